@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Melograver needs.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config ninja-build
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
+  libicu-dev libsndfile1-dev libsamplerate0-dev libkissfft-dev libasound2-dev
+  libfluidsynth-dev libmpg123-dev libmpg123-0
+  lilypond-fonts fonts-urw-base35 fonts-dejavu-core fonts-ebgaramond timgm6mb-soundfont
+  xdg-utils libxml2-utils sndfile-programs sox lame
+)
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,50 @@
+// The main of every test executable. Each process gets its own temporary HOME with the XDG
+// folders inside it, a fixed locale, and the engine's start-up records that every test expects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/test_support.h"
+
+namespace {
+
+std::filesystem::path g_testHome;
+
+void PointHomeAtTemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "melo-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) {
+    std::abort();
+  }
+  g_testHome = made;
+  const auto set = [](const char* name, const std::filesystem::path& value) {
+    std::filesystem::create_directories(value);
+    setenv(name, value.c_str(), 1);
+  };
+  set("HOME", g_testHome);
+  set("XDG_CONFIG_HOME", g_testHome / ".config");
+  set("XDG_DATA_HOME", g_testHome / ".local/share");
+  set("XDG_CACHE_HOME", g_testHome / ".cache");
+  set("XDG_DOCUMENTS_DIR", g_testHome / "Documents");
+  setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+}  // namespace
+
+namespace melo_test {
+
+const std::filesystem::path& TestHome() { return g_testHome; }
+
+}  // namespace melo_test
+
+int main(int argc, char** argv) {
+  PointHomeAtTemporaryFolder();
+  testing::InitGoogleTest(&argc, argv);
+  melo_test::StartEngineForTests();
+  const int result = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(g_testHome, ignored);
+  return result;
+}

@@ -1,0 +1,15 @@
+// Helpers shared by every test executable.
+#pragma once
+
+#include <filesystem>
+
+namespace melo_test {
+
+// The temporary folder that HOME and the XDG folders point into for this test process.
+const std::filesystem::path& TestHome();
+
+// Records the main task and brings up the headless host, as the programs do at start-up.
+// Runs once per test process, before the first test (tests/common/engine_start.cpp).
+void StartEngineForTests();
+
+}  // namespace melo_test
