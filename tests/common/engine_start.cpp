@@ -1,7 +1,12 @@
 #include "common/test_support.h"
+#include "platform/null_events.h"
+#include "platform/tasks.h"
 
 namespace melo_test {
 
-void StartEngineForTests() {}
+void StartEngineForTests() {
+  Task_RecordMainTask();
+  Event_InitHandlers();
+}
 
 }  // namespace melo_test

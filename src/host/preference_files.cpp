@@ -1,0 +1,171 @@
+#include "host/preference_files.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace host {
+namespace {
+
+PreferenceRenameFunction g_renameForTests = nullptr;
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+struct GFreeDeleter {
+  void operator()(void* block) const { g_free(block); }
+};
+
+struct StrvDeleter {
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+
+bool IsValidUtf8(std::string_view text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE;
+}
+
+// Closes the stream when it is still open and removes the temporary file; always false.
+bool AbandonTemporary(std::FILE* stream, const std::string& temporary) {
+  if (stream != nullptr) {
+    std::fclose(stream);
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool IsPreferenceKey(std::string_view key) {
+  if (key.empty() || key.front() == '#' || key.front() == ' ' || key.back() == ' ') {
+    return false;
+  }
+  for (const char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Control characters (line ends, tabs, NUL) would be cut or trimmed when the file is read back.
+    if (byte < 0x20 || byte == 0x7F || c == '=' || c == '[' || c == ']') {
+      return false;
+    }
+  }
+  return IsValidUtf8(key);
+}
+
+bool ParsePreferenceText(std::string_view text, PreferenceEntries& entries) {
+  if (text.size() > kPreferenceFileMaxBytes) {
+    return false;
+  }
+  KeyFilePtr file(g_key_file_new());
+  GError* error = nullptr;
+  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
+    g_clear_error(&error);
+    return false;
+  }
+  const std::string group(kPreferenceGroup);
+  gsize count = 0;
+  std::unique_ptr<gchar*, StrvDeleter> keys(g_key_file_get_keys(file.get(), group.c_str(), &count, &error));
+  if (!keys) {
+    // No group of ours: a readable file without settings.
+    g_clear_error(&error);
+    return true;
+  }
+  PreferenceEntries read;
+  for (gsize i = 0; i < count; ++i) {
+    const char* key = keys.get()[i];
+    if (key == nullptr || !IsPreferenceKey(key)) {
+      continue;
+    }
+    // g_key_file_get_string undoes the escapes and refuses values that are not UTF-8.
+    std::unique_ptr<gchar, GFreeDeleter> value(g_key_file_get_string(file.get(), group.c_str(), key, &error));
+    if (!value) {
+      g_clear_error(&error);
+      continue;
+    }
+    read[key] = value.get();
+  }
+  for (auto& [key, value] : read) {
+    entries[key] = std::move(value);
+  }
+  return true;
+}
+
+PreferenceFileStatus ReadPreferenceFile(const std::string& path, PreferenceEntries& entries) {
+  entries.clear();
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored) ? PreferenceFileStatus::kUnreadable
+                                                  : PreferenceFileStatus::kMissing;
+  }
+  // Read at most one byte more than a preference file may hold, so a larger file is refused.
+  std::string text;
+  char block[16384];
+  bool failed = false;
+  while (text.size() <= kPreferenceFileMaxBytes) {
+    const std::size_t got = std::fread(block, 1, sizeof block, stream);
+    text.append(block, got);
+    if (got < sizeof block) {
+      failed = std::ferror(stream) != 0;
+      break;
+    }
+  }
+  std::fclose(stream);
+  if (failed || text.size() > kPreferenceFileMaxBytes || !ParsePreferenceText(text, entries)) {
+    entries.clear();
+    return PreferenceFileStatus::kUnreadable;
+  }
+  return PreferenceFileStatus::kRead;
+}
+
+std::string FormatPreferenceText(const PreferenceEntries& entries) {
+  KeyFilePtr file(g_key_file_new());
+  const std::string group(kPreferenceGroup);
+  for (const auto& [key, value] : entries) {
+    // A NUL inside a value would end it early in the file: such a value is left out too.
+    if (IsPreferenceKey(key) && IsValidUtf8(value) && value.find('\0') == std::string::npos) {
+      g_key_file_set_string(file.get(), group.c_str(), key.c_str(), value.c_str());
+    }
+  }
+  gsize length = 0;
+  std::unique_ptr<gchar, GFreeDeleter> data(g_key_file_to_data(file.get(), &length, nullptr));
+  return data ? std::string(data.get(), length) : std::string();
+}
+
+bool WritePreferenceFile(const std::string& path, const PreferenceEntries& entries) {
+  const std::filesystem::path target(path);
+  std::error_code error;
+  if (target.has_parent_path()) {
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+      return false;
+    }
+  }
+
+  const std::string data = FormatPreferenceText(entries);
+  const std::size_t length = data.size();
+
+  const std::string temporary = path + ".tmp";
+  std::FILE* stream = std::fopen(temporary.c_str(), "wb");
+  if (stream == nullptr) {
+    return false;
+  }
+  if (std::fwrite(data.data(), 1, length, stream) != length || std::fflush(stream) != 0 ||
+      ::fsync(::fileno(stream)) != 0) {
+    return AbandonTemporary(stream, temporary);
+  }
+  if (std::fclose(stream) != 0) {
+    return AbandonTemporary(nullptr, temporary);
+  }
+  const PreferenceRenameFunction renameFile = g_renameForTests != nullptr ? g_renameForTests : &std::rename;
+  if (renameFile(temporary.c_str(), path.c_str()) != 0) {
+    return AbandonTemporary(nullptr, temporary);
+  }
+  return true;
+}
+
+void SetPreferenceRenameForTests(PreferenceRenameFunction rename) { g_renameForTests = rename; }
+
+}  // namespace host

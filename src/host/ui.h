@@ -1,0 +1,91 @@
+// The host's user interface: what the engine needs of a windowing system, behind one small
+// interface with exchangeable backends.
+//
+// Backends:
+//   - headless (the default, used by tests and `--headless`): nothing is drawn; every alert is
+//     recorded and answered from a queue of scripted answers, or by its default button when no
+//     answer is queued;
+//   - a real windowing backend (GTK) is installed with `SetBackend` by the program at start-up.
+//
+// Threads: alerts run on the main task only (callers make sure of it); the headless records and
+// the answer queue are guarded and may be read and filled from any thread.
+//
+// Global records (ui_headless.cpp): the installed backend, the recorded alerts and the answer
+// queue; `UI_ResetForTests` empties them and puts the headless backend back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::ui {
+
+// The look of an alert: its icon and how strongly it asks for attention.
+enum class AlertKind { Informational, Critical };
+
+// A modal alert as the engine asks for it.
+struct Alert {
+  std::u16string message;          // the headline
+  std::u16string informativeText;  // smaller explanatory text below it; may be empty
+  std::u16string title;            // the alert window's title; may be empty
+  AlertKind kind = AlertKind::Informational;
+  std::vector<std::u16string> buttons;  // left to right in reading order; [0] is the default
+};
+
+// A window of the program as a record. The window layer fills in what it knows.
+struct WindowRecord {
+  std::u16string title;
+  std::int32_t x = 0;  // position of the content's top-left corner on the screen, pixels
+  std::int32_t y = 0;
+  std::int32_t width = 0;  // content size, pixels
+  std::int32_t height = 0;
+  bool visible = false;
+};
+
+// What a backend does. Each operation is called on the main task.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the alert modally and returns when it is closed: the index into `alert.buttons` of
+  // the button that closed it.
+  virtual int RunAlert(const Alert& alert) = 0;
+  // Makes this program the one in front of the desktop. The headless program is always in
+  // front.
+  virtual void ActivateApplication() {}
+};
+
+// Installs a backend; null puts the headless backend back.
+void SetBackend(std::unique_ptr<Backend> backend);
+
+// Shows the alert through the installed backend; the index of the chosen button (always within
+// `alert.buttons`, 0 when the alert has no buttons). Main task only.
+int RunAlert(const Alert& alert);
+
+// Makes this program the one in front (before a question the user must see). Main task only.
+void ActivateApplication();
+
+// ---- Headless backend ------------------------------------------------------------------------
+
+// One alert shown by the headless backend and the button index it was answered with.
+struct AlertRecord {
+  Alert alert;
+  int answer = 0;
+};
+
+// Queues the answer to a coming alert: the button at `buttonIndex` (an index outside the
+// alert's buttons answers with the default button).
+void Headless_QueueAnswer(int buttonIndex);
+// Queues the answer given by a button's title (a title the alert lacks answers with the
+// default button).
+void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle);
+// Number of answers still queued.
+std::size_t Headless_QueuedAnswers();
+// Every alert shown by the headless backend since the last reset, oldest first.
+std::vector<AlertRecord> Headless_Alerts();
+
+// Empties the headless records and answer queue and installs the headless backend.
+void UI_ResetForTests();
+
+}  // namespace host::ui

@@ -1,0 +1,133 @@
+// The headless user interface: alerts are recorded and answered by a script (a queue of answers
+// filled by tests or by the scripted user), otherwise by their default button.
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <variant>
+
+#include "host/ui.h"
+
+namespace host::ui {
+namespace {
+
+using Answer = std::variant<int, std::u16string>;
+
+struct HeadlessState {
+  std::mutex lock;
+  std::deque<Answer> answers;
+  std::vector<AlertRecord> alerts;
+};
+
+HeadlessState& Headless() {
+  static HeadlessState state;
+  return state;
+}
+
+int ResolveAnswer(const Answer& answer, const Alert& alert) {
+  const int count = static_cast<int>(alert.buttons.size());
+  if (const int* index = std::get_if<int>(&answer)) {
+    return (*index >= 0 && *index < count) ? *index : 0;
+  }
+  const std::u16string& title = std::get<std::u16string>(answer);
+  for (int i = 0; i < count; ++i) {
+    if (alert.buttons[static_cast<std::size_t>(i)] == title) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+class HeadlessBackend final : public Backend {
+ public:
+  int RunAlert(const Alert& alert) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    int choice = 0;
+    if (!state.answers.empty()) {
+      choice = ResolveAnswer(state.answers.front(), alert);
+      state.answers.pop_front();
+    }
+    state.alerts.push_back(AlertRecord{alert, choice});
+    return choice;
+  }
+};
+
+struct Installed {
+  std::mutex lock;
+  std::shared_ptr<Backend> backend = std::make_shared<HeadlessBackend>();
+};
+
+Installed& Current() {
+  static Installed installed;
+  return installed;
+}
+
+}  // namespace
+
+void SetBackend(std::unique_ptr<Backend> backend) {
+  Installed& installed = Current();
+  std::lock_guard<std::mutex> guard(installed.lock);
+  if (backend) {
+    installed.backend = std::move(backend);
+  } else {
+    installed.backend = std::make_shared<HeadlessBackend>();
+  }
+}
+
+int RunAlert(const Alert& alert) {
+  std::shared_ptr<Backend> backend;
+  {
+    Installed& installed = Current();
+    std::lock_guard<std::mutex> guard(installed.lock);
+    backend = installed.backend;
+  }
+  const int choice = backend->RunAlert(alert);
+  const int count = static_cast<int>(alert.buttons.size());
+  return (choice >= 0 && choice < count) ? choice : 0;
+}
+
+void ActivateApplication() {
+  std::shared_ptr<Backend> backend;
+  {
+    Installed& installed = Current();
+    std::lock_guard<std::mutex> guard(installed.lock);
+    backend = installed.backend;
+  }
+  backend->ActivateApplication();
+}
+
+void Headless_QueueAnswer(int buttonIndex) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.answers.emplace_back(buttonIndex);
+}
+
+void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.answers.emplace_back(buttonTitle);
+}
+
+std::size_t Headless_QueuedAnswers() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.answers.size();
+}
+
+std::vector<AlertRecord> Headless_Alerts() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.alerts;
+}
+
+void UI_ResetForTests() {
+  {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.answers.clear();
+    state.alerts.clear();
+  }
+  SetBackend(nullptr);
+}
+
+}  // namespace host::ui

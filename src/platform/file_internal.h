@@ -1,0 +1,55 @@
+// Helpers shared by the files of the buffered file library (file_buffers.cpp, file_io.cpp,
+// file_misc.cpp) and the folder code. Not for other subsystems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/tchar.h"
+
+namespace melo::files {
+
+// The calling thread's error block with its message set to the text of `key`; number 0.
+OsError* FailWith(const char* key);
+
+// The calling thread's error block as it is (number 0, message unchanged).
+OsError* SharedError();
+
+// Length in units of a 0-terminated 16-bit string (0 for null).
+size_t UnitLength(const TCHAR* text);
+
+// The file system's form (UTF-8) of a 16-bit path, through File_ToSystemPath with a buffer of
+// `limitBytes`; empty when the path is null or does not fit.
+std::string SystemPath(const TCHAR* path, size_t limitBytes = kFileSystemPathBytes);
+
+// Converts UTF-8 bytes (a name the file system gave) to 16-bit text in `out` of `capacity`
+// units, cut at capacity-1 units; invalid bytes become U+FFFD. Returns the units stored.
+size_t FromSystemText(const char* text, TCHAR* out, size_t capacity);
+
+// Copies a 16-bit string into `out` of `capacity` units, cut and terminated.
+void CopyUnits(TCHAR* out, size_t capacity, const TCHAR* text);
+
+// Appends ASCII or 16-bit text to the 0-terminated `out` of `capacity` units, cut and terminated.
+void AppendUnits(TCHAR* out, size_t capacity, const TCHAR* text);
+void AppendAscii(TCHAR* out, size_t capacity, const char* text);
+
+// Bytes taken from the stream's read row (refilling as needed), or -1 when the stream has no
+// read row (the caller then reads the stream itself).
+long ReadThroughRow(FILE* stream, uint8_t* dest, size_t count, bool reverse);
+
+// 1 while the stream's read row has (or can fill) unread bytes, 0 at the end of its data, -1
+// when the stream has no read row.
+int ReadRowHasData(FILE* stream);
+
+// Before a seek or a size query: a write row writes its waiting bytes; a read row forgets its
+// unread bytes so that the next read fills from the new position.
+void BeforeSeek(FILE* stream);
+
+// What the stream's row adds to the position of the stream beneath it: the waiting bytes of a
+// write row, minus the unread bytes of a read row; 0 without a row.
+int64_t BufferedOffset(FILE* stream);
+
+}  // namespace melo::files

@@ -1,0 +1,252 @@
+// Whole-file operations of the file library: path conversion, plain opens, existence, folders,
+// deletion, renaming, loading a whole file, sizes and seeks, free space and catalog records.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/file_internal.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+
+namespace melo::files {
+
+size_t UnitLength(const TCHAR* text) {
+  size_t length = 0;
+  if (text != nullptr) {
+    while (text[length] != 0) {
+      ++length;
+    }
+  }
+  return length;
+}
+
+std::string SystemPath(const TCHAR* path, size_t limitBytes) {
+  if (path == nullptr) {
+    return {};
+  }
+  if (limitBytes == 0) {
+    // Enough for any path: the prefix and at most three bytes for each unit.
+    limitBytes = 9 + 3 * UnitLength(path) + 1;
+  }
+  std::string out(limitBytes, '\0');
+  if (!File_ToSystemPath(path, out.data(), limitBytes)) {
+    return {};
+  }
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+size_t FromSystemText(const char* text, TCHAR* out, size_t capacity) {
+  if (out == nullptr || capacity == 0) {
+    return 0;
+  }
+  const std::u16string wide = Str_Utf8ToUtf16(text == nullptr ? "" : text);
+  size_t count = std::min(wide.size(), capacity - 1);
+  // Never end on the first half of a surrogate pair.
+  if (count > 0 && count < wide.size() && wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) {
+    --count;
+  }
+  std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(count), out);
+  out[count] = 0;
+  return count;
+}
+
+void CopyUnits(TCHAR* out, size_t capacity, const TCHAR* text) {
+  if (out == nullptr || capacity == 0) {
+    return;
+  }
+  out[0] = 0;
+  AppendUnits(out, capacity, text);
+}
+
+void AppendUnits(TCHAR* out, size_t capacity, const TCHAR* text) {
+  if (out == nullptr || capacity == 0) {
+    return;
+  }
+  size_t at = UnitLength(out);
+  for (size_t i = 0; text != nullptr && text[i] != 0 && at + 1 < capacity; ++i) {
+    out[at++] = text[i];
+  }
+  out[std::min(at, capacity - 1)] = 0;
+}
+
+void AppendAscii(TCHAR* out, size_t capacity, const char* text) {
+  if (out == nullptr || capacity == 0) {
+    return;
+  }
+  size_t at = UnitLength(out);
+  for (size_t i = 0; text != nullptr && text[i] != 0 && at + 1 < capacity; ++i) {
+    out[at++] = static_cast<TCHAR>(static_cast<unsigned char>(text[i]));
+  }
+  out[std::min(at, capacity - 1)] = 0;
+}
+
+}  // namespace melo::files
+
+using melo::files::SystemPath;
+
+bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes) {
+  if (out == nullptr || outBytes == 0) {
+    return false;
+  }
+  out[0] = 0;
+  if (path == nullptr) {
+    return false;
+  }
+  // A path that does not begin with '/' begins with a volume name.
+  std::string converted = path[0] == u'/' ? std::string() : std::string("/volumes/");
+  converted += Str_Utf16ToUtf8(std::u16string_view(path, melo::files::UnitLength(path)));
+  if (converted.size() + 1 > outBytes) {
+    return false;
+  }
+  std::memcpy(out, converted.c_str(), converted.size() + 1);
+  return true;
+}
+
+FILE* File_OpenWide(const TCHAR* path, const TCHAR* mode) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty() || mode == nullptr) {
+    return nullptr;
+  }
+  const std::string narrowMode = Str_Utf16ToUtf8(std::u16string_view(mode, melo::files::UnitLength(mode)));
+  return std::fopen(systemPath.c_str(), narrowMode.c_str());
+}
+
+bool File_Exists(const TCHAR* path) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return false;
+  }
+  if (FILE* stream = std::fopen(systemPath.c_str(), "rb")) {
+    std::fclose(stream);
+    return true;
+  }
+  struct stat info {};
+  return ::stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int File_CreateFolder(const TCHAR* path) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return -1;
+  }
+  return ::mkdir(systemPath.c_str(), 0755) == 0 ? 0 : -1;
+}
+
+OsError* File_Delete(const TCHAR* path) {
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty() || std::remove(systemPath.c_str()) != 0) {
+    return melo::files::FailWith("ER_nodelete");
+  }
+  return nullptr;
+}
+
+int File_Rename(const TCHAR* from, const TCHAR* to) {
+  const std::string source = SystemPath(from);
+  const std::string target = SystemPath(to);
+  if (!source.empty() && !target.empty()) {
+    std::rename(source.c_str(), target.c_str());
+  }
+  return 0;
+}
+
+OsError* File_Load(const TCHAR* path, void* block, size_t capacity, int32_t* outLength) {
+  FILE* stream = File_Open(path, kFileReasonRead, false, 0);
+  if (stream == nullptr) {
+    return melo::files::FailWith("ER_noopen");
+  }
+  const int32_t size = File_GetSize(stream);
+  // A file larger than the caller's block is refused before anything is read into it.
+  if (size < 0 || static_cast<size_t>(size) > capacity || (size > 0 && block == nullptr)) {
+    File_Close(stream);
+    return melo::files::FailWith("ER_noload");
+  }
+  const size_t got = size == 0 ? 0 : std::fread(block, 1, static_cast<size_t>(size), stream);
+  File_Close(stream);
+  if (outLength != nullptr) {
+    *outLength = static_cast<int32_t>(got);
+  }
+  if (got < static_cast<size_t>(size)) {
+    return melo::files::FailWith("ER_noloadprop");
+  }
+  return nullptr;
+}
+
+int32_t File_GetSize(FILE* stream) {
+  if (stream == nullptr) {
+    return -1;
+  }
+  File_FlushBuffer(stream);  // waiting bytes count towards the size
+  const long old = std::ftell(stream);
+  if (old < 0 || std::fseek(stream, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const long end = std::ftell(stream);
+  if (std::fseek(stream, old, SEEK_SET) != 0 || end < 0 || end > INT32_MAX) {
+    return -1;
+  }
+  return static_cast<int32_t>(end);
+}
+
+OsError* File_Seek(FILE* stream, int32_t offset) {
+  if (stream == nullptr || offset < 0) {
+    return melo::files::FailWith("ER_noseek");
+  }
+  melo::files::BeforeSeek(stream);
+  if (std::fseek(stream, offset, SEEK_SET) != 0) {
+    return melo::files::FailWith("ER_noseek");
+  }
+  return nullptr;
+}
+
+int32_t File_Tell(FILE* stream) {
+  if (stream == nullptr) {
+    return -1;
+  }
+  const long beneath = std::ftell(stream);
+  if (beneath < 0) {
+    return -1;
+  }
+  const int64_t position = beneath + melo::files::BufferedOffset(stream);
+  return position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+}
+
+uint32_t File_GetFreeSpace(const TCHAR* path) {
+  TCHAR shared[kFolderPathUnits];
+  if (path == nullptr) {
+    File_SharedPath(shared, nullptr);
+    path = shared;
+  }
+  char systemPath[kFileSystemPathBytes];
+  struct statvfs volume {};
+  if (!File_ToSystemPath(path, systemPath, sizeof systemPath) || ::statvfs(systemPath, &volume) != 0) {
+    return 0x80000000u;
+  }
+  const uint64_t blocks = volume.f_bavail;
+  const uint64_t blockBytes = volume.f_frsize;
+  if (blockBytes != 0 && blocks >= 0xFFFFFFFFull / blockBytes) {
+    return 0xFFFFFFFFu;
+  }
+  return static_cast<uint32_t>(blocks * blockBytes);
+}
+
+int File_GetCatalogInfo(FileSpec* spec, const TCHAR* path) {
+  constexpr int kNotFound = -43;
+  constexpr int kBadName = -37;
+  if (spec == nullptr) {
+    return kBadName;
+  }
+  spec->path[0] = 0;
+  if (!File_ToSystemPath(path, spec->path, sizeof spec->path)) {
+    return kBadName;
+  }
+  struct stat info {};
+  return ::stat(spec->path, &info) == 0 ? 0 : kNotFound;
+}
+
+void File_SetType(const TCHAR* path, uint32_t fileType) {}
