@@ -1,0 +1,182 @@
+// Creation, job loading and frame accessors of the per-worker analysis context.
+#include "analysis/analysis_context.h"
+
+#include <algorithm>
+#include <new>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/filter_bank.h"
+
+namespace {
+
+bool Allocate(TLAnalysisContext* ctx) {
+  const TLAnalysisParams& a = g_TLAnalysis;
+  const int32_t n = a.spectrumSize;
+  const int32_t lead = a.spectrumLeadInFrames;
+  ctx->spectrumSize = n;
+  ctx->firstFrame = a.leadFrames;
+  ctx->endFrame = a.leadFrames + a.framesPerBlock;
+  ctx->rowFirstFrame = ctx->firstFrame - lead;
+  ctx->rowCount = 2 * lead + a.framesPerBlock + a.tailFrames;
+  const size_t cells = static_cast<size_t>(ctx->rowCount) * n;
+  ctx->binPeaks.assign(cells, TLBinPeak{});
+  ctx->spectrum1.assign(cells, TLSpectrumBin{});
+  ctx->spectrum2.assign(cells, TLSpectrumBin{});
+  for (int res = 0; res < 3; ++res) {
+    const TLSpectralLayout layout = TLGetSpectralLayout(res);
+    ctx->workReal[res].assign(static_cast<size_t>(4 * n), 0.0);
+    ctx->workComplex[res].assign(static_cast<size_t>(4 * n), TLComplex{});
+    TLSpectrumCache& cache = ctx->caches[res];
+    cache = TLSpectrumCache{};
+    if (res == 0) continue;  // the frame spectra use resolutions 1 and 2 only
+    cache.windowLength = layout.windowLength;
+    cache.rows = ctx->rowCount / std::max(1, a.spectralStepFrames) + 2;
+    cache.values.assign(static_cast<size_t>(cache.rows) * cache.windowLength, TLComplex{});
+    cache.state.assign(static_cast<size_t>(cache.rows), 0);
+  }
+
+  const size_t jobSamples = static_cast<size_t>(a.jobSampleCount);
+  ctx->samples.assign(jobSamples, 0.0f);
+  ctx->workingSamples.assign(jobSamples, 0.0f);
+  ctx->stageSamples.clear();
+  for (const TLDecimationBand& band : g_TLDecimationBands) {
+    ctx->stageSamples.emplace_back(jobSamples / static_cast<size_t>(band.decimation), 0.0f);
+  }
+  ctx->bank.buffers.clear();
+  ctx->bank.lengths.clear();
+  ctx->bank.buffers.push_back(ctx->samples.data());
+  ctx->bank.lengths.push_back(static_cast<int64_t>(ctx->samples.size()));
+  for (std::vector<float>& stage : ctx->stageSamples) {
+    ctx->bank.buffers.push_back(stage.data());
+    ctx->bank.lengths.push_back(static_cast<int64_t>(stage.size()));
+  }
+  ctx->bank.buffers.push_back(ctx->workingSamples.data());
+  ctx->bank.lengths.push_back(static_cast<int64_t>(ctx->workingSamples.size()));
+
+  ctx->filterSpectrum.assign(kTLFilterBlock, TLComplex{});
+  ctx->filterScratch.assign(kTLFilterBlock, TLComplex{});
+  ctx->filterReal.assign(kTLFilterBlock, 0.0);
+
+  ctx->peakFrames = a.framesPerBlock + a.tailFrames;
+  ctx->peaks.assign(static_cast<size_t>(ctx->peakFrames) * kTLMaxPeaksPerFrame, TLSpectralPeak{});
+  ctx->peakCounts.assign(static_cast<size_t>(ctx->peakFrames), 0);
+
+  const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
+  ctx->noiseFrames = m + a.framesPerBlock + std::max(m, a.lookAheadFrames);
+  ctx->noise.assign(static_cast<size_t>(ctx->noiseFrames) * kTLNoiseSlots, TLNoiseProbe{});
+  ctx->noiseCounts.assign(static_cast<size_t>(ctx->noiseFrames), 0);
+  ctx->noiseCopy.assign(ctx->noise.size(), 0.0f);
+  ctx->noiseGather.assign(static_cast<size_t>(7 * (2 * m + 1)), 0.0f);
+
+  ctx->binOrder.assign(static_cast<size_t>(n), 0);
+  ctx->sortStackLow.assign(static_cast<size_t>(n) + 1, 0);
+  ctx->sortStackHigh.assign(static_cast<size_t>(n) + 1, 0);
+
+  ctx->previousPeaks.assign(kTLMaxPeaksPerFrame, TLSpectralPeak{});
+  ctx->handoverPeaks.assign(kTLMaxPeaksPerFrame, TLSpectralPeak{});
+  ctx->previousPeakCount = ctx->handoverPeakCount = 0;
+  ctx->previousSaved1.assign(static_cast<size_t>(n), TLSpectrumBin{});
+  ctx->previousSaved2.assign(static_cast<size_t>(n), TLSpectrumBin{});
+  ctx->handoverSaved1.assign(static_cast<size_t>(n), TLSpectrumBin{});
+  ctx->handoverSaved2.assign(static_cast<size_t>(n), TLSpectrumBin{});
+  ctx->hasPreviousBlock = false;
+  return true;
+}
+
+}  // namespace
+
+bool TLInitAnalysisContext(TLAnalysisContext* ctx) {
+  const TLAnalysisParams& a = g_TLAnalysis;
+  if (a.hop <= 0 || a.spectrumSize <= 0 || a.framesPerBlock <= 0 || a.jobSampleCount <= 0) {
+    return false;
+  }
+  try {
+    return Allocate(ctx);
+  } catch (const std::bad_alloc&) {
+    TLFreeAnalysisContext(ctx);
+    return false;
+  }
+}
+
+void TLFreeAnalysisContext(TLAnalysisContext* ctx) { *ctx = TLAnalysisContext{}; }
+
+void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count,
+                      int32_t blockStartFrame, int32_t blockNumber, bool continuesPrevious) {
+  const TLAnalysisParams& a = g_TLAnalysis;
+  ctx->blockNumber = blockNumber;
+  ctx->blockStartFrame = blockStartFrame;
+  ctx->firstFrame = a.leadFrames;
+  ctx->endFrame = a.leadFrames + a.framesPerBlock;
+  const int64_t n = std::min<int64_t>(std::max<int64_t>(0, count),
+                                      static_cast<int64_t>(ctx->samples.size()));
+  std::copy(samples, samples + n, ctx->samples.begin());
+  std::fill(ctx->samples.begin() + n, ctx->samples.end(), 0.0f);
+  TLSplitJobIntoBands(ctx);
+  for (TLSpectrumCache& cache : ctx->caches) std::fill(cache.state.begin(), cache.state.end(), 0);
+  const int64_t step = std::max(1, a.spectralStepSamples);
+  for (TLSpectrumCache& cache : ctx->caches) {
+    cache.firstStep = static_cast<int64_t>(ctx->rowFirstFrame) * a.hop / step;
+  }
+  std::fill(ctx->peakCounts.begin(), ctx->peakCounts.end(), 0);
+  std::fill(ctx->noiseCounts.begin(), ctx->noiseCounts.end(), 0);
+  ctx->hasPreviousBlock = continuesPrevious;
+  if (continuesPrevious) {
+    std::swap(ctx->previousPeaks, ctx->handoverPeaks);
+    ctx->previousPeakCount = ctx->handoverPeakCount;
+    std::swap(ctx->previousSaved1, ctx->handoverSaved1);
+    std::swap(ctx->previousSaved2, ctx->handoverSaved2);
+  } else {
+    ctx->previousPeakCount = 0;
+    std::fill(ctx->previousSaved1.begin(), ctx->previousSaved1.end(), TLSpectrumBin{});
+    std::fill(ctx->previousSaved2.begin(), ctx->previousSaved2.end(), TLSpectrumBin{});
+  }
+  ctx->handoverPeakCount = 0;
+}
+
+TLBinPeak* TLBinPeakRow(TLAnalysisContext* ctx, int32_t frame) {
+  const int32_t row = frame - ctx->rowFirstFrame;
+  if (row < 0 || row >= ctx->rowCount) return nullptr;
+  return ctx->binPeaks.data() + static_cast<size_t>(row) * ctx->spectrumSize;
+}
+
+const TLBinPeak* TLBinPeakRow(const TLAnalysisContext* ctx, int32_t frame) {
+  return TLBinPeakRow(const_cast<TLAnalysisContext*>(ctx), frame);
+}
+
+TLSpectrumBin* TLSpectrumRow(TLAnalysisContext* ctx, int resolution, int32_t frame) {
+  const int32_t row = frame - ctx->rowFirstFrame;
+  if (row < 0 || row >= ctx->rowCount) return nullptr;
+  std::vector<TLSpectrumBin>& table = resolution == 2 ? ctx->spectrum2 : ctx->spectrum1;
+  return table.data() + static_cast<size_t>(row) * ctx->spectrumSize;
+}
+
+const TLSpectrumBin* TLSpectrumRow(const TLAnalysisContext* ctx, int resolution, int32_t frame) {
+  return TLSpectrumRow(const_cast<TLAnalysisContext*>(ctx), resolution, frame);
+}
+
+TLSpectralPeak* TLPeakList(TLAnalysisContext* ctx, int32_t frame, uint16_t** count) {
+  if (frame == ctx->firstFrame - 1) {
+    *count = &ctx->previousPeakCount;
+    return ctx->previousPeaks.data();
+  }
+  const int32_t index = frame - ctx->firstFrame;
+  if (index < 0 || index >= ctx->peakFrames) {
+    *count = nullptr;
+    return nullptr;
+  }
+  *count = &ctx->peakCounts[static_cast<size_t>(index)];
+  return ctx->peaks.data() + static_cast<size_t>(index) * kTLMaxPeaksPerFrame;
+}
+
+const TLSpectralPeak* TLPeakList(const TLAnalysisContext* ctx, int32_t frame, int32_t* count) {
+  uint16_t* c = nullptr;
+  const TLSpectralPeak* list = TLPeakList(const_cast<TLAnalysisContext*>(ctx), frame, &c);
+  *count = c != nullptr ? *c : 0;
+  return list;
+}
+
+void TLDeletePeak(TLSpectralPeak* list, uint16_t* count, int32_t index) {
+  if (index < 0 || index >= *count) return;
+  std::move(list + index + 1, list + *count, list + index);
+  --*count;
+}

@@ -1,0 +1,114 @@
+// The per-worker analysis context: the members that the spectral stage of a block uses (job
+// samples and band buffers, spectral state and caches, filter scratch, peak lists, harmonic-in-noise
+// table, bin order) and the block-to-block hand-over of the spectral stage. Sized once from
+// g_TLAnalysis by TLInitAnalysisContext; a job load reuses every buffer without allocating.
+//
+// Job frame numbering: frame 0 is the first frame of the job's sample buffer; the block is
+// [firstFrame, endFrame) = [lead frames, lead frames + frames per block).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/frame_spectral_pass.h"
+#include "analysis/harmonic_in_noise.h"
+#include "analysis/sinusoid_measure.h"
+#include "analysis/spectra.h"
+
+struct TLSpectrumCache {
+  int32_t windowLength = 0;           // complex values per row
+  int32_t rows = 0;
+  int64_t firstStep = 0;              // step index (sample / step) of row 0
+  std::vector<TLComplex> values;      // rows x windowLength (magnitude, phase)
+  std::vector<uint8_t> state;         // 0 empty, 1 being made, 2 invalid, 3 ready
+};
+
+struct TLAnalysisContext {
+  int32_t blockNumber = 0;
+  int32_t sectionFirstBlock = 0;
+  int32_t sectionIndex = -1;
+  int32_t firstFrame = 0;
+  int32_t endFrame = 0;
+  int32_t blockStartFrame = 0;
+
+  // Channel 0 samples (16-bit scale): full rate, one buffer per filter-bank stage, working copy.
+  std::vector<float> samples;
+  std::vector<std::vector<float>> stageSamples;
+  std::vector<float> workingSamples;
+  TLSignalBank bank;
+
+  // Spectral state: rows for frames rowFirstFrame .. rowFirstFrame + rowCount - 1, each with
+  // N bin peaks and N TLSpectrumBin records per resolution.
+  int32_t spectrumSize = 0;
+  int32_t rowFirstFrame = 0;
+  int32_t rowCount = 0;
+  std::vector<TLBinPeak> binPeaks;
+  std::vector<TLSpectrumBin> spectrum1;
+  std::vector<TLSpectrumBin> spectrum2;
+  TLSpectrumCache caches[3];          // resolutions 1 and 2 are used by the frame spectra
+  std::vector<double> workReal[3];    // 4N each
+  std::vector<TLComplex> workComplex[3];
+  TLFftWork fft;
+
+  // Filter-bank splitting scratch.
+  std::vector<TLComplex> filterSpectrum;
+  std::vector<TLComplex> filterScratch;
+  std::vector<double> filterReal;
+
+  // Peak lists for frames firstFrame .. firstFrame + peakFrames - 1 (kTLMaxPeaksPerFrame each).
+  int32_t peakFrames = 0;
+  std::vector<TLSpectralPeak> peaks;
+  std::vector<uint16_t> peakCounts;
+
+  // Harmonic-in-noise table for frames firstFrame - m .. firstFrame - m + noiseFrames - 1.
+  int32_t noiseFrames = 0;
+  std::vector<TLNoiseProbe> noise;
+  std::vector<uint16_t> noiseCounts;
+  std::vector<float> noiseCopy;       // smoothing scratch, one value per slot
+  std::vector<float> noiseGather;
+
+  // Bin order of the frame being worked on and the sort's stacks.
+  std::vector<int32_t> binOrder;
+  std::vector<int32_t> sortStackLow;
+  std::vector<int32_t> sortStackHigh;
+
+  // Peak-region scratch: (frame, bin) pairs linked into the chain being examined.
+  std::vector<int32_t> regionLinks;
+  std::vector<int32_t> regionOrder;
+
+  // Hand-over of the spectral stage. In: what the previous block of the section published (its
+  // last frame's peaks; its last frame of both spectrum tables); out: what this block publishes.
+  bool hasPreviousBlock = false;
+  std::vector<TLSpectralPeak> previousPeaks;   // kTLMaxPeaksPerFrame records
+  uint16_t previousPeakCount = 0;
+  std::vector<TLSpectrumBin> previousSaved1;
+  std::vector<TLSpectrumBin> previousSaved2;
+  std::vector<TLSpectralPeak> handoverPeaks;   // kTLMaxPeaksPerFrame records
+  uint16_t handoverPeakCount = 0;
+  std::vector<TLSpectrumBin> handoverSaved1;
+  std::vector<TLSpectrumBin> handoverSaved2;
+};
+
+// Sizes and allocates every member for the current g_TLAnalysis (and filter bank). False on an
+// allocation failure or parameters that cannot be analysed (context left empty).
+bool TLInitAnalysisContext(TLAnalysisContext* ctx);
+void TLFreeAnalysisContext(TLAnalysisContext* ctx);
+
+// Loads one job: copies jobSampleCount samples of channel 0 (zeros past `count`), splits them
+// into the filter bank's bands, clears the spectrum caches and the per-frame counts. With
+// continuesPrevious the previous job's hand-over (published by its frame pass) becomes this
+// block's input; otherwise the block starts from empty state.
+void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count,
+                      int32_t blockStartFrame, int32_t blockNumber, bool continuesPrevious);
+
+// Accessors by job frame. Rows outside the spectral range give nullptr.
+TLBinPeak* TLBinPeakRow(TLAnalysisContext* ctx, int32_t frame);
+const TLBinPeak* TLBinPeakRow(const TLAnalysisContext* ctx, int32_t frame);
+TLSpectrumBin* TLSpectrumRow(TLAnalysisContext* ctx, int resolution, int32_t frame);
+const TLSpectrumBin* TLSpectrumRow(const TLAnalysisContext* ctx, int resolution, int32_t frame);
+// Peak list of a frame: block frames and tail from the lists, firstFrame - 1 from the previous
+// block's hand-over; nullptr (count 0) for other frames.
+TLSpectralPeak* TLPeakList(TLAnalysisContext* ctx, int32_t frame, uint16_t** count);
+const TLSpectralPeak* TLPeakList(const TLAnalysisContext* ctx, int32_t frame, int32_t* count);
+// Deletes record `index` of a frame's list (later records move down).
+void TLDeletePeak(TLSpectralPeak* list, uint16_t* count, int32_t index);

@@ -1,0 +1,105 @@
+// Process-wide records of the pitch analysis engine: the track's analysis parameters, the
+// maximum-notes flags, the derived frame counts every worker uses, and the read-only tables built
+// once per transcription (sine table, measurement window, frequency band table).
+//
+// Written only at set-up (TLSetupAnalysis, TLResetAnalysisGlobals) before any worker runs;
+// read-only while workers run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One entry of the frequency band table: band id (index + 4; only the low byte is compared),
+// low and high edge in Hz and the number of bins.
+struct TLFrequencyBand {
+  int32_t id = 0;
+  float lowEdge = 0.0f;
+  float highEdge = 0.0f;
+  int32_t binCount = 0;
+};
+
+// The current track's analysis parameters and the values derived from them. Frame counts are in
+// analysis frames (one frame = hop samples); frequencies in Hz; samples at the track's rate.
+struct TLAnalysisParams {
+  int32_t sampleRate = 44100;     // Hz
+  int32_t hop = 512;              // samples per analysis frame, a power of two
+  double framePeriod = 512.0 / 44100.0;  // seconds: hop / sampleRate
+  int32_t framesPerBlock = 64;    // power of two
+  int32_t extraFrames = 64;       // margin frames before and after a block (= lead frames)
+  float lowestFrequencySetting = 20.6f;    // Hz, the track's lowest-frequency setting
+  float highestFrequencySetting = 22050.0f;  // Hz, min(rate / 2, setting)
+
+  int32_t spectrumSize = 2048;    // N: largest power of two not above rate / 15 + 0.5001
+  float binWidth = 10.7666f;      // Hz: (rate / 2) / N
+  int32_t binsUsed = 2048;        // K: min(N, floor(highest / binWidth + 1.5))
+  int32_t jobSampleCount = 0;     // (2 x extra + framesPerBlock) x hop
+  int32_t leadFrames = 64;        // index of the block's first frame in a job
+
+  float minAnalysisFrequency = 20.6f;  // Hz
+  float maxAnalysisFrequency = 22050.0f;  // Hz: rate / 2, at most 24000
+
+  // Derived frame counts (written when a context's counts are derived).
+  int32_t spectrumLeadInFrames = 1;
+  int32_t regionMarginFrames = 1;
+  int32_t lookBackFrames = 1;
+  int32_t confirmationFrames = 1;
+  int32_t lookAheadFrames = 2;
+  int32_t tailFrames = 1;
+
+  // Spectral step (TLSetSpectralStep).
+  int32_t spectralStepSamples = 512;
+  int32_t spectralStepFrames = 1;
+  int32_t spectrumRows = 0;
+};
+
+extern TLAnalysisParams g_TLAnalysis;
+
+extern int16_t g_TLMaxNotes;
+extern int16_t g_TLMaxNotesCap;
+extern bool g_TLReducedPolyphony;
+extern bool g_TLPartialPolyphony;
+extern bool g_TLPresetFull;
+extern bool g_TLPresetMidRange;
+extern bool g_TLPresetTwoNotes;
+extern float g_TLLowestFundamental;
+extern float g_TLHighestFundamental;
+extern float g_TLHighestFundamentalAlt;
+extern int32_t g_TLHarmonicInNoiseSearchBlocks;
+
+// Sine table of the oscillators: entry i = sin((i + 0.5) x 2 pi / 32768).
+inline constexpr int kTLSineTableSize = 32768;
+extern std::vector<double> g_TLSineTable;
+// Measurement window (Hann) of 2 x max(1, round(0.065 s / frame period)) x hop samples.
+extern std::vector<double> g_TLMeasureWindow;
+// Frequency band table, ended by an all-zero entry.
+extern std::vector<TLFrequencyBand> g_TLBandTable;
+
+// Puts every record above back to its state before any set-up (for tests).
+void TLResetAnalysisGlobals();
+
+// Sets the track parameters and everything derived from them, as a transcription's start does
+// (hop = the track's frame length, lowestHz / highestHz = its lowest and highest analysis
+// frequency, as the track's time base sets them):
+// spectrum size, bin width, bins used, job sample count, analysis range, derived frame counts,
+// spectral step, sine table, measurement window and band table. hop and framesPerBlock must be
+// powers of two; sampleRate > 0. maxNotes is the maximum-notes option word (1, 12, 0 or a preset).
+// Does not touch the decimation filter bank (TLBuildFilterBank) or the frame-spectrum windows.
+void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz,
+                     float highestHz, uint16_t maxNotes);
+
+// The hop that a track of this rate gets for the default window time of 1/64 s: the largest power
+// of two not above rate / 64 + 1, 2 to 32768.
+int32_t TLDefaultHop(int32_t sampleRate);
+// Frames per block (and extra frames) for a frame period: the smallest power of two not below
+// round(0.5 s / period), at least 1.
+int32_t TLDefaultFramesPerBlock(double framePeriodSeconds);
+
+// Largest power of two not above rate / 15 + 0.5001, 2 to 32768.
+int32_t TLGetSpectrumSize(int32_t sampleRate);
+// Builds g_TLBandTable for the current parameters.
+void TLBuildBandTable();
+// The band with that id (low byte compared), or nullptr.
+const TLFrequencyBand* TLFindBand(int32_t id);
+// low edge + (b - 1) x width / count of that band, or 0 for an unknown id or a value not below the
+// high edge. b counts from 1.
+float TLBandBinFrequency(int32_t bandId, int32_t bin);

@@ -1,0 +1,123 @@
+// Signal-processing primitives of the analysis engine and the frame spectra: Hann windows, the
+// real transforms (kissfft), magnitude and phase, the three spectral resolutions, the analysis
+// window length rule, the note frequency table, the phase wrap and the stretched-harmonic
+// frequency; and the per-frame spectra with their bin-peak map and per-row cache.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TLAnalysisContext;
+
+struct TLComplex {
+  double re = 0.0;
+  double im = 0.0;
+};
+
+// One entry of a frame's bin-peak map: level on the spectrum magnitude scale, frequency in Hz
+// (0 = empty) and pan.
+struct TLBinPeak {
+  float level = 0.0f;
+  float frequency = 0.0f;
+  int16_t pan = 0;
+};
+
+// One bin of a frame's spectrum at resolution 1 or 2 (levels on the spectrum magnitude scale).
+struct TLSpectrumBin {
+  float regionLevel = 0.0f;
+  float noiseRegionLevel = 0.0f;
+  float level = 0.0f;
+  float noiseLevel = 0.0f;
+  float nearCache[5] = {0, 0, 0, 0, 0};  // per kind of TLSpectralLevelNear; -1 = empty
+  float centroid = 0.0f;                 // Hz, peak bin of a region only
+  uint16_t regionFirst = 0;
+  uint16_t regionLast = 0;
+  uint8_t mark = 0;
+};
+
+// Transform work buffer: kissfft states for real transforms, allocated in caller-supplied memory
+// (kiss_fftr_alloc with a buffer) and kept per (length, direction) so switching between the
+// lengths a context uses does not rebuild twiddles. Not shared between threads.
+class TLFftWork {
+ public:
+  TLFftWork();
+  ~TLFftWork();
+  TLFftWork(const TLFftWork&) = delete;
+  TLFftWork& operator=(const TLFftWork&) = delete;
+  TLFftWork(TLFftWork&&) noexcept;
+  TLFftWork& operator=(TLFftWork&&) noexcept;
+  // The kissfft state for a real transform of `length` points (even); nullptr on failure.
+  void* Config(int length, bool inverse);
+
+ private:
+  // Config, with the sample and spectrum buffers sized for `length` points.
+  void* Prepare(int length, bool inverse);
+
+  struct Entry;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<float> in_;
+  std::vector<float> out_;  // interleaved complex
+  friend void TLRealFft(TLComplex*, const double*, int, TLFftWork*);
+  friend void TLRealInverseFft(double*, const TLComplex*, int, TLFftWork*);
+};
+
+// w[i] = 0.5 (1 - cos(2 pi i / (n - 1))), n >= 2 (n = 1 gives {1}).
+void TLHannWindow(double* w, int n);
+double TLMagnitudeSquared(double re, double im);
+double TLPhase(double re, double im);
+inline double TLMagnitude(double re, double im) { return std::sqrt(re * re + im * im); }
+// In place: re <- magnitude, im <- phase.
+void TLToMagnitudePhase(TLComplex* values, int count);
+// out[i] = a[i] x b[i]; out may be a.
+void TLMultiplyArrays(double* out, const double* a, const double* b, int count);
+TLComplex TLComplexMultiply(TLComplex a, TLComplex b);
+
+// Forward real transform of L points (L even); all L bins are returned, the upper half as the
+// conjugates of the lower. work may be nullptr (state allocated for the call).
+void TLRealFft(TLComplex* out, const double* in, int length, TLFftWork* work);
+// Inverse real transform of L points from L bins (only 0 .. L/2 are read), divided by L.
+void TLRealInverseFft(double* out, const TLComplex* in, int length, TLFftWork* work);
+
+// Spectral layout of resolution type 0, 1 or 2: window length, transform length, step in
+// samples and bin width in Hz, for the current parameters.
+struct TLSpectralLayout {
+  int windowLength = 0;
+  int transformLength = 0;
+  int stepSamples = 0;
+  double binWidth = 0.0;
+};
+TLSpectralLayout TLGetSpectralLayout(int type);
+// Sets the spectral step values of g_TLAnalysis (step samples, step frames, spectrum rows).
+void TLSetSpectralStep();
+
+// Analysis window length in samples for frequency f (0 when f is 0).
+int TLAnalysisWindowLength(bool shortForm, float freqHz);
+
+// Note frequency table: entry n = 13.75 x 2^((n - 9) / 12) Hz, n = 0..127.
+const float* TLNoteFrequencyTable();
+float TLNoteFrequencyAtSpacing(float spacingHz, float divisor);
+// Level-meter window: seconds and factor, for the given analysis window time (seconds).
+struct TLMeterWindow {
+  double seconds = 0.0;
+  int factor = 1;
+};
+TLMeterWindow TLMeterWindowTime(float windowTimeSeconds);
+
+// Phase wrapped into [0, 2 pi - 1e-7].
+double WrapPhase(double angle);
+inline constexpr double kTLPhaseClamp = 6.283185207179586;
+// Frequency of partial n of f0: kind 1 stretched by c, band kinds (> 3) f0, others 0.
+double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz);
+inline double TLHarmonicTrimFactor() { return 1.0; }
+
+// Frame spectra of the frame at job sample position `samplePosition` (a multiple of the hop).
+// Without a context: refreshes the process-wide Hann windows of resolutions 1 and 2 for the
+// current parameters. With a context: fills that frame's bin-peak map and both TLSpectrumBin
+// rows from the context's full-rate samples, through its spectrum caches.
+void TLComputeFrameSpectra(TLAnalysisContext* ctx, int channel, int64_t samplePosition);
+// Frees the process-wide frame-spectrum windows (tests).
+void TLFreeFrameSpectrumWindows();
+

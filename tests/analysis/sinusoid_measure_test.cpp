@@ -1,0 +1,254 @@
+// Time-domain sinusoid measurement: amplitude, phase and energy of steady and gliding sines on the
+// full-rate samples and on a decimated band; the frequency refinement; synthesis; small operations.
+#include "analysis/sinusoid_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_globals.h"
+#include "analysis/filter_bank.h"
+#include "analysis_fixture.h"
+
+using analysis_test::MakeSignal;
+using analysis_test::Partial;
+using analysis_test::PhaseError;
+
+namespace {
+
+class SinusoidMeasureTest : public analysis_test::TrackContextTest {
+ protected:
+  void Load(const std::vector<Partial>& partials, double noise = 0.0) {
+    const auto x = MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, partials, noise, 7);
+    LoadSamples(x);
+  }
+};
+
+struct MeasureCase {
+  const char* name;
+  double freqHz;
+  double glideHzPerSecond;
+  int32_t band;  // -1 full rate; -2: chosen decimated band
+  bool weighted;
+};
+
+TEST_F(SinusoidMeasureTest, MeasuresAmplitudePhaseAndEnergy) {
+  const MeasureCase cases[] = {
+      {"steady full rate", 440.0, 0.0, -1, false},
+      {"steady full rate weighted", 440.0, 0.0, -1, true},
+      {"steady decimated band", 440.0, 0.0, -2, true},
+      {"steady high band", 7000.0, 0.0, -2, true},
+      {"gliding full rate", 440.0, 60.0, -1, true},
+      {"gliding decimated band", 440.0, 60.0, -2, true},
+      {"gliding low", 110.0, -20.0, -2, false},
+  };
+  const double rate = 44100.0;
+  const int32_t hop = g_TLAnalysis.hop;
+  for (const MeasureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double phase0 = 1.3;
+    Load({Partial{10000.0, c.freqHz, c.glideHzPerSecond, phase0}});
+    const int32_t frame = 70;
+    const int64_t start = static_cast<int64_t>(frame) * hop;
+    const double t0 = start / rate;
+    TLSinusoidProbe probe;
+    probe.frequency = static_cast<float>(c.freqHz + c.glideHzPerSecond * t0);
+    probe.segmentStart = static_cast<int32_t>(start);
+    probe.segmentEnd = static_cast<int32_t>(start + 4096);
+    probe.band = c.band == -2 ? TLChooseDecimationBand(true, static_cast<float>(c.freqHz)) : c.band;
+    const double chirp = 2.0 * M_PI * c.glideHzPerSecond / (rate * rate);
+    for (double& v : probe.chirp) v = chirp;
+    const TLMeasureResult r = TLMeasureSinusoid(ctx_.bank, frame, probe, c.weighted, false, false);
+    EXPECT_TRUE(r.measured);
+    EXPECT_EQ(r.framesCarried, 0);
+    EXPECT_NEAR(probe.amplitude, 10000.0, 100.0);
+    const double truePhase = phase0 + 2.0 * M_PI * (c.freqHz * t0 + 0.5 * c.glideHzPerSecond * t0 * t0);
+    EXPECT_NEAR(PhaseError(probe.phase, truePhase), 0.0, 0.01);
+    EXPECT_GT(probe.explainedEnergy, 0.0);
+  }
+}
+
+TEST_F(SinusoidMeasureTest, ExplainedEnergyMatchesSignalEnergyForACleanSine) {
+  Load({Partial{10000.0, 440.0, 0.0, 0.4}});
+  TLSinusoidProbe probe;
+  probe.frequency = 440.0f;
+  probe.segmentStart = 70 * g_TLAnalysis.hop;
+  probe.segmentEnd = probe.segmentStart + 4096;
+  probe.band = -1;
+  TLMeasureSinusoid(ctx_.bank, 70, probe, false, false, false);
+  double e0 = 0.0;
+  for (int32_t n = probe.segmentStart; n < probe.segmentEnd; ++n) e0 += double(ctx_.samples[n]) * ctx_.samples[n];
+  EXPECT_NEAR(probe.explainedEnergy / e0, 1.0, 1e-3);
+}
+
+TEST_F(SinusoidMeasureTest, CarriesPhaseToTheTargetFrame) {
+  Load({Partial{8000.0, 523.25, 0.0, 2.0}});
+  const int32_t hop = g_TLAnalysis.hop;
+  TLSinusoidProbe probe;
+  probe.frequency = 523.25f;
+  probe.segmentStart = 66 * hop + 100;
+  probe.segmentEnd = probe.segmentStart + 3000;
+  probe.band = -1;
+  const TLMeasureResult r = TLMeasureSinusoid(ctx_.bank, 69, probe, true, false, false);
+  EXPECT_EQ(r.framesCarried, 3);
+  const double t = 69.0 * hop / 44100.0;
+  EXPECT_NEAR(PhaseError(probe.phase, 2.0 + 2.0 * M_PI * 523.25 * t), 0.0, 0.01);
+}
+
+TEST_F(SinusoidMeasureTest, EmptySegmentMeasuresNothing) {
+  Load({Partial{}});
+  TLSinusoidProbe probe;
+  probe.frequency = 440.0f;
+  probe.segmentStart = probe.segmentEnd = 5000;
+  probe.referenceStart = probe.referenceEnd = 0;
+  probe.band = -1;
+  const TLMeasureResult r = TLMeasureSinusoid(ctx_.bank, 10, probe, true, false, false);
+  EXPECT_FALSE(r.measured);
+  EXPECT_EQ(probe.amplitude, 0.0);
+  EXPECT_LE(probe.explainedEnergy, 0.0);
+}
+
+// The refinement finds the frequency to within its resolution and reports where the optimum lay.
+TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
+  struct Case {
+    const char* name;
+    double trueHz;
+    double glide;
+    double trackHz;  // the track's value at the target frame (bin-peak tracking is this close)
+    float low;
+    float high;
+    int expected;
+  };
+  const Case cases[] = {
+      {"inside", 443.3, 0.0, 440.0, 433.0f, 447.0f, 0},
+      {"inside gliding", 443.3, 30.0, 443.0, 433.0f, 447.0f, 0},
+      {"inside gliding down", 443.3, -50.0, 443.6, 433.0f, 447.0f, 0},
+      {"above the range", 470.0, 0.0, 440.0, 433.0f, 447.0f, 1},
+      {"below the range", 410.0, 0.0, 440.0, 433.0f, 447.0f, -1},
+  };
+  const int32_t hop = g_TLAnalysis.hop;
+  const int32_t frame = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The tone passes trueHz at the start of the target frame.
+    const double targetSeconds = static_cast<double>(frame) * hop / 44100.0;
+    Load({Partial{10000.0, c.trueHz - c.glide * targetSeconds, c.glide, 0.3}});
+    const TLSegmentFrames seg = TLMeasureSegmentFrames(nullptr, frame, 0, false, 430.0f);
+    TLSinusoidProbe probe;
+    probe.band = TLChooseDecimationBand(true, 440.0f);
+    probe.segmentStart = seg.segment.start;
+    probe.segmentEnd = seg.segment.end;
+    for (int32_t f = seg.frames.first; f < seg.frames.end; ++f) {
+      // The track: the tone's frequency at each frame's start, as tracking would give it.
+      probe.chirp[f - seg.frames.first] = c.trackHz + c.glide * (f - frame) * hop / 44100.0;
+    }
+    const float resolution = 2.0f * 419.0f / 17732.766f;
+    const int result = TLRefineFrequency(ctx_.bank, frame, probe, 1, c.low, c.high, resolution, 0.0);
+    EXPECT_EQ(result, c.expected);
+    if (c.expected == 0) {
+      // Each trial is blended into the track with a weight near 1 over the whole segment, so the
+      // search settles on the frequency at the centre of the target frame, where the
+      // measurement window peaks.
+      const double centreHz = c.trueHz + c.glide * (hop / 2) / 44100.0;
+      EXPECT_NEAR(probe.frequency, centreHz, 2.0 * resolution);
+      EXPECT_NEAR(probe.amplitude, 10000.0, 100.0);
+    }
+  }
+}
+
+TEST_F(SinusoidMeasureTest, ChooseDecimationBandPicksTheMostDecimatedBandHoldingTheFrequency) {
+  ASSERT_EQ(g_TLDecimationBands.size(), 4u);
+  EXPECT_EQ(TLChooseDecimationBand(false, 440.0f), 4);
+  for (int b = 1; b < 4; ++b) {
+    const float edge = g_TLDecimationBands[b].effectiveHighEdge - 40.0f;
+    const int chosen = TLChooseDecimationBand(true, edge - 1.0f);
+    EXPECT_LE(chosen, b);
+    EXPECT_GT(g_TLDecimationBands[chosen].effectiveHighEdge - 40.0f, edge - 1.0f);
+  }
+  EXPECT_EQ(TLChooseDecimationBand(true, 20000.0f), 0);
+  g_TLDecimationBands.resize(1);
+  EXPECT_EQ(TLChooseDecimationBand(true, 100.0f), 0);
+}
+
+// Frames written one after another add up to a steady sine; subtraction removes it again.
+TEST_F(SinusoidMeasureTest, ConsecutiveFramesAddUpAndSubtractionCancels) {
+  const int32_t hop = g_TLAnalysis.hop;
+  const int64_t length = 40 * hop;
+  std::vector<float> buffer(static_cast<size_t>(length), 0.0f);
+  const double f = 700.0;
+  for (int32_t frame = 0; frame < 40; ++frame) {
+    const double startPhase = WrapPhase(0.5 + 2.0 * M_PI * f * frame * hop / 44100.0);
+    TLAddSinusoidFrame(buffer.data(), static_cast<int64_t>(frame) * hop, length, hop, 44100.0, 1000.0, f,
+                       startPhase);
+  }
+  double maxError = 0.0;
+  for (int64_t n = hop; n < length - hop; ++n) {
+    const double expected = 1000.0 * std::sin(0.5 + 2.0 * M_PI * f * n / 44100.0);
+    maxError = std::max(maxError, std::fabs(buffer[n] - expected));
+  }
+  EXPECT_LT(maxError, 1000.0 * 2.0 * M_PI / 32768.0 * 2.0);
+
+  Load({Partial{3000.0, 440.0, 0.0, 0.0}});
+  const int32_t frame = 70;
+  const float startPhase = static_cast<float>(WrapPhase(2.0 * M_PI * 440.0 * frame * hop / 44100.0));
+  const size_t working = g_TLDecimationBands.size() + 1;
+  const float before = ctx_.bank.buffers[working][frame * hop + hop / 2];
+  TLSubtractSinusoidFrame(ctx_.bank, frame, 440.0f, startPhase, 3000.0f);
+  EXPECT_GT(std::fabs(before), 100.0f);
+  EXPECT_NEAR(ctx_.bank.buffers[working][frame * hop + hop / 2], 0.0f, 3.0f);
+  EXPECT_EQ(ctx_.samples[frame * hop + hop / 2], before);  // the unprocessed samples stay
+  TLSubtractSinusoidFrame(ctx_.bank, frame, 0.0f, startPhase, 3000.0f);   // frequency 0: nothing
+  TLSubtractSinusoidFrame(ctx_.bank, frame, 440.0f, startPhase, 0.5f);    // level below 1: nothing
+  EXPECT_NEAR(ctx_.bank.buffers[working][frame * hop + hop / 2], 0.0f, 3.0f);
+}
+
+TEST(SinusoidHelpers, InterpolatePhaseGoesAcrossTheSeam) {
+  EXPECT_NEAR(TLInterpolatePhase(M_PI / 2, 0.0, 1.0), M_PI / 2, 1e-12);
+  EXPECT_NEAR(TLInterpolatePhase(M_PI / 2, 0.0, 0.0), 0.0, 1e-12);
+  EXPECT_NEAR(TLInterpolatePhase(0.1, 6.2, 0.5), 0.0084, 1e-4);
+  EXPECT_EQ(TLInterpolatePhase(0.0, M_PI, 0.5), 0.0);
+}
+
+TEST(SinusoidHelpers, MinimumDurationFollowsFrequencyAndPresets) {
+  analysis_test::SetUpTrack(44100);
+  const double period = g_TLAnalysis.framePeriod;
+  auto frames = [&](double t) { return std::max(1, static_cast<int>(t / period + 0.5)); };
+  EXPECT_EQ(TLMinDurationFrames(1, 50.0f), frames(0.19));
+  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.17));
+  EXPECT_EQ(TLMinDurationFrames(1, 500.0f), frames(0.06));
+  EXPECT_EQ(TLMinDurationFrames(1, 1500.0f), frames(0.05));
+  EXPECT_EQ(TLMinDurationFrames(0, 100.0f), 1);
+  g_TLPresetTwoNotes = true;
+  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.08));
+  analysis_test::TearDownTrack();
+}
+
+TEST(SinusoidHelpers, PansAndBins) {
+  analysis_test::SetUpTrack(44100);
+  EXPECT_TRUE(TLPanClose(0, 5632));
+  EXPECT_FALSE(TLPanClose(0, 5633));
+  EXPECT_TRUE(TLPanCompatible(-14000, 14000));
+  EXPECT_FALSE(TLPanCompatible(-32767, 0));
+  const float w = g_TLAnalysis.binWidth;
+  EXPECT_EQ(TLFrequencyToBin(w), 0);
+  EXPECT_EQ(TLFrequencyToBin(10.0f * w), 9);
+  EXPECT_EQ(TLFrequencyToBin(0.0f), -1);
+  const TLFrameRange r = TLSamplesToFrames(513, 1025);
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.end, 3);
+  analysis_test::TearDownTrack();
+}
+
+TEST(SinusoidHelpers, ParabolaThroughThreePointsIsExact) {
+  const double a[3] = {8191.75, 16383.5, 24575.25};
+  double e[3];
+  for (int i = 0; i < 3; ++i) e[i] = 2.0 * (a[i] - 12000.0) * (a[i] - 12000.0) + 5.0;
+  const TLParabolaMin m = TLParabolaMinimum(TLFitParabola(a, e));
+  EXPECT_NEAR(m.amplitude, 12000.0, 1e-6);
+  EXPECT_NEAR(m.minEnergy, 5.0, 1e-3);
+  for (int i = 0; i < 3; ++i) e[i] = 2.0 * (a[i] - 40000.0) * (a[i] - 40000.0);
+  EXPECT_EQ(TLParabolaMinimum(TLFitParabola(a, e)).amplitude, 32767.0);
+}
+
+}  // namespace

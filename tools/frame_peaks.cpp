@@ -1,0 +1,143 @@
+// Developer tool: prints the measured spectral peaks of every analysis frame of a WAV file (the
+// mean of its channels), block by block, as the analysis's frame spectral pass finds them.
+//
+//   frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]
+//
+// One line per frame: track frame, time in seconds, then "frequency:amplitude" pairs, strongest
+// first (amplitudes on the 16-bit scale).
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_globals.h"
+#include "analysis/filter_bank.h"
+#include "analysis/frame_spectral_pass.h"
+#include "analysis/spectra.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr, "usage: frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]\n");
+}
+
+bool ParseNumber(const char* text, double lo, double hi, double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= lo && v <= hi)) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  const char* path = argv[1];
+  double maxNotes = 12;
+  double minAmplitude = 0;
+  double maxBlocks = 1e9;
+  for (int i = 2; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue &&
+        ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
+               ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
+      ++i;
+    } else if (std::strcmp(argv[i], "--blocks") == 0 && hasValue &&
+               ParseNumber(argv[i + 1], 1, 1e9, &maxBlocks)) {
+      ++i;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  if (file == nullptr) {
+    std::fprintf(stderr, "frame_peaks: cannot open %s: %s\n", path, sf_strerror(nullptr));
+    return 1;
+  }
+  if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > 768000 || info.frames < 0) {
+    std::fprintf(stderr, "frame_peaks: unsupported format in %s\n", path);
+    sf_close(file);
+    return 1;
+  }
+  const int64_t maxFrames = int64_t{1} << 31;
+  if (info.frames > maxFrames) {
+    std::fprintf(stderr, "frame_peaks: %s is too long\n", path);
+    sf_close(file);
+    return 1;
+  }
+  std::vector<float> mono(static_cast<size_t>(info.frames), 0.0f);
+  {
+    std::vector<float> chunk(static_cast<size_t>(4096) * info.channels);
+    int64_t done = 0;
+    while (done < info.frames) {
+      const sf_count_t got = sf_readf_float(file, chunk.data(), 4096);
+      if (got <= 0) break;
+      for (sf_count_t n = 0; n < got && done + n < info.frames; ++n) {
+        double sum = 0.0;
+        for (int c = 0; c < info.channels; ++c) sum += chunk[static_cast<size_t>(n * info.channels + c)];
+        mono[static_cast<size_t>(done + n)] = static_cast<float>(sum / info.channels * 32768.0);
+      }
+      done += got;
+    }
+    mono.resize(static_cast<size_t>(done));
+  }
+  sf_close(file);
+
+  const int32_t rate = info.samplerate;
+  const int32_t hop = TLDefaultHop(rate);
+  const int32_t fpb = TLDefaultFramesPerBlock(static_cast<double>(hop) / rate);
+  TLSetupAnalysis(rate, hop, fpb, 20.6f, 20000.0f, static_cast<uint16_t>(maxNotes));
+  TLBuildFilterBank();
+  TLComputeFrameSpectra(nullptr, 0, 0);
+  TLAnalysisContext ctx;
+  if (!TLInitAnalysisContext(&ctx)) {
+    std::fprintf(stderr, "frame_peaks: cannot set up the analysis\n");
+    return 1;
+  }
+  std::printf("# %s: %d Hz, hop %d, %d frames per block\n", path, rate, hop, fpb);
+  const int64_t total = static_cast<int64_t>(mono.size());
+  const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
+  const int64_t blocks = (total + blockSamples - 1) / blockSamples;
+  std::vector<float> job(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
+  for (int64_t block = 0; block < blocks && block < static_cast<int64_t>(maxBlocks); ++block) {
+    const int64_t first = block * blockSamples - static_cast<int64_t>(g_TLAnalysis.extraFrames) * hop;
+    for (size_t i = 0; i < job.size(); ++i) {
+      const int64_t s = first + static_cast<int64_t>(i);
+      job[i] = (s >= 0 && s < total) ? mono[static_cast<size_t>(s)] : 0.0f;
+    }
+    TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()),
+                     static_cast<int32_t>(block * fpb), static_cast<int32_t>(block), block > 0);
+    TLFramePass(&ctx);
+    for (int32_t t = ctx.firstFrame; t < ctx.endFrame; ++t) {
+      const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
+      if (trackFrame * hop >= total) break;
+      int32_t count = 0;
+      const TLSpectralPeak* peaks = TLPeakList(&ctx, t, &count);
+      std::string line;
+      char item[64];
+      for (int32_t i = 0; i < count; ++i) {
+        if (peaks[i].amplitude < minAmplitude) continue;
+        std::snprintf(item, sizeof(item), " %.2f:%.1f", peaks[i].frequency, peaks[i].amplitude);
+        line += item;
+      }
+      std::printf("%lld %.3f%s\n", static_cast<long long>(trackFrame),
+                  static_cast<double>(trackFrame) * hop / rate, line.c_str());
+    }
+  }
+  TLFreeAnalysisContext(&ctx);
+  TLFreeFilterBank();
+  return 0;
+}
