@@ -1,0 +1,37 @@
+#include "rhythm/current_track.h"
+
+#include "song/song_globals.h"
+
+int32_t RhythmTrackIndex(int32_t t) { return t == -1 ? g_TLCurrentTrack : t; }
+
+TLTrack* RhythmTrack(int32_t t) {
+  const int32_t index = RhythmTrackIndex(t);
+  if (index < 0 || static_cast<uint32_t>(index) >= g_TLTrackCount ||
+      static_cast<uint32_t>(index) >= kTLMaxTracks) {
+    return nullptr;
+  }
+  return &g_TLTracks[index];
+}
+
+uint32_t RhythmNoteCount() {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || track->lists[0].notes == nullptr) {
+    return 0;
+  }
+  return track->lists[0].count;
+}
+
+TLNote* RhythmNote(uint32_t n) {
+  if (n >= RhythmNoteCount()) {
+    return nullptr;
+  }
+  return &RhythmCurrentTrack()->lists[0].notes[n];
+}
+
+uint32_t RhythmStaffCount() {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr) {
+    return 1;
+  }
+  return track->listCount >= 2 ? 2 : 1;
+}

@@ -1,0 +1,90 @@
+#include "rhythm/note_helpers.h"
+
+#include <cmath>
+
+#include "rhythm/current_track.h"
+#include "song/note_analysis.h"
+
+// The track store defines the song's level threshold; until it does, this start value stands.
+__attribute__((weak)) float g_TLNoteLevelThreshold = 100.0f;
+
+bool NoteIsPercussive(const TLNote* note) {
+  if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) {
+    return false;
+  }
+  return (note->parts[0].analysis->flags & 0x8000u) != 0;
+}
+
+bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold) {
+  const TLTrack* record = RhythmTrack(track);
+  if (note == nullptr || record == nullptr) {
+    return false;
+  }
+  if (record->flags < 64) {
+    return true;
+  }
+  const double midpoint = (static_cast<double>(note->start) + note->end) * 0.5;
+  if (record->gridOrigin > midpoint) {
+    return false;
+  }
+  if (NoteIsPercussive(note)) {
+    return false;
+  }
+  const float limit = threshold == -1.0f ? g_TLNoteLevelThreshold : threshold;
+  if (limit >= 200.0f) {
+    return true;
+  }
+  return static_cast<float>(note->level) / 255.0f <= limit / 200.0f;
+}
+
+NoteFrames NoteFramePeriod(const TLNote* note, int32_t track) {
+  if (note != nullptr && note->partCount > 0 && note->parts[0].analysis != nullptr) {
+    const TLNoteAnalysis* analysis = note->parts[0].analysis;
+    if (analysis->endFrame > analysis->firstFrame) {
+      const int32_t count = analysis->endFrame - analysis->firstFrame;
+      return {count, (note->end - note->start) / static_cast<float>(count)};
+    }
+  }
+  const TLTrack* record = RhythmTrack(track);
+  return {0, record != nullptr ? static_cast<float>(record->framePeriod) : 0.0f};
+}
+
+int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction) {
+  const TLTrack* record = RhythmTrack(track);
+  const double period = record != nullptr ? record->framePeriod : 0.0;
+  if (period == 0.0) {
+    if (fraction != nullptr) *fraction = 0.0;
+    return 0;
+  }
+  const double position = (timeSeconds + 0.0005) / period;
+  if (fraction != nullptr) *fraction = position;
+  return static_cast<int32_t>(position);
+}
+
+double DbToGain(int32_t decibels) { return std::pow(10.0, decibels / 20.0); }
+
+double DbToGainFine(int32_t decibels) { return std::pow(10.0, decibels / 20.0); }
+
+double DecibelsToGain(double decibels) {
+  if (decibels == -200.0) {
+    return 0.0;
+  }
+  return std::pow(10.0, decibels / 20.0);
+}
+
+float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame) {
+  if (analysis == nullptr || analysis->endFrame <= analysis->firstFrame ||
+      analysis->fundamental == nullptr) {
+    return 0.0f;
+  }
+  if (frame < analysis->firstFrame) {
+    frame = analysis->firstFrame;
+  }
+  if ((analysis->flags & 0x8000u) != 0) {
+    return analysis->fundamental[0];
+  }
+  if (frame >= analysis->endFrame) {
+    frame = analysis->endFrame - 1;
+  }
+  return analysis->fundamental[frame - analysis->firstFrame];
+}

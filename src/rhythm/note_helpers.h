@@ -1,0 +1,39 @@
+// Note timing, level and pitch helpers over the notes of the track store: the level filter,
+// percussive notes, a note's frame period, time to analysis frame, decibel gains and a note's
+// frequency at a frame. Pure functions of their arguments and of the song; none changes
+// anything. A track argument of -1 means the current track.
+#pragma once
+
+#include <cstdint>
+
+#include "song/track_types.h"
+
+struct TLNoteAnalysis;
+
+// The song's level threshold (0..200; 200 lets every note through). Owned by the track store;
+// read here through `NotePassesLevelFilter` with a threshold of -1.
+extern float g_TLNoteLevelThreshold;
+
+// True when the note has a part whose analysis is percussive (flags bit 15).
+bool NoteIsPercussive(const TLNote* note);
+// Whether the level filter of track t shows and transcribes the note. `threshold` -1.0 reads
+// the song's level threshold. A missing track or note fails.
+bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold);
+// The note's analysis frame count (0 when unknown) and seconds per frame: the note's span over
+// its analysis frames, else the track's frame period (0 for a missing track).
+struct NoteFrames {
+  int32_t count;
+  float period;
+};
+NoteFrames NoteFramePeriod(const TLNote* note, int32_t track);
+// The analysis frame of a time: trunc((time + 0.0005) / frame period), 0 when the period is 0
+// or the track is missing. `fraction`, when given, receives the unrounded frame position.
+int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction = nullptr);
+// 10^(dB / 20).
+double DbToGain(int32_t decibels);
+double DbToGainFine(int32_t decibels);
+// 10^(dB / 20), exactly 0 for -200 dB (silence).
+double DecibelsToGain(double decibels);
+// The fundamental (Hz) of the analysis at frame i, the frame clamped to the analysis; the first
+// frame's for a percussive analysis; 0 without an analysis.
+float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame);

@@ -1,0 +1,34 @@
+// The rhythm transcription's song-wide records: the metre template, the score builder and the
+// bar-grid status (each created on first use through its Get function and freed together when
+// the song is reset), and the diagnostics that the transcription reports when it has to drop
+// material. Only the rhythm code writes them, on the thread that holds the track lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMetreTemplate;
+class CScoreBuilder;
+struct CBarGridStatus;
+
+extern CMetreTemplate* g_RhythmMetreTemplate;
+extern CScoreBuilder* g_RhythmScoreBuilder;
+extern CBarGridStatus* g_RhythmBarGridStatus;
+
+// One diagnostic: its message key (resources/strings/Common/rhythm.strings) and the numbers
+// that its text formats, in order.
+struct RhythmDiagnostic {
+  std::string key;
+  std::vector<int64_t> values;
+};
+// Diagnostics since the last reset, oldest first (at most kRhythmMaxDiagnostics kept).
+extern std::vector<RhythmDiagnostic> g_RhythmDiagnostics;
+inline constexpr size_t kRhythmMaxDiagnostics = 256;
+
+// Records a diagnostic and writes it to the standard error stream.
+void RhythmReportDiagnostic(const char* key, std::initializer_list<int64_t> values = {});
+
+// Frees the score builder, the metre template and the bar-grid status and clears the
+// diagnostics: the state after program start. For tests and song reset.
+void ResetRhythmGlobals();

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "rhythm/note_helpers.h"
+#include "rhythm_test_track.h"
+#include "song/note_analysis.h"
+
+namespace {
+
+class NoteHelpersTest : public rhythm_test::TrackFixture {};
+
+TEST_F(NoteHelpersTest, LevelFilter) {
+  TLNoteAnalysis percussive = {};
+  percussive.flags = 0x8000;
+  const struct {
+    uint8_t trackFlags;
+    float gridOrigin;
+    float start, end;
+    uint8_t level;
+    bool percussive;
+    float threshold;
+    bool passes;
+  } cases[] = {
+      {0x00, 5.0f, 0.0f, 1.0f, 255, true, 0.0f, true},     // filter off: everything passes
+      {0x40, 1.0f, 0.5f, 1.5f, 0, false, 100.0f, true},    // midpoint exactly on the origin
+      {0x40, 1.0f, 0.5f, 1.4f, 0, false, 100.0f, false},   // midpoint before it
+      {0x40, 0.0f, 0.0f, 1.0f, 0, true, 200.0f, false},    // percussive
+      {0x80, 0.0f, 0.0f, 1.0f, 255, false, 199.9f, false},
+      {0x80, 0.0f, 0.0f, 1.0f, 255, false, 200.0f, true},
+      {0x40, 0.0f, 0.0f, 1.0f, 0, false, 0.0f, true},
+      {0x40, 0.0f, 0.0f, 1.0f, 1, false, 0.0f, false},
+      {0x40, 0.0f, 0.0f, 1.0f, 128, false, 100.0f, false}, // 128/255 > 0.5
+      {0x40, 0.0f, 0.0f, 1.0f, 127, false, 100.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.trackFlags) << " level " << int(c.level) << " thr " << c.threshold);
+    Track().flags = c.trackFlags;
+    Track().gridOrigin = c.gridOrigin;
+    TLNote note = {};
+    note.start = c.start;
+    note.end = c.end;
+    note.level = c.level;
+    if (c.percussive) {
+      note.partCount = 1;
+      note.parts[0].analysis = &percussive;
+    }
+    EXPECT_EQ(NotePassesLevelFilter(&note, -1, c.threshold), c.passes);
+    EXPECT_EQ(NotePassesLevelFilter(&note, 0, c.threshold), c.passes);
+  }
+}
+
+TEST_F(NoteHelpersTest, SongThresholdAndMissingTrack) {
+  Track().flags = 0x40;
+  TLNote note = {};
+  note.end = 1.0f;
+  note.level = 255;
+  const float saved = g_TLNoteLevelThreshold;
+  g_TLNoteLevelThreshold = 200.0f;
+  EXPECT_TRUE(NotePassesLevelFilter(&note, -1, -1.0f));
+  g_TLNoteLevelThreshold = 100.0f;
+  EXPECT_FALSE(NotePassesLevelFilter(&note, -1, -1.0f));
+  g_TLNoteLevelThreshold = saved;
+  EXPECT_FALSE(NotePassesLevelFilter(&note, 5, 200.0f));  // no such track
+  EXPECT_FALSE(NotePassesLevelFilter(nullptr, -1, 200.0f));
+}
+
+TEST_F(NoteHelpersTest, TimeToFrameAndFramePeriod) {
+  Track().framePeriod = 0.01;
+  EXPECT_EQ(TimeToFrame(-1, 0.0996), 10);
+  EXPECT_EQ(TimeToFrame(-1, 0.0), 0);
+  EXPECT_EQ(TimeToFrame(0, 1.0), 100);
+  Track().framePeriod = 0.0;
+  EXPECT_EQ(TimeToFrame(-1, 123.0), 0);
+  EXPECT_EQ(TimeToFrame(7, 1.0), 0);
+
+  Track().framePeriod = 0.01;
+  TLNoteAnalysis analysis = {};
+  analysis.firstFrame = 0;
+  analysis.endFrame = 50;
+  TLNote note = {};
+  note.start = 1.0f;
+  note.end = 2.0f;
+  NoteFrames frames = NoteFramePeriod(&note, -1);
+  EXPECT_FLOAT_EQ(frames.period, 0.01f);  // no analysis: the track's period
+  note.partCount = 1;
+  note.parts[0].analysis = &analysis;
+  frames = NoteFramePeriod(&note, -1);
+  EXPECT_EQ(frames.count, 50);
+  EXPECT_FLOAT_EQ(frames.period, 0.02f);  // stretched: 1 s over 50 frames
+}
+
+TEST_F(NoteHelpersTest, DecibelGains) {
+  EXPECT_NEAR(DbToGain(-30), 0.0316227766, 1e-10);
+  EXPECT_NEAR(DbToGain(20), 10.0, 1e-12);
+  EXPECT_NEAR(DbToGainFine(-2), 0.7943282347, 1e-10);
+  EXPECT_NEAR(DbToGainFine(-40), 0.01, 1e-12);
+  EXPECT_EQ(DecibelsToGain(-200.0), 0.0);
+  EXPECT_NEAR(DbToGain(-200), 1e-10, 1e-20);
+  EXPECT_NEAR(DecibelsToGain(-6.0), 0.5011872336, 1e-10);
+}
+
+TEST_F(NoteHelpersTest, FrequencyAtClampsToTheAnalysis) {
+  float fundamental[3] = {100.0f, 200.0f, 300.0f};
+  TLNoteAnalysis analysis = {};
+  analysis.firstFrame = 10;
+  analysis.endFrame = 13;
+  analysis.fundamental = fundamental;
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 11), 200.0f);
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 2), 100.0f);
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 99), 300.0f);
+  analysis.flags = 0x8000;
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 12), 100.0f);
+  analysis.endFrame = 10;
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 10), 0.0f);
+  EXPECT_FLOAT_EQ(NoteFrequencyAt(nullptr, 10), 0.0f);
+}
+
+}  // namespace
