@@ -20,6 +20,22 @@ float LowFrequencyOf(float freqHz, int searchClass) {
   return std::max(freqHz - 7.0f * searchClass, g_TLAnalysis.minAnalysisFrequency);
 }
 
+// The frequency step of the refinement's search for a peak at `freqHz`.
+float SearchResolution(float freqHz, int searchClass) {
+  return std::max(LowFrequencyOf(freqHz, searchClass) / static_cast<float>(kResolutionDivisor), 0.0f);
+}
+
+// A probe of the segment along the frequency track (kTLChirpFrames frames), in the decimated
+// band chosen for `freqHz`.
+TLSinusoidProbe TrackProbe(float freqHz, const double* track, const TLSegmentFrames& seg) {
+  TLSinusoidProbe probe;
+  probe.band = TLChooseDecimationBand(true, freqHz);
+  std::copy(track, track + kTLChirpFrames, probe.chirp);
+  probe.segmentStart = seg.segment.start;
+  probe.segmentEnd = seg.segment.end;
+  return probe;
+}
+
 // True when, in frames [fromFrame, toFrame], no bin peak other than the track's current one (and,
 // for the starting frame, no measured peak) lies nearer to `candidate` than `current` does.
 bool IsExclusive(const TLAnalysisContext* ctx, int32_t fromFrame, int32_t toFrame,
@@ -79,7 +95,7 @@ bool TLNextPeakSinusoid(TLAnalysisContext* ctx, int32_t frame, TLSinusoidProbe& 
   const float f = peak.frequency;
   const int searchClass = TLSearchClass(f);
   const float fLow = LowFrequencyOf(f, searchClass);
-  const float resolution = 2.0f * std::max(fLow / static_cast<float>(kResolutionDivisor), 0.0f);
+  const float resolution = 2.0f * SearchResolution(f, searchClass);
   const TLSegmentFrames seg = TLMeasureSegmentFrames(ctx, frame, TLPanGroup(peak.pan), false, fLow);
   const int32_t fs = seg.frames.first;
   double track[kTLChirpFrames] = {};
@@ -134,11 +150,7 @@ bool TLNextPeakSinusoid(TLAnalysisContext* ctx, int32_t frame, TLSinusoidProbe& 
     lastFrame = v + 1;
   }
 
-  TLSinusoidProbe probe;
-  probe.band = TLChooseDecimationBand(true, f);
-  std::copy(track, track + kTLChirpFrames, probe.chirp);
-  probe.segmentStart = seg.segment.start;
-  probe.segmentEnd = seg.segment.end;
+  TLSinusoidProbe probe = TrackProbe(f, track, seg);
   const int result = TLRefineFrequency(
       ctx->bank, frame, probe, searchClass, std::max(f - 7.0f, a.minAnalysisFrequency),
       std::min(f + 7.0f, a.maxAnalysisFrequency), resolution, 0.0);
@@ -158,7 +170,7 @@ bool TLRemeasurePeak(TLAnalysisContext* ctx, int32_t frame, TLSpectralPeak& peak
   peak.flags &= static_cast<uint8_t>(~1u);
   const float f = peak.frequency;
   int searchClass = TLSearchClass(f);
-  float resolution = std::max(LowFrequencyOf(f, searchClass) / static_cast<float>(kResolutionDivisor), 0.0f);
+  float resolution = SearchResolution(f, searchClass);
   const TLSegmentFrames seg =
       TLMeasureSegmentFrames(ctx, frame, TLPanGroup(peak.pan), false, LowFrequencyOf(f, searchClass));
   const int32_t fs = seg.frames.first;
@@ -227,16 +239,12 @@ bool TLRemeasurePeak(TLAnalysisContext* ctx, int32_t frame, TLSpectralPeak& peak
     } else {
       searchClass = 3;
     }
-    resolution = std::max(LowFrequencyOf(f, searchClass) / static_cast<float>(kResolutionDivisor), 0.0f);
+    resolution = SearchResolution(f, searchClass);
   }
   const float low = std::max(f - 7.0f, a.minAnalysisFrequency);
   const float high = std::min(f + 7.0f, a.maxAnalysisFrequency);
   if (!(high > low)) return false;
-  TLSinusoidProbe probe;
-  probe.band = TLChooseDecimationBand(true, f);
-  std::copy(track, track + kTLChirpFrames, probe.chirp);
-  probe.segmentStart = seg.segment.start;
-  probe.segmentEnd = seg.segment.end;
+  TLSinusoidProbe probe = TrackProbe(f, track, seg);
   TLRefineFrequency(ctx->bank, frame, probe, searchClass, low, high, resolution, 0.0);
 
   if (!(probe.explainedEnergy > peak.measure && probe.amplitude > peak.amplitude)) return false;

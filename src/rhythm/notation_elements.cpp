@@ -40,14 +40,19 @@ int32_t InsertEntries(TLNotationPart* list, int32_t count, int32_t capacity, int
   return static_cast<int32_t>(merged.size());
 }
 
-// Marks entries [from, to) as plain values (no tuplet) of bar `bar`.
-void StampPlainValues(TLNotationPart* values, uint32_t from, uint32_t to, uint32_t bar) {
+// The tuplet bytes of a plain value.
+constexpr uint8_t kNoTupletBytes[4] = {1, 1, 0, 0};
+
+// Marks entries [from, to) as lying in bar `bar`, with the four tuplet bytes (normal, actual,
+// position, unit value code).
+void StampValues(TLNotationPart* values, uint32_t from, uint32_t to, uint32_t bar,
+                 const uint8_t* tupletBytes) {
   for (uint32_t i = from; i < to; ++i) {
     values[i].bar = bar;
-    values[i].tupletNormal = 1;
-    values[i].tupletActual = 1;
-    values[i].tupletPosition = 0;
-    values[i].tupletUnit = 0;
+    values[i].tupletNormal = tupletBytes[0];
+    values[i].tupletActual = tupletBytes[1];
+    values[i].tupletPosition = tupletBytes[2];
+    values[i].tupletUnit = tupletBytes[3];
   }
 }
 
@@ -155,12 +160,7 @@ void INote::TupletRun(const ContentSnapshot& content, const UnitSpan& span) {
   SetSpan(span);
   const uint32_t before = m_partCount;
   AppendValueRun(GetMetreTemplate()->NoteValuesFor(span.length), span);
-  for (uint32_t i = before; i < m_partCount; ++i) {
-    m_parts[i].bar = content.barIndex;
-    m_parts[i].tupletNormal = content.tupletBytes[0];
-    m_parts[i].tupletActual = content.tupletBytes[1];
-    m_parts[i].tupletUnit = content.tupletBytes[3];
-  }
+  StampValues(m_parts, before, m_partCount, content.barIndex, content.tupletBytes);
   StampTupletPositions(m_parts, before, m_partCount, content.tupletBytes[2]);
 }
 
@@ -168,13 +168,7 @@ void INote::PlainRun(const ContentSnapshot& content, const UnitSpan& span) {
   SetSpan(span);
   const uint32_t before = m_partCount;
   GetMetreTemplate()->SplitNote(*this);
-  for (uint32_t i = before; i < m_partCount; ++i) {
-    m_parts[i].bar = content.barIndex;
-    m_parts[i].tupletNormal = content.tupletBytes[0];
-    m_parts[i].tupletActual = content.tupletBytes[1];
-    m_parts[i].tupletPosition = content.tupletBytes[2];
-    m_parts[i].tupletUnit = content.tupletBytes[3];
-  }
+  StampValues(m_parts, before, m_partCount, content.barIndex, content.tupletBytes);
 }
 
 bool INote::AppendPart(const TLNotationPart& value) {
@@ -222,7 +216,7 @@ void INote::AppendValueRun(const NoteValueList& values, const UnitSpan& runSpan)
 void INote::AddFullBars(const NoteValueList& values, uint32_t bar, const UnitSpan& span) {
   const uint32_t before = m_partCount;
   AppendValueRun(values, span);
-  StampPlainValues(m_parts, before, m_partCount, bar);
+  StampValues(m_parts, before, m_partCount, bar, kNoTupletBytes);
 }
 
 void INote::AppendContinuation(const INote& other) {
@@ -352,23 +346,12 @@ IRest::IRest(BarContent& content, uint32_t note, float time)
     if (m_span.length > 0) {
       AppendValues(GetMetreTemplate()->RestValuesFor(m_span.length));
     }
-    for (uint32_t i = 0; i < m_count; ++i) {
-      m_values[i].bar = m_barIndex;
-      m_values[i].tupletNormal = bytes[0];
-      m_values[i].tupletActual = bytes[1];
-      m_values[i].tupletUnit = bytes[3];
-    }
+    StampValues(m_values, 0, m_count, m_barIndex, bytes);
     StampTupletPositions(m_values, 0, m_count, bytes[2]);
     return;
   }
   GetMetreTemplate()->SplitRest(*this);
-  for (uint32_t i = 0; i < m_count; ++i) {
-    m_values[i].bar = m_barIndex;
-    m_values[i].tupletNormal = bytes[0];
-    m_values[i].tupletActual = bytes[1];
-    m_values[i].tupletPosition = bytes[2];
-    m_values[i].tupletUnit = bytes[3];
-  }
+  StampValues(m_values, 0, m_count, m_barIndex, bytes);
 }
 
 IRest::IRest(const UnitSpan& span, uint64_t barAndNote, bool barRest, float time)
@@ -396,7 +379,9 @@ IRest::IRest(const NotationPartRef& ref)
 
 IRest::~IRest() { ReleaseAll(m_values, m_count); }
 
-void IRest::StampPlain(uint32_t from) { StampPlainValues(m_values, from, m_count, m_barIndex); }
+void IRest::StampPlain(uint32_t from) {
+  StampValues(m_values, from, m_count, m_barIndex, kNoTupletBytes);
+}
 
 void IRest::AppendValues(const RestValueList& values) {
   uint32_t dropped = values.dropped;
