@@ -1,0 +1,40 @@
+// Message boxes from any task, shown on the main task.
+#include "audio/audio_reports.h"
+
+#include <cstdarg>
+#include <string>
+
+#include "host/main_loop.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "platform/wide_format.h"
+
+namespace {
+constexpr int kReportUnits = 512;
+}  // namespace
+
+void TLReportMessage(const char* key, ...) {
+  TCHAR format[kReportUnits];
+  Msg_Lookup(g_MsgDefaultFile, key, format, kReportUnits);
+  TCHAR text[kReportUnits];
+  va_list args;
+  va_start(args, key);
+  Str_VPrintf(text, kReportUnits, format, args);
+  va_end(args);
+  if (Task_IsMainTask()) {
+    Msg_ReportText(0, text);
+    return;
+  }
+  std::u16string posted(text);
+  host::MainLoop_Post([posted]() { Msg_ReportText(0, posted.c_str()); });
+}
+
+void TLReportErrorText(const TCHAR* text) {
+  if (Task_IsMainTask()) {
+    ReportError(0, text, 0);
+    return;
+  }
+  std::u16string posted(text != nullptr ? text : u"");
+  host::MainLoop_Post([posted]() { ReportError(0, posted.c_str(), 0); });
+}

@@ -1,0 +1,13 @@
+// Reports of the audio subsystem that may be raised on a background task (the open task, a
+// conversion run by the ripping queue). Message boxes show only on the main task, so a report
+// raised elsewhere is formatted at once and posted to the main queue (host/main_loop.h), where
+// it is shown at the next iteration; on the main task it is shown directly.
+#pragma once
+
+#include "platform/tchar.h"
+
+// `Msg_Report` of the key formatted with the arguments, on the main task.
+void TLReportMessage(const char* key, ...);
+
+// `ReportError` of a ready text (shown verbatim, titled "MGS_TLerror"), on the main task.
+void TLReportErrorText(const TCHAR* text);

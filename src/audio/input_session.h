@@ -1,0 +1,79 @@
+// The input session shared by recording and the opening of files: the session flags that every
+// edit consults (`TLIsInputBusy`), the stop request, the preparation of a track before a file is
+// opened into it, the start and end of an opening session, and the creation and deletion of the
+// tracks' working wave files. (Recording adds its own parts of the session.)
+//
+// Global records (input_session.cpp): `g_TLInputSession`, `g_TLStopRequest` and the one
+// `TLWaveWriter`. Flags read across threads are atomic. `TLResetInputSessionForTests` puts them
+// back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "audio/wave_format.h"
+#include "platform/tasks.h"
+#include "platform/tchar.h"
+
+struct TLInputSession {
+  std::atomic<uint8_t> recording{0};       // a recording session runs
+  std::atomic<int32_t> finishState{-1};    // 1 from capture stop until the session ends, else -1
+  std::atomic<uint8_t> capturing{0};
+  std::atomic<uint8_t> leadIn{0};
+  std::atomic<uint8_t> tailPending{0};     // an inserted recording's tail waits on the clipboard
+  std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
+  float recordedSeconds = 0.0f;
+  float sessionStartTime = 0.0f;           // seconds
+  float behindSeconds = 0.0f;              // status bar: seconds not yet analysed
+  TaskHandle captureTask{};
+};
+extern TLInputSession g_TLInputSession;
+
+// The one stop signal of recording, opening, the open task and the analysis workers.
+extern std::atomic<uint8_t> g_TLStopRequest;
+
+// The writer of working wave files (replaced only under `TLWaveFileLock`).
+extern TLWaveWriter g_TLWaveWriter;
+
+// Free bytes an opening needs on the shared folder's volume: more than this.
+inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;
+
+// True while a recording runs or finishes, a file is being opened, the lead-in plays or an
+// inserted recording's tail is pending.
+bool TLIsInputBusy();
+
+// Checks and prepares the track that a file is opened into: refuses while recording
+// ("ER_TLcapturing") or opening ("ER_TLopening"), with 104,857,599 free bytes or fewer
+// ("ER_TLdiscsp1min"), when the rip options are cancelled, a new song is refused or the track
+// cannot be inserted. Marks the track as holding audio (flag bit 7), names it "MGS_TLTrack" and
+// makes the file's base name the current project rip. True when the open may go on.
+bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack);
+
+// The user-interface start of an opening session.
+void TLBeginOpeningSession();
+
+// Ends a recording or opening session: stop request set, open task resumed, working wave
+// scrambled again, flags cleared, stop request cleared. 0.
+int TLEndInputSession();
+
+// After a session: refreshes the views (the tail of an inserted recording comes with recording).
+void TLFinaliseInput();
+
+// Asks a running opening to stop (not in MIDI driver mode).
+void TLStopOpeningInput();
+
+// Creates the track's working wave file empty (60-byte header) from the current format: 0, or 1
+// when the file cannot be created. Recorded bytes = 0.
+int TLCreateWorkingWave(int32_t track);
+
+// Frees the current format copy, destroys the writer and deletes the working wave files of every
+// track (`all`) or the current one, unless a keep flag is set.
+void TLDeleteWorkingWaves(bool all, bool keepA, bool keepB);
+
+// Under `TLWaveFileLock`: scrambles the current track's working wave file.
+void TLRescrambleCurrentWave();
+
+// Recorded bytes and seconds = 0.
+void TLResetRecordedLength();
+
+void TLResetInputSessionForTests();

@@ -1,0 +1,417 @@
+// MP3 decoding through libmpg123 opened with dlopen. The entry points are declared here with the
+// library's C signatures (64-bit off_t) so no header decides which names are looked up.
+#include "audio/mp3_decode.h"
+
+#include <dlfcn.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "audio/audio_reports.h"
+#include "audio/input_session.h"
+#include "audio/neighbour_stand_ins.h"
+#include "audio/open_wave_file.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
+
+namespace {
+
+struct Mpg123Handle;
+
+// The library's frame information record (all enums are ints).
+struct Mpg123FrameInfo {
+  int version;
+  int layer;
+  long rate;
+  int mode;
+  int modeExt;
+  int framesize;
+  int flags;
+  int emphasis;
+  int bitrate;
+  int abrRate;
+  int vbr;
+};
+
+constexpr int kMpgOk = 0;
+constexpr int kMpgNeedMore = -10;
+constexpr int kMpgNewFormat = -11;
+constexpr int kMpgDone = -12;
+constexpr int kMpgMono = 1;
+constexpr int kMpgStereo = 2;
+constexpr int kMpgEncSigned16 = 0xD0;
+constexpr int kSeekSet = 0;
+
+constexpr int32_t kInputBytes = 16384;
+constexpr size_t kOutputBytes = 32768;
+constexpr uint64_t kLargestOutput = 4294967248ull;
+constexpr int kHeaderBytes = 46;
+
+struct Mpg123Api {
+  void* library = nullptr;
+  int (*init)() = nullptr;
+  void (*exit)() = nullptr;
+  Mpg123Handle* (*create)(const char*, int*) = nullptr;
+  void (*destroy)(Mpg123Handle*) = nullptr;
+  int (*open)(Mpg123Handle*, const char*) = nullptr;
+  int (*getformat)(Mpg123Handle*, long*, int*, int*) = nullptr;
+  int (*formatNone)(Mpg123Handle*) = nullptr;
+  int (*format)(Mpg123Handle*, long, int, int) = nullptr;
+  size_t (*outblock)(Mpg123Handle*) = nullptr;
+  int (*read)(Mpg123Handle*, void*, size_t, size_t*) = nullptr;
+  int (*close)(Mpg123Handle*) = nullptr;
+  off_t (*length)(Mpg123Handle*) = nullptr;
+  int (*info)(Mpg123Handle*, Mpg123FrameInfo*) = nullptr;
+  int (*openFeed)(Mpg123Handle*) = nullptr;
+  int (*decode)(Mpg123Handle*, const unsigned char*, size_t, unsigned char*, size_t, size_t*) = nullptr;
+  int (*openFd)(Mpg123Handle*, int) = nullptr;
+  off_t (*seekFrame)(Mpg123Handle*, off_t, int) = nullptr;
+  int (*decodeFrame)(Mpg123Handle*, off_t*, unsigned char**, size_t*) = nullptr;
+  off_t (*timeframe)(Mpg123Handle*, double) = nullptr;
+  int (*errcode)(Mpg123Handle*) = nullptr;
+  const char* (*plainStrerror)(int) = nullptr;
+};
+
+Mpg123Api g_api;
+std::mutex g_nameMutex;
+std::string g_libraryName = "libmpg123.so.0";
+
+template <typename Function>
+bool Find(Function& slot, const char* name) {
+  slot = reinterpret_cast<Function>(dlsym(g_api.library, name));
+  return slot != nullptr;
+}
+
+void ReportStatus(Mpg123Handle* handle, int status) {
+  TCHAR text[512];
+  if (status == kTLMp3NotAvailable) {
+    Msg_LookupKey("ER_TLOpeningMP3Inst", text, 512);
+    TLReportErrorText(text);
+  } else if (status == kTLMp3DecoderError) {
+    TCHAR lead[256];
+    Msg_LookupKey("ER_TLOpeningMP3", lead, 256);
+    const char* reason = "";
+    if (handle != nullptr && g_api.errcode != nullptr && g_api.plainStrerror != nullptr) {
+      const char* plain = g_api.plainStrerror(g_api.errcode(handle));
+      if (plain != nullptr) reason = plain;
+    }
+    Str_Printf(text, 512, u"%s%s", lead, Str_ToWide(reason));
+    TLReportErrorText(text);
+  }
+}
+
+std::string SystemPath(const TCHAR* path) {
+  char buffer[kFileSystemPathBytes];
+  if (!File_ToSystemPath(path, buffer, sizeof(buffer))) return std::string();
+  return buffer;
+}
+
+void PutU16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+void PutU32(uint8_t* at, uint32_t value) {
+  PutU16(at, value);
+  PutU16(at + 2, value >> 16);
+}
+
+// The 46-byte header.
+bool WriteMp3WavHeader(FILE* file, int channels, long rate, uint32_t dataBytes) {
+  uint8_t header[kHeaderBytes];
+  const uint32_t blockAlign = static_cast<uint32_t>(channels) * 2;
+  std::memcpy(header, "RIFF", 4);
+  PutU32(header + 4, dataBytes + 38);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutU32(header + 16, 18);
+  PutU16(header + 20, 1);
+  PutU16(header + 22, static_cast<uint32_t>(channels));
+  PutU32(header + 24, static_cast<uint32_t>(rate));
+  PutU32(header + 28, static_cast<uint32_t>(rate) * blockAlign);
+  PutU16(header + 32, blockAlign);
+  PutU16(header + 34, 16);
+  PutU16(header + 36, 0);
+  std::memcpy(header + 38, "data", 4);
+  PutU32(header + 42, dataBytes);
+  return File_Seek(file, 0) == nullptr && File_WriteBytes(file, header, kHeaderBytes) == nullptr;
+}
+
+// Everything one decoding holds, released in one place whatever step failed.
+struct Decoding {
+  Mpg123Handle* handle = nullptr;
+  bool initialised = false;
+  bool streamOpen = false;
+  FILE* source = nullptr;
+  FILE* target = nullptr;
+  std::u16string temporary;
+  bool progressShown = false;
+
+  ~Decoding() {
+    if (source != nullptr) File_Close(source);
+    if (target != nullptr) File_Close(target);
+    if (!temporary.empty()) File_Delete(temporary.c_str());
+    if (streamOpen && handle != nullptr) g_api.close(handle);
+    if (handle != nullptr) g_api.destroy(handle);
+    if (initialised) g_api.exit();
+    TLUnloadMpg123();
+    if (progressShown) {
+      Busy_End();
+      Progress_End();
+    }
+  }
+};
+
+// Feeds bytes [start, end) of the source to the decoder and writes its output. A status.
+int FeedAndWrite(Decoding& run, int64_t startOffset, int64_t endOffset, uint64_t* written) {
+  if (File_Seek(run.source, static_cast<int32_t>(startOffset)) != nullptr) return kTLMp3CannotOpen;
+  std::vector<unsigned char> input(kInputBytes);
+  std::vector<unsigned char> output(kOutputBytes);
+  int64_t fed = startOffset;
+  while (fed < endOffset) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(kInputBytes, endOffset - fed));
+    const int32_t got = want - File_ReadBytes(run.source, input.data(), want);
+    if (got <= 0) break;
+    fed += got;
+    const unsigned char* in = input.data();
+    size_t inBytes = static_cast<size_t>(got);
+    for (;;) {
+      size_t done = 0;
+      const int result = g_api.decode(run.handle, in, inBytes, output.data(), kOutputBytes, &done);
+      in = nullptr;
+      inBytes = 0;
+      if (done > 0) {
+        *written += done;
+        if (*written > kLargestOutput) return kTLMp3DecoderError;
+        if (File_WriteBytes(run.target, output.data(), static_cast<int32_t>(done)) != nullptr) {
+          return kTLMp3CannotOpen;
+        }
+      }
+      if (result == kMpgNeedMore || result == kMpgDone) break;
+      if (result != kMpgOk && result != kMpgNewFormat) return kTLMp3DecoderError;
+    }
+    if (endOffset > 0) Progress_Set(static_cast<int32_t>(fed * 100 / endOffset));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TLSetMpg123LibraryName(const std::string& name) {
+  std::lock_guard<std::mutex> hold(g_nameMutex);
+  g_libraryName = name;
+}
+
+void TLUnloadMpg123() {
+  if (g_api.library != nullptr) dlclose(g_api.library);
+  g_api = Mpg123Api{};
+}
+
+int TLLoadMpg123() {
+  TLUnloadMpg123();
+  std::string name;
+  {
+    std::lock_guard<std::mutex> hold(g_nameMutex);
+    name = g_libraryName;
+  }
+  g_api.library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (g_api.library == nullptr) return -1;
+  bool all = Find(g_api.init, "mpg123_init");
+  all = Find(g_api.create, "mpg123_new") && all;
+  all = Find(g_api.open, "mpg123_open") && all;
+  all = Find(g_api.getformat, "mpg123_getformat") && all;
+  all = Find(g_api.formatNone, "mpg123_format_none") && all;
+  all = Find(g_api.format, "mpg123_format") && all;
+  all = Find(g_api.outblock, "mpg123_outblock") && all;
+  all = Find(g_api.read, "mpg123_read") && all;
+  all = Find(g_api.close, "mpg123_close") && all;
+  all = Find(g_api.destroy, "mpg123_delete") && all;
+  all = Find(g_api.exit, "mpg123_exit") && all;
+  all = Find(g_api.info, "mpg123_info") && all;
+  all = Find(g_api.openFeed, "mpg123_open_feed") && all;
+  all = Find(g_api.decode, "mpg123_decode") && all;
+  all = Find(g_api.seekFrame, "mpg123_seek_frame") && all;
+  all = Find(g_api.decodeFrame, "mpg123_decode_frame") && all;
+  all = Find(g_api.errcode, "mpg123_errcode") && all;
+  all = Find(g_api.plainStrerror, "mpg123_plain_strerror") && all;
+  // Optional: without them the duration is unknown (0) and nothing else changes.
+  Find(g_api.length, "mpg123_length");
+  Find(g_api.openFd, "mpg123_open_fd");
+  Find(g_api.timeframe, "mpg123_timeframe");
+  if (!all) {
+    TLUnloadMpg123();
+    return -1;
+  }
+  return 0;
+}
+
+bool TLReadMp3Info(void* handleAddress, const TCHAR* path, TLMp3Info* info) {
+  auto* handle = static_cast<Mpg123Handle*>(handleAddress);
+  if (handle == nullptr || info == nullptr || g_api.library == nullptr) return false;
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty() || g_api.open(handle, systemPath.c_str()) != kMpgOk) return false;
+  bool read = false;
+  g_api.seekFrame(handle, 0, kSeekSet);
+  off_t frameNumber = 0;
+  unsigned char* audio = nullptr;
+  size_t bytes = 0;
+  if (g_api.decodeFrame(handle, &frameNumber, &audio, &bytes) == kMpgNewFormat) {
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    Mpg123FrameInfo frame{};
+    if (g_api.getformat(handle, &rate, &channels, &encoding) == kMpgOk &&
+        g_api.info(handle, &frame) == kMpgOk) {
+      info->sampleRate = rate;
+      info->channels = channels;
+      info->bitsPerSample = 16;
+      if (frame.layer == 3) {
+        info->bitrate = frame.bitrate;
+        info->frameSize = frame.framesize;
+      }
+      info->duration = 0.0f;
+      if (g_api.length != nullptr && rate != 0) {
+        const off_t samples = g_api.length(handle);
+        if (samples > 0) info->duration = static_cast<float>(static_cast<double>(samples) / rate);
+      }
+      read = true;
+    }
+  }
+  g_api.close(handle);
+  return read;
+}
+
+int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, float rangeStart,
+                     float rangeEnd) {
+  if (TLLoadMpg123() != 0) {
+    ReportStatus(nullptr, kTLMp3NotAvailable);
+    return kTLMp3NotAvailable;
+  }
+  Decoding run;
+  if (g_api.init() != kMpgOk) {
+    ReportStatus(nullptr, kTLMp3NotAvailable);
+    return kTLMp3NotAvailable;
+  }
+  run.initialised = true;
+  int error = 0;
+  run.handle = g_api.create(nullptr, &error);
+  if (run.handle == nullptr) {
+    ReportStatus(nullptr, kTLMp3DecoderError);
+    return kTLMp3DecoderError;
+  }
+  TLMp3Info info;
+  TLReadMp3Info(run.handle, source, &info);
+  run.source = File_Open(source, kFileReasonRead, false, 0);
+  if (run.source == nullptr) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+    return kTLMp3CannotOpen;
+  }
+  const int64_t fileBytes = std::max<int32_t>(File_GetSize(run.source), 0);
+
+  int64_t startOffset = 0;
+  int64_t endOffset = fileBytes;
+  if (forRipping) {
+    const double duration = info.duration;
+    if (duration > 0.0 && rangeStart > 0.0f && rangeStart < duration) {
+      startOffset = static_cast<int64_t>(rangeStart * fileBytes / duration);
+    }
+    if (duration > 0.0 && rangeEnd > 0.0f) {
+      endOffset = std::min<int64_t>(static_cast<int64_t>(rangeEnd * fileBytes / duration), fileBytes);
+    }
+  } else if (!TLPrepareOpenTrack(source, false)) {
+    return kTLMp3Refused;
+  }
+
+  TCHAR first[128];
+  TCHAR second[128];
+  Msg_LookupKey("MGS_process1", first, 128);
+  Msg_LookupKey("MGS_process2", second, 128);
+  TCHAR progress[512];
+  Str_Printf(progress, 512, u"%s%s%s", first, Str_LeafName(source), second);
+  Progress_Begin(progress, 0, 0, 1, 0);
+  Busy_Begin();
+  run.progressShown = true;
+
+  run.temporary = std::u16string(target) + u".tmp";
+  run.target = File_Open(run.temporary.c_str(), kFileReasonWrite, false, 65536);
+  if (run.target == nullptr) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+    return kTLMp3CannotOpen;
+  }
+  const uint8_t zeros[kHeaderBytes] = {};
+  if (File_WriteBytes(run.target, zeros, kHeaderBytes) != nullptr) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+    return kTLMp3CannotOpen;
+  }
+  if (g_api.openFeed(run.handle) != kMpgOk) {
+    ReportStatus(run.handle, kTLMp3DecoderError);
+    return kTLMp3DecoderError;
+  }
+  run.streamOpen = true;
+  // 16-bit signed output at the stream's own rate and channel count.
+  if (info.sampleRate > 0) {
+    g_api.formatNone(run.handle);
+    g_api.format(run.handle, info.sampleRate, kMpgMono | kMpgStereo, kMpgEncSigned16);
+  }
+  uint64_t written = 0;
+  const int status = FeedAndWrite(run, startOffset, endOffset, &written);
+  if (status != 0) {
+    if (status == kTLMp3CannotOpen) {
+      TLReportMessage("ER_TLOpeningErrOnMac");
+    } else {
+      ReportStatus(run.handle, status);
+    }
+    return status;
+  }
+  long rate = info.sampleRate;
+  int channels = info.channels;
+  int encoding = 0;
+  g_api.getformat(run.handle, &rate, &channels, &encoding);
+  if (rate <= 0 || written == 0) {
+    ReportStatus(run.handle, kTLMp3DecoderError);
+    return kTLMp3DecoderError;
+  }
+  const int outChannels = channels == 2 ? 2 : 1;
+  if (!WriteMp3WavHeader(run.target, outChannels, rate, static_cast<uint32_t>(written))) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+    return kTLMp3CannotOpen;
+  }
+  const bool closed = File_Close(run.target) == nullptr;
+  run.target = nullptr;
+  const std::string from = SystemPath(run.temporary.c_str());
+  const std::string to = SystemPath(target);
+  if (!closed || from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+    return kTLMp3CannotOpen;
+  }
+  run.temporary.clear();
+  return 0;
+}
+
+int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float rangeEnd) {
+  if (fileType != kTLFileTypeMp3) return -1;
+  TCHAR folder[kFolderPathUnits];
+  File_SharedPath(folder, u"TDir");
+  if (!File_Exists(folder)) File_CreateFolder(folder);
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  TCHAR name[kFolderPathUnits];
+  Str_Printf(name, kFolderPathUnits, u"TDir/%s.wav", base);
+  TCHAR target[kFolderPathUnits];
+  File_SharedPath(target, name);
+  if (File_Exists(target)) File_Delete(target);
+  const int status = TLDecodeMp3ToWav(path, target, false, rangeStart, rangeEnd);
+  if (status != 0) return status;
+  TLOpenWaveFile(target);
+  return 0;
+}
+
+void TLResetMp3ForTests() {
+  TLUnloadMpg123();
+  TLSetMpg123LibraryName("libmpg123.so.0");
+}

@@ -1,0 +1,318 @@
+// Opening a WAV file into the current track: checks, the 16-bit copy in "RipWaves", the track's
+// format and analysis parameters, and the start of the open task. Also the rip check, the
+// recording format codes and the converted-file road.
+#include "audio/open_wave_file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/audio_reports.h"
+#include "audio/convert_audio.h"
+#include "audio/input_session.h"
+#include "audio/neighbour_stand_ins.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
+#include "song/neighbour_stand_ins.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+
+namespace {
+
+TLWaveFormat g_defaultWaveFormat{kTLWaveTagPcm, 0, 0, 0, 0, 0, 0, {0, 0}};
+
+bool IsDefaultFormat(const TLWaveFormat* format) { return format == &g_defaultWaveFormat; }
+
+void UseDefaultFormat() {
+  if (!IsDefaultFormat(TLCurrentWaveFormat)) std::free(TLCurrentWaveFormat);
+  TLCurrentWaveFormat = &g_defaultWaveFormat;
+  TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
+}
+
+const TLWaveFormat* CurrentFormatService() { return TLCurrentWaveFormat; }
+
+bool CurrentTrackValid() {
+  return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;
+}
+
+// Finds "<base>.<n>.wav" in "RipWaves" that does not exist yet. False when all 256 are taken:
+// each may still be waiting for a queued ripping job, so none is overwritten.
+bool FreeRipWaveName(const TCHAR* path, TCHAR* out) {
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  if (!File_Exists(folder)) File_CreateFolder(folder);
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  for (int n = 0; n < kTLRipWaveCopyNames; ++n) {
+    TCHAR name[kFolderPathUnits];
+    Str_Printf(name, kFolderPathUnits, u"%s.%d.wav", base, n);
+    File_RipWavesPath(out, name);
+    if (!File_Exists(out)) return true;
+  }
+  return false;
+}
+
+// Why a format cannot be read block by block, or null when it can.
+const char* FormatRefusal(const TLWaveFormat& format) {
+  // 0 channels would be divided by; a rate beyond any real audio would size the analysis
+  // blocks beyond memory.
+  if (format.bitsPerSample == 0 || format.channels == 0 || format.sampleRate > kTLMaxSampleRate) {
+    return "ER_TLwaveunsupported";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TLWaveFormat* TLCurrentWaveFormat = &g_defaultWaveFormat;
+uint32_t TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
+TCHAR TLAnalysisWavePath[kTLWavePathUnits] = {};
+TCHAR TLSourceWavePath[kTLWavePathUnits] = {};
+TCHAR TLLastOpenedWavePath[kTLWavePathUnits] = {};
+std::atomic<uint8_t> TLOpeningFile{0};
+std::atomic<uint32_t> TLOpenStage{0};
+std::atomic<uint8_t> TLOpenStageProgress{0};
+float TLWaveDuration = 0.0f;
+float TLRipRangeStart = -1.0f;
+float TLRipRangeEnd = -1.0f;
+TaskHandle TLOpenTaskHandle{};
+SemaphoreHandle TLOpenTaskSemaphore = nullptr;
+void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels] = {};
+uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels] = {};
+uint32_t g_TLAnalysisChannelCount = 1;
+
+int TLOpenWaveReaderRetry(TLWaveReader* reader, const TCHAR* path, int32_t seconds) {
+  const int32_t start = Time_Centiseconds();
+  // The attempts are bounded too, so a clock that stands still (a test's manual clock) cannot
+  // keep the loop going.
+  const int32_t attempts = std::max(1, seconds * 100);
+  for (int32_t attempt = 1;; ++attempt) {
+    const int code = TLOpenWaveReader(reader, path);
+    if (code == kTLWaveOk) return code;
+    Task_Sleep(10);
+    if (Time_Centiseconds() - start >= seconds * 100 || attempt >= attempts) return code;
+  }
+}
+
+void TLCopyWaveFormatToTrack() {
+  if (!CurrentTrackValid()) return;
+  TLWaveFormat& track = g_TLTracks[g_TLCurrentTrack].waveFormat;
+  const TLWaveFormat& current = *TLCurrentWaveFormat;
+  track.formatTag = current.formatTag;
+  track.channels = current.channels;
+  track.sampleRate = current.sampleRate;
+  track.extraSize = current.extraSize;
+  track.blockAlign = 2;
+  track.bitsPerSample = 16;
+  track.bytesPerSecond = current.sampleRate * 2;
+}
+
+void TLSetWaveFormatFromCode(int32_t code, TLWaveFormat* format) {
+  static constexpr uint32_t kRates[] = {48000, 44100, 22050, 11025, 8000};
+  if (format == nullptr) return;
+  const int32_t rateIndex = code / 4;
+  if (rateIndex >= 0 && rateIndex < 5) format->sampleRate = kRates[rateIndex];
+  switch (code % 4) {
+    case 0: format->bitsPerSample = 8; format->channels = 1; break;
+    case 1: format->bitsPerSample = 16; format->channels = 1; break;
+    case 2: format->bitsPerSample = 8; format->channels = 2; break;
+    case 3: format->bitsPerSample = 16; format->channels = 2; break;
+    default: break;  // a negative remainder keeps bits and channels
+  }
+  format->blockAlign = static_cast<uint16_t>(format->bitsPerSample / 8 * format->channels);
+  format->bytesPerSecond = format->blockAlign * format->sampleRate;
+  format->formatTag = kTLWaveTagPcm;
+}
+
+bool TLCheckRipWaveFile(const TCHAR* path) {
+  TLWaveReader reader{};
+  if (TLOpenWaveReader(&reader, path) != kTLWaveOk) {
+    TLReportMessage("ER_TLwaveunsupported");
+    return false;
+  }
+  const TLWaveFormat format = *reader.format;
+  const uint16_t tag = format.formatTag;
+  TLCloseWaveReader(&reader);
+  if (const char* refusal = FormatRefusal(format)) {
+    TLReportMessage(refusal);
+    return false;
+  }
+  if (format.channels > kTLMaxFileChannels) {
+    TLReportMessage("ER_TLchannelerror");
+    return false;
+  }
+  if (tag == kTLWaveTagPcm || tag == kTLWaveTagFloat) return true;
+  TLReportMessage("ER_TLformaterror");
+  return false;
+}
+
+void TLReleaseWaveBuffers() {
+  UseDefaultFormat();
+  for (int i = 0; i < kTLMaxAnalysisChannels; ++i) {
+    std::free(g_TLChannelBlockBuffers[i]);
+    g_TLChannelBlockBuffers[i] = nullptr;
+    g_TLChannelBlockBytes[i] = 0;
+  }
+}
+
+int TLOpenWaveFile(const TCHAR* path) {
+  // One open task at a time: its records are not to be replaced under it.
+  if (TLOpeningFile.load() != 0) {
+    TLReportMessage("ER_TLopening");
+    return 1;
+  }
+  g_WaveviewDragInProgress = 0;
+  TLResetInstrumentNoteCounts(g_TLCurrentTrack);
+  if (path != nullptr) {
+    if (path != TLLastOpenedWavePath) {
+      Str_Printf(TLLastOpenedWavePath, kTLWavePathUnits, u"%s", path);
+    }
+  }
+  path = TLLastOpenedWavePath;
+
+  std::free(g_TLChannelBlockBuffers[1]);
+  g_TLChannelBlockBuffers[1] = nullptr;
+  g_TLChannelBlockBytes[1] = 0;
+  UseDefaultFormat();
+  Str_Printf(TLSourceWavePath, kTLWavePathUnits, u"%s", path);
+
+  TLWaveReader reader{};
+  if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk) {
+    TLReportMessage("ER_TLwaveunsupported");
+    return 1;
+  }
+  g_TLAnalysisChannelCount = 1;
+  std::free(g_TLChannelBlockBuffers[0]);
+  g_TLChannelBlockBuffers[0] = nullptr;
+  g_TLChannelBlockBytes[0] = 0;
+
+  if (const char* refusal = FormatRefusal(*reader.format)) {
+    TLCloseWaveReader(&reader);
+    TLReportMessage(refusal);
+    return 1;
+  }
+  TCHAR copyPath[kFolderPathUnits] = {};
+  if (reader.format->bitsPerSample != 16) {
+    if (!FreeRipWaveName(path, copyPath)) {
+      TLCloseWaveReader(&reader);
+      TLReportMessage("ER_TLnocopyname");
+      return 1;
+    }
+    const int written = TLWriteWave16(&reader, copyPath);
+    TLCloseWaveReader(&reader);
+    if (written != 0 || TLOpenWaveReaderRetry(&reader, copyPath, 0) != kTLWaveOk) {
+      TLReportMessage("ER_TLwaveunsupported");
+      return 1;
+    }
+    if (reader.format->bitsPerSample != 16) {
+      TLCloseWaveReader(&reader);
+      TLReportMessage("ER_TLwaveunsupported");
+      return 1;
+    }
+  }
+
+  const uint16_t tag = reader.format->formatTag;
+  const uint32_t keep = (tag == kTLWaveTagPcm || tag == kTLWaveTagFloat)
+                            ? static_cast<uint32_t>(sizeof(TLWaveFormat))
+                            : std::min<uint32_t>(sizeof(TLWaveFormat) + reader.format->extraSize,
+                                                 reader.formatBytes);
+  auto* copy = static_cast<TLWaveFormat*>(std::calloc(1, std::max<uint32_t>(keep, sizeof(TLWaveFormat))));
+  if (copy == nullptr) {
+    TLCloseWaveReader(&reader);
+    TLReportMessage("ER_TLwaveunsupported");
+    return 1;
+  }
+  std::memcpy(copy, reader.format, keep);
+  UseDefaultFormat();
+  TLCurrentWaveFormat = copy;
+  TLCurrentWaveFormatBytes = keep;
+  TLWaveDuration = copy->sampleRate != 0 ? static_cast<float>(reader.sampleCount) / copy->sampleRate : 0.0f;
+
+  if (copy->channels > kTLMaxFileChannels) {
+    TLCloseWaveReader(&reader);
+    TLReportMessage("ER_TLchannelerror");
+    return 1;
+  }
+  if (copy->formatTag != kTLWaveTagPcm) {
+    TLCloseWaveReader(&reader);
+    TLReportMessage("ER_TLformaterror");
+    return 1;
+  }
+  if (!CurrentTrackValid()) {
+    TLCloseWaveReader(&reader);
+    return 1;
+  }
+
+  g_TLTimeBaseServices.currentWaveFormat = CurrentFormatService;
+  TLCopyWaveFormatToTrack();
+  TLCloseWaveReader(&reader);
+  TLInitTrackAnalysis(g_TLCurrentTrack);
+
+  g_TLInputSession.recording = 0;
+  TLOpenStage = 0;
+  g_TLStopRequest = 0;
+  g_TLInputSession.finishState = -1;
+  TLCheckNewFrames(0, 1);
+  TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  if (track.frameCount > 0) {
+    Mutex_Lock(&TLWaveFileLock, kWaitForever);
+    TLUnscrambleWorkingWave();
+    Mutex_Unlock(&TLWaveFileLock);
+  }
+  TLAllocPartialTables();
+  track.partialFirstFrame = 0;
+  TLAnalysisStartFrame = 0;
+
+  Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", copyPath[0] != 0 ? copyPath : path);
+  TLOpeningFile = 1;
+  TLOpenStage = 1;
+  TLOpenStageProgress = 0;
+  TLBeginOpeningSession();
+
+  const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr,
+                                  &TLOpenTaskSemaphore, 0, kTaskWeightNormal);
+  if (created != 0) {
+    TLOpeningFile = 0;
+    TLOpenStage = 0;
+    TLFreePartialTables();
+  }
+  return 1;
+}
+
+int TLOpenConvertedAudioFile(const TCHAR* path) {
+  TCHAR folder[kFolderPathUnits];
+  File_SharedPath(folder, u"AIFFTemp");
+  if (!File_Exists(folder)) File_CreateFolder(folder);
+  TCHAR leaf[kFolderPathUnits];
+  CopyPathWithoutExtension(leaf, path);
+  TCHAR name[kFolderPathUnits];
+  Str_Printf(name, kFolderPathUnits, u"AIFFTemp/%s.wav", leaf);
+  TCHAR target[kFolderPathUnits];
+  File_SharedPath(target, name);
+  if (File_Exists(target)) File_Delete(target);
+  const int status = ConvertAudioFileToWav(path, target);
+  if (status != kTLConvertOk) {
+    TLReportMessage("ER_TLOpeningErrOnMac");
+  } else {
+    TLOpenWaveFile(target);
+  }
+  return status;
+}
+
+void TLResetOpenWaveForTests() {
+  TLReleaseWaveBuffers();
+  TLAnalysisWavePath[0] = 0;
+  TLSourceWavePath[0] = 0;
+  TLLastOpenedWavePath[0] = 0;
+  TLOpeningFile = 0;
+  TLOpenStage = 0;
+  TLOpenStageProgress = 0;
+  TLWaveDuration = 0.0f;
+  TLRipRangeStart = -1.0f;
+  TLRipRangeEnd = -1.0f;
+  TLOpenTaskHandle = TaskHandle{};
+  g_TLAnalysisChannelCount = 1;
+  g_TLTimeBaseServices.currentWaveFormat = nullptr;
+}

@@ -1,0 +1,118 @@
+// Opening audio files into tracks: `TLOpenWaveFile` checks a WAV file, makes a 16-bit copy in
+// "RipWaves" when the file has another sample width, sets the current track's wave format and
+// analysis parameters and starts the open task (`TLOpenWaveFileDataThread`, open_task.cpp),
+// which reads the file block by block as the mean of its channels and hands each block to the
+// analysis, then runs the finishing steps. Other audio formats arrive through conversion
+// (`TLOpenConvertedAudioFile`) and MP3 decoding (mp3_decode.h).
+//
+// Global records (open_wave_file.cpp), written on the main task before the open task starts and
+// by the open task while it runs; flags read across threads are atomic. `TLResetOpenWaveForTests`
+// puts them back (the open task must not be running).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "audio/wave_format.h"
+#include "platform/tasks.h"
+#include "platform/tchar.h"
+
+inline constexpr int kTLWavePathUnits = 1024;
+// Analysis channels the block buffers have room for (the worker's build reads up to three).
+inline constexpr int kTLMaxAnalysisChannels = 3;
+// Channels of a file that the reader of blocks accepts.
+inline constexpr uint16_t kTLMaxFileChannels = 16;
+// The highest sample rate opened (Hz).
+inline constexpr uint32_t kTLMaxSampleRate = 768000;
+// "RipWaves" copies tried per base name: "<base>.<n>.wav" for n = 0..255.
+inline constexpr int kTLRipWaveCopyNames = 256;
+
+// The format of the audio being opened or recorded: the default block (tag 1, all else 0)
+// between uses, else an owned heap copy of the file's format of `TLCurrentWaveFormatBytes`.
+extern TLWaveFormat* TLCurrentWaveFormat;
+extern uint32_t TLCurrentWaveFormatBytes;
+
+extern TCHAR TLAnalysisWavePath[kTLWavePathUnits];    // the file the open task reads
+extern TCHAR TLSourceWavePath[kTLWavePathUnits];      // the file the user chose
+extern TCHAR TLLastOpenedWavePath[kTLWavePathUnits];  // the last path given to TLOpenWaveFile
+
+// 1 while a file is being opened (from the start of the open task until its end).
+extern std::atomic<uint8_t> TLOpeningFile;
+// 0 idle, 1 reading and analysing, 8 instrument fingerprints, 10 finishing; and its progress.
+extern std::atomic<uint32_t> TLOpenStage;
+extern std::atomic<uint8_t> TLOpenStageProgress;
+// Seconds of audio in the file (sample count / rate).
+extern float TLWaveDuration;
+// Range to analyse (seconds): start <= 0 from the beginning, a negative end to the end.
+extern float TLRipRangeStart;
+extern float TLRipRangeEnd;
+
+// The open task and its semaphore slot; task 0 when none runs.
+extern TaskHandle TLOpenTaskHandle;
+extern SemaphoreHandle TLOpenTaskSemaphore;
+
+// Per-channel block buffers of the current block (16-bit signed or 8-bit unsigned samples), each
+// `g_TLChannelBlockBytes[i]` long; the analysis reads them when a block is posted.
+extern void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels];
+extern uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels];
+// Analysis channels read per block: 1 (the mean of all channels) in this program.
+extern uint32_t g_TLAnalysisChannelCount;
+
+// The power assertion (idle-sleep hold) of the open task.
+extern uint32_t TLOpenPowerHoldId;
+extern std::atomic<bool> TLOpenPowerHeld;
+
+// Opens `path` (null: `TLLastOpenedWavePath` again) into the current track and starts the open
+// task. Returns 1 in every case; failures are reported ("ER_TLwaveunsupported",
+// "ER_TLchannelerror", "ER_TLformaterror", "ER_TLnocopyname") and leave no task running.
+int TLOpenWaveFile(const TCHAR* path);
+
+// Converts a file of another audio type into "AIFFTemp/<name>.wav" and opens it. The conversion
+// status (0 success; a failure is reported as "ER_TLOpeningErrOnMac").
+int TLOpenConvertedAudioFile(const TCHAR* path);
+
+// True when the WAV file can be ripped; else reports why and returns false.
+bool TLCheckRipWaveFile(const TCHAR* path);
+
+// Fills a format from a recording format code (rate = table[code / 4] of 48000, 44100, 22050,
+// 11025, 8000; code % 4: 8-bit mono, 16-bit mono, 8-bit stereo, 16-bit stereo).
+void TLSetWaveFormatFromCode(int32_t code, TLWaveFormat* format);
+
+// Stores the current format into the current track as one 16-bit channel (block align 2,
+// 16 bits, bytes per second = rate x 2; tag, channels, rate and extra size kept).
+void TLCopyWaveFormatToTrack();
+
+// `TLOpenWaveReader` retried every 10 ms for up to `seconds`; with 0 one failure is followed by
+// one 10 ms pause. The last reader code.
+int TLOpenWaveReaderRetry(TLWaveReader* reader, const TCHAR* path, int32_t seconds);
+
+// The open task's body (started by `Task_Create`, weight 100).
+int TLOpenWaveFileDataThread(void* parameter);
+
+// File mode of the open task: true when the analysis ran to its end or was stopped.
+bool TLOpenFullWaveFileInConcurrentSections();
+
+// Reads `byteCount` bytes' worth of one channel at the file's width (byteCount x 8 / bits frames)
+// from the reader's current position and writes analysis channel `channel` into `destination`:
+// 0 the mean of all channels, 1 the first channel, 2 the second (the first of a mono file).
+// Frames the file does not hold read as 0. Files of 0 or more than 16 channels and widths other
+// than 8 and 16 bits leave the destination untouched.
+void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount,
+                            int32_t channel);
+
+// Called after each block: false when the task must stop.
+bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);
+
+// Takes (on) or releases (off) the idle-sleep hold.
+void TLSetOpenPowerAssertion(bool on);
+
+// Waits (pumping the main loop when called on the main task) until no open task runs, at most
+// `timeoutMs`. True when none runs.
+bool TLWaitForOpenTask(int32_t timeoutMs);
+
+// Points `TLCurrentWaveFormat` back at the default block (freeing the copy) and frees the block
+// buffers. Not while the open task runs.
+void TLReleaseWaveBuffers();
+
+// Puts every record above back to its start-up state and frees the buffers.
+void TLResetOpenWaveForTests();

@@ -1,0 +1,168 @@
+// The 16-bit PCM copy of a wave file of another sample width (8, 24 or 32 bits), with its
+// 44-byte header. The samples are converted in pieces, so memory does not grow with the file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "audio/wave_format.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+
+// Frames converted per piece.
+constexpr uint32_t kPieceFrames = 16384;
+
+void PutU16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+void PutU32(uint8_t* at, uint32_t value) {
+  PutU16(at, value);
+  PutU16(at + 2, value >> 16);
+}
+
+enum class SampleKind { kUnsigned8, kInt24, kInt32, kFloat32, kNone };
+
+SampleKind KindOf(const TLWaveReader* reader) {
+  const TLWaveFormat& format = *reader->format;
+  if (format.channels == 0 ||
+      format.blockAlign != static_cast<uint32_t>(format.channels) * (format.bitsPerSample / 8u) ||
+      format.bitsPerSample % 8 != 0) {
+    return SampleKind::kNone;
+  }
+  const uint16_t tag = TLEffectiveWaveTag(reader);
+  if (tag == kTLWaveTagFloat) {
+    return format.bitsPerSample == 32 ? SampleKind::kFloat32 : SampleKind::kNone;
+  }
+  if (tag != kTLWaveTagPcm) return SampleKind::kNone;
+  switch (format.bitsPerSample) {
+    case 8: return SampleKind::kUnsigned8;
+    case 24: return SampleKind::kInt24;
+    case 32: return SampleKind::kInt32;
+    default: return SampleKind::kNone;
+  }
+}
+
+void Convert(SampleKind kind, const uint8_t* in, int16_t* out, uint32_t count) {
+  switch (kind) {
+    case SampleKind::kUnsigned8: TLSamples8To16(in, out, count); break;
+    case SampleKind::kInt24: TLSamples24To16(in, out, count); break;
+    case SampleKind::kInt32: TLSamples32To16(in, out, count); break;
+    case SampleKind::kFloat32: TLFloatSamplesTo16(in, out, count); break;
+    case SampleKind::kNone: break;
+  }
+}
+
+// Writes the copy into an open file: header, then the frames. False on a short read or write.
+bool WriteCopy(TLWaveReader* reader, FILE* out, SampleKind kind, uint32_t frames) {
+  const TLWaveFormat& format = *reader->format;
+  const uint32_t channels = format.channels;
+  const uint64_t dataBytes = static_cast<uint64_t>(frames) * channels * 2;
+  if (dataBytes + 36 > 0xFFFFFFFFu) return false;
+  uint8_t header[44];
+  std::memcpy(header, "RIFF", 4);
+  PutU32(header + 4, static_cast<uint32_t>(dataBytes + 36));
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutU32(header + 16, 16);
+  PutU16(header + 20, kTLWaveTagPcm);
+  PutU16(header + 22, channels);
+  PutU32(header + 24, format.sampleRate);
+  PutU32(header + 28, format.sampleRate * channels * 2);
+  PutU16(header + 32, channels * 2);
+  PutU16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  PutU32(header + 40, static_cast<uint32_t>(dataBytes));
+  if (File_WriteBytes(out, header, sizeof(header)) != nullptr) return false;
+
+  if (Mmio_Flush(reader->file, 0) != kMmioOk ||
+      Mmio_Seek(reader->file, reader->dataOffset, kMmioSeekSet) != reader->dataOffset) {
+    return false;
+  }
+  const uint32_t blockAlign = format.blockAlign;
+  std::vector<uint8_t> in(static_cast<size_t>(kPieceFrames) * blockAlign);
+  std::vector<int16_t> converted(static_cast<size_t>(kPieceFrames) * channels);
+  uint32_t left = frames;
+  while (left > 0) {
+    const uint32_t piece = std::min(left, kPieceFrames);
+    const int64_t bytes = static_cast<int64_t>(piece) * blockAlign;
+    // Only bytes really read are converted; the frame count was bounded by the file's length.
+    if (Mmio_Read(reader->file, in.data(), bytes) != bytes) return false;
+    Convert(kind, in.data(), converted.data(), piece * channels);
+    if (File_WriteBytes(out, converted.data(), static_cast<int32_t>(piece * channels * 2)) != nullptr) {
+      return false;
+    }
+    left -= piece;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TLSamples8To16(const uint8_t* in, int16_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint16_t>((in[i] << 8) ^ 0x8000));
+  }
+}
+
+void TLSamples24To16(const uint8_t* in, int16_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[3 * i + 1] | in[3 * i + 2] << 8));
+  }
+}
+
+void TLSamples32To16(const uint8_t* in, int16_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[4 * i + 2] | in[4 * i + 3] << 8));
+  }
+}
+
+void TLFloatSamplesTo16(const uint8_t* in, int16_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    float x;
+    std::memcpy(&x, in + 4 * i, 4);
+    // Out-of-range samples are clipped to the 16-bit range; NaN becomes silence.
+    double scaled = std::isnan(x) ? 0.0 : std::round(static_cast<double>(x) * 32767.0);
+    if (scaled > 32767.0) scaled = 32767.0;
+    if (scaled < -32768.0) scaled = -32768.0;
+    out[i] = static_cast<int16_t>(scaled);
+  }
+}
+
+int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
+  if (reader == nullptr || reader->file == nullptr || reader->format == nullptr || path == nullptr) {
+    return -1;
+  }
+  const SampleKind kind = KindOf(reader);
+  if (kind == SampleKind::kNone) return -1;
+
+  // Never more frames than the file holds after the data offset, whatever "fact" or the data
+  // size claim.
+  const int64_t fileBytes = Mmio_Seek(reader->file, 0, kMmioSeekEnd);
+  if (fileBytes < 0) return -1;
+  const int64_t available = std::max<int64_t>(0, fileBytes - reader->dataOffset);
+  const uint32_t framesInFile = static_cast<uint32_t>(
+      std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
+  const uint32_t frames = std::min(TLWaveReadableFrames(reader), framesInFile);
+
+  std::u16string temporary(path);
+  temporary += u".tmp";
+  FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, false, 65536);
+  if (out == nullptr) return -1;
+  bool written = WriteCopy(reader, out, kind, frames);
+  if (File_Close(out) != nullptr) written = false;
+  if (!written) {
+    File_Delete(temporary.c_str());
+    return -1;
+  }
+  char from[kFileSystemPathBytes];
+  char to[kFileSystemPathBytes];
+  if (!File_ToSystemPath(temporary.c_str(), from, sizeof(from)) ||
+      !File_ToSystemPath(path, to, sizeof(to)) || std::rename(from, to) != 0) {
+    File_Delete(temporary.c_str());
+    return -1;
+  }
+  return 0;
+}

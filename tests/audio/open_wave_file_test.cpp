@@ -1,0 +1,284 @@
+// Opening WAV files into tracks: the track's format and frame count, the blocks handed to the
+// analysis (the rounded mean of the channels, zero-padded at both ends), the 16-bit copies in
+// "RipWaves", the refusals with their exact messages, the idle-sleep hold, the finishing steps
+// and reports raised on the open task reaching the user through the main queue.
+#include <thread>
+
+#include "audio_test_support.h"
+
+namespace {
+
+using namespace audio_test;
+
+class OpenWaveFileTest : public AudioTest {
+ protected:
+  // Prepares the track, opens the file and waits for the open task to end.
+  void Open(const fs::path& path) {
+    ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+    EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
+    ASSERT_TRUE(TLWaitForOpenTask(20000));
+  }
+  const TLTrack& Track() { return g_TLTracks[g_TLCurrentTrack]; }
+};
+
+struct FormatCase {
+  uint16_t channels;
+  uint32_t rate;
+  uint16_t bits;
+};
+
+TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
+  const std::vector<FormatCase> cases = {{2, 44100, 16}, {1, 44100, 16}, {2, 48000, 16},
+                                         {1, 48000, 24}, {2, 44100, 24}};
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.rate << " Hz " << c.bits << " bit");
+    ResetAll();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    const uint32_t frames = c.rate * 3 / 2;  // 1.5 s
+    const std::string name = "open_" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + "_" +
+                             std::to_string(c.bits) + ".wav";
+    const auto path = WriteFile(name, PcmWave(c.channels, c.rate, c.bits, frames, [](uint32_t f, uint16_t ch) {
+                                  return static_cast<int32_t>((f * 37 + ch * 1000) % 20000) - 10000;
+                                }));
+    Open(path);
+    EXPECT_TRUE(AlertTexts().empty());
+
+    const TLWaveFormat& format = Track().waveFormat;
+    EXPECT_EQ(format.formatTag, 1);
+    EXPECT_EQ(format.channels, c.channels);
+    EXPECT_EQ(format.sampleRate, c.rate);
+    EXPECT_EQ(format.blockAlign, 2);
+    EXPECT_EQ(format.bitsPerSample, 16);
+    EXPECT_EQ(format.bytesPerSecond, c.rate * 2);
+    EXPECT_EQ(Track().frameLength, 512u);  // 1/64 s of either rate
+    EXPECT_EQ(Track().frameCount, (frames + 511) / 512);
+    EXPECT_FLOAT_EQ(TLWaveDuration, 1.5f);
+    EXPECT_NE(Track().flags & kTLTrackFlagSequence, 0);
+
+    const int32_t blockSamples = TLGetBlockSamples();
+    EXPECT_EQ(g_TLAnalysisStandIn.postedBlocks, static_cast<int32_t>((frames + blockSamples - 1) / blockSamples));
+    EXPECT_TRUE(g_TLAnalysisStandIn.joined);
+    EXPECT_TRUE(g_TLAnalysisStandIn.finished);
+    EXPECT_EQ(TLOpeningFile.load(), 0);
+    EXPECT_EQ(TLOpenStage.load(), 0u);
+
+    const std::string analysed = Str_Utf16ToUtf8(TLAnalysisWavePath);
+    if (c.bits == 16) {
+      EXPECT_EQ(analysed, path.string());
+    } else {
+      EXPECT_EQ(fs::path(analysed).filename(), fs::path(name).stem().string() + ".0.wav");
+      EXPECT_EQ(fs::path(analysed).parent_path().filename(), "RipWaves");
+    }
+
+    const host::PowerRecord power = host::Power_Record();
+    EXPECT_EQ(power.taken, 1);
+    EXPECT_EQ(power.released, 1);
+    EXPECT_EQ(power.held, 0);
+    EXPECT_EQ(power.lastReason, "Melograver Opening File");
+  }
+}
+
+TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
+  // Left and right chosen so that the halves round away from zero: (-3 + 0) -> -2, (3 + 0) -> 2.
+  const std::vector<std::pair<int16_t, int16_t>> pairs = {{-3, 0}, {3, 0}, {-32768, -32768}, {32767, 32767},
+                                                          {100, -101}, {7, 8}};
+  const uint32_t frames = 44100;
+  const auto path = WriteFile("mean.wav", PcmWave(2, 44100, 16, frames, [&](uint32_t f, uint16_t ch) {
+                                const auto& pair = pairs[f % pairs.size()];
+                                return static_cast<int32_t>(ch == 0 ? pair.first : pair.second);
+                              }));
+  Open(path);
+  const std::vector<int16_t> expectedMeans = {-2, 2, -32768, 32767, -1, 8};
+
+  const int32_t hop = static_cast<int32_t>(Track().frameLength);
+  const int32_t lead = g_TLExtraFrames * hop;
+  const int32_t blockSamples = TLGetBlockSamples();
+  ASSERT_GE(g_TLAnalysisStandIn.blocks.size(), 2u);
+  const std::vector<int16_t>& first = g_TLAnalysisStandIn.blocks[0];
+  ASSERT_EQ(first.size(), static_cast<size_t>(blockSamples + 2 * lead));
+  // The first block starts with zeros for its overlap frames.
+  for (int32_t i = 0; i < lead; ++i) ASSERT_EQ(first[i], 0) << i;
+  for (int32_t i = 0; i < 60; ++i) EXPECT_EQ(first[lead + i], expectedMeans[i % 6]) << i;
+
+  // The last block is padded with zeros after the end sample.
+  const std::vector<int16_t>& last = g_TLAnalysisStandIn.blocks.back();
+  const int64_t lastStart = static_cast<int64_t>(g_TLAnalysisStandIn.blocks.size() - 1) * blockSamples - lead;
+  const int64_t endIndex = frames - lastStart;
+  ASSERT_GT(endIndex, 0);
+  ASSERT_LT(endIndex, static_cast<int64_t>(last.size()));
+  EXPECT_EQ(last[endIndex - 1], expectedMeans[(frames - 1) % 6]);
+  for (size_t i = static_cast<size_t>(endIndex); i < last.size(); ++i) ASSERT_EQ(last[i], 0) << i;
+}
+
+TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
+  AutoSaveFlag = 1;
+  Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
+  const auto log = TLStandInLogCopy();
+  const std::vector<std::string> steps = {"TLCheckNewFrames(finish)", "TLFreePartialTables", "TLPurifyTrackNotes",
+                                          "TLResetNotePartSlots", "TLStartInstrumentFingerprints",
+                                          "TLDetectRhythm", "TLResetInstrumentNoteCounts", "HideInputMeter",
+                                          "AutoSaveProject", "UpdateWaveviewScrollbars"};
+  size_t at = 0;
+  for (const std::string& entry : log) {
+    if (at < steps.size() && entry == steps[at]) ++at;
+  }
+  EXPECT_EQ(at, steps.size()) << "missing or out of order: " << (at < steps.size() ? steps[at] : "");
+}
+
+TEST_F(OpenWaveFileTest, RipRangeLimitsTheAnalysedSamples) {
+  TLRipRangeStart = 0.5f;
+  TLRipRangeEnd = 1.0f;
+  Open(WriteFile("range.wav", PcmWave(1, 44100, 16, 88200, [](uint32_t, uint16_t) { return 0; })));
+  EXPECT_EQ(g_TLAnalysisStandIn.plannedSamples, 22050u);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* key;
+};
+
+TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
+  const std::vector<uint8_t> data(64, 0);
+  const auto withFact = [&](const std::vector<uint8_t>& fmt) {
+    Bytes chunks;
+    chunks.Chunk("fmt ", fmt).Chunk("fact", Bytes().U32(4).Data()).Chunk("data", data);
+    return Riff(chunks);
+  };
+  const auto withoutFact = [&](const std::vector<uint8_t>& fmt) {
+    Bytes chunks;
+    chunks.Chunk("fmt ", fmt).Chunk("data", data);
+    return Riff(chunks);
+  };
+  const std::vector<Refusal> refusals = {
+      {"zero_channels", withFact(FmtBody(1, 0, 44100, 16)), "ER_TLwaveunsupported"},
+      {"zero_bits", withFact(FmtBody(1, 1, 44100, 0)), "ER_TLwaveunsupported"},
+      {"absurd_rate", withFact(FmtBody(1, 1, 4000000000u, 16)), "ER_TLwaveunsupported"},
+      {"channels17", withoutFact(FmtBody(1, 17, 44100, 16)), "ER_TLchannelerror"},
+      {"adpcm", withFact(FmtBody(2, 1, 44100, 4)), "ER_TLwaveunsupported"},
+      {"tag2_16bit", withFact(FmtBody(2, 1, 44100, 16)), "ER_TLformaterror"},
+      {"extensible_fact", withFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))), "ER_TLformaterror"},
+      {"extensible_no_fact", withoutFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))), "ER_TLwaveunsupported"},
+      {"not_wave", {'j', 'u', 'n', 'k'}, "ER_TLwaveunsupported"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    host::ui::UI_ResetForTests();
+    TLResetAudioStandInsForTests();
+    TLResetSongForTests();
+    const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);
+    ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+    EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
+    EXPECT_EQ(TLOpeningFile.load(), 0);
+    EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
+    EXPECT_FALSE(g_TLAnalysisStandIn.started);
+    EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText(r.key)});
+  }
+}
+
+TEST_F(OpenWaveFileTest, RipWaveCopiesTakeTheNextFreeNumberAndNeverOverwrite) {
+  const auto path = WriteFile("song.wav", PcmWave(1, 44100, 24, 4410, [](uint32_t, uint16_t) { return 5; }));
+  Open(path);
+  EXPECT_EQ(fs::path(Str_Utf16ToUtf8(TLAnalysisWavePath)).filename(), "song.0.wav");
+  Open(path);
+  EXPECT_EQ(fs::path(Str_Utf16ToUtf8(TLAnalysisWavePath)).filename(), "song.1.wav");
+
+  // Every name taken: nothing is overwritten and the user is told.
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  const fs::path ripWaves = Str_Utf16ToUtf8(folder);
+  for (int n = 2; n < kTLRipWaveCopyNames; ++n) {
+    std::ofstream(ripWaves / ("song." + std::to_string(n) + ".wav")) << "queued";
+  }
+  host::ui::UI_ResetForTests();
+  ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  TLOpenWaveFile(Wide(path).c_str());
+  EXPECT_EQ(TLOpeningFile.load(), 0);
+  EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_TLnocopyname")});
+  std::ifstream last(ripWaves / "song.255.wav");
+  std::string text;
+  last >> text;
+  EXPECT_EQ(text, "queued");
+}
+
+TEST_F(OpenWaveFileTest, ReportsOfTheOpenTaskReachTheUserThroughTheMainQueue) {
+  ASSERT_NE(TLAddTrack(0, 1, 1, 0, 1, 0, -1), kTLTrackRefused);
+  g_TLCurrentTrack = 0;
+  Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", u"/nonexistent/gone.wav");
+  bool result = true;
+  std::thread task([&] { result = TLOpenFullWaveFileInConcurrentSections(); });
+  task.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());  // nothing shown off the main task
+  host::MainLoop_PumpPending();
+  const auto alerts = host::ui::Headless_Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].alert.message,
+            u"Input Wave file could not be opened by TLOpenFullWaveFileInConcurrentSections (1)");
+  EXPECT_EQ(alerts[0].alert.title, KeyText("MGS_TLerror"));
+}
+
+TEST_F(OpenWaveFileTest, AStopRequestEndsTheTaskAfterTheBlockAndASecondOpenIsRefused) {
+  g_TLStopRequest = 1;
+  EXPECT_FALSE(TLContinueOpenTask(true, 0));
+  g_TLStopRequest = 0;
+  EXPECT_TRUE(TLContinueOpenTask(true, 0));
+
+  const auto path = WriteFile("busy.wav", PcmWave(1, 44100, 16, 100, [](uint32_t, uint16_t) { return 0; }));
+  TLOpeningFile = 1;
+  EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
+  EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
+  EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_TLopening")});
+  TLOpeningFile = 0;
+}
+
+TEST_F(OpenWaveFileTest, PrepareOpenTrackRefusals) {
+  const auto path = WriteFile("p.wav", PcmWave(1, 44100, 16, 100, [](uint32_t, uint16_t) { return 0; }));
+  TLOpeningFile = 1;
+  EXPECT_TRUE(TLIsInputBusy());
+  EXPECT_FALSE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  TLOpeningFile = 0;
+  g_TLInputSession.recording = 1;
+  EXPECT_FALSE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  g_TLInputSession.recording = 0;
+  EXPECT_EQ(AlertTexts(), (std::vector<std::u16string>{KeyText("ER_TLopening"), KeyText("ER_TLcapturing")}));
+
+  TLSetRipOptionsAnswerForTests(false);
+  EXPECT_FALSE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  EXPECT_EQ(g_TLTrackCount, 0u);
+  TLSetRipOptionsAnswerForTests(true);
+  EXPECT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  EXPECT_EQ(g_TLTrackCount, 1u);
+  EXPECT_EQ(std::u16string(g_TLTracks[0].name), KeyText("MGS_TLTrack"));
+  EXPECT_EQ(g_TLSameInstrumentAllTracks, 0);
+  EXPECT_FALSE(TLIsInputBusy());
+}
+
+TEST_F(OpenWaveFileTest, RipCheckAndFormatCodes) {
+  const auto good = WriteFile("rip.wav", PcmWave(2, 44100, 24, 10, [](uint32_t, uint16_t) { return 0; }));
+  EXPECT_TRUE(TLCheckRipWaveFile(Wide(good).c_str()));
+  Bytes chunks;
+  chunks.Chunk("fmt ", FmtBody(1, 17, 44100, 16)).Chunk("data", std::vector<uint8_t>(68, 0));
+  const auto wide = WriteFile("rip17.wav", Riff(chunks));
+  EXPECT_FALSE(TLCheckRipWaveFile(Wide(wide).c_str()));
+  EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_TLchannelerror")});
+
+  struct Code {
+    int32_t code;
+    uint32_t rate;
+    uint16_t bits;
+    uint16_t channels;
+  };
+  for (const Code& c : {Code{0, 48000, 8, 1}, Code{7, 44100, 16, 2}, Code{18, 8000, 8, 2}, Code{13, 11025, 16, 1}}) {
+    TLWaveFormat format{};
+    TLSetWaveFormatFromCode(c.code, &format);
+    EXPECT_EQ(format.sampleRate, c.rate) << c.code;
+    EXPECT_EQ(format.bitsPerSample, c.bits) << c.code;
+    EXPECT_EQ(format.channels, c.channels) << c.code;
+    EXPECT_EQ(format.blockAlign, c.bits / 8 * c.channels) << c.code;
+    EXPECT_EQ(format.bytesPerSecond, format.blockAlign * c.rate) << c.code;
+  }
+}
+
+}  // namespace
