@@ -84,7 +84,6 @@ BarContent::BarContent(uint32_t barIndex, double startTime, double endTime, uint
       m_units(units),
       m_groupUnits(units),
       m_secondsPerUnit(units != 0 ? (endTime - startTime) / units : 0.0),
-      m_list(units),
       m_barIndex(barIndex) {
   SetTupletBytes();
 }
@@ -100,7 +99,6 @@ BarContent::BarContent(uint32_t barIndex, uint32_t normal, uint32_t actual, Unit
       m_groupUnits(groupUnits),
       m_secondsPerUnit(groupUnits != 0 ? (endTime - startTime) / groupUnits : 0.0),
       m_closed(0),
-      m_list(groupUnits),
       m_barIndex(barIndex) {
   SetTupletBytes();
 }

@@ -58,7 +58,7 @@ inline uint64_t PackBarAndNote(uint32_t bar, uint32_t note) {
 // they move out (`MoveItemsTo`); items still held when it is destroyed are deleted with it.
 class NotationElementList {
  public:
-  explicit NotationElementList(uint32_t units = 0) : m_units(units) {}
+  NotationElementList() = default;
   ~NotationElementList();
   NotationElementList(const NotationElementList&) = delete;
   NotationElementList& operator=(const NotationElementList&) = delete;
@@ -74,7 +74,6 @@ class NotationElementList {
  private:
   std::vector<INotation*> m_items;
   std::map<uint32_t, NoteEdge> m_pending;
-  uint32_t m_units;
 };
 
 class BarContent {
@@ -133,7 +132,7 @@ class BarContent {
 class VoiceContent {
  public:
   VoiceContent(uint32_t barIndex, uint32_t unitsPerBar)
-      : m_barIndex(barIndex), m_unitsPerBar(unitsPerBar), m_list(unitsPerBar) {}
+      : m_barIndex(barIndex), m_unitsPerBar(unitsPerBar) {}
   // Without keep-open, ends note `note`'s part in this bar at the bar line, tied onward.
   void CloseNoteAtBarEnd(bool keepOpen, uint32_t note, float time);
   NotationElementList& Elements() { return m_list; }

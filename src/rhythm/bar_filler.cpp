@@ -25,8 +25,7 @@ CBarFiller::CBarFiller(const CTimeSignature& metre, const BarTimes& times, int32
     : m_metre(metre),
       m_times(times),
       m_start(times.start),
-      m_end(times.end),
-      m_unitsPerWhole(unitsPerWhole) {
+      m_end(times.end) {
   const int32_t denominator = metre.GetDenominator();
   if (denominator > 0 && unitsPerWhole > 0 && metre.GetNumerator() > 0) {
     m_unitsPerBar = static_cast<uint32_t>(unitsPerWhole / denominator) *

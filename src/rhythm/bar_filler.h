@@ -54,7 +54,6 @@ class CBarFiller {
   BarTimes m_times;
   double m_start;
   double m_end;
-  int32_t m_unitsPerWhole;
   uint32_t m_unitsPerBar = 0;
   double m_secondsPerUnit = 0.0;
   Voice m_voices[2][4];

@@ -99,7 +99,7 @@ TEST_F(BarContentTest, ClosingAnOpenGroup) {
 TEST_F(BarContentTest, SecondStartReplacesTheFirst) {
   SetNotes({{0.0f, 1.0f}});
   BarContent plain(0, 0.0, 2.0, 32);
-  NotationElementList list(32);
+  NotationElementList list;
   const ContentSnapshot snapshot = ContentSnapshot::Plain(0);
   list.AddEdge(NoteEdge(1, PackBarAndNote(0, 0), {0, 16}, snapshot, 0, 0.0f), plain);
   list.AddEdge(NoteEdge(1, PackBarAndNote(0, 0), {8, 8}, snapshot, 0, 0.5f), plain);
