@@ -245,7 +245,13 @@ bool TLRemeasurePeak(TLAnalysisContext* ctx, int32_t frame, TLSpectralPeak& peak
   const float high = std::min(f + 7.0f, a.maxAnalysisFrequency);
   if (!(high > low)) return false;
   TLSinusoidProbe probe = TrackProbe(f, track, seg);
-  TLRefineFrequency(ctx->bank, frame, probe, searchClass, low, high, resolution, 0.0);
+  // Decision: a re-measurement is kept only when its best frequency lies strictly inside the
+  // searched interval, the same rule that creation applies. An optimum at an edge means the energy
+  // grows beyond the interval, toward a stronger sinusoid nearby: a weak side-lobe peak a few
+  // hertz below a strong tone would otherwise climb onto the tone's flank and report a large share
+  // of its amplitude (about a third, 10 Hz off) as a second sinusoid in every frame.
+  const int result = TLRefineFrequency(ctx->bank, frame, probe, searchClass, low, high, resolution, 0.0);
+  if (result != 0) return false;
 
   if (!(probe.explainedEnergy > peak.measure && probe.amplitude > peak.amplitude)) return false;
   if (probe.amplitude - peak.amplitude < 1.0 && std::fabs(probe.frequency - f) <= resolution) {
