@@ -149,6 +149,9 @@ int DecodeToExtensible(const std::string& source, const std::string& intermediat
 
   SRC_STATE* resampler = nullptr;
   const double ratio = static_cast<double>(kTLConvertRate) / rate;
+  // The resampler refuses ratios beyond its range; the file's rate must not size the output
+  // buffer first (1 Hz would ask for gigabytes).
+  if (rate != kTLConvertRate && src_is_valid_ratio(ratio) == 0) return kTLConvertNoAudio;
   if (rate != kTLConvertRate) {
     int error = 0;
     resampler = src_new(SRC_SINC_MEDIUM_QUALITY, kTLConvertChannels, &error);

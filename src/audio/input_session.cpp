@@ -28,7 +28,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
     Msg_Report(0, "ER_TLcapturing");
     return false;
   }
-  if (TLOpeningFile.load() != 0) {
+  if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
     Msg_Report(0, "ER_TLopening");
     return false;
   }

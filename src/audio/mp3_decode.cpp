@@ -353,10 +353,14 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     return kTLMp3DecoderError;
   }
   run.streamOpen = true;
-  // 16-bit signed output at the stream's own rate and channel count.
+  // 16-bit signed output at the stream's own rate and first channel count: frames of another
+  // channel count later in the stream are converted to it, so the output never mixes 2-byte and
+  // 4-byte frames under one header.
   if (info.sampleRate > 0) {
     g_api.formatNone(run.handle);
-    g_api.format(run.handle, info.sampleRate, kMpgMono | kMpgStereo, kMpgEncSigned16);
+    const int outputChannels = info.channels == 1 ? kMpgMono : info.channels == 2 ? kMpgStereo
+                                                                                   : kMpgMono | kMpgStereo;
+    g_api.format(run.handle, info.sampleRate, outputChannels, kMpgEncSigned16);
   }
   uint64_t written = 0;
   const int status = FeedAndWrite(run, startOffset, endOffset, &written);

@@ -15,6 +15,7 @@
 std::mutex g_TLStandInLogMutex;
 std::vector<std::string> g_TLStandInLog;
 TLAnalysisStandInRecord g_TLAnalysisStandIn;
+std::function<void()> g_TLAutoSaveStandInHook;
 
 namespace {
 void Log(const char* name) {
@@ -61,7 +62,11 @@ MELO_STAND_IN void TLPostSectionBlock(uint32_t section, int32_t block) {
   static_cast<void>(block);
   const auto* samples = static_cast<const int16_t*>(g_TLChannelBlockBuffers[0]);
   const size_t count = g_TLChannelBlockBytes[0] / sizeof(int16_t);
-  g_TLAnalysisStandIn.blocks.emplace_back(samples, samples + count);
+  // Copies are kept for tests of small files only; a long file is just counted.
+  constexpr size_t kMaxKeptSamples = size_t{32} << 20;
+  if ((g_TLAnalysisStandIn.blocks.size() + 1) * count <= kMaxKeptSamples) {
+    g_TLAnalysisStandIn.blocks.emplace_back(samples, samples + count);
+  }
   ++g_TLAnalysisStandIn.postedBlocks;
 }
 
@@ -112,7 +117,10 @@ MELO_STAND_IN void RefreshWaveviewIf(int32_t) {}
 MELO_STAND_IN void HideInputMeter() { Log("HideInputMeter"); }
 MELO_STAND_IN int32_t CheckNoteLevelsPresent() { return 0; }
 MELO_STAND_IN int32_t TLNotifyWaveChanged() { return 0; }
-MELO_STAND_IN void AutoSaveProject(int32_t) { Log("AutoSaveProject"); }
+MELO_STAND_IN void AutoSaveProject(int32_t) {
+  Log("AutoSaveProject");
+  if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
+}
 MELO_STAND_IN void UpdateWaveviewScrollbars(int32_t, int32_t, int32_t) { Log("UpdateWaveviewScrollbars"); }
 MELO_STAND_IN void Window_Invalidate(int32_t) {}
 MELO_STAND_IN void Busy_Begin() {}
@@ -156,6 +164,7 @@ void TLResetAudioStandInsForTests() {
   }
   g_TLAnalysisStandIn = TLAnalysisStandInRecord{};
   g_ripOptionsAccepted = true;
+  g_TLAutoSaveStandInHook = nullptr;
   AutoSaveFlag = 0;
   g_TLMidiDriverMode = 0;
   g_TLSameInstrumentAllTracks = 1;

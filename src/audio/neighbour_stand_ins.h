@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ struct TLAnalysisStandInRecord {
   bool started = false;
   bool joined = false;
   bool finished = false;
-  std::vector<std::vector<int16_t>> blocks;  // channel-0 samples of each posted block (16-bit)
+  std::vector<std::vector<int16_t>> blocks;  // channel-0 samples of the posted blocks (16-bit), up to 32 Mi samples
 };
 extern TLAnalysisStandInRecord g_TLAnalysisStandIn;
 
@@ -105,6 +106,10 @@ void TLStopMidiPlayback();
 extern std::mutex g_TLStandInLogMutex;
 extern std::vector<std::string> g_TLStandInLog;
 std::vector<std::string> TLStandInLogCopy();
+
+// Called by the autosave stand-in (on the open task during its finishing steps) when set; lets a
+// test act while the task is between clearing `TLOpeningFile` and its end. Null by default.
+extern std::function<void()> g_TLAutoSaveStandInHook;
 
 // Whether the rip options stand-in accepts (true by default).
 void TLSetRipOptionsAnswerForTests(bool accepted);

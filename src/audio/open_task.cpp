@@ -193,6 +193,8 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
   }
 }
 
+bool TLOpenTaskRunning() { return g_openTaskRunning.load(); }
+
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
   static_cast<void>(stepStartCentiseconds);
   if (g_TLStopRequest.load() != 0) return false;

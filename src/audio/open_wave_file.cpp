@@ -158,8 +158,10 @@ void TLReleaseWaveBuffers() {
 }
 
 int TLOpenWaveFile(const TCHAR* path) {
-  // One open task at a time: its records are not to be replaced under it.
-  if (TLOpeningFile.load() != 0) {
+  // One open task at a time: its records are not to be replaced under it. The task clears
+  // `TLOpeningFile` before its last finishing steps; until it has ended, its handle, power hold
+  // and the current format are still its own.
+  if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
     TLReportMessage("ER_TLopening");
     return 1;
   }
@@ -218,7 +220,11 @@ int TLOpenWaveFile(const TCHAR* path) {
                             ? static_cast<uint32_t>(sizeof(TLWaveFormat))
                             : std::min<uint32_t>(sizeof(TLWaveFormat) + reader.format->extraSize,
                                                  reader.formatBytes);
-  auto* copy = static_cast<TLWaveFormat*>(std::calloc(1, std::max<uint32_t>(keep, sizeof(TLWaveFormat))));
+  // The block is always long enough for 20 + extra size bytes (zeros beyond what the file held):
+  // the writer of working wave files writes that many for any tag but 1, whatever the file's
+  // "fmt " chunk really held.
+  const uint32_t room = std::max<uint32_t>(keep, sizeof(TLWaveFormat) + reader.format->extraSize);
+  auto* copy = static_cast<TLWaveFormat*>(std::calloc(1, room));
   if (copy == nullptr) {
     TLCloseWaveReader(&reader);
     TLReportMessage("ER_TLwaveunsupported");

@@ -100,6 +100,10 @@ bool TLOpenFullWaveFileInConcurrentSections();
 void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount,
                             int32_t channel);
 
+// True from the start of the open task's body until its very end (after `TLOpeningFile` went
+// back to 0 in the finishing steps, the task still ends its work and its handle).
+bool TLOpenTaskRunning();
+
 // Called after each block: false when the task must stop.
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);
 

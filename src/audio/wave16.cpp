@@ -82,11 +82,14 @@ bool WriteCopy(TLWaveReader* reader, FILE* out, SampleKind kind, uint32_t frames
     return false;
   }
   const uint32_t blockAlign = format.blockAlign;
-  std::vector<uint8_t> in(static_cast<size_t>(kPieceFrames) * blockAlign);
-  std::vector<int16_t> converted(static_cast<size_t>(kPieceFrames) * channels);
+  // Pieces no longer than the frames there are: a header claiming thousands of channels must not
+  // size the buffers beyond the file.
+  const uint32_t pieceFrames = std::min(frames, kPieceFrames);
+  std::vector<uint8_t> in(static_cast<size_t>(pieceFrames) * blockAlign);
+  std::vector<int16_t> converted(static_cast<size_t>(pieceFrames) * channels);
   uint32_t left = frames;
   while (left > 0) {
-    const uint32_t piece = std::min(left, kPieceFrames);
+    const uint32_t piece = std::min(left, pieceFrames);
     const int64_t bytes = static_cast<int64_t>(piece) * blockAlign;
     // Only bytes really read are converted; the frame count was bounded by the file's length.
     if (Mmio_Read(reader->file, in.data(), bytes) != bytes) return false;

@@ -69,7 +69,8 @@ int TLCloseWaveReader(TLWaveReader* reader);
 uint16_t TLEffectiveWaveTag(const TLWaveReader* reader);
 
 // Frames of the open reader that the file can actually hold: min(sample count, data size /
-// block align); 0 when the block align is 0.
+// block align, bytes present after the data offset / block align); 0 when the block align is 0.
+// Keeps the file's position.
 uint32_t TLWaveReadableFrames(const TLWaveReader* reader);
 
 // ---- Writer of working wave files -----------------------------------------------------------

@@ -123,5 +123,18 @@ uint16_t TLEffectiveWaveTag(const TLWaveReader* reader) {
 
 uint32_t TLWaveReadableFrames(const TLWaveReader* reader) {
   if (reader == nullptr || reader->format == nullptr || reader->format->blockAlign == 0) return 0;
-  return std::min(reader->sampleCount, reader->dataSize / reader->format->blockAlign);
+  const uint32_t blockAlign = reader->format->blockAlign;
+  uint32_t frames = std::min(reader->sampleCount, reader->dataSize / blockAlign);
+  // A truncated file claims more data than it holds: never count frames past its end, so no
+  // reader analyses or copies silence that is not there.
+  if (reader->file != nullptr) {
+    const int64_t position = Mmio_Seek(reader->file, 0, kMmioSeekCur);
+    const int64_t fileBytes = Mmio_Seek(reader->file, 0, kMmioSeekEnd);
+    if (position >= 0) Mmio_Seek(reader->file, position, kMmioSeekSet);
+    if (fileBytes >= 0) {
+      const int64_t available = std::max<int64_t>(0, fileBytes - int64_t{reader->dataOffset});
+      frames = static_cast<uint32_t>(std::min<int64_t>(frames, available / blockAlign));
+    }
+  }
+  return frames;
 }

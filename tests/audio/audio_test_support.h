@@ -156,6 +156,7 @@ class AudioTest : public ::testing::Test {
   void SetUp() override {
     ResetAll();
     File_InitFolderPaths();
+    RemoveEarlierFiles();
     File_CreateSharedFolders(false);
     host::Power_SetUseLogind(false);
   }
@@ -163,6 +164,17 @@ class AudioTest : public ::testing::Test {
     TLWaitForOpenTask(20000);
     host::MainLoop_PumpPending();
     ResetAll();
+  }
+  // Files left by earlier tests of this process (or an earlier --gtest_repeat round) would change
+  // what a test finds (a taken copy name, an existing target): every test starts without them.
+  static void RemoveEarlierFiles() {
+    std::error_code ignored;
+    fs::remove_all(melo_test::TestHome() / "audio", ignored);
+    for (const char16_t* name : {u"RipWaves", u"TDir", u"AIFFTemp"}) {
+      TCHAR shared[kFolderPathUnits];
+      File_SharedPath(shared, name);
+      fs::remove_all(Str_Utf16ToUtf8(shared), ignored);
+    }
   }
   static void ResetAll() {
     TLResetOpenWaveForTests();

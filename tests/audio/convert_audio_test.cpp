@@ -2,6 +2,7 @@
 // 44100 Hz stereo 16-bit WAVs of the 46-byte form; the extensible rewrite refuses each defect
 // with its status.
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
@@ -99,6 +100,20 @@ TEST_F(ConvertAudioTest, AFileWithoutAudioFailsWithoutATarget) {
   const auto source = WriteFile("text.aiff", {'h', 'e', 'l', 'l', 'o'});
   const auto target = Folder() / "text.wav";
   EXPECT_EQ(ConvertAudioFileToWav(Wide(source).c_str(), Wide(target).c_str()), kTLConvertNoAudio);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(ConvertAudioTest, ARateTheResamplerCannotReachFailsBeforeSizingItsBuffers) {
+  // 1 Hz would need 44100 output frames per input frame: the buffer for one piece alone would
+  // take gigabytes.
+  const auto source = MakeSoundFile("slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1, 8.0);
+  const auto target = Folder() / "slow.out.wav";
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(ConvertAudioFileToWav(Wide(source).c_str(), Wide(target).c_str()), kTLConvertNoAudio);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
   EXPECT_FALSE(fs::exists(target));
 }
 

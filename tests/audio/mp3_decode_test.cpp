@@ -22,8 +22,9 @@ bool HaveMpg123() {
   return loaded;
 }
 
-// A 1-second 440 Hz sine at half scale, encoded by lame. Empty path when lame fails.
-fs::path MakeMp3(const std::string& name, int channels, int rate) {
+// A 1-second 440 Hz sine at half scale, encoded by lame (with `options` added). Empty path when
+// lame fails.
+fs::path MakeMp3(const std::string& name, int channels, int rate, const std::string& options = "") {
   const fs::path wav = Folder() / (name + ".src.wav");
   SF_INFO info{};
   info.samplerate = rate;
@@ -40,9 +41,34 @@ fs::path MakeMp3(const std::string& name, int channels, int rate) {
   sf_writef_short(file, samples.data(), rate);
   sf_close(file);
   const fs::path mp3 = Folder() / (name + ".mp3");
-  const std::string command = "lame --quiet -b 128 '" + wav.string() + "' '" + mp3.string() + "'";
+  const std::string command = "lame --quiet -b 128 " + options + " '" + wav.string() + "' '" + mp3.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
   return mp3;
+}
+
+TEST_F(Mp3DecodeTest, AStreamThatChangesItsChannelsKeepsItsFirstChannelCount) {
+  if (!HaveLame()) GTEST_SKIP() << "lame is not installed (scripts/setup.sh installs it)";
+  if (!HaveMpg123()) GTEST_SKIP() << "libmpg123 is not installed (scripts/setup.sh installs it)";
+  // One second of mono frames followed by one second of stereo frames (no info tags, so the
+  // decoder reads both): the output must not mix 2-byte and 4-byte frames under one header.
+  const fs::path mixed = Folder() / "mixed.mp3";
+  {
+    std::ofstream out(mixed, std::ios::binary);
+    for (int channels : {1, 2}) {
+      const fs::path part = MakeMp3("part" + std::to_string(channels), channels, 44100, "-t");
+      ASSERT_FALSE(part.empty());
+      const auto bytes = ReadFile(part);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  const fs::path target = Folder() / "mixed.wav";
+  ASSERT_EQ(TLDecodeMp3ToWav(Wide(mixed).c_str(), Wide(target).c_str(), true, -1.0f, -1.0f), 0);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_close(file);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_NEAR(static_cast<double>(info.frames), 88200.0, 6000.0);
 }
 
 TEST_F(Mp3DecodeTest, DecodesToTheRightLengthAndLevel) {

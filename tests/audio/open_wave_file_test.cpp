@@ -2,6 +2,8 @@
 // analysis (the rounded mean of the channels, zero-padded at both ends), the 16-bit copies in
 // "RipWaves", the refusals with their exact messages, the idle-sleep hold, the finishing steps
 // and reports raised on the open task reaching the user through the main queue.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "audio_test_support.h"
@@ -279,6 +281,67 @@ TEST_F(OpenWaveFileTest, RipCheckAndFormatCodes) {
     EXPECT_EQ(format.blockAlign, c.bits / 8 * c.channels) << c.code;
     EXPECT_EQ(format.bytesPerSecond, format.blockAlign * c.rate) << c.code;
   }
+}
+
+TEST_F(OpenWaveFileTest, AnOpenWhileTheLastTaskIsStillEndingIsRefused) {
+  // The task clears TLOpeningFile before its autosave; an open accepted in that window would take
+  // over the ending task's handle, power hold and format while it still runs.
+  const auto first = WriteFile("ending.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
+  const auto second = WriteFile("next.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
+  AutoSaveFlag = 1;
+  std::atomic<bool> inTail{false};
+  std::atomic<bool> release{false};
+  g_TLAutoSaveStandInHook = [&] {
+    inTail = true;
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_TRUE(TLPrepareOpenTrack(Wide(first).c_str(), false));
+  TLOpenWaveFile(Wide(first).c_str());
+  for (int i = 0; i < 20000 && !inTail.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool reachedTail = inTail.load();
+  const bool clearedBeforeEnd = TLOpeningFile.load() == 0;
+  const bool prepared = TLPrepareOpenTrack(Wide(second).c_str(), false);
+  TLOpenWaveFile(Wide(second).c_str());
+  const bool secondStarted = TLOpeningFile.load() != 0;
+  release = true;
+  ASSERT_TRUE(TLWaitForOpenTask(20000));
+  g_TLAutoSaveStandInHook = nullptr;
+
+  ASSERT_TRUE(reachedTail);
+  EXPECT_TRUE(clearedBeforeEnd);
+  EXPECT_FALSE(prepared);
+  EXPECT_FALSE(secondStarted);
+  EXPECT_EQ(AlertTexts(), (std::vector<std::u16string>{KeyText("ER_TLopening"), KeyText("ER_TLopening")}));
+  EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
+  const host::PowerRecord power = host::Power_Record();
+  EXPECT_EQ(power.taken, 1);
+  EXPECT_EQ(power.held, 0);
+}
+
+TEST_F(OpenWaveFileTest, AKeptFormatCoversTheExtraSizeItClaims) {
+  // A refused extensible file whose extra size claims far more than its "fmt " chunk holds: the
+  // format it leaves current is what the next working wave file is created from, and the writer
+  // writes 20 + extra size bytes of it.
+  Bytes chunks;
+  chunks.Chunk("fmt ", FmtBody(0xFFFE, 1, 44100, 16, 0xFFFF, std::vector<uint8_t>(22, 0x11)))
+      .Chunk("fact", Bytes().U32(4).Data())
+      .Chunk("data", std::vector<uint8_t>(8, 0));
+  const auto path = WriteFile("claims_extra.wav", Riff(chunks));
+  ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+  TLOpenWaveFile(Wide(path).c_str());
+  EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_TLformaterror")});
+  ASSERT_EQ(TLCurrentWaveFormat->extraSize, 0xFFFF);
+
+  ASSERT_EQ(TLCreateWorkingWave(g_TLCurrentTrack), 0);
+  TCHAR wave[kFolderPathUnits];
+  ASSERT_TRUE(TLGetTrackFilePath(wave, kFolderPathUnits, static_cast<uint32_t>(g_TLCurrentTrack), u"fw", 0));
+  const auto bytes = ReadFile(Str_Utf16ToUtf8(wave));
+  ASSERT_GE(bytes.size(), 20u + 20u + 0xFFFFu);
+  EXPECT_EQ(Le32(bytes, 16), 20u + 0xFFFFu);
+  EXPECT_EQ(bytes[20 + 39], 0x11);  // the last byte the file held
+  size_t nonZero = 0;
+  for (size_t i = 20 + 40; i < 20 + 20 + 0xFFFFu; ++i) nonZero += bytes[i] != 0 ? 1 : 0;
+  EXPECT_EQ(nonZero, 0u);  // beyond the file's bytes: zeros, never other memory
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The 16-bit copy: the sample conversions with exact vectors, the header, the bound on crafted
 // files, and every copy accepted by libsndfile.
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include "audio_test_support.h"
 
@@ -148,6 +149,31 @@ TEST_F(Wave16Test, AnUnwritableTargetGivesMinusOne) {
   ASSERT_EQ(TLOpenWaveReader(&reader, Wide(source).c_str()), 0);
   EXPECT_EQ(TLWriteWave16(&reader, u"/nonexistent-folder/x.wav"), -1);
   TLCloseWaveReader(&reader);
+}
+
+TEST_F(Wave16Test, AHeaderClaimingManyChannelsSizesNothingBeyondTheFile) {
+  // 8-bit, 65535 channels (block align 65535), one frame: a file of 64 KB. Its copy must not
+  // take buffers sized for a full piece of such frames (gigabytes).
+  const uint16_t channels = 65535;
+  std::vector<uint8_t> frame(channels, 0x80);
+  frame[0] = 0xFF;
+  Bytes chunks;
+  chunks.Chunk("fmt ", FmtBody(1, channels, 8000, 8)).Chunk("data", frame);
+  const auto source = WriteFile("many_channels.wav", Riff(chunks));
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  TLWaveReader reader{};
+  ASSERT_EQ(TLOpenWaveReader(&reader, Wide(source).c_str()), 0);
+  const auto copy = Folder() / "many_channels.16.wav";
+  ASSERT_EQ(TLWriteWave16(&reader, Wide(copy).c_str()), 0);
+  TLCloseWaveReader(&reader);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
+  const auto bytes = ReadFile(copy);
+  ASSERT_EQ(bytes.size(), 44u + 2u * channels);
+  EXPECT_EQ(Le16(bytes, 44), 32512);
+  EXPECT_EQ(Le16(bytes, 46), 0);
 }
 
 }  // namespace

@@ -148,4 +148,18 @@ TEST_F(WaveReaderTest, ReadableFramesAreBoundedByTheData) {
   TLCloseWaveReader(&reader);
 }
 
+TEST_F(WaveReaderTest, ReadableFramesStopAtTheEndOfATruncatedFile) {
+  // The data chunk claims 1000 bytes (500 frames); the file ends after 7 of them: 3 whole frames.
+  Bytes c;
+  c.Chunk("fmt ", FmtBody(1, 1, 44100, 16)).Id("data").U32(1000).Raw(std::vector<uint8_t>(7, 0x22));
+  const auto path = WriteFile("truncated_frames.wav", Riff(c, 4 + 24 + 8 + 1000));
+  TLWaveReader reader{};
+  ASSERT_EQ(TLOpenWaveReader(&reader, Wide(path).c_str()), 0);
+  EXPECT_EQ(reader.sampleCount, 500u);
+  const int64_t before = Mmio_Seek(reader.file, 0, kMmioSeekCur);
+  EXPECT_EQ(TLWaveReadableFrames(&reader), 3u);
+  EXPECT_EQ(Mmio_Seek(reader.file, 0, kMmioSeekCur), before);
+  TLCloseWaveReader(&reader);
+}
+
 }  // namespace
