@@ -43,7 +43,9 @@ int32_t TLGetSongTempo() {
     const TLTrack& record = g_TLTracks[track];
     if (record.barCount > 0 &&
         (g_TLTrackCount == 1 || (record.flags & kTLTrackFlagSequence) == 0)) {
-      return static_cast<int32_t>(TLGetTrackTempo(static_cast<int32_t>(track)) + 0.5f);
+      // Bars far shorter than any real bar (from a damaged file) give tempi beyond int32_t.
+      const float tempo = TLGetTrackTempo(static_cast<int32_t>(track)) + 0.5f;
+      return tempo < 2147483520.0f ? static_cast<int32_t>(tempo) : INT32_MAX;
     }
   }
   return g_TLMetronomeTempo < kLowestMetronomeTempo ? static_cast<int32_t>(kDefaultTempo)

@@ -1,0 +1,194 @@
+// The clean-up pass after a wave file's analysis, tail trimming and note similarity.
+#include "song/note_cleanup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "song/neighbour_stand_ins.h"
+#include "song/note_analysis.h"
+#include "song/note_edit_stand_ins.h"
+#include "song/note_internal.h"
+#include "song/note_operations.h"
+#include "song/project_stand_ins.h"
+#include "song/song_globals.h"
+
+using melo::song::ResolveTrackIndex;
+
+namespace {
+
+// The decibels of a silent amplitude.
+constexpr float kSilenceDb = -193.0f;
+// A tail frame is cut while it lies this far below the opening peak.
+constexpr float kTailDropDb = 5.0f;
+// The opening span over which the peak is measured.
+constexpr double kOpeningSeconds = 0.05;
+// Units of the progress text.
+constexpr int kProgressTextUnits = 256;
+
+class TrackLock {
+ public:
+  TrackLock() { Mutex_Lock(&g_TLTrackLock, kWaitForever); }
+  ~TrackLock() { Mutex_Unlock(&g_TLTrackLock); }
+  TrackLock(const TrackLock&) = delete;
+  TrackLock& operator=(const TrackLock&) = delete;
+};
+
+float FrameLevel(const TLNoteAnalysis* a, int32_t frame) {
+  return TLSumHarmonicLevels(a, frame, -1, 0, 0, nullptr);
+}
+
+void Count(NoteMatchScore* score, double difference, float strongTolerance, float weakTolerance) {
+  score->distance += static_cast<float>(difference);
+  if (difference < strongTolerance) {
+    ++score->strong;
+    ++score->weak;
+  } else if (difference < weakTolerance) {
+    ++score->weak;
+  }
+}
+
+const TLNote* TrackNote(int32_t track, int32_t note) {
+  const int32_t t = ResolveTrackIndex(track);
+  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+    return nullptr;
+  }
+  return &g_TLTracks[t].lists[0].notes[note];
+}
+
+}  // namespace
+
+float TLAmplitudeToDb(float amplitude) {
+  if (!(amplitude > 0.0f)) {
+    return kSilenceDb;
+  }
+  return static_cast<float>(20.0f * std::log10(amplitude / 32767.0f));
+}
+
+void TLTrimNoteEnd(int32_t note) {
+  const int32_t t = ResolveTrackIndex(-1);
+  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+    return;
+  }
+  TLNote& record = g_TLTracks[t].lists[0].notes[note];
+  TLNoteAnalysis* a = record.partCount > 0 ? record.parts[0].analysis : nullptr;
+  const double period = g_TLTracks[t].framePeriod;
+  if (a == nullptr || !(period > 0.0)) {
+    return;
+  }
+  const int32_t first = a->firstFrame;
+  const int32_t end = a->endFrame;
+  const int32_t frames = end - first;
+  if (frames <= 0) {
+    return;
+  }
+  const int32_t window = std::max(1, static_cast<int32_t>(kOpeningSeconds / period + 0.5));
+
+  // The peak of the opening, measured after its first frames.
+  const int32_t skip = std::min(frames / 2, window);
+  const int32_t opening = std::min(frames - skip, window);
+  float peak = 0.0f;
+  for (int32_t frame = first + skip; frame < first + skip + opening && frame < end; ++frame) {
+    peak = std::max(peak, FrameLevel(a, frame));
+  }
+
+  const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(a, first)), skip + opening);
+  if (end <= first + minimum) {
+    return;
+  }
+  const float floorDb = TLAmplitudeToDb(peak) - kTailDropDb;
+  int32_t cut = end;
+  while (cut > first + minimum && TLAmplitudeToDb(FrameLevel(a, cut - 1)) < floorDb) {
+    --cut;
+  }
+  if (cut >= end) {
+    return;
+  }
+  TLCutNoteAnalysisFrames(a, cut, end - cut);
+  const auto newEnd = static_cast<float>(record.start + static_cast<double>(cut - first) * period);
+  record.end = newEnd;
+  record.chordEnd = newEnd;
+  record.detectedEnd = newEnd;
+}
+
+void TLTrimNoteEnds() {
+  TrackLock lock;
+  const int32_t t = ResolveTrackIndex(-1);
+  if (t < 0) {
+    return;
+  }
+  const uint32_t count = g_TLTracks[t].lists[0].count;
+  for (uint32_t note = 0; note < count; ++note) {
+    if (!NoteIsPercussive(&g_TLTracks[t].lists[0].notes[note])) {
+      TLTrimNoteEnd(static_cast<int32_t>(note));
+    }
+  }
+  TLSortTrackNotes(0, -1, 1, 0, 0, 0);
+}
+
+bool TLPurifyAudio() {
+  Busy_Begin();
+  TCHAR text[kProgressTextUnits] = {};
+  Msg_Lookup(g_MsgDefaultFile, "MGS_TLPurifyingAudio", text, kProgressTextUnits);
+  Progress_Begin(text);
+  {
+    TrackLock lock;
+    TLFitCurrentFrameCount();
+    TLSmoothNoteStarts();
+    TLTrimSilentHarmonics(-1);
+    TLKeepPreEditFundamentals(-1);
+    const int32_t t = ResolveTrackIndex(-1);
+    if (t >= 0) {
+      TLNoteList& list = g_TLTracks[t].lists[0];
+      for (uint32_t note = 0; note < list.count; ++note) {
+        TLUpdateNotePartSummary(&list.notes[note], 0, nullptr, nullptr);
+        list.notes[note].flags &= static_cast<uint8_t>(~0x01u);
+      }
+    }
+    TLTrimNoteEnds();
+    TLComputeNoteLevels(-1, 0.0f);
+    Progress_End();
+    Busy_End();
+  }
+  return true;
+}
+
+void TLScoreNoteAgainstGroup(NoteMatchScore* score, int32_t track, float strongTolerance, float weakTolerance,
+                             const NoteChordGroupTimes* group, int32_t note) {
+  if (score == nullptr) {
+    return;
+  }
+  *score = NoteMatchScore{0, 0, 0.0f};
+  const TLNote* record = TrackNote(track, note);
+  if (record == nullptr || group == nullptr) {
+    return;
+  }
+  Count(score, std::fabs(group->latestChordStart - record->chordStart), strongTolerance, weakTolerance);
+  Count(score, std::fabs(group->earliestChordEnd - record->chordEnd) * 0.25, strongTolerance, weakTolerance);
+}
+
+void TLScoreNotePair(NoteMatchScore* score, int32_t track, float strongTolerance, float weakTolerance,
+                     int32_t noteA, int32_t noteB) {
+  if (score == nullptr) {
+    return;
+  }
+  *score = NoteMatchScore{0, 0, 0.0f};
+  const TLNote* a = TrackNote(track, noteA);
+  const TLNote* b = TrackNote(track, noteB);
+  if (a == nullptr || b == nullptr) {
+    return;
+  }
+  Count(score, std::fabs(a->chordStart - b->chordStart), strongTolerance, weakTolerance);
+  Count(score, std::fabs(a->chordEnd - b->chordEnd), strongTolerance, weakTolerance);
+}
+
+bool IsBetterNoteMatch(const NoteMatchScore& a, const NoteMatchScore& b) {
+  if (a.strong != b.strong) {
+    return a.strong > b.strong;
+  }
+  if (a.weak != b.weak) {
+    return a.weak > b.weak;
+  }
+  return a.distance < b.distance;
+}

@@ -1,0 +1,51 @@
+// The clean-up pass over the notes of an opened wave file, the trimming of quiet note tails, the
+// amplitude-to-decibel conversion, and the note-similarity measure with which the rhythm
+// transcription groups notes into chords.
+//
+// The pass and the tail trimming work on the current track (`g_TLCurrentTrack`) and take the
+// track lock themselves (recursive); the comparisons read the note list that their caller holds
+// locked.
+#pragma once
+
+#include <cstdint>
+
+// The result of comparing notes: matches within the strong and the weak tolerance, and the sum of
+// the compared differences (seconds).
+struct NoteMatchScore {
+  int32_t strong;
+  int32_t weak;
+  float distance;
+};
+
+// The times of a chord group that a note is compared with: the latest chord start and the
+// earliest chord end among its notes (seconds), kept by the chord grouping.
+struct NoteChordGroupTimes {
+  float latestChordStart;
+  float earliestChordEnd;
+};
+
+// 20 log10(x / 32767) in single precision; -193 for 0 or less.
+float TLAmplitudeToDb(float amplitude);
+
+// The clean-up pass over the current track: fits the frame count, lets the analysis engine clean
+// note starts and silent harmonics and keep the pre-edit fundamentals, refreshes every note's
+// part-0 summary (clearing bit 0 of its flag byte), trims the quiet tails and recomputes the note
+// levels. Shows the busy pointer and a progress text ("MGS_TLPurifyingAudio"). True.
+bool TLPurifyAudio();
+// Trims the tail of every non-percussive note of the current track, then re-sorts the track.
+void TLTrimNoteEnds();
+// Cuts the note's trailing frames whose level lies more than 5 dB below the peak of its opening
+// 0.05 s, never below the note's minimum length; the note's end, chord end and detected end move
+// to the cut. Nothing for a note without analysis or an index outside the current track.
+void TLTrimNoteEnd(int32_t note);
+
+// Compares note `note` of the track's list 0 with a chord group: differences of the chord starts
+// and (x 0.25) of the chord ends. Below `strongTolerance` counts strong and weak, below
+// `weakTolerance` weak. The score is zeroed first; an invalid track or note leaves it zero.
+void TLScoreNoteAgainstGroup(NoteMatchScore* score, int32_t track, float strongTolerance, float weakTolerance,
+                             const NoteChordGroupTimes* group, int32_t note);
+// The same for two notes of the track, without the factor on the ends.
+void TLScoreNotePair(NoteMatchScore* score, int32_t track, float strongTolerance, float weakTolerance,
+                     int32_t noteA, int32_t noteB);
+// More strong matches; then more weak matches; then a smaller distance. Equal: false.
+bool IsBetterNoteMatch(const NoteMatchScore& a, const NoteMatchScore& b);

@@ -1,0 +1,272 @@
+// Saving and opening projects: round trips, the header forms, the safe write and its failures.
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "song/project_fixture.h"
+#include "song/time_base.h"
+
+namespace song_test {
+namespace {
+
+class ProjectSaveTest : public ProjectTest {};
+
+TEST_F(ProjectSaveTest, SaveOpenSaveGivesTheSameBytesAndTheSameSong) {
+  BuildSong();
+  const auto first = File("song.qtl");
+  const auto second = File("again.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(first).c_str(), false, false, false, -1));
+  EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
+  EXPECT_FALSE(std::filesystem::exists(first.string() + ".tmp"));
+
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(Wide(first).c_str(), false, false, false, -1), 0);
+  ASSERT_EQ(g_TLTrackCount, 2u);
+  const TLTrack& t0 = g_TLTracks[0];
+  ASSERT_EQ(t0.lists[0].count, 3u);
+  EXPECT_EQ(t0.barCount, 2u);
+  EXPECT_EQ(t0.barValues[1], 2.5);
+  EXPECT_EQ(t0.keySignature, -2);
+  EXPECT_EQ(t0.timeSigNumerator, 3);
+  const TLNote& n0 = t0.lists[0].notes[0];
+  EXPECT_FLOAT_EQ(n0.start, 0.5f);
+  EXPECT_FLOAT_EQ(n0.parts[0].pitch, 69.0f);
+  ASSERT_NE(n0.parts[0].analysis, nullptr);
+  const TLNoteAnalysis* a = n0.parts[0].analysis;
+  EXPECT_EQ(a->endFrame - a->firstFrame, 12);
+  EXPECT_EQ(a->harmonicCount, 3);
+  EXPECT_EQ(a->harmonics[2]->amplitudes[5], 3000 + 37 * 5);
+  EXPECT_EQ(a->harmonics[1]->phases[4], 65536u + 400u);
+  EXPECT_EQ(a->pan[11], -2000);
+  EXPECT_EQ(a->effectCount, 1);
+  const TLNote& n1 = t0.lists[0].notes[1];
+  EXPECT_EQ(n1.parts[0].analysis, nullptr);
+  ASSERT_EQ(n1.notationCount, 1);
+  ASSERT_EQ(n1.notation[0].dataLength, 3u);
+  EXPECT_EQ(std::memcmp(n1.notation[0].data, "abc", 3), 0);
+  EXPECT_EQ(n1.notation[0].items[0].values[6], 7);
+  EXPECT_EQ(n1.restCount, -1);
+  ASSERT_EQ(t0.instrumentCount, 1u);
+  EXPECT_EQ(t0.instruments[0].level, -640);
+  EXPECT_EQ(t0.instruments[0].instrumentId, 3);
+  ASSERT_NE(t0.noteGroups, nullptr);
+  EXPECT_EQ(t0.noteGroups->memberCount, 2);
+  EXPECT_EQ(g_TLCurrentTrack, 0);  // the first track without flag 0x80
+  EXPECT_EQ(std::u16string(g_TLProjectPath), Wide(first));
+  EXPECT_EQ(std::u16string(g_TLRecentFiles[0]), Wide(first));
+
+  ASSERT_TRUE(TLSaveProject(Wide(second).c_str(), false, false, false, -1));
+  EXPECT_EQ(FirstDifference(ReadFileBytes(first), ReadFileBytes(second)), -1);
+}
+
+TEST_F(ProjectSaveTest, HeaderFormsPlaceTheFirstTrackHeaderAt41Or50) {
+  BuildSong();
+  const auto project = File("p.qtl");
+  const auto backup = File("b.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(project).c_str(), true, false, false, -1));
+  ASSERT_TRUE(TLSaveProject(Wide(backup).c_str(), true, true, false, -1));
+  const std::vector<uint8_t> p = ReadFileBytes(project);
+  const std::vector<uint8_t> b = ReadFileBytes(backup);
+  ASSERT_GT(p.size(), 60u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data())), "QTLProject");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + 11)), "Quillmere Melograver");
+  EXPECT_EQ(p[32], 75);
+  EXPECT_EQ(p[33], 2);       // track count
+  EXPECT_EQ(p[37], 740 & 0xFF);
+  EXPECT_EQ(p[38], 740 >> 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data())), "Backup");
+  EXPECT_EQ(b[28], 75);
+  EXPECT_EQ(b[29], 0);  // first of the 13 clock bytes
+  // The track header of track 0 is identical in both files, at 41 and 50.
+  const size_t header = 4 + 6 + 2 + 4;
+  EXPECT_TRUE(std::equal(p.begin() + 41, p.begin() + 41 + header, b.begin() + 50));
+  // Apart from the magic and the clock bytes, the bodies are the same.
+  EXPECT_TRUE(std::equal(p.begin() + 33, p.end(), b.begin() + 42, b.end()));
+}
+
+TEST_F(ProjectSaveTest, BackupRoundTripsWithItsClockBytesMasked) {
+  BuildSong();
+  const auto first = File("BackupScore.qtl");
+  const auto second = File("again.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(first).c_str(), true, true, false, -1));
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(Wide(first).c_str(), true, true, false, -1), 0);
+  // A backup neither becomes the project path nor enters the recent files.
+  EXPECT_EQ(g_TLProjectPath[0], 0);
+  EXPECT_EQ(g_TLRecentFiles[0][0], 0);
+  ASSERT_TRUE(TLSaveProject(Wide(second).c_str(), true, true, false, -1));
+  std::vector<uint8_t> a = ReadFileBytes(first);
+  std::vector<uint8_t> b = ReadFileBytes(second);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 29; i < 42; ++i) a[i] = b[i] = 0;
+  EXPECT_EQ(FirstDifference(a, b), -1);
+}
+
+TEST_F(ProjectSaveTest, MagicAndBackupExpectationDecideWhatOpens) {
+  BuildSong();
+  const auto project = File("p.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(project).c_str(), true, false, false, -1));
+  EXPECT_EQ(TLOpenProject(Wide(project).c_str(), true, true, false, -1), -1);
+  EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLOpenError");
+  EXPECT_EQ(g_TLTrackCount, 0u);
+}
+
+TEST_F(ProjectSaveTest, SnapshotCarriesIdentifiersAndEveryNoteWithParts) {
+  BuildSong();
+  // A note whose analysis has no harmonics: left out of a normal save, kept in a snapshot.
+  TLNoteAnalysis* empty = MakeAnalysis(4, 1, 200.0f);
+  empty->harmonicCount = 0;
+  AddPartNote(0, 3.0f, 3.5f, 55.0f, 10, empty);
+  const int32_t ids[] = {g_TLTracks[0].lists[0].notes[0].parts[0].analysis->id, empty->id};
+  const auto normal = File("normal.qtl");
+  const auto undo = File("undo.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(normal).c_str(), true, false, false, -1));
+  ASSERT_TRUE(TLSaveProject(Wide(undo).c_str(), true, true, true, -1));
+  EXPECT_LT(ReadFileBytes(undo).size(), ReadFileBytes(normal).size());  // no records
+
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(Wide(normal).c_str(), false, false, false, -1), 0);
+  EXPECT_EQ(g_TLTracks[0].lists[0].count, 3u);
+
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(Wide(undo).c_str(), true, true, true, -1), 0);
+  ASSERT_EQ(g_TLTracks[0].lists[0].count, 4u);
+  // The slots hold the identifiers for the undo store to re-link; clear them before freeing.
+  TLNoteList& list = g_TLTracks[0].lists[0];
+  EXPECT_EQ(reinterpret_cast<intptr_t>(list.notes[0].parts[0].analysis), ids[0]);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(list.notes[3].parts[0].analysis), ids[1]);
+  EXPECT_EQ(list.notes[1].parts[0].analysis, nullptr);
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    for (uint32_t i = 0; i < g_TLTracks[t].lists[0].count; ++i) {
+      for (TLNotePart& part : g_TLTracks[t].lists[0].notes[i].parts) part.analysis = nullptr;
+    }
+  }
+}
+
+TEST_F(ProjectSaveTest, EmptySongSavesHeaderAndTrailerAndOpensAsNoTrack) {
+  const auto path = File("empty.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EXPECT_EQ(bytes[33], 0);
+  EXPECT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, -1), -1);
+  EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
+}
+
+// Each failure of the write keeps the old file as it was, removes the temporary file, reports
+// and returns false.
+TEST_F(ProjectSaveTest, FailedWriteKeepsTheOldFileAndIsReported) {
+  BuildSong();
+  const auto path = File("keep.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  g_TLTracks[0].lists[0].notes[0].start = 0.75f;  // a different song now
+
+  for (int64_t failAt : {int64_t{0}, int64_t{40}, int64_t{1000}, static_cast<int64_t>(before.size()) - 1}) {
+    SCOPED_TRACE(failAt);
+    TLResetProjectFileGlobals();
+    TLSetProjectWriteFailAfter(failAt);
+    EXPECT_FALSE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLSaveError");
+    EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 1u);
+  }
+  TLSetProjectWriteFailAfter(-1);
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+  EXPECT_NE(ReadFileBytes(path), before);
+}
+
+TEST_F(ProjectSaveTest, StaleTemporaryIsReplacedAndUnwritableFolderFails) {
+  BuildSong();
+  const auto path = File("stale.qtl");
+  WriteFileBytes(path.string() + ".tmp", {1, 2, 3});
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  EXPECT_GT(ReadFileBytes(path).size(), 100u);
+
+  const auto missing = File("no-such-folder") / "x.qtl";
+  EXPECT_FALSE(TLSaveProject(Wide(missing).c_str(), false, false, false, -1));
+  EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLSaveError");
+}
+
+TEST_F(ProjectSaveTest, BusyInputRefusesSaveAndOpenSilently) {
+  BuildSong();
+  const auto path = File("busy.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  for (uint8_t* flag : {&g_TLRecording, &g_TLOpeningWave, &g_TLRecordingMidi}) {
+    *flag = 1;
+    EXPECT_FALSE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+    EXPECT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, -1), -1);
+    *flag = 0;
+  }
+  EXPECT_EQ(g_TLTrackCount, 2u);  // the song was not cleared
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
+}
+
+TEST_F(ProjectSaveTest, RipModeSetsTheStateOfAFinishedRip) {
+  // One track with note-mode word 1 (flag 0x80 clear): read (101); flag 0x80 set: unread (100).
+  AddTracks(1);
+  const auto path = File("rip.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  g_TLTracks[0].flags |= kTLTrackFlagSequence;
+  const auto worker = File("rip-worker.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(worker).c_str(), true, false, false, -1));
+  AddTracks(0);
+  ASSERT_EQ(TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1), 1u);
+  const auto two = File("rip-two.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(two).c_str(), true, false, false, -1));
+  TLResetSongForTests();
+
+  g_TLStandInRipStates[0] = g_TLStandInRipStates[1] = g_TLStandInRipStates[2] = 101;
+  g_TLStandInRipStates[3] = 50;  // not finished: left alone
+  EXPECT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, 0), 0);
+  EXPECT_EQ(TLOpenProject(Wide(worker).c_str(), false, false, false, 1), 0);
+  EXPECT_EQ(TLOpenProject(Wide(two).c_str(), false, false, false, 2), 0);
+  EXPECT_EQ(TLOpenProject(Wide(worker).c_str(), false, false, false, 3), 0);
+  EXPECT_EQ(g_TLStandInRipStates[0], 101);
+  EXPECT_EQ(g_TLStandInRipStates[1], 100);
+  EXPECT_EQ(g_TLStandInRipStates[2], 101);
+  EXPECT_EQ(g_TLStandInRipStates[3], 50);
+  EXPECT_EQ(g_TLTrackCount, 0u);  // nothing of the song changes
+  WriteFileBytes(File("bad.qtl"), {'X', 0});
+  EXPECT_EQ(TLOpenProject(Wide(File("bad.qtl")).c_str(), false, false, false, 0), -1);
+  EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
+}
+
+// A thread that takes the locks as the rip poll does (rip-list locks, then the track lock, with a
+// time-out on the track lock) runs beside saves and opens, which take them in the same order and
+// rename the current project rip under them. Were the order reversed, the poll would hold the
+// rip-list lock while the save held the track lock and waited for it: the poll's wait would time
+// out.
+TEST_F(ProjectSaveTest, SaveAndOpenTakeTheLocksInTheRipPollOrder) {
+  BuildSong();
+  const auto path = File("locks.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  std::atomic<bool> stop{false};
+  std::atomic<int> timeouts{0};
+  std::thread poll([&] {
+    while (!stop.load()) {
+      TLLockRipList();
+      if (Mutex_Lock(&g_TLTrackLock, 5000) == kWaitTimeout) {
+        ++timeouts;
+      } else {
+        Mutex_Unlock(&g_TLTrackLock);
+      }
+      TLUnlockRipList();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+    ASSERT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, -1), 0);
+  }
+  stop.store(true);
+  poll.join();
+  EXPECT_EQ(timeouts.load(), 0);
+}
+
+}  // namespace
+}  // namespace song_test
