@@ -2,6 +2,7 @@
 #include "analysis/analysis_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "analysis/analysis_globals.h"
@@ -109,7 +110,10 @@ void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t coun
   ctx->endFrame = a.leadFrames + a.framesPerBlock;
   const int64_t n = std::min<int64_t>(std::max<int64_t>(0, count),
                                       static_cast<int64_t>(ctx->samples.size()));
-  std::copy(samples, samples + n, ctx->samples.begin());
+  // A non-finite sample would turn every spectrum and measurement that reaches it into NaN and
+  // so silence whole blocks: it is read as 0.
+  std::transform(samples, samples + n, ctx->samples.begin(),
+                 [](float v) { return std::isfinite(v) ? v : 0.0f; });
   std::fill(ctx->samples.begin() + n, ctx->samples.end(), 0.0f);
   TLSplitJobIntoBands(ctx);
   for (TLSpectrumCache& cache : ctx->caches) std::fill(cache.state.begin(), cache.state.end(), 0);

@@ -173,6 +173,8 @@ void TLFreeFilterBank() {
 void TLSplitJobIntoBands(TLAnalysisContext* ctx) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const int stages = static_cast<int>(g_TLDecimationBands.size());
+  // The working copy is refreshed even without a bank: measurements fall back to it then.
+  std::copy(ctx->samples.begin(), ctx->samples.end(), ctx->workingSamples.begin());
   if (stages == 0 || ctx->stageSamples.size() != static_cast<size_t>(stages)) return;
   const int32_t lead = a.spectrumLeadInFrames;
   const int32_t jobFrames = 2 * a.extraFrames + a.framesPerBlock;
@@ -193,7 +195,6 @@ void TLSplitJobIntoBands(TLAnalysisContext* ctx) {
   const float* in = ctx->samples.data();
   const int64_t inLength = static_cast<int64_t>(ctx->samples.size());
 
-  std::copy(ctx->samples.begin(), ctx->samples.end(), ctx->workingSamples.begin());
   std::vector<bool> filtered(static_cast<size_t>(stages), true);
   for (int k = 0; k < stages; ++k) {
     std::vector<float>& out = ctx->stageSamples[k];

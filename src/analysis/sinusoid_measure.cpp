@@ -343,7 +343,9 @@ TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
   int chirpCount = 0;
   for (int64_t k = startFrame - segFirstFrame; k < kTLChirpFrames && chirpCount < kTLChirpFrames;
        ++k) {
-    const int64_t c = CyclesToChirp(ChirpAt(probe, k) * static_cast<double>(factor * factor) / kTwoPi);
+    const double chirp = ChirpAt(probe, k);
+    const int64_t c =
+        chirp == 0.0 ? 0 : CyclesToChirp(chirp * static_cast<double>(factor * factor) / kTwoPi);
     chirpBand[chirpCount++] = c;
     gliding = gliding || c != 0;
   }

@@ -78,7 +78,10 @@ float TLNoteFrequencyAtSpacing(float spacingHz, float divisor) {
 }
 
 TLMeterWindow TLMeterWindowTime(float windowTimeSeconds) {
-  const int b = static_cast<int>(windowTimeSeconds * 22050.0f);
+  // The setting comes from the preferences: a huge, negative or NaN time must not overflow the
+  // conversion (no window is longer than 32768 samples anyway).
+  const float samples = windowTimeSeconds * 22050.0f;
+  const int b = samples > 0.0f ? static_cast<int>(std::min(samples, 65536.0f)) : 0;
   int length = 2;
   while (length * 2 <= b + 1 && length * 2 <= 32768) length *= 2;
   double spacing = 11025.0 / length;
@@ -100,7 +103,11 @@ int TLAnalysisWindowLength(bool shortForm, float freqHz) {
   // The margin bound never drops below one frame, so a tiny block still gets a window.
   const int marginBound = std::max(1, a.extraFrames - a.lookAheadFrames) * a.hop;
   const int longBound = static_cast<int>((shortForm ? 0.035 : 0.15) * rate + 0.5001);
-  const int periods = static_cast<int>((shortForm ? 8.0 : 30.0) * rate / freqHz + 0.5001);
   const int floorLength = static_cast<int>(0.025 * rate + 0.5001);
-  return std::min({marginBound, longBound, std::max(periods, floorLength)});
+  // The periods of a very low frequency can exceed the int range: they are compared as a double
+  // and converted only once below the other bounds; a negative frequency gets the floor length.
+  const double periods = (shortForm ? 8.0 : 30.0) * rate / freqHz + 0.5001;
+  const int upper = std::min(marginBound, longBound);
+  if (periods >= upper) return upper;
+  return std::min(upper, std::max(periods > 0.0 ? static_cast<int>(periods) : 0, floorLength));
 }

@@ -123,4 +123,21 @@ TEST(FilterBank, SplitKeepsEachToneInItsBandInTimeAndSign) {
   analysis_test::TearDownTrack();
 }
 
+// Without a bank the measurements read the full-rate working copy, so every job load must still
+// refresh it: it may not keep zeros or the previous job's samples.
+TEST(FilterBank, WithoutABankTheWorkingCopyStillFollowsEachJob) {
+  analysis_test::SetUpTrack(44100);
+  TLFreeFilterBank();
+  TLAnalysisContext ctx;
+  ASSERT_TRUE(TLInitAnalysisContext(&ctx));
+  const int64_t n = g_TLAnalysis.jobSampleCount;
+  for (double freqHz : {440.0, 1000.0}) {
+    const auto x = analysis_test::MakeSignal(n, 44100.0, {{10000.0, freqHz, 0.0, 0.3}});
+    TLLoadJobSamples(&ctx, x.data(), n, 0, 0, false);
+    EXPECT_EQ(ctx.workingSamples, ctx.samples) << freqHz;
+  }
+  TLFreeAnalysisContext(&ctx);
+  analysis_test::TearDownTrack();
+}
+
 }  // namespace

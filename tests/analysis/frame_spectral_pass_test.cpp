@@ -110,6 +110,22 @@ TEST_F(FramePassTest, RerunOfTheSameJobIsIdentical) {
   }
 }
 
+// A NaN or infinite sample is read as 0: it must not wipe out the peaks of the whole block.
+TEST_F(FramePassTest, NonFiniteSamplesDoNotSilenceTheBlock) {
+  auto x = MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {Partial{10000.0, 440.0, 0.0, 0.4}});
+  for (size_t i = 1000; i < x.size(); i += 5000) x[i] = std::nanf("");
+  x[20000] = INFINITY;
+  x[30000] = -INFINITY;
+  TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+  ASSERT_TRUE(TLFramePass(&ctx_));
+  for (int32_t t = ctx_.firstFrame + 2; t < ctx_.endFrame; ++t) {
+    const auto peaks = Peaks(t);
+    ASSERT_FALSE(peaks.empty()) << t;
+    EXPECT_NEAR(peaks.front().frequency, 440.0f, 0.5f) << t;
+    EXPECT_NEAR(peaks.front().amplitude, 10000.0, 150.0) << t;
+  }
+}
+
 TEST_F(FramePassTest, SilenceGivesNoPeaks) {
   EXPECT_FALSE(Run({}));
   for (int32_t t = ctx_.firstFrame; t < ctx_.endFrame; ++t) EXPECT_TRUE(Peaks(t).empty());

@@ -129,6 +129,28 @@ TEST(Layouts, FollowTheSpectrumSizeAt44100) {
   analysis_test::TearDownTrack();
 }
 
+// Extreme inputs take the nearest bound instead of overflowing the conversion to samples: a
+// frequency so low that its 30 periods do not fit in an int gets the longest window, and a huge
+// meter window time gets the longest meter window (32768 samples at 22050 Hz, no halving).
+TEST(Layouts, ExtremeInputsTakeTheBounds) {
+  analysis_test::SetUpTrack(44100);
+  const int longest = static_cast<int>(0.15 * 44100 + 0.5001);
+  const int floorLength = static_cast<int>(0.025 * 44100 + 0.5001);
+  const struct {
+    float freqHz;
+    int expected;
+  } windows[] = {{1e-6f, longest}, {1e-30f, longest}, {-440.0f, floorLength}};
+  for (const auto& w : windows) {
+    EXPECT_EQ(TLAnalysisWindowLength(false, w.freqHz), w.expected) << w.freqHz;
+  }
+  for (float seconds : {1e6f, 1e9f, 1e30f}) {
+    const TLMeterWindow m = TLMeterWindowTime(seconds);
+    EXPECT_EQ(m.factor, 1) << seconds;
+    EXPECT_DOUBLE_EQ(m.seconds, 32768.0 / 22050.0) << seconds;
+  }
+  analysis_test::TearDownTrack();
+}
+
 class FrameSpectraTest : public analysis_test::TrackContextTest {};
 
 // A sine gives one bin peak at its frequency (the strongest of the peaks folded onto its entry)
