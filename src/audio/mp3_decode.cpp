@@ -333,7 +333,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   Msg_LookupKey("MGS_process2", second, 128);
   TCHAR progress[512];
   Str_Printf(progress, 512, u"%s%s%s", first, Str_LeafName(source), second);
-  Progress_Begin(progress, 0, 0, 1, 0);
+  Progress_Begin(progress);
   Busy_Begin();
   run.progressShown = true;
 

@@ -115,30 +115,17 @@ MELO_STAND_IN void TLStartInstrumentFingerprints(int32_t, int32_t) { Log("TLStar
 MELO_STAND_IN void TLDetectRhythm(int32_t) { Log("TLDetectRhythm"); }
 MELO_STAND_IN void RefreshWaveviewIf(int32_t) {}
 MELO_STAND_IN void HideInputMeter() { Log("HideInputMeter"); }
-MELO_STAND_IN int32_t CheckNoteLevelsPresent() { return 0; }
-MELO_STAND_IN int32_t TLNotifyWaveChanged() { return 0; }
 MELO_STAND_IN void AutoSaveProject(int32_t) {
   Log("AutoSaveProject");
   if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
 }
 MELO_STAND_IN void UpdateWaveviewScrollbars(int32_t, int32_t, int32_t) { Log("UpdateWaveviewScrollbars"); }
 MELO_STAND_IN void Window_Invalidate(int32_t) {}
-MELO_STAND_IN void Busy_Begin() {}
-MELO_STAND_IN void Busy_End() {}
 MELO_STAND_IN void Msg_ShowHint(const char*) {}
-MELO_STAND_IN void Progress_Begin(const TCHAR*, int32_t, int32_t, int32_t, int32_t) {}
-MELO_STAND_IN void Progress_Set(int32_t) {}
-MELO_STAND_IN void Progress_End() {}
 
 // ---- Shell, rip options, track editor, views ----------------------------------------------------
 
 MELO_STAND_IN bool TLAskRipOptions() { return g_ripOptionsAccepted; }
-
-MELO_STAND_IN int32_t StartNewSong(int32_t, uint8_t) {
-  TLRemoveAllTracks(0, 0);
-  g_TLCurrentTrack = -1;
-  return 1;
-}
 
 MELO_STAND_IN bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t, int32_t, int32_t) {
   if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;
@@ -146,11 +133,7 @@ MELO_STAND_IN bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t
   return true;
 }
 
-MELO_STAND_IN void SelectCurrentTrack(int32_t, int32_t) {}
-MELO_STAND_IN void SetNoteMode(int32_t, int32_t) {}
 MELO_STAND_IN void SetScaleMode(int32_t, int32_t) {}
-MELO_STAND_IN void SetCurrentProjectRip(const TCHAR*) {}
-MELO_STAND_IN void OpenWaveviewWindows() {}
 MELO_STAND_IN void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 MELO_STAND_IN void UpdateWaveviewTitle() {}
 MELO_STAND_IN void TLStopMidiPlayback() {}

@@ -9,10 +9,9 @@
 // The analysis stand-in takes each posted block (copying the open task's channel-0 buffer) and
 // counts it, so tests can check the blocks; at its finish it leaves the track with the frames the
 // planned samples fill, as the commit of the blocks would. The other stand-ins do nothing but
-// log their names, in call order, into `g_TLStandInLog`. Some names (the busy and progress
-// indications, the waveview's windows and modes, `StartNewSong`, `SetCurrentProjectRip`,
-// `TLNotifyWaveChanged`) are stood in for by the song's stand-ins too, with the same signature;
-// the linker keeps one of them.
+// log their names, in call order, into `g_TLStandInLog`. The busy and progress indications, the
+// waveview's windows and modes, `StartNewSong`, `SetCurrentProjectRip` and `TLNotifyWaveChanged`
+// are the song's stand-ins (song/project_stand_ins.h).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/tchar.h"
+#include "song/project_stand_ins.h"
 
 // ---- Analysis set-up and block posting ----------------------------------------------------------
 
@@ -69,17 +69,10 @@ void TLStartInstrumentFingerprints(int32_t first, int32_t second);
 void TLDetectRhythm(int32_t flag);
 void RefreshWaveviewIf(int32_t refit);
 void HideInputMeter();
-int32_t CheckNoteLevelsPresent();
-int32_t TLNotifyWaveChanged();
 void AutoSaveProject(int32_t forced);
 void UpdateWaveviewScrollbars(int32_t a, int32_t b, int32_t c);
 void Window_Invalidate(int32_t window);
-void Busy_Begin();
-void Busy_End();
 void Msg_ShowHint(const char* key);
-void Progress_Begin(const TCHAR* text, int32_t a, int32_t b, int32_t c, int32_t d);
-void Progress_Set(int32_t percent);
-void Progress_End();
 
 // ---- Shell, rip options, track editor, views ----------------------------------------------------
 
@@ -88,16 +81,10 @@ extern uint8_t g_TLMidiDriverMode;
 extern uint8_t g_TLSameInstrumentAllTracks;
 // Rip options dialog; true when accepted.
 bool TLAskRipOptions();
-// Stops playback, asks to save and clears the song; false when the user keeps the old song.
-int32_t StartNewSong(int32_t unused, uint8_t keepScore);
 // Inserts and selects a new empty track at `position`; success.
 bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int32_t a, int32_t b,
                       int32_t kind);
-void SelectCurrentTrack(int32_t track, int32_t flag);
-void SetNoteMode(int32_t mode, int32_t flag);
 void SetScaleMode(int32_t mode, int32_t flag);
-void SetCurrentProjectRip(const TCHAR* baseName);
-void OpenWaveviewWindows();
 void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);
 void UpdateWaveviewTitle();
 void TLStopMidiPlayback();

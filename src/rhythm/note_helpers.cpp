@@ -5,9 +5,6 @@
 #include "rhythm/current_track.h"
 #include "song/note_analysis.h"
 
-// The track store defines the song's level threshold; until it does, this start value stands.
-__attribute__((weak)) float g_TLNoteLevelThreshold = 100.0f;
-
 bool NoteIsPercussive(const TLNote* note) {
   if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) {
     return false;

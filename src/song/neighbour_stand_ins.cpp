@@ -183,78 +183,6 @@ MELO_STAND_IN void SetTimeSelectionFromNotes(int32_t flag) {}
 
 // ---- Rhythm transcription -------------------------------------------------------------------------
 
-MELO_STAND_IN int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction) {
-  if (track < 0) {
-    track = g_TLCurrentTrack;
-  }
-  double period = 0.0;
-  if (track >= 0 && static_cast<uint32_t>(track) < kTLMaxTracks) {
-    period = g_TLTracks[track].framePeriod;
-  }
-  if (period == 0.0) {
-    if (fraction != nullptr) {
-      *fraction = 0.0;
-    }
-    return 0;
-  }
-  const double frames = (timeSeconds + 0.0005) / period;
-  if (fraction != nullptr) {
-    *fraction = frames;
-  }
-  return static_cast<int32_t>(frames);
-}
-
-MELO_STAND_IN bool NoteIsPercussive(const TLNote* note) {
-  return note != nullptr && note->partCount > 0 && note->parts[0].analysis != nullptr &&
-         (note->parts[0].analysis->flags & kTLAnalysisPercussive) != 0;
-}
-
-MELO_STAND_IN bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold) {
-  if (note == nullptr) {
-    return false;
-  }
-  if (track < 0) {
-    track = g_TLCurrentTrack;
-  }
-  if (track < 0 || static_cast<uint32_t>(track) >= kTLMaxTracks) {
-    return true;
-  }
-  const TLTrack& record = g_TLTracks[track];
-  if (record.flags < kTLTrackFlagFilterOn) {
-    return true;
-  }
-  if ((note->start + note->end) * 0.5f < record.gridOrigin || NoteIsPercussive(note)) {
-    return false;
-  }
-  if (threshold < 0.0f) {
-    threshold = 200.0f;
-  }
-  return !(threshold < 200.0f && note->level / 255.0f > threshold / 200.0f);
-}
-
-MELO_STAND_IN float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame) {
-  if (analysis == nullptr || analysis->fundamental == nullptr) {
-    return 0.0f;
-  }
-  const int32_t frames = analysis->endFrame - analysis->firstFrame;
-  if (frames <= 0) {
-    return 0.0f;
-  }
-  if ((analysis->flags & kTLAnalysisPercussive) != 0) {
-    return analysis->fundamental[0];
-  }
-  int32_t index = frame - analysis->firstFrame;
-  index = index < 0 ? 0 : (index >= frames ? frames - 1 : index);
-  return analysis->fundamental[index];
-}
-
-MELO_STAND_IN double FrequencyToPitch(double frequencyHz, double referenceHz) {
-  if (frequencyHz <= 0.0 || referenceHz <= 0.0) {
-    return 0.0;
-  }
-  return 69.0 + 12.0 * std::log2(frequencyHz / referenceHz);
-}
-
 MELO_STAND_IN int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed,
                                       uint8_t chordFlag) {
   return 0;
@@ -264,11 +192,7 @@ MELO_STAND_IN void TrimLegatoOverlaps(int32_t track) {}
 
 MELO_STAND_IN void RecalcRhythmForSpan(uint32_t mask, float startSeconds, float endSeconds) {}
 
-MELO_STAND_IN void TLResetScoreBuilder() {}
-
 // ---- Audio, analysis engine, shell, waveform view -----------------------------------------------
-
-MELO_STAND_IN bool TLIsInputBusy() { return false; }
 
 MELO_STAND_IN bool TLPlaybackNoteIndexExists() { return false; }
 
@@ -317,37 +241,6 @@ MELO_STAND_IN void ShowScorePreviewPane() {}
 MELO_STAND_IN void UpdateWaveviewExtent() {}
 
 // ---- Song topics not yet written ----------------------------------------------------------------
-
-MELO_STAND_IN bool TLSetNoteFrequency(TLNoteAnalysis* analysis, int32_t frame, float frequencyHz,
-                                      uint8_t scaleHarmonics) {
-  if (analysis == nullptr || analysis->fundamental == nullptr) {
-    return false;
-  }
-  const int32_t frames = analysis->endFrame - analysis->firstFrame;
-  int32_t index = frame - analysis->firstFrame;
-  if (frames <= 0 || index < 0 || index >= frames) {
-    return false;
-  }
-  if ((analysis->flags & kTLAnalysisPercussive) != 0) {
-    index = 0;
-  }
-  const float old = analysis->fundamental[index];
-  analysis->fundamental[index] = frequencyHz;
-  if (scaleHarmonics != 0 && old > 0.0f) {
-    const float ratio = frequencyHz / old;
-    const int32_t stride = (analysis->flags & kTLAnalysisPercussive) != 0 ? 1 : frames;
-    for (int32_t h = 0; h < analysis->harmonicCount; ++h) {
-      TLHarmonic* harmonic = analysis->harmonics[h];
-      if (harmonic == nullptr || harmonic->frequencies == nullptr) {
-        continue;
-      }
-      for (int32_t c = 0; c < analysis->componentCounts[h]; ++c) {
-        harmonic->frequencies[c * stride + index] *= ratio;
-      }
-    }
-  }
-  return true;
-}
 
 MELO_STAND_IN void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame,
                                       int32_t component, float level) {

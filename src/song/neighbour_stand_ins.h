@@ -16,6 +16,13 @@
 #include "platform/tchar.h"
 #include "song/track_types.h"
 
+// Services that already have their owners; callers of the stand-ins get them from here.
+#include "audio/input_session.h"
+#include "rhythm/key_estimation.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/score_builder.h"
+#include "song/note_effects.h"
+
 // ---- Track editing: note selections and waveview state ------------------------------------
 
 // A note selection: note indexes of one track and a time span. The list of selections starts
@@ -67,30 +74,15 @@ void TLResetStandInsForTests();
 
 // ---- Rhythm transcription -------------------------------------------------------------------
 
-// Frame index of a time on the track's frame grid: trunc((time + 0.0005) / frame period); 0 for
-// a zero frame period. `fraction` (optional) receives the fractional frame.
-int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction);
-// Whether the display filter shows the note (threshold -1: the song's level threshold).
-bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold);
-// True when the note has parts and its part-0 analysis is percussive.
-bool NoteIsPercussive(const TLNote* note);
-// The fundamental of the analysis at an analysis frame (clamped); 0 without analysis.
-float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame);
-// 69 + 12 log2(frequency / reference).
-double FrequencyToPitch(double frequencyHz, double referenceHz);
 // Links the notes of chords from `first` on; non-zero when it changed anything.
 int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed, uint8_t chordFlag);
 // Moves note ends back to the next note's start where they overlap slightly.
 void TrimLegatoOverlaps(int32_t track);
 // Re-transcribes the rhythm of the current track around the span.
 void RecalcRhythmForSpan(uint32_t mask, float startSeconds, float endSeconds);
-// `GetScoreBuilder()->Reset()`: empties the score builder and rebuilds its bars.
-void TLResetScoreBuilder();
 
 // ---- Audio, analysis engine, shell, waveform view, folders ----------------------------------
 
-// True while a recording or a file opening runs.
-bool TLIsInputBusy();
 // True while notes are played and the playback note index holds them.
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.
@@ -108,9 +100,6 @@ void UpdateWaveviewExtent();
 
 // ---- Song topics not yet written: pitch edits, instrument marks -----------------------------
 
-// Sets the fundamental at an analysis frame (scaling the harmonics with `scaleHarmonics`).
-bool TLSetNoteFrequency(TLNoteAnalysis* analysis, int32_t frame, float frequencyHz,
-                        uint8_t scaleHarmonics);
 // Sets every component amplitude of a harmonic at an analysis frame.
 void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame,
                         int32_t component, float level);

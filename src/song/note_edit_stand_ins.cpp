@@ -16,13 +16,6 @@ MELO_STAND_IN void TLStoreUndoStepForNote(int32_t track, uint32_t note) {}
 
 MELO_STAND_IN bool IsTimeSelectionShown() { return false; }
 
-MELO_STAND_IN double DecibelsToGain(double decibels) {
-  if (decibels <= -200.0) {
-    return 0.0;
-  }
-  return std::pow(10.0, decibels / 20.0);
-}
-
 MELO_STAND_IN void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value) {
   if (analysis == nullptr || analysis->pan == nullptr || frame < analysis->firstFrame ||
       frame >= analysis->endFrame) {

@@ -14,6 +14,9 @@
 
 #include "platform/tchar.h"
 
+// Services that already have their owners.
+#include "rhythm/note_helpers.h"
+
 struct TLNoteAnalysis;
 
 // ---- Audio --------------------------------------------------------------------------------------
@@ -27,8 +30,6 @@ void TLStopPlayback();
 void TLStoreUndoStepForNote(int32_t track, uint32_t note);
 // True while the waveview shows a time selection.
 bool IsTimeSelectionShown();
-// 10^(dB / 20); 0 for -200 dB.
-double DecibelsToGain(double decibels);
 // Stores the pan value of an analysis frame when the frame lies in the note.
 void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value);
 // The nearest integer note number: trunc(FrequencyToPitch + 0.5), low 8 bits; 0 for 0 Hz or less.

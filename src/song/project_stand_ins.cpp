@@ -19,7 +19,6 @@ MELO_STAND_IN uint8_t g_TLRecordingMidi = 0;
 MELO_STAND_IN TLSongWaveState g_TLSongWaveState = {};
 
 MELO_STAND_IN bool TLIsWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
-MELO_STAND_IN void TLResetRecordedLength() {}
 MELO_STAND_IN int32_t TLNotifyWaveChanged() { return 0; }
 
 // ---- Shell --------------------------------------------------------------------------------
@@ -98,14 +97,6 @@ MELO_STAND_IN void TLResetTrackInstrumentLevels(int32_t track) {
   for (uint32_t i = 0; i < t.instrumentCount && i < kTLMaxTrackInstruments; ++i) {
     t.instruments[i].level = 0;
   }
-}
-MELO_STAND_IN double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz) {
-  if (kind == 1) {
-    if (stretch > 0.0) return n * f0Hz * ((static_cast<double>(n) * n - 1.0) * stretch + 1.0);
-    return n * f0Hz;
-  }
-  if (kind > 3) return f0Hz;
-  return 0.0;
 }
 
 // ---- Instruments --------------------------------------------------------------------------

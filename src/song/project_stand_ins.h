@@ -20,6 +20,10 @@
 #include "platform/tchar.h"
 #include "song/track_types.h"
 
+// Services that already have their owners.
+#include "analysis/spectra.h"
+#include "audio/input_session.h"
+
 // ---- Audio --------------------------------------------------------------------------------
 
 // Non-zero while a wave recording, a wave file opening or a MIDI recording runs.
@@ -39,7 +43,6 @@ extern TLSongWaveState g_TLSongWaveState;
 
 // True while the wave playback runs or keeps a pause position.
 bool TLIsWavePlaying(int32_t modeRequest, int32_t* mode, int32_t* selection);
-void TLResetRecordedLength();
 int32_t TLNotifyWaveChanged();
 
 // ---- Shell --------------------------------------------------------------------------------
@@ -91,8 +94,6 @@ void ScrollFrequencyToNoteAt(int32_t position, int32_t unused);
 void TLApplyStoredStereo(int32_t track);
 void TLTrimSilentHarmonics(int32_t track);
 void TLResetTrackInstrumentLevels(int32_t track);
-// Frequency of partial n of f0: kind 1 stretched by c, band kinds (> 3) f0, others 0.
-double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz);
 
 // ---- Instruments --------------------------------------------------------------------------
 

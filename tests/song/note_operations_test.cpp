@@ -159,7 +159,12 @@ TEST_F(NoteOperationsTest, FilteredMutedAndGroupedNotes) {
   // The level filter hides loud notes once the track's flags switch it on.
   g_TLTracks[0].flags = kTLTrackFlagFilterOn;
   NoteAt(0, 1).level = 200;
-  EXPECT_TRUE(TLSelectNote(1, nullptr, nullptr));  // threshold 200: nothing hidden
+  const float savedThreshold = g_TLNoteLevelThreshold;
+  g_TLNoteLevelThreshold = 100.0f;  // half of full scale: a note at 200/255 is hidden
+  EXPECT_FALSE(TLSelectNote(1, nullptr, nullptr));
+  g_TLNoteLevelThreshold = 200.0f;  // the top of the scale hides nothing
+  EXPECT_TRUE(TLSelectNote(1, nullptr, nullptr));
+  g_TLNoteLevelThreshold = savedThreshold;
   // A grouped note brings its whole group.
   NoteSelection group{};
   uint32_t members[2] = {2, 3};
