@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -29,14 +31,33 @@ std::string DomainFile(std::string_view domain) {
   return path;
 }
 
+// Set while this program's file exists but could not be read: its bytes are still the user's.
+bool g_ownFileUnreadable = false;
+
 void EnsureLoadedLocked() {
   if (g_RegStore.loaded) {
     return;
   }
   // A missing or unreadable file gives no values: every setting reads its default (or the
   // suites' value) and the next write starts the file afresh.
-  host::ReadPreferenceFile(DomainFile(OwnDomain()), g_RegStore.values);
+  g_ownFileUnreadable = host::ReadPreferenceFile(DomainFile(OwnDomain()), g_RegStore.values) ==
+                        host::PreferenceFileStatus::kUnreadable;
   g_RegStore.loaded = true;
+}
+
+// Before the first write over a file that could not be read, its bytes are kept beside it (the
+// name with ".unreadable" added) rather than lost; false when they cannot be kept.
+bool KeepUnreadableFileLocked() {
+  if (!g_ownFileUnreadable) {
+    return true;
+  }
+  const std::string path = DomainFile(OwnDomain());
+  errno = 0;
+  if (std::rename(path.c_str(), (path + ".unreadable").c_str()) != 0 && errno != ENOENT) {
+    return false;
+  }
+  g_ownFileUnreadable = false;
+  return true;
 }
 
 // The stored key: "%s.%s" of the name and the key suffix, in at most kRegMaxKeyUnits units with
@@ -92,7 +113,7 @@ bool StoreLocked(const TCHAR* name, std::string text) {
   // setting that a restart would lose.
   host::PreferenceEntries updated = g_RegStore.values;
   updated[*key] = std::move(text);
-  if (!host::WritePreferenceFile(DomainFile(OwnDomain()), updated)) {
+  if (!KeepUnreadableFileLocked() || !host::WritePreferenceFile(DomainFile(OwnDomain()), updated)) {
     return false;
   }
   g_RegStore.values = std::move(updated);
@@ -245,6 +266,7 @@ void Reg_ResetForTests() {
   g_RegStore.keySuffix.clear();
   std::fill(std::begin(g_RegStore.result), std::end(g_RegStore.result), TCHAR{0});
   g_RegStore.loaded = false;
+  g_ownFileUnreadable = false;
   g_RegStore.values.clear();
   g_RegStore.suites.clear();
   host::SetPreferenceRenameForTests(nullptr);

@@ -8,7 +8,9 @@
 // stored by the callers as the texts "True" and "False".
 //
 // Every write reaches the disk at once: the whole file is written to "<file>.tmp", checked and
-// renamed over the old file, so a crash or a failed write leaves the old file readable.
+// renamed over the old file, so a crash or a failed write leaves the old file readable. A file
+// that exists but cannot be read gives the defaults; the first write keeps its bytes beside it
+// as "<file>.unreadable" (the write fails when they cannot be kept) and starts the file afresh.
 //
 // Keys this program never stored are looked up in the suites, in the order they were added (the
 // sibling scanning product's domain "glyphanote", added at start-up by Reg_AddSiblingSuite).

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -401,6 +403,7 @@ TEST_F(FilesTest, OpenFailuresGiveNull) {
   EXPECT_EQ(File_Open(Wide(TestPath("missing.bin")).c_str(), kFileReasonReadWrite, false, 0), nullptr);
   EXPECT_EQ(File_Open(nullptr, kFileReasonRead, false, 0), nullptr);
   EXPECT_EQ(File_BufferCount(), 0);
+  std::remove(TestPath("append.bin").c_str());  // left by an earlier run of this test
   FILE* append = File_Open(Wide(TestPath("append.bin")).c_str(), kFileReasonAppend, false, 4);
   ASSERT_NE(append, nullptr);
   File_Write16(append, 0x0201);
@@ -486,6 +489,7 @@ TEST_F(FilesTest, WholeFileOperations) {
   EXPECT_NE(File_Delete(renamed.c_str()), nullptr);
 
   const std::u16string folder = Wide(TestPath("made folder"));
+  ::rmdir(TestPath("made folder").c_str());  // left by an earlier run of this test
   EXPECT_EQ(File_CreateFolder(folder.c_str()), 0);
   EXPECT_EQ(File_CreateFolder(folder.c_str()), -1);
   EXPECT_TRUE(File_Exists(folder.c_str()));

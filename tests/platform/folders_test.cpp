@@ -268,6 +268,9 @@ TEST_F(FoldersTest, PurgeDataFoldersRemovesNumberedWorkingFolders) {
 
 TEST_F(FoldersTest, NotationApplicationComesFromTheSetting) {
   Reg_ResetForTests();
+  // Start from no stored setting, whatever tests ran before in this process.
+  std::error_code ignored;
+  fs::remove_all(Reg_DomainFolder(kRegApplicationDomain), ignored);
   const fs::path bin = melo_test::TestHome() / "bin";
   fs::create_directories(bin);
   const fs::path program = bin / "velmorin";

@@ -259,6 +259,36 @@ TEST_F(PreferencesTest, AnUnreadableFileGivesTheDefaults) {
   }
 }
 
+TEST_F(PreferencesTest, TheFirstWriteOverAnUnreadableFileKeepsItsBytesAside) {
+  const fs::path kept = OwnFile().string() + ".unreadable";
+  const std::string texts[] = {"not a key file at all", "Paper.=A4 before any group\n",
+                               "[Preferences\nPaper.=A4\nOther.=kept\n"};
+  for (const std::string& text : texts) {
+    std::error_code ignored;
+    fs::remove(kept, ignored);
+    WriteText(OwnFile(), text);
+    host::PreferenceEntries entries;
+    ASSERT_EQ(host::ReadPreferenceFile(OwnFile().string(), entries), host::PreferenceFileStatus::kUnreadable);
+    Reg_ResetForTests();
+    EXPECT_EQ(Get(u"Paper"), u"default");
+    ASSERT_TRUE(Reg_SetString(1, u"Paper", u"Letter", 1));
+    EXPECT_EQ(ReadText(kept), text) << "the user's bytes are not lost";
+    EXPECT_EQ(Get(u"Paper"), u"Letter");
+    // Later writes go on in the new file and leave the kept bytes alone.
+    ASSERT_TRUE(Reg_SetInt(1, u"Margin", 3, 1));
+    EXPECT_EQ(ReadText(kept), text);
+    Reg_ResetForTests();
+    EXPECT_EQ(Get(u"Paper"), u"Letter");
+    EXPECT_EQ(Reg_GetInt(1, u"Margin", 0, 1), 3);
+  }
+  // A readable file is written over in place, with nothing kept aside.
+  std::error_code ignored;
+  fs::remove(kept, ignored);
+  Reg_ResetForTests();
+  ASSERT_TRUE(Reg_SetString(1, u"Paper", u"A5", 1));
+  EXPECT_FALSE(fs::exists(kept));
+}
+
 TEST_F(PreferencesTest, TheExternalNotationApplicationIsAStoredArgvTemplate) {
   EXPECT_EQ(Reg_GetExternalNotationApplication(), u"");
   ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication, u"velmorin --score %f", 1));
