@@ -52,7 +52,7 @@ bool IsDigit(TCHAR unit) { return unit >= u'0' && unit <= u'9'; }
 
 // The C-library format of one conversion ("%" flags width "." precision letter), with widths
 // and precisions above the conversion limit lowered to it (the rendering is cut there anyway).
-// False when the specification holds anything else, such as '*'.
+// False when the conversion holds anything else, such as '*'.
 bool BuildNarrowSpec(const TCHAR* spec, std::size_t length, char* narrow, std::size_t room) {
   if (length > kMaxSpecUnits || length + 1 > room) {
     return false;
