@@ -1,9 +1,11 @@
 // Note lists at their largest: sorting 100,000 notes (whole-list path and the path from a first
-// note) and appending 100,000 notes one by one.
+// note, and with every note in a group) and appending 100,000 notes one by one.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
+#include "song/note_groups.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -53,6 +55,29 @@ BENCHMARK(BM_SortTrackNotes)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The whole-list sort of a shuffled list whose every note is a member of one group: the group
+// members follow the permutation.
+void BM_SortGroupedNotes(benchmark::State& state) {
+  MakeSongWithNotes(kNotes);
+  auto* group = static_cast<TLNoteGroup*>(std::calloc(1, sizeof(TLNoteGroup)));
+  group->id = 1;
+  group->members = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kNotes));
+  for (uint32_t note = 0; note < kNotes; ++note) group->members[note] = static_cast<int32_t>(note);
+  group->memberCount = static_cast<int32_t>(kNotes);
+  group->memberCapacity = static_cast<int32_t>(kNotes);
+  g_TLTracks[0].noteGroups = group;
+  std::mt19937 random(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Scramble(random, 1e4f);
+    state.ResumeTiming();
+    TLSortTrackNotes(0, 0, 0, 0, 0, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes);
+  TLResetSongForTests();
+}
+BENCHMARK(BM_SortGroupedNotes)->Unit(benchmark::kMillisecond);
 
 void BM_AddNotes(benchmark::State& state) {
   MakeSongWithNotes(0);

@@ -20,6 +20,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: project_dump FILE.qtl\n");
     return 2;
   }
+  // A file that cannot be opened fails the open without a project report: say so here rather
+  // than print an empty table.
+  if (std::FILE* probe = std::fopen(argv[1], "rb"); probe != nullptr) {
+    std::fclose(probe);
+  } else {
+    std::fprintf(stderr, "project_dump: cannot open %s\n", argv[1]);
+    return 1;
+  }
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   const std::u16string path = Str_Utf8ToUtf16(argv[1]);

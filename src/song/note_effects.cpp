@@ -289,7 +289,11 @@ void TLApplyNoteEffectList(TLNoteAnalysis* analysis, uint8_t pitchOnly, int32_t 
         TLApplyNoteGain(analysis, step, effect.mode != 0 ? effect.amount : -effect.amount);
         break;
       case kTLEffectPan: {
-        const auto offset = static_cast<int32_t>(effect.amount);
+        // A stored entry may hold any amount (the add rules clamp only what they add): clamped
+        // here, so the conversion stays defined and the pan moves the entry's way.
+        const float amount =
+            std::isfinite(effect.amount) ? std::clamp(effect.amount, -65534.0f, 65534.0f) : 0.0f;
+        const auto offset = static_cast<int32_t>(amount);
         TLShiftNotePan(analysis, effect.mode != 0 ? offset : -offset, step);
         break;
       }

@@ -218,7 +218,9 @@ void TLShiftNotePan(TLNoteAnalysis* analysis, int32_t panOffset, int32_t frameSt
 }
 
 void TLApplyNoteStereoEffect(TLNoteAnalysis* analysis, float amount, float value) {
-  if (analysis == nullptr || static_cast<int32_t>(amount + 0.5f) <= 0) {
+  // The amount rounds to 1 or more; compared as a float, since a stored amount may lie beyond
+  // what an integer holds (or not be a number).
+  if (analysis == nullptr || !(amount + 0.5f >= 1.0f)) {
     return;
   }
   TLApplyNoteStereo(analysis, g_TLCurrentTrack, 0, value);

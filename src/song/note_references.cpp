@@ -3,8 +3,7 @@
 // the track, and the chord links of the track's notes.
 //
 // Remapping after a permutation walks each reference once through the inverse permutation
-// (reference-proportional work, no marks needed); the note groups keep their own mark-based remap
-// and are only asked for the entries that moved.
+// (reference-proportional work, no marks needed), the note groups' members included.
 #include <cstring>
 #include <vector>
 
@@ -131,13 +130,16 @@ void TLRemapNoteReferences(int32_t track, const uint32_t* permutation, uint32_t 
     MapViewNote(&g_WaveviewSecondNote, remap);
   }
 
-  if (g_TLTracks[index].noteGroups != nullptr) {
-    for (uint32_t at = 0; at < count; ++at) {
-      if (permutation[at] != at) {
-        TLRemapGroupMember(index, static_cast<int32_t>(permutation[at]), static_cast<int32_t>(at));
+  // Group members follow through the inverse permutation too, one step per member: remapping
+  // one moved note at a time walks every member for every moved note, which for a sort of a
+  // large grouped list is quadratic.
+  for (TLNoteGroup* group = g_TLTracks[index].noteGroups; group != nullptr; group = group->next) {
+    for (int32_t at = 0; at < group->memberCount; ++at) {
+      const auto entry = static_cast<uint32_t>(group->members[at]);
+      if ((entry & kTLGroupMemberIsGroup) == 0 && entry < count) {
+        group->members[at] = static_cast<int32_t>(newIndex[entry]);
       }
     }
-    TLClearGroupRemapMarks(index);
   }
 
   ForEachTrackSelection(index, [&](NoteSelection& selection) {

@@ -12,7 +12,12 @@
 // the rip-list locks before the track lock and release them after it, so that the rip-list
 // updates they make while the song is locked (renaming or adding the current project rip) never
 // take a rip-list lock under the track lock. Snapshots take neither (the undo store holds them);
-// rip mode is called with the rip-list lock held and takes the track lock inside it.
+// rip mode takes the rip-list lock (never the outer lock: its callers may hold the rip-list lock
+// alone) and the track lock inside it.
+//
+// A save leaves out the notes without parts (and, unless a snapshot, those whose first part's
+// analysis has no harmonic); the chord links and group members it writes are the indexes the
+// remaining notes have in the file, so they still name the same notes when it is read back.
 //
 // Writing is safe: the file is written to "<path>.tmp", every write and the close are checked,
 // and only a complete file is renamed over the target; after any failure the old file is kept,

@@ -4,10 +4,11 @@
 // Every count and size read is checked before use (see project_file.h). Decisions on bad values:
 // a track count above the table, a list count above 2, a note count above a list's limit or the
 // bytes left, a bar count above 3072, notation or rest counts outside -1..64 / -1..16, a
-// harmonic's frame count above its note's, or any record running past the end of the file fail
-// the open with "ER_TLQTLOpenError". Repaired instead: a wave-source track that names no track of
-// the file becomes 255 (none); group members that name no note are dropped; a zoom that is not a
-// positive number becomes 4.0; the frequency scroll is clamped to its range.
+// harmonic's frame count above its note's, a frame period or frame length no time base gives,
+// or any record running past the end of the file fail the open with "ER_TLQTLOpenError".
+// Repaired instead: a wave-source track that names no track of the file becomes 255 (none); group
+// members that name no note are dropped; a zoom that is not a positive number becomes 4.0; the
+// frequency scroll is clamped to its range.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,7 @@ constexpr int32_t kFreeSpaceSlack = 16384;
 constexpr uint8_t kTrackFlagNoWorkingWave = 0x04;
 constexpr double kMinFramePeriod = 1.0e-5;
 constexpr double kMaxFramePeriod = 10.0;
+constexpr uint32_t kMaxFrameLength = 32768;
 
 enum class OpenResult { kOk, kOpenError, kTooNew, kSilent };
 
@@ -264,14 +266,21 @@ bool ReadTrackSettings(ProjectReader& in, uint32_t index, OpenContext& context) 
   track.flags = static_cast<uint8_t>(in.U8() & ~kTLTrackFlagRecordingNoFrames);
   const uint8_t waveSource = in.U8();
   track.waveSourceTrack = waveSource < context.trackCount ? waveSource : kTLNoWaveSource;
-  if (in.failed()) return false;
-  // A frame period is 0 (no time base yet) or the hop of 2 to 32768 samples at 8 to 192 kHz.
-  if (!(track.framePeriod == 0.0 ||
-        (track.framePeriod >= kMinFramePeriod && track.framePeriod <= kMaxFramePeriod))) {
+  // A frame period is 0 (no time base yet) or the hop of 2 to 32768 samples at 8 to 192 kHz; the
+  // frame length is 0 or a power of two of 2 to 32768 samples (block and overlap sizes are
+  // multiples of it in 32 bits). Checked before the end-of-data test: a track whose record ends
+  // after them stays in the song, and the song's frame conversions divide by the period.
+  const uint32_t length = track.frameLength;
+  const bool lengthUsable =
+      length == 0 || (length >= 2 && length <= kMaxFrameLength && (length & (length - 1)) == 0);
+  if (!lengthUsable) track.frameLength = 0;
+  if (!lengthUsable || !(track.framePeriod == 0.0 || (track.framePeriod >= kMinFramePeriod &&
+                                                     track.framePeriod <= kMaxFramePeriod))) {
     track.framePeriod = 0.0;
     in.Fail();
     return false;
   }
+  if (in.failed()) return false;
 
   if (!context.backupMode && !context.snapshot && waveSource == index) {
     const int32_t size = in.I32();
@@ -455,7 +464,10 @@ FILE* OpenForReading(const TCHAR* path, bool report, int32_t* size) {
 }
 
 int32_t OpenRipMode(const TCHAR* path, int32_t rip) {
-  TLLockRipList();
+  // The rip-list lock alone, not the outer lock: rip mode runs for callers that may already hold
+  // the rip-list lock without the outer one, and taking the outer lock after it would reverse
+  // the order of the threads that take the outer lock first.
+  Mutex_Lock(&g_TLRipListLock, kWaitForever);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   int32_t size = 0;
   FILE* file = OpenForReading(path, false, &size);
@@ -472,7 +484,7 @@ int32_t OpenRipMode(const TCHAR* path, int32_t rip) {
     File_Close(file);
   }
   Mutex_Unlock(&g_TLTrackLock);
-  TLUnlockRipList();
+  Mutex_Unlock(&g_TLRipListLock);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "song/note_analysis.h"
 #include "song/project_io.h"
@@ -30,8 +31,11 @@ bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snap
 bool TimeIsUsable(float seconds);
 
 // Group lists of a track. The reader drops members that name no note of list 0 (`noteCount`
-// notes) and appends the groups to the track's list.
-void WriteNoteGroups(ProjectWriter& out, const TLTrack* track);
+// notes) and appends the groups to the track's list. `noteMap` (optional, one entry per note of
+// list 0): the index each note has in the file, -1 for a note the file leaves out; members are
+// written through it and members naming a left-out note are not written.
+void WriteNoteGroups(ProjectWriter& out, const TLTrack* track,
+                     const std::vector<int32_t>* noteMap = nullptr);
 bool ReadNoteGroups(ProjectReader& in, TLTrack* track);
 
 // Instrument entries of a track.

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/build_flavour.h"
 #include "platform/files.h"
@@ -15,6 +17,7 @@
 #include "platform/wide_format.h"
 #include "song/neighbour_stand_ins.h"
 #include "song/note_groups.h"
+#include "song/note_internal.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
 #include "song/project_stand_ins.h"
@@ -105,12 +108,21 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
                     const ProgressPlan& progress) {
   const TLTrack& track = g_TLTracks[index];
   const uint32_t listCount = std::clamp<uint32_t>(track.listCount, 1, kTLNoteListsPerTrack);
+  std::vector<int32_t> listZeroMap;
+  std::vector<int32_t> otherMap;
+  std::unique_ptr<TLNote> shifted;
   out.U8(listCount);
   for (uint32_t l = 0; l < listCount; ++l) {
     const TLNoteList* list = TLGetNoteList(index, l);
     const uint32_t count = list != nullptr ? list->count : 0;
+    // Notes left out shift the indexes of the notes after them in the file: chord links (and,
+    // for list 0, group members) are written as the indexes the notes get there.
+    std::vector<int32_t>& map = l == 0 ? listZeroMap : otherMap;
+    map.assign(count, -1);
     uint32_t saved = 0;
-    for (uint32_t i = 0; i < count; ++i) saved += NoteIsSaved(list->notes[i], snapshot) ? 1 : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (NoteIsSaved(list->notes[i], snapshot)) map[i] = static_cast<int32_t>(saved++);
+    }
     out.U32(saved);
     for (uint32_t i = 0; i < count; ++i) {
       if (progress.show && i % 16 == 0) {
@@ -118,7 +130,14 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
         Progress_Set(static_cast<int32_t>(progress.trackIndex * 100 / t + l * 100 / t / listCount +
                                           i * 100 / t / count / listCount));
       }
-      if (NoteIsSaved(list->notes[i], snapshot)) {
+      if (map[i] < 0) continue;
+      uint32_t linked = 0;
+      if (saved != count && ChordLinkNames(list->notes[i].chordLink, count, &linked)) {
+        if (shifted == nullptr) shifted = std::make_unique<TLNote>();
+        std::memcpy(static_cast<void*>(shifted.get()), &list->notes[i], sizeof(TLNote));
+        shifted->chordLink = static_cast<float>(map[linked]);
+        WriteProjectNote(out, shifted.get(), snapshot, flags);
+      } else {
         WriteProjectNote(out, &list->notes[i], snapshot, flags);
       }
     }
@@ -167,7 +186,7 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
   out.U8(255);  // no side files
   out.I32(0);
   WriteTrackInstruments(out, &track);
-  WriteNoteGroups(out, &track);
+  WriteNoteGroups(out, &track, &listZeroMap);
 }
 
 void WriteTrailer(ProjectWriter& out, uint32_t trackCount) {
@@ -365,13 +384,27 @@ void WriteProjectNote(ProjectWriter& out, const TLNote* note, bool snapshot, uin
   out.U8(0);
 }
 
-void WriteNoteGroups(ProjectWriter& out, const TLTrack* track) {
+void WriteNoteGroups(ProjectWriter& out, const TLTrack* track,
+                     const std::vector<int32_t>* noteMap) {
+  // The entry a member is written as; -1 for a note left out of the file.
+  const auto written = [noteMap](int32_t member) -> int64_t {
+    const auto entry = static_cast<uint32_t>(member);
+    if (noteMap == nullptr || (entry & kTLGroupMemberIsGroup) != 0 || entry >= noteMap->size()) {
+      return entry;
+    }
+    return (*noteMap)[entry];
+  };
   for (const TLNoteGroup* group = track->noteGroups; group != nullptr; group = group->next) {
     if (group->id == 0) continue;  // 0 ends the list
-    const int32_t count = group->members != nullptr ? std::max(group->memberCount, 0) : 0;
+    const int32_t stored = group->members != nullptr ? std::max(group->memberCount, 0) : 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < stored; ++i) count += written(group->members[i]) != -1 ? 1 : 0;
     out.I32(group->id);
     out.I32(count);
-    for (int32_t i = 0; i < count; ++i) out.I32(group->members[i]);
+    for (int32_t i = 0; i < stored; ++i) {
+      const int64_t member = written(group->members[i]);
+      if (member != -1) out.U32(static_cast<uint32_t>(member));
+    }
     out.I32(group->parent);
   }
   out.I32(0);

@@ -368,5 +368,18 @@ TEST_F(NoteEffectsTest, ApplyingTheList) {
   TLApplyNoteEffectList(nullptr, 0, 1, &changed, kTestFramePeriod, 1.0);
 }
 
+// A stored pan entry is not clamped the way the add rules clamp it (a project file may hold any
+// finite amount): applying it moves the pan the entry's way, as far as it goes.
+TEST_F(NoteEffectsTest, HugeStoredPanAmountClampsInItsOwnDirection) {
+  for (const int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    AnalysisHolder note(SteadyAtPitch(8, 60.0, 2000));
+    note.a->effects[0] = TLNoteEffect{kTLEffectPan, 1.0e30f, 0.0f, mode};
+    note.a->effectCount = 1;
+    TLApplyNoteEffectList(note.a, 0, 1, nullptr, kTestFramePeriod, 1.0);
+    EXPECT_EQ(note.a->pan[3], mode != 0 ? 32767 : -32767);
+  }
+}
+
 }  // namespace
 }  // namespace song_test

@@ -1,4 +1,5 @@
 // Saving and opening projects: round trips, the header forms, the safe write and its failures.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -145,6 +146,57 @@ TEST_F(ProjectSaveTest, SnapshotCarriesIdentifiersAndEveryNoteWithParts) {
   }
 }
 
+// A note left out of the file (no parts) shifts the notes after it: the chord links and group
+// members written must be the indexes those notes have in the file, in both save forms.
+TEST_F(ProjectSaveTest, LeftOutNoteShiftsChordLinksAndGroupMembersWithTheNotes) {
+  for (const bool snapshot : {false, true}) {
+    SCOPED_TRACE(snapshot ? "snapshot" : "normal save");
+    BuildSong();
+    ASSERT_TRUE(TLAddNote(0, 0));
+    TLNoteList& list = g_TLTracks[0].lists[0];
+    TLNote& bare = list.notes[list.count - 1];
+    TLInitNote(&bare, 0);
+    bare.start = bare.chordStart = 0.75f;
+    bare.end = bare.chordEnd = 0.8f;
+    // Notes: 0 kept, 1 left out, 2 and 3 a chord led by 2 and grouped with the left-out note.
+    std::rotate(list.notes + 1, list.notes + 3, list.notes + 4);
+    list.notes[2].chordLink = 2.0f;
+    list.notes[3].chordLink = 2.0f;
+    list.notes[0].chordLink = 1.0f;  // names the left-out note
+    TLNoteGroup* group = g_TLTracks[0].noteGroups;
+    group->members = static_cast<int32_t*>(std::realloc(group->members, 3 * sizeof(int32_t)));
+    group->members[0] = 3;
+    group->members[1] = 1;
+    group->members[2] = 2;
+    group->memberCount = 3;
+    group->memberCapacity = 3;
+
+    const auto path = File(snapshot ? "undo.qtl" : "song.qtl");
+    ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, snapshot, snapshot, -1));
+    TLResetSongForTests();
+    ASSERT_EQ(TLOpenProject(Wide(path).c_str(), snapshot, snapshot, snapshot, -1), 0);
+    TLNoteList& read = g_TLTracks[0].lists[0];
+    ASSERT_EQ(read.count, 3u);
+    EXPECT_FLOAT_EQ(read.notes[1].start, 1.0f);
+    EXPECT_EQ(read.notes[0].chordLink, -1.0f);
+    EXPECT_EQ(read.notes[1].chordLink, 1.0f);
+    EXPECT_EQ(read.notes[2].chordLink, 1.0f);
+    const TLNoteGroup* readGroup = g_TLTracks[0].noteGroups;
+    ASSERT_NE(readGroup, nullptr);
+    ASSERT_EQ(readGroup->memberCount, 2);
+    EXPECT_EQ(readGroup->members[0], 2);
+    EXPECT_EQ(readGroup->members[1], 1);
+    if (snapshot) {
+      for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+        for (uint32_t i = 0; i < g_TLTracks[t].lists[0].count; ++i) {
+          for (TLNotePart& part : g_TLTracks[t].lists[0].notes[i].parts) part.analysis = nullptr;
+        }
+      }
+    }
+    TLResetSongForTests();
+  }
+}
+
 TEST_F(ProjectSaveTest, EmptySongSavesHeaderAndTrailerAndOpensAsNoTrack) {
   const auto path = File("empty.qtl");
   ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
@@ -266,6 +318,37 @@ TEST_F(ProjectSaveTest, SaveAndOpenTakeTheLocksInTheRipPollOrder) {
   stop.store(true);
   poll.join();
   EXPECT_EQ(timeouts.load(), 0);
+}
+
+// Rip mode runs for a caller that holds the rip-list lock alone, while another thread holds the
+// outer lock and waits for the rip-list lock (the rip list's load and removal take them in that
+// order). Rip mode must not wait for the outer lock: the other thread's wait would time out.
+TEST_F(ProjectSaveTest, RipModeUnderTheRipListLockDoesNotWaitForTheOuterLock) {
+  AddTracks(1);
+  const auto path = File("rip.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
+  TLResetSongForTests();
+  g_TLStandInRipStates[0] = 101;
+
+  Mutex_Lock(&g_TLRipListLock, kWaitForever);
+  std::atomic<bool> outerHeld{false};
+  std::atomic<int> timeouts{0};
+  std::thread loader([&] {
+    Mutex_Lock(&g_TLRipListOuterLock, kWaitForever);
+    outerHeld.store(true);
+    if (Mutex_Lock(&g_TLRipListLock, 3000) == kWaitTimeout) {
+      ++timeouts;
+    } else {
+      Mutex_Unlock(&g_TLRipListLock);
+    }
+    Mutex_Unlock(&g_TLRipListOuterLock);
+  });
+  while (!outerHeld.load()) std::this_thread::yield();
+  EXPECT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, 0), 0);
+  Mutex_Unlock(&g_TLRipListLock);
+  loader.join();
+  EXPECT_EQ(timeouts.load(), 0);
+  EXPECT_EQ(g_TLStandInRipStates[0], 101);
 }
 
 }  // namespace

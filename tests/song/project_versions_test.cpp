@@ -3,7 +3,9 @@
 // `OldProject` writes a file the way a writer of that version laid it out: one track of two
 // notes (the first with a three-frame analysis, the second without parts' analysis but with a
 // notation entry), two bars, one instrument entry, and (from version 69) one group.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -453,6 +455,38 @@ TEST_F(ProjectVersionsTest, FoundInputsThatOpen) {
   tinyBars.barTimes[1] = 2e-30f;
   ASSERT_EQ(Open(tinyBars.Build()), 0) << g_TLProjectDiagnostics.lastKey;
   EXPECT_EQ(g_TLSongTempo, INT32_MAX);
+}
+
+// A file that ends inside a track's settings, just after a frame period that is not a number,
+// and whole files with a frame length no time base gives: the open fails, and the track that
+// stays in the song has no unusable frame period or length.
+TEST_F(ProjectVersionsTest, TrackCutAfterABadFramePeriodKeepsAUsablePeriod) {
+  std::vector<uint8_t> bytes = OldProject(75).Build();
+  const double period = 256.0 / 44100.0;
+  uint8_t pattern[8];
+  std::memcpy(pattern, &period, sizeof pattern);
+  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+  ASSERT_NE(found, bytes.end());
+  const size_t at = static_cast<size_t>(found - bytes.begin());
+  for (const double stored : {std::nan(""), -1.0, 1.0e300}) {
+    SCOPED_TRACE(stored);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(at + 8 + 2));
+    std::memcpy(cut.data() + at, &stored, sizeof stored);
+    EXPECT_EQ(Open(cut), -1);
+    ASSERT_EQ(g_TLTrackCount, 1u);
+    const double kept = g_TLTracks[0].framePeriod;
+    EXPECT_TRUE(kept == 0.0 || (kept > 0.0 && kept <= 10.0)) << kept;
+  }
+  for (const uint32_t length : {0x40000000u, 3u, 65536u, 1u}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> damaged = bytes;
+    std::memcpy(damaged.data() + at + 8, &length, sizeof length);
+    TLResetProjectFileGlobals();
+    EXPECT_EQ(Open(damaged), -1);
+    EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLOpenError");
+    ASSERT_EQ(g_TLTrackCount, 1u);
+    EXPECT_EQ(g_TLTracks[0].frameLength, 0u);
+  }
 }
 
 TEST_F(ProjectVersionsTest, TrailerZeroWordFailsAfterAllTracksWereRead) {

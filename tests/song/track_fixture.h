@@ -76,7 +76,11 @@ class TrackStoreTest : public testing::Test {
   // Replaces the current selection's entries.
   static void SetSelection(std::vector<uint32_t> entries) {
     NoteSelection* selection = g_NoteSelectionList;
-    ASSERT_TRUE(GrowNoteSelection(selection, static_cast<uint32_t>(entries.size()) + 1024));
+    // An earlier test may have left the selection larger: grow only when it must (growing to a
+    // smaller capacity is refused).
+    if (entries.size() > selection->capacity) {
+      ASSERT_TRUE(GrowNoteSelection(selection, static_cast<uint32_t>(entries.size())));
+    }
     selection->count = static_cast<uint32_t>(entries.size());
     for (size_t at = 0; at < entries.size(); ++at) {
       selection->noteIndices[at] = entries[at];
