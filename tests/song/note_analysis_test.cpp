@@ -9,61 +9,24 @@
 #include <cstring>
 #include <vector>
 
+#include "song/analysis_fixtures.h"
 #include "song/time_base.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A filled analysis whose every value tells where it came from: amplitude h*1000 + j*100 + f,
-// phase pair 0x10000 + the same, frequency 100(h+1) + j + f/2, fundamental 100 + f, detected
-// fundamental 200 + f, pan 10 f (f counted from the first frame).
-struct AnalysisHolder {
-  TLNoteAnalysis* a = nullptr;
-  AnalysisHolder() = default;
-  AnalysisHolder(const AnalysisHolder&) = delete;
-  AnalysisHolder& operator=(const AnalysisHolder&) = delete;
-  ~AnalysisHolder() { Drop(); }
-  void Drop() {
-    if (a != nullptr) {
-      TLReleaseNoteAnalysis(a);
-      delete a;
-      a = nullptr;
-    }
-  }
-};
+// A filled analysis whose every value tells where it came from (the tagged analysis of
+// analysis_fixtures.h), moved to start at frame `first`.
+using song_test::AnalysisHolder;
+constexpr auto Amp = song_test::TagAmp;
+constexpr auto Phase = song_test::TagPhase;
+constexpr auto Freq = song_test::TagFreq;
 
-uint16_t Amp(int h, int j, int f) { return static_cast<uint16_t>(h * 1000 + j * 100 + f); }
-uint32_t Phase(int h, int j, int f) { return 0x10000u + Amp(h, j, f); }
-float Freq(int h, int j, int f) { return 100.0f * (h + 1) + j + f * 0.5f; }
-
-TLNoteAnalysis* MakeAnalysis(int first, int frames, std::vector<uint8_t> counts, uint16_t flags = 0) {
-  auto* a = new TLNoteAnalysis{};
-  a->flags = flags;
+TLNoteAnalysis* MakeAnalysis(int first, int frames, const std::vector<uint8_t>& counts, uint16_t flags = 0) {
+  TLNoteAnalysis* a = song_test::MakeTaggedAnalysis(frames, counts, flags);
   a->firstFrame = first;
   a->endFrame = first + frames;
-  a->linkId = -1;
-  uint8_t template48[kTLMaxHarmonics] = {};
-  std::copy(counts.begin(), counts.end(), template48);
-  EXPECT_TRUE(TLAllocNoteAnalysis(a, -1, static_cast<int32_t>(counts.size()), template48));
-  a->harmonicCount = static_cast<uint8_t>(counts.size());
-  const bool percussive = (flags & kTLAnalysisPercussive) != 0;
-  const int m = percussive ? (frames > 0 ? 1 : 0) : frames;
-  for (int f = 0; f < m; ++f) {
-    a->fundamental[f] = 100.0f + f;
-    a->detectedFundamental[f] = 200.0f + f;
-  }
-  for (int f = 0; f < frames; ++f) a->pan[f] = static_cast<int16_t>(10 * f);
-  for (int h = 0; h < a->harmonicCount; ++h) {
-    a->harmonics[h]->number = static_cast<uint8_t>(h + 1);
-    for (int j = 0; j < counts[h]; ++j) {
-      for (int f = 0; f < frames; ++f) {
-        a->harmonics[h]->amplitudes[j * frames + f] = Amp(h, j, f);
-        a->harmonics[h]->phases[j * frames + f] = Phase(h, j, f);
-      }
-      for (int f = 0; f < m; ++f) a->harmonics[h]->frequencies[j * m + f] = Freq(h, j, f);
-    }
-  }
   return a;
 }
 
@@ -296,10 +259,10 @@ TEST_F(NoteAnalysisTest, CloneIsADeepIndependentCopy) {
       {"same id", false, 0}, {"new id", true, 0}, {"percussive", false, kTLAnalysisPercussive}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_TLNextAnalysisId.store(77);
     AnalysisHolder source;
     source.a = MakeAnalysis(3, 5, {2, 3}, c.flags);
     source.a->id = 12;
+    g_TLNextAnalysisId.store(77);
     source.a->effectCount = 1;
     source.a->effects[0] = {1, 0.5f, 7.0f, 0};
     AnalysisHolder clone;
