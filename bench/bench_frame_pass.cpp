@@ -72,8 +72,8 @@ void BM_FramePassPerSecond(benchmark::State& state) {
     }
   }
   // Seconds of audio analysed per second of run time (above 1: faster than real time).
-  state.counters["realtime_factor"] = benchmark::Counter(
-      static_cast<double>(blocks * blockSamples) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(blocks * blockSamples) / kRate,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peaks_per_block"] =
       benchmark::Counter(static_cast<double>(peaks) / blocks, benchmark::Counter::kAvgIterations);
   TLFreeAnalysisContext(&ctx);

@@ -50,11 +50,7 @@ void BM_SortTrackNotes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNotes);
   TLResetSongForTests();
 }
-BENCHMARK(BM_SortTrackNotes)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortTrackNotes)->Args({0, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The whole-list sort of a shuffled list whose every note is a member of one group: the group
 // members follow the permutation.

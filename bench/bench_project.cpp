@@ -88,7 +88,8 @@ void BM_SaveProject(benchmark::State& state) {
   for (auto _ : state) {
     if (!TLSaveProject(path.c_str(), true, false, false, -1)) state.SkipWithError("save failed");
   }
-  state.counters["MiB"] = static_cast<double>(std::filesystem::file_size(g_folder + "/bench.qtl")) / 1048576.0;
+  state.counters["MiB"] =
+      static_cast<double>(std::filesystem::file_size(g_folder + "/bench.qtl")) / 1048576.0;
   TLResetSongForTests();
 }
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);

@@ -20,8 +20,7 @@ void BM_MeasureSinusoid(benchmark::State& state) {
   const bool gliding = state.range(1) != 0;
   TLResetAnalysisGlobals();
   const int32_t hop = TLDefaultHop(kRate);
-  TLSetupAnalysis(kRate, hop, TLDefaultFramesPerBlock(static_cast<double>(hop) / kRate), 20.6f,
-                  20000.0f, 12);
+  TLSetupAnalysis(kRate, hop, TLDefaultFramesPerBlock(static_cast<double>(hop) / kRate), 20.6f, 20000.0f, 12);
   TLBuildFilterBank();
   TLAnalysisContext ctx;
   if (!TLInitAnalysisContext(&ctx)) {
@@ -29,7 +28,8 @@ void BM_MeasureSinusoid(benchmark::State& state) {
     return;
   }
   std::vector<float> x(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
-  for (size_t n = 0; n < x.size(); ++n) x[n] = static_cast<float>(9000.0 * std::sin(2.0 * M_PI * 1234.5 * n / kRate));
+  for (size_t n = 0; n < x.size(); ++n)
+    x[n] = static_cast<float>(9000.0 * std::sin(2.0 * M_PI * 1234.5 * n / kRate));
   TLLoadJobSamples(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   const int32_t frame = 70;
   double sink = 0.0;

@@ -55,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TLWaveFormat format = *reader.format;
     TLCloseWaveReader(&reader);
     // The file mode, for the formats the opening lets through to it.
-    const bool readable = (format.bitsPerSample == 8 || format.bitsPerSample == 16) &&
-                          format.channels >= 1 && format.channels <= kTLMaxFileChannels &&
-                          format.sampleRate <= kTLMaxSampleRate;
+    const bool readable = (format.bitsPerSample == 8 || format.bitsPerSample == 16) && format.channels >= 1 &&
+                          format.channels <= kTLMaxFileChannels && format.sampleRate <= kTLMaxSampleRate;
     if (readable) {
       if (g_TLTrackCount == 0) TLAddTrack(0, 1, 1, 1, 1, 0, -1);
       g_TLCurrentTrack = 0;

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   double maxBlocks = 1e9;
   for (int i = 2; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue &&
-        ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
+    if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue && ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
       ++i;
     } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
@@ -118,8 +117,8 @@ int main(int argc, char** argv) {
       const int64_t s = first + static_cast<int64_t>(i);
       job[i] = (s >= 0 && s < total) ? mono[static_cast<size_t>(s)] : 0.0f;
     }
-    TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()),
-                     static_cast<int32_t>(block * fpb), static_cast<int32_t>(block), block > 0);
+    TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()), static_cast<int32_t>(block * fpb),
+                     static_cast<int32_t>(block), block > 0);
     TLFramePass(&ctx);
     for (int32_t t = ctx.firstFrame; t < ctx.endFrame; ++t) {
       const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);

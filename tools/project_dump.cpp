@@ -32,10 +32,8 @@ int main(int argc, char** argv) {
   File_CreateSharedFolders(false);
   const std::u16string path = Str_Utf8ToUtf16(argv[1]);
   // Keep the score (no working files are deleted) and accept "Backup" files as well.
-  if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 &&
-      g_TLProjectDiagnostics.reportCount != 0) {
-    std::fprintf(stderr, "project_dump: cannot read %s (%s)\n", argv[1],
-                 g_TLProjectDiagnostics.lastKey);
+  if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 && g_TLProjectDiagnostics.reportCount != 0) {
+    std::fprintf(stderr, "project_dump: cannot read %s (%s)\n", argv[1], g_TLProjectDiagnostics.lastKey);
     return 1;
   }
   std::printf("track,note,start,end,pitch,level,parts\n");
@@ -45,8 +43,7 @@ int main(int argc, char** argv) {
       const TLNote& note = list.notes[i];
       const bool hasPart = note.partCount > 0;
       std::printf("%u,%u,%.4f,%.4f,%.2f,%d,%u\n", t, i, static_cast<double>(note.start),
-                  static_cast<double>(note.end),
-                  hasPart ? static_cast<double>(note.parts[0].pitch) : 0.0,
+                  static_cast<double>(note.end), hasPart ? static_cast<double>(note.parts[0].pitch) : 0.0,
                   hasPart ? note.parts[0].level : 0, static_cast<unsigned>(note.partCount));
     }
   }

@@ -101,15 +101,14 @@ bool TLInitAnalysisContext(TLAnalysisContext* ctx) {
 
 void TLFreeAnalysisContext(TLAnalysisContext* ctx) { *ctx = TLAnalysisContext{}; }
 
-void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count,
-                      int32_t blockStartFrame, int32_t blockNumber, bool continuesPrevious) {
+void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
+                      int32_t blockNumber, bool continuesPrevious) {
   const TLAnalysisParams& a = g_TLAnalysis;
   ctx->blockNumber = blockNumber;
   ctx->blockStartFrame = blockStartFrame;
   ctx->firstFrame = a.leadFrames;
   ctx->endFrame = a.leadFrames + a.framesPerBlock;
-  const int64_t n = std::min<int64_t>(std::max<int64_t>(0, count),
-                                      static_cast<int64_t>(ctx->samples.size()));
+  const int64_t n = std::min<int64_t>(std::max<int64_t>(0, count), static_cast<int64_t>(ctx->samples.size()));
   // A non-finite sample would turn every spectrum and measurement that reaches it into NaN and
   // so silence whole blocks: it is read as 0.
   std::transform(samples, samples + n, ctx->samples.begin(),

@@ -16,11 +16,11 @@
 #include "analysis/spectra.h"
 
 struct TLSpectrumCache {
-  int32_t windowLength = 0;           // complex values per row
+  int32_t windowLength = 0;  // complex values per row
   int32_t rows = 0;
-  int64_t firstStep = 0;              // step index (sample / step) of row 0
-  std::vector<TLComplex> values;      // rows x windowLength (magnitude, phase)
-  std::vector<uint8_t> state;         // 0 empty, 1 being made, 2 invalid, 3 ready
+  int64_t firstStep = 0;          // step index (sample / step) of row 0
+  std::vector<TLComplex> values;  // rows x windowLength (magnitude, phase)
+  std::vector<uint8_t> state;     // 0 empty, 1 being made, 2 invalid, 3 ready
 };
 
 struct TLAnalysisContext {
@@ -45,8 +45,8 @@ struct TLAnalysisContext {
   std::vector<TLBinPeak> binPeaks;
   std::vector<TLSpectrumBin> spectrum1;
   std::vector<TLSpectrumBin> spectrum2;
-  TLSpectrumCache caches[3];          // resolutions 1 and 2 are used by the frame spectra
-  std::vector<double> workReal[3];    // 4N each
+  TLSpectrumCache caches[3];        // resolutions 1 and 2 are used by the frame spectra
+  std::vector<double> workReal[3];  // 4N each
   std::vector<TLComplex> workComplex[3];
   TLFftWork fft;
 
@@ -64,7 +64,7 @@ struct TLAnalysisContext {
   int32_t noiseFrames = 0;
   std::vector<TLNoiseProbe> noise;
   std::vector<uint16_t> noiseCounts;
-  std::vector<float> noiseCopy;       // smoothing scratch, one value per slot
+  std::vector<float> noiseCopy;  // smoothing scratch, one value per slot
   std::vector<float> noiseGather;
 
   // Bin order of the frame being worked on and the sort's stacks.
@@ -79,11 +79,11 @@ struct TLAnalysisContext {
   // Hand-over of the spectral stage. In: what the previous block of the section published (its
   // last frame's peaks; its last frame of both spectrum tables); out: what this block publishes.
   bool hasPreviousBlock = false;
-  std::vector<TLSpectralPeak> previousPeaks;   // kTLMaxPeaksPerFrame records
+  std::vector<TLSpectralPeak> previousPeaks;  // kTLMaxPeaksPerFrame records
   uint16_t previousPeakCount = 0;
   std::vector<TLSpectrumBin> previousSaved1;
   std::vector<TLSpectrumBin> previousSaved2;
-  std::vector<TLSpectralPeak> handoverPeaks;   // kTLMaxPeaksPerFrame records
+  std::vector<TLSpectralPeak> handoverPeaks;  // kTLMaxPeaksPerFrame records
   uint16_t handoverPeakCount = 0;
   std::vector<TLSpectrumBin> handoverSaved1;
   std::vector<TLSpectrumBin> handoverSaved2;
@@ -98,8 +98,8 @@ void TLFreeAnalysisContext(TLAnalysisContext* ctx);
 // infinite sample is read as 0), splits them into the filter bank's bands, clears the spectrum
 // caches and the per-frame counts. With continuesPrevious the previous job's hand-over (published
 // by its frame pass) becomes this block's input; otherwise the block starts from empty state.
-void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count,
-                      int32_t blockStartFrame, int32_t blockNumber, bool continuesPrevious);
+void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
+                      int32_t blockNumber, bool continuesPrevious);
 
 // Accessors by job frame. Rows outside the spectral range give nullptr.
 TLBinPeak* TLBinPeakRow(TLAnalysisContext* ctx, int32_t frame);

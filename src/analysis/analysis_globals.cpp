@@ -103,8 +103,7 @@ void DeriveFrameCounts() {
   a.regionMarginFrames = FramesOf(0.0125, period);
   g_TLHarmonicInNoiseSearchBlocks = FramesOf(0.0125, period);
   a.lookAheadFrames = 0;
-  const TLSegmentFrames seg =
-      TLMeasureSegmentFrames(nullptr, 64, 0, false, a.lowestFrequencySetting);
+  const TLSegmentFrames seg = TLMeasureSegmentFrames(nullptr, 64, 0, false, a.lowestFrequencySetting);
   a.lookBackFrames = std::max(1, FramesOf(0.09, period) + 64 - seg.frames.first);
   a.confirmationFrames = FramesOf(0.035, period);
   a.lookAheadFrames = a.confirmationFrames + a.lookBackFrames;
@@ -170,13 +169,13 @@ const TLFrequencyBand* TLFindBand(int32_t id) {
 float TLBandBinFrequency(int32_t bandId, int32_t bin) {
   const TLFrequencyBand* band = TLFindBand(bandId);
   if (band == nullptr || band->binCount <= 0) return 0.0f;
-  const float f = band->lowEdge + static_cast<float>(bin - 1) *
-                                      (band->highEdge - band->lowEdge) / band->binCount;
+  const float f =
+      band->lowEdge + static_cast<float>(bin - 1) * (band->highEdge - band->lowEdge) / band->binCount;
   return f < band->highEdge ? f : 0.0f;
 }
 
-void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz,
-                     float highestHz, uint16_t maxNotes) {
+void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz, float highestHz,
+                     uint16_t maxNotes) {
   TLAnalysisParams& a = g_TLAnalysis;
   a.sampleRate = sampleRate;
   a.hop = hop;
@@ -192,8 +191,7 @@ void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, fl
   a.spectrumSize = TLGetSpectrumSize(sampleRate);
   a.binWidth = static_cast<float>(sampleRate / 2.0 / a.spectrumSize);
   a.binsUsed = std::min<int32_t>(
-      a.spectrumSize,
-      static_cast<int32_t>(std::floor(a.highestFrequencySetting / a.binWidth + 1.5)));
+      a.spectrumSize, static_cast<int32_t>(std::floor(a.highestFrequencySetting / a.binWidth + 1.5)));
   a.jobSampleCount = (2 * a.extraFrames + a.framesPerBlock) * hop;
 
   ApplyMaxNotesWord(maxNotes);

@@ -21,21 +21,21 @@ struct TLFrequencyBand {
 // The current track's analysis parameters and the values derived from them. Frame counts are in
 // analysis frames (one frame = hop samples); frequencies in Hz; samples at the track's rate.
 struct TLAnalysisParams {
-  int32_t sampleRate = 44100;     // Hz
-  int32_t hop = 512;              // samples per analysis frame, a power of two
-  double framePeriod = 512.0 / 44100.0;  // seconds: hop / sampleRate
-  int32_t framesPerBlock = 64;    // power of two
-  int32_t extraFrames = 64;       // margin frames before and after a block (= lead frames)
-  float lowestFrequencySetting = 20.6f;    // Hz, the track's lowest-frequency setting
+  int32_t sampleRate = 44100;                // Hz
+  int32_t hop = 512;                         // samples per analysis frame, a power of two
+  double framePeriod = 512.0 / 44100.0;      // seconds: hop / sampleRate
+  int32_t framesPerBlock = 64;               // power of two
+  int32_t extraFrames = 64;                  // margin frames before and after a block (= lead frames)
+  float lowestFrequencySetting = 20.6f;      // Hz, the track's lowest-frequency setting
   float highestFrequencySetting = 22050.0f;  // Hz, min(rate / 2, setting)
 
-  int32_t spectrumSize = 2048;    // N: largest power of two not above rate / 15 + 0.5001
-  float binWidth = 10.7666f;      // Hz: (rate / 2) / N
-  int32_t binsUsed = 2048;        // K: min(N, floor(highest / binWidth + 1.5))
-  int32_t jobSampleCount = 0;     // (2 x extra + framesPerBlock) x hop
-  int32_t leadFrames = 64;        // index of the block's first frame in a job
+  int32_t spectrumSize = 2048;  // N: largest power of two not above rate / 15 + 0.5001
+  float binWidth = 10.7666f;    // Hz: (rate / 2) / N
+  int32_t binsUsed = 2048;      // K: min(N, floor(highest / binWidth + 1.5))
+  int32_t jobSampleCount = 0;   // (2 x extra + framesPerBlock) x hop
+  int32_t leadFrames = 64;      // index of the block's first frame in a job
 
-  float minAnalysisFrequency = 20.6f;  // Hz
+  float minAnalysisFrequency = 20.6f;     // Hz
   float maxAnalysisFrequency = 22050.0f;  // Hz: rate / 2, at most 24000
 
   // Derived frame counts (written when a context's counts are derived).
@@ -84,8 +84,8 @@ void TLResetAnalysisGlobals();
 // spectral step, sine table, measurement window and band table. hop and framesPerBlock must be
 // powers of two; sampleRate > 0. maxNotes is the maximum-notes option word (1, 12, 0 or a preset).
 // Does not touch the decimation filter bank (TLBuildFilterBank) or the frame-spectrum windows.
-void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz,
-                     float highestHz, uint16_t maxNotes);
+void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz, float highestHz,
+                     uint16_t maxNotes);
 
 // The hop that a track of this rate gets for the default window time of 1/64 s: the largest power
 // of two not above rate / 64 + 1, 2 to 32768.

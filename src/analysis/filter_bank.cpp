@@ -56,8 +56,8 @@ void LowPass(double* h, int n, int windowType, double rate, double edge) {
 
 }  // namespace
 
-void TLDesignFir(int taps, int windowType, double* out, double* scratch, double sampleRate,
-                 double highEdge, double lowEdge) {
+void TLDesignFir(int taps, int windowType, double* out, double* scratch, double sampleRate, double highEdge,
+                 double lowEdge) {
   const int c = taps / 2;
   LowPass(out, taps, windowType, sampleRate, highEdge);
   if (lowEdge == 0.0 || scratch == nullptr) return;
@@ -106,8 +106,8 @@ bool TLDesignStageFilter(TLDecimationBand& band, double* tapScratch, double* res
   return true;
 }
 
-void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& band,
-                        double* output, TLComplex* complexScratch, TLFftWork* work) {
+void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& band, double* output,
+                        TLComplex* complexScratch, TLFftWork* work) {
   // The inverse real transform reads bins 0 .. 256 only.
   for (int k = 0; k <= kTLFilterBlock / 2; ++k) {
     complexScratch[k] = TLComplexMultiply(inputSpectrum[k], band.response[k]);
@@ -131,8 +131,8 @@ int32_t TLFilterBankBaseFactor(int32_t sampleRate) {
 
 bool TLBuildFilterBank() {
   const TLAnalysisParams& a = g_TLAnalysis;
-  if (!g_TLDecimationBands.empty() && g_bankKey.sampleRate == a.sampleRate &&
-      g_bankKey.hop == a.hop && g_bankKey.framesPerBlock == a.framesPerBlock) {
+  if (!g_TLDecimationBands.empty() && g_bankKey.sampleRate == a.sampleRate && g_bankKey.hop == a.hop &&
+      g_bankKey.framesPerBlock == a.framesPerBlock) {
     return true;
   }
   const int32_t rate = a.sampleRate;
@@ -157,8 +157,7 @@ bool TLBuildFilterBank() {
     band.jobSamples = a.jobSampleCount;
     band.stageJobSamples = a.jobSampleCount / decimation;
     band.nominalHighEdge = static_cast<float>(nyquist / decimation);
-    band.nominalLowEdge =
-        k < kStages - 1 ? static_cast<float>(std::max(0, rate / 4 / decimation - d)) : 0.0f;
+    band.nominalLowEdge = k < kStages - 1 ? static_cast<float>(std::max(0, rate / 4 / decimation - d)) : 0.0f;
     TLDesignStageFilter(band, tapScratch.data(), responseScratch.data(), complexScratch.data());
   }
   g_bankKey = BankKey{a.sampleRate, a.hop, a.framesPerBlock};
@@ -182,16 +181,16 @@ void TLSplitJobIntoBands(TLAnalysisContext* ctx) {
   int32_t firstFrame =
       TLMeasureSegmentFrames(nullptr, ctx->firstFrame - lead, 0, false, a.lowestFrequencySetting)
           .frames.first;
-  int32_t endFrame = TLMeasureSegmentFrames(nullptr, ctx->endFrame + lead + a.tailFrames, 0,
-                                            false, a.lowestFrequencySetting)
-                         .frames.end;
+  int32_t endFrame =
+      TLMeasureSegmentFrames(nullptr, ctx->endFrame + lead + a.tailFrames, 0, false, a.lowestFrequencySetting)
+          .frames.end;
   firstFrame = std::clamp(firstFrame, 0, jobFrames);
   endFrame = std::clamp(endFrame, firstFrame, jobFrames);
   firstFrame -= firstFrame % bottom;
   endFrame = (endFrame + bottom - 1) / bottom * bottom;
   const int64_t rangeStart = static_cast<int64_t>(firstFrame) * a.hop;
-  const int64_t rangeEnd = std::min<int64_t>(static_cast<int64_t>(endFrame) * a.hop,
-                                             static_cast<int64_t>(ctx->samples.size()));
+  const int64_t rangeEnd =
+      std::min<int64_t>(static_cast<int64_t>(endFrame) * a.hop, static_cast<int64_t>(ctx->samples.size()));
   const float* in = ctx->samples.data();
   const int64_t inLength = static_cast<int64_t>(ctx->samples.size());
 
@@ -222,13 +221,11 @@ void TLSplitJobIntoBands(TLAnalysisContext* ctx) {
     for (int k = 0; k < stages; ++k) {
       if (!filtered[k]) continue;
       const TLDecimationBand& band = g_TLDecimationBands[k];
-      TLApplyStageFilter(spectrum, band, ctx->filterReal.data(), ctx->filterScratch.data(),
-                         &ctx->fft);
+      TLApplyStageFilter(spectrum, band, ctx->filterReal.data(), ctx->filterScratch.data(), &ctx->fft);
       const int32_t dec = band.decimation;
       const double sign =
-          (band.nominalLowEdge != 0.0f && band.nominalHighEdge < static_cast<float>(a.sampleRate / 2))
-              ? -1.0
-              : 1.0;
+          (band.nominalLowEdge != 0.0f && band.nominalHighEdge < static_cast<float>(a.sampleRate / 2)) ? -1.0
+                                                                                                       : 1.0;
       std::vector<float>& out = ctx->stageSamples[k];
       const int64_t outLength = static_cast<int64_t>(out.size());
       const int64_t halfTaps = (kTLFilterTaps / dec) / 2;

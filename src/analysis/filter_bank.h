@@ -23,11 +23,11 @@ struct TLDecimationBand {
   float sampleRate = 0.0f;         // Hz
   int32_t decimation = 1;
   int32_t one = 1;
-  int32_t stageHop = 0;            // hop / decimation
+  int32_t stageHop = 0;  // hop / decimation
   int32_t hop = 0;
-  int32_t stageTaps = 0;           // 256 / decimation
+  int32_t stageTaps = 0;  // 256 / decimation
   int32_t taps = kTLFilterTaps;
-  int32_t stageJobSamples = 0;     // job samples / decimation
+  int32_t stageJobSamples = 0;  // job samples / decimation
   int32_t jobSamples = 0;
   std::vector<TLComplex> response;  // 512-point frequency response
 };
@@ -37,15 +37,15 @@ extern std::vector<TLDecimationBand> g_TLDecimationBands;
 
 // Windowed-sinc FIR of taps + 1 coefficients (see filter_bank.cpp). windowType 1 Blackman,
 // 2 Hamming, other rectangular. lowEdge 0 or scratch null gives a low-pass at highEdge.
-void TLDesignFir(int taps, int windowType, double* out, double* scratch, double sampleRate,
-                 double highEdge, double lowEdge);
+void TLDesignFir(int taps, int windowType, double* out, double* scratch, double sampleRate, double highEdge,
+                 double lowEdge);
 // Designs the stage's 256-tap Blackman filter, keeps its 512-point response and sets the
 // effective edges. Always true.
 bool TLDesignStageFilter(TLDecimationBand& band, double* tapScratch, double* responseScratch,
                          TLComplex* complexScratch);
 // Multiplies a 512-point spectrum by the stage's response and returns the 512 real samples.
-void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& band,
-                        double* output, TLComplex* complexScratch, TLFftWork* work);
+void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& band, double* output,
+                        TLComplex* complexScratch, TLFftWork* work);
 // Zero-pads 256 samples to 512 and transforms them.
 void TLForwardFft512(const float* samples, TLComplex* spectrumOut, double* work, TLFftWork* fft);
 // Builds (or reuses, for the same rate, hop and frames per block) the bank from g_TLAnalysis.

@@ -237,16 +237,16 @@ void FillGaps(TLAnalysisContext* ctx, int32_t direction) {
       }
       TLSpectralPeak copy = g;
       const double total = g.amplitude + m.amplitude;
-      copy.pitch = total > 0.0 ? static_cast<float>((g.pitch * g.amplitude + m.pitch * m.amplitude) / total)
-                               : g.pitch;
+      copy.pitch =
+          total > 0.0 ? static_cast<float>((g.pitch * g.amplitude + m.pitch * m.amplitude) / total) : g.pitch;
       copy.frequency = PitchToFrequency(copy.pitch, 440.0f);
       copy.measure = 0.0f;
       copy.flags = 0;
       copy.summaries[0].frequency = copy.frequency;
       copy.summaries[0].pitch = copy.pitch;
       copy.summaries[0].amplitude = static_cast<float>(g.amplitude);
-      copy.summaries[0].phase = static_cast<float>(
-          WrapPhase(g.summaries[0].phase + direction * hopRadians * g.frequency));
+      copy.summaries[0].phase =
+          static_cast<float>(WrapPhase(g.summaries[0].phase + direction * hopRadians * g.frequency));
       copy.amplitude = g.amplitude;
       if (*uCount < kTLMaxPeaksPerFrame) {
         uList[(*uCount)++] = copy;
@@ -363,8 +363,8 @@ float TLGapPitchMatchWeight(float pitchA, float pitchB, float freqHz, float expe
   return 1.0f - g;
 }
 
-void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count,
-                       int32_t* stackLow, int32_t* stackHigh) {
+void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count, int32_t* stackLow,
+                       int32_t* stackHigh) {
   // Hoare partitioning around the first element's level: runs of equal levels (most bins hold 0)
   // split evenly instead of degrading to quadratic time.
   if (count < 2) return;
@@ -381,8 +381,10 @@ void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count,
       int32_t i = lo - 1;
       int32_t j = hi + 1;
       for (;;) {
-        do ++i; while (binPeaks[order[i]].level > pivot);
-        do --j; while (binPeaks[order[j]].level < pivot);
+        do ++i;
+        while (binPeaks[order[i]].level > pivot);
+        do --j;
+        while (binPeaks[order[j]].level < pivot);
         if (i >= j) break;
         std::swap(order[i], order[j]);
       }
@@ -402,8 +404,7 @@ void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count,
   }
 }
 
-float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind,
-                          float freqHz) {
+float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz) {
   (void)group;
   if (g_TLPresetTwoNotes || freqHz > 750.0f) return 0.0f;
   if (kind < 0 || kind > 4) return 0.0f;
@@ -424,8 +425,7 @@ float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group
   return result;
 }
 
-float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind,
-                       float freqHz) {
+float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz) {
   if (g_TLPresetTwoNotes) return 0.0f;
   if (g_TLPresetMidRange && freqHz > 3000.0f && kind != 0) {
     const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
@@ -484,7 +484,8 @@ bool TLFramePass(TLAnalysisContext* ctx) {
   TLRemoveDuplicatePeaksAndHum(ctx);
 
   int32_t count = 0;
-  const TLSpectralPeak* last = TLPeakList(static_cast<const TLAnalysisContext*>(ctx), ctx->endFrame - 1, &count);
+  const TLSpectralPeak* last =
+      TLPeakList(static_cast<const TLAnalysisContext*>(ctx), ctx->endFrame - 1, &count);
   ctx->handoverPeakCount = static_cast<uint16_t>(count);
   if (last != nullptr) std::copy(last, last + count, ctx->handoverPeaks.begin());
   return created;

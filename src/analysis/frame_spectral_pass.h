@@ -21,14 +21,12 @@ bool TLFramePass(TLAnalysisContext* ctx);
 void TLFillPeakGaps(TLAnalysisContext* ctx);
 void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx);
 // Level (spectrum magnitude scale) competing with a peak at f in frame t.
-float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind,
-                          float freqHz);
+float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz);
 // The same on the amplitude scale.
-float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind,
-                       float freqHz);
+float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz);
 // Sorts `order` (count bin indexes) by descending bin-peak level; non-recursive quicksort with
 // the first element as pivot and explicit range stacks (each of at least count entries).
-void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count,
-                       int32_t* stackLow, int32_t* stackHigh);
+void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count, int32_t* stackLow,
+                       int32_t* stackHigh);
 // Pitch match weight of a peak against an expected pitch (tolerance 0.95, limit 166.1581 Hz).
 float TLGapPitchMatchWeight(float pitchA, float pitchB, float freqHz, float expectedHz);

@@ -10,8 +10,7 @@
 #include "analysis/spectra.h"
 #include "song/note_analysis.h"
 
-bool TLMeasureNoiseProbe(const TLSignalBank& bank, int32_t frame, TLSinusoidProbe& probe,
-                         float freqHz) {
+bool TLMeasureNoiseProbe(const TLSignalBank& bank, int32_t frame, TLSinusoidProbe& probe, float freqHz) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const int32_t length = static_cast<int32_t>(rate / (rate / (2.0 * a.hop)) + 0.5001);
@@ -91,8 +90,8 @@ void Smooth(TLAnalysisContext* ctx, const TableRange& range) {
         const int nextCount = ctx->noiseCounts[t + 1 - range.first];
         for (int j = 0; j < ctx->noiseCounts[t - range.first]; ++j) {
           const float neighbour = j < nextCount ? next[j].amplitudeLeft : 0.0f;
-          slots[j].amplitudeLeft = std::max(slots[j].amplitudeLeft,
-                                            std::min(estimateFor(t, j, t, t + m), neighbour));
+          slots[j].amplitudeLeft =
+              std::max(slots[j].amplitudeLeft, std::min(estimateFor(t, j, t, t + m), neighbour));
         }
       }
     } else {
@@ -102,8 +101,8 @@ void Smooth(TLAnalysisContext* ctx, const TableRange& range) {
         const int prevCount = ctx->noiseCounts[t - 1 - range.first];
         for (int j = 0; j < ctx->noiseCounts[t - range.first]; ++j) {
           const float neighbour = j < prevCount ? prev[j].amplitudeLeft : 0.0f;
-          slots[j].amplitudeLeft = std::max(slots[j].amplitudeLeft,
-                                            std::min(estimateFor(t, j, t - m, t), neighbour));
+          slots[j].amplitudeLeft =
+              std::max(slots[j].amplitudeLeft, std::min(estimateFor(t, j, t - m, t), neighbour));
         }
       }
     }
@@ -147,8 +146,8 @@ float TLNoiseLevelNear(const TLAnalysisContext* ctx, int32_t frame, float freqHz
   const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
   const int32_t first = ctx->firstFrame - m;
   const int32_t index = frame - first;
-  if (frame < ctx->firstFrame || frame >= ctx->endFrame + g_TLAnalysis.lookAheadFrames ||
-      index < 0 || index >= ctx->noiseFrames) {
+  if (frame < ctx->firstFrame || frame >= ctx->endFrame + g_TLAnalysis.lookAheadFrames || index < 0 ||
+      index >= ctx->noiseFrames) {
     return 0.0f;
   }
   const int count = ctx->noiseCounts[static_cast<size_t>(index)];

@@ -17,7 +17,7 @@ struct TLNoiseProbe {
   float level = 0.0f;      // measured amplitude
   float phaseLeft = 0.0f;
   float phaseRight = 0.0f;
-  float amplitudeLeft = 0.0f;   // after smoothing: the noise-floor estimate
+  float amplitudeLeft = 0.0f;  // after smoothing: the noise-floor estimate
   float amplitudeRight = 0.0f;
   float frequencyAgain = 0.0f;
   float spare = 0.0f;
@@ -26,11 +26,9 @@ struct TLNoiseProbe {
   uint8_t bandId = 0;
 };
 
-
 // Measures a steady sinusoid of frequency f over two hops centred on frame t's centre (unprocessed
 // full-rate samples, unweighted); the phase is carried to the start of frame t.
-bool TLMeasureNoiseProbe(const TLSignalBank& bank, int32_t frame, TLSinusoidProbe& probe,
-                         float freqHz);
+bool TLMeasureNoiseProbe(const TLSignalBank& bank, int32_t frame, TLSinusoidProbe& probe, float freqHz);
 // Fills the context's table for frames F0 - m .. F1 + m - 1; with smooth, runs the noise-floor step.
 void TLBuildNoiseTable(TLAnalysisContext* ctx, bool smooth);
 // Noise level near f in a frame from the raw levels; 0 when the frame is outside the block plus

@@ -10,8 +10,7 @@ namespace melo::analysis {
 
 // Fractional pitch of a frequency: 12 log2(32 f / ref) + 9 (69 at 440 Hz with ref 440).
 inline float FrequencyToPitch(float freqHz, float refHz) {
-  return static_cast<float>(12.0 * std::log10(32.0 * static_cast<double>(freqHz) / refHz) /
-                                std::log10(2.0) +
+  return static_cast<float>(12.0 * std::log10(32.0 * static_cast<double>(freqHz) / refHz) / std::log10(2.0) +
                             9.0);
 }
 

@@ -72,8 +72,8 @@ void BuildRegions(TLSpectrumBin* bins, int32_t k, double binWidth, std::vector<i
     // bin above the floor.
     const auto absorbSlope = [&](int32_t step, int32_t& edge) {
       double smallest = peak;
-      for (int32_t i = g + step;
-           i >= 0 && i < k && bins[i].level != 0.0f && bins[i].level <= smallest; i += step) {
+      for (int32_t i = g + step; i >= 0 && i < k && bins[i].level != 0.0f && bins[i].level <= smallest;
+           i += step) {
         smallest = bins[i].level;
         sum += bins[i].level;
         weighted += (i + 1) * binWidth * bins[i].level;

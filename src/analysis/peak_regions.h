@@ -13,8 +13,8 @@ struct TLAnalysisContext;
 void TLBuildPeakRegions(TLAnalysisContext* ctx);
 // Follows a region from `frame` in steps of `step` (+1 or -1) through `table` (1 or 2), marking the
 // linked bins 254 (was non-zero) or 253 (was 0).
-void TLLinkPeakRegions(TLAnalysisContext* ctx, int32_t frame, int32_t bin, int32_t step,
-                       int table, float threshold);
+void TLLinkPeakRegions(TLAnalysisContext* ctx, int32_t frame, int32_t bin, int32_t step, int table,
+                       float threshold);
 struct TLLowToneThreshold {
   double upper = 0.0;
   double lower = 0.0;

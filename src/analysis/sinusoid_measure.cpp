@@ -45,11 +45,11 @@ struct OscillatorSetup {
   const float* x = nullptr;
   int64_t start = 0;
   int64_t end = 0;
-  int32_t frameLength = 1;        // band samples per frame (power of two)
-  uint64_t delta = 0;             // phase units per band sample
-  const int64_t* chirp = nullptr; // per band frame from the start's frame, units per sample^2
+  int32_t frameLength = 1;         // band samples per frame (power of two)
+  uint64_t delta = 0;              // phase units per band sample
+  const int64_t* chirp = nullptr;  // per band frame from the start's frame, units per sample^2
   int chirpCount = 0;
-  int64_t centre = 0;             // window peak (band samples)
+  int64_t centre = 0;  // window peak (band samples)
   double leftStep = 0.0;
   double rightStep = 0.0;
   double startPosition = 0.0;
@@ -74,14 +74,13 @@ int64_t CyclesToChirp(double cycles) {
 // Sums over [n, end) at a constant window step; two interleaved accumulator sets keep the add
 // chains short.
 template <bool Weighted, bool Gliding>
-inline void CorrelateRun(const OscillatorSetup& o, int64_t n, int64_t end, uint64_t& acc,
-                         uint64_t& delta, uint64_t chirp, double& wpos, double wstep,
-                         double (&sums)[2][6]) {
+inline void CorrelateRun(const OscillatorSetup& o, int64_t n, int64_t end, uint64_t& acc, uint64_t& delta,
+                         uint64_t chirp, double& wpos, double wstep, double (&sums)[2][6]) {
   const double* table = g_TLSineTable.data();
   const double* window = g_TLMeasureWindow.data();
   const int64_t windowLast = static_cast<int64_t>(g_TLMeasureWindow.size()) - 1;
   const float* x = o.x;
-  auto one = [&](int64_t i, double (&s6)[6]) {
+  auto one = [&](int64_t i, double(&s6)[6]) {
     const uint64_t idx = acc >> kPhaseShift;
     const double s = table[idx];
     const double c = table[(idx + kTLSineTableSize / 4) & kSineMask];
@@ -135,9 +134,8 @@ CorrelationSums Correlate(const OscillatorSetup& o) {
         wstep = o.rightStep;
       }
     }
-    const uint64_t chirp = (Gliding && frameIndex < o.chirpCount)
-                               ? static_cast<uint64_t>(o.chirp[frameIndex])
-                               : 0;
+    const uint64_t chirp =
+        (Gliding && frameIndex < o.chirpCount) ? static_cast<uint64_t>(o.chirp[frameIndex]) : 0;
     CorrelateRun<Weighted, Gliding>(o, n, runEnd, acc, delta, chirp, wpos, wstep, sums);
     n = runEnd;
     if constexpr (Gliding) {
@@ -169,16 +167,15 @@ int32_t TLChooseDecimationBand(bool use, float freqHz) {
   const int32_t bands = static_cast<int32_t>(g_TLDecimationBands.size());
   if (!use) return bands;
   if (bands < 2) return 0;
-  const double margin = std::max(40.0, static_cast<double>(g_TLAnalysis.sampleRate) /
-                                           (4.0 * g_TLAnalysis.hop));
+  const double margin =
+      std::max(40.0, static_cast<double>(g_TLAnalysis.sampleRate) / (4.0 * g_TLAnalysis.hop));
   for (int32_t b = bands - 1; b >= 1; --b) {
     if (g_TLDecimationBands[b].effectiveHighEdge - margin > freqHz) return b;
   }
   return 0;
 }
 
-TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band,
-                          float freqHz) {
+TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band, float freqHz) {
   const int32_t bands = static_cast<int32_t>(g_TLDecimationBands.size());
   if (band == kTLChooseBand) band = TLChooseDecimationBand(true, freqHz);
   TLBandViewInfo view;
@@ -244,8 +241,8 @@ TLSegment TLMeasureSegment(const TLAnalysisContext* ctx, int32_t frame, int grou
   return seg;
 }
 
-TLSegmentFrames TLMeasureSegmentFrames(const TLAnalysisContext* ctx, int32_t frame, int group,
-                                       bool shortForm, float freqHz) {
+TLSegmentFrames TLMeasureSegmentFrames(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
+                                       float freqHz) {
   TLSegmentFrames result;
   result.segment = TLMeasureSegment(ctx, frame, group, shortForm, freqHz);
   result.frames = TLSamplesToFrames(result.segment.start, result.segment.end);
@@ -281,9 +278,8 @@ double TLMeasurePhase(double halfPMinusR, double halfQMinusS) {
   return WrapPhase(1.5 * M_PI - std::atan2(halfPMinusR, halfQMinusS));
 }
 
-TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
-                                  TLSinusoidProbe& probe, bool weighted, bool preferWorkingCopy,
-                                  bool keepReference) {
+TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                                  bool weighted, bool preferWorkingCopy, bool keepReference) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const int64_t hop = a.hop;
@@ -341,11 +337,9 @@ TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
   const int64_t startFrame = measStartFull / hop;
   bool gliding = false;
   int chirpCount = 0;
-  for (int64_t k = startFrame - segFirstFrame; k < kTLChirpFrames && chirpCount < kTLChirpFrames;
-       ++k) {
+  for (int64_t k = startFrame - segFirstFrame; k < kTLChirpFrames && chirpCount < kTLChirpFrames; ++k) {
     const double chirp = ChirpAt(probe, k);
-    const int64_t c =
-        chirp == 0.0 ? 0 : CyclesToChirp(chirp * static_cast<double>(factor * factor) / kTwoPi);
+    const int64_t c = chirp == 0.0 ? 0 : CyclesToChirp(chirp * static_cast<double>(factor * factor) / kTwoPi);
     chirpBand[chirpCount++] = c;
     gliding = gliding || c != 0;
   }
@@ -390,8 +384,8 @@ TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
     double omega = freq * radPerHz;
     double ph = phase;
     for (int64_t k = startFrame; k < targetFrame; ++k) {
-      const double n = k == startFrame ? static_cast<double>(hop - measStartFull % hop)
-                                       : static_cast<double>(hop);
+      const double n =
+          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
       const double c = ChirpAt(probe, k - segFirstFrame);
       ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
       omega += n * c;
@@ -410,8 +404,8 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   const double maxF = a.maxAnalysisFrequency;
   const TLFrameRange frames = TLSamplesToFrames(probe.segmentStart, probe.segmentEnd);
   const int32_t f0 = frames.first;
-  const int32_t d = (frames.end - targetFrame > targetFrame - f0) ? frames.end - targetFrame
-                                                                   : targetFrame - f0 + 1;
+  const int32_t d =
+      (frames.end - targetFrame > targetFrame - f0) ? frames.end - targetFrame : targetFrame - f0 + 1;
   const double halfSpan = 1 + std::max(1, d);
   double track[kTLChirpFrames];
   std::memcpy(track, probe.chirp, sizeof(track));
@@ -438,8 +432,8 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
       }
       double p = 1.0;
       if (windowLength > 0) {
-        int64_t pos = static_cast<int64_t>(windowLength / 2.0 *
-                                           (1.0 + 0.125 * (f0 + i - targetFrame) / halfSpan));
+        int64_t pos =
+            static_cast<int64_t>(windowLength / 2.0 * (1.0 + 0.125 * (f0 + i - targetFrame) / halfSpan));
         pos = std::clamp<int64_t>(pos, 0, windowLength - 1);
         p = g_TLMeasureWindow[pos];
       }
@@ -505,8 +499,7 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
         }
       }
     }
-    if (firstPass && trialA.amplitude < 0.8 * minAmplitude &&
-        trialB.amplitude < 0.8 * minAmplitude) {
+    if (firstPass && trialA.amplitude < 0.8 * minAmplitude && trialB.amplitude < 0.8 * minAmplitude) {
       probe.explainedEnergy = 0.0;
       probe.amplitude = 0.0;
       return 0;
@@ -546,8 +539,8 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   return -1;
 }
 
-double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t frameLength,
-                          double rate, double amplitude, double freqHz, double phase) {
+double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t frameLength, double rate,
+                          double amplitude, double freqHz, double phase) {
   const int64_t half = frameLength / 2;
   const int64_t m1 = std::max<int64_t>(0, std::min(half, start));
   const int64_t m2 = std::max<int64_t>(0, std::min(half, length - (start + frameLength)));
@@ -569,16 +562,15 @@ double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t 
   return pos / kTableUnitsPerRadian;
 }
 
-void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase,
-                             float level) {
+void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase, float level) {
   if (freqHz == 0.0f || level < 1.0f) return;
   const size_t working = g_TLDecimationBands.size() + 1;
   if (working >= bank.buffers.size() || bank.buffers[working] == nullptr) return;
   const TLAnalysisParams& a = g_TLAnalysis;
-  const int64_t length = std::min<int64_t>(
-      static_cast<int64_t>(2 * a.leadFrames + a.framesPerBlock) * a.hop, bank.lengths[working]);
-  TLAddSinusoidFrame(bank.buffers[working], static_cast<int64_t>(frame) * a.hop, length, a.hop,
-                     a.sampleRate, -level, freqHz, phase);
+  const int64_t length = std::min<int64_t>(static_cast<int64_t>(2 * a.leadFrames + a.framesPerBlock) * a.hop,
+                                           bank.lengths[working]);
+  TLAddSinusoidFrame(bank.buffers[working], static_cast<int64_t>(frame) * a.hop, length, a.hop, a.sampleRate,
+                     -level, freqHz, phase);
 }
 
 double TLInterpolatePhase(double a, double b, double w) {

@@ -32,11 +32,11 @@ struct TLSinusoidProbe {
   int16_t pan = 0;
   double chirp[kTLChirpFrames] = {};  // rad/sample^2 per frame from the segment's first frame
                                       // (input of TLRefineFrequency: a frequency track in Hz)
-  int32_t segmentStart = 0;      // full-rate samples, end exclusive
+  int32_t segmentStart = 0;           // full-rate samples, end exclusive
   int32_t segmentEnd = 0;
-  int32_t referenceStart = 0;    // both 0 = the segment
+  int32_t referenceStart = 0;  // both 0 = the segment
   int32_t referenceEnd = 0;
-  int32_t band = 0;              // -1 unprocessed, 0..B-1 decimated band, >= B working copy
+  int32_t band = 0;  // -1 unprocessed, 0..B-1 decimated band, >= B working copy
 };
 
 struct TLPeakSummary {
@@ -50,14 +50,14 @@ struct TLPeakSummary {
 struct TLSpectralPeak {
   float frequency = 0.0f;  // Hz
   float pitch = 0.0f;
-  float measure = 0.0f;    // bin-peak frequency when created; explained energy once re-measured
+  float measure = 0.0f;  // bin-peak frequency when created; explained energy once re-measured
   double remainingAmplitude[kTLPeakHarmonicCount] = {};
   double amplitude = 0.0;  // 16-bit scale
   TLPeakSummary summaries[8] = {};
   int32_t contributors[8] = {};
   int16_t pan = 0;
   uint8_t summaryCount = 0;
-  uint8_t flags = 0;       // bit 0: re-measured
+  uint8_t flags = 0;  // bit 0: re-measured
   uint8_t useCount[kTLPeakHarmonicCount] = {};
 };
 
@@ -77,8 +77,7 @@ struct TLBandViewInfo {
 inline constexpr int32_t kTLChooseBand = -999999;
 
 int32_t TLChooseDecimationBand(bool use, float freqHz);
-TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band,
-                          float freqHz);
+TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band, float freqHz);
 struct TLFrameRange {
   int32_t first = 0;
   int32_t end = 0;
@@ -96,8 +95,8 @@ struct TLSegmentFrames {
   TLSegment segment;
   TLFrameRange frames;
 };
-TLSegmentFrames TLMeasureSegmentFrames(const TLAnalysisContext* ctx, int32_t frame, int group,
-                                       bool shortForm, float freqHz);
+TLSegmentFrames TLMeasureSegmentFrames(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
+                                       float freqHz);
 
 struct TLMeasureResult {
   int32_t framesCarried = 0;
@@ -105,14 +104,12 @@ struct TLMeasureResult {
 };
 // Measures the probe (see sinusoid_measure.cpp): phase carried to the start of targetFrame when the
 // measured range starts in an earlier frame.
-TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
-                                  TLSinusoidProbe& probe, bool weighted, bool preferWorkingCopy,
-                                  bool keepReference);
+TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                                  bool weighted, bool preferWorkingCopy, bool keepReference);
 // Searches [lowHz, highHz] for the frequency explaining the most energy; leaves the best
 // measurement in the probe. 0: optimum inside; 1: only the lower end moved; -1 otherwise.
 int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
-                      int extensionSteps, float lowHz, float highHz, float resolutionHz,
-                      double minAmplitude);
+                      int extensionSteps, float lowHz, float highHz, float resolutionHz, double minAmplitude);
 
 // Numeric steps of the measurement.
 struct TLParabola {
@@ -132,12 +129,11 @@ double TLMeasurePhase(double halfPMinusR, double halfQMinusS);
 
 // Adds one frame of a sinusoid (faded over half a frame on each side) to a buffer; returns the
 // oscillator phase after the last sample written.
-double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t frameLength,
-                          double rate, double amplitude, double freqHz, double phase);
+double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t frameLength, double rate,
+                          double amplitude, double freqHz, double phase);
 // Subtracts one frame of a sinusoid (frequency, phase at the frame start, peak level) from the
 // full-rate working copy; nothing for a frequency of 0 or a level below 1.
-void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase,
-                             float level);
+void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase, float level);
 
 double TLInterpolatePhase(double a, double b, double w);
 inline int TLPanGroup(int16_t) { return 0; }

@@ -120,4 +120,3 @@ inline double TLHarmonicTrimFactor() { return 1.0; }
 void TLComputeFrameSpectra(TLAnalysisContext* ctx, int channel, int64_t samplePosition);
 // Frees the process-wide frame-spectrum windows (tests).
 void TLFreeFrameSpectrumWindows();
-

@@ -38,8 +38,8 @@ TLSinusoidProbe TrackProbe(float freqHz, const double* track, const TLSegmentFra
 
 // True when, in frames [fromFrame, toFrame], no bin peak other than the track's current one (and,
 // for the starting frame, no measured peak) lies nearer to `candidate` than `current` does.
-bool IsExclusive(const TLAnalysisContext* ctx, int32_t fromFrame, int32_t toFrame,
-                 int32_t startFrame, float candidate, int16_t candidatePan, float current) {
+bool IsExclusive(const TLAnalysisContext* ctx, int32_t fromFrame, int32_t toFrame, int32_t startFrame,
+                 float candidate, int16_t candidatePan, float current) {
   const int32_t k = g_TLAnalysis.binsUsed;
   const float reach = std::fabs(current - candidate);
   const int32_t centre = TLFrequencyToBin(candidate);
@@ -73,8 +73,7 @@ int TLSearchClass(float freqHz) {
   return 3;
 }
 
-bool TLNextPeakSinusoid(TLAnalysisContext* ctx, int32_t frame, TLSinusoidProbe& out,
-                        int32_t& position) {
+bool TLNextPeakSinusoid(TLAnalysisContext* ctx, int32_t frame, TLSinusoidProbe& out, int32_t& position) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const int32_t k = a.binsUsed;
   out = TLSinusoidProbe{};
@@ -151,13 +150,12 @@ bool TLNextPeakSinusoid(TLAnalysisContext* ctx, int32_t frame, TLSinusoidProbe& 
   }
 
   TLSinusoidProbe probe = TrackProbe(f, track, seg);
-  const int result = TLRefineFrequency(
-      ctx->bank, frame, probe, searchClass, std::max(f - 7.0f, a.minAnalysisFrequency),
-      std::min(f + 7.0f, a.maxAnalysisFrequency), resolution, 0.0);
+  const int result =
+      TLRefineFrequency(ctx->bank, frame, probe, searchClass, std::max(f - 7.0f, a.minAnalysisFrequency),
+                        std::min(f + 7.0f, a.maxAnalysisFrequency), resolution, 0.0);
   const float binFrequency = peak.frequency;
   peak.level = 0.0f;
-  if (result == 0 && probe.explainedEnergy > 0.0 && probe.frequency != 0.0f &&
-      probe.amplitude >= 1.0) {
+  if (result == 0 && probe.explainedEnergy > 0.0 && probe.frequency != 0.0f && probe.amplitude >= 1.0) {
     out = probe;
     out.explainedEnergy = binFrequency;
     out.pan = 0;

@@ -47,8 +47,10 @@ bool Write16(FILE* file, uint32_t value) { return File_Write16(file, value) == n
 bool Write32(FILE* file, uint32_t value) { return File_Write32(file, value) == nullptr; }
 bool WriteId(FILE* file, const char* id) { return File_WriteBytes(file, id, 4) == nullptr; }
 uint32_t FourCC(const char* id) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) | static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+  return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
 }
 
 // Skips `size` bytes and the pad byte of an odd size; false at the end of the file.
@@ -84,8 +86,7 @@ int RewriteInto(FILE* in, FILE* out, int64_t sourceLength) {
   if (int status = FindChunk(in, "fmt ", &fmtSize); status != kTLConvertOk) return status;
   uint32_t tag, channels, rate, bytesPerSecond, blockAlign, bits, extra;
   if (fmtSize < 18 || !Read16(in, &tag) || !Read16(in, &channels) || !Read32(in, &rate) ||
-      !Read32(in, &bytesPerSecond) || !Read16(in, &blockAlign) || !Read16(in, &bits) ||
-      !Read16(in, &extra)) {
+      !Read32(in, &bytesPerSecond) || !Read16(in, &blockAlign) || !Read16(in, &bits) || !Read16(in, &extra)) {
     return kTLConvertBadExtraSize;
   }
   if (extra != kExtensibleExtraSize || fmtSize < 18 + kExtensibleExtraSize) return kTLConvertBadExtraSize;
@@ -112,7 +113,8 @@ int RewriteInto(FILE* in, FILE* out, int64_t sourceLength) {
   int64_t bytes = std::min<int64_t>(dataSize, sourceLength - position);
   bytes -= bytes % blockAlign;
   if (!WriteId(out, "data") || !Write32(out, static_cast<uint32_t>(bytes))) return kTLConvertCannotWrite;
-  std::vector<uint8_t> piece(static_cast<size_t>(std::min<int64_t>(kCopyPieceBytes, std::max<int64_t>(bytes, 1))));
+  std::vector<uint8_t> piece(
+      static_cast<size_t>(std::min<int64_t>(kCopyPieceBytes, std::max<int64_t>(bytes, 1))));
   for (int64_t left = bytes; left > 0;) {
     const int32_t count = static_cast<int32_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
     if (File_ReadBytes(in, piece.data(), count) != 0) return kTLConvertTruncated;
@@ -227,7 +229,8 @@ int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
   if (status == kTLConvertOk) {
     const std::string from = SystemPath(temporary.c_str());
     const std::string to = SystemPath(target);
-    if (from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0) status = kTLConvertCannotWrite;
+    if (from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0)
+      status = kTLConvertCannotWrite;
   }
   if (status != kTLConvertOk) File_Delete(temporary.c_str());
   return status;

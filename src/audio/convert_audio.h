@@ -12,13 +12,13 @@
 
 // `TLConvertStatus` values.
 inline constexpr int kTLConvertOk = 0;
-inline constexpr int kTLConvertNotRiff = -1;         // the intermediate file does not start "RIFF"
-inline constexpr int kTLConvertNotWave = -2;         // its form is not "WAVE"
-inline constexpr int kTLConvertBadExtraSize = -3;    // its "fmt " extra size is not 22
-inline constexpr int kTLConvertNotPcm = -4;          // its sub-format is not PCM
-inline constexpr int kTLConvertNoAudio = -5;         // the source cannot be decoded (no audio)
-inline constexpr int kTLConvertTruncated = -6;       // a chunk search ran into the end of the file
-inline constexpr int kTLConvertCannotWrite = -7;     // a file could not be opened or written
+inline constexpr int kTLConvertNotRiff = -1;       // the intermediate file does not start "RIFF"
+inline constexpr int kTLConvertNotWave = -2;       // its form is not "WAVE"
+inline constexpr int kTLConvertBadExtraSize = -3;  // its "fmt " extra size is not 22
+inline constexpr int kTLConvertNotPcm = -4;        // its sub-format is not PCM
+inline constexpr int kTLConvertNoAudio = -5;       // the source cannot be decoded (no audio)
+inline constexpr int kTLConvertTruncated = -6;     // a chunk search ran into the end of the file
+inline constexpr int kTLConvertCannotWrite = -7;   // a file could not be opened or written
 
 // Output of the conversion.
 inline constexpr int kTLConvertRate = 44100;

@@ -16,15 +16,15 @@
 #include "platform/tchar.h"
 
 struct TLInputSession {
-  std::atomic<uint8_t> recording{0};       // a recording session runs
-  std::atomic<int32_t> finishState{-1};    // 1 from capture stop until the session ends, else -1
+  std::atomic<uint8_t> recording{0};     // a recording session runs
+  std::atomic<int32_t> finishState{-1};  // 1 from capture stop until the session ends, else -1
   std::atomic<uint8_t> capturing{0};
   std::atomic<uint8_t> leadIn{0};
   std::atomic<uint8_t> tailPending{0};     // an inserted recording's tail waits on the clipboard
   std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
   float recordedSeconds = 0.0f;
-  float sessionStartTime = 0.0f;           // seconds
-  float behindSeconds = 0.0f;              // status bar: seconds not yet analysed
+  float sessionStartTime = 0.0f;  // seconds
+  float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
   TaskHandle captureTask{};
 };
 extern TLInputSession g_TLInputSession;

@@ -358,8 +358,9 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   // 4-byte frames under one header.
   if (info.sampleRate > 0) {
     g_api.formatNone(run.handle);
-    const int outputChannels = info.channels == 1 ? kMpgMono : info.channels == 2 ? kMpgStereo
-                                                                                   : kMpgMono | kMpgStereo;
+    const int outputChannels = info.channels == 1   ? kMpgMono
+                               : info.channels == 2 ? kMpgStereo
+                                                    : kMpgMono | kMpgStereo;
     g_api.format(run.handle, info.sampleRate, outputChannels, kMpgEncSigned16);
   }
   uint64_t written = 0;

@@ -23,12 +23,12 @@ inline constexpr int kTLMp3Refused = 1;        // the track preparation refused 
 
 // Stream facts.
 struct TLMp3Info {
-  float duration = 0.0f;   // seconds; 0 when the length is unknown
-  long sampleRate = 0;     // Hz
+  float duration = 0.0f;  // seconds; 0 when the length is unknown
+  long sampleRate = 0;    // Hz
   int bitsPerSample = 16;
   int channels = 0;
-  int bitrate = 0;         // kbit/s, layer 3 only
-  int frameSize = 0;       // bytes, layer 3 only
+  int bitrate = 0;    // kbit/s, layer 3 only
+  int frameSize = 0;  // bytes, layer 3 only
 };
 
 // Loads the library and its entry points: 0, or -1 when the library or a required entry point

@@ -79,7 +79,8 @@ MELO_STAND_IN void TLFinishHarmonicAnalysis() {
   if (track.frameLength == 0) return;
   // What the commit of every planned block leaves: the frames the analysed samples fill.
   const uint32_t frames = static_cast<uint32_t>(
-      (static_cast<uint64_t>(g_TLAnalysisStandIn.plannedSamples) + track.frameLength - 1) / track.frameLength);
+      (static_cast<uint64_t>(g_TLAnalysisStandIn.plannedSamples) + track.frameLength - 1) /
+      track.frameLength);
   track.frameCount = std::max(track.frameCount, frames);
 }
 

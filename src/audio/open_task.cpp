@@ -127,8 +127,7 @@ void TLSetOpenPowerAssertion(bool on) {
   }
 }
 
-void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount,
-                            int32_t channel) {
+void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount, int32_t channel) {
   if (reader == nullptr || reader->format == nullptr || destination == nullptr) return;
   const uint32_t channels = reader->format->channels;
   const uint32_t bits = reader->format->bitsPerSample;

@@ -115,11 +115,24 @@ void TLSetWaveFormatFromCode(int32_t code, TLWaveFormat* format) {
   const int32_t rateIndex = code / 4;
   if (rateIndex >= 0 && rateIndex < 5) format->sampleRate = kRates[rateIndex];
   switch (code % 4) {
-    case 0: format->bitsPerSample = 8; format->channels = 1; break;
-    case 1: format->bitsPerSample = 16; format->channels = 1; break;
-    case 2: format->bitsPerSample = 8; format->channels = 2; break;
-    case 3: format->bitsPerSample = 16; format->channels = 2; break;
-    default: break;  // a negative remainder keeps bits and channels
+    case 0:
+      format->bitsPerSample = 8;
+      format->channels = 1;
+      break;
+    case 1:
+      format->bitsPerSample = 16;
+      format->channels = 1;
+      break;
+    case 2:
+      format->bitsPerSample = 8;
+      format->channels = 2;
+      break;
+    case 3:
+      format->bitsPerSample = 16;
+      format->channels = 2;
+      break;
+    default:
+      break;  // a negative remainder keeps bits and channels
   }
   format->blockAlign = static_cast<uint16_t>(format->bitsPerSample / 8 * format->channels);
   format->bytesPerSecond = format->blockAlign * format->sampleRate;
@@ -216,10 +229,10 @@ int TLOpenWaveFile(const TCHAR* path) {
   }
 
   const uint16_t tag = reader.format->formatTag;
-  const uint32_t keep = (tag == kTLWaveTagPcm || tag == kTLWaveTagFloat)
-                            ? static_cast<uint32_t>(sizeof(TLWaveFormat))
-                            : std::min<uint32_t>(sizeof(TLWaveFormat) + reader.format->extraSize,
-                                                 reader.formatBytes);
+  const uint32_t keep =
+      (tag == kTLWaveTagPcm || tag == kTLWaveTagFloat)
+          ? static_cast<uint32_t>(sizeof(TLWaveFormat))
+          : std::min<uint32_t>(sizeof(TLWaveFormat) + reader.format->extraSize, reader.formatBytes);
   // The block is always long enough for 20 + extra size bytes (zeros beyond what the file held):
   // the writer of working wave files writes that many for any tag but 1, whatever the file's
   // "fmt " chunk really held.
@@ -277,8 +290,8 @@ int TLOpenWaveFile(const TCHAR* path) {
   TLOpenStageProgress = 0;
   TLBeginOpeningSession();
 
-  const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr,
-                                  &TLOpenTaskSemaphore, 0, kTaskWeightNormal);
+  const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore,
+                                  0, kTaskWeightNormal);
   if (created != 0) {
     TLOpeningFile = 0;
     TLOpenStage = 0;

@@ -97,8 +97,7 @@ bool TLOpenFullWaveFileInConcurrentSections();
 // 0 the mean of all channels, 1 the first channel, 2 the second (the first of a mono file).
 // Frames the file does not hold read as 0. Files of 0 or more than 16 channels and widths other
 // than 8 and 16 bits leave the destination untouched.
-void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount,
-                            int32_t channel);
+void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t byteCount, int32_t channel);
 
 // True from the start of the open task's body until its very end (after `TLOpeningFile` went
 // back to 0 in the finishing steps, the task still ends its work and its handle).

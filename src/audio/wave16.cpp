@@ -39,20 +39,33 @@ SampleKind KindOf(const TLWaveReader* reader) {
   }
   if (tag != kTLWaveTagPcm) return SampleKind::kNone;
   switch (format.bitsPerSample) {
-    case 8: return SampleKind::kUnsigned8;
-    case 24: return SampleKind::kInt24;
-    case 32: return SampleKind::kInt32;
-    default: return SampleKind::kNone;
+    case 8:
+      return SampleKind::kUnsigned8;
+    case 24:
+      return SampleKind::kInt24;
+    case 32:
+      return SampleKind::kInt32;
+    default:
+      return SampleKind::kNone;
   }
 }
 
 void Convert(SampleKind kind, const uint8_t* in, int16_t* out, uint32_t count) {
   switch (kind) {
-    case SampleKind::kUnsigned8: TLSamples8To16(in, out, count); break;
-    case SampleKind::kInt24: TLSamples24To16(in, out, count); break;
-    case SampleKind::kInt32: TLSamples32To16(in, out, count); break;
-    case SampleKind::kFloat32: TLFloatSamplesTo16(in, out, count); break;
-    case SampleKind::kNone: break;
+    case SampleKind::kUnsigned8:
+      TLSamples8To16(in, out, count);
+      break;
+    case SampleKind::kInt24:
+      TLSamples24To16(in, out, count);
+      break;
+    case SampleKind::kInt32:
+      TLSamples32To16(in, out, count);
+      break;
+    case SampleKind::kFloat32:
+      TLFloatSamplesTo16(in, out, count);
+      break;
+    case SampleKind::kNone:
+      break;
   }
 }
 
@@ -146,8 +159,8 @@ int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
   const int64_t fileBytes = Mmio_Seek(reader->file, 0, kMmioSeekEnd);
   if (fileBytes < 0) return -1;
   const int64_t available = std::max<int64_t>(0, fileBytes - reader->dataOffset);
-  const uint32_t framesInFile = static_cast<uint32_t>(
-      std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
+  const uint32_t framesInFile =
+      static_cast<uint32_t>(std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
   const uint32_t frames = std::min(TLWaveReadableFrames(reader), framesInFile);
 
   std::u16string temporary(path);
@@ -162,8 +175,8 @@ int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
   }
   char from[kFileSystemPathBytes];
   char to[kFileSystemPathBytes];
-  if (!File_ToSystemPath(temporary.c_str(), from, sizeof(from)) ||
-      !File_ToSystemPath(path, to, sizeof(to)) || std::rename(from, to) != 0) {
+  if (!File_ToSystemPath(temporary.c_str(), from, sizeof(from)) || !File_ToSystemPath(path, to, sizeof(to)) ||
+      std::rename(from, to) != 0) {
     File_Delete(temporary.c_str());
     return -1;
   }

@@ -27,13 +27,13 @@
 
 // Result codes of `TLOpenWaveReader`.
 inline constexpr int kTLWaveOk = 0;
-inline constexpr int kTLWaveNoFormat = 1;         // no "fmt " chunk
-inline constexpr int kTLWaveNoReader = 4;         // no reader given
-inline constexpr int kTLWaveCannotOpen = 6;       // no file, no RIFF "WAVE", or a short "fmt "
-inline constexpr int kTLWaveNoMemory = 7;         // no memory for the format block
-inline constexpr int kTLWaveChunkOverrun = 8;     // a chunk runs past the RIFF end too early
-inline constexpr int kTLWaveUnsupported = 12;     // no "fact", tag neither 1 nor 3 (or block
-                                                  // align 0: never divided by)
+inline constexpr int kTLWaveNoFormat = 1;      // no "fmt " chunk
+inline constexpr int kTLWaveNoReader = 4;      // no reader given
+inline constexpr int kTLWaveCannotOpen = 6;    // no file, no RIFF "WAVE", or a short "fmt "
+inline constexpr int kTLWaveNoMemory = 7;      // no memory for the format block
+inline constexpr int kTLWaveChunkOverrun = 8;  // a chunk runs past the RIFF end too early
+inline constexpr int kTLWaveUnsupported = 12;  // no "fact", tag neither 1 nor 3 (or block
+                                               // align 0: never divided by)
 // The value of a count or position not known.
 inline constexpr uint32_t kTLWaveUnknown = 0xFFFFFFFFu;
 
@@ -77,11 +77,11 @@ uint32_t TLWaveReadableFrames(const TLWaveReader* reader);
 
 // The writer that creates working wave files. One exists at a time, owned by recording.
 struct TLWaveWriter {
-  CMmFile* file;             // null when no file is open
+  CMmFile* file;  // null when no file is open
   MmioChunkInfo riffChunk;
-  MmioChunkInfo subChunk;    // "fmt ", then "data"
-  int32_t mode;              // 2 = write (the only mode used)
-  MmioInfo bufferInfo;       // buffer state taken after "data" was started
+  MmioChunkInfo subChunk;  // "fmt ", then "data"
+  int32_t mode;            // 2 = write (the only mode used)
+  MmioInfo bufferInfo;     // buffer state taken after "data" was started
 };
 
 inline constexpr int32_t kTLWaveWriterModeWrite = 2;
@@ -91,8 +91,7 @@ void TLWaveWriterInit(TLWaveWriter* writer);
 // format block (20 bytes when the tag is 1, else 20 + extra size), "fact" with a placeholder and
 // an empty "data" chunk. Reports nothing: a file that cannot be created leaves the writer
 // without a file.
-void TLWaveWriterOpen(TLWaveWriter* writer, const TCHAR* path, const TLWaveFormat* format,
-                      int32_t mode);
+void TLWaveWriterOpen(TLWaveWriter* writer, const TCHAR* path, const TLWaveFormat* format, int32_t mode);
 // Writes the real chunk sizes and a "fact" count of 0, then closes the file. Reports nothing;
 // a failing step leaves the file open until `TLWaveWriterDestroy`.
 void TLWaveWriterClose(TLWaveWriter* writer);

@@ -41,8 +41,7 @@ int HexDigit(char c) {
 // the application's value.
 std::array<uint8_t, kTLWaveScrambleBytes> ReadKeySetting() {
   host::PreferenceEntries entries;
-  const std::string file =
-      Reg_DomainFolder(kRegApplicationDomain) + "/" + std::string(kRegFileName);
+  const std::string file = Reg_DomainFolder(kRegApplicationDomain) + "/" + std::string(kRegFileName);
   if (host::ReadPreferenceFile(file, entries) != host::PreferenceFileStatus::kRead) return kDefaultKey;
   const auto found = entries.find(Str_Utf16ToUtf8(kTLWaveScrambleKeySetting) + ".");
   if (found == entries.end()) return kDefaultKey;

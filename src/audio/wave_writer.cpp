@@ -51,8 +51,7 @@ void TLWaveWriterInit(TLWaveWriter* writer) {
   std::memset(static_cast<void*>(writer), 0, sizeof(*writer));
 }
 
-void TLWaveWriterOpen(TLWaveWriter* writer, const TCHAR* path, const TLWaveFormat* format,
-                      int32_t mode) {
+void TLWaveWriterOpen(TLWaveWriter* writer, const TCHAR* path, const TLWaveFormat* format, int32_t mode) {
   if (writer == nullptr || format == nullptr || mode != kTLWaveWriterModeWrite) return;
   TLWaveWriterDestroy(writer);
   writer->mode = mode;

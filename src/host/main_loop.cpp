@@ -71,16 +71,14 @@ void TimerFinalize(GSource* source) {
   timer->callback = nullptr;
 }
 
-GSourceFuncs g_timerFuncs = {TimerPrepare, TimerCheck, TimerDispatch, TimerFinalize, nullptr,
-                             nullptr};
+GSourceFuncs g_timerFuncs = {TimerPrepare, TimerCheck, TimerDispatch, TimerFinalize, nullptr, nullptr};
 
 }  // namespace
 
 void MainLoop_Post(std::function<void()> work) {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, RunPosted, new std::function<void()>(std::move(work)),
-                        DeletePosted);
+  g_source_set_callback(source, RunPosted, new std::function<void()>(std::move(work)), DeletePosted);
   g_source_attach(source, MainContext());
   g_source_unref(source);
 }

@@ -23,11 +23,11 @@ bool Power_ReleaseIdleSleep(std::uint32_t holdId);
 
 // What the holds did so far.
 struct PowerRecord {
-  int held = 0;               // holds taken and not yet released
-  int taken = 0;              // holds taken since the last reset
-  int released = 0;           // holds released since the last reset
-  bool lastViaLogind = false; // the last hold is a logind inhibitor (else a no-op)
-  std::string lastReason;     // `why` of the last hold
+  int held = 0;                // holds taken and not yet released
+  int taken = 0;               // holds taken since the last reset
+  int released = 0;            // holds released since the last reset
+  bool lastViaLogind = false;  // the last hold is a logind inhibitor (else a no-op)
+  std::string lastReason;      // `why` of the last hold
 };
 PowerRecord Power_Record();
 

@@ -12,8 +12,7 @@ std::atomic<bool> g_frontmost{true};
 bool IsKeyCode(int code) { return code >= 0 && code < 128; }
 
 bool IsDown(int code) {
-  return (g_keyMap[static_cast<std::size_t>(code / 8)].load(std::memory_order_relaxed) >>
-          (code % 8)) & 1u;
+  return (g_keyMap[static_cast<std::size_t>(code / 8)].load(std::memory_order_relaxed) >> (code % 8)) & 1u;
 }
 
 }  // namespace

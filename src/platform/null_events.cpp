@@ -56,8 +56,7 @@ bool Event_RegisterHandler(std::uint8_t kind, std::intptr_t window, std::int32_t
   return true;
 }
 
-bool Event_DeregisterHandler(std::uint8_t kind, std::intptr_t, std::int32_t icon,
-                             NullEventHandler handler) {
+bool Event_DeregisterHandler(std::uint8_t kind, std::intptr_t, std::int32_t icon, NullEventHandler handler) {
   for (std::int32_t i = 0; i < g_handlerCount; ++i) {
     const HandlerEntry& entry = g_handlers[static_cast<std::size_t>(i)];
     if (entry.kind == kind && entry.window == g_NullEventWildcardWindow && entry.icon == icon &&

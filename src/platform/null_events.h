@@ -26,8 +26,8 @@ inline constexpr std::uint32_t kNullEventTimerMs = 200;
 // The event block a handler receives, owned by the dispatcher for one call. The bytes after the
 // reason and the window are scratch for the handler.
 struct NullEventBlock {
-  std::uint8_t reason;    // 0: null event
-  std::intptr_t window;   // the window the pointer was last over or dragging in
+  std::uint8_t reason;   // 0: null event
+  std::intptr_t window;  // the window the pointer was last over or dragging in
   std::uint8_t scratch[256];
 };
 

@@ -64,8 +64,8 @@ int Task_NiceForWeight(std::int32_t weight) {
   return std::clamp(static_cast<int>(std::lround(halvings / 2.0)), 0, 19);
 }
 
-int Task_Create(TaskHandle* handle, TaskEntry entry, void* parameter,
-                SemaphoreHandle* semaphoreSlot, std::int32_t startSuspended, std::int32_t weight) {
+int Task_Create(TaskHandle* handle, TaskEntry entry, void* parameter, SemaphoreHandle* semaphoreSlot,
+                std::int32_t startSuspended, std::int32_t weight) {
   handle->task = kNoTask;
   handle->semaphore = semaphoreSlot;
   if (semaphoreSlot != nullptr && *semaphoreSlot == nullptr) {
@@ -142,6 +142,5 @@ void Task_RecordMainTask() {
 }
 
 bool Task_IsMainTask() {
-  return g_mainTaskRecorded.load(std::memory_order_acquire) &&
-         pthread_equal(g_mainTask, pthread_self()) != 0;
+  return g_mainTaskRecorded.load(std::memory_order_acquire) && pthread_equal(g_mainTask, pthread_self()) != 0;
 }

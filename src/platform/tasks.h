@@ -49,8 +49,8 @@ inline constexpr std::int32_t kTaskWeightNormal = 100;
 // holds no semaphore, makes one (maximum 1, initial 0) into it. Unless `startSuspended` is
 // non-zero, signals the semaphore once (`Task_Resume`) so the task passes its first wait.
 // Returns 0 when all went well, otherwise the thread library's error number (no task exists).
-int Task_Create(TaskHandle* handle, TaskEntry entry, void* parameter,
-                SemaphoreHandle* semaphoreSlot, std::int32_t startSuspended, std::int32_t weight);
+int Task_Create(TaskHandle* handle, TaskEntry entry, void* parameter, SemaphoreHandle* semaphoreSlot,
+                std::int32_t startSuspended, std::int32_t weight);
 
 // Signals the task's semaphore when the task and its semaphore exist; otherwise nothing.
 void Task_Resume(TaskHandle* handle);

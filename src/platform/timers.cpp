@@ -32,8 +32,8 @@ std::uint32_t MacTimer::SetTimer(std::intptr_t window, std::uint32_t id, std::ui
   if (entry != nullptr) {
     g_replacedTimers.push_back(entry);
   }
-  entry = host::MainLoop_AddTimer(
-      intervalMs, [callback](host::LoopTimer* timer) { callback(timer, nullptr); });
+  entry =
+      host::MainLoop_AddTimer(intervalMs, [callback](host::LoopTimer* timer) { callback(timer, nullptr); });
   return id;
 }
 

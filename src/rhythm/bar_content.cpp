@@ -54,8 +54,8 @@ void NotationElementList::AddEdge(const NoteEdge& edge, const BarContent& conten
   if (content.IsTuplet()) {
     ContentSnapshot snapshot = ContentSnapshot::Of(content);
     snapshot.tupletBytes[2] = 0;
-    const NoteEdge start(1, PackBarAndNote(content.BarIndex(), edge.noteIndex), UnitSpan{0, 0},
-                         snapshot, 1, edge.time);
+    const NoteEdge start(1, PackBarAndNote(content.BarIndex(), edge.noteIndex), UnitSpan{0, 0}, snapshot, 1,
+                         edge.time);
     m_items.push_back(new INote(start, edge));
   }
   // An end edge without its start in a plain content is dropped.
@@ -109,8 +109,7 @@ void BarContent::SetTupletBytes() {
   m_tupletBytes[2] = 0;
   m_tupletBytes[3] = 0;
   if (IsTuplet() && m_actual != 0) {
-    const auto unitLength =
-        static_cast<uint32_t>(static_cast<double>(m_groupUnits) / m_actual + 0.5);
+    const auto unitLength = static_cast<uint32_t>(static_cast<double>(m_groupUnits) / m_actual + 0.5);
     const NoteValueList values = GetMetreTemplate()->NoteValuesFor(unitLength);
     if (values.count > 0) {
       m_tupletBytes[3] = values.entries[0].valueCode;
@@ -172,8 +171,7 @@ void BarContent::AddNoteEdge(uint32_t note, bool isStart) {
   }
   SetPositionFor(m_currentSpan);
   const NoteEdge edge(isStart ? 1 : 0, PackBarAndNote(m_barIndex, note), m_currentSpan,
-                      ContentSnapshot::Of(*this), m_currentSpan.length == 0 ? 1 : 0,
-                      isStart ? start : end);
+                      ContentSnapshot::Of(*this), m_currentSpan.length == 0 ? 1 : 0, isStart ? start : end);
   m_list.AddEdge(edge, *this);
   m_closed = (!isStart && m_currentSpan.End() == static_cast<int64_t>(m_groupUnits)) ? 1 : 0;
 }
@@ -191,8 +189,8 @@ void BarContent::CloseGroup(bool asRest, uint32_t note, float time) {
       m_list.Push(new IRest(*this, note, time));
     }
   } else {
-    const NoteEdge edge(0, PackBarAndNote(m_barIndex, m_lastNote), m_currentSpan,
-                        ContentSnapshot::Of(*this), 1, time);
+    const NoteEdge edge(0, PackBarAndNote(m_barIndex, m_lastNote), m_currentSpan, ContentSnapshot::Of(*this),
+                        1, time);
     m_list.AddEdge(edge, *this);
   }
   SetPositionFor(m_currentSpan);
@@ -215,8 +213,7 @@ void VoiceContent::CloseNoteAtBarEnd(bool keepOpen, uint32_t note, float time) {
     return;
   }
   const BarContent plain(m_barIndex);
-  const NoteEdge edge(0, PackBarAndNote(m_barIndex, note),
-                      UnitSpan{static_cast<int32_t>(m_unitsPerBar), 0},
+  const NoteEdge edge(0, PackBarAndNote(m_barIndex, note), UnitSpan{static_cast<int32_t>(m_unitsPerBar), 0},
                       ContentSnapshot::Plain(m_barIndex), 1, time);
   m_list.AddEdge(edge, plain);
 }

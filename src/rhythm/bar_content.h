@@ -39,15 +39,15 @@ struct NoteEdge {
   UnitSpan span;
   uint32_t barIndex = 0;
   uint32_t noteIndex = 0;
-  float time = 0.0f;    // the note's start for a start edge, its end for an end edge
+  float time = 0.0f;  // the note's start for a start edge, its end for an end edge
   int32_t isStart = 0;
-  int32_t inner = 0;    // the note goes on beyond this edge (bar line, tuplet group end)
+  int32_t inner = 0;  // the note goes on beyond this edge (bar line, tuplet group end)
   ContentSnapshot content;
 
   NoteEdge() = default;
   // `barAndNote`: the bar index in the low 32 bits, the note index in the high 32 bits.
-  NoteEdge(int32_t isStart, uint64_t barAndNote, UnitSpan span, const ContentSnapshot& content,
-           int32_t inner, float time);
+  NoteEdge(int32_t isStart, uint64_t barAndNote, UnitSpan span, const ContentSnapshot& content, int32_t inner,
+           float time);
 };
 
 inline uint64_t PackBarAndNote(uint32_t bar, uint32_t note) {
@@ -83,8 +83,8 @@ class BarContent {
   // Plain, over the bar from `startTime` to `endTime` seconds in `units` units.
   BarContent(uint32_t barIndex, double startTime, double endTime, uint32_t units);
   // A tuplet group: `normal` values in the time of which `actual` are played.
-  BarContent(uint32_t barIndex, uint32_t normal, uint32_t actual, UnitSpan ownSpan,
-             double startTime, double endTime, uint32_t units, uint32_t groupUnits);
+  BarContent(uint32_t barIndex, uint32_t normal, uint32_t actual, UnitSpan ownSpan, double startTime,
+             double endTime, uint32_t units, uint32_t groupUnits);
   BarContent(const BarContent&) = delete;
   BarContent& operator=(const BarContent&) = delete;
 
@@ -131,8 +131,7 @@ class BarContent {
 // The element list of one voice in one bar, for notes still open at the bar's end.
 class VoiceContent {
  public:
-  VoiceContent(uint32_t barIndex, uint32_t unitsPerBar)
-      : m_barIndex(barIndex), m_unitsPerBar(unitsPerBar) {}
+  VoiceContent(uint32_t barIndex, uint32_t unitsPerBar) : m_barIndex(barIndex), m_unitsPerBar(unitsPerBar) {}
   // Without keep-open, ends note `note`'s part in this bar at the bar line, tied onward.
   void CloseNoteAtBarEnd(bool keepOpen, uint32_t note, float time);
   NotationElementList& Elements() { return m_list; }

@@ -22,14 +22,11 @@ float EdgeTime(const TLNote& note, bool isStart) { return isStart ? note.chordSt
 }  // namespace
 
 CBarFiller::CBarFiller(const CTimeSignature& metre, const BarTimes& times, int32_t unitsPerWhole)
-    : m_metre(metre),
-      m_times(times),
-      m_start(times.start),
-      m_end(times.end) {
+    : m_metre(metre), m_times(times), m_start(times.start), m_end(times.end) {
   const int32_t denominator = metre.GetDenominator();
   if (denominator > 0 && unitsPerWhole > 0 && metre.GetNumerator() > 0) {
-    m_unitsPerBar = static_cast<uint32_t>(unitsPerWhole / denominator) *
-                    static_cast<uint32_t>(metre.GetNumerator());
+    m_unitsPerBar =
+        static_cast<uint32_t>(unitsPerWhole / denominator) * static_cast<uint32_t>(metre.GetNumerator());
   }
   if (m_unitsPerBar > 0 && times.Duration() > 0.0) {
     m_secondsPerUnit = times.Duration() / m_unitsPerBar;
@@ -94,8 +91,8 @@ std::unique_ptr<BarContent> CBarFiller::MakeContent(uint32_t note, bool isStart)
     const double g = beat * m_unitsPerBar / duration;
     const auto units = static_cast<uint32_t>(g + 0.5);
     const auto groupUnits = static_cast<uint32_t>(g * actual / normal + 0.5);
-    return std::make_unique<BarContent>(m_times.bar, normal, actual, own, start, start + beat,
-                                        units, groupUnits);
+    return std::make_unique<BarContent>(m_times.bar, normal, actual, own, start, start + beat, units,
+                                        groupUnits);
   }
   auto plain = std::make_unique<BarContent>(m_times.bar, m_start, m_end, m_unitsPerBar);
   plain->AddNoteEdge(note, isStart);
@@ -203,8 +200,8 @@ void CBarFiller::CloseBar(const VoiceMap& voices) {
     if (!sounding && next < count && contentEnd < static_cast<int64_t>(m_unitsPerBar)) {
       const UnitSpan trailing{static_cast<int32_t>(contentEnd),
                               static_cast<uint32_t>(m_unitsPerBar - contentEnd)};
-      m_completed.push_back(new IRest(trailing, PackBarAndNote(m_times.bar, next), false,
-                                      static_cast<float>(m_end)));
+      m_completed.push_back(
+          new IRest(trailing, PackBarAndNote(m_times.bar, next), false, static_cast<float>(m_end)));
     }
   }
 }

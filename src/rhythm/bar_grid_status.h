@@ -10,11 +10,11 @@
 // One per song (rhythm_globals.h). Only the covered latch changes after creation; with the
 // other fields at their initial values the time-limit rule never applies.
 struct CBarGridStatus {
-  float startTime = 0.0f;   // seconds on the centisecond clock when a timed grid search began
-  float timeLimit = 0.0f;   // seconds a grid search may run
-  int32_t stopFlag = 0;     // nonzero: the time limit does not apply
-  int32_t covered = 0;      // latched to 1 the first time the grid covers the track
-  int32_t minimumBars = -1; // bars the grid must reach before the time limit applies
+  float startTime = 0.0f;    // seconds on the centisecond clock when a timed grid search began
+  float timeLimit = 0.0f;    // seconds a grid search may run
+  int32_t stopFlag = 0;      // nonzero: the time limit does not apply
+  int32_t covered = 0;       // latched to 1 the first time the grid covers the track
+  int32_t minimumBars = -1;  // bars the grid must reach before the time limit applies
 };
 
 CBarGridStatus* GetBarGridStatus();

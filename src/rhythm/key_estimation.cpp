@@ -63,8 +63,8 @@ void CountTrack(uint32_t t, double windowStart, double windowEnd, std::array<dou
 
 }  // namespace
 
-int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* major,
-                       double windowStart, double windowEnd) {
+int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* major, double windowStart,
+                       double windowEnd) {
   std::array<double, 12> bins{};
   for (uint32_t t = 0; t < g_TLTrackCount && t < kTLMaxTracks; ++t) {
     if ((g_TLTracks[t].flags & 0x80) != 0) continue;
@@ -115,12 +115,11 @@ int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* 
       const int t = Mod12(7 * c.m);
       const double relative = weightOf(Mod12(t + 9));
       if (relative < 0.0) break;
-      const bool listed = std::any_of(minors.begin(), minors.end(),
-                                      [&](const Candidate& x) { return x.m == c.m; });
+      const bool listed =
+          std::any_of(minors.begin(), minors.end(), [&](const Candidate& x) { return x.m == c.m; });
       if (relative > std::max(weightOf(t), 0.0) && !listed) minors.push_back({c.m, 0.0});
     }
-    std::sort(minors.begin(), minors.end(),
-              [](const Candidate& a, const Candidate& b) { return a.m < b.m; });
+    std::sort(minors.begin(), minors.end(), [](const Candidate& a, const Candidate& b) { return a.m < b.m; });
     for (Candidate& c : majors) {
       const int t = Mod12(7 * c.m);
       for (int i = 0; i < n; ++i) c.score += bins[order[i]] * kMajorDegreeWeight[Mod12(order[i] - t)];
@@ -132,9 +131,8 @@ int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* 
     double best = 0.0;
     for (const Candidate& c : majors) {
       const int key = KeyOf(c.m);
-      if (c.score > best ||
-          (c.score == best && (std::abs(key) < std::abs(resultKey) ||
-                               (std::abs(key) == std::abs(resultKey) && key >= 0)))) {
+      if (c.score > best || (c.score == best && (std::abs(key) < std::abs(resultKey) ||
+                                                 (std::abs(key) == std::abs(resultKey) && key >= 0)))) {
         best = c.score;
         resultKey = key;
       }
@@ -170,14 +168,13 @@ void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, dou
   const int8_t songKey = EstimateSongKey(nullptr, -1, nullptr, nullptr, windowStart, windowEnd);
   if (track != -1) {
     if (track < 0 || static_cast<uint32_t>(track) >= kTLMaxTracks) return;
-    keys[0] = static_cast<int8_t>(
-        ShiftKeySignature(songKey, intervals != nullptr ? intervals[track] : 0, false));
+    keys[0] =
+        static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[track] : 0, false));
     return;
   }
   for (uint32_t t = 0; t < g_TLTrackCount && t < kTLMaxTracks; ++t) {
     if ((g_TLTracks[t].flags & 0x80) != 0) continue;
-    keys[t] = static_cast<int8_t>(
-        ShiftKeySignature(songKey, intervals != nullptr ? intervals[t] : 0, false));
+    keys[t] = static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[t] : 0, false));
   }
 }
 
@@ -190,25 +187,52 @@ int32_t ShiftKeySignature(int32_t k, int32_t interval, bool down) {
   if (interval == 0) return k;
   const int32_t moved = down ? -interval : interval;
   switch (Mod12(moved)) {
-    case 1: k = k < -1 ? k + 7 : k - 5; break;
-    case 2: k = k > 3 ? k - 10 : k + 2; break;
-    case 3: k = k < -3 ? k + 9 : k - 3; break;
-    case 4: k = k > 1 ? k - 8 : k + 4; break;
-    case 5: k = k < -5 ? k + 11 : (k == 7 ? k - 13 : k - 1); break;
-    case 6: k = k < 0 ? k + 6 : k - 6; break;
-    case 7: k = k > 4 ? k - 11 : k + 1; break;
-    case 8: k = k < -2 ? k + 8 : k - 4; break;
-    case 9: k = k > 2 ? k - 9 : k + 3; break;
-    case 10: k = k < -4 ? k + 10 : k - 2; break;
-    case 11: k = k <= 0 ? k + 5 : k - 7; break;
-    default: break;
+    case 1:
+      k = k < -1 ? k + 7 : k - 5;
+      break;
+    case 2:
+      k = k > 3 ? k - 10 : k + 2;
+      break;
+    case 3:
+      k = k < -3 ? k + 9 : k - 3;
+      break;
+    case 4:
+      k = k > 1 ? k - 8 : k + 4;
+      break;
+    case 5:
+      k = k < -5 ? k + 11 : (k == 7 ? k - 13 : k - 1);
+      break;
+    case 6:
+      k = k < 0 ? k + 6 : k - 6;
+      break;
+    case 7:
+      k = k > 4 ? k - 11 : k + 1;
+      break;
+    case 8:
+      k = k < -2 ? k + 8 : k - 4;
+      break;
+    case 9:
+      k = k > 2 ? k - 9 : k + 3;
+      break;
+    case 10:
+      k = k < -4 ? k + 10 : k - 2;
+      break;
+    case 11:
+      k = k <= 0 ? k + 5 : k - 7;
+      break;
+    default:
+      break;
   }
   if (interval > 0) {
-    if (k == 6) k = -6;
-    else if (k == 7) k = -5;
+    if (k == 6)
+      k = -6;
+    else if (k == 7)
+      k = -5;
   } else {
-    if (k == -6) k = 6;
-    else if (k == -5) k = 7;
+    if (k == -6)
+      k = 6;
+    else if (k == -5)
+      k = 7;
   }
   return k;
 }

@@ -27,8 +27,7 @@ void AppendFraction(List& list, uint32_t fraction, uint8_t dots) {
 
 // Fills the entries 1 .. min(bar, w) that one plain or dotted value spells.
 template <typename List, typename Spell>
-void SpellSingleValues(std::map<uint32_t, List>& table, uint32_t w, uint32_t bar,
-                       const Spell& spell) {
+void SpellSingleValues(std::map<uint32_t, List>& table, uint32_t w, uint32_t bar, const Spell& spell) {
   for (uint32_t x = 1; x <= bar && x <= w; ++x) {
     TLNotationPart value;
     bool found = false;
@@ -42,8 +41,7 @@ void SpellSingleValues(std::map<uint32_t, List>& table, uint32_t w, uint32_t bar
 // Fills the entries 1 .. min(bar, w) still missing: the longest value that fits (the largest
 // shorter duration spelled by a single value), then the rest the same way.
 template <typename List, typename Spell>
-void SpellCombinedValues(std::map<uint32_t, List>& table, uint32_t w, uint32_t bar,
-                         const Spell& spell) {
+void SpellCombinedValues(std::map<uint32_t, List>& table, uint32_t w, uint32_t bar, const Spell& spell) {
   for (uint32_t x = 1; x <= std::min(bar, w); ++x) {
     if (table.count(x) != 0) {
       continue;
@@ -89,8 +87,7 @@ List WholesAndRemainder(std::map<uint32_t, List>& table, uint32_t x, uint32_t w)
 // The values of more than one bar: the full-bar values once a bar (while the list has room),
 // then the table's entry for the remainder.
 template <typename List>
-List ValuesPastOneBar(std::map<uint32_t, List>& table, const List& fullBar, uint32_t units,
-                      uint32_t bar) {
+List ValuesPastOneBar(std::map<uint32_t, List>& table, const List& fullBar, uint32_t units, uint32_t bar) {
   List list;
   uint32_t r = units;
   do {
@@ -126,8 +123,7 @@ UnitSpan JointSpan(const UnitSpan& first, const UnitSpan& last) {
 
 // Finds the first run of adjacent pieces whose lengths halve (or, when allowed, double) from one
 // to the next. Returns false when there is none.
-bool FindLengthRun(const std::vector<UnitSpan>& pieces, bool allowDoubling, size_t& first,
-                   size_t& last) {
+bool FindLengthRun(const std::vector<UnitSpan>& pieces, bool allowDoubling, size_t& first, size_t& last) {
   for (size_t i = 0; i + 1 < pieces.size(); ++i) {
     int relation = 0;  // 1 halving, 2 doubling
     if (pieces[i].length == 2 * pieces[i + 1].length) {
@@ -163,15 +159,24 @@ void ReplaceRun(std::vector<UnitSpan>& pieces, size_t first, size_t last) {
 
 int ValueCodeForFraction(uint32_t fraction) {
   switch (fraction) {
-    case 1: return 7;
-    case 2: return 6;
-    case 4: return 5;
-    case 8: return 4;
-    case 16: return 3;
-    case 32: return 2;
-    case 64: return 1;
-    case 128: return 0;
-    default: return -1;
+    case 1:
+      return 7;
+    case 2:
+      return 6;
+    case 4:
+      return 5;
+    case 8:
+      return 4;
+    case 16:
+      return 3;
+    case 32:
+      return 2;
+    case 64:
+      return 1;
+    case 128:
+      return 0;
+    default:
+      return -1;
   }
 }
 
@@ -380,8 +385,7 @@ void CMetreTemplate::BuildLevels(const CTimeSignature& metre) {
     level.high = level.cellLength;
   }
   const int32_t n = metre.GetNumerator();
-  const double q = (n % 3 == 0 && n != 3) ? 12.0 / metre.GetDenominator()
-                                          : 4.0 / metre.GetDenominator();
+  const double q = (n % 3 == 0 && n != 3) ? 12.0 / metre.GetDenominator() : 4.0 / metre.GetDenominator();
   const uint32_t beat = static_cast<uint32_t>(m_unitsPerWhole * 0.25 * q);
   m_levels.beat.cells.clear();
   m_levels.beat.cellLength = beat;

@@ -58,7 +58,7 @@ double ValueDuration(uint8_t valueCode, uint8_t dots);
 struct MetreLevel {
   std::vector<UnitSpan> cells;
   uint32_t cellLength = 0;
-  uint32_t low = 0;   // governs lengths low <= x < high
+  uint32_t low = 0;  // governs lengths low <= x < high
   uint32_t high = 0;
 
   bool Governs(uint32_t length) const { return low <= length && length < high; }

@@ -9,8 +9,7 @@
 
 class CMetreTree {
  public:
-  CMetreTree(const CTimeSignature& metre, int32_t resolution)
-      : m_metre(metre), m_resolution(resolution) {}
+  CMetreTree(const CTimeSignature& metre, int32_t resolution) : m_metre(metre), m_resolution(resolution) {}
 
   // Levels below the bar whose units per whole note stay within the resolution (cached). 0 for
   // a metre that `CTimeSignature::IsSupported` refuses.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/notation_part_copy.h"
+#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/tolerant_float.h"
 
@@ -33,8 +33,7 @@ int32_t InsertEntries(TLNotationPart* list, int32_t count, int32_t capacity, int
       NotationPartRelease(merged[i]);
     }
     merged.resize(static_cast<size_t>(capacity));
-    RhythmReportDiagnostic(overflowKey,
-                           {static_cast<int64_t>(noteIndex), static_cast<int64_t>(surplus)});
+    RhythmReportDiagnostic(overflowKey, {static_cast<int64_t>(noteIndex), static_cast<int64_t>(surplus)});
   }
   for (size_t i = 0; i < merged.size(); ++i) list[i] = merged[i];
   return static_cast<int32_t>(merged.size());
@@ -83,9 +82,15 @@ void AppendSpanText(std::string& text, const UnitSpan& span) {
 void StampTupletPositions(TLNotationPart* values, uint32_t from, uint32_t to, uint8_t position) {
   for (uint32_t i = from; i < to; ++i) {
     switch (position) {
-      case 0: values[i].tupletPosition = i == from ? 0 : 1; break;
-      case 2: values[i].tupletPosition = i + 1 == to ? 2 : 1; break;
-      default: values[i].tupletPosition = 1; break;
+      case 0:
+        values[i].tupletPosition = i == from ? 0 : 1;
+        break;
+      case 2:
+        values[i].tupletPosition = i + 1 == to ? 2 : 1;
+        break;
+      default:
+        values[i].tupletPosition = 1;
+        break;
     }
   }
 }
@@ -204,9 +209,8 @@ void INote::AppendValueRun(const NoteValueList& values, const UnitSpan& runSpan)
       break;
     }
     m_parts[m_partCount - 1].stem = 2;
-    const double share = total > 0.0
-        ? ValueDuration(values.entries[i].valueCode, values.entries[i].dots) / total
-        : 0.0;
+    const double share =
+        total > 0.0 ? ValueDuration(values.entries[i].valueCode, values.entries[i].dots) / total : 0.0;
     const auto length = static_cast<uint32_t>(share * runSpan.length + 0.5);
     m_partSpans.push_back(UnitSpan{static_cast<int32_t>(start), length});
     start += length;
@@ -257,25 +261,22 @@ void INote::BeamParts() {
 void INote::DropTrailingBeam() {
   if (m_partCount == 0) return;
   uint32_t& state = m_parts[m_partCount - 1].beamOrBarCount;
-  if (state == 2) state = 3;
-  else if (state == 1) state = 0;
+  if (state == 2)
+    state = 3;
+  else if (state == 1)
+    state = 0;
 }
 
-UnitSpan INote::FirstPartSpan() const {
-  return m_partSpans.empty() ? m_span : m_partSpans.front();
-}
+UnitSpan INote::FirstPartSpan() const { return m_partSpans.empty() ? m_span : m_partSpans.front(); }
 
-UnitSpan INote::LastPartSpan() const {
-  return m_partSpans.empty() ? m_span : m_partSpans.back();
-}
+UnitSpan INote::LastPartSpan() const { return m_partSpans.empty() ? m_span : m_partSpans.back(); }
 
 bool INote::FirstPartIsTuplet() const {
   return m_partCount > 0 && m_parts[0].tupletNormal != m_parts[0].tupletActual;
 }
 
 bool INote::LastPartIsTuplet() const {
-  return m_partCount > 0 &&
-         m_parts[m_partCount - 1].tupletNormal != m_parts[m_partCount - 1].tupletActual;
+  return m_partCount > 0 && m_parts[m_partCount - 1].tupletNormal != m_parts[m_partCount - 1].tupletActual;
 }
 
 bool INote::StoreIntoTrack(uint64_t barRange) {
@@ -296,8 +297,8 @@ bool INote::StoreIntoTrack(uint64_t barRange) {
       }
     }
   }
-  note->notationCount = InsertEntries(note->notation, existing, kTLMaxNotationParts, position,
-                                      m_parts, kept, m_noteIndex, "RH_notationoverflow");
+  note->notationCount = InsertEntries(note->notation, existing, kTLMaxNotationParts, position, m_parts, kept,
+                                      m_noteIndex, "RH_notationoverflow");
 
   // Chord mates take a copy of the first note's whole list.
   const uint32_t count = RhythmNoteCount();
@@ -379,9 +380,7 @@ IRest::IRest(const NotationPartRef& ref)
 
 IRest::~IRest() { ReleaseAll(m_values, m_count); }
 
-void IRest::StampPlain(uint32_t from) {
-  StampValues(m_values, from, m_count, m_barIndex, kNoTupletBytes);
-}
+void IRest::StampPlain(uint32_t from) { StampValues(m_values, from, m_count, m_barIndex, kNoTupletBytes); }
 
 void IRest::AppendValues(const RestValueList& values) {
   uint32_t dropped = values.dropped;
@@ -430,8 +429,8 @@ bool IRest::StoreIntoTrack(uint64_t /*barRange*/) {
       }
     }
     const int32_t before = note->restCount;
-    note->restCount = InsertEntries(note->rests, existing, kTLMaxRestParts, position, m_values,
-                                    m_count, m_noteIndex, "RH_restoverflow");
+    note->restCount = InsertEntries(note->rests, existing, kTLMaxRestParts, position, m_values, m_count,
+                                    m_noteIndex, "RH_restoverflow");
     if (note->restCount > std::max(before, 0) && position < note->restCount) {
       note->rests[position].beamOrBarCount += 1;
     }
@@ -447,8 +446,8 @@ bool IRest::StoreIntoTrack(uint64_t /*barRange*/) {
       break;
     }
   }
-  note->restCount = InsertEntries(note->rests, existing, kTLMaxRestParts, position, m_values,
-                                  m_count, m_noteIndex, "RH_restoverflow");
+  note->restCount = InsertEntries(note->rests, existing, kTLMaxRestParts, position, m_values, m_count,
+                                  m_noteIndex, "RH_restoverflow");
   return true;
 }
 

@@ -79,9 +79,7 @@ class INote : public INotation {
   UnitSpan FirstPartSpan() const;
   UnitSpan LastPartSpan() const;
   bool FirstPartIsShort() const { return m_partCount > 0 && m_parts[0].valueCode < 5; }
-  bool LastPartIsShort() const {
-    return m_partCount > 0 && m_parts[m_partCount - 1].valueCode < 5;
-  }
+  bool LastPartIsShort() const { return m_partCount > 0 && m_parts[m_partCount - 1].valueCode < 5; }
   bool FirstPartIsTuplet() const;
   bool LastPartIsTuplet() const;
   const NoteEdge& FirstEdge() const { return m_first; }

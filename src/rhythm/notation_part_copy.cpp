@@ -18,8 +18,7 @@ void NotationPartClone(TLNotationPart& target, const TLNotationPart& source) {
     }
   }
   if (source.items != nullptr && source.itemCount > 0) {
-    auto* copy =
-        static_cast<TLNotationItem*>(std::malloc(sizeof(TLNotationItem) * source.itemCount));
+    auto* copy = static_cast<TLNotationItem*>(std::malloc(sizeof(TLNotationItem) * source.itemCount));
     if (copy != nullptr) {
       std::memcpy(copy, source.items, sizeof(TLNotationItem) * source.itemCount);
       target.items = copy;

@@ -70,8 +70,7 @@ double DecibelsToGain(double decibels) {
 }
 
 float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame) {
-  if (analysis == nullptr || analysis->endFrame <= analysis->firstFrame ||
-      analysis->fundamental == nullptr) {
+  if (analysis == nullptr || analysis->endFrame <= analysis->firstFrame || analysis->fundamental == nullptr) {
     return 0.0f;
   }
   if (frame < analysis->firstFrame) {

@@ -70,8 +70,7 @@ void RhythmChord::Recompute() {
     pitchSum += RoundedPitch(*note);
     ++counted;
   }
-  m_pitch = counted == 0 ? 0
-                         : static_cast<uint8_t>(static_cast<double>(pitchSum) / counted + 0.5);
+  m_pitch = counted == 0 ? 0 : static_cast<uint8_t>(static_cast<double>(pitchSum) / counted + 0.5);
 }
 
 uint8_t RhythmChord::Staff() const {
@@ -154,8 +153,8 @@ uint32_t RhythmChord::PitchDistanceToChord(const RhythmChord& other) const {
 
 bool RhythmChordByStart::operator()(const RhythmChord* a, const RhythmChord* b) const {
   if (a->Start() != b->Start()) return a->Start() < b->Start();
-  return std::lexicographical_compare(a->Members().begin(), a->Members().end(),
-                                      b->Members().begin(), b->Members().end());
+  return std::lexicographical_compare(a->Members().begin(), a->Members().end(), b->Members().begin(),
+                                      b->Members().end());
 }
 
 bool RhythmChordByEndLatestFirst::operator()(const RhythmChord* a, const RhythmChord* b) const {

@@ -6,8 +6,8 @@
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"
 #include "rhythm/metre_template.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/notation_part_copy.h"
+#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_globals.h"
 #include "song/song_globals.h"
 
@@ -27,9 +27,7 @@ CTimeSignature CurrentMetre() {
   return CTimeSignature(track->timeSigNumerator, track->timeSigDenominator);
 }
 
-void AppendKept(std::vector<TLNotationPart>& kept, const TLNotationPart& entry) {
-  kept.push_back(entry);
-}
+void AppendKept(std::vector<TLNotationPart>& kept, const TLNotationPart& entry) { kept.push_back(entry); }
 
 }  // namespace
 
@@ -216,8 +214,8 @@ void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) {
   m_bars.push_back(std::move(owned));
 }
 
-void CScoreBuilder::ClearRebuiltBars(uint32_t first, uint32_t last, uint32_t firstNote,
-                                     uint32_t lastNote, bool toEnd) {
+void CScoreBuilder::ClearRebuiltBars(uint32_t first, uint32_t last, uint32_t firstNote, uint32_t lastNote,
+                                     bool toEnd) {
   const uint32_t count = RhythmNoteCount();
   if (count == 0) return;
   const uint32_t barCount = GridBarCount();
@@ -285,8 +283,7 @@ void CScoreBuilder::ClearRebuiltBars(uint32_t first, uint32_t last, uint32_t fir
     }
     if (kept.size() > static_cast<size_t>(kTLMaxRestParts)) {
       RhythmReportDiagnostic("RH_restoverflow",
-                             {static_cast<int64_t>(n),
-                              static_cast<int64_t>(kept.size() - kTLMaxRestParts)});
+                             {static_cast<int64_t>(n), static_cast<int64_t>(kept.size() - kTLMaxRestParts)});
       for (size_t i = kTLMaxRestParts; i < kept.size(); ++i) NotationPartRelease(kept[i]);
       kept.resize(kTLMaxRestParts);
     }

@@ -47,13 +47,11 @@ class CScoreBuilder {
   // Removes from notes firstNote..lastNote the entries of bars first..last (with `toEnd`, of
   // every bar from `first` on), cutting bar rests that reach into them; a part of a bar rest
   // before and one after the rebuilt bars both stay.
-  void ClearRebuiltBars(uint32_t first, uint32_t last, uint32_t firstNote, uint32_t lastNote,
-                        bool toEnd);
+  void ClearRebuiltBars(uint32_t first, uint32_t last, uint32_t firstNote, uint32_t lastNote, bool toEnd);
   // Merges adjacent bar rests of the notes of the last rebuild.
   void MergeBarRests();
 
  private:
-
   std::vector<std::unique_ptr<CBuilderBar>> m_bars;
   std::vector<uint32_t> m_pending;
   uint32_t m_firstNote = 0;

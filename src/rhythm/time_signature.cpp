@@ -7,8 +7,8 @@ namespace {
 // Indexed by numerator - 2, numerators 2..12.
 constexpr int32_t kBeatGroups[11] = {2, 3, 2, 0, 2, 0, 0, 3, 0, 0, 2};
 constexpr int32_t kBeatSubdivision[11] = {2, 2, 2, 0, 3, 0, 0, 3, 0, 0, 3};
-constexpr bool kSupportedNumerator[11] = {true,  true,  true,  false, true, false,
-                                          false, true,  false, false, true};
+constexpr bool kSupportedNumerator[11] = {true,  true, true,  false, true, false,
+                                          false, true, false, false, true};
 
 int32_t TableEntry(const int32_t (&table)[11], int32_t numerator) {
   if (numerator < 2 || numerator > 12) {
@@ -19,35 +19,36 @@ int32_t TableEntry(const int32_t (&table)[11], int32_t numerator) {
 
 }  // namespace
 
-int32_t CTimeSignature::HalfBarGroups() const {
-  return (m_numerator == 4 || m_numerator == 12) ? 2 : 0;
-}
+int32_t CTimeSignature::HalfBarGroups() const { return (m_numerator == 4 || m_numerator == 12) ? 2 : 0; }
 
 int32_t CTimeSignature::BeatGroups() const { return TableEntry(kBeatGroups, m_numerator); }
 
-int32_t CTimeSignature::BeatSubdivision() const {
-  return TableEntry(kBeatSubdivision, m_numerator);
-}
+int32_t CTimeSignature::BeatSubdivision() const { return TableEntry(kBeatSubdivision, m_numerator); }
 
 int32_t CTimeSignature::GroupsAtLevel(int32_t level) const {
   if (HalfBarGroups() == 2) {
     switch (level) {
-      case 0: return 2;
-      case 1: return BeatGroups();
-      case 2: return BeatSubdivision();
-      default: return 2;
+      case 0:
+        return 2;
+      case 1:
+        return BeatGroups();
+      case 2:
+        return BeatSubdivision();
+      default:
+        return 2;
     }
   }
   switch (level) {
-    case 0: return BeatGroups();
-    case 1: return BeatSubdivision();
-    default: return 2;
+    case 0:
+      return BeatGroups();
+    case 1:
+      return BeatSubdivision();
+    default:
+      return 2;
   }
 }
 
-int32_t CTimeSignature::BeatsPerBar() const {
-  return IsCompound() ? m_numerator / 3 : m_numerator;
-}
+int32_t CTimeSignature::BeatsPerBar() const { return IsCompound() ? m_numerator / 3 : m_numerator; }
 
 bool CTimeSignature::IsSupportedNumerator() const {
   if (m_numerator < 2 || m_numerator > 12) {

@@ -9,7 +9,5 @@ struct UnitSpan {
   uint32_t length = 0;
 
   int64_t End() const { return static_cast<int64_t>(start) + length; }
-  bool operator==(const UnitSpan& other) const {
-    return start == other.start && length == other.length;
-  }
+  bool operator==(const UnitSpan& other) const { return start == other.start && length == other.length; }
 };

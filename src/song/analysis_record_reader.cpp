@@ -136,8 +136,7 @@ bool ReadPeakAmplitudes(ProjectReader& in, uint16_t* row, int32_t stored) {
         const auto first = static_cast<int64_t>(((code & 3) + 1) * static_cast<double>(peak) / 255.0);
         row[f++] = ClampAmplitude((code & 0x04) != 0 ? reference - first : reference + first);
         if (f < stored) {
-          const auto second =
-              static_cast<int64_t>(((code >> 3) & 3) * static_cast<double>(peak) / 255.0);
+          const auto second = static_cast<int64_t>(((code >> 3) & 3) * static_cast<double>(peak) / 255.0);
           row[f++] = ClampAmplitude((code & 0x20) != 0 ? reference - second : reference + second);
         }
         break;
@@ -305,15 +304,14 @@ void RecomputeOldFrequencies(TLNoteAnalysis* a, int32_t n) {
     for (int32_t c = 0; c < a->componentCounts[i]; ++c) {
       float* row = h->frequencies + static_cast<size_t>(c) * static_cast<size_t>(values);
       for (int32_t f = 0; f < values; ++f) {
-        row[f] = static_cast<float>(
-            HarmonicPartialFrequency(1, h->number, a->inharmonicity, a->fundamental[f]));
+        row[f] =
+            static_cast<float>(HarmonicPartialFrequency(1, h->number, a->inharmonicity, a->fundamental[f]));
       }
     }
   }
 }
 
-bool ReadRecordBody(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint32_t flags,
-                    bool withId) {
+bool ReadRecordBody(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint32_t flags, bool withId) {
   const int64_t frames = static_cast<int64_t>(a->endFrame) - a->firstFrame;
   if (frames < 0 || frames > kMaxRecordFrames || a->firstFrame < -kMaxFrameNumber ||
       a->firstFrame > kMaxFrameNumber) {
@@ -429,8 +427,7 @@ bool ReadRecordBody(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint3
 
 }  // namespace
 
-bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t flags,
-                      bool constantMode) {
+bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t flags, bool constantMode) {
   if (count <= 0) return !in.failed();
   if ((flags & kTLRecordStepFrequencies) == 0) {
     if (!constantMode) return ReadF32Array(in, values, count);
@@ -481,8 +478,7 @@ bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t 
   return !in.failed();
 }
 
-bool ReadAnalysisRecord(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint32_t flags,
-                        bool withId) {
+bool ReadAnalysisRecord(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint32_t flags, bool withId) {
   const int32_t tag = in.I32();
   if (in.failed()) return false;
   if (tag == 0) {
@@ -502,15 +498,14 @@ bool ReadAnalysisRecord(ProjectReader& in, TLNoteAnalysis* a, int32_t version, u
 
 }  // namespace melo::song
 
-bool TLReadNoteAnalysis(FILE* file, TLNoteAnalysis* analysis, int32_t version,
-                        uint32_t formatFlags, bool withId) {
+bool TLReadNoteAnalysis(FILE* file, TLNoteAnalysis* analysis, int32_t version, uint32_t formatFlags,
+                        bool withId) {
   if (file == nullptr || analysis == nullptr) return false;
   melo::song::ProjectReader in(file);
   return melo::song::ReadAnalysisRecord(in, analysis, version, formatFlags, withId);
 }
 
-bool TLReadPackedFloats(FILE* file, float* values, int32_t count, uint32_t formatFlags,
-                        bool constantMode) {
+bool TLReadPackedFloats(FILE* file, float* values, int32_t count, uint32_t formatFlags, bool constantMode) {
   if (file == nullptr || (values == nullptr && count > 0)) return false;
   melo::song::ProjectReader in(file);
   return melo::song::ReadPackedFloats(in, values, count, formatFlags, constantMode);

@@ -192,8 +192,7 @@ void WriteRunLengthPan(ProjectWriter& out, const int16_t* pan, int32_t count) {
   }
 }
 
-void WriteHarmonic(ProjectWriter& out, const TLNoteAnalysis* a, int32_t index, int32_t n,
-                   uint32_t flags) {
+void WriteHarmonic(ProjectWriter& out, const TLNoteAnalysis* a, int32_t index, int32_t n, uint32_t flags) {
   const TLHarmonic* h = a->harmonics[index];
   const int32_t components = a->componentCounts[index];
   out.I32(h != nullptr ? n : 0);
@@ -223,8 +222,7 @@ void WriteHarmonic(ProjectWriter& out, const TLNoteAnalysis* a, int32_t index, i
   } else {
     out.U8(1);
     for (int32_t c = 0; c < components; ++c) {
-      WritePackedFloats(out, h->frequencies + static_cast<size_t>(c) * static_cast<size_t>(n), n,
-                        flags);
+      WritePackedFloats(out, h->frequencies + static_cast<size_t>(c) * static_cast<size_t>(n), n, flags);
     }
   }
 }
@@ -240,8 +238,7 @@ void WritePackedFloats(ProjectWriter& out, const float* values, int32_t count, u
   for (int32_t i = 0; i < count; ++i) out.F32(values[i]);
 }
 
-void WriteAnalysisRecord(ProjectWriter& out, const TLNoteAnalysis* a, uint32_t flags,
-                         bool withId) {
+void WriteAnalysisRecord(ProjectWriter& out, const TLNoteAnalysis* a, uint32_t flags, bool withId) {
   if (a == nullptr) {
     out.I32(0);
     return;
@@ -295,8 +292,7 @@ void WriteAnalysisRecord(ProjectWriter& out, const TLNoteAnalysis* a, uint32_t f
 
 }  // namespace melo::song
 
-bool TLWriteNoteAnalysis(FILE* file, const TLNoteAnalysis* analysis, uint32_t formatFlags,
-                         bool withId) {
+bool TLWriteNoteAnalysis(FILE* file, const TLNoteAnalysis* analysis, uint32_t formatFlags, bool withId) {
   melo::song::ProjectWriter out(file);
   melo::song::WriteAnalysisRecord(out, analysis, formatFlags, withId);
   return out.Flush();

@@ -53,8 +53,7 @@ float GatherWindow(const FrameLevels& old, int32_t j, int32_t k, float ratio, fl
 }  // namespace
 
 void TLRemapHarmonicsForPitch(TLNoteAnalysis* analysis, bool copyBack, float gain) {
-  if (analysis == nullptr || analysis->fundamental == nullptr ||
-      analysis->detectedFundamental == nullptr) {
+  if (analysis == nullptr || analysis->fundamental == nullptr || analysis->detectedFundamental == nullptr) {
     return;
   }
   const int32_t frames = analysis->endFrame - analysis->firstFrame;

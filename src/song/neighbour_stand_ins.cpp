@@ -47,8 +47,7 @@ MELO_STAND_IN void InitNoteSelections() {
   if (selection == nullptr) {
     return;
   }
-  selection->noteIndices =
-      static_cast<uint32_t*>(std::malloc(kDefaultSelectionCapacity * sizeof(uint32_t)));
+  selection->noteIndices = static_cast<uint32_t*>(std::malloc(kDefaultSelectionCapacity * sizeof(uint32_t)));
   selection->capacity = selection->noteIndices != nullptr ? kDefaultSelectionCapacity : 0;
   selection->spanStart = -1.0f;
   selection->spanEnd = -1.0f;
@@ -93,8 +92,8 @@ MELO_STAND_IN int32_t GetNoteSelectionTrack(const NoteSelection* selection) {
   return g_TLCurrentTrack;
 }
 
-MELO_STAND_IN bool FindNoteInSelection(const NoteSelection* selection, uint32_t note,
-                                       int32_t track, uint32_t* cursor) {
+MELO_STAND_IN bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t track,
+                                       uint32_t* cursor) {
   if (selection == nullptr) {
     return false;
   }
@@ -107,8 +106,7 @@ MELO_STAND_IN bool FindNoteInSelection(const NoteSelection* selection, uint32_t 
         return true;
       }
       const TLNote* other = TrackNote(track, entry);
-      if (entry < note && sought != nullptr && other != nullptr &&
-          other->start < sought->start - 0.001f) {
+      if (entry < note && sought != nullptr && other != nullptr && other->start < sought->start - 0.001f) {
         *cursor = at;
       }
     }
@@ -140,8 +138,7 @@ MELO_STAND_IN bool GrowNoteSelection(NoteSelection* selection, uint32_t newCapac
 }
 
 MELO_STAND_IN bool IsNoteInstrumentMuted(const TLNote* note, int32_t track) {
-  if (note == nullptr || g_TLCurrentTrack < 0 ||
-      static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
+  if (note == nullptr || g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
     return false;
   }
   const TLTrack& current = g_TLTracks[g_TLCurrentTrack];
@@ -183,8 +180,7 @@ MELO_STAND_IN void SetTimeSelectionFromNotes(int32_t flag) {}
 
 // ---- Rhythm transcription -------------------------------------------------------------------------
 
-MELO_STAND_IN int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed,
-                                      uint8_t chordFlag) {
+MELO_STAND_IN int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed, uint8_t chordFlag) {
   return 0;
 }
 
@@ -198,8 +194,8 @@ MELO_STAND_IN bool TLPlaybackNoteIndexExists() { return false; }
 
 MELO_STAND_IN void TLReportNoteSwapToPlayback(uint32_t note) {}
 
-MELO_STAND_IN float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode,
-                                           int32_t firstFrame, int32_t lastFrame, int32_t flag) {
+MELO_STAND_IN float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode, int32_t firstFrame,
+                                           int32_t lastFrame, int32_t flag) {
   if (analysis == nullptr || analysis->fundamental == nullptr) {
     return 0.0f;
   }
@@ -221,8 +217,8 @@ MELO_STAND_IN float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mod
   return used == 0 ? 0.0f : static_cast<float>(std::exp(logSum / used));
 }
 
-MELO_STAND_IN float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame,
-                                       int32_t lastFrame, const uint8_t* harmonicMask) {
+MELO_STAND_IN float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
+                                       const uint8_t* harmonicMask) {
   if (analysis == nullptr) {
     return 0.0f;
   }

@@ -31,21 +31,21 @@ struct NoteSelection {
   uint32_t* noteIndices;  // owned (malloc)
   uint32_t count;
   uint32_t capacity;
-  float spanStart;        // seconds, -1 = none
-  float spanEnd;          // seconds, -1 = none
+  float spanStart;  // seconds, -1 = none
+  float spanEnd;    // seconds, -1 = none
   int16_t track;
-  uint32_t trackFixed;    // non-zero: the selection refers to `track`, else the current track
+  uint32_t trackFixed;  // non-zero: the selection refers to `track`, else the current track
   uint8_t kept;
-  int32_t id;             // 0 = the current selection
+  int32_t id;  // 0 = the current selection
   NoteSelection* next;
 };
 
-extern NoteSelection* g_NoteSelectionList;          // head: the current selection
-extern NoteSelection* g_WaveviewWorkingSelection;   // the separate working selection, or null
-extern int32_t g_WaveviewPointerNote;               // note under the pointer, -1 = none
-extern int32_t g_WaveviewSecondNote;                // second remembered note, -1 = none
-extern uint8_t g_WaveviewTimeRangeMode;             // selection = time span over marked tracks
-extern int32_t g_WaveviewDragInProgress;            // 0 = no drag
+extern NoteSelection* g_NoteSelectionList;         // head: the current selection
+extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
+extern int32_t g_WaveviewPointerNote;              // note under the pointer, -1 = none
+extern int32_t g_WaveviewSecondNote;               // second remembered note, -1 = none
+extern uint8_t g_WaveviewTimeRangeMode;            // selection = time span over marked tracks
+extern int32_t g_WaveviewDragInProgress;           // 0 = no drag
 
 // Creates the current selection (capacity 1024, id 0) when it does not exist.
 void InitNoteSelections();
@@ -53,8 +53,7 @@ void InitNoteSelections();
 int32_t GetNoteSelectionTrack(const NoteSelection* selection);
 // Whether `note` is in the selection (backwards scan without a cursor; forward from the cursor,
 // advancing it past entries of earlier notes, with one).
-bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t track,
-                         uint32_t* cursor);
+bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t track, uint32_t* cursor);
 // Reallocates the index array to `newCapacity`; false below the present capacity or out of
 // memory.
 bool GrowNoteSelection(NoteSelection* selection, uint32_t newCapacity);
@@ -88,8 +87,8 @@ bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.
 void TLReportNoteSwapToPlayback(uint32_t note);
 // Mean fundamental (Hz) of the analysis over [first, last] (-1: whole).
-float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode, int32_t firstFrame,
-                             int32_t lastFrame, int32_t flag);
+float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode, int32_t firstFrame, int32_t lastFrame,
+                             int32_t flag);
 // Level of the analysis over [first, last] (-1: whole) for the harmonic mask (null: all).
 float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
                          const uint8_t* harmonicMask);
@@ -101,7 +100,7 @@ void UpdateWaveviewExtent();
 // ---- Song topics not yet written: pitch edits, instrument marks -----------------------------
 
 // Sets every component amplitude of a harmonic at an analysis frame.
-void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame,
-                        int32_t component, float level);
+void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame, int32_t component,
+                        float level);
 // Clears the highlight bit (0x04 of the note flags byte) of every note of the track.
 void TLClearNoteMarks(int32_t track);

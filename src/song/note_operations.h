@@ -34,12 +34,11 @@ float TLGetNotePartFrequencyAt(const TLNote* note, int32_t part, int32_t trackFr
 float TLGetNotePartLevelAt(const TLNote* note, int32_t part, int32_t harmonic, int32_t trackFrame);
 // Sum of the amplitudes of harmonics [firstHarmonic, endHarmonic) (0, 0 = all) of one component
 // (`component`, -1 = all) at the track frame, also stored into `out` (optional).
-float TLSumNotePartHarmonicsAt(const TLNote* note, int32_t part, int32_t trackFrame,
-                               int32_t firstHarmonic, int32_t endHarmonic, int32_t component,
-                               float* out);
+float TLSumNotePartHarmonicsAt(const TLNote* note, int32_t part, int32_t trackFrame, int32_t firstHarmonic,
+                               int32_t endHarmonic, int32_t component, float* out);
 // Sets the fundamental at the track frame (with its harmonics when `scaleHarmonics`).
-bool TLSetNotePartFrequencyAt(TLNote* note, int32_t part, int32_t trackFrame,
-                              uint8_t scaleHarmonics, float frequencyHz);
+bool TLSetNotePartFrequencyAt(TLNote* note, int32_t part, int32_t trackFrame, uint8_t scaleHarmonics,
+                              float frequencyHz);
 // Sets every component amplitude of a harmonic at the track frame to `level`.
 void TLSetNotePartHarmonicLevels(TLNote* note, int32_t part, int32_t harmonic, int32_t trackFrame,
                                  float level);
@@ -49,11 +48,9 @@ void TLSetNotePartHarmonicLevels(TLNote* note, int32_t part, int32_t harmonic, i
 bool TLScaleNoteFrequency(TLNoteAnalysis* analysis, int32_t analysisFrame, float factor);
 // Mean fundamental (Hz) of part 0 over the analysis frames (-1, -1: whole note); the stored
 // frequency of part 0 when it has no analysis; 0 without parts.
-float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t lastFrame,
-                             int32_t flag);
+float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t lastFrame, int32_t flag);
 // Level of part 0 from its analysis over the frames; 255.0 when it has none.
-float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame,
-                     const uint8_t* harmonicMask);
+float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, const uint8_t* harmonicMask);
 // Measures part 0 over the whole note and stores frequency, pitch (A = 440 Hz) and level into
 // part slot `part`; the level and frequency are also returned through the optional outputs.
 void TLUpdateNotePartSummary(TLNote* note, int32_t part, float* outLevel, float* outFrequency);
@@ -62,8 +59,8 @@ uint8_t TLGetNoteMidiPitch(int32_t track, int32_t note);
 // The track frames of a part: first = S + analysis first frame, end = S + analysis end frame
 // (times the note's time stretch, to the nearest integer, with `stretch`), S = max(0, frame of
 // the note's start). Both 0 without analysis.
-void TLGetNotePartFrames(const TLNote* note, int32_t part, int32_t* first, int32_t* end,
-                         uint8_t stretch, int32_t track);
+void TLGetNotePartFrames(const TLNote* note, int32_t part, int32_t* first, int32_t* end, uint8_t stretch,
+                         int32_t track);
 // The note and part whose part slot lies at `slot` in list 0 of the track; -1 and -1 otherwise.
 void TLFindNotePartSlot(int32_t track, const TLNotePart* slot, int32_t* note, int32_t* part);
 

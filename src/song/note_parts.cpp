@@ -46,9 +46,8 @@ float TLGetNotePartLevelAt(const TLNote* note, int32_t part, int32_t harmonic, i
   return analysis == nullptr ? 0.0f : TLGetHarmonicLevel(analysis, harmonic, frame, -1);
 }
 
-float TLSumNotePartHarmonicsAt(const TLNote* note, int32_t part, int32_t trackFrame,
-                               int32_t firstHarmonic, int32_t endHarmonic, int32_t component,
-                               float* out) {
+float TLSumNotePartHarmonicsAt(const TLNote* note, int32_t part, int32_t trackFrame, int32_t firstHarmonic,
+                               int32_t endHarmonic, int32_t component, float* out) {
   int32_t frame = 0;
   TLNoteAnalysis* analysis = TLResolveNotePart(note, part, trackFrame, &frame);
   float sum = 0.0f;
@@ -61,8 +60,8 @@ float TLSumNotePartHarmonicsAt(const TLNote* note, int32_t part, int32_t trackFr
   return sum;
 }
 
-bool TLSetNotePartFrequencyAt(TLNote* note, int32_t part, int32_t trackFrame,
-                              uint8_t scaleHarmonics, float frequencyHz) {
+bool TLSetNotePartFrequencyAt(TLNote* note, int32_t part, int32_t trackFrame, uint8_t scaleHarmonics,
+                              float frequencyHz) {
   int32_t frame = 0;
   TLNoteAnalysis* analysis = TLResolveNotePart(note, part, trackFrame, &frame);
   return analysis != nullptr && TLSetNoteFrequency(analysis, frame, frequencyHz, scaleHarmonics);
@@ -109,8 +108,7 @@ bool TLScaleNoteFrequency(TLNoteAnalysis* analysis, int32_t analysisFrame, float
   return true;
 }
 
-float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t lastFrame,
-                             int32_t flag) {
+float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t lastFrame, int32_t flag) {
   if (note == nullptr || note->partCount == 0) {
     return 0.0f;
   }
@@ -121,8 +119,7 @@ float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t las
   return TLMeasureMeanFrequency(analysis, 1, firstFrame, lastFrame, flag);
 }
 
-float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame,
-                     const uint8_t* harmonicMask) {
+float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, const uint8_t* harmonicMask) {
   TLNoteAnalysis* analysis = PartAnalysis(note, 0);
   if (analysis == nullptr) {
     return 255.0f;
@@ -164,8 +161,8 @@ uint8_t TLGetNoteMidiPitch(int32_t track, int32_t note) {
   return static_cast<uint8_t>(static_cast<int32_t>(rounded) & 0xFF);
 }
 
-void TLGetNotePartFrames(const TLNote* note, int32_t part, int32_t* first, int32_t* end,
-                         uint8_t stretch, int32_t track) {
+void TLGetNotePartFrames(const TLNote* note, int32_t part, int32_t* first, int32_t* end, uint8_t stretch,
+                         int32_t track) {
   int32_t firstFrame = 0;
   int32_t endFrame = 0;
   const TLNoteAnalysis* analysis = PartAnalysis(note, part);

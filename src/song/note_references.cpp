@@ -22,8 +22,7 @@ namespace {
 // working selection.
 template <typename Visit>
 void ForEachTrackSelection(int32_t track, Visit visit) {
-  for (NoteSelection* selection = g_NoteSelectionList; selection != nullptr;
-       selection = selection->next) {
+  for (NoteSelection* selection = g_NoteSelectionList; selection != nullptr; selection = selection->next) {
     if (GetNoteSelectionTrack(selection) == track) {
       visit(*selection);
     }
@@ -31,8 +30,7 @@ void ForEachTrackSelection(int32_t track, Visit visit) {
   NoteSelection* working = g_WaveviewWorkingSelection;
   if (working != nullptr && GetNoteSelectionTrack(working) == track) {
     bool listed = false;
-    for (NoteSelection* selection = g_NoteSelectionList; selection != nullptr;
-         selection = selection->next) {
+    for (NoteSelection* selection = g_NoteSelectionList; selection != nullptr; selection = selection->next) {
       listed = listed || selection == working;
     }
     if (!listed) {

@@ -100,8 +100,7 @@ bool TLIsNotePartSelected(int32_t track, const TLNotePart* slot, uint32_t* curso
 bool TLAddNoteToSelection(int32_t note, int32_t second, float* spanStart, float* spanEnd) {
   TLNoteList* list = TrackNotes(-1);
   NoteSelection* selection = g_NoteSelectionList;
-  if (list == nullptr || selection == nullptr || note < 0 ||
-      static_cast<uint32_t>(note) >= list->count) {
+  if (list == nullptr || selection == nullptr || note < 0 || static_cast<uint32_t>(note) >= list->count) {
     return false;
   }
   if (selection->count >= selection->capacity &&

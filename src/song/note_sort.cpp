@@ -29,9 +29,7 @@ constexpr uint32_t kRecalcWholeTrackMask = 1025;
 enum class SortKey { kStartEnd, kChordTimes };
 
 // NaN keys sort last, so the key order stays a strict weak order whatever a record holds.
-float KeyValue(float value) {
-  return std::isnan(value) ? std::numeric_limits<float>::infinity() : value;
-}
+float KeyValue(float value) { return std::isnan(value) ? std::numeric_limits<float>::infinity() : value; }
 
 struct KeyEntry {
   float first;
@@ -145,9 +143,8 @@ bool AdjacentSwapSort(TLNote* notes, uint32_t first, uint32_t count, SortKey key
 void SortAndRemap(int32_t track, uint32_t first, SortKey key, bool reportSwaps) {
   TLNoteList& list = g_TLTracks[track].lists[0];
   std::vector<uint32_t> permutation;
-  const bool moved = reportSwaps
-                         ? AdjacentSwapSort(list.notes, first, list.count, key, permutation)
-                         : StableSortRange(list.notes, first, list.count, key, permutation);
+  const bool moved = reportSwaps ? AdjacentSwapSort(list.notes, first, list.count, key, permutation)
+                                 : StableSortRange(list.notes, first, list.count, key, permutation);
   if (moved) {
     TLRemapNoteReferences(track, permutation.data(), list.count);
   }
@@ -155,8 +152,7 @@ void SortAndRemap(int32_t track, uint32_t first, SortKey key, bool reportSwaps) 
 
 bool ShownFirstOfChord(const TLNoteList& list, uint32_t note, int32_t track) {
   const TLNote& record = list.notes[note];
-  return NotePassesLevelFilter(&record, track, -1.0f) &&
-         record.chordLink == static_cast<float>(note);
+  return NotePassesLevelFilter(&record, track, -1.0f) && record.chordLink == static_cast<float>(note);
 }
 
 // Calls `visit(mate)` for every shown chord mate after `lead`, until a shown note outside the
@@ -251,8 +247,7 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
       continue;
     }
     const float chordEnd = list.notes[lead].chordEnd;
-    ForEachChordMate(list, lead, index,
-                     [&](uint32_t mate) { list.notes[mate].chordEnd = chordEnd; });
+    ForEachChordMate(list, lead, index, [&](uint32_t mate) { list.notes[mate].chordEnd = chordEnd; });
   }
 
   if (!groupingChanged) {

@@ -61,23 +61,21 @@ inline constexpr int32_t kTLProjectVersion = 75;
 // Writes the record of `analysis` (null: the tag 0 alone) under `formatFlags` (bits 0x001,
 // 0x002, 0x008 and 0x040 are honoured; the pan series is always run-length coded), with the
 // analysis identifier when `withId`. True when every write reached the file library.
-bool TLWriteNoteAnalysis(FILE* file, const TLNoteAnalysis* analysis, uint32_t formatFlags,
-                         bool withId);
+bool TLWriteNoteAnalysis(FILE* file, const TLNoteAnalysis* analysis, uint32_t formatFlags, bool withId);
 
 // Reads one record of a file of `version` (40..75) under `formatFlags` into a zero-filled
 // `analysis`. On the tag 0 the first frame becomes -1 and the read succeeds (the caller drops the
 // object). False when the record is damaged (runs past the end of the file, a harmonic count
 // above 48, a frame count below 0 or beyond what the file can hold, a harmonic's stored frame
 // count above the note's) or the arrays cannot be allocated; the object then owns no arrays.
-bool TLReadNoteAnalysis(FILE* file, TLNoteAnalysis* analysis, int32_t version,
-                        uint32_t formatFlags, bool withId);
+bool TLReadNoteAnalysis(FILE* file, TLNoteAnalysis* analysis, int32_t version, uint32_t formatFlags,
+                        bool withId);
 
 // A frequency series: raw floats, or the relative-step coding with flag 0x001.
 bool TLWritePackedFloats(FILE* file, const float* values, int32_t count, uint32_t formatFlags);
 // Reads `count` entries into `values` (in constant mode every entry goes to values[0], which is
 // then the only entry the array needs). False when the data end first.
-bool TLReadPackedFloats(FILE* file, float* values, int32_t count, uint32_t formatFlags,
-                        bool constantMode);
+bool TLReadPackedFloats(FILE* file, float* values, int32_t count, uint32_t formatFlags, bool constantMode);
 // Reads and drops `count` bytes; false when the file ends first.
 bool TLSkipBytes(FILE* file, int32_t count);
 
@@ -90,8 +88,7 @@ bool TLSkipBytes(FILE* file, int32_t count);
 // refused (recording, wave opening or MIDI recording running) or fails (disk-space estimate,
 // open, any write, the close or the rename; reported as "ER_TLQTLSaveError" unless quiet or
 // snapshot); the target is then as it was.
-bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot,
-                   int32_t trackSelector);
+bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, int32_t trackSelector);
 
 // Opens a project as the song. `backupExpected`: only "Backup" files are accepted; `keepScore`:
 // passed to the song clearing and as the keep-files flag of `TLAddTrack`; `snapshot`: an undo
@@ -106,8 +103,8 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
 // The note record and the group list of the project file on an open stream (the project writer
 // and reader use them; exposed for the undo store).
 bool TLWriteProjectNote(FILE* file, const TLNote* note, bool snapshot, uint32_t formatFlags);
-bool TLReadProjectNote(FILE* file, TLNote* note, int32_t version, bool snapshot,
-                       uint32_t formatFlags, int32_t track);
+bool TLReadProjectNote(FILE* file, TLNote* note, int32_t version, bool snapshot, uint32_t formatFlags,
+                       int32_t track);
 bool TLWriteNoteGroups(FILE* file, const TLTrack* track);
 bool TLReadNoteGroups(FILE* file, int32_t track);
 

@@ -30,9 +30,7 @@ constexpr float kMaxTimeSeconds = 20000.0f;
 constexpr float kMaxPitch = 1000.0f;
 constexpr float kMaxFrequencyHz = 1.0e6f;
 
-bool WithinMagnitude(float value, float limit) {
-  return std::isfinite(value) && std::fabs(value) <= limit;
-}
+bool WithinMagnitude(float value, float limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
 
 bool ReadNotationEntry(ProjectReader& in, TLNotationPart* entry, int32_t version) {
   *entry = TLNotationPart{};
@@ -66,8 +64,8 @@ bool ReadNotationEntry(ProjectReader& in, TLNotationPart* entry, int32_t version
   const int32_t storedItemBytes = version >= 51 ? 28 : (version >= 43 ? 16 : 8);
   if (!in.CanHold(itemCount, storedItemBytes)) return false;
   if (itemCount > 0) {
-    auto* items = static_cast<TLNotationItem*>(
-        std::calloc(static_cast<size_t>(itemCount), sizeof(TLNotationItem)));
+    auto* items =
+        static_cast<TLNotationItem*>(std::calloc(static_cast<size_t>(itemCount), sizeof(TLNotationItem)));
     if (items == nullptr) {
       in.Fail();
       return false;
@@ -90,8 +88,8 @@ bool ReadNotationEntry(ProjectReader& in, TLNotationPart* entry, int32_t version
   return !in.failed();
 }
 
-bool ReadNotationList(ProjectReader& in, TLNotationPart* entries, int32_t capacity,
-                      int32_t* count, int32_t version) {
+bool ReadNotationList(ProjectReader& in, TLNotationPart* entries, int32_t capacity, int32_t* count,
+                      int32_t version) {
   const int32_t stored = in.I32();
   if (in.failed() || stored < -1 || stored > capacity) {
     in.Fail();
@@ -110,8 +108,7 @@ bool ReadNotationList(ProjectReader& in, TLNotationPart* entries, int32_t capaci
 }
 
 // Reads one part record; the analysis (or, in a snapshot, the identifier) goes into `part`.
-bool ReadPart(ProjectReader& in, TLNotePart* part, int32_t version, bool snapshot,
-              uint32_t flags) {
+bool ReadPart(ProjectReader& in, TLNotePart* part, int32_t version, bool snapshot, uint32_t flags) {
   part->frequency = in.F32();
   if (version >= 67) {
     part->pitch = in.F32();
@@ -120,8 +117,7 @@ bool ReadPart(ProjectReader& in, TLNotePart* part, int32_t version, bool snapsho
     in.Skip(3);
   }
   part->level = in.I32();
-  if (!WithinMagnitude(part->pitch, kMaxPitch) ||
-      !WithinMagnitude(part->frequency, kMaxFrequencyHz)) {
+  if (!WithinMagnitude(part->pitch, kMaxPitch) || !WithinMagnitude(part->frequency, kMaxFrequencyHz)) {
     in.Fail();
     return false;
   }
@@ -130,9 +126,8 @@ bool ReadPart(ProjectReader& in, TLNotePart* part, int32_t version, bool snapsho
   if (in.failed()) return false;
   if (snapshot) {
     // The undo store re-links its kept analyses by these identifiers.
-    part->analysis = identifier > 0
-                         ? reinterpret_cast<TLNoteAnalysis*>(static_cast<intptr_t>(identifier))
-                         : nullptr;
+    part->analysis =
+        identifier > 0 ? reinterpret_cast<TLNoteAnalysis*>(static_cast<intptr_t>(identifier)) : nullptr;
   } else {
     auto* analysis = new (std::nothrow) TLNoteAnalysis();
     if (analysis == nullptr) {
@@ -176,8 +171,7 @@ int16_t OldInstrumentLevel(uint8_t stored) {
 
 bool TimeIsUsable(float seconds) { return WithinMagnitude(seconds, kMaxTimeSeconds); }
 
-bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snapshot,
-                     uint32_t flags) {
+bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snapshot, uint32_t flags) {
   std::memset(static_cast<void*>(note), 0, sizeof *note);
   note->chordStart = in.F32();
   note->chordEnd = in.F32();
@@ -190,8 +184,8 @@ bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snap
   const int32_t parts = in.U8();
   in.Skip(3);
   bool ok = !in.failed();
-  for (float time : {note->chordStart, note->chordEnd, note->start, note->end, note->detectedStart,
-                     note->detectedEnd}) {
+  for (float time :
+       {note->chordStart, note->chordEnd, note->start, note->end, note->detectedStart, note->detectedEnd}) {
     ok = ok && WithinMagnitude(time, kMaxTimeSeconds);
   }
   for (int32_t p = 0; p < parts && ok; ++p) {
@@ -322,8 +316,7 @@ bool ReadTrackInstruments(ProjectReader& in, TLTrack* track, int32_t version) {
       if (dropped) continue;
       if (entry.instrumentId == kTLNoInstrument) {
         if (entry.name[0] == 0) continue;
-        entry.instrumentId =
-            TLFindOrAddInstrument(entry.name, entry.colour, entry.size, entry.optionBits);
+        entry.instrumentId = TLFindOrAddInstrument(entry.name, entry.colour, entry.size, entry.optionBits);
       }
     } else {
       // Old files kept the built-in instruments by position.
@@ -343,8 +336,8 @@ bool ReadTrackInstruments(ProjectReader& in, TLTrack* track, int32_t version) {
 
 }  // namespace melo::song
 
-bool TLReadProjectNote(FILE* file, TLNote* note, int32_t version, bool snapshot,
-                       uint32_t formatFlags, int32_t track) {
+bool TLReadProjectNote(FILE* file, TLNote* note, int32_t version, bool snapshot, uint32_t formatFlags,
+                       int32_t track) {
   (void)track;
   if (file == nullptr || note == nullptr || version < kTLProjectOldestVersion ||
       version > kTLProjectVersion) {

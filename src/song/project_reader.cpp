@@ -126,8 +126,7 @@ bool ReadNoteList(ProjectReader& in, uint32_t track, uint32_t list, const OpenCo
   TLNoteList* notes = TLGetNoteList(track, list);
   if (count > 0) std::memset(static_cast<void*>(notes->notes), 0, sizeof(TLNote) * count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ReadProjectNote(in, &notes->notes[i], context.version, context.snapshot,
-                         context.formatFlags)) {
+    if (!ReadProjectNote(in, &notes->notes[i], context.version, context.snapshot, context.formatFlags)) {
       // Only the notes read completely stay.
       TLSetNumNotes(track, list, i);
       return false;
@@ -139,8 +138,7 @@ bool ReadNoteList(ProjectReader& in, uint32_t track, uint32_t list, const OpenCo
 
 // A side file or the embedded working wave: `size` bytes copied into the track's working file of
 // that type; skipped when `skip` is set or the file cannot be made.
-bool CopyPlainBlock(ProjectReader& in, uint32_t track, const TCHAR* type, int32_t size,
-                    bool skip) {
+bool CopyPlainBlock(ProjectReader& in, uint32_t track, const TCHAR* type, int32_t size, bool skip) {
   if (!in.CanHold(size, 1)) return false;
   TCHAR path[kFolderPathUnits];
   FILE* file = nullptr;
@@ -189,8 +187,7 @@ bool CopyPackedBlock(ProjectReader& in, uint32_t track, const TCHAR* type, int32
   return ok && closed;
 }
 
-bool ReadSideBlock(ProjectReader& in, uint32_t track, const TCHAR* type, bool trackSkips,
-                   uint32_t flags) {
+bool ReadSideBlock(ProjectReader& in, uint32_t track, const TCHAR* type, bool trackSkips, uint32_t flags) {
   const int32_t size = in.I32();
   if (in.failed()) return false;
   if (size <= 0) return true;
@@ -274,8 +271,8 @@ bool ReadTrackSettings(ProjectReader& in, uint32_t index, OpenContext& context) 
   const bool lengthUsable =
       length == 0 || (length >= 2 && length <= kMaxFrameLength && (length & (length - 1)) == 0);
   if (!lengthUsable) track.frameLength = 0;
-  if (!lengthUsable || !(track.framePeriod == 0.0 || (track.framePeriod >= kMinFramePeriod &&
-                                                     track.framePeriod <= kMaxFramePeriod))) {
+  if (!lengthUsable || !(track.framePeriod == 0.0 ||
+                         (track.framePeriod >= kMinFramePeriod && track.framePeriod <= kMaxFramePeriod))) {
     track.framePeriod = 0.0;
     in.Fail();
     return false;
@@ -323,8 +320,8 @@ bool ReadTrack(ProjectReader& in, uint32_t number, OpenContext& context) {
     in.Fail();
     return false;
   }
-  const uint32_t index = TLAddTrack(g_TLTrackCount, static_cast<uint8_t>(lists), 0,
-                                    context.keepScore ? 1 : 0, 1, 0, static_cast<int32_t>(number));
+  const uint32_t index = TLAddTrack(g_TLTrackCount, static_cast<uint8_t>(lists), 0, context.keepScore ? 1 : 0,
+                                    1, 0, static_cast<int32_t>(number));
   if (index == kTLTrackRefused) return false;
   if (context.loadedTracks == 0) context.firstLoadedTrack = index;
   ++context.loadedTracks;
@@ -418,8 +415,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   UpdateWaveviewExtent();
   const int32_t track = ResolvedCurrentTrack();
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
-    TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator,
-                            g_TLTracks[track].timeSigDenominator);
+    TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
     g_TLSongTempo = TLGetSongTempo();
     TLResetScoreBuilder();
   }
@@ -476,8 +472,8 @@ int32_t OpenRipMode(const TCHAR* path, int32_t rip) {
     ProjectReader in(file);
     OpenContext context{path, false, false};
     if (ReadHeaders(in, context, false) == OpenResult::kOk) {
-      const bool untouched = context.trackCount == 1 &&
-                             (context.version < 59 || (context.firstNoteModeWord & 1) == 0);
+      const bool untouched =
+          context.trackCount == 1 && (context.version < 59 || (context.firstNoteModeWord & 1) == 0);
       TLSetFinishedRipState(rip, untouched ? 100 : 101);
       result = 0;
     }
@@ -489,8 +485,7 @@ int32_t OpenRipMode(const TCHAR* path, int32_t rip) {
 }
 
 // The read of the whole file into the cleared song. kOk with the trailer filled, or the failure.
-OpenResult ReadSong(ProjectReader& in, OpenContext& context, bool backupExpected,
-                    Trailer* trailer) {
+OpenResult ReadSong(ProjectReader& in, OpenContext& context, bool backupExpected, Trailer* trailer) {
   const OpenResult headers = ReadHeaders(in, context, backupExpected);
   if (headers != OpenResult::kOk) return headers;
   if (!context.snapshot) g_TLNextAnalysisId.store(0);

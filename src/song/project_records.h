@@ -12,20 +12,17 @@
 namespace melo::song {
 
 // Note analysis records.
-void WriteAnalysisRecord(ProjectWriter& out, const TLNoteAnalysis* analysis, uint32_t flags,
-                         bool withId);
+void WriteAnalysisRecord(ProjectWriter& out, const TLNoteAnalysis* analysis, uint32_t flags, bool withId);
 // True on success (a tag 0 sets the first frame to -1). On failure the object owns no arrays.
-bool ReadAnalysisRecord(ProjectReader& in, TLNoteAnalysis* analysis, int32_t version,
-                        uint32_t flags, bool withId);
+bool ReadAnalysisRecord(ProjectReader& in, TLNoteAnalysis* analysis, int32_t version, uint32_t flags,
+                        bool withId);
 void WritePackedFloats(ProjectWriter& out, const float* values, int32_t count, uint32_t flags);
 // `values` holds `count` entries, or one in constant mode. False when the data end first.
-bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t flags,
-                      bool constantMode);
+bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t flags, bool constantMode);
 
 // Note records. A note that fails to read owns nothing (its arrays are freed).
 void WriteProjectNote(ProjectWriter& out, const TLNote* note, bool snapshot, uint32_t flags);
-bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snapshot,
-                     uint32_t flags);
+bool ReadProjectNote(ProjectReader& in, TLNote* note, int32_t version, bool snapshot, uint32_t flags);
 
 // Whether a time read from a file (seconds) can be used: finite and within about 5.5 hours.
 bool TimeIsUsable(float seconds);
@@ -34,8 +31,7 @@ bool TimeIsUsable(float seconds);
 // notes) and appends the groups to the track's list. `noteMap` (optional, one entry per note of
 // list 0): the index each note has in the file, -1 for a note the file leaves out; members are
 // written through it and members naming a left-out note are not written.
-void WriteNoteGroups(ProjectWriter& out, const TLTrack* track,
-                     const std::vector<int32_t>* noteMap = nullptr);
+void WriteNoteGroups(ProjectWriter& out, const TLTrack* track, const std::vector<int32_t>* noteMap = nullptr);
 bool ReadNoteGroups(ProjectReader& in, TLTrack* track);
 
 // Instrument entries of a track.

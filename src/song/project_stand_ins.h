@@ -35,7 +35,7 @@ extern uint8_t g_TLRecordingMidi;
 struct TLSongWaveState {
   TLWaveFormat* format;  // malloc'd 20-byte record, null when none
   int32_t counters[6];
-  int32_t words[3];      // cleared by the project open
+  int32_t words[3];  // cleared by the project open
   float value;
   int32_t values[4];
 };
@@ -68,8 +68,8 @@ void ClearSong(uint8_t keepScore, uint8_t all, int32_t unused, int32_t track);
 
 // ---- Track editing and the waveform view -------------------------------------------------
 
-extern float g_WaveviewZoom;            // default 4.0
-extern float g_WaveviewTimeScroll;      // seconds
+extern float g_WaveviewZoom;        // default 4.0
+extern float g_WaveviewTimeScroll;  // seconds
 extern int32_t g_WaveviewFreqScroll;
 extern int32_t g_WaveviewFreqScrollRange;
 extern int32_t g_WaveviewPlaybackMode;
@@ -99,8 +99,7 @@ void TLResetTrackInstrumentLevels(int32_t track);
 
 // The id of the instrument of that name, added to the store when new; 0xFFFF when the store is
 // full.
-uint16_t TLFindOrAddInstrument(const TCHAR* name, RGBColor colour, int32_t size,
-                               uint32_t optionBits);
+uint16_t TLFindOrAddInstrument(const TCHAR* name, RGBColor colour, int32_t size, uint32_t optionBits);
 RGBColor TLDefaultInstrumentColour(int32_t position);
 int32_t TLDefaultInstrumentSize(uint16_t id);
 // True when the instrument store has an entry for the id.

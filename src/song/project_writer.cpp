@@ -266,8 +266,7 @@ uint64_t EstimateSaveBytes(bool snapshot) {
   if (!snapshot) {
     for (uint32_t t = 0; t < trackCount; ++t) {
       TCHAR working[kFolderPathUnits];
-      if ((g_TLTracks[t].flags & 0x04) == 0 &&
-          TLGetTrackFilePath(working, kFolderPathUnits, t, u"fw", 0)) {
+      if ((g_TLTracks[t].flags & 0x04) == 0 && TLGetTrackFilePath(working, kFolderPathUnits, t, u"fw", 0)) {
         estimate += static_cast<uint64_t>(SystemFileSize(working));
       }
       estimate += kEstimatePerWorkingFile;
@@ -280,8 +279,7 @@ bool RenameOver(const TCHAR* from, const TCHAR* to) {
   char systemFrom[kFileSystemPathBytes];
   char systemTo[kFileSystemPathBytes];
   return File_ToSystemPath(from, systemFrom, sizeof systemFrom) &&
-         File_ToSystemPath(to, systemTo, sizeof systemTo) &&
-         std::rename(systemFrom, systemTo) == 0;
+         File_ToSystemPath(to, systemTo, sizeof systemTo) && std::rename(systemFrom, systemTo) == 0;
 }
 
 size_t UnitCount(const TCHAR* text) {
@@ -291,8 +289,7 @@ size_t UnitCount(const TCHAR* text) {
 }
 
 // The save itself, with the locks held (unless snapshot).
-bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool backup,
-                bool snapshot) {
+bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool backup, bool snapshot) {
   const uint64_t estimate = EstimateSaveBytes(snapshot);
   TCHAR folder[kFolderPathUnits] = {};
   const size_t length = UnitCount(path);
@@ -384,8 +381,7 @@ void WriteProjectNote(ProjectWriter& out, const TLNote* note, bool snapshot, uin
   out.U8(0);
 }
 
-void WriteNoteGroups(ProjectWriter& out, const TLTrack* track,
-                     const std::vector<int32_t>* noteMap) {
+void WriteNoteGroups(ProjectWriter& out, const TLTrack* track, const std::vector<int32_t>* noteMap) {
   // The entry a member is written as; -1 for a note left out of the file.
   const auto written = [noteMap](int32_t member) -> int64_t {
     const auto entry = static_cast<uint32_t>(member);
@@ -437,8 +433,7 @@ void WriteTrackInstruments(ProjectWriter& out, const TLTrack* track) {
 
 using namespace melo::song;
 
-bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot,
-                   int32_t trackSelector) {
+bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, int32_t trackSelector) {
   (void)trackSelector;  // every caller saves all tracks
   if (path == nullptr || path[0] == 0) return false;
   if (g_TLRecording != 0 || g_TLOpeningWave != 0 || g_TLRecordingMidi != 0) return false;

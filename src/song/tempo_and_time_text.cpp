@@ -29,8 +29,7 @@ float TLGetTrackTempo(int32_t track) {
   if (bars == 0 || record.timeSigDenominator == 0) {
     return kDefaultTempo;
   }
-  const double meanBar =
-      (static_cast<double>(record.barTimes[bars - 1]) - record.gridOrigin) / bars;
+  const double meanBar = (static_cast<double>(record.barTimes[bars - 1]) - record.gridOrigin) / bars;
   if (!(meanBar > 0.0)) {
     return kDefaultTempo;
   }
@@ -41,8 +40,7 @@ float TLGetTrackTempo(int32_t track) {
 int32_t TLGetSongTempo() {
   for (uint32_t track = 0; track < g_TLTrackCount; ++track) {
     const TLTrack& record = g_TLTracks[track];
-    if (record.barCount > 0 &&
-        (g_TLTrackCount == 1 || (record.flags & kTLTrackFlagSequence) == 0)) {
+    if (record.barCount > 0 && (g_TLTrackCount == 1 || (record.flags & kTLTrackFlagSequence) == 0)) {
       // Bars far shorter than any real bar (from a damaged file) give tempi beyond int32_t.
       const float tempo = TLGetTrackTempo(static_cast<int32_t>(track)) + 0.5f;
       return tempo < 2147483520.0f ? static_cast<int32_t>(tempo) : INT32_MAX;
@@ -68,8 +66,7 @@ int32_t TLGetLongestTrack() {
 void TLSetTrackTimeSignature(uint16_t numerator, uint16_t denominator) {
   const int32_t current = g_TLCurrentTrack;
   const uint32_t track =
-      current >= 0 && static_cast<uint32_t>(current) < kTLMaxTracks ? static_cast<uint32_t>(current)
-                                                                     : 0u;
+      current >= 0 && static_cast<uint32_t>(current) < kTLMaxTracks ? static_cast<uint32_t>(current) : 0u;
   g_TLTracks[track].timeSigNumerator = numerator;
   g_TLTracks[track].timeSigDenominator = denominator;
 }
@@ -162,8 +159,7 @@ void TLFormatTime(TCHAR* buffer, float seconds) {
   }
   const int minutes = static_cast<int>(time / 60.0);
   char text[64];
-  const int length =
-      std::snprintf(text, sizeof text, "%d:%05.2f", minutes, time - minutes * 60.0);
+  const int length = std::snprintf(text, sizeof text, "%d:%05.2f", minutes, time - minutes * 60.0);
   int at = 0;
   for (; at < length && at < 63; ++at) {
     buffer[at] = static_cast<TCHAR>(text[at]);

@@ -71,8 +71,7 @@ void ClearPartialWindow(TLTrack* track) {
 
 void TLReportSongError(const TCHAR* text) {
   ++g_TLSongDiagnostics.reportCount;
-  CopyUnits(g_TLSongDiagnostics.lastText, sizeof(g_TLSongDiagnostics.lastText) / sizeof(TCHAR),
-            text);
+  CopyUnits(g_TLSongDiagnostics.lastText, sizeof(g_TLSongDiagnostics.lastText) / sizeof(TCHAR), text);
   ReportError(0, text, 0);
 }
 
@@ -96,8 +95,7 @@ const TCHAR* TLGetTrackFileName(uint32_t number, const TCHAR* type, uint8_t chan
   return g_trackFileName;
 }
 
-bool TLGetTrackFilePath(TCHAR* out, uint32_t outUnits, uint32_t number, const TCHAR* type,
-                        uint8_t channel) {
+bool TLGetTrackFilePath(TCHAR* out, uint32_t outUnits, uint32_t number, const TCHAR* type, uint8_t channel) {
   if (out == nullptr || outUnits == 0) {
     return false;
   }
@@ -190,8 +188,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
         track.flags = kTLTrackFlagGridAtTempo;
         break;
       case 1:
-        track.flags = count > 1 ? (kTLTrackFlagSharedGrid | kTLTrackFlagGridAtTempo)
-                                : kTLTrackFlagSharedGrid;
+        track.flags = count > 1 ? (kTLTrackFlagSharedGrid | kTLTrackFlagGridAtTempo) : kTLTrackFlagSharedGrid;
         break;
       default:
         break;

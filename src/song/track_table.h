@@ -100,8 +100,7 @@ const TCHAR* TLGetTrackFileName(uint32_t number, const TCHAR* type, uint8_t chan
 
 // The full path of a working file of a track, in the shared support folder, into `out`
 // (`outUnits` units with the terminator). False when it does not fit.
-bool TLGetTrackFilePath(TCHAR* out, uint32_t outUnits, uint32_t number, const TCHAR* type,
-                        uint8_t channel);
+bool TLGetTrackFilePath(TCHAR* out, uint32_t outUnits, uint32_t number, const TCHAR* type, uint8_t channel);
 
 // Deletes the "fw" and "ssk" working files of a track number when they exist.
 void TLDeleteTrackFiles(uint32_t number);

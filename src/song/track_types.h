@@ -55,11 +55,11 @@ inline constexpr uint32_t kTLTrackRefused = 0xFFFFFFFFu;
 
 // Track flag bits (the `flags` byte of `TLTrack`). The subsystems that test and set a bit own
 // its meaning; the track store only initialises the byte.
-inline constexpr uint8_t kTLTrackFlagGridAtTempo = 0x01;       // bar grid laid at the song tempo
-inline constexpr uint8_t kTLTrackFlagRecordingNoFrames = 0x02; // set while recording, no frames
-inline constexpr uint8_t kTLTrackFlagSharedGrid = 0x08;        // follows the rhythm track's grid
-inline constexpr uint8_t kTLTrackFlagFilterOn = 0x40;          // >= 64 switches the level filter on
-inline constexpr uint8_t kTLTrackFlagSequence = 0x80;          // capture/worker track, no rhythm
+inline constexpr uint8_t kTLTrackFlagGridAtTempo = 0x01;        // bar grid laid at the song tempo
+inline constexpr uint8_t kTLTrackFlagRecordingNoFrames = 0x02;  // set while recording, no frames
+inline constexpr uint8_t kTLTrackFlagSharedGrid = 0x08;         // follows the rhythm track's grid
+inline constexpr uint8_t kTLTrackFlagFilterOn = 0x40;           // >= 64 switches the level filter on
+inline constexpr uint8_t kTLTrackFlagSequence = 0x80;           // capture/worker track, no rhythm
 
 // Note flags byte: bit 0x04 is the highlight mark.
 inline constexpr uint8_t kTLNoteFlagHighlight = 0x04;
@@ -77,18 +77,18 @@ static_assert(sizeof(TLNotationItem) == 28);
 // the project files. The ten value fields come first in this order (the project file stores
 // them as "fields 1 to 10"), then the two arrays that the entry owns.
 struct TLNotationPart {
-  uint8_t valueCode;      // 1: value code / value shift: 0 = 128th ... 7 = whole (8 << shift ticks)
-  uint8_t dots;           // 2: augmentation dots, 0..3
-  uint32_t bar;           // 3: index of the bar the value lies in (entries kept in bar order)
-  uint32_t beamOrBarCount;// 4: notes: beam state (low byte; 0 none, 1 starts, 2 inner, 3 ends);
-                          //    rests: bar-rest count (0 ordinary rest, n >= 1 whole bars)
-  uint8_t stem;           // 5: stem choice / "placeholder flag": notes 0/1 (1 = stem down),
-                          //    2 = not chosen; rests 0 placed, 1 not placed, 2/3 no room
-  uint8_t tupletNormal;   // 6: tuplet normal count (n of "m in the time of n")
-  uint8_t tupletActual;   // 7: tuplet actual count (m); equal to tupletNormal = no tuplet
-  uint8_t tupletPosition; // 8: 0 first, 1 inner, 2 last member of its tuplet
-  uint8_t tupletUnit;     // 9: value code of one tuplet unit ("tuplet unit shift")
-  uint8_t extraFlag;      // 10: "extra flag" / layout flags byte (bit 0: the item's box flag)
+  uint8_t valueCode;        // 1: value code / value shift: 0 = 128th ... 7 = whole (8 << shift ticks)
+  uint8_t dots;             // 2: augmentation dots, 0..3
+  uint32_t bar;             // 3: index of the bar the value lies in (entries kept in bar order)
+  uint32_t beamOrBarCount;  // 4: notes: beam state (low byte; 0 none, 1 starts, 2 inner, 3 ends);
+                            //    rests: bar-rest count (0 ordinary rest, n >= 1 whole bars)
+  uint8_t stem;             // 5: stem choice / "placeholder flag": notes 0/1 (1 = stem down),
+                            //    2 = not chosen; rests 0 placed, 1 not placed, 2/3 no room
+  uint8_t tupletNormal;     // 6: tuplet normal count (n of "m in the time of n")
+  uint8_t tupletActual;     // 7: tuplet actual count (m); equal to tupletNormal = no tuplet
+  uint8_t tupletPosition;   // 8: 0 first, 1 inner, 2 last member of its tuplet
+  uint8_t tupletUnit;       // 9: value code of one tuplet unit ("tuplet unit shift")
+  uint8_t extraFlag;        // 10: "extra flag" / layout flags byte (bit 0: the item's box flag)
   // Owned byte array: the entry's attached data (its packed score objects), with its length in
   // bytes. Allocated with malloc; null and 0 when absent.
   uint8_t* data;
@@ -169,9 +169,9 @@ struct TLNoteList {
 
 // The WAVE "fmt " layout of a track's working wave file.
 struct TLWaveFormat {
-  uint16_t formatTag;       // 1 = PCM, 3 = float
+  uint16_t formatTag;  // 1 = PCM, 3 = float
   uint16_t channels;
-  uint32_t sampleRate;      // Hz
+  uint32_t sampleRate;  // Hz
   uint32_t bytesPerSecond;
   uint16_t blockAlign;
   uint16_t bitsPerSample;
@@ -182,12 +182,12 @@ static_assert(sizeof(TLWaveFormat) == 20);
 
 // `TLTrackInstrument`: an entry of a track's instrument list (the instruments heard in it).
 struct TLTrackInstrument {
-  uint16_t instrumentId;       // 0..511; 65535 = none
-  int16_t level;               // playback level in 1/128 dB; 0 = unchanged
-  uint32_t flags;              // 0x02 muted, 0x08 muted by a solo, 0x04 hidden, 0x10 hidden by
-                               // a show-only; any of 0x1E locks the instrument's notes
-  TCHAR name[kTLNameUnits];    // display name with the terminator
-  RGBColor colour;             // display colour
+  uint16_t instrumentId;     // 0..511; 65535 = none
+  int16_t level;             // playback level in 1/128 dB; 0 = unchanged
+  uint32_t flags;            // 0x02 muted, 0x08 muted by a solo, 0x04 hidden, 0x10 hidden by
+                             // a show-only; any of 0x1E locks the instrument's notes
+  TCHAR name[kTLNameUnits];  // display name with the terminator
+  RGBColor colour;           // display colour
   int32_t size;
   uint32_t optionBits;
 };
@@ -197,40 +197,40 @@ struct TLTrack {
   TLNoteList lists[kTLNoteListsPerTrack];  // list 0 and list 1
   uint8_t listCount;                       // lists in use, 1 or 2 ("staff count")
 
-  uint32_t barCount;                 // bar lines in use, at most 3072
-  float barTimes[kTLMaxBars];        // seconds: end of each bar
-  double barValues[kTLMaxBars];      // one value per bar, -1.0 = clear
-  float gridOrigin;                  // seconds where bar 1 begins ("score start time")
+  uint32_t barCount;             // bar lines in use, at most 3072
+  float barTimes[kTLMaxBars];    // seconds: end of each bar
+  double barValues[kTLMaxBars];  // one value per bar, -1.0 = clear
+  float gridOrigin;              // seconds where bar 1 begins ("score start time")
 
   TCHAR instrumentName[kTLNameUnits];
   uint16_t timeSigNumerator;
   uint16_t timeSigDenominator;
-  int8_t keySignature;               // accidentals as written for the instrument (+ sharps)
-  uint8_t timeSigType;               // third word of the time signature ("display type")
-  uint8_t flags;                     // track flag bits (kTLTrackFlag...)
-  uint8_t waveSourceTrack;           // track whose working wave holds this audio ("link"); 255
+  int8_t keySignature;      // accidentals as written for the instrument (+ sharps)
+  uint8_t timeSigType;      // third word of the time signature ("display type")
+  uint8_t flags;            // track flag bits (kTLTrackFlag...)
+  uint8_t waveSourceTrack;  // track whose working wave holds this audio ("link"); 255
 
-  int32_t partialFirstFrame;         // frames held by the analysis's partial tables
+  int32_t partialFirstFrame;  // frames held by the analysis's partial tables
   int32_t partialFrameCount;
 
   // Time base (set by the track time base): seconds per frame, samples per frame, frames.
   double framePeriod;
-  uint32_t frameLength;              // power of two 2..32768
+  uint32_t frameLength;  // power of two 2..32768
   uint32_t frameCount;
   float frequencyStep;
   float bandStep;
-  float lowestFrequency;             // Hz
-  float highestFrequency;            // Hz
-  uint32_t analysisLength;           // equal to frameLength
+  float lowestFrequency;    // Hz
+  float highestFrequency;   // Hz
+  uint32_t analysisLength;  // equal to frameLength
   TLWaveFormat waveFormat;
 
   TLTrackInstrument instruments[kTLMaxTrackInstruments];
   uint16_t instrumentCount;
-  int16_t separatedInstrument;       // instrument id after separate-instruments; -1 = none
-  int32_t savedSelection;            // id of the `NoteSelection` saved with the track, 0 = none
-  TLNoteGroup* noteGroups;           // first node of the track's group list, null = none
+  int16_t separatedInstrument;  // instrument id after separate-instruments; -1 = none
+  int32_t savedSelection;       // id of the `NoteSelection` saved with the track, 0 = none
+  TLNoteGroup* noteGroups;      // first node of the track's group list, null = none
 
-  TCHAR name[kTLNameUnits];          // the track's own name (editing, export); empty = none
+  TCHAR name[kTLNameUnits];  // the track's own name (editing, export); empty = none
 };
 
 static_assert(std::is_trivially_copyable_v<TLNotationPart>);

@@ -80,7 +80,8 @@ TEST(AnalysisGlobals, MeasurementSegmentAvoidsStrongNeighbours) {
   EXPECT_EQ(plain.end, plain.start + w);
   for (int32_t g = ctx.rowFirstFrame; g < ctx.rowFirstFrame + ctx.rowCount; ++g) {
     TLSpectrumBin* bins = TLSpectrumRow(&ctx, 1, g);
-    for (int i = 0; i < g_TLAnalysis.binsUsed; ++i) std::fill(bins[i].nearCache, bins[i].nearCache + 5, -1.0f);
+    for (int i = 0; i < g_TLAnalysis.binsUsed; ++i)
+      std::fill(bins[i].nearCache, bins[i].nearCache + 5, -1.0f);
   }
   // Competing noise near 440 Hz in frames t - 2 and t + 2, level of amplitude 100.
   for (int32_t g : {t - 2, t + 2}) {

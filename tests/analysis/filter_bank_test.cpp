@@ -108,7 +108,8 @@ TEST(FilterBank, SplitKeepsEachToneInItsBandInTimeAndSign) {
   } tones[] = {{440.0, 3}, {3000.0, 2}, {7000.0, 1}, {15000.0, 0}};
   for (const auto& tone : tones) {
     SCOPED_TRACE(tone.freqHz);
-    const auto x = analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {{10000.0, tone.freqHz, 0.0, 0.7}});
+    const auto x =
+        analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {{10000.0, tone.freqHz, 0.0, 0.7}});
     TLLoadJobSamples(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
     const TLDecimationBand& band = g_TLDecimationBands[tone.band];
     const std::vector<float>& out = ctx.stageSamples[tone.band];

@@ -82,7 +82,8 @@ TEST_F(FramePassPurityTest, PureToneGivesOneStrongPeakPerFrame) {
         for (const TLSpectralPeak& p : peaks) {
           if (p.amplitude <= bound) continue;
           ++strong;
-          toneFound = toneFound || (std::fabs(p.frequency - f) < 0.5 && std::fabs(p.amplitude - a) <= 0.01 * a);
+          toneFound =
+              toneFound || (std::fabs(p.frequency - f) < 0.5 && std::fabs(p.amplitude - a) <= 0.01 * a);
         }
         if ((strong != 1 || !toneFound) && ++badFrames <= 3) {
           ADD_FAILURE() << "frame " << t << ":" << Describe(peaks);
@@ -101,7 +102,7 @@ TEST_F(FramePassPurityTest, CloseTonesAreBothKept) {
   const struct {
     double f1, a1, f2, a2;
   } cases[] = {
-      {100.0, 8000.0, 125.0, 8000.0},   {150.0, 10000.0, 175.0, 5000.0},  {200.0, 5000.0, 225.0, 10000.0},
+      {100.0, 8000.0, 125.0, 8000.0},    {150.0, 10000.0, 175.0, 5000.0}, {200.0, 5000.0, 225.0, 10000.0},
       {261.63, 16422.0, 286.63, 8000.0}, {300.0, 10000.0, 325.0, 6000.0}, {440.0, 8000.0, 480.0, 8000.0},
   };
   for (const auto& c : cases) {
@@ -111,7 +112,8 @@ TEST_F(FramePassPurityTest, CloseTonesAreBothKept) {
               [&](int32_t t, const std::vector<TLSpectralPeak>& peaks) {
                 auto found = [&](double f, double a) {
                   for (const TLSpectralPeak& p : peaks) {
-                    if (std::fabs(p.frequency - f) < 2.0 && std::fabs(p.amplitude - a) <= 0.1 * a) return true;
+                    if (std::fabs(p.frequency - f) < 2.0 && std::fabs(p.amplitude - a) <= 0.1 * a)
+                      return true;
                   }
                   return false;
                 };

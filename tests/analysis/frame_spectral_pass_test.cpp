@@ -76,8 +76,8 @@ TEST_F(FramePassTest, NextBlockContinuesFromTheHandOver) {
   const auto x = MakeSignal(extra + 3 * blockSamples + g_TLAnalysis.jobSampleCount, 44100.0,
                             {Partial{10000.0, 440.0, 0.0, 0.2}});
   for (int block = 0; block < 2; ++block) {
-    TLLoadJobSamples(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb,
-                     block, block > 0);
+    TLLoadJobSamples(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
+                     block > 0);
     TLFramePass(&ctx_);
   }
   EXPECT_EQ(ctx_.previousPeakCount, Peaks(ctx_.firstFrame - 1).size());
@@ -92,8 +92,8 @@ TEST_F(FramePassTest, NextBlockContinuesFromTheHandOver) {
 // Loading the same job again and rerunning gives the same peaks: nothing of the first run leaks
 // into the second through the caches or the lists.
 TEST_F(FramePassTest, RerunOfTheSameJobIsIdentical) {
-  const std::vector<Partial> chord = {{6000.0, 261.63, 0.0, 0.1}, {5000.0, 329.63, 0.0, 0.2},
-                                      {4000.0, 392.0, 0.0, 0.3}};
+  const std::vector<Partial> chord = {
+      {6000.0, 261.63, 0.0, 0.1}, {5000.0, 329.63, 0.0, 0.2}, {4000.0, 392.0, 0.0, 0.3}};
   Run(chord, 50.0);
   std::vector<std::vector<TLSpectralPeak>> first;
   for (int32_t t = ctx_.firstFrame; t < ctx_.endFrame; ++t) first.push_back(Peaks(t));
@@ -147,7 +147,8 @@ TEST_F(FramePassTest, HumIsRemovedOnlyWhenSpreadOverTheBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int64_t end = c.firstThirdOnly ? FrameSample(ctx_.firstFrame + g_TLAnalysis.framesPerBlock / 3) : -1;
+    const int64_t end =
+        c.firstThirdOnly ? FrameSample(ctx_.firstFrame + g_TLAnalysis.framesPerBlock / 3) : -1;
     Run({Partial{100.0, c.humHz, 0.0, 0.0, 0, end}, Partial{5000.0, 660.0}});
     int humFrames = 0;
     for (int32_t t = ctx_.firstFrame; t < ctx_.endFrame; ++t) {

@@ -107,7 +107,8 @@ TEST_F(RegionsTest, BroadbandClickSetsTheNoiseLevel) {
   Build(x);
   const int bin500 = TLFrequencyToBin(500.0f);
   float during = 0.0f;
-  for (int32_t t = click - 4; t <= click + 2; ++t) during = std::max(during, TLSpectrumRow(&ctx_, 1, t)[bin500].level);
+  for (int32_t t = click - 4; t <= click + 2; ++t)
+    during = std::max(during, TLSpectrumRow(&ctx_, 1, t)[bin500].level);
   EXPECT_GT(during, 0.0f);
   EXPECT_EQ(TLSpectrumRow(&ctx_, 1, click - 12)[bin500].level, 0.0f);
   // The tables hold only noise levels now, each bin its own region, caches empty.
@@ -121,7 +122,8 @@ TEST(LowToneThresholds, FallFrom128To48) {
   EXPECT_DOUBLE_EQ(TLLowToneThresholds(100.0, 1.0).upper, 128.0);
   EXPECT_DOUBLE_EQ(TLLowToneThresholds(200.0, 2.0).upper, 96.0);
   EXPECT_NEAR(TLLowToneThresholds(100.0, 1.0).lower, 128.0 * std::pow(10.0, -1.5), 1e-9);
-  EXPECT_DOUBLE_EQ(TLLowToneThresholds(300.0, 1.0).lower, 48.0 * std::pow(10.0, -1.5) > 4.0 ? 48.0 * std::pow(10.0, -1.5) : 4.0);
+  EXPECT_DOUBLE_EQ(TLLowToneThresholds(300.0, 1.0).lower,
+                   48.0 * std::pow(10.0, -1.5) > 4.0 ? 48.0 * std::pow(10.0, -1.5) : 4.0);
 }
 
 class NoiseTableTest : public ::testing::Test {
@@ -144,7 +146,8 @@ TEST_F(NoiseTableTest, StrongSineStandsOutRawButNotAfterSmoothing) {
   TLBuildNoiseTable(&ctx_, true);
   const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
   const int32_t t = ctx_.firstFrame + 20;
-  const TLNoiseProbe* slots = ctx_.noise.data() + static_cast<size_t>(t - ctx_.firstFrame + m) * kTLNoiseSlots;
+  const TLNoiseProbe* slots =
+      ctx_.noise.data() + static_cast<size_t>(t - ctx_.firstFrame + m) * kTLNoiseSlots;
   const TLNoiseProbe& probe = slots[9];
   EXPECT_EQ(probe.frequency, freq);
   EXPECT_EQ(probe.valid, 1);

@@ -35,12 +35,9 @@ struct MeasureCase {
 
 TEST_F(SinusoidMeasureTest, MeasuresAmplitudePhaseAndEnergy) {
   const MeasureCase cases[] = {
-      {"steady full rate", 440.0, 0.0, -1, false},
-      {"steady full rate weighted", 440.0, 0.0, -1, true},
-      {"steady decimated band", 440.0, 0.0, -2, true},
-      {"steady high band", 7000.0, 0.0, -2, true},
-      {"gliding full rate", 440.0, 60.0, -1, true},
-      {"gliding decimated band", 440.0, 60.0, -2, true},
+      {"steady full rate", 440.0, 0.0, -1, false},     {"steady full rate weighted", 440.0, 0.0, -1, true},
+      {"steady decimated band", 440.0, 0.0, -2, true}, {"steady high band", 7000.0, 0.0, -2, true},
+      {"gliding full rate", 440.0, 60.0, -1, true},    {"gliding decimated band", 440.0, 60.0, -2, true},
       {"gliding low", 110.0, -20.0, -2, false},
   };
   const double rate = 44100.0;
@@ -78,7 +75,8 @@ TEST_F(SinusoidMeasureTest, ExplainedEnergyMatchesSignalEnergyForACleanSine) {
   probe.band = -1;
   TLMeasureSinusoid(ctx_.bank, 70, probe, false, false, false);
   double e0 = 0.0;
-  for (int32_t n = probe.segmentStart; n < probe.segmentEnd; ++n) e0 += double(ctx_.samples[n]) * ctx_.samples[n];
+  for (int32_t n = probe.segmentStart; n < probe.segmentEnd; ++n)
+    e0 += double(ctx_.samples[n]) * ctx_.samples[n];
   EXPECT_NEAR(probe.explainedEnergy / e0, 1.0, 1e-3);
 }
 
@@ -197,9 +195,9 @@ TEST_F(SinusoidMeasureTest, ConsecutiveFramesAddUpAndSubtractionCancels) {
   TLSubtractSinusoidFrame(ctx_.bank, frame, 440.0f, startPhase, 3000.0f);
   EXPECT_GT(std::fabs(before), 100.0f);
   EXPECT_NEAR(ctx_.bank.buffers[working][frame * hop + hop / 2], 0.0f, 3.0f);
-  EXPECT_EQ(ctx_.samples[frame * hop + hop / 2], before);  // the unprocessed samples stay
-  TLSubtractSinusoidFrame(ctx_.bank, frame, 0.0f, startPhase, 3000.0f);   // frequency 0: nothing
-  TLSubtractSinusoidFrame(ctx_.bank, frame, 440.0f, startPhase, 0.5f);    // level below 1: nothing
+  EXPECT_EQ(ctx_.samples[frame * hop + hop / 2], before);                // the unprocessed samples stay
+  TLSubtractSinusoidFrame(ctx_.bank, frame, 0.0f, startPhase, 3000.0f);  // frequency 0: nothing
+  TLSubtractSinusoidFrame(ctx_.bank, frame, 440.0f, startPhase, 0.5f);   // level below 1: nothing
   EXPECT_NEAR(ctx_.bank.buffers[working][frame * hop + hop / 2], 0.0f, 3.0f);
 }
 

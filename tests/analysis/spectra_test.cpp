@@ -107,9 +107,7 @@ TEST(Layouts, FollowTheSpectrumSizeAt44100) {
   EXPECT_EQ(g_TLAnalysis.hop, 512);
   EXPECT_EQ(g_TLAnalysis.spectrumSize, 2048);
   EXPECT_NEAR(g_TLAnalysis.binWidth, 10.7666, 1e-3);
-  const struct {
-    int type, window, transform;
-  } rows[] = {{0, 1024, 2048}, {1, 2048, 4096}, {2, 4096, 8192}};
+  const struct { int type, window, transform; } rows[] = {{0, 1024, 2048}, {1, 2048, 4096}, {2, 4096, 8192}};
   for (const auto& row : rows) {
     const TLSpectralLayout l = TLGetSpectralLayout(row.type);
     EXPECT_EQ(l.windowLength, row.window);
@@ -156,8 +154,8 @@ class FrameSpectraTest : public analysis_test::TrackContextTest {};
 // A sine gives one bin peak at its frequency (the strongest of the peaks folded onto its entry)
 // with a level near amplitude x N / 2, and the resolution-1 bin level around it.
 TEST_F(FrameSpectraTest, SineGivesOnePeakAtItsFrequency) {
-  const auto x = analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0,
-                                           {{10000.0, 1000.0}, {3000.0, 150.0}});
+  const auto x =
+      analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {{10000.0, 1000.0}, {3000.0, 150.0}});
   LoadSamples(x);
   const int32_t frame = ctx_.firstFrame + 3;
   TLComputeFrameSpectra(&ctx_, 0, static_cast<int64_t>(frame) * g_TLAnalysis.hop);

@@ -27,10 +27,10 @@
 #include "platform/messages.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
+#include "platform/wide_format.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-#include "platform/wide_format.h"
 
 namespace audio_test {
 
@@ -39,7 +39,10 @@ namespace fs = std::filesystem;
 // Little-endian bytes.
 class Bytes {
  public:
-  Bytes& U8(uint32_t v) { data_.push_back(static_cast<uint8_t>(v)); return *this; }
+  Bytes& U8(uint32_t v) {
+    data_.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
   Bytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
   Bytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
   Bytes& Id(const char* id) {
@@ -77,7 +80,8 @@ inline std::vector<uint8_t> FmtBody(uint16_t tag, uint16_t channels, uint32_t ra
 // A RIFF "WAVE" around the given sub-chunk bytes; the RIFF size is the sub-chunks' unless given.
 inline std::vector<uint8_t> Riff(const Bytes& chunks, int64_t claimedSize = -1) {
   Bytes b;
-  b.Id("RIFF").U32(claimedSize < 0 ? static_cast<uint32_t>(chunks.Size() + 4) : static_cast<uint32_t>(claimedSize));
+  b.Id("RIFF").U32(claimedSize < 0 ? static_cast<uint32_t>(chunks.Size() + 4)
+                                   : static_cast<uint32_t>(claimedSize));
   b.Id("WAVE").Raw(chunks.Data());
   return b.Data();
 }
@@ -91,7 +95,8 @@ inline std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples) {
 
 // A plain PCM WAV of `frames` frames whose sample (frame f, channel c) comes from `value`.
 template <typename ValueOf>
-std::vector<uint8_t> PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames, ValueOf value) {
+std::vector<uint8_t> PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames,
+                             ValueOf value) {
   Bytes data;
   for (uint32_t f = 0; f < frames; ++f) {
     for (uint16_t c = 0; c < channels; ++c) {

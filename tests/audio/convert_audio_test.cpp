@@ -1,10 +1,11 @@
 // Conversion of other audio files: AIFF and FLAC fixtures made here with libsndfile convert to
 // 44100 Hz stereo 16-bit WAVs of the 46-byte form; the extensible rewrite refuses each defect
 // with its status.
+#include "audio/convert_audio.h"
+
 #include <sndfile.h>
 #include <sys/resource.h>
 
-#include "audio/convert_audio.h"
 #include "audio_test_support.h"
 
 namespace {
@@ -27,7 +28,8 @@ fs::path MakeSoundFile(const std::string& name, int format, int rate, int channe
   std::vector<float> samples(static_cast<size_t>(frames) * channels);
   for (int f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) {
-      samples[static_cast<size_t>(f) * channels + c] = static_cast<float>(0.5 * std::sin(2 * M_PI * freqHz * f / rate));
+      samples[static_cast<size_t>(f) * channels + c] =
+          static_cast<float>(0.5 * std::sin(2 * M_PI * freqHz * f / rate));
     }
   }
   sf_writef_float(file, samples.data(), frames);

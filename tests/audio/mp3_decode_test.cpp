@@ -35,13 +35,15 @@ fs::path MakeMp3(const std::string& name, int channels, int rate, const std::str
   std::vector<short> samples(static_cast<size_t>(rate) * channels);
   for (int f = 0; f < rate; ++f) {
     for (int c = 0; c < channels; ++c) {
-      samples[static_cast<size_t>(f) * channels + c] = static_cast<short>(16384 * std::sin(2 * M_PI * 440.0 * f / rate));
+      samples[static_cast<size_t>(f) * channels + c] =
+          static_cast<short>(16384 * std::sin(2 * M_PI * 440.0 * f / rate));
     }
   }
   sf_writef_short(file, samples.data(), rate);
   sf_close(file);
   const fs::path mp3 = Folder() / (name + ".mp3");
-  const std::string command = "lame --quiet -b 128 " + options + " '" + wav.string() + "' '" + mp3.string() + "'";
+  const std::string command =
+      "lame --quiet -b 128 " + options + " '" + wav.string() + "' '" + mp3.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
   return mp3;
 }
@@ -126,7 +128,8 @@ TEST_F(Mp3DecodeTest, WithoutTheLibraryTheNotAvailablePathRuns) {
   EXPECT_EQ(TLLoadMpg123(), -1);
   const auto source = WriteFile("any.mp3", std::vector<uint8_t>(64, 0xFF));
   const fs::path target = Folder() / "any.wav";
-  EXPECT_EQ(TLDecodeMp3ToWav(Wide(source).c_str(), Wide(target).c_str(), true, -1.0f, -1.0f), kTLMp3NotAvailable);
+  EXPECT_EQ(TLDecodeMp3ToWav(Wide(source).c_str(), Wide(target).c_str(), true, -1.0f, -1.0f),
+            kTLMp3NotAvailable);
   EXPECT_FALSE(fs::exists(target));
   const auto alerts = host::ui::Headless_Alerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -152,7 +155,8 @@ TEST_F(Mp3DecodeTest, UndecodableBytesAreAFailureNotASuccess) {
 TEST_F(Mp3DecodeTest, AMissingSourceIsReported) {
   if (!HaveMpg123()) GTEST_SKIP() << "libmpg123 is not installed";
   const fs::path target = Folder() / "none.wav";
-  EXPECT_EQ(TLDecodeMp3ToWav(u"/nonexistent/none.mp3", Wide(target).c_str(), true, -1.0f, -1.0f), kTLMp3CannotOpen);
+  EXPECT_EQ(TLDecodeMp3ToWav(u"/nonexistent/none.mp3", Wide(target).c_str(), true, -1.0f, -1.0f),
+            kTLMp3CannotOpen);
   const auto texts = AlertTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], KeyText("ER_TLOpeningErrOnMac"));

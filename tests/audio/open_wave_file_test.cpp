@@ -30,8 +30,8 @@ struct FormatCase {
 };
 
 TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
-  const std::vector<FormatCase> cases = {{2, 44100, 16}, {1, 44100, 16}, {2, 48000, 16},
-                                         {1, 48000, 24}, {2, 44100, 24}};
+  const std::vector<FormatCase> cases = {
+      {2, 44100, 16}, {1, 44100, 16}, {2, 48000, 16}, {1, 48000, 24}, {2, 44100, 24}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.rate << " Hz " << c.bits << " bit");
     ResetAll();
@@ -40,9 +40,10 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
     const uint32_t frames = c.rate * 3 / 2;  // 1.5 s
     const std::string name = "open_" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + "_" +
                              std::to_string(c.bits) + ".wav";
-    const auto path = WriteFile(name, PcmWave(c.channels, c.rate, c.bits, frames, [](uint32_t f, uint16_t ch) {
-                                  return static_cast<int32_t>((f * 37 + ch * 1000) % 20000) - 10000;
-                                }));
+    const auto path =
+        WriteFile(name, PcmWave(c.channels, c.rate, c.bits, frames, [](uint32_t f, uint16_t ch) {
+                    return static_cast<int32_t>((f * 37 + ch * 1000) % 20000) - 10000;
+                  }));
     Open(path);
     EXPECT_TRUE(AlertTexts().empty());
 
@@ -59,7 +60,8 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
     EXPECT_NE(Track().flags & kTLTrackFlagSequence, 0);
 
     const int32_t blockSamples = TLGetBlockSamples();
-    EXPECT_EQ(g_TLAnalysisStandIn.postedBlocks, static_cast<int32_t>((frames + blockSamples - 1) / blockSamples));
+    EXPECT_EQ(g_TLAnalysisStandIn.postedBlocks,
+              static_cast<int32_t>((frames + blockSamples - 1) / blockSamples));
     EXPECT_TRUE(g_TLAnalysisStandIn.joined);
     EXPECT_TRUE(g_TLAnalysisStandIn.finished);
     EXPECT_EQ(TLOpeningFile.load(), 0);
@@ -83,8 +85,8 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
 
 TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
   // Left and right chosen so that the halves round away from zero: (-3 + 0) -> -2, (3 + 0) -> 2.
-  const std::vector<std::pair<int16_t, int16_t>> pairs = {{-3, 0}, {3, 0}, {-32768, -32768}, {32767, 32767},
-                                                          {100, -101}, {7, 8}};
+  const std::vector<std::pair<int16_t, int16_t>> pairs = {{-3, 0},        {3, 0},      {-32768, -32768},
+                                                          {32767, 32767}, {100, -101}, {7, 8}};
   const uint32_t frames = 44100;
   const auto path = WriteFile("mean.wav", PcmWave(2, 44100, 16, frames, [&](uint32_t f, uint16_t ch) {
                                 const auto& pair = pairs[f % pairs.size()];
@@ -117,10 +119,16 @@ TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TLStandInLogCopy();
-  const std::vector<std::string> steps = {"TLCheckNewFrames(finish)", "TLFreePartialTables", "TLPurifyTrackNotes",
-                                          "TLResetNotePartSlots", "TLStartInstrumentFingerprints",
-                                          "TLDetectRhythm", "TLResetInstrumentNoteCounts", "HideInputMeter",
-                                          "AutoSaveProject", "UpdateWaveviewScrollbars"};
+  const std::vector<std::string> steps = {"TLCheckNewFrames(finish)",
+                                          "TLFreePartialTables",
+                                          "TLPurifyTrackNotes",
+                                          "TLResetNotePartSlots",
+                                          "TLStartInstrumentFingerprints",
+                                          "TLDetectRhythm",
+                                          "TLResetInstrumentNoteCounts",
+                                          "HideInputMeter",
+                                          "AutoSaveProject",
+                                          "UpdateWaveviewScrollbars"};
   size_t at = 0;
   for (const std::string& entry : log) {
     if (at < steps.size() && entry == steps[at]) ++at;
@@ -160,8 +168,10 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
       {"channels17", withoutFact(FmtBody(1, 17, 44100, 16)), "ER_TLchannelerror"},
       {"adpcm", withFact(FmtBody(2, 1, 44100, 4)), "ER_TLwaveunsupported"},
       {"tag2_16bit", withFact(FmtBody(2, 1, 44100, 16)), "ER_TLformaterror"},
-      {"extensible_fact", withFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))), "ER_TLformaterror"},
-      {"extensible_no_fact", withoutFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))), "ER_TLwaveunsupported"},
+      {"extensible_fact", withFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))),
+       "ER_TLformaterror"},
+      {"extensible_no_fact", withoutFact(FmtBody(0xFFFE, 2, 44100, 16, 22, std::vector<uint8_t>(22, 0))),
+       "ER_TLwaveunsupported"},
       {"not_wave", {'j', 'u', 'n', 'k'}, "ER_TLwaveunsupported"},
   };
   for (const Refusal& r : refusals) {
@@ -272,7 +282,8 @@ TEST_F(OpenWaveFileTest, RipCheckAndFormatCodes) {
     uint16_t bits;
     uint16_t channels;
   };
-  for (const Code& c : {Code{0, 48000, 8, 1}, Code{7, 44100, 16, 2}, Code{18, 8000, 8, 2}, Code{13, 11025, 16, 1}}) {
+  for (const Code& c :
+       {Code{0, 48000, 8, 1}, Code{7, 44100, 16, 2}, Code{18, 8000, 8, 2}, Code{13, 11025, 16, 1}}) {
     TLWaveFormat format{};
     TLSetWaveFormatFromCode(c.code, &format);
     EXPECT_EQ(format.sampleRate, c.rate) << c.code;
@@ -286,8 +297,10 @@ TEST_F(OpenWaveFileTest, RipCheckAndFormatCodes) {
 TEST_F(OpenWaveFileTest, AnOpenWhileTheLastTaskIsStillEndingIsRefused) {
   // The task clears TLOpeningFile before its autosave; an open accepted in that window would take
   // over the ending task's handle, power hold and format while it still runs.
-  const auto first = WriteFile("ending.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
-  const auto second = WriteFile("next.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
+  const auto first =
+      WriteFile("ending.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
+  const auto second =
+      WriteFile("next.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
   AutoSaveFlag = 1;
   std::atomic<bool> inTail{false};
   std::atomic<bool> release{false};

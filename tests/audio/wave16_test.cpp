@@ -60,7 +60,11 @@ TEST_F(Wave16Test, CopiesEveryWidthIntoA44ByteWaveThatLibsndfileReads) {
   const std::vector<CopyCase> cases = {
       {"u8", 1, 8, {0x00, 0xFF, 0x80, 0x81}, {-32768, 32512, 0, 256}},
       {"s24", 1, 24, {0x80, 0x34, 0x12, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0, 0, 0}, {0x1234, -32768, -1, 0}},
-      {"s32", 1, 32, {0, 0, 0x34, 0x12, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F}, {0x1234, -32768, 0, 32767}},
+      {"s32",
+       1,
+       32,
+       {0, 0, 0x34, 0x12, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F},
+       {0x1234, -32768, 0, 32767}},
       {"float", 3, 32, FloatBytes({1.0f, -0.5f, 0.25f, -1.0f}), {32767, -16384, 8192, -32767}},
   };
   for (const CopyCase& c : cases) {
@@ -103,7 +107,9 @@ TEST_F(Wave16Test, ACraftedFactCountNeverReadsPastTheData) {
   Bytes chunks;
   chunks.Chunk("fmt ", FmtBody(1, 1, 8000, 24))
       .Chunk("fact", Bytes().U32(100000).Data())
-      .Id("data").U32(4000000).Raw({0, 1, 0, 0, 2, 0});
+      .Id("data")
+      .U32(4000000)
+      .Raw({0, 1, 0, 0, 2, 0});
   const auto source = WriteFile("crafted.wav", Riff(chunks, 4 + 24 + 12 + 8 + 4000000));
   TLWaveReader reader{};
   ASSERT_EQ(TLOpenWaveReader(&reader, Wide(source).c_str()), 0);
@@ -123,16 +129,16 @@ TEST_F(Wave16Test, RefusesWhatItCannotConvert) {
     std::vector<uint8_t> fmt;
   };
   const std::vector<Refusal> refusals = {
-      {"zero_channels", FmtBody(1, 0, 8000, 24)},
-      {"adpcm", FmtBody(2, 1, 8000, 8)},
-      {"float64", FmtBody(3, 1, 8000, 64)},
-      {"float16", FmtBody(3, 1, 8000, 16)},
+      {"zero_channels", FmtBody(1, 0, 8000, 24)}, {"adpcm", FmtBody(2, 1, 8000, 8)},
+      {"float64", FmtBody(3, 1, 8000, 64)},       {"float16", FmtBody(3, 1, 8000, 16)},
       {"bits12", FmtBody(1, 1, 8000, 12)},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     Bytes chunks;
-    chunks.Chunk("fmt ", r.fmt).Chunk("fact", Bytes().U32(2).Data()).Chunk("data", std::vector<uint8_t>(16, 0));
+    chunks.Chunk("fmt ", r.fmt)
+        .Chunk("fact", Bytes().U32(2).Data())
+        .Chunk("data", std::vector<uint8_t>(16, 0));
     const auto source = WriteFile(std::string(r.name) + ".wav", Riff(chunks));
     TLWaveReader reader{};
     ASSERT_EQ(TLOpenWaveReader(&reader, Wide(source).c_str()), 0);

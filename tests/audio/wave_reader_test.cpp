@@ -12,7 +12,7 @@ struct ReaderCase {
   const char* name;
   std::vector<uint8_t> bytes;
   int code;
-  uint32_t dataSize;    // checked when the code is 0
+  uint32_t dataSize;  // checked when the code is 0
   uint32_t sampleCount;
   uint32_t factPosition;
   uint16_t extraSize;
@@ -93,7 +93,8 @@ std::vector<ReaderCase> Cases() {
     cases.push_back({"short_fmt", Riff(c, 100), kTLWaveCannotOpen, 0, 0, 0, 0});
   }
   {  // Not a WAVE at all.
-    cases.push_back({"not_riff", {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0}, kTLWaveCannotOpen, 0, 0, 0, 0});
+    cases.push_back(
+        {"not_riff", {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0}, kTLWaveCannotOpen, 0, 0, 0, 0});
   }
   {  // No "data": opens empty.
     Bytes c;
@@ -139,7 +140,9 @@ TEST_F(WaveReaderTest, MissingFileAndNoReader) {
 TEST_F(WaveReaderTest, ReadableFramesAreBoundedByTheData) {
   // "fact" claims a million frames, the data holds 5.
   Bytes c;
-  c.Chunk("fmt ", FmtBody(1, 1, 44100, 16)).Chunk("fact", Bytes().U32(1000000).Data()).Chunk("data", Data(10));
+  c.Chunk("fmt ", FmtBody(1, 1, 44100, 16))
+      .Chunk("fact", Bytes().U32(1000000).Data())
+      .Chunk("data", Data(10));
   const auto path = WriteFile("fact_lies.wav", Riff(c));
   TLWaveReader reader{};
   ASSERT_EQ(TLOpenWaveReader(&reader, Wide(path).c_str()), 0);

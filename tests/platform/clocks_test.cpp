@@ -76,8 +76,8 @@ TEST(CpuTopologyTest, ProcessorListsAreParsedOrRefused) {
       {"0-3,8,10-11\n", std::vector<int>{0, 1, 2, 3, 8, 10, 11}},
       {"", std::nullopt},
       {"\n", std::nullopt},
-      {"3-1", std::nullopt},         // reversed range
-      {"0,,1", std::nullopt},        // empty item
+      {"3-1", std::nullopt},   // reversed range
+      {"0,,1", std::nullopt},  // empty item
       {"0-", std::nullopt},
       {"-1", std::nullopt},
       {"x", std::nullopt},

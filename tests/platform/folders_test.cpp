@@ -16,8 +16,8 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "platform/folder_tree_expectations.h"
 #include "platform/files.h"
+#include "platform/folder_tree_expectations.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 

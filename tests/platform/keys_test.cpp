@@ -1,8 +1,8 @@
+#include "platform/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-
-#include "platform/keys.h"
 
 namespace {
 
@@ -29,15 +29,15 @@ TEST_F(KeyTest, KeysAreReadFromTheStateMapAndControlFollowsCommand) {
       {{}, kKeyShift, false, false},
       {{kKeyShift}, kKeyShift, false, true},
       {{kKeyShift}, kKeyOption, false, false},
-      {{kKeyCommand}, kKeyControl, false, true},   // Control is answered by Command
-      {{kKeyCommand}, kKeyControl, true, false},   // unless the real key is asked for
+      {{kKeyCommand}, kKeyControl, false, true},  // Control is answered by Command
+      {{kKeyCommand}, kKeyControl, true, false},  // unless the real key is asked for
       {{kKeyControl}, kKeyControl, false, false},
       {{kKeyControl}, kKeyControl, true, true},
       {{0, 127}, 0, true, true},
       {{0, 127}, 127, true, true},
-      {{0, 127}, 128, true, false},                // outside the map
+      {{0, 127}, 128, true, false},  // outside the map
       {{0, 127}, -1, true, false},
-      {{200}, 200, true, false},                   // never recorded
+      {{200}, 200, true, false},  // never recorded
   };
   for (const Case& c : cases) {
     Hold(c.held);

@@ -1,3 +1,5 @@
+#include "host/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "host/clock.h"
-#include "host/main_loop.h"
 #include "platform/tasks.h"
 
 namespace {

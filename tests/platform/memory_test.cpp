@@ -1,9 +1,10 @@
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "host/ui.h"
-#include "platform/memory.h"
 #include "platform/messages.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/null_events.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/messages.h"
-#include "platform/null_events.h"
 #include "platform/wide_format.h"
 
 namespace {
@@ -106,9 +107,9 @@ TEST_F(NullEventTest, DispatchMatchesWindowsAndIconsAgainstTheWildcards) {
     const char* calls;
   };
   const Case cases[] = {
-      {99, 99, "W"},   // the timer's dispatch does not reach item 5
+      {99, 99, "W"},  // the timer's dispatch does not reach item 5
       {99, 5, "W5"},
-      {11, 5, "W5"},   // entries hold the wildcard window, so any window matches
+      {11, 5, "W5"},  // entries hold the wildcard window, so any window matches
       {11, 6, "W"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "platform/tasks.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -8,8 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-
-#include "platform/tasks.h"
 
 namespace {
 
@@ -110,7 +110,9 @@ TEST(TaskWeightTest, HeavierTasksAreNeverNicer) {
 TEST(SemaphoreTest, CountsToOneAndTimesOut) {
   SemaphoreHandle slot = nullptr;
   TaskHandle handle;
-  ASSERT_EQ(Task_Create(&handle, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal), 0);
+  ASSERT_EQ(Task_Create(
+                &handle, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal),
+            0);
   ASSERT_NE(slot, nullptr);
 
   EXPECT_EQ(Task_WaitSemaphore(slot, 0), kWaitTimeout);
@@ -135,7 +137,9 @@ TEST(SemaphoreTest, CountsToOneAndTimesOut) {
 TEST(SemaphoreTest, UnboundedWaitEndsWhenAnotherTaskSignals) {
   SemaphoreHandle slot = nullptr;
   TaskHandle owner;
-  ASSERT_EQ(Task_Create(&owner, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal), 0);
+  ASSERT_EQ(Task_Create(
+                &owner, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal),
+            0);
   TaskHandle signaller;
   ASSERT_EQ(Task_Create(
                 &signaller,
@@ -154,9 +158,13 @@ TEST(SemaphoreTest, SemaphoreSlotIsSharedByTasksOfOneKind) {
   SemaphoreHandle slot = nullptr;
   TaskHandle first;
   TaskHandle second;
-  ASSERT_EQ(Task_Create(&first, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal), 0);
+  ASSERT_EQ(Task_Create(
+                &first, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal),
+            0);
   SemaphoreHandle made = slot;
-  ASSERT_EQ(Task_Create(&second, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal), 0);
+  ASSERT_EQ(Task_Create(
+                &second, [](void*) { return 0; }, nullptr, &slot, 1, kTaskWeightNormal),
+            0);
   EXPECT_EQ(slot, made);
   Task_DeleteSemaphore(&second);
   EXPECT_EQ(slot, nullptr);

@@ -1,3 +1,5 @@
+#include "platform/timers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
-#include "platform/timers.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include "rhythm/bar_content.h"
+
 #include <gtest/gtest.h>
 
-#include "rhythm/bar_content.h"
 #include "rhythm/metre_template.h"
 #include "rhythm/notation_elements.h"
 #include "rhythm_test_track.h"

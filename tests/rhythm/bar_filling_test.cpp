@@ -133,16 +133,14 @@ TEST_F(BarFillingTest, NoteHeldOverSeveralBars) {
   EXPECT_TRUE(GetScoreBuilder()->Bar(5)->Elements().empty());
   // Stored notation is read back bar by bar.
   EXPECT_EQ(GetScoreBuilder()->Reset(), 6u);
-  EXPECT_EQ(Lines(*GetScoreBuilder()->Bar(3)), (std::vector<std::string>{"n0 001    <0,0>  "}));  // read back: closed
+  EXPECT_EQ(Lines(*GetScoreBuilder()->Bar(3)),
+            (std::vector<std::string>{"n0 001    <0,0>  "}));  // read back: closed
 }
 
 TEST_F(BarFillingTest, BeamsBetweenShortNotes) {
   SetGrid(4, 4, 1, kBar);
   // Two eighths in beat 1, then two eighths across beats 2 and 3.
-  SetNotes({{At(0, 0), At(0, 4)},
-            {At(0, 4), At(0, 8)},
-            {At(0, 12), At(0, 16)},
-            {At(0, 16), At(0, 20)}});
+  SetNotes({{At(0, 0), At(0, 4)}, {At(0, 4), At(0, 8)}, {At(0, 12), At(0, 16)}, {At(0, 16), At(0, 20)}});
   EXPECT_EQ(FillOne(0), (std::vector<std::string>{
                             "n0 008   <_ <0,4>  ",
                             "n1 008   _> <4,4>  ",
@@ -174,9 +172,9 @@ TEST_F(BarFillingTest, NeighbourBeamsNeedMatchingValues) {
   auto firstEighth = make(0, {0, 4}, plain);
   EXPECT_FALSE(CanBeamNeighbours(*tupletEighth, *plainEighth));  // tuplet next to plain
   EXPECT_TRUE(CanBeamNeighbours(*firstEighth, *plainEighth));
-  EXPECT_FALSE(CanBeamNeighbours(*plainEighth, *quarter));       // a quarter is never beamed
-  EXPECT_FALSE(CanBeamNeighbours(*firstEighth, *otherVoice));    // another voice
-  EXPECT_FALSE(CanBeamNeighbours(*firstEighth, *quarter));       // not adjacent
+  EXPECT_FALSE(CanBeamNeighbours(*plainEighth, *quarter));     // a quarter is never beamed
+  EXPECT_FALSE(CanBeamNeighbours(*firstEighth, *otherVoice));  // another voice
+  EXPECT_FALSE(CanBeamNeighbours(*firstEighth, *quarter));     // not adjacent
 }
 
 TEST_F(BarFillingTest, TripletGroupInFourFour) {
@@ -205,7 +203,8 @@ TEST_F(BarFillingTest, TripletGroupInFourFour) {
   EXPECT_EQ(first.Part(0).tupletNormal, 2);
   EXPECT_EQ(first.Part(0).tupletActual, 3);
   EXPECT_EQ(first.Part(0).tupletPosition, 0);
-  const INote& last = static_cast<const INote&>(**std::next(GetScoreBuilder()->Bar(0)->Elements().begin(), 2));
+  const INote& last =
+      static_cast<const INote&>(**std::next(GetScoreBuilder()->Bar(0)->Elements().begin(), 2));
   EXPECT_EQ(last.Part(0).tupletPosition, 2);
 }
 
@@ -215,9 +214,8 @@ TEST_F(BarFillingTest, TupletGroupsPerMetre) {
     uint32_t units, groupUnits, normal, actual;
     uint8_t unitCode;
   } cases[] = {
-      {2, 4, 8, 12, 2, 3, 4},   {3, 4, 8, 12, 2, 3, 4},  {4, 4, 8, 12, 2, 3, 4},
-      {2, 2, 16, 24, 2, 3, 5},  {6, 8, 12, 8, 3, 2, 4},  {9, 8, 12, 8, 3, 2, 4},
-      {12, 8, 12, 8, 3, 2, 4},
+      {2, 4, 8, 12, 2, 3, 4}, {3, 4, 8, 12, 2, 3, 4}, {4, 4, 8, 12, 2, 3, 4},  {2, 2, 16, 24, 2, 3, 5},
+      {6, 8, 12, 8, 3, 2, 4}, {9, 8, 12, 8, 3, 2, 4}, {12, 8, 12, 8, 3, 2, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << "/" << c.d);
@@ -226,8 +224,7 @@ TEST_F(BarFillingTest, TupletGroupsPerMetre) {
     SetNotes({{0.0f, 0.1f, 60, 0, 0, 0x18}});
     CMetreTree tree(Metre(), 32);
     ASSERT_TRUE(GetMetreTemplate()->RaiseDepth(Metre(), tree.Depth()));
-    CBarFiller filler(Metre(), BarTimes::Of(0),
-                      static_cast<int32_t>(GetMetreTemplate()->UnitsPerWhole()));
+    CBarFiller filler(Metre(), BarTimes::Of(0), static_cast<int32_t>(GetMetreTemplate()->UnitsPerWhole()));
     std::unique_ptr<BarContent> group = filler.MakeContent(0, true);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->Units(), c.units);
@@ -254,13 +251,10 @@ TEST_F(BarFillingTest, DupletGroupInSixEight) {
 
 TEST_F(BarFillingTest, DupletsAndDottedValuesInSixEight) {
   SetGrid(6, 8, 1, kBar);  // 24 units, a unit is a 32nd; the beat (1 s) a dotted quarter
-  SetNotes({{0.0f, 0.5f, 60, 0, 0, 0x18},
-            {0.5f, 1.0f, 62, 0, 0, 0x10},
-            {1.0f, 1.5f, 64},
-            {1.5f, 2.0f, 65}});
+  SetNotes({{0.0f, 0.5f, 60, 0, 0, 0x18}, {0.5f, 1.0f, 62, 0, 0, 0x10}, {1.0f, 1.5f, 64}, {1.5f, 2.0f, 65}});
   const std::vector<std::string> lines = FillOne(0);
   ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
-  EXPECT_EQ(lines[0], "n0 008   <_ <0,4>  ");   // duplet eighths, beamed
+  EXPECT_EQ(lines[0], "n0 008   <_ <0,4>  ");  // duplet eighths, beamed
   EXPECT_EQ(lines[1], "n1 008   _> <4,4>  ");
   EXPECT_EQ(lines[2], "n2 008.  <_ <12,6>  ");  // two dotted eighths in the second beat,
   EXPECT_EQ(lines[3], "n3 008.  _> <18,6>  ");  // beamed

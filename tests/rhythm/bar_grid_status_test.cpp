@@ -1,6 +1,7 @@
+#include "rhythm/bar_grid_status.h"
+
 #include <gtest/gtest.h>
 
-#include "rhythm/bar_grid_status.h"
 #include "rhythm_test_track.h"
 
 namespace {
@@ -13,8 +14,8 @@ TEST_F(BarGridStatusTest, TimeToBarAndBack) {
   const struct {
     float time;
     uint32_t bar;
-  } cases[] = {{0.0f, 0}, {2.0f, 0}, {2.00005f, 0}, {2.0002f, 1}, {7.99995f, 3},
-               {8.0f, 3}, {9.0f, 4}, {50.0f, 4}};
+  } cases[] = {{0.0f, 0},     {2.0f, 0}, {2.00005f, 0}, {2.0002f, 1},
+               {7.99995f, 3}, {8.0f, 3}, {9.0f, 4},     {50.0f, 4}};
   for (const auto& c : cases) EXPECT_EQ(TimeToBar(c.time), c.bar) << c.time;
   EXPECT_FLOAT_EQ(BarStartTime(0), 0.5f);
   EXPECT_FLOAT_EQ(BarStartTime(3), 6.0f);

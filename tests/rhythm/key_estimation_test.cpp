@@ -1,9 +1,10 @@
+#include "rhythm/key_estimation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "rhythm/key_estimation.h"
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
 
@@ -126,8 +127,8 @@ TEST_F(KeyEstimationTest, TrackKeysFollowIntervals) {
   const int8_t intervals[2] = {2, -3};
   int8_t keys[2] = {99, 99};
   EstimateTrackKeys(intervals, keys, -1, -1.0, -1.0);
-  EXPECT_EQ(keys[0], 2);   // C up a tone: D major
-  EXPECT_EQ(keys[1], 3);   // C down a minor third: A major
+  EXPECT_EQ(keys[0], 2);  // C up a tone: D major
+  EXPECT_EQ(keys[1], 3);  // C down a minor third: A major
   int8_t one = 99;
   EstimateTrackKeys(intervals, &one, 1, -1.0, -1.0);
   EXPECT_EQ(one, 3);
@@ -144,9 +145,9 @@ TEST_F(KeyEstimationTest, ShiftKeySignatureTable) {
     bool down;
     int result;
   } cases[] = {
-      {0, 2, false, 2},   {0, 1, false, -5}, {0, -1, false, 5}, {6, 0, false, 6},
-      {2, 4, false, -6},  {1, 4, false, 5},  {-3, -2, false, 7}, {6, 12, false, -6},
-      {0, 2, true, -2},   {0, 7, false, 1},  {5, 1, false, 0},   {7, 5, false, -6},
+      {0, 2, false, 2},  {0, 1, false, -5}, {0, -1, false, 5},  {6, 0, false, 6},
+      {2, 4, false, -6}, {1, 4, false, 5},  {-3, -2, false, 7}, {6, 12, false, -6},
+      {0, 2, true, -2},  {0, 7, false, 1},  {5, 1, false, 0},   {7, 5, false, -6},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShiftKeySignature(c.key, c.interval, c.down), c.result)

@@ -1,9 +1,10 @@
+#include "rhythm/metre_template.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "rhythm/metre_template.h"
 #include "rhythm/metre_tree.h"
 #include "rhythm/notation_elements.h"
 #include "rhythm/rhythm_globals.h"
@@ -39,12 +40,11 @@ TEST_F(MetreTemplateTest, UnitsPerMetreAndDepth) {
     int n, d, depth;
     uint32_t perWhole, perBar, beat;
   } cases[] = {
-      {2, 2, 4, 16, 16, 8},   {2, 2, 5, 32, 32, 16},  {3, 2, 4, 16, 24, 8},
-      {4, 2, 4, 8, 16, 4},    {2, 4, 4, 32, 16, 8},   {2, 4, 5, 32, 16, 8},
-      {3, 4, 4, 32, 24, 8},   {4, 4, 4, 16, 16, 4},   {4, 4, 5, 32, 32, 8},
-      {6, 4, 4, 16, 24, 12},  {9, 4, 5, 32, 72, 24},  {12, 4, 4, 8, 24, 6},
-      {3, 8, 4, 32, 12, 4},   {6, 8, 4, 32, 24, 12},  {9, 8, 4, 32, 36, 12},
-      {12, 8, 4, 16, 24, 6},  {12, 8, 5, 32, 48, 12},
+      {2, 2, 4, 16, 16, 8},   {2, 2, 5, 32, 32, 16}, {3, 2, 4, 16, 24, 8},  {4, 2, 4, 8, 16, 4},
+      {2, 4, 4, 32, 16, 8},   {2, 4, 5, 32, 16, 8},  {3, 4, 4, 32, 24, 8},  {4, 4, 4, 16, 16, 4},
+      {4, 4, 5, 32, 32, 8},   {6, 4, 4, 16, 24, 12}, {9, 4, 5, 32, 72, 24}, {12, 4, 4, 8, 24, 6},
+      {3, 8, 4, 32, 12, 4},   {6, 8, 4, 32, 24, 12}, {9, 8, 4, 32, 36, 12}, {12, 8, 4, 16, 24, 6},
+      {12, 8, 5, 32, 48, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << "/" << c.d << " depth " << c.depth);
@@ -60,11 +60,9 @@ TEST_F(MetreTemplateTest, LevelsAndRanges) {
     int n, d;
     std::vector<uint32_t> cells;
   } cases[] = {
-      {4, 4, {16, 8, 4, 2, 1}},
-      {3, 4, {24, 8, 4, 2, 1}},
+      {4, 4, {16, 8, 4, 2, 1}},   {3, 4, {24, 8, 4, 2, 1}},
       {3, 8, {12, 4, 2, 1, 0}},  // the 32-unit limit leaves a last level of empty cells
-      {6, 8, {24, 12, 4, 2, 1}},
-      {9, 8, {36, 12, 4, 2, 1}},
+      {6, 8, {24, 12, 4, 2, 1}},  {9, 8, {36, 12, 4, 2, 1}},
       {12, 8, {24, 12, 6, 2, 1}},
   };
   for (const auto& c : cases) {
@@ -127,9 +125,8 @@ TEST_F(MetreTemplateTest, BarRestsAndFullBars) {
     const char* barRest;
     const char* fullBar;
   } cases[] = {
-      {4, 4, 5, "7/0", "7/0"}, {3, 4, 4, "7/0", "7/0"}, {2, 2, 5, "7/0", "7/0"},
-      {6, 8, 4, "7/0", "6/1"}, {2, 4, 4, "6/0", "7/0"}, {3, 8, 4, "6/0", "7/0"},
-      {9, 8, 4, "", "7/0"},    {12, 8, 4, "", "7/0"},
+      {4, 4, 5, "7/0", "7/0"}, {3, 4, 4, "7/0", "7/0"}, {2, 2, 5, "7/0", "7/0"}, {6, 8, 4, "7/0", "6/1"},
+      {2, 4, 4, "6/0", "7/0"}, {3, 8, 4, "6/0", "7/0"}, {9, 8, 4, "", "7/0"},    {12, 8, 4, "", "7/0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << "/" << c.d);
@@ -153,11 +150,11 @@ TEST_F(MetreTemplateTest, GridSplitAndMerges) {
     bool rest;
     std::vector<UnitSpan> pieces;
   } cases[] = {
-      {{0, 3}, false, {{0, 3}}},            // eighth + 16th merged into a dotted eighth
-      {{1, 3}, false, {{1, 3}}},            // 16th + eighth, a doubling run, merged
-      {{1, 3}, true, {{1, 1}, {2, 2}}},     // rests merge halving runs only
-      {{2, 4}, false, {{2, 4}}},            // two eighths inside the half bar: a quarter
-      {{6, 4}, false, {{6, 2}, {8, 2}}},    // across the middle of the bar: stay tied
+      {{0, 3}, false, {{0, 3}}},          // eighth + 16th merged into a dotted eighth
+      {{1, 3}, false, {{1, 3}}},          // 16th + eighth, a doubling run, merged
+      {{1, 3}, true, {{1, 1}, {2, 2}}},   // rests merge halving runs only
+      {{2, 4}, false, {{2, 4}}},          // two eighths inside the half bar: a quarter
+      {{6, 4}, false, {{6, 2}, {8, 2}}},  // across the middle of the bar: stay tied
       {{0, 16}, false, {{0, 16}}},
   };
   for (const auto& c : cases) {
@@ -210,28 +207,28 @@ TEST_F(MetreTemplateTest, SpellsNotesAndRestsPerMetre) {
       // 2/4: 16 units, 32nds.
       {2, 4, 0, 16, "6/0", "7/0"},
       {2, 4, 0, 12, "5/1", "5/0 4/0"},
-      {2, 4, 4, 8, "5/0", "4/0 4/0"},       // offbeat quarter; rests stay on the beat grid
+      {2, 4, 4, 8, "5/0", "4/0 4/0"},      // offbeat quarter; rests stay on the beat grid
       {2, 4, 6, 4, "3/0~3/0", "3/0 3/0"},  // an eighth across the beat: tied 16ths
       // 3/4: 24 units.
       {3, 4, 0, 24, "6/1", "7/0"},
       {3, 4, 0, 16, "6/0", "5/0 5/0"},
-      {3, 4, 8, 16, "6/0", "5/0 5/0"},     // the two beats merge inside the bar
-      {3, 4, 4, 8, "5/0", "4/0 4/0"},      // syncopated quarter
+      {3, 4, 8, 16, "6/0", "5/0 5/0"},  // the two beats merge inside the bar
+      {3, 4, 4, 8, "5/0", "4/0 4/0"},   // syncopated quarter
       // 4/4: 32 units.
       {4, 4, 0, 32, "7/0", "7/0"},
       {4, 4, 0, 24, "6/1", "6/0 5/0"},
-      {4, 4, 8, 16, "6/0", "5/0 5/0"},     // a half across the middle of the bar
+      {4, 4, 8, 16, "6/0", "5/0 5/0"},  // a half across the middle of the bar
       {4, 4, 0, 12, "5/1", "5/0 4/0"},
-      {4, 4, 4, 12, "5/1", "4/0 5/0"},     // eighth + quarter merge: a dotted quarter
-      {4, 4, 12, 8, "4/0~4/0", "4/0 4/0"}, // eighths across the middle stay tied
+      {4, 4, 4, 12, "5/1", "4/0 5/0"},      // eighth + quarter merge: a dotted quarter
+      {4, 4, 12, 8, "4/0~4/0", "4/0 4/0"},  // eighths across the middle stay tied
       // 2/2: 32 units, beat a half.
       {2, 2, 0, 32, "7/0", "7/0"},
       {2, 2, 8, 16, "6/0", "5/0 5/0"},
-      {2, 2, 12, 8, "4/0~4/0", "4/0 4/0"}, // across the half-note beat
+      {2, 2, 12, 8, "4/0~4/0", "4/0 4/0"},  // across the half-note beat
       // 6/8: 24 units, beat a dotted quarter.
       {6, 8, 0, 24, "6/1", "6/1"},
       {6, 8, 0, 12, "5/1", "5/1"},
-      {6, 8, 0, 8, "5/0", "4/0 4/0"},     // notes merge equal neighbours, rests do not
+      {6, 8, 0, 8, "5/0", "4/0 4/0"},  // notes merge equal neighbours, rests do not
       {6, 8, 8, 8, "4/0~4/0", "4/0 4/0"},
       // 9/8: 36 units.
       {9, 8, 0, 36, "7/0~4/0", "7/0"},
@@ -255,8 +252,8 @@ TEST_F(MetreTemplateTest, SpellsNotesAndRestsPerMetre) {
 TEST_F(MetreTemplateTest, MetreTreeDepthAtThirtySeconds) {
   const struct {
     int n, d, depth;
-  } cases[] = {{4, 4, 5}, {2, 2, 5}, {12, 8, 5}, {2, 4, 4}, {3, 4, 4}, {6, 8, 4}, {9, 8, 4},
-               {5, 4, 0}, {4, 0, 0}};
+  } cases[] = {{4, 4, 5}, {2, 2, 5}, {12, 8, 5}, {2, 4, 4}, {3, 4, 4},
+               {6, 8, 4}, {9, 8, 4}, {5, 4, 0},  {4, 0, 0}};
   for (const auto& c : cases) {
     CMetreTree tree(CTimeSignature(c.n, c.d), 32);
     EXPECT_EQ(tree.Depth(), c.depth) << c.n << "/" << c.d;
@@ -325,9 +322,8 @@ TEST_F(MetreTemplateTest, BeamsFollowTheBeat) {
 
 TEST_F(MetreTemplateTest, UnsupportedMetresAreRefusedAndLeaveTheTemplate) {
   CMetreTemplate& metre = Template(3, 4, 4);
-  for (const CTimeSignature& bad : {CTimeSignature(5, 4), CTimeSignature(7, 8),
-                                    CTimeSignature(4, 0), CTimeSignature(0, 0),
-                                    CTimeSignature(4, 16)}) {
+  for (const CTimeSignature& bad : {CTimeSignature(5, 4), CTimeSignature(7, 8), CTimeSignature(4, 0),
+                                    CTimeSignature(0, 0), CTimeSignature(4, 16)}) {
     g_RhythmDiagnostics.clear();
     EXPECT_FALSE(metre.SetTimeSignature(bad));
     EXPECT_FALSE(metre.RaiseDepth(bad, 5));
@@ -339,7 +335,7 @@ TEST_F(MetreTemplateTest, UnsupportedMetresAreRefusedAndLeaveTheTemplate) {
 
 TEST_F(MetreTemplateTest, RaiseDepthOnlyRises) {
   CMetreTemplate* metre = GetMetreTemplate();
-  EXPECT_EQ(metre->UnitsPerBar(), 0u);  // nothing built before the first metre
+  EXPECT_EQ(metre->UnitsPerBar(), 0u);                      // nothing built before the first metre
   ASSERT_TRUE(metre->RaiseDepth(CTimeSignature(4, 4), 2));  // the pending rebuild at depth 4
   EXPECT_EQ(metre->Depth(), 4);
   EXPECT_EQ(metre->UnitsPerWhole(), 16u);

@@ -23,8 +23,7 @@ class NotationStoreTest : public rhythm_test::TrackFixture {
   }
 
   // A stored entry of value code `code` in `bar`, optionally with attached data.
-  static TLNotationPart Entry(uint32_t bar, uint8_t code, const char* data = nullptr,
-                              uint32_t barRests = 0) {
+  static TLNotationPart Entry(uint32_t bar, uint8_t code, const char* data = nullptr, uint32_t barRests = 0) {
     TLNotationPart part = NotationPartZero();
     part.bar = bar;
     part.valueCode = code;
@@ -177,8 +176,8 @@ TEST_F(NotationStoreTest, ClearingCutsBarRestsAroundTheRebuiltBars) {
   SetGrid(4, 4, 10, 2.0f);
   SetNotes({{16.0f, 18.0f}});
   Note(0).rests[0] = Entry(2, 7, "kept", 5);
-  Note(0).rests[1] = Entry(1, 4);   // an ordinary rest outside: stays
-  Note(0).rests[2] = Entry(4, 4);   // inside: goes
+  Note(0).rests[1] = Entry(1, 4);  // an ordinary rest outside: stays
+  Note(0).rests[2] = Entry(4, 4);  // inside: goes
   Note(0).restCount = 3;
   Note(0).notation[0] = Entry(3, 7);
   Note(0).notation[1] = Entry(4, 7);

@@ -1,8 +1,9 @@
+#include "rhythm/note_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "rhythm/note_helpers.h"
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
 
@@ -22,19 +23,18 @@ TEST_F(NoteHelpersTest, LevelFilter) {
     float threshold;
     bool passes;
   } cases[] = {
-      {0x00, 5.0f, 0.0f, 1.0f, 255, true, 0.0f, true},     // filter off: everything passes
-      {0x40, 1.0f, 0.5f, 1.5f, 0, false, 100.0f, true},    // midpoint exactly on the origin
-      {0x40, 1.0f, 0.5f, 1.4f, 0, false, 100.0f, false},   // midpoint before it
-      {0x40, 0.0f, 0.0f, 1.0f, 0, true, 200.0f, false},    // percussive
-      {0x80, 0.0f, 0.0f, 1.0f, 255, false, 199.9f, false},
-      {0x80, 0.0f, 0.0f, 1.0f, 255, false, 200.0f, true},
-      {0x40, 0.0f, 0.0f, 1.0f, 0, false, 0.0f, true},
-      {0x40, 0.0f, 0.0f, 1.0f, 1, false, 0.0f, false},
-      {0x40, 0.0f, 0.0f, 1.0f, 128, false, 100.0f, false}, // 128/255 > 0.5
+      {0x00, 5.0f, 0.0f, 1.0f, 255, true, 0.0f, true},    // filter off: everything passes
+      {0x40, 1.0f, 0.5f, 1.5f, 0, false, 100.0f, true},   // midpoint exactly on the origin
+      {0x40, 1.0f, 0.5f, 1.4f, 0, false, 100.0f, false},  // midpoint before it
+      {0x40, 0.0f, 0.0f, 1.0f, 0, true, 200.0f, false},   // percussive
+      {0x80, 0.0f, 0.0f, 1.0f, 255, false, 199.9f, false}, {0x80, 0.0f, 0.0f, 1.0f, 255, false, 200.0f, true},
+      {0x40, 0.0f, 0.0f, 1.0f, 0, false, 0.0f, true},      {0x40, 0.0f, 0.0f, 1.0f, 1, false, 0.0f, false},
+      {0x40, 0.0f, 0.0f, 1.0f, 128, false, 100.0f, false},  // 128/255 > 0.5
       {0x40, 0.0f, 0.0f, 1.0f, 127, false, 100.0f, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.trackFlags) << " level " << int(c.level) << " thr " << c.threshold);
+    SCOPED_TRACE(testing::Message() << int(c.trackFlags) << " level " << int(c.level) << " thr "
+                                    << c.threshold);
     Track().flags = c.trackFlags;
     Track().gridOrigin = c.gridOrigin;
     TLNote note = {};

@@ -1,8 +1,9 @@
+#include "rhythm/rhythm_chord.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "rhythm/rhythm_chord.h"
 #include "rhythm_test_track.h"
 
 namespace {
@@ -90,13 +91,13 @@ TEST_F(RhythmChordTest, Orderings) {
   c.AddNote(2);
   d.AddNote(3);
   RhythmChordByStart byStart;
-  EXPECT_TRUE(byStart(&a, &b));   // a prefix first
+  EXPECT_TRUE(byStart(&a, &b));  // a prefix first
   EXPECT_FALSE(byStart(&b, &a));
-  EXPECT_TRUE(byStart(&b, &c));   // {0,1} before {2}
-  EXPECT_TRUE(byStart(&c, &d));   // earlier start
+  EXPECT_TRUE(byStart(&b, &c));  // {0,1} before {2}
+  EXPECT_TRUE(byStart(&c, &d));  // earlier start
   RhythmChordByEndLatestFirst byEnd;
-  EXPECT_TRUE(byEnd(&d, &a));     // later end first
-  EXPECT_TRUE(byEnd(&c, &b));     // higher highest member first
+  EXPECT_TRUE(byEnd(&d, &a));  // later end first
+  EXPECT_TRUE(byEnd(&c, &b));  // higher highest member first
   EXPECT_TRUE(byEnd(&a, &b) != byEnd(&b, &a));
 }
 

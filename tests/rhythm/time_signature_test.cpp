@@ -1,9 +1,9 @@
+#include "rhythm/time_signature.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "rhythm/time_signature.h"
 
 namespace {
 
@@ -18,14 +18,11 @@ struct MetreCase {
 
 TEST(TimeSignature, GroupingTableByMetre) {
   const MetreCase cases[] = {
-      {4, 4, false, 4, 2, 2, 2, true},  {12, 8, true, 4, 2, 2, 3, true},
-      {3, 4, false, 3, 3, 2, 2, true},  {6, 8, true, 2, 2, 3, 2, true},
-      {9, 8, true, 3, 3, 3, 2, true},   {2, 4, false, 2, 2, 2, 2, true},
-      {3, 8, false, 3, 3, 2, 2, true},  {2, 2, false, 2, 2, 2, 2, true},
-      {6, 4, true, 2, 2, 3, 2, true},   {8, 8, false, 8, 0, 0, 2, false},
-      {5, 4, false, 5, 0, 0, 2, false}, {7, 8, false, 7, 0, 0, 2, false},
-      {4, 16, false, 4, 2, 2, 2, false}, {0, 4, false, 0, 0, 0, 2, false},
-      {13, 4, false, 13, 0, 0, 2, false},
+      {4, 4, false, 4, 2, 2, 2, true},   {12, 8, true, 4, 2, 2, 3, true},  {3, 4, false, 3, 3, 2, 2, true},
+      {6, 8, true, 2, 2, 3, 2, true},    {9, 8, true, 3, 3, 3, 2, true},   {2, 4, false, 2, 2, 2, 2, true},
+      {3, 8, false, 3, 3, 2, 2, true},   {2, 2, false, 2, 2, 2, 2, true},  {6, 4, true, 2, 2, 3, 2, true},
+      {8, 8, false, 8, 0, 0, 2, false},  {5, 4, false, 5, 0, 0, 2, false}, {7, 8, false, 7, 0, 0, 2, false},
+      {4, 16, false, 4, 2, 2, 2, false}, {0, 4, false, 0, 0, 0, 2, false}, {13, 4, false, 13, 0, 0, 2, false},
   };
   for (const MetreCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.num << "/" << c.den);
@@ -64,8 +61,8 @@ TEST(TimeSignature, AutoMinNoteValueByTempo) {
   const struct {
     double bpm;
     int value;
-  } cases[] = {{89.9, 32}, {90.0, 16}, {179.9, 16}, {180.0, 8},
-               {std::numeric_limits<double>::quiet_NaN(), 8}, {0.0, 32}};
+  } cases[] = {{89.9, 32}, {90.0, 16}, {179.9, 16}, {180.0, 8}, {std::numeric_limits<double>::quiet_NaN(), 8},
+               {0.0, 32}};
   for (const auto& c : cases) {
     EXPECT_EQ(AutoMinNoteValue(c.bpm), c.value) << c.bpm;
   }

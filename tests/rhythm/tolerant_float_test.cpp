@@ -1,9 +1,9 @@
+#include "rhythm/tolerant_float.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "rhythm/tolerant_float.h"
 
 namespace {
 
@@ -13,9 +13,8 @@ TEST(TolerantFloat, ComparisonsAroundABarLine) {
     float offset;
     bool equal, greater, less;
   } cases[] = {
-      {0.0f, true, false, false},      {0.00005f, true, false, false},
-      {-0.00005f, true, false, false}, {0.0002f, false, true, false},
-      {-0.0002f, false, false, true},
+      {0.0f, true, false, false},    {0.00005f, true, false, false}, {-0.00005f, true, false, false},
+      {0.0002f, false, true, false}, {-0.0002f, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -32,9 +31,9 @@ TEST(TolerantFloat, NaNMakesEveryTestFalse) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   CTolerantFloat a(nan);
   CTolerantFloat b(1.0f);
-  for (const bool result : {a.IsEqual(1.0f), a.IsGreater(1.0f), a.IsLess(1.0f),
-                            a.IsLessOrEqual(1.0f), a.IsGreaterOrEqual(1.0f), b.IsEqual(nan),
-                            b.IsLessOrEqual(nan), b.IsGreaterOrEqual(nan)}) {
+  for (const bool result :
+       {a.IsEqual(1.0f), a.IsGreater(1.0f), a.IsLess(1.0f), a.IsLessOrEqual(1.0f), a.IsGreaterOrEqual(1.0f),
+        b.IsEqual(nan), b.IsLessOrEqual(nan), b.IsGreaterOrEqual(nan)}) {
     EXPECT_FALSE(result);
   }
 }

@@ -95,10 +95,9 @@ TEST_F(NoteListTest, RemovalRefusalsAreReported) {
   EXPECT_FALSE(TLRemoveNote(0, 0));
   EXPECT_FALSE(TLRemoveNote(3, 0));
   EXPECT_FALSE(TLSetNumNotes(3, 0, 5));
-  EXPECT_EQ(AlertMessages(), (std::vector<std::u16string>{
-                                 u"TLRemoveNote() - Note does not exist",
-                                 u"TLRemoveNote() - Track does not exist",
-                                 u"TLSetNumNotes() - Track does not exist"}));
+  EXPECT_EQ(AlertMessages(), (std::vector<std::u16string>{u"TLRemoveNote() - Note does not exist",
+                                                          u"TLRemoveNote() - Track does not exist",
+                                                          u"TLSetNumNotes() - Track does not exist"}));
   EXPECT_EQ(g_TLSongDiagnostics.reportCount, 3u);
 }
 

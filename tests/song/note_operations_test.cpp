@@ -58,8 +58,8 @@ TEST_F(NoteOperationsTest, DeletingANoteRenumbersPointerSelectionAndChordLinks) 
   EXPECT_EQ(NoteAt(0, 2).chordLink, 2.0f);
   EXPECT_EQ(NoteAt(0, 5).exportScratch, 6u);
 
-  TLDeleteNote(9, -1, 0);   // past the end: nothing
-  TLDeleteNote(0, 5, 0);    // no such track: nothing
+  TLDeleteNote(9, -1, 0);  // past the end: nothing
+  TLDeleteNote(0, 5, 0);   // no such track: nothing
   EXPECT_EQ(g_TLTracks[0].lists[0].count, 9u);
 }
 
@@ -213,7 +213,7 @@ TEST_F(NoteOperationsTest, TimeRangeModeSelectsByStartInTheSpan) {
   EXPECT_TRUE(TLIsNoteSelected(0, 1, 0, nullptr));
   EXPECT_TRUE(TLIsNoteSelected(0, 2, 0, nullptr));
   EXPECT_FALSE(TLIsNoteSelected(0, 3, 0, nullptr));  // the span's end is excluded
-  g_TLTrackMarks[1] = 1;  // another track is marked and this one is not
+  g_TLTrackMarks[1] = 1;                             // another track is marked and this one is not
   EXPECT_FALSE(TLIsNoteSelected(0, 1, 0, nullptr));
   g_TLTrackMarks[1] = 0;
   g_NoteSelectionList->spanEnd = 1.0f;  // empty span
@@ -384,8 +384,11 @@ TEST_F(NoteOperationsTest, TimeText) {
     float seconds;
     std::u16string expected;
   };
-  const Case cases[] = {{75.5f, u"1:15.50"}, {-3.0f, u"0:00.00"}, {0.0f, u"0:00.00"},
-                        {3600.25f, u"60:00.25"}, {NAN, u"0:00.00"}};
+  const Case cases[] = {{75.5f, u"1:15.50"},
+                        {-3.0f, u"0:00.00"},
+                        {0.0f, u"0:00.00"},
+                        {3600.25f, u"60:00.25"},
+                        {NAN, u"0:00.00"}};
   for (const Case& c : cases) {
     TCHAR text[64];
     TLFormatTime(text, c.seconds);

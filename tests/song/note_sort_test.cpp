@@ -3,11 +3,11 @@
 // links) still names the note it named before, and the notes themselves survive intact.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <cstring>
 
 #include "song/note_groups.h"
 #include "song/track_fixture.h"
@@ -210,9 +210,7 @@ class ReferencePropertyTest : public NoteSortTest {
     return -1;
   }
   uint32_t TagAt(int32_t index) const {
-    return index >= 0 && static_cast<uint32_t>(index) < List().count
-               ? List().notes[index].exportScratch
-               : 0;
+    return index >= 0 && static_cast<uint32_t>(index) < List().count ? List().notes[index].exportScratch : 0;
   }
 
   void AppendNote(float start) {

@@ -36,8 +36,8 @@ std::vector<uint8_t> WriteRecord(const TLNoteAnalysis* a, uint32_t flags, bool w
 }
 
 // Reads a record; the result owns its arrays (free with FreeAnalysis).
-TLNoteAnalysis* ReadRecord(const std::vector<uint8_t>& bytes, int32_t version, uint32_t flags,
-                           bool withId, bool* ok) {
+TLNoteAnalysis* ReadRecord(const std::vector<uint8_t>& bytes, int32_t version, uint32_t flags, bool withId,
+                           bool* ok) {
   FILE* file = FileWith(bytes);
   auto* a = new TLNoteAnalysis();
   *ok = TLReadNoteAnalysis(file, a, version, flags, withId);
@@ -56,8 +56,7 @@ TEST_F(AnalysisRecordTest, RecordsRoundTripInEveryWriterCoding) {
       {kTLRecordFlags, 0.0},
       {kTLRecordFlags | kTLRecordStepFrequencies, 0.0005},
       {kTLRecordFlags | kTLRecordPeakAmplitudes, 0.0},
-      {kTLRecordFlags | kTLRecordStepFrequencies | kTLRecordPeakAmplitudes | kTLRecordNoSecondSeries,
-       0.0005},
+      {kTLRecordFlags | kTLRecordStepFrequencies | kTLRecordPeakAmplitudes | kTLRecordNoSecondSeries, 0.0005},
   };
   TLNoteAnalysis* source = MakeAnalysis(40, 3, 440.0f);
   for (const Case& c : cases) {
@@ -78,8 +77,7 @@ TEST_F(AnalysisRecordTest, RecordsRoundTripInEveryWriterCoding) {
         // Peak-scaled steps: an absolute byte and a step each lose at most peak / 255.
         const int peak = source->harmonics[h]->amplitudes[39];
         const int tolerance = (c.flags & kTLRecordPeakAmplitudes) != 0 ? 2 * peak / 255 + 1 : 0;
-        EXPECT_NEAR(back->harmonics[h]->amplitudes[f], source->harmonics[h]->amplitudes[f],
-                    tolerance);
+        EXPECT_NEAR(back->harmonics[h]->amplitudes[f], source->harmonics[h]->amplitudes[f], tolerance);
         EXPECT_EQ(back->harmonics[h]->phases[f], source->harmonics[h]->phases[f]);
       }
     }

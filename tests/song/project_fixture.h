@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +84,7 @@ inline int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<
   return a.size() == b.size() ? -1 : static_cast<int64_t>(common);
 }
 
-inline std::u16string Wide(const std::filesystem::path& path) {
-  return Str_Utf8ToUtf16(path.string());
-}
+inline std::u16string Wide(const std::filesystem::path& path) { return Str_Utf8ToUtf16(path.string()); }
 
 // A note analysis of `frames` frames and `harmonics` harmonics of one component each, with
 // amplitudes, phases and frequencies that differ per harmonic and frame.
@@ -135,7 +133,8 @@ class ProjectTest : public TrackStoreTest {
     TLResetProjectFileGlobals();
     TLResetProjectStandInsForTests();
     TLResetNoteAnalysisGlobals();
-    folder_ = melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ =
+        melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {

@@ -28,10 +28,10 @@ TEST_F(HarmonicRemapTest, RatiosGatherTheirWindowOfOldHarmonics) {
     int fundamental;  // expected amplitude of harmonic 1 (the stored level may be 1 lower)
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 1000},                 // skipped
-      {0.99f, 0.0f, 990},                 // inside harmonic 1: 0.99 x 1000
-      {1.01f, 0.0f, 1000 + 10},           // harmonic 1 whole, 0.005 of harmonic 2
-      {0.99f, 2.0f, 1980},                // gain doubles the gathered amplitude
+      {1.0f, 0.0f, 1000},        // skipped
+      {0.99f, 0.0f, 990},        // inside harmonic 1: 0.99 x 1000
+      {1.01f, 0.0f, 1000 + 10},  // harmonic 1 whole, 0.005 of harmonic 2
+      {0.99f, 2.0f, 1980},       // gain doubles the gathered amplitude
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratio);

@@ -74,7 +74,7 @@ TEST_F(ProjectSaveTest, HeaderFormsPlaceTheFirstTrackHeaderAt41Or50) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data())), "QTLProject");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + 11)), "Quillmere Melograver");
   EXPECT_EQ(p[32], 75);
-  EXPECT_EQ(p[33], 2);       // track count
+  EXPECT_EQ(p[33], 2);  // track count
   EXPECT_EQ(p[37], 740 & 0xFF);
   EXPECT_EQ(p[38], 740 >> 8);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data())), "Backup");

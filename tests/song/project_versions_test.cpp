@@ -295,8 +295,7 @@ TEST_P(OldVersionTest, ReadsTheSongOfThatVersion) {
   EXPECT_EQ(g_CurrentProjectRipId, v >= 63 ? 77 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest,
-                         testing::Values(70, 72, 73, 75));
+INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest, testing::Values(70, 72, 73, 75));
 
 class OlderVersionTest : public ProjectVersionsTest, public testing::WithParamInterface<int32_t> {};
 
@@ -327,8 +326,8 @@ TEST_P(OlderVersionTest, ReadsNotesAnalysesAndNotation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OlderVersionTest,
-                         testing::Values(40, 41, 42, 51, 52, 54, 56, 57, 58, 60, 61, 62, 63, 64,
-                                         66, 67, 68, 69));
+                         testing::Values(40, 41, 42, 51, 52, 54, 56, 57, 58, 60, 61, 62, 63, 64, 66, 67, 68,
+                                         69));
 
 TEST_F(ProjectVersionsTest, OldByteLevelsAndPositionsOfBuiltInInstruments) {
   // Version 65: three entries; position 0 dropped, position 1 (flags bit 0x01 clear) becomes the
@@ -390,8 +389,8 @@ TEST_F(ProjectVersionsTest, RefusedAndDamagedFilesReportAndLeaveAValidSong) {
   cases.push_back({"version 39", OldProject(39).Build(), "ER_TLQTLOpenError"});
   cases.push_back({"empty file", {}, "ER_TLQTLOpenError"});
   cases.push_back({"wrong magic", ByteWriter().CString("QTLProjekt").bytes, "ER_TLQTLOpenError"});
-  cases.push_back({"creator without end", ByteWriter().CString("QTLProject").Zeros(0).bytes,
-                   "ER_TLQTLOpenError"});
+  cases.push_back(
+      {"creator without end", ByteWriter().CString("QTLProject").Zeros(0).bytes, "ER_TLQTLOpenError"});
   {
     std::vector<uint8_t> tracks = good;
     tracks[kTrackCountAt] = 0xFF;  // track count far above the table
@@ -412,7 +411,7 @@ TEST_F(ProjectVersionsTest, RefusedAndDamagedFilesReportAndLeaveAValidSong) {
     // A note count claiming more notes than the file can hold.
     std::vector<uint8_t> notes = good;
     const size_t countAt = kTrackCountAt + 8 + 30 + 1;  // after the track header and list count
-    notes[countAt + 2] = 0x01;  // 65,536 + 2 notes
+    notes[countAt + 2] = 0x01;                          // 65,536 + 2 notes
     cases.push_back({"note count", notes, "ER_TLQTLOpenError"});
   }
   {

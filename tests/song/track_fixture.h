@@ -64,13 +64,10 @@ class TrackStoreTest : public testing::Test {
     note.exportScratch = tag;
   }
 
-  static TLNote& NoteAt(uint32_t track, uint32_t index) {
-    return g_TLTracks[track].lists[0].notes[index];
-  }
+  static TLNote& NoteAt(uint32_t track, uint32_t index) { return g_TLTracks[track].lists[0].notes[index]; }
 
   static std::vector<uint32_t> SelectionEntries(const NoteSelection* selection) {
-    return std::vector<uint32_t>(selection->noteIndices,
-                                 selection->noteIndices + selection->count);
+    return std::vector<uint32_t>(selection->noteIndices, selection->noteIndices + selection->count);
   }
 
   // Replaces the current selection's entries.

@@ -41,12 +41,11 @@ TEST_F(TrackTableTest, WorkingFileNames) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {3, u"fw", 0, u"0003.fw"},   {3, u"ssk", 0, u"0003.ssk"},  {3, u"fw", 2, u"0003.fw2"},
+      {3, u"fw", 0, u"0003.fw"},    {3, u"ssk", 0, u"0003.ssk"},    {3, u"fw", 2, u"0003.fw2"},
       {10, u"ssk", 0, u"000a.ssk"}, {0xFEEE, u"fw", 0, u"feee.fw"}, {0x12345, u"fw", 0, u"ffff.fw"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::u16string(TLGetTrackFileName(c.number, c.type, c.channel)), c.expected)
-        << c.number;
+    EXPECT_EQ(std::u16string(TLGetTrackFileName(c.number, c.type, c.channel)), c.expected) << c.number;
   }
   TCHAR number[5];
   TLFormatTrackNumber(number, 255);
@@ -67,8 +66,7 @@ TEST_F(TrackTableTest, PositionPastTheEndIsRefused) {
   AddTracks(2);
   EXPECT_EQ(TLAddTrack(3, 1, 1, 1, 1, 0, -1), kTLTrackRefused);
   EXPECT_EQ(g_TLTrackCount, 2u);
-  EXPECT_EQ(AlertMessages(),
-            std::vector<std::u16string>{u"TLAddTrack() - Track position past end"});
+  EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{u"TLAddTrack() - Track position past end"});
 }
 
 TEST_F(TrackTableTest, NewTrackIsInitialisedFromTheSettingsAndTheTemplate) {
@@ -172,7 +170,7 @@ TEST_F(TrackTableTest, RemovingWithAndWithoutCompaction) {
       EXPECT_EQ(g_TLTrackCount, 3u);
       EXPECT_EQ(g_TLTracks[0].waveSourceTrack, 255);  // pointed at the removed track
       EXPECT_EQ(g_TLTracks[1].waveSourceTrack, 255);
-      EXPECT_EQ(g_TLTracks[2].waveSourceTrack, 2);    // above it: lowered
+      EXPECT_EQ(g_TLTracks[2].waveSourceTrack, 2);  // above it: lowered
       EXPECT_EQ(g_TLTrackMarks[2], 1);
       EXPECT_EQ(g_TLTrackMarks[3], 0);
       EXPECT_EQ(NoteAt(2, 0).exportScratch, 33u);
@@ -182,8 +180,7 @@ TEST_F(TrackTableTest, RemovingWithAndWithoutCompaction) {
   }
   EXPECT_TRUE(AlertMessages().empty());
   TLRemoveTrack(7, 1);
-  EXPECT_EQ(AlertMessages(),
-            std::vector<std::u16string>{u"TLRemoveTrack() - Track does not exist"});
+  EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{u"TLRemoveTrack() - Track does not exist"});
 }
 
 TEST_F(TrackTableTest, MovingATrackCarriesItsMarkFilesLinksAndCurrency) {
