@@ -12,14 +12,10 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/harmonic_in_noise.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/peak_regions.h"
 #include "analysis/spectral_sinusoids.h"
 #include "platform/build_flavour.h"
-
-using melo::analysis::DbToGain;
-using melo::analysis::FrequencyToPitch;
-using melo::analysis::PitchToFrequency;
+#include "song/unit_conversion.h"
 
 namespace {
 

@@ -30,9 +30,6 @@ NoteFrames NoteFramePeriod(const TLNote* note, int32_t track);
 // The analysis frame of a time: trunc((time + 0.0005) / frame period), 0 when the period is 0
 // or the track is missing. `fraction`, when given, receives the unrounded frame position.
 int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction = nullptr);
-// 10^(dB / 20).
-double DbToGain(int32_t decibels);
-double DbToGainFine(int32_t decibels);
 // 10^(dB / 20), exactly 0 for -200 dB (silence).
 double DecibelsToGain(double decibels);
 // The fundamental (Hz) of the analysis at frame i, the frame clamped to the analysis; the first

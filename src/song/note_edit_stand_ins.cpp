@@ -24,18 +24,6 @@ MELO_STAND_IN void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame
   analysis->pan[frame - analysis->firstFrame] = value;
 }
 
-MELO_STAND_IN uint8_t NearestNoteNumber(double frequencyHz, double referenceHz) {
-  if (frequencyHz <= 0.0 || referenceHz <= 0.0) {
-    return 0;
-  }
-  const double pitch = 69.0 + 12.0 * std::log2(frequencyHz / referenceHz);
-  return static_cast<uint8_t>(static_cast<int32_t>(pitch + 0.5));
-}
-
-MELO_STAND_IN double NoteNumberToFrequency(int32_t noteNumber, double referenceHz) {
-  return referenceHz / 32.0 * std::pow(2.0, (noteNumber - 9) / 12.0);
-}
-
 MELO_STAND_IN double TLGetWaveviewPointerTime() { return -1.0; }
 
 MELO_STAND_IN void TLRequestWaveviewRedraw() {}

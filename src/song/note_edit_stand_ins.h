@@ -32,10 +32,6 @@ void TLStoreUndoStepForNote(int32_t track, uint32_t note);
 bool IsTimeSelectionShown();
 // Stores the pan value of an analysis frame when the frame lies in the note.
 void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value);
-// The nearest integer note number: trunc(FrequencyToPitch + 0.5), low 8 bits; 0 for 0 Hz or less.
-uint8_t NearestNoteNumber(double frequencyHz, double referenceHz);
-// (reference / 32) x 2^((n - 9) / 12), Hz.
-double NoteNumberToFrequency(int32_t noteNumber, double referenceHz);
 
 // ---- Waveform view and settings -----------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "song/note_analysis.h"
 #include "song/note_edit_stand_ins.h"
 #include "song/note_split.h"
+#include "song/unit_conversion.h"
 
 namespace {
 

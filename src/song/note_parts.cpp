@@ -8,6 +8,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/time_base.h"
+#include "song/unit_conversion.h"
 
 using melo::song::TrackNotes;
 
