@@ -15,6 +15,7 @@
 #include "audio/input_session.h"
 #include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
+#include "audio/wave_header.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -113,33 +114,13 @@ std::string SystemPath(const TCHAR* path) {
   return buffer;
 }
 
-void PutU16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void PutU32(uint8_t* at, uint32_t value) {
-  PutU16(at, value);
-  PutU16(at + 2, value >> 16);
-}
-
-// The 46-byte header.
+// The 46-byte header: 16-bit PCM with an 18-byte "fmt " body.
 bool WriteMp3WavHeader(FILE* file, int channels, long rate, uint32_t dataBytes) {
-  uint8_t header[kHeaderBytes];
-  const uint32_t blockAlign = static_cast<uint32_t>(channels) * 2;
-  std::memcpy(header, "RIFF", 4);
-  PutU32(header + 4, dataBytes + 38);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutU32(header + 16, 18);
-  PutU16(header + 20, 1);
-  PutU16(header + 22, static_cast<uint32_t>(channels));
-  PutU32(header + 24, static_cast<uint32_t>(rate));
-  PutU32(header + 28, static_cast<uint32_t>(rate) * blockAlign);
-  PutU16(header + 32, blockAlign);
-  PutU16(header + 34, 16);
-  PutU16(header + 36, 0);
-  std::memcpy(header + 38, "data", 4);
-  PutU32(header + 42, dataBytes);
-  return File_Seek(file, 0) == nullptr && File_WriteBytes(file, header, kHeaderBytes) == nullptr;
+  uint8_t body[sizeof(TLWaveFormat)];
+  TLPackWaveFormat(TLPcm16WaveFormat(static_cast<uint32_t>(channels), static_cast<uint32_t>(rate)), body);
+  const std::vector<uint8_t> header = TLWaveHeaderBytes(body, 18, nullptr, dataBytes);
+  return header.size() == static_cast<size_t>(kHeaderBytes) && File_Seek(file, 0) == nullptr &&
+         File_WriteBytes(file, header.data(), kHeaderBytes) == nullptr;
 }
 
 // Everything one decoding holds, released in one place whatever step failed.
