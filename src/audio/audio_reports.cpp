@@ -20,7 +20,7 @@ void TLReportMessage(const char* key, ...) {
   TCHAR text[kReportUnits];
   va_list args;
   va_start(args, key);
-  Str_VPrintf(text, kReportUnits, format, args);
+  Msg_VFormatText(text, kReportUnits, format, args);
   va_end(args);
   if (Task_IsMainTask()) {
     Msg_ReportText(0, text);

@@ -462,7 +462,7 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
       TCHAR format[256];
       TCHAR title[512];
       Msg_LookupKey("MGS_TLsavingf", format, 256);
-      Str_Printf(title, 512, format, Str_LeafName(path));
+      Msg_FormatText(title, 512, format, Str_LeafName(path));
       Progress_Begin(title);
       Progress_Set(0);
     }
