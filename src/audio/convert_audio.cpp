@@ -216,8 +216,7 @@ int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
   FILE* in = File_Open(source, kFileReasonRead, true, 0);
   if (in == nullptr) return kTLConvertNotRiff;
   const int32_t sourceLength = File_GetSize(in);
-  std::u16string temporary(target);
-  temporary += u".tmp";
+  const std::u16string temporary = File_TemporaryPath(target);
   FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
   if (out == nullptr) {
     File_Close(in);
