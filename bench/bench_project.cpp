@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_folder.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
@@ -26,10 +27,7 @@ std::string g_folder;
 
 void SetUpFolders() {
   if (!g_folder.empty()) return;
-  char pattern[] = "/tmp/melo-bench-project-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  g_folder = made;
+  g_folder = melo_test::RunFolder("melo-bench-project").string();
   setenv("HOME", g_folder.c_str(), 1);
   setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
   File_ResetFolderPathsForTests();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/run_folder.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -27,10 +28,7 @@ std::string g_folder;
 // makes land there.
 void SetUpOnce() {
   if (!g_folder.empty()) return;
-  char pattern[] = "/tmp/melo-fuzz-project-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  g_folder = made;
+  g_folder = melo_test::RunFolder("melo-fuzz-project").string();
   setenv("HOME", g_folder.c_str(), 1);
   setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_folder + "/config").c_str(), 1);

@@ -191,8 +191,7 @@ int DecodeToExtensible(const std::string& source, const std::string& intermediat
 }  // namespace
 
 int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
-  std::u16string temporary(target);
-  temporary += u".tmp";
+  const std::u16string temporary = File_TemporaryPath(target);
   FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
   if (out == nullptr) return kTLConvertCannotWrite;
   int status = RewriteInto(source, out);

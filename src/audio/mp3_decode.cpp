@@ -318,7 +318,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   Busy_Begin();
   run.progressShown = true;
 
-  run.temporary = std::u16string(target) + u".tmp";
+  run.temporary = File_TemporaryPath(target);
   run.target = File_Open(run.temporary.c_str(), kFileReasonWrite, false, 65536);
   if (run.target == nullptr) {
     TLReportMessage("ER_TLOpeningErrOnMac");

@@ -148,8 +148,7 @@ int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
       static_cast<uint32_t>(std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
   const uint32_t frames = std::min(TLWaveReadableFrames(reader), framesInFile);
 
-  std::u16string temporary(path);
-  temporary += u".tmp";
+  const std::u16string temporary = File_TemporaryPath(path);
   FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, false, 65536);
   if (out == nullptr) return -1;
   bool written = WriteCopy(reader, out, kind, frames);

@@ -115,8 +115,8 @@ void TLGetDefaultWaveScrambleKey(uint8_t key[kTLWaveScrambleBytes]);
 // Forgets the key read, so the next use reads the setting again.
 void TLReloadWaveScrambleKey();
 
-// True when the file's first four bytes are not "RIFF" (also when it cannot be read: the file
-// layer reports "ER_noopen_" on the main task).
+// True when the file's first four bytes are not "RIFF" (a file shorter than four bytes too).
+// False when it cannot be opened: the file layer reports "ER_noopen_" on the main task.
 bool TLIsWaveHeaderScrambled(const TCHAR* path);
 // Brings the file into the wanted state (true = scrambled). True on success or when nothing had
 // to be done; false when it could not be opened for reading or for update.

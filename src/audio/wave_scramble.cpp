@@ -97,8 +97,10 @@ void TLReloadWaveScrambleKey() {
 }
 
 bool TLIsWaveHeaderScrambled(const TCHAR* path) {
+  // A file that does not open has been reported by the file layer; it is not a scrambled file,
+  // and answering so would send callers to unscramble something that is not there.
   FILE* file = File_Open(path, kFileReasonRead, true, 0);
-  if (file == nullptr) return true;
+  if (file == nullptr) return false;
   uint8_t head[4] = {};
   const int32_t missing = File_ReadBytes(file, head, 4);
   File_Close(file);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
@@ -36,8 +37,11 @@ inline constexpr uint8_t kFileReasonReadWrite = 0xF0;  // "rb+": read and write 
 // Rows of the buffer table: at most this many streams are buffered at once.
 inline constexpr int kFileBufferRows = 8;
 
-// Largest path, in bytes of the file system's representation, that the library hands to the system.
-inline constexpr size_t kFileSystemPathBytes = 1024;
+// Largest path, in bytes of the file system's representation, that the library hands to the
+// system: a path of 1,024 16-bit units with its terminator (the folder code's kFolderPathUnits)
+// takes up to three bytes for each unit (four for the two units of a surrogate pair), after the
+// "/volumes/" of a path that does not begin with '/'.
+inline constexpr size_t kFileSystemPathBytes = 9 + 3 * (1024 - 1) + 1;
 
 // ---------------------------------------------------------------------------------------------
 // Opening, closing and whole files
@@ -122,9 +126,19 @@ int File_GetCatalogInfo(FileSpec* spec, const TCHAR* path);
 void File_SetType(const TCHAR* path, uint32_t fileType);
 
 // Converts a 16-bit path to the file system's representation (UTF-8, NUL-terminated) in `out`
-// of `outBytes` bytes. A path not starting with '/' is put under "/volumes/". False, with `out`
-// the empty string, when the path is null or does not fit.
+// of `outBytes` bytes. A path not starting with '/' is put under "/volumes/". Names the file
+// system gave that are not UTF-8 come back to the same bytes: the library turns each byte that
+// is not part of a UTF-8 sequence into the lone unit 0xDC00 + byte, and such a unit into that
+// byte again. False, with `out` the empty string, when the path is null, does not fit, or is
+// not a name this conversion gives back unchanged (an unpaired surrogate, or such byte units
+// that would read back as other text): that name would open some other file.
 bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes);
+
+// The path a writer writes first and then renames over `target`: "<target>.tmp" when that name
+// fits the file system's 255 bytes, otherwise a short name in the same folder, "~", 16
+// hexadecimal digits of a hash of the target's name and ".tmp" (the same for the same target,
+// so a file left by a crash is written over next time). Empty for a null or empty target.
+std::u16string File_TemporaryPath(const TCHAR* target);
 
 // ---------------------------------------------------------------------------------------------
 // Primitives. Writers report nothing (File_Write8 gives 0, the others null); readers give the

@@ -9,8 +9,10 @@
 //
 // Every write reaches the disk at once: the whole file is written to "<file>.tmp", checked and
 // renamed over the old file, so a crash or a failed write leaves the old file readable. A file
-// that exists but cannot be read gives the defaults; the first write keeps its bytes beside it
-// as "<file>.unreadable" (the write fails when they cannot be kept) and starts the file afresh.
+// that exists but cannot be read gives the defaults; one with lines or entries that cannot be
+// read gives the settings of the others. Either is reported once on standard error when it is
+// read, and the first write keeps its bytes beside it as "<file>.unreadable" (the write fails
+// when they cannot be kept) and writes the file afresh from the settings read.
 //
 // Keys this program never stored are looked up in the suites, in the order they were added (the
 // sibling scanning product's domain "glyphanote", added at start-up by Reg_AddSiblingSuite).

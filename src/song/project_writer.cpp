@@ -444,14 +444,12 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
   if (!snapshot) {
     // A complete file is written beside the target and renamed over it only at the end, so a
     // failed save never damages the file the user has.
-    const size_t length = UnitCount(path);
-    if (length + 5 >= static_cast<size_t>(kFolderPathUnits)) {
+    const std::u16string beside = File_TemporaryPath(path);
+    if (beside.empty() || beside.size() >= static_cast<size_t>(kFolderPathUnits)) {
       if (reports) ReportProjectMessage("ER_TLQTLSaveError");
       return false;
     }
-    std::copy(path, path + length, temporary);
-    static constexpr TCHAR kSuffix[] = u".tmp";
-    std::copy(kSuffix, kSuffix + 4, temporary + length);
+    std::copy(beside.begin(), beside.end(), temporary);
     if (File_Exists(temporary) && File_Delete(temporary) != nullptr) {
       if (reports) ReportProjectMessage("ER_TLQTLSaveError");
       return false;

@@ -108,6 +108,54 @@ TEST_F(NoteOperationsTest, SwapExchangesEveryReference) {
   EXPECT_EQ(NoteAt(0, 0).chordLink, 1.0f);
 }
 
+// In a list of more than 100 notes the "not yet grouped" marker 100.0 looks like a link to note
+// 100: every renumbering must leave it as the marker while real links follow their notes.
+TEST_F(NoteOperationsTest, TheUngroupedMarkerIsNeverRenumbered) {
+  struct Case {
+    const char* name;
+    void (*edit)();
+    float linkOfFormer130;  // the real link to former note 110, where it is after the edit
+    uint32_t former130Now;
+  };
+  const Case cases[] = {
+      {"delete before", [] { TLDeleteNote(50, 0, 0); }, 109.0f, 129},
+      {"insert before", [] { TLShiftNoteReferences(0, 5, 1); }, 111.0f, 130},
+      {"swap 100 and 3",
+       [] {
+         std::swap(NoteAt(0, 100), NoteAt(0, 3));
+         TLSwapNoteIndexes(0, 100, 3);
+       },
+       110.0f, 130},
+      {"remap by rotation",
+       [] {
+         std::vector<uint32_t> permutation(150);
+         std::vector<TLNote> before(&NoteAt(0, 0), &NoteAt(0, 0) + 150);
+         for (uint32_t at = 0; at < 150; ++at) {
+           permutation[at] = (at + 1) % 150;
+           NoteAt(0, at) = before[permutation[at]];
+         }
+         TLRemapNoteReferences(0, permutation.data(), 150);
+       },
+       109.0f, 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    AddTracks(1);
+    AddNotes(150);
+    NoteAt(0, 120).chordLink = kTLUngroupedChordLink;
+    NoteAt(0, 130).chordLink = 110.0f;
+    c.edit();
+    for (uint32_t note = 0; note < g_TLTracks[0].lists[0].count; ++note) {
+      if (NoteAt(0, note).exportScratch == 120) {
+        EXPECT_EQ(NoteAt(0, note).chordLink, kTLUngroupedChordLink);
+      }
+    }
+    ASSERT_EQ(NoteAt(0, c.former130Now).exportScratch, 130u);
+    EXPECT_EQ(NoteAt(0, c.former130Now).chordLink, c.linkOfFormer130);
+  }
+}
+
 TEST_F(NoteOperationsTest, InsertionShiftMovesReferencesUp) {
   AddNotes(4);
   g_WaveviewPointerNote = 2;

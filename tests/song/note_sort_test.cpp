@@ -188,6 +188,9 @@ struct ReferenceModel {
   std::multiset<uint32_t> extraSelection;
   std::map<int32_t, std::set<uint32_t>> groups;  // group id -> member tags
   std::map<uint32_t, uint32_t> chordLinks;       // note tag -> linked note tag
+  // Tags whose link holds 100.0, the "not yet grouped" marker: a link that lands on note 100
+  // becomes the marker, which no renumbering moves.
+  std::set<uint32_t> ungrouped;
 };
 
 class ReferencePropertyTest : public NoteSortTest {
@@ -267,11 +270,21 @@ class ReferencePropertyTest : public NoteSortTest {
     for (uint32_t note = 0; note < List().count; ++note) {
       const TLNote& record = List().notes[note];
       const auto it = model_.chordLinks.find(record.exportScratch);
-      if (it == model_.chordLinks.end()) {
+      if (model_.ungrouped.count(record.exportScratch) != 0) {
+        EXPECT_EQ(record.chordLink, kTLUngroupedChordLink) << "note tag " << record.exportScratch;
+      } else if (it == model_.chordLinks.end()) {
         EXPECT_EQ(record.chordLink, -1.0f) << "note tag " << record.exportScratch;
       } else {
         EXPECT_EQ(record.chordLink, static_cast<float>(IndexOfTag(it->second)))
             << "note tag " << record.exportScratch;
+      }
+    }
+    for (auto it = model_.chordLinks.begin(); it != model_.chordLinks.end();) {
+      if (static_cast<float>(IndexOfTag(it->second)) == kTLUngroupedChordLink) {
+        model_.ungrouped.insert(it->first);
+        it = model_.chordLinks.erase(it);
+      } else {
+        ++it;
       }
     }
   }
