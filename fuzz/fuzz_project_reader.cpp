@@ -13,10 +13,10 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TLResetSongForTests();
-  TLResetProjectStandInsForTests();
+  TLResetStandInsForTests();
   TLResetNoteAnalysisGlobals();
   TLResetProjectFileGlobals();
   return 0;

@@ -13,13 +13,13 @@
 
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "shell/busy_progress.h"
 
 namespace {
 

@@ -40,6 +40,10 @@ bool IsPitchEffectType(uint8_t type);
 // log10(f x 32 / ref) x 12 / log10(2) + 9; and its exact inverse 2^((p - 9) / 12) x ref / 32.
 double FrequencyToPitchDouble(double frequencyHz, double referenceHz);
 double PitchToFrequencyDouble(double pitch, double referenceHz);
+// The nearest integer note number: trunc(FrequencyToPitch + 0.5), low 8 bits; 0 for 0 Hz or less.
+uint8_t NearestNoteNumber(double frequencyHz, double referenceHz);
+// (reference / 32) x 2^((n - 9) / 12), Hz.
+double NoteNumberToFrequency(int32_t noteNumber, double referenceHz);
 
 // ---- The effect list ----------------------------------------------------------------------------
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_effects.h"
 #include "song/song_globals.h"
 
@@ -51,6 +51,18 @@ double FrequencyToPitchDouble(double frequencyHz, double referenceHz) {
 
 double PitchToFrequencyDouble(double pitch, double referenceHz) {
   return std::pow(2.0, (pitch - 9.0) / 12.0) * (referenceHz * 0.03125);
+}
+
+uint8_t NearestNoteNumber(double frequencyHz, double referenceHz) {
+  if (frequencyHz <= 0.0 || referenceHz <= 0.0) {
+    return 0;
+  }
+  const double pitch = 69.0 + 12.0 * std::log2(frequencyHz / referenceHz);
+  return static_cast<uint8_t>(static_cast<int32_t>(pitch + 0.5));
+}
+
+double NoteNumberToFrequency(int32_t noteNumber, double referenceHz) {
+  return referenceHz / 32.0 * std::pow(2.0, (noteNumber - 9) / 12.0);
 }
 
 bool TLSetNoteFrequency(TLNoteAnalysis* analysis, int32_t frame, float frequencyHz, uint8_t moveHarmonics) {
