@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
@@ -183,11 +184,8 @@ class AudioTest : public ::testing::Test {
     }
   }
   static void ResetAll() {
-    TLResetOpenWaveForTests();
-    TLResetInputSessionForTests();
+    TLResetAudioGlobals();
     TLResetStandInsForTests();
-    TLResetWaveFilesForTests();
-    TLResetMp3ForTests();
     TLResetSongForTests();
     TLResetTimeBaseGlobals();
     host::ui::UI_ResetForTests();
