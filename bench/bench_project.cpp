@@ -12,7 +12,6 @@
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -14,10 +14,10 @@
 #include "common/run_folder.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TLResetSongForTests();
-  TLResetProjectStandInsForTests();
+  TLResetStandInsForTests();
   TLResetNoteAnalysisGlobals();
   TLResetProjectFileGlobals();
   return 0;

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_stand_ins.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", wideInput.c_str());
       g_TLStopRequest = 0;
       TLOpenFullWaveFileInConcurrentSections();
-      TLResetAudioStandInsForTests();
+      TLResetStandInsForTests();
     }
   }
   TLRewriteExtensibleWav(wideInput.c_str(), wideCopy.c_str());

@@ -12,7 +12,6 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
 int main(int argc, char** argv) {

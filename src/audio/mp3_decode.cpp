@@ -13,7 +13,6 @@
 
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_header.h"
 #include "platform/files.h"
@@ -21,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "shell/busy_progress.h"
 
 namespace {
 

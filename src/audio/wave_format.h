@@ -12,8 +12,8 @@
 // "TL Working Wave Key", see below); every user unscrambles it first and scrambles it again when
 // done, all under `TLWaveFileLock`.
 //
-// Global records (wave_scramble.cpp): `TLWaveFileLock` and the scramble key read from the
-// preference file. `TLResetWaveFilesForTests` forgets the key read.
+// Global records (wave_scramble.cpp): `TLWaveFileLock` (declared in audio_globals.h) and the
+// scramble key read from the preference file. `TLResetWaveFilesForTests` forgets the key read.
 #pragma once
 
 #include <cstdint>
@@ -124,10 +124,6 @@ bool TLSetWaveHeaderScramble(const TCHAR* path, bool scrambled);
 // The same on the current track's working wave file; false (nothing done) when it does not exist.
 bool TLScrambleWorkingWave();
 bool TLUnscrambleWorkingWave();
-
-// The lock around every unscramble, open, read or write, close and scramble sequence on a
-// working wave file (taken with kWaitForever; the functions of this header do not take it).
-extern MutexHandle TLWaveFileLock;
 
 // ---- 16-bit PCM copy ------------------------------------------------------------------------------
 

@@ -93,3 +93,6 @@ void Msg_SetResourcesFolder(const std::filesystem::path& folder);
 
 // Forgets the tables read so far and the folder override.
 void Msg_ResetForTests();
+
+// Shows the hint of a message key once (not built yet: platform_stand_ins.cpp defines it).
+void Msg_ShowHint(const char* key);

@@ -241,6 +241,26 @@ void Reg_AddSuite(std::string_view domain) {
 
 void Reg_AddSiblingSuite() { Reg_AddSuite(kRegSiblingDomain); }
 
+std::optional<std::u16string> Reg_GetDomainString(std::string_view domain, const TCHAR* name) {
+  std::optional<std::string> key;
+  {
+    const std::lock_guard lock(g_regLock);
+    key = MakeKeyLocked(name);
+  }
+  if (!key || domain.empty()) {
+    return std::nullopt;
+  }
+  host::PreferenceEntries entries;
+  if (host::ReadPreferenceFile(DomainFile(domain), entries) != host::PreferenceFileStatus::kRead) {
+    return std::nullopt;
+  }
+  const auto found = entries.find(*key);
+  if (found == entries.end()) {
+    return std::nullopt;
+  }
+  return Str_Utf8ToUtf16(found->second);
+}
+
 std::u16string Reg_GetExternalNotationApplication() {
   const std::lock_guard lock(g_regLock);
   if (const std::string* stored = FindLocked(kRegExternalNotationApplication)) {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,13 @@ void Reg_AddSiblingSuite();
 
 // Adds any domain as a read-only suite, after those already added.
 void Reg_AddSuite(std::string_view domain);
+
+// The stored text of the setting `name` in another preference domain's file (for example the
+// application's domain read from the worker), read from the disk at each call and never kept:
+// safe from any thread, and it sees what the other program wrote last. Nothing when there is no
+// name, the domain's file is missing or unreadable, or it holds no value for the setting. The
+// stored key is built as this program's own (the name and ".").
+std::optional<std::u16string> Reg_GetDomainString(std::string_view domain, const TCHAR* name);
 
 // The setting that holds the argv template of the external notation application (for example
 // "velmorin %f"); empty when not configured.

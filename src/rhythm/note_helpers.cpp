@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editing/track_editing.h"
 #include "rhythm/current_track.h"
 #include "song/note_analysis.h"
 

@@ -10,11 +10,6 @@
 
 struct TLNoteAnalysis;
 
-// The song's level threshold (0..200; 200 lets every note through; start value 100), saved in
-// projects; read here through `NotePassesLevelFilter` with a threshold of -1. Owned by track
-// editing; stood in for by song/project_stand_ins.cpp until that lands.
-extern float g_TLNoteLevelThreshold;
-
 // True when the note has a part whose analysis is percussive (flags bit 15).
 bool NoteIsPercussive(const TLNote* note);
 // Whether the level filter of track t shows and transcribes the note. `threshold` -1.0 reads

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_effects.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"

@@ -9,20 +9,25 @@
 #include <memory>
 #include <vector>
 
+#include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "song/neighbour_stand_ins.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
+#include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
-#include "song/project_stand_ins.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 TLProjectDiagnostics g_TLProjectDiagnostics = {};
 

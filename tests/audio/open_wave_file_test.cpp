@@ -6,7 +6,16 @@
 #include <chrono>
 #include <thread>
 
+#include "analysis/analysis_run.h"
+#include "analysis/analysis_stand_ins.h"
+#include "analysis/note_measures.h"
 #include "audio_test_support.h"
+#include "platform/stand_in_log.h"
+#include "rhythm/rhythm_transcription.h"
+#include "shell/app_settings.h"
+#include "shell/document.h"
+#include "shell/shell_stand_ins.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -177,7 +186,7 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     host::ui::UI_ResetForTests();
-    TLResetAudioStandInsForTests();
+    TLResetStandInsForTests();
     TLResetSongForTests();
     const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));

@@ -210,6 +210,27 @@ TEST_F(PreferencesTest, TheSiblingSuiteAnswersKeysThisProgramNeverStored) {
   EXPECT_NE(ReadText(OwnFile()).find("Staff size.=9"), std::string::npos);
 }
 
+// Another program's setting, as the worker reads the application's: from that domain's file at
+// each call, with no value for a missing file, a missing setting or no name.
+TEST_F(PreferencesTest, ASettingOfAnotherDomainIsReadFromItsFileAtEachCall) {
+  const fs::path workerFile = fs::path(Reg_DomainFolder(kRegWorkerDomain)) / kRegFileName;
+  std::error_code ignored;
+  fs::remove_all(workerFile.parent_path(), ignored);
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder")) << "no file";
+
+  WriteText(workerFile, "[Preferences]\nRip Folder.=/music/rips \u00e9\nRip Folder=no stop\n");
+  EXPECT_EQ(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder"), std::u16string(u"/music/rips \u00e9"));
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, u"Rip Speed")) << "no such setting";
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, nullptr));
+  EXPECT_FALSE(Reg_GetDomainString("", u"Rip Folder"));
+  EXPECT_EQ(Get(u"Rip Folder"), u"default") << "this program's own store is not the other domain";
+
+  WriteText(workerFile, "[Preferences]\nRip Folder.=/elsewhere\n");
+  EXPECT_EQ(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder"), std::u16string(u"/elsewhere"))
+      << "read again, never kept";
+  fs::remove_all(workerFile.parent_path(), ignored);
+}
+
 int FailingRename(const char*, const char*) {
   errno = EIO;
   return -1;

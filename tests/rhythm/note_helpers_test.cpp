@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "editing/track_editing.h"
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
 

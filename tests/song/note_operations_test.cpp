@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editing/note_selections.h"
+#include "editing/track_editing.h"
 #include "platform/keys.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/track_fixture.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -389,6 +392,7 @@ TEST_F(NoteOperationsTest, FrameCountFollowsTheNotes) {
   AddNotes(1);
   NoteAt(0, 0).partCount = 1;
   NoteAt(0, 0).parts[0].analysis = MakeAnalysis(80, 300.0f);  // ends at frame 80
+  NoteAt(0, 0).end = 0.8f;  // shown as long as analysed (80 frames of 10 ms): no stretch
   struct Case {
     uint32_t frameCount;
     int32_t drag;
@@ -406,6 +410,12 @@ TEST_F(NoteOperationsTest, FrameCountFollowsTheNotes) {
     TLFitFrameCountToNotes(0);
     EXPECT_EQ(g_TLTracks[0].frameCount, c.expected) << c.frameCount;
   }
+  // Shown twice as long as analysed: the note's stretched frames reach frame 160.
+  g_WaveviewDragInProgress = 0;
+  g_TLTracks[0].frameCount = 50;
+  NoteAt(0, 0).end = 1.6f;
+  TLFitFrameCountToNotes(0);
+  EXPECT_EQ(g_TLTracks[0].frameCount, 160u);
   g_TLTracks[0].barCount = 2;
   g_TLTracks[0].barTimes[1] = 3.0f;
   TLUpdateLastBarFrame(0);

@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "audio/playback.h"
+#include "shell/document.h"
 #include "song/project_fixture.h"
+#include "song/rip_list.h"
+#include "song/song_stand_ins.h"
 #include "song/time_base.h"
 
 namespace song_test {

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback.h"
+#include "editing/track_editing.h"
+#include "shell/document.h"
 #include "song/project_fixture.h"
+#include "song/rip_list.h"
 
 namespace song_test {
 namespace {
