@@ -49,6 +49,11 @@ constexpr int kMpgMono = 1;
 constexpr int kMpgStereo = 2;
 constexpr int kMpgEncSigned16 = 0xD0;
 constexpr int kSeekSet = 0;
+// Parameters of mpg123_param: the verbosity level and the flags to add; the flag that silences
+// every printout.
+constexpr int kMpgVerbose = 0;
+constexpr int kMpgAddFlags = 2;
+constexpr long kMpgQuiet = 0x20;
 
 constexpr int32_t kInputBytes = 16384;
 constexpr size_t kOutputBytes = 32768;
@@ -76,6 +81,7 @@ struct Mpg123Api {
   off_t (*seekFrame)(Mpg123Handle*, off_t, int) = nullptr;
   int (*decodeFrame)(Mpg123Handle*, off_t*, unsigned char**, size_t*) = nullptr;
   off_t (*timeframe)(Mpg123Handle*, double) = nullptr;
+  int (*param)(Mpg123Handle*, int, long, double) = nullptr;
   int (*errcode)(Mpg123Handle*) = nullptr;
   const char* (*plainStrerror)(int) = nullptr;
 };
@@ -218,6 +224,7 @@ int TLLoadMpg123() {
   all = Find(g_api.decode, "mpg123_decode") && all;
   all = Find(g_api.seekFrame, "mpg123_seek_frame") && all;
   all = Find(g_api.decodeFrame, "mpg123_decode_frame") && all;
+  all = Find(g_api.param, "mpg123_param") && all;
   all = Find(g_api.errcode, "mpg123_errcode") && all;
   all = Find(g_api.plainStrerror, "mpg123_plain_strerror") && all;
   // Optional: without them the duration is unknown (0) and nothing else changes.
@@ -269,6 +276,7 @@ bool TLReadMp3Info(void* handleAddress, const TCHAR* path, TLMp3Info* info) {
 
 int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, float rangeStart,
                      float rangeEnd) {
+  if (TLReportIfUnopenable(source)) return kTLMp3CannotOpen;
   if (TLLoadMpg123() != 0) {
     ReportStatus(nullptr, kTLMp3NotAvailable);
     return kTLMp3NotAvailable;
@@ -285,6 +293,10 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     ReportStatus(nullptr, kTLMp3DecoderError);
     return kTLMp3DecoderError;
   }
+  // The library prints its own warnings and errors on standard error unless told not to; its
+  // failures reach the user through our reports (`ReportStatus` with its error text).
+  g_api.param(run.handle, kMpgVerbose, 0, 0.0);
+  g_api.param(run.handle, kMpgAddFlags, kMpgQuiet, 0.0);
   TLMp3Info info;
   TLReadMp3Info(run.handle, source, &info);
   run.source = File_Open(source, kFileReasonRead, false, 0);

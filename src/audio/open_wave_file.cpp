@@ -195,6 +195,7 @@ int TLOpenWaveFile(const TCHAR* path) {
   g_TLChannelBlockBytes[1] = 0;
   UseDefaultFormat();
   Str_Printf(TLSourceWavePath, kTLWavePathUnits, u"%s", path);
+  if (TLReportIfUnopenable(path)) return 1;
 
   TLWaveReader reader{};
   if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk) {
@@ -304,6 +305,7 @@ int TLOpenWaveFile(const TCHAR* path) {
 }
 
 int TLOpenConvertedAudioFile(const TCHAR* path) {
+  if (TLReportIfUnopenable(path)) return kTLConvertCannotOpen;
   TCHAR folder[kFolderPathUnits];
   File_SharedPath(folder, u"AIFFTemp");
   if (!File_Exists(folder)) File_CreateFolder(folder);

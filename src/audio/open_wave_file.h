@@ -26,12 +26,14 @@ inline constexpr uint32_t kTLMaxSampleRate = 768000;
 inline constexpr int kTLRipWaveCopyNames = 256;
 
 // Opens `path` (null: `TLLastOpenedWavePath` again) into the current track and starts the open
-// task. Returns 1 in every case; failures are reported ("ER_TLwaveunsupported",
-// "ER_TLchannelerror", "ER_TLformaterror", "ER_TLnocopyname") and leave no task running.
+// task. Returns 1 in every case; failures are reported (a file that does not open with the path
+// and the system's reason, "ER_TLwaveunsupported", "ER_TLchannelerror", "ER_TLformaterror",
+// "ER_TLnocopyname") and leave no task running.
 int TLOpenWaveFile(const TCHAR* path);
 
 // Converts a file of another audio type into "AIFFTemp/<name>.wav" and opens it. The conversion
-// status (0 success; a failure is reported as "ER_TLOpeningErrOnMac").
+// status (0 success; a source that does not open is reported with the system's reason and gives
+// `kTLConvertCannotOpen`; another failure is reported as "ER_TLOpeningErrOnMac").
 int TLOpenConvertedAudioFile(const TCHAR* path);
 
 // True when the WAV file can be ripped; else reports why and returns false.

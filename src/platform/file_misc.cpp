@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <string>
 
 #include "platform/file_internal.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 namespace melo::files {
@@ -157,6 +159,24 @@ bool EncodeSystemText(std::u16string_view units, std::string& out) {
 
 }  // namespace
 
+FILE* OpenSystemStream(const std::string& systemPath, const char* mode, int* systemError) {
+  errno = 0;
+  FILE* stream = std::fopen(systemPath.c_str(), mode);
+  int error = errno;
+  if (stream != nullptr) {
+    struct stat info {};
+    if (::fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::fclose(stream);
+      stream = nullptr;
+      error = EISDIR;
+    }
+  }
+  if (systemError != nullptr) {
+    *systemError = stream == nullptr && error == 0 ? EIO : error;
+  }
+  return stream;
+}
+
 size_t FromSystemText(const char* text, TCHAR* out, size_t capacity) {
   if (out == nullptr || capacity == 0) {
     return 0;
@@ -230,7 +250,39 @@ FILE* File_OpenWide(const TCHAR* path, const TCHAR* mode) {
     return nullptr;
   }
   const std::string narrowMode = Str_Utf16ToUtf8(std::u16string_view(mode, melo::files::UnitLength(mode)));
-  return std::fopen(systemPath.c_str(), narrowMode.c_str());
+  return melo::files::OpenSystemStream(systemPath, narrowMode.c_str(), nullptr);
+}
+
+int File_OpenError(const TCHAR* path) {
+  if (path == nullptr || path[0] == 0) {
+    return ENOENT;
+  }
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return ENAMETOOLONG;
+  }
+  int error = 0;
+  if (FILE* stream = melo::files::OpenSystemStream(systemPath, "rb", &error)) {
+    std::fclose(stream);
+    return 0;
+  }
+  return error;
+}
+
+void File_FormatOpenFailure(TCHAR* out, int capacity, const TCHAR* path, int systemError) {
+  if (out == nullptr || capacity <= 0) {
+    return;
+  }
+  TCHAR prefix[64];
+  Msg_Lookup(0, "ER_noopen_", prefix, 64);
+  const size_t units = static_cast<size_t>(capacity);
+  melo::files::CopyUnits(out, units, prefix);
+  melo::files::AppendUnits(out, units, path);
+  // The system's own description, the same whatever the locale.
+  const char* reason = strerrordesc_np(systemError);
+  const std::string tail = std::string(": ") + (reason != nullptr ? reason : "Unknown error") + " (" +
+                           std::to_string(systemError) + ")";
+  melo::files::AppendAscii(out, units, tail.c_str());
 }
 
 bool File_Exists(const TCHAR* path) {
@@ -297,13 +349,19 @@ int32_t File_GetSize(FILE* stream) {
   if (stream == nullptr) {
     return -1;
   }
-  File_FlushBuffer(stream);  // waiting bytes count towards the size
-  const long old = std::ftell(stream);
-  if (old < 0 || std::fseek(stream, 0, SEEK_END) != 0) {
+  // A folder opened as a stream has no size; its seek offsets are not byte counts.
+  struct stat info {};
+  if (::fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
     return -1;
   }
-  const long end = std::ftell(stream);
-  if (std::fseek(stream, old, SEEK_SET) != 0 || end < 0 || end > INT32_MAX) {
+  File_FlushBuffer(stream);  // waiting bytes count towards the size
+  // 64-bit offsets, so a file of 2 GiB or more is seen as such rather than as a failed seek.
+  const off_t old = ::ftello(stream);
+  if (old < 0 || ::fseeko(stream, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const off_t end = ::ftello(stream);
+  if (::fseeko(stream, old, SEEK_SET) != 0 || end < 0 || end > INT32_MAX) {
     return -1;
   }
   return static_cast<int32_t>(end);

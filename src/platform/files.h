@@ -50,9 +50,21 @@ inline constexpr size_t kFileSystemPathBytes = 9 + 3 * (1024 - 1) + 1;
 // Opens `path` for `reason`. With `bufferBytes` > 0 a buffer of that many bytes is attached
 // (reason 0x40: filled at once); with eight buffered streams open, or when the block cannot be
 // allocated, the stream is returned unbuffered and nothing is reported. Null when the file does
-// not open or the reason is unknown; with `report`, "ER_noopen_" + path + (errno) is shown
-// through ReportError (main task only).
+// not open, is a folder (EISDIR) or the reason is unknown; with `report`, the text of
+// File_FormatOpenFailure is shown through ReportError (main task only).
 FILE* File_Open(const TCHAR* path, uint8_t reason, bool report, uint32_t bufferBytes);
+
+// Why `path` does not open for reading: 0 when it opens, else the system error number (ENOENT
+// for a missing file, EACCES, EISDIR for a folder, ENAMETOOLONG for a path that does not fit).
+// Nothing is reported.
+int File_OpenError(const TCHAR* path);
+
+// Units of the text File_FormatOpenFailure writes, terminator included.
+inline constexpr int kFileOpenFailureUnits = 512;
+
+// The report of a file that does not open: the text of "ER_noopen_" (at most 63 units), the
+// path, ": ", the system's reason for `systemError` and " (<number>)", cut to `capacity` units.
+void File_FormatOpenFailure(TCHAR* out, int capacity, const TCHAR* path, int systemError);
 
 // Flushes and drops the stream's buffer, then closes it. Null, or the error block with
 // "ER_nobytesstored" when buffered bytes of the stream could not be written (in the final flush
@@ -80,8 +92,10 @@ int File_Rename(const TCHAR* from, const TCHAR* to);
 // unknown, or larger than `capacity`: nothing is read) or "ER_noloadprop" (short read).
 OsError* File_Load(const TCHAR* path, void* block, size_t capacity, int32_t* outLength);
 
-// Size of the stream found by seeking to the end and back (a write buffer's waiting bytes are
-// written first); -1 when a seek fails or the size does not fit 31 bits.
+// Size of the stream in bytes (a write buffer's waiting bytes are written first): a regular
+// file's size as the system records it, other streams by seeking to the end and back. -1 for a
+// folder, when the size cannot be found, and for a file of 2 GiB or more (the size does not fit
+// 31 bits).
 int32_t File_GetSize(FILE* stream);
 
 // Seeks to `offset` bytes from the start. A write buffer's waiting bytes are written first and a

@@ -457,7 +457,10 @@ FILE* OpenForReading(const TCHAR* path, bool report, int32_t* size) {
   if (file == nullptr) return nullptr;
   *size = File_GetSize(file);
   if (*size < 0) {
+    // Its size cannot be read or is beyond any project (2 GiB or more): say so rather than fail
+    // without a word.
     File_Close(file);
+    if (report) ReportProjectMessage("ER_TLQTLOpenError");
     return nullptr;
   }
   // The buffer need not be larger than the file.

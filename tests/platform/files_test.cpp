@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -415,23 +417,74 @@ TEST_F(FilesTest, OpenFailuresGiveNull) {
   EXPECT_EQ(ReadFileBytes(TestPath("append.bin")), (Bytes{1, 2, 3, 4}));
 }
 
-// With the report flag, a failed open shows "ER_noopen_" with the path and the system error
-// number, once; without it, nothing.
-TEST_F(FilesTest, ReportedOpenFailureShowsThePathAndErrorNumber) {
+// With the report flag, a failed open shows "ER_noopen_" with the path, the system's reason and
+// its error number, once; without it, nothing. A folder opens for reading on Linux, but it is
+// not a file: it is refused as such, not taken for an empty or unreadable file.
+TEST_F(FilesTest, ReportedOpenFailureShowsThePathAndTheSystemsReason) {
   host::ui::UI_ResetForTests();
   const std::string missing = TestPath("missing.bin");
+  const std::string folder = TestPath("a-folder.bin");
+  std::filesystem::create_directories(folder);
   EXPECT_EQ(File_Open(Wide(missing).c_str(), kFileReasonRead, false, 0), nullptr);
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
   EXPECT_EQ(File_Open(Wide(missing).c_str(), kFileReasonRead, true, 0), nullptr);
   EXPECT_EQ(File_Open(Wide(missing).c_str(), 0x30, true, 0), nullptr);
+  EXPECT_EQ(File_Open(Wide(folder).c_str(), kFileReasonRead, true, 1024), nullptr);
+  EXPECT_EQ(File_BufferCount(), 0);
   const std::vector<host::ui::AlertRecord> alerts = host::ui::Headless_Alerts();
-  ASSERT_EQ(alerts.size(), 2u);
+  ASSERT_EQ(alerts.size(), 3u);
   TCHAR prefix[64];
   Msg_Lookup(0, "ER_noopen_", prefix, 64);
-  EXPECT_EQ(alerts[0].alert.message, std::u16string(prefix) + Wide(missing) + u" (2)");
-  EXPECT_EQ(alerts[1].alert.message, std::u16string(prefix) + Wide(missing) + u" (22)");
+  EXPECT_EQ(alerts[0].alert.message,
+            std::u16string(prefix) + Wide(missing) + u": No such file or directory (2)");
+  EXPECT_EQ(alerts[1].alert.message, std::u16string(prefix) + Wide(missing) + u": Invalid argument (22)");
+  EXPECT_EQ(alerts[2].alert.message, std::u16string(prefix) + Wide(folder) + u": Is a directory (21)");
   EXPECT_EQ(alerts[0].alert.kind, host::ui::AlertKind::Critical);
   host::ui::UI_ResetForTests();
+}
+
+// Why a path does not open, without a report: the system error number, 0 when it opens.
+TEST_F(FilesTest, OpenErrorNamesTheSystemsReason) {
+  const std::string file = TestPath("opens.bin");
+  const std::string folder = TestPath("a-folder");
+  WriteFileBytes(file, {1});
+  std::filesystem::create_directories(folder);
+  host::ui::UI_ResetForTests();
+  EXPECT_EQ(File_OpenError(Wide(file).c_str()), 0);
+  EXPECT_EQ(File_OpenError(Wide(TestPath("nothere.bin")).c_str()), ENOENT);
+  EXPECT_EQ(File_OpenError(Wide(TestPath("opens.bin/below")).c_str()), ENOTDIR);
+  EXPECT_EQ(File_OpenError(Wide(folder).c_str()), EISDIR);
+  EXPECT_EQ(File_OpenError(u""), ENOENT);
+  EXPECT_EQ(File_OpenError(std::u16string(2000, u'x').c_str()), ENAMETOOLONG);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  // A plain open refuses a folder too.
+  EXPECT_EQ(File_OpenWide(Wide(folder).c_str(), u"rb"), nullptr);
+}
+
+// The size comes from 64-bit offsets: a file of 2 GiB or more (sparse here) and a folder give -1
+// instead of a wrapped or meaningless number; just under 2 GiB is still a size.
+TEST_F(FilesTest, SizeOfLargeFilesAndFolders) {
+  const std::string path = TestPath("sparse.bin");
+  struct SizeCase {
+    off_t bytes;
+    int32_t expected;
+  };
+  for (const SizeCase& c :
+       {SizeCase{INT32_MAX, INT32_MAX}, SizeCase{off_t{1} << 31, -1}, SizeCase{(off_t{1} << 32) + 5, -1}}) {
+    SCOPED_TRACE(static_cast<long long>(c.bytes));
+    WriteFileBytes(path, {});
+    ASSERT_EQ(::truncate(path.c_str(), c.bytes), 0);
+    FILE* stream = File_Open(Wide(path).c_str(), kFileReasonRead, false, 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(File_GetSize(stream), c.expected);
+    EXPECT_EQ(File_Tell(stream), 0) << "the position is kept";
+    File_Close(stream);
+  }
+  std::remove(path.c_str());
+  FILE* folder = std::fopen(melo_test::TestHome().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(File_GetSize(folder), -1);
+  std::fclose(folder);
 }
 
 // Reading and writing an existing file in place ("rb+") with a buffer asked for: nothing is
