@@ -108,7 +108,7 @@ TEST_F(WorkingWaveTest, NoWorkingWaveMeansNothingDone) {
   EXPECT_FALSE(TLIsWaveHeaderScrambled(u"/nonexistent/0000.fw"));
   const auto alerts = AlertTexts();
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], KeyText("ER_noopen_") + u"/nonexistent/0000.fw (2)");
+  EXPECT_EQ(alerts[0], KeyText("ER_noopen_") + u"/nonexistent/0000.fw: No such file or directory (2)");
 }
 
 TEST_F(WorkingWaveTest, TheKeyComesFromTheApplicationsSetting) {

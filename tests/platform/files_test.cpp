@@ -455,7 +455,7 @@ TEST_F(FilesTest, OpenErrorNamesTheSystemsReason) {
   EXPECT_EQ(File_OpenError(Wide(TestPath("opens.bin/below")).c_str()), ENOTDIR);
   EXPECT_EQ(File_OpenError(Wide(folder).c_str()), EISDIR);
   EXPECT_EQ(File_OpenError(u""), ENOENT);
-  EXPECT_EQ(File_OpenError(std::u16string(2000, u'x').c_str()), ENAMETOOLONG);
+  EXPECT_EQ(File_OpenError(Wide(TestPath(std::string(300, 'x'))).c_str()), ENAMETOOLONG);
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
   // A plain open refuses a folder too.
   EXPECT_EQ(File_OpenWide(Wide(folder).c_str(), u"rb"), nullptr);
