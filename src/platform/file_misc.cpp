@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "platform/file_internal.h"
 #include "platform/files.h"
