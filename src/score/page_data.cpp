@@ -100,9 +100,15 @@ bool ReadStaffEntry(PageBytes& in, int version, PageStaffEntry& e) {
   return in.ok;
 }
 
+// Moves an entry by the page offset; the words wrap as 16-bit values, so a move and the move back
+// always give the entry again, whatever offset a file holds.
 void MoveEntry(PageStaffEntry& e, int32_t dx, int32_t dy) {
-  for (int word : {0, 2, 8}) e.words[word] = static_cast<int16_t>(e.words[word] + dx);
-  for (int word : {1, 3, 9}) e.words[word] = static_cast<int16_t>(e.words[word] + dy);
+  const auto moved = [](int16_t word, int32_t by) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(word)) +
+                                                      static_cast<uint32_t>(by)));
+  };
+  for (int word : {0, 2, 8}) e.words[word] = moved(e.words[word], dx);
+  for (int word : {1, 3, 9}) e.words[word] = moved(e.words[word], dy);
 }
 
 class PageSink {

@@ -121,7 +121,8 @@ void DeleteCurrentPage(bool forced) {
     if (File_Exists(path)) File_Delete(path);
     const size_t n = Str_Length(path);
     if (n + 5 < kFolderPathUnits) {
-      std::copy(u".tif", u".tif" + 5, path + n);
+      static constexpr TCHAR kTif[] = u".tif";
+      std::copy(kTif, kTif + 5, path + n);
       if (File_Exists(path)) File_Delete(path);
     }
   }

@@ -273,8 +273,15 @@ TEST_F(ScorePagesTest, BadPageDataIsRefused) {
   Bytes negativeLines = nineLines;
   negativeLines[4 + 6 * 4] = 0xFF;
   negativeLines[4 + 6 * 4 + 1] = 0xFF;
+  // Offsets at the ends of the 32-bit range move the 16-bit words without overflow (a fuzz find).
+  Bytes farOffset = header(1, 2);
+  for (int k = 0; k < 12 * 4 + 8; ++k) farOffset.push_back(k < 4 ? 0xDD : 0);
+  for (uint8_t b : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}) {
+    farOffset.push_back(b);
+  }
   const Case cases[] = {
       {"empty", {}, false, 0},
+      {"offsets at the ends of the range", farOffset, true, 1},
       {"the 12-byte empty page", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true, 0},
       {"newer version", {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, 0},
       {"item count beyond the file", tooManyItems, false, 0},
