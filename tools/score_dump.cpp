@@ -24,14 +24,11 @@ namespace {
 std::string Narrow(const TCHAR* text) { return Str_Utf16ToUtf8(std::u16string(text)); }
 
 void PrintStream(const StaffStream& s, int version) {
-  const size_t length = static_cast<size_t>(s.length);
-  size_t at = 0;
-  while (at < length) {
-    const int n = ScoreObjectLengthIn(s.bytes + at, length - at, version);
-    if (n < 1 || static_cast<size_t>(n) > length - at) break;
-    std::printf("    %6zu  %s\n", at, DescribeScoreObject(s.bytes + at, n, version).c_str());
-    at += static_cast<size_t>(n);
-  }
+  ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), version, 0,
+                     [&](size_t at, const uint8_t* o, int n) {
+                       std::printf("    %6zu  %s\n", at, DescribeScoreObject(o, n, version).c_str());
+                       return true;
+                     });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "score/checked_bytes.h"
 #include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"
@@ -15,58 +16,9 @@ namespace {
 // Free space below which the page and undo writers warn (4 MiB).
 constexpr uint32_t kLowDiskBytes = 4194303;
 
-// Bounds-checked little-endian reads over the page data bytes.
-class PageBytes {
- public:
-  PageBytes(const uint8_t* bytes, size_t length) : p_(bytes), n_(length) {}
-  bool ok = true;
-  size_t Left() const { return n_ - at_; }
-  uint32_t U(size_t count) {
-    if (!ok || count > Left()) {
-      ok = false;
-      return 0;
-    }
-    uint32_t v = 0;
-    for (size_t i = 0; i < count; ++i) v |= static_cast<uint32_t>(p_[at_ + i]) << (8 * i);
-    at_ += count;
-    return v;
-  }
-  int32_t I32() { return static_cast<int32_t>(U(4)); }
-  uint16_t U16BE() {
-    const uint32_t v = U(2);
-    return static_cast<uint16_t>((v >> 8) | ((v & 0xFF) << 8));
-  }
-  double F64() {
-    const uint64_t low = U(4);
-    const uint64_t high = U(4);
-    const uint64_t bits = low | (high << 32);
-    double d = 0;
-    std::memcpy(&d, &bits, 8);
-    return d;
-  }
-  float F32() {
-    const uint32_t bits = U(4);
-    float f = 0;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  void Skip(size_t count) {
-    if (!ok || count > Left()) {
-      ok = false;
-      return;
-    }
-    at_ += count;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
-
 constexpr int kFileWordOrder[11] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10};
 
-bool ReadStaffEntry(PageBytes& in, int version, PageStaffEntry& e) {
+bool ReadStaffEntry(CheckedBytes& in, int version, PageStaffEntry& e) {
   e = PageStaffEntry();
   e.words[16] = e.words[17] = -1;
   for (int word : kFileWordOrder) e.words[word] = static_cast<int16_t>(in.I32());
@@ -74,9 +26,9 @@ bool ReadStaffEntry(PageBytes& in, int version, PageStaffEntry& e) {
   if (version >= 3) e.spacing = in.F64();
   if (version >= 4) {
     const size_t flagBytes = version >= 6 ? 4 : 1;
-    e.hasLineTables = in.U(flagBytes) != 0;
+    e.hasLineTables = in.Unsigned(flagBytes) != 0;
     if (e.hasLineTables) {
-      e.secondFlag = static_cast<int32_t>(in.U(flagBytes));
+      e.secondFlag = static_cast<int32_t>(in.Unsigned(flagBytes));
       const int lines = e.words[6];
       const int points = version >= 5 ? kLineTablePoints : kLineTablePoints / 4;
       if (lines < 0 || static_cast<size_t>(lines) * points * 2 > in.Left()) return false;
@@ -102,10 +54,10 @@ bool ReadStaffEntry(PageBytes& in, int version, PageStaffEntry& e) {
 
 // Moves an entry by the page offset; the words wrap as 16-bit values, so a move and the move back
 // always give the entry again, whatever offset a file holds.
-void MoveEntry(PageStaffEntry& e, int32_t dx, int32_t dy) {
-  const auto moved = [](int16_t word, int32_t by) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(word)) +
-                                                      static_cast<uint32_t>(by)));
+void MoveEntry(PageStaffEntry& e, int32_t dx, int32_t dy, bool back = false) {
+  const auto moved = [back](int16_t word, int32_t by) {
+    const uint32_t step = back ? 0u - static_cast<uint32_t>(by) : static_cast<uint32_t>(by);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(word) + step));
   };
   for (int word : {0, 2, 8}) e.words[word] = moved(e.words[word], dx);
   for (int word : {1, 3, 9}) e.words[word] = moved(e.words[word], dy);
@@ -157,10 +109,10 @@ void PageDataFilePath(TCHAR* out, int number, bool inTDir, bool createFolder) {
 }
 
 bool ParsePageData(const uint8_t* bytes, size_t length, PageLayout& layout, int32_t* checkId) {
-  PageBytes in(bytes, length);
+  CheckedBytes in(bytes, length);
   layout.staffEntryCount = 0;
   layout.itemCount = 0;
-  const uint32_t header = in.U(4);
+  const uint32_t header = in.Unsigned(4);
   const int entries = static_cast<int>(header & 0xFF);
   const int version = static_cast<int>((header >> 8) & 0xFF);
   if (!in.ok || version > kPageDataVersion) return false;
@@ -211,7 +163,7 @@ std::vector<uint8_t> EncodePageData(const PageLayout& layout, int32_t checkId, b
     // Entries are kept moved by the page offset; the file holds them unmoved with the offset
     // beside them, so reading gives them back as they were.
     PageStaffEntry e = layout.staffEntries[i];
-    MoveEntry(e, -dx, -dy);
+    MoveEntry(e, dx, dy, true);
     for (int word : kFileWordOrder) out.U32(static_cast<uint32_t>(e.words[word]));
     out.U32(static_cast<uint32_t>(e.words[11]));
     out.F64(e.spacing);

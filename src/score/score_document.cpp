@@ -120,10 +120,7 @@ void SwapScoreDocument(ScoreDocument& other) { std::swap(g_ScoreDocument, other)
 
 void SetScoreSavedState(int saved) { g_ScoreSaved = saved != 0 ? 1 : 0; }
 
-namespace {
-
-// The page table, streams and sizes of an empty score.
-void EmptyDocument() {
+void EmptyScoreDocument() {
   g_ScoreEditLocked = true;
   for (int i = 0; i < kScoreStreamCount; ++i) {
     FreeStaffStream(i);
@@ -135,19 +132,28 @@ void EmptyDocument() {
   g_ScorePageCount = 0;
   g_ScoreDocument.pageWidth = 0;
   g_ScoreDocument.pageHeight = 0;
-  ClearCurrentPageLayout();
-  RequestScoreRelayout();
-}
-
-}  // namespace
-
-void CloseScoreDocument() {
-  EmptyDocument();
-  CleanWorkFolders();
-  SetScoreSavedState(1);
   g_ScoreDocument.staffHeight = 1;
   g_ScoreDocument.widestStaff = 1;
+  ClearCurrentPageLayout();
+  RequestScoreRelayout();
+  CleanWorkFolders();
+  SetScoreSavedState(1);
   FindPageStartTimeSignature();
+}
+
+int AskToSaveScore(const char* questionKey) {
+  if (!Task_IsMainTask()) return kIDCancel;
+  TCHAR question[512];
+  TCHAR title[128];
+  Msg_LookupKey(questionKey, question, 512);
+  Msg_LookupKey("MGS_TLwarning", title, 128);
+  const int answer = ShowMessageBox(question, title, kMBYesNoCancel | kMBIconQuestion);
+  if (answer == kIDYes && !SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
+  return answer;
+}
+
+void CloseScoreDocument() {
+  EmptyScoreDocument();
   g_ScoreDocument.path[0] = 0;
   ResetScoreUndo();
 }
@@ -155,25 +161,11 @@ void CloseScoreDocument() {
 bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   if (g_ScorePageCount == 0) return true;
   if (g_ScoreSaved == 0 && ask) {
-    if (!Task_IsMainTask()) return false;
-    TCHAR question[512];
-    TCHAR title[128];
-    Msg_LookupKey(questionKey != nullptr ? questionKey : "MGS_TLunsaved", question, 512);
-    Msg_LookupKey("MGS_TLwarning", title, 128);
-    const int answer = ShowMessageBox(question, title, 35);
-    if (answer == kIDCancel) return false;
-    if (answer == kIDYes) {
-      if (!SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
-      if (g_ScoreSaved == 0) return false;
-    }
+    const int answer = AskToSaveScore(questionKey != nullptr ? questionKey : "MGS_TLunsaved");
+    if (answer == kIDCancel || (answer == kIDYes && g_ScoreSaved == 0)) return false;
     g_ScoreSaved = 1;
   }
-  EmptyDocument();
-  CleanWorkFolders();
-  SetScoreSavedState(1);
-  g_ScoreDocument.staffHeight = 1;
-  g_ScoreDocument.widestStaff = 1;
-  FindPageStartTimeSignature();
+  EmptyScoreDocument();
   static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
   std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
   g_ScoreDocument.path[0] = 0;

@@ -131,6 +131,12 @@ void CloseScoreDocument();
 // Empties the document after an optional Yes/No/Cancel question (`questionKey` or
 // "MGS_TLunsaved"). False when the user cancels, the save fails, or it is asked off the main task.
 bool DiscardScore(const char* questionKey, bool resetUndo, bool ask);
+// Frees every stream and empties the page table, sizes and current layout; cleans the work
+// folders and marks the (empty) score saved. The document path and the undo ring are kept.
+void EmptyScoreDocument();
+// Asks `questionKey` as a Yes/No/Cancel question; Yes saves the score (by its name, else through
+// the save panel). The answer (`kIDYes`, `kIDNo`, `kIDCancel`); `kIDCancel` off the main task.
+int AskToSaveScore(const char* questionKey);
 // Deletes the page work folders under the shared working folder ("TDir", "ScanData", "Transfers").
 void CleanWorkFolders();
 

@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "score/checked_bytes.h"
 #include "score/score_backup.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
@@ -23,54 +24,6 @@ namespace {
 constexpr int kMaxNameUnits = kStaffNameUnits - 1;
 constexpr size_t kMaxMagicBytes = 16;
 constexpr size_t kMaxCreatorBytes = 256;
-
-// A bounds-checked little-endian reader: every read past the end fails and sets `ok` false.
-class CheckedBytes {
- public:
-  CheckedBytes(const uint8_t* bytes, size_t length) : p_(bytes), n_(length) {}
-  bool ok = true;
-  size_t Left() const { return n_ - at_; }
-  bool Take(size_t count, const uint8_t** out) {
-    if (!ok || count > Left()) {
-      ok = false;
-      return false;
-    }
-    *out = p_ + at_;
-    at_ += count;
-    return true;
-  }
-  uint32_t Unsigned(size_t count) {
-    const uint8_t* at = nullptr;
-    if (!Take(count, &at)) return 0;
-    uint32_t v = 0;
-    for (size_t i = 0; i < count; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-  }
-  uint8_t U8() { return static_cast<uint8_t>(Unsigned(1)); }
-  int16_t I16() { return static_cast<int16_t>(Unsigned(2)); }
-  uint32_t U24() { return Unsigned(3); }
-  int32_t I32() { return static_cast<int32_t>(Unsigned(4)); }
-  bool Skip(size_t count) {
-    const uint8_t* at = nullptr;
-    return Take(count, &at);
-  }
-  // A zero-terminated byte string of at most `maxBytes` bytes before the zero.
-  bool ZString(std::string* out, size_t maxBytes) {
-    for (size_t i = 0; i <= maxBytes; ++i) {
-      const uint8_t c = U8();
-      if (!ok) return false;
-      if (c == 0) return true;
-      if (out != nullptr) out->push_back(static_cast<char>(c));
-    }
-    ok = false;
-    return false;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
 
 // A staff name: UTF-16 from version 3, Mac OS Roman bytes before; at most 127 units.
 bool ReadName(CheckedBytes& in, int version, TCHAR* out) {
@@ -98,13 +51,11 @@ bool Fail(ParsedScoreFile& result, const char* key) {
 // Runs `change` over every object of a checked stream.
 template <typename Change>
 void ForEachObject(StaffStream& stream, int version, Change change) {
-  const size_t length = static_cast<size_t>(stream.length);
-  size_t at = 0;
-  while (at < length) {
-    const int objectLength = ScoreObjectLengthIn(stream.bytes + at, length - at, version);
-    change(stream.bytes + at, objectLength);
-    at += static_cast<size_t>(objectLength);
-  }
+  ForEachScoreObject(stream.bytes, static_cast<size_t>(stream.length), version, 0,
+                     [&](size_t at, const uint8_t*, int objectLength) {
+                       change(stream.bytes + at, objectLength);
+                       return true;
+                     });
 }
 
 bool FillStream(StaffStream& stream, const uint8_t* bytes, int32_t length) {
@@ -246,19 +197,6 @@ void StorePageRecords(const std::vector<ScoreFilePageRecord>& records, bool quie
   }
 }
 
-bool AskAboutUnsavedScore() {
-  if (g_ScoreSaved != 0) return true;
-  if (!Task_IsMainTask()) return false;
-  TCHAR question[512];
-  TCHAR title[128];
-  Msg_LookupKey("MGS_TLunsavedl", question, 512);
-  Msg_LookupKey("MGS_TLwarning", title, 128);
-  const int answer = ShowMessageBox(question, title, 35);
-  if (answer == kIDCancel) return false;
-  if (answer == kIDYes && !SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
-  return true;
-}
-
 void SetDocumentNameFromPath(const TCHAR* path) {
   TCHAR leaf[kScoreNameUnits] = {};
   const TCHAR* name = Str_LeafName(path);
@@ -278,7 +216,7 @@ void SetDocumentNameFromPath(const TCHAR* path) {
 
 bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm) {
   if (path == nullptr || path[0] == 0) return false;
-  if (!quiet && !AskAboutUnsavedScore()) return false;
+  if (!quiet && g_ScoreSaved == 0 && AskToSaveScore("MGS_TLunsavedl") == kIDCancel) return false;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, kScoreFileMaxBytes)) {
     if (File_Exists(path)) ReportScoreMessage("ER_badopt");

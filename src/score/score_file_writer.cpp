@@ -78,30 +78,24 @@ void WriteStreamObjects(ByteSink& out, const StaffStream& stream, int version) {
   const size_t begin = out.bytes.size();
   out.Append(stream.bytes, static_cast<size_t>(stream.length));
   uint8_t* bytes = out.bytes.data() + begin;
-  const size_t length = static_cast<size_t>(stream.length);
-  size_t at = 0;
-  while (at < length) {
-    const int objectLength = ScoreObjectLengthIn(bytes + at, length - at, version);
-    if (objectLength < 1 || static_cast<size_t>(objectLength) > length - at) break;  // kept as it stands
-    DownConvertScoreObject(bytes + at, objectLength, version);
-    HalveTextCoordinates(bytes + at, objectLength, version);
-    at += static_cast<size_t>(objectLength);
-  }
+  ForEachScoreObject(bytes, static_cast<size_t>(stream.length), version, 0,
+                     [&](size_t at, const uint8_t*, int objectLength) {
+                       DownConvertScoreObject(bytes + at, objectLength, version);
+                       HalveTextCoordinates(bytes + at, objectLength, version);
+                       return true;
+                     });
 }
 
 std::vector<uint8_t> LayoutSkeleton(const StaffStream& stream, int version) {
   std::vector<uint8_t> marks;
-  const size_t length = static_cast<size_t>(stream.length);
-  size_t at = 0;
-  while (at < length) {
-    const int objectLength = ScoreObjectLengthIn(stream.bytes + at, length - at, version);
-    if (objectLength < 1 || static_cast<size_t>(objectLength) > length - at) break;
-    const uint8_t first = stream.bytes[at];
-    if (first == LayoutMarkSystemEnd || first == LayoutMarkPageStart || first == LayoutMarkStaffEnd) {
-      marks.push_back(first);
-    }
-    at += static_cast<size_t>(objectLength);
-  }
+  ForEachScoreObject(
+      stream.bytes, static_cast<size_t>(stream.length), version, 0, [&](size_t, const uint8_t* object, int) {
+        const uint8_t first = object[0];
+        if (first == LayoutMarkSystemEnd || first == LayoutMarkPageStart || first == LayoutMarkStaffEnd) {
+          marks.push_back(first);
+        }
+        return true;
+      });
   return marks;
 }
 

@@ -162,3 +162,17 @@ void ChordText_SetSymbol(uint8_t* object, bool showSymbol, int root, int type, i
 
 // One line describing the object ("chord quarter voice 0 heads 16,20" ...), for score_dump.
 std::string DescribeScoreObject(const uint8_t* object, int length, int version);
+
+// Calls `visit(offset, object, objectLength)` for each object of a stream of `version` from
+// offset `from` on, front to back; stops at the end, at an object that does not lie whole in the
+// stream, or when `visit` returns false.
+template <typename Visit>
+void ForEachScoreObject(const uint8_t* bytes, size_t length, int version, size_t from, Visit visit) {
+  size_t at = from;
+  while (at < length) {
+    const int objectLength = ScoreObjectLengthIn(bytes + at, length - at, version);
+    if (objectLength < 1 || static_cast<size_t>(objectLength) > length - at) return;
+    if (!visit(at, bytes + at, objectLength)) return;
+    at += static_cast<size_t>(objectLength);
+  }
+}

@@ -23,22 +23,20 @@ bool IndexPageBreaksOf(ScoreDocument& doc, const char** errorKey) {
     doc.pageStarts[0].offsets[i] = 0;
     const StaffStream& s = doc.staves[i];
     const size_t length = static_cast<size_t>(s.length);
-    size_t at = 0;
     int page = 0;
-    while (at < length) {
-      const int n = ScoreObjectLengthIn(s.bytes + at, length - at, doc.streamVersion);
-      if (n < 1 || static_cast<size_t>(n) > length - at) break;
+    ForEachScoreObject(s.bytes, length, doc.streamVersion, 0, [&](size_t at, const uint8_t* object, int n) {
       const size_t next = at + static_cast<size_t>(n);
-      if (s.bytes[at] == LayoutMarkPageStart && !(next < length && s.bytes[next] == LayoutMarkStaffEnd)) {
+      if (object[0] == LayoutMarkPageStart && !(next < length && s.bytes[next] == LayoutMarkStaffEnd)) {
         ++page;
-        if (page > kScorePageBreakLimit) {
-          if (errorKey != nullptr) *errorKey = "ER_pgovld";
-          return false;
-        }
+        if (page > kScorePageBreakLimit) return false;
         doc.pageStarts[page].offsets[i] = static_cast<int32_t>(next);
         doc.pageCount = std::max(doc.pageCount, page + 1);
       }
-      at = next;
+      return true;
+    });
+    if (page > kScorePageBreakLimit) {
+      if (errorKey != nullptr) *errorKey = "ER_pgovld";
+      return false;
     }
   }
   return true;
@@ -128,19 +126,7 @@ void DeleteCurrentPage(bool forced) {
   }
   if (g_ScorePageCount == 1) {
     // Forced deletion of the only page: the score is emptied.
-    for (int i = 0; i < kScoreStreamCount; ++i) {
-      FreeStaffStream(i);
-      g_ScoreDocument.staves[i].length = 0;
-    }
-    std::fill(std::begin(g_ScorePageIds), std::end(g_ScorePageIds), -1);
-    g_ScorePageCount = 0;
-    g_ScoreCurrentPage = 0;
-    g_StaffCount = 0;
-    CleanWorkFolders();
-    g_ScoreDocument.pageWidth = g_ScoreDocument.pageHeight = 0;
-    ClearCurrentPageLayout();
-    SetScoreSavedState(1);
-    FindPageStartTimeSignature();
+    EmptyScoreDocument();
     return;
   }
   const bool last = page == g_ScorePageCount - 1;
@@ -186,14 +172,10 @@ namespace {
 // object starts at or before `last` (and lies inside the stream); stops when `visit` says false.
 template <typename Visit>
 void WalkObjects(const StaffStream& s, int32_t from, int32_t last, Visit visit) {
-  const size_t length = static_cast<size_t>(s.length);
-  size_t at = static_cast<size_t>(std::max(from, 0));
-  while (at < length && static_cast<int64_t>(at) <= last) {
-    const int n = ScoreObjectLengthIn(s.bytes + at, length - at, g_ScoreStreamVersion);
-    if (n < 1 || static_cast<size_t>(n) > length - at) return;
-    if (!visit(at, s.bytes + at)) return;
-    at += static_cast<size_t>(n);
-  }
+  ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), g_ScoreStreamVersion,
+                     static_cast<size_t>(std::max(from, 0)), [&](size_t at, const uint8_t* object, int) {
+                       return static_cast<int64_t>(at) <= last && visit(at, object);
+                     });
 }
 
 }  // namespace

@@ -295,6 +295,13 @@ TEST_F(ScorePagesTest, BadPageDataIsRefused) {
     int32_t check = 0;
     EXPECT_EQ(ParsePageData(c.bytes.data(), c.bytes.size(), *layout, &check), c.good) << c.name;
     EXPECT_EQ(layout->staffEntryCount, c.entries) << c.name;
+    if (c.good) {
+      // What was read is written again and reads back as the same layout.
+      const Bytes written = EncodePageData(*layout, check, true);
+      auto again = std::make_unique<PageLayout>();
+      ASSERT_TRUE(ParsePageData(written.data(), written.size(), *again, &check)) << c.name;
+      EXPECT_EQ(EncodePageData(*again, check, true), written) << c.name;
+    }
   }
 }
 
