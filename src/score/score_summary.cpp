@@ -7,7 +7,6 @@
 #include "score/score_pages.h"
 
 bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out) {
-  SetScoreSavedState(1);
   if (!ReadScoreFile(path, false, false)) return false;
   *out = ScoreFileSummary();
   out->version = g_ScoreStreamVersion;

@@ -13,8 +13,8 @@ struct ScoreFileSummary {
   int32_t bars = 0;  // bars of the top staff, bar rests and empty systems included
 };
 
-// Opens the score file at `path` into the score document (as File > Open does, without the
-// question about an unsaved score) and fills `out`. False, with the reader's message key in
+// Opens the score file at `path` into the score document as File > Open does (an unsaved score
+// open before is asked about first) and fills `out`. False, with the reader's message key in
 // `g_ScoreDiagnostics.lastKey`, when it could not be read.
 bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out);
 // "score: 3 staves, 2 pages, 16 bars, version 5".
