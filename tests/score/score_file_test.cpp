@@ -192,6 +192,28 @@ TEST_F(ScoreFileTest, GoldenFileReadsToTheExpectedDocument) {
   EXPECT_TRUE(g_ScoreEditLocked) << "an empty page data file gives no item list";
 }
 
+TEST_F(ScoreFileTest, NewerAndOldestVersionsRead) {
+  // A version newer than known is read with the rules of version 3 and later and taken as 5.
+  Bytes newer = GoldenFile();
+  newer[30] = 9;
+  WriteBytes(File("newer.opt"), newer);
+  ASSERT_TRUE(Open(File("newer.opt")));
+  EXPECT_EQ(g_ScoreStreamVersion, 5);
+  EXPECT_EQ(g_ScorePageIds[0], 777);
+
+  // Version 1 has no page ids and no page records; it stays version 1 and writes the same again.
+  ThreePageScore(1).Apply();
+  const Bytes first = Save("one.opt");
+  ResetScoreDocumentForTests();
+  ASSERT_TRUE(Open(File("one.opt")));
+  EXPECT_EQ(g_ScoreStreamVersion, 1);
+  EXPECT_EQ(g_ScorePageCount, 3);
+  EXPECT_EQ(g_ScorePageIds[0], -1);
+  EXPECT_EQ(g_ScorePageSourceIds[2], -1);
+  EXPECT_EQ(g_ScorePageImages[0].dataFile, -1);
+  EXPECT_EQ(Save("again.opt"), first);
+}
+
 TEST_F(ScoreFileTest, EveryTruncationIsRefusedAndTheOpenScoreStays) {
   const Bytes golden = GoldenFile();
   ScoreFixture().Staff(u"Kept", "q:16 | / //").Apply();
