@@ -192,5 +192,5 @@ void ResetScoreDocumentForTests() {
   g_TabRhythmHidden = 0;
   g_ScoreEditLocked = false;
   g_ScoreDiagnostics = ScoreDiagnostics();
-  ClearCurrentPageLayout();
+  ResetScorePagesForTests();
 }

@@ -8,6 +8,8 @@
 #include "export/score_walk.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/null_events.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "render/score_view.h"
 #include "score/score_backup.h"
@@ -16,6 +18,7 @@
 
 PageLayout g_PageLayout;
 PageTimeSignature g_PageTimeSignature;
+int32_t g_ScoreKeyRepeatSetting = 0;
 
 bool IndexPageBreaksOf(ScoreDocument& doc, const char** errorKey) {
   doc.pageCount = 1;
@@ -57,12 +60,44 @@ void ClearCurrentPageLayout() {
   g_PageLayout.offsetY = 0;
 }
 
+namespace {
+
+int32_t g_FastSwitchTime = 0;
+bool g_DeferredSwitchRegistered = false;
+
+// The rest of a fast page switch, once the page keys have rested for a while: the page's data
+// and the view of it.
+bool DeferredPageSwitch(NullEventBlock*, int64_t) {
+  const int32_t restCentiseconds = std::max(5, 15 - g_ScoreKeyRepeatSetting / 4);
+  if (Time_Centiseconds() - g_FastSwitchTime < restCentiseconds) return true;
+  Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
+                          DeferredPageSwitch);
+  g_DeferredSwitchRegistered = false;
+  if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
+  FindPageStartTimeSignature();
+  RelayoutScoreView(true, true);
+  return true;
+}
+
+}  // namespace
+
 bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   (void)resetView;
-  (void)fast;  // page keys switch at once: there is no page image to defer
   if (g_ScorePageCount == 0) return false;
   page = std::clamp(page, 1, static_cast<int>(g_ScorePageCount));
   if (page == g_ScoreCurrentPage) return false;
+  if (fast) {
+    // Page keys held down: only the page number changes now; the page is loaded once they rest.
+    g_ScoreCurrentPage = page;
+    ClearCurrentPageLayout();
+    RequestScoreRelayout();
+    if (!g_DeferredSwitchRegistered) {
+      g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
+                                                         g_NullEventWildcardIcon, DeferredPageSwitch);
+    }
+    g_FastSwitchTime = Time_Centiseconds();
+    return true;
+  }
   if (g_ScoreBackupPending != 0) AutoSaveScore(true, skipPageData);
   g_ScoreCurrentPage = page;
   ClearCurrentPageLayout();
@@ -71,6 +106,18 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   FindPageStartTimeSignature();
   RelayoutScoreView(true, true);
   return true;
+}
+
+void ResetScorePagesForTests() {
+  if (g_DeferredSwitchRegistered) {
+    Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
+                            DeferredPageSwitch);
+  }
+  g_DeferredSwitchRegistered = false;
+  g_FastSwitchTime = 0;
+  g_ScoreKeyRepeatSetting = 0;
+  ClearCurrentPageLayout();
+  g_PageTimeSignature = PageTimeSignature();
 }
 
 // ---- Ids ------------------------------------------------------------------------------------------

@@ -65,8 +65,16 @@ extern PageTimeSignature g_PageTimeSignature;
 bool IndexPageBreaks();
 bool IndexPageBreaksOf(ScoreDocument& document, const char** errorKey);
 
+// The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
+// fast page switch loads its page.
+extern int32_t g_ScoreKeyRepeatSetting;
+
 // Makes page `page` (clamped to 1..count) current. False without pages or when it is current.
+// `fast` (page keys repeating): the page's data is loaded by a null-event handler once the keys
+// have rested; otherwise at once, after a pending backup.
 bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast);
+// Drops a pending fast page switch and the page state (tests).
+void ResetScorePagesForTests();
 
 // Deletes the current page (asks "MGS_delpage" unless forced; the only page: the whole score).
 void DeleteCurrentPage(bool forced);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/null_events.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 
@@ -60,6 +61,23 @@ TEST_F(ScorePagesTest, GoingToAPageClampsAndLoadsItsData) {
 
   ResetScoreDocumentForTests();
   EXPECT_FALSE(GoToScorePage(1, false, false, false)) << "no pages";
+}
+
+TEST_F(ScorePagesTest, FastSwitchesLoadThePageOnceTheKeysRest) {
+  ScoreFixture().Staff(u"A", "q:16 | / // q:17 | / // q:18 | / //").PageData(2).Apply();
+  ASSERT_TRUE(GoToScorePage(2, false, false, true));
+  ASSERT_TRUE(GoToScorePage(3, false, false, true));
+  EXPECT_EQ(g_ScoreCurrentPage, 3);
+  EXPECT_FALSE(g_PageLayout.loaded) << "not while the keys repeat";
+  EXPECT_EQ(Event_HandlerCount(), 1) << "one deferred switch however many pages went by";
+  host::Clock_Advance(100'000);  // 10 cs: not yet rested for 15
+  Event_DispatchNull(kNullEventWildcardWindow, kNullEventWildcardIcon);
+  EXPECT_FALSE(g_PageLayout.loaded);
+  host::Clock_Advance(50'000);
+  Event_DispatchNull(kNullEventWildcardWindow, kNullEventWildcardIcon);
+  EXPECT_TRUE(g_PageLayout.loaded);
+  EXPECT_EQ(g_PageLayout.objectBoxes[0][2], 42);
+  EXPECT_EQ(Event_HandlerCount(), 0);
 }
 
 TEST_F(ScorePagesTest, APendingBackupIsWrittenBeforeThePageChanges) {
