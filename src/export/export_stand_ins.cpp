@@ -1,5 +1,9 @@
-// Stand-ins for the score walkers until the export subsystem exists.
+// Stand-ins for the score walkers until the export subsystem exists. Only the score side calls
+// them, and the ripping worker has no score document, so its build of this file is empty.
 #include "export/score_walk.h"
+
+#if !MELO_WORKER_BUILD
+
 #include "score/score_document.h"
 #include "score/score_object.h"
 
@@ -27,3 +31,5 @@ bool FindBarOnOtherStaff(int stream, int systemIndex, int* otherStream, int32_t*
   }
   return false;
 }
+
+#endif  // !MELO_WORKER_BUILD

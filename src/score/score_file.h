@@ -4,8 +4,9 @@
 // coordinates halved), the layout skeleton, and from version 2 the page ids and one page record
 // per page embedding the page's data file.
 //
-// Writing is safe: the whole file is built in memory, written to "<path>.tmp", checked (every
-// write and the close) and renamed over the target; after a failure the old file is untouched.
+// Writing is safe: the whole file is built in memory, written to its temporary name
+// (File_TemporaryPath), checked (every write and the close) and renamed over the target; after a
+// failure the old file is untouched.
 //
 // Reading is checked: the file is parsed into a fresh document and every length is tested against
 // the bytes left; every stream is walked (no object crosses its end, it ends with 0x90, its layout
@@ -71,8 +72,8 @@ struct ParsedScoreFile {
 bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool upConvert,
                     ScoreDocument& document, ParsedScoreFile& result);
 
-// Writes `count` bytes to "<path>.tmp" and renames it over `path`; false (temporary file removed,
-// target untouched) when a write, the close or the rename failed.
+// Writes `count` bytes to File_TemporaryPath(path) and renames it over `path`; false (temporary
+// file removed, target untouched) when a write, the close or the rename failed.
 bool WriteFileReplacing(const TCHAR* path, const uint8_t* bytes, size_t count);
 // Reads a whole file; false when it does not open, is larger than `maxBytes` or reads short.
 bool ReadWholeFile(const TCHAR* path, std::vector<uint8_t>& out, int32_t maxBytes);

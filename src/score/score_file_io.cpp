@@ -1,43 +1,24 @@
 // Whole-file reads and safe whole-file writes for the score's files.
-#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/files.h"
-#include "platform/folders.h"
 #include "score/score_file.h"
-
-namespace {
-
-size_t UnitCount(const TCHAR* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-bool RenameOver(const TCHAR* from, const TCHAR* to) {
-  char systemFrom[kFileSystemPathBytes];
-  char systemTo[kFileSystemPathBytes];
-  return File_ToSystemPath(from, systemFrom, sizeof systemFrom) &&
-         File_ToSystemPath(to, systemTo, sizeof systemTo) && std::rename(systemFrom, systemTo) == 0;
-}
-
-}  // namespace
 
 bool WriteFileReplacing(const TCHAR* path, const uint8_t* bytes, size_t count) {
   if (path == nullptr || count > static_cast<size_t>(INT32_MAX)) return false;
-  const size_t length = UnitCount(path);
-  if (length == 0 || length + 5 > static_cast<size_t>(kFolderPathUnits)) return false;
-  TCHAR temporary[kFolderPathUnits] = {};
-  std::copy(path, path + length, temporary);
-  static constexpr TCHAR kSuffix[] = u".tmp";
-  std::copy(kSuffix, kSuffix + 4, temporary + length);
+  // The whole file is written beside the target and renamed over it only when complete, so a
+  // failed save leaves the file the user has as it was.
+  const std::u16string beside = File_TemporaryPath(path);
+  if (beside.empty()) return false;
+  const TCHAR* temporary = beside.c_str();
   FILE* file = File_Open(temporary, kFileReasonWrite, false, 0);
   if (file == nullptr) return false;
   const bool written = count == 0 || File_WriteBytes(file, bytes, static_cast<int32_t>(count)) == nullptr;
   // stdio buffers: a full disk may show only at the flush of the close.
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
   const bool closed = File_Close(file) == nullptr;
-  if (!written || !flushed || !closed || !RenameOver(temporary, path)) {
+  if (!written || !flushed || !closed || !File_RenameOver(temporary, path)) {
     File_Delete(temporary);
     return false;
   }
