@@ -1,6 +1,6 @@
 #include "score/score_summary.h"
 
-#include <cstdio>
+#include <string>
 
 #include "score/score_document.h"
 #include "score/score_file.h"
@@ -19,8 +19,9 @@ bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out) {
 }
 
 std::string FormatScoreSummary(const ScoreFileSummary& s) {
-  char line[128];
-  std::snprintf(line, sizeof line, "score: %d staves, %d pages, %d bars, version %d", s.staves, s.pages,
-                s.bars, s.version);
-  return line;
+  const auto counted = [](int32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  return "score: " + counted(s.staves, "staff", "staves") + ", " + counted(s.pages, "page", "pages") + ", " +
+         counted(s.bars, "bar", "bars") + ", version " + std::to_string(s.version);
 }

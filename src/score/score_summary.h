@@ -17,5 +17,5 @@ struct ScoreFileSummary {
 // open before is asked about first) and fills `out`. False, with the reader's message key in
 // `g_ScoreDiagnostics.lastKey`, when it could not be read.
 bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out);
-// "score: 3 staves, 2 pages, 16 bars, version 5".
+// "score: 3 staves, 2 pages, 16 bars, version 5" ("1 staff", "1 page", "1 bar" for one).
 std::string FormatScoreSummary(const ScoreFileSummary& summary);

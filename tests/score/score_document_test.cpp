@@ -125,6 +125,7 @@ TEST_F(ScoreDocumentTest, SummaryOfAScoreFile) {
   ScoreFileSummary summary;
   ASSERT_TRUE(OpenScoreFileSummary(U16(File("summary.opt")).c_str(), &summary));
   EXPECT_EQ(FormatScoreSummary(summary), "score: 2 staves, 2 pages, 6 bars, version 5");
+  EXPECT_EQ(FormatScoreSummary({5, 1, 1, 1}), "score: 1 staff, 1 page, 1 bar, version 5");
   WriteBytes(File("bad.opt"), {'M', 'a', 'n'});
   EXPECT_FALSE(OpenScoreFileSummary(U16(File("bad.opt")).c_str(), &summary));
   EXPECT_STREQ(g_ScoreDiagnostics.lastKey, "ER_badopt");
