@@ -451,3 +451,10 @@ std::u16string File_TemporaryPath(const TCHAR* target) {
   }
   return temporary + u".tmp";
 }
+
+bool File_RenameOver(const TCHAR* temporary, const TCHAR* target) {
+  char systemFrom[kFileSystemPathBytes];
+  char systemTo[kFileSystemPathBytes];
+  return File_ToSystemPath(temporary, systemFrom, sizeof systemFrom) &&
+         File_ToSystemPath(target, systemTo, sizeof systemTo) && std::rename(systemFrom, systemTo) == 0;
+}

@@ -154,6 +154,11 @@ bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes);
 // so a file left by a crash is written over next time). Empty for a null or empty target.
 std::u16string File_TemporaryPath(const TCHAR* target);
 
+// Renames the finished `temporary` over `target` (the system rename, which replaces the target in
+// one step). True when it did; false when either name does not convert or the rename fails, and
+// then the target is unchanged.
+bool File_RenameOver(const TCHAR* temporary, const TCHAR* target);
+
 // ---------------------------------------------------------------------------------------------
 // Primitives. Writers report nothing (File_Write8 gives 0, the others null); readers give the
 // value. Bytes of a multi-byte value that lie past the end of the data read as 0, buffered or

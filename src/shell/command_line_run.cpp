@@ -17,8 +17,9 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "[FILE...]",
       "Turns music audio into editable notes and scores.",
       {{"--headless", "run without windows (the only way it runs so far)"}},
-      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, or a .qtl project) is opened in turn and\n"
-      "summed up on standard output: tracks, audio frames, notes. Messages go to standard error.\n"
+      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a .qtl project or a .opt score) is opened in\n"
+      "turn and summed up on standard output: tracks, audio frames, notes (a score: staves, pages,\n"
+      "bars). Messages go to standard error.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, 2 for an\n"
       "unknown option.\n"};
@@ -38,7 +39,7 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   for (const std::string& path : parsed.operands) {
     const HeadlessOpenResult result = Shell_OpenFileHeadless(path);
     if (result.opened) {
-      std::fprintf(out, "%s\n", Shell_SummaryLine(path, result.summary).c_str());
+      std::fprintf(out, "%s\n", Shell_OpenedLine(path, result).c_str());
     } else {
       // The message boxes said why; this line says which file they were about.
       const std::string why = result.failure.empty() ? "not opened" : result.failure;

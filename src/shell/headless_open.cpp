@@ -96,6 +96,7 @@ HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path) {
   if (extension == ".wav" || extension == ".wave") return HeadlessOpenKind::kWave;
   if (extension == ".mp3") return HeadlessOpenKind::kMp3;
   if (extension == ".qtl") return HeadlessOpenKind::kProject;
+  if (extension == ".opt") return HeadlessOpenKind::kScore;
   for (const char* converted : {".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga"}) {
     if (extension == converted) return HeadlessOpenKind::kConverted;
   }
@@ -113,7 +114,15 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   const HeadlessOpenKind kind = Shell_HeadlessOpenKind(path);
   if (kind == HeadlessOpenKind::kUnknown) {
     result.failure =
-        "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, or a .qtl project)";
+        "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, a .qtl project or "
+        "a .opt score)";
+    return result;
+  }
+  if (kind == HeadlessOpenKind::kScore) {
+    // A file that is not a good score shows the reader's message box and leaves the score as it was.
+    result.score = true;
+    result.opened =
+        OpenScoreFileSummary(widePath.c_str(), &result.scoreSummary) && AlertCount() == alertsBefore;
     return result;
   }
   if (kind == HeadlessOpenKind::kProject) {
@@ -143,4 +152,9 @@ std::string Shell_SummaryLine(const std::string& name, const SongSummary& summar
     line += length;
   }
   return line + ", " + counted(summary.notes, "note", "notes");
+}
+
+std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
+  if (result.score) return name + ": " + FormatScoreSummary(result.scoreSummary);
+  return Shell_SummaryLine(name, result.summary);
 }

@@ -1,7 +1,7 @@
 // Opening documents without windows: each file given to `melograver --headless` is opened as far
-// as the engine goes today (audio into a track, a project into the song) and summed up in one
-// line. Every message box the open shows is the user's news of a failure; the caller echoes them
-// (host/ui.h `Headless_EchoAlerts`).
+// as the engine goes today (audio into a track, a project into the song, a score file into the
+// score document) and summed up in one line. Every message box the open shows is the user's news of a
+// failure; the caller echoes them (host/ui.h `Headless_EchoAlerts`).
 //
 // Global records: none of its own; an open replaces the song (the track table) as opening a
 // document in the window does. Main task only, after `StartApplication`.
@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <string>
 
+#include "score/score_summary.h"
+
 // How a file is opened, by its extension (letter case ignored).
 enum class HeadlessOpenKind {
   kWave,       // ".wav", ".wave": read directly
   kConverted,  // ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga": converted to WAV first
   kMp3,        // ".mp3": decoded to WAV first
   kProject,    // ".qtl"
+  kScore,      // ".opt": a score file, opened into the score document
   kUnknown,    // anything else: not opened
 };
 
@@ -31,7 +34,9 @@ struct SongSummary {
 
 struct HeadlessOpenResult {
   bool opened = false;
-  SongSummary summary;  // when opened
+  bool score = false;             // a score file: `scoreSummary` is filled, not `summary`
+  SongSummary summary;            // when opened (not a score file)
+  ScoreFileSummary scoreSummary;  // when a score file opened
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
 };
@@ -46,3 +51,6 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes" (no line end); the part in
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
+// The line for an opened file: the song's (above), or for a score file
+// "<name>: score: 3 staves, 2 pages, 16 bars, version 5" (`FormatScoreSummary`).
+std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);

@@ -1,7 +1,8 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
 // progress bar, the document (project path and names, recent files, saved state, new song,
-// autosave) and the settings and dialogs the engine asks for, under the names the shell uses,
-// declared in its headers (busy_progress.h, document.h, app_settings.h). The shell's real code
+// autosave), the score window (save by document type, the save panel, scroll offsets) and the
+// settings and dialogs the engine asks for, under the names the shell uses, declared in its
+// headers (busy_progress.h, document.h, score_window.h, app_settings.h). The shell's real code
 // deletes this file; a name defined both here and there is a link error. The worker is built
 // with this file too (cmake/engine.cmake) while the code it shares with the application calls
 // these.
@@ -16,6 +17,7 @@
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/score_window.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 
@@ -31,6 +33,8 @@ std::function<void()> g_TLAutoSaveStandInHook;
 
 namespace {
 bool g_ripOptionsAccepted = true;
+int32_t g_scoreScrollH = 0;
+int32_t g_scoreScrollV = 0;
 }  // namespace
 
 // ---- Busy pointer and progress bar --------------------------------------------------------------
@@ -75,6 +79,23 @@ void AutoSaveProject(int32_t) {
   if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
 }
 
+// ---- Score window -------------------------------------------------------------------------------
+// No window yet: nothing is saved through a panel and the scroll offsets are those last set.
+
+bool SaveByDocumentType(int) { return false; }
+
+bool RunScoreSavePanel(int) { return false; }
+
+void GetScoreScrollOffsets(int32_t* horizontal, int32_t* vertical) {
+  *horizontal = g_scoreScrollH;
+  *vertical = g_scoreScrollV;
+}
+
+void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
+  g_scoreScrollH = horizontal;
+  g_scoreScrollV = vertical;
+}
+
 // ---- Settings and dialogs -----------------------------------------------------------------------
 
 bool TLAskRipOptions() { return g_ripOptionsAccepted; }
@@ -94,4 +115,6 @@ void TLResetShellStandInsForTests() {
   g_TLSameInstrumentAllTracks = 1;
   g_ripOptionsAccepted = true;
   g_TLAutoSaveStandInHook = nullptr;
+  g_scoreScrollH = 0;
+  g_scoreScrollV = 0;
 }

@@ -280,13 +280,6 @@ uint64_t EstimateSaveBytes(bool snapshot) {
   return estimate + kEstimateSlack;
 }
 
-bool RenameOver(const TCHAR* from, const TCHAR* to) {
-  char systemFrom[kFileSystemPathBytes];
-  char systemTo[kFileSystemPathBytes];
-  return File_ToSystemPath(from, systemFrom, sizeof systemFrom) &&
-         File_ToSystemPath(to, systemTo, sizeof systemTo) && std::rename(systemFrom, systemTo) == 0;
-}
-
 size_t UnitCount(const TCHAR* text) {
   size_t n = 0;
   while (text[n] != 0) ++n;
@@ -314,7 +307,7 @@ bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool back
     File_Delete(writePath);
     return false;
   }
-  if (writePath != path && !RenameOver(writePath, path)) {
+  if (writePath != path && !File_RenameOver(writePath, path)) {
     File_Delete(writePath);
     return false;
   }

@@ -14,6 +14,7 @@ export LC_ALL=C.UTF-8
 mkdir -p "$home/a folder.wav"
 printf 'not audio\n' >"$home/notes.wav"
 printf 'not audio\n' >"$home/notes.txt"
+printf 'not a score\n' >"$home/notes.opt"
 cd "$source" || exit 1
 
 failed=0
@@ -88,6 +89,16 @@ case $case in
     expect_err_has "melograver: $home/notes.wav: not opened"
     run 1 "$bin/melograver" --headless "$home/notes.txt"
     expect_err_has "not a type of file melograver opens"
+    ;;
+  score)
+    # A score file is summed up by staves, pages and bars; a damaged one is named, status 1.
+    run 0 "$bin/melograver" --headless examples/little-score.opt
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5"
+    expect_err_empty
+    run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5"
+    expect_err_has "This file is not a score that can be read, or it is damaged."
+    expect_err_has "melograver: $home/notes.opt: not opened"
     ;;
   tools)
     # The developer tools name what they cannot read and create none of the program's folders.

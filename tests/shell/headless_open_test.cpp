@@ -19,6 +19,7 @@ namespace {
 using namespace audio_test;
 
 const std::string kExample = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
+const std::string kScoreExample = std::string(MELO_SOURCE_DIR) + "/examples/little-score.opt";
 
 class HeadlessOpenTest : public AudioTest {};
 
@@ -34,6 +35,7 @@ TEST_F(HeadlessOpenTest, KindsFollowTheExtension) {
       {"/a/b.flac", HeadlessOpenKind::kConverted}, {"/a/b.Aiff", HeadlessOpenKind::kConverted},
       {"/a/b.aif", HeadlessOpenKind::kConverted},  {"/a/b.mp3", HeadlessOpenKind::kMp3},
       {"/a/b.qtl", HeadlessOpenKind::kProject},    {"/a/b.txt", HeadlessOpenKind::kUnknown},
+      {"/a/b.opt", HeadlessOpenKind::kScore},      {"/a/b.OPT", HeadlessOpenKind::kScore},
       {"/a.wav/b", HeadlessOpenKind::kUnknown},    {"noextension", HeadlessOpenKind::kUnknown},
   };
   for (const Case& c : cases) {
@@ -90,6 +92,18 @@ TEST_F(HeadlessOpenTest, AProjectOpensIntoTheSong) {
   EXPECT_EQ(result.summary.notes, 0u);
 }
 
+// A score file opens into the score document and is summed up by staves, pages and bars; the
+// song is left alone.
+TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
+  const HeadlessOpenResult result = Shell_OpenFileHeadless(kScoreExample);
+  ASSERT_TRUE(result.opened);
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_TRUE(result.score);
+  EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
+            "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5");
+  EXPECT_EQ(g_TLTrackCount, 0u);
+}
+
 // Every failure is the user's news: a message box naming the reason (or, for a type that is not
 // opened, the failure text), never a summary.
 TEST_F(HeadlessOpenTest, FailuresSayWhy) {
@@ -99,6 +113,8 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
   WriteFile("text.qtl", {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteFile("text.flac", {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteFile("notes.txt", {'h', 'i'});
+  WriteFile("text.opt", {'h', 'e', 'l', 'l', 'o', '\n'});
+  fs::create_directories(Folder() / "folder.opt");
   const std::u16string noOpen = KeyText("ER_noopen_");
   struct Case {
     std::string name;
@@ -112,6 +128,8 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
       {"text.wav", KeyText("ER_TLwaveunsupported")},
       {"text.qtl", KeyText("ER_TLQTLOpenError")},
       {"text.flac", KeyText("ER_TLOpeningErrOnMac")},
+      {"text.opt", KeyText("ER_badopt")},
+      {"folder.opt", noOpen + Wide(Folder() / "folder.opt") + u": Is a directory (21)"},
       {"notes.txt", u""},
   };
   for (const Case& c : cases) {
@@ -148,11 +166,13 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_TRUE(fs::is_directory(Str_Utf16ToUtf8(zuriva)));
   EXPECT_EQ(g_TLTrackCount, 0u) << "the run leaves no song behind";
 
-  const std::vector<const char*> good = {"melograver", "--headless", kExample.c_str()};
+  const std::vector<const char*> good = {"melograver", "--headless", kExample.c_str(), kScoreExample.c_str()};
   Captured out2;
   Captured err2;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
+  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" +
+                             kScoreExample + ": score: 1 staff, 1 page, 4 bars, version 5\n");
   EXPECT_EQ(err2.Text(), "");
 }
 

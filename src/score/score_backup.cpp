@@ -1,0 +1,84 @@
+#include "score/score_backup.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "platform/wide_format.h"
+#include "score/score_document.h"
+#include "score/score_file.h"
+#include "score/score_pages.h"
+
+int32_t g_ScoreAutosaveMinutes = 5;
+int32_t g_ScoreLastBackupTime = 0;
+bool g_ScoreDragInProgress = false;
+uint8_t g_ScoreBackupPending = 1;
+
+namespace {
+constexpr uint32_t kLowDiskBytes = 4194303;
+}
+
+bool AutoSaveScore(bool force, bool skipPageData) {
+  if (g_ScorePageCount == 0) return false;
+  const int32_t now = Time_Centiseconds();
+  if (force) {
+    if (File_GetFreeSpace(nullptr) <= kLowDiskBytes) ReportScoreMessage("ER_discspcr");
+  } else {
+    const int32_t period = std::max(1, g_ScoreAutosaveMinutes) * 6000;
+    if (now - g_ScoreLastBackupTime < period || g_ScoreDragInProgress) return false;
+  }
+  if (g_ScoreBackupPending != 0 && !skipPageData) WritePageData(false, nullptr);
+  TCHAR path[kFolderPathUnits];
+  File_BackupFilePath(path);
+  const bool written = WriteScoreFile(path, true, true, false);
+  g_ScoreLastBackupTime = now;
+  return written;
+}
+
+bool RecoverScoreBackup() {
+  TCHAR path[kFolderPathUnits];
+  File_BackupFilePath(path);
+  if (!File_Exists(path)) return false;
+  if (!ReadScoreFile(path, false, true)) return false;
+  static constexpr TCHAR kName[] = u"Backup";
+  std::copy(kName, kName + 7, g_ScoreDocument.name);
+  SetScoreSavedState(0);
+  return true;
+}
+
+void DeleteScoreBackup() {
+  TCHAR path[kFolderPathUnits];
+  File_BackupFilePath(path);
+  if (File_Exists(path)) File_Delete(path);
+}
+
+bool OfferScoreBackupRecovery() {
+  TCHAR path[kFolderPathUnits];
+  File_BackupFilePath(path);
+  if (!g_FileCrashMarkerFound || !File_Exists(path)) return false;
+  if (AskQuestionByKey("MGS_shutdwn") == 1) return RecoverScoreBackup();
+  DeleteScoreBackup();
+  return false;
+}
+
+int AskQuestionByKey(const char* key, ...) {
+  if (!Task_IsMainTask()) return 2;
+  TCHAR format[384];
+  TCHAR text[1024];
+  Msg_LookupKey(key, format, 384);
+  va_list args;
+  va_start(args, key);
+  Str_VPrintf(text, 1024, format, args);
+  va_end(args);
+  return Msg_ReportError(text, 0) == 1 ? 1 : 2;
+}
+
+void ResetScoreBackupForTests() {
+  g_ScoreAutosaveMinutes = 5;
+  g_ScoreLastBackupTime = 0;
+  g_ScoreDragInProgress = false;
+  g_ScoreBackupPending = 1;
+}

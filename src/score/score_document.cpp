@@ -1,0 +1,196 @@
+#include "score/score_document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "render/score_view.h"
+#include "score/score_file.h"
+#include "score/score_pages.h"
+#include "score/score_undo.h"
+#include "shell/score_window.h"
+
+ScoreDocument g_ScoreDocument;
+uint8_t g_ScoreCurrentVersion = 5;
+uint8_t g_TabRhythmHidden = 0;
+bool g_ScoreEditLocked = false;
+ScoreDiagnostics g_ScoreDiagnostics;
+
+ScoreDocument::ScoreDocument() {
+  std::fill(std::begin(pageIds), std::end(pageIds), -1);
+  std::fill(std::begin(pageSourceIds), std::end(pageSourceIds), -1);
+}
+
+void ReportScoreMessage(const char* key) {
+  ++g_ScoreDiagnostics.reportCount;
+  std::snprintf(g_ScoreDiagnostics.lastKey, sizeof g_ScoreDiagnostics.lastKey, "%s", key);
+  Msg_Report(0, key);
+}
+
+void ReportScoreMemoryError() {
+  ++g_ScoreDiagnostics.reportCount;
+  std::snprintf(g_ScoreDiagnostics.lastKey, sizeof g_ScoreDiagnostics.lastKey, "%s", "MGS_memtask");
+  TCHAR text[512];
+  Msg_LookupKey("MGS_memtask", text, 512);
+  ReportError(0, text, 0);
+}
+
+// ---- Streams ---------------------------------------------------------------------------------
+
+bool GrowStream(StaffStream& stream, int32_t delta) {
+  if (stream.bytes == nullptr) {
+    if (delta < 0) return false;
+    // malloc(0) may give null; one byte keeps "a buffer of delta bytes" meaningful.
+    auto* block = static_cast<uint8_t*>(std::malloc(std::max<size_t>(static_cast<size_t>(delta), 1)));
+    if (block == nullptr) {
+      ReportScoreMemoryError();
+      return false;
+    }
+    stream.bytes = block;
+    stream.capacity = delta;
+    return true;
+  }
+  int64_t newCapacity = 0;
+  if (delta < 0) {
+    newCapacity = std::max<int64_t>(int64_t{stream.capacity} + delta, stream.length);
+  } else {
+    const int64_t need = int64_t{stream.length} + delta - stream.capacity;
+    if (need < -3) return true;
+    newCapacity = int64_t{stream.length} + delta + kStreamSpareBytes;
+    if (newCapacity > INT32_MAX) {
+      ReportScoreMemoryError();
+      return false;
+    }
+  }
+  auto* block = static_cast<uint8_t*>(
+      std::realloc(stream.bytes, std::max<size_t>(static_cast<size_t>(newCapacity), 1)));
+  if (block == nullptr) {
+    ReportScoreMemoryError();
+    return false;
+  }
+  stream.bytes = block;
+  stream.capacity = static_cast<int32_t>(newCapacity);
+  return true;
+}
+
+void FreeStream(StaffStream& stream) {
+  std::free(stream.bytes);
+  stream.bytes = nullptr;
+  stream.capacity = 0;
+}
+
+bool GrowStaffStream(int index, int32_t delta) {
+  if (index < 0 || index >= kScoreStreamCount) return false;
+  return GrowStream(g_ScoreDocument.staves[index], delta);
+}
+
+bool GrowScratchStaffStream(int index, int32_t delta) {
+  if (index < 0 || index >= kScoreStreamCount) return false;
+  return GrowStream(g_ScoreDocument.scratch[index], delta);
+}
+
+void FreeStaffStream(int index) {
+  if (index >= 0 && index < kScoreStreamCount) FreeStream(g_ScoreDocument.staves[index]);
+}
+
+void FreeScratchStaffStream(int index) {
+  if (index >= 0 && index < kScoreStreamCount) FreeStream(g_ScoreDocument.scratch[index]);
+}
+
+void FreeDocumentStreams(ScoreDocument& document) {
+  for (int i = 0; i < kScoreStreamCount; ++i) {
+    FreeStream(document.staves[i]);
+    document.staves[i].length = 0;
+    FreeStream(document.scratch[i]);
+    document.scratch[i].length = 0;
+  }
+}
+
+void SwapScoreDocument(ScoreDocument& other) { std::swap(g_ScoreDocument, other); }
+
+// ---- Whole-document operations ----------------------------------------------------------------
+
+void SetScoreSavedState(int saved) { g_ScoreSaved = saved != 0 ? 1 : 0; }
+
+void EmptyScoreDocument() {
+  g_ScoreEditLocked = true;
+  for (int i = 0; i < kScoreStreamCount; ++i) {
+    FreeStaffStream(i);
+    g_ScoreDocument.staves[i].length = 0;
+  }
+  std::fill(std::begin(g_ScorePageIds), std::end(g_ScorePageIds), -1);
+  g_StaffCount = 0;
+  g_ScoreCurrentPage = 0;
+  g_ScorePageCount = 0;
+  g_ScoreDocument.pageWidth = 0;
+  g_ScoreDocument.pageHeight = 0;
+  g_ScoreDocument.staffHeight = 1;
+  g_ScoreDocument.widestStaff = 1;
+  ClearCurrentPageLayout();
+  RequestScoreRelayout();
+  CleanWorkFolders();
+  SetScoreSavedState(1);
+  FindPageStartTimeSignature();
+}
+
+int AskToSaveScore(const char* questionKey) {
+  if (!Task_IsMainTask()) return kIDCancel;
+  TCHAR question[512];
+  TCHAR title[128];
+  Msg_LookupKey(questionKey, question, 512);
+  Msg_LookupKey("MGS_TLwarning", title, 128);
+  const int answer = ShowMessageBox(question, title, kMBYesNoCancel | kMBIconQuestion);
+  if (answer == kIDYes && !SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
+  return answer;
+}
+
+void CloseScoreDocument() {
+  EmptyScoreDocument();
+  g_ScoreDocument.path[0] = 0;
+  ResetScoreUndo();
+}
+
+bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
+  if (g_ScorePageCount == 0) return true;
+  if (g_ScoreSaved == 0 && ask) {
+    const int answer = AskToSaveScore(questionKey != nullptr ? questionKey : "MGS_TLunsaved");
+    if (answer == kIDCancel || (answer == kIDYes && g_ScoreSaved == 0)) return false;
+    g_ScoreSaved = 1;
+  }
+  EmptyScoreDocument();
+  static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
+  std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
+  g_ScoreDocument.path[0] = 0;
+  if (resetUndo) ResetScoreUndo();
+  return true;
+}
+
+void CleanWorkFolders() {
+  TCHAR path[kFolderPathUnits];
+  File_SharedPath(path, u"TDir/");
+  File_PurgeDataFolders(path);
+  File_SharedPath(path, u"ScanData");
+  if (File_Exists(path)) File_Delete(path);
+  File_SharedPath(path, u"Transfers");
+  File_EmptyFolder(path);
+  File_SharedPath(path, u"TDir");
+  File_DeleteTree(path);
+}
+
+void ResetScoreDocumentForTests() {
+  FreeDocumentStreams(g_ScoreDocument);
+  g_ScoreDocument = ScoreDocument();
+  g_ScoreCurrentVersion = 5;
+  g_TabRhythmHidden = 0;
+  g_ScoreEditLocked = false;
+  g_ScoreDiagnostics = ScoreDiagnostics();
+  ResetScorePagesForTests();
+}

@@ -1,0 +1,158 @@
+// The score document: the one notation score the program holds, its staff streams, staff
+// attributes and names, page table and page metrics.
+//
+// One global record, `g_ScoreDocument`, owned by this subsystem and used on the main thread only.
+// The names other subsystems use for its fields (`g_StaffCount`, `g_ScorePageCount`, ...) are
+// references into it. Streams are byte buffers of packed objects (score_object.h); every stream,
+// staff or spare, carries the same layout skeleton and ends with 0x90.
+//
+// The record is plain data with owned stream buffers, so a reader can fill a second instance and
+// swap it in only when the whole file was good (`SwapScoreDocument`).
+//
+// `ResetScoreDocumentForTests` frees everything and puts the start-up state back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+inline constexpr int kScoreStreamCount = 65;      // stream 0 the base staff, 1..64 staves or spares
+inline constexpr int kScoreMaxPages = 400;        // page table rows
+inline constexpr int kScorePageStartSlots = 67;   // room per page entry (0..64 used)
+inline constexpr int kScorePageBreakLimit = 399;  // more page breaks: "ER_pgovld"
+inline constexpr int kStaffNameUnits = 128;       // per staff, terminator included
+inline constexpr int kScorePathUnits = 1024;
+inline constexpr int kScoreNameUnits = 256;
+inline constexpr int kStreamSpareBytes = 4;        // kept free behind a grown stream
+inline constexpr int kStreamReadSlackBytes = 128;  // extra room when a stream is filled from a file
+
+// A growable byte buffer of packed objects.
+struct StaffStream {
+  uint8_t* bytes = nullptr;
+  int32_t capacity = 0;
+  int32_t length = 0;  // bytes that hold objects
+};
+
+// Per-stream attributes, kept unpacked; packed into 24 bits only in the score file.
+struct StaffDescriptor {
+  int16_t reservedA = 0;  // bits 0-4
+  int16_t reservedB = 0;  // bits 5-9
+  int16_t reservedC = 0;  // bits 10-14
+  int32_t lineCount = 0;  // bits 18-20
+  int16_t reducedSize = 0;
+  int16_t baseStaff = 0;
+  int16_t tabStaff = 0;
+};
+
+struct ScorePageEntry {
+  int32_t offsets[kScorePageStartSlots];  // per stream, where the page begins
+};
+
+// Identifies a page's data file: number (-1 none), second number (0), unique id (-1 none).
+struct ScorePageImage {
+  int16_t dataFile = -1;
+  int16_t second = 0;
+  int32_t uniqueId = -1;
+};
+
+struct ScoreDocument {
+  uint8_t streamVersion = 5;
+  int32_t staffCount = 0;
+  StaffStream staves[kScoreStreamCount];
+  StaffStream scratch[kScoreStreamCount];
+  StaffDescriptor descriptors[kScoreStreamCount];
+  TCHAR staffNames[kScoreStreamCount][kStaffNameUnits] = {};
+  int32_t pageWidth = 0;     // tenths of a millimetre
+  int32_t pageHeight = 0;    // tenths of a millimetre
+  int32_t staffHeight = 1;   // reference five-line staff height, tenths of a millimetre (<= 255)
+  int32_t widestStaff = 1;   // tenths of a millimetre
+  int32_t resolution = 300;  // page pixels per inch
+  int32_t pageCount = 0;
+  ScorePageEntry pageStarts[kScoreMaxPages] = {};
+  int32_t pageIds[kScoreMaxPages];
+  int32_t pageSourceIds[kScoreMaxPages];
+  ScorePageImage pageImages[kScoreMaxPages];
+  int32_t currentPage = 0;  // 1-based; 0 without a score
+  uint8_t saved = 1;
+  TCHAR path[kScorePathUnits] = {};
+  TCHAR name[kScoreNameUnits] = {};
+
+  ScoreDocument();
+};
+
+extern ScoreDocument g_ScoreDocument;
+
+// The document's fields under the names the rest of the program uses.
+inline uint8_t& g_ScoreStreamVersion = g_ScoreDocument.streamVersion;
+inline int32_t& g_StaffCount = g_ScoreDocument.staffCount;
+inline int32_t& g_ScorePageCount = g_ScoreDocument.pageCount;
+inline ScorePageEntry (&g_ScorePageStarts)[kScoreMaxPages] = g_ScoreDocument.pageStarts;
+inline int32_t (&g_ScorePageIds)[kScoreMaxPages] = g_ScoreDocument.pageIds;
+inline int32_t (&g_ScorePageSourceIds)[kScoreMaxPages] = g_ScoreDocument.pageSourceIds;
+inline ScorePageImage (&g_ScorePageImages)[kScoreMaxPages] = g_ScoreDocument.pageImages;
+inline int32_t& g_ScoreCurrentPage = g_ScoreDocument.currentPage;
+inline uint8_t& g_ScoreSaved = g_ScoreDocument.saved;
+
+// The newest version the program knows and writes (5).
+extern uint8_t g_ScoreCurrentVersion;
+// "Print guitar tab rhythm" is "False": tablature staves are printed without rhythm.
+extern uint8_t g_TabRhythmHidden;
+// The score window's editing is locked until the page layout is rebuilt (read by rendering).
+extern bool g_ScoreEditLocked;
+
+// ---- Streams ---------------------------------------------------------------------------------
+
+// Makes room for `delta` more bytes behind the used length of staff stream `index` (0..64), or
+// gives back -delta bytes of capacity. A stream without a buffer gets exactly `delta` bytes;
+// otherwise the buffer becomes used length + delta + 4 bytes unless at least four bytes would
+// remain free. The used length is not changed. False (after "MGS_memtask") when the allocation
+// fails; the stream keeps its buffer.
+bool GrowStaffStream(int index, int32_t delta);
+bool GrowScratchStaffStream(int index, int32_t delta);
+// Frees a stream's buffer (the used length stays; callers set it to 0).
+void FreeStaffStream(int index);
+void FreeScratchStaffStream(int index);
+// The same on a stream of any document (readers filling a fresh document).
+bool GrowStream(StaffStream& stream, int32_t delta);
+void FreeStream(StaffStream& stream);
+// Frees every stream of `document`.
+void FreeDocumentStreams(ScoreDocument& document);
+
+// Exchanges the contents of the global document with `other` (stream buffers included).
+void SwapScoreDocument(ScoreDocument& other);
+
+// ---- Whole-document operations ----------------------------------------------------------------
+
+// Sets the saved flag and re-titles the score window.
+void SetScoreSavedState(int saved);
+// Empties the document without asking: streams freed, page table and sizes cleared, work folders
+// cleaned, undo ring emptied, document path empty.
+void CloseScoreDocument();
+// Empties the document after an optional Yes/No/Cancel question (`questionKey` or
+// "MGS_TLunsaved"). False when the user cancels, the save fails, or it is asked off the main task.
+bool DiscardScore(const char* questionKey, bool resetUndo, bool ask);
+// Frees every stream and empties the page table, sizes and current layout; cleans the work
+// folders and marks the (empty) score saved. The document path and the undo ring are kept.
+void EmptyScoreDocument();
+// Asks `questionKey` as a Yes/No/Cancel question; Yes saves the score (by its name, else through
+// the save panel). The answer (`kIDYes`, `kIDNo`, `kIDCancel`); `kIDCancel` off the main task.
+int AskToSaveScore(const char* questionKey);
+// Deletes the page work folders under the shared working folder ("TDir", "ScanData", "Transfers").
+void CleanWorkFolders();
+
+// Frees all streams and puts the start-up state back (tests).
+void ResetScoreDocumentForTests();
+
+// ---- Reports ---------------------------------------------------------------------------------
+
+// The score side's message reports, counted and remembered for tests and tools.
+struct ScoreDiagnostics {
+  int32_t reportCount = 0;
+  char lastKey[48] = {};
+};
+extern ScoreDiagnostics g_ScoreDiagnostics;
+
+// Shows the text of `key` (`Msg_Report`) and remembers it in `g_ScoreDiagnostics`.
+void ReportScoreMessage(const char* key);
+// Shows "MGS_memtask" in the error box and remembers it.
+void ReportScoreMemoryError();

@@ -1,0 +1,119 @@
+// Pages of the score: the page table kept in step with the page marks of the streams, the current
+// page and its layout record, the page data files under "TDir", bar and system counting, page
+// deletion and the "!Index" page index.
+//
+// Page data file (one per page, "TDir/<n/32 as %04x>/Data<n as %04x>" in the shared folder,
+// read with a fall-back to "Dir"): header (staff entries | version << 8), the staff entries with
+// their line tables, the item count and item boxes, the check id, the item values (float32 in
+// version 7), the page size and the page offset. Written as version 7 to a temporary file and
+// renamed; read with every count checked against the bytes left (line tables capped at the
+// room of an entry, items at 4096, entries beyond 64 read and dropped).
+//
+// Global records: `g_PageLayout` (the current page's layout), `g_PageTimeSignature`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/tchar.h"
+#include "score/score_document.h"
+
+inline constexpr int kPageMaxItems = 4096;
+inline constexpr int kPageMaxStaffEntries = 64;
+inline constexpr int kLineTableLines = 6;
+inline constexpr int kLineTablePoints = 1024;
+inline constexpr int kPageDataVersion = 7;
+
+// One staff line (one staff of one system) of a page.
+struct PageStaffEntry {
+  int16_t words[18] = {};  // 0 left, 1 top, 2 right, 3 bottom, 4, 5 system, 6 lines, 7, 8-9 reference
+                           // point, 10 top line y, 11 staff kind, 12-15 unused, 16-17 links
+  double spacing = 0;      // line spacing in page pixels
+  bool hasLineTables = false;
+  int32_t secondFlag = 0;
+  int16_t lineTables[kLineTableLines][kLineTablePoints] = {};
+};
+
+// The layout record of one page.
+struct PageLayout {
+  int32_t objectBoxes[kPageMaxItems][4] = {};  // left, right, top, bottom (page pixels)
+  float itemValues[kPageMaxItems] = {};
+  int16_t itemCount = 0;
+  int32_t streamCount = 0;
+  int32_t resolution = 300;
+  int32_t pageWidth = 0, pageHeight = 0;
+  int32_t offsetX = 0, offsetY = 0;
+  int32_t staffEntryCount = 0;
+  PageStaffEntry staffEntries[kPageMaxStaffEntries];
+  bool loaded = false;  // the layout describes the current page
+};
+
+extern PageLayout g_PageLayout;
+
+// Time signature in force at the start of the current page (-1, -1 for none).
+struct PageTimeSignature {
+  int32_t numerator = -1;
+  int32_t denominatorCode = -1;
+};
+extern PageTimeSignature g_PageTimeSignature;
+
+// ---- Page table ------------------------------------------------------------------------------
+
+// Rebuilds `g_ScorePageStarts` and `g_ScorePageCount` from the page marks of all 65 streams of
+// the document. False after "ER_pgovld" (more than 399 page breaks).
+bool IndexPageBreaks();
+bool IndexPageBreaksOf(ScoreDocument& document, const char** errorKey);
+
+// The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
+// fast page switch loads its page.
+extern int32_t g_ScoreKeyRepeatSetting;
+
+// Makes page `page` (clamped to 1..count) current. False without pages or when it is current.
+// `fast` (page keys repeating): the page's data is loaded by a null-event handler once the keys
+// have rested; otherwise at once, after a pending backup.
+bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast);
+// Drops a pending fast page switch and the page state (tests).
+void ResetScorePagesForTests();
+
+// Deletes the current page (asks "MGS_delpage" unless forced; the only page: the whole score).
+void DeleteCurrentPage(bool forced);
+
+// ---- Page data files ---------------------------------------------------------------------------
+
+// The path of data file `number`: under "TDir" (or "Dir" with `inTDir` false) of the shared
+// folder. With `createFolder` the subfolder is made when missing.
+void PageDataFilePath(TCHAR* out, int number, bool inTDir, bool createFolder);
+
+// Reads the current page's data file into `layout` (the current layout when null).
+void LoadScorePageData(PageLayout* layout);
+// Parses page data bytes into `layout`; false when they are not a good page data file (the
+// layout then holds no entries and no items).
+bool ParsePageData(const uint8_t* bytes, size_t length, PageLayout& layout, int32_t* checkId);
+// Writes the current page's data file from `layout` (current when null), safely.
+bool WritePageData(bool newCheckId, PageLayout* layout);
+// The bytes of a page data file for `layout` with `checkId`.
+std::vector<uint8_t> EncodePageData(const PageLayout& layout, int32_t checkId, bool withOffset);
+
+// Forgets the current page's layout (no entries, no items, not loaded).
+void ClearCurrentPageLayout();
+
+// (seconds since 1970 << 6) | (processor time in 1/64 s, modulo 64).
+int32_t MakeTimeStampId();
+// A time-stamp id that no page, page image entry or page-list record of the score uses.
+int32_t NewUniquePageId();
+
+// Writes "!Index" (the page list, which this system keeps empty) in the shared folder.
+bool WritePageIndexFile();
+
+// ---- Counting -----------------------------------------------------------------------------------
+
+// Sets `g_PageTimeSignature` from the last time signature in force before the current page.
+void FindPageStartTimeSignature();
+
+// From the start of page `pageIndex` (0-based) in `stream` up to `endOffset`: the system ends
+// passed and the bars since the last one.
+void CountBarsTo(int pageIndex, int stream, int32_t endOffset, int32_t* bars, int32_t* systems);
+// The number of the bar at `endOffset` of `stream` (pickups, repeats, bar rests and empty
+// systems counted as the score shows them).
+int32_t CountBarNumber(int stream, int32_t endOffset);

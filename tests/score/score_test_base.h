@@ -1,0 +1,82 @@
+// The base of the score tests: a fresh shared folder, an empty score document, undo ring and
+// backup state, the headless UI recording alerts, and a pinned clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/score_fixture.h"
+#include "common/test_support.h"
+#include "host/clock.h"
+#include "host/ui.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "score/score_backup.h"
+#include "score/score_document.h"
+#include "score/score_file.h"
+#include "score/score_pages.h"
+#include "score/score_undo.h"
+
+namespace score_test {
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::u16string U16(const std::filesystem::path& path) { return Str_Utf8ToUtf16(path.string()); }
+
+inline std::filesystem::path SharedFolder() {
+  TCHAR path[kFolderPathUnits];
+  File_SharedPath(path, u"");
+  return std::filesystem::path(Str_Utf16ToUtf8(path));
+}
+
+class ScoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::ui::UI_ResetForTests();
+    host::Clock_InstallManual(7'000'000);
+    File_ResetFolderPathsForTests();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(true);
+    ResetScoreDocumentForTests();
+    ResetScoreUndoForTests();
+    ResetScoreBackupForTests();
+    g_ScoreSidebarId = -1;
+    folder_ =
+        melo_test::TestHome() / "scores" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    ResetScoreDocumentForTests();
+    ResetScoreUndoForTests();
+    host::Clock_UseReal();
+  }
+
+  std::filesystem::path File(const std::string& name) const { return folder_ / name; }
+
+  // The keys of the alerts shown since the test began, as their looked-up texts.
+  static size_t AlertCount() { return host::ui::Headless_Alerts().size(); }
+
+  std::filesystem::path folder_;
+};
+
+// The bytes of a stream of the global document.
+inline std::vector<uint8_t> StreamBytes(int index) {
+  const StaffStream& s = g_ScoreDocument.staves[index];
+  return std::vector<uint8_t>(s.bytes, s.bytes + s.length);
+}
+
+}  // namespace score_test
