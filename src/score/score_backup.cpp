@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 #include "score/score_document.h"

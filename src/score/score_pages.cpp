@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "render/score_view.h"

@@ -2,6 +2,7 @@
 // failed restores, the periodic backup and recovery after an unclean stop.
 #include <gtest/gtest.h>
 
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "score_test_base.h"
 #include "shell/score_window.h"
