@@ -20,6 +20,8 @@ namespace {
 constexpr int kN = kTLSeriesHarmonics;
 constexpr float kPairMinimumHz = 15.0f;
 constexpr float kHighPeakHz = 3000.0f;
+constexpr double kSideLobeGain = 0.031622776601683791;  // -30 dB
+constexpr double kSideLobeSpacings = 12.0;
 
 // A seed from the pair (F, P) of peaks, in up to two trials.
 void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int32_t fi,
@@ -115,6 +117,35 @@ void WidenByNeighbours(const TLAnalysisContext* ctx, int32_t frame, float pitch,
   }
 }
 
+// Takes a harmonic's share out of the window side lobes of its peak P: the peaks within 12 bin
+// spacings of the analysis window at P whose amplitude is at most -30 dB of P's (a Hann window's
+// first side lobe lies at -31.5 dB) lose the same fraction of their amplitude as P gives up.
+void SubtractSideLobes(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakIndex, int32_t position, int h,
+                       double amount) {
+  const TLCandidateWorkspace& ws = ctx->candidateSearch;
+  const TLSpectralPeak& p = peaks[peakIndex];
+  if (!(p.amplitude > 0.0) || !(amount > 0.0)) return;
+  const double fraction = std::min(amount / p.amplitude, 1.0);
+  const double ceiling = p.amplitude * kSideLobeGain;
+  const int window = TLAnalysisWindowLength(false, p.frequency);
+  if (window <= 0) return;
+  const double reach = kSideLobeSpacings * g_TLAnalysis.sampleRate / window;
+  auto lower = [&](int32_t pos) {
+    TLSpectralPeak& q = peaks[ws.peakOrder[pos]];
+    if (std::fabs(q.frequency - p.frequency) > reach) return false;
+    if (q.amplitude <= ceiling) {
+      double& left = q.remainingAmplitude[h - 1];
+      left = std::max(left - q.amplitude * fraction, 0.0);
+      q.amplitude = std::min(q.amplitude, left);
+    }
+    return true;
+  };
+  for (int32_t pos = position - 1; pos >= 0 && lower(pos); --pos) {
+  }
+  for (int32_t pos = position + 1; pos < ws.orderedPeakCount && lower(pos); ++pos) {
+  }
+}
+
 // Takes the selection's harmonics out of the peaks around them.
 void Subtract(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakCount, const TLHarmonicCandidate& x,
               int32_t frame) {
@@ -140,6 +171,7 @@ void Subtract(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakCount, 
     float freqRange[2] = {e, e};
     if (followNeighbours) WidenByNeighbours(ctx, frame, xh.pitch, pitchRange, freqRange);
     const double amount = followNeighbours ? xh.spread : xh.amplitude;
+    SubtractSideLobes(ctx, peaks, xh.peak, position, h, amount);
     auto take = [&](int32_t pos) {
       TLSpectralPeak& q = peaks[ws.peakOrder[pos]];
       float w = 1.0f;
