@@ -1,10 +1,12 @@
 // Developer tool: prints the measured spectral peaks of every analysis frame of a WAV file (the
-// mean of its channels), block by block, as the analysis's frame spectral pass finds them.
+// mean of its channels), block by block, as the analysis's frame spectral pass finds them; with
+// --candidates, the harmonic candidates that the candidate search accepts in each frame instead.
 //
-//   frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]
+//   frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] [--candidates]
 //
 // One line per frame: track frame, time in seconds, then "frequency:amplitude" pairs, strongest
-// first (amplitudes on the 16-bit scale).
+// first (amplitudes on the 16-bit scale); with --candidates, "fundamental:pitch:score" triples of
+// the accepted candidates, highest score first (fundamental in Hz, pitch as a MIDI note number).
 #include <sndfile.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/candidate_search.h"
 #include "analysis/filter_bank.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
@@ -22,7 +25,9 @@
 namespace {
 
 void Usage() {
-  std::fprintf(stderr, "usage: frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]\n");
+  std::fprintf(
+      stderr,
+      "usage: frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] [--candidates]\n");
 }
 
 bool ParseNumber(const char* text, double lo, double hi, double* out) {
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   double maxNotes = 12;
   double minAmplitude = 0;
   double maxBlocks = 1e9;
+  bool candidates = false;
   for (int i = 2; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue && ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
@@ -51,6 +57,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
       ++i;
+    } else if (std::strcmp(argv[i], "--candidates") == 0) {
+      candidates = true;
     } else if (std::strcmp(argv[i], "--blocks") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 1, 1e9, &maxBlocks)) {
       ++i;
@@ -111,6 +119,8 @@ int main(int argc, char** argv) {
   const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
   const int64_t blocks = (total + blockSamples - 1) / blockSamples;
   std::vector<float> job(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
+  // The candidate history, carried from block to block.
+  std::vector<TLCandidateHistory> ring(candidates ? static_cast<size_t>(TLCandidateHistoryFrames()) : 0);
   for (int64_t block = 0; block < blocks && block < static_cast<int64_t>(maxBlocks); ++block) {
     const int64_t first = block * blockSamples - static_cast<int64_t>(g_TLAnalysis.extraFrames) * hop;
     for (size_t i = 0; i < job.size(); ++i) {
@@ -119,10 +129,28 @@ int main(int argc, char** argv) {
     }
     TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()), static_cast<int32_t>(block * fpb),
                      static_cast<int32_t>(block), block > 0);
+    auto printLine = [&](int32_t t, const std::string& line) {
+      const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
+      if (trackFrame * hop >= total) return;
+      std::printf("%lld %.3f%s\n", static_cast<long long>(trackFrame),
+                  static_cast<double>(trackFrame) * hop / rate, line.c_str());
+    };
+    if (candidates) {
+      TLFindBlockCandidates(&ctx, ring.data(), static_cast<int32_t>(ring.size()),
+                            [&](int32_t t, const TLFrameCandidate* c, int32_t n) {
+                              std::string line;
+                              char item[96];
+                              for (int32_t i = 0; i < n; ++i) {
+                                std::snprintf(item, sizeof(item), " %.2f:%.2f:%.0f", c[i].fundamental,
+                                              c[i].harmonics[0].pitch, c[i].score);
+                                line += item;
+                              }
+                              printLine(t, line);
+                            });
+      continue;
+    }
     TLFramePass(&ctx);
     for (int32_t t = ctx.firstFrame; t < ctx.endFrame; ++t) {
-      const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
-      if (trackFrame * hop >= total) break;
       int32_t count = 0;
       const TLSpectralPeak* peaks = TLPeakList(&ctx, t, &count);
       std::string line;
@@ -132,8 +160,7 @@ int main(int argc, char** argv) {
         std::snprintf(item, sizeof(item), " %.2f:%.1f", peaks[i].frequency, peaks[i].amplitude);
         line += item;
       }
-      std::printf("%lld %.3f%s\n", static_cast<long long>(trackFrame),
-                  static_cast<double>(trackFrame) * hop / rate, line.c_str());
+      printLine(t, line);
     }
   }
   TLFreeAnalysisContext(&ctx);
