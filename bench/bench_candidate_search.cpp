@@ -10,9 +10,8 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_search.h"
-#include "analysis/filter_bank.h"
 #include "analysis/frame_spectral_pass.h"
-#include "analysis/spectra.h"
+#include "analysis_bench_setup.h"
 
 namespace {
 
@@ -37,14 +36,8 @@ std::vector<float> MakeChord(int notes, int64_t count) {
 
 void BM_CandidateSearchPerFrame(benchmark::State& state) {
   const int notes = static_cast<int>(state.range(0));
-  TLResetAnalysisGlobals();
-  const int32_t hop = TLDefaultHop(kRate);
-  const int32_t fpb = TLDefaultFramesPerBlock(static_cast<double>(hop) / kRate);
-  TLSetupAnalysis(kRate, hop, fpb, 20.6f, 20000.0f, 12);
-  TLBuildFilterBank();
-  TLComputeFrameSpectra(nullptr, 0, 0);
   TLAnalysisContext ctx;
-  if (!TLInitAnalysisContext(&ctx)) {
+  if (!SetUpAnalysisBench(kRate, &ctx)) {
     state.SkipWithError("no context");
     return;
   }
@@ -75,8 +68,7 @@ void BM_CandidateSearchPerFrame(benchmark::State& state) {
   }
   state.counters["candidates_per_frame"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
-  TLFreeAnalysisContext(&ctx);
-  TLFreeFilterBank();
+  TearDownAnalysisBench(&ctx);
 }
 
 BENCHMARK(BM_CandidateSearchPerFrame)

@@ -17,7 +17,7 @@ void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   count = std::clamp(count, 0, kTLMaxPeaksPerFrame);
   ws.orderedPeakCount = count;
   for (int32_t i = std::max(firstNew, 0); i < count; ++i) ws.peakOrder[i] = static_cast<uint16_t>(i);
-  TLQuickSortPositions(
+  TLQuickSortIndexes(
       ws.peakOrder.data(), count,
       [peaks](uint16_t a, uint16_t b) { return peaks[a].frequency < peaks[b].frequency; }, ws.stackLow.data(),
       ws.stackHigh.data());

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "analysis/candidate_types.h"
+#include "analysis/index_sort.h"
 
 struct TLAnalysisContext;
 
@@ -35,44 +35,3 @@ struct TLSeriesMatch {
 void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                    float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
                    TLSeriesMatch* out);
-
-// Iterative quicksort of `count` positions with the first element as pivot (Hoare partitioning)
-// and explicit range stacks of at least count + 1 entries. less(a, b) compares two positions' items.
-template <typename Less>
-void TLQuickSortPositions(uint16_t* order, int32_t count, const Less& less, int32_t* stackLow,
-                          int32_t* stackHigh) {
-  if (count < 2) return;
-  int32_t top = 0;
-  stackLow[top] = 0;
-  stackHigh[top] = count - 1;
-  ++top;
-  while (top > 0) {
-    --top;
-    int32_t lo = stackLow[top];
-    int32_t hi = stackHigh[top];
-    while (lo < hi) {
-      const uint16_t pivot = order[lo];
-      int32_t i = lo - 1;
-      int32_t j = hi + 1;
-      for (;;) {
-        do ++i;
-        while (less(order[i], pivot));
-        do --j;
-        while (less(pivot, order[j]));
-        if (i >= j) break;
-        std::swap(order[i], order[j]);
-      }
-      if (j - lo < hi - j - 1) {
-        stackLow[top] = j + 1;
-        stackHigh[top] = hi;
-        ++top;
-        hi = j;
-      } else {
-        stackLow[top] = lo;
-        stackHigh[top] = j;
-        ++top;
-        lo = j + 1;
-      }
-    }
-  }
-}

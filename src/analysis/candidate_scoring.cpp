@@ -220,7 +220,7 @@ double TLOverlapExcess(double a1, double u1, double l1, double a2, double u2, do
 
 void TLSortCandidatesByFrequency(TLCandidateWorkspace* ws) {
   const TLHarmonicCandidate* c = ws->candidates.data();
-  TLQuickSortPositions(
+  TLQuickSortIndexes(
       ws->order.data(), ws->orderCount,
       [c](uint16_t a, uint16_t b) { return c[a].fundamental < c[b].fundamental; }, ws->stackLow.data(),
       ws->stackHigh.data());
@@ -228,7 +228,7 @@ void TLSortCandidatesByFrequency(TLCandidateWorkspace* ws) {
 
 void TLSortCandidatesByScore(TLCandidateWorkspace* ws) {
   const TLHarmonicCandidate* c = ws->candidates.data();
-  TLQuickSortPositions(
+  TLQuickSortIndexes(
       ws->order.data(), ws->orderCount, [c](uint16_t a, uint16_t b) { return c[a].score > c[b].score; },
       ws->stackLow.data(), ws->stackHigh.data());
 }

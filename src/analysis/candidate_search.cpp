@@ -120,8 +120,8 @@ void WidenByNeighbours(const TLAnalysisContext* ctx, int32_t frame, float pitch,
 // Takes a harmonic's share out of the window side lobes of its peak P: the peaks within 12 bin
 // spacings of the analysis window at P whose amplitude is at most -30 dB of P's (a Hann window's
 // first side lobe lies at -31.5 dB) lose the same fraction of their amplitude as P gives up.
-void SubtractSideLobes(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakIndex, int32_t position, int h,
-                       double amount) {
+void SubtractSideLobes(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakIndex, int32_t position,
+                       int h, double amount) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
   const TLSpectralPeak& p = peaks[peakIndex];
   if (!(p.amplitude > 0.0) || !(amount > 0.0)) return;
