@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "analysis/candidate_continuity.h"
+#include "analysis/candidate_peaks.h"
 #include "analysis/candidate_search.h"
 #include "analysis/candidate_selection.h"
+#include "analysis/candidate_series.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -270,6 +272,86 @@ TEST_F(CandidateScoringTest, RejectedPitchesAndRingShift) {
       EXPECT_EQ(ring[1].candidates[0].fundamental, 123.0f);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Peaks of the harmonics 1..count of f0 (amplitude 1000 / h), sorted for the search.
+class SeriesBuildingTest : public CandidateScoringTest {
+ protected:
+  void Plant(float f0, int count) {
+    peaks_.assign(kTLMaxPeaksPerFrame, TLSpectralPeak{});
+    for (int k = 0; k < count; ++k) {
+      TLSpectralPeak& p = peaks_[k];
+      p.frequency = f0 * (k + 1);
+      p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+      p.amplitude = 1000.0 / (k + 1);
+    }
+    peakCount_ = count;
+    TLSortPeaksByFrequency(&ctx_, peaks_.data(), count, 0);
+    Ws().candidateCount = 0;
+    Ws().rejected.count = 0;
+  }
+  void Build(std::initializer_list<std::pair<int, int32_t>> harmonics) {
+    int32_t seed[kTLSeedHarmonics] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    for (const auto& [h, peak] : harmonics) seed[h - 1] = peak;
+    TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, ctx_.firstFrame);
+  }
+  std::vector<TLSpectralPeak> peaks_;
+  int32_t peakCount_ = 0;
+};
+
+TEST_F(SeriesBuildingTest, SeriesIsFittedMatchedAndMerged) {
+  Plant(200.0f, 10);
+  Build({{2, 1}, {3, 2}});
+  ASSERT_EQ(Ws().candidateCount, 1);
+  const TLHarmonicCandidate& c = Ws().candidates[0];
+  EXPECT_NEAR(c.fundamental, 200.0f, 0.01f);
+  EXPECT_EQ(c.harmonicCount, 10);
+  EXPECT_EQ(c.continuity, 255);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(c.harmonics[k].peak, k);
+  EXPECT_EQ(c.harmonics[1].seedPeak, 1);
+  EXPECT_EQ(c.harmonics[0].seedPeak, -1);
+  EXPECT_GT(c.score, 0.0f);
+  // The same peaks again are not strictly stronger: dropped.
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 1);
+}
+
+TEST_F(SeriesBuildingTest, NothingOutsideTheRangeOrWhenRejectedOrFull) {
+  Plant(25.0f, 6);  // below the lowest fundamental (31 Hz)
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 0);
+
+  Plant(200.0f, 6);
+  TLPushRejected(&ctx_, FrequencyToPitch(200.0f, 440.0f), 200.0f);
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 0);
+
+  Plant(200.0f, 6);
+  Ws().candidateCount = kTLMaxWorkingCandidates;  // every slot taken by empty, conflicting series
+  for (TLHarmonicCandidate& c : Ws().candidates) c = Candidate(1000.0f, 1, 1.0);
+  for (TLHarmonicCandidate& c : Ws().candidates) c.harmonics[0].peak = 5;
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, kTLMaxWorkingCandidates);
+  EXPECT_NE(Ws().candidates[kTLMaxWorkingCandidates - 1].fundamental, 200.0f);
+  // A weaker series with the same peaks can still be replaced.
+  Ws().candidates[7] = Candidate(200.0f, 6, 1.0);
+  Ws().candidates[7].score = 1.0f;
+  Build({{1, 0}, {2, 1}});
+  EXPECT_NEAR(Ws().candidates[7].fundamental, 200.0f, 0.01f);
+  EXPECT_GT(Ws().candidates[7].score, 1.0f);
+}
+
+TEST_F(SeriesBuildingTest, SingleStrongPeakSeedsItsOwnSeries) {
+  Plant(440.0f, 1);
+  int32_t seed[kTLSeedHarmonics] = {0, -1, -1, -1, -1, -1, -1, -1};
+  TLExtendCandidateSeed(&ctx_, peaks_.data(), peakCount_, 0, 0, seed, ctx_.firstFrame);
+  ASSERT_GE(Ws().candidateCount, 1);
+  EXPECT_NEAR(Ws().candidates[0].fundamental, 440.0f, 0.01f);
+  EXPECT_EQ(Ws().candidates[0].harmonics[0].peak, 0);
 }
 
 }  // namespace
