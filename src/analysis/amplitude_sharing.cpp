@@ -6,9 +6,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_pitch.h"
 #include "analysis/candidate_types.h"
-#include "analysis/neighbour_math.h"
-
-using melo::analysis::DbToGain;
+#include "song/unit_conversion.h"
 
 namespace {
 

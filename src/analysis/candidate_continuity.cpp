@@ -7,10 +7,8 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_pitch.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
-
-using melo::analysis::DbToGainFine;
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -100,7 +98,7 @@ int TLTraceCandidateHistory(const TLAnalysisContext* ctx, int16_t pan, float pit
       pan = note->pan;
       result = std::min(i + 1, 254);
       if (envelope != nullptr && windowed) {
-        const double gain = DbToGainFine(-2 * i);
+        const double gain = DbToGain(-2 * i);
         for (int h = 0; h < kN; ++h) envelope[h] = std::max(envelope[h], note->harmonics[h].amplitude * gain);
       }
       if (historyFrequencies != nullptr && i < kTLHistoryFrequencyFrames) {

@@ -6,10 +6,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/candidate_pitch.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
-
-using melo::analysis::FrequencyToPitch;
+#include "song/unit_conversion.h"
 
 void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t count,
                             int32_t firstNew) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/neighbour_math.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void TLHarmonicRangeAt(int* low, int* high, float referenceHz, float freqHz, flo
 
 float TLHarmonicPitch(double freqHz) {
   if (freqHz >= g_TLAnalysis.maxAnalysisFrequency) return 255.0f;
-  return melo::analysis::FrequencyToPitch(static_cast<float>(freqHz), 440.0f);
+  return FrequencyToPitch(static_cast<float>(freqHz), 440.0f);
 }
 
 int32_t TLFramesRounded(double seconds) {

@@ -12,10 +12,9 @@
 #include "analysis/candidate_pitch.h"
 #include "analysis/candidate_series.h"
 #include "analysis/frame_spectral_pass.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
-
-using melo::analysis::DbToGain;
+#include "analysis/spectral_levels.h"
+#include "song/unit_conversion.h"
 
 namespace {
 

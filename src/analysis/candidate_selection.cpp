@@ -8,11 +8,8 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_pitch.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
-
-using melo::analysis::DbToGain;
-using melo::analysis::DbToGainFine;
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -51,7 +48,7 @@ bool IsSameNote(const TLFrameCandidate& y, const TLHarmonicCandidate& x) {
 
 // Y's envelope lowered 5 dB, and 2 dB more when X lies well above Y.
 double EnvelopeGain(const TLFrameCandidate& y, const TLHarmonicCandidate& x) {
-  return DbToGain(-5) * (0.9 * x.fundamental > y.fundamental ? DbToGainFine(-2) : 1.0);
+  return DbToGain(-5) * (0.9 * x.fundamental > y.fundamental ? DbToGain(-2) : 1.0);
 }
 
 void SetSummary(TLPeakSummary* out, const TLSpectralPeak* peaks, const TLCandidateHarmonic& h,
@@ -234,7 +231,7 @@ double TLResidualStrength(const TLHarmonicCandidate& x, const TLFrameCandidate* 
                           int32_t acceptedCount) {
   double residual[kN];
   double held[kN];
-  const double heldGain = x.continuity > 1 ? DbToGainFine(-2) : kTLGainMinus3Db;
+  const double heldGain = x.continuity > 1 ? DbToGain(-2) : kTLGainMinus3Db;
   for (int k = 0; k < kN; ++k) {
     residual[k] = x.harmonics[k].amplitude;
     held[k] = x.envelope[k] * heldGain;

@@ -16,11 +16,9 @@
 #include "analysis/candidate_search.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/harmonic_fit.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
-
-using melo::analysis::DbToGain;
-using melo::analysis::FrequencyToPitch;
+#include "analysis/spectral_levels.h"
+#include "song/unit_conversion.h"
 
 namespace {
 

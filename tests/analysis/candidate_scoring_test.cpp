@@ -16,8 +16,6 @@
 
 namespace {
 
-using melo::analysis::FrequencyToPitch;
-
 TLHistoryCandidate HistoryNote(float f0, float amplitude = 1000.0f) {
   TLHistoryCandidate h;
   h.fundamental = f0;

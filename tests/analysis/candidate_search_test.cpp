@@ -17,7 +17,6 @@ namespace {
 
 using analysis_test::MakeSignal;
 using analysis_test::Partial;
-using melo::analysis::FrequencyToPitch;
 
 constexpr int kSettledFrames = 8;
 
