@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 

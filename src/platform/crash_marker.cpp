@@ -4,6 +4,7 @@
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 
 bool File_CheckCrashMarker() {
   if (melo::kWorkerBuild) {

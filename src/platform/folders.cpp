@@ -13,6 +13,7 @@
 #include "platform/build_flavour.h"
 #include "platform/file_internal.h"
 #include "platform/files.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 FolderRoots g_FolderRoots{};

@@ -36,11 +36,6 @@ struct FolderRoots {
   TCHAR makerRoot[kFolderPathUnits];                  // no trailing "/"
   TCHAR sisterRoot[kFolderPathUnits];                 // no trailing "/"
 };
-extern FolderRoots g_FolderRoots;
-
-// Whether "crash_check.log" already existed when File_CheckCrashMarker ran (the last run of the
-// application did not end normally, or never deleted it).
-extern bool g_FileCrashMarkerFound;
 
 // The external notation application: the transfer score-format version, the detected version,
 // and the program found from the "External notation application" setting (argv template).
@@ -50,7 +45,6 @@ struct VelmorinRecord {
   bool found;
   TCHAR applicationPath[kFolderPathUnits];  // empty when not found
 };
-extern VelmorinRecord g_Velmorin;
 
 // Clears the roots, the crash-marker flag and g_Velmorin (tests).
 void File_ResetFolderPathsForTests();

@@ -12,6 +12,7 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"

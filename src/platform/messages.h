@@ -23,10 +23,6 @@
 
 #include "platform/tchar.h"
 
-// The default message-file handle that callers pass to `Msg_Lookup`: 0, never changed. The
-// lookup does not use it.
-extern std::int32_t g_MsgDefaultFile;
-
 // Copies the text of `key` into `out`: at most count - 1 units, then a terminator (nothing is
 // written when `count` is below 1). Any thread.
 void Msg_Lookup(int fileHandle, const char* key, TCHAR* out, int count);

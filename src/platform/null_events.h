@@ -34,10 +34,6 @@ struct NullEventBlock {
 // A handler: the event block and the entry's sequence number; its answer is not used.
 using NullEventHandler = bool (*)(NullEventBlock* event, std::int64_t sequence);
 
-// The process-wide wildcard values (99 after `Event_InitHandlers`).
-extern std::intptr_t g_NullEventWildcardWindow;
-extern std::int32_t g_NullEventWildcardIcon;
-
 // Empties the table and sets both wildcards to 99. Runs once at start-up before any
 // registration.
 void Event_InitHandlers();

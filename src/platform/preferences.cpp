@@ -13,6 +13,7 @@
 
 #include "host/preference_files.h"
 #include "platform/build_flavour.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 RegStoreRecord g_RegStore;

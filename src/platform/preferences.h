@@ -116,7 +116,6 @@ struct RegStoreRecord {
   std::map<std::string, std::string> values;  // stored key (UTF-8) -> stored text (UTF-8)
   std::vector<RegSuite> suites;               // in lookup order
 };
-extern RegStoreRecord g_RegStore;
 
 // Forgets everything held in memory: the loaded file, the suites, the key suffix and the result
 // buffer. The next access reads the file again, as after a restart. For tests.

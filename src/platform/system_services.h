@@ -102,7 +102,6 @@ struct SysServicesRecord {
   FileDropHooks fileDrop;
   std::atomic<int> beepCount{0};
 };
-extern SysServicesRecord g_SysServices;
 
 // Puts g_SysServices back to its start-up state.
 void Sys_ResetForTests();

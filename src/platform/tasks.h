@@ -114,15 +114,9 @@ std::int32_t Time_Milliseconds();
 
 // ---- Processor and memory figures ----------------------------------------------------------
 
-// Set once at start-up by `Sys_GetProcessorInfo` and `Sys_GetMemoryMB`, then only read.
-// Defaults: 1 physical core, 1 logical core, 2500 MHz, 0 MiB.
-extern std::int32_t g_SysPhysicalCores;
-extern std::int32_t g_SysLogicalCores;
-extern std::int32_t g_SysProcessorMHz;
-extern std::int32_t g_SysMemoryMB;
-
 // Reads the physical core count (distinct cores of the online processors' topology), the
-// logical core count (online processors) and the processor clock (MHz) into the figures above;
+// logical core count (online processors) and the processor clock (MHz) into the figures of
+// platform_globals.h;
 // a figure that cannot be read keeps its default. Returns the physical core count.
 std::int32_t Sys_GetProcessorInfo();
 

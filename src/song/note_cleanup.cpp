@@ -6,6 +6,7 @@
 
 #include "analysis/note_measures.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/note_helpers.h"
 #include "shell/busy_progress.h"

@@ -8,6 +8,7 @@
 #include "common/test_support.h"
 #include "host/clock.h"
 #include "platform/cpu_topology.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "common/test_support.h"
 #include "platform/files.h"
 #include "platform/folder_tree_expectations.h"
+#include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 

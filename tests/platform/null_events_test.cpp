@@ -9,6 +9,7 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/wide_format.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/preference_files.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 namespace {
