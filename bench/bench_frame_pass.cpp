@@ -9,9 +9,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
 #include "analysis/frame_spectral_pass.h"
-#include "analysis/spectra.h"
+#include "analysis_bench_setup.h"
 
 namespace {
 
@@ -48,17 +47,13 @@ std::vector<float> MakeAudio(Material material, int64_t count) {
 
 void BM_FramePassPerSecond(benchmark::State& state) {
   const auto material = static_cast<Material>(state.range(0));
-  TLResetAnalysisGlobals();
-  const int32_t hop = TLDefaultHop(kRate);
-  const int32_t fpb = TLDefaultFramesPerBlock(static_cast<double>(hop) / kRate);
-  TLSetupAnalysis(kRate, hop, fpb, 20.6f, 20000.0f, 12);
-  TLBuildFilterBank();
-  TLComputeFrameSpectra(nullptr, 0, 0);
   TLAnalysisContext ctx;
-  if (!TLInitAnalysisContext(&ctx)) {
+  if (!SetUpAnalysisBench(kRate, &ctx)) {
     state.SkipWithError("no context");
     return;
   }
+  const int32_t hop = g_TLAnalysis.hop;
+  const int32_t fpb = g_TLAnalysis.framesPerBlock;
   const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
   const int blocks = static_cast<int>((kRate + blockSamples - 1) / blockSamples);
   const int64_t extra = static_cast<int64_t>(g_TLAnalysis.extraFrames) * hop;
@@ -76,8 +71,7 @@ void BM_FramePassPerSecond(benchmark::State& state) {
                                                          benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peaks_per_block"] =
       benchmark::Counter(static_cast<double>(peaks) / blocks, benchmark::Counter::kAvgIterations);
-  TLFreeAnalysisContext(&ctx);
-  TLFreeFilterBank();
+  TearDownAnalysisBench(&ctx);
 }
 
 BENCHMARK(BM_FramePassPerSecond)

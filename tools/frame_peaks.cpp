@@ -1,10 +1,12 @@
 // Developer tool: prints the measured spectral peaks of every analysis frame of a WAV file (the
-// mean of its channels), block by block, as the analysis's frame spectral pass finds them.
+// mean of its channels), block by block, as the analysis's frame spectral pass finds them; with
+// --candidates, the harmonic candidates that the candidate search accepts in each frame instead.
 //
-//   frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]
+//   frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] [--candidates]
 //
 // One line per frame: track frame, time in seconds, then "frequency:amplitude" pairs, strongest
-// first (amplitudes on the 16-bit scale).
+// first (amplitudes on the 16-bit scale); with --candidates, "fundamental:pitch:score" triples of
+// the accepted candidates, highest score first (fundamental in Hz, pitch as a MIDI note number).
 #include <sndfile.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/candidate_search.h"
 #include "analysis/filter_bank.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
@@ -25,7 +28,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]\n";
+    "usage: frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] "
+    "[--candidates]\n";
 
 void Usage() { std::fputs(kUsage, stderr); }
 
@@ -35,7 +39,9 @@ void Help() {
       "Prints the measured spectral peaks of every analysis frame of an audio file.\n\n"
       "  --max-notes N      peaks kept per frame, 0..12 (default 12)\n"
       "  --min-amplitude A  leave out peaks below A, 0..32767 (default 0)\n"
-      "  --blocks B         stop after B analysis blocks\n\n"
+      "  --blocks B         stop after B analysis blocks\n"
+      "  --candidates       print each frame's accepted harmonic candidates instead, as\n"
+      "                     fundamental:pitch:score (Hz, MIDI note number), highest score first\n\n"
       "Exit status: 0, 1 when the file cannot be read, 2 for a refused command line.\n",
       stdout);
 }
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
   double maxNotes = 12;
   double minAmplitude = 0;
   double maxBlocks = 1e9;
+  bool candidates = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -66,6 +73,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
       ++i;
+    } else if (std::strcmp(argv[i], "--candidates") == 0) {
+      candidates = true;
     } else if (std::strcmp(argv[i], "--blocks") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 1, 1e9, &maxBlocks)) {
       ++i;
@@ -143,6 +152,8 @@ int main(int argc, char** argv) {
   const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
   const int64_t blocks = (total + blockSamples - 1) / blockSamples;
   std::vector<float> job(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
+  // The candidate history, carried from block to block.
+  std::vector<TLCandidateHistory> ring(candidates ? static_cast<size_t>(TLCandidateHistoryFrames()) : 0);
   for (int64_t block = 0; block < blocks && block < static_cast<int64_t>(maxBlocks); ++block) {
     const int64_t first = block * blockSamples - static_cast<int64_t>(g_TLAnalysis.extraFrames) * hop;
     for (size_t i = 0; i < job.size(); ++i) {
@@ -151,10 +162,28 @@ int main(int argc, char** argv) {
     }
     TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()), static_cast<int32_t>(block * fpb),
                      static_cast<int32_t>(block), block > 0);
+    auto printLine = [&](int32_t t, const std::string& line) {
+      const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
+      if (trackFrame * hop >= total) return;
+      std::printf("%lld %.3f%s\n", static_cast<long long>(trackFrame),
+                  static_cast<double>(trackFrame) * hop / rate, line.c_str());
+    };
+    if (candidates) {
+      TLFindBlockCandidates(&ctx, ring.data(), static_cast<int32_t>(ring.size()),
+                            [&](int32_t t, const TLFrameCandidate* c, int32_t n) {
+                              std::string line;
+                              char item[96];
+                              for (int32_t i = 0; i < n; ++i) {
+                                std::snprintf(item, sizeof(item), " %.2f:%.2f:%.0f", c[i].fundamental,
+                                              c[i].harmonics[0].pitch, c[i].score);
+                                line += item;
+                              }
+                              printLine(t, line);
+                            });
+      continue;
+    }
     TLFramePass(&ctx);
     for (int32_t t = ctx.firstFrame; t < ctx.endFrame; ++t) {
-      const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
-      if (trackFrame * hop >= total) break;
       int32_t count = 0;
       const TLSpectralPeak* peaks = TLPeakList(&ctx, t, &count);
       std::string line;
@@ -164,8 +193,7 @@ int main(int argc, char** argv) {
         std::snprintf(item, sizeof(item), " %.2f:%.1f", peaks[i].frequency, peaks[i].amplitude);
         line += item;
       }
-      std::printf("%lld %.3f%s\n", static_cast<long long>(trackFrame),
-                  static_cast<double>(trackFrame) * hop / rate, line.c_str());
+      printLine(t, line);
     }
   }
   TLFreeAnalysisContext(&ctx);

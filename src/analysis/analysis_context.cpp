@@ -81,7 +81,7 @@ bool Allocate(TLAnalysisContext* ctx) {
   ctx->handoverSaved1.assign(static_cast<size_t>(n), TLSpectrumBin{});
   ctx->handoverSaved2.assign(static_cast<size_t>(n), TLSpectrumBin{});
   ctx->hasPreviousBlock = false;
-  return true;
+  return TLInitCandidateWorkspace(&ctx->candidateSearch);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/candidate_types.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/harmonic_in_noise.h"
 #include "analysis/sinusoid_measure.h"
@@ -87,6 +88,9 @@ struct TLAnalysisContext {
   uint16_t handoverPeakCount = 0;
   std::vector<TLSpectrumBin> handoverSaved1;
   std::vector<TLSpectrumBin> handoverSaved2;
+
+  // Tables of the harmonic candidate search.
+  TLCandidateWorkspace candidateSearch;
 };
 
 // Sizes and allocates every member for the current g_TLAnalysis (and filter bank). False on an

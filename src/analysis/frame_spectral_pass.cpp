@@ -11,7 +11,9 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/candidate_pitch.h"
 #include "analysis/harmonic_in_noise.h"
+#include "analysis/index_sort.h"
 #include "analysis/peak_regions.h"
 #include "analysis/spectral_levels.h"
 #include "analysis/spectral_sinusoids.h"
@@ -305,59 +307,14 @@ void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
 }
 
 float TLGapPitchMatchWeight(float pitchA, float pitchB, float freqHz, float expectedHz) {
-  constexpr float kTolerance = 0.95f;
-  constexpr float kLimitHz = 166.1581f;
-  float g;
-  if (freqHz >= kLimitHz) {
-    g = std::min(std::fabs(pitchA - pitchB) / kTolerance, 1.0f);
-  } else {
-    const bool upward = pitchA >= pitchB;
-    const float pitchDistance = upward ? pitchA - pitchB : pitchB - pitchA;
-    const float freqDistance = upward ? freqHz - expectedHz : expectedHz - freqHz;
-    g = std::min(pitchDistance / kTolerance, std::min(freqDistance / 10.1f, 1.0f));
-  }
-  return 1.0f - g;
+  return TLPitchMatchWeight(pitchA, pitchB, freqHz, expectedHz);
 }
 
 void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count, int32_t* stackLow,
                        int32_t* stackHigh) {
-  // Hoare partitioning around the first element's level: runs of equal levels (most bins hold 0)
-  // split evenly instead of degrading to quadratic time.
-  if (count < 2) return;
-  int32_t top = 0;
-  stackLow[top] = 0;
-  stackHigh[top] = count - 1;
-  ++top;
-  while (top > 0) {
-    --top;
-    int32_t lo = stackLow[top];
-    int32_t hi = stackHigh[top];
-    while (lo < hi) {
-      const float pivot = binPeaks[order[lo]].level;
-      int32_t i = lo - 1;
-      int32_t j = hi + 1;
-      for (;;) {
-        do ++i;
-        while (binPeaks[order[i]].level > pivot);
-        do --j;
-        while (binPeaks[order[j]].level < pivot);
-        if (i >= j) break;
-        std::swap(order[i], order[j]);
-      }
-      // [lo, j] and [j + 1, hi]: keep the smaller range for now, stack the larger.
-      if (j - lo < hi - j - 1) {
-        stackLow[top] = j + 1;
-        stackHigh[top] = hi;
-        ++top;
-        hi = j;
-      } else {
-        stackLow[top] = lo;
-        stackHigh[top] = j;
-        ++top;
-        lo = j + 1;
-      }
-    }
-  }
+  TLQuickSortIndexes(
+      order, count, [binPeaks](int32_t a, int32_t b) { return binPeaks[a].level > binPeaks[b].level; },
+      stackLow, stackHigh);
 }
 
 void TLFillPeakGaps(TLAnalysisContext* ctx) {

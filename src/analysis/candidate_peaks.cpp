@@ -1,0 +1,81 @@
+// Frequency order of a frame's peaks and series matching.
+#include "analysis/candidate_peaks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/analysis_context.h"
+#include "analysis/candidate_pitch.h"
+#include "analysis/spectra.h"
+#include "song/unit_conversion.h"
+
+void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t count,
+                            int32_t firstNew) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  count = std::clamp(count, 0, kTLMaxPeaksPerFrame);
+  ws.orderedPeakCount = count;
+  for (int32_t i = std::max(firstNew, 0); i < count; ++i) ws.peakOrder[i] = static_cast<uint16_t>(i);
+  TLQuickSortIndexes(
+      ws.peakOrder.data(), count,
+      [peaks](uint16_t a, uint16_t b) { return peaks[a].frequency < peaks[b].frequency; }, ws.stackLow.data(),
+      ws.stackHigh.data());
+  int32_t position = 0;
+  for (int b = 0; b < kTLFrequencyBuckets; ++b) {
+    while (position < count && peaks[ws.peakOrder[position]].frequency < 50.0f * b) ++position;
+    ws.buckets[b] = static_cast<uint16_t>(position);
+  }
+}
+
+int32_t TLFirstPeakAtOrAbove(const TLAnalysisContext* ctx, float freqHz) {
+  const float bucket = std::floor(freqHz / 50.0f);
+  const int b =
+      bucket < 0.0f ? 0 : static_cast<int>(std::min(bucket, static_cast<float>(kTLFrequencyBuckets - 1)));
+  return ctx->candidateSearch.buckets[b];
+}
+
+void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                   float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
+                   TLSeriesMatch* out) {
+  const TLCandidateWorkspace& ws = ctx->candidateSearch;
+  const int32_t count = ws.orderedPeakCount;
+  out->count = 0;
+  int32_t scanFloor = 0;
+  for (int k = 1; k <= kTLSeriesHarmonics; ++k) {
+    out->peak[k - 1] = -1;
+    out->weight[k - 1] = 0.0f;
+    const double expected = HarmonicPartialFrequency(1, k, inharmonicity, fundamentalHz);
+    if (k < firstHarmonic) {
+      out->pitch[k - 1] = k == 1 ? pitch1 : TLHarmonicPitch(expected);
+      continue;
+    }
+    if (expected > kTLSeriesLimitHz) {
+      out->pitch[k - 1] = TLHarmonicPitch(expected);
+      continue;
+    }
+    const auto e = static_cast<float>(expected);
+    const float pk = k == 1 ? pitch1 : FrequencyToPitch(e, 440.0f);
+    out->pitch[k - 1] = pk;
+    const int32_t start = std::max(TLFirstPeakAtOrAbove(ctx, e - std::max(10.1f, e / 17.817154f)), scanFloor);
+    scanFloor = start;
+    int32_t winner = -1;
+    float best = 0.0f;
+    for (int32_t pos = start; pos < count; ++pos) {
+      const int32_t index = ws.peakOrder[pos];
+      const TLSpectralPeak& q = peaks[index];
+      if (q.pitch <= pk - 1.0f && q.frequency <= e - 10.1f) continue;
+      if (q.pitch >= pk + 1.0f && q.frequency >= e + 10.1f) break;
+      if (!TLPanCompatible(q.pan, pan)) continue;
+      const float w = rule == TLMatchRule::kProximity ? TLPitchProximity(pk, q.pitch, 1.2f)
+                                                      : TLPitchMatchWeight(pk, q.pitch, e, q.frequency);
+      if (w > best) {
+        best = w;
+        winner = index;
+      }
+    }
+    if (winner >= 0) {
+      out->peak[k - 1] = winner;
+      out->weight[k - 1] = best;
+      out->count = k;
+    }
+  }
+}

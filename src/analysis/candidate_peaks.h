@@ -1,0 +1,37 @@
+// The frame's peaks as the candidate search sees them: their order by frequency with a 50-Hz bucket
+// table for window look-ups, and the matching of a harmonic series onto them.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/candidate_types.h"
+#include "analysis/index_sort.h"
+
+struct TLAnalysisContext;
+
+// Sorts the workspace's frequency order of peaks [0, count): positions from firstNew on are set to
+// their own indexes first (the older part is sorted again with them); then rebuilds the buckets.
+void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t count,
+                            int32_t firstNew);
+// First position in the frequency order whose peak lies at or above 50 x trunc(freqHz / 50) Hz.
+int32_t TLFirstPeakAtOrAbove(const TLAnalysisContext* ctx, float freqHz);
+
+enum class TLMatchRule {
+  kProximity,    // TLPitchProximity with 1.2 semitones (series building)
+  kMatchWeight,  // TLPitchMatchWeight (re-proposed history candidates)
+};
+
+// Harmonics of a series matched onto the frame's peaks.
+struct TLSeriesMatch {
+  int32_t peak[kTLSeriesHarmonics];
+  float weight[kTLSeriesHarmonics];
+  float pitch[kTLSeriesHarmonics];
+  int count = 0;  // highest harmonic matched
+};
+
+// For each harmonic k from firstHarmonic (1-based) whose expected frequency lies at or below
+// 16100 Hz, the pan-compatible peak near it with the highest weight above 0 (the first on ties);
+// harmonic 1 has the pitch `pitch1`. Harmonics past the limit get the pitch of their frequency.
+void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                   float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
+                   TLSeriesMatch* out);

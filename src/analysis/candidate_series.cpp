@@ -1,0 +1,277 @@
+// Seed extension and series building.
+//
+// Decision: both trials of a series come from the inharmonic fit with its bound, so that a
+// measured stretch below the smallest credible inharmonicity, or above what the fundamental allows,
+// counts as none; a plainly harmonic seed then gives one trial instead of two near-identical ones.
+#include "analysis/candidate_series.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/amplitude_sharing.h"
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_globals.h"
+#include "analysis/candidate_peaks.h"
+#include "analysis/candidate_pitch.h"
+#include "analysis/candidate_search.h"
+#include "analysis/frame_spectral_pass.h"
+#include "analysis/harmonic_fit.h"
+#include "analysis/spectra.h"
+#include "analysis/spectral_levels.h"
+#include "song/unit_conversion.h"
+
+namespace {
+
+constexpr int kN = kTLSeriesHarmonics;
+constexpr int kSidePeaks = 16;
+constexpr float kSeedLimitHz = 16000.0f;
+
+struct Window {
+  bool open = false;
+  float low = 0.0f;
+  float high = 0.0f;
+};
+
+// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based).
+int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const Window& w,
+                       int16_t pan, int number, int32_t out[kSidePeaks]) {
+  const TLCandidateWorkspace& ws = ctx->candidateSearch;
+  int found = 0;
+  for (int32_t pos = TLFirstPeakAtOrAbove(ctx, w.low); pos < ws.orderedPeakCount && found < kSidePeaks;
+       ++pos) {
+    const int32_t index = ws.peakOrder[pos];
+    const TLSpectralPeak& q = peaks[index];
+    if (q.frequency < w.low) continue;
+    if (q.frequency > w.high) break;
+    if (q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1)
+      out[found++] = index;
+  }
+  return found;
+}
+
+// Filled (peak-carrying) positions of the seed, lowest first.
+int FilledPositions(const int32_t seed[kTLSeedHarmonics], int positions[kTLSeedHarmonics]) {
+  int n = 0;
+  for (int i = 0; i < kTLSeedHarmonics; ++i) {
+    if (seed[i] >= 0) positions[n++] = i;
+  }
+  return n;
+}
+
+// True when candidate c has no peak that the new series lacks or holds elsewhere; *superset tells
+// whether the new series adds peaks.
+bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
+  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
+  *superset = false;
+  for (int i = 0; i < span; ++i) {
+    const int32_t mine = c.harmonics[i].peak;
+    if (mine >= 0 && newPeaks[i] != mine) return false;
+    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
+  }
+  return true;
+}
+
+void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
+                int16_t pan, float f0, float b) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  const float pitch1 = FrequencyToPitch(f0, 440.0f);
+  TLSeriesMatch match;
+  TLMatchSeries(ctx, peaks, f0, b, pitch1, pan, 1, TLMatchRule::kProximity, &match);
+  double amplitude[kN] = {};
+  double spread[kN] = {};
+  double strength = 0.0;
+  for (int k = 0; k < kN; ++k) {
+    if (match.peak[k] < 0) continue;
+    amplitude[k] = peaks[match.peak[k]].amplitude;
+    spread[k] = amplitude[k] * match.weight[k];
+    strength += spread[k];
+  }
+  double shared[kN];
+  bool scored = false;
+  double score = 0.0;
+  auto scoreOf = [&]() {
+    if (!scored) {
+      TLShareHarmonicAmplitudes(spread, shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2, 48);
+      for (int k = 0; k < kN; ++k) score += shared[k];
+      scored = true;
+    }
+    return score;
+  };
+
+  int32_t target = -1;
+  for (int32_t i = ws.candidateCount - 1; i >= 0; --i) {
+    const TLHarmonicCandidate& c = ws.candidates[i];
+    bool superset = false;
+    if (!Compatible(c, match.peak, match.count, &superset)) continue;
+    const bool strongerSpread = strength > c.score || (strength == c.score && superset);
+    if (!strongerSpread) return;
+    const double f = scoreOf();
+    if (!(f > c.score || (f == c.score && superset))) return;
+    if (target < 0 || c.score < ws.candidates[target].score) target = i;
+  }
+  const double f = scoreOf();
+  TLHarmonicCandidate* c = nullptr;
+  if (target >= 0) {
+    c = &ws.candidates[target];
+    *c = TLHarmonicCandidate{};
+  } else {
+    c = TLNewCandidate(ctx, pan, f0, b);
+    if (c == nullptr) return;
+  }
+  c->fundamental = f0;
+  c->inharmonicity = b;
+  c->score = static_cast<float>(f);
+  c->pan = pan;
+  c->harmonicCount = static_cast<uint8_t>(match.count);
+  c->continuity = 255;
+  for (int k = 0; k < kN; ++k) {
+    TLCandidateHarmonic& h = c->harmonics[k];
+    h.amplitude = c->share[k] = shared[k];
+    h.spread = spread[k];
+    h.peak = match.peak[k];
+    h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
+    h.pitch = match.pitch[k];
+  }
+}
+
+}  // namespace
+
+TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
+                                    float inharmonicity) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
+  TLHarmonicCandidate& c = ws.candidates[ws.candidateCount++];
+  c = TLHarmonicCandidate{};
+  c.fundamental = fundamentalHz;
+  c.inharmonicity = inharmonicity;
+  c.pan = pan;
+  c.harmonics[0].pitch = FrequencyToPitch(fundamentalHz, 440.0f);
+  return &c;
+}
+
+void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame) {
+  (void)peakCount;
+  float freq[8] = {};
+  double amp[8] = {};
+  double floor[8] = {};
+  for (int k = 0; k < kTLSeedHarmonics; ++k) {
+    if (seed[k] < 0) continue;
+    const TLSpectralPeak& p = peaks[seed[k]];
+    freq[k] = p.frequency;
+    amp[k] = p.amplitude;
+    floor[k] = DbToGain(-20) * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+  }
+  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
+  const float first = TLHarmonicFit(freq, amp, floor, nullptr);
+  if (!inRange(first)) return;
+  double shared[kN];
+  double amp48[kN] = {};
+  std::copy(amp, amp + 8, amp48);
+  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
+  const float second = TLHarmonicFit(freq, shared, floor, nullptr);
+  if (!inRange(second)) return;
+  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
+
+  float fixedF0 = freq[0];
+  float freeF0 = 0.0f;
+  const bool hasFirst = seed[0] >= 0;
+  const float fixedB = hasFirst ? TLInharmonicFit(&fixedF0, freq, shared, floor, true) : 0.0f;
+  const float freeB = TLInharmonicFit(&freeF0, freq, shared, floor, true);
+  struct Trial {
+    float f0;
+    float b;
+  };
+  Trial trials[2];
+  int count = 0;
+  if (hasFirst && !(fixedF0 == freeF0 && fixedB == freeB)) trials[count++] = Trial{fixedF0, fixedB};
+  trials[count++] = Trial{freeF0, freeB};
+  for (int t = 0; t < count; ++t) {
+    const Trial& trial = trials[t];
+    if (!inRange(trial.f0)) break;
+    if (TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0)) continue;
+    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b);
+  }
+}
+
+void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame) {
+  int filled[kTLSeedHarmonics];
+  const int n = FilledPositions(seed, filled);
+  if (n == 0) return;
+  Window lower;
+  Window upper;
+  bool lowerClosed = lowest == 0;
+  if (!lowerClosed && n >= 2) {
+    const int g = filled[0];
+    const int j = filled[1];
+    const float fg = peaks[seed[g]].frequency;
+    const float spacing = (peaks[seed[j]].frequency - fg) / static_cast<float>(j - g);
+    const float predicted = fg - static_cast<float>(g - lowest + 1) * spacing;
+    lower.low = predicted - TLSemitoneWidth(-1, spacing);
+    lower.high = std::min(predicted + TLSemitoneWidth(+1, spacing), fg - 6.0f);
+    lowerClosed = lower.high < g_TLLowestFundamental;
+    lower.open = !lowerClosed;
+  } else if (!lowerClosed) {
+    lowerClosed = true;  // a single known harmonic above harmonic 1 gives no spacing
+  }
+  bool upperClosed = highest > 6;
+  if (!upperClosed) {
+    const int top = filled[n - 1];
+    const float ft = peaks[seed[top]].frequency;
+    float predicted;
+    float spacing;
+    if (n >= 2) {
+      const int below = filled[n - 2];
+      spacing = (ft - peaks[seed[below]].frequency) / static_cast<float>(top - below);
+      predicted = ft + static_cast<float>(highest + 1 - top) * spacing;
+    } else {
+      spacing = ft;
+      predicted = static_cast<float>(highest + 2) * ft;
+    }
+    upper.low = std::max(predicted - TLSemitoneWidth(-1, spacing), ft + 6.0f);
+    upper.high = predicted + TLSemitoneWidth(+1, spacing);
+    upperClosed = upper.low > kSeedLimitHz;
+    upper.open = !upperClosed;
+  }
+  const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
+  if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
+    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame);
+    return;
+  }
+
+  int32_t lowerPeaks[kSidePeaks];
+  int32_t upperPeaks[kSidePeaks];
+  const int lowerFound = lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks) : 0;
+  const int upperFound = upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks) : 0;
+  // Choices per side: -1 the empty choice, -2 a bound that cannot move, else a peak index.
+  int32_t lowerChoices[kSidePeaks + 1];
+  int32_t upperChoices[kSidePeaks + 1];
+  int lowerCount = 0;
+  int upperCount = 0;
+  if (lowest > 0) {
+    lowerChoices[lowerCount++] = -1;
+    for (int i = 0; i < lowerFound; ++i) lowerChoices[lowerCount++] = lowerPeaks[i];
+  } else {
+    lowerChoices[lowerCount++] = -2;
+  }
+  if (highest <= 6) {
+    // No two empty top positions in a row while a peak is on offer.
+    const bool noEmpty =
+        upperFound > 0 && lowest < highest && seed[highest] < 0 && highest >= 1 && seed[highest - 1] >= 0;
+    if (!noEmpty) upperChoices[upperCount++] = -1;
+    for (int i = 0; i < upperFound; ++i) upperChoices[upperCount++] = upperPeaks[i];
+  } else {
+    upperChoices[upperCount++] = -2;
+  }
+  int32_t next[kTLSeedHarmonics];
+  for (int l = 0; l < lowerCount; ++l) {
+    for (int u = 0; u < upperCount; ++u) {
+      std::copy(seed, seed + kTLSeedHarmonics, next);
+      if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
+      if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
+      TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
+                            upperChoices[u] == -2 ? highest : highest + 1, next, frame);
+    }
+  }
+}

@@ -1,0 +1,23 @@
+// Seed extension and series building of the candidate search: a seed fixes the peaks of one or two
+// of the harmonics 1 to 8 of a trial fundamental; it is grown one harmonic below and above at a
+// time through predicted windows, and every finished seed is fitted, matched onto all peaks,
+// shared and merged into the pass's working candidates.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/candidate_types.h"
+
+struct TLAnalysisContext;
+
+// seed: 8 peak indexes (harmonics 1 to 8, -1 empty); lowest and highest filled: 0-based bounds of
+// the known part. Adds or replaces working candidates.
+void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame);
+// Builds the seed into at most one working candidate per trial (fixed and free fundamental).
+void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame);
+// A cleared working candidate appended to the pass (none when 2560 are in use): no peaks, the
+// pitch of harmonic 1 = the fundamental's, other pitches 0, continuity 255.
+TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
+                                    float inharmonicity);

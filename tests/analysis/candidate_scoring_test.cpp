@@ -1,0 +1,355 @@
+// Continuity from the candidate history, scoring steps, selection thresholds and the commit of a
+// selection, on hand-made candidates, peaks and history tables (44100 Hz, frame period 11.6 ms).
+#include "analysis/candidate_scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/candidate_continuity.h"
+#include "analysis/candidate_peaks.h"
+#include "analysis/candidate_search.h"
+#include "analysis/candidate_selection.h"
+#include "analysis/candidate_series.h"
+#include "analysis_fixture.h"
+
+namespace {
+
+TLHistoryCandidate HistoryNote(float f0, float amplitude = 1000.0f) {
+  TLHistoryCandidate h;
+  h.fundamental = f0;
+  h.active = 1;
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    h.harmonics[k].pitch = FrequencyToPitch(f0 * (k + 1), 440.0f);
+    h.harmonics[k].amplitude = k < 4 ? amplitude : 0.0f;
+  }
+  return h;
+}
+
+// A working candidate of `count` harmonics of f0 with the given amplitude, each on peak k - 1.
+TLHarmonicCandidate Candidate(float f0, int count, double amplitude, uint8_t continuity = 0) {
+  TLHarmonicCandidate c;
+  c.fundamental = f0;
+  c.continuity = continuity;
+  c.harmonicCount = static_cast<uint8_t>(count);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    c.harmonics[k].pitch = FrequencyToPitch(f0 * (k + 1), 440.0f);
+    if (k >= count) continue;
+    c.harmonics[k].peak = k;
+    c.harmonics[k].amplitude = c.harmonics[k].spread = c.share[k] = amplitude;
+  }
+  return c;
+}
+
+std::vector<TLSpectralPeak> PeaksOf(const TLHarmonicCandidate& c, double amplitude) {
+  std::vector<TLSpectralPeak> peaks(kTLSeriesHarmonics);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    TLSpectralPeak& p = peaks[k];
+    p.frequency = c.fundamental * (k + 1);
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = amplitude;
+    p.summaries[0] = TLPeakSummary{0.5f, p.frequency, p.pitch, static_cast<float>(amplitude)};
+  }
+  return peaks;
+}
+
+class CandidateScoringTest : public analysis_test::TrackContextTest {
+ protected:
+  TLCandidateWorkspace& Ws() { return ctx_.candidateSearch; }
+  // A ring of `frames` tables; notes[i] lists the fundamentals accepted i frames ago (newest first).
+  void SetRing(const std::vector<std::vector<float>>& notes) {
+    ring_.assign(notes.size(), TLCandidateHistory{});
+    for (size_t i = 0; i < notes.size(); ++i) {
+      for (float f : notes[i]) ring_[i].candidates[ring_[i].count++] = HistoryNote(f);
+    }
+    Ws().history = ring_.data();
+    Ws().historyCount = static_cast<int32_t>(ring_.size());
+  }
+  std::vector<TLCandidateHistory> ring_;
+};
+
+TEST_F(CandidateScoringTest, ContinuityCases) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> ring;
+    float f0;
+    int continuity;
+    int tight;
+  };
+  auto glide = [](int frames) {
+    // A note near 440 Hz rising 0.5 semitone per frame: i frames ago it was 0.5 x (i + 1) lower.
+    std::vector<std::vector<float>> ring;
+    for (int i = 0; i < frames; ++i) ring.push_back({440.0f * std::pow(2.0f, -0.5f * (i + 1) / 12.0f)});
+    return ring;
+  };
+  const Case cases[] = {
+      {"absent from the newest frame", {{}, {440.0f}, {440.0f}}, 440.0f, 0, 0},
+      {"frames 1, 2 and 4", {{440.0f}, {440.0f}, {}, {440.0f}, {}}, 440.0f, 4, 2},
+      {"two misses end the trace", {{440.0f}, {}, {440.0f}, {}, {440.0f}}, 440.0f, 3, 1},
+      {"a gliding note", glide(10), 440.0f, 10, 0},
+      {"another pitch", {{466.16f}, {466.16f}}, 440.0f, 0, 0},
+      {"nearest note chosen", {{415.3f, 441.0f, 466.16f}, {440.0f}}, 440.0f, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SetRing(c.ring);
+    TLHarmonicCandidate x = Candidate(c.f0, 4, 100.0, 255);
+    TLMeasureCandidateContinuity(&ctx_, &x);
+    EXPECT_EQ(x.continuity, c.continuity) << c.name;
+    EXPECT_EQ(x.tightContinuity, c.tight) << c.name;
+  }
+}
+
+TEST_F(CandidateScoringTest, EnvelopeAndHistoryFrequenciesFollowTheNote) {
+  SetRing({{440.0f}, {440.0f}, {}});
+  ring_[0].candidates[0].harmonics[0].amplitude = 100.0f;
+  ring_[1].candidates[0].harmonics[0].amplitude = 1000.0f;
+  TLHarmonicCandidate x = Candidate(440.0f, 4, 100.0, 255);
+  TLMeasureCandidateContinuity(&ctx_, &x);
+  EXPECT_NEAR(x.envelope[0], 1000.0 * std::pow(10.0, -2.0 / 20.0), 1e-3);  // 2 dB per frame of age
+  EXPECT_NEAR(x.envelope[1], 1000.0, 1e-3);
+  EXPECT_NEAR(x.historyFrequencies[0][2], 1320.0f, 1e-3);
+  EXPECT_NEAR(x.historyFrequencies[1][0], 440.0f, 1e-3);
+  EXPECT_EQ(x.historyFrequencies[2][0], 0.0f);
+  // The octave above has no history.
+  EXPECT_EQ(x.octaveContinuity, 0);
+  // Measured once only.
+  x.continuity = 7;
+  TLMeasureCandidateContinuity(&ctx_, &x);
+  EXPECT_EQ(x.continuity, 7);
+}
+
+TEST_F(CandidateScoringTest, DuplicatesLeaveTheHigherScore) {
+  TLCandidateWorkspace& ws = Ws();
+  ws.candidates[0] = Candidate(440.0f, 4, 100.0);
+  ws.candidates[1] = Candidate(442.0f, 4, 50.0);  // same pitch, weaker
+  ws.candidates[2] = Candidate(466.16f, 4, 30.0);
+  ws.candidates[0].score = 100.0f;
+  ws.candidates[1].score = 50.0f;
+  ws.candidates[2].score = 30.0f;
+  ws.candidateCount = ws.orderCount = 3;
+  for (uint16_t i = 0; i < 3; ++i) ws.order[i] = i;
+  TLRemoveDuplicateCandidates(&ctx_);
+  ASSERT_EQ(ws.orderCount, 2);
+  EXPECT_EQ(ws.order[0], 0);
+  EXPECT_EQ(ws.order[1], 2);
+}
+
+TEST_F(CandidateScoringTest, PeakUsageRecordsTenCandidatesPerHarmonic) {
+  TLCandidateWorkspace& ws = Ws();
+  for (uint16_t i = 0; i < 12; ++i) {
+    ws.candidates[i] = Candidate(100.0f + i, 1, 10.0);
+    ws.order[i] = i;
+  }
+  ws.candidateCount = ws.orderCount = 12;
+  TLMapPeakUsage(&ctx_, 1);
+  const int16_t* slots = ws.peakUsage.data();  // peak 0, harmonic 1
+  for (int s = 0; s < kTLPeakUsageSlots; ++s) EXPECT_EQ(slots[s], s);
+  EXPECT_EQ(slots[kTLPeakUsageSlots], -1);  // harmonic 2 of peak 0: unused
+}
+
+TEST_F(CandidateScoringTest, HarmonicsOnScaleNotesKeepOnlyTheirNeighboursWeight) {
+  TLHarmonicCandidate c = Candidate(261.6256f, 4, 100.0);
+  c.harmonics[0].spread = 10.0;
+  double w[kTLSeriesHarmonics];
+  TLWeighNoteLikeHarmonics(c, w);
+  const double third = 100.0 * std::fabs(c.harmonics[2].pitch - 79.0f) / 0.6;  // G5 is 2 cents off
+  EXPECT_DOUBLE_EQ(w[0], 10.0);
+  EXPECT_NEAR(w[1], 10.0 + third, 0.01);  // C5: raised to its neighbours' sum
+  EXPECT_NEAR(w[2], 10.0, 0.01);          // G5: its neighbours weigh 10 + 0 + 0
+  EXPECT_NEAR(w[3], third, 0.01);         // C6
+  EXPECT_EQ(w[4], 0.0);
+}
+
+TEST_F(CandidateScoringTest, AcceptanceThresholdTable) {
+  struct Case {
+    float f0;
+    uint8_t continuity;
+    double threshold;
+  };
+  const Case cases[] = {
+      {100.0f, 0, 80.0}, {500.0f, 0, 36.0}, {1100.0f, 1, 20.0}, {950.0f, 1, 28.0},
+      {500.0f, 1, 36.0}, {110.0f, 1, 80.0}, {500.0f, 2, 8.0},   {500.0f, 3, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(TLAcceptanceThreshold(Candidate(c.f0, 4, 100.0, c.continuity), nullptr, 0), c.threshold)
+        << c.f0 << " Hz, continuity " << int{c.continuity};
+  }
+  // A lasting neighbour a semitone away raises the threshold to -20 dB of its total amplitude.
+  std::vector<TLFrameCandidate> accepted(1);
+  accepted[0].fundamental = 466.16f;
+  accepted[0].continuity = 2;
+  accepted[0].harmonics[0].pitch = FrequencyToPitch(466.16f, 440.0f);
+  for (int k = 0; k < 4; ++k) accepted[0].harmonics[k].amplitude = 1250.0;
+  EXPECT_NEAR(TLAcceptanceThreshold(Candidate(440.0f, 4, 100.0), accepted.data(), 1), 500.0, 1e-9);
+  accepted[0].continuity = 1;  // not lasted long enough
+  EXPECT_DOUBLE_EQ(TLAcceptanceThreshold(Candidate(440.0f, 4, 100.0), accepted.data(), 1), 36.0);
+}
+
+TEST_F(CandidateScoringTest, CommitAppendsANoteOfItsOwn) {
+  std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
+  uint16_t count = 0;
+  TLHarmonicCandidate x = Candidate(220.0f, 3, 500.0, 5);
+  const auto peaks = PeaksOf(x, 500.0);
+  g_TLMaxNotes = 2;
+  EXPECT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &x, true));
+  ASSERT_EQ(count, 1);
+  const TLFrameCandidate& a = accepted[0];
+  EXPECT_EQ(a.active, 1);
+  EXPECT_EQ(a.acceptance, 2);
+  EXPECT_EQ(a.continuity, 5);
+  EXPECT_FLOAT_EQ(a.score, 1500.0f);
+  EXPECT_FLOAT_EQ(a.harmonics[1].frequency, 440.0f);
+  EXPECT_EQ(a.harmonics[1].contributors[0], 1);
+  EXPECT_EQ(a.harmonics[1].contributors[1], -1);
+  EXPECT_EQ(a.harmonics[1].summaryCount, 1);
+  EXPECT_FLOAT_EQ(a.harmonics[1].summaries[0].phase, 0.5f);
+  EXPECT_EQ(a.harmonics[5].contributors[0], -1);  // no peak: its own values as the summary
+  // The frame is full with the second note.
+  TLHarmonicCandidate y = Candidate(330.0f, 3, 500.0, 5);
+  EXPECT_FALSE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &y, true));
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(CandidateScoringTest, CommitMergesWeakOrSamePitchSelections) {
+  std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
+  uint16_t count = 0;
+  TLHarmonicCandidate weak = Candidate(220.0f, 3, 500.0);
+  const auto peaks = PeaksOf(weak, 500.0);
+  // Nothing accepted to absorb a weak selection: not appended, all its amplitudes become 0.
+  EXPECT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 0, &weak, true));
+  EXPECT_EQ(count, 0);
+  for (const TLCandidateHarmonic& h : weak.harmonics) EXPECT_EQ(h.amplitude, 0.0);
+
+  // A note of its own at the pitch of an accepted note (2 Hz apart) is absorbed by it.
+  TLHarmonicCandidate first = Candidate(220.0f, 3, 500.0, 5);
+  ASSERT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &first, true));
+  TLHarmonicCandidate again = Candidate(222.0f, 3, 200.0, 5);
+  EXPECT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &again, true));
+  EXPECT_EQ(count, 1);
+  EXPECT_GT(accepted[0].score, 1500.0f);
+  EXPECT_GT(accepted[0].harmonics[0].amplitude, 500.0);
+  EXPECT_EQ(accepted[0].harmonics[0].summaryCount, 2);
+  double absorbed = 0.0;
+  for (const TLCandidateHarmonic& h : again.harmonics) absorbed += h.amplitude;
+  EXPECT_NEAR(absorbed, accepted[0].score - 1500.0, 1e-3);
+}
+
+TEST_F(CandidateScoringTest, ResidualStrengthWithoutAcceptedNotesIsTheWholeCandidate) {
+  EXPECT_DOUBLE_EQ(TLResidualStrength(Candidate(220.0f, 3, 500.0), nullptr, 0), 1500.0);
+  // An accepted note an octave below explains the candidate's harmonics.
+  std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
+  uint16_t count = 0;
+  TLHarmonicCandidate low = Candidate(110.0f, 8, 800.0, 5);
+  const auto peaks = PeaksOf(low, 800.0);
+  ASSERT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &low, true));
+  EXPECT_LT(TLResidualStrength(Candidate(220.0f, 3, 500.0), accepted.data(), count), 1500.0);
+}
+
+TEST_F(CandidateScoringTest, RejectedPitchesAndRingShift) {
+  for (int i = 0; i < 130; ++i) TLPushRejected(&ctx_, 40.0f + i, 100.0f * (i + 1));
+  EXPECT_EQ(Ws().rejected.count, kTLRejectedCapacity);
+  EXPECT_TRUE(TLIsRejected(&ctx_, 40.4f, 104.0f));
+  EXPECT_FALSE(TLIsRejected(&ctx_, 20.0f, 20.0f));
+
+  // An empty frame: the newest table is emptied; with two tables the older takes the newest.
+  for (int tables : {1, 2}) {
+    std::vector<TLCandidateHistory> ring(static_cast<size_t>(tables));
+    ring[0].candidates[0] = HistoryNote(123.0f);
+    ring[0].count = 1;
+    std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
+    uint16_t acceptedCount = 7;
+    uint16_t peakCount = 0;
+    TLSpectralPeak peaks[1];
+    TLSearchFrameCandidates(&ctx_, peaks, &peakCount, accepted.data(), &acceptedCount, ctx_.firstFrame,
+                            ring.data(), tables);
+    EXPECT_EQ(acceptedCount, 0);
+    EXPECT_EQ(ring[0].count, 0);
+    if (tables == 2) {
+      ASSERT_EQ(ring[1].count, 1);
+      EXPECT_EQ(ring[1].candidates[0].fundamental, 123.0f);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Peaks of the harmonics 1..count of f0 (amplitude 1000 / h), sorted for the search.
+class SeriesBuildingTest : public CandidateScoringTest {
+ protected:
+  void Plant(float f0, int count) {
+    peaks_.assign(kTLMaxPeaksPerFrame, TLSpectralPeak{});
+    for (int k = 0; k < count; ++k) {
+      TLSpectralPeak& p = peaks_[k];
+      p.frequency = f0 * (k + 1);
+      p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+      p.amplitude = 1000.0 / (k + 1);
+    }
+    peakCount_ = count;
+    TLSortPeaksByFrequency(&ctx_, peaks_.data(), count, 0);
+    Ws().candidateCount = 0;
+    Ws().rejected.count = 0;
+  }
+  void Build(std::initializer_list<std::pair<int, int32_t>> harmonics) {
+    int32_t seed[kTLSeedHarmonics] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    for (const auto& [h, peak] : harmonics) seed[h - 1] = peak;
+    TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, ctx_.firstFrame);
+  }
+  std::vector<TLSpectralPeak> peaks_;
+  int32_t peakCount_ = 0;
+};
+
+TEST_F(SeriesBuildingTest, SeriesIsFittedMatchedAndMerged) {
+  Plant(200.0f, 10);
+  Build({{2, 1}, {3, 2}});
+  ASSERT_EQ(Ws().candidateCount, 1);
+  const TLHarmonicCandidate& c = Ws().candidates[0];
+  EXPECT_NEAR(c.fundamental, 200.0f, 0.01f);
+  EXPECT_EQ(c.harmonicCount, 10);
+  EXPECT_EQ(c.continuity, 255);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(c.harmonics[k].peak, k);
+  EXPECT_EQ(c.harmonics[1].seedPeak, 1);
+  EXPECT_EQ(c.harmonics[0].seedPeak, -1);
+  EXPECT_GT(c.score, 0.0f);
+  // The same peaks again are not strictly stronger: dropped.
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 1);
+}
+
+TEST_F(SeriesBuildingTest, NothingOutsideTheRangeOrWhenRejectedOrFull) {
+  Plant(25.0f, 6);  // below the lowest fundamental (31 Hz)
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 0);
+
+  Plant(200.0f, 6);
+  TLPushRejected(&ctx_, FrequencyToPitch(200.0f, 440.0f), 200.0f);
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, 0);
+
+  Plant(200.0f, 6);
+  Ws().candidateCount = kTLMaxWorkingCandidates;  // every slot taken by empty, conflicting series
+  for (TLHarmonicCandidate& c : Ws().candidates) c = Candidate(1000.0f, 1, 1.0);
+  for (TLHarmonicCandidate& c : Ws().candidates) c.harmonics[0].peak = 5;
+  Build({{1, 0}, {2, 1}});
+  EXPECT_EQ(Ws().candidateCount, kTLMaxWorkingCandidates);
+  EXPECT_NE(Ws().candidates[kTLMaxWorkingCandidates - 1].fundamental, 200.0f);
+  // A weaker series with the same peaks can still be replaced.
+  Ws().candidates[7] = Candidate(200.0f, 6, 1.0);
+  Ws().candidates[7].score = 1.0f;
+  Build({{1, 0}, {2, 1}});
+  EXPECT_NEAR(Ws().candidates[7].fundamental, 200.0f, 0.01f);
+  EXPECT_GT(Ws().candidates[7].score, 1.0f);
+}
+
+TEST_F(SeriesBuildingTest, SingleStrongPeakSeedsItsOwnSeries) {
+  Plant(440.0f, 1);
+  int32_t seed[kTLSeedHarmonics] = {0, -1, -1, -1, -1, -1, -1, -1};
+  TLExtendCandidateSeed(&ctx_, peaks_.data(), peakCount_, 0, 0, seed, ctx_.firstFrame);
+  ASSERT_GE(Ws().candidateCount, 1);
+  EXPECT_NEAR(Ws().candidates[0].fundamental, 440.0f, 0.01f);
+  EXPECT_EQ(Ws().candidates[0].harmonics[0].peak, 0);
+}
+
+}  // namespace
