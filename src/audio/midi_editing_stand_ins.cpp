@@ -6,6 +6,7 @@
 
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
+#include "song/time_base.h"
 #include "song/track_table.h"
 
 namespace {
@@ -69,7 +70,10 @@ void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
   if (track == nullptr || !(track->framePeriod > 0.0) || !(lengthSeconds >= track->framePeriod / 2)) return;
   const uint32_t frames = static_cast<uint32_t>(lengthSeconds / track->framePeriod + 0.5);
   const float shift = static_cast<float>(frames * track->framePeriod);
+  const bool atEnd =
+      positionSeconds >= TLFramesToSeconds(static_cast<int32_t>(track->frameCount), g_TLCurrentTrack);
   track->frameCount += frames;
+  if (atEnd) return;  // time appended at the end moves nothing
   for (uint32_t l = 0; l < kTLNoteListsPerTrack; ++l) {
     for (uint32_t n = 0; n < track->lists[l].count; ++n) {
       TLNote& note = track->lists[l].notes[n];

@@ -22,8 +22,9 @@ void SetNoteVelocityLevel(TLNote* note, int32_t flag, int32_t velocity);
 // Sets part 0's level to the highest harmonic-1 amplitude of its analysis.
 void ResetNoteLevelFromAnalysis(TLNote* note);
 // Inserts `lengthSeconds` of silence at `positionSeconds` of the current track: the frame count
-// grows by the length in frames, and notes and bar times at or after the position move later.
-// Ignored when shorter than half a frame period.
+// grows by the length in frames, and, for a position inside the track, notes and bar times at or
+// after the position move later (time appended at the track's end moves nothing). Ignored when
+// shorter than half a frame period.
 void TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
 // Recalculates the rhythm of the tracks that follow `track`'s bar grid (here: nothing).
 void RecalculateRhythmFromBar(int32_t track, int32_t bar);
