@@ -156,6 +156,25 @@ TEST_F(TrackMidiExport, ShortNotesLastOneStepAndOverlapsOnOneKeySoundOnce) {
                                                        {GridTick(2.0), 0x80, 60, 0}}));
 }
 
+// A long note early in the start order must not keep the notes after it from sounding.
+TEST_F(TrackMidiExport, ALongNoteKeepsTheLaterNotesInStep) {
+  const int32_t t = AddTrack();
+  AddNote(t, 0.0f, 5.0f, 40.0f);
+  std::vector<Event> expected = {{0, 0x90, 40, 0}};
+  for (int i = 1; i < 9; ++i) {
+    AddNote(t, i * 0.5f, i * 0.5f + 0.1f, 60.0f + i);
+    expected.emplace_back(FrameTick(GridFrame(i * 0.5)), 0x90, 60 + i, 0);
+    expected.emplace_back(FrameTick(GridFrame(i * 0.5 + 0.1)), 0x80, 60 + i, 0);
+  }
+  expected.emplace_back(FrameTick(GridFrame(5.0)), 0x80, 40, 0);
+  ASSERT_TRUE(Export(false, false));
+  std::vector<Event> events = NoteEvents(Read(), 1);
+  for (Event& e : events) {
+    if ((std::get<1>(e) & 0xF0) == 0x90) std::get<3>(e) = 0;  // velocities are another test's
+  }
+  EXPECT_EQ(events, expected);
+}
+
 TEST_F(TrackMidiExport, ARangeStartsAtItsFirstStepAndEndsHeldKeys) {
   const int32_t t = AddTrack();
   AddNote(t, 0.0f, 3.0f, 55.0f);  // began before the range: sounds from its first step
