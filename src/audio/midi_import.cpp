@@ -11,12 +11,14 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/input_session.h"
 #include "audio/midi_editing_stand_ins.h"
 #include "audio/midi_note_tracker.h"
 #include "audio/neighbour_stand_ins.h"
 #include "audio/smf_reader.h"
 #include "export/general_midi.h"
 #include "platform/messages.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "rhythm/score_builder.h"
@@ -200,7 +202,13 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   Conductor conductor;
   if (const char* key = ReadConductor(file, &conductor)) return Refuse(key);
 
-  if (StartNewSong(1, 0) == 0) return {false, nullptr};
+  // The song must not change under a recording or another opening.
+  if (TLIsInputBusy()) return Refuse(g_TLInputSession.recording != 0 ? "ER_TLcapturing" : "ER_TLopening");
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  if (StartNewSong(1, 0) == 0) {
+    Mutex_Unlock(&g_TLTrackLock);
+    return {false, nullptr};
+  }
   if (g_TLMidiRecorder == nullptr) TLCreateMidiRecorder();
   Busy_Begin();
   TCHAR title[256];
@@ -249,6 +257,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
     g_TLCurrentTrack = -1;
   }
 
+  Mutex_Unlock(&g_TLTrackLock);
   Progress_End();
   Busy_End();
   SetSongNames(path);

@@ -3,7 +3,8 @@
 // built by the MIDI note tracker, with the file's first tempo and time signature and a bar grid
 // at that tempo. Main thread.
 //
-// The file is read and checked whole before the song is touched: a file that is not a MIDI file,
+// The file is read and checked whole before the song is touched (and the song is not touched while
+// a recording or another opening runs: "ER_TLcapturing", "ER_TLopening"): a file that is not a MIDI file,
 // a format the import does not take, a malformed or truncated file, an unsupported time
 // signature or a song longer than kTLMidiMaxSongSeconds is refused with a message and leaves
 // every track as it was. Later tempo and time-signature changes of the conductor chunk are

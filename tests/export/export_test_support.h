@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_test_support.h"
 #include "audio/midi_note_tracker.h"
 #include "audio/neighbour_stand_ins.h"
 #include "common/test_support.h"
@@ -34,42 +35,13 @@ namespace export_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path Folder() {
-  const fs::path folder = melo_test::TestHome() / "midi";
-  fs::create_directories(folder);
-  return folder;
-}
-
-inline fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const fs::path path = Folder() / name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
-inline std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::u16string Wide(const fs::path& path) { return Str_Utf8ToUtf16(path.string()); }
-
-inline std::u16string KeyText(const char* key) {
-  TCHAR text[512];
-  Msg_LookupKey(key, text, 512);
-  return text;
-}
-
-// The texts of the alerts shown so far.
-inline std::vector<std::u16string> AlertTexts() {
-  std::vector<std::u16string> texts;
-  for (const auto& record : host::ui::Headless_Alerts()) {
-    std::u16string text = record.alert.message;
-    if (!record.alert.informativeText.empty()) text += u"\n\n" + record.alert.informativeText;
-    texts.push_back(text);
-  }
-  return texts;
-}
+// The file helpers and the alert texts of the audio tests serve here too.
+using audio_test::AlertTexts;
+using audio_test::Folder;
+using audio_test::KeyText;
+using audio_test::ReadFile;
+using audio_test::Wide;
+using audio_test::WriteFile;
 
 inline float Snap(double t) {
   double snapped = 0.0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/input_session.h"
 #include "audio/smf_fixture.h"
 #include "export/general_midi.h"
 #include "export_test_support.h"
@@ -212,6 +213,16 @@ TEST_F(MidiImport, RefusedFilesShowTheirMessageAndChangeNothing) {
     EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText(c.key)}) << c.defect;
     ExpectOldSong();
   }
+}
+
+TEST_F(MidiImport, NoImportWhileARecordingRuns) {
+  MakeOldSong();
+  g_TLInputSession.recording = 1;
+  const TLMidiImportResult result = Import(FormatOneFile());
+  g_TLInputSession.recording = 0;
+  EXPECT_FALSE(result.imported);
+  EXPECT_STREQ(result.errorKey, "ER_TLcapturing");
+  ExpectOldSong();
 }
 
 TEST_F(MidiImport, ATruncatedFileFailsCleanlyAtEveryByte) {
