@@ -131,6 +131,17 @@ TEST_F(MidiImport, LaterTempoAndSignatureChangesAreIgnoredWithOneWarningEach) {
   EXPECT_FLOAT_EQ(Notes(0).notes[0].end, Snap(2.0));  // four quarters at the first tempo
 }
 
+// 3,100 bars of 4/4 at 120: the bar grid holds at most 3,072 bar lines and is cut there.
+TEST_F(MidiImport, ALongSongKeepsItsBarGridWithinItsLimit) {
+  Events notes;
+  notes.On(3100u * 4u * 480u, 60, 100).Off(480, 60).End();
+  ASSERT_TRUE(Import(File(1, 2).Track(Events().End()).Track(notes).Bytes()).imported);
+  EXPECT_EQ(g_TLTracks[0].barCount, kTLMaxBars);
+  EXPECT_FLOAT_EQ(g_TLTracks[0].barTimes[kTLMaxBars - 1], Snap(kTLMaxBars * 2.0));
+  ASSERT_EQ(Notes(0).count, 1u);
+  EXPECT_FLOAT_EQ(Notes(0).notes[0].start, Snap(3100 * 2.0));
+}
+
 TEST_F(MidiImport, OverlappingNotesOnOnePitchAndANoteLeftOn) {
   Events events;
   events.On(0, 60, 100).On(240, 60, 100).Off(240, 60).Off(480, 60);  // 60 twice, ended by the first off
