@@ -199,6 +199,10 @@ TEST_F(TrackMidiExport, PitchBendsGiveEachVoiceAChannelAndFollowThePitch) {
     analysis->fundamental[f] = static_cast<float>(440.0 * std::pow(2.0, 50.0 / 1200.0));
   }
   static_cast<void>(sharp);
+  // The third note fades to a tenth of its level halfway: key pressure follows.
+  TLNoteAnalysis* fading = g_TLTracks[t].lists[0].notes[2].parts[0].analysis;
+  const int32_t frames = fading->endFrame - fading->firstFrame;
+  for (int32_t f = frames / 2; f < frames; ++f) fading->harmonics[0]->amplitudes[f] = 2000;
   ASSERT_TRUE(Export(false, true));
   const SmfFile file = Read();
   ASSERT_EQ(file.tracks.size(), 3u);
@@ -219,6 +223,17 @@ TEST_F(TrackMidiExport, PitchBendsGiveEachVoiceAChannelAndFollowThePitch) {
     }
   }
   EXPECT_TRUE(reset);
+  // Pressure at each step whose level moved 15 velocity steps: the mixed step, then the quiet one.
+  std::vector<Event> pressure;
+  for (const Event& e : first) {
+    if (std::get<1>(e) == 0xA0) pressure.push_back(e);
+  }
+  ASSERT_EQ(pressure.size(), 2u);
+  EXPECT_EQ(std::get<2>(pressure[0]), 71);
+  EXPECT_GT(std::get<3>(pressure[0]), std::get<3>(pressure[1]));
+  EXPECT_EQ(std::get<3>(pressure[1]), AmplitudeToVelocity(true, 2000));
+  EXPECT_NEAR(static_cast<double>(std::get<0>(pressure[1]) - std::get<0>(pressure[0])),
+              static_cast<double>(FrameTick(GridStep())), 1.0);
   const std::vector<Event> second = NoteEvents(file, 2);
   ASSERT_FALSE(second.empty());
   EXPECT_EQ(std::get<1>(second[0]), 0x91);
@@ -302,6 +317,30 @@ TEST_F(TrackMidiExport, MetronomeBeatsFollowTheMetre) {
       EXPECT_EQ(std::get<2>(clicks[2 * b]), b % c.beatsPerBar == 0 ? 76 : 77);
     }
   }
+}
+
+// A selection fixed to one track exports that track only, and only its selected notes.
+TEST_F(TrackMidiExport, ASelectionChoosesItsTrackAndNotes) {
+  AddNote(AddTrack(u"Other"), 0.0f, 0.5f, 40.0f);
+  const int32_t t = AddTrack(u"Chosen");
+  for (int i = 0; i < 4; ++i) AddNote(t, i * 0.5f, i * 0.5f + 0.25f, 60.0f + i);
+  g_TLCurrentTrack = 0;
+  uint32_t indices[2] = {1, 3};
+  NoteSelection selection{};
+  selection.noteIndices = indices;
+  selection.count = selection.capacity = 2;
+  selection.track = static_cast<int16_t>(t);
+  selection.trackFixed = 1;
+  g_TLSaveTrackChoice = 2;
+  ASSERT_TRUE(
+      ExportTracksMidi(Wide(path_).c_str(), false, false, false, false, &selection, 0.0f, -1.0f, -1.0f));
+  const SmfFile file = Read();
+  ASSERT_EQ(file.tracks.size(), 2u);
+  std::vector<int> keys;
+  for (const Event& e : NoteEvents(file, 1)) {
+    if (std::get<1>(e) == 0x90) keys.push_back(std::get<2>(e));
+  }
+  EXPECT_EQ(keys, (std::vector<int>{61, 63}));
 }
 
 TEST_F(TrackMidiExport, NothingIncludedWritesNothing) {
