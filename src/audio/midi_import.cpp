@@ -2,6 +2,9 @@
 // grid, and feeds each note chunk to the note tracker. The import exists only in the application.
 #include "audio/midi_import.h"
 
+#include "audio/playback.h"
+#include "editing/note_editing.h"
+#include "editing/track_editing.h"
 #include "platform/build_flavour.h"
 
 #if !MELO_WORKER_BUILD
@@ -12,24 +15,24 @@
 #include <vector>
 
 #include "audio/input_session.h"
-#include "audio/midi_editing_stand_ins.h"
 #include "audio/midi_note_tracker.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/smf_reader.h"
 #include "export/general_midi.h"
+#include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "rhythm/time_signature.h"
-#include "song/neighbour_stand_ins.h"
-#include "song/note_edit_stand_ins.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/note_operations.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/midi_editing_stand_ins.h"
+#include "editing/note_editing.h"
+#include "editing/track_editing.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
+#include "song/unit_conversion.h"
 
 TLMidiRecorder* g_TLMidiRecorder = nullptr;
 int32_t g_TLMidiInputCount = 0;

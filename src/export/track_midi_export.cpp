@@ -9,21 +9,23 @@
 #include <string>
 
 #include "audio/input_session.h"
+#include "audio/playback.h"
 #include "audio/smf_writer.h"
-#include "export/dialogs_export_stand_ins.h"
-#include "export/playback_dictionary_stand_ins.h"
-#include "export/shell_export_stand_ins.h"
+#include "dialogs/reverb_settings.h"
+#include "editing/note_selections.h"
+#include "export/playback_dictionary.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
 #include "rhythm/note_helpers.h"
-#include "song/neighbour_stand_ins.h"
+#include "shell/app_settings.h"
+#include "shell/busy_progress.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/unit_conversion.h"
 
 namespace {
 

@@ -13,20 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
 #include "audio/midi_note_tracker.h"
-#include "audio/neighbour_stand_ins.h"
 #include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "song/neighbour_stand_ins.h"
 #include "song/note_split.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
@@ -62,9 +61,8 @@ class MidiTest : public ::testing::Test {
     TLDeleteMidiRecorder();
     TLResetSongForTests();
     TLResetTimeBaseGlobals();
+    TLResetAudioGlobals();
     TLResetStandInsForTests();
-    TLResetProjectStandInsForTests();
-    TLResetAudioStandInsForTests();
     host::ui::UI_ResetForTests();
     Key_ResetForTests();
     File_ResetBufferTable();

@@ -13,7 +13,7 @@
 #include "audio/smf_fixture.h"
 #include "export/general_midi.h"
 #include "export_test_support.h"
-#include "song/project_stand_ins.h"
+#include "shell/document.h"
 
 namespace {
 

@@ -1,0 +1,38 @@
+// Track editing: inserting and selecting tracks, inserting track time, the note mode, the
+// track-wide settings that the project file stores, the undo steps of edits and the undo ring.
+//
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+// The song's level threshold (0..200; 200 lets every note through; start value 100), saved in
+// projects; `NotePassesLevelFilter` reads it for a threshold of -1.
+extern float g_TLNoteLevelThreshold;
+extern uint8_t g_TLAutoRhythmUpdate;    // on at start
+extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
+
+// Inserts and selects a new empty track at `position`; success.
+bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int32_t a, int32_t b,
+                      int32_t kind);
+void SelectCurrentTrack(int32_t track, int32_t unused);
+void SetNoteMode(int32_t mode, int32_t unused);
+int32_t CheckNoteLevelsPresent();
+void TLSetTrackInstrument(const TCHAR* name, int32_t a, int32_t b);
+
+// Stores an undo step.
+void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);
+// Seam: `InitUndoNoteListForNote` followed by `TLStoreUndoStep` for one note of the track.
+void TLStoreUndoStepForNote(int32_t track, uint32_t note);
+
+// Inserts `lengthSeconds` of silence at `positionSeconds` of the current track: the frame count
+// grows by the length in frames, and, for a position inside the track, notes and bar times at or
+// after the position move later (time appended at the track's end moves nothing). Ignored when
+// shorter than half a frame period.
+void TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
+// Recalculates the rhythm of the tracks that follow `track`'s bar grid.
+void RecalculateRhythmFromBar(int32_t track, int32_t bar);
+// Empties the undo ring.
+void TLResetUndo();
