@@ -17,8 +17,9 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "[FILE...]",
       "Turns music audio into editable notes and scores.",
       {{"--headless", "run without windows (the only way it runs so far)"}},
-      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, or a .qtl project) is opened in turn and\n"
-      "summed up on standard output: tracks, audio frames, notes. Messages go to standard error.\n"
+      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file or a .qtl project) is opened in\n"
+      "turn and summed up on standard output: tracks, audio frames, notes. Messages go to standard\n"
+      "error.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, 2 for an\n"
       "unknown option.\n"};
