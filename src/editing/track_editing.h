@@ -1,5 +1,5 @@
-// Track editing: inserting and selecting tracks, the note mode, the track-wide settings that the
-// project file stores, and the undo steps of edits.
+// Track editing: inserting and selecting tracks, inserting track time, the note mode, the
+// track-wide settings that the project file stores, the undo steps of edits and the undo ring.
 //
 // Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
 #pragma once
@@ -26,3 +26,13 @@ void TLSetTrackInstrument(const TCHAR* name, int32_t a, int32_t b);
 void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);
 // Seam: `InitUndoNoteListForNote` followed by `TLStoreUndoStep` for one note of the track.
 void TLStoreUndoStepForNote(int32_t track, uint32_t note);
+
+// Inserts `lengthSeconds` of silence at `positionSeconds` of the current track: the frame count
+// grows by the length in frames, and, for a position inside the track, notes and bar times at or
+// after the position move later (time appended at the track's end moves nothing). Ignored when
+// shorter than half a frame period.
+void TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
+// Recalculates the rhythm of the tracks that follow `track`'s bar grid.
+void RecalculateRhythmFromBar(int32_t track, int32_t bar);
+// Empties the undo ring.
+void TLResetUndo();

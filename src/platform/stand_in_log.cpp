@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_stand_ins.h"
 #include "audio/audio_stand_ins.h"
+#include "dialogs/dialogs_stand_ins.h"
 #include "editing/editing_stand_ins.h"
 #include "shell/shell_stand_ins.h"
 #include "song/song_stand_ins.h"
@@ -37,5 +38,6 @@ void TLResetStandInsForTests() {
   TLResetAudioStandInsForTests();
   TLResetAnalysisStandInsForTests();
   TLResetSongStandInsForTests();
+  TLResetDialogsStandInsForTests();
   TLStandInLogClear();
 }

@@ -7,5 +7,7 @@
 
 extern uint8_t g_TLMidiDriverMode;
 extern uint8_t g_TLSameInstrumentAllTracks;
+// The save panel's track choice: 0 the current track, 1 the selected tracks, 2 all tracks.
+extern int32_t g_TLSaveTrackChoice;
 // Rip options dialog; true when accepted.
 bool TLAskRipOptions();

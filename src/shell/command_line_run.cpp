@@ -17,9 +17,9 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "[FILE...]",
       "Turns music audio into editable notes and scores.",
       {{"--headless", "run without windows (the only way it runs so far)"}},
-      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a .qtl project or a .opt score) is opened in\n"
-      "turn and summed up on standard output: tracks, audio frames, notes (a score: staves, pages,\n"
-      "bars). Messages go to standard error.\n"
+      "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file, a .qtl project or a .opt score) is\n"
+      "opened in turn and summed up on standard output: tracks, audio frames, notes (a score: staves,\n"
+      "pages, bars). Messages go to standard error.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, 2 for an\n"
       "unknown option.\n"};

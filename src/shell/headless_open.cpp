@@ -8,6 +8,7 @@
 
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
+#include "audio/midi_import.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
@@ -95,6 +96,7 @@ HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path) {
   const std::string extension = LowerExtension(path);
   if (extension == ".wav" || extension == ".wave") return HeadlessOpenKind::kWave;
   if (extension == ".mp3") return HeadlessOpenKind::kMp3;
+  if (extension == ".mid" || extension == ".midi") return HeadlessOpenKind::kMidi;
   if (extension == ".qtl") return HeadlessOpenKind::kProject;
   if (extension == ".opt") return HeadlessOpenKind::kScore;
   for (const char* converted : {".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga"}) {
@@ -114,8 +116,8 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   const HeadlessOpenKind kind = Shell_HeadlessOpenKind(path);
   if (kind == HeadlessOpenKind::kUnknown) {
     result.failure =
-        "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, a .qtl project or "
-        "a .opt score)";
+        "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file, a .qtl "
+        "project or a .opt score)";
     return result;
   }
   if (kind == HeadlessOpenKind::kScore) {
@@ -130,6 +132,13 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     TLOpenProject(widePath.c_str(), false, false, false, -1);
     host::MainLoop_PumpPending();
     result.opened = AlertCount() == alertsBefore;
+    if (result.opened) result.summary = SummariseSong();
+    return result;
+  }
+  if (kind == HeadlessOpenKind::kMidi) {
+    // The import refuses with a message box; a later tempo change it ignored only warns.
+    result.opened = TLOpenMidiFile(widePath.c_str()).imported;
+    host::MainLoop_PumpPending();
     if (result.opened) result.summary = SummariseSong();
     return result;
   }

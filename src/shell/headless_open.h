@@ -1,7 +1,8 @@
 // Opening documents without windows: each file given to `melograver --headless` is opened as far
-// as the engine goes today (audio into a track, a project into the song, a score file into the
-// score document) and summed up in one line. Every message box the open shows is the user's news of a
-// failure; the caller echoes them (host/ui.h `Headless_EchoAlerts`).
+// as the engine goes today (audio into a track, a MIDI file into tracks of notes, a project into
+// the song, a score file into the score document) and summed up in one line. Every message box the
+// open shows is the user's news of a failure, except the warnings of a MIDI import that went through
+// (a later tempo change it ignored); the caller echoes them all (host/ui.h `Headless_EchoAlerts`).
 //
 // Global records: none of its own; an open replaces the song (the track table) as opening a
 // document in the window does. Main task only, after `StartApplication`.
@@ -17,6 +18,7 @@ enum class HeadlessOpenKind {
   kWave,       // ".wav", ".wave": read directly
   kConverted,  // ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga": converted to WAV first
   kMp3,        // ".mp3": decoded to WAV first
+  kMidi,       // ".mid", ".midi": imported into tracks of notes
   kProject,    // ".qtl"
   kScore,      // ".opt": a score file, opened into the score document
   kUnknown,    // anything else: not opened
@@ -44,7 +46,8 @@ struct HeadlessOpenResult {
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
 // the current folder). A path that does not open
 // (missing, unreadable, a folder) is reported with the system's reason before its type is looked
-// at. The open failed when it showed a message box or, for an unknown type, `failure` says why.
+// at. The open failed when it showed a message box (a MIDI file: when the import refused it) or,
+// for an unknown type, `failure` says why.
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 

@@ -1,11 +1,11 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
 // progress bar, the document (project path and names, recent files, saved state, new song,
 // autosave), the score window (save by document type, the save panel, scroll offsets) and the
-// settings and dialogs the engine asks for, under the names the shell uses, declared in its
-// headers (busy_progress.h, document.h, score_window.h, app_settings.h). The shell's real code
-// deletes this file; a name defined both here and there is a link error. The worker is built
-// with this file too (cmake/engine.cmake) while the code it shares with the application calls
-// these.
+// settings (the save panel's track choice among them) and dialogs the engine asks for, under the
+// names the shell uses, declared in its headers (busy_progress.h, document.h, score_window.h,
+// app_settings.h). The shell's real code deletes this file; a name defined both here and there is
+// a link error. The worker is built with this file too (cmake/engine.cmake) while the code it
+// shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
@@ -29,6 +29,7 @@ uint8_t g_TLProjectSaved = 1;
 uint8_t AutoSaveFlag = 0;
 uint8_t g_TLMidiDriverMode = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
+int32_t g_TLSaveTrackChoice = 0;
 std::function<void()> g_TLAutoSaveStandInHook;
 
 namespace {
@@ -113,6 +114,7 @@ void TLResetShellStandInsForTests() {
   AutoSaveFlag = 0;
   g_TLMidiDriverMode = 0;
   g_TLSameInstrumentAllTracks = 1;
+  g_TLSaveTrackChoice = 0;
   g_ripOptionsAccepted = true;
   g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;

@@ -11,5 +11,5 @@ extern std::function<void()> g_TLAutoSaveStandInHook;
 void TLSetRipOptionsAnswerForTests(bool accepted);
 
 // Puts the shell's records back to their start: no project path, names or recent files, saved,
-// autosave off, rip options accepted, no autosave hook.
+// autosave off, the current track to save, rip options accepted, no autosave hook.
 void TLResetShellStandInsForTests();

@@ -99,6 +99,24 @@ case $case in
     expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
+      ;;
+  midi)
+    # A format 0 file of two quarter notes at 120 beats a minute opens into one track of notes;
+    # a .mid file that is text is refused with the import's message.
+    {
+      printf 'MThd\0\0\0\6\0\0\0\1\0\140'             # format 0, one track, 96 ticks a quarter
+      printf 'MTrk\0\0\0\33\0\377\121\3\7\241\40'         # 27 bytes; tempo 500000 us a quarter
+      printf '\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0' # C4, then E4
+      printf '\0\377\57\0'
+    } >"$home/two notes.mid"
+    printf 'not midi\n' >"$home/notes.mid"
+    run 0 "$bin/melograver" --headless "$home/two notes.mid"
+    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes"
+    expect_err_empty
+    run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_err_has "This file is not a MIDI file."
+    expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
   tools)
     # The developer tools name what they cannot read and create none of the program's folders.

@@ -1,6 +1,6 @@
 // The headless open road of the command line: which files go which way, the summary of the song
-// after an open, the failures (each with the message the user sees), and a whole run of the
-// command line with the start-up's folders and crash marker.
+// after an open (audio, a project, a MIDI file), the failures (each with the message the user sees), and a
+// whole run of the command line with the start-up's folders and crash marker.
 #include "shell/headless_open.h"
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio_test_support.h"
+#include "audio/smf_fixture.h"
 #include "common/captured_stream.h"
 #include "platform/folders.h"
 #include "shell/command_line_run.h"
@@ -37,6 +38,9 @@ TEST_F(HeadlessOpenTest, KindsFollowTheExtension) {
       {"/a/b.qtl", HeadlessOpenKind::kProject},    {"/a/b.txt", HeadlessOpenKind::kUnknown},
       {"/a/b.opt", HeadlessOpenKind::kScore},      {"/a/b.OPT", HeadlessOpenKind::kScore},
       {"/a.wav/b", HeadlessOpenKind::kUnknown},    {"noextension", HeadlessOpenKind::kUnknown},
+      {"/a/b.mid", HeadlessOpenKind::kMidi},       {"/a/b.MIDI", HeadlessOpenKind::kMidi},
+      {"/a/b.midx", HeadlessOpenKind::kUnknown},   {"/a.wav/b", HeadlessOpenKind::kUnknown},
+      {"noextension", HeadlessOpenKind::kUnknown},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shell_HeadlessOpenKind(c.path), c.kind) << c.path;
@@ -104,6 +108,28 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
+// A MIDI file opens into one track per note chunk (the conductor chunk makes none), replacing
+// the song; a later tempo change only warns, and the file still opens.
+TEST_F(HeadlessOpenTest, AMidiFileOpensIntoTracksOfNotes) {
+  ASSERT_TRUE(Shell_OpenFileHeadless(kExample).opened);
+  smf_test::Events conductor;
+  conductor.Tempo(0, 500000).TimeSignature(0, 4, 2).Tempo(960, 400000).End();
+  smf_test::Events melody;
+  melody.On(0, 60, 100).Off(480, 60).On(0, 64, 90).Off(480, 64).End();
+  smf_test::Events bass;
+  bass.On(0, 36, 80, 1).Off(960, 36, 1).End();
+  const fs::path file =
+      WriteFile("song.mid", smf_test::File(1, 3, 480).Track(conductor).Track(melody).Track(bass).Bytes());
+
+  const HeadlessOpenResult result = Shell_OpenFileHeadless(file.string());
+  ASSERT_TRUE(result.opened);
+  EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_TLMIDITempoChange")});
+  EXPECT_EQ(result.summary.tracks, 2u);
+  EXPECT_EQ(result.summary.notes, 3u);
+  EXPECT_EQ(g_TLTrackCount, 2u);
+  EXPECT_GT(result.summary.sampleFrames, 0u);
+}
+
 // Every failure is the user's news: a message box naming the reason (or, for a type that is not
 // opened, the failure text), never a summary.
 TEST_F(HeadlessOpenTest, FailuresSayWhy) {
@@ -115,6 +141,8 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
   WriteFile("notes.txt", {'h', 'i'});
   WriteFile("text.opt", {'h', 'e', 'l', 'l', 'o', '\n'});
   fs::create_directories(Folder() / "folder.opt");
+  WriteFile("text.mid", {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteFile("cut.mid", smf_test::File(0, 1, 480).Chunk("MTrk", {0x00, 0x90, 60, 100}, 40).Bytes());
   const std::u16string noOpen = KeyText("ER_noopen_");
   struct Case {
     std::string name;
@@ -130,6 +158,8 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
       {"text.flac", KeyText("ER_TLOpeningErrOnMac")},
       {"text.opt", KeyText("ER_badopt")},
       {"folder.opt", noOpen + Wide(Folder() / "folder.opt") + u": Is a directory (21)"},
+      {"text.mid", KeyText("ER_notmidi")},
+      {"cut.mid", KeyText("ER_badmidi")},
       {"notes.txt", u""},
   };
   for (const Case& c : cases) {

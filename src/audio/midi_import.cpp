@@ -1,0 +1,277 @@
+// MIDI file import: checks the file, reads its conductor values, makes the song's tracks and bar
+// grid, and feeds each note chunk to the note tracker. The import exists only in the application.
+#include "audio/midi_import.h"
+
+#include "audio/playback.h"
+#include "editing/note_editing.h"
+#include "editing/track_editing.h"
+#include "platform/build_flavour.h"
+
+#if !MELO_WORKER_BUILD
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "audio/input_session.h"
+#include "audio/midi_note_tracker.h"
+#include "audio/smf_reader.h"
+#include "export/general_midi.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
+#include "rhythm/rhythm_transcription.h"
+#include "rhythm/score_builder.h"
+#include "rhythm/time_signature.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
+#include "song/note_operations.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_table.h"
+#include "waveview/waveview_state.h"
+
+namespace {
+
+constexpr double kDefaultTempo = 120.0;
+constexpr uint32_t kRhythmWholeTrackMask = 1025;
+
+// What the first pass learns from the file.
+struct Conductor {
+  double tempo = kDefaultTempo;  // beats per minute, exact
+  uint16_t numerator = 4;
+  uint16_t denominator = 4;
+  uint32_t smpteProduct = 0;
+  uint32_t ticksPerQuarter = 0;
+  double songEnd = 0.0;  // seconds: the latest note event of the note chunks
+  size_t firstNoteChunk = 1;
+
+  double Seconds(uint64_t ticks) const {
+    return TLMidiTicksToSeconds(ticks, smpteProduct, ticksPerQuarter, tempo);
+  }
+  double BarSeconds() const { return numerator * 4.0 / denominator * 60.0 / tempo; }
+};
+
+bool IsNoteEvent(const SmfEvent& event) {
+  const uint8_t kind = event.status & 0xF0;
+  return kind == 0x80 || kind == 0x90;
+}
+
+uint32_t Be24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]; }
+
+// The first pass: tempo and time signature of the conductor chunk, and the song's end. Returns
+// the refusal's key, or null.
+const char* ReadConductor(const SmfFile& file, Conductor* out) {
+  out->smpteProduct = SmfSmpteProduct(file.division);
+  out->ticksPerQuarter = file.division & 0x7FFF;
+  out->firstNoteChunk = file.format == 0 ? 0 : 1;
+  bool tempoSeen = false;
+  bool signatureSeen = false;
+  bool tempoWarned = false;
+  bool signatureWarned = false;
+  for (const SmfEvent& event : file.tracks[0].events) {
+    if (event.status != 0xFF) continue;
+    const uint8_t* data = SmfPayload(file, event);
+    if (event.data1 == kSmfMetaTempo && event.length == 3) {
+      if (!tempoSeen) {
+        const uint32_t microseconds = Be24(data);
+        if (microseconds == 0) return "ER_badmidi";
+        out->tempo = 60000000.0 / microseconds;
+        tempoSeen = true;
+      } else if (!tempoWarned) {
+        Msg_Report(0, "ER_TLMIDITempoChange");
+        tempoWarned = true;
+      }
+    } else if (event.data1 == kSmfMetaTimeSignature && event.length == 4) {
+      if (!signatureSeen) {
+        const uint8_t power = data[1];
+        if (power > 6 || !CTimeSignature(data[0], 1 << power).IsSupported()) return "ER_TLBadTimeSig";
+        out->numerator = data[0];
+        out->denominator = static_cast<uint16_t>(1 << power);
+        signatureSeen = true;
+      } else if (!signatureWarned) {
+        Msg_Report(0, "ER_TLMIDITimeSigChange");
+        signatureWarned = true;
+      }
+    }
+  }
+  uint64_t lastTick = 0;
+  for (size_t n = out->firstNoteChunk; n < file.tracks.size(); ++n) {
+    for (const SmfEvent& event : file.tracks[n].events) {
+      if (IsNoteEvent(event)) lastTick = std::max(lastTick, event.tick);
+    }
+  }
+  out->songEnd = out->Seconds(lastTick);
+  if (!(out->songEnd <= kTLMidiMaxSongSeconds)) return "ER_TLMIDITooLong";
+  return nullptr;
+}
+
+const char* KeyOfStatus(SmfStatus status, uint16_t format) {
+  switch (status) {
+    case SmfStatus::kOk:
+      return format > 1 ? "ER_TLbadmiditype" : nullptr;
+    case SmfStatus::kNotMidi:
+      return "ER_notmidi";
+    case SmfStatus::kUnreadable:
+      return "ER_noopen_";  // reported by the file library with the path
+    default:
+      return "ER_badmidi";
+  }
+}
+
+// Makes track `position` for a note chunk: empty name, imported-MIDI flags, the time signature,
+// the length of the song and the bar grid. False when the song holds no further track.
+bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
+  if (g_TLTrackCount >= kTLMaxTracks || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
+  TLTrack& track = g_TLTracks[position];
+  g_TLCurrentTrack = static_cast<int32_t>(position);
+  if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));
+  track.name[0] = 0;
+  track.flags |= kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid;
+  track.timeSigNumerator = conductor.numerator;
+  track.timeSigDenominator = conductor.denominator;
+  const double barSeconds = conductor.BarSeconds();
+  const double bars = std::floor(conductor.songEnd / barSeconds) + 1.0;
+  track.barCount = static_cast<uint32_t>(std::min<double>(bars, kTLMaxBars));
+  const double duration = TLGetTrackDuration(-1);
+  TLInsertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
+  track.gridOrigin = 0.0f;
+  for (uint32_t k = 0; k < track.barCount; ++k) {
+    double snapped = 0.0;
+    TLSnapToFrame((k + 1) * barSeconds, &snapped);
+    track.barTimes[k] = static_cast<float>(snapped);
+    track.barValues[k] = -1.0;
+  }
+  return true;
+}
+
+// The second pass over one note chunk, into the current track.
+void FeedChunk(const SmfTrack& chunk, const Conductor& conductor) {
+  const double duration = TLGetTrackDuration(-1);
+  TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  for (const SmfEvent& event : chunk.events) {
+    const uint8_t kind = event.status & 0xF0;
+    if (kind == 0xC0) {
+      if (track.name[0] == 0) {
+        const TCHAR* name = GetGeneralMidiProgramName(event.data1 + 1);
+        Str_Printf(track.name, kTLNameUnits, u"%s", name);
+      }
+      continue;
+    }
+    if (kind != 0x80 && kind != 0x90) continue;
+    const double t = conductor.Seconds(event.tick);
+    if (kind == 0x90 && event.data2 > 0) {
+      if (t <= duration) TLMidiNoteOn(g_TLMidiRecorder, event.data1, event.data2, static_cast<float>(t));
+    } else {
+      TLMidiNoteOff(g_TLMidiRecorder, event.data1, static_cast<float>(std::min(t, duration)));
+    }
+  }
+}
+
+void SetSongNames(const TCHAR* path) {
+  TCHAR leaf[kFolderPathUnits];
+  Str_Printf(leaf, kFolderPathUnits, u"%s", Str_LeafName(path));
+  TCHAR* dot = nullptr;
+  for (TCHAR* c = leaf; *c != 0; ++c) {
+    if (*c == u'.') dot = c;
+  }
+  if (dot != nullptr && dot != leaf) *dot = 0;
+  Str_Printf(g_TLProjectName, kFolderPathUnits, u"%s", leaf);
+  for (auto& name : g_TLDocumentNames) Str_Printf(name, kFolderPathUnits, u"%s", leaf);
+}
+
+TLMidiImportResult Refuse(const char* key) {
+  Msg_Report(0, key);
+  return {false, key};
+}
+
+}  // namespace
+
+double TLMidiTicksToSeconds(uint64_t ticks, uint32_t smpteProduct, uint32_t ticksPerQuarter,
+                            double tempoBpm) {
+  if (smpteProduct > 0) return static_cast<double>(ticks) / smpteProduct;
+  if (ticksPerQuarter == 0 || !(tempoBpm > 0.0)) return 0.0;
+  return static_cast<double>(ticks) / ticksPerQuarter * 60.0 / tempoBpm;
+}
+
+TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
+  SmfFile file;
+  const SmfStatus status = SmfReadFile(path, &file, true);
+  if (status == SmfStatus::kUnreadable) return {false, KeyOfStatus(status, 0)};
+  if (const char* key = KeyOfStatus(status, file.format)) return Refuse(key);
+  Conductor conductor;
+  if (const char* key = ReadConductor(file, &conductor)) return Refuse(key);
+
+  // The song must not change under a recording or another opening.
+  if (TLIsInputBusy()) return Refuse(g_TLInputSession.recording != 0 ? "ER_TLcapturing" : "ER_TLopening");
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  if (StartNewSong(1, 0) == 0) {
+    Mutex_Unlock(&g_TLTrackLock);
+    return {false, nullptr};
+  }
+  if (g_TLMidiRecorder == nullptr) TLCreateMidiRecorder();
+  Busy_Begin();
+  TCHAR title[256];
+  Msg_LookupKey("MGS_TLopeningmidi", title, 256);
+  Progress_Begin(title);
+  g_TLSongTempo = static_cast<int32_t>(conductor.tempo + 0.5);
+
+  // One track per note chunk, as far as the song holds tracks.
+  const size_t chunkCount = file.tracks.size() - conductor.firstNoteChunk;
+  std::vector<int32_t> trackOfChunk(chunkCount, -1);
+  for (size_t i = 0; i < chunkCount; ++i) {
+    if (!MakeImportTrack(static_cast<uint32_t>(i), conductor)) break;
+    trackOfChunk[i] = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < chunkCount; ++i) {
+    if (trackOfChunk[i] < 0) break;
+    g_TLCurrentTrack = trackOfChunk[i];
+    Progress_Set(static_cast<int32_t>((i + 1) * 100 / chunkCount));
+    TLMidiTrackerReset(g_TLMidiRecorder);
+    FeedChunk(file.tracks[conductor.firstNoteChunk + i], conductor);
+  }
+  TLMidiTrackerReset(g_TLMidiRecorder);
+
+  // Named tracks with notes stay; tracks without notes go.
+  for (int32_t t = static_cast<int32_t>(g_TLTrackCount) - 1; t >= 0; --t) {
+    TLTrack& track = g_TLTracks[t];
+    if (track.lists[0].count == 0) {
+      TLRemoveTrack(static_cast<uint32_t>(t), 1);
+      continue;
+    }
+    if (track.name[0] == 0) Str_Printf(track.name, kTLNameUnits, u"%s", GetGeneralMidiProgramName(1));
+    // Notes arrive in the order of their starts; equal starts may still need their ends ordered.
+    if (t > 0) TLQuickSortNotes(track.lists[0].notes, track.lists[0].count, t);
+  }
+
+  if (g_TLTrackCount > 0) {
+    g_TLCurrentTrack = 0;
+    SelectCurrentTrack(0, 0);
+    if (!TLSortTrackNotes(1, -1, 1, 0, 0, 0)) {
+      TLResetScoreBuilder();
+      RecalcRhythmForSpan(kRhythmWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
+    }
+    RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
+    CheckNoteLevelsPresent();
+  } else {
+    g_TLCurrentTrack = -1;
+  }
+
+  Mutex_Unlock(&g_TLTrackLock);
+  Progress_End();
+  Busy_End();
+  SetSongNames(path);
+  TLResetUndo();
+  UpdateWaveviewExtent();
+  AutoSaveProject(1);
+  SetProjectModified(0, -1);
+  TLRequestWaveviewRedraw();
+  return {true, nullptr};
+}
+
+int32_t TLImportMidiFile(const TCHAR* path) { return TLOpenMidiFile(path).imported ? 1 : 0; }
+
+#endif  // !MELO_WORKER_BUILD

@@ -1,0 +1,18 @@
+// Note edits of track editing that the MIDI import and the note tracker use: the analysis and the
+// level of a note made from MIDI events.
+//
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+#pragma once
+
+#include <cstdint>
+
+#include "song/track_types.h"
+
+// Re-lays the note's part-0 analysis out for the frames of its span (at least 1), the last
+// frame's values repeated into new frames.
+void ExtendNoteAnalysisToLength(TLNote* note);
+// Sets harmonic 1 of the note's part-0 analysis, in every frame, to the amplitude of `velocity`
+// (0..127): 32767 x (velocity / 127)^(1 / 0.30103).
+void SetNoteVelocityLevel(TLNote* note, int32_t flag, int32_t velocity);
+// Sets part 0's level to the highest harmonic-1 amplitude of its analysis.
+void ResetNoteLevelFromAnalysis(TLNote* note);

@@ -1,0 +1,24 @@
+// The playback dictionary's instrument lookup: the General MIDI program, transposition, clefs and
+// polyphony of an instrument name.
+//
+// The playback dictionary is not built yet: src/export/export_stand_ins.cpp defines the lookup
+// until it is.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+// Clefs of an instrument's staves: codes, octave codes and the staff count (0..4).
+struct InstrumentClefInfo {
+  uint8_t clefs[4];
+  uint8_t octaves[4];
+  uint8_t count;
+};
+
+// The General MIDI program (from 1) of the first entry of "GeneralMIDI.txt" with a quoted name
+// equal to `name` (ASCII letters compared without case); 1 when none matches or the list does not
+// open. The outputs that are given are reset (transposition 0, no clefs, polyphony 0, the
+// percussion map to its default white keys) and not filled further.
+int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
+                                    uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony);
