@@ -35,10 +35,10 @@ std::string Utf8Of(const TCHAR* text) {
 
 }  // namespace
 
-void Font_SetFont(const TCHAR* family, int style, int size) {
+void Font_SetFont(const TCHAR* family, int style, double size) {
   g_FontLayer.style = style;
   std::string name = Utf8Of(family);
-  int deviceSize = g_FontLayer.textScale * size;
+  int deviceSize = static_cast<int>(g_FontLayer.textScale * size);
   std::string key = name + std::to_string(deviceSize);
   auto found = g_FontLayer.cache.find(key);
   if (found == g_FontLayer.cache.end()) {

@@ -20,7 +20,7 @@ enum : int { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4 };
 
 // Selects the font of the family (null or empty: the system font) at size x text scale points,
 // with the style flags.
-void Font_SetFont(const TCHAR* family, int style, int size);
+void Font_SetFont(const TCHAR* family, int style, double size);
 // The face the next text is drawn in.
 const host::draw::TextFace& Font_CurrentFace();
 int Font_CurrentStyle();
