@@ -17,26 +17,30 @@ void AppendPath(cairo_t* cr, const Path& path) {
   cairo_new_path(cr);
   for (const PathElement& e : path.elements) {
     switch (e.kind) {
-      case PathElement::Kind::Move: cairo_move_to(cr, e.x[0], e.y[0]); break;
-      case PathElement::Kind::Line: cairo_line_to(cr, e.x[0], e.y[0]); break;
+      case PathElement::Kind::Move:
+        cairo_move_to(cr, e.x[0], e.y[0]);
+        break;
+      case PathElement::Kind::Line:
+        cairo_line_to(cr, e.x[0], e.y[0]);
+        break;
       case PathElement::Kind::Curve:
         cairo_curve_to(cr, e.x[0], e.y[0], e.x[1], e.y[1], e.x[2], e.y[2]);
         break;
-      case PathElement::Kind::Close: cairo_close_path(cr); break;
+      case PathElement::Kind::Close:
+        cairo_close_path(cr);
+        break;
     }
   }
 }
 
-void SetSource(cairo_t* cr, const ColourF& c) {
-  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-}
+void SetSource(cairo_t* cr, const ColourF& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 void ApplyStroke(cairo_t* cr, const StrokeStyle& style) {
   cairo_set_line_width(cr, style.width);
   cairo_set_line_cap(cr, style.cap == kCapRound    ? CAIRO_LINE_CAP_ROUND
                          : style.cap == kCapSquare ? CAIRO_LINE_CAP_SQUARE
                                                    : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, style.join == kJoinRound    ? CAIRO_LINE_JOIN_ROUND
+  cairo_set_line_join(cr, style.join == kJoinRound   ? CAIRO_LINE_JOIN_ROUND
                           : style.join == kJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                      : CAIRO_LINE_JOIN_MITER);
   cairo_set_dash(cr, style.dashes.empty() ? nullptr : style.dashes.data(),
@@ -49,8 +53,8 @@ void PaintShadings(cairo_t* cr, const std::vector<AxialShading>& shadings) {
     cairo_translate(cr, s.dx, s.dy);
     cairo_pattern_t* pattern = cairo_pattern_create_linear(s.x0, s.y0, s.x1, s.y1);
     for (const GradientStop& stop : s.stops) {
-      cairo_pattern_add_color_stop_rgba(pattern, stop.position, stop.colour.red,
-                                        stop.colour.green, stop.colour.blue, stop.colour.alpha);
+      cairo_pattern_add_color_stop_rgba(pattern, stop.position, stop.colour.red, stop.colour.green,
+                                        stop.colour.blue, stop.colour.alpha);
     }
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     cairo_set_source(cr, pattern);
@@ -126,8 +130,7 @@ struct CairoContext::Impl {
 CairoContext::CairoContext(cairo_t* cr) : impl_(std::make_unique<Impl>()) {
   impl_->cr = cr;
   impl_->layout = pango_cairo_create_layout(cr);
-  pango_cairo_context_set_font_options(pango_layout_get_context(impl_->layout),
-                                       SharedFontOptions());
+  pango_cairo_context_set_font_options(pango_layout_get_context(impl_->layout), SharedFontOptions());
   pango_layout_context_changed(impl_->layout);
 }
 
@@ -136,8 +139,7 @@ CairoContext::~CairoContext() { g_object_unref(impl_->layout); }
 void CairoContext::Fill(const Path& path, FillRule rule, const ColourF& colour) {
   cairo_t* cr = impl_->cr;
   AppendPath(cr, path);
-  cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                    : CAIRO_FILL_RULE_WINDING);
+  cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   SetSource(cr, colour);
   cairo_fill(cr);
 }
@@ -150,31 +152,39 @@ void CairoContext::Stroke(const Path& path, const StrokeStyle& style) {
   cairo_stroke(cr);
 }
 
-void CairoContext::FillWithShadings(const Path& path, FillRule rule,
-                                    const std::vector<AxialShading>& shadings) {
-  cairo_t* cr = impl_->cr;
+namespace {
+
+// Paints the shadings into a group and uses it as the source of the fill or stroke that
+// `paint` makes of the path, so the shadings show only inside the shape.
+template <typename Paint>
+void PaintShadedShape(cairo_t* cr, const Path& path, const std::vector<AxialShading>& shadings, Paint paint) {
   cairo_save(cr);
   cairo_push_group(cr);
   PaintShadings(cr, shadings);
   cairo_pop_group_to_source(cr);
   AppendPath(cr, path);
-  cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                    : CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
+  paint();
   cairo_restore(cr);
+}
+
+}  // namespace
+
+void CairoContext::FillWithShadings(const Path& path, FillRule rule,
+                                    const std::vector<AxialShading>& shadings) {
+  cairo_t* cr = impl_->cr;
+  PaintShadedShape(cr, path, shadings, [&] {
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  });
 }
 
 void CairoContext::StrokeWithShadings(const Path& path, const StrokeStyle& style,
                                       const std::vector<AxialShading>& shadings) {
   cairo_t* cr = impl_->cr;
-  cairo_save(cr);
-  cairo_push_group(cr);
-  PaintShadings(cr, shadings);
-  cairo_pop_group_to_source(cr);
-  AppendPath(cr, path);
-  ApplyStroke(cr, style);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  PaintShadedShape(cr, path, shadings, [&] {
+    ApplyStroke(cr, style);
+    cairo_stroke(cr);
+  });
 }
 
 void CairoContext::Scale(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
@@ -185,8 +195,7 @@ void CairoContext::SetAntialias(bool on) {
 
 void CairoContext::SetFontSmoothing(bool on) {
   cairo_font_options_t* options = cairo_font_options_copy(SharedFontOptions());
-  cairo_font_options_set_antialias(options,
-                                   on ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_DEFAULT);
+  cairo_font_options_set_antialias(options, on ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_DEFAULT);
   pango_cairo_context_set_font_options(pango_layout_get_context(impl_->layout), options);
   pango_layout_context_changed(impl_->layout);
   cairo_font_options_destroy(options);
@@ -225,8 +234,7 @@ struct ImageTarget::Impl {
 };
 
 ImageTarget::ImageTarget(int width, int height) : impl_(std::make_unique<Impl>()) {
-  impl_->surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+  impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
   impl_->cr = cairo_create(impl_->surface);
   cairo_set_source_rgb(impl_->cr, 1, 1, 1);
   cairo_paint(impl_->cr);

@@ -6,21 +6,21 @@ namespace host::draw {
 
 // ---- Paths ------------------------------------------------------------------------------------
 
-void Path::MoveTo(double x, double y) {
+namespace {
+
+PathElement Element(PathElement::Kind kind, double x, double y) {
   PathElement e;
-  e.kind = PathElement::Kind::Move;
+  e.kind = kind;
   e.x[0] = x;
   e.y[0] = y;
-  elements.push_back(e);
+  return e;
 }
 
-void Path::LineTo(double x, double y) {
-  PathElement e;
-  e.kind = PathElement::Kind::Line;
-  e.x[0] = x;
-  e.y[0] = y;
-  elements.push_back(e);
-}
+}  // namespace
+
+void Path::MoveTo(double x, double y) { elements.push_back(Element(PathElement::Kind::Move, x, y)); }
+
+void Path::LineTo(double x, double y) { elements.push_back(Element(PathElement::Kind::Line, x, y)); }
 
 void Path::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
   PathElement e;
@@ -43,9 +43,15 @@ bool Path::CurrentPoint(double* x, double* y) const {
       case PathElement::Kind::Move:
         startX = curX = e.x[0], startY = curY = e.y[0];
         break;
-      case PathElement::Kind::Line: curX = e.x[0], curY = e.y[0]; break;
-      case PathElement::Kind::Curve: curX = e.x[2], curY = e.y[2]; break;
-      case PathElement::Kind::Close: curX = startX, curY = startY; break;
+      case PathElement::Kind::Line:
+        curX = e.x[0], curY = e.y[0];
+        break;
+      case PathElement::Kind::Curve:
+        curX = e.x[2], curY = e.y[2];
+        break;
+      case PathElement::Kind::Close:
+        curX = startX, curY = startY;
+        break;
     }
     any = true;
   }
@@ -57,9 +63,7 @@ bool Path::Bounds(double* left, double* top, double* right, double* bottom) cons
   bool any = false;
   double l = 0, t = 0, r = 0, b = 0;
   for (const PathElement& e : elements) {
-    int points = e.kind == PathElement::Kind::Curve   ? 3
-                 : e.kind == PathElement::Kind::Close ? 0
-                                                      : 1;
+    int points = e.kind == PathElement::Kind::Curve ? 3 : e.kind == PathElement::Kind::Close ? 0 : 1;
     for (int i = 0; i < points; ++i) {
       if (!any) {
         l = r = e.x[i], t = b = e.y[i];

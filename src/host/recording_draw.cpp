@@ -24,8 +24,12 @@ std::string FormatPath(const Path& path) {
   for (const PathElement& e : path.elements) {
     if (!out.empty()) out += ' ';
     switch (e.kind) {
-      case PathElement::Kind::Move: out += "M ", point(e.x[0], e.y[0]); break;
-      case PathElement::Kind::Line: out += "L ", point(e.x[0], e.y[0]); break;
+      case PathElement::Kind::Move:
+        out += "M ", point(e.x[0], e.y[0]);
+        break;
+      case PathElement::Kind::Line:
+        out += "L ", point(e.x[0], e.y[0]);
+        break;
       case PathElement::Kind::Curve:
         out += "C ";
         point(e.x[0], e.y[0]);
@@ -34,7 +38,9 @@ std::string FormatPath(const Path& path) {
         out += ' ';
         point(e.x[2], e.y[2]);
         break;
-      case PathElement::Kind::Close: out += 'Z'; break;
+      case PathElement::Kind::Close:
+        out += 'Z';
+        break;
     }
   }
   return out;
@@ -43,8 +49,8 @@ std::string FormatPath(const Path& path) {
 namespace {
 
 std::string FormatStroke(const StrokeStyle& style) {
-  std::string out = "w" + FormatNumber(style.width) + " cap" + std::to_string(style.cap) +
-                    " join" + std::to_string(style.join);
+  std::string out = "w" + FormatNumber(style.width) + " cap" + std::to_string(style.cap) + " join" +
+                    std::to_string(style.join);
   if (!style.dashes.empty()) {
     out += " dash[";
     for (std::size_t i = 0; i < style.dashes.size(); ++i) {
@@ -58,9 +64,8 @@ std::string FormatStroke(const StrokeStyle& style) {
 std::string FormatShadings(const std::vector<AxialShading>& shadings) {
   std::string out;
   for (const AxialShading& s : shadings) {
-    out += " [axial " + FormatNumber(s.x0) + "," + FormatNumber(s.y0) + " " +
-           FormatNumber(s.x1) + "," + FormatNumber(s.y1) + " by " + FormatNumber(s.dx) + "," +
-           FormatNumber(s.dy);
+    out += " [axial " + FormatNumber(s.x0) + "," + FormatNumber(s.y0) + " " + FormatNumber(s.x1) + "," +
+           FormatNumber(s.y1) + " by " + FormatNumber(s.dx) + "," + FormatNumber(s.dy);
     for (const GradientStop& stop : s.stops) {
       out += " " + FormatNumber(stop.position) + ":" + FormatColour(stop.colour);
     }
@@ -91,8 +96,7 @@ void RecordingContext::FillWithShadings(const Path& path, FillRule rule,
 
 void RecordingContext::StrokeWithShadings(const Path& path, const StrokeStyle& style,
                                           const std::vector<AxialShading>& shadings) {
-  calls.push_back("shade-stroke " + FormatStroke(style) + " " + FormatPath(path) +
-                  FormatShadings(shadings));
+  calls.push_back("shade-stroke " + FormatStroke(style) + " " + FormatPath(path) + FormatShadings(shadings));
 }
 
 void RecordingContext::Scale(double sx, double sy) {
@@ -115,10 +119,10 @@ void RecordingContext::DrawText(const std::string& utf8, double x, double y, con
                   std::to_string(face.underline) + " " + FormatColour(colour));
 }
 
-void RecordingContext::DrawMusicGlyph(std::uint32_t glyphIndex, double x, double y,
-                                      double sizePx, const ColourF& colour) {
-  calls.push_back("glyph " + std::to_string(glyphIndex) + " " + FormatNumber(x) + "," +
-                  FormatNumber(y) + " " + FormatNumber(sizePx) + " " + FormatColour(colour));
+void RecordingContext::DrawMusicGlyph(std::uint32_t glyphIndex, double x, double y, double sizePx,
+                                      const ColourF& colour) {
+  calls.push_back("glyph " + std::to_string(glyphIndex) + " " + FormatNumber(x) + "," + FormatNumber(y) +
+                  " " + FormatNumber(sizePx) + " " + FormatColour(colour));
 }
 
 }  // namespace host::draw

@@ -21,8 +21,7 @@ class RecordingContext : public Context {
 
   void Fill(const Path& path, FillRule rule, const ColourF& colour) override;
   void Stroke(const Path& path, const StrokeStyle& style) override;
-  void FillWithShadings(const Path& path, FillRule rule,
-                        const std::vector<AxialShading>& shadings) override;
+  void FillWithShadings(const Path& path, FillRule rule, const std::vector<AxialShading>& shadings) override;
   void StrokeWithShadings(const Path& path, const StrokeStyle& style,
                           const std::vector<AxialShading>& shadings) override;
   void Scale(double sx, double sy) override;

@@ -57,7 +57,7 @@ constexpr RGBColor g_ColourWhite = Gdi_RGBConst(255, 255, 255);
 
 constexpr int kColourTableSize = 96;
 constexpr int kScreenPaletteSize = 256;
-extern RGBColor ColourTable[kColourTableSize];    // filled by Gdi_InitColourScheme
+extern RGBColor ColourTable[kColourTableSize];      // filled by Gdi_InitColourScheme
 extern RGBColor ScreenPalette[kScreenPaletteSize];  // filled by Gdi_InitGraphics
 
 struct GdiState {
@@ -88,11 +88,11 @@ void Gdi_InitColourScheme();
 // ---- Colours ---------------------------------------------------------------------------------
 
 RGBColor Gdi_RGB(int red, int green, int blue);  // each 0 to 255, times 257
-int Gdi_GetRValue(RGBColor colour);                // 16-bit component / 257
+int Gdi_GetRValue(RGBColor colour);              // 16-bit component / 257
 int Gdi_GetGValue(RGBColor colour);
 int Gdi_GetBValue(RGBColor colour);
 bool Gdi_SameColour(RGBColor a, RGBColor b);
-void Gdi_SetColour(RGBColor colour);     // current and foreground colour
+void Gdi_SetColour(RGBColor colour);    // current and foreground colour
 void Gdi_SelectTableColour(int entry);  // ColourTable entry 0 to 95 (others are ignored)
 void Gdi_SetForeColour(const RGBColor* colour);
 void Gdi_GetForeColour(RGBColor* colour);
@@ -108,28 +108,26 @@ void Gdi_ColourFromRGBColor(MacGdiplus::Color* out, RGBColor colour, int alpha);
 void Gdi_MoveTo(std::int32_t x, std::int32_t y, int ignored = 0);
 void Gdi_LineTo(std::int32_t x, std::int32_t y, float penWidth, int capFlags, std::uint8_t ignored,
                 MacGdiplus::Graphics* graphics);
-void Gdi_LineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags,
-                std::uint8_t ignored, MacGdiplus::Graphics* graphics);
-void Gdi_DottedLineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags,
-                      std::uint8_t ignored, MacGdiplus::Graphics* graphics);
-void Gdi_DrawSegment(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                     float penWidth, int capFlags, std::uint8_t ignored,
-                     MacGdiplus::Graphics* graphics);
-void Gdi_DrawRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                  float penWidth, MacGdiplus::Graphics* graphics);
+void Gdi_LineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags, std::uint8_t ignored,
+                MacGdiplus::Graphics* graphics);
+void Gdi_DottedLineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags, std::uint8_t ignored,
+                      MacGdiplus::Graphics* graphics);
+void Gdi_DrawSegment(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, float penWidth,
+                     int capFlags, std::uint8_t ignored, MacGdiplus::Graphics* graphics);
+void Gdi_DrawRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, float penWidth,
+                  MacGdiplus::Graphics* graphics);
 void Gdi_FillRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                   MacGdiplus::Graphics* graphics);
 void Gdi_DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t radius, float penWidth,
                     MacGdiplus::Graphics* graphics);
 void Gdi_FillCircle(std::int32_t cx, std::int32_t cy, std::int32_t radius, std::uint8_t quality,
                     MacGdiplus::Graphics* graphics);
-void Gdi_FillTriangle(MacGdiplus::Graphics* graphics, float x1, float y1, float x2, float y2,
-                      float x3, float y3);
-void Gdi_FillSlur(std::int32_t x1, std::int32_t y1, std::int32_t apexX, std::int32_t apexY,
-                  std::int32_t x2, std::int32_t y2, std::int32_t thickness,
-                  MacGdiplus::Graphics* graphics);
-void Gdi_DrawShadedBar(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                       bool shade, MacGdiplus::Graphics* graphics);
+void Gdi_FillTriangle(MacGdiplus::Graphics* graphics, float x1, float y1, float x2, float y2, float x3,
+                      float y3);
+void Gdi_FillSlur(std::int32_t x1, std::int32_t y1, std::int32_t apexX, std::int32_t apexY, std::int32_t x2,
+                  std::int32_t y2, std::int32_t thickness, MacGdiplus::Graphics* graphics);
+void Gdi_DrawShadedBar(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool shade,
+                       MacGdiplus::Graphics* graphics);
 void Gdi_TextOutOutlined(std::int32_t x, std::int32_t y, const TCHAR* text, RGBColor textColour,
                          RGBColor outlineColour);
 void Gdi_BeginPath(MacGdiplus::Graphics* graphics);
@@ -142,11 +140,9 @@ bool Gdi_ClipExtent(std::int32_t* x, std::int32_t* y, std::int32_t* dx, std::int
 
 void Gdi_SetTextColour(void* device, RGBColor colour);
 // Draws the text (up to its 0) at (x, y) of the current context with Font_DrawString.
-void Gdi_TextOut(void* device, std::int32_t x, std::int32_t y, const TCHAR* text, int length,
-                 void* font);
+void Gdi_TextOut(void* device, std::int32_t x, std::int32_t y, const TCHAR* text, int length, void* font);
 // Width and height of the text in the current font into extent[0] and extent[1]; the height.
-int Gdi_GetTextExtent(void* device, const TCHAR* text, int length, std::int32_t extent[2],
-                      void* font);
+int Gdi_GetTextExtent(void* device, const TCHAR* text, int length, std::int32_t extent[2], void* font);
 int Font_StringWidth(const TCHAR* text);
 
 // The 40 font handle variables of the engine's text styles, numbered at start-up.

@@ -25,8 +25,7 @@ host::draw::ColourF ForeColourF() {
   RGBColor c;
   Gdi_GetForeColour(&c);
   // Each 16-bit component's high byte / 255, alpha 1.
-  return host::draw::ColourF{(c.red >> 8) / 255.0f, (c.green >> 8) / 255.0f,
-                             (c.blue >> 8) / 255.0f, 1.0f};
+  return host::draw::ColourF{(c.red >> 8) / 255.0f, (c.green >> 8) / 255.0f, (c.blue >> 8) / 255.0f, 1.0f};
 }
 
 std::string Utf8Of(const TCHAR* text) {

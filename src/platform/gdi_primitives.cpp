@@ -63,20 +63,20 @@ void Gdi_LineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags, 
   LineToView(g_Gdi.penX + dx, g_Gdi.penY - dy, penWidth, capFlags, false, graphics);
 }
 
-void Gdi_DottedLineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags,
-                      std::uint8_t, Graphics* graphics) {
+void Gdi_DottedLineBy(std::int32_t dx, std::int32_t dy, float penWidth, int capFlags, std::uint8_t,
+                      Graphics* graphics) {
   LineToView(g_Gdi.penX + dx, g_Gdi.penY - dy, penWidth, capFlags, true, graphics);
 }
 
-void Gdi_DrawSegment(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                     float penWidth, int capFlags, std::uint8_t, Graphics* graphics) {
+void Gdi_DrawSegment(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, float penWidth,
+                     int capFlags, std::uint8_t, Graphics* graphics) {
   g_Gdi.penX = x1;
   g_Gdi.penY = -y1;
   LineToView(x2, -y2, penWidth, capFlags, false, graphics);
 }
 
-void Gdi_DrawRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                  float penWidth, Graphics* graphics) {
+void Gdi_DrawRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, float penWidth,
+                  Graphics* graphics) {
   Use(graphics)->DrawRectangle(MakePen(penWidth, 0), x, -y, width, -height);
 }
 
@@ -118,8 +118,7 @@ bool Gdi_ClipExtent(std::int32_t* x, std::int32_t* y, std::int32_t* dx, std::int
   return true;
 }
 
-void Gdi_FillRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                  Graphics* graphics) {
+void Gdi_FillRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Graphics* graphics) {
   if (w < 0) {
     x += w;
     w = -w;
@@ -133,19 +132,16 @@ void Gdi_FillRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h
   Use(graphics)->FillRectangle(&brush, x, -y, w, -h);
 }
 
-void Gdi_DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t r, float penWidth,
-                    Graphics* graphics) {
+void Gdi_DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t r, float penWidth, Graphics* graphics) {
   Use(graphics)->DrawEllipse(MakePen(penWidth, 0), cx - r, -cy - r, 2 * r, 2 * r);
 }
 
-void Gdi_FillCircle(std::int32_t cx, std::int32_t cy, std::int32_t r, std::uint8_t,
-                    Graphics* graphics) {
+void Gdi_FillCircle(std::int32_t cx, std::int32_t cy, std::int32_t r, std::uint8_t, Graphics* graphics) {
   MacGdiplus::SolidBrush brush = MakeBrush(g_Gdi.opacity);
   Use(graphics)->FillEllipse(&brush, cx - r, -cy - r, 2 * r, 2 * r);
 }
 
-void Gdi_FillTriangle(Graphics* graphics, float x1, float y1, float x2, float y2, float x3,
-                      float y3) {
+void Gdi_FillTriangle(Graphics* graphics, float x1, float y1, float x2, float y2, float x3, float y3) {
   auto view = [](float x, float y) {
     return MacGdiplus::Point{static_cast<std::int32_t>(x), -static_cast<std::int32_t>(y)};
   };
@@ -154,14 +150,14 @@ void Gdi_FillTriangle(Graphics* graphics, float x1, float y1, float x2, float y2
   Use(graphics)->FillPolygon(&brush, points, 3);
 }
 
-void Gdi_FillSlur(std::int32_t x1, std::int32_t y1, std::int32_t ax, std::int32_t ay,
-                  std::int32_t x2, std::int32_t y2, std::int32_t t, Graphics* graphics) {
+void Gdi_FillSlur(std::int32_t x1, std::int32_t y1, std::int32_t ax, std::int32_t ay, std::int32_t x2,
+                  std::int32_t y2, std::int32_t t, Graphics* graphics) {
   std::int32_t cx1 = static_cast<std::int32_t>(x1 * 0.5 + ax * 0.5);
   if (cx1 <= x1) cx1 = x1 + 1;
   std::int32_t cx2 = static_cast<std::int32_t>(x2 * 0.5 + ax * 0.5);
   if (cx2 >= x2) cx2 = x2 - 1;
   std::int32_t cy = ay + static_cast<std::int32_t>((ay - (y1 + y2) / 2) * 0.333333333);
-  MacGdiplus::Point points[7] = {{x1, -y1},       {cx1, -cy},      {cx2, -cy}, {x2, -y2},
+  MacGdiplus::Point points[7] = {{x1, -y1},        {cx1, -cy},       {cx2, -cy}, {x2, -y2},
                                  {cx2, -(cy + t)}, {cx1, -(cy + t)}, {x1, -y1}};
   MacGdiplus::SolidBrush brush = MakeBrush(g_Gdi.opacity);
   Use(graphics)->FillClosedBeziers(&brush, points, 7);
@@ -221,8 +217,7 @@ void Gdi_DrawShadedBar(std::int32_t x, std::int32_t y, std::int32_t w, std::int3
 
 void Gdi_TextOutOutlined(std::int32_t x, std::int32_t y, const TCHAR* text, RGBColor textColour,
                          RGBColor outlineColour) {
-  static const int kOffsets[8][2] = {{1, 1},  {-1, -1}, {-1, 1}, {1, -1},
-                                     {0, 1}, {0, -1},  {-1, 0}, {1, 0}};
+  static const int kOffsets[8][2] = {{1, 1}, {-1, -1}, {-1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {1, 0}};
   Gdi_SetTextColour(nullptr, outlineColour);
   for (const auto& offset : kOffsets) {
     Gdi_TextOut(nullptr, x + offset[0], y + offset[1], text, -1, nullptr);

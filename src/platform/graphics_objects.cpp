@@ -86,8 +86,7 @@ Color Brush::GetColor() const { return Color(); }
 
 void SolidBrush::ApplyFill(ColourF* fill) const { *fill = colour.ToColourF(); }
 
-LinearGradientBrush::LinearGradientBrush(Point start, Point end, const Color& startC,
-                                         const Color& endC)
+LinearGradientBrush::LinearGradientBrush(Point start, Point end, const Color& startC, const Color& endC)
     : x1(start.x),
       y1(start.y),
       x2(end.x),
@@ -126,8 +125,7 @@ std::vector<GradientStop> LinearGradientBrush::BlendStops() const {
     if (f == 0) {
       stop.colour = startColour;
     } else {
-      stop.colour = ColourF{endColour.red * f, endColour.green * f, endColour.blue * f,
-                            endColour.alpha * f};
+      stop.colour = ColourF{endColour.red * f, endColour.green * f, endColour.blue * f, endColour.alpha * f};
     }
     stops.push_back(stop);
   }
@@ -138,8 +136,7 @@ namespace {
 
 ColourF Mix(const ColourF& a, const ColourF& b, double u) {
   auto lerp = [u](float p, float q) { return static_cast<float>(p + (q - p) * u); };
-  return ColourF{lerp(a.red, b.red), lerp(a.green, b.green), lerp(a.blue, b.blue),
-                 lerp(a.alpha, b.alpha)};
+  return ColourF{lerp(a.red, b.red), lerp(a.green, b.green), lerp(a.blue, b.blue), lerp(a.alpha, b.alpha)};
 }
 
 // The stop the shading function takes at t: the first whose position is at least t; the count
@@ -186,8 +183,7 @@ std::vector<GradientStop> LinearGradientBrush::DeviceStops() const {
   return out;
 }
 
-std::vector<host::draw::AxialShading> LinearGradientBrush::TilesForBox(double bx0, double by0,
-                                                                       double bx1,
+std::vector<host::draw::AxialShading> LinearGradientBrush::TilesForBox(double bx0, double by0, double bx1,
                                                                        double by1) const {
   std::vector<host::draw::AxialShading> tiles;
   host::draw::AxialShading base;
@@ -239,8 +235,7 @@ std::vector<host::draw::AxialShading> LinearGradientBrush::TilesForBox(double bx
 
 // ---- Pens -------------------------------------------------------------------------------------
 
-Pen::Pen(const Color& c, float w)
-    : colour(c), width(std::max(1.0f, std::trunc(w))) {}
+Pen::Pen(const Color& c, float w) : colour(c), width(std::max(1.0f, std::trunc(w))) {}
 
 void Pen::SetBrush(const LinearGradientBrush& gradient) {
   if (brush) return;
@@ -272,12 +267,23 @@ host::draw::StrokeStyle Graphics::StyleOf(const Pen& pen) {
   style.cap = pen.lineCap;
   style.join = pen.lineJoin;
   switch (pen.dashStyle) {
-    case kDashSolid: dashes_.clear(); break;
-    case kDashDash: dashes_ = {3, 3}; break;
-    case kDashDot: dashes_ = {1, 3}; break;
-    case kDashDashDot: dashes_ = {3, 3, 1, 3}; break;
-    case kDashDashDotDot: dashes_ = {3, 3, 1, 3, 1, 3}; break;
-    default: break;  // custom styles leave the dash as it was
+    case kDashSolid:
+      dashes_.clear();
+      break;
+    case kDashDash:
+      dashes_ = {3, 3};
+      break;
+    case kDashDot:
+      dashes_ = {1, 3};
+      break;
+    case kDashDashDot:
+      dashes_ = {3, 3, 1, 3};
+      break;
+    case kDashDashDotDot:
+      dashes_ = {3, 3, 1, 3, 1, 3};
+      break;
+    default:
+      break;  // custom styles leave the dash as it was
   }
   style.dashes = dashes_;
   return style;
@@ -303,8 +309,7 @@ void Graphics::Stroke(const Pen& pen, const Path& shape) {
   }
 }
 
-void Graphics::DrawLine(const Pen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                        std::int32_t y2) {
+void Graphics::DrawLine(const Pen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   if (!context_) return;
   if (recording_) {
     recording_->AddLine(Point{x1, y1}, Point{x2, y2});
@@ -316,15 +321,13 @@ void Graphics::DrawLine(const Pen& pen, std::int32_t x1, std::int32_t y1, std::i
   Stroke(pen, path.GetHandle());
 }
 
-void Graphics::DrawRectangle(const Pen& pen, std::int32_t x, std::int32_t y, std::int32_t w,
-                             std::int32_t h) {
+void Graphics::DrawRectangle(const Pen& pen, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   GraphicsPath path(0);
   path.AddRect(x, y, w, h);
   Stroke(pen, path.GetHandle());
 }
 
-void Graphics::DrawEllipse(const Pen& pen, std::int32_t x, std::int32_t y, std::int32_t w,
-                           std::int32_t h) {
+void Graphics::DrawEllipse(const Pen& pen, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   GraphicsPath path(0);
   path.AddEllipse(x, y, w, h);
   Stroke(pen, path.GetHandle());
@@ -387,8 +390,7 @@ void Graphics::FillPolygon(const Brush* brush, const Point* points, int count) {
   FillPolygonWithMode(brush, points, count, 0);
 }
 
-void Graphics::FillPolygonWithMode(const Brush* brush, const Point* points, int count,
-                                   int fillMode) {
+void Graphics::FillPolygonWithMode(const Brush* brush, const Point* points, int count, int fillMode) {
   if (!points || count <= 1) return;
   FillPath(brush, PolygonPath(points, count, fillMode));
 }
@@ -419,8 +421,7 @@ void Graphics::DrawString(const TCHAR* text, int length, const Font* font, Point
     face.size = font->size;
   }
   if (brush) brush->ApplyFill(&fill_);
-  context_->DrawText(Str_Utf16ToUtf8(std::u16string_view(text, units)), position.x, position.y,
-                     face, fill_);
+  context_->DrawText(Str_Utf16ToUtf8(std::u16string_view(text, units)), position.x, position.y, face, fill_);
 }
 
 void Graphics::BeginRecording() {

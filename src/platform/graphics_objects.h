@@ -132,7 +132,14 @@ class LinearGradientBrush : public Brush {
   std::vector<float> blendPositions{0, 1};
 };
 
-enum DashStyle : std::uint8_t { kDashSolid = 0, kDashDash = 1, kDashDot = 2, kDashDashDot = 3, kDashDashDotDot = 4, kDashCustom = 5 };
+enum DashStyle : std::uint8_t {
+  kDashSolid = 0,
+  kDashDash = 1,
+  kDashDot = 2,
+  kDashDashDot = 3,
+  kDashDashDotDot = 4,
+  kDashCustom = 5
+};
 
 class Pen {
  public:
@@ -183,8 +190,7 @@ class Graphics {
   void FillClosedBeziers(const Brush* brush, const Point* points, int count);
   // Draws `length` units of the text (-1: up to its 0) at the position (the baseline's left end)
   // in the font, with the brush's colour or, without a brush, the last fill colour.
-  void DrawString(const TCHAR* text, int length, const Font* font, PointF position,
-                  const Brush* brush);
+  void DrawString(const TCHAR* text, int length, const Font* font, PointF position, const Brush* brush);
 
   // Recording: while a path is recorded, DrawLine adds to it instead of drawing.
   void BeginRecording();

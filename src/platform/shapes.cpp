@@ -30,9 +30,8 @@ void Gdi_BuildCircleTables() {
   g_CircleTables.built = true;
 }
 
-void Gdi_FlattenBezier(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                       std::int32_t x2, std::int32_t y2, std::int32_t x3, std::int32_t y3,
-                       PointList* points) {
+void Gdi_FlattenBezier(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2, std::int32_t x3, std::int32_t y3, PointList* points) {
   double m = std::min(16.0, std::fabs(static_cast<double>(x3) - x0) * 0.25);
   if (m <= 0) return;
   double dt = 1.0 / m;
@@ -55,8 +54,7 @@ float Tri_Area(const PointList& points) {
   return sum * 0.5f;
 }
 
-bool Tri_InsideTriangle(float ax, float ay, float bx, float by, float cx, float cy, float px,
-                        float py) {
+bool Tri_InsideTriangle(float ax, float ay, float bx, float by, float cx, float cy, float px, float py) {
   float cross1 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
   float cross2 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
   float cross3 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -108,13 +106,12 @@ void Gdi_FillPolygonTriangles(const PointList& points) {
   PointList triangles;
   Tri_Triangulate(points, &triangles);
   for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    Gdi_FillTriangle(nullptr, triangles[i].x, triangles[i].y, triangles[i + 1].x,
-                     triangles[i + 1].y, triangles[i + 2].x, triangles[i + 2].y);
+    Gdi_FillTriangle(nullptr, triangles[i].x, triangles[i].y, triangles[i + 1].x, triangles[i + 1].y,
+                     triangles[i + 2].x, triangles[i + 2].y);
   }
 }
 
-void Gdi_FillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                  float y4) {
+void Gdi_FillQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
   Gdi_FillTriangle(nullptr, x1, y1, x2, y2, x3, y3);
   Gdi_FillTriangle(nullptr, x3, y3, x4, y4, x1, y1);
 }
@@ -126,18 +123,14 @@ void Gdi_IntRectToRect(Rect* out, const IntRect& in) {
   out->right = static_cast<std::int16_t>(in.right);
 }
 
-void Gdi_RectToIntRect(IntRect* out, const Rect& in) {
-  *out = IntRect{in.top, in.left, in.bottom, in.right};
-}
+void Gdi_RectToIntRect(IntRect* out, const Rect& in) { *out = IntRect{in.top, in.left, in.bottom, in.right}; }
 
-void Gdi_SetQDRect(Rect* out, std::int32_t left, std::int32_t top, std::int32_t right,
-                   std::int32_t bottom) {
+void Gdi_SetQDRect(Rect* out, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   *out = Rect{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
               static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)};
 }
 
-void Gdi_SetRect(IntRect* out, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom) {
+void Gdi_SetRect(IntRect* out, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   Rect cut;
   Gdi_SetQDRect(&cut, left, top, right, bottom);
   Gdi_RectToIntRect(out, cut);

@@ -38,14 +38,12 @@ extern CircleTables g_CircleTables;
 
 // Appends points of the cubic Bezier P0..P3 (engine units) as (x, -y): at t = dt, 2dt, ... while
 // t <= 1.01, with dt = 1 / min(16, |x3 - x0| / 4); nothing when dt > 1.01.
-void Gdi_FlattenBezier(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                       std::int32_t x2, std::int32_t y2, std::int32_t x3, std::int32_t y3,
-                       PointList* points);
+void Gdi_FlattenBezier(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2, std::int32_t x3, std::int32_t y3, PointList* points);
 // Signed area, positive for counter-clockwise points in a y-up system.
 float Tri_Area(const PointList& points);
 // True when P lies inside or on the counter-clockwise triangle ABC.
-bool Tri_InsideTriangle(float ax, float ay, float bx, float by, float cx, float cy, float px,
-                        float py);
+bool Tri_InsideTriangle(float ax, float ay, float bx, float by, float cx, float cy, float px, float py);
 // True when corner v of the remaining polygon (indexes `order`, n of them) is an ear.
 bool Tri_Snip(const PointList& points, int u, int v, int w, int n, const std::vector<int>& order);
 // Cuts the polygon into triangles appended to `triangles`; false for fewer than 3 points or when
@@ -60,10 +58,8 @@ void Gdi_FillQuad(float x1, float y1, float x2, float y2, float x3, float y3, fl
 
 void Gdi_IntRectToRect(Rect* out, const IntRect& in);  // each field cut to 16 bits
 void Gdi_RectToIntRect(IntRect* out, const Rect& in);  // sign-extended
-void Gdi_SetQDRect(Rect* out, std::int32_t left, std::int32_t top, std::int32_t right,
-                   std::int32_t bottom);
-void Gdi_SetRect(IntRect* out, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom);
+void Gdi_SetQDRect(Rect* out, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+void Gdi_SetRect(IntRect* out, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 // A QuickDraw point: v in the low 16 bits, h in the high 16 bits, both signed.
 bool Gdi_PtInQDRect(std::int32_t point, const Rect& rect);
 bool Gdi_PtInRect(std::int32_t point, const IntRect& rect);

@@ -112,8 +112,8 @@ bool InitScoreFontsFrom(const std::string& mapPath, std::string* error) {
   }
   std::filesystem::path fontPath = host::draw::FindMusicFontFile(g_GlyphMap.map.fontFile);
   if (fontPath.empty()) {
-    *error = "the music font \"" + g_GlyphMap.map.fontFile +
-             "\" is not installed (Debian package lilypond-fonts)";
+    *error =
+        "the music font \"" + g_GlyphMap.map.fontFile + "\" is not installed (Debian package lilypond-fonts)";
     return false;
   }
   if (!host::draw::LoadMusicFont(fontPath, error)) return false;

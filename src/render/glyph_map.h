@@ -18,8 +18,8 @@
 
 struct GlyphComponent {
   std::string glyphName;
-  bool placed = false;  // an explicit offset was given
-  double x = 0, y = 0;  // staff spaces
+  bool placed = false;           // an explicit offset was given
+  double x = 0, y = 0;           // staff spaces
   std::uint32_t glyphIndex = 0;  // in the loaded font, once bound
   double advance = 0;            // em units, once bound
 };

@@ -17,39 +17,38 @@ GlyphNameTable g_GlyphNames;
 namespace {
 
 constexpr GlyphEntry kGlyphRows[kGlyphCount] = {
-    {"chead", 65},       {"mhead", 67},        {"sbhead", 69},       {"bhead", 70},
-    {"xhead", 71},       {"sharp", 35},        {"flat", 36},         {"dsharp", 37},
-    {"dflat", 38},       {"natural", 39},      {"natsharp", 40},     {"natflat", 41},
-    {"tclef", 93},       {"aclef", 92},        {"bclef", 91},        {"tab", 107},
-    {"tabs", 108},       {"dot", 46},          {"rdot", 46},         {"staccato", 46},
-    {"accent", 116},     {"tenuto", 120},      {"plus", 119},        {"upbow", 122},
-    {"downbow", 121},    {"fermatau", 118},    {"fermatad", 117},    {"marcatou", 113},
-    {"marcatod", 112},   {"staccatissu", 115}, {"staccatissd", 114}, {"harmonic", 111},
-    {"xrest", 43},       {"brest", 44},        {"sbrest", 45},       {"mrest", 47},
-    {"crest", 48},       {"qrest", 49},        {"sqrest", 50},       {"dsqrest", 51},
-    {"hdsqrest", 52},    {"shdsqrest", 53},    {"flagd1", 97},       {"flagd2", 99},
-    {"flagd3", 101},     {"flagd4", 103},      {"flagd5", 105},      {"flagu1", 98},
-    {"flagu2", 100},     {"flagu3", 102},      {"flagu4", 104},      {"flagu5", 106},
-    {"repeatdots", 125}, {"bracket1", 123},    {"clefs8", 78},       {"clefs15", 79},
-    {"44", 80},          {"24", 81},           {"timecount0", 90},   {"timecount1", 89},
-    {"timecount2", 88},  {"timecount3", 87},   {"timecount4", 86},   {"timecount5", 85},
-    {"timecount6", 84},  {"timecount7", 83},   {"timecount8", 82},   {"ts0", 54},
-    {"ts1", 55},         {"ts2", 56},          {"ts3", 57},          {"ts4", 58},
-    {"ts5", 59},         {"ts6", 60},          {"ts7", 61},          {"ts8", 62},
+    {"chead", 65},       {"mhead", 67},        {"sbhead", 69},        {"bhead", 70},
+    {"xhead", 71},       {"sharp", 35},        {"flat", 36},          {"dsharp", 37},
+    {"dflat", 38},       {"natural", 39},      {"natsharp", 40},      {"natflat", 41},
+    {"tclef", 93},       {"aclef", 92},        {"bclef", 91},         {"tab", 107},
+    {"tabs", 108},       {"dot", 46},          {"rdot", 46},          {"staccato", 46},
+    {"accent", 116},     {"tenuto", 120},      {"plus", 119},         {"upbow", 122},
+    {"downbow", 121},    {"fermatau", 118},    {"fermatad", 117},     {"marcatou", 113},
+    {"marcatod", 112},   {"staccatissu", 115}, {"staccatissd", 114},  {"harmonic", 111},
+    {"xrest", 43},       {"brest", 44},        {"sbrest", 45},        {"mrest", 47},
+    {"crest", 48},       {"qrest", 49},        {"sqrest", 50},        {"dsqrest", 51},
+    {"hdsqrest", 52},    {"shdsqrest", 53},    {"flagd1", 97},        {"flagd2", 99},
+    {"flagd3", 101},     {"flagd4", 103},      {"flagd5", 105},       {"flagu1", 98},
+    {"flagu2", 100},     {"flagu3", 102},      {"flagu4", 104},       {"flagu5", 106},
+    {"repeatdots", 125}, {"bracket1", 123},    {"clefs8", 78},        {"clefs15", 79},
+    {"44", 80},          {"24", 81},           {"timecount0", 90},    {"timecount1", 89},
+    {"timecount2", 88},  {"timecount3", 87},   {"timecount4", 86},    {"timecount5", 85},
+    {"timecount6", 84},  {"timecount7", 83},   {"timecount8", 82},    {"ts0", 54},
+    {"ts1", 55},         {"ts2", 56},          {"ts3", 57},           {"ts4", 58},
+    {"ts5", 59},         {"ts6", 60},          {"ts7", 61},           {"ts8", 62},
     {"ts9", 63},         {"pedalengage", 161}, {"pedalrelease", 162}, {"trill", 168},
-    {"mordentu", 169},   {"mordentl", 170},    {"coda", 176},        {"segno", 177},
+    {"mordentu", 169},   {"mordentl", 170},    {"coda", 176},         {"segno", 177},
     {"turn", 172},       {"turni", 174},
 };
 
 host::draw::ColourF ColourOf(RGBColor c) {
-  return host::draw::ColourF{(c.red >> 8) / 255.0f, (c.green >> 8) / 255.0f,
-                             (c.blue >> 8) / 255.0f, 1.0f};
+  return host::draw::ColourF{(c.red >> 8) / 255.0f, (c.green >> 8) / 255.0f, (c.blue >> 8) / 255.0f, 1.0f};
 }
 
 // Draws a glyph's components with its origin at the view point (x, y), the music font at
 // `points` device units.
-void DrawArt(host::draw::Context* context, const GlyphArt& art, int codeOffset, double x,
-             double y, double points, RGBColor colour) {
+void DrawArt(host::draw::Context* context, const GlyphArt& art, int codeOffset, double x, double y,
+             double points, RGBColor colour) {
   double em = points * GlyphMapScale() * art.factor;
   double space = points * GlyphMapScale() / 4;  // a staff space of the drawn size
   double penX = x + art.dx * space;
@@ -105,8 +104,7 @@ void PlotGlyphChar(const GlyphEntry* entry, int codeOffset, double x, double y) 
   Gdi_SetForeColour(&ink);
   host::draw::Context* context = Gdi_GetCurrentContext();
   if (IsScoreDrawingOn() && context) {
-    DrawArt(context, *art, codeOffset, ScoreToDeviceX(x), -ScoreToDeviceY(y),
-            Font_CurrentFace().size, ink);
+    DrawArt(context, *art, codeOffset, ScoreToDeviceX(x), -ScoreToDeviceY(y), Font_CurrentFace().size, ink);
   }
   Gdi_SetForeColour(&saved);
 }

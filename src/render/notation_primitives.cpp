@@ -34,14 +34,13 @@ void ScoreFillRect(double x, double y, double w, double h) {
     if (right <= left || bottom >= top) return;
     x = left, w = right - left, y = top, h = bottom - top;
   }
-  Gdi_FillRect(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(w),
-               ScoreToDeviceLength(h), nullptr);
+  Gdi_FillRect(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(w), ScoreToDeviceLength(h), nullptr);
 }
 
 void ScoreDrawRect(double x, double y, double w, double h) {
   if (g_ScoreDraw.measuring) return;
-  Gdi_DrawRect(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(w),
-               ScoreToDeviceLength(h), 0, nullptr);
+  Gdi_DrawRect(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(w), ScoreToDeviceLength(h), 0,
+               nullptr);
 }
 
 void ScoreMoveTo(double x, double y) {
@@ -61,8 +60,7 @@ void ScoreLineBy(double dx, double dy, double width) {
 
 void ScoreDottedLineBy(double dx, double dy, double width) {
   if (g_ScoreDraw.measuring) return;
-  Gdi_DottedLineBy(ScoreToDeviceLength(dx), ScoreToDeviceLength(dy), DeviceWidth(width), 3, 2,
-                   nullptr);
+  Gdi_DottedLineBy(ScoreToDeviceLength(dx), ScoreToDeviceLength(dy), DeviceWidth(width), 3, 2, nullptr);
 }
 
 void ScoreLine(double x0, double y0, double x1, double y1, double width) {
@@ -100,8 +98,7 @@ void ScoreFillQuad(double x0, double y0, double x1, double y1, double thickness)
 
 void ScoreDrawCircle(double x, double y, double r) {
   if (g_ScoreDraw.measuring) return;
-  Gdi_DrawCircle(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(r), DeviceWidth(0.4),
-                 nullptr);
+  Gdi_DrawCircle(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(r), DeviceWidth(0.4), nullptr);
 }
 
 void ScoreFillCircle(double x, double y, double r) {
@@ -109,12 +106,11 @@ void ScoreFillCircle(double x, double y, double r) {
   Gdi_FillCircle(ScoreToDeviceX(x), ScoreToDeviceY(y), ScoreToDeviceLength(r), 2, nullptr);
 }
 
-void ScoreFillSlur(double x0, double y0, double cx, double cy, double x1, double y1,
-                   double thickness) {
+void ScoreFillSlur(double x0, double y0, double cx, double cy, double x1, double y1, double thickness) {
   if (g_ScoreDraw.measuring) return;
   Gdi_FillSlur(ScoreToDeviceX(x0), ScoreToDeviceY(y0), ScoreToDeviceX(cx), ScoreToDeviceY(cy),
-               ScoreToDeviceX(x1), ScoreToDeviceY(y1),
-               ScoreToDeviceLength(EnforceMinLineWidth(thickness)), nullptr);
+               ScoreToDeviceX(x1), ScoreToDeviceY(y1), ScoreToDeviceLength(EnforceMinLineWidth(thickness)),
+               nullptr);
 }
 
 void ScoreDrawText(const TCHAR* text, double x, double y) {
@@ -164,8 +160,8 @@ double DrawRepeatDots(double x, double c, double d) {
   return x + 5;
 }
 
-double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1,
-                     double h1, double width) {
+double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1, double h1,
+                     double width) {
   double w = EnforceMinLineWidth(width);
   if (h0 != 0) {
     SelectScoreColour(g_ScoreViewFacts.shadedMusic ? 4 * highlight + 3 : 7);
@@ -211,8 +207,7 @@ namespace {
 CurvePoint Bezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3, double t) {
   double u = 1 - t;
   double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
-  return CurvePoint{a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                    a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+  return CurvePoint{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
 }
 
 }  // namespace
@@ -225,13 +220,11 @@ void PlotCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3)
   double s = 1.0 / static_cast<double>(quarter);
   for (double t = s; t <= 1.01; t += s) {
     CurvePoint p = Bezier(p0, p1, p2, p3, t);
-    Gdi_LineTo(static_cast<int>(RoundHalfAway(p.x)), static_cast<int>(RoundHalfAway(p.y)), 0, 3,
-               2, nullptr);
+    Gdi_LineTo(static_cast<int>(RoundHalfAway(p.x)), static_cast<int>(RoundHalfAway(p.y)), 0, 3, 2, nullptr);
   }
 }
 
-void FlattenCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3,
-                        PointList* points) {
+void FlattenCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3, PointList* points) {
   points->push_back(MacGdiplus::PointF{static_cast<float>(p0.x), static_cast<float>(p0.y)});
   double steps = std::min(32.0, 1.5 * std::fabs(p3.y - p0.y));
   if (steps <= 0) return;

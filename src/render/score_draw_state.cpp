@@ -1,10 +1,11 @@
 // Conversions, sizes and colours of score drawing.
+#include "render/score_draw_state.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
-#include "render/score_draw_state.h"
 #include "score/score_view.h"
 
 ScoreDrawState g_ScoreDraw;
@@ -25,13 +26,9 @@ double DocXToScreen(double x) { return (x + GetViewOriginX()) * GetViewScale(); 
 
 int GetTextScale() { return g_ScoreDraw.printing ? 16 : 1; }
 
-int ScoreToDeviceX(double x) {
-  return static_cast<int>(RoundHalfAway(DocXToScreen(x) * GetTextScale()));
-}
+int ScoreToDeviceX(double x) { return static_cast<int>(RoundHalfAway(DocXToScreen(x) * GetTextScale())); }
 
-int ScoreToDeviceY(double y) {
-  return static_cast<int>(RoundHalfAway(DocYToScreen(y) * GetTextScale()));
-}
+int ScoreToDeviceY(double y) { return static_cast<int>(RoundHalfAway(DocYToScreen(y) * GetTextScale())); }
 
 int ScoreToDeviceLength(double length) {
   return static_cast<int>(RoundHalfAway(DocLengthToScreen(length) * GetTextScale()));
@@ -81,9 +78,7 @@ double GetBeamSpacing() { return (g_ScoreDraw.printing ? 3.53 : 4.0) * ReducedFa
 double GetThinBarlineWidth() { return g_ScoreDraw.printing ? 0.71 : 1.0; }
 double GetThickBarlineWidth() { return g_ScoreDraw.printing ? 3.5 : 4.0; }
 
-double ScaleForStaffSize(double x) {
-  return IsReducedStaff(g_ScoreDraw.currentStaff) ? 2 * x / 3 : x;
-}
+double ScaleForStaffSize(double x) { return IsReducedStaff(g_ScoreDraw.currentStaff) ? 2 * x / 3 : x; }
 int ScaleIntForStaffSize(int n) { return IsReducedStaff(g_ScoreDraw.currentStaff) ? 2 * n / 3 : n; }
 double ScaleForCue(double x) { return g_ScoreDraw.cueSize ? 2 * x / 3 : x; }
 int ScaleIntForCue(int n) { return g_ScoreDraw.cueSize ? 2 * n / 3 : n; }

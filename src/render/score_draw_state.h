@@ -77,8 +77,7 @@ void ScoreDottedLine(double x, double y, double dx, double dy, double width);
 void ScoreFillQuad(double x0, double y0, double x1, double y1, double thickness);
 void ScoreDrawCircle(double x, double y, double r);
 void ScoreFillCircle(double x, double y, double r);
-void ScoreFillSlur(double x0, double y0, double cx, double cy, double x1, double y1,
-                   double thickness);
+void ScoreFillSlur(double x0, double y0, double cx, double cy, double x1, double y1, double thickness);
 void ScoreDrawText(const TCHAR* text, double x, double y);
 void ScorePlotDot(double x, double y);
 
@@ -91,8 +90,8 @@ void PlotGlyph(const char* name, int codeOffset, int sizeIndex, double x, double
 void PlotGlyphIfVisible(const char* name, int codeOffset, int sizeIndex, double x, double y);
 void DrawTimeSigNumber(double x, double y, int n);
 double DrawRepeatDots(double x, double c, double d);
-double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1,
-                     double h1, double width);
+double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1, double h1,
+                     double width);
 
 // ---- Object boxes (score/score_view.h) -----------------------------------------------------------
 
@@ -111,5 +110,4 @@ void ClearCurvePoints();
 int CurvePointCount();
 // Device units: a move to p0, then line segments along the curve.
 void PlotCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3);
-void FlattenCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3,
-                        PointList* points);
+void FlattenCubicBezier(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3, PointList* points);

@@ -9,7 +9,7 @@
 class CScoreFontCache {
  public:
   CScoreFontCache();
-  static void Create();  // makes the one cache when none exists
+  static void Create();           // makes the one cache when none exists
   static CScoreFontCache* Get();  // null before Create
   static void DestroyForTests();
 

@@ -45,9 +45,7 @@ void SetScoreZoom(bool resetViews, double zoom) {
   }
 }
 
-void SetScoreZoomPercent(bool resetViews, double fraction) {
-  SetScoreZoom(resetViews, fraction * 1.33);
-}
+void SetScoreZoomPercent(bool resetViews, double fraction) { SetScoreZoom(resetViews, fraction * 1.33); }
 
 void SetScoreZoomNormal(bool resetViews, double zoom) {
   bool alternate = g_ScoreZoom.alternateActive;
@@ -109,9 +107,7 @@ int RelayoutScoreView(int, bool refit) {
 
 namespace {
 
-int TopShift() {
-  return static_cast<int>((-GetScoreViewTopOffset() - 1) / GetViewScale());
-}
+int TopShift() { return static_cast<int>((-GetScoreViewTopOffset() - 1) / GetViewScale()); }
 
 // Window rows of a document span (top above bottom, y up), widened as the requests want.
 void RequestRows(std::int32_t window, int x0, int x1, double top, double bottom) {
@@ -124,8 +120,7 @@ void RequestRows(std::int32_t window, int x0, int x1, double top, double bottom)
 bool ValidRow(int row) { return row >= 0 && row < kMaxStaffRows; }
 
 int PageWidthInWindow() {
-  return static_cast<int>(g_ScoreViewFacts.pageWidth * g_ScoreViewFacts.pageUnitScale *
-                          GetViewScale());
+  return static_cast<int>(g_ScoreViewFacts.pageWidth * g_ScoreViewFacts.pageUnitScale * GetViewScale());
 }
 
 }  // namespace

@@ -8,9 +8,7 @@ namespace {
 int Height(const PageStaffEntry& e) { return e.bottom - e.top; }
 int Width(const PageStaffEntry& e) { return e.right - e.left; }
 
-int EntryCount(const PageLayout& layout) {
-  return layout.staffs ? std::max(0, layout.staffCount) : 0;
-}
+int EntryCount(const PageLayout& layout) { return layout.staffs ? std::max(0, layout.staffCount) : 0; }
 
 }  // namespace
 

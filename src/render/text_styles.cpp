@@ -15,22 +15,38 @@ const TCHAR* const kHelvetica = u"Helvetica";
 const TCHAR* const kTimes = u"Times";
 
 constexpr TextStyle kTextStyles[kTextStyleCount] = {
-    {kHelvetica, 10, kBold},         {kTimes, 10, 0},
-    {kHelvetica, 12, 0},             {kHelvetica, 14, 0},
-    {kHelvetica, 18, 0},             {kHelvetica, 12, kBold},
-    {kHelvetica, 14, kBold},         {kHelvetica, 18, kBold},
-    {kHelvetica, 12, kItalic},       {kHelvetica, 14, kItalic},
-    {kHelvetica, 18, kItalic},       {kHelvetica, 12, kBold | kItalic},
-    {kHelvetica, 14, kBold | kItalic}, {kHelvetica, 18, kBold | kItalic},
-    {kTimes, 14, 0},                 {kTimes, 16, 0},
-    {kTimes, 20, 0},                 {kTimes, 14, kBold},
-    {kTimes, 16, kBold},             {kTimes, 20, kBold},
-    {kTimes, 14, kItalic},           {kTimes, 16, kItalic},
-    {kTimes, 20, kItalic},           {kTimes, 14, kBold | kItalic},
-    {kTimes, 14, kBold | kItalic},   {kTimes, 16, kBold | kItalic},
-    {kTimes, 20, kBold | kItalic},   {nullptr, 12, 0},
-    {kHelvetica, 9, 0},              {kHelvetica, 11, 0},
-    {kHelvetica, 16, 0},             {kTimes, 10, 0},
+    {kHelvetica, 10, kBold},
+    {kTimes, 10, 0},
+    {kHelvetica, 12, 0},
+    {kHelvetica, 14, 0},
+    {kHelvetica, 18, 0},
+    {kHelvetica, 12, kBold},
+    {kHelvetica, 14, kBold},
+    {kHelvetica, 18, kBold},
+    {kHelvetica, 12, kItalic},
+    {kHelvetica, 14, kItalic},
+    {kHelvetica, 18, kItalic},
+    {kHelvetica, 12, kBold | kItalic},
+    {kHelvetica, 14, kBold | kItalic},
+    {kHelvetica, 18, kBold | kItalic},
+    {kTimes, 14, 0},
+    {kTimes, 16, 0},
+    {kTimes, 20, 0},
+    {kTimes, 14, kBold},
+    {kTimes, 16, kBold},
+    {kTimes, 20, kBold},
+    {kTimes, 14, kItalic},
+    {kTimes, 16, kItalic},
+    {kTimes, 20, kItalic},
+    {kTimes, 14, kBold | kItalic},
+    {kTimes, 14, kBold | kItalic},
+    {kTimes, 16, kBold | kItalic},
+    {kTimes, 20, kBold | kItalic},
+    {nullptr, 12, 0},
+    {kHelvetica, 9, 0},
+    {kHelvetica, 11, 0},
+    {kHelvetica, 16, 0},
+    {kTimes, 10, 0},
     {kTimes, 11, 0},
 };
 
@@ -43,18 +59,28 @@ TextStyle GetTextStyle(int index) {
 
 int TextStyleForKind(int kind, bool flag) {
   switch (kind) {
-    case 0: return 2;
-    case 4: return 19;
-    case 5: return 16;
+    case 0:
+      return 2;
+    case 4:
+      return 19;
+    case 5:
+      return 16;
     case 6:
     case 7:
-    case 22: return 14;
-    case 14: return 17;
-    case 21: return 23;
-    case 23: return flag ? 1 : 18;
-    case 24: return 20;
-    case 25: return 15;
-    default: return 32;
+    case 22:
+      return 14;
+    case 14:
+      return 17;
+    case 21:
+      return 23;
+    case 23:
+      return flag ? 1 : 18;
+    case 24:
+      return 20;
+    case 25:
+      return 15;
+    default:
+      return 32;
   }
 }
 
@@ -68,8 +94,8 @@ int DrawStyledTextRun(const TCHAR* text, int colourIndex, int styleIndex, bool b
                       bool scaleWithView) {
   if (g_ScoreDraw.measuring) return 0;
   TextStyle style = GetTextStyle(styleIndex);
-  int flags = style.flags | (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0) |
-              (underline ? kStyleUnderline : 0);
+  int flags =
+      style.flags | (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0) | (underline ? kStyleUnderline : 0);
   double size = scaleWithView ? style.size * GetViewScale() : style.size;
   Font_SetFont(style.family, flags, size);
   RGBColor saved;
@@ -112,13 +138,12 @@ double DrawNoteSymbol(int code, int colourIndex, double x, double y) {
 
 }  // namespace
 
-int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graphics,
-                 bool docCoords, bool rightAligned, double x, double y, bool scaleWithView,
-                 int) {
+int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graphics, bool docCoords,
+                 bool rightAligned, double x, double y, bool scaleWithView, int) {
   if (g_ScoreDraw.measuring) return 0;
   if (!text || !text[0]) {
-    return DrawStyledTextRun(u"", colourIndex, styleIndex, false, false, false, x, y, docCoords,
-                             rightAligned, scaleWithView);
+    return DrawStyledTextRun(u"", colourIndex, styleIndex, false, false, false, x, y, docCoords, rightAligned,
+                             scaleWithView);
   }
   double unitsPerDevice = 1 / (GetViewScale() * GetTextScale());
   bool bold = false, italic = false, underline = false;
@@ -127,8 +152,8 @@ int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graph
   auto flush = [&] {
     if (run.empty()) return;
     run.push_back(0);
-    int width = DrawStyledTextRun(run.data(), colourIndex, styleIndex, bold, italic, underline,
-                                  x, y, docCoords, rightAligned, scaleWithView);
+    int width = DrawStyledTextRun(run.data(), colourIndex, styleIndex, bold, italic, underline, x, y,
+                                  docCoords, rightAligned, scaleWithView);
     total += width;
     x += width * unitsPerDevice;
     run.clear();
@@ -147,12 +172,24 @@ int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graph
       continue;
     }
     switch (c) {
-      case 13: bold = true; break;
-      case 14: bold = false; break;
-      case 15: italic = true; break;
-      case 16: italic = false; break;
-      case 17: underline = true; break;
-      case 18: underline = false; break;
+      case 13:
+        bold = true;
+        break;
+      case 14:
+        bold = false;
+        break;
+      case 15:
+        italic = true;
+        break;
+      case 16:
+        italic = false;
+        break;
+      case 17:
+        underline = true;
+        break;
+      case 18:
+        underline = false;
+        break;
       case 8:
         if (!g_ScoreDraw.printing) colourIndex = 11;
         break;

@@ -28,6 +28,5 @@ int DrawStyledTextRun(const TCHAR* text, int colourIndex, int styleIndex, bool b
                       bool underline, double x, double y, bool docCoords, bool rightAligned,
                       bool scaleWithView);
 // Draws a text with its control codes and note symbols; the total width in device units.
-int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graphics,
-                 bool docCoords, bool rightAligned, double x, double y, bool scaleWithView,
-                 int editIndex);
+int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graphics, bool docCoords,
+                 bool rightAligned, double x, double y, bool scaleWithView, int editIndex);

@@ -15,12 +15,12 @@ double GetViewScale();   // the screen zoom, or the alternate zoom while its fla
 double GetScreenZoom();  // the screen zoom
 // View origin = ((x - 1) / view scale, (y - 1) / view scale).
 void SetViewOrigin(double x, double y);
-double DocYToScreen(double y);         // (y + origin y) x scale
-double DocLengthToScreen(double n);    // n x scale
-double ScaleToScreen(double n);        // n x scale
-double ScreenToDocLength(double n);    // n / scale
-double ScreenToDocX(double x);         // x / scale - origin x
-double ScreenToDocY(double y);         // -y / scale + origin y
+double DocYToScreen(double y);       // (y + origin y) x scale
+double DocLengthToScreen(double n);  // n x scale
+double ScaleToScreen(double n);      // n x scale
+double ScreenToDocLength(double n);  // n / scale
+double ScreenToDocX(double x);       // x / scale - origin x
+double ScreenToDocY(double y);       // -y / scale + origin y
 double GetViewOriginX();
 double GetViewOriginY();
 
@@ -60,7 +60,7 @@ struct ScoreViewFacts {
   double pageUnitScale = 1;
   int windowContentWidth = 0;  // score window content, window units
   int windowContentHeight = 0;
-  int relayoutCount = 0;       // times the page metrics were recomputed (UpdateScorePageMetrics)
+  int relayoutCount = 0;        // times the page metrics were recomputed (UpdateScorePageMetrics)
   int savedStateRefreshes = 0;  // times the window titles were refreshed (SetScoreSavedState)
 };
 extern ScoreViewFacts g_ScoreViewFacts;
@@ -81,7 +81,7 @@ struct PageStaffEntry {
   std::int16_t reserved1[2];
   std::int16_t lineCount;  // 12
   std::int16_t reserved2[4];
-  std::int16_t type;  // 22; 2 = a staff without its own spacing
+  std::int16_t type;   // 22; 2 = a staff without its own spacing
   double lineSpacing;  // 24; 0 when unknown
   std::int32_t reserved3[2];
 };

@@ -20,9 +20,9 @@ TEST(Colours, TableAndPaletteEntries) {
   Gdi_ResetForTests();
   struct Case {
     int entry, r, g, b;
-  } const table[] = {{0, 255, 255, 255}, {8, 0, 0, 80},     {17, 255, 255, 255}, {18, 153, 153, 153},
-                     {19, 232, 232, 232}, {20, 0, 0, 0},     {22, 0, 0, 0},       {27, 8, 85, 151},
-                     {32, 255, 255, 255}, {40, 0, 0, 128},   {63, 128, 0, 128},   {72, 0, 0, 128},
+  } const table[] = {{0, 255, 255, 255},  {8, 0, 0, 80},   {17, 255, 255, 255}, {18, 153, 153, 153},
+                     {19, 232, 232, 232}, {20, 0, 0, 0},   {22, 0, 0, 0},       {27, 8, 85, 151},
+                     {32, 255, 255, 255}, {40, 0, 0, 128}, {63, 128, 0, 128},   {72, 0, 0, 128},
                      {95, 128, 0, 128}};
   for (const Case& c : table) {
     SCOPED_TRACE(c.entry);
@@ -67,12 +67,12 @@ TEST(Colours, OpacityRules) {
   } const table[] = {
       {true, 255, 255, 200, 100, 0, 255},  // opacity 255: the plain colour, opaque
       {false, 255, 255, 200, 100, 0, 255},
-      {true, 128, 192, 200, 100, 0, 128},  // on: the opacity is the alpha, the argument unused
-      {false, 0, 0, 200, 100, 0, 255},     // off, a pen at opacity 0: unchanged and opaque
+      {true, 128, 192, 200, 100, 0, 128},   // on: the opacity is the alpha, the argument unused
+      {false, 0, 0, 200, 100, 0, 255},      // off, a pen at opacity 0: unchanged and opaque
       {false, 0, 255, 255, 255, 255, 255},  // off, a filled rectangle at opacity 0: white
       // off, opacity 128, alpha 128: m = 127 x 128; v + m (255 - v) / 65025
-      {false, 128, 128, 200 + 127 * 128 * 55 / 65025, 100 + 127 * 128 * 155 / 65025,
-       127 * 128 * 255 / 65025, 255},
+      {false, 128, 128, 200 + 127 * 128 * 55 / 65025, 100 + 127 * 128 * 155 / 65025, 127 * 128 * 255 / 65025,
+       255},
   };
   for (const Case& c : table) {
     Gdi_ResetForTests();

@@ -46,8 +46,7 @@ TEST_F(Primitives, ShapesAndSlur) {
   EXPECT_EQ(recording.calls[0], "stroke w1 cap0 join0 0,0,0,1 M 0,0 L 10,0 L 10,-20 L 0,-20 Z");
   EXPECT_EQ(recording.calls[1], "fill evenodd 0,0,0,1 M 0,0 L 10,0 L 5,-8 L 0,0 Z");
   // Control points beyond the apex by a third of its height: cy = 20 + 6.
-  EXPECT_EQ(recording.calls[2],
-            "fill winding 0,0,0,1 M 0,0 C 25,-26 75,-26 100,0 C 75,-29 25,-29 0,0 Z");
+  EXPECT_EQ(recording.calls[2], "fill winding 0,0,0,1 M 0,0 C 25,-26 75,-26 100,0 C 75,-29 25,-29 0,0 Z");
 }
 
 // The bar's alpha argument 192 is not used while transparencies are drawn: the opacity is.

@@ -1,8 +1,8 @@
+#include "platform/shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/shapes.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST(Shapes, RectanglesAndPoints) {
     int v, h;
     Rect rect;
     bool in;
-  } const table[] = {{5, 5, {0, 0, 10, 10}, true},   {10, 5, {0, 0, 10, 10}, false},
-                     {5, 5, {10, 0, 0, 10}, true},   {5, 10, {0, 0, 10, 10}, false},
-                     {-3, 5, {-5, 0, 0, 10}, true},  {0, 0, {0, 0, 10, 10}, true}};
+  } const table[] = {{5, 5, {0, 0, 10, 10}, true},  {10, 5, {0, 0, 10, 10}, false},
+                     {5, 5, {10, 0, 0, 10}, true},  {5, 10, {0, 0, 10, 10}, false},
+                     {-3, 5, {-5, 0, 0, 10}, true}, {0, 0, {0, 0, 10, 10}, true}};
   for (const Case& c : table) {
     EXPECT_EQ(Gdi_PtInQDRect(point(c.v, c.h), c.rect), c.in) << c.v << "," << c.h;
   }
@@ -61,7 +61,8 @@ TEST(Shapes, FlattenBezier) {
 
 float TriangleArea(const PointList& t, std::size_t i) {
   return std::fabs((t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) -
-                   (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y)) / 2;
+                   (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y)) /
+         2;
 }
 
 bool PointInTriangle(const PointList& t, std::size_t i, float px, float py) {

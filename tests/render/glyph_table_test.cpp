@@ -95,8 +95,7 @@ TEST_F(Glyphs, EveryGlyphHasInk) {
 TEST(GlyphMap, ParsesEntriesAndRefusesDamage) {
   GlyphMapFile map;
   std::string error;
-  ASSERT_TRUE(ParseGlyphMap("font a.otf\nscale 0.25 # staff\nx 0 0.5 1 g1 g2@1,-1\n", &map, &error))
-      << error;
+  ASSERT_TRUE(ParseGlyphMap("font a.otf\nscale 0.25 # staff\nx 0 0.5 1 g1 g2@1,-1\n", &map, &error)) << error;
   ASSERT_EQ(map.entries.size(), 1u);
   EXPECT_EQ(map.entries[0].dy, 0.5);
   EXPECT_TRUE(map.entries[0].components[1].placed);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render_fixture.h"
 #include "render/text_styles.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_F(Primitives, MinimumLineWidthOnScreenOnly) {
     bool printing;
     double width, zoom, expectedWindowUnits;
   } const table[] = {
-      {false, 0.5, 1.33, 1.01}, {false, -0.5, 1.33, -1.01}, {false, 0.8, 1.33, 0.8 * 1.33},
+      {false, 0.5, 1.33, 1.01}, {false, -0.5, 1.33, -1.01},    {false, 0.8, 1.33, 0.8 * 1.33},
       {false, 2, 1, 2},         {true, 0.5, 1.33, 0.5 * 1.33},
   };
   for (const Case& c : table) {

@@ -1,6 +1,7 @@
+#include "render/text_styles.h"
+
 #include <gtest/gtest.h>
 
-#include "render/text_styles.h"
 #include "render_fixture.h"
 
 namespace {
@@ -19,10 +20,9 @@ TEST_F(TextStyles, StylesAndKinds) {
     int kind;
     bool flag;
     int style;
-  } const table[] = {{0, false, 2},  {4, false, 19}, {5, false, 16},  {6, false, 14},
-                     {7, false, 14}, {22, false, 14}, {14, false, 17}, {21, false, 23},
-                     {23, true, 1},  {23, false, 18}, {24, false, 20}, {25, false, 15},
-                     {3, false, 32}, {1, false, 32}};
+  } const table[] = {{0, false, 2},   {4, false, 19},  {5, false, 16},  {6, false, 14}, {7, false, 14},
+                     {22, false, 14}, {14, false, 17}, {21, false, 23}, {23, true, 1},  {23, false, 18},
+                     {24, false, 20}, {25, false, 15}, {3, false, 32},  {1, false, 32}};
   for (const Case& c : table) EXPECT_EQ(TextStyleForKind(c.kind, c.flag), c.style) << c.kind;
   EXPECT_EQ(EstimateTextWidth(u"abc", 254), static_cast<int>(4 * 3 / 0.4 * 1.4 + 0.5));
 }
@@ -69,7 +69,10 @@ TEST_F(TextStyles, HiddenRestIsGreyOnScreenAndLeftOutInPrint) {
 }
 
 TEST_F(TextStyles, ControlCodesSwitchBoldAndUnderline) {
-  DrawRichText(u"a \x0d" u"big\x0e word \x11under", 7, 2, nullptr, false, false, 0, 0, false, -1);
+  DrawRichText(
+      u"a \x0d"
+      u"big\x0e word \x11under",
+      7, 2, nullptr, false, false, 0, 0, false, -1);
   ASSERT_EQ(recording.calls.size(), 4u);
   EXPECT_NE(recording.calls[0].find("b0 i0 u0"), std::string::npos);
   EXPECT_NE(recording.calls[1].find("\"big\""), std::string::npos);

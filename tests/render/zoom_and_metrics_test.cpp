@@ -10,8 +10,8 @@ using Zoom = ScoreDrawing;
 TEST_F(Zoom, Snapping) {
   struct Case {
     double in, stored;
-  } const table[] = {{1.005, 1}, {0.99, 1}, {1.335, 1.33}, {1.32, 1.33}, {2.5, 2.5},
-                     {2.009, 2}, {3.005, 3.005}, {0.5, 0.5}};
+  } const table[] = {{1.005, 1}, {0.99, 1},  {1.335, 1.33},  {1.32, 1.33},
+                     {2.5, 2.5}, {2.009, 2}, {3.005, 3.005}, {0.5, 0.5}};
   for (const Case& c : table) {
     SetScoreZoom(false, c.in);
     EXPECT_EQ(g_ScoreZoom.screenZoom, c.stored) << c.in;
@@ -142,7 +142,8 @@ TEST(StaffMetrics, OneLineStavesFallBackOnTheSpacingEstimate) {
   EXPECT_EQ(g_ScoreMetrics.StaffHeightThreshold[1], -2);  // min(0 - h, 4 x 0 / 3 - 2h)
   int spaces = 0;
   EXPECT_EQ(EstimateLineSpacing(layout, 0, &spaces), 15);
-  EXPECT_EQ(g_ScoreMetrics.referenceStaffSize, static_cast<int>(60 * 254 / 80.0) > 255 ? 255 : static_cast<int>(60 * 254 / 80.0));
+  EXPECT_EQ(g_ScoreMetrics.referenceStaffSize,
+            static_cast<int>(60 * 254 / 80.0) > 255 ? 255 : static_cast<int>(60 * 254 / 80.0));
   PageStaffEntry five = Staff(0, 48, 5);
   layout.staffs = &five;
   layout.staffCount = 1;
