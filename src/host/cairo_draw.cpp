@@ -105,14 +105,30 @@ void SetLayout(PangoLayout* layout, const std::string& utf8, const TextFace& fac
 
 // ---- Text without a device --------------------------------------------------------------------
 
-TextExtent MeasureText(const std::string& utf8, const TextFace& face) {
-  if (utf8.empty()) return {};
+namespace {
+
+// The layout that measures text without a device.
+PangoLayout* MeasuringLayout() {
   static PangoLayout* layout = [] {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(map);
     pango_cairo_context_set_font_options(context, SharedFontOptions());
     return pango_layout_new(context);
   }();
+  return layout;
+}
+
+}  // namespace
+
+int CountMissingGlyphs(const std::string& utf8, const TextFace& face) {
+  PangoLayout* layout = MeasuringLayout();
+  SetLayout(layout, utf8, face);
+  return pango_layout_get_unknown_glyphs_count(layout);
+}
+
+TextExtent MeasureText(const std::string& utf8, const TextFace& face) {
+  if (utf8.empty()) return {};
+  PangoLayout* layout = MeasuringLayout();
   SetLayout(layout, utf8, face);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);

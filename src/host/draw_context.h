@@ -114,6 +114,9 @@ struct TextExtent {
   double height = 0;
 };
 TextExtent MeasureText(const std::string& utf8, const TextFace& face);
+// Number of characters of the text that no installed font can show (drawn as boxes), after
+// the fallback through the installed fonts.
+int CountMissingGlyphs(const std::string& utf8, const TextFace& face);
 
 // The installed font family that stands in for an engine family name.
 std::string SubstituteFamily(const std::string& family);

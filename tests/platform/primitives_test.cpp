@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "common/test_support.h"
 #include "drawing_fixture.h"
 #include "host/cairo_draw.h"
 #include "platform/shapes.h"
@@ -134,6 +137,16 @@ TEST(TextMeasure, ExtentAndWidthInTheCurrentFont) {
   Font_ResetForTests();
 }
 
+TEST(TextMeasure, EastAsianTextFallsBackToAnInstalledFont) {
+  host::draw::TextFace times;
+  times.family = "Times";
+  times.size = 14;
+  EXPECT_EQ(host::draw::CountMissingGlyphs("Allegro \xe6\xbc\xa2\xe5\xad\x97 \xe3\x81\x8b", times), 0);
+  EXPECT_EQ(host::draw::SubstituteFamily(""), "DejaVu Sans");
+  EXPECT_EQ(host::draw::SubstituteFamily("Helvetica"), "Nimbus Sans");
+  EXPECT_EQ(host::draw::SubstituteFamily("EBGaramond12-Regular.ttf"), "EB Garamond");
+}
+
 TEST(TextMeasure, FontHandlesAreNumberedInOrder) {
   Font_ClaimHandles();
   EXPECT_EQ(g_FontHandles.first, 0);
@@ -214,6 +227,34 @@ TEST(GraphicsObjects, AddLineContinuesAFigureWhenTheLinesMeet) {
   path.AddLine(MacGdiplus::Point{5, 0}, MacGdiplus::Point{5, 5});
   path.AddLine(MacGdiplus::Point{9, 9}, MacGdiplus::Point{1, 1});
   EXPECT_EQ(host::draw::FormatPath(path.GetHandle()), "M 0,0 L 5,0 L 5,5 M 9,9 L 1,1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfPages, TwoPagesWrittenAsOneFile) {
+  std::string path = (melo_test::TestHome() / "pages.pdf").string();
+  {
+    host::draw::PdfTarget pdf(path, 595, 842);
+    ASSERT_TRUE(pdf.ok());
+    Gdi_ResetForTests();
+    Gdi_SetCurrentContext(&pdf.context());
+    Gdi_FillRect(10, -10, 100, -50, nullptr);
+    pdf.NextPage();
+    Font_SetFont(u"Times", 0, 12);
+    Gdi_TextOut(nullptr, 20, 40, u"Page two", -1, nullptr);
+    Gdi_SetCurrentContext(nullptr);
+    EXPECT_TRUE(pdf.Finish());
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  char magic[5] = {};
+  EXPECT_EQ(std::fread(magic, 1, 4, file), 4u);
+  std::fclose(file);
+  EXPECT_STREQ(magic, "%PDF");
+  host::draw::PdfTarget nowhere("/no/such/folder/x.pdf", 100, 100);
+  EXPECT_FALSE(nowhere.Finish());
 }
 
 }  // namespace
