@@ -1,5 +1,8 @@
 // The `Gdi_*` primitives: engine points (x, y) drawn at view points (x, -y) with pens and brushes
 // made from the current colour and opacity.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "platform/drawing.h"
@@ -119,14 +122,20 @@ bool Gdi_ClipExtent(std::int32_t* x, std::int32_t* y, std::int32_t* dx, std::int
 }
 
 void Gdi_FillRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Graphics* graphics) {
-  if (w < 0) {
-    x += w;
-    w = -w;
+  // Normalised in 64 bits, so that extreme corners cannot overflow before the clipping.
+  std::int64_t left = x, top = y, width = w, height = h;
+  if (width < 0) {
+    left += width;
+    width = -width;
   }
-  if (h > 0) {
-    y += h;
-    h = -h;
+  if (height > 0) {
+    top += height;
+    height = -height;
   }
+  auto cut = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  x = cut(left), y = cut(top), w = cut(width), h = cut(height);
   if (!Gdi_ClipExtent(&x, &y, &w, &h)) return;
   MacGdiplus::SolidBrush brush = MakeBrush(255);
   Use(graphics)->FillRectangle(&brush, x, -y, w, -h);

@@ -19,7 +19,11 @@ TEST_F(Primitives, FillRectIsNormalisedAndFlipped) {
 
 TEST_F(Primitives, FillRectOutsideTheRangeDrawsNothing) {
   Gdi_FillRect(-30000, 0, 1000, 10, nullptr);
+  Gdi_FillRect(INT32_MIN + 5, 0, -100, 10, nullptr);
   EXPECT_TRUE(recording.calls.empty());
+  Gdi_FillRect(INT32_MAX, 0, INT32_MIN, 10, nullptr);  // no overflow on the way
+  ASSERT_EQ(recording.calls.size(), 1u);
+  EXPECT_EQ(recording.calls[0], "fill evenodd 0,0,0,1 M -1,-10 L 16383,-10 L 16383,0 L -1,0 Z");
 }
 
 TEST_F(Primitives, LinesMoveThePenInViewCoordinates) {
