@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/drawing.h"
@@ -127,7 +128,7 @@ void ScorePlotDot(double x, double y) {
 
 void PlotGlyph(const char* name, int codeOffset, int sizeIndex, double x, double y) {
   if (g_ScoreDraw.measuring || !name) return;
-  if (!g_ScoreDraw.printing && GetViewScale() <= 1.5 && std::string(name) == "dot") {
+  if (!g_ScoreDraw.printing && GetViewScale() <= 1.5 && std::strcmp(name, "dot") == 0) {
     ScorePlotDot(x, y);
     return;
   }
