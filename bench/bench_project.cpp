@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_folder.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 
@@ -26,10 +26,7 @@ std::string g_folder;
 
 void SetUpFolders() {
   if (!g_folder.empty()) return;
-  char pattern[] = "/tmp/melo-bench-project-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  g_folder = made;
+  g_folder = melo_test::RunFolder("melo-bench-project").string();
   setenv("HOME", g_folder.c_str(), 1);
   setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
   File_ResetFolderPathsForTests();

@@ -1,12 +1,12 @@
 // Walks the RIFF chunk tree of arbitrary bytes through the multimedia file interface, buffered
 // (with a buffer size taken from the input) and unbuffered, reading a little of every chunk.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "common/run_folder.h"
 #include "platform/mmio.h"
 #include "platform/text.h"
 
@@ -73,7 +73,7 @@ void Examine(const std::u16string& path, uint32_t flags, int64_t bufferBytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/melo-fuzz-mmio-" + std::to_string(::getpid()) + ".riff";
+  static const std::string path = (melo_test::RunFolder("melo-fuzz-mmio") / "input.riff").string();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
     return 0;

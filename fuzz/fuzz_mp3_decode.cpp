@@ -1,7 +1,6 @@
 // Decodes arbitrary bytes as an MP3 through libmpg123 (when it is installed), with and without a
 // rip range, and checks that a decoding either fails or leaves a WAV of the 46-byte form whose
 // data size matches the file.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +12,13 @@
 #include <vector>
 
 #include "audio/mp3_decode.h"
+#include "common/run_folder.h"
 #include "host/ui.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string base = "/tmp/melo-fuzz-mp3-" + std::to_string(::getpid());
+  static const std::string base = (melo_test::RunFolder("melo-fuzz-mp3") / "input").string();
   static const bool started = [] {
     Task_RecordMainTask();  // reports go to the headless UI at once
     return true;
@@ -50,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::ui::UI_ResetForTests();
   }
   std::remove(output.c_str());
+  std::remove(input.c_str());
   return 0;
 }

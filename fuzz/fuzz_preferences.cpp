@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a preference file, then checks that what was read is written and
-// read back unchanged.
+// Reads arbitrary bytes as a preference file (good lines of a damaged file included), then checks
+// that what was read is written and read back unchanged, with nothing left out.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string written = host::FormatPreferenceText(entries);
   host::PreferenceEntries again;
-  if (!host::ParsePreferenceText(written, again)) {
+  std::size_t leftOut = 0;
+  if (!host::ParsePreferenceText(written, again, &leftOut) || leftOut != 0) {
     __builtin_trap();
   }
   // Values holding a NUL are not written; everything else must come back as it was read.

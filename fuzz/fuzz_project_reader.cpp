@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/run_folder.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -27,10 +28,7 @@ std::string g_folder;
 // makes land there.
 void SetUpOnce() {
   if (!g_folder.empty()) return;
-  char pattern[] = "/tmp/melo-fuzz-project-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  g_folder = made;
+  g_folder = melo_test::RunFolder("melo-fuzz-project").string();
   setenv("HOME", g_folder.c_str(), 1);
   setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_folder + "/config").c_str(), 1);
@@ -91,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TLResetSongForTests();
-  TLResetProjectStandInsForTests();
+  TLResetStandInsForTests();
   TLResetNoteAnalysisGlobals();
   TLResetProjectFileGlobals();
   return 0;

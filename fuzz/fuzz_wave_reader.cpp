@@ -2,7 +2,6 @@
 // reader's fields on them: the 16-bit copy, the block reading of the open task (mean of the
 // channels and the single channels), the open task's file mode over a track set up from the
 // file's rate, and the rewrite of an extensible conversion file.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_stand_ins.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
+#include "common/run_folder.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -33,7 +34,7 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string base = "/tmp/melo-fuzz-wave-" + std::to_string(::getpid());
+  static const std::string base = (melo_test::RunFolder("melo-fuzz-wave") / "input").string();
   const std::string input = base + ".wav";
   if (!WriteBytes(input, data, size)) return 0;
   const std::u16string wideInput = Str_Utf8ToUtf16(input);
@@ -66,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", wideInput.c_str());
       g_TLStopRequest = 0;
       TLOpenFullWaveFileInConcurrentSections();
-      TLResetAudioStandInsForTests();
+      TLResetStandInsForTests();
     }
   }
   TLRewriteExtensibleWav(wideInput.c_str(), wideCopy.c_str());
   std::remove((base + ".16.wav").c_str());
+  std::remove(input.c_str());
   return 0;
 }

@@ -9,8 +9,9 @@ cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)" --target melograver veyra-zuriva frame_peaks
 
 example=examples/little-tune.wav
-./build/bin/melograver --headless
-./build/bin/veyra-zuriva
+# The program opens the example without windows and sums up what it holds.
+echo "melograver --headless $example:"
+./build/bin/melograver --headless "$example"
 
 # The analysis engine's frame pass over the example: the strongest measured sinusoid of every
 # tenth frame, with its pitch as a note name.

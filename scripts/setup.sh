@@ -11,6 +11,7 @@ PACKAGES=(
   libfluidsynth-dev libmpg123-dev libmpg123-0
   lilypond-fonts fonts-urw-base35 fonts-dejavu-core fonts-ebgaramond fonts-droid-fallback timgm6mb-soundfont
   xdg-utils libxml2-utils sndfile-programs sox lame
+  locales clang-format
 )
 
 SUDO=""
@@ -24,4 +25,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale: a test checks that number formatting ignores a locale whose decimal point
+# is a comma.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test: first the ordinary build
-# (build/), then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/).
+# Sets up a fresh machine, checks the formatting, builds everything and runs every test: first the
+# ordinary build (build/), then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer
+# (build-asan/).
 #   scripts/test.sh              both
 #   scripts/test.sh --plain      only the ordinary build
 #   scripts/test.sh --sanitize   only the sanitizer build
@@ -10,6 +11,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export LC_ALL=C.UTF-8
 jobs=$(nproc)
+
+# Formatting first: every tracked .cpp and .h file as the committed .clang-format lays it out.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  echo "test.sh: not a git checkout; the formatting check is skipped" >&2
+fi
 
 run_suite() {
   local build=$1

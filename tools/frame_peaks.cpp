@@ -1,7 +1,7 @@
 // Developer tool: prints the measured spectral peaks of every analysis frame of a WAV file (the
 // mean of its channels), block by block, as the analysis's frame spectral pass finds them.
 //
-//   frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]
+//   frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]
 //
 // One line per frame: track frame, time in seconds, then "frequency:amplitude" pairs, strongest
 // first (amplitudes on the 16-bit scale).
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,25 @@
 #include "analysis/filter_bank.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr, "usage: frame_peaks FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]\n");
+constexpr const char* kUsage =
+    "usage: frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B]\n";
+
+void Usage() { std::fputs(kUsage, stderr); }
+
+void Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "Prints the measured spectral peaks of every analysis frame of an audio file.\n\n"
+      "  --max-notes N      peaks kept per frame, 0..12 (default 12)\n"
+      "  --min-amplitude A  leave out peaks below A, 0..32767 (default 0)\n"
+      "  --blocks B         stop after B analysis blocks\n\n"
+      "Exit status: 0, 1 when the file cannot be read, 2 for a refused command line.\n",
+      stdout);
 }
 
 bool ParseNumber(const char* text, double lo, double hi, double* out) {
@@ -36,17 +51,17 @@ bool ParseNumber(const char* text, double lo, double hi, double* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
-  }
-  const char* path = argv[1];
+  const char* path = nullptr;
   double maxNotes = 12;
   double minAmplitude = 0;
   double maxBlocks = 1e9;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue && ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      Help();
+      return 0;
+    } else if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue &&
+               ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
       ++i;
     } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
@@ -54,16 +69,33 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--blocks") == 0 && hasValue &&
                ParseNumber(argv[i + 1], 1, 1e9, &maxBlocks)) {
       ++i;
+    } else if (path == nullptr && (argv[i][0] != '-' || argv[i][1] == 0)) {
+      path = argv[i];
     } else {
+      std::fprintf(stderr, "frame_peaks: unknown or incomplete argument '%s'\n", argv[i]);
       Usage();
       return 2;
     }
+  }
+  if (path == nullptr) {
+    Usage();
+    return 2;
+  }
+  // A file that is not there or cannot be read is named with the system's reason, before the
+  // sound-file library gives its own, less plain, account.
+  std::error_code ignored;
+  const std::string absolute = std::filesystem::absolute(path, ignored).string();
+  if (const int error = File_OpenError(Str_Utf8ToUtf16(absolute).c_str()); error != 0) {
+    const char* reason = strerrordesc_np(error);
+    std::fprintf(stderr, "frame_peaks: cannot open %s: %s\n", path,
+                 reason != nullptr ? reason : "unknown error");
+    return 1;
   }
 
   SF_INFO info{};
   SNDFILE* file = sf_open(path, SFM_READ, &info);
   if (file == nullptr) {
-    std::fprintf(stderr, "frame_peaks: cannot open %s: %s\n", path, sf_strerror(nullptr));
+    std::fprintf(stderr, "frame_peaks: cannot read %s as audio: %s\n", path, sf_strerror(nullptr));
     return 1;
   }
   if (info.channels <= 0 || info.samplerate <= 0 || info.samplerate > 768000 || info.frames < 0) {

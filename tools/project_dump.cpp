@@ -1,52 +1,109 @@
 // Developer tool: prints the notes of a project file (".qtl", "Backup" files too) as CSV.
 //
-//   project_dump FILE.qtl
+//   project_dump [--help] FILE
 //
-// One header line, then one line per note of list 0 of every track: track, note index, start
-// and end (seconds), pitch and level of part 0 (the MIDI pitch and the 0..255 level), and the
-// number of parts. The file is opened as the program opens it (checked; a damaged file prints
-// nothing and exits with 1).
+// One header line, then one line per note of every note list of every track: track, list, note
+// index, start and end (seconds), pitch and level of part 0 (the MIDI pitch and the 0..255
+// level), and the number of parts. The file is opened as the program opens it (checked); every
+// message the open shows goes to standard error as a line. Exit status 0 when the project was
+// read (a project without tracks prints the header alone), 1 when it could not be, 2 for a
+// refused command line.
+//
+// The tool only reads: the program's folders (which the project reader writes working files
+// into) are made in a temporary folder that is removed at the end, never in the user's own.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "audio/audio_reports.h"
+#include "host/command_line.h"
+#include "host/ui.h"
 #include "platform/folders.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
+namespace {
+
+const host::CommandLineSpec kCommandLine{
+    "project_dump",
+    "FILE",
+    "Prints the notes of a project file as CSV.",
+    {},
+    "Exit status: 0 when the project was read, 1 when it could not be, 2 for a refused command\n"
+    "line.\n"};
+
+// HOME and the XDG folders in a fresh temporary folder for as long as it lives.
+class ScratchFolders {
+ public:
+  ScratchFolders() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "project_dump-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (root_ / "Documents").c_str(), 1);
+  }
+  ~ScratchFolders() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  bool Made() const { return !root_.empty(); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: project_dump FILE.qtl\n");
-    return 2;
+  // Message boxes show on the main task only; a report from any other would wait for it.
+  Task_RecordMainTask();
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  if (parsed.action == host::CommandAction::kRun && parsed.operands.size() != 1) {
+    parsed.action = host::CommandAction::kUsageError;
+    parsed.error = "takes exactly one FILE";
   }
-  // A file that cannot be opened fails the open without a project report: say so here rather
-  // than print an empty table.
-  if (std::FILE* probe = std::fopen(argv[1], "rb"); probe != nullptr) {
-    std::fclose(probe);
-  } else {
-    std::fprintf(stderr, "project_dump: cannot open %s\n", argv[1]);
-    return 1;
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0) {
+    return answered;
   }
+  const std::string& name = parsed.operands[0];
+  ScratchFolders scratch;
+  if (!scratch.Made()) {
+    std::fprintf(stderr, "project_dump: cannot make a temporary folder\n");
+    return host::kExitFailure;
+  }
+  host::ui::Headless_EchoAlerts(stderr);
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
-  const std::u16string path = Str_Utf8ToUtf16(argv[1]);
-  // Keep the score (no working files are deleted) and accept "Backup" files as well.
-  if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 && g_TLProjectDiagnostics.reportCount != 0) {
-    std::fprintf(stderr, "project_dump: cannot read %s (%s)\n", argv[1], g_TLProjectDiagnostics.lastKey);
-    return 1;
+
+  std::error_code ignored;
+  const std::u16string path = Str_Utf8ToUtf16(std::filesystem::absolute(name, ignored).string());
+  if (TLReportIfUnopenable(path.c_str())) return host::kExitFailure;
+  // Keep the score (no working files are deleted) and accept "Backup" files as well. -1 without
+  // a message box is a project that holds no tracks.
+  if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 && !host::ui::Headless_Alerts().empty()) {
+    std::fprintf(stderr, "project_dump: cannot read %s\n", name.c_str());
+    TLResetSongForTests();
+    return host::kExitFailure;
   }
-  std::printf("track,note,start,end,pitch,level,parts\n");
+  std::printf("track,list,note,start,end,pitch,level,parts\n");
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    const TLNoteList& list = g_TLTracks[t].lists[0];
-    for (uint32_t i = 0; i < list.count; ++i) {
-      const TLNote& note = list.notes[i];
-      const bool hasPart = note.partCount > 0;
-      std::printf("%u,%u,%.4f,%.4f,%.2f,%d,%u\n", t, i, static_cast<double>(note.start),
-                  static_cast<double>(note.end), hasPart ? static_cast<double>(note.parts[0].pitch) : 0.0,
-                  hasPart ? note.parts[0].level : 0, static_cast<unsigned>(note.partCount));
+    for (uint32_t l = 0; l < kTLNoteListsPerTrack; ++l) {
+      const TLNoteList& list = g_TLTracks[t].lists[l];
+      for (uint32_t i = 0; i < list.count; ++i) {
+        const TLNote& note = list.notes[i];
+        const bool hasPart = note.partCount > 0;
+        std::printf("%u,%u,%u,%.4f,%.4f,%.2f,%d,%u\n", t, l, i, static_cast<double>(note.start),
+                    static_cast<double>(note.end), hasPart ? static_cast<double>(note.parts[0].pitch) : 0.0,
+                    hasPart ? note.parts[0].level : 0, static_cast<unsigned>(note.partCount));
+      }
     }
   }
   TLResetSongForTests();
-  return 0;
+  return host::kExitOk;
 }

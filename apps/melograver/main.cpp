@@ -1,9 +1,8 @@
-// Melograver: the desktop application.
+// Melograver: the desktop application. Its command line is the shell's (shell/command_line_run.h).
 #include <cstdio>
 
-#include "host/main_loop.h"
-#include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "shell/command_line_run.h"
 
 namespace {
 
@@ -14,25 +13,9 @@ const bool g_mainTaskRecorded = [] {
   return true;
 }();
 
-// The event loop's own repeating timer; it has nothing to do.
-constexpr std::uint32_t kLoopTimerMs = 50;
-
 }  // namespace
 
-// Arguments (such as --headless) are accepted and not yet looked at: the headless host is the
-// only one so far.
-int main(int, char**) {
+int main(int argc, char** argv) {
   (void)g_mainTaskRecorded;
-
-  Event_InitHandlers();
-  host::LoopTimer* loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
-  NullEvents_StartTimer();
-
-  host::MainLoop_QuitWhenIdle();
-  host::MainLoop_Run();
-
-  NullEvents_StopTimer();
-  host::MainLoop_RemoveTimer(loopTimer);
-  std::printf("melograver: started and stopped\n");
-  return 0;
+  return Shell_RunCommandLine(argc, argv, stdout, stderr);
 }

@@ -20,10 +20,6 @@ bool TLFramePass(TLAnalysisContext* ctx);
 // removal over frames firstFrame .. endFrame + look-ahead - 1.
 void TLFillPeakGaps(TLAnalysisContext* ctx);
 void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx);
-// Level (spectrum magnitude scale) competing with a peak at f in frame t.
-float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz);
-// The same on the amplitude scale.
-float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz);
 // Sorts `order` (count bin indexes) by descending bin-peak level; non-recursive quicksort with
 // the first element as pivot and explicit range stacks (each of at least count entries).
 void TLSortBinsByLevel(int32_t* order, const TLBinPeak* binPeaks, int32_t count, int32_t* stackLow,

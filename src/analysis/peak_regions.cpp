@@ -18,10 +18,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/neighbour_math.h"
-
-using melo::analysis::DbToGain;
-using melo::analysis::DbToGainFine;
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -268,7 +265,7 @@ void BroadbandOnsets(TLAnalysisContext* ctx, const Range& range) {
   const int32_t starts = std::min(fw + static_cast<int32_t>(930.0 / w + 1.5), k) - fw;
   const double floorLevel = 8.0 * 2.0 * a.spectrumSize * kSqrtHalf;
   const double riseGain = DbToGain(10);
-  const double keepGain = DbToGainFine(-2);
+  const double keepGain = DbToGain(-2);
   const int32_t segmentStep = std::max(fw / 8, 1);
   const int32_t windowStep = std::max(e / 8, 1);
   if (e <= 0 || fw <= 0) return;

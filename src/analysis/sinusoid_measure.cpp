@@ -21,7 +21,6 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/filter_bank.h"
-#include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
 
 namespace {
@@ -210,20 +209,10 @@ TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, 
   return view;
 }
 
-TLFrameRange TLSamplesToFrames(int64_t start, int64_t end) {
-  const int64_t hop = g_TLAnalysis.hop;
-  start = std::max<int64_t>(0, start);
-  end = std::max<int64_t>(0, end);
-  return TLFrameRange{static_cast<int32_t>(start / hop), static_cast<int32_t>((end + hop - 1) / hop)};
-}
-
 TLSegment TLMeasureSegment(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
                            float freqHz) {
   const int64_t hop = g_TLAnalysis.hop;
-  const int64_t w = TLAnalysisWindowLength(shortForm, freqHz);
-  TLSegment seg;
-  seg.start = static_cast<int32_t>(std::max<int64_t>(0, frame * hop + hop / 2 - w / 2));
-  seg.end = static_cast<int32_t>(seg.start + w);
+  TLSegment seg = TLWindowSegment(frame, shortForm, freqHz);
   if (ctx == nullptr) return seg;
   const TLFrameRange frames = TLSamplesToFrames(seg.start, seg.end);
   for (int32_t k = frame - 1; k >= frames.first; --k) {

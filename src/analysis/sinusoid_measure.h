@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/spectral_levels.h"
+
 struct TLAnalysisContext;
 
 inline constexpr int kTLChirpFrames = 64;
@@ -78,17 +80,8 @@ inline constexpr int32_t kTLChooseBand = -999999;
 
 int32_t TLChooseDecimationBand(bool use, float freqHz);
 TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band, float freqHz);
-struct TLFrameRange {
-  int32_t first = 0;
-  int32_t end = 0;
-};
-TLFrameRange TLSamplesToFrames(int64_t start, int64_t end);
-struct TLSegment {
-  int32_t start = 0;
-  int32_t end = 0;
-};
-// Segment over which f is measured around `frame`; with a context, narrowed away from
-// neighbouring frames holding strong energy near f (TLNeighbourLevel).
+// Segment over which f is measured around `frame`: the plain window (TLWindowSegment); with a
+// context, narrowed away from neighbouring frames holding strong energy near f (TLNeighbourLevel).
 TLSegment TLMeasureSegment(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
                            float freqHz);
 struct TLSegmentFrames {

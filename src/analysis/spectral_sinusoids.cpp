@@ -7,9 +7,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/neighbour_math.h"
-
-using melo::analysis::FrequencyToPitch;
+#include "song/unit_conversion.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/main_loop.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
@@ -20,7 +21,7 @@ void TLReportMessage(const char* key, ...) {
   TCHAR text[kReportUnits];
   va_list args;
   va_start(args, key);
-  Str_VPrintf(text, kReportUnits, format, args);
+  Msg_VFormatText(text, kReportUnits, format, args);
   va_end(args);
   if (Task_IsMainTask()) {
     Msg_ReportText(0, text);
@@ -37,4 +38,13 @@ void TLReportErrorText(const TCHAR* text) {
   }
   std::u16string posted(text != nullptr ? text : u"");
   host::MainLoop_Post([posted]() { ReportError(0, posted.c_str(), 0); });
+}
+
+bool TLReportIfUnopenable(const TCHAR* path) {
+  const int error = File_OpenError(path);
+  if (error == 0) return false;
+  TCHAR text[kFileOpenFailureUnits];
+  File_FormatOpenFailure(text, kFileOpenFailureUnits, path, error);
+  TLReportErrorText(text);
+  return true;
 }

@@ -11,3 +11,9 @@ void TLReportMessage(const char* key, ...);
 
 // `ReportError` of a ready text (shown verbatim, titled "MGS_TLerror"), on the main task.
 void TLReportErrorText(const TCHAR* text);
+
+// When the audio file at `path` does not open for reading (missing, unreadable, a folder):
+// reports why, as the file library reports a failed open (the path and the system's reason),
+// and returns true. False, with nothing reported, when it opens. The openers call it first so
+// that a file that is not there is never reported as a file of an unsupported format.
+bool TLReportIfUnopenable(const TCHAR* path);

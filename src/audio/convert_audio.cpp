@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/wave_format.h"
+#include "audio/wave_header.h"
 #include "host/sound_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -29,101 +31,77 @@ std::string SystemPath(const TCHAR* path) {
   return buffer;
 }
 
-// Little-endian reads that fail on a short read.
-bool Read16(FILE* file, uint32_t* value) {
-  uint8_t bytes[2];
-  if (File_ReadBytes(file, bytes, 2) != 0) return false;
-  *value = static_cast<uint32_t>(bytes[0] | bytes[1] << 8);
-  return true;
-}
-bool Read32(FILE* file, uint32_t* value) {
-  uint8_t bytes[4];
-  if (File_ReadBytes(file, bytes, 4) != 0) return false;
-  *value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  return true;
-}
-bool Write16(FILE* file, uint32_t value) { return File_Write16(file, value) == nullptr; }
-bool Write32(FILE* file, uint32_t value) { return File_Write32(file, value) == nullptr; }
-bool WriteId(FILE* file, const char* id) { return File_WriteBytes(file, id, 4) == nullptr; }
-uint32_t FourCC(const char* id) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(id[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
-}
+uint32_t Get16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
+uint32_t Get32(const uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
 
-// Skips `size` bytes and the pad byte of an odd size; false at the end of the file.
-bool SkipChunk(FILE* file, uint32_t size) {
-  int64_t left = static_cast<int64_t>(size) + (size & 1u);
-  while (left > 0) {
-    const int32_t piece = static_cast<int32_t>(std::min<int64_t>(left, 0x40000000));
-    if (File_Skip(file, piece) != 0) return false;
-    left -= piece;
-  }
-  return true;
-}
+// The intermediate opened for reading, closed on every path.
+struct MmioReader {
+  CMmFile* file = nullptr;
+  ~MmioReader() { Mmio_Close(file, 0); }
+};
 
-// Reads chunk headers until `wanted`; its size in *size. A status: 0 found, truncated otherwise.
-int FindChunk(FILE* file, const char* wanted, uint32_t* size) {
-  for (;;) {
-    uint32_t id = 0;
-    if (!Read32(file, &id) || !Read32(file, size)) return kTLConvertTruncated;
-    if (id == FourCC(wanted)) return kTLConvertOk;
-    if (!SkipChunk(file, *size)) return kTLConvertTruncated;
+// Reads the intermediate through the checked chunk walker and writes the plain form into `out`.
+// A status.
+int RewriteInto(const TCHAR* source, FILE* out) {
+  MmioReader in;
+  in.file = Mmio_Open(source, nullptr, kMmioRead | kMmioAllocBuffer);
+  if (in.file == nullptr) return kTLConvertNotRiff;
+  uint8_t head[12];
+  const int64_t headBytes = Mmio_Read(in.file, head, sizeof(head));
+  if (headBytes < 4 || std::memcmp(head, "RIFF", 4) != 0) return kTLConvertNotRiff;
+  if (headBytes < 12 || std::memcmp(head + 8, "WAVE", 4) != 0) return kTLConvertNotWave;
+  const int64_t sourceLength = Mmio_Seek(in.file, 0, kMmioSeekEnd);
+  MmioChunkInfo riff{};
+  riff.formType = Mmio_FourCC('W', 'A', 'V', 'E');
+  if (sourceLength < 0 || Mmio_Seek(in.file, 0, kMmioSeekSet) != 0 ||
+      Mmio_Descend(in.file, &riff, nullptr, kMmioFindRiff) != kMmioOk) {
+    return kTLConvertTruncated;
   }
-}
 
-int RewriteInto(FILE* in, FILE* out, int64_t sourceLength) {
-  uint32_t word = 0;
-  if (!Read32(in, &word) || word != FourCC("RIFF")) return kTLConvertNotRiff;
-  if (!WriteId(out, "RIFF") || !Write32(out, 0)) return kTLConvertCannotWrite;
-  if (!Read32(in, &word)) return kTLConvertNotWave;
-  if (!Read32(in, &word) || word != FourCC("WAVE")) return kTLConvertNotWave;
-  if (!WriteId(out, "WAVE")) return kTLConvertCannotWrite;
-
-  uint32_t fmtSize = 0;
-  if (int status = FindChunk(in, "fmt ", &fmtSize); status != kTLConvertOk) return status;
-  uint32_t tag, channels, rate, bytesPerSecond, blockAlign, bits, extra;
-  if (fmtSize < 18 || !Read16(in, &tag) || !Read16(in, &channels) || !Read32(in, &rate) ||
-      !Read32(in, &bytesPerSecond) || !Read16(in, &blockAlign) || !Read16(in, &bits) || !Read16(in, &extra)) {
-    return kTLConvertBadExtraSize;
+  MmioChunkInfo fmt{};
+  fmt.id = Mmio_FourCC('f', 'm', 't', ' ');
+  if (Mmio_Descend(in.file, &fmt, &riff, kMmioFindChunk) != kMmioOk) return kTLConvertTruncated;
+  // The 18 bytes of a format block with its extra size, then the 22 extensible ones.
+  uint8_t block[18 + kExtensibleExtraSize];
+  if (fmt.size < 18 || Mmio_Read(in.file, block, 18) != 18) return kTLConvertBadExtraSize;
+  if (Get16(block + 16) != kExtensibleExtraSize || fmt.size < sizeof(block)) return kTLConvertBadExtraSize;
+  if (Mmio_Read(in.file, block + 18, kExtensibleExtraSize) != kExtensibleExtraSize)
+    return kTLConvertTruncated;
+  for (int word = 0; word < 4; ++word) {
+    if (Get32(block + 24 + 4 * word) != kPcmGuidWords[word]) return kTLConvertNotPcm;
   }
-  if (extra != kExtensibleExtraSize || fmtSize < 18 + kExtensibleExtraSize) return kTLConvertBadExtraSize;
-  uint32_t validBits, channelMask;
-  if (!Read16(in, &validBits) || !Read32(in, &channelMask)) return kTLConvertTruncated;
-  for (uint32_t expected : kPcmGuidWords) {
-    if (!Read32(in, &word)) return kTLConvertTruncated;
-    if (word != expected) return kTLConvertNotPcm;
-  }
+  TLWaveFormat format{};
+  format.formatTag = kTLWaveTagPcm;
+  format.channels = static_cast<uint16_t>(Get16(block + 2));
+  format.sampleRate = Get32(block + 4);
+  format.bytesPerSecond = Get32(block + 8);
+  format.blockAlign = static_cast<uint16_t>(Get16(block + 12));
+  format.bitsPerSample = static_cast<uint16_t>(Get16(block + 14));
   // The plain form promises 16-bit frames of the stated channels.
-  if (bits != 16 || channels == 0 || blockAlign != channels * 2) return kTLConvertNotPcm;
-  if (!SkipChunk(in, fmtSize - (18 + kExtensibleExtraSize))) return kTLConvertTruncated;
-  if (!WriteId(out, "fmt ") || !Write32(out, 18) || !Write16(out, 1) || !Write16(out, channels) ||
-      !Write32(out, rate) || !Write32(out, bytesPerSecond) || !Write16(out, blockAlign) ||
-      !Write16(out, bits) || !Write16(out, 0)) {
+  if (format.bitsPerSample != 16 || format.channels == 0 || format.blockAlign != format.channels * 2) {
+    return kTLConvertNotPcm;
+  }
+  if (Mmio_Ascend(in.file, &fmt, 0) != kMmioOk) return kTLConvertTruncated;
+
+  MmioChunkInfo data{};
+  data.id = Mmio_FourCC('d', 'a', 't', 'a');
+  if (Mmio_Descend(in.file, &data, &riff, kMmioFindChunk) != kMmioOk) return kTLConvertTruncated;
+  // Never more than the file holds, and whole frames only.
+  int64_t bytes = std::min<int64_t>(data.size, sourceLength - int64_t{data.dataOffset});
+  bytes -= bytes % format.blockAlign;
+  uint8_t body[sizeof(TLWaveFormat)];
+  TLPackWaveFormat(format, body);
+  const std::vector<uint8_t> header = TLWaveHeaderBytes(body, 18, nullptr, static_cast<uint32_t>(bytes));
+  if (header.empty() || File_WriteBytes(out, header.data(), static_cast<int32_t>(header.size())) != nullptr) {
     return kTLConvertCannotWrite;
   }
-
-  uint32_t dataSize = 0;
-  if (int status = FindChunk(in, "data", &dataSize); status != kTLConvertOk) return status;
-  // Never more than the file holds, and whole frames only.
-  const int64_t position = File_Tell(in);
-  if (position < 0) return kTLConvertTruncated;
-  int64_t bytes = std::min<int64_t>(dataSize, sourceLength - position);
-  bytes -= bytes % blockAlign;
-  if (!WriteId(out, "data") || !Write32(out, static_cast<uint32_t>(bytes))) return kTLConvertCannotWrite;
   std::vector<uint8_t> piece(
       static_cast<size_t>(std::min<int64_t>(kCopyPieceBytes, std::max<int64_t>(bytes, 1))));
   for (int64_t left = bytes; left > 0;) {
     const int32_t count = static_cast<int32_t>(std::min<int64_t>(left, static_cast<int64_t>(piece.size())));
-    if (File_ReadBytes(in, piece.data(), count) != 0) return kTLConvertTruncated;
+    if (Mmio_Read(in.file, piece.data(), count) != count) return kTLConvertTruncated;
     if (File_WriteBytes(out, piece.data(), count) != nullptr) return kTLConvertCannotWrite;
     left -= count;
-  }
-  const int32_t length = File_Tell(out);
-  if (length < 8 || File_Seek(out, 4) != nullptr || !Write32(out, static_cast<uint32_t>(length - 8))) {
-    return kTLConvertCannotWrite;
   }
   return kTLConvertOk;
 }
@@ -213,18 +191,10 @@ int DecodeToExtensible(const std::string& source, const std::string& intermediat
 }  // namespace
 
 int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
-  FILE* in = File_Open(source, kFileReasonRead, true, 0);
-  if (in == nullptr) return kTLConvertNotRiff;
-  const int32_t sourceLength = File_GetSize(in);
-  std::u16string temporary(target);
-  temporary += u".tmp";
+  const std::u16string temporary = File_TemporaryPath(target);
   FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
-  if (out == nullptr) {
-    File_Close(in);
-    return kTLConvertCannotWrite;
-  }
-  int status = sourceLength < 0 ? kTLConvertTruncated : RewriteInto(in, out, sourceLength);
-  File_Close(in);
+  if (out == nullptr) return kTLConvertCannotWrite;
+  int status = RewriteInto(source, out);
   if (File_Close(out) != nullptr && status == kTLConvertOk) status = kTLConvertCannotWrite;
   if (status == kTLConvertOk) {
     const std::string from = SystemPath(temporary.c_str());

@@ -19,6 +19,7 @@ inline constexpr int kTLConvertNotPcm = -4;        // its sub-format is not PCM
 inline constexpr int kTLConvertNoAudio = -5;       // the source cannot be decoded (no audio)
 inline constexpr int kTLConvertTruncated = -6;     // a chunk search ran into the end of the file
 inline constexpr int kTLConvertCannotWrite = -7;   // a file could not be opened or written
+inline constexpr int kTLConvertCannotOpen = -8;    // the source does not open (missing, a folder)
 
 // Output of the conversion.
 inline constexpr int kTLConvertRate = 44100;

@@ -3,15 +3,20 @@
 
 #include <cstring>
 
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
+#include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "shell/app_settings.h"
+#include "shell/document.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 TLInputSession g_TLInputSession;
 std::atomic<uint8_t> g_TLStopRequest{0};
@@ -45,9 +50,10 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
     if (!TLInsertNewTrack(position, 0, 0, 1, 1, 4)) return false;
   }
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return false;
-  TLTrack& track = g_TLTracks[g_TLCurrentTrack];
-  track.flags = static_cast<uint8_t>(track.flags | kTLTrackFlagSequence);
-  Msg_LookupKey("MGS_TLTrack", track.name, kTLNameUnits);
+  TLSetTrackFlagBits(g_TLCurrentTrack, kTLTrackFlagSequence);
+  TCHAR name[kTLNameUnits];
+  Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
+  TLSetTrackName(g_TLCurrentTrack, name);
   SetNoteMode(8, 0);
   SetScaleMode(32, 0);
   SelectCurrentTrack(g_TLCurrentTrack, 0);

@@ -3,37 +3,17 @@
 // opened into it, the start and end of an opening session, and the creation and deletion of the
 // tracks' working wave files. (Recording adds its own parts of the session.)
 //
-// Global records (input_session.cpp): `g_TLInputSession`, `g_TLStopRequest` and the one
-// `TLWaveWriter`. Flags read across threads are atomic. `TLResetInputSessionForTests` puts them
-// back.
+// Global records (input_session.cpp, declared in audio_globals.h): `g_TLInputSession`,
+// `g_TLStopRequest` and the one `TLWaveWriter`. `TLResetInputSessionForTests` puts them back.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "audio/audio_globals.h"
 #include "audio/wave_format.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
-
-struct TLInputSession {
-  std::atomic<uint8_t> recording{0};     // a recording session runs
-  std::atomic<int32_t> finishState{-1};  // 1 from capture stop until the session ends, else -1
-  std::atomic<uint8_t> capturing{0};
-  std::atomic<uint8_t> leadIn{0};
-  std::atomic<uint8_t> tailPending{0};     // an inserted recording's tail waits on the clipboard
-  std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
-  float recordedSeconds = 0.0f;
-  float sessionStartTime = 0.0f;  // seconds
-  float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
-  TaskHandle captureTask{};
-};
-extern TLInputSession g_TLInputSession;
-
-// The one stop signal of recording, opening, the open task and the analysis workers.
-extern std::atomic<uint8_t> g_TLStopRequest;
-
-// The writer of working wave files (replaced only under `TLWaveFileLock`).
-extern TLWaveWriter g_TLWaveWriter;
 
 // Free bytes an opening needs on the shared folder's volume: more than this.
 inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;

@@ -13,13 +13,14 @@
 
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
+#include "audio/wave_header.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "shell/busy_progress.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ constexpr int kMpgMono = 1;
 constexpr int kMpgStereo = 2;
 constexpr int kMpgEncSigned16 = 0xD0;
 constexpr int kSeekSet = 0;
+// Parameters of mpg123_param: the verbosity level and the flags to add; the flag that silences
+// every printout.
+constexpr int kMpgVerbose = 0;
+constexpr int kMpgAddFlags = 2;
+constexpr long kMpgQuiet = 0x20;
 
 constexpr int32_t kInputBytes = 16384;
 constexpr size_t kOutputBytes = 32768;
@@ -75,6 +81,7 @@ struct Mpg123Api {
   off_t (*seekFrame)(Mpg123Handle*, off_t, int) = nullptr;
   int (*decodeFrame)(Mpg123Handle*, off_t*, unsigned char**, size_t*) = nullptr;
   off_t (*timeframe)(Mpg123Handle*, double) = nullptr;
+  int (*param)(Mpg123Handle*, int, long, double) = nullptr;
   int (*errcode)(Mpg123Handle*) = nullptr;
   const char* (*plainStrerror)(int) = nullptr;
 };
@@ -113,33 +120,13 @@ std::string SystemPath(const TCHAR* path) {
   return buffer;
 }
 
-void PutU16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void PutU32(uint8_t* at, uint32_t value) {
-  PutU16(at, value);
-  PutU16(at + 2, value >> 16);
-}
-
-// The 46-byte header.
+// The 46-byte header: 16-bit PCM with an 18-byte "fmt " body.
 bool WriteMp3WavHeader(FILE* file, int channels, long rate, uint32_t dataBytes) {
-  uint8_t header[kHeaderBytes];
-  const uint32_t blockAlign = static_cast<uint32_t>(channels) * 2;
-  std::memcpy(header, "RIFF", 4);
-  PutU32(header + 4, dataBytes + 38);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutU32(header + 16, 18);
-  PutU16(header + 20, 1);
-  PutU16(header + 22, static_cast<uint32_t>(channels));
-  PutU32(header + 24, static_cast<uint32_t>(rate));
-  PutU32(header + 28, static_cast<uint32_t>(rate) * blockAlign);
-  PutU16(header + 32, blockAlign);
-  PutU16(header + 34, 16);
-  PutU16(header + 36, 0);
-  std::memcpy(header + 38, "data", 4);
-  PutU32(header + 42, dataBytes);
-  return File_Seek(file, 0) == nullptr && File_WriteBytes(file, header, kHeaderBytes) == nullptr;
+  uint8_t body[sizeof(TLWaveFormat)];
+  TLPackWaveFormat(TLPcm16WaveFormat(static_cast<uint32_t>(channels), static_cast<uint32_t>(rate)), body);
+  const std::vector<uint8_t> header = TLWaveHeaderBytes(body, 18, nullptr, dataBytes);
+  return header.size() == static_cast<size_t>(kHeaderBytes) && File_Seek(file, 0) == nullptr &&
+         File_WriteBytes(file, header.data(), kHeaderBytes) == nullptr;
 }
 
 // Everything one decoding holds, released in one place whatever step failed.
@@ -237,6 +224,7 @@ int TLLoadMpg123() {
   all = Find(g_api.decode, "mpg123_decode") && all;
   all = Find(g_api.seekFrame, "mpg123_seek_frame") && all;
   all = Find(g_api.decodeFrame, "mpg123_decode_frame") && all;
+  all = Find(g_api.param, "mpg123_param") && all;
   all = Find(g_api.errcode, "mpg123_errcode") && all;
   all = Find(g_api.plainStrerror, "mpg123_plain_strerror") && all;
   // Optional: without them the duration is unknown (0) and nothing else changes.
@@ -288,6 +276,7 @@ bool TLReadMp3Info(void* handleAddress, const TCHAR* path, TLMp3Info* info) {
 
 int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, float rangeStart,
                      float rangeEnd) {
+  if (TLReportIfUnopenable(source)) return kTLMp3CannotOpen;
   if (TLLoadMpg123() != 0) {
     ReportStatus(nullptr, kTLMp3NotAvailable);
     return kTLMp3NotAvailable;
@@ -304,6 +293,10 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     ReportStatus(nullptr, kTLMp3DecoderError);
     return kTLMp3DecoderError;
   }
+  // The library prints its own warnings and errors on standard error unless told not to; its
+  // failures reach the user through our reports (`ReportStatus` with its error text).
+  g_api.param(run.handle, kMpgVerbose, 0, 0.0);
+  g_api.param(run.handle, kMpgAddFlags, kMpgQuiet, 0.0);
   TLMp3Info info;
   TLReadMp3Info(run.handle, source, &info);
   run.source = File_Open(source, kFileReasonRead, false, 0);
@@ -337,7 +330,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   Busy_Begin();
   run.progressShown = true;
 
-  run.temporary = std::u16string(target) + u".tmp";
+  run.temporary = File_TemporaryPath(target);
   run.target = File_Open(run.temporary.c_str(), kFileReasonWrite, false, 65536);
   if (run.target == nullptr) {
     TLReportMessage("ER_TLOpeningErrOnMac");

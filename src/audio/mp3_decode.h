@@ -46,8 +46,10 @@ bool TLReadMp3Info(void* handle, const TCHAR* path, TLMp3Info* info);
 
 // Decodes `source` into `target` (16-bit paths). When not ripping, the track is prepared first
 // (`TLPrepareOpenTrack`) and the whole file is decoded; when ripping, the range (seconds, -1.0
-// none) is mapped proportionally onto the compressed bytes. 0 on success; -1 (reported
-// "ER_TLOpeningErrOnMac"), -2 ("ER_TLOpeningMP3" with the decoder's text), -3
+// none) is mapped proportionally onto the compressed bytes. The library runs quietly (nothing
+// of its own on standard error). 0 on success; -1 (a source that does not open reported with
+// the system's reason, other files "ER_TLOpeningErrOnMac"), -2 ("ER_TLOpeningMP3" with the
+// decoder's text), -3
 // ("ER_TLOpeningMP3Inst"), or 1 when the preparation refused (it reported why). A failure
 // leaves no target file.
 int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, float rangeStart,

@@ -5,16 +5,24 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/analysis_run.h"
+#include "analysis/note_measures.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
+#include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "host/main_loop.h"
 #include "host/power.h"
 #include "platform/build_flavour.h"
-#include "song/neighbour_stand_ins.h"
+#include "platform/windows.h"
+#include "rhythm/rhythm_transcription.h"
+#include "rhythm/score_builder.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "waveview/waveview_state.h"
 
 uint32_t TLOpenPowerHoldId = 0;
 std::atomic<bool> TLOpenPowerHeld{false};

@@ -7,17 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/analysis_run.h"
+#include "analysis/note_measures.h"
 #include "audio/audio_reports.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
-#include "audio/neighbour_stand_ins.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "song/neighbour_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -98,7 +100,7 @@ int TLOpenWaveReaderRetry(TLWaveReader* reader, const TCHAR* path, int32_t secon
 
 void TLCopyWaveFormatToTrack() {
   if (!CurrentTrackValid()) return;
-  TLWaveFormat& track = g_TLTracks[g_TLCurrentTrack].waveFormat;
+  TLWaveFormat track = g_TLTracks[g_TLCurrentTrack].waveFormat;
   const TLWaveFormat& current = *TLCurrentWaveFormat;
   track.formatTag = current.formatTag;
   track.channels = current.channels;
@@ -107,6 +109,7 @@ void TLCopyWaveFormatToTrack() {
   track.blockAlign = 2;
   track.bitsPerSample = 16;
   track.bytesPerSecond = current.sampleRate * 2;
+  TLSetTrackWaveFormat(g_TLCurrentTrack, track);
 }
 
 void TLSetWaveFormatFromCode(int32_t code, TLWaveFormat* format) {
@@ -192,6 +195,7 @@ int TLOpenWaveFile(const TCHAR* path) {
   g_TLChannelBlockBytes[1] = 0;
   UseDefaultFormat();
   Str_Printf(TLSourceWavePath, kTLWavePathUnits, u"%s", path);
+  if (TLReportIfUnopenable(path)) return 1;
 
   TLWaveReader reader{};
   if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk) {
@@ -274,14 +278,14 @@ int TLOpenWaveFile(const TCHAR* path) {
   g_TLStopRequest = 0;
   g_TLInputSession.finishState = -1;
   TLCheckNewFrames(0, 1);
-  TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   if (track.frameCount > 0) {
     Mutex_Lock(&TLWaveFileLock, kWaitForever);
     TLUnscrambleWorkingWave();
     Mutex_Unlock(&TLWaveFileLock);
   }
   TLAllocPartialTables();
-  track.partialFirstFrame = 0;
+  TLSetTrackPartialWindow(g_TLCurrentTrack, 0, track.partialFrameCount);
   TLAnalysisStartFrame = 0;
 
   Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", copyPath[0] != 0 ? copyPath : path);
@@ -301,6 +305,7 @@ int TLOpenWaveFile(const TCHAR* path) {
 }
 
 int TLOpenConvertedAudioFile(const TCHAR* path) {
+  if (TLReportIfUnopenable(path)) return kTLConvertCannotOpen;
   TCHAR folder[kFolderPathUnits];
   File_SharedPath(folder, u"AIFFTemp");
   if (!File_Exists(folder)) File_CreateFolder(folder);

@@ -5,21 +5,19 @@
 // analysis, then runs the finishing steps. Other audio formats arrive through conversion
 // (`TLOpenConvertedAudioFile`) and MP3 decoding (mp3_decode.h).
 //
-// Global records (open_wave_file.cpp), written on the main task before the open task starts and
-// by the open task while it runs; flags read across threads are atomic. `TLResetOpenWaveForTests`
-// puts them back (the open task must not be running).
+// Global records (open_wave_file.cpp, declared in audio_globals.h), written on the main task before the open
+// task starts and by the open task while it runs; flags read across threads are atomic.
+// `TLResetOpenWaveForTests` puts them back (the open task must not be running).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "audio/audio_globals.h"
 #include "audio/wave_format.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 
-inline constexpr int kTLWavePathUnits = 1024;
-// Analysis channels the block buffers have room for (the worker's build reads up to three).
-inline constexpr int kTLMaxAnalysisChannels = 3;
 // Channels of a file that the reader of blocks accepts.
 inline constexpr uint16_t kTLMaxFileChannels = 16;
 // The highest sample rate opened (Hz).
@@ -27,48 +25,15 @@ inline constexpr uint32_t kTLMaxSampleRate = 768000;
 // "RipWaves" copies tried per base name: "<base>.<n>.wav" for n = 0..255.
 inline constexpr int kTLRipWaveCopyNames = 256;
 
-// The format of the audio being opened or recorded: the default block (tag 1, all else 0)
-// between uses, else an owned heap copy of the file's format of `TLCurrentWaveFormatBytes`.
-extern TLWaveFormat* TLCurrentWaveFormat;
-extern uint32_t TLCurrentWaveFormatBytes;
-
-extern TCHAR TLAnalysisWavePath[kTLWavePathUnits];    // the file the open task reads
-extern TCHAR TLSourceWavePath[kTLWavePathUnits];      // the file the user chose
-extern TCHAR TLLastOpenedWavePath[kTLWavePathUnits];  // the last path given to TLOpenWaveFile
-
-// 1 while a file is being opened (from the start of the open task until its end).
-extern std::atomic<uint8_t> TLOpeningFile;
-// 0 idle, 1 reading and analysing, 8 instrument fingerprints, 10 finishing; and its progress.
-extern std::atomic<uint32_t> TLOpenStage;
-extern std::atomic<uint8_t> TLOpenStageProgress;
-// Seconds of audio in the file (sample count / rate).
-extern float TLWaveDuration;
-// Range to analyse (seconds): start <= 0 from the beginning, a negative end to the end.
-extern float TLRipRangeStart;
-extern float TLRipRangeEnd;
-
-// The open task and its semaphore slot; task 0 when none runs.
-extern TaskHandle TLOpenTaskHandle;
-extern SemaphoreHandle TLOpenTaskSemaphore;
-
-// Per-channel block buffers of the current block (16-bit signed or 8-bit unsigned samples), each
-// `g_TLChannelBlockBytes[i]` long; the analysis reads them when a block is posted.
-extern void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels];
-extern uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels];
-// Analysis channels read per block: 1 (the mean of all channels) in this program.
-extern uint32_t g_TLAnalysisChannelCount;
-
-// The power assertion (idle-sleep hold) of the open task.
-extern uint32_t TLOpenPowerHoldId;
-extern std::atomic<bool> TLOpenPowerHeld;
-
 // Opens `path` (null: `TLLastOpenedWavePath` again) into the current track and starts the open
-// task. Returns 1 in every case; failures are reported ("ER_TLwaveunsupported",
-// "ER_TLchannelerror", "ER_TLformaterror", "ER_TLnocopyname") and leave no task running.
+// task. Returns 1 in every case; failures are reported (a file that does not open with the path
+// and the system's reason, "ER_TLwaveunsupported", "ER_TLchannelerror", "ER_TLformaterror",
+// "ER_TLnocopyname") and leave no task running.
 int TLOpenWaveFile(const TCHAR* path);
 
 // Converts a file of another audio type into "AIFFTemp/<name>.wav" and opens it. The conversion
-// status (0 success; a failure is reported as "ER_TLOpeningErrOnMac").
+// status (0 success; a source that does not open is reported with the system's reason and gives
+// `kTLConvertCannotOpen`; another failure is reported as "ER_TLOpeningErrOnMac").
 int TLOpenConvertedAudioFile(const TCHAR* path);
 
 // True when the WAV file can be ripped; else reports why and returns false.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/wave_format.h"
+#include "audio/wave_header.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -14,15 +15,6 @@ namespace {
 
 // Frames converted per piece.
 constexpr uint32_t kPieceFrames = 16384;
-
-void PutU16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void PutU32(uint8_t* at, uint32_t value) {
-  PutU16(at, value);
-  PutU16(at + 2, value >> 16);
-}
 
 enum class SampleKind { kUnsigned8, kInt24, kInt32, kFloat32, kNone };
 
@@ -74,21 +66,14 @@ bool WriteCopy(TLWaveReader* reader, FILE* out, SampleKind kind, uint32_t frames
   const TLWaveFormat& format = *reader->format;
   const uint32_t channels = format.channels;
   const uint64_t dataBytes = static_cast<uint64_t>(frames) * channels * 2;
-  if (dataBytes + 36 > 0xFFFFFFFFu) return false;
-  uint8_t header[44];
-  std::memcpy(header, "RIFF", 4);
-  PutU32(header + 4, static_cast<uint32_t>(dataBytes + 36));
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutU32(header + 16, 16);
-  PutU16(header + 20, kTLWaveTagPcm);
-  PutU16(header + 22, channels);
-  PutU32(header + 24, format.sampleRate);
-  PutU32(header + 28, format.sampleRate * channels * 2);
-  PutU16(header + 32, channels * 2);
-  PutU16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  PutU32(header + 40, static_cast<uint32_t>(dataBytes));
-  if (File_WriteBytes(out, header, sizeof(header)) != nullptr) return false;
+  if (dataBytes > 0xFFFFFFFFu) return false;
+  uint8_t body[sizeof(TLWaveFormat)];
+  TLPackWaveFormat(TLPcm16WaveFormat(channels, format.sampleRate), body);
+  // The plain 16-byte PCM "fmt " body: the 44-byte header.
+  const std::vector<uint8_t> header = TLWaveHeaderBytes(body, 16, nullptr, static_cast<uint32_t>(dataBytes));
+  if (header.empty() || File_WriteBytes(out, header.data(), static_cast<int32_t>(header.size())) != nullptr) {
+    return false;
+  }
 
   if (Mmio_Flush(reader->file, 0) != kMmioOk ||
       Mmio_Seek(reader->file, reader->dataOffset, kMmioSeekSet) != reader->dataOffset) {
@@ -163,8 +148,7 @@ int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
       static_cast<uint32_t>(std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
   const uint32_t frames = std::min(TLWaveReadableFrames(reader), framesInFile);
 
-  std::u16string temporary(path);
-  temporary += u".tmp";
+  const std::u16string temporary = File_TemporaryPath(path);
   FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, false, 65536);
   if (out == nullptr) return -1;
   bool written = WriteCopy(reader, out, kind, frames);

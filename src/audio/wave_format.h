@@ -12,8 +12,8 @@
 // "TL Working Wave Key", see below); every user unscrambles it first and scrambles it again when
 // done, all under `TLWaveFileLock`.
 //
-// Global records (wave_scramble.cpp): `TLWaveFileLock` and the scramble key read from the
-// preference file. `TLResetWaveFilesForTests` forgets the key read.
+// Global records (wave_scramble.cpp): `TLWaveFileLock` (declared in audio_globals.h) and the
+// scramble key read from the preference file. `TLResetWaveFilesForTests` forgets the key read.
 #pragma once
 
 #include <cstdint>
@@ -115,8 +115,8 @@ void TLGetDefaultWaveScrambleKey(uint8_t key[kTLWaveScrambleBytes]);
 // Forgets the key read, so the next use reads the setting again.
 void TLReloadWaveScrambleKey();
 
-// True when the file's first four bytes are not "RIFF" (also when it cannot be read: the file
-// layer reports "ER_noopen_" on the main task).
+// True when the file's first four bytes are not "RIFF" (a file shorter than four bytes too).
+// False when it cannot be opened: the file layer reports "ER_noopen_" on the main task.
 bool TLIsWaveHeaderScrambled(const TCHAR* path);
 // Brings the file into the wanted state (true = scrambled). True on success or when nothing had
 // to be done; false when it could not be opened for reading or for update.
@@ -124,10 +124,6 @@ bool TLSetWaveHeaderScramble(const TCHAR* path, bool scrambled);
 // The same on the current track's working wave file; false (nothing done) when it does not exist.
 bool TLScrambleWorkingWave();
 bool TLUnscrambleWorkingWave();
-
-// The lock around every unscramble, open, read or write, close and scramble sequence on a
-// working wave file (taken with kWaitForever; the functions of this header do not take it).
-extern MutexHandle TLWaveFileLock;
 
 // ---- 16-bit PCM copy ------------------------------------------------------------------------------
 

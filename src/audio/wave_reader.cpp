@@ -99,13 +99,16 @@ int TLOpenWaveReader(TLWaveReader* reader, const TCHAR* path) {
   if (!haveData) {
     reader->dataOffset = 0;
     reader->dataSize = 0;
-    if (reader->sampleCount == kTLWaveUnknown) reader->sampleCount = 0;
   }
   if (reader->sampleCount != kTLWaveUnknown) return kTLWaveOk;
+  // Without a "fact" count only plain PCM and float can be counted, with or without samples.
   const uint16_t tag = reader->format->formatTag;
-  if ((tag != kTLWaveTagPcm && tag != kTLWaveTagFloat) || reader->format->blockAlign == 0) {
-    return Fail(reader, kTLWaveUnsupported);
+  if (tag != kTLWaveTagPcm && tag != kTLWaveTagFloat) return Fail(reader, kTLWaveUnsupported);
+  if (!haveData) {
+    reader->sampleCount = 0;
+    return kTLWaveOk;
   }
+  if (reader->format->blockAlign == 0) return Fail(reader, kTLWaveUnsupported);
   reader->sampleCount = reader->dataSize / reader->format->blockAlign;
   return kTLWaveOk;
 }

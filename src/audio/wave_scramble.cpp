@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "audio/audio_globals.h"
 #include "audio/wave_format.h"
-#include "host/preference_files.h"
 #include "platform/files.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
@@ -36,16 +37,14 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The key stored in the application's preference file, or the default. The file is read
-// directly (not through the process's store): this is safe from any thread and gives the worker
-// the application's value.
+// The key stored in the application's preference domain, or the default. Read from the domain's
+// file (not the process's store): safe from any thread, and the worker gets the application's
+// value.
 std::array<uint8_t, kTLWaveScrambleBytes> ReadKeySetting() {
-  host::PreferenceEntries entries;
-  const std::string file = Reg_DomainFolder(kRegApplicationDomain) + "/" + std::string(kRegFileName);
-  if (host::ReadPreferenceFile(file, entries) != host::PreferenceFileStatus::kRead) return kDefaultKey;
-  const auto found = entries.find(Str_Utf16ToUtf8(kTLWaveScrambleKeySetting) + ".");
-  if (found == entries.end()) return kDefaultKey;
-  const std::string& text = found->second;
+  const std::optional<std::u16string> stored =
+      Reg_GetDomainString(kRegApplicationDomain, kTLWaveScrambleKeySetting);
+  if (!stored) return kDefaultKey;
+  const std::string text = Str_Utf16ToUtf8(*stored);
   if (text.size() != 2 * kTLWaveScrambleBytes) {
     std::fprintf(stderr, "TL Working Wave Key: not %d hexadecimal digits; the default key is used\n",
                  2 * kTLWaveScrambleBytes);
@@ -97,8 +96,10 @@ void TLReloadWaveScrambleKey() {
 }
 
 bool TLIsWaveHeaderScrambled(const TCHAR* path) {
+  // A file that does not open has been reported by the file layer; it is not a scrambled file,
+  // and answering so would send callers to unscramble something that is not there.
   FILE* file = File_Open(path, kFileReasonRead, true, 0);
-  if (file == nullptr) return true;
+  if (file == nullptr) return false;
   uint8_t head[4] = {};
   const int32_t missing = File_ReadBytes(file, head, 4);
   File_Close(file);

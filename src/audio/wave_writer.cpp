@@ -1,13 +1,13 @@
 // The writer of working wave files: a RIFF "WAVE" with "fmt ", "fact" and an empty "data"
-// chunk, built with the mmio chunk operations (60 bytes for a PCM format).
+// chunk (60 bytes for a PCM format), whose sizes the mmio chunk operations fix on closing.
 #include <cstring>
 
 #include "audio/wave_format.h"
+#include "audio/wave_header.h"
 
 namespace {
 
 constexpr uint32_t kFourCCWave = Mmio_FourCC('W', 'A', 'V', 'E');
-constexpr uint32_t kFourCCFmt = Mmio_FourCC('f', 'm', 't', ' ');
 constexpr uint32_t kFourCCFact = Mmio_FourCC('f', 'a', 'c', 't');
 constexpr uint32_t kFourCCData = Mmio_FourCC('d', 'a', 't', 'a');
 
@@ -17,29 +17,28 @@ bool WriteU32(CMmFile* file, uint32_t value) {
   return Mmio_Write(file, bytes, 4) == 4;
 }
 
-// Writes the header after the RIFF chunk has been created. False at the first failing step.
+// Writes the header at the start of the new file. False at the first failing step.
 bool WriteHeader(TLWaveWriter* writer, const TLWaveFormat* format) {
-  writer->subChunk = MmioChunkInfo{};
-  writer->subChunk.id = kFourCCFmt;
-  writer->subChunk.size = sizeof(TLWaveFormat);
-  if (Mmio_CreateChunk(writer->file, &writer->subChunk, 0) != kMmioOk) return false;
-  const int64_t formatBytes = format->formatTag == kTLWaveTagPcm
-                                  ? static_cast<int64_t>(sizeof(TLWaveFormat))
-                                  : static_cast<int64_t>(sizeof(TLWaveFormat)) + format->extraSize;
   // Bytes of the block beyond its 20 fixed ones belong to the caller's longer block.
-  if (Mmio_Write(writer->file, format, formatBytes) != formatBytes) return false;
-  if (Mmio_Ascend(writer->file, &writer->subChunk, 0) != kMmioOk) return false;
-
-  MmioChunkInfo fact{};
-  fact.id = kFourCCFact;
-  fact.size = 4;
-  if (Mmio_CreateChunk(writer->file, &fact, 0) != kMmioOk) return false;
-  if (!WriteU32(writer->file, 0xFFFFFFFFu)) return false;
-  if (Mmio_Ascend(writer->file, &fact, 0) != kMmioOk) return false;
-
+  const uint32_t formatBytes = format->formatTag == kTLWaveTagPcm
+                                   ? static_cast<uint32_t>(sizeof(TLWaveFormat))
+                                   : static_cast<uint32_t>(sizeof(TLWaveFormat)) + format->extraSize;
+  const uint32_t factPlaceholder = 0xFFFFFFFFu;
+  const std::vector<uint8_t> header = TLWaveHeaderBytes(format, formatBytes, &factPlaceholder, 0);
+  const auto headerBytes = static_cast<int64_t>(header.size());
+  if (header.empty() || Mmio_Write(writer->file, header.data(), headerBytes) != headerBytes) return false;
+  // The RIFF and "data" chunks stay open, as Mmio_CreateChunk leaves them: closing writes the
+  // sizes the samples give them.
+  writer->riffChunk = MmioChunkInfo{};
+  writer->riffChunk.id = kMmioFourCCRiff;
+  writer->riffChunk.formType = kFourCCWave;
+  writer->riffChunk.dataOffset = 8;
+  writer->riffChunk.size = static_cast<uint32_t>(headerBytes - 8);
+  writer->riffChunk.flags = kMmioChunkDirty;
   writer->subChunk = MmioChunkInfo{};
   writer->subChunk.id = kFourCCData;
-  if (Mmio_CreateChunk(writer->file, &writer->subChunk, 0) != kMmioOk) return false;
+  writer->subChunk.dataOffset = static_cast<uint32_t>(headerBytes);
+  writer->subChunk.flags = kMmioChunkDirty;
   Mmio_GetInfo(writer->file, &writer->bufferInfo, 0);
   return true;
 }
@@ -57,10 +56,6 @@ void TLWaveWriterOpen(TLWaveWriter* writer, const TCHAR* path, const TLWaveForma
   writer->mode = mode;
   writer->file = Mmio_Open(path, nullptr, kMmioCreate | kMmioReadWrite | kMmioAllocBuffer);
   if (writer->file == nullptr) return;
-  writer->riffChunk = MmioChunkInfo{};
-  writer->riffChunk.id = kMmioFourCCRiff;
-  writer->riffChunk.formType = kFourCCWave;
-  if (Mmio_CreateChunk(writer->file, &writer->riffChunk, kMmioFindRiff) != kMmioOk) return;
   // A short write ends the header silently; closing then finds no "data" chunk to finish.
   WriteHeader(writer, format);
 }

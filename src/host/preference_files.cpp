@@ -38,6 +38,51 @@ bool AbandonTemporary(std::FILE* stream, const std::string& temporary) {
   return false;
 }
 
+// Loads key-file text into `file`; false when GLib refuses it.
+bool LoadKeyText(GKeyFile* file, std::string_view text) {
+  GError* error = nullptr;
+  if (!g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
+    g_clear_error(&error);
+    return false;
+  }
+  return true;
+}
+
+// GLib refuses a whole file for one line it cannot parse. This keeps the lines it accepts, each
+// tried on its own under the group it stands in; refused lines are counted in `leftOut`. The
+// lines under a group header that is refused belong to no group GLib knows, so they are refused
+// too (until the next good header).
+std::string AcceptedLines(std::string_view text, std::size_t& leftOut) {
+  std::string accepted;
+  std::string group;
+  bool inGroup = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string sample = inGroup ? "[" + group + "]\n" : std::string();
+    sample.append(line).append("\n");
+    const std::size_t start = line.find_first_not_of(" \t");
+    const bool isHeader = start != std::string_view::npos && line[start] == '[';
+    KeyFilePtr probe(g_key_file_new());
+    if (!LoadKeyText(probe.get(), sample)) {
+      ++leftOut;
+      if (isHeader) inGroup = false;
+      continue;
+    }
+    if (isHeader) {
+      gsize count = 0;
+      std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(probe.get(), &count));
+      if (groups && count > 0) {
+        group = groups.get()[count - 1];
+        inGroup = true;
+      }
+    }
+    accepted.append(line).append("\n");
+  }
+  return accepted;
+}
+
 }  // namespace
 
 bool IsPreferenceKey(std::string_view key) {
@@ -54,34 +99,37 @@ bool IsPreferenceKey(std::string_view key) {
   return IsValidUtf8(key);
 }
 
-bool ParsePreferenceText(std::string_view text, PreferenceEntries& entries) {
+bool ParsePreferenceText(std::string_view text, PreferenceEntries& entries, std::size_t* leftOut) {
+  std::size_t skipped = 0;
   if (text.size() > kPreferenceFileMaxBytes) {
     return false;
   }
   KeyFilePtr file(g_key_file_new());
-  GError* error = nullptr;
-  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, &error)) {
-    g_clear_error(&error);
-    return false;
+  if (!LoadKeyText(file.get(), text)) {
+    file.reset(g_key_file_new());
+    if (!LoadKeyText(file.get(), AcceptedLines(text, skipped))) {
+      return false;
+    }
   }
   const std::string group(kPreferenceGroup);
   gsize count = 0;
+  GError* error = nullptr;
   std::unique_ptr<gchar*, StrvDeleter> keys(g_key_file_get_keys(file.get(), group.c_str(), &count, &error));
-  if (!keys) {
-    // No group of ours: a readable file without settings.
-    g_clear_error(&error);
-    return true;
-  }
+  g_clear_error(&error);
   PreferenceEntries read;
-  for (gsize i = 0; i < count; ++i) {
+  for (gsize i = 0; keys && i < count; ++i) {
     const char* key = keys.get()[i];
     if (key == nullptr || !IsPreferenceKey(key)) {
+      ++skipped;
       continue;
     }
-    // g_key_file_get_string undoes the escapes and refuses values that are not UTF-8.
+    // g_key_file_get_string undoes the escapes and refuses values that are not UTF-8. On a bad
+    // escape ("C:\Music" holds "\M") it reports an error yet hands back what it decoded so far,
+    // which is not the user's text: such an entry is left out.
     std::unique_ptr<gchar, GFreeDeleter> value(g_key_file_get_string(file.get(), group.c_str(), key, &error));
-    if (!value) {
+    if (error != nullptr || !value) {
       g_clear_error(&error);
+      ++skipped;
       continue;
     }
     read[key] = value.get();
@@ -89,11 +137,19 @@ bool ParsePreferenceText(std::string_view text, PreferenceEntries& entries) {
   for (auto& [key, value] : read) {
     entries[key] = std::move(value);
   }
+  if (leftOut != nullptr) {
+    *leftOut = skipped;
+  }
   return true;
 }
 
-PreferenceFileStatus ReadPreferenceFile(const std::string& path, PreferenceEntries& entries) {
+PreferenceFileStatus ReadPreferenceFile(const std::string& path, PreferenceEntries& entries,
+                                        std::size_t* leftOut) {
   entries.clear();
+  std::size_t skipped = 0;
+  if (leftOut != nullptr) {
+    *leftOut = 0;
+  }
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) {
     std::error_code ignored;
@@ -113,11 +169,24 @@ PreferenceFileStatus ReadPreferenceFile(const std::string& path, PreferenceEntri
     }
   }
   std::fclose(stream);
-  if (failed || text.size() > kPreferenceFileMaxBytes || !ParsePreferenceText(text, entries)) {
+  if (failed || text.size() > kPreferenceFileMaxBytes || !ParsePreferenceText(text, entries, &skipped)) {
     entries.clear();
     return PreferenceFileStatus::kUnreadable;
   }
-  return PreferenceFileStatus::kRead;
+  if (leftOut != nullptr) {
+    *leftOut = skipped;
+  }
+  return skipped == 0 ? PreferenceFileStatus::kRead : PreferenceFileStatus::kDamaged;
+}
+
+void ReportPreferenceFile(const std::string& path, PreferenceFileStatus status, std::size_t leftOut) {
+  if (status == PreferenceFileStatus::kDamaged) {
+    std::fprintf(stderr, "Preferences: %s: %zu line(s) or setting(s) cannot be read and are left out\n",
+                 path.c_str(), leftOut);
+  } else if (status == PreferenceFileStatus::kUnreadable) {
+    std::fprintf(stderr, "Preferences: %s cannot be read; every setting in it reads its default\n",
+                 path.c_str());
+  }
 }
 
 std::string FormatPreferenceText(const PreferenceEntries& entries) {

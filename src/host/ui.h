@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +85,15 @@ void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle);
 std::size_t Headless_QueuedAnswers();
 // Every alert shown by the headless backend since the last reset, oldest first.
 std::vector<AlertRecord> Headless_Alerts();
+// Also writes every alert the headless backend shows to `stream` as one line of UTF-8 text:
+// "<title>: <message> <informative text>", line ends turned into spaces, the title and its ": "
+// left out when the title is empty. Null stops it (the default).
+void Headless_EchoAlerts(std::FILE* stream);
+// The line `Headless_EchoAlerts` writes for an alert, without its line end.
+std::string Headless_AlertLine(const Alert& alert);
 
-// Empties the headless records and answer queue and installs the headless backend.
+// Empties the headless records and answer queue, stops the echo and installs the headless
+// backend.
 void UI_ResetForTests();
 
 }  // namespace host::ui

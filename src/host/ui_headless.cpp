@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "host/ui.h"
+#include "platform/text.h"
 
 namespace host::ui {
 namespace {
@@ -16,6 +17,7 @@ struct HeadlessState {
   std::mutex lock;
   std::deque<Answer> answers;
   std::vector<AlertRecord> alerts;
+  std::FILE* echo = nullptr;
 };
 
 HeadlessState& Headless() {
@@ -48,6 +50,11 @@ class HeadlessBackend final : public Backend {
       state.answers.pop_front();
     }
     state.alerts.push_back(AlertRecord{alert, choice});
+    if (state.echo != nullptr) {
+      const std::string line = Headless_AlertLine(alert) + "\n";
+      std::fputs(line.c_str(), state.echo);
+      std::fflush(state.echo);
+    }
     return choice;
   }
 };
@@ -120,12 +127,30 @@ std::vector<AlertRecord> Headless_Alerts() {
   return state.alerts;
 }
 
+void Headless_EchoAlerts(std::FILE* stream) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.echo = stream;
+}
+
+std::string Headless_AlertLine(const Alert& alert) {
+  std::u16string line;
+  if (!alert.title.empty()) line = alert.title + u": ";
+  line += alert.message;
+  if (!alert.informativeText.empty()) line += u" " + alert.informativeText;
+  for (char16_t& unit : line) {
+    if (unit == u'\n' || unit == u'\r') unit = u' ';
+  }
+  return Str_Utf16ToUtf8(line);
+}
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
     std::lock_guard<std::mutex> guard(state.lock);
     state.answers.clear();
     state.alerts.clear();
+    state.echo = nullptr;
   }
   SetBackend(nullptr);
 }

@@ -177,14 +177,8 @@ const char* ModeOfReason(uint8_t reason) {
 }
 
 void ReportOpenFailure(const TCHAR* path, int systemError) {
-  TCHAR prefix[64];
-  Msg_Lookup(0, "ER_noopen_", prefix, 64);
-  TCHAR text[512];
-  melo::files::CopyUnits(text, 512, prefix);
-  melo::files::AppendUnits(text, 512, path);
-  char number[24];
-  std::snprintf(number, sizeof number, " (%d)", systemError);
-  melo::files::AppendAscii(text, 512, number);
+  TCHAR text[kFileOpenFailureUnits];
+  File_FormatOpenFailure(text, kFileOpenFailureUnits, path, systemError);
   ReportError(0, text, 0);
 }
 
@@ -212,9 +206,7 @@ FILE* File_Open(const TCHAR* path, uint8_t reason, bool report, uint32_t bufferB
   if (mode != nullptr && path != nullptr) {
     const std::string systemPath = melo::files::SystemPath(path);
     if (!systemPath.empty()) {
-      errno = 0;
-      stream = std::fopen(systemPath.c_str(), mode);
-      systemError = errno;
+      stream = melo::files::OpenSystemStream(systemPath, mode, &systemError);
     } else {
       systemError = ENAMETOOLONG;
     }

@@ -25,6 +25,11 @@ size_t UnitLength(const TCHAR* text);
 // `limitBytes`; empty when the path is null or does not fit.
 std::string SystemPath(const TCHAR* path, size_t limitBytes = kFileSystemPathBytes);
 
+// Opens the file at `systemPath` with the stdio `mode`, refusing a folder (a folder opens for
+// reading on Linux but gives no bytes). Null on failure with the system error number in
+// *systemError (EISDIR for a folder).
+FILE* OpenSystemStream(const std::string& systemPath, const char* mode, int* systemError);
+
 // Converts UTF-8 bytes (a name the file system gave) to 16-bit text in `out` of `capacity`
 // units, cut at capacity-1 units; invalid bytes become U+FFFD. Returns the units stored.
 size_t FromSystemText(const char* text, TCHAR* out, size_t capacity);

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/file_internal.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 namespace melo::files {
@@ -41,11 +45,143 @@ std::string SystemPath(const TCHAR* path, size_t limitBytes) {
   return out;
 }
 
+namespace {
+
+// The lone low surrogates that stand for the bytes 0x80-0xFF of a name that is not UTF-8.
+constexpr char16_t kByteUnitBase = 0xDC00;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at `at` (shortest form, no surrogates, at most
+// U+10FFFF) and its code point; 0 when the byte there starts none.
+size_t Utf8Sequence(std::string_view bytes, size_t at, char32_t* point) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    *point = lead;
+    return 1;
+  }
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;  // the allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size() || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  char32_t value = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(byte(i))) {
+      return 0;
+    }
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  *point = value;
+  return length;
+}
+
+// 16-bit text of a name from the file system; each byte outside a UTF-8 sequence becomes its
+// byte unit.
+std::u16string DecodeSystemText(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t point = 0;
+    const size_t length = Utf8Sequence(bytes, at, &point);
+    if (length == 0) {
+      units.push_back(static_cast<char16_t>(kByteUnitBase + static_cast<unsigned char>(bytes[at])));
+      ++at;
+      continue;
+    }
+    if (point >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(point));
+    }
+    at += length;
+  }
+  return units;
+}
+
+void AppendUtf8(std::string& out, char32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | point >> 6);
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | point >> 12);
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | point >> 18);
+    out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// The file system's bytes of 16-bit text: byte units become their bytes again. False for an
+// unpaired surrogate, and for text that does not read back as itself (byte units that together
+// form UTF-8), since the bytes would then name another file.
+bool EncodeSystemText(std::u16string_view units, std::string& out) {
+  const size_t start = out.size();
+  for (size_t at = 0; at < units.size(); ++at) {
+    const char16_t unit = units[at];
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (at + 1 >= units.size() || units[at + 1] < 0xDC00 || units[at + 1] > 0xDFFF) {
+        return false;
+      }
+      AppendUtf8(out, 0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) + (units[at + 1] - 0xDC00));
+      ++at;
+    } else if (unit >= kByteUnitBase + 0x80 && unit <= kByteUnitBase + 0xFF) {
+      out += static_cast<char>(unit - kByteUnitBase);
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return false;
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return DecodeSystemText(std::string_view(out).substr(start)) == units;
+}
+
+}  // namespace
+
+FILE* OpenSystemStream(const std::string& systemPath, const char* mode, int* systemError) {
+  errno = 0;
+  FILE* stream = std::fopen(systemPath.c_str(), mode);
+  int error = errno;
+  if (stream != nullptr) {
+    struct stat info {};
+    if (::fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::fclose(stream);
+      stream = nullptr;
+      error = EISDIR;
+    }
+  }
+  if (systemError != nullptr) {
+    *systemError = stream == nullptr && error == 0 ? EIO : error;
+  }
+  return stream;
+}
+
 size_t FromSystemText(const char* text, TCHAR* out, size_t capacity) {
   if (out == nullptr || capacity == 0) {
     return 0;
   }
-  const std::u16string wide = Str_Utf8ToUtf16(text == nullptr ? "" : text);
+  const std::u16string wide = DecodeSystemText(text == nullptr ? "" : text);
   size_t count = std::min(wide.size(), capacity - 1);
   // Never end on the first half of a surrogate pair.
   if (count > 0 && count < wide.size() && wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) {
@@ -100,8 +236,8 @@ bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes) {
   }
   // A path that does not begin with '/' begins with a volume name.
   std::string converted = path[0] == u'/' ? std::string() : std::string("/volumes/");
-  converted += Str_Utf16ToUtf8(std::u16string_view(path, melo::files::UnitLength(path)));
-  if (converted.size() + 1 > outBytes) {
+  if (!melo::files::EncodeSystemText(std::u16string_view(path, melo::files::UnitLength(path)), converted) ||
+      converted.size() + 1 > outBytes) {
     return false;
   }
   std::memcpy(out, converted.c_str(), converted.size() + 1);
@@ -114,7 +250,39 @@ FILE* File_OpenWide(const TCHAR* path, const TCHAR* mode) {
     return nullptr;
   }
   const std::string narrowMode = Str_Utf16ToUtf8(std::u16string_view(mode, melo::files::UnitLength(mode)));
-  return std::fopen(systemPath.c_str(), narrowMode.c_str());
+  return melo::files::OpenSystemStream(systemPath, narrowMode.c_str(), nullptr);
+}
+
+int File_OpenError(const TCHAR* path) {
+  if (path == nullptr || path[0] == 0) {
+    return ENOENT;
+  }
+  const std::string systemPath = SystemPath(path);
+  if (systemPath.empty()) {
+    return ENAMETOOLONG;
+  }
+  int error = 0;
+  if (FILE* stream = melo::files::OpenSystemStream(systemPath, "rb", &error)) {
+    std::fclose(stream);
+    return 0;
+  }
+  return error;
+}
+
+void File_FormatOpenFailure(TCHAR* out, int capacity, const TCHAR* path, int systemError) {
+  if (out == nullptr || capacity <= 0) {
+    return;
+  }
+  TCHAR prefix[64];
+  Msg_Lookup(0, "ER_noopen_", prefix, 64);
+  const size_t units = static_cast<size_t>(capacity);
+  melo::files::CopyUnits(out, units, prefix);
+  melo::files::AppendUnits(out, units, path);
+  // The system's own description, the same whatever the locale.
+  const char* reason = strerrordesc_np(systemError);
+  const std::string tail = std::string(": ") + (reason != nullptr ? reason : "Unknown error") + " (" +
+                           std::to_string(systemError) + ")";
+  melo::files::AppendAscii(out, units, tail.c_str());
 }
 
 bool File_Exists(const TCHAR* path) {
@@ -181,13 +349,19 @@ int32_t File_GetSize(FILE* stream) {
   if (stream == nullptr) {
     return -1;
   }
-  File_FlushBuffer(stream);  // waiting bytes count towards the size
-  const long old = std::ftell(stream);
-  if (old < 0 || std::fseek(stream, 0, SEEK_END) != 0) {
+  // A folder opened as a stream has no size; its seek offsets are not byte counts.
+  struct stat info {};
+  if (::fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
     return -1;
   }
-  const long end = std::ftell(stream);
-  if (std::fseek(stream, old, SEEK_SET) != 0 || end < 0 || end > INT32_MAX) {
+  File_FlushBuffer(stream);  // waiting bytes count towards the size
+  // 64-bit offsets, so a file of 2 GiB or more is seen as such rather than as a failed seek.
+  const off_t old = ::ftello(stream);
+  if (old < 0 || ::fseeko(stream, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const off_t end = ::ftello(stream);
+  if (::fseeko(stream, old, SEEK_SET) != 0 || end < 0 || end > INT32_MAX) {
     return -1;
   }
   return static_cast<int32_t>(end);
@@ -250,3 +424,30 @@ int File_GetCatalogInfo(FileSpec* spec, const TCHAR* path) {
 }
 
 void File_SetType(const TCHAR* path, uint32_t fileType) {}
+
+std::u16string File_TemporaryPath(const TCHAR* target) {
+  constexpr size_t kLongestNameBytes = 255;
+  const size_t length = melo::files::UnitLength(target);
+  if (length == 0) {
+    return {};
+  }
+  const std::u16string_view path(target, length);
+  const size_t leafStart = path.rfind(u'/') == std::u16string_view::npos ? 0 : path.rfind(u'/') + 1;
+  std::string leafBytes;
+  if (!melo::files::EncodeSystemText(path.substr(leafStart), leafBytes) ||
+      leafBytes.size() + 4 <= kLongestNameBytes) {
+    return std::u16string(path) + u".tmp";  // a name the system refuses fails at the open
+  }
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the name's bytes
+  for (const char byte : leafBytes) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001B3ull;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  std::u16string temporary(path.substr(0, leafStart));
+  temporary += u'~';
+  for (const char digit : std::string_view(digits, 16)) {
+    temporary += static_cast<char16_t>(digit);
+  }
+  return temporary + u".tmp";
+}

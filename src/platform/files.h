@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
@@ -36,8 +37,11 @@ inline constexpr uint8_t kFileReasonReadWrite = 0xF0;  // "rb+": read and write 
 // Rows of the buffer table: at most this many streams are buffered at once.
 inline constexpr int kFileBufferRows = 8;
 
-// Largest path, in bytes of the file system's representation, that the library hands to the system.
-inline constexpr size_t kFileSystemPathBytes = 1024;
+// Largest path, in bytes of the file system's representation, that the library hands to the
+// system: a path of 1,024 16-bit units with its terminator (the folder code's kFolderPathUnits)
+// takes up to three bytes for each unit (four for the two units of a surrogate pair), after the
+// "/volumes/" of a path that does not begin with '/'.
+inline constexpr size_t kFileSystemPathBytes = 9 + 3 * (1024 - 1) + 1;
 
 // ---------------------------------------------------------------------------------------------
 // Opening, closing and whole files
@@ -46,9 +50,21 @@ inline constexpr size_t kFileSystemPathBytes = 1024;
 // Opens `path` for `reason`. With `bufferBytes` > 0 a buffer of that many bytes is attached
 // (reason 0x40: filled at once); with eight buffered streams open, or when the block cannot be
 // allocated, the stream is returned unbuffered and nothing is reported. Null when the file does
-// not open or the reason is unknown; with `report`, "ER_noopen_" + path + (errno) is shown
-// through ReportError (main task only).
+// not open, is a folder (EISDIR) or the reason is unknown; with `report`, the text of
+// File_FormatOpenFailure is shown through ReportError (main task only).
 FILE* File_Open(const TCHAR* path, uint8_t reason, bool report, uint32_t bufferBytes);
+
+// Why `path` does not open for reading: 0 when it opens, else the system error number (ENOENT
+// for a missing file, EACCES, EISDIR for a folder, ENAMETOOLONG for a path that does not fit).
+// Nothing is reported.
+int File_OpenError(const TCHAR* path);
+
+// Units of the text File_FormatOpenFailure writes, terminator included.
+inline constexpr int kFileOpenFailureUnits = 512;
+
+// The report of a file that does not open: the text of "ER_noopen_" (at most 63 units), the
+// path, ": ", the system's reason for `systemError` and " (<number>)", cut to `capacity` units.
+void File_FormatOpenFailure(TCHAR* out, int capacity, const TCHAR* path, int systemError);
 
 // Flushes and drops the stream's buffer, then closes it. Null, or the error block with
 // "ER_nobytesstored" when buffered bytes of the stream could not be written (in the final flush
@@ -76,8 +92,10 @@ int File_Rename(const TCHAR* from, const TCHAR* to);
 // unknown, or larger than `capacity`: nothing is read) or "ER_noloadprop" (short read).
 OsError* File_Load(const TCHAR* path, void* block, size_t capacity, int32_t* outLength);
 
-// Size of the stream found by seeking to the end and back (a write buffer's waiting bytes are
-// written first); -1 when a seek fails or the size does not fit 31 bits.
+// Size of the stream in bytes (a write buffer's waiting bytes are written first): a regular
+// file's size as the system records it, other streams by seeking to the end and back. -1 for a
+// folder, when the size cannot be found, and for a file of 2 GiB or more (the size does not fit
+// 31 bits).
 int32_t File_GetSize(FILE* stream);
 
 // Seeks to `offset` bytes from the start. A write buffer's waiting bytes are written first and a
@@ -122,9 +140,19 @@ int File_GetCatalogInfo(FileSpec* spec, const TCHAR* path);
 void File_SetType(const TCHAR* path, uint32_t fileType);
 
 // Converts a 16-bit path to the file system's representation (UTF-8, NUL-terminated) in `out`
-// of `outBytes` bytes. A path not starting with '/' is put under "/volumes/". False, with `out`
-// the empty string, when the path is null or does not fit.
+// of `outBytes` bytes. A path not starting with '/' is put under "/volumes/". Names the file
+// system gave that are not UTF-8 come back to the same bytes: the library turns each byte that
+// is not part of a UTF-8 sequence into the lone unit 0xDC00 + byte, and such a unit into that
+// byte again. False, with `out` the empty string, when the path is null, does not fit, or is
+// not a name this conversion gives back unchanged (an unpaired surrogate, or such byte units
+// that would read back as other text): that name would open some other file.
 bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes);
+
+// The path a writer writes first and then renames over `target`: "<target>.tmp" when that name
+// fits the file system's 255 bytes, otherwise a short name in the same folder, "~", 16
+// hexadecimal digits of a hash of the target's name and ".tmp" (the same for the same target,
+// so a file left by a crash is written over next time). Empty for a null or empty target.
+std::u16string File_TemporaryPath(const TCHAR* target);
 
 // ---------------------------------------------------------------------------------------------
 // Primitives. Writers report nothing (File_Write8 gives 0, the others null); readers give the

@@ -156,9 +156,25 @@ void Msg_Report(int first, const char* key, ...) {
   TCHAR formatted[kReportUnits];
   va_list args;
   va_start(args, key);
-  Str_VPrintf(formatted, kReportUnits, text, args);
+  Msg_VFormatText(formatted, kReportUnits, text, args);
   va_end(args);
   ShowReport(formatted);
+}
+
+int Msg_VFormatText(TCHAR* out, unsigned size, const TCHAR* format, va_list args) {
+  const int status = Str_VPrintf(out, size, format, args);
+  if (status == kStrFormatUnsupported) {
+    ReportError(0, kUnsupportedFormatText, 0);
+  }
+  return status;
+}
+
+int Msg_FormatText(TCHAR* out, unsigned size, const TCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int status = Msg_VFormatText(out, size, format, args);
+  va_end(args);
+  return status;
 }
 
 void Msg_ReportText(int first, const TCHAR* text) {

@@ -12,6 +12,7 @@
 // and the folder override.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,13 @@ void Msg_Lookup(int fileHandle, const char* key, TCHAR* out, int count);
 // `Msg_Lookup` with `g_MsgDefaultFile`; always true.
 bool Msg_LookupKey(const char* key, TCHAR* out, int count);
 
-// On the main task: looks up `key` (512 units), formats it with the arguments (`Str_VPrintf`,
+// Formats a text the caller did not write (a message table's) as `Str_VPrintf` does, and reports
+// `kUnsupportedFormatText` through `ReportError` (on the main task only) when the text holds a
+// conversion the formatter does not support. Returns the formatter's result.
+int Msg_FormatText(TCHAR* out, unsigned size, const TCHAR* format, ...);
+int Msg_VFormatText(TCHAR* out, unsigned size, const TCHAR* format, va_list args);
+
+// On the main task: looks up `key` (512 units), formats it with the arguments (`Msg_VFormatText`,
 // 512 units: the conversions of the text decide how the arguments are read; a longer result is
 // cut), ends any mouse drag and shows it titled "MGS_TLmessage", informational, one OK button;
 // returns when it is closed. Elsewhere: returns at once, showing nothing. The first argument is
@@ -86,3 +93,6 @@ void Msg_SetResourcesFolder(const std::filesystem::path& folder);
 
 // Forgets the tables read so far and the folder override.
 void Msg_ResetForTests();
+
+// Shows the hint of a message key once (not built yet: platform_stand_ins.cpp defines it).
+void Msg_ShowHint(const char* key);

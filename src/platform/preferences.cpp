@@ -39,14 +39,19 @@ void EnsureLoadedLocked() {
     return;
   }
   // A missing or unreadable file gives no values: every setting reads its default (or the
-  // suites' value) and the next write starts the file afresh.
-  g_ownFileUnreadable = host::ReadPreferenceFile(DomainFile(OwnDomain()), g_RegStore.values) ==
-                        host::PreferenceFileStatus::kUnreadable;
+  // suites' value) and the next write starts the file afresh. A damaged file gives the settings
+  // of its good lines. Either is reported once, when it is read.
+  const std::string path = DomainFile(OwnDomain());
+  std::size_t leftOut = 0;
+  const host::PreferenceFileStatus status = host::ReadPreferenceFile(path, g_RegStore.values, &leftOut);
+  host::ReportPreferenceFile(path, status, leftOut);
+  g_ownFileUnreadable =
+      status == host::PreferenceFileStatus::kUnreadable || status == host::PreferenceFileStatus::kDamaged;
   g_RegStore.loaded = true;
 }
 
-// Before the first write over a file that could not be read, its bytes are kept beside it (the
-// name with ".unreadable" added) rather than lost; false when they cannot be kept.
+// Before the first write over a file that could not be read in full, its bytes are kept beside
+// it (the name with ".unreadable" added) rather than lost; false when they cannot be kept.
 bool KeepUnreadableFileLocked() {
   if (!g_ownFileUnreadable) {
     return true;
@@ -228,11 +233,33 @@ void Reg_AddSuite(std::string_view domain) {
   }
   RegSuite suite;
   suite.domain = std::string(domain);
-  host::ReadPreferenceFile(DomainFile(domain), suite.values);
+  const std::string path = DomainFile(domain);
+  std::size_t leftOut = 0;
+  host::ReportPreferenceFile(path, host::ReadPreferenceFile(path, suite.values, &leftOut), leftOut);
   g_RegStore.suites.push_back(std::move(suite));
 }
 
 void Reg_AddSiblingSuite() { Reg_AddSuite(kRegSiblingDomain); }
+
+std::optional<std::u16string> Reg_GetDomainString(std::string_view domain, const TCHAR* name) {
+  std::optional<std::string> key;
+  {
+    const std::lock_guard lock(g_regLock);
+    key = MakeKeyLocked(name);
+  }
+  if (!key || domain.empty()) {
+    return std::nullopt;
+  }
+  host::PreferenceEntries entries;
+  if (host::ReadPreferenceFile(DomainFile(domain), entries) != host::PreferenceFileStatus::kRead) {
+    return std::nullopt;
+  }
+  const auto found = entries.find(*key);
+  if (found == entries.end()) {
+    return std::nullopt;
+  }
+  return Str_Utf8ToUtf16(found->second);
+}
 
 std::u16string Reg_GetExternalNotationApplication() {
   const std::lock_guard lock(g_regLock);

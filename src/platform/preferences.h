@@ -9,8 +9,10 @@
 //
 // Every write reaches the disk at once: the whole file is written to "<file>.tmp", checked and
 // renamed over the old file, so a crash or a failed write leaves the old file readable. A file
-// that exists but cannot be read gives the defaults; the first write keeps its bytes beside it
-// as "<file>.unreadable" (the write fails when they cannot be kept) and starts the file afresh.
+// that exists but cannot be read gives the defaults; one with lines or entries that cannot be
+// read gives the settings of the others. Either is reported once on standard error when it is
+// read, and the first write keeps its bytes beside it as "<file>.unreadable" (the write fails
+// when they cannot be kept) and writes the file afresh from the settings read.
 //
 // Keys this program never stored are looked up in the suites, in the order they were added (the
 // sibling scanning product's domain "glyphanote", added at start-up by Reg_AddSiblingSuite).
@@ -22,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +83,13 @@ void Reg_AddSiblingSuite();
 
 // Adds any domain as a read-only suite, after those already added.
 void Reg_AddSuite(std::string_view domain);
+
+// The stored text of the setting `name` in another preference domain's file (for example the
+// application's domain read from the worker), read from the disk at each call and never kept:
+// safe from any thread, and it sees what the other program wrote last. Nothing when there is no
+// name, the domain's file is missing or unreadable, or it holds no value for the setting. The
+// stored key is built as this program's own (the name and ".").
+std::optional<std::u16string> Reg_GetDomainString(std::string_view domain, const TCHAR* name);
 
 // The setting that holds the argv template of the external notation application (for example
 // "velmorin %f"); empty when not configured.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/message_box.h"
 #include "platform/text.h"
 
 namespace {
@@ -153,6 +152,7 @@ int fb_swprintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args) {
     return 0;
   }
   BoundedWriter writer(out, size);
+  int status = 0;
   const std::size_t length = Str_Length(format);
   std::size_t literalStart = 0;
   std::size_t scan = 0;
@@ -184,7 +184,7 @@ int fb_swprintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args) {
       kind = ArgKind::Unsupported;
     }
     if (kind == ArgKind::Unsupported) {
-      ReportError(0, kUnsupportedFormatText, 0);
+      status = kStrFormatUnsupported;
       static_cast<void>(va_arg(args, int));
       scan = letterIndex + 1;  // the conversion's text stays in the pending literal
       continue;
@@ -226,7 +226,7 @@ int fb_swprintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args) {
     literalStart = scan = letterIndex + 1;
   }
   writer.Terminate();
-  return 0;
+  return status;
 }
 
 int Str_VPrintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args) {

@@ -9,8 +9,10 @@
 
 #include "platform/tchar.h"
 
-// The message shown (through `ReportError`) for each conversion that the formatter does not
-// support.
+// The status of a format holding a conversion that the formatter does not support, and the text
+// that callers formatting a text they did not write (a message table's) report for it
+// (`Msg_FormatText` does).
+inline constexpr int kStrFormatUnsupported = 1;
 inline constexpr const TCHAR* kUnsupportedFormatText = u"Unsupported Format passed in to fb_swprintf";
 
 // Formats `format` with the arguments into `out`, which holds `size` units. Conversions:
@@ -24,16 +26,15 @@ inline constexpr const TCHAR* kUnsupportedFormatText = u"Unsupported Format pass
 //   %p            one pointer      }
 //   %n            one pointer, consumed; nothing is written through it
 // Any other letter (length modifiers such as l and h included), and widths or precisions given
-// as '*' or other units than flags, digits and '.', report `kUnsupportedFormatText` through
-// `ReportError` (a box on the main task only), consume one int-class argument and leave the
-// conversion's text literally in the output. A format ending inside a conversion writes the
-// pending text literally.
+// as '*' or other units than flags, digits and '.', consume one int-class argument and leave the
+// conversion's text literally in the output; the result is then `kStrFormatUnsupported`. A
+// format ending inside a conversion writes the pending text literally. Reports nothing.
 //
 // Every write is bounded by `size`: the result is cut at size - 1 units and always terminated
-// (nothing is written when `size` is 0). Returns 0. Any thread.
+// (nothing is written when `size` is 0). Returns 0, or `kStrFormatUnsupported`. Any thread.
 int fb_swprintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args);
 
-// `fb_swprintf` with the arguments given directly or as a list. Return 0.
+// `fb_swprintf` with the arguments given directly or as a list, with its result.
 int Str_Printf(TCHAR* out, unsigned size, const TCHAR* format, ...);
 int Str_VPrintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args);
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window_requests.h"
+#include "platform/windows.h"
 #include "render/score_draw_state.h"
 
 ScoreZoomState g_ScoreZoom;
-std::vector<ScoreRedrawRequest> g_ScoreRedrawLog;
 
-void ResetScoreZoomForTests() {
-  g_ScoreZoom = ScoreZoomState();
-  g_ScoreRedrawLog.clear();
-}
+void ResetScoreZoomForTests() { g_ScoreZoom = ScoreZoomState(); }
 
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }
 

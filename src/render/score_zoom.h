@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "score/score_view.h"
 
@@ -48,11 +47,3 @@ void RedrawStaffBandWide(int row);
 void RedrawStaffBandPageWidth(int row);
 void RedrawStaffRange(int firstRow, int lastRow);
 void RedrawScoreArea(std::int32_t window, double x0, double y0, double x1, double y1);
-
-// The requests passed to the window layer (kept by its stand-in until it lands).
-struct ScoreRedrawRequest {
-  std::int32_t window;
-  bool whole;
-  std::int32_t x0, y0, x1, y1;
-};
-extern std::vector<ScoreRedrawRequest> g_ScoreRedrawLog;

@@ -178,11 +178,6 @@ void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, dou
   }
 }
 
-double FrequencyToPitch(double frequencyHz, double referenceHz) {
-  const double pitch = std::log10(32.0 * frequencyHz / referenceHz) * 12.0 / 0.3010299956639812 + 9.0;
-  return static_cast<float>(pitch);
-}
-
 int32_t ShiftKeySignature(int32_t k, int32_t interval, bool down) {
   if (interval == 0) return k;
   const int32_t moved = down ? -interval : interval;

@@ -17,8 +17,6 @@ int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* 
 // one track, or into `keys[t]` for every live track t when `track` is -1.
 void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, double windowStart,
                        double windowEnd);
-// 12 log2(32 f / r) + 9 (the MIDI note number for r = 440 Hz), rounded to single precision.
-double FrequencyToPitch(double frequencyHz, double referenceHz);
 // The key signature `key` moved by `interval` semitones (down: by -interval), spelled with
 // sharps for rising intervals and flats for falling ones at the enharmonic edges.
 int32_t ShiftKeySignature(int32_t key, int32_t interval, bool down);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editing/track_editing.h"
 #include "rhythm/current_track.h"
 #include "song/note_analysis.h"
 
@@ -57,10 +58,6 @@ int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction) {
   if (fraction != nullptr) *fraction = position;
   return static_cast<int32_t>(position);
 }
-
-double DbToGain(int32_t decibels) { return std::pow(10.0, decibels / 20.0); }
-
-double DbToGainFine(int32_t decibels) { return std::pow(10.0, decibels / 20.0); }
 
 double DecibelsToGain(double decibels) {
   if (decibels == -200.0) {

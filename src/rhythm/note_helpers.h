@@ -10,11 +10,6 @@
 
 struct TLNoteAnalysis;
 
-// The song's level threshold (0..200; 200 lets every note through; start value 100), saved in
-// projects; read here through `NotePassesLevelFilter` with a threshold of -1. Owned by track
-// editing; stood in for by song/project_stand_ins.cpp until that lands.
-extern float g_TLNoteLevelThreshold;
-
 // True when the note has a part whose analysis is percussive (flags bit 15).
 bool NoteIsPercussive(const TLNote* note);
 // Whether the level filter of track t shows and transcribes the note. `threshold` -1.0 reads
@@ -30,9 +25,6 @@ NoteFrames NoteFramePeriod(const TLNote* note, int32_t track);
 // The analysis frame of a time: trunc((time + 0.0005) / frame period), 0 when the period is 0
 // or the track is missing. `fraction`, when given, receives the unrounded frame position.
 int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction = nullptr);
-// 10^(dB / 20).
-double DbToGain(int32_t decibels);
-double DbToGainFine(int32_t decibels);
 // 10^(dB / 20), exactly 0 for -200 dB (silence).
 double DecibelsToGain(double decibels);
 // The fundamental (Hz) of the analysis at frame i, the frame clamped to the analysis; the first

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/spectra.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
-#include "song/project_stand_ins.h"
 
 namespace melo::song {
 

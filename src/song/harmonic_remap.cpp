@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "song/neighbour_stand_ins.h"
 #include "song/project_file.h"
 
 namespace {

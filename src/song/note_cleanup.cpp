@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/note_measures.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/note_helpers.h"
+#include "shell/busy_progress.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 
 using melo::song::ResolveTrackIndex;

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <new>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_split.h"
+#include "song/unit_conversion.h"
 
 namespace {
 

@@ -37,10 +37,6 @@ inline constexpr double kTLHighestNoteHz = 4186.0;
 // Types 1, 2, 3 and 9.
 bool IsPitchEffectType(uint8_t type);
 
-// log10(f x 32 / ref) x 12 / log10(2) + 9; and its exact inverse 2^((p - 9) / 12) x ref / 32.
-double FrequencyToPitchDouble(double frequencyHz, double referenceHz);
-double PitchToFrequencyDouble(double pitch, double referenceHz);
-
 // ---- The effect list ----------------------------------------------------------------------------
 
 // Adds an effect or accumulates it into the first entry of its type:

@@ -25,9 +25,11 @@ inline TLNoteList* TrackNotes(int32_t track) {
   return index < 0 ? nullptr : &g_TLTracks[index].lists[0];
 }
 
-// Whether a chord link names a note of a list of `count` notes (a whole index in range).
+// Whether a chord link names a note of a list of `count` notes (a whole index in range). The
+// "not yet grouped" marker of a fresh note is never a link, however long the list: renumbering
+// it would tie the note to whichever note now sits at that index.
 inline bool ChordLinkNames(float link, uint32_t count, uint32_t* index) {
-  if (!(link >= 0.0f) || link >= static_cast<float>(count)) {
+  if (link == kTLUngroupedChordLink || !(link >= 0.0f) || link >= static_cast<float>(count)) {
     return false;
   }
   const auto whole = static_cast<uint32_t>(link);

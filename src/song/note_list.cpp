@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "song/neighbour_stand_ins.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/song_globals.h"

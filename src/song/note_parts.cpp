@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "editing/note_selections.h"
+#include "rhythm/key_estimation.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
+#include "song/note_effects.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/time_base.h"
+#include "song/unit_conversion.h"
 
 using melo::song::TrackNotes;
 

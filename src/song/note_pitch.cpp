@@ -1,13 +1,14 @@
-// Pitch, level, pan and gate setters of note analyses, and the frequency/pitch conversions.
+// Pitch, level, pan and gate setters of note analyses.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_effects.h"
 #include "song/song_globals.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ bool PitchClassAllowed(uint16_t mask, int32_t pitch) {
 }
 
 }  // namespace
-
-double FrequencyToPitchDouble(double frequencyHz, double referenceHz) {
-  return std::log10(frequencyHz * 32.0 / referenceHz) * 12.0 / 0.3010299956639812 + 9.0;
-}
-
-double PitchToFrequencyDouble(double pitch, double referenceHz) {
-  return std::pow(2.0, (pitch - 9.0) / 12.0) * (referenceHz * 0.03125);
-}
 
 bool TLSetNoteFrequency(TLNoteAnalysis* analysis, int32_t frame, float frequencyHz, uint8_t moveHarmonics) {
   if (analysis == nullptr || analysis->fundamental == nullptr) {

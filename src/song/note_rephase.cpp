@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "song/neighbour_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "editing/note_selections.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_internal.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "editing/note_selections.h"
 #include "platform/keys.h"
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/note_helpers.h"
+#include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "waveview/waveview_state.h"
 
 using melo::song::ResolveTrackIndex;
 using melo::song::TrackNotes;

@@ -12,7 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "song/neighbour_stand_ins.h"
+#include "audio/input_session.h"
+#include "audio/playback.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/rhythm_transcription.h"
+#include "rhythm/score_builder.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/time_base.h"

@@ -10,17 +10,24 @@
 #include <new>
 #include <vector>
 
+#include "audio/input_session.h"
+#include "audio/playback.h"
+#include "editing/note_selections.h"
+#include "editing/track_editing.h"
 #include "platform/tasks.h"
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/rhythm_transcription.h"
+#include "rhythm/score_builder.h"
+#include "shell/document.h"
+#include "song/instrument_store.h"
 #include "song/note_analysis.h"
-#include "song/note_edit_stand_ins.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 using melo::song::ResolveTrackIndex;
 

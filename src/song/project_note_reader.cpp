@@ -10,10 +10,10 @@
 #include <cstring>
 #include <new>
 
+#include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
-#include "song/project_stand_ins.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

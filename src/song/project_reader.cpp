@@ -14,19 +14,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/note_measures.h"
+#include "audio/input_session.h"
+#include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/score_builder.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
-#include "song/project_stand_ins.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 namespace melo::song {
 
@@ -450,7 +457,10 @@ FILE* OpenForReading(const TCHAR* path, bool report, int32_t* size) {
   if (file == nullptr) return nullptr;
   *size = File_GetSize(file);
   if (*size < 0) {
+    // Its size cannot be read or is beyond any project (2 GiB or more): say so rather than fail
+    // without a word.
     File_Close(file);
+    if (report) ReportProjectMessage("ER_TLQTLOpenError");
     return nullptr;
   }
   // The buffer need not be larger than the file.

@@ -9,20 +9,25 @@
 #include <memory>
 #include <vector>
 
+#include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "song/neighbour_stand_ins.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
+#include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
-#include "song/project_stand_ins.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
 
 TLProjectDiagnostics g_TLProjectDiagnostics = {};
 
@@ -444,14 +449,12 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
   if (!snapshot) {
     // A complete file is written beside the target and renamed over it only at the end, so a
     // failed save never damages the file the user has.
-    const size_t length = UnitCount(path);
-    if (length + 5 >= static_cast<size_t>(kFolderPathUnits)) {
+    const std::u16string beside = File_TemporaryPath(path);
+    if (beside.empty() || beside.size() >= static_cast<size_t>(kFolderPathUnits)) {
       if (reports) ReportProjectMessage("ER_TLQTLSaveError");
       return false;
     }
-    std::copy(path, path + length, temporary);
-    static constexpr TCHAR kSuffix[] = u".tmp";
-    std::copy(kSuffix, kSuffix + 4, temporary + length);
+    std::copy(beside.begin(), beside.end(), temporary);
     if (File_Exists(temporary) && File_Delete(temporary) != nullptr) {
       if (reports) ReportProjectMessage("ER_TLQTLSaveError");
       return false;
@@ -462,7 +465,7 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
       TCHAR format[256];
       TCHAR title[512];
       Msg_LookupKey("MGS_TLsavingf", format, 256);
-      Str_Printf(title, 512, format, Str_LeafName(path));
+      Msg_FormatText(title, 512, format, Str_LeafName(path));
       Progress_Begin(title);
       Progress_Set(0);
     }

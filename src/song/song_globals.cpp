@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "song/neighbour_stand_ins.h"
 #include "song/note_operations.h"
 #include "song/track_table.h"
 
@@ -14,11 +13,10 @@ uint8_t g_TLTrackMarks[kTLMaxTracks];
 uint8_t g_TLMergedNoteLists = 0;
 MutexHandle g_TLTrackLock = nullptr;
 TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
-
-// Weak: the application's settings code may own these (see the header).
-__attribute__((weak)) TCHAR g_TLDefaultInstrument[kTLNameUnits] = u"Piano";
-__attribute__((weak)) uint8_t g_TLMetronomeState = 1;
-__attribute__((weak)) int32_t g_TLMetronomeTempo = 120;
+TCHAR g_TLDefaultInstrument[kTLNameUnits] = u"Piano";
+uint8_t g_TLMetronomeState = 1;
+int32_t g_TLMetronomeTempo = 120;
+int32_t g_TLSongTempo = 120;
 
 void TLResetSongForTests() {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
@@ -35,6 +33,7 @@ void TLResetSongForTests() {
   std::memcpy(g_TLDefaultInstrument, u"Piano", sizeof(u"Piano"));
   g_TLMetronomeState = 1;
   g_TLMetronomeTempo = 120;
+  g_TLSongTempo = 120;
   std::memset(&g_TLSongDiagnostics, 0, sizeof(g_TLSongDiagnostics));
   TLSetNoteAllocFailAfter(-1);
   Mutex_Unlock(&g_TLTrackLock);

@@ -22,11 +22,12 @@ extern int32_t g_TLCurrentTrack;
 // "TL Default Instrument" (default "Piano", 128 units with the terminator), copied into each new
 // track's instrument name; "TL Metronome state" (default 1; 0, 1 or 2), which gives a new
 // track's grid flags; "TL Metronome tempo" (default 120; values below 30 read as 120), the song
-// tempo of a song without bar lines. Defined weak here so that both programs have them; the
-// application's settings code may define them itself.
+// tempo of a song without bar lines.
 extern TCHAR g_TLDefaultInstrument[kTLNameUnits];
 extern uint8_t g_TLMetronomeState;
 extern int32_t g_TLMetronomeTempo;
+// The song's tempo in beats per minute (default 120), stored in projects.
+extern int32_t g_TLSongTempo;
 // One byte per track: non-zero when the track is marked in the track list; moves with its record.
 extern uint8_t g_TLTrackMarks[kTLMaxTracks];
 // When non-zero every note-list operation uses list 0 whatever list it is asked for.
@@ -40,5 +41,5 @@ extern TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
 
 // Frees every note, notation array, analysis, group and edit copy of the song and puts all the
 // records above back to their start-up state (no tracks, no current track, no marks, lists not
-// merged, default instrument "Piano"). Working files are left alone. For tests and program start.
+// merged, default instrument "Piano", tempo 120). Working files are left alone. For tests and program start.
 void TLResetSongForTests();

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "waveview/waveview_state.h"
 
 using melo::song::ResolveTrackIndex;
 using melo::song::TrackNotes;

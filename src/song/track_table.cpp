@@ -10,12 +10,14 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/playback.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/tasks.h"
-#include "song/neighbour_stand_ins.h"
+#include "rhythm/rhythm_transcription.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_state.h"
 
 TLSongDiagnostics g_TLSongDiagnostics;
 
@@ -348,4 +350,52 @@ void TLMoveTrack(int32_t from, int32_t to) {
       link = WaveSourceFor(static_cast<uint32_t>(newIndex[link]));
     }
   }
+}
+
+// ---- Track record setters ------------------------------------------------------------------------
+
+namespace {
+
+// Runs `change` on the track's record under the track lock when the track exists.
+template <typename Change>
+void ChangeTrack(int32_t track, Change change) {
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  if (track < 0) {
+    track = g_TLCurrentTrack;
+  }
+  if (track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount) {
+    change(g_TLTracks[track]);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+}
+
+}  // namespace
+
+void TLSetTrackWaveFormat(int32_t track, const TLWaveFormat& format) {
+  ChangeTrack(track, [&](TLTrack& record) { record.waveFormat = format; });
+}
+
+void TLSetTrackFrameCount(int32_t track, uint32_t frames) {
+  ChangeTrack(track, [&](TLTrack& record) { record.frameCount = frames; });
+}
+
+void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count) {
+  ChangeTrack(track, [&](TLTrack& record) {
+    record.partialFirstFrame = first;
+    record.partialFrameCount = count;
+  });
+}
+
+void TLSetTrackFlagBits(int32_t track, uint8_t bits) {
+  ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags | bits); });
+}
+
+void TLSetTrackName(int32_t track, const TCHAR* name) {
+  ChangeTrack(track, [&](TLTrack& record) {
+    uint32_t unit = 0;
+    for (; name != nullptr && unit + 1 < kTLNameUnits && name[unit] != 0; ++unit) {
+      record.name[unit] = name[unit];
+    }
+    record.name[unit] = 0;
+  });
 }

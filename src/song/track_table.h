@@ -112,6 +112,22 @@ void TLRenameTrackFiles(uint32_t from, uint32_t to);
 // into `buffer` (at least 5 units).
 void TLFormatTrackNumber(TCHAR* buffer, uint32_t number);
 
+// ---- Track record setters --------------------------------------------------------------------
+//
+// How other subsystems change a track's record: each takes `g_TLTrackLock`, resolves -1 to the
+// current track and does nothing for a track that does not exist.
+
+// The track's wave format (the format of its working wave file).
+void TLSetTrackWaveFormat(int32_t track, const TLWaveFormat& format);
+// The track's analysed frame count.
+void TLSetTrackFrameCount(int32_t track, uint32_t frames);
+// The frames held by the analysis's partial tables: from `first`, `count` frames.
+void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count);
+// Sets the track flag bits `bits` (kTLTrackFlag...), leaving the others.
+void TLSetTrackFlagBits(int32_t track, uint8_t bits);
+// The track's own name (cut to kTLNameUnits - 1 units).
+void TLSetTrackName(int32_t track, const TCHAR* name);
+
 // ---- Diagnostics and test seams ------------------------------------------------------------
 
 // The refusals the track store reported through `ReportError`: how many, and the last text.

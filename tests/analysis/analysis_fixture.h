@@ -13,8 +13,8 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/filter_bank.h"
-#include "analysis/neighbour_math.h"
 #include "analysis/spectra.h"
+#include "song/unit_conversion.h"
 
 namespace analysis_test {
 
@@ -93,7 +93,7 @@ inline TLSpectralPeak* PlantPeak(TLAnalysisContext* ctx, int32_t frame, float fr
   TLSpectralPeak& p = list[(*count)++];
   p = TLSpectralPeak{};
   p.frequency = freqHz;
-  p.pitch = melo::analysis::FrequencyToPitch(freqHz, 440.0f);
+  p.pitch = FrequencyToPitch(freqHz, 440.0f);
   p.amplitude = amplitude;
   p.measure = freqHz;
   return &p;

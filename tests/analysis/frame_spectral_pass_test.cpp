@@ -11,8 +11,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/neighbour_math.h"
 #include "analysis_fixture.h"
+#include "song/unit_conversion.h"
 
 using analysis_test::MakeSignal;
 using analysis_test::Partial;
@@ -201,11 +201,11 @@ TEST_F(PlantedPeaksTest, GapIsFilledForwardWithTheWeightedPitch) {
   TLFillPeakGaps(&ctx_);
   const auto gap = Peaks(t + 1);
   ASSERT_EQ(gap.size(), 1u);
-  const float p440 = melo::analysis::FrequencyToPitch(440.0f, 440.0f);
-  const float p444 = melo::analysis::FrequencyToPitch(444.0f, 440.0f);
+  const float p440 = FrequencyToPitch(440.0f, 440.0f);
+  const float p444 = FrequencyToPitch(444.0f, 440.0f);
   const float pitch = (p440 * 3000.0f + p444 * 1000.0f) / 4000.0f;
   EXPECT_NEAR(gap[0].pitch, pitch, 1e-5);
-  EXPECT_NEAR(gap[0].frequency, melo::analysis::PitchToFrequency(pitch, 440.0f), 1e-3);
+  EXPECT_NEAR(gap[0].frequency, PitchToFrequency(pitch, 440.0f), 1e-3);
   EXPECT_EQ(gap[0].amplitude, 3000.0);
   EXPECT_EQ(gap[0].measure, 0.0f);
   EXPECT_EQ(gap[0].summaries[0].frequency, gap[0].frequency);
@@ -276,7 +276,7 @@ TEST_F(PlantedPeaksTest, HumLevelComesFromTheMedianAndNeedsAnEvenSpread) {
       Plant(t, 440.0f, 5000.0);
     }
     TLRemoveDuplicatePeaksAndHum(&ctx_);
-    const double level = 100.0 * melo::analysis::DbToGain(5);
+    const double level = 100.0 * DbToGain(5);
     for (int32_t t = ctx_.firstFrame; t < ctx_.firstFrame + c.humFrames; ++t) {
       const auto peaks = Peaks(t);
       if (c.removed) {

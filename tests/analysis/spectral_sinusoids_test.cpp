@@ -9,8 +9,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/neighbour_math.h"
 #include "analysis_fixture.h"
+#include "song/unit_conversion.h"
 
 using analysis_test::MakeSignal;
 using analysis_test::Partial;

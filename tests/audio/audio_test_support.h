@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
+#include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
-#include "audio/neighbour_stand_ins.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "common/test_support.h"
@@ -26,6 +27,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/preferences.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -182,11 +184,8 @@ class AudioTest : public ::testing::Test {
     }
   }
   static void ResetAll() {
-    TLResetOpenWaveForTests();
-    TLResetInputSessionForTests();
-    TLResetAudioStandInsForTests();
-    TLResetWaveFilesForTests();
-    TLResetMp3ForTests();
+    TLResetAudioGlobals();
+    TLResetStandInsForTests();
     TLResetSongForTests();
     TLResetTimeBaseGlobals();
     host::ui::UI_ResetForTests();

@@ -141,25 +141,43 @@ TEST_F(Mp3DecodeTest, ALibraryWithoutTheEntryPointsIsNotAvailable) {
   EXPECT_EQ(TLLoadMpg123(), -1);
 }
 
-TEST_F(Mp3DecodeTest, UndecodableBytesAreAFailureNotASuccess) {
+// Bytes the decoder cannot use fail the decoding, and the library says nothing of its own on
+// standard error (left to itself it prints notes about illegal headers and resyncing): its
+// failure reaches the user through our report alone.
+TEST_F(Mp3DecodeTest, UndecodableBytesAreAQuietFailureNotASuccess) {
   if (!HaveMpg123()) GTEST_SKIP() << "libmpg123 is not installed";
   // No frame sync anywhere: the decoder produces nothing.
   const auto source = WriteFile("noise.mp3", std::vector<uint8_t>(20000, 0));
   const fs::path target = Folder() / "noise.wav";
+  testing::internal::CaptureStderr();
   const int status = TLDecodeMp3ToWav(Wide(source).c_str(), Wide(target).c_str(), true, -1.0f, -1.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(status, kTLMp3DecoderError);
+  EXPECT_EQ(AlertTexts().size(), 1u);
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(fs::exists(Folder() / "noise.wav.tmp"));
 }
 
-TEST_F(Mp3DecodeTest, AMissingSourceIsReported) {
-  if (!HaveMpg123()) GTEST_SKIP() << "libmpg123 is not installed";
+// A source that is not there (or is a folder) is reported as such, with the system's reason,
+// before the decoder is asked anything.
+TEST_F(Mp3DecodeTest, AMissingSourceIsReportedWithTheSystemsReason) {
   const fs::path target = Folder() / "none.wav";
-  EXPECT_EQ(TLDecodeMp3ToWav(u"/nonexistent/none.mp3", Wide(target).c_str(), true, -1.0f, -1.0f),
-            kTLMp3CannotOpen);
-  const auto texts = AlertTexts();
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], KeyText("ER_TLOpeningErrOnMac"));
+  fs::create_directories(Folder() / "folder.mp3");
+  struct MissingCase {
+    std::u16string path;
+    const char16_t* reason;
+  };
+  for (const MissingCase& c : {MissingCase{u"/nonexistent/none.mp3", u": No such file or directory (2)"},
+                               MissingCase{Wide(Folder() / "folder.mp3"), u": Is a directory (21)"}}) {
+    ResetAll();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TLDecodeMp3ToWav(c.path.c_str(), Wide(target).c_str(), true, -1.0f, -1.0f), kTLMp3CannotOpen);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto texts = AlertTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], KeyText("ER_noopen_") + c.path + c.reason);
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 TEST_F(Mp3DecodeTest, ImportDecodesIntoTDirAndOpensTheTrack) {

@@ -6,7 +6,17 @@
 #include <chrono>
 #include <thread>
 
+#include "analysis/analysis_run.h"
+#include "analysis/analysis_stand_ins.h"
+#include "analysis/note_measures.h"
+#include "audio/convert_audio.h"
 #include "audio_test_support.h"
+#include "platform/stand_in_log.h"
+#include "rhythm/rhythm_transcription.h"
+#include "shell/app_settings.h"
+#include "shell/document.h"
+#include "shell/shell_stand_ins.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -177,7 +187,7 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     host::ui::UI_ResetForTests();
-    TLResetAudioStandInsForTests();
+    TLResetStandInsForTests();
     TLResetSongForTests();
     const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
@@ -186,6 +196,37 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
     EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
     EXPECT_FALSE(g_TLAnalysisStandIn.started);
     EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText(r.key)});
+  }
+}
+
+// A path that does not open is reported as such (the path and the system's reason), never as a
+// file of an unsupported format, by the WAV road and the conversion road alike.
+TEST_F(OpenWaveFileTest, AMissingFileOrAFolderIsReportedWithTheSystemsReason) {
+  fs::create_directories(Folder() / "folder.wav");
+  struct PathCase {
+    std::u16string path;
+    const char16_t* reason;
+  };
+  const std::vector<PathCase> cases = {
+      {Wide(Folder() / "missing.wav"), u": No such file or directory (2)"},
+      {Wide(Folder() / "folder.wav"), u": Is a directory (21)"},
+  };
+  for (const PathCase& c : cases) {
+    for (const bool converted : {false, true}) {
+      SCOPED_TRACE(Str_Utf16ToUtf8(c.path) + (converted ? " converted" : " wav"));
+      host::ui::UI_ResetForTests();
+      TLResetAudioStandInsForTests();
+      TLResetSongForTests();
+      ASSERT_TRUE(TLPrepareOpenTrack(c.path.c_str(), false));
+      if (converted) {
+        EXPECT_EQ(TLOpenConvertedAudioFile(c.path.c_str()), kTLConvertCannotOpen);
+      } else {
+        EXPECT_EQ(TLOpenWaveFile(c.path.c_str()), 1);
+      }
+      EXPECT_EQ(TLOpeningFile.load(), 0);
+      EXPECT_FALSE(g_TLAnalysisStandIn.started);
+      EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_noopen_") + c.path + c.reason});
+    }
   }
 }
 

@@ -101,6 +101,21 @@ std::vector<ReaderCase> Cases() {
     c.Chunk("fmt ", FmtBody(1, 1, 44100, 16));
     cases.push_back({"no_data", Riff(c), 0, 0, 0, kUnknown, 0});
   }
+  {  // ADPCM (tag 2) with neither "fact" nor "data": nothing counts its samples, refused (12).
+    Bytes c;
+    c.Chunk("fmt ", FmtBody(2, 1, 22050, 4));
+    cases.push_back({"adpcm_no_fact_no_data", Riff(c), kTLWaveUnsupported, 0, 0, 0, 0});
+  }
+  {  // The same with a "fact" count: opens empty with the stored count.
+    Bytes c;
+    c.Chunk("fmt ", FmtBody(2, 1, 22050, 4)).Chunk("fact", Bytes().U32(0).Data());
+    cases.push_back({"adpcm_fact_no_data", Riff(c), 0, 0, 0, 12 + 8 + 16 + 8, 0});
+  }
+  {  // PCM whose block align is 0 but with no "data": nothing to divide, opens empty.
+    Bytes c;
+    c.Chunk("fmt ", FmtBody(1, 0, 44100, 16));
+    cases.push_back({"zero_channels_no_data", Riff(c), 0, 0, 0, kUnknown, 0});
+  }
   return cases;
 }
 

@@ -103,6 +103,12 @@ TEST_F(WorkingWaveTest, AShortFileIsScrambledOverItsWholeLength) {
 TEST_F(WorkingWaveTest, NoWorkingWaveMeansNothingDone) {
   EXPECT_FALSE(TLScrambleWorkingWave());
   EXPECT_FALSE(TLSetWaveHeaderScramble(u"/nonexistent/0000.fw", true));
+  // A file that does not open is reported, and is not taken for a scrambled one.
+  host::ui::UI_ResetForTests();
+  EXPECT_FALSE(TLIsWaveHeaderScrambled(u"/nonexistent/0000.fw"));
+  const auto alerts = AlertTexts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], KeyText("ER_noopen_") + u"/nonexistent/0000.fw: No such file or directory (2)");
 }
 
 TEST_F(WorkingWaveTest, TheKeyComesFromTheApplicationsSetting) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_folder.h"
 #include "common/test_support.h"
 
 namespace {
@@ -13,12 +14,7 @@ namespace {
 std::filesystem::path g_testHome;
 
 void PointHomeAtTemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "melo-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) {
-    std::abort();
-  }
-  g_testHome = made;
+  g_testHome = melo_test::RunFolder("melo-test");
   const auto set = [](const char* name, const std::filesystem::path& value) {
     std::filesystem::create_directories(value);
     setenv(name, value.c_str(), 1);
@@ -48,8 +44,5 @@ int main(int argc, char** argv) {
   PointHomeAtTemporaryFolder();
   testing::InitGoogleTest(&argc, argv);
   melo_test::StartEngineForTests();
-  const int result = RUN_ALL_TESTS();
-  std::error_code ignored;
-  std::filesystem::remove_all(g_testHome, ignored);
-  return result;
+  return RUN_ALL_TESTS();  // the folder goes when the process exits
 }

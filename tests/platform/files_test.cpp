@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/mmio.h"
 #include "platform/text.h"
 
 namespace {
@@ -414,23 +417,74 @@ TEST_F(FilesTest, OpenFailuresGiveNull) {
   EXPECT_EQ(ReadFileBytes(TestPath("append.bin")), (Bytes{1, 2, 3, 4}));
 }
 
-// With the report flag, a failed open shows "ER_noopen_" with the path and the system error
-// number, once; without it, nothing.
-TEST_F(FilesTest, ReportedOpenFailureShowsThePathAndErrorNumber) {
+// With the report flag, a failed open shows "ER_noopen_" with the path, the system's reason and
+// its error number, once; without it, nothing. A folder opens for reading on Linux, but it is
+// not a file: it is refused as such, not taken for an empty or unreadable file.
+TEST_F(FilesTest, ReportedOpenFailureShowsThePathAndTheSystemsReason) {
   host::ui::UI_ResetForTests();
   const std::string missing = TestPath("missing.bin");
+  const std::string folder = TestPath("a-folder.bin");
+  std::filesystem::create_directories(folder);
   EXPECT_EQ(File_Open(Wide(missing).c_str(), kFileReasonRead, false, 0), nullptr);
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
   EXPECT_EQ(File_Open(Wide(missing).c_str(), kFileReasonRead, true, 0), nullptr);
   EXPECT_EQ(File_Open(Wide(missing).c_str(), 0x30, true, 0), nullptr);
+  EXPECT_EQ(File_Open(Wide(folder).c_str(), kFileReasonRead, true, 1024), nullptr);
+  EXPECT_EQ(File_BufferCount(), 0);
   const std::vector<host::ui::AlertRecord> alerts = host::ui::Headless_Alerts();
-  ASSERT_EQ(alerts.size(), 2u);
+  ASSERT_EQ(alerts.size(), 3u);
   TCHAR prefix[64];
   Msg_Lookup(0, "ER_noopen_", prefix, 64);
-  EXPECT_EQ(alerts[0].alert.message, std::u16string(prefix) + Wide(missing) + u" (2)");
-  EXPECT_EQ(alerts[1].alert.message, std::u16string(prefix) + Wide(missing) + u" (22)");
+  EXPECT_EQ(alerts[0].alert.message,
+            std::u16string(prefix) + Wide(missing) + u": No such file or directory (2)");
+  EXPECT_EQ(alerts[1].alert.message, std::u16string(prefix) + Wide(missing) + u": Invalid argument (22)");
+  EXPECT_EQ(alerts[2].alert.message, std::u16string(prefix) + Wide(folder) + u": Is a directory (21)");
   EXPECT_EQ(alerts[0].alert.kind, host::ui::AlertKind::Critical);
   host::ui::UI_ResetForTests();
+}
+
+// Why a path does not open, without a report: the system error number, 0 when it opens.
+TEST_F(FilesTest, OpenErrorNamesTheSystemsReason) {
+  const std::string file = TestPath("opens.bin");
+  const std::string folder = TestPath("a-folder");
+  WriteFileBytes(file, {1});
+  std::filesystem::create_directories(folder);
+  host::ui::UI_ResetForTests();
+  EXPECT_EQ(File_OpenError(Wide(file).c_str()), 0);
+  EXPECT_EQ(File_OpenError(Wide(TestPath("nothere.bin")).c_str()), ENOENT);
+  EXPECT_EQ(File_OpenError(Wide(TestPath("opens.bin/below")).c_str()), ENOTDIR);
+  EXPECT_EQ(File_OpenError(Wide(folder).c_str()), EISDIR);
+  EXPECT_EQ(File_OpenError(u""), ENOENT);
+  EXPECT_EQ(File_OpenError(Wide(TestPath(std::string(300, 'x'))).c_str()), ENAMETOOLONG);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  // A plain open refuses a folder too.
+  EXPECT_EQ(File_OpenWide(Wide(folder).c_str(), u"rb"), nullptr);
+}
+
+// The size comes from 64-bit offsets: a file of 2 GiB or more (sparse here) and a folder give -1
+// instead of a wrapped or meaningless number; just under 2 GiB is still a size.
+TEST_F(FilesTest, SizeOfLargeFilesAndFolders) {
+  const std::string path = TestPath("sparse.bin");
+  struct SizeCase {
+    off_t bytes;
+    int32_t expected;
+  };
+  for (const SizeCase& c :
+       {SizeCase{INT32_MAX, INT32_MAX}, SizeCase{off_t{1} << 31, -1}, SizeCase{(off_t{1} << 32) + 5, -1}}) {
+    SCOPED_TRACE(static_cast<long long>(c.bytes));
+    WriteFileBytes(path, {});
+    ASSERT_EQ(::truncate(path.c_str(), c.bytes), 0);
+    FILE* stream = File_Open(Wide(path).c_str(), kFileReasonRead, false, 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(File_GetSize(stream), c.expected);
+    EXPECT_EQ(File_Tell(stream), 0) << "the position is kept";
+    File_Close(stream);
+  }
+  std::remove(path.c_str());
+  FILE* folder = std::fopen(melo_test::TestHome().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(File_GetSize(folder), -1);
+  std::fclose(folder);
 }
 
 // Reading and writing an existing file in place ("rb+") with a buffer asked for: nothing is
@@ -514,6 +568,111 @@ TEST_F(FilesTest, SystemPathsAndFreeSpace) {
   EXPECT_GT(free, 0u);
   EXPECT_NE(free, 0x80000000u);
   EXPECT_EQ(File_GetFreeSpace(u"/no/such/volume/here"), 0x80000000u);
+}
+
+// Paths are counted in 16-bit units (1,024 with the terminator), not in bytes: a path of 480
+// CJK characters (1,440 bytes of UTF-8) reaches the system through every operation.
+TEST_F(FilesTest, PathsOfWideCharactersUpToTheUnitLimitReachTheSystem) {
+  std::u16string path = Wide(TestPath("cjk"));
+  ASSERT_EQ(File_CreateFolder(path.c_str()), 0);
+  for (int level = 0; level < 6; ++level) {
+    path += u'/';
+    path += std::u16string(80, static_cast<char16_t>(0x4E2D + level));  // 240 bytes per name
+    ASSERT_EQ(File_CreateFolder(path.c_str()), 0) << level;
+  }
+  const std::u16string file = path + u"/f.bin";
+  const std::u16string renamed = path + u"/g.bin";
+  ASSERT_LT(file.size(), 1024u);
+  FILE* out = File_Open(file.c_str(), kFileReasonWrite, false, 64);
+  ASSERT_NE(out, nullptr);
+  File_Write32(out, 0x01020304);
+  EXPECT_EQ(File_Close(out), nullptr);
+  EXPECT_TRUE(File_Exists(file.c_str()));
+  FileSpec spec;
+  EXPECT_EQ(File_GetCatalogInfo(&spec, file.c_str()), 0);
+  EXPECT_NE(File_GetFreeSpace(file.c_str()), 0x80000000u);
+  File_Rename(file.c_str(), renamed.c_str());
+  CMmFile* mm = Mmio_Open(renamed.c_str(), nullptr, kMmioRead);
+  ASSERT_NE(mm, nullptr);
+  Mmio_Close(mm, 0);
+  EXPECT_EQ(File_Delete(renamed.c_str()), nullptr);
+  EXPECT_FALSE(File_Exists(renamed.c_str()));
+}
+
+// A name that is not UTF-8 is listed with a lone unit 0xDC00 + byte for each byte outside UTF-8,
+// and that name opens, renames and deletes the same file.
+TEST_F(FilesTest, NamesThatAreNotUtf8AreListedAndOpenWithTheirBytes) {
+  const std::string folder = TestPath("latin1");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  WriteFileBytes(folder + "/caf\xe9 \xff\xc3.txt", {7, 8});
+  FolderIterator listing = nullptr;
+  TCHAR name[kFolderPathUnits];
+  ASSERT_TRUE(File_NextFolderEntry(Wide(folder).c_str(), &listing, name, nullptr));
+  EXPECT_EQ(std::u16string(name), u"caf\xDCE9 \xDCFF\xDCC3.txt");
+  EXPECT_FALSE(File_NextFolderEntry(Wide(folder).c_str(), &listing, name, nullptr));
+
+  const std::u16string listed = Wide(folder) + u"/" + name;
+  FILE* in = File_Open(listed.c_str(), kFileReasonRead, false, 0);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(File_Read16(in), 0x0807);
+  File_Close(in);
+  const std::u16string renamed = Wide(folder) + u"/\xDCE9t\xDCE9.txt";
+  File_Rename(listed.c_str(), renamed.c_str());
+  EXPECT_EQ(ReadFileBytes(folder + "/\xe9t\xe9.txt"), (Bytes{7, 8}));
+  EXPECT_EQ(File_Delete(renamed.c_str()), nullptr);
+  EXPECT_FALSE(File_NextFolderEntry(Wide(folder).c_str(), &listing, name, nullptr));
+}
+
+// Text that no name gives back unchanged would open some other file ("a?b" for a lone surrogate,
+// "\u00e9" for byte units that together read as its UTF-8): it is refused and touches nothing.
+TEST_F(FilesTest, NamesThatWouldReachAnotherFileAreRefused) {
+  const std::string folder = TestPath("victims");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  WriteFileBytes(folder + "/a?b", {1});
+  WriteFileBytes(folder + "/\xc3\xa9", {2});
+  const std::u16string names[] = {
+      u"a\xD800"
+      u"b",
+      u"a\xDC41"
+      u"b",
+      u"a\xD83D", u"\xDCC3\xDCA9"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(Str_Utf16ToUtf8(name)));
+    const std::u16string path = Wide(folder) + u"/" + name;
+    char out[kFileSystemPathBytes];
+    EXPECT_FALSE(File_ToSystemPath(path.c_str(), out, sizeof out));
+    EXPECT_EQ(File_Open(path.c_str(), kFileReasonWrite, false, 0), nullptr);
+    EXPECT_NE(File_Delete(path.c_str()), nullptr);
+  }
+  EXPECT_EQ(ReadFileBytes(folder + "/a?b"), Bytes{1});
+  EXPECT_EQ(ReadFileBytes(folder + "/\xc3\xa9"), Bytes{2});
+  size_t entries = 0;
+  FolderIterator listing = nullptr;
+  TCHAR name[kFolderPathUnits];
+  while (File_NextFolderEntry(Wide(folder).c_str(), &listing, name, nullptr)) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+// "<name>.tmp" while it fits the 255 bytes of a name; past that a short name in the same folder,
+// the same for the same target.
+TEST_F(FilesTest, TemporaryPathsStayWithinTheLongestName) {
+  const std::u16string folder = u"/f/";
+  EXPECT_EQ(File_TemporaryPath((folder + std::u16string(251, u'n')).c_str()),
+            folder + std::u16string(251, u'n') + u".tmp");
+  EXPECT_EQ(File_TemporaryPath(u"plain"), u"plain.tmp");
+  EXPECT_EQ(File_TemporaryPath(u""), u"");
+  EXPECT_EQ(File_TemporaryPath(nullptr), u"");
+  const std::u16string long252 = File_TemporaryPath((folder + std::u16string(252, u'n')).c_str());
+  const std::u16string long255 = File_TemporaryPath((folder + std::u16string(255, u'n')).c_str());
+  // 85 CJK characters are 255 bytes, though only 85 units.
+  const std::u16string cjk = File_TemporaryPath((folder + std::u16string(85, u'\u4e2d')).c_str());
+  for (const std::u16string& temporary : {long252, long255, cjk}) {
+    EXPECT_EQ(temporary.substr(0, 4), u"/f/~");
+    EXPECT_EQ(temporary.size(), 3u + 21u);
+    EXPECT_EQ(temporary.substr(temporary.size() - 4), u".tmp");
+  }
+  EXPECT_NE(long252, long255);
+  EXPECT_EQ(long252, File_TemporaryPath((folder + std::u16string(252, u'n')).c_str()));
 }
 
 // Buffered opens and closes on several threads at once keep every stream's own bytes.

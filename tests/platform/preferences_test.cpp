@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -209,6 +210,27 @@ TEST_F(PreferencesTest, TheSiblingSuiteAnswersKeysThisProgramNeverStored) {
   EXPECT_NE(ReadText(OwnFile()).find("Staff size.=9"), std::string::npos);
 }
 
+// Another program's setting, as the worker reads the application's: from that domain's file at
+// each call, with no value for a missing file, a missing setting or no name.
+TEST_F(PreferencesTest, ASettingOfAnotherDomainIsReadFromItsFileAtEachCall) {
+  const fs::path workerFile = fs::path(Reg_DomainFolder(kRegWorkerDomain)) / kRegFileName;
+  std::error_code ignored;
+  fs::remove_all(workerFile.parent_path(), ignored);
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder")) << "no file";
+
+  WriteText(workerFile, "[Preferences]\nRip Folder.=/music/rips \u00e9\nRip Folder=no stop\n");
+  EXPECT_EQ(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder"), std::u16string(u"/music/rips \u00e9"));
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, u"Rip Speed")) << "no such setting";
+  EXPECT_FALSE(Reg_GetDomainString(kRegWorkerDomain, nullptr));
+  EXPECT_FALSE(Reg_GetDomainString("", u"Rip Folder"));
+  EXPECT_EQ(Get(u"Rip Folder"), u"default") << "this program's own store is not the other domain";
+
+  WriteText(workerFile, "[Preferences]\nRip Folder.=/elsewhere\n");
+  EXPECT_EQ(Reg_GetDomainString(kRegWorkerDomain, u"Rip Folder"), std::u16string(u"/elsewhere"))
+      << "read again, never kept";
+  fs::remove_all(workerFile.parent_path(), ignored);
+}
+
 int FailingRename(const char*, const char*) {
   errno = EIO;
   return -1;
@@ -259,6 +281,47 @@ TEST_F(PreferencesTest, AnUnreadableFileGivesTheDefaults) {
   }
 }
 
+// A line GLib cannot parse makes it refuse the whole file; the store still reads the good lines
+// and reports the file once. An entry with an escape GLib does not know ("C:\Music" holds
+// "\M") is left out rather than read half-decoded.
+TEST_F(PreferencesTest, TheGoodLinesOfADamagedFileAreReadAndTheFileReportedOnce) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char16_t* paper;
+    int32_t margin;
+  };
+  const Case cases[] = {
+      {"a line that is not a setting", "[Preferences]\nPaper.=A4\nnot a setting\nMargin.=3\n", u"A4", 3},
+      {"a setting before any group", "Orphan.=x\n[Preferences]\nPaper.=A4\nMargin.=3\n", u"A4", 3},
+      {"the lines under a broken group header",
+       "[Preferences]\nPaper.=A4\n[Broken\nMargin.=9\n[Preferences]\nMargin.=3\n", u"A4", 3},
+      {"a value that is not UTF-8", "[Preferences]\nPaper.=\xff\xfe\nMargin.=3\n", u"default", 3},
+      {"a bad escape", "[Preferences]\nPaper.=C:\\Music\\new\nMargin.=3\n", u"default", 3},
+      {"a bad escape and a broken line", "[Preferences]\nPaper.=C:\\Music\\new\n=\nMargin.=3\n", u"default",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(OwnFile(), c.text);
+    Reg_ResetForTests();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get(u"Paper"), c.paper);
+    EXPECT_EQ(Reg_GetInt(1, u"Margin", 0, 1), c.margin);
+    EXPECT_EQ(Get(u"Paper"), c.paper);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_NE(report.find(OwnFile().string()), std::string::npos) << report;
+    EXPECT_EQ(report.find("GError"), std::string::npos) << report;
+  }
+  // A sound file is read without a report.
+  WriteText(OwnFile(), "[Preferences]\nPaper.=C:\\\\Music\\\\new\n");
+  Reg_ResetForTests();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Get(u"Paper"), u"C:\\Music\\new");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(PreferencesTest, TheFirstWriteOverAnUnreadableFileKeepsItsBytesAside) {
   const fs::path kept = OwnFile().string() + ".unreadable";
   const std::string texts[] = {"not a key file at all", "Paper.=A4 before any group\n",
@@ -268,7 +331,7 @@ TEST_F(PreferencesTest, TheFirstWriteOverAnUnreadableFileKeepsItsBytesAside) {
     fs::remove(kept, ignored);
     WriteText(OwnFile(), text);
     host::PreferenceEntries entries;
-    ASSERT_EQ(host::ReadPreferenceFile(OwnFile().string(), entries), host::PreferenceFileStatus::kUnreadable);
+    ASSERT_EQ(host::ReadPreferenceFile(OwnFile().string(), entries), host::PreferenceFileStatus::kDamaged);
     Reg_ResetForTests();
     EXPECT_EQ(Get(u"Paper"), u"default");
     ASSERT_TRUE(Reg_SetString(1, u"Paper", u"Letter", 1));

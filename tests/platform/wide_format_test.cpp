@@ -83,17 +83,27 @@ TEST_F(WideFormat, DecimalPointIgnoresTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST_F(WideFormat, UnsupportedConversionIsReportedAndKeptLiterally) {
+TEST_F(WideFormat, UnsupportedConversionIsKeptLiterallyAndGivesItsStatus) {
   // The argument of %ld is consumed, so the next conversion gets the next argument.
   EXPECT_EQ(Format(64, u"%ld then %d", 7, 8), u"%ld then 8");
+  // A width given as '*' would read a second argument: refused the same way.
+  EXPECT_EQ(Format(64, u"[%*d]", 5), u"[%*d]");
+  TCHAR out[64];
+  EXPECT_EQ(Str_Printf(out, 64, u"%ld then %d", 7, 8), kStrFormatUnsupported);
+  EXPECT_EQ(Str_Printf(out, 64, u"%d%% of %s", 7, u"x"), 0);
+  // The formatter reports nothing itself: its callers decide.
+  EXPECT_EQ(Alerts(), 0u);
+
+  // A text from a message table is formatted by `Msg_FormatText`, which reports the fault once.
+  EXPECT_EQ(Msg_FormatText(out, 64, u"%ld then %d", 7, 8), kStrFormatUnsupported);
+  EXPECT_EQ(std::u16string(out), u"%ld then 8");
   const std::vector<host::ui::AlertRecord> alerts = host::ui::Headless_Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].alert.message, kUnsupportedFormatText);
   EXPECT_EQ(alerts[0].alert.kind, host::ui::AlertKind::Critical);
-
-  // A width given as '*' would read a second argument: refused the same way.
-  EXPECT_EQ(Format(64, u"[%*d]", 5), u"[%*d]");
-  EXPECT_EQ(Alerts(), 2u);
+  EXPECT_EQ(Msg_FormatText(out, 64, u"%d left", 3), 0);
+  EXPECT_EQ(std::u16string(out), u"3 left");
+  EXPECT_EQ(Alerts(), 1u);
 }
 
 TEST_F(WideFormat, FormatEndingInsideAConversionKeepsItsText) {

@@ -9,6 +9,7 @@
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/platform_stand_ins.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/score_draw_state.h"
@@ -28,6 +29,7 @@ class ScoreDrawing : public ::testing::Test {
     ResetScoreDrawForTests();
     ResetScoreZoomForTests();
     ResetScoreViewForTests();
+    TLResetPlatformStandInsForTests();
     Gdi_SetCurrentContext(&recording);
   }
   void TearDown() override { Gdi_ResetForTests(); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/platform_stand_ins.h"
 #include "render/staff_metrics.h"
 #include "render_fixture.h"
 
@@ -89,9 +92,11 @@ TEST_F(Zoom, RedrawRequests) {
   g_ScoreZoom.rowBottom[2] = -160;
   RedrawStaffBandWide(2);
   RedrawStaffBandWide(70);  // no such row
-  ASSERT_EQ(g_ScoreRedrawLog.size(), 1u);
-  const ScoreRedrawRequest& r = g_ScoreRedrawLog[0];
+  const std::vector<TLWindowRedrawRequest> log = TLWindowRedrawLogCopy();
+  ASSERT_EQ(log.size(), 1u);
+  const TLWindowRedrawRequest& r = log[0];
   EXPECT_EQ(r.window, 11);
+  EXPECT_FALSE(r.whole);
   EXPECT_EQ(r.x0, 0);
   EXPECT_EQ(r.x1, 4096);
   EXPECT_EQ(r.y0, 37);   // -(top + 64 + t) with t = -1

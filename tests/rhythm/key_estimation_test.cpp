@@ -155,11 +155,4 @@ TEST_F(KeyEstimationTest, ShiftKeySignatureTable) {
   }
 }
 
-TEST_F(KeyEstimationTest, FrequencyToPitch) {
-  EXPECT_FLOAT_EQ(static_cast<float>(FrequencyToPitch(440.0, 440.0)), 69.0f);
-  EXPECT_NEAR(FrequencyToPitch(261.63, 440.0), 60.0003, 1e-4);
-  EXPECT_NEAR(FrequencyToPitch(880.0, 440.0), 81.0, 1e-5);
-  EXPECT_FALSE(std::isfinite(FrequencyToPitch(0.0, 440.0)));
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "editing/track_editing.h"
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
 
@@ -91,12 +92,7 @@ TEST_F(NoteHelpersTest, TimeToFrameAndFramePeriod) {
 }
 
 TEST_F(NoteHelpersTest, DecibelGains) {
-  EXPECT_NEAR(DbToGain(-30), 0.0316227766, 1e-10);
-  EXPECT_NEAR(DbToGain(20), 10.0, 1e-12);
-  EXPECT_NEAR(DbToGainFine(-2), 0.7943282347, 1e-10);
-  EXPECT_NEAR(DbToGainFine(-40), 0.01, 1e-12);
   EXPECT_EQ(DecibelsToGain(-200.0), 0.0);
-  EXPECT_NEAR(DbToGain(-200), 1e-10, 1e-20);
   EXPECT_NEAR(DecibelsToGain(-6.0), 0.5011872336, 1e-10);
 }
 

@@ -9,6 +9,7 @@
 
 #include "analysis_fixtures.h"
 #include "song/note_analysis.h"
+#include "song/unit_conversion.h"
 
 namespace song_test {
 namespace {
@@ -35,14 +36,7 @@ std::vector<uint8_t> Types(const TLNoteAnalysis* a) {
   return types;
 }
 
-TEST_F(NoteEffectsTest, FrequencyAndPitchConversions) {
-  EXPECT_DOUBLE_EQ(FrequencyToPitchDouble(440.0, 440.0), 69.0);
-  EXPECT_NEAR(FrequencyToPitchDouble(261.6256, 440.0), 60.0, 1e-5);
-  EXPECT_DOUBLE_EQ(PitchToFrequencyDouble(69.0, 440.0), 440.0);
-  EXPECT_NEAR(FrequencyToPitchDouble(442.0, 442.0), 69.0, 1e-12);
-  for (double pitch : {16.5, 33.3, 60.0, 61.2, 107.9}) {
-    EXPECT_NEAR(FrequencyToPitchDouble(PitchToFrequencyDouble(pitch, 440.0), 440.0), pitch, 1e-9);
-  }
+TEST_F(NoteEffectsTest, PitchEffectTypes) {
   EXPECT_TRUE(IsPitchEffectType(kTLEffectVibrato));
   EXPECT_TRUE(IsPitchEffectType(kTLEffectSnapToScale));
   EXPECT_FALSE(IsPitchEffectType(kTLEffectTranspose));

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editing/note_selections.h"
+#include "editing/track_editing.h"
 #include "platform/keys.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/track_fixture.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -106,6 +109,54 @@ TEST_F(NoteOperationsTest, SwapExchangesEveryReference) {
   EXPECT_EQ(g_WaveviewSecondNote, 1);
   EXPECT_EQ(SelectionEntries(g_NoteSelectionList), (std::vector<uint32_t>{3, 2}));
   EXPECT_EQ(NoteAt(0, 0).chordLink, 1.0f);
+}
+
+// In a list of more than 100 notes the "not yet grouped" marker 100.0 looks like a link to note
+// 100: every renumbering must leave it as the marker while real links follow their notes.
+TEST_F(NoteOperationsTest, TheUngroupedMarkerIsNeverRenumbered) {
+  struct Case {
+    const char* name;
+    void (*edit)();
+    float linkOfFormer130;  // the real link to former note 110, where it is after the edit
+    uint32_t former130Now;
+  };
+  const Case cases[] = {
+      {"delete before", [] { TLDeleteNote(50, 0, 0); }, 109.0f, 129},
+      {"insert before", [] { TLShiftNoteReferences(0, 5, 1); }, 111.0f, 130},
+      {"swap 100 and 3",
+       [] {
+         std::swap(NoteAt(0, 100), NoteAt(0, 3));
+         TLSwapNoteIndexes(0, 100, 3);
+       },
+       110.0f, 130},
+      {"remap by rotation",
+       [] {
+         std::vector<uint32_t> permutation(150);
+         std::vector<TLNote> before(&NoteAt(0, 0), &NoteAt(0, 0) + 150);
+         for (uint32_t at = 0; at < 150; ++at) {
+           permutation[at] = (at + 1) % 150;
+           NoteAt(0, at) = before[permutation[at]];
+         }
+         TLRemapNoteReferences(0, permutation.data(), 150);
+       },
+       109.0f, 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    AddTracks(1);
+    AddNotes(150);
+    NoteAt(0, 120).chordLink = kTLUngroupedChordLink;
+    NoteAt(0, 130).chordLink = 110.0f;
+    c.edit();
+    for (uint32_t note = 0; note < g_TLTracks[0].lists[0].count; ++note) {
+      if (NoteAt(0, note).exportScratch == 120) {
+        EXPECT_EQ(NoteAt(0, note).chordLink, kTLUngroupedChordLink);
+      }
+    }
+    ASSERT_EQ(NoteAt(0, c.former130Now).exportScratch, 130u);
+    EXPECT_EQ(NoteAt(0, c.former130Now).chordLink, c.linkOfFormer130);
+  }
 }
 
 TEST_F(NoteOperationsTest, InsertionShiftMovesReferencesUp) {
@@ -341,6 +392,7 @@ TEST_F(NoteOperationsTest, FrameCountFollowsTheNotes) {
   AddNotes(1);
   NoteAt(0, 0).partCount = 1;
   NoteAt(0, 0).parts[0].analysis = MakeAnalysis(80, 300.0f);  // ends at frame 80
+  NoteAt(0, 0).end = 0.8f;  // shown as long as analysed (80 frames of 10 ms): no stretch
   struct Case {
     uint32_t frameCount;
     int32_t drag;
@@ -358,6 +410,12 @@ TEST_F(NoteOperationsTest, FrameCountFollowsTheNotes) {
     TLFitFrameCountToNotes(0);
     EXPECT_EQ(g_TLTracks[0].frameCount, c.expected) << c.frameCount;
   }
+  // Shown twice as long as analysed: the note's stretched frames reach frame 160.
+  g_WaveviewDragInProgress = 0;
+  g_TLTracks[0].frameCount = 50;
+  NoteAt(0, 0).end = 1.6f;
+  TLFitFrameCountToNotes(0);
+  EXPECT_EQ(g_TLTracks[0].frameCount, 160u);
   g_TLTracks[0].barCount = 2;
   g_TLTracks[0].barTimes[1] = 3.0f;
   TLUpdateLastBarFrame(0);

@@ -9,18 +9,11 @@
 #include <set>
 #include <string>
 
+#include "audio/audio_stand_ins.h"
+#include "editing/note_selections.h"
 #include "song/note_groups.h"
 #include "song/track_fixture.h"
-
-// The playback note index, as the audio subsystem would keep it while notes play: these
-// definitions replace the song's weak stand-ins in this test program.
-namespace {
-bool g_playbackIndexPresent = false;
-std::vector<uint32_t> g_reportedSwaps;
-}  // namespace
-
-bool TLPlaybackNoteIndexExists() { return g_playbackIndexPresent; }
-void TLReportNoteSwapToPlayback(uint32_t note) { g_reportedSwaps.push_back(note); }
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -110,16 +103,14 @@ TEST_F(NoteSortTest, PlaybackHearsOfEverySwap) {
     AddNote(0, starts[note], starts[note] + 0.5f, note);
   }
   g_WaveviewPointerNote = 0;
-  g_playbackIndexPresent = true;
-  g_reportedSwaps.clear();
+  TLSetPlaybackNoteIndexForTests(true);  // notes play
   TLSortTrackNotes(0, 0, 0, 0, 1, 1);
-  g_playbackIndexPresent = false;
+  TLSetPlaybackNoteIndexForTests(false);
   EXPECT_EQ(Tags(), (std::vector<uint32_t>{1, 3, 2, 0}));
-  EXPECT_EQ(g_reportedSwaps, (std::vector<uint32_t>{0, 1, 2, 1}));
+  EXPECT_EQ(TLReportedNoteSwapsForTests(), (std::vector<uint32_t>{0, 1, 2, 1}));
   EXPECT_EQ(g_WaveviewPointerNote, 3);
-  g_reportedSwaps.clear();
-  TLSortTrackNotes(0, 0, 0, 0, 0, 0);  // no playback flag: nothing to report
-  EXPECT_TRUE(g_reportedSwaps.empty());
+  TLSortTrackNotes(0, 0, 0, 0, 0, 0);  // no playback flag: nothing more to report
+  EXPECT_EQ(TLReportedNoteSwapsForTests().size(), 4u);
 }
 
 TEST_F(NoteSortTest, SequenceTrackStopsAfterResettingChordTimes) {
@@ -188,6 +179,9 @@ struct ReferenceModel {
   std::multiset<uint32_t> extraSelection;
   std::map<int32_t, std::set<uint32_t>> groups;  // group id -> member tags
   std::map<uint32_t, uint32_t> chordLinks;       // note tag -> linked note tag
+  // Tags whose link holds 100.0, the "not yet grouped" marker: a link that lands on note 100
+  // becomes the marker, which no renumbering moves.
+  std::set<uint32_t> ungrouped;
 };
 
 class ReferencePropertyTest : public NoteSortTest {
@@ -267,11 +261,21 @@ class ReferencePropertyTest : public NoteSortTest {
     for (uint32_t note = 0; note < List().count; ++note) {
       const TLNote& record = List().notes[note];
       const auto it = model_.chordLinks.find(record.exportScratch);
-      if (it == model_.chordLinks.end()) {
+      if (model_.ungrouped.count(record.exportScratch) != 0) {
+        EXPECT_EQ(record.chordLink, kTLUngroupedChordLink) << "note tag " << record.exportScratch;
+      } else if (it == model_.chordLinks.end()) {
         EXPECT_EQ(record.chordLink, -1.0f) << "note tag " << record.exportScratch;
       } else {
         EXPECT_EQ(record.chordLink, static_cast<float>(IndexOfTag(it->second)))
             << "note tag " << record.exportScratch;
+      }
+    }
+    for (auto it = model_.chordLinks.begin(); it != model_.chordLinks.end();) {
+      if (static_cast<float>(IndexOfTag(it->second)) == kTLUngroupedChordLink) {
+        model_.ungrouped.insert(it->first);
+        it = model_.chordLinks.erase(it);
+      } else {
+        ++it;
       }
     }
   }

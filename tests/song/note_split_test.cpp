@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "analysis_fixtures.h"
-#include "song/neighbour_stand_ins.h"
+#include "editing/note_selections.h"
+#include "platform/stand_in_log.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/project_file.h"
-#include "song/project_stand_ins.h"
 #include "song/track_fixture.h"
 
 namespace song_test {
@@ -131,7 +131,7 @@ class ProjectTest : public TrackStoreTest {
   void SetUp() override {
     TrackStoreTest::SetUp();
     TLResetProjectFileGlobals();
-    TLResetProjectStandInsForTests();
+    TLResetStandInsForTests();
     TLResetNoteAnalysisGlobals();
     folder_ =
         melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -140,7 +140,7 @@ class ProjectTest : public TrackStoreTest {
   void TearDown() override {
     TLResetSongForTests();
     TLResetProjectFileGlobals();
-    TLResetProjectStandInsForTests();
+    TLResetStandInsForTests();
     TrackStoreTest::TearDown();
   }
 
@@ -177,7 +177,7 @@ class ProjectTest : public TrackStoreTest {
     t0.barValues[1] = 2.5;
     t0.framePeriod = 256.0 / 44100.0;
     t0.frameLength = 256;
-    t0.frameCount = 400;  // within a second of the last note, so the open keeps it
+    t0.frameCount = 500;  // within a second of the last note's end (frame 430), so the open keeps it
     t0.timeSigNumerator = 3;
     t0.timeSigDenominator = 4;
     t0.keySignature = -2;

@@ -25,7 +25,7 @@ TEST_F(HarmonicRemapTest, RatiosGatherTheirWindowOfOldHarmonics) {
   struct Case {
     float ratio;
     float gain;
-    int fundamental;  // expected amplitude of harmonic 1 (the stored level may be 1 lower)
+    int fundamental;  // expected amplitude of harmonic 1, stored to the nearest unit
   };
   const Case cases[] = {
       {1.0f, 0.0f, 1000},        // skipped
@@ -37,8 +37,8 @@ TEST_F(HarmonicRemapTest, RatiosGatherTheirWindowOfOldHarmonics) {
     SCOPED_TRACE(c.ratio);
     TLNoteAnalysis* a = Analysis(c.ratio);
     TLRemapHarmonicsForPitch(a, false, c.gain);
-    EXPECT_NEAR(Level(a, 0, 0), c.fundamental, 1);
-    EXPECT_NEAR(Level(a, 0, 1), c.fundamental, 1);
+    EXPECT_EQ(Level(a, 0, 0), c.fundamental);
+    EXPECT_EQ(Level(a, 0, 1), c.fundamental);
     FreeAnalysis(a);
   }
 }
@@ -47,7 +47,7 @@ TEST_F(HarmonicRemapTest, OctaveUpTakesEveryOtherHarmonicAndStopsAtTheLast) {
   TLNoteAnalysis* a = Analysis(2.0f);
   TLRemapHarmonicsForPitch(a, true, 0.0f);
   // New harmonic 2 (j = 1) sits at old 3 with a window of width 2: halves of 2 and 4, all of 3.
-  EXPECT_NEAR(Level(a, 1, 0), 0.5 * 2000 + 3000 + 0.5 * 4000, 1);
+  EXPECT_EQ(Level(a, 1, 0), 0.5 * 2000 + 3000 + 0.5 * 4000);
   // New harmonic 4 (j = 3) gathers old harmonics 6 to 8, which do not exist.
   EXPECT_EQ(Level(a, 3, 0), 0);
   // Copied back: a second call changes nothing.
@@ -62,7 +62,7 @@ TEST_F(HarmonicRemapTest, WithoutCopyBackTwoCallsRemapTwice) {
   TLNoteAnalysis* a = Analysis(0.99f);
   TLRemapHarmonicsForPitch(a, false, 0.0f);
   TLRemapHarmonicsForPitch(a, false, 0.0f);
-  EXPECT_NEAR(Level(a, 0, 0), 980, 2);
+  EXPECT_EQ(Level(a, 0, 0), 980);  // 0.99 x 990
   EXPECT_EQ(a->detectedFundamental[0], 200.0f);
   FreeAnalysis(a);
 }

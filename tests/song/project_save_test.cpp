@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "audio/playback.h"
+#include "shell/document.h"
 #include "song/project_fixture.h"
+#include "song/rip_list.h"
+#include "song/song_stand_ins.h"
 #include "song/time_base.h"
 
 namespace song_test {
@@ -228,6 +232,31 @@ TEST_F(ProjectSaveTest, FailedWriteKeepsTheOldFileAndIsReported) {
   TLSetProjectWriteFailAfter(-1);
   ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
   EXPECT_NE(ReadFileBytes(path), before);
+}
+
+// Names of 252 to 255 bytes are legal, but "<name>.tmp" is not: such a project is written under
+// a short temporary name beside it, which nothing leaves behind.
+TEST_F(ProjectSaveTest, NamesUpToTheLongestLegalNameAreSaved) {
+  BuildSong();
+  const auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const size_t bytes : {251u, 252u, 255u}) {
+    SCOPED_TRACE(bytes);
+    const auto path = File(std::string(bytes - 4, 'n') + ".qtl");
+    std::vector<std::string> expected = names(path.parent_path());
+    expected.push_back(path.filename());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+    EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
+    EXPECT_GT(ReadFileBytes(path).size(), 100u);
+    EXPECT_EQ(names(path.parent_path()), expected);
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(ProjectSaveTest, StaleTemporaryIsReplacedAndUnwritableFolderFails) {

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback.h"
+#include "editing/track_editing.h"
+#include "platform/messages.h"
+#include "shell/document.h"
 #include "song/project_fixture.h"
+#include "song/rip_list.h"
 
 namespace song_test {
 namespace {
@@ -435,6 +440,30 @@ TEST_F(ProjectVersionsTest, RefusedAndDamagedFilesReportAndLeaveAValidSong) {
     }
     EXPECT_TRUE(TLSaveProject(Wide(File("after.qtl")).c_str(), true, false, false, -1));
   }
+}
+
+// A path that is not a readable project is reported, never refused without a word: a folder
+// named like a project (the system's reason) and a file too large for any project (2 GiB,
+// sparse here).
+TEST_F(ProjectVersionsTest, FoldersAndHugeFilesAreReported) {
+  const std::filesystem::path folder = File("folder.qtl");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path huge = File("huge.qtl");
+  WriteFileBytes(huge, ByteWriter().CString("QTLProject").bytes);
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
+
+  host::ui::UI_ResetForTests();
+  EXPECT_EQ(TLOpenProject(Wide(folder).c_str(), false, false, false, -1), -1);
+  TLResetProjectFileGlobals();
+  EXPECT_EQ(TLOpenProject(Wide(huge).c_str(), false, false, false, -1), -1);
+  EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLOpenError");
+  const std::vector<host::ui::AlertRecord> alerts = host::ui::Headless_Alerts();
+  ASSERT_EQ(alerts.size(), 2u);
+  TCHAR prefix[64];
+  Msg_LookupKey("ER_noopen_", prefix, 64);
+  EXPECT_EQ(alerts[0].alert.message, std::u16string(prefix) + Wide(folder) + u": Is a directory (21)");
+  std::filesystem::remove(huge);
+  host::ui::UI_ResetForTests();
 }
 
 // Inputs the fuzzer found, which open: an analysis whose first frame is -1 (the value that also

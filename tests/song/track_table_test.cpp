@@ -1,10 +1,13 @@
 // The track table: adding, inserting, removing and moving tracks with their marks, working files
 // and wave-source links, and the working-file names.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/text.h"
 #include "song/track_fixture.h"
@@ -235,6 +238,52 @@ TEST_F(TrackTableTest, RemoveAllTracksDeletesFilesOnlyWhenNothingIsKept) {
     EXPECT_EQ(std::filesystem::exists(TrackFilePath(1, u"fw")), c.filesRemain);
     EXPECT_EQ(g_TLCurrentTrack, 0);  // left as it was
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The setters other subsystems change track records through: -1 is the current track, a track
+// that does not exist is left alone, and each waits for the track lock.
+TEST_F(TrackTableTest, RecordSettersChangeOnlyAnExistingTrackUnderTheLock) {
+  AddTracks(2);
+  g_TLCurrentTrack = 1;
+  const TLWaveFormat format{1, 2, 44100, 176400, 4, 16, 0, {0, 0}};
+  TLSetTrackWaveFormat(-1, format);
+  TLSetTrackFrameCount(0, 77);
+  TLSetTrackPartialWindow(0, 5, 9);
+  TLSetTrackFlagBits(0, kTLTrackFlagSequence);
+  TLSetTrackName(0, u"Cello");
+  EXPECT_EQ(g_TLTracks[1].waveFormat.sampleRate, 44100u);
+  EXPECT_EQ(g_TLTracks[1].waveFormat.channels, 2);
+  EXPECT_EQ(g_TLTracks[0].frameCount, 77u);
+  EXPECT_EQ(g_TLTracks[0].partialFirstFrame, 5);
+  EXPECT_EQ(g_TLTracks[0].partialFrameCount, 9);
+  EXPECT_NE(g_TLTracks[0].flags & kTLTrackFlagSequence, 0);
+  EXPECT_EQ(std::u16string(g_TLTracks[0].name), u"Cello");
+
+  const std::u16string longName(300, u'x');
+  TLSetTrackName(0, longName.c_str());
+  EXPECT_EQ(std::u16string(g_TLTracks[0].name), longName.substr(0, kTLNameUnits - 1));
+
+  TLSetTrackFrameCount(2, 99);  // no such track
+  TLSetTrackFrameCount(kTLMaxTracks + 5, 99);
+  EXPECT_EQ(g_TLTracks[2].frameCount, 0u);
+
+  // A writer waits while another thread holds the track lock.
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    TLSetTrackFrameCount(0, 123);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(g_TLTracks[0].frameCount, 77u);
+  Mutex_Unlock(&g_TLTrackLock);
+  writer.join();
+  EXPECT_EQ(g_TLTracks[0].frameCount, 123u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The worker's build of the project writer: its creator, the analysed length in the track header,
 // no rip identifier, the worker's two texts, and the fixed view values of the trailer.
 #include "song/project_fixture.h"
+#include "song/rip_list.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 

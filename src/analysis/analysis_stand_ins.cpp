@@ -1,0 +1,257 @@
+// TEMPORARY stand-ins for the parts of the pitch analysis engine that are not built yet: the
+// note measures and clean-ups that the note edits call, the finishing steps of an opening and
+// the analysis run of a track's audio, under the names the engine uses, declared in its headers
+// (note_measures.h, analysis_run.h). The engine's real code deletes each stand-in as it lands; a
+// name defined both here and there is a link error.
+//
+// Conversions and the minimum note length follow the engine's rules; clean-ups that only refine
+// do nothing; the run keeps what it was given for tests and leaves the track with the frames the
+// planned samples fill, as the commit of the blocks would. The hooks the open task's tests
+// follow write their names to the stand-in log.
+#include "analysis/analysis_stand_ins.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/analysis_run.h"
+#include "analysis/note_measures.h"
+#include "audio/input_session.h"
+#include "audio/open_wave_file.h"
+#include "platform/stand_in_log.h"
+#include "song/note_analysis.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_table.h"
+
+int32_t TLAnalysisStartFrame = 0;
+TLAnalysisStandInRecord g_TLAnalysisStandIn;
+
+// ---- Note measures and clean-ups ----------------------------------------------------------------
+
+float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode, int32_t firstFrame, int32_t lastFrame,
+                             int32_t flag) {
+  if (analysis == nullptr || analysis->fundamental == nullptr) {
+    return 0.0f;
+  }
+  const int32_t frames = analysis->endFrame - analysis->firstFrame;
+  if (frames <= 0) {
+    return 0.0f;
+  }
+  const int32_t from = firstFrame < 0 ? 0 : firstFrame - analysis->firstFrame;
+  const int32_t to = lastFrame < 0 ? frames - 1 : lastFrame - analysis->firstFrame;
+  double logSum = 0.0;
+  int32_t used = 0;
+  for (int32_t index = from < 0 ? 0 : from; index <= to && index < frames; ++index) {
+    const float value = analysis->fundamental[index];
+    if (value > 0.0f) {
+      logSum += std::log(static_cast<double>(value));
+      ++used;
+    }
+  }
+  return used == 0 ? 0.0f : static_cast<float>(std::exp(logSum / used));
+}
+
+float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
+                         const uint8_t* harmonicMask) {
+  if (analysis == nullptr) {
+    return 0.0f;
+  }
+  const int32_t from = firstFrame < 0 ? analysis->firstFrame : firstFrame;
+  const int32_t to = lastFrame < 0 ? analysis->endFrame - 1 : lastFrame;
+  float best = 0.0f;
+  for (int32_t frame = from; frame <= to; ++frame) {
+    const float level = TLSumHarmonicLevels(analysis, frame, -1, 0, 0, nullptr);
+    best = level > best ? level : best;
+  }
+  return best;
+}
+
+// Least squares of f_k / (k f0) - 1 = B (k^2 - 1) over the harmonics with a mean frequency.
+float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencies, const float* meanSquares,
+                              int32_t harmonicCount) {
+  if (meanFundamental <= 0.0f || meanFrequencies == nullptr || harmonicCount < 2) {
+    return 0.0f;
+  }
+  double numerator = 0.0;
+  double denominator = 0.0;
+  for (int32_t index = 1; index < std::min(harmonicCount, 8); ++index) {
+    const double k = index + 1.0;
+    if (meanFrequencies[index] <= 0.0f) {
+      continue;
+    }
+    const double x = k * k - 1.0;
+    const double y = meanFrequencies[index] / (k * meanFundamental) - 1.0;
+    numerator += x * y;
+    denominator += x * x;
+  }
+  if (denominator <= 0.0) {
+    return 0.0f;
+  }
+  return static_cast<float>(std::max(0.0, numerator / denominator));
+}
+
+void TLApplyNoteStereo(TLNoteAnalysis* analysis, int32_t track, int32_t zero, float position) {}
+
+void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value) {
+  if (analysis == nullptr || analysis->pan == nullptr || frame < analysis->firstFrame ||
+      frame >= analysis->endFrame) {
+    return;
+  }
+  analysis->pan[frame - analysis->firstFrame] = value;
+}
+
+// 0.05 s above 1000 Hz; else 20 periods, within 0.06 .. 0.17 s (0.19 s below 75 Hz); in frames
+// of the current track, rounded, at least 1.
+int32_t TLMinNoteFrames(int32_t flag, float frequencyHz) {
+  double seconds = 0.05;
+  if (frequencyHz <= 1000.0f) {
+    seconds = frequencyHz > 0.0f ? 20.0 / frequencyHz : 1.0;
+    seconds = std::min(seconds, frequencyHz < 75.0f ? 0.19 : 0.17);
+    seconds = std::max(seconds, 0.06);
+  }
+  double period = 0.0;
+  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
+    period = g_TLTracks[g_TLCurrentTrack].framePeriod;
+  }
+  if (period <= 0.0) {
+    return 1;
+  }
+  return std::max(1, static_cast<int32_t>(seconds / period + 0.5));
+}
+
+void TLSmoothNoteStarts() {}
+
+void TLKeepPreEditFundamentals(int32_t track) {
+  if (track < 0) {
+    track = g_TLCurrentTrack;
+  }
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
+    return;
+  }
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  for (uint32_t index = 0; index < list.count; ++index) {
+    TLNote& note = list.notes[index];
+    for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
+      TLNoteAnalysis* analysis = note.parts[part].analysis;
+      if (analysis == nullptr || analysis->fundamental == nullptr ||
+          analysis->detectedFundamental == nullptr) {
+        continue;
+      }
+      const int32_t frames = analysis->endFrame - analysis->firstFrame;
+      const int32_t values = (analysis->flags & kTLAnalysisPercussive) != 0 ? std::min(frames, 1) : frames;
+      std::copy(analysis->fundamental, analysis->fundamental + std::max(values, 0),
+                analysis->detectedFundamental);
+    }
+  }
+}
+
+void TLComputeNoteLevels(int32_t track, float startSeconds) {
+  if (track < 0) {
+    track = g_TLCurrentTrack;
+  }
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
+    return;
+  }
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  for (uint32_t index = 0; index < list.count; ++index) {
+    if (list.notes[index].start >= startSeconds) {
+      list.notes[index].flags |= 0x01;
+    }
+  }
+}
+
+void TLApplyStoredStereo(int32_t) {}
+
+void TLTrimSilentHarmonics(int32_t) {}
+
+void TLResetTrackInstrumentLevels(int32_t track) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  TLTrack& t = g_TLTracks[track];
+  for (uint32_t i = 0; i < t.instrumentCount && i < kTLMaxTrackInstruments; ++i) {
+    t.instruments[i].level = 0;
+  }
+}
+
+// ---- Finishing steps of an opening ---------------------------------------------------------------
+
+void TLResetInstrumentNoteCounts(int32_t track) {
+  static_cast<void>(track);
+  TLStandInLogCall("TLResetInstrumentNoteCounts");
+}
+bool TLPurifyTrackNotes() {
+  TLStandInLogCall("TLPurifyTrackNotes");
+  return true;
+}
+void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
+void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }
+
+// ---- Analysis run --------------------------------------------------------------------------------
+
+void TLPlanAnalysisSections(uint32_t sampleCount) {
+  g_TLAnalysisStandIn = TLAnalysisStandInRecord{};
+  g_TLAnalysisStandIn.plannedSamples = sampleCount;
+  const int64_t blockSamples = TLGetBlockSamples();
+  g_TLAnalysisStandIn.blockCount =
+      blockSamples > 0 ? static_cast<int32_t>((sampleCount + blockSamples - 1) / blockSamples) : 0;
+}
+
+bool TLStartHarmonicAnalysis(bool sectionsMode) {
+  static_cast<void>(sectionsMode);
+  g_TLAnalysisStandIn.started = true;
+  return true;
+}
+
+int32_t TLNextSectionBlock(int32_t* block) {
+  if (g_TLAnalysisStandIn.nextBlock >= g_TLAnalysisStandIn.blockCount) return -1;
+  *block = g_TLAnalysisStandIn.nextBlock++;
+  return 0;
+}
+
+void TLPostSectionBlock(uint32_t section, int32_t block) {
+  static_cast<void>(section);
+  static_cast<void>(block);
+  const auto* samples = static_cast<const int16_t*>(g_TLChannelBlockBuffers[0]);
+  const size_t count = g_TLChannelBlockBytes[0] / sizeof(int16_t);
+  // Copies are kept for tests of small files only; a long file is just counted.
+  constexpr size_t kMaxKeptSamples = size_t{32} << 20;
+  if ((g_TLAnalysisStandIn.blocks.size() + 1) * count <= kMaxKeptSamples) {
+    g_TLAnalysisStandIn.blocks.emplace_back(samples, samples + count);
+  }
+  ++g_TLAnalysisStandIn.postedBlocks;
+}
+
+void TLJoinSectionSeams() { g_TLAnalysisStandIn.joined = true; }
+
+void TLFinishHarmonicAnalysis() {
+  g_TLAnalysisStandIn.finished = true;
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return;
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  if (track.frameLength == 0) return;
+  // What the commit of every planned block leaves: the frames the analysed samples fill.
+  const uint32_t frames = static_cast<uint32_t>(
+      (static_cast<uint64_t>(g_TLAnalysisStandIn.plannedSamples) + track.frameLength - 1) /
+      track.frameLength);
+  TLSetTrackFrameCount(g_TLCurrentTrack, std::max(track.frameCount, frames));
+}
+
+float TLGetAnalysisProgress() {
+  if (g_TLAnalysisStandIn.blockCount == 0) return 0.0f;
+  return static_cast<float>(g_TLAnalysisStandIn.postedBlocks) / g_TLAnalysisStandIn.blockCount;
+}
+
+void TLCheckNewFrames(int32_t finish, int32_t reset) {
+  TLStandInLogCall(finish != 0  ? "TLCheckNewFrames(finish)"
+                   : reset != 0 ? "TLCheckNewFrames(reset)"
+                                : "TLCheckNewFrames");
+}
+
+void TLAllocPartialTables() { TLStandInLogCall("TLAllocPartialTables"); }
+
+void TLFreePartialTables() { TLStandInLogCall("TLFreePartialTables"); }
+
+// ---- Tests ---------------------------------------------------------------------------------------
+
+void TLResetAnalysisStandInsForTests() {
+  g_TLAnalysisStandIn = TLAnalysisStandInRecord{};
+  TLAnalysisStartFrame = 0;
+}

@@ -1,0 +1,13 @@
+// The audio subsystem's reset of its global records (see audio_globals.h).
+#include "audio/audio_globals.h"
+
+#include "audio/input_session.h"
+#include "audio/mp3_decode.h"
+#include "audio/open_wave_file.h"
+
+void TLResetAudioGlobals() {
+  TLResetOpenWaveForTests();
+  TLResetInputSessionForTests();
+  TLResetWaveFilesForTests();
+  TLResetMp3ForTests();
+}

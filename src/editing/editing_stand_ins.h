@@ -1,0 +1,7 @@
+// For tests only: what the temporary track-editing stand-ins (editing_stand_ins.cpp) keep.
+// Deleted with them.
+#pragma once
+
+// Frees every selection but the current one and empties it (creating it when missing), frees
+// the working selection, and puts the track-wide settings back to their start.
+void TLResetEditingStandInsForTests();

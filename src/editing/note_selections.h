@@ -1,0 +1,49 @@
+// Note selections of track editing: the current selection, the waveview's working selection,
+// finding and adding notes, the instrument test and a note's time stretch.
+//
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+#pragma once
+
+#include <cstdint>
+
+#include "song/track_types.h"
+
+// A note selection: note indexes of one track and a time span. The list of selections starts
+// at `g_NoteSelectionList` (the current selection, id 0).
+struct NoteSelection {
+  uint32_t* noteIndices;  // owned (malloc)
+  uint32_t count;
+  uint32_t capacity;
+  float spanStart;  // seconds, -1 = none
+  float spanEnd;    // seconds, -1 = none
+  int16_t track;
+  uint32_t trackFixed;  // non-zero: the selection refers to `track`, else the current track
+  uint8_t kept;
+  int32_t id;  // 0 = the current selection
+  NoteSelection* next;
+};
+
+extern NoteSelection* g_NoteSelectionList;         // head: the current selection
+extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
+
+// Creates the current selection (capacity 1024, id 0) when it does not exist.
+void InitNoteSelections();
+// The selection's track: its own when trackFixed is set, else the current track.
+int32_t GetNoteSelectionTrack(const NoteSelection* selection);
+// Whether `note` is in the selection (backwards scan without a cursor; forward from the cursor,
+// advancing it past entries of earlier notes, with one).
+bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t track, uint32_t* cursor);
+// Reallocates the index array to `newCapacity`; false below the present capacity or out of
+// memory.
+bool GrowNoteSelection(NoteSelection* selection, uint32_t newCapacity);
+// True when the note's instrument entry in the current track is muted or hidden (flags 0x1E).
+bool IsNoteInstrumentMuted(const TLNote* note, int32_t track);
+// The ratio of the note's shown duration to its analysed duration: with an analysis, (end -
+// start) over (the analysis' frame count x the track's frame period); without one, over its
+// detected (reference) span. Exactly 1.0 within 0.0001 of 1, and when the analysed or detected
+// duration is not positive.
+float GetNoteTimeStretch(const TLNote* note, int32_t track);
+// 1 hides the waveview's time selection; 0 widens it over the selected notes and shows it.
+void SetTimeSelectionFromNotes(int32_t flag);
+// True while the waveview shows a time selection.
+bool IsTimeSelectionShown();

@@ -1,0 +1,146 @@
+// Opening documents without windows, and the one-line summary of what the song then holds.
+#include "shell/headless_open.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "audio/audio_reports.h"
+#include "audio/input_session.h"
+#include "audio/mp3_decode.h"
+#include "audio/open_wave_file.h"
+#include "audio/wave_format.h"
+#include "host/main_loop.h"
+#include "host/ui.h"
+#include "platform/tasks.h"
+#include "platform/text.h"
+#include "song/project_file.h"
+#include "song/song_globals.h"
+
+namespace {
+
+// An audio open waits for its task in slices of this, pumping the main loop, however long the
+// file is.
+constexpr int32_t kOpenWaitSliceMs = 1000;
+
+std::string LowerExtension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+size_t AlertCount() { return host::ui::Headless_Alerts().size(); }
+
+void WaitForOpenTask() {
+  while (!TLWaitForOpenTask(kOpenWaitSliceMs)) {
+  }
+  host::MainLoop_PumpPending();  // reports the task posted to the main queue
+}
+
+// Tracks, notes and the longest track's length as the song's time base gives it.
+SongSummary SummariseSong() {
+  SongSummary summary;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  summary.tracks = g_TLTrackCount;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const TLTrack& track = g_TLTracks[t];
+    for (const TLNoteList& list : track.lists) summary.notes += list.count;
+    const uint64_t frames = uint64_t{track.frameCount} * track.frameLength;
+    if (t == 0 || frames > summary.sampleFrames) {
+      summary.sampleFrames = frames;
+      summary.sampleRate = track.waveFormat.sampleRate;
+    }
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+  return summary;
+}
+
+// The song after an audio open, with the exact frame count of the file the open task read (the
+// time base rounds it up to whole analysis frames).
+SongSummary SummariseAudio() {
+  SongSummary summary = SummariseSong();
+  TLWaveReader reader{};
+  if (TLOpenWaveReader(&reader, TLAnalysisWavePath) == kTLWaveOk) {
+    summary.sampleFrames = TLWaveReadableFrames(&reader);
+    summary.sampleRate = reader.format->sampleRate;
+    TLCloseWaveReader(&reader);
+  }
+  return summary;
+}
+
+// Opens an audio file into the song's track; true when the road got as far as the open task.
+bool OpenAudio(HeadlessOpenKind kind, const std::u16string& path) {
+  if (kind == HeadlessOpenKind::kMp3) {
+    if (TLImportMp3File(path.c_str(), kTLFileTypeMp3, -1.0f, -1.0f) != 0) return false;
+  } else {
+    if (!TLPrepareOpenTrack(path.c_str(), false)) return false;
+    if (kind == HeadlessOpenKind::kWave) {
+      TLOpenWaveFile(path.c_str());
+    } else if (TLOpenConvertedAudioFile(path.c_str()) != 0) {
+      return false;
+    }
+  }
+  WaitForOpenTask();
+  return true;
+}
+
+}  // namespace
+
+HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".wav" || extension == ".wave") return HeadlessOpenKind::kWave;
+  if (extension == ".mp3") return HeadlessOpenKind::kMp3;
+  if (extension == ".qtl") return HeadlessOpenKind::kProject;
+  for (const char* converted : {".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga"}) {
+    if (extension == converted) return HeadlessOpenKind::kConverted;
+  }
+  return HeadlessOpenKind::kUnknown;
+}
+
+HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
+  HeadlessOpenResult result;
+  // The engine's paths are absolute (a relative one would name a volume); the desktop hands over
+  // absolute paths, a command line need not.
+  std::error_code ignored;
+  const std::u16string widePath = Str_Utf8ToUtf16(std::filesystem::absolute(path, ignored).string());
+  const size_t alertsBefore = AlertCount();
+  if (TLReportIfUnopenable(widePath.c_str())) return result;
+  const HeadlessOpenKind kind = Shell_HeadlessOpenKind(path);
+  if (kind == HeadlessOpenKind::kUnknown) {
+    result.failure =
+        "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, or a .qtl project)";
+    return result;
+  }
+  if (kind == HeadlessOpenKind::kProject) {
+    // -1 without a report is a project that holds no tracks.
+    TLOpenProject(widePath.c_str(), false, false, false, -1);
+    host::MainLoop_PumpPending();
+    result.opened = AlertCount() == alertsBefore;
+    if (result.opened) result.summary = SummariseSong();
+    return result;
+  }
+  const bool reachedTask = OpenAudio(kind, widePath);
+  result.opened = reachedTask && AlertCount() == alertsBefore;
+  if (result.opened) result.summary = SummariseAudio();
+  return result;
+}
+
+std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary) {
+  const auto counted = [](uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  std::string line = name + ": " + counted(summary.tracks, "track", "tracks") + ", " +
+                     counted(summary.sampleFrames, "frame", "frames");
+  if (summary.sampleRate != 0) {
+    char length[64];
+    std::snprintf(length, sizeof length, " (%.2f s at %u Hz)",
+                  static_cast<double>(summary.sampleFrames) / summary.sampleRate, summary.sampleRate);
+    line += length;
+  }
+  return line + ", " + counted(summary.notes, "note", "notes");
+}

@@ -1,0 +1,48 @@
+// Opening documents without windows: each file given to `melograver --headless` is opened as far
+// as the engine goes today (audio into a track, a project into the song) and summed up in one
+// line. Every message box the open shows is the user's news of a failure; the caller echoes them
+// (host/ui.h `Headless_EchoAlerts`).
+//
+// Global records: none of its own; an open replaces the song (the track table) as opening a
+// document in the window does. Main task only, after `StartApplication`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How a file is opened, by its extension (letter case ignored).
+enum class HeadlessOpenKind {
+  kWave,       // ".wav", ".wave": read directly
+  kConverted,  // ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga": converted to WAV first
+  kMp3,        // ".mp3": decoded to WAV first
+  kProject,    // ".qtl"
+  kUnknown,    // anything else: not opened
+};
+
+HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path);
+
+// What the song holds after an open.
+struct SongSummary {
+  uint32_t tracks = 0;
+  uint64_t sampleFrames = 0;  // audio frames (samples per channel) of the longest track
+  uint32_t sampleRate = 0;    // Hz, of that track; 0 when there is no track
+  uint64_t notes = 0;         // notes in every note list of every track
+};
+
+struct HeadlessOpenResult {
+  bool opened = false;
+  SongSummary summary;  // when opened
+  // A failure that showed no message box (a type that is not opened); empty otherwise.
+  std::string failure;
+};
+
+// Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
+// the current folder). A path that does not open
+// (missing, unreadable, a folder) is reported with the system's reason before its type is looked
+// at. The open failed when it showed a message box or, for an unknown type, `failure` says why.
+// Waits for the open task of audio files to end.
+HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
+
+// "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes" (no line end); the part in
+// brackets is left out when the rate is 0.
+std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);

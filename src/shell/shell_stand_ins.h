@@ -1,0 +1,15 @@
+// For tests only: the temporary shell stand-ins (shell_stand_ins.cpp). Deleted with them.
+#pragma once
+
+#include <functional>
+
+// Called by the autosave stand-in (on the open task during its finishing steps) when set; lets a
+// test act while the task is between clearing `TLOpeningFile` and its end. Null by default.
+extern std::function<void()> g_TLAutoSaveStandInHook;
+
+// Whether the rip options stand-in accepts (true by default).
+void TLSetRipOptionsAnswerForTests(bool accepted);
+
+// Puts the shell's records back to their start: no project path, names or recent files, saved,
+// autosave off, rip options accepted, no autosave hook.
+void TLResetShellStandInsForTests();

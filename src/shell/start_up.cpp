@@ -1,0 +1,33 @@
+// The application's start-up: event handlers, the event loop's timer, the folder tree and the
+// crash marker.
+#include "shell/start_up.h"
+
+#include <cstdint>
+
+#include "host/main_loop.h"
+#include "platform/folders.h"
+#include "platform/null_events.h"
+
+namespace {
+
+// The event loop's own repeating timer; it has nothing to do.
+constexpr std::uint32_t kLoopTimerMs = 50;
+
+host::LoopTimer* g_loopTimer = nullptr;
+
+}  // namespace
+
+void StartApplication() {
+  if (g_loopTimer != nullptr) return;
+  Event_InitHandlers();
+  g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
+  File_InitFolderPaths();
+  File_CreateSharedFolders(false);
+  File_CheckCrashMarker();
+}
+
+void StopApplication() {
+  NullEvents_StopTimer();
+  host::MainLoop_RemoveTimer(g_loopTimer);
+  g_loopTimer = nullptr;
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The built programs run as a user runs them: programs_test.sh <bin folder> <source folder> <case>
+# Each case runs one command in a fresh HOME (with the XDG folders inside it), from the source
+# folder, and checks its exit status, its standard output and its standard error.
+set -uo pipefail
+bin=$1
+source=$2
+case=$3
+
+home=$(mktemp -d "${TMPDIR:-/tmp}/melo-programs-XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_DOCUMENTS_DIR=$home/Documents
+export LC_ALL=C.UTF-8
+mkdir -p "$home/a folder.wav"
+printf 'not audio\n' >"$home/notes.wav"
+printf 'not audio\n' >"$home/notes.txt"
+cd "$source" || exit 1
+
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+# run <expected status> <command...>: runs it, keeping its output in $out and $err.
+run() {
+  local expected=$1
+  shift
+  out=$("$@" 2>"$home/stderr")
+  status=$?
+  err=$(cat "$home/stderr")
+  echo "\$ $*  (status $status)"
+  [ -n "$out" ] && echo "$out"
+  [ -n "$err" ] && echo "$err" | sed 's/^/stderr: /'
+  [ "$status" = "$expected" ] || fail "status $status, expected $expected"
+}
+expect_out() { [ "$out" = "$1" ] || fail "standard output is not: $1"; }
+expect_out_has() { grep -qF -- "$1" <<<"$out" || fail "standard output lacks: $1"; }
+expect_err_has() { grep -qF -- "$1" <<<"$err" || fail "standard error lacks: $1"; }
+expect_err_empty() { [ -z "$err" ] || fail "standard error is not empty"; }
+
+case $case in
+  example)
+    # The bundled example, as the README runs it; start-up makes the folders and crash marker.
+    run 0 "$bin/melograver" --headless examples/little-tune.wav
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_err_empty
+    [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
+    [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
+    ;;
+  help)
+    for program in melograver veyra-zuriva; do
+      run 0 "$bin/$program" --help
+      expect_out_has "usage: $program [--help] [--version]"
+      expect_err_empty
+      run 0 "$bin/$program" --version
+      [[ $out =~ ^$program\ [0-9]+\.[0-9]+ ]] || fail "no version line"
+    done
+    ;;
+  unknown-option)
+    for program in melograver veyra-zuriva; do
+      run 2 "$bin/$program" --bogus
+      expect_out ""
+      expect_err_has "$program: unknown option '--bogus'"
+      expect_err_has "usage: $program"
+    done
+    run 2 "$bin/veyra-zuriva" examples/little-tune.wav
+    expect_err_has "takes no arguments"
+    ;;
+  missing-file)
+    run 1 "$bin/melograver" --headless nothere.wav
+    expect_out ""
+    expect_err_has "Could not open the file $source/nothere.wav: No such file or directory (2)"
+    expect_err_has "melograver: nothere.wav: not opened"
+    # The files that open are still summed up.
+    run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    ;;
+  directory)
+    run 1 "$bin/melograver" --headless "$home/a folder.wav"
+    expect_out ""
+    expect_err_has "Could not open the file $home/a folder.wav: Is a directory (21)"
+    ;;
+  non-audio)
+    run 1 "$bin/melograver" --headless "$home/notes.wav"
+    expect_out ""
+    expect_err_has "This wave file cannot be opened: its format is not supported."
+    expect_err_has "melograver: $home/notes.wav: not opened"
+    run 1 "$bin/melograver" --headless "$home/notes.txt"
+    expect_err_has "not a type of file melograver opens"
+    ;;
+  tools)
+    # The developer tools name what they cannot read and create none of the program's folders.
+    run 1 "$bin/project_dump" nothere.qtl
+    expect_err_has "Could not open the file $source/nothere.qtl: No such file or directory (2)"
+    run 1 "$bin/project_dump" "$home/a folder.wav"
+    expect_err_has "Is a directory (21)"
+    run 1 "$bin/project_dump" "$home/notes.wav"
+    expect_err_has "The project file could not be read"
+    run 2 "$bin/project_dump"
+    run 0 "$bin/frame_peaks" --help
+    expect_out_has "usage: frame_peaks"
+    run 1 "$bin/frame_peaks" nothere.wav
+    expect_err_has "frame_peaks: cannot open nothere.wav: No such file or directory"
+    run 0 "$bin/frame_peaks" examples/little-tune.wav --blocks 1
+    expect_out_has "# examples/little-tune.wav: 44100 Hz"
+    [ ! -e "$XDG_DATA_HOME" ] || fail "a tool created $XDG_DATA_HOME"
+    [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
+    ;;
+  *)
+    fail "unknown case $case"
+    ;;
+esac
+exit $failed

@@ -1,0 +1,159 @@
+// The headless open road of the command line: which files go which way, the summary of the song
+// after an open, the failures (each with the message the user sees), and a whole run of the
+// command line with the start-up's folders and crash marker.
+#include "shell/headless_open.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audio/audio_test_support.h"
+#include "common/captured_stream.h"
+#include "platform/folders.h"
+#include "shell/command_line_run.h"
+#include "song/project_file.h"
+
+namespace {
+
+using namespace audio_test;
+
+const std::string kExample = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
+
+class HeadlessOpenTest : public AudioTest {};
+
+using Captured = melo_test::CapturedStream;
+
+TEST_F(HeadlessOpenTest, KindsFollowTheExtension) {
+  struct Case {
+    const char* path;
+    HeadlessOpenKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"/a/b.wav", HeadlessOpenKind::kWave},       {"/a/B.WAV", HeadlessOpenKind::kWave},
+      {"/a/b.flac", HeadlessOpenKind::kConverted}, {"/a/b.Aiff", HeadlessOpenKind::kConverted},
+      {"/a/b.aif", HeadlessOpenKind::kConverted},  {"/a/b.mp3", HeadlessOpenKind::kMp3},
+      {"/a/b.qtl", HeadlessOpenKind::kProject},    {"/a/b.txt", HeadlessOpenKind::kUnknown},
+      {"/a.wav/b", HeadlessOpenKind::kUnknown},    {"noextension", HeadlessOpenKind::kUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shell_HeadlessOpenKind(c.path), c.kind) << c.path;
+  }
+}
+
+TEST_F(HeadlessOpenTest, SummaryLines) {
+  struct Case {
+    SongSummary summary;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {{1, 88200, 44100, 0}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
+      {{2, 1, 48000, 1}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note"},
+      {{0, 0, 0, 0}, "x.wav: 0 tracks, 0 frames, 0 notes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shell_SummaryLine("x.wav", c.summary), c.line);
+}
+
+// The bundled example opens into one track with the file's exact length; a FLAC copy of it
+// takes the conversion road to the same song.
+TEST_F(HeadlessOpenTest, TheExampleOpensIntoOneTrack) {
+  HeadlessOpenResult result = Shell_OpenFileHeadless(kExample);
+  ASSERT_TRUE(result.opened);
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_EQ(result.summary.tracks, 1u);
+  EXPECT_EQ(result.summary.sampleFrames, 88200u);
+  EXPECT_EQ(result.summary.sampleRate, 44100u);
+  EXPECT_EQ(result.summary.notes, 0u);
+  EXPECT_EQ(g_TLTrackCount, 1u);
+
+  // Opening another file replaces the song rather than adding to it.
+  const fs::path stereo = WriteFile(
+      "stereo.wav", PcmWave(2, 48000, 16, 24000, [](uint32_t f, uint16_t) { return int32_t(f % 300); }));
+  result = Shell_OpenFileHeadless(stereo.string());
+  ASSERT_TRUE(result.opened);
+  EXPECT_EQ(result.summary.tracks, 1u);
+  EXPECT_EQ(result.summary.sampleFrames, 24000u);
+  EXPECT_EQ(result.summary.sampleRate, 48000u);
+}
+
+// A project opens into the song: the example saved as a project and opened again.
+TEST_F(HeadlessOpenTest, AProjectOpensIntoTheSong) {
+  ASSERT_TRUE(Shell_OpenFileHeadless(kExample).opened);
+  const fs::path project = Folder() / "tune.qtl";
+  ASSERT_TRUE(TLSaveProject(Wide(project).c_str(), true, false, false, -1));
+  TLResetSongForTests();
+  const HeadlessOpenResult result = Shell_OpenFileHeadless(project.string());
+  ASSERT_TRUE(result.opened);
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_EQ(result.summary.tracks, 1u);
+  EXPECT_EQ(result.summary.sampleRate, 44100u);
+  EXPECT_EQ(result.summary.notes, 0u);
+}
+
+// Every failure is the user's news: a message box naming the reason (or, for a type that is not
+// opened, the failure text), never a summary.
+TEST_F(HeadlessOpenTest, FailuresSayWhy) {
+  fs::create_directories(Folder() / "folder.wav");
+  fs::create_directories(Folder() / "folder.qtl");
+  WriteFile("text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteFile("text.qtl", {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteFile("text.flac", {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteFile("notes.txt", {'h', 'i'});
+  const std::u16string noOpen = KeyText("ER_noopen_");
+  struct Case {
+    std::string name;
+    std::u16string alert;  // empty: no message box, the failure text instead
+  };
+  const std::vector<Case> cases = {
+      {"missing.wav", noOpen + Wide(Folder() / "missing.wav") + u": No such file or directory (2)"},
+      {"missing", noOpen + Wide(Folder() / "missing") + u": No such file or directory (2)"},
+      {"folder.wav", noOpen + Wide(Folder() / "folder.wav") + u": Is a directory (21)"},
+      {"folder.qtl", noOpen + Wide(Folder() / "folder.qtl") + u": Is a directory (21)"},
+      {"text.wav", KeyText("ER_TLwaveunsupported")},
+      {"text.qtl", KeyText("ER_TLQTLOpenError")},
+      {"text.flac", KeyText("ER_TLOpeningErrOnMac")},
+      {"notes.txt", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::ui::UI_ResetForTests();
+    const HeadlessOpenResult result = Shell_OpenFileHeadless((Folder() / c.name).string());
+    EXPECT_FALSE(result.opened);
+    if (c.alert.empty()) {
+      EXPECT_TRUE(AlertTexts().empty());
+      EXPECT_NE(result.failure.find("not a type of file"), std::string::npos);
+    } else {
+      EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{c.alert});
+      EXPECT_EQ(result.failure, "");
+    }
+  }
+}
+
+// A whole run: start-up makes the folder tree and the crash marker, each file gets its summary
+// or its messages, and one file that fails makes the exit status 1.
+TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
+  const std::string missing = (Folder() / "missing.wav").string();
+  const std::vector<const char*> argv = {"melograver", "--headless", kExample.c_str(), missing.c_str()};
+  Captured out;
+  Captured err;
+  EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 1);
+  EXPECT_EQ(out.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n");
+  EXPECT_EQ(err.Text(), "Melograver Error: Could not open the file " + missing +
+                            ": No such file or directory (2)\nmelograver: " + missing + ": not opened\n");
+  TCHAR marker[kFolderPathUnits];
+  File_SharedPath(marker, u"crash_check.log");
+  EXPECT_TRUE(fs::is_regular_file(Str_Utf16ToUtf8(marker)));
+  TCHAR zuriva[kFolderPathUnits];
+  File_ZurivaPath(zuriva, nullptr);
+  EXPECT_TRUE(fs::is_directory(Str_Utf16ToUtf8(zuriva)));
+  EXPECT_EQ(g_TLTrackCount, 0u) << "the run leaves no song behind";
+
+  const std::vector<const char*> good = {"melograver", "--headless", kExample.c_str()};
+  Captured out2;
+  Captured err2;
+  EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
+            0);
+  EXPECT_EQ(err2.Text(), "");
+}
+
+}  // namespace
