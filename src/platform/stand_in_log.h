@@ -16,5 +16,6 @@ void TLStandInLogClear();
 
 // Puts every stand-in's records back to their start and empties the log: the stand-ins of
 // track editing, the waveform view, the shell, playback and recording, the analysis engine, the
-// dialogs and the song topics not written yet. For tests; each owner's real code takes its reset out of it.
+// dialogs, the song topics not written yet and the platform's window layer. For tests; each
+// owner's real code takes its reset out of it.
 void TLResetStandInsForTests();

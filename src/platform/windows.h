@@ -8,3 +8,6 @@
 
 // Marks the whole of a window for redrawing.
 void Window_Invalidate(int32_t window);
+// Marks a work-area rectangle of a window (window units) for redrawing; the redraw is posted to
+// the main task.
+void Wimp_ForceRedraw(int32_t window, int32_t x0, int32_t y0, int32_t x1, int32_t y1);

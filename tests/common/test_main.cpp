@@ -35,6 +35,11 @@ const std::filesystem::path& TestHome() { return g_testHome; }
 
 }  // namespace melo_test
 
+// Leak reports that the sanitizer run leaves out: fontconfig keeps its pattern and language caches
+// for the life of the process once a text font has been looked up, and never frees them. Read by
+// LeakSanitizer at start-up; without a sanitizer nothing calls it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   PointHomeAtTemporaryFolder();
   testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,42 @@
+// The font layer over the host's text services: the current text font and style, the font cache
+// keyed "%@%i" (family name, device size), and drawing and measuring one line of 16-bit text in
+// the current font with the drawing layer's foreground colour.
+//
+// Device sizes are point sizes times the text scale (1 on screen, 16 while printing), which the
+// score printing sets with Font_SetTextScale. Main task only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/shapes.h"
+#include "platform/tchar.h"
+
+namespace host::draw {
+struct TextFace;
+}
+
+// Style flags of Font_SetFont.
+enum : int { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4 };
+
+// Selects the font of the family (null or empty: the system font) at size x text scale points,
+// with the style flags.
+void Font_SetFont(const TCHAR* family, int style, double size);
+// The face the next text is drawn in.
+const host::draw::TextFace& Font_CurrentFace();
+int Font_CurrentStyle();
+
+// Draws the text as one line with its baseline's left end at (x, y) of the current drawing
+// context, in the current font and foreground colour.
+void Font_DrawString(std::int32_t x, std::int32_t y, const TCHAR* text, void* font = nullptr);
+// Sets the rectangle to top 0, left 0, bottom = height, right = width of the text in the
+// current font (device units, rounded up).
+void Font_MeasureString(Rect* rect, const TCHAR* text);
+// Theme fonts: 1 the system font at the small system size, 2 its bold form. Other ids are
+// reported as "Theme font not handled". The style flags are cleared in every case.
+void QMUseThemeFont(int themeFontId);
+
+void Font_SetTextScale(int scale);
+int Font_GetTextScale();
+// Number of fonts the cache holds (tests).
+std::size_t Font_CacheSize();
+void Font_ResetForTests();

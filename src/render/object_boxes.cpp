@@ -1,0 +1,55 @@
+// The object boxes of the current page, recorded while drawing for the editor's hit tests.
+#include "render/score_draw_state.h"
+#include "score/score_view.h"
+
+namespace {
+
+// At least 2 units wide and high; the row's extents widened to take the box in.
+void FinishBox(ObjectBox* box, int row) {
+  if (box->right - box->left <= 1) box->right = static_cast<std::int16_t>(box->left + 2);
+  if (box->bottom - box->top <= 1) box->bottom = static_cast<std::int16_t>(box->top + 2);
+  box->staffRow = row;
+  if (row < 0 || row >= kMaxStaffRows) return;
+  if (box->top > 0 && g_ScorePageBoxes.rowTop[row] >= box->top) {
+    g_ScorePageBoxes.rowTop[row] = box->top - 1;
+  }
+  if (box->bottom >= g_ScorePageBoxes.rowBottom[row]) {
+    g_ScorePageBoxes.rowBottom[row] = box->bottom + 1;
+  }
+}
+
+bool ValidEntry(int entry) { return entry >= 0 && entry < g_ScorePageBoxes.count; }
+
+}  // namespace
+
+void AddObjectBox(int left, int right, int top, int bottom, int row, int slot, int offset) {
+  if (g_ScorePageBoxes.count >= kMaxObjectBoxes) return;  // the table is full: not stored
+  ObjectBox& box = g_ScorePageBoxes.boxes[g_ScorePageBoxes.count++];
+  box.left = static_cast<std::int16_t>(left);
+  box.right = static_cast<std::int16_t>(right);
+  box.top = static_cast<std::int16_t>(top);
+  box.bottom = static_cast<std::int16_t>(bottom);
+  box.staffSlot = slot;
+  box.offset = offset;
+  FinishBox(&box, row);
+}
+
+void SetObjectBox(int left, int right, int top, int bottom, int row, int entry) {
+  if (!ValidEntry(entry)) return;
+  ObjectBox& box = g_ScorePageBoxes.boxes[entry];
+  box.left = static_cast<std::int16_t>(left);
+  box.right = static_cast<std::int16_t>(right);
+  box.top = static_cast<std::int16_t>(top);
+  box.bottom = static_cast<std::int16_t>(bottom);
+  FinishBox(&box, row);
+}
+
+void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry) {
+  if (!ValidEntry(entry)) return;
+  ObjectBox& box = g_ScorePageBoxes.boxes[entry];
+  box.left = static_cast<std::int16_t>(left - box.left);
+  box.right = static_cast<std::int16_t>(right - box.right);
+  box.top = static_cast<std::int16_t>(box.top - top);
+  box.bottom = static_cast<std::int16_t>(box.bottom - bottom);
+  FinishBox(&box, row);
+}

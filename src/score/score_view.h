@@ -1,0 +1,106 @@
+// The score model's view services that score drawing reads: the view scale and origin and the
+// conversions between document and window units, the object boxes of the current page and the
+// extents of its staff rows, the highlight colours of the score view, the staff slots' reduced
+// flag, the page layout's staff entries, and the page and window facts the zoom uses.
+//
+// Document units have y growing upwards (a page runs from y = 0 down to minus its height);
+// window units have y growing downwards.
+#pragma once
+
+#include <cstdint>
+
+// ---- View scale and conversions -----------------------------------------------------------------
+
+double GetViewScale();   // the screen zoom, or the alternate zoom while its flag is set
+double GetScreenZoom();  // the screen zoom
+// View origin = ((x - 1) / view scale, (y - 1) / view scale).
+void SetViewOrigin(double x, double y);
+double DocYToScreen(double y);       // (y + origin y) x scale
+double DocLengthToScreen(double n);  // n x scale
+double ScaleToScreen(double n);      // n x scale
+double ScreenToDocLength(double n);  // n / scale
+double ScreenToDocX(double x);       // x / scale - origin x
+double ScreenToDocY(double y);       // -y / scale + origin y
+double GetViewOriginX();
+double GetViewOriginY();
+
+// ---- Object boxes of the current page -------------------------------------------------------------
+
+struct ObjectBox {
+  std::int16_t left, right, top, bottom;  // document units
+  std::int32_t staffSlot;
+  std::int32_t offset;  // of the object in its staff stream
+  std::int32_t staffRow;
+};
+constexpr int kMaxObjectBoxes = 4096;
+constexpr int kMaxStaffRows = 65;
+
+struct ScorePageBoxes {
+  ObjectBox boxes[kMaxObjectBoxes];
+  int count = 0;
+  // Per staff row, the top and bottom reached by its objects (document units).
+  int rowTop[kMaxStaffRows];
+  int rowBottom[kMaxStaffRows];
+};
+extern ScorePageBoxes g_ScorePageBoxes;
+void ClearScorePageBoxes();
+
+// ---- Score view state read by drawing ---------------------------------------------------------------
+
+struct ScoreViewFacts {
+  int selectionColour = 56;  // colour-table index of selected objects
+  int hoverColour = 25;      // colour-table index of the hovered object
+  bool shadedMusic = false;  // the shaded-music option
+  bool performanceMode = false;
+  bool reducedStaff[kMaxStaffRows] = {};  // reduced-size flag per staff slot
+  int pageCount = 0;
+  bool pageHasImage = false;
+  double pageWidth = 0;  // page units
+  double pageHeight = 0;
+  double pageUnitScale = 1;
+  int windowContentWidth = 0;  // score window content, window units
+  int windowContentHeight = 0;
+  int relayoutCount = 0;        // times the page metrics were recomputed (UpdateScorePageMetrics)
+  int savedStateRefreshes = 0;  // times the window titles were refreshed (SetScoreSavedState)
+};
+extern ScoreViewFacts g_ScoreViewFacts;
+void ResetScoreViewForTests();
+
+bool GetStaffReducedFlag(int slot);
+void UpdateScorePageMetrics(int withScrollExtent, int second);
+void SetScoreSavedState();
+
+// ---- Page layout ----------------------------------------------------------------------------
+
+// A staff entry of a page layout, 40 bytes.
+struct PageStaffEntry {
+  std::int16_t left;    // 0
+  std::int16_t top;     // 2
+  std::int16_t right;   // 4
+  std::int16_t bottom;  // 6
+  std::int16_t reserved1[2];
+  std::int16_t lineCount;  // 12
+  std::int16_t reserved2[4];
+  std::int16_t type;   // 22; 2 = a staff without its own spacing
+  double lineSpacing;  // 24; 0 when unknown
+  std::int32_t reserved3[2];
+};
+static_assert(sizeof(PageStaffEntry) == 40, "a page layout's staff entry is 40 bytes");
+
+struct PageLayout {
+  std::int32_t resolution = 300;  // pixels per inch
+  std::int32_t staffCount = 0;
+  const PageStaffEntry* staffs = nullptr;
+  double defaultSpacing = 0;  // the page's default spacing
+};
+
+// Metrics of the score written by ComputeStaffMetrics.
+struct ScoreMetrics {
+  double unitScale = 254.0 / 300;  // page pixels to document units
+  double halfUnitScale = 127.0 / 300;
+  double fifthUnitScale = 50.8 / 300;
+  std::int32_t StaffHeightThreshold[7] = {};
+  std::int32_t referenceStaffSize = 0;
+  std::int32_t widestStaff = 0;
+};
+extern ScoreMetrics g_ScoreMetrics;

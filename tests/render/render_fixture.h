@@ -1,0 +1,45 @@
+// Score drawing started afresh: view scale 1.33 at origin 0, a recording context current, the
+// music font loaded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/recording_draw.h"
+#include "platform/drawing.h"
+#include "platform/font_layer.h"
+#include "platform/platform_stand_ins.h"
+#include "render/glyph_map.h"
+#include "render/glyph_table.h"
+#include "render/score_draw_state.h"
+#include "render/score_font_cache.h"
+#include "render/score_zoom.h"
+#include "score/score_view.h"
+
+class ScoreDrawing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(InitScoreFonts(&error)) << error;
+  }
+  void SetUp() override {
+    Gdi_ResetForTests();
+    Font_ResetForTests();
+    ResetScoreDrawForTests();
+    ResetScoreZoomForTests();
+    ResetScoreViewForTests();
+    TLResetPlatformStandInsForTests();
+    Gdi_SetCurrentContext(&recording);
+  }
+  void TearDown() override { Gdi_ResetForTests(); }
+
+  // Lines of the recording that start with `prefix`.
+  int CountCalls(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& call : recording.calls) n += call.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  host::draw::RecordingContext recording;
+};
