@@ -240,17 +240,17 @@ void TrimLegatoOverlaps(int32_t track) {
   for (uint32_t a = 0; a < list.count; ++a) {
     TLNote& held = list.notes[a];
     if (!Takes(held, index)) continue;
-    const float sA = held.start;
-    std::erase_if(sounding, [&](uint32_t s) { return list.notes[s].end <= sA; });
+    const float sA = held.chordStart;
+    std::erase_if(sounding, [&](uint32_t s) { return list.notes[s].chordEnd <= sA; });
     bar = BarHoldingTime(*record, bar, sA, BarLineSide::kClosesItsBar);
     const LegatoLimits lim = MakeLegatoLimits(metre, TrackBarLength(*record, bar));
 
     for (uint32_t j = a + 1; j < list.count; ++j) {
       const TLNote& next = list.notes[j];
       if (!Takes(next, index)) continue;
-      const float eA = held.end;
-      const float sJ = next.start;
-      const float eJ = next.end;
+      const float eA = held.chordEnd;
+      const float sJ = next.chordStart;
+      const float eJ = next.chordEnd;
       const float lenJ = eJ - sJ;
       const float ov = eA - sJ;
       if (sJ >= eA) break;
@@ -263,10 +263,10 @@ void TrimLegatoOverlaps(int32_t track) {
         const float late = eA - (eA - sA) / 4.0f;
         auto moves = [&](float x) { return sA + lim.thirtySecond <= x + halfFrame && x <= late + halfFrame; };
         bool otherVoiceMoves = std::any_of(sounding.begin(), sounding.end(),
-                                           [&](uint32_t s) { return moves(list.notes[s].end); });
+                                           [&](uint32_t s) { return moves(list.notes[s].chordEnd); });
         for (uint32_t between = a + 1; between < j && !otherVoiceMoves; ++between) {
           const TLNote& mid = list.notes[between];
-          otherVoiceMoves = NotePassesLevelFilter(&mid, index, -1.0f) && moves(mid.end);
+          otherVoiceMoves = NotePassesLevelFilter(&mid, index, -1.0f) && moves(mid.chordEnd);
         }
         if (otherVoiceMoves) continue;
       }
@@ -277,23 +277,22 @@ void TrimLegatoOverlaps(int32_t track) {
       for (uint32_t k = j + 1; k < list.count; ++k) {
         const TLNote& third = list.notes[k];
         if (!Takes(third, index)) continue;
-        if (chosen != nullptr && third.start >= chosen->start + lim.beat / 4.0f) break;
+        if (chosen != nullptr && third.chordStart >= chosen->chordStart + lim.beat / 4.0f) break;
         const uint8_t pitchK = RoundedPitch(third);
         const bool outside = (pitchJ > pitchA && pitchJ > pitchK) || (pitchJ < pitchA && pitchJ < pitchK);
-        if (outside && third.end >= eA + lim.beat / 4.0f && third.start > sJ + lim.beat / 6.0f &&
-            (chosen == nullptr || third.end < chosen->end)) {
+        if (outside && third.chordEnd >= eA + lim.beat / 4.0f && third.chordStart > sJ + lim.beat / 6.0f &&
+            (chosen == nullptr || third.chordEnd < chosen->chordEnd)) {
           chosen = &third;
         }
-        if (third.start >= eJ - lenJ / 4.0f - halfFrame) break;
+        if (third.chordStart >= eJ - lenJ / 4.0f - halfFrame) break;
       }
       if (chosen != nullptr) {
-        const float sK = chosen->start;
-        const float lenK = chosen->end - chosen->start;
+        const float sK = chosen->chordStart;
+        const float lenK = chosen->chordEnd - chosen->chordStart;
         const bool keep = sK + lenK * 2.0f / 3.0f < eJ && sK <= eA + lim.beat / 4.0f &&
                           (sK > sJ + lenJ / 3.0f || sJ < eA - (eA - sA) / 3.0f) && sK < eJ - lenJ / 4.0f;
         if (keep) continue;
       }
-      held.end = sJ;
       held.chordEnd = sJ;
       break;
     }

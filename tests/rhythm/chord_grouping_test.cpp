@@ -8,6 +8,7 @@
 
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm_test_track.h"
+#include "song/note_operations.h"
 
 namespace {
 
@@ -212,9 +213,9 @@ TEST_F(LegatoTrimmingTest, OverlapIntoTheNextMelodyNoteIsTrimmed) {
     SCOPED_TRACE(c.what);
     SetFreshNotes(c.notes);
     TrimLegatoOverlaps(0);
-    EXPECT_FLOAT_EQ(Note(0).end, c.firstEnd);
     EXPECT_FLOAT_EQ(Note(0).chordEnd, c.firstEnd);
-    EXPECT_FLOAT_EQ(Note(1).end, c.notes[1].end);
+    EXPECT_FLOAT_EQ(Note(0).end, c.notes[0].end);  // the shown note keeps its end
+    EXPECT_FLOAT_EQ(Note(1).chordEnd, c.notes[1].end);
   }
 }
 
@@ -222,18 +223,28 @@ TEST_F(LegatoTrimmingTest, UntranscribedNotesAreNeitherTrimmedNorUsed) {
   SetFreshNotes({{0.0f, 0.6f, 60.0f}, {0.5f, 1.0f, 62.0f}});
   Note(1).notationCount = -1;
   TrimLegatoOverlaps(0);
-  EXPECT_FLOAT_EQ(Note(0).end, 0.6f);
+  EXPECT_FLOAT_EQ(Note(0).chordEnd, 0.6f);
   SetFreshNotes({{0.0f, 0.6f, 60.0f}, {0.5f, 1.0f, 62.0f}});
   Note(0).notationCount = -1;
   TrimLegatoOverlaps(0);
+  EXPECT_FLOAT_EQ(Note(0).chordEnd, 0.6f);
+}
+
+TEST_F(LegatoTrimmingTest, ReSortKeepsTheTrimmedRhythmEnd) {
+  SetFreshNotes({{0.5f, 1.0f, 62.0f}, {0.0f, 0.6f, 60.0f}});
+  TLSortTrackNotes(0, 0, 1, 0, 0, 0);
+  EXPECT_FLOAT_EQ(Note(0).start, 0.0f);
+  EXPECT_FLOAT_EQ(Note(0).chordEnd, 0.5f);
   EXPECT_FLOAT_EQ(Note(0).end, 0.6f);
+  EXPECT_EQ(Note(0).chordLink, 0.0f);
+  EXPECT_EQ(Note(1).chordLink, 1.0f);
 }
 
 TEST_F(LegatoTrimmingTest, TrimmingWorksWithoutBarLines) {
   SetGrid(4, 4, 0, 2.0f);
   SetFreshNotes({{0.0f, 0.6f, 60.0f}, {0.5f, 1.0f, 62.0f}});
   TrimLegatoOverlaps(0);
-  EXPECT_FLOAT_EQ(Note(0).end, 0.5f);
+  EXPECT_FLOAT_EQ(Note(0).chordEnd, 0.5f);
 }
 
 }  // namespace
