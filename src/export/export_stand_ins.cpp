@@ -1,11 +1,52 @@
 // TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the score walkers'
-// `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's instrument lookup
-// (declared in playback_dictionary.h; it reads only the program numbers of "GeneralMIDI.txt").
-// The real code deletes what it replaces; a name defined both here and there is a link error. The
-// ripping worker has no score document and exports no MIDI, so its build of this file is empty.
+// `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's instrument
+// lookups (declared in playback_dictionary.h): `LookupGeneralMidiInstrument` reads only the
+// program numbers of "GeneralMIDI.txt"; `LookupInstrumentStaffing` knows only the few instruments
+// below, with the values the list gives them. The real code deletes what it replaces; a name
+// defined both here and there is a link error. The ripping worker has no score document and
+// exports no MIDI, so its build holds only the staffing lookup, which rhythm transcription uses.
+#include <cstddef>
+
 #include "export/playback_dictionary.h"
 #include "export/score_walk.h"
 #include "platform/build_flavour.h"
+
+namespace {
+
+struct KnownInstrument {
+  const char* name;
+  InstrumentStaffing staffing;
+};
+
+constexpr KnownInstrument kKnown[] = {
+    {"Acoustic Grand Piano", {0, InstrumentPolyphony::kMany, true}},
+    {"Church Organ", {19, InstrumentPolyphony::kMany, true}},
+    {"Acoustic Guitar (nylon)", {24, InstrumentPolyphony::kSome, false}},
+    {"Violin", {40, InstrumentPolyphony::kSome, false}},
+    {"String Ensemble 1", {48, InstrumentPolyphony::kMany, false}},
+    {"Flute", {73, InstrumentPolyphony::kNone, false}},
+};
+
+bool SameExactName(const TCHAR* wide, const char* narrow) {
+  size_t i = 0;
+  for (; narrow[i] != 0; ++i) {
+    if (wide[i] != static_cast<TCHAR>(static_cast<unsigned char>(narrow[i]))) return false;
+  }
+  return wide[i] == 0;
+}
+
+}  // namespace
+
+bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* out) {
+  if (instrumentName == nullptr || out == nullptr) return false;
+  for (const KnownInstrument& known : kKnown) {
+    if (SameExactName(instrumentName, known.name)) {
+      *out = known.staffing;
+      return true;
+    }
+  }
+  return false;
+}
 
 #if !MELO_WORKER_BUILD
 

@@ -1,7 +1,8 @@
-// The playback dictionary's instrument lookup: the General MIDI program, transposition, clefs and
-// polyphony of an instrument name.
+// The playback dictionary's instrument lookups: the General MIDI program, transposition, clefs
+// and polyphony of an instrument name, and the staffing (program, polyphony, grand staff) that
+// rhythm transcription asks for.
 //
-// The playback dictionary is not built yet: src/export/export_stand_ins.cpp defines the lookup
+// The playback dictionary is not built yet: src/export/export_stand_ins.cpp defines the lookups
 // until it is.
 #pragma once
 
@@ -22,3 +23,15 @@ struct InstrumentClefInfo {
 // percussion map to its default white keys) and not filled further.
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
                                     uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony);
+
+enum class InstrumentPolyphony : uint8_t { kNone = 0, kSome = 1, kMany = 2 };
+
+struct InstrumentStaffing {
+  int32_t program = 0;                                         // General MIDI program, 0..127
+  InstrumentPolyphony polyphony = InstrumentPolyphony::kNone;  // "POLY_NONE", "POLY_SOME", "POLY_MANY"
+  bool grandStaff = false;                                     // one of its clefs is "TREBLE&BASS"
+};
+
+// Looks an instrument name (terminated UTF-16) up in the General MIDI list. False, leaving `out`
+// unchanged, when the name is not in the list.
+bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* out);

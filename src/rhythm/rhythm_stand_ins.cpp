@@ -5,10 +5,6 @@
 #include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
 
-int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed, uint8_t chordFlag) { return 0; }
-
-void TrimLegatoOverlaps(int32_t track) {}
-
 void RecalcRhythmForSpan(uint32_t mask, float startSeconds, float endSeconds) {}
 
 void TLDetectRhythm(int32_t) { TLStandInLogCall("TLDetectRhythm"); }

@@ -229,12 +229,14 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
       if (!ShownFirstOfChord(list, lead, index)) {
         continue;
       }
-      float latestStart = list.notes[lead].start;
-      float earliestEnd = list.notes[lead].end;
+      // The chord times start as the shown times; the legato trimming may have ended a note
+      // earlier, and that end counts.
+      float latestStart = list.notes[lead].chordStart;
+      float earliestEnd = list.notes[lead].chordEnd;
       std::vector<uint32_t> mates{lead};
       ForEachChordMate(list, lead, index, [&](uint32_t mate) {
-        latestStart = std::max(latestStart, list.notes[mate].start);
-        earliestEnd = std::min(earliestEnd, list.notes[mate].end);
+        latestStart = std::max(latestStart, list.notes[mate].chordStart);
+        earliestEnd = std::min(earliestEnd, list.notes[mate].chordEnd);
         mates.push_back(mate);
       });
       for (uint32_t mate : mates) {

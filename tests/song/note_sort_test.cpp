@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -127,24 +128,24 @@ TEST_F(NoteSortTest, SequenceTrackStopsAfterResettingChordTimes) {
 }
 
 TEST_F(NoteSortTest, ChordMatesShareTheirChordTimes) {
-  // Note 0 leads a chord of 0 and 1; note 2 stands alone.
+  // Tags 0 and 1 start and end together (a chord); tag 2 starts between them and ends much later.
+  // The instrument plays chords (one the General MIDI list knows as polyphonic).
+  const char16_t piano[] = u"Acoustic Grand Piano";
+  std::copy(std::begin(piano), std::end(piano), g_TLTracks[0].instrumentName);
   AddNote(0, 1.0f, 3.0f, 0);
-  AddNote(0, 1.1f, 2.8f, 1);
+  AddNote(0, 1.06f, 2.9f, 1);
   AddNote(0, 1.05f, 4.0f, 2);
   TLSortTrackNotes(0, 0, 0, 0, 0, 0);  // by start: 0, 2, 1
   ASSERT_EQ(Tags(), (std::vector<uint32_t>{0, 2, 1}));
-  List().notes[0].chordLink = 0.0f;
-  List().notes[2].chordLink = 0.0f;
-  List().notes[1].chordLink = 1.0f;
   TLSortTrackNotes(1, 0, 1, 0, 0, 0);
   // Chord mates get the latest start and the earliest end; ordered by chord times.
   ASSERT_EQ(Tags(), (std::vector<uint32_t>{2, 0, 1}));
-  EXPECT_FLOAT_EQ(List().notes[1].chordStart, 1.1f);
-  EXPECT_FLOAT_EQ(List().notes[1].chordEnd, 2.8f);
-  EXPECT_FLOAT_EQ(List().notes[2].chordStart, 1.1f);
-  EXPECT_FLOAT_EQ(List().notes[2].chordEnd, 2.8f);
+  EXPECT_FLOAT_EQ(List().notes[1].chordStart, 1.06f);
+  EXPECT_FLOAT_EQ(List().notes[1].chordEnd, 2.9f);
+  EXPECT_FLOAT_EQ(List().notes[2].chordStart, 1.06f);
+  EXPECT_FLOAT_EQ(List().notes[2].chordEnd, 2.9f);
   EXPECT_FLOAT_EQ(List().notes[0].chordStart, 1.05f);
-  // The links still name the chord's first note (tag 0, now at index 1).
+  // The links name the chord's first note (tag 0, now at index 1).
   EXPECT_EQ(List().notes[1].chordLink, 1.0f);
   EXPECT_EQ(List().notes[2].chordLink, 1.0f);
   EXPECT_EQ(List().notes[0].chordLink, 0.0f);
@@ -325,6 +326,20 @@ class ReferencePropertyTest : public NoteSortTest {
     }
   }
 
+  // Chord grouping links every note from the first sorted one on afresh: the model takes those
+  // links over.
+  void AdoptRegroupedLinks(uint32_t first) {
+    for (uint32_t note = first; note < List().count; ++note) {
+      const TLNote& record = List().notes[note];
+      model_.ungrouped.erase(record.exportScratch);
+      if (record.chordLink < 0.0f) {
+        model_.chordLinks.erase(record.exportScratch);
+      } else {
+        model_.chordLinks[record.exportScratch] = TagAt(static_cast<int32_t>(record.chordLink));
+      }
+    }
+  }
+
   std::mt19937 random_{20261212};
   uint32_t nextTag_ = 1;
   ReferenceModel model_;
@@ -377,6 +392,9 @@ TEST_F(ReferencePropertyTest, EveryReferenceFollowsItsNoteThroughRandomEdits) {
         // With the rhythm flag, chord mates are ordered by their shared chord times instead.
         const uint8_t rhythm = static_cast<uint8_t>(random_() % 2);
         TLSortTrackNotes(0, 0, rhythm, first, 0, static_cast<uint8_t>(random_() % 2));
+        if (rhythm != 0) {
+          AdoptRegroupedLinks(first);
+        }
         if (first == 0 && rhythm == 0) {
           ASSERT_TRUE(SortedByStartEnd());
         }

@@ -1,0 +1,287 @@
+#include "rhythm/grid_quantisation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "rhythm/bar_grid_status.h"
+#include "rhythm/current_track.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/track_bars.h"
+#include "song/note_operations.h"
+
+namespace {
+
+bool Shown(const TLNote& note) { return NotePassesLevelFilter(&note, -1, -1.0f); }
+
+uint32_t BarLines(const TLTrack& track) { return std::min(track.barCount, kTLMaxBars); }
+
+float BarBegin(const TLTrack& track, uint32_t bar) {
+  return bar == 0 ? track.gridOrigin : track.barTimes[bar - 1];
+}
+
+// Swaps adjacent shown notes until the shown notes are in rhythm-start order; the end indexes
+// and every note reference follow.
+void ReorderNotesByStart(GridEndIndexes& ends) {
+  TLTrack* track = RhythmCurrentTrack();
+  const uint32_t count = RhythmNoteCount();
+  if (track == nullptr || count < 2) return;
+  TLNote* notes = track->lists[0].notes;
+  const int32_t index = RhythmTrackIndex(-1);
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!Shown(notes[i])) continue;
+      uint32_t g = i + 1;
+      while (g < count && !Shown(notes[g])) ++g;
+      if (g >= count) break;
+      if (notes[i].chordStart > notes[g].chordStart) {
+        std::swap(notes[i], notes[g]);
+        if (g < ends.size()) std::swap(ends[i], ends[g]);
+        TLSwapNoteIndexes(index, i, g);
+        swapped = true;
+      }
+    }
+  }
+}
+
+// Bar `bar` exists, extending the grid by the last bar's length up to the track's capacity.
+bool EnsureBar(uint32_t bar) {
+  TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || BarLines(*track) == 0) return false;
+  while (BarLines(*track) <= bar && BarLines(*track) < kTLMaxBars) {
+    const uint32_t count = BarLines(*track);
+    const float last = track->barTimes[count - 1];
+    if (SetBarLineTime(count, last + TrackBarLength(*track, count - 1)) == 0) break;
+  }
+  return bar < BarLines(*track);
+}
+
+bool SameLine(const TLNote& a, const TLNote& b) { return a.staff == b.staff && a.voice == b.voice; }
+
+struct TupletBeat {
+  float width;  // bar length T
+  float begin;  // bar start W
+  uint32_t beats;
+  uint32_t beatSteps;
+  bool compound;
+};
+
+// Tries a tuplet from note v to note m (the next beat); true when marked.
+bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, uint32_t m, const TupletBeat& beat) {
+  const float tolerance = beat.width / 64.0f;
+  const float n = beat.compound ? 2.0f : 3.0f;
+  const float g = notes[v].chordStart;
+  const float f = notes[m].chordStart;
+  const float first = g + (f - g) / n;
+  const float second = g + 2.0f * (f - g) / n;
+  auto nearPoint = [&](float t, float point) { return std::fabs(t - point) < tolerance; };
+  bool any = false;
+  for (uint32_t x = v + 1; x < m; ++x) {
+    if (!SameLine(notes[x], notes[v])) continue;
+    const float t = notes[x].chordStart;
+    if (!nearPoint(t, first) && (beat.compound || !nearPoint(t, second))) return false;
+    any = true;
+  }
+  if (!any) return false;
+
+  auto roundToBeat = [&](TLNote& note) {
+    const uint32_t step = std::max(1u, beat.beatSteps);
+    const uint32_t index = static_cast<uint32_t>(note.gridStartIndex);
+    const uint32_t rest = index % step;
+    note.gridStartIndex = static_cast<int32_t>(index - rest + (rest >= step / 2 ? step : 0));
+    note.chordStart = GridIndexTime(static_cast<uint32_t>(note.gridStartIndex));
+    return note.chordStart;
+  };
+  notes[v].tupletFlags |= kTupletStarts;
+  notes[m].tupletFlags |= kTupletEnds;
+  const float a = roundToBeat(notes[v]);
+  const float z = roundToBeat(notes[m]);
+  const float unit = (z - a) / n;
+  for (uint32_t x = v + 1; x < m; ++x) {
+    TLNote& note = notes[x];
+    if (!SameLine(note, notes[v])) continue;
+    note.tupletFlags |= kTupletInside;
+    const float t = note.chordStart;
+    note.gridStartIndex = -1;
+    if (nearPoint(t, first)) {
+      note.chordStart = a + unit;
+    } else if (!beat.compound && nearPoint(t, second)) {
+      note.chordStart = a + 2.0f * unit;
+    }
+  }
+  for (uint32_t x = v; x < m; ++x) {
+    TLNote& note = notes[x];
+    if (!SameLine(note, notes[v])) continue;
+    const float candidates[] = {a + unit, a + 2.0f * unit, a + 3.0f * unit};
+    const int used = beat.compound ? 2 : 3;
+    float end = candidates[0];
+    for (int c = 1; c < used; ++c) {
+      if (std::fabs(candidates[c] - note.chordEnd) < std::fabs(end - note.chordEnd)) end = candidates[c];
+    }
+    if (end <= note.chordStart + 0.0001f) end = note.chordStart + unit;
+    for (uint32_t next = x + 1; next < count; ++next) {
+      const TLNote& other = notes[next];
+      if (!SameLine(other, note) || !Shown(other)) continue;
+      const bool mate = other.chordLink == static_cast<float>(x) || other.chordLink == note.chordLink;
+      if (mate && other.chordStart <= note.chordStart + 0.0001f) continue;
+      end = std::min(end, other.chordStart);
+      break;
+    }
+    note.chordEnd = end;
+  }
+  return true;
+}
+
+void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps) {
+  const uint32_t lines = BarLines(track);
+  const uint32_t count = RhythmNoteCount();
+  if (lines == 0 || count == 0) return;
+  TLNote* notes = track.lists[0].notes;
+  TupletBeat beat{track.barTimes[0] - track.gridOrigin, track.gridOrigin,
+                  static_cast<uint32_t>(std::max(1, metre.BeatsPerBar())), 0, metre.IsCompound()};
+  beat.beatSteps = steps / beat.beats;
+  uint32_t bar = 0;
+  for (uint32_t v = 0; v < count; ++v) {
+    const TLNote& head = notes[v];
+    if (!Shown(head)) continue;
+    if (head.chordStart > track.barTimes[bar] - beat.width / 64.0f && bar + 1 < lines) {
+      beat.begin = track.barTimes[bar];
+      ++bar;
+      beat.width = track.barTimes[bar] - track.barTimes[bar - 1];
+    }
+    if (head.gridStartIndex < 0 || (head.tupletFlags & kTupletBits) != 0) continue;
+    const float tolerance = beat.width / 64.0f;
+    const float beatLength = beat.width / static_cast<float>(beat.beats);
+    int32_t onBeat = -1;
+    for (uint32_t l = 0; l < beat.beats && onBeat < 0; ++l) {
+      if (std::fabs(beat.begin + static_cast<float>(l) * beatLength - head.chordStart) < tolerance)
+        onBeat = l;
+    }
+    if (onBeat < 0) continue;
+    const float nextBeat = beat.begin + static_cast<float>(onBeat + 1) * beatLength;
+    for (uint32_t m = v + 1; m < count; ++m) {
+      const TLNote& other = notes[m];
+      if (!Shown(other) || !SameLine(other, head)) continue;
+      if (other.chordStart >= nextBeat + tolerance) break;
+      if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < v + 2 || other.gridStartIndex < 0)
+        continue;
+      if (MarkTuplet(notes, count, v, m, beat)) break;
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t GridStepsPerBar(const CTimeSignature& metre) {
+  const int32_t steps = 32 * metre.GetNumerator() / std::max(1, metre.GetDenominator());
+  return static_cast<uint32_t>(std::max(1, steps));
+}
+
+float GridIndexTime(uint32_t index) {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || BarLines(*track) == 0) return 0.0f;
+  const uint32_t steps = GridStepsPerBar(TrackTimeSignature(*track));
+  const uint32_t bar = index / steps;
+  const uint32_t lines = BarLines(*track);
+  if (bar < lines) {
+    const float begin = BarBegin(*track, bar);
+    return begin +
+           static_cast<float>(index % steps) * (track->barTimes[bar] - begin) / static_cast<float>(steps);
+  }
+  const float length = TrackBarLength(*track, lines - 1);
+  const float bars =
+      static_cast<float>(bar - lines) + static_cast<float>(index % steps) / static_cast<float>(steps);
+  return track->barTimes[lines - 1] + bars * length;
+}
+
+void QuantiseNotesToGrid(GridEndIndexes& ends) {
+  TLTrack* track = RhythmCurrentTrack();
+  const uint32_t count = RhythmNoteCount();
+  ends.assign(count, kNoGridIndex);
+  if (track == nullptr || count == 0) return;
+  ReorderNotesByStart(ends);
+  TLNote* notes = track->lists[0].notes;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (Shown(notes[n])) {
+      notes[n].tupletFlags &= static_cast<uint8_t>(~kTupletBits);
+    } else {
+      notes[n].gridStartIndex = -1;
+    }
+  }
+  const CTimeSignature metre = TrackTimeSignature(*track);
+  const uint32_t steps = GridStepsPerBar(metre);
+  const uint32_t lines = BarLines(*track);
+  const float last = lines == 0 ? 0.0f : track->barTimes[lines - 1];
+  uint32_t startBar = 0;
+  uint32_t endBar = 0;
+  for (uint32_t n = 0; n < count; ++n) {
+    TLNote& note = notes[n];
+    if (!Shown(note) || lines == 0 || note.chordStart >= last || note.chordEnd > last) {
+      note.gridStartIndex = -1;
+      continue;
+    }
+    startBar = BarHoldingTime(*track, startBar, note.chordStart, BarLineSide::kOpensNextBar);
+    const float p = BarBegin(*track, startBar);
+    const float q = track->barTimes[startBar];
+    const float into =
+        q > p ? std::max(0.0f, (note.chordStart - p) * static_cast<float>(steps) / (q - p)) : 0.0f;
+    note.gridStartIndex = static_cast<int32_t>(startBar * steps + static_cast<uint32_t>(into + 0.5f));
+    endBar = BarHoldingTime(*track, endBar, note.chordEnd, BarLineSide::kClosesItsBar);
+    const float pe = BarBegin(*track, endBar);
+    const float qe = track->barTimes[endBar];
+    const float out =
+        qe > pe ? std::max(0.0f, (note.chordEnd - pe) * static_cast<float>(steps) / (qe - pe)) : 0.0f;
+    ends[n] = endBar * steps + static_cast<uint32_t>(out + 0.5f);
+  }
+  MarkTupletBeats(*track, metre, steps);
+}
+
+int32_t SyncopationLevels(int32_t beatSteps, bool compound) {
+  const int32_t unit = compound ? 6 : 4;
+  if (beatSteps < unit) return 0;
+  const int32_t q = beatSteps / unit;
+  int32_t levels = 1;
+  for (int32_t reach = 1; reach < q; reach *= 2) ++levels;
+  return levels;
+}
+
+void ApplyGridTimes(GridEndIndexes& ends) {
+  TLTrack* track = RhythmCurrentTrack();
+  const uint32_t count = RhythmNoteCount();
+  if (track == nullptr || count == 0) return;
+  ends.resize(count, kNoGridIndex);
+  const uint32_t steps = GridStepsPerBar(TrackTimeSignature(*track));
+  TLNote* notes = track->lists[0].notes;
+  for (uint32_t n = 0; n < count; ++n) {
+    TLNote& note = notes[n];
+    // Notes of a tuplet keep the times the tuplet step gave them.
+    if (!Shown(note) || (note.tupletFlags & (kTupletEnds | kTupletInside)) != 0) continue;
+    auto offGrid = [&](uint8_t voice) {
+      note.chordStart = note.start;
+      note.chordEnd = note.end;
+      note.voice = voice;
+    };
+    if (note.gridStartIndex < 0) {
+      offGrid(note.voice);
+      continue;
+    }
+    const uint32_t start = static_cast<uint32_t>(note.gridStartIndex);
+    if (ends[n] == kNoGridIndex) ends[n] = start;
+    if (!EnsureBar(start / steps)) {
+      offGrid(4);
+      continue;
+    }
+    note.chordStart = GridIndexTime(start);
+    if (ends[n] <= start) {
+      ends[n] = start + 1;
+      if (!EnsureBar(ends[n] / steps)) {
+        offGrid(4);
+        continue;
+      }
+      note.chordEnd = GridIndexTime(ends[n]);
+    }
+  }
+  ReorderNotesByStart(ends);
+}

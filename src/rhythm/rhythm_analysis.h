@@ -1,0 +1,18 @@
+// Steps of the rhythm analysis pass over the current track: note preparation, the grid notes of
+// the pass and the staff decision.
+#pragma once
+
+#include <cstdint>
+
+#include "rhythm/transcription_style.h"
+#include "rhythm/voice_assignment.h"
+
+// Shown notes that start before the score start time start at it; a note inside the grid that
+// is shorter than a thirty-second note of its bar is lengthened to one.
+void ClampNoteStartsAndLengths();
+// The shown notes that lie wholly inside the bar grid (staff 0, voice 255), in start order;
+// every other note gets staff 0 and voice 253 (left out of the pass).
+RhythmNoteSet CollectGridNotes();
+// One staff or two for `voices` voices found, by the style's staff mode (which it may settle);
+// sets the track's staff count where the decision is final. Returns 1 or 2.
+int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style);

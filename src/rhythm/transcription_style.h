@@ -1,0 +1,19 @@
+// How an instrument is transcribed: its General MIDI program and the staff, voice separation,
+// grouping and tidying modes that the voice assignment and the analysis pass read.
+#pragma once
+
+#include <cstdint>
+
+struct TranscriptionStyle {
+  int32_t program = 0;         // General MIDI program (47 widens the span limits)
+  uint8_t staffMode = 1;       // 0 free, 1 one staff unless 3+ voices, 2 two staves, 3 one staff
+  uint8_t separationMode = 3;  // how chords are split between voices
+  uint8_t groupingMethod = 2;  // 2 cluster grouping by size, 0 or 1 pitch-split grouping
+  uint8_t tidyMode = 3;        // 0 or 2: the final voice-pattern corrections run
+};
+
+// The program whose span limits are wider (16 semitones instead of 12).
+inline constexpr int32_t kWideSpanProgram = 47;
+
+// The style of the current track's instrument (the defaults when it is not in the list).
+void MakeTranscriptionStyle(TranscriptionStyle* out);
