@@ -2,16 +2,23 @@
 #include "song/ripping_jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
+#include "host/main_loop.h"
 #include "host/worker_processes.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "render/view_pages_list.h"
+#include "song/project_file.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
+#include "song/song_globals.h"
 
 bool g_TLParallelRipping = false;
 bool g_TLReduceThreads = false;
@@ -19,6 +26,41 @@ bool g_TLReduceThreads = false;
 namespace {
 
 std::string g_zurivaProgramForTests;
+std::atomic<int32_t> g_pendingOpenRip{-1};
+int64_t g_lastPollCentiseconds = 0;
+bool g_pollTimeTaken = false;
+TaskHandle g_ripPollTask{};
+
+constexpr int32_t kPollPeriodCentiseconds = 100;
+constexpr uint32_t kPollTaskSleepMs = 500;
+
+int32_t CountUnfinishedEntries() {
+  int32_t unfinished = 0;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) unfinished += g_ZurivaEntries[i].status != kZurivaFinished;
+  return unfinished;
+}
+
+// The first entry whose output path is `output`, or -1.
+int32_t FindEntryFor(const TCHAR* output) {
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    if (Str_ICompare(g_ZurivaEntries[i].outputPath, output) == 0) return i;
+  }
+  return -1;
+}
+
+void RemoveEntry(int32_t entry) {
+  std::memmove(g_ZurivaEntries + entry, g_ZurivaEntries + entry + 1,
+               sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount - entry - 1));
+  --g_ZurivaEntryCount;
+  TLResizeZurivaEntries();
+}
+
+int PollTaskEntry(void*) {
+  for (;;) {
+    TLPollZurivaFiles();
+    Task_Sleep(kPollTaskSleepMs);
+  }
+}
 
 std::string ZurivaProgram() {
   if (!g_zurivaProgramForTests.empty()) return g_zurivaProgramForTests;
@@ -29,15 +71,10 @@ std::string ZurivaProgram() {
 
 // Removes the first entry whose output path is `output`; true when one was.
 bool RemoveEntryFor(const TCHAR* output) {
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    if (Str_ICompare(g_ZurivaEntries[i].outputPath, output) != 0) continue;
-    std::memmove(g_ZurivaEntries + i, g_ZurivaEntries + i + 1,
-                 sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount - i - 1));
-    --g_ZurivaEntryCount;
-    TLResizeZurivaEntries();
-    return true;
-  }
-  return false;
+  const int32_t entry = FindEntryFor(output);
+  if (entry < 0) return false;
+  RemoveEntry(entry);
+  return true;
 }
 
 }  // namespace
@@ -125,4 +162,130 @@ int32_t TLEstimateRipSeconds(int32_t code, int32_t monoChoice) {
       static_cast<float>(factor) / static_cast<float>(threads) * 3000.0f / static_cast<float>(megahertz) +
       0.5f;
   return std::max(1, static_cast<int32_t>(seconds));
+}
+
+bool TLResumeRipping() {
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) return false;
+  bool parallel = false;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    parallel = parallel || (entry.status != kZurivaFinished && (entry.options & kZurivaOptionParallel) != 0);
+  }
+  g_TLParallelRipping = parallel;
+  const int32_t unfinished = CountUnfinishedEntries();
+  // A fresh heartbeat before any worker starts: workers refuse a queue more than 10 s old.
+  if (!TLWriteZurivaFiles(file)) return false;
+  return TLStartZurivas(unfinished);
+}
+
+int32_t TLCancelRip(int32_t rip, bool ask) {
+  TLLockRipList();
+  if (rip >= 0 && rip < g_TLRipCount && TLIsRipFinished(g_TLRips[rip].state)) {
+    const int32_t state = g_TLRips[rip].state;
+    TLUnlockRipList();
+    return state;
+  }
+  TLUnlockRipList();
+  if (ask && Msg_ReportError(u"This will cancel Ripping of this track.\n\nDo you want to proceed?", 0) == 2) {
+    return 2;
+  }
+  TLRemoveRip(rip, true);
+  return 1;
+}
+
+bool TLCancelAllRipping() {
+  if (TLCountZurivas() > 0 &&
+      Msg_ReportError(u"This will cancel all Ripping.\n\nDo you want to proceed?", 0) == 2) {
+    return false;
+  }
+  TLLockRipList();
+  for (int32_t i = 0; i < g_TLRipCount;) {
+    if (TLIsRipFinished(g_TLRips[i].state)) {
+      ++i;
+    } else {
+      TLRemoveRip(i, true);
+    }
+  }
+  TLUnlockRipList();
+  TLTerminateZurivas();
+  return true;
+}
+
+bool TLPollZurivaFiles() {
+  const int64_t now = Time_Centiseconds();
+  if (g_pollTimeTaken) {
+    // The centisecond clock runs in 31 bits: a reading below the last one has wrapped.
+    const int64_t elapsed =
+        (now < g_lastPollCentiseconds ? now + (int64_t{1} << 31) : now) - g_lastPollCentiseconds;
+    if (elapsed < kPollPeriodCentiseconds) return false;
+  }
+  g_pollTimeTaken = true;
+  g_lastPollCentiseconds = now;
+
+  // Both rip-list locks, outer first: the pass removes rips, and removal takes the outer lock,
+  // which must never be taken after the rip-list lock.
+  TLLockRipList();
+  bool running = false;
+  for (int32_t i = 0; i < g_TLRipCount && !running; ++i) running = g_TLRips[i].state != kTLRipUnread;
+  if (!running) {
+    TLUnlockRipList();
+    return false;
+  }
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) {
+    TLUnlockRipList();
+    return false;
+  }
+  bool changed = false;
+  int32_t finished = -1;
+  for (int32_t i = 0; i < g_TLRipCount;) {
+    TLRip& rip = g_TLRips[i];
+    if (TLIsRipFinished(rip.state)) {
+      ++i;
+      continue;
+    }
+    const int32_t entry = FindEntryFor(rip.projectPath);
+    if (entry < 0) {
+      TLRemoveRip(i, false);
+      if (finished > i) --finished;
+      changed = true;
+      continue;
+    }
+    rip.state = g_ZurivaEntries[entry].status;
+    if (TLIsRipFinished(rip.state)) {
+      RemoveEntry(entry);
+      if (File_Exists(rip.projectPath)) TLLoadRipInfo(i);
+      if (finished < 0) finished = i;
+      changed = true;
+    }
+    ++i;
+  }
+  if (finished >= 0) TLPostOpenRipEvent(SortRipList(0, finished));
+  TLWriteZurivaFiles(file);
+  if (changed) TLSaveRipList(nullptr, false);
+  TLUnlockRipList();
+  return true;
+}
+
+void TLStartRipPollTask() { Task_Create(&g_ripPollTask, PollTaskEntry, nullptr, nullptr, false, 100); }
+
+void TLPostOpenRipEvent(int32_t rip) {
+  g_pendingOpenRip.store(rip);
+  host::MainLoop_Post([] { TLOpenPendingRip(); });
+}
+
+void TLOpenPendingRip() {
+  TLLockRipList();
+  const int32_t rip = g_pendingOpenRip.load();
+  if (rip >= 0 && rip < g_TLRipCount) {
+    if (g_TLTrackCount == 0) TLOpenProject(g_TLRips[rip].projectPath, false, false, false, -1);
+    g_pendingOpenRip.store(-1);
+  }
+  TLUnlockRipList();
+}
+
+void TLResetRippingJobsForTests() {
+  g_pollTimeTaken = false;
+  g_pendingOpenRip.store(-1);
 }

@@ -28,3 +28,25 @@ int32_t TLEstimateRipSeconds(int32_t analysisCode, int32_t monoChoice);
 // For tests: the worker program to start instead of the one next to the application (empty:
 // the real one).
 void TLSetZurivaProgramForTests(const char* path);
+
+// Start-up: restarts workers for the unfinished jobs of the queue, with a fresh heartbeat.
+bool TLResumeRipping();
+// Cancels the ripping of rip `rip` (asking first with `ask`); 2 when the user refused.
+int32_t TLCancelRip(int32_t rip, bool ask);
+// Cancels every unfinished rip and terminates the workers; false when the user refused.
+bool TLCancelAllRipping();
+
+// One pass of the rip poll (at most once a second): copies the jobs' progress into the rips,
+// drops rips whose jobs have gone, settles finished ones and posts the open event for the
+// first. True when a pass was made.
+bool TLPollZurivaFiles();
+// Creates the poll task, which runs `TLPollZurivaFiles` every 500 ms until the program ends.
+void TLStartRipPollTask();
+// Remembers `rip` and posts the program's own event (kind 101) to the main loop.
+void TLPostOpenRipEvent(int32_t rip);
+// The handler of that event, on the main task: opens the remembered rip's project as the song
+// when no track is loaded.
+void TLOpenPendingRip();
+
+// For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
+void TLResetRippingJobsForTests();
