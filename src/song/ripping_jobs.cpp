@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "audio/convert_audio.h"
+#include "audio/mp3_decode.h"
 #include "host/main_loop.h"
 #include "host/worker_processes.h"
 #include "platform/files.h"
@@ -288,4 +291,58 @@ void TLOpenPendingRip() {
 void TLResetRippingJobsForTests() {
   g_pollTimeTaken = false;
   g_pendingOpenRip.store(-1);
+}
+
+bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted) {
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  const std::u16string leaf = std::u16string(base) + u".wav";
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  File_CreateFolder(folder);
+  File_RipWavesPath(converted, leaf.c_str());
+  if (File_Exists(converted)) return false;
+  if (Str_ICompare(extension, u".mp3") == 0)
+    return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
+  if (Str_ICompare(extension, u".aiff") == 0 || Str_ICompare(extension, u".aif") == 0) {
+    return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
+  }
+  return false;
+}
+
+bool TLIsQueuedForRipping(const TCHAR* path, bool byName) {
+  TCHAR wanted[kSplitBaseUnits] = {};
+  if (byName) {
+    // The base name with up to two extensions removed ("song.mp3.wav" is "song").
+    TCHAR once[kSplitBaseUnits];
+    Str_SplitPath(path, nullptr, nullptr, once, nullptr);
+    Str_SplitPath(once, nullptr, nullptr, wanted, nullptr);
+  }
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    if (entry.status == kZurivaFinished) continue;
+    if (Str_ICompare(entry.inputPath, path) == 0) return true;
+    if (byName) {
+      TCHAR base[kSplitBaseUnits];
+      Str_SplitPath(entry.inputPath, nullptr, nullptr, base, nullptr);
+      if (Str_ICompare(base, wanted) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void TLPurgeRipWaves() {
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  std::vector<std::u16string> unused;
+  FolderIterator listing = nullptr;
+  TCHAR name[kFolderPathUnits];
+  bool isFolder = false;
+  while (File_NextFolderEntry(folder, &listing, name, &isFolder)) {
+    if (isFolder || name[0] == u'.') continue;
+    TCHAR path[kFolderPathUnits];
+    File_RipWavesPath(path, name);
+    if (!TLIsQueuedForRipping(path, false)) unused.emplace_back(path);
+  }
+  for (const std::u16string& path : unused) File_Delete(path.c_str());
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/tchar.h"
+
 // Removes the queue entries of rip `rip` (-1: of every rip). False when the rip is finished or
 // the queue could not be read.
 bool TLRemoveRipJobs(int32_t rip);
@@ -50,3 +52,14 @@ void TLOpenPendingRip();
 
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
 void TLResetRippingJobsForTests();
+
+// Converts an MP3 or AIFF input into a WAV file of the same base name in the "RipWaves" folder;
+// false when that file exists already (the input is being ripped), for any other extension, or
+// when the conversion fails.
+bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);
+// Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue
+// read and locked.
+void TLPurgeRipWaves();
+// True when an unfinished job uses `path` as its input, or with `byName` an input of the same
+// base name as `path` with up to two extensions removed.
+bool TLIsQueuedForRipping(const TCHAR* path, bool byName);

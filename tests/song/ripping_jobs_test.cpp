@@ -14,6 +14,7 @@
 
 #include "host/main_loop.h"
 #include "host/worker_processes.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -155,6 +156,75 @@ TEST_F(RippingJobsTest, ResumingSetsParallelRippingFromTheQueueAndStartsWorkers)
   EXPECT_EQ(TLCountZurivas(), 0);
   g_TLParallelRipping = false;
   Sys_ResetFiguresForTests();
+}
+
+}  // namespace
+}  // namespace song_test
+
+namespace song_test {
+namespace {
+
+std::u16string RipWave(const std::u16string& name) {
+  TCHAR path[kFolderPathUnits];
+  File_RipWavesPath(path, name.c_str());
+  return path;
+}
+
+void WriteSmallWave(const std::filesystem::path& path) {
+  ByteWriter file;
+  const uint32_t frames = 4410;
+  file.U32(0x46464952).U32(36 + frames * 2).U32(0x45564157);
+  file.U32(0x20746D66).U32(16).U16(1).U16(1).U32(44100).U32(88200).U16(2).U16(16);
+  file.U32(0x61746164).U32(frames * 2).Zeros(frames * 2);
+  WriteFileBytes(path, file.bytes);
+}
+
+TEST_F(RippingJobsTest, InputsAreConvertedIntoRipWavesOnceAndOnlyFromMp3OrAiff) {
+  const auto input = File("take.aif");
+  WriteSmallWave(input);  // decoded by its content, whatever the name says
+  TCHAR converted[kFolderPathUnits];
+  ASSERT_TRUE(TLPrepareRipWave(Wide(input).c_str(), u".aif", converted));
+  EXPECT_EQ(std::u16string(converted), RipWave(u"take.wav"));
+  EXPECT_TRUE(File_Exists(converted));
+  EXPECT_FALSE(TLPrepareRipWave(Wide(input).c_str(), u".aif", converted));  // being ripped already
+  const auto other = File("other.flac");
+  WriteSmallWave(other);
+  EXPECT_FALSE(TLPrepareRipWave(Wide(other).c_str(), u".flac", converted));
+  EXPECT_FALSE(File_Exists(RipWave(u"other.wav").c_str()));
+}
+
+TEST_F(RippingJobsTest, QueuedInputsAreFoundByPathOrNameAndKeepTheirRipWaves) {
+  QueueJob(u"alpha");
+  QueueJob(u"beta");
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntries[1].status = kZurivaFinished;
+  std::u16string wave = RipWave(u"alpha.wav");
+  std::memset(g_ZurivaEntries[0].inputPath, 0, sizeof g_ZurivaEntries[0].inputPath);
+  std::copy(wave.begin(), wave.end(), g_ZurivaEntries[0].inputPath);
+
+  struct Case {
+    const char16_t* path;
+    bool byName;
+    bool queued;
+  };
+  const std::u16string alphaWave = RipWave(u"alpha.wav");
+  for (const Case& c : {Case{alphaWave.c_str(), false, true}, Case{u"/else/ALPHA.mp3", true, true},
+                        Case{u"/else/alpha.mp3.wav", true, true}, Case{u"/else/alpha.mp3", false, false},
+                        Case{u"/music/beta.wav", false, false}, Case{u"/music/beta.wav", true, false}}) {
+    EXPECT_EQ(TLIsQueuedForRipping(c.path, c.byName), c.queued) << Str_ToNarrow(c.path) << " " << c.byName;
+  }
+
+  const std::filesystem::path folder = Str_ToNarrow(RipWave(u"").c_str());
+  std::filesystem::create_directories(folder / "kept folder");
+  for (const char* name : {"alpha.wav", "beta.wav", ".hidden"}) WriteFileBytes(folder / name, {1});
+  TLPurgeRipWaves();
+  TLCloseZurivaFiles(file);
+  EXPECT_TRUE(std::filesystem::exists(folder / "alpha.wav"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "beta.wav"));
+  EXPECT_TRUE(std::filesystem::exists(folder / ".hidden"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "kept folder"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
