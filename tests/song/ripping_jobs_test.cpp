@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/fake_zuriva.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
@@ -37,7 +38,7 @@ class RippingJobsTest : public ProjectTest {
     TLResetRipListForTests();
     TLResetRippingJobsForTests();
     std::filesystem::remove(Str_ToNarrow(File_ZurivaFilesPath()));
-    TLSetZurivaProgramForTests(MELO_FAKE_ZURIVA);
+    TLSetZurivaProgramForTests(song_test::FakeZurivaProgram().c_str());
     host::MainLoop_PumpPending();
   }
   void TearDown() override {

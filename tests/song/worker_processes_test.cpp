@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/tasks.h"
+#include "song/fake_zuriva.h"
 #include "song/ripping_jobs.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool ProcessEntryExists(pid_t pid) { return std::filesystem::exists("/proc/" + s
 class WorkerProcessesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLSetZurivaProgramForTests(MELO_FAKE_ZURIVA);
+    TLSetZurivaProgramForTests(song_test::FakeZurivaProgram().c_str());
     unsetenv("FAKE_ZURIVA_MODE");
     g_TLParallelRipping = false;
     g_TLReduceThreads = false;
@@ -58,7 +59,7 @@ TEST_F(WorkerProcessesTest, StartsTheWantedNumberCountsAndTerminatesWithoutZombi
 // id alive.
 TEST_F(WorkerProcessesTest, AFinishedWorkerIsReapedAndNotCounted) {
   setenv("FAKE_ZURIVA_MODE", "exit", 1);
-  const pid_t pid = host::LaunchWorker(MELO_FAKE_ZURIVA);
+  const pid_t pid = host::LaunchWorker(song_test::FakeZurivaProgram());
   ASSERT_GT(pid, 0);
   // Counting reaps: once it has ended, one count collects it.
   for (int i = 0; i < 500 && host::UnreapedWorkerCount() > 0; ++i) {
