@@ -1,12 +1,82 @@
-// The rip list: its two locks, the rip of the current project and the state of finished rips.
-//
-// Not written yet: src/song/song_stand_ins.cpp defines these until it is.
+// The rip list: the projects that ripping makes and the projects and scores the user opened,
+// kept in memory under two locks and on disk as "RipList.riplist".
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/tasks.h"
 #include "platform/tchar.h"
+
+inline constexpr int kTLRipNameUnits = 128;
+inline constexpr int kTLRipPathUnits = 1024;
+inline constexpr uint16_t kTLRipListVersion = 7;
+inline constexpr uint32_t kTLRipListCommitMark = 0x01234567;
+inline constexpr uint16_t kTLRipFlagSelected = 0x8;
+
+// Rip states.
+inline constexpr uint8_t kTLRipQueued = 255;
+inline constexpr uint8_t kTLRipUnread = 100;
+inline constexpr uint8_t kTLRipRead = 101;
+
+struct RipCut {
+  TCHAR name[kTLRipNameUnits];
+  float firstFloat;
+  float secondFloat;
+  float thirdFloat;
+  uint16_t words[2];
+  int32_t values[3];
+};
+
+struct TLRip {
+  TCHAR name[kTLRipNameUnits];
+  float firstFloat;
+  float secondFloat;
+  TCHAR projectPath[kTLRipPathUnits];
+  TCHAR sourcePath[kTLRipPathUnits];
+  uint32_t sampleRate;
+  uint16_t channelCount;
+  uint16_t bitsPerSample;
+  float thirdFloat;
+  RipCut* cuts;
+  uint8_t cutCount;
+  uint8_t cutIndex;
+  uint8_t state;
+  uint8_t extraByte;
+  uint16_t flags;
+  uint16_t extraWords[4];
+  int32_t extraValues[2];
+  TCHAR scorePath[kTLRipPathUnits];
+  int32_t id;
+};
+
+// The list, exactly `g_TLRipCount` long, and the current rip (-1 none). Guarded by the rip-list
+// lock.
+extern TLRip* g_TLRips;
+extern int32_t g_TLRipCount;
+extern int32_t g_TLCurrentRip;
+
+bool TLIsRipFinished(uint8_t state);
+void TLLoadRipList(const TCHAR* path);
+bool TLSaveRipList(const TCHAR* path, bool refresh);
+int32_t TLAddRip(const TCHAR* path, bool fromQueue, bool silent);
+void TLRemoveRip(int32_t rip, bool cancel);
+int32_t TLLoadRipInfo(int32_t rip);
+void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out);
+const TCHAR* TLMakeUniqueRipPath(const TCHAR* path);
+void TLClearRipList();
+bool TLResizeRipList();
+void TLInitRip(int32_t rip);
+void TLInitRipCut(RipCut* cut);
+bool TLResizeRipCuts(int32_t rip);
+
+// Reads a rip-list image from an open stream into the list, without the lock, the summaries and
+// the removal of vanished rips. For the loader and the fuzz target.
+enum class RipListParse { kRead, kNotSaved, kNoMemory };
+RipListParse TLParseRipList(FILE* file);
+
+// For tests: empties the list and forgets the remembered path.
+void TLResetRipListForTests();
 
 // The rip list's two locks: the outer lock, then the rip-list lock. Lock order everywhere:
 // outer lock, rip-list lock, track lock.

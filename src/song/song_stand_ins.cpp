@@ -1,7 +1,7 @@
-// TEMPORARY stand-ins for song topics not written yet: the instrument store, the rip list and
-// setting a harmonic's level, under the names the song uses, declared in instrument_store.h,
-// rip_list.h and note_analysis.h. The real code of each topic deletes its part of this file; a
-// name defined both here and there is a link error.
+// TEMPORARY stand-ins for song topics not written yet: the instrument store, the rip list's current project
+// and setting a harmonic's level, under the names the song uses, declared in instrument_store.h, rip_list.h
+// and note_analysis.h. The real code of each topic deletes its part of this file; a name defined both here
+// and there is a link error.
 //
 // They keep what the project files store and restore, so that save and open round-trip.
 #include "song/song_stand_ins.h"
@@ -92,19 +92,8 @@ void TLClearNoteMarks(int32_t track) {
 
 // ---- Rip list -----------------------------------------------------------------------------------
 
-MutexHandle g_TLRipListOuterLock = nullptr;
-MutexHandle g_TLRipListLock = nullptr;
 int32_t g_CurrentProjectRipId = 0;
-uint8_t g_TLStandInRipStates[kTLStandInRips] = {};
 
-void TLLockRipList() {
-  Mutex_Lock(&g_TLRipListOuterLock, kWaitForever);
-  Mutex_Lock(&g_TLRipListLock, kWaitForever);
-}
-void TLUnlockRipList() {
-  Mutex_Unlock(&g_TLRipListLock);
-  Mutex_Unlock(&g_TLRipListOuterLock);
-}
 void RenameCurrentProjectRip(const TCHAR*) {
   Mutex_Lock(&g_TLRipListLock, kWaitForever);
   Mutex_Unlock(&g_TLRipListLock);
@@ -116,11 +105,6 @@ bool UpdateCurrentProjectRip(const TCHAR* path) {
 }
 void FindProjectRipByPath(const TCHAR*) {}
 void SetCurrentProjectRip(const TCHAR*) {}
-void TLSetFinishedRipState(int32_t rip, uint8_t state) {
-  if (rip < 0 || rip >= kTLStandInRips) return;
-  uint8_t& current = g_TLStandInRipStates[rip];
-  if (current == 100 || current == 101) current = state;
-}
 
 // ---- Harmonic levels ----------------------------------------------------------------------------
 
@@ -151,5 +135,4 @@ void TLResetSongStandInsForTests() {
   std::memset(g_standInNames, 0, sizeof g_standInNames);
   g_standInCount = 0;
   g_CurrentProjectRipId = 0;
-  std::memset(g_TLStandInRipStates, 0, sizeof g_TLStandInRipStates);
 }

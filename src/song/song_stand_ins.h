@@ -4,9 +4,5 @@
 
 #include <cstdint>
 
-// The rip states the rip-list stand-in keeps (64 rips).
-inline constexpr int kTLStandInRips = 64;
-extern uint8_t g_TLStandInRipStates[kTLStandInRips];
-
-// Empties the instrument store stand-in, forgets the current project rip and the rip states.
+// Empties the instrument store stand-in and forgets the current project rip.
 void TLResetSongStandInsForTests();

@@ -302,16 +302,21 @@ TEST_F(ProjectSaveTest, RipModeSetsTheStateOfAFinishedRip) {
   ASSERT_TRUE(TLSaveProject(Wide(two).c_str(), true, false, false, -1));
   TLResetSongForTests();
 
-  g_TLStandInRipStates[0] = g_TLStandInRipStates[1] = g_TLStandInRipStates[2] = 101;
-  g_TLStandInRipStates[3] = 50;  // not finished: left alone
+  TLResetRipListForTests();
+  g_TLRipCount = 4;
+  ASSERT_TRUE(TLResizeRipList());
+  for (int32_t rip = 0; rip < 4; ++rip) TLInitRip(rip);
+  g_TLRips[0].state = g_TLRips[1].state = g_TLRips[2].state = 101;
+  g_TLRips[3].state = 50;  // not finished: left alone
   EXPECT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, 0), 0);
   EXPECT_EQ(TLOpenProject(Wide(worker).c_str(), false, false, false, 1), 0);
   EXPECT_EQ(TLOpenProject(Wide(two).c_str(), false, false, false, 2), 0);
   EXPECT_EQ(TLOpenProject(Wide(worker).c_str(), false, false, false, 3), 0);
-  EXPECT_EQ(g_TLStandInRipStates[0], 101);
-  EXPECT_EQ(g_TLStandInRipStates[1], 100);
-  EXPECT_EQ(g_TLStandInRipStates[2], 101);
-  EXPECT_EQ(g_TLStandInRipStates[3], 50);
+  EXPECT_EQ(g_TLRips[0].state, 101);
+  EXPECT_EQ(g_TLRips[1].state, 100);
+  EXPECT_EQ(g_TLRips[2].state, 101);
+  EXPECT_EQ(g_TLRips[3].state, 50);
+  TLResetRipListForTests();
   EXPECT_EQ(g_TLTrackCount, 0u);  // nothing of the song changes
   WriteFileBytes(File("bad.qtl"), {'X', 0});
   EXPECT_EQ(TLOpenProject(Wide(File("bad.qtl")).c_str(), false, false, false, 0), -1);
@@ -357,7 +362,11 @@ TEST_F(ProjectSaveTest, RipModeUnderTheRipListLockDoesNotWaitForTheOuterLock) {
   const auto path = File("rip.qtl");
   ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
   TLResetSongForTests();
-  g_TLStandInRipStates[0] = 101;
+  TLResetRipListForTests();
+  g_TLRipCount = 1;
+  ASSERT_TRUE(TLResizeRipList());
+  TLInitRip(0);
+  g_TLRips[0].state = 101;
 
   Mutex_Lock(&g_TLRipListLock, kWaitForever);
   std::atomic<bool> outerHeld{false};
@@ -377,7 +386,8 @@ TEST_F(ProjectSaveTest, RipModeUnderTheRipListLockDoesNotWaitForTheOuterLock) {
   Mutex_Unlock(&g_TLRipListLock);
   loader.join();
   EXPECT_EQ(timeouts.load(), 0);
-  EXPECT_EQ(g_TLStandInRipStates[0], 101);
+  EXPECT_EQ(g_TLRips[0].state, 101);
+  TLResetRipListForTests();
 }
 
 }  // namespace

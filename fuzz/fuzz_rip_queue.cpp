@@ -1,0 +1,61 @@
+// Fuzz target for the ripping queue reader: the input is the whole queue file. Whatever reads as
+// whole is written back as version 3 and must read again with the same entries.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/run_folder.h"
+#include "song/rip_queue_file.h"
+
+namespace {
+
+std::string QueueFilePath() {
+  static const std::string path = (melo_test::RunFolder("melo-fuzz-queue") / "queue.dat").string();
+  return path;
+}
+
+bool SameEntry(const ZurivaEntry& a, const ZurivaEntry& b) {
+  return std::memcmp(a.inputPath, b.inputPath, sizeof a.inputPath) == 0 &&
+         std::memcmp(a.outputPath, b.outputPath, sizeof a.outputPath) == 0 && a.status == b.status &&
+         a.options == b.options && a.processId == b.processId &&
+         static_cast<int32_t>(a.rangeStart) == static_cast<int32_t>(b.rangeStart) &&
+         static_cast<int32_t>(a.rangeEnd) == static_cast<int32_t>(b.rangeEnd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = QueueFilePath();
+  FILE* file = std::fopen(path.c_str(), "wb+");
+  if (file == nullptr) return 0;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fflush(file);
+  const ZurivaParse parsed = TLParseZurivaFiles(file);
+  if (parsed != ZurivaParse::kWhole) {
+    std::fclose(file);
+    TLResetZurivaFilesForTests();
+    std::remove(path.c_str());
+    return 0;
+  }
+  const std::vector<ZurivaEntry> first(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
+  if (!TLWriteZurivaFiles(file)) __builtin_trap();  // closes the file
+  file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) __builtin_trap();
+  if (TLParseZurivaFiles(file) != ZurivaParse::kWhole) __builtin_trap();
+  std::fclose(file);
+  if (static_cast<size_t>(g_ZurivaEntryCount) != first.size()) __builtin_trap();
+  for (size_t i = 0; i < first.size(); ++i) {
+    // A line of 1023 units or more is split by the reader; such an entry need not survive.
+    if (std::char_traits<char16_t>::length(first[i].inputPath) >= kZurivaPathUnits - 2 ||
+        std::char_traits<char16_t>::length(first[i].outputPath) >= kZurivaPathUnits - 2) {
+      break;
+    }
+    if (!SameEntry(first[i], g_ZurivaEntries[i])) __builtin_trap();
+  }
+  TLResetZurivaFilesForTests();
+  std::remove(path.c_str());
+  return 0;
+}

@@ -1,0 +1,215 @@
+// The ripping queue file: locking, reading and writing "ZurivaFiles.dat".
+#include "song/rip_queue_file.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/tasks.h"
+
+ZurivaEntry* g_ZurivaEntries = nullptr;
+int32_t g_ZurivaEntryCount = 0;
+void (*g_TLZurivaBeforeCommitForTests)() = nullptr;
+
+namespace {
+
+TCHAR g_zurivaFilesPath[kFolderPathUnits] = {};
+
+// The value written at offset 10; the worker writes back what it read.
+constexpr uint16_t kZurivaHeaderField = 0;
+
+// Smallest size of one entry in the file: two empty lines (4 bytes each), the status, the option
+// word, the process id and, from version 2, the two ranges.
+int32_t MinimumEntryBytes(uint16_t version) {
+  if (version == 1 || version == 0) return 4 + 4 + 1 + 1 + 4;
+  if (version == 2) return 4 + 4 + 1 + 1 + 4 + 8;
+  return 4 + 4 + 1 + 4 + 4 + 8;
+}
+
+void BackOff() { Task_Sleep(static_cast<uint32_t>(std::rand() % 100 + 100)); }
+
+FILE* OpenWithTries() {
+  for (int attempt = 0; attempt < kZurivaLockTries; ++attempt) {
+    if (FILE* file = TLOpenZurivaFiles(false)) return file;
+    if (attempt + 1 < kZurivaLockTries) BackOff();
+  }
+  return nullptr;
+}
+
+void ClearEntries() {
+  std::free(g_ZurivaEntries);
+  g_ZurivaEntries = nullptr;
+  g_ZurivaEntryCount = 0;
+}
+
+}  // namespace
+
+const TCHAR* File_ZurivaFilesPath() {
+  if (g_zurivaFilesPath[0] == 0) File_FarrowdunSharedPath(g_zurivaFilesPath, u"ZurivaFiles.dat");
+  return g_zurivaFilesPath;
+}
+
+FILE* TLOpenZurivaFiles(bool reset) {
+  const TCHAR* path = File_ZurivaFilesPath();
+  if (!File_Exists(path)) {
+    // Created by an append opening, which never shortens a file that another process made
+    // and filled in the meantime.
+    if (FILE* created = File_Open(path, kFileReasonAppend, true, 0)) File_Close(created);
+    if (!File_Exists(path)) return nullptr;
+  }
+  FILE* file = File_Open(path, kFileReasonReadWrite, false, 0);
+  if (file == nullptr) return nullptr;
+  if (flock(fileno(file), LOCK_EX | LOCK_NB) != 0) {
+    File_Close(file);
+    return nullptr;
+  }
+  // A reset empties the file only while this opening holds the lock, so that no other reader
+  // or writer ever sees it half-emptied.
+  if (reset && (std::fflush(file) != 0 || ftruncate(fileno(file), 0) != 0)) {
+    TLCloseZurivaFiles(file);
+    return nullptr;
+  }
+  if (reset) std::rewind(file);
+  return file;
+}
+
+void TLCloseZurivaFiles(FILE* file) {
+  if (file == nullptr) return;
+  // Everything written must be in the file before another process may take the lock.
+  std::fflush(file);
+  flock(fileno(file), LOCK_UN);
+  File_Close(file);
+}
+
+bool TLResizeZurivaEntries() {
+  if (g_ZurivaEntryCount < 0 || g_ZurivaEntryCount > 0xFFFF) return false;
+  if (g_ZurivaEntryCount == 0) {
+    ClearEntries();
+    return true;
+  }
+  void* grown = std::realloc(g_ZurivaEntries, sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount));
+  if (grown == nullptr) return false;
+  g_ZurivaEntries = static_cast<ZurivaEntry*>(grown);
+  return true;
+}
+
+ZurivaParse TLParseZurivaFiles(FILE* file) {
+  ClearEntries();
+  const int32_t size = File_GetSize(file);
+  if (size == 0) return ZurivaParse::kWhole;
+  if (size < 4 || File_Seek(file, 0) != nullptr) return ZurivaParse::kDamaged;
+  if (File_Read32(file) != kZurivaCommitMark) return ZurivaParse::kDamaged;
+  if (size < kZurivaHeaderBytes) return ZurivaParse::kDamaged;
+  const uint16_t version = File_Read16(file);
+  File_Read32(file);  // heartbeat: written for the worker, never read here
+  File_Read16(file);  // the header field at offset 10
+  const uint16_t count = File_Read16(file);
+  // A count the file cannot hold was not written whole.
+  if (static_cast<int64_t>(count) * MinimumEntryBytes(version) > size - kZurivaHeaderBytes) {
+    return ZurivaParse::kDamaged;
+  }
+  g_ZurivaEntryCount = count;
+  if (!TLResizeZurivaEntries()) {
+    g_ZurivaEntryCount = 0;
+    ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
+    return ZurivaParse::kOutOfMemory;
+  }
+  const bool hasRanges = version >= 2;
+  const bool wideOptions = version >= 3;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    ZurivaEntry& entry = g_ZurivaEntries[i];
+    std::memset(&entry, 0, sizeof entry);
+    File_ReadLineW(file, entry.inputPath, kZurivaPathUnits);
+    File_ReadLineW(file, entry.outputPath, kZurivaPathUnits);
+    entry.status = static_cast<uint8_t>(File_Read8(file));
+    entry.options = wideOptions ? File_Read32(file) : static_cast<uint32_t>(File_Read8(file) & 0xFF);
+    entry.processId = static_cast<int32_t>(File_Read32(file));
+    if (hasRanges) {
+      entry.rangeStart = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
+      entry.rangeEnd = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
+    } else {
+      entry.rangeStart = -1.0f;
+      entry.rangeEnd = -1.0f;
+    }
+  }
+  // Counted entries that run past the end of the file: not written whole either.
+  if (std::feof(file) || std::ferror(file)) {
+    ClearEntries();
+    return ZurivaParse::kDamaged;
+  }
+  return ZurivaParse::kWhole;
+}
+
+bool TLReadZurivaFiles(FILE** slot) {
+  FILE* file = OpenWithTries();
+  if (file == nullptr) return false;
+  const ZurivaParse parsed = TLParseZurivaFiles(file);
+  if (parsed == ZurivaParse::kOutOfMemory) {
+    TLCloseZurivaFiles(file);
+    return false;
+  }
+  if (parsed == ZurivaParse::kDamaged) {
+    // An interrupted or damaged write: the queue starts again empty. The lock is kept while the
+    // file is emptied, so that no worker reads or writes it in between.
+    std::clearerr(file);
+    ClearEntries();
+    if (std::fflush(file) != 0 || ftruncate(fileno(file), 0) != 0) {
+      TLCloseZurivaFiles(file);
+      return false;
+    }
+    std::rewind(file);
+  }
+  if (slot != nullptr) {
+    *slot = file;
+  } else {
+    TLCloseZurivaFiles(file);
+  }
+  return true;
+}
+
+bool TLWriteZurivaFiles(FILE* file) {
+  if (file == nullptr) file = OpenWithTries();
+  if (file == nullptr) return false;
+  // The primitives report nothing: the stream's error flag and the flushes tell whether every
+  // byte reached the file.
+  std::clearerr(file);
+  bool written = File_Seek(file, 0) == nullptr;
+  File_Write32(file, 0);
+  written = written && std::fflush(file) == 0;
+  File_Write16(file, kZurivaFileVersion);
+  File_Write32(file, static_cast<uint32_t>(std::time(nullptr)));
+  File_Write16(file, kZurivaHeaderField);
+  File_Write16(file, static_cast<uint32_t>(g_ZurivaEntryCount));
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    File_WriteLineW(file, entry.inputPath);
+    File_WriteLineW(file, entry.outputPath);
+    File_Write8(file, entry.status);
+    File_Write32(file, entry.options);
+    File_Write32(file, static_cast<uint32_t>(entry.processId));
+    File_Write32(file, static_cast<uint32_t>(static_cast<int32_t>(entry.rangeStart)));
+    File_Write32(file, static_cast<uint32_t>(static_cast<int32_t>(entry.rangeEnd)));
+  }
+  written = written && std::fflush(file) == 0 && !std::ferror(file);
+  if (written && g_TLZurivaBeforeCommitForTests != nullptr) g_TLZurivaBeforeCommitForTests();
+  if (written) {
+    written = File_Seek(file, 0) == nullptr;
+    File_Write32(file, kZurivaCommitMark);
+    written = written && std::fflush(file) == 0 && !std::ferror(file);
+  }
+  TLCloseZurivaFiles(file);
+  return written;
+}
+
+void TLResetZurivaFilesForTests() {
+  ClearEntries();
+  g_zurivaFilesPath[0] = 0;
+  g_TLZurivaBeforeCommitForTests = nullptr;
+}

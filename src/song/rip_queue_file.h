@@ -1,0 +1,70 @@
+// The ripping queue "ZurivaFiles.dat": the jobs that the worker program takes, shared with it
+// through the file under an exclusive flock and a commit mark at offset 0.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/tchar.h"
+
+inline constexpr int kZurivaPathUnits = 1024;
+inline constexpr uint32_t kZurivaCommitMark = 0x01234567;
+inline constexpr uint16_t kZurivaFileVersion = 3;
+inline constexpr int kZurivaLockTries = 50;
+inline constexpr int32_t kZurivaHeaderBytes = 14;
+
+// Status byte of a job.
+inline constexpr uint8_t kZurivaQueued = 255;
+inline constexpr uint8_t kZurivaFinished = 100;
+
+// Option word bits.
+inline constexpr uint32_t kZurivaOptionMono = 0x1;
+inline constexpr uint32_t kZurivaOptionFinishNow = 0x2;
+inline constexpr uint32_t kZurivaOptionParallel = 0x4;
+inline constexpr uint32_t kZurivaOptionFromApp = 0x8;
+inline constexpr uint32_t kZurivaOptionPresetMask = 0x70;
+inline constexpr uint32_t kZurivaOptionReduceThreads = 0x100;
+
+struct ZurivaEntry {
+  TCHAR inputPath[kZurivaPathUnits];
+  TCHAR outputPath[kZurivaPathUnits];
+  uint8_t status;
+  uint32_t options;
+  float rangeStart;  // seconds; -1 from the start
+  float rangeEnd;    // seconds; -1 to the end
+  int32_t processId;
+};
+
+// The entries of the queue, exactly `g_ZurivaEntryCount` long (null at 0). Only read or changed
+// between a successful TLReadZurivaFiles and the matching write or close.
+extern ZurivaEntry* g_ZurivaEntries;
+extern int32_t g_ZurivaEntryCount;
+
+// "ZurivaFiles.dat" in the sister brand's shared folder (cached on first use).
+const TCHAR* File_ZurivaFilesPath();
+// Opens the queue file "rb+" and takes the exclusive lock without waiting; with `reset` it is
+// made empty, under the lock. Null when it cannot be opened or the lock is held elsewhere.
+FILE* TLOpenZurivaFiles(bool reset);
+// Flushes, releases the lock and closes.
+void TLCloseZurivaFiles(FILE* file);
+// Reads the queue into the entry array (up to 50 tries for the lock). With a slot the file stays
+// open and locked in it; without, it is closed. False when the lock was not had or memory ran out.
+bool TLReadZurivaFiles(FILE** slot);
+// Writes the entry array as the whole queue (version 3), the commit mark last, then unlocks and
+// closes. Null: opens the file itself (up to 50 tries). False when the lock was not had or a
+// write failed (the commit mark is then left 0).
+bool TLWriteZurivaFiles(FILE* file);
+// Makes the entry array exactly `g_ZurivaEntryCount` long; false when memory ran out or the
+// count is outside 0 to 65535.
+bool TLResizeZurivaEntries();
+
+// Reads a queue image from an open stream into the entry array (no lock, no reset): whole when
+// it is empty or committed with every counted entry inside the file; damaged otherwise (the
+// array is then empty). For the reader and the fuzz target.
+enum class ZurivaParse { kWhole, kDamaged, kOutOfMemory };
+ZurivaParse TLParseZurivaFiles(FILE* file);
+
+// For tests: called after the entries are written and before the commit mark (null: nothing).
+extern void (*g_TLZurivaBeforeCommitForTests)();
+// For tests: frees the entry array and forgets the cached path.
+void TLResetZurivaFilesForTests();

@@ -1,0 +1,348 @@
+// Ripping jobs: the application's side of the ripping queue.
+#include "song/ripping_jobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/convert_audio.h"
+#include "audio/mp3_decode.h"
+#include "host/main_loop.h"
+#include "host/worker_processes.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
+#include "render/view_pages_list.h"
+#include "song/project_file.h"
+#include "song/rip_list.h"
+#include "song/rip_queue_file.h"
+#include "song/song_globals.h"
+
+bool g_TLParallelRipping = false;
+bool g_TLReduceThreads = false;
+
+namespace {
+
+std::string g_zurivaProgramForTests;
+std::atomic<int32_t> g_pendingOpenRip{-1};
+int64_t g_lastPollCentiseconds = 0;
+bool g_pollTimeTaken = false;
+TaskHandle g_ripPollTask{};
+
+constexpr int32_t kPollPeriodCentiseconds = 100;
+constexpr uint32_t kPollTaskSleepMs = 500;
+
+int32_t CountUnfinishedEntries() {
+  int32_t unfinished = 0;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) unfinished += g_ZurivaEntries[i].status != kZurivaFinished;
+  return unfinished;
+}
+
+// The first entry whose output path is `output`, or -1.
+int32_t FindEntryFor(const TCHAR* output) {
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    if (Str_ICompare(g_ZurivaEntries[i].outputPath, output) == 0) return i;
+  }
+  return -1;
+}
+
+void RemoveEntry(int32_t entry) {
+  std::memmove(g_ZurivaEntries + entry, g_ZurivaEntries + entry + 1,
+               sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount - entry - 1));
+  --g_ZurivaEntryCount;
+  TLResizeZurivaEntries();
+}
+
+int PollTaskEntry(void*) {
+  for (;;) {
+    TLPollZurivaFiles();
+    Task_Sleep(kPollTaskSleepMs);
+  }
+}
+
+std::string ZurivaProgram() {
+  if (!g_zurivaProgramForTests.empty()) return g_zurivaProgramForTests;
+  TCHAR path[kFolderPathUnits];
+  File_AppPath(path, u"veyra-zuriva");
+  return Str_Utf16ToUtf8(path);
+}
+
+// Removes the first entry whose output path is `output`; true when one was.
+bool RemoveEntryFor(const TCHAR* output) {
+  const int32_t entry = FindEntryFor(output);
+  if (entry < 0) return false;
+  RemoveEntry(entry);
+  return true;
+}
+
+}  // namespace
+
+bool TLRemoveRipJobs(int32_t rip) {
+  Mutex_Lock(&g_TLRipListLock, kWaitForever);
+  if (rip >= 0 && rip < g_TLRipCount && TLIsRipFinished(g_TLRips[rip].state)) {
+    Mutex_Unlock(&g_TLRipListLock);
+    return false;
+  }
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) {
+    Mutex_Unlock(&g_TLRipListLock);
+    return false;
+  }
+  bool removed = false;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (rip >= 0 && i != rip) continue;
+    removed = RemoveEntryFor(g_TLRips[i].projectPath) || removed;
+  }
+  if (removed) {
+    TLWriteZurivaFiles(file);
+  } else {
+    TLCloseZurivaFiles(file);
+  }
+  Mutex_Unlock(&g_TLRipListLock);
+  return true;
+}
+
+void TLSetZurivaProgramForTests(const char* path) { g_zurivaProgramForTests = path != nullptr ? path : ""; }
+
+bool TLLaunchZuriva() { return host::LaunchWorker(ZurivaProgram()) > 0; }
+
+int32_t TLCountZurivas() { return host::CountWorkers(ZurivaProgram()); }
+
+void TLTerminateZurivas() { host::TerminateWorkers(ZurivaProgram()); }
+
+bool TLStartZurivas(int32_t unfinished) {
+  const int32_t logical = g_SysLogicalCores;
+  int32_t wanted = 1;
+  if (g_TLParallelRipping) {
+    wanted = std::min(unfinished, std::max(1, std::min(logical >> 1, logical - 1)));
+  }
+  const int32_t running = TLCountZurivas();
+  if (running >= wanted) return true;
+  for (int32_t i = running; i < wanted; ++i) {
+    if (!TLLaunchZuriva()) return false;
+  }
+  return true;
+}
+
+int32_t TLGetWorkerCount(int32_t flag) {
+  const int32_t logical = g_SysLogicalCores;
+  const int32_t physical = std::max(1, g_SysPhysicalCores);
+  const int32_t ratio = logical / physical;
+  int32_t base = logical;
+  if (flag == 1) base = static_cast<int32_t>(static_cast<float>(physical) * (ratio <= 1 ? 1.5f : 1.2f));
+  if (g_TLParallelRipping) return std::min(base, 2);
+  if (!g_TLReduceThreads) return base;
+  const int32_t reduced = ratio >= 2 ? (physical < 5 ? physical - 1 : physical - 2) : physical - 2;
+  return std::max(reduced, 2);
+}
+
+int32_t TLEstimateRipSeconds(int32_t code, int32_t monoChoice) {
+  const bool mono = monoChoice == 1;
+  int32_t factor = 0;
+  if (code == 0xFF02) {
+    factor = mono ? 462 : 594;
+  } else if (code == 0xFF01) {
+    factor = mono ? 506 : 682;
+  } else if (code == 0xFF00) {
+    factor = mono ? 396 : 550;
+  } else if (code >= 9) {
+    factor = mono ? 968 : 1276;
+  } else if (code >= 2) {
+    factor = mono ? 440 : 572;
+  } else if (code == 1) {
+    factor = mono ? 198 : 286;
+  } else {
+    factor = mono ? 66 : 88;
+  }
+  const int32_t threads = std::max(1, TLGetWorkerCount(1));
+  const int32_t megahertz = std::max(1, g_SysProcessorMHz);
+  const float seconds =
+      static_cast<float>(factor) / static_cast<float>(threads) * 3000.0f / static_cast<float>(megahertz) +
+      0.5f;
+  return std::max(1, static_cast<int32_t>(seconds));
+}
+
+bool TLResumeRipping() {
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) return false;
+  bool parallel = false;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    parallel = parallel || (entry.status != kZurivaFinished && (entry.options & kZurivaOptionParallel) != 0);
+  }
+  g_TLParallelRipping = parallel;
+  const int32_t unfinished = CountUnfinishedEntries();
+  // A fresh heartbeat before any worker starts: workers refuse a queue more than 10 s old.
+  if (!TLWriteZurivaFiles(file)) return false;
+  return TLStartZurivas(unfinished);
+}
+
+int32_t TLCancelRip(int32_t rip, bool ask) {
+  TLLockRipList();
+  if (rip >= 0 && rip < g_TLRipCount && TLIsRipFinished(g_TLRips[rip].state)) {
+    const int32_t state = g_TLRips[rip].state;
+    TLUnlockRipList();
+    return state;
+  }
+  TLUnlockRipList();
+  if (ask && Msg_ReportError(u"This will cancel Ripping of this track.\n\nDo you want to proceed?", 0) == 2) {
+    return 2;
+  }
+  TLRemoveRip(rip, true);
+  return 1;
+}
+
+bool TLCancelAllRipping() {
+  if (TLCountZurivas() > 0 &&
+      Msg_ReportError(u"This will cancel all Ripping.\n\nDo you want to proceed?", 0) == 2) {
+    return false;
+  }
+  TLLockRipList();
+  for (int32_t i = 0; i < g_TLRipCount;) {
+    if (TLIsRipFinished(g_TLRips[i].state)) {
+      ++i;
+    } else {
+      TLRemoveRip(i, true);
+    }
+  }
+  TLUnlockRipList();
+  TLTerminateZurivas();
+  return true;
+}
+
+bool TLPollZurivaFiles() {
+  const int64_t now = Time_Centiseconds();
+  if (g_pollTimeTaken) {
+    // The centisecond clock runs in 31 bits: a reading below the last one has wrapped.
+    const int64_t elapsed =
+        (now < g_lastPollCentiseconds ? now + (int64_t{1} << 31) : now) - g_lastPollCentiseconds;
+    if (elapsed < kPollPeriodCentiseconds) return false;
+  }
+  g_pollTimeTaken = true;
+  g_lastPollCentiseconds = now;
+
+  // Both rip-list locks, outer first: the pass removes rips, and removal takes the outer lock,
+  // which must never be taken after the rip-list lock.
+  TLLockRipList();
+  bool running = false;
+  for (int32_t i = 0; i < g_TLRipCount && !running; ++i) running = g_TLRips[i].state != kTLRipUnread;
+  if (!running) {
+    TLUnlockRipList();
+    return false;
+  }
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) {
+    TLUnlockRipList();
+    return false;
+  }
+  bool changed = false;
+  int32_t finished = -1;
+  for (int32_t i = 0; i < g_TLRipCount;) {
+    TLRip& rip = g_TLRips[i];
+    if (TLIsRipFinished(rip.state)) {
+      ++i;
+      continue;
+    }
+    const int32_t entry = FindEntryFor(rip.projectPath);
+    if (entry < 0) {
+      TLRemoveRip(i, false);
+      if (finished > i) --finished;
+      changed = true;
+      continue;
+    }
+    rip.state = g_ZurivaEntries[entry].status;
+    if (TLIsRipFinished(rip.state)) {
+      RemoveEntry(entry);
+      if (File_Exists(rip.projectPath)) TLLoadRipInfo(i);
+      if (finished < 0) finished = i;
+      changed = true;
+    }
+    ++i;
+  }
+  if (finished >= 0) TLPostOpenRipEvent(SortRipList(0, finished));
+  TLWriteZurivaFiles(file);
+  if (changed) TLSaveRipList(nullptr, false);
+  TLUnlockRipList();
+  return true;
+}
+
+void TLStartRipPollTask() { Task_Create(&g_ripPollTask, PollTaskEntry, nullptr, nullptr, false, 100); }
+
+void TLPostOpenRipEvent(int32_t rip) {
+  g_pendingOpenRip.store(rip);
+  host::MainLoop_Post([] { TLOpenPendingRip(); });
+}
+
+void TLOpenPendingRip() {
+  TLLockRipList();
+  const int32_t rip = g_pendingOpenRip.load();
+  if (rip >= 0 && rip < g_TLRipCount) {
+    if (g_TLTrackCount == 0) TLOpenProject(g_TLRips[rip].projectPath, false, false, false, -1);
+    g_pendingOpenRip.store(-1);
+  }
+  TLUnlockRipList();
+}
+
+void TLResetRippingJobsForTests() {
+  g_pollTimeTaken = false;
+  g_pendingOpenRip.store(-1);
+}
+
+bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted) {
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  const std::u16string leaf = std::u16string(base) + u".wav";
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  File_CreateFolder(folder);
+  File_RipWavesPath(converted, leaf.c_str());
+  if (File_Exists(converted)) return false;
+  if (Str_ICompare(extension, u".mp3") == 0)
+    return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
+  if (Str_ICompare(extension, u".aiff") == 0 || Str_ICompare(extension, u".aif") == 0) {
+    return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
+  }
+  return false;
+}
+
+bool TLIsQueuedForRipping(const TCHAR* path, bool byName) {
+  TCHAR wanted[kSplitBaseUnits] = {};
+  if (byName) {
+    // The base name with up to two extensions removed ("song.mp3.wav" is "song").
+    TCHAR once[kSplitBaseUnits];
+    Str_SplitPath(path, nullptr, nullptr, once, nullptr);
+    Str_SplitPath(once, nullptr, nullptr, wanted, nullptr);
+  }
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    if (entry.status == kZurivaFinished) continue;
+    if (Str_ICompare(entry.inputPath, path) == 0) return true;
+    if (byName) {
+      TCHAR base[kSplitBaseUnits];
+      Str_SplitPath(entry.inputPath, nullptr, nullptr, base, nullptr);
+      if (Str_ICompare(base, wanted) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void TLPurgeRipWaves() {
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  std::vector<std::u16string> unused;
+  FolderIterator listing = nullptr;
+  TCHAR name[kFolderPathUnits];
+  bool isFolder = false;
+  while (File_NextFolderEntry(folder, &listing, name, &isFolder)) {
+    if (isFolder || name[0] == u'.') continue;
+    TCHAR path[kFolderPathUnits];
+    File_RipWavesPath(path, name);
+    if (!TLIsQueuedForRipping(path, false)) unused.emplace_back(path);
+  }
+  for (const std::u16string& path : unused) File_Delete(path.c_str());
+}

@@ -1,0 +1,65 @@
+// Ripping jobs: queueing files, resuming, cancelling and removing jobs, and the rip poll.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+// Removes the queue entries of rip `rip` (-1: of every rip). False when the rip is finished or
+// the queue could not be read.
+bool TLRemoveRipJobs(int32_t rip);
+
+// Set by queueing and resuming: several workers run side by side, each in one thread.
+extern bool g_TLParallelRipping;
+// Whether analysis threads are sized to leave cores free ("FD Zuriva Reduce Threads").
+extern bool g_TLReduceThreads;
+
+// Starts one worker process (`veyra-zuriva` in the application's folder, no arguments).
+bool TLLaunchZuriva();
+// The number of running worker processes.
+int32_t TLCountZurivas();
+// Force-terminates every running worker process and reaps those this process started.
+void TLTerminateZurivas();
+// Starts workers up to the number wanted for `unfinished` jobs; false when a launch failed.
+bool TLStartZurivas(int32_t unfinished);
+// Thread count: flag 0 the analysis threads, 1 the figure of the time estimate.
+int32_t TLGetWorkerCount(int32_t flag);
+// Expected ripping time in seconds for a preset's analysis code and mono choice (1 mono, 2 stereo).
+int32_t TLEstimateRipSeconds(int32_t analysisCode, int32_t monoChoice);
+
+// For tests: the worker program to start instead of the one next to the application (empty:
+// the real one).
+void TLSetZurivaProgramForTests(const char* path);
+
+// Start-up: restarts workers for the unfinished jobs of the queue, with a fresh heartbeat.
+bool TLResumeRipping();
+// Cancels the ripping of rip `rip` (asking first with `ask`); 2 when the user refused.
+int32_t TLCancelRip(int32_t rip, bool ask);
+// Cancels every unfinished rip and terminates the workers; false when the user refused.
+bool TLCancelAllRipping();
+
+// One pass of the rip poll (at most once a second): copies the jobs' progress into the rips,
+// drops rips whose jobs have gone, settles finished ones and posts the open event for the
+// first. True when a pass was made.
+bool TLPollZurivaFiles();
+// Creates the poll task, which runs `TLPollZurivaFiles` every 500 ms until the program ends.
+void TLStartRipPollTask();
+// Remembers `rip` and posts the program's own event (kind 101) to the main loop.
+void TLPostOpenRipEvent(int32_t rip);
+// The handler of that event, on the main task: opens the remembered rip's project as the song
+// when no track is loaded.
+void TLOpenPendingRip();
+
+// For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
+void TLResetRippingJobsForTests();
+
+// Converts an MP3 or AIFF input into a WAV file of the same base name in the "RipWaves" folder;
+// false when that file exists already (the input is being ripped), for any other extension, or
+// when the conversion fails.
+bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);
+// Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue
+// read and locked.
+void TLPurgeRipWaves();
+// True when an unfinished job uses `path` as its input, or with `byName` an input of the same
+// base name as `path` with up to two extensions removed.
+bool TLIsQueuedForRipping(const TCHAR* path, bool byName);

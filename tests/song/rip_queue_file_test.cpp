@@ -1,0 +1,291 @@
+// The ripping queue file: layout and versions, the commit mark, the lock, and two processes
+// sharing the queue.
+#include "song/rip_queue_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "song/project_fixture.h"
+
+namespace {
+
+using song_test::ByteWriter;
+
+std::string QueuePath() { return Str_ToNarrow(File_ZurivaFilesPath()); }
+
+std::vector<uint8_t> QueueBytes() {
+  std::ifstream in(QueuePath(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutQueueBytes(const std::vector<uint8_t>& bytes) {
+  std::ofstream out(QueuePath(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | bytes.at(offset + static_cast<size_t>(i));
+  return value;
+}
+
+void SetPath(TCHAR* out, const std::u16string& text) {
+  std::memset(out, 0, sizeof(TCHAR) * kZurivaPathUnits);
+  ASSERT_LT(text.size(), static_cast<size_t>(kZurivaPathUnits));
+  std::copy(text.begin(), text.end(), out);
+}
+
+// Appends a queued entry for `input` to the entry array.
+void AppendEntry(const std::u16string& input, float start = -1.0f, float end = -1.0f) {
+  ++g_ZurivaEntryCount;
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ZurivaEntry& entry = g_ZurivaEntries[g_ZurivaEntryCount - 1];
+  std::memset(&entry, 0, sizeof entry);
+  SetPath(entry.inputPath, input);
+  SetPath(entry.outputPath, input + u".qtl");
+  entry.status = kZurivaQueued;
+  entry.options = kZurivaOptionFromApp | kZurivaOptionReduceThreads;
+  entry.rangeStart = start;
+  entry.rangeEnd = end;
+}
+
+class RipQueueFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    File_ResetFolderPathsForTests();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    TLResetZurivaFilesForTests();
+    std::filesystem::remove(QueuePath());
+  }
+  void TearDown() override { TLResetZurivaFilesForTests(); }
+};
+
+TEST_F(RipQueueFileTest, WritesVersion3AndReadsItBackWithWholeSecondRanges) {
+  // The longest path that survives: 1022 units (the output path adds ".qtl").
+  const std::u16string longPath(1018, u'a');
+  AppendEntry(u"/music/one.wav", 12.7f, -1.0f);
+  AppendEntry(longPath, -1.0f, 61.9f);
+  g_ZurivaEntries[1].status = 42;
+  g_ZurivaEntries[1].processId = 4321;
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+
+  const std::vector<uint8_t> bytes = QueueBytes();
+  EXPECT_EQ(WordAt(bytes, 0), kZurivaCommitMark);
+  EXPECT_EQ(bytes.at(4) | bytes.at(5) << 8, 3);
+  EXPECT_EQ(bytes.at(12) | bytes.at(13) << 8, 2);
+
+  TLResetZurivaFilesForTests();
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  ASSERT_EQ(g_ZurivaEntryCount, 2);
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[0].inputPath), u"/music/one.wav");
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[0].outputPath), u"/music/one.wav.qtl");
+  EXPECT_EQ(g_ZurivaEntries[0].rangeStart, 12.0f);
+  EXPECT_EQ(g_ZurivaEntries[0].rangeEnd, -1.0f);
+  EXPECT_EQ(g_ZurivaEntries[0].status, kZurivaQueued);
+  EXPECT_EQ(g_ZurivaEntries[0].options, kZurivaOptionFromApp | kZurivaOptionReduceThreads);
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[1].inputPath), longPath);
+  EXPECT_EQ(g_ZurivaEntries[1].rangeStart, -1.0f);
+  EXPECT_EQ(g_ZurivaEntries[1].rangeEnd, 61.0f);
+  EXPECT_EQ(g_ZurivaEntries[1].status, 42);
+  EXPECT_EQ(g_ZurivaEntries[1].processId, 4321);
+}
+
+TEST_F(RipQueueFileTest, ReadsOlderAndNewerVersionsInTheirLayouts) {
+  struct Case {
+    uint16_t version;
+    bool byteOptions;
+    bool ranges;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{1, true, false}, Case{2, true, true}, Case{3, false, true},
+                        Case{9, false, true}}) {
+    SCOPED_TRACE(c.version);
+    ByteWriter file;
+    file.U32(kZurivaCommitMark).U16(c.version).U32(0).U16(7).U16(1);
+    file.LineW(u"in.wav").LineW(u"out.qtl").U8(55);
+    if (c.byteOptions) {
+      file.U8(0x4D);
+    } else {
+      file.U32(0x14D);
+    }
+    file.I32(99);
+    if (c.ranges) file.I32(30).I32(-1);
+    PutQueueBytes(file.bytes);
+
+    ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+    ASSERT_EQ(g_ZurivaEntryCount, 1);
+    EXPECT_EQ(std::u16string(g_ZurivaEntries[0].inputPath), u"in.wav");
+    EXPECT_EQ(std::u16string(g_ZurivaEntries[0].outputPath), u"out.qtl");
+    EXPECT_EQ(g_ZurivaEntries[0].status, 55);
+    EXPECT_EQ(g_ZurivaEntries[0].options, c.byteOptions ? 0x4Du : 0x14Du);
+    EXPECT_EQ(g_ZurivaEntries[0].processId, 99);
+    EXPECT_EQ(g_ZurivaEntries[0].rangeStart, c.ranges ? 30.0f : -1.0f);
+    EXPECT_EQ(g_ZurivaEntries[0].rangeEnd, -1.0f);
+
+    // Written back, it is version 3 with 4-byte options and ranges.
+    ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+    const std::vector<uint8_t> bytes = QueueBytes();
+    EXPECT_EQ(bytes.at(4), 3);
+    ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+    EXPECT_EQ(g_ZurivaEntries[0].options, c.byteOptions ? 0x4Du : 0x14Du);
+  }
+}
+
+TEST_F(RipQueueFileTest, AShorterQueueKeepsTheFileLengthAndReadsOnlyItsCount) {
+  for (int i = 0; i < 5; ++i) AppendEntry(u"/music/track" + std::u16string(1, u'0' + i) + u".wav");
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+  const size_t longLength = QueueBytes().size();
+  g_ZurivaEntryCount = 2;
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+  EXPECT_EQ(QueueBytes().size(), longLength);
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  ASSERT_EQ(g_ZurivaEntryCount, 2);
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[1].inputPath), u"/music/track1.wav");
+}
+
+// A queue that was not written whole starts again empty: without the commit mark, or with more
+// entries counted than the file holds. An empty file is an empty queue.
+TEST_F(RipQueueFileTest, AQueueNotWrittenWholeIsEmptiedAndRewrittenSmall) {
+  ByteWriter uncommitted;
+  uncommitted.U32(0).U16(3).U32(0).U16(0).U16(1).LineW(u"a.wav").LineW(u"a.qtl").Zeros(17);
+  ByteWriter overCounted;
+  overCounted.U32(kZurivaCommitMark).U16(3).U32(0).U16(0).U16(500).LineW(u"a.wav");
+  ByteWriter cutShort;
+  cutShort.U32(kZurivaCommitMark).U16(3).U32(0).U16(0).U16(1).LineW(u"a.wav").LineW(u"a.qtl").Zeros(16);
+  for (const auto* file : {&uncommitted, &overCounted, &cutShort}) {
+    PutQueueBytes(file->bytes);
+    FILE* kept = nullptr;
+    ASSERT_TRUE(TLReadZurivaFiles(&kept));
+    EXPECT_EQ(g_ZurivaEntryCount, 0);
+    EXPECT_EQ(QueueBytes().size(), 0u);
+    ASSERT_TRUE(TLWriteZurivaFiles(kept));
+    EXPECT_EQ(QueueBytes().size(), 14u);
+    EXPECT_EQ(WordAt(QueueBytes(), 0), kZurivaCommitMark);
+  }
+  PutQueueBytes({});
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  EXPECT_EQ(g_ZurivaEntryCount, 0);
+}
+
+// The lock excludes every other opening, this process's own included; a reset never empties a
+// file whose lock another opening holds.
+TEST_F(RipQueueFileTest, TheLockExcludesOtherOpeningsAndAResetWaitsForIt) {
+  AppendEntry(u"/music/held.wav");
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+  const std::vector<uint8_t> before = QueueBytes();
+
+  FILE* holder = TLOpenZurivaFiles(false);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(TLOpenZurivaFiles(false), nullptr);
+  EXPECT_EQ(TLOpenZurivaFiles(true), nullptr);
+  EXPECT_EQ(QueueBytes(), before);
+  TLCloseZurivaFiles(holder);
+
+  FILE* again = TLOpenZurivaFiles(false);
+  ASSERT_NE(again, nullptr);
+  TLCloseZurivaFiles(again);
+}
+
+// A writer killed between its first byte and its commit mark leaves the mark 0; the next reader
+// empties the queue.
+TEST_F(RipQueueFileTest, AWriterKilledMidWriteLeavesTheMarkZero) {
+  AppendEntry(u"/music/first.wav");
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+  AppendEntry(u"/music/second.wav");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_TLZurivaBeforeCommitForTests = [] { raise(SIGKILL); };
+    TLWriteZurivaFiles(nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  const std::vector<uint8_t> bytes = QueueBytes();
+  ASSERT_GT(bytes.size(), 14u);
+  EXPECT_EQ(WordAt(bytes, 0), 0u);
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  EXPECT_EQ(g_ZurivaEntryCount, 0);
+  EXPECT_EQ(QueueBytes().size(), 0u);
+}
+
+// Two processes each add jobs and claim queued ones, as the application and a worker do. No
+// entry is lost and no job is claimed twice.
+TEST_F(RipQueueFileTest, TwoProcessesHammeringTheQueueLoseNothingAndNeverClaimTwice) {
+  constexpr int kRounds = 12;
+  const std::filesystem::path claimsFolder = std::filesystem::path(QueuePath()).parent_path();
+
+  auto work = [&](char16_t tag) {
+    std::ofstream claims(claimsFolder / (std::string("claims-") + static_cast<char>(tag)));
+    for (int round = 0; round < kRounds; ++round) {
+      FILE* kept = nullptr;
+      if (!TLReadZurivaFiles(&kept)) return false;
+      const std::u16string input = std::u16string(1, tag) + u"-" + Str_ToWide(std::to_string(round).c_str());
+      AppendEntry(input);
+      if (!TLWriteZurivaFiles(kept)) return false;
+
+      if (!TLReadZurivaFiles(&kept)) return false;
+      for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+        ZurivaEntry& entry = g_ZurivaEntries[i];
+        if (entry.status != kZurivaQueued) continue;
+        entry.status = 0;
+        entry.processId = static_cast<int32_t>(getpid());
+        claims << Str_ToNarrow(entry.inputPath) << '\n';
+        break;
+      }
+      if (!TLWriteZurivaFiles(kept)) return false;
+      claims.flush();
+    }
+    return true;
+  };
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(work(u'c') ? 0 : 1);
+  const bool parentDone = work(u'p');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(parentDone);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  ASSERT_EQ(g_ZurivaEntryCount, 2 * kRounds);
+  std::set<std::string> inputs;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    inputs.insert(Str_ToNarrow(g_ZurivaEntries[i].inputPath));
+    EXPECT_EQ(g_ZurivaEntries[i].status, 0);  // every job claimed: one claim per added job
+  }
+  EXPECT_EQ(inputs.size(), static_cast<size_t>(2 * kRounds));
+
+  std::multiset<std::string> claimed;
+  for (const char* name : {"claims-c", "claims-p"}) {
+    std::ifstream in(claimsFolder / name);
+    for (std::string line; std::getline(in, line);) claimed.insert(line);
+  }
+  EXPECT_EQ(claimed.size(), static_cast<size_t>(2 * kRounds));
+  for (const std::string& input : inputs) EXPECT_EQ(claimed.count(input), 1u) << input;
+  std::filesystem::remove(claimsFolder / "claims-c");
+  std::filesystem::remove(claimsFolder / "claims-p");
+}
+
+}  // namespace
