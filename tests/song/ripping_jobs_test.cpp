@@ -16,6 +16,7 @@
 #include "host/worker_processes.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/fake_zuriva.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/fake_zuriva.h"
 #include "song/ripping_jobs.h"
