@@ -9,9 +9,10 @@ cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)" --target melograver veyra-zuriva frame_peaks
 
 example=examples/little-tune.wav
-# The program opens the example without windows and sums up what it holds.
-echo "melograver --headless $example:"
-./build/bin/melograver --headless "$example"
+score=examples/little-score.opt
+# The program opens the examples without windows and sums up what each holds.
+echo "melograver --headless $example $score:"
+./build/bin/melograver --headless "$example" "$score"
 
 # The analysis engine's frame pass over the example: the strongest measured sinusoid of every
 # tenth frame, with its pitch as a note name.
