@@ -5,26 +5,26 @@
 
 namespace {
 
-int Height(const PageStaffEntry& e) { return e.bottom - e.top; }
-int Width(const PageStaffEntry& e) { return e.right - e.left; }
+int Height(const PageStaffView& e) { return e.bottom - e.top; }
+int Width(const PageStaffView& e) { return e.right - e.left; }
 
-int EntryCount(const PageLayout& layout) { return layout.staffs ? std::max(0, layout.staffCount) : 0; }
+int EntryCount(const PageLayoutView& layout) { return layout.staffs ? std::max(0, layout.staffCount) : 0; }
 
 }  // namespace
 
-double EstimateLineSpacing(const PageLayout& layout, int index, int* spaces) {
+double EstimateLineSpacing(const PageLayoutView& layout, int index, int* spaces) {
   int count = EntryCount(layout);
   int unused = 0;
   if (!spaces) spaces = &unused;
   *spaces = 4;
   if (index < 0 || index >= count) return layout.defaultSpacing / 12;
-  const PageStaffEntry& entry = layout.staffs[index];
+  const PageStaffView& entry = layout.staffs[index];
   if (entry.type != 2 && entry.lineCount > 1) {
     *spaces = entry.lineCount - 1;
     return static_cast<double>(Height(entry)) / (entry.lineCount - 1);
   }
   for (int i = 0; i < count; ++i) {
-    const PageStaffEntry& e = layout.staffs[i];
+    const PageStaffView& e = layout.staffs[i];
     if (e.lineCount == 5 && Height(e) >= g_ScoreMetrics.StaffHeightThreshold[5]) {
       return Height(e) / 4.0;
     }
@@ -33,14 +33,14 @@ double EstimateLineSpacing(const PageLayout& layout, int index, int* spaces) {
     if (layout.staffs[i].lineSpacing >= 1) return layout.staffs[i].lineSpacing;
   }
   for (int i = 0; i < count; ++i) {
-    const PageStaffEntry& e = layout.staffs[i];
+    const PageStaffView& e = layout.staffs[i];
     if (e.lineCount == 2) return Height(e) / 2.0;
     if (e.lineCount > 2) return static_cast<double>(Height(e)) / (e.lineCount - 1);
   }
   return layout.defaultSpacing / 12;
 }
 
-void ComputeStaffMetrics(const PageLayout& layout) {
+void ComputeStaffMetrics(const PageLayoutView& layout) {
   const double r = layout.resolution > 0 ? layout.resolution : 300;
   g_ScoreMetrics.unitScale = 254 / r;
   g_ScoreMetrics.halfUnitScale = 127 / r;
@@ -51,7 +51,7 @@ void ComputeStaffMetrics(const PageLayout& layout) {
   for (int lines = 0; lines <= 6; ++lines) {
     int smallest = -1;
     for (int i = 0; i < count; ++i) {
-      const PageStaffEntry& e = layout.staffs[i];
+      const PageStaffView& e = layout.staffs[i];
       if (e.lineCount == lines && (smallest < 0 || Height(e) < smallest)) smallest = Height(e);
     }
     if (smallest < 0) {
@@ -61,7 +61,7 @@ void ComputeStaffMetrics(const PageLayout& layout) {
     int l = static_cast<int>(std::floor(4.0 * smallest / 3)) - 2 * h;
     int last = -1;
     for (int i = 0; i < count; ++i) {
-      const PageStaffEntry& e = layout.staffs[i];
+      const PageStaffView& e = layout.staffs[i];
       if (e.lineCount == lines && Height(e) >= l) last = Height(e);
     }
     g_ScoreMetrics.StaffHeightThreshold[lines] = last >= 0 ? std::min(last - h, l) : smallest - h;
@@ -70,7 +70,7 @@ void ComputeStaffMetrics(const PageLayout& layout) {
   auto meanAtThreshold = [&](int lines, long* mean) {
     long sum = 0, n = 0;
     for (int i = 0; i < count; ++i) {
-      const PageStaffEntry& e = layout.staffs[i];
+      const PageStaffView& e = layout.staffs[i];
       if (e.lineCount == lines && Height(e) >= g_ScoreMetrics.StaffHeightThreshold[lines]) {
         sum += Height(e);
         ++n;

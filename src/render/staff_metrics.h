@@ -4,7 +4,7 @@
 
 #include "score/score_view.h"
 
-void ComputeStaffMetrics(const PageLayout& layout);
+void ComputeStaffMetrics(const PageLayoutView& layout);
 // A line spacing in page pixels for staff entry `index` and, in *spaces, how many spaces it
 // spans.
-double EstimateLineSpacing(const PageLayout& layout, int index, int* spaces);
+double EstimateLineSpacing(const PageLayoutView& layout, int index, int* spaces);

@@ -72,8 +72,9 @@ void SetScoreSavedState();
 
 // ---- Page layout ----------------------------------------------------------------------------
 
-// A staff entry of a page layout, 40 bytes.
-struct PageStaffEntry {
+// The staff boxes of a page as the staff metrics read them (a 40-byte entry each), until they
+// read the score's own page layout (PageLayout, score/score_pages.h).
+struct PageStaffView {
   std::int16_t left;    // 0
   std::int16_t top;     // 2
   std::int16_t right;   // 4
@@ -85,12 +86,12 @@ struct PageStaffEntry {
   double lineSpacing;  // 24; 0 when unknown
   std::int32_t reserved3[2];
 };
-static_assert(sizeof(PageStaffEntry) == 40, "a page layout's staff entry is 40 bytes");
+static_assert(sizeof(PageStaffView) == 40, "a page layout's staff entry is 40 bytes");
 
-struct PageLayout {
+struct PageLayoutView {
   std::int32_t resolution = 300;  // pixels per inch
   std::int32_t staffCount = 0;
-  const PageStaffEntry* staffs = nullptr;
+  const PageStaffView* staffs = nullptr;
   double defaultSpacing = 0;  // the page's default spacing
 };
 

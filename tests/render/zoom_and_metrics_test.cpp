@@ -103,8 +103,8 @@ TEST_F(Zoom, RedrawRequests) {
   EXPECT_EQ(r.y1, 226);  // -(bottom - 64 + t) + 1
 }
 
-PageStaffEntry Staff(int top, int height, int lines, int width = 1000) {
-  PageStaffEntry e{};
+PageStaffView Staff(int top, int height, int lines, int width = 1000) {
+  PageStaffView e{};
   e.left = 100;
   e.right = static_cast<std::int16_t>(100 + width);
   e.top = static_cast<std::int16_t>(top);
@@ -115,8 +115,8 @@ PageStaffEntry Staff(int top, int height, int lines, int width = 1000) {
 
 TEST(StaffMetrics, ReferenceSizeAndWidest) {
   g_ScoreMetrics = ScoreMetrics();
-  PageStaffEntry staffs[] = {Staff(100, 40, 5), Staff(300, 42, 5, 1200)};
-  PageLayout layout;
+  PageStaffView staffs[] = {Staff(100, 40, 5), Staff(300, 42, 5, 1200)};
+  PageLayoutView layout;
   layout.resolution = 300;
   layout.staffCount = 2;
   layout.staffs = staffs;
@@ -135,11 +135,11 @@ TEST(StaffMetrics, ReferenceSizeAndWidest) {
 
 TEST(StaffMetrics, OneLineStavesFallBackOnTheSpacingEstimate) {
   g_ScoreMetrics = ScoreMetrics();
-  PageStaffEntry staffs[] = {Staff(100, 0, 1), Staff(200, 0, 1)};
+  PageStaffView staffs[] = {Staff(100, 0, 1), Staff(200, 0, 1)};
   staffs[0].type = 2;
   staffs[1].type = 2;
   staffs[1].lineSpacing = 15;
-  PageLayout layout;
+  PageLayoutView layout;
   layout.resolution = 80;  // below 100: h = 1
   layout.staffCount = 2;
   layout.staffs = staffs;
@@ -149,7 +149,7 @@ TEST(StaffMetrics, OneLineStavesFallBackOnTheSpacingEstimate) {
   EXPECT_EQ(EstimateLineSpacing(layout, 0, &spaces), 15);
   EXPECT_EQ(g_ScoreMetrics.referenceStaffSize,
             static_cast<int>(60 * 254 / 80.0) > 255 ? 255 : static_cast<int>(60 * 254 / 80.0));
-  PageStaffEntry five = Staff(0, 48, 5);
+  PageStaffView five = Staff(0, 48, 5);
   layout.staffs = &five;
   layout.staffCount = 1;
   EXPECT_EQ(EstimateLineSpacing(layout, 0, &spaces), 12);
