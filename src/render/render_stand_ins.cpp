@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for score rendering, until its code is written: the score view's relayout
-// (declared in render/score_view.h; nothing is drawn yet, so there is nothing to lay out again)
+// request (declared in render/score_view.h; nothing is drawn yet, so there is nothing to mark)
 // and the view-pages list (declared in render/view_pages_list.h; the list keeps file order here).
 // The real code deletes what it replaces; a name defined both here and there is a link error.
 #include "render/score_view.h"
@@ -7,11 +7,6 @@
 #include "song/rip_list.h"
 
 void RequestScoreRelayout() {}
-
-void RelayoutScoreView(bool pageChanged, bool recompute) {
-  (void)pageChanged;
-  (void)recompute;
-}
 
 int32_t NewRipId() {
   int32_t highest = 0;

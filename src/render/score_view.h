@@ -3,5 +3,4 @@
 
 // Marks the score view's layout for rebuilding on its next draw.
 void RequestScoreRelayout();
-// Recomputes the score view of the current page; `pageChanged` also re-measures the page.
-void RelayoutScoreView(bool pageChanged, bool recompute);
+// The relayout itself is `RelayoutScoreView` (render/score_zoom.h).

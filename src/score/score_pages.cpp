@@ -13,6 +13,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "render/score_view.h"
+#include "render/score_zoom.h"
 #include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
@@ -76,7 +77,7 @@ bool DeferredPageSwitch(NullEventBlock*, int64_t) {
   g_DeferredSwitchRegistered = false;
   if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
   FindPageStartTimeSignature();
-  RelayoutScoreView(true, true);
+  RelayoutScoreView(0, true);
   return true;
 }
 
@@ -105,7 +106,7 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   LoadScorePageData(nullptr);
   RequestScoreRelayout();
   FindPageStartTimeSignature();
-  RelayoutScoreView(true, true);
+  RelayoutScoreView(0, true);
   return true;
 }
 
@@ -207,7 +208,7 @@ void DeleteCurrentPage(bool forced) {
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
   RequestScoreRelayout();
-  RelayoutScoreView(true, true);
+  RelayoutScoreView(0, true);
   SetScoreSavedState(0);
   FindPageStartTimeSignature();
 }

@@ -8,6 +8,7 @@
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "render/score_view.h"
+#include "render/score_zoom.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"
@@ -95,7 +96,7 @@ bool RestoreScoreUndoState(bool redo) {
   } else {
     ClearCurrentPageLayout();
     LoadScorePageData(nullptr);
-    RelayoutScoreView(true, true);
+    RelayoutScoreView(0, true);
   }
   SetScoreScrollOffsets(slot.scrollH, slot.scrollV);
   g_ScoreCaretState.caret = slot.caret;
