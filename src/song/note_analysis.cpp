@@ -37,8 +37,6 @@ T* AllocZeroed(size_t count) {
 
 int32_t FrameCountOf(const TLNoteAnalysis* a) { return a->endFrame - a->firstFrame; }
 
-bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
-
 // Length of the fundamental arrays and frequency stride for n frames.
 int32_t ValueFrames(bool percussive, int32_t frames) {
   if (percussive) return frames > 0 ? 1 : 0;

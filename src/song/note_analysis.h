@@ -80,6 +80,9 @@ struct TLNoteAnalysis {
   uint8_t effectCount;  // 0..8
 };
 
+// True for an analysis with one fundamental and frequency value per note (kTLAnalysisPercussive).
+inline bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
+
 // Process-wide state of the note analyses.
 // g_TLNextAnalysisId: the id the next new analysis takes (1 at start; the project open may set it
 // to 0, which TLTakeAnalysisId skips). g_TLPhaseArraysOn / g_TLFrequencyArraysOn: whether new and

@@ -24,8 +24,6 @@ constexpr float kGateHighest = 7.0f;
 // A vibrato's depth is scaled down below this frame level.
 constexpr double kFullVibratoLevel = 4096.0;
 
-bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
-
 // Types 1, 2, 3, 7, 8 and 9 are never applied to, nor accumulated on, a percussive analysis.
 bool SkippedWhenPercussive(uint8_t type) {
   return type == kTLEffectVibrato || type == kTLEffectPitchCorrect || type == kTLEffectSlide ||

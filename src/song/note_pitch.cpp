@@ -12,8 +12,6 @@
 
 namespace {
 
-bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
-
 int32_t FrameCount(const TLNoteAnalysis* a) { return a->endFrame - a->firstFrame; }
 
 // Index of a frame in the fundamental and frequency series; -1 outside the note.

@@ -27,8 +27,6 @@ constexpr double kPredecessorSearchSeconds = 30.0;
 // Harmonics weighed by the inharmonicity re-estimate.
 constexpr int32_t kEstimateHarmonics = 8;
 
-bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
-
 // Into [0, 2 pi), at most 2 pi.
 double WrapAngle(double angle) {
   if (!std::isfinite(angle)) {

@@ -56,8 +56,6 @@ class TrackLockGuard {
   bool m_taken;
 };
 
-bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
-
 int32_t AnalysisFrames(const TLNote& note) {
   const TLNoteAnalysis* a = note.partCount > 0 ? note.parts[0].analysis : nullptr;
   return a == nullptr ? 0 : std::max(0, a->endFrame - a->firstFrame);
