@@ -140,6 +140,13 @@ TEST(ScoreWalker, PositionsOfEvents) {
        "bar 1 at 1/6 voice 0 chord 1/12 heads 1\n"
        "bar 1 at 1/4 voice 0 chord 1/4 heads 1\n"
        "bar 1 at 1/2 voice 0 chord 1/2 heads 1\n"},
+      {"an invalid tuplet (count 0) is skipped, a valid one after it holds",
+       "raw:06,20,00,00,0f e:16 e:16 raw:06,20,00,03,ff raw:06,20,00,02,0f e:16 e:16 h:16 | / //",
+       "bar 1 at 0 voice 0 chord 1/8 heads 1\n"
+       "bar 1 at 1/8 voice 0 chord 1/8 heads 1\n"
+       "bar 1 at 1/4 voice 0 chord 1/8 heads 1\n"
+       "bar 1 at 3/8 voice 0 chord 1/8 heads 1\n"
+       "bar 1 at 1/2 voice 0 chord 1/2 heads 1\n"},
       {"grace notes take no time", "e:18:g q:16 h:.16 | / //",
        "bar 1 at 0 voice 0 grace chord 0 heads 1\n"
        "bar 1 at 0 voice 0 chord 1/4 heads 1\n"
