@@ -122,7 +122,7 @@ void CBarIndex::Merge() {
     // One signature list for the system: per bar, the last staff's written signature.
     size_t bars = 0;
     for (const SystemIndexEntry* entry : staves) bars = std::max(bars, entry->timeSignatures.size());
-    std::deque<FileExporting::CTimeSig> merged(bars, unset);
+    std::vector<FileExporting::CTimeSig> merged(bars, unset);
     for (size_t k = 0; k < bars; ++k) {
       for (const SystemIndexEntry* entry : staves) {
         if (k < entry->timeSignatures.size() && entry->timeSignatures[k].IsSet())

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "export/beat_counter.h"
@@ -27,7 +26,7 @@ struct SystemIndexEntry {
   int64_t originY = 0;
   const uint8_t* streamPosition = nullptr;  // the system's first item
   // One signature per bar, the one written in that bar; 0/1 for a bar without one.
-  std::deque<FileExporting::CTimeSig> timeSignatures;
+  std::vector<FileExporting::CTimeSig> timeSignatures;
 };
 
 class CBarIndex {
@@ -91,7 +90,7 @@ class CGPReaderIndexer : public CGPReader {
   FileExporting::CTimeSig barSignature_ = FileExporting::CTimeSig(0, 1);
   int64_t x_ = 0;
   int64_t y_ = 0;
-  std::deque<FileExporting::CTimeSig> bars_;
+  std::vector<FileExporting::CTimeSig> bars_;
 };
 
 // Walks the layout stream (staff 0) and records where each page starts.

@@ -14,14 +14,8 @@
 void CGPReader::Reset(const TimeSigList& timeSignatures) {
   pending_.Clear();
   beat_ = BeatState();
-  beat_.queue = timeSignatures;
-  if (!beat_.queue.empty()) {
-    if (beat_.queue.front().signature.IsSet()) {
-      beat_.timeSig = beat_.queue.front().signature;
-      beat_.timeFlag = beat_.queue.front().flag;
-    }
-    beat_.queue.pop_front();
-  }
+  beat_.queue = TimeSigQueue(timeSignatures);
+  ApplyNextSignature();
   stop_ = false;
   systemStarted_ = false;
   hasContent_ = false;
@@ -283,15 +277,18 @@ void CGPReader::OnBarline(int kind) {
 void CGPReader::NextBar() {
   beat_.barStart = beat_.barStart + beat_.timeSig;
   ++beat_.barNumber;
-  if (!beat_.queue.empty()) {
-    if (beat_.queue.front().signature.IsSet()) {
-      beat_.timeSig = beat_.queue.front().signature;
-      beat_.timeFlag = beat_.queue.front().flag;
-    }
-    beat_.queue.pop_front();
-  }
+  ApplyNextSignature();
   for (VoiceSlot& voice : beat_.voices) voice = VoiceSlot();
   beat_.position = CBeatCounter();
+}
+
+void CGPReader::ApplyNextSignature() {
+  if (beat_.queue.empty()) return;
+  if (beat_.queue.front().signature.IsSet()) {
+    beat_.timeSig = beat_.queue.front().signature;
+    beat_.timeFlag = beat_.queue.front().flag;
+  }
+  beat_.queue.pop_front();
 }
 
 void CGPReader::OnChord(const ChordRecord& chord) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "export/beat_counter.h"
@@ -55,8 +56,25 @@ struct BeatClock {
   bool HasPosition() const { return position >= CBeatCounter(); }
 };
 
+// The coming bars' signatures, shared by a walker and its copies (look-aheads copy a walker at
+// every beamed chord), each copy with its own read place.
+class TimeSigQueue {
+ public:
+  TimeSigQueue() = default;
+  explicit TimeSigQueue(const TimeSigList& list)
+      : entries_(std::make_shared<const std::vector<TimeSigEntry>>(list.begin(), list.end())) {}
+  bool empty() const { return entries_ == nullptr || next_ >= entries_->size(); }
+  size_t size() const { return empty() ? 0 : entries_->size() - next_; }
+  const TimeSigEntry& front() const { return (*entries_)[next_]; }
+  void pop_front() { ++next_; }
+
+ private:
+  std::shared_ptr<const std::vector<TimeSigEntry>> entries_;
+  size_t next_ = 0;
+};
+
 struct BeatState : BeatClock {
-  TimeSigList queue;
+  TimeSigQueue queue;
 };
 
 // A chord as the hooks see it.
@@ -169,6 +187,8 @@ class CGPReader {
   CNiffSymbolList& Pending() { return pending_; }
   BeatState& MutableBeat() { return beat_; }
   void NextBar();
+  // Takes the next entry of the signature queue (an entry of 0/1 changes nothing).
+  void ApplyNextSignature();
 
   // The stream being read; a subclass that rewrites items may move them.
   const uint8_t* start_ = nullptr;

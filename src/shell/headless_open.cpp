@@ -125,6 +125,7 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     result.score = true;
     result.opened =
         OpenScoreFileSummary(widePath.c_str(), &result.scoreSummary) && AlertCount() == alertsBefore;
+    if (result.opened) result.scoreWalk = WalkScoreDocument();
     return result;
   }
   if (kind == HeadlessOpenKind::kProject) {
@@ -164,6 +165,9 @@ std::string Shell_SummaryLine(const std::string& name, const SongSummary& summar
 }
 
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
-  if (result.score) return name + ": " + FormatScoreSummary(result.scoreSummary);
+  if (result.score) {
+    return name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
+           FormatScoreWalkSummary(result.scoreWalk);
+  }
   return Shell_SummaryLine(name, result.summary);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/staff_events.h"
 #include "score/score_summary.h"
 
 // How a file is opened, by its extension (letter case ignored).
@@ -39,6 +40,7 @@ struct HeadlessOpenResult {
   bool score = false;             // a score file: `scoreSummary` is filled, not `summary`
   SongSummary summary;            // when opened (not a score file)
   ScoreFileSummary scoreSummary;  // when a score file opened
+  ScoreWalkSummary scoreWalk;     // the score walked staff by staff, when a score file opened
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
 };
@@ -55,5 +57,6 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
 // The line for an opened file: the song's (above), or for a score file
-// "<name>: score: 3 staves, 2 pages, 16 bars, version 5" (`FormatScoreSummary`).
+// "<name>: score: 3 staves, 2 pages, 16 bars, version 5; walk: staff 1 16 bars 40 notes, ...;
+// 64 quarters" (`FormatScoreSummary`, `FormatScoreWalkSummary`).
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);

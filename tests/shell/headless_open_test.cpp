@@ -96,15 +96,17 @@ TEST_F(HeadlessOpenTest, AProjectOpensIntoTheSong) {
   EXPECT_EQ(result.summary.notes, 0u);
 }
 
-// A score file opens into the score document and is summed up by staves, pages and bars; the
-// song is left alone.
+// A score file opens into the score document and is summed up by staves, pages and bars, and by
+// what a walk of each staff finds (its bar rest does not fit behind the quarter); the song is
+// left alone.
 TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   const HeadlessOpenResult result = Shell_OpenFileHeadless(kScoreExample);
   ASSERT_TRUE(result.opened);
   EXPECT_TRUE(AlertTexts().empty());
   EXPECT_TRUE(result.score);
-  EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
-            "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5");
+  EXPECT_EQ(
+      Shell_OpenedLine("little-score.opt", result),
+      "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -201,8 +203,9 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured err2;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
-  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" +
-                             kScoreExample + ": score: 1 staff, 1 page, 4 bars, version 5\n");
+  EXPECT_EQ(out2.Text(),
+            kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" + kScoreExample +
+                ": score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters\n");
   EXPECT_EQ(err2.Text(), "");
 }
 
