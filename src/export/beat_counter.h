@@ -21,6 +21,7 @@ class CBeatCounter {
   CBeatCounter(int64_t numerator, int64_t denominator);
   CBeatCounter(const CBeatCounter&) = default;
   CBeatCounter& operator=(const CBeatCounter&) = default;
+  virtual ~CBeatCounter() = default;
 
   // Stores both, then `Reduce` (a time signature keeps the numbers given).
   void Set(int64_t numerator, int64_t denominator);

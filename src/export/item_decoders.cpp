@@ -1,6 +1,7 @@
 #include "export/item_decoders.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "export/export_error.h"
 #include "export/look_ahead.h"
@@ -312,4 +313,30 @@ std::vector<int> DecodeTabChord(const uint8_t* item, int strings) {
     if ((head >> 5) < strings) frets[static_cast<size_t>(head >> 5)] = head & 31;
   }
   return frets;
+}
+
+bool EncodeTabChord(int staff, int32_t offset, const std::vector<int>& frets) {
+  if (staff < 0 || staff >= kScoreStreamCount) return false;
+  StaffStream& stream = g_ScoreDocument.staves[staff];
+  if (offset < 0 || offset + 5 > stream.length || (stream.bytes[offset] & 7) != 4) return false;
+  std::vector<uint8_t> heads;
+  for (size_t string = 0; string < frets.size() && string < 8; ++string) {
+    if (frets[string] >= 0) heads.push_back(static_cast<uint8_t>(string << 5 | (frets[string] & 31)));
+  }
+  const int32_t oldCount = stream.bytes[offset] >> 3;
+  const int32_t newCount = static_cast<int32_t>(heads.size());
+  if (newCount > 31 || offset + 5 + oldCount > stream.length) return false;
+  const int32_t delta = newCount - oldCount;
+  if (delta > 0 && stream.capacity - stream.length < delta && !GrowStaffStream(staff, delta)) return false;
+  uint8_t* chord = stream.bytes + offset;
+  const int32_t tail = stream.length - (offset + 5 + oldCount);
+  std::memmove(chord + 5 + newCount, chord + 5 + oldCount, static_cast<size_t>(tail));
+  std::copy(heads.begin(), heads.end(), chord + 5);
+  chord[0] = static_cast<uint8_t>((chord[0] & 7) | newCount << 3);
+  stream.length += delta;
+  for (int page = 0; page < g_ScorePageCount && page < kScoreMaxPages; ++page) {
+    int32_t& start = g_ScorePageStarts[page].offsets[staff];
+    if (start > offset) start += delta;
+  }
+  return true;
 }

@@ -188,3 +188,10 @@ void EncodeChordSymbol(uint8_t* item, int root, int type, int bass);
 
 // Frets by string (0 = lowest line) of a TAB chord; -1 where no head lies on the string.
 std::vector<int> DecodeTabChord(const uint8_t* item, int strings);
+// Rewrites the chord at `offset` of staff stream `staff` with the TAB heads `frets` (by string
+// as `DecodeTabChord` gives them; -1 for none): the head count and bytes change, the stream grows
+// or shrinks, later items move and the page table's later starts in that stream move with them.
+// Pointers into the stream are stale afterwards (a walker repoints with `RepointAt`). False,
+// with nothing changed, when the offset is not a chord of the stream, more than 31 heads are
+// asked for, or the stream cannot grow.
+bool EncodeTabChord(int staff, int32_t offset, const std::vector<int>& frets);

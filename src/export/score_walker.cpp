@@ -40,6 +40,13 @@ void CGPReader::SetStaff(int staff) {
   SetStaff(stream.bytes, staff, stream.bytes + stream.length);
 }
 
+void CGPReader::RepointAt(int32_t offset) {
+  const StaffStream& stream = g_ScoreDocument.staves[staff_];
+  start_ = stream.bytes;
+  current_ = stream.bytes + offset;
+  end_ = stream.bytes + stream.length;
+}
+
 void CGPReader::TakeStateOf(const CGPReader& caller) {
   beat_ = caller.beat_;
   pending_ = caller.pending_;

@@ -187,6 +187,9 @@ class CGPReader {
   CNiffSymbolList& Pending() { return pending_; }
   BeatState& MutableBeat() { return beat_; }
   void NextBar();
+  // Points the walk at `offset` of its staff's stream in the score document, after a hook has
+  // rewritten the stream (`EncodeTabChord`); the loop goes on with the item there.
+  void RepointAt(int32_t offset);
   // Takes the next entry of the signature queue (an entry of 0/1 changes nothing).
   void ApplyNextSignature();
 

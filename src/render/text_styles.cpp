@@ -11,8 +11,8 @@
 namespace {
 
 constexpr int kBold = 1, kItalic = 2;
-const TCHAR* const kHelvetica = u"Helvetica";
-const TCHAR* const kTimes = u"Times";
+constexpr const TCHAR* kHelvetica = u"Helvetica";
+constexpr const TCHAR* kTimes = u"Times";
 
 constexpr TextStyle kTextStyles[kTextStyleCount] = {
     {kHelvetica, 10, kBold},

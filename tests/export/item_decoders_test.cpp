@@ -8,6 +8,8 @@
 
 #include "common/score_fixture.h"
 #include "export/export_error.h"
+#include "score/score_document.h"
+#include "score/score_object.h"
 
 namespace {
 
@@ -243,6 +245,31 @@ TEST_F(ItemDecoders, ChordSymbolsAndFrames) {
   EXPECT_EQ(back.baseFret, 3);
   for (int s = 0; s < 6; ++s) EXPECT_EQ(back.strings[s], strings[s]);
   EXPECT_EQ(DecodeChordSymbol(chord.data()).root, 16);  // the symbol stays
+}
+
+}  // namespace
+
+namespace {
+
+// A TAB chord rewritten with another number of heads moves the items behind it and the page
+// starts after it.
+TEST(TabChords, EncodeRewritesTheStream) {
+  score_test::ScoreFixture().TabStaff(u"Guitar", "q:3,35 | / // q:5 | / //").Apply();
+  StaffStream& stream = g_ScoreDocument.staves[1];
+  const int32_t length = stream.length;
+  const int32_t secondPage = g_ScorePageStarts[1].offsets[1];
+  EXPECT_EQ(DecodeTabChord(stream.bytes, 6), (std::vector<int>{3, 3, -1, -1, -1, -1}));
+  ASSERT_TRUE(EncodeTabChord(1, 0, {0, 2, 2, 1, 0, -1}));
+  EXPECT_EQ(stream.length, length + 3);
+  EXPECT_EQ(g_ScorePageStarts[1].offsets[1], secondPage + 3);
+  EXPECT_EQ(DecodeTabChord(stream.bytes, 6), (std::vector<int>{0, 2, 2, 1, 0, -1}));
+  EXPECT_TRUE(WalkScoreStream(stream.bytes, static_cast<size_t>(stream.length), 5, nullptr));
+  ASSERT_TRUE(EncodeTabChord(1, 0, {-1, 7}));
+  EXPECT_EQ(stream.length, length - 1);
+  EXPECT_EQ(g_ScorePageStarts[1].offsets[1], secondPage - 1);
+  EXPECT_EQ(DecodeTabChord(stream.bytes, 6), (std::vector<int>{-1, 7, -1, -1, -1, -1}));
+  EXPECT_FALSE(EncodeTabChord(1, 6, {1}));  // not a chord
+  EXPECT_FALSE(EncodeTabChord(0, 0, {1}));
 }
 
 }  // namespace
