@@ -54,11 +54,14 @@ class Recorder : public CGPReader {
     CGPReader::OnTuplet(tuplet);
   }
   void OnPedal(int code) override { Log("pedal"); }
+  bool KeepOpenBar() const override { return keepOpen; }
+  bool keepOpen = false;
 };
 
-std::string Trace(const std::string& objects, int skip = 0) {
+std::string Trace(const std::string& objects, int skip = 0, bool keepOpen = false) {
   score_test::ScoreFixture().Staff(u"Staff", objects).Apply();
   Recorder recorder;
+  recorder.keepOpen = keepOpen;
   recorder.Reset(TimeSigList());
   recorder.SetStaff(1);
   recorder.ReadItems(skip);
@@ -91,6 +94,16 @@ TEST(ScoreWalker, HooksByItem) {
       {"clef:bass q:16", 1, "item chord@0 item end"},
   };
   for (const Case& c : cases) EXPECT_EQ(Trace(c.objects, c.skip), c.trace) << c.objects;
+}
+
+// A system that ends inside a bar closes the bar, unless the walker keeps bars open.
+TEST(ScoreWalker, SystemEndClosesAnOpenBar) {
+  EXPECT_EQ(Trace("q:16 / q:16 //"),
+            "item chord@0 item bar0 pad1/4 pad1/4 pad1/4 system item chord@0 item page item end");
+  EXPECT_EQ(Trace("q:16 / q:16 //", 0, true), "item chord@0 item system item chord@1/4 item page item end");
+  // A bar line right before the system end leaves nothing open.
+  EXPECT_EQ(Trace("q:16 | / //"),
+            "item chord@0 item bar0 pad1/4 pad1/4 pad1/4 item system item page item end");
 }
 
 TEST(ScoreWalker, BaseWalkStopsAtTheSystemEnd) {

@@ -138,4 +138,24 @@ TEST(WalkFixtures, RepeatsAndSeveralPages) {
             "bar 6 at 1/2 voice 0 padding rest 1/4\n");
 }
 
+// A walk may start at a system of the index: its bars, signature and start time come from the
+// index entry.
+TEST(WalkFixtures, StartAtASystem) {
+  score_test::ScoreFixture()
+      .Staff(u"Oboe", "|: h:16 h:16 | w:16 :| / time:3/4 h:.16 | R:2 | / // |: q:16 r:h | w:16 |] / //")
+      .Apply();
+  CBarIndex index;
+  index.Build();
+  const SystemIndexEntry* third = index.Entry(2, 1);
+  ASSERT_NE(third, nullptr);
+  CGPReaderEventList walker;
+  walker.StartAtSystem(*third);
+  walker.ReadItems();
+  EXPECT_EQ(DumpStaffEvents(walker.Events()),
+            "bar 5 at 0 voice 0 chord 1/4 heads 1\n"
+            "bar 5 at 1/4 voice 0 rest 1/2\n"
+            "bar 6 at 0 voice 0 padding rest 3/4\n");
+  EXPECT_EQ(walker.Length(), CBeatCounter(5, 1));
+}
+
 }  // namespace
