@@ -6,7 +6,11 @@
 // the order of the additions differs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+struct TLSinusoidProbe;
+struct TLMeasureResult;
 
 struct TLCorrelationSums {
   double xx = 0.0;  // sum w x^2 (plain form only; the weighted form's is prepared by the caller)
@@ -16,6 +20,14 @@ struct TLCorrelationSums {
   double sc = 0.0;  // sum w sin cos
   double cc = 0.0;  // sum w cos^2
 };
+
+// Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
+// the integer overflow, so the oscillator costs one integer add per sample.
+inline uint64_t TLCyclesToPhase(double cycles) {
+  cycles -= std::floor(cycles);
+  const double scaled = std::ldexp(cycles, 64);
+  return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
+}
 
 // Oscillator phase and increment after `count` samples from (phase, delta) with the given chirp.
 inline void TLAdvanceOscillator(uint64_t& phase, uint64_t& delta, uint64_t chirp, int64_t count) {
@@ -33,3 +45,11 @@ void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint6
 // The same with weight 1 over float samples, xx included.
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
                       TLCorrelationSums& sums);
+
+// The rest of a measurement from its correlation sums (band decimation `factor`, oscillator
+// frequency `freq`, measured range starting at full-rate sample measStartFull, the probe's chirp
+// table counted from frame segFirstFrame): phase, amplitude and explained energy, the phase
+// carried to the start of targetFrame.
+TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
+                                int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
+                                TLSinusoidProbe& probe);

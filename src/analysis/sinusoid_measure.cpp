@@ -30,14 +30,6 @@ constexpr double kTwoPi = 2.0 * M_PI;
 constexpr int kSineMask = kTLSineTableSize - 1;
 constexpr double kTableUnitsPerRadian = kTLSineTableSize / kTwoPi;
 
-// Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
-// the integer overflow, so the oscillator costs one integer add per sample.
-uint64_t CyclesToPhase(double cycles) {
-  cycles -= std::floor(cycles);
-  const double scaled = std::ldexp(cycles, 64);
-  return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
-}
-
 int64_t CyclesToChirp(double cycles) {
   const double scaled = std::ldexp(cycles, 64);
   const double limit = 9.0e18;
@@ -258,6 +250,50 @@ double TLMeasurePhase(double halfPMinusR, double halfQMinusS) {
   return WrapPhase(1.5 * M_PI - std::atan2(halfPMinusR, halfQMinusS));
 }
 
+TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
+                                int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
+                                TLSinusoidProbe& probe) {
+  const int64_t hop = g_TLAnalysis.hop;
+  const double radPerHz = kTwoPi / g_TLAnalysis.sampleRate;
+  const int64_t startFrame = measStartFull / hop;
+  TLMeasureResult result;
+  // Phase: (P - R) / 2 = -2 sum wxs, (Q - S) / 2 = -2 sum wxc.
+  const double phase = TLMeasurePhase(-2.0 * sums.xs, -2.0 * sums.xc);
+  probe.phase = static_cast<float>(phase);
+
+  // Amplitude from three trial residuals at the measured phase.
+  const double cp = std::cos(phase);
+  const double sp = std::sin(phase);
+  const double xsPhase = cp * sums.xs + sp * sums.xc;
+  const double ssPhase = cp * cp * sums.ss + 2.0 * sp * cp * sums.sc + sp * sp * sums.cc;
+  const double trial[3] = {8191.75, 16383.5, 24575.25};
+  double energy[3];
+  for (int i = 0; i < 3; ++i) {
+    energy[i] = factor * (sums.xx - 2.0 * trial[i] * xsPhase + trial[i] * trial[i] * ssPhase);
+  }
+  const double e0 = factor * sums.xx;
+  const TLParabolaMin best = TLParabolaMinimum(TLFitParabola(trial, energy));
+  probe.explainedEnergy = e0 - best.minEnergy;
+  probe.amplitude = probe.explainedEnergy > 0.0 ? best.amplitude : 0.0;
+  result.measured = probe.explainedEnergy > 0.0;
+
+  // Carry the phase from the measured start to the start of the target frame.
+  if (startFrame < targetFrame) {
+    double omega = freq * radPerHz;
+    double ph = phase;
+    for (int64_t k = startFrame; k < targetFrame; ++k) {
+      const double n =
+          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
+      const double c = ChirpAt(probe, k - segFirstFrame);
+      ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
+      omega += n * c;
+    }
+    probe.phase = static_cast<float>(ph);
+    result.framesCarried = static_cast<int32_t>(targetFrame - startFrame);
+  }
+  return result;
+}
+
 namespace {
 
 // TLMeasureSinusoid with the weighted range kept in `range`; with reuseRange, a range prepared by
@@ -313,7 +349,7 @@ TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSi
 
   // Oscillator in band samples; chirp converted to phase units per band sample squared, for the
   // band frames that the range spans.
-  const uint64_t delta = CyclesToPhase(WrapPhase(freq * kTwoPi / view.rate) / kTwoPi);
+  const uint64_t delta = TLCyclesToPhase(WrapPhase(freq * kTwoPi / view.rate) / kTwoPi);
   int64_t chirpBand[kTLChirpFrames];
   const int64_t startFrame = measStartFull / hop;
   const int64_t spanned = (view.end - 1) / view.frameLength - view.start / view.frameLength + 1;
@@ -332,41 +368,7 @@ TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSi
   }
   const TLCorrelationSums sums = Correlate(view, prepared, chirpBand, chirpCount, delta, gliding);
 
-  // Phase: (P - R) / 2 = -2 sum wxs, (Q - S) / 2 = -2 sum wxc.
-  const double phase = TLMeasurePhase(-2.0 * sums.xs, -2.0 * sums.xc);
-  probe.phase = static_cast<float>(phase);
-
-  // Amplitude from three trial residuals at the measured phase.
-  const double cp = std::cos(phase);
-  const double sp = std::sin(phase);
-  const double xsPhase = cp * sums.xs + sp * sums.xc;
-  const double ssPhase = cp * cp * sums.ss + 2.0 * sp * cp * sums.sc + sp * sp * sums.cc;
-  const double trial[3] = {8191.75, 16383.5, 24575.25};
-  double energy[3];
-  for (int i = 0; i < 3; ++i) {
-    energy[i] = factor * (sums.xx - 2.0 * trial[i] * xsPhase + trial[i] * trial[i] * ssPhase);
-  }
-  const double e0 = factor * sums.xx;
-  const TLParabolaMin best = TLParabolaMinimum(TLFitParabola(trial, energy));
-  probe.explainedEnergy = e0 - best.minEnergy;
-  probe.amplitude = probe.explainedEnergy > 0.0 ? best.amplitude : 0.0;
-  result.measured = probe.explainedEnergy > 0.0;
-
-  // Carry the phase from the measured start to the start of the target frame.
-  if (startFrame < targetFrame) {
-    double omega = freq * radPerHz;
-    double ph = phase;
-    for (int64_t k = startFrame; k < targetFrame; ++k) {
-      const double n =
-          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
-      const double c = ChirpAt(probe, k - segFirstFrame);
-      ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
-      omega += n * c;
-    }
-    probe.phase = static_cast<float>(ph);
-    result.framesCarried = static_cast<int32_t>(targetFrame - startFrame);
-  }
-  return result;
+  return TLProbeFromSums(sums, factor, freq, measStartFull, segFirstFrame, targetFrame, probe);
 }
 
 }  // namespace
