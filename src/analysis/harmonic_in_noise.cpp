@@ -43,15 +43,18 @@ TLNoiseProbe* Slots(TLAnalysisContext* ctx, int32_t frame) {
 }
 
 // The mean of the n = count / 3 values at positions start .. start + n - 1 of the values sorted in
-// descending order: only those positions are put in place (partial selection, not a full sort).
+// descending order. The neighbourhoods hold a few dozen values at most: an insertion sort.
 float Estimate(float* values, int count, float freqHz) {
   if (count <= 2) return 0.0f;
   const int n = count / 3;
   if (n == 0) return 0.0f;
   const int start = freqHz > 3000.0f ? (count - n) / 3 : count - n;
-  std::nth_element(values, values + start, values + count, std::greater<float>());
-  if (start + n < count)
-    std::nth_element(values + start, values + start + n, values + count, std::greater<float>());
+  for (int i = 1; i < count; ++i) {
+    const float v = values[i];
+    int j = i;
+    for (; j > 0 && values[j - 1] < v; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
   double sum = 0.0;
   for (int i = start; i < start + n; ++i) sum += values[i];
   return static_cast<float>(sum / n);

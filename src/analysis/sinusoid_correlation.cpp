@@ -156,6 +156,28 @@ void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase,
   }
 }
 
+double WeightSamples(const float* HWY_RESTRICT x, const double* HWY_RESTRICT w, int64_t count,
+                     double* HWY_RESTRICT wx) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> df;
+  const auto lanes = static_cast<int64_t>(hn::Lanes(d));
+  auto xx = hn::Zero(d);
+  int64_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    const auto v = hn::PromoteTo(d, hn::LoadU(df, x + i));
+    const auto wv = hn::Mul(hn::LoadU(d, w + i), v);
+    hn::StoreU(wv, d, wx + i);
+    xx = hn::Add(xx, hn::Mul(wv, v));
+  }
+  double sum = hn::GetLane(hn::SumOfLanes(d, xx));
+  for (; i < count; ++i) {
+    const double v = x[i];
+    wx[i] = w[i] * v;
+    sum += wx[i] * v;
+  }
+  return sum;
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace melo_correlation
 HWY_AFTER_NAMESPACE();
@@ -164,7 +186,12 @@ HWY_AFTER_NAMESPACE();
 namespace melo_correlation {
 HWY_EXPORT(CorrelateWeighted);
 HWY_EXPORT(CorrelatePlain);
+HWY_EXPORT(WeightSamples);
 }  // namespace melo_correlation
+
+double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx) {
+  return HWY_DYNAMIC_DISPATCH(melo_correlation::WeightSamples)(x, w, count, wx);
+}
 
 void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
                          uint64_t chirp, TLCorrelationSums& sums) {

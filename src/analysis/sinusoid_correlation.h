@@ -46,6 +46,9 @@ void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint6
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
                       TLCorrelationSums& sums);
 
+// wx[i] = w[i] x[i] for i < count; returns the sum of wx[i] x[i].
+double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx);
+
 // The rest of a measurement from its correlation sums (band decimation `factor`, oscillator
 // frequency `freq`, measured range starting at full-rate sample measStartFull, the probe's chirp
 // table counted from frame segFirstFrame): phase, amplitude and explained energy, the phase

@@ -57,8 +57,55 @@ struct PreparedRange {
   }
 };
 
-// The window position runs from the range start at the left step per sample up to the window's
-// peak at the centre of the target frame, then at the right step (see TLMeasureSinusoid).
+// Per-sample window weights of a range [s, e) whose window peak sits at `centre`: the window
+// position runs from the range start at the left step per sample up to the peak, then at the right
+// step (see TLMeasureSinusoid). They depend only on the range's length and the peak's offset in
+// it, which most measurements of a block share; the last few sets are kept.
+struct WeightSet {
+  int64_t offset = -1;  // centre - s
+  int64_t length = 0;   // e - s
+  const double* window = nullptr;
+  size_t windowSize = 0;
+  std::vector<double> weight;
+};
+
+struct WeightCache {
+  static constexpr int kSets = 8;
+  WeightSet sets[kSets];
+  int next = 0;
+};
+
+const std::vector<double>& Weights(int64_t s, int64_t e, int64_t centre) {
+  thread_local WeightCache cache;
+  for (const WeightSet& set : cache.sets) {
+    if (set.offset == centre - s && set.length == e - s && set.window == g_TLMeasureWindow.data() &&
+        set.windowSize == g_TLMeasureWindow.size()) {
+      return set.weight;
+    }
+  }
+  WeightSet& set = cache.sets[cache.next];
+  cache.next = (cache.next + 1) % WeightCache::kSets;
+  set.offset = centre - s;
+  set.length = e - s;
+  set.window = g_TLMeasureWindow.data();
+  set.windowSize = g_TLMeasureWindow.size();
+  set.weight.resize(static_cast<size_t>(e - s));
+  const double halfWindow = static_cast<double>(g_TLMeasureWindow.size()) / 2.0;
+  const double leftLength = std::max<double>(static_cast<double>(centre - s), (e - s) / 2);
+  const double rightLength = std::max<double>(static_cast<double>(e - centre), (e - s) / 2);
+  const double leftStep = (halfWindow - 1.0) / std::max(1.0, leftLength);
+  const double rightStep = (halfWindow - 1.0) / std::max(1.0, rightLength);
+  double position = static_cast<double>(s - centre - 1) * leftStep + halfWindow + 0.5001;
+  const double* window = g_TLMeasureWindow.data();
+  const int64_t windowLast = static_cast<int64_t>(g_TLMeasureWindow.size()) - 1;
+  for (int64_t n = s; n < e; ++n) {
+    const int64_t wi = std::min(std::max(static_cast<int64_t>(position), int64_t{0}), windowLast);
+    set.weight[static_cast<size_t>(n - s)] = window[wi];
+    position += n < centre ? leftStep : rightStep;
+  }
+  return set.weight;
+}
+
 void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange& r) {
   r.valid = true;
   r.buffer = view.buffer;
@@ -66,35 +113,17 @@ void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange
   r.end = view.end;
   r.frameLength = view.frameLength;
   r.targetFrame = targetFrame;
-  const double halfWindow = static_cast<double>(g_TLMeasureWindow.size()) / 2.0;
   const int64_t v = view.frameLength;
-  const int64_t s = view.start;
-  const int64_t e = view.end;
   const int64_t centre = static_cast<int64_t>(targetFrame) * v + v / 2;
-  const double leftLength = std::max<double>(static_cast<double>(centre - s), (e - s) / 2);
-  const double rightLength = std::max<double>(static_cast<double>(e - centre), (e - s) / 2);
-  const double leftStep = (halfWindow - 1.0) / std::max(1.0, leftLength);
-  const double rightStep = (halfWindow - 1.0) / std::max(1.0, rightLength);
-  double position = static_cast<double>(s - centre - 1) * leftStep + halfWindow + 0.5001;
-  const size_t count = static_cast<size_t>(e - s);
+  const std::vector<double>& weight = Weights(view.start, view.end, centre);
+  const size_t count = static_cast<size_t>(view.end - view.start);
   if (r.weight.size() < count) {
     r.weight.resize(count);
     r.weighted.resize(count);
   }
-  const double* window = g_TLMeasureWindow.data();
-  const int64_t windowLast = static_cast<int64_t>(g_TLMeasureWindow.size()) - 1;
-  double xx = 0.0;
-  for (int64_t n = s; n < e; ++n) {
-    const int64_t wi = std::min(std::max(static_cast<int64_t>(position), int64_t{0}), windowLast);
-    const double w = window[wi];
-    position += n < centre ? leftStep : rightStep;
-    const double v = view.buffer[n];
-    const double wv = w * v;
-    r.weight[static_cast<size_t>(n - s)] = w;
-    r.weighted[static_cast<size_t>(n - s)] = wv;
-    xx += wv * v;
-  }
-  r.xx = xx;
+  std::copy(weight.begin(), weight.begin() + static_cast<ptrdiff_t>(count), r.weight.begin());
+  r.xx = TLWeightSamples(view.buffer + view.start, r.weight.data(), static_cast<int64_t>(count),
+                         r.weighted.data());
 }
 
 // Scratch of the measurements on this thread: the range of the current refinement, and one for
