@@ -428,6 +428,14 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
       break;
     }
   }
+  // Frames after the last tracked value blend nothing.
+  int lastValue = -1;
+  for (int i = kTLChirpFrames - 1; i >= 0; --i) {
+    if (track[i] != 0.0) {
+      lastValue = i;
+      break;
+    }
+  }
   probe.explainedEnergy = 0.0;
   probe.amplitude = 0.0;
   const int64_t windowLength = static_cast<int64_t>(g_TLMeasureWindow.size());
@@ -453,11 +461,12 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     t = std::clamp(t, minF, maxF);
     trial = TLSinusoidProbe{};
     double blended[kTLChirpFrames];
-    for (int i = 0; i < kTLChirpFrames; ++i) {
+    const int first = std::max(firstValue, 0);
+    for (int i = first; i <= lastValue; ++i) {
       blended[i] = track[i] == 0.0 ? 0.0 : track[i] * (1.0 - blend[i]) + t * blend[i];
     }
     trial.frequency = static_cast<float>(firstValue >= 0 ? blended[firstValue] : t);
-    for (int i = 0; i + 1 < kTLChirpFrames; ++i) {
+    for (int i = first; i < lastValue; ++i) {
       if (blended[i] != 0.0 && blended[i + 1] != 0.0) {
         trial.chirp[i] = (blended[i + 1] - blended[i]) * radPerSample / a.hop;
       }
