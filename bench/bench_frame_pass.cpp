@@ -48,25 +48,28 @@ std::vector<float> MakeAudio(Material material, int64_t count) {
   return x;
 }
 
-void BM_FramePassPerSecond(benchmark::State& state) {
-  const auto material = static_cast<Material>(state.range(0));
-  TLAnalysisContext ctx;
-  if (!SetUpAnalysisBench(kRate, &ctx)) {
-    state.SkipWithError("no context");
-    return;
-  }
-  const int32_t hop = g_TLAnalysis.hop;
+// The blocks that `seconds` of audio take, and the samples that analysing them reads.
+int BlocksFor(double seconds, int64_t* samples) {
+  const int64_t hop = g_TLAnalysis.hop;
+  const int64_t blockSamples = static_cast<int64_t>(g_TLAnalysis.framesPerBlock) * hop;
+  const auto blocks =
+      static_cast<int>((static_cast<int64_t>(seconds * kRate) + blockSamples - 1) / blockSamples);
+  *samples = g_TLAnalysis.extraFrames * hop + blocks * blockSamples + g_TLAnalysis.jobSampleCount;
+  return blocks;
+}
+
+// Runs the pass over `blocks` consecutive blocks of the audio per iteration, reports the
+// counters and frees the context.
+void AnalyseBlocks(benchmark::State& state, TLAnalysisContext* ctx, const std::vector<float>& audio,
+                   int blocks) {
   const int32_t fpb = g_TLAnalysis.framesPerBlock;
-  const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
-  const int blocks = static_cast<int>((kRate + blockSamples - 1) / blockSamples);
-  const int64_t extra = static_cast<int64_t>(g_TLAnalysis.extraFrames) * hop;
-  const auto audio = MakeAudio(material, extra + blocks * blockSamples + g_TLAnalysis.jobSampleCount);
+  const int64_t blockSamples = static_cast<int64_t>(fpb) * g_TLAnalysis.hop;
   int64_t peaks = 0;
   for (auto _ : state) {
     for (int b = 0; b < blocks; ++b) {
-      TLLoadJobSamples(&ctx, audio.data() + b * blockSamples, g_TLAnalysis.jobSampleCount, b * fpb, b, b > 0);
-      TLFramePass(&ctx);
-      for (uint16_t c : ctx.peakCounts) peaks += c;
+      TLLoadJobSamples(ctx, audio.data() + b * blockSamples, g_TLAnalysis.jobSampleCount, b * fpb, b, b > 0);
+      TLFramePass(ctx);
+      for (uint16_t c : ctx->peakCounts) peaks += c;
     }
   }
   // Seconds of audio analysed per second of run time (above 1: faster than real time).
@@ -74,7 +77,20 @@ void BM_FramePassPerSecond(benchmark::State& state) {
                                                          benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peaks_per_block"] =
       benchmark::Counter(static_cast<double>(peaks) / blocks, benchmark::Counter::kAvgIterations);
-  TearDownAnalysisBench(&ctx);
+  TearDownAnalysisBench(ctx);
+}
+
+void BM_FramePassPerSecond(benchmark::State& state) {
+  const auto material = static_cast<Material>(state.range(0));
+  TLAnalysisContext ctx;
+  if (!SetUpAnalysisBench(kRate, &ctx)) {
+    state.SkipWithError("no context");
+    return;
+  }
+  int64_t count = 0;
+  const int blocks = BlocksFor(1.0, &count);
+  const auto audio = MakeAudio(material, count);
+  AnalyseBlocks(state, &ctx, audio, blocks);
 }
 
 // Ten seconds of piano (program 0) from the General MIDI sound font: a left-hand broken chord per
@@ -133,11 +149,8 @@ void BM_FramePassLong(benchmark::State& state) {
     state.SkipWithError("no context");
     return;
   }
-  const int32_t hop = g_TLAnalysis.hop;
-  const int32_t fpb = g_TLAnalysis.framesPerBlock;
-  const int64_t blockSamples = static_cast<int64_t>(fpb) * hop;
-  const int blocks = static_cast<int>((10 * kRate + blockSamples - 1) / blockSamples);
-  const int64_t count = blocks * blockSamples + g_TLAnalysis.jobSampleCount;
+  int64_t count = 0;
+  const int blocks = BlocksFor(10.0, &count);
   std::vector<float> audio;
   if (piano) {
     audio = RenderPiano(count);
@@ -152,19 +165,7 @@ void BM_FramePassLong(benchmark::State& state) {
     state.SkipWithError("no piano render (TimGM6mb.sf2 missing?)");
     return;
   }
-  int64_t peaks = 0;
-  for (auto _ : state) {
-    for (int b = 0; b < blocks; ++b) {
-      TLLoadJobSamples(&ctx, audio.data() + b * blockSamples, g_TLAnalysis.jobSampleCount, b * fpb, b, b > 0);
-      TLFramePass(&ctx);
-      for (uint16_t c : ctx.peakCounts) peaks += c;
-    }
-  }
-  state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(blocks * blockSamples) / kRate,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peaks_per_block"] =
-      benchmark::Counter(static_cast<double>(peaks) / blocks, benchmark::Counter::kAvgIterations);
-  TearDownAnalysisBench(&ctx);
+  AnalyseBlocks(state, &ctx, audio, blocks);
 }
 
 BENCHMARK(BM_FramePassLong)

@@ -66,51 +66,12 @@ inline void ScalarSineCosine(uint64_t phase, double& s, double& c) {
   c = g_TLSineTable[(index + kQuarter) & kSineMask];
 }
 
-void CorrelateWeighted(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t count,
-                       uint64_t& phase, uint64_t& delta, uint64_t chirp, TLCorrelationSums& sums) {
-  const hn::ScalableTag<double> d;
-  const hn::RebindToUnsigned<decltype(d)> du;
-  const hn::RebindToSigned<decltype(d)> di;
-  const auto lanes = static_cast<int64_t>(hn::Lanes(d));
-  auto xs = hn::Zero(d), xc = hn::Zero(d), ss = hn::Zero(d), sc = hn::Zero(d), cc = hn::Zero(d);
-  int64_t i = 0;
-  if (count >= lanes) {
-    LaneOscillator<decltype(d), decltype(du)> osc(du, phase, delta, chirp);
-    for (; i + lanes <= count; i += lanes) {
-      hn::Vec<decltype(d)> s, c;
-      SineCosine(d, di, osc.phase, s, c);
-      const auto vwx = hn::LoadU(d, wx + i);
-      const auto ws = hn::Mul(hn::LoadU(d, w + i), s);
-      const auto wc = hn::Mul(hn::LoadU(d, w + i), c);
-      xs = hn::Add(xs, hn::Mul(vwx, s));
-      xc = hn::Add(xc, hn::Mul(vwx, c));
-      ss = hn::Add(ss, hn::Mul(ws, s));
-      sc = hn::Add(sc, hn::Mul(ws, c));
-      cc = hn::Add(cc, hn::Mul(wc, c));
-      osc.Step();
-    }
-    TLAdvanceOscillator(phase, delta, chirp, i);
-  }
-  sums.xs += hn::GetLane(hn::SumOfLanes(d, xs));
-  sums.xc += hn::GetLane(hn::SumOfLanes(d, xc));
-  sums.ss += hn::GetLane(hn::SumOfLanes(d, ss));
-  sums.sc += hn::GetLane(hn::SumOfLanes(d, sc));
-  sums.cc += hn::GetLane(hn::SumOfLanes(d, cc));
-  for (; i < count; ++i) {
-    double s, c;
-    ScalarSineCosine(phase, s, c);
-    sums.xs += wx[i] * s;
-    sums.xc += wx[i] * c;
-    sums.ss += w[i] * s * s;
-    sums.sc += w[i] * s * c;
-    sums.cc += w[i] * c * c;
-    phase += delta;
-    delta += chirp;
-  }
-}
-
-void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase, uint64_t& delta,
-                    uint64_t chirp, TLCorrelationSums& sums) {
+// Weighted: samples wx (w x as doubles) and weights w, xx left to the caller; plain: float
+// samples x with weight 1, xx included.
+template <bool Weighted>
+HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
+                               const double* HWY_RESTRICT w, int64_t count, uint64_t& phase, uint64_t& delta,
+                               uint64_t chirp, TLCorrelationSums& sums) {
   const hn::ScalableTag<double> d;
   const hn::RebindToUnsigned<decltype(d)> du;
   const hn::RebindToSigned<decltype(d)> di;
@@ -124,18 +85,29 @@ void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase,
     for (; i + lanes <= count; i += lanes) {
       hn::Vec<decltype(d)> s, c;
       SineCosine(d, di, osc.phase, s, c);
-      const auto v = hn::PromoteTo(d, hn::LoadU(df, x + i));
-      xx = hn::Add(xx, hn::Mul(v, v));
-      xs = hn::Add(xs, hn::Mul(v, s));
-      xc = hn::Add(xc, hn::Mul(v, c));
-      ss = hn::Add(ss, hn::Mul(s, s));
-      sc = hn::Add(sc, hn::Mul(s, c));
-      cc = hn::Add(cc, hn::Mul(c, c));
+      if constexpr (Weighted) {
+        const auto vwx = hn::LoadU(d, wx + i);
+        const auto ws = hn::Mul(hn::LoadU(d, w + i), s);
+        const auto wc = hn::Mul(hn::LoadU(d, w + i), c);
+        xs = hn::Add(xs, hn::Mul(vwx, s));
+        xc = hn::Add(xc, hn::Mul(vwx, c));
+        ss = hn::Add(ss, hn::Mul(ws, s));
+        sc = hn::Add(sc, hn::Mul(ws, c));
+        cc = hn::Add(cc, hn::Mul(wc, c));
+      } else {
+        const auto v = hn::PromoteTo(d, hn::LoadU(df, x + i));
+        xx = hn::Add(xx, hn::Mul(v, v));
+        xs = hn::Add(xs, hn::Mul(v, s));
+        xc = hn::Add(xc, hn::Mul(v, c));
+        ss = hn::Add(ss, hn::Mul(s, s));
+        sc = hn::Add(sc, hn::Mul(s, c));
+        cc = hn::Add(cc, hn::Mul(c, c));
+      }
       osc.Step();
     }
     TLAdvanceOscillator(phase, delta, chirp, i);
   }
-  sums.xx += hn::GetLane(hn::SumOfLanes(d, xx));
+  if constexpr (!Weighted) sums.xx += hn::GetLane(hn::SumOfLanes(d, xx));
   sums.xs += hn::GetLane(hn::SumOfLanes(d, xs));
   sums.xc += hn::GetLane(hn::SumOfLanes(d, xc));
   sums.ss += hn::GetLane(hn::SumOfLanes(d, ss));
@@ -144,16 +116,34 @@ void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase,
   for (; i < count; ++i) {
     double s, c;
     ScalarSineCosine(phase, s, c);
-    const double v = x[i];
-    sums.xx += v * v;
-    sums.xs += v * s;
-    sums.xc += v * c;
-    sums.ss += s * s;
-    sums.sc += s * c;
-    sums.cc += c * c;
+    if constexpr (Weighted) {
+      sums.xs += wx[i] * s;
+      sums.xc += wx[i] * c;
+      sums.ss += w[i] * s * s;
+      sums.sc += w[i] * s * c;
+      sums.cc += w[i] * c * c;
+    } else {
+      const double v = x[i];
+      sums.xx += v * v;
+      sums.xs += v * s;
+      sums.xc += v * c;
+      sums.ss += s * s;
+      sums.sc += s * c;
+      sums.cc += c * c;
+    }
     phase += delta;
     delta += chirp;
   }
+}
+
+void CorrelateWeighted(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t count,
+                       uint64_t& phase, uint64_t& delta, uint64_t chirp, TLCorrelationSums& sums) {
+  CorrelateRange<true>(nullptr, wx, w, count, phase, delta, chirp, sums);
+}
+
+void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase, uint64_t& delta,
+                    uint64_t chirp, TLCorrelationSums& sums) {
+  CorrelateRange<false>(x, nullptr, nullptr, count, phase, delta, chirp, sums);
 }
 
 double WeightSamples(const float* HWY_RESTRICT x, const double* HWY_RESTRICT w, int64_t count,
