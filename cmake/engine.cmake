@@ -14,7 +14,7 @@ add_library(melo_external INTERFACE)
 target_include_directories(melo_external INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(melo_external INTERFACE
   PkgConfig::GLIB PkgConfig::ICU PkgConfig::GTK PkgConfig::CAIRO PkgConfig::ALSA
-  PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::FLUIDSYNTH PkgConfig::KISSFFT
+  PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::FLUIDSYNTH PkgConfig::KISSFFT PkgConfig::HWY
   Threads::Threads ${CMAKE_DL_LIBS})
 
 

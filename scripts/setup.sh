@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
   libicu-dev libsndfile1-dev libsamplerate0-dev libkissfft-dev libasound2-dev
-  libfluidsynth-dev libmpg123-dev libmpg123-0
+  libfluidsynth-dev libmpg123-dev libmpg123-0 libhwy-dev
   lilypond-fonts fonts-urw-base35 fonts-dejavu-core fonts-ebgaramond fonts-droid-fallback
   timgm6mb-soundfont xdg-utils libxml2-utils sndfile-programs sox lame python3-mido
   locales clang-format

@@ -118,7 +118,7 @@ void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& 
 void TLForwardFft512(const float* samples, TLComplex* spectrumOut, double* work, TLFftWork* fft) {
   for (int i = 0; i < kTLFilterTaps; ++i) work[i] = samples[i];
   std::fill(work + kTLFilterTaps, work + kTLFilterBlock, 0.0);
-  TLRealFft(spectrumOut, work, kTLFilterBlock, fft);
+  TLRealFftLowerHalf(spectrumOut, work, kTLFilterBlock, fft);
 }
 
 int32_t TLFilterBankBaseFactor(int32_t sampleRate) {

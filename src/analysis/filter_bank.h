@@ -46,7 +46,8 @@ bool TLDesignStageFilter(TLDecimationBand& band, double* tapScratch, double* res
 // Multiplies a 512-point spectrum by the stage's response and returns the 512 real samples.
 void TLApplyStageFilter(const TLComplex* inputSpectrum, const TLDecimationBand& band, double* output,
                         TLComplex* complexScratch, TLFftWork* work);
-// Zero-pads 256 samples to 512 and transforms them.
+// Zero-pads 256 samples to 512 and transforms them; bins 0 .. 256 are written (what
+// TLApplyStageFilter reads).
 void TLForwardFft512(const float* samples, TLComplex* spectrumOut, double* work, TLFftWork* fft);
 // Builds (or reuses, for the same rate, hop and frames per block) the bank from g_TLAnalysis.
 bool TLBuildFilterBank();

@@ -253,6 +253,25 @@ void RemeasureAll(TLAnalysisContext* ctx) {
 
 }  // namespace
 
+namespace {
+
+// Orders a frame's peaks by descending amplitude, equal amplitudes in their list order: the order
+// is found on indexes and the records are moved once.
+void SortByAmplitude(TLSpectralPeak* list, int32_t count) {
+  thread_local std::vector<int32_t> order;
+  thread_local std::vector<TLSpectralPeak> sorted;
+  order.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    return list[x].amplitude > list[y].amplitude || (list[x].amplitude == list[y].amplitude && x < y);
+  });
+  sorted.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) sorted[static_cast<size_t>(i)] = list[order[static_cast<size_t>(i)]];
+  std::copy(sorted.begin(), sorted.begin() + count, list);
+}
+
+}  // namespace
+
 void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const int32_t last = std::min(ctx->endFrame + a.lookAheadFrames, ctx->firstFrame + ctx->peakFrames);
@@ -260,9 +279,7 @@ void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
     uint16_t* count = nullptr;
     TLSpectralPeak* list = TLPeakList(ctx, t, &count);
     if (list == nullptr) continue;
-    std::stable_sort(list, list + *count, [](const TLSpectralPeak& x, const TLSpectralPeak& y) {
-      return x.amplitude > y.amplitude;
-    });
+    SortByAmplitude(list, *count);
     for (int32_t i = 0; i < *count; ++i) {
       int32_t j = i + 1;
       while (j < *count) {
@@ -276,7 +293,8 @@ void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
   }
 
   const int32_t n = ctx->endFrame - ctx->firstFrame;
-  std::vector<double> hum(static_cast<size_t>(std::max(n, 0)), 0.0);
+  thread_local std::vector<double> hum;
+  hum.assign(static_cast<size_t>(std::max(n, 0)), 0.0);
   double sum = 0.0;
   double moment = 0.0;
   for (int32_t t = ctx->firstFrame; t < ctx->endFrame; ++t) {

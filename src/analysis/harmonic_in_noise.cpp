@@ -3,10 +3,13 @@
 #include "analysis/harmonic_in_noise.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <functional>
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/sinusoid_correlation.h"
 #include "analysis/spectra.h"
 #include "song/note_analysis.h"
 
@@ -39,12 +42,19 @@ TLNoiseProbe* Slots(TLAnalysisContext* ctx, int32_t frame) {
   return ctx->noise.data() + static_cast<size_t>(index) * kTLNoiseSlots;
 }
 
+// The mean of the n = count / 3 values at positions start .. start + n - 1 of the values sorted in
+// descending order. The neighbourhoods hold a few dozen values at most: an insertion sort.
 float Estimate(float* values, int count, float freqHz) {
   if (count <= 2) return 0.0f;
-  std::sort(values, values + count, std::greater<float>());
   const int n = count / 3;
   if (n == 0) return 0.0f;
   const int start = freqHz > 3000.0f ? (count - n) / 3 : count - n;
+  for (int i = 1; i < count; ++i) {
+    const float v = values[i];
+    int j = i;
+    for (; j > 0 && values[j - 1] < v; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
   double sum = 0.0;
   for (int i = start; i < start + n; ++i) sum += values[i];
   return static_cast<float>(sum / n);
@@ -111,31 +121,170 @@ void Smooth(TLAnalysisContext* ctx, const TableRange& range) {
 
 }  // namespace
 
+namespace {
+
+// The probes of one frame all measure the same two-hop segment, each at a frequency half a bin
+// above a bin of a transform of the segment's length g: the correlation sums of every probe
+// are the bins of one complex transform of the segment modulated down by half a bin. The
+// oscillator's own sums (sin^2, sin cos, cos^2 over g samples from phase 0) do not depend on the
+// samples; they are made once per band table and segment length.
+struct ProbeTransform {
+  int32_t rate = 0;
+  int32_t length = 0;              // g, a power of two
+  std::vector<float> frequencies;  // the probes', in slot order
+  std::vector<int32_t> bins;       // transform bin of each probe, -1: measured one by one
+  std::vector<TLCorrelationSums> oscillator;
+  std::vector<std::complex<double>> shift;    // e^(-i pi n / g)
+  std::vector<std::complex<double>> twiddle;  // e^(-2 pi i k / g), k < g / 2
+  std::vector<std::complex<double>> work;
+};
+
+ProbeTransform& Transform() {
+  thread_local ProbeTransform t;
+  return t;
+}
+
+// In-place radix-2 transform of t.work (length g).
+void RunTransform(ProbeTransform& t) {
+  std::complex<double>* a = t.work.data();
+  const int32_t n = t.length;
+  for (int32_t i = 1, j = 0; i < n; ++i) {
+    int32_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (int32_t len = 2; len <= n; len <<= 1) {
+    const int32_t stride = n / len;
+    for (int32_t i = 0; i < n; i += len) {
+      for (int32_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k];
+        const std::complex<double> v = a[i + k + len / 2] * t.twiddle[static_cast<size_t>(k * stride)];
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+// Sets up the transform for the probe frequencies of `frequencies` over segments of `length`
+// samples, unless it is set up for them already.
+void PrepareTransform(ProbeTransform& t, int32_t length, const std::vector<float>& frequencies) {
+  const int32_t rate = g_TLAnalysis.sampleRate;
+  if (t.rate == rate && t.length == length && t.frequencies == frequencies) return;
+  t.rate = rate;
+  t.length = length;
+  t.frequencies = frequencies;
+  const bool powerOfTwo = length >= 2 && (length & (length - 1)) == 0;
+  t.bins.assign(frequencies.size(), -1);
+  t.oscillator.assign(frequencies.size(), TLCorrelationSums{});
+  const std::vector<float> zeros(static_cast<size_t>(std::max(length, 0)), 0.0f);
+  for (size_t j = 0; j < frequencies.size(); ++j) {
+    const double binPosition = frequencies[j] * static_cast<double>(length) / rate - 0.5;
+    const double bin = std::round(binPosition);
+    if (powerOfTwo && std::fabs(binPosition - bin) < 1e-3 && bin >= 0 && bin < length / 2) {
+      t.bins[j] = static_cast<int32_t>(bin);
+    }
+    const double twoPi = 2.0 * M_PI;
+    const double cycles = WrapPhase(static_cast<double>(frequencies[j]) * twoPi / rate) / twoPi;
+    uint64_t phase = 0;
+    uint64_t delta = TLCyclesToPhase(cycles);
+    TLCorrelatePlain(zeros.data(), length, phase, delta, 0, t.oscillator[j]);
+  }
+  if (!powerOfTwo) return;
+  t.shift.resize(static_cast<size_t>(length));
+  t.twiddle.resize(static_cast<size_t>(length / 2));
+  t.work.resize(static_cast<size_t>(length));
+  for (int32_t i = 0; i < length; ++i) t.shift[static_cast<size_t>(i)] = std::polar(1.0, -M_PI * i / length);
+  for (int32_t k = 0; k < length / 2; ++k) {
+    t.twiddle[static_cast<size_t>(k)] = std::polar(1.0, -2.0 * M_PI * k / length);
+  }
+}
+
+// Measures the probes of frame t into probes[]; false when the frame's segment is not wholly
+// inside the samples (the caller then measures each probe on its own).
+bool MeasureFrameProbes(const TLSignalBank& bank, int32_t frame, ProbeTransform& t, TLSinusoidProbe* probes) {
+  const TLAnalysisParams& a = g_TLAnalysis;
+  if (t.work.empty() || bank.buffers.empty() || bank.buffers[0] == nullptr) return false;
+  const int64_t start = static_cast<int64_t>(frame) * a.hop + a.hop / 2 - t.length / 2;
+  if (start < 0 || start + t.length > bank.lengths[0]) return false;
+  const float* x = bank.buffers[0] + start;
+  double xx = 0.0;
+  for (int32_t n = 0; n < t.length; ++n) {
+    const double v = x[n];
+    xx += v * v;
+    t.work[static_cast<size_t>(n)] = v * t.shift[static_cast<size_t>(n)];
+  }
+  RunTransform(t);
+  const int64_t segFirstFrame = start / a.hop;
+  for (size_t j = 0; j < t.frequencies.size(); ++j) {
+    TLSinusoidProbe& probe = probes[j];
+    probe = TLSinusoidProbe{};
+    probe.band = -1;
+    probe.segmentStart = static_cast<int32_t>(start);
+    probe.segmentEnd = static_cast<int32_t>(start + t.length);
+    probe.referenceStart = probe.segmentStart;
+    probe.referenceEnd = probe.segmentEnd;
+    probe.frequency = t.frequencies[j];
+    if (t.bins[j] < 0) {
+      TLMeasureNoiseProbe(bank, frame, probe, t.frequencies[j]);
+      continue;
+    }
+    // sum x e^(-i theta) = sum x cos - i sum x sin.
+    const std::complex<double> y = t.work[static_cast<size_t>(t.bins[j])];
+    TLCorrelationSums sums = t.oscillator[j];
+    sums.xx = xx;
+    sums.xc = y.real();
+    sums.xs = -y.imag();
+    TLProbeFromSums(sums, 1, probe.frequency, start, segFirstFrame, frame, probe);
+  }
+  return true;
+}
+
+}  // namespace
+
 void TLBuildNoiseTable(TLAnalysisContext* ctx, bool smooth) {
   const TableRange range = NoiseRange(ctx);
   if (range.last - range.first + 1 > ctx->noiseFrames) return;
-  for (int32_t t = range.first; t <= range.last; ++t) {
-    TLNoiseProbe* slots = Slots(ctx, t);
-    int count = 0;
-    for (const TLFrequencyBand& band : g_TLBandTable) {
-      if (band.binCount == 0 || count >= kTLNoiseSlots) break;
-      const double width = (band.highEdge - band.lowEdge) / band.binCount;
-      for (int k = 1; k <= band.binCount && count < kTLNoiseSlots; ++k) {
-        const float freq = static_cast<float>(band.lowEdge + (k - 1) * width);
-        TLSinusoidProbe probe;
-        TLMeasureNoiseProbe(ctx->bank, t, probe, freq);
-        TLNoiseProbe& slot = slots[count++];
-        slot = TLNoiseProbe{};
-        slot.frequency = slot.frequencyAgain = freq;
-        slot.level = slot.amplitudeLeft = slot.amplitudeRight = static_cast<float>(probe.amplitude);
-        slot.phaseLeft = slot.phaseRight = probe.phase;
-        TLPackPhasePair(&slot.phasePair, probe.phase, probe.phase);
-        slot.valid = 1;
-        slot.pan = 0;
-        slot.bandId = static_cast<uint8_t>(band.id & 0xFF);
-      }
+  // The probe frequencies and bands, in slot order.
+  thread_local std::vector<float> frequencies;
+  thread_local std::vector<uint8_t> bandIds;
+  thread_local std::vector<TLSinusoidProbe> probes;
+  frequencies.clear();
+  bandIds.clear();
+  for (const TLFrequencyBand& band : g_TLBandTable) {
+    if (band.binCount == 0 || static_cast<int>(frequencies.size()) >= kTLNoiseSlots) break;
+    const double width = (band.highEdge - band.lowEdge) / band.binCount;
+    for (int k = 1; k <= band.binCount && static_cast<int>(frequencies.size()) < kTLNoiseSlots; ++k) {
+      frequencies.push_back(static_cast<float>(band.lowEdge + (k - 1) * width));
+      bandIds.push_back(static_cast<uint8_t>(band.id & 0xFF));
     }
-    ctx->noiseCounts[t - range.first] = static_cast<uint16_t>(count);
+  }
+  probes.resize(frequencies.size());
+  const TLAnalysisParams& a = g_TLAnalysis;
+  const double rate = a.sampleRate;
+  const auto length = static_cast<int32_t>(rate / (rate / (2.0 * a.hop)) + 0.5001);
+  ProbeTransform& transform = Transform();
+  PrepareTransform(transform, length, frequencies);
+  for (int32_t t = range.first; t <= range.last; ++t) {
+    if (!MeasureFrameProbes(ctx->bank, t, transform, probes.data())) {
+      for (size_t j = 0; j < frequencies.size(); ++j)
+        TLMeasureNoiseProbe(ctx->bank, t, probes[j], frequencies[j]);
+    }
+    TLNoiseProbe* slots = Slots(ctx, t);
+    for (size_t j = 0; j < frequencies.size(); ++j) {
+      const TLSinusoidProbe& probe = probes[j];
+      TLNoiseProbe& slot = slots[j];
+      slot = TLNoiseProbe{};
+      slot.frequency = slot.frequencyAgain = frequencies[j];
+      slot.level = slot.amplitudeLeft = slot.amplitudeRight = static_cast<float>(probe.amplitude);
+      slot.phaseLeft = slot.phaseRight = probe.phase;
+      TLPackPhasePair(&slot.phasePair, probe.phase, probe.phase);
+      slot.valid = 1;
+      slot.pan = 0;
+      slot.bandId = bandIds[j];
+    }
+    ctx->noiseCounts[t - range.first] = static_cast<uint16_t>(frequencies.size());
   }
   // The smoothing runs 2m + 1 passes over a margin of m frames, so the margin always covers
   // half the passes.

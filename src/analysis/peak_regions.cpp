@@ -54,8 +54,10 @@ void BuildRegions(TLSpectrumBin* bins, int32_t k, double binWidth, std::vector<i
     ClearRegion(bins[i]);
     if (bins[i].level != 0.0f) order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t x, int32_t y) { return bins[x].level > bins[y].level; });
+  // Descending level, equal levels in bin order (a stable order without a merge buffer).
+  std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    return bins[x].level > bins[y].level || (bins[x].level == bins[y].level && x < y);
+  });
   const double floorGain = DbToGain(-10);
   for (int32_t g : order) {
     if (bins[g].level == 0.0f) continue;  // absorbed by a stronger region
@@ -147,8 +149,10 @@ void LowFrequencyRegions(TLAnalysisContext* ctx, const Range& range) {
       }
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const auto& x, const auto& y) { return x.first > y.first; });
+  // Descending level, equal levels in frame and bin order, as they were collected.
+  std::sort(candidates.begin(), candidates.end(), [](const auto& x, const auto& y) {
+    return x.first > y.first || (x.first == y.first && x.second < y.second);
+  });
   for (const auto& candidate : candidates) {
     const int32_t f = static_cast<int32_t>(candidate.second / k);
     const int32_t bin = static_cast<int32_t>(candidate.second % k);

@@ -21,6 +21,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/filter_bank.h"
+#include "analysis/sinusoid_correlation.h"
 #include "analysis/spectra.h"
 
 namespace {
@@ -29,131 +30,142 @@ constexpr double kTwoPi = 2.0 * M_PI;
 constexpr int kSineMask = kTLSineTableSize - 1;
 constexpr double kTableUnitsPerRadian = kTLSineTableSize / kTwoPi;
 
-struct CorrelationSums {
-  double xx = 0.0;
-  double xs = 0.0;
-  double xc = 0.0;
-  double ss = 0.0;
-  double sc = 0.0;
-  double cc = 0.0;
-};
-
-// What the oscillator loop needs: the band samples [start, end), the oscillator's start increment
-// and per-band-frame chirp as fixed-point phase (2^64 units per cycle), and the weighting geometry.
-struct OscillatorSetup {
-  const float* x = nullptr;
-  int64_t start = 0;
-  int64_t end = 0;
-  int32_t frameLength = 1;         // band samples per frame (power of two)
-  uint64_t delta = 0;              // phase units per band sample
-  const int64_t* chirp = nullptr;  // per band frame from the start's frame, units per sample^2
-  int chirpCount = 0;
-  int64_t centre = 0;  // window peak (band samples)
-  double leftStep = 0.0;
-  double rightStep = 0.0;
-  double startPosition = 0.0;
-};
-
-// Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
-// the integer overflow, so the oscillator costs one integer add per sample.
-constexpr int kPhaseShift = 64 - 15;
-
-uint64_t CyclesToPhase(double cycles) {
-  cycles -= std::floor(cycles);
-  const double scaled = std::ldexp(cycles, 64);
-  return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
-}
-
 int64_t CyclesToChirp(double cycles) {
   const double scaled = std::ldexp(cycles, 64);
   const double limit = 9.0e18;
   return static_cast<int64_t>(std::clamp(scaled, -limit, limit));
 }
 
-// Sums over [n, end) at a constant window step; two interleaved accumulator sets keep the add
-// chains short.
-template <bool Weighted, bool Gliding>
-inline void CorrelateRun(const OscillatorSetup& o, int64_t n, int64_t end, uint64_t& acc, uint64_t& delta,
-                         uint64_t chirp, double& wpos, double wstep, double (&sums)[2][6]) {
-  const double* table = g_TLSineTable.data();
+// The weighted samples of one measured range: per-sample window weights, w x and the
+// frequency-independent sum of w x^2. Every trial of a frequency refinement measures the same
+// range with the same window, so the refinement prepares it once and its trials reuse it.
+struct PreparedRange {
+  bool valid = false;
+  // What the weights depend on.
+  const float* buffer = nullptr;
+  int64_t start = 0;
+  int64_t end = 0;
+  int32_t frameLength = 0;
+  int32_t targetFrame = 0;
+  std::vector<double> weight;
+  std::vector<double> weighted;  // w x
+  double xx = 0.0;
+
+  bool Matches(const TLBandViewInfo& view, int32_t target) const {
+    return valid && buffer == view.buffer && start == view.start && end == view.end &&
+           frameLength == view.frameLength && targetFrame == target;
+  }
+};
+
+// Per-sample window weights of a range [s, e) whose window peak sits at `centre`: the window
+// position runs from the range start at the left step per sample up to the peak, then at the right
+// step (see TLMeasureSinusoid). They depend only on the range's length and the peak's offset in
+// it, which most measurements of a block share; the last few sets are kept.
+struct WeightSet {
+  int64_t offset = -1;  // centre - s
+  int64_t length = 0;   // e - s
+  const double* window = nullptr;
+  size_t windowSize = 0;
+  std::vector<double> weight;
+};
+
+struct WeightCache {
+  static constexpr int kSets = 8;
+  WeightSet sets[kSets];
+  int next = 0;
+};
+
+const std::vector<double>& Weights(int64_t s, int64_t e, int64_t centre) {
+  thread_local WeightCache cache;
+  for (const WeightSet& set : cache.sets) {
+    if (set.offset == centre - s && set.length == e - s && set.window == g_TLMeasureWindow.data() &&
+        set.windowSize == g_TLMeasureWindow.size()) {
+      return set.weight;
+    }
+  }
+  WeightSet& set = cache.sets[cache.next];
+  cache.next = (cache.next + 1) % WeightCache::kSets;
+  set.offset = centre - s;
+  set.length = e - s;
+  set.window = g_TLMeasureWindow.data();
+  set.windowSize = g_TLMeasureWindow.size();
+  set.weight.resize(static_cast<size_t>(e - s));
+  const double halfWindow = static_cast<double>(g_TLMeasureWindow.size()) / 2.0;
+  const double leftLength = std::max<double>(static_cast<double>(centre - s), (e - s) / 2);
+  const double rightLength = std::max<double>(static_cast<double>(e - centre), (e - s) / 2);
+  const double leftStep = (halfWindow - 1.0) / std::max(1.0, leftLength);
+  const double rightStep = (halfWindow - 1.0) / std::max(1.0, rightLength);
+  double position = static_cast<double>(s - centre - 1) * leftStep + halfWindow + 0.5001;
   const double* window = g_TLMeasureWindow.data();
   const int64_t windowLast = static_cast<int64_t>(g_TLMeasureWindow.size()) - 1;
-  const float* x = o.x;
-  auto one = [&](int64_t i, double(&s6)[6]) {
-    const uint64_t idx = acc >> kPhaseShift;
-    const double s = table[idx];
-    const double c = table[(idx + kTLSineTableSize / 4) & kSineMask];
-    double v = x[i];
-    if constexpr (Weighted) {
-      const int64_t wi = std::min(std::max(static_cast<int64_t>(wpos), int64_t{0}), windowLast);
-      const double w = window[wi];
-      wpos += wstep;
-      s6[0] += w * v * v;
-      v *= w;
-      s6[3] += w * s * s;
-      s6[4] += w * s * c;
-      s6[5] += w * c * c;
-    } else {
-      s6[0] += v * v;
-      s6[3] += s * s;
-      s6[4] += s * c;
-      s6[5] += c * c;
-    }
-    s6[1] += v * s;
-    s6[2] += v * c;
-    acc += delta;
-    if constexpr (Gliding) delta += chirp;
-  };
-  int64_t i = n;
-  for (; i + 1 < end; i += 2) {
-    one(i, sums[0]);
-    one(i + 1, sums[1]);
+  for (int64_t n = s; n < e; ++n) {
+    const int64_t wi = std::min(std::max(static_cast<int64_t>(position), int64_t{0}), windowLast);
+    set.weight[static_cast<size_t>(n - s)] = window[wi];
+    position += n < centre ? leftStep : rightStep;
   }
-  if (i < end) one(i, sums[0]);
+  return set.weight;
 }
 
-template <bool Weighted, bool Gliding>
-CorrelationSums Correlate(const OscillatorSetup& o) {
-  double sums[2][6] = {};
-  uint64_t acc = 0;
-  uint64_t delta = o.delta;
-  double wpos = o.startPosition;
-  const int64_t frameMask = o.frameLength - 1;
+void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange& r) {
+  r.valid = true;
+  r.buffer = view.buffer;
+  r.start = view.start;
+  r.end = view.end;
+  r.frameLength = view.frameLength;
+  r.targetFrame = targetFrame;
+  const int64_t v = view.frameLength;
+  const int64_t centre = static_cast<int64_t>(targetFrame) * v + v / 2;
+  const std::vector<double>& weight = Weights(view.start, view.end, centre);
+  const size_t count = static_cast<size_t>(view.end - view.start);
+  if (r.weight.size() < count) {
+    r.weight.resize(count);
+    r.weighted.resize(count);
+  }
+  std::copy(weight.begin(), weight.begin() + static_cast<ptrdiff_t>(count), r.weight.begin());
+  r.xx = TLWeightSamples(view.buffer + view.start, r.weight.data(), static_cast<int64_t>(count),
+                         r.weighted.data());
+}
+
+// Scratch of the measurements on this thread: the range of the current refinement, and one for
+// single measurements.
+struct MeasureScratch {
+  PreparedRange refinement;
+  PreparedRange single;
+};
+
+MeasureScratch& Scratch() {
+  thread_local MeasureScratch scratch;
+  return scratch;
+}
+
+// The correlation sums over the view's range, frame by frame of the band when the oscillator
+// glides (chirp: per band frame from the range's first frame, phase units per sample squared).
+TLCorrelationSums Correlate(const TLBandViewInfo& view, const PreparedRange* prepared, const int64_t* chirp,
+                            int chirpCount, uint64_t delta, bool gliding) {
+  TLCorrelationSums sums;
+  uint64_t phase = 0;
+  const int64_t frameMask = view.frameLength - 1;
   int frameIndex = 0;
-  int64_t n = o.start;
-  while (n < o.end) {
-    int64_t runEnd = o.end;
-    if constexpr (Gliding) runEnd = std::min(runEnd, (n | frameMask) + 1);
-    double wstep = 0.0;
-    if constexpr (Weighted) {
-      if (n < o.centre) {
-        runEnd = std::min(runEnd, o.centre);
-        wstep = o.leftStep;
-      } else {
-        wstep = o.rightStep;
-      }
+  int64_t n = view.start;
+  while (n < view.end) {
+    int64_t runEnd = view.end;
+    uint64_t c = 0;
+    if (gliding) {
+      runEnd = std::min(runEnd, (n | frameMask) + 1);
+      c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
     }
-    const uint64_t chirp =
-        (Gliding && frameIndex < o.chirpCount) ? static_cast<uint64_t>(o.chirp[frameIndex]) : 0;
-    CorrelateRun<Weighted, Gliding>(o, n, runEnd, acc, delta, chirp, wpos, wstep, sums);
+    if (prepared != nullptr) {
+      const size_t offset = static_cast<size_t>(n - view.start);
+      TLCorrelateWeighted(prepared->weighted.data() + offset, prepared->weight.data() + offset, runEnd - n,
+                          phase, delta, c, sums);
+    } else {
+      TLCorrelatePlain(view.buffer + n, runEnd - n, phase, delta, c, sums);
+    }
     n = runEnd;
-    if constexpr (Gliding) {
-      if ((n & frameMask) == 0) ++frameIndex;
-    }
+    if ((n & frameMask) == 0) ++frameIndex;
   }
-  CorrelationSums r;
-  r.xx = sums[0][0] + sums[1][0];
-  r.xs = sums[0][1] + sums[1][1];
-  r.xc = sums[0][2] + sums[1][2];
-  r.ss = sums[0][3] + sums[1][3];
-  r.sc = sums[0][4] + sums[1][4];
-  r.cc = sums[0][5] + sums[1][5];
-  return r;
-}
-
-CorrelationSums RunCorrelation(const OscillatorSetup& o, bool weighted, bool gliding) {
-  if (weighted) return gliding ? Correlate<true, true>(o) : Correlate<true, false>(o);
-  return gliding ? Correlate<false, true>(o) : Correlate<false, false>(o);
+  if (prepared != nullptr) sums.xx = prepared->xx;
+  return sums;
 }
 
 double ChirpAt(const TLSinusoidProbe& probe, int64_t index) {
@@ -267,8 +279,57 @@ double TLMeasurePhase(double halfPMinusR, double halfQMinusS) {
   return WrapPhase(1.5 * M_PI - std::atan2(halfPMinusR, halfQMinusS));
 }
 
-TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
-                                  bool weighted, bool preferWorkingCopy, bool keepReference) {
+TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
+                                int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
+                                TLSinusoidProbe& probe) {
+  const int64_t hop = g_TLAnalysis.hop;
+  const double radPerHz = kTwoPi / g_TLAnalysis.sampleRate;
+  const int64_t startFrame = measStartFull / hop;
+  TLMeasureResult result;
+  // Phase: (P - R) / 2 = -2 sum wxs, (Q - S) / 2 = -2 sum wxc.
+  const double phase = TLMeasurePhase(-2.0 * sums.xs, -2.0 * sums.xc);
+  probe.phase = static_cast<float>(phase);
+
+  // Amplitude from three trial residuals at the measured phase.
+  const double cp = std::cos(phase);
+  const double sp = std::sin(phase);
+  const double xsPhase = cp * sums.xs + sp * sums.xc;
+  const double ssPhase = cp * cp * sums.ss + 2.0 * sp * cp * sums.sc + sp * sp * sums.cc;
+  const double trial[3] = {8191.75, 16383.5, 24575.25};
+  double energy[3];
+  for (int i = 0; i < 3; ++i) {
+    energy[i] = factor * (sums.xx - 2.0 * trial[i] * xsPhase + trial[i] * trial[i] * ssPhase);
+  }
+  const double e0 = factor * sums.xx;
+  const TLParabolaMin best = TLParabolaMinimum(TLFitParabola(trial, energy));
+  probe.explainedEnergy = e0 - best.minEnergy;
+  probe.amplitude = probe.explainedEnergy > 0.0 ? best.amplitude : 0.0;
+  result.measured = probe.explainedEnergy > 0.0;
+
+  // Carry the phase from the measured start to the start of the target frame.
+  if (startFrame < targetFrame) {
+    double omega = freq * radPerHz;
+    double ph = phase;
+    for (int64_t k = startFrame; k < targetFrame; ++k) {
+      const double n =
+          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
+      const double c = ChirpAt(probe, k - segFirstFrame);
+      ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
+      omega += n * c;
+    }
+    probe.phase = static_cast<float>(ph);
+    result.framesCarried = static_cast<int32_t>(targetFrame - startFrame);
+  }
+  return result;
+}
+
+namespace {
+
+// TLMeasureSinusoid with the weighted range kept in `range`; with reuseRange, a range prepared by
+// an earlier call on the same samples is used again.
+TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                             bool weighted, bool preferWorkingCopy, bool keepReference, PreparedRange& range,
+                             bool reuseRange) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const int64_t hop = a.hop;
@@ -315,74 +376,36 @@ TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame,
     return result;
   }
 
-  // Oscillator set-up in band samples; chirp converted to table units per band sample squared.
-  OscillatorSetup o;
-  o.x = view.buffer;
-  o.start = view.start;
-  o.end = view.end;
-  o.frameLength = view.frameLength;
-  o.delta = CyclesToPhase(WrapPhase(freq * kTwoPi / view.rate) / kTwoPi);
+  // Oscillator in band samples; chirp converted to phase units per band sample squared, for the
+  // band frames that the range spans.
+  const uint64_t delta = TLCyclesToPhase(WrapPhase(freq * kTwoPi / view.rate) / kTwoPi);
   int64_t chirpBand[kTLChirpFrames];
   const int64_t startFrame = measStartFull / hop;
+  const int64_t spanned = (view.end - 1) / view.frameLength - view.start / view.frameLength + 1;
   bool gliding = false;
   int chirpCount = 0;
-  for (int64_t k = startFrame - segFirstFrame; k < kTLChirpFrames && chirpCount < kTLChirpFrames; ++k) {
+  for (int64_t k = startFrame - segFirstFrame; k < kTLChirpFrames && chirpCount < spanned; ++k) {
     const double chirp = ChirpAt(probe, k);
     const int64_t c = chirp == 0.0 ? 0 : CyclesToChirp(chirp * static_cast<double>(factor * factor) / kTwoPi);
     chirpBand[chirpCount++] = c;
     gliding = gliding || c != 0;
   }
-  o.chirp = chirpBand;
-  o.chirpCount = chirpCount;
-  if (weighted) {
-    const double halfWindow = static_cast<double>(g_TLMeasureWindow.size()) / 2.0;
-    const int64_t v = view.frameLength;
-    const int64_t s = view.start;
-    const int64_t e = view.end;
-    o.centre = static_cast<int64_t>(targetFrame) * v + v / 2;
-    const double leftLength = std::max<double>(static_cast<double>(o.centre - s), (e - s) / 2);
-    const double rightLength = std::max<double>(static_cast<double>(e - o.centre), (e - s) / 2);
-    o.leftStep = (halfWindow - 1.0) / std::max(1.0, leftLength);
-    o.rightStep = (halfWindow - 1.0) / std::max(1.0, rightLength);
-    o.startPosition = static_cast<double>(s - o.centre - 1) * o.leftStep + halfWindow + 0.5001;
+  const PreparedRange* prepared = nullptr;
+  if (weighted && !g_TLMeasureWindow.empty()) {
+    if (!reuseRange || !range.Matches(view, targetFrame)) PrepareRange(view, targetFrame, range);
+    prepared = &range;
   }
-  const CorrelationSums sums = RunCorrelation(o, weighted && !g_TLMeasureWindow.empty(), gliding);
+  const TLCorrelationSums sums = Correlate(view, prepared, chirpBand, chirpCount, delta, gliding);
 
-  // Phase: (P - R) / 2 = -2 sum wxs, (Q - S) / 2 = -2 sum wxc.
-  const double phase = TLMeasurePhase(-2.0 * sums.xs, -2.0 * sums.xc);
-  probe.phase = static_cast<float>(phase);
+  return TLProbeFromSums(sums, factor, freq, measStartFull, segFirstFrame, targetFrame, probe);
+}
 
-  // Amplitude from three trial residuals at the measured phase.
-  const double cp = std::cos(phase);
-  const double sp = std::sin(phase);
-  const double xsPhase = cp * sums.xs + sp * sums.xc;
-  const double ssPhase = cp * cp * sums.ss + 2.0 * sp * cp * sums.sc + sp * sp * sums.cc;
-  const double trial[3] = {8191.75, 16383.5, 24575.25};
-  double energy[3];
-  for (int i = 0; i < 3; ++i) {
-    energy[i] = factor * (sums.xx - 2.0 * trial[i] * xsPhase + trial[i] * trial[i] * ssPhase);
-  }
-  const double e0 = factor * sums.xx;
-  const TLParabolaMin best = TLParabolaMinimum(TLFitParabola(trial, energy));
-  probe.explainedEnergy = e0 - best.minEnergy;
-  probe.amplitude = probe.explainedEnergy > 0.0 ? best.amplitude : 0.0;
-  result.measured = probe.explainedEnergy > 0.0;
+}  // namespace
 
-  // Carry the phase from the measured start to the start of the target frame.
-  if (startFrame < targetFrame) {
-    double omega = freq * radPerHz;
-    double ph = phase;
-    for (int64_t k = startFrame; k < targetFrame; ++k) {
-      const double n =
-          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
-      const double c = ChirpAt(probe, k - segFirstFrame);
-      ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
-      omega += n * c;
-    }
-    probe.phase = static_cast<float>(ph);
-    result.framesCarried = static_cast<int32_t>(targetFrame - startFrame);
-  }
-  return result;
+TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                                  bool weighted, bool preferWorkingCopy, bool keepReference) {
+  return MeasureProbe(bank, targetFrame, probe, weighted, preferWorkingCopy, keepReference, Scratch().single,
+                      false);
 }
 
 int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
@@ -405,31 +428,45 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
       break;
     }
   }
+  // Frames after the last tracked value blend nothing.
+  int lastValue = -1;
+  for (int i = kTLChirpFrames - 1; i >= 0; --i) {
+    if (track[i] != 0.0) {
+      lastValue = i;
+      break;
+    }
+  }
   probe.explainedEnergy = 0.0;
   probe.amplitude = 0.0;
   const int64_t windowLength = static_cast<int64_t>(g_TLMeasureWindow.size());
   const double radPerSample = 2.0 * M_PI / a.sampleRate;
+  // Blend factor of each frame of the track: the trial's weight against the tracked value.
+  double blend[kTLChirpFrames];
+  for (int i = 0; i < kTLChirpFrames; ++i) {
+    double p = 1.0;
+    if (windowLength > 0) {
+      int64_t pos =
+          static_cast<int64_t>(windowLength / 2.0 * (1.0 + 0.125 * (f0 + i - targetFrame) / halfSpan));
+      pos = std::clamp<int64_t>(pos, 0, windowLength - 1);
+      p = g_TLMeasureWindow[pos];
+    }
+    blend[i] = p;
+  }
+  // Every trial measures the probe's segment with the same window: its weighted samples are
+  // prepared by the first trial and reused by the others.
+  PreparedRange& range = Scratch().refinement;
+  range.valid = false;
 
   auto measureTrial = [&](double t, TLSinusoidProbe& trial) {
     t = std::clamp(t, minF, maxF);
     trial = TLSinusoidProbe{};
     double blended[kTLChirpFrames];
-    for (int i = 0; i < kTLChirpFrames; ++i) {
-      if (track[i] == 0.0) {
-        blended[i] = 0.0;
-        continue;
-      }
-      double p = 1.0;
-      if (windowLength > 0) {
-        int64_t pos =
-            static_cast<int64_t>(windowLength / 2.0 * (1.0 + 0.125 * (f0 + i - targetFrame) / halfSpan));
-        pos = std::clamp<int64_t>(pos, 0, windowLength - 1);
-        p = g_TLMeasureWindow[pos];
-      }
-      blended[i] = track[i] * (1.0 - p) + t * p;
+    const int first = std::max(firstValue, 0);
+    for (int i = first; i <= lastValue; ++i) {
+      blended[i] = track[i] == 0.0 ? 0.0 : track[i] * (1.0 - blend[i]) + t * blend[i];
     }
     trial.frequency = static_cast<float>(firstValue >= 0 ? blended[firstValue] : t);
-    for (int i = 0; i + 1 < kTLChirpFrames; ++i) {
+    for (int i = first; i < lastValue; ++i) {
       if (blended[i] != 0.0 && blended[i + 1] != 0.0) {
         trial.chirp[i] = (blended[i + 1] - blended[i]) * radPerSample / a.hop;
       }
@@ -437,7 +474,7 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     trial.segmentStart = probe.segmentStart;
     trial.segmentEnd = probe.segmentEnd;
     trial.band = probe.band;
-    TLMeasureSinusoid(bank, targetFrame, trial, true, false, false);
+    MeasureProbe(bank, targetFrame, trial, true, false, false, range, true);
     return t;
   };
 

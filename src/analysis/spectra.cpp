@@ -48,7 +48,7 @@ void* TLFftWork::Prepare(int length, bool inverse) {
   return cfg;
 }
 
-void TLRealFft(TLComplex* out, const double* in, int length, TLFftWork* work) {
+void TLRealFftLowerHalf(TLComplex* out, const double* in, int length, TLFftWork* work) {
   TLFftWork local;
   TLFftWork* w = work != nullptr ? work : &local;
   auto cfg = static_cast<kiss_fftr_cfg>(w->Prepare(length, false));
@@ -58,7 +58,11 @@ void TLRealFft(TLComplex* out, const double* in, int length, TLFftWork* work) {
   kiss_fftr(cfg, w->in_.data(), spectrum);
   const int half = length / 2;
   for (int k = 0; k <= half; ++k) out[k] = TLComplex{spectrum[k].r, spectrum[k].i};
-  for (int k = half + 1; k < length; ++k) out[k] = TLComplex{out[length - k].re, -out[length - k].im};
+}
+
+void TLRealFft(TLComplex* out, const double* in, int length, TLFftWork* work) {
+  TLRealFftLowerHalf(out, in, length, work);
+  for (int k = length / 2 + 1; k < length; ++k) out[k] = TLComplex{out[length - k].re, -out[length - k].im};
 }
 
 void TLRealInverseFft(double* out, const TLComplex* in, int length, TLFftWork* work) {
@@ -118,7 +122,7 @@ FrameWindow g_frameWindows[3];
 
 constexpr double kSqrtHalf = 0.7071067812;
 
-// Makes (or takes from the cache) the magnitude/phase spectrum of one resolution for a frame.
+// Makes (or takes from the cache) the magnitude spectrum of one resolution for a frame.
 // Returns the row's W values, or nullptr when the window is missing.
 const TLComplex* FrameSpectrum(TLAnalysisContext* ctx, int res, int64_t frame) {
   const TLSpectralLayout layout = TLGetSpectralLayout(res);
@@ -144,8 +148,9 @@ const TLComplex* FrameSpectrum(TLAnalysisContext* ctx, int res, int64_t frame) {
     real[i] = (s >= 0 && s < available) ? ctx->samples[s] * fw.window[i] : 0.0;
   }
   std::fill(real + w, real + layout.transformLength, 0.0);
-  TLRealFft(spectrum, real, layout.transformLength, &ctx->fft);
-  TLToMagnitudePhase(spectrum, w);
+  TLRealFftLowerHalf(spectrum, real, layout.transformLength, &ctx->fft);
+  // Only the magnitudes are read: the rows keep them in re, with im 0.
+  for (int i = 0; i < w; ++i) spectrum[i] = TLComplex{TLMagnitude(spectrum[i].re, spectrum[i].im), 0.0};
   if (!cached) return spectrum;
   std::memcpy(slot, spectrum, sizeof(TLComplex) * w);
   cache.state[row] = cache.state[row] == 1 ? 3 : 0;

@@ -60,7 +60,7 @@ class TLFftWork {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<float> in_;
   std::vector<float> out_;  // interleaved complex
-  friend void TLRealFft(TLComplex*, const double*, int, TLFftWork*);
+  friend void TLRealFftLowerHalf(TLComplex*, const double*, int, TLFftWork*);
   friend void TLRealInverseFft(double*, const TLComplex*, int, TLFftWork*);
 };
 
@@ -78,6 +78,8 @@ TLComplex TLComplexMultiply(TLComplex a, TLComplex b);
 // Forward real transform of L points (L even); all L bins are returned, the upper half as the
 // conjugates of the lower. work may be nullptr (state allocated for the call).
 void TLRealFft(TLComplex* out, const double* in, int length, TLFftWork* work);
+// The same with only bins 0 .. L/2 written (what the frame spectra and the filter bank read).
+void TLRealFftLowerHalf(TLComplex* out, const double* in, int length, TLFftWork* work);
 // Inverse real transform of L points from L bins (only 0 .. L/2 are read), divided by L.
 void TLRealInverseFft(double* out, const TLComplex* in, int length, TLFftWork* work);
 

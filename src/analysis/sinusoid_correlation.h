@@ -1,0 +1,58 @@
+// The inner loop of the sinusoid measurement: correlation sums of a segment of samples against
+// the sine-table oscillator, in SIMD with run-time dispatch to the best instruction set of the
+// machine. The oscillator phase is a 64-bit fraction of a cycle (the table index is its top 15
+// bits); it advances by `delta` per sample and `delta` by `chirp` per sample, all modulo 2^64, so
+// every lane reads exactly the table entries that a sample-by-sample oscillator reads and only
+// the order of the additions differs.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+struct TLSinusoidProbe;
+struct TLMeasureResult;
+
+struct TLCorrelationSums {
+  double xx = 0.0;  // sum w x^2 (plain form only; the weighted form's is prepared by the caller)
+  double xs = 0.0;  // sum w x sin
+  double xc = 0.0;  // sum w x cos
+  double ss = 0.0;  // sum w sin^2
+  double sc = 0.0;  // sum w sin cos
+  double cc = 0.0;  // sum w cos^2
+};
+
+// Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
+// the integer overflow, so the oscillator costs one integer add per sample.
+inline uint64_t TLCyclesToPhase(double cycles) {
+  cycles -= std::floor(cycles);
+  const double scaled = std::ldexp(cycles, 64);
+  return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
+}
+
+// Oscillator phase and increment after `count` samples from (phase, delta) with the given chirp.
+inline void TLAdvanceOscillator(uint64_t& phase, uint64_t& delta, uint64_t chirp, int64_t count) {
+  const auto n = static_cast<uint64_t>(count);
+  const uint64_t pairs = (n % 2 == 0) ? (n / 2) * (n - 1) : n * ((n - 1) / 2);  // n (n - 1) / 2
+  phase += n * delta + pairs * chirp;
+  delta += n * chirp;
+}
+
+// Adds to `sums` the sums over `count` samples of wx[i] = w[i] x[i] (prepared weighted samples)
+// and the weights w[i]: xs, xc, ss, sc, cc (xx untouched). Starts the oscillator at (phase, delta)
+// and leaves it after the last sample.
+void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
+                         uint64_t chirp, TLCorrelationSums& sums);
+// The same with weight 1 over float samples, xx included.
+void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
+                      TLCorrelationSums& sums);
+
+// wx[i] = w[i] x[i] for i < count; returns the sum of wx[i] x[i].
+double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx);
+
+// The rest of a measurement from its correlation sums (band decimation `factor`, oscillator
+// frequency `freq`, measured range starting at full-rate sample measStartFull, the probe's chirp
+// table counted from frame segFirstFrame): phase, amplitude and explained energy, the phase
+// carried to the start of targetFrame.
+TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
+                                int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
+                                TLSinusoidProbe& probe);
