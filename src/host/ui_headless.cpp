@@ -13,11 +13,16 @@ namespace {
 
 using Answer = std::variant<int, std::u16string>;
 
+// The invalidation log keeps this many records, the oldest going first.
+constexpr std::size_t kInvalidationLogLimit = 1024;
+
 struct HeadlessState {
   std::mutex lock;
   std::deque<Answer> answers;
   std::vector<AlertRecord> alerts;
   std::FILE* echo = nullptr;
+  std::deque<InvalidationRecord> invalidations;
+  int pointerShape = -1;
 };
 
 HeadlessState& Headless() {
@@ -57,6 +62,19 @@ class HeadlessBackend final : public Backend {
     }
     return choice;
   }
+
+  void InvalidateView(std::intptr_t window, const ViewArea& area) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.invalidations.size() >= kInvalidationLogLimit) state.invalidations.pop_front();
+    state.invalidations.push_back(InvalidationRecord{window, area});
+  }
+
+  void SetPointerShape(int cursor) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.pointerShape = cursor;
+  }
 };
 
 struct Installed {
@@ -91,6 +109,12 @@ int RunAlert(const Alert& alert) {
   const int choice = backend->RunAlert(alert);
   const int count = static_cast<int>(alert.buttons.size());
   return (choice >= 0 && choice < count) ? choice : 0;
+}
+
+Backend& CurrentBackend() {
+  Installed& installed = Current();
+  std::lock_guard<std::mutex> guard(installed.lock);
+  return *installed.backend;
 }
 
 void ActivateApplication() {
@@ -144,6 +168,18 @@ std::string Headless_AlertLine(const Alert& alert) {
   return Str_Utf16ToUtf8(line);
 }
 
+std::vector<InvalidationRecord> Headless_Invalidations() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return {state.invalidations.begin(), state.invalidations.end()};
+}
+
+int Headless_PointerShape() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.pointerShape;
+}
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
@@ -151,6 +187,8 @@ void UI_ResetForTests() {
     state.answers.clear();
     state.alerts.clear();
     state.echo = nullptr;
+    state.invalidations.clear();
+    state.pointerShape = -1;
   }
   SetBackend(nullptr);
 }
