@@ -63,8 +63,11 @@ class Backend {
   // Marks an area of the window's content view for redrawing (view coordinates, y downwards);
   // `whole` marks all of it.
   virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
-  // Makes the pointer shape `cursor` current (the cursor table's slot; -1 the arrow).
+  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
   virtual void SetPointerShape(int cursor) { (void)cursor; }
+  // Writes what the window shows as a PNG image; false when it cannot. The headless backend
+  // draws the window's content through the drawing layer into an image of its content size.
+  virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
 };
 
 // Installs a backend; null puts the headless backend back.
@@ -79,6 +82,14 @@ void ActivateApplication();
 
 // The installed backend, for the window layer's notices. Main task only.
 Backend& CurrentBackend();
+
+// Files dropped on a window, as a desktop's drag hands them over: a "text/uri-list" (one
+// address a line, "#" lines are comments). Local file addresses become paths and go to the
+// drop model (platform/system_services.h `FileDrop_OpenFiles`); other addresses count as
+// addresses. True when the drop was taken.
+bool DropUriList(const std::string& uriList);
+// The same drop for local paths (UTF-8; relative paths are taken from the current folder).
+bool DropFiles(const std::vector<std::string>& paths);
 
 // ---- Headless backend ------------------------------------------------------------------------
 

@@ -1,12 +1,19 @@
 // The headless user interface: alerts are recorded and answered by a script (a queue of answers
 // filled by tests or by the scripted user), otherwise by their default button.
+#include <glib.h>
+
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <variant>
 
+#include "host/cairo_draw.h"
 #include "host/ui.h"
+#include "platform/drawing.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
+#include "platform/window_table.h"
 
 namespace host::ui {
 namespace {
@@ -88,6 +95,51 @@ Installed& Current() {
 }
 
 }  // namespace
+
+bool Backend::SaveWindowImage(std::intptr_t window, const std::string& path) {
+  const EngineWindow* w = Window_Find(window);
+  if (w == nullptr) return false;
+  const int width = std::max(1, w->width);
+  const int height = std::max(1, w->height - w->titleBar);
+  draw::ImageTarget image(width, height);
+  if (w->draw) {
+    draw::Context* previous = Gdi_GetCurrentContext();
+    Gdi_SetCurrentContext(&image.context());
+    w->draw(width, height);
+    Gdi_SetCurrentContext(previous);
+  }
+  return image.WritePng(path);
+}
+
+bool DropUriList(const std::string& uriList) {
+  FileDropDrag drag;
+  drag.sourceAllowsCopy = true;
+  gchar** uris = g_uri_list_extract_uris(uriList.c_str());
+  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+    if (path != nullptr) {
+      drag.fileNames.push_back(Str_Utf8ToUtf16(path));
+      g_free(path);
+    } else {
+      drag.hasAddresses = true;
+    }
+  }
+  g_strfreev(uris);
+  if (FileDrop_CheckDrag(drag) == kFileDropNone) return false;
+  return FileDrop_OpenFiles(drag);
+}
+
+bool DropFiles(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) {
+    gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+    if (uri != nullptr) list += std::string(uri) + "\r\n";
+    g_free(uri);
+    g_free(absolute);
+  }
+  return DropUriList(list);
+}
 
 void SetBackend(std::unique_ptr<Backend> backend) {
   Installed& installed = Current();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/ui.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -152,6 +153,12 @@ bool Apply(HWND window, int control, int part, const Bar& bar) {
   if (target == *bar.position) return false;
   *bar.position = static_cast<std::int32_t>(target);
   if (part != kPartThumb) Ctl_SetValueNoOp(window, control, *bar.position);
+  if (EngineWindow* w = Window_Find(window); w != nullptr && bar.limit > 0) {
+    // The platform scroller follows the bar.
+    (bar.vertical ? w->vertical : w->horizontal).value =
+        static_cast<double>(target) / static_cast<double>(bar.limit);
+    host::ui::CurrentBackend().WindowChanged(window);
+  }
   Window_Invalidate(window);
   return true;
 }
@@ -229,6 +236,24 @@ std::int32_t Ctl_GetValue(HWND window, int control) {
 }
 
 bool Ctl_StillTracking() { return false; }
+
+void Window_ScrollToFraction(HWND window, bool vertical, double fraction) {
+  if (!Window_IsReal(window)) return;
+  Bar bar;
+  int control = 0;
+  if (window == g_WaveWindow) {
+    control = vertical ? kWaveBarVertical1 : kWaveBarTime;
+    if (!FindWaveBar(control, &bar)) return;
+  } else {
+    control = vertical ? kBarVertical : kBarHorizontal;
+    if (!FindBar(window, control, &bar)) return;
+  }
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  Ctl_SetValueNoOp(window, control,
+                   static_cast<std::int32_t>(fraction * static_cast<double>(bar.limit) + 0.5));
+  Window_HandleScrollBarAction(window, control, kPartThumb);
+  if (EngineWindow* w = Window_Find(window)) (vertical ? w->vertical : w->horizontal).value = fraction;
+}
 
 bool Scroll_RepeatActive() { return g_Repeat.repeating; }
 

@@ -43,6 +43,9 @@ void Ctl_SetValueNoOp(HWND window, int control, std::int32_t value);
 std::int32_t Ctl_GetValue(HWND window, int control);
 // The button is never still held on a control here: a repeat ends at the first null event.
 bool Ctl_StillTracking();
+// The platform scroller of a window was moved by the user to `fraction` (0 to 1) of its range:
+// the bar's value becomes that part of its limit and the thumb part is applied.
+void Window_ScrollToFraction(HWND window, bool vertical, double fraction);
 // Whether an arrow or page repeat is registered.
 bool Scroll_RepeatActive();
 
