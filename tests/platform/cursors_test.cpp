@@ -2,11 +2,19 @@
 // the cursor store.
 #include "platform/cursors.h"
 
+#include "platform/folders.h"
 #include "window_fixture.h"
 
 namespace {
 
-using Cursors = WindowLayer;
+// The cursor images are read from the resources folder that start-up finds.
+class Cursors : public WindowLayer {
+ protected:
+  void SetUp() override {
+    WindowLayer::SetUp();
+    File_InitFolderPaths();
+  }
+};
 
 TEST_F(Cursors, LoadAllFillsTheKnownSlots) {
   EXPECT_TRUE(Cursor_LoadAll());
