@@ -241,6 +241,33 @@ void CairoContext::DrawMusicGlyph(std::uint32_t glyphIndex, double x, double y, 
   cairo_show_glyphs(cr, &glyph, 1);
 }
 
+void CairoContext::DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y,
+                             double drawWidth, double drawHeight) {
+  if (width <= 0 || height <= 0 || rgb.size() < static_cast<std::size_t>(width) * height * 3) return;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int row = 0; row < height; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+    const std::uint8_t* in = rgb.data() + static_cast<std::size_t>(row) * width * 3;
+    for (int col = 0; col < width; ++col, in += 3) {
+      out[col] = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, drawWidth / width, drawHeight / height);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
 // ---- Image target -----------------------------------------------------------------------------
 
 struct ImageTarget::Impl {

@@ -30,6 +30,8 @@ class CairoContext : public Context {
                 const ColourF& colour) override;
   void DrawMusicGlyph(std::uint32_t glyphIndex, double x, double y, double sizePx,
                       const ColourF& colour) override;
+  void DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y,
+                 double drawWidth, double drawHeight) override;
 
  private:
   struct Impl;

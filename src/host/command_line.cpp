@@ -11,9 +11,10 @@ constexpr const char* kVersion = "--version";
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-bool Accepts(const CommandLineSpec& spec, const std::string& option) {
-  return std::any_of(spec.options.begin(), spec.options.end(),
-                     [&option](const CommandOption& accepted) { return accepted.name == option; });
+const CommandOption* Accepted(const CommandLineSpec& spec, const std::string& option) {
+  auto found = std::find_if(spec.options.begin(), spec.options.end(),
+                            [&option](const CommandOption& accepted) { return accepted.name == option; });
+  return found == spec.options.end() ? nullptr : &*found;
 }
 
 ParsedCommandLine Refuse(std::string error) {
@@ -27,6 +28,14 @@ ParsedCommandLine Refuse(std::string error) {
 
 bool ParsedCommandLine::Has(const std::string& option) const {
   return std::find(options.begin(), options.end(), option) != options.end();
+}
+
+std::string ParsedCommandLine::Value(const std::string& option) const {
+  std::string value;
+  for (std::size_t i = 0; i < options.size() && i < values.size(); ++i) {
+    if (options[i] == option) value = values[i];
+  }
+  return value;
 }
 
 ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const char* const* argv) {
@@ -43,8 +52,16 @@ ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const
         parsed.action = argument == kHelp ? CommandAction::kHelp : CommandAction::kVersion;
         return parsed;
       }
-      if (!Accepts(spec, argument)) return Refuse("unknown option '" + argument + "'");
+      const CommandOption* option = Accepted(spec, argument);
+      if (option == nullptr) return Refuse("unknown option '" + argument + "'");
+      std::string value;
+      if (!option->value.empty()) {
+        if (i + 1 >= argc || argv[i + 1] == nullptr)
+          return Refuse("option '" + argument + "' needs " + option->value);
+        value = argv[++i];
+      }
       parsed.options.push_back(argument);
+      parsed.values.push_back(value);
       continue;
     }
     if (spec.operands.empty()) return Refuse("takes no arguments ('" + argument + "' given)");
@@ -55,7 +72,9 @@ ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const
 
 void CommandLine_PrintUsage(const CommandLineSpec& spec, std::FILE* stream) {
   std::string line = "usage: " + spec.program + " [--help] [--version]";
-  for (const CommandOption& option : spec.options) line += " [" + option.name + "]";
+  for (const CommandOption& option : spec.options) {
+    line += " [" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
+  }
   if (!spec.operands.empty()) line += " " + spec.operands;
   std::fprintf(stream, "%s\n", line.c_str());
 }
@@ -82,7 +101,9 @@ int CommandLine_Answer(const CommandLineSpec& spec, const ParsedCommandLine& par
   };
   row(kHelp, "show this help and exit");
   row(kVersion, "show the version and exit");
-  for (const CommandOption& option : spec.options) row(option.name, option.help);
+  for (const CommandOption& option : spec.options) {
+    row(option.name + (option.value.empty() ? "" : " " + option.value), option.help);
+  }
   if (!spec.details.empty()) std::fprintf(out, "\n%s", spec.details.c_str());
   return kExitOk;
 }

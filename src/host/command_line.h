@@ -21,8 +21,9 @@ inline constexpr int kExitUsage = 2;    // the command line itself was refused
 
 // One option a program accepts besides "--help" and "--version".
 struct CommandOption {
-  std::string name;  // with its dashes: "--headless"
-  std::string help;  // one line for --help
+  std::string name;   // with its dashes: "--headless"
+  std::string help;   // one line for --help
+  std::string value;  // the name of the value it takes ("FILE"), given as the next argument; empty: none
 };
 
 // What a program's command line looks like.
@@ -39,12 +40,16 @@ enum class CommandAction { kRun, kHelp, kVersion, kUsageError };
 struct ParsedCommandLine {
   CommandAction action = CommandAction::kRun;
   std::vector<std::string> options;   // the accepted options given, in order
+  std::vector<std::string> values;    // each option's value ("" for options without one)
   std::vector<std::string> operands;  // everything else, in order
   std::string error;                  // kUsageError: what was refused
   bool Has(const std::string& option) const;
+  // The value given with the option's last use; empty when it was not given.
+  std::string Value(const std::string& option) const;
 };
 
-// Reads argv[1..argc-1] from left to right: the first "--help" or "--version" decides the action
+// Reads argv[1..argc-1] from left to right (an option that takes a value takes the next argument;
+// a missing value is a usage error): the first "--help" or "--version" decides the action
 // (later arguments are then not looked at); an unknown option, or an operand for a program that
 // takes none, is a usage error. A lone "-" is an operand.
 ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const char* const* argv);

@@ -105,6 +105,10 @@ class Context {
   // of sizePx device units to the em.
   virtual void DrawMusicGlyph(std::uint32_t glyphIndex, double x, double y, double sizePx,
                               const ColourF& colour) = 0;
+  // An image of 24-bit RGB pixels (3 bytes each, rows not padded, the first row at the top),
+  // drawn scaled over the rectangle at (x, y) of the given size, interpolated.
+  virtual void DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y,
+                         double drawWidth, double drawHeight) = 0;
 };
 
 // Measures one line of text without any device: width and height (ascent + descent) in device

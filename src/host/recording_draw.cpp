@@ -125,4 +125,14 @@ void RecordingContext::DrawMusicGlyph(std::uint32_t glyphIndex, double x, double
                   " " + FormatNumber(sizePx) + " " + FormatColour(colour));
 }
 
+void RecordingContext::DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x,
+                                 double y, double drawWidth, double drawHeight) {
+  // The first pixel stands for the image's content in the line.
+  char first[8] = "-";
+  if (rgb.size() >= 3) std::snprintf(first, sizeof first, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  calls.push_back("image " + std::to_string(width) + "x" + std::to_string(height) + " " + FormatNumber(x) +
+                  "," + FormatNumber(y) + " " + FormatNumber(drawWidth) + "x" + FormatNumber(drawHeight) +
+                  " " + first);
+}
+
 }  // namespace host::draw

@@ -35,14 +35,13 @@ struct Alert {
   std::vector<std::u16string> buttons;  // left to right in reading order; [0] is the default
 };
 
-// A window of the program as a record. The window layer fills in what it knows.
-struct WindowRecord {
-  std::u16string title;
-  std::int32_t x = 0;  // position of the content's top-left corner on the screen, pixels
-  std::int32_t y = 0;
-  std::int32_t width = 0;  // content size, pixels
-  std::int32_t height = 0;
-  bool visible = false;
+// An area of a window's content view, y downwards, pixels; `whole` for all of it.
+struct ViewArea {
+  bool whole = true;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
 };
 
 // What a backend does. Each operation is called on the main task.
@@ -55,6 +54,20 @@ class Backend {
   // Makes this program the one in front of the desktop. The headless program is always in
   // front.
   virtual void ActivateApplication() {}
+
+  // The window layer's records (platform/window_table.h) changed: a window was made, is gone,
+  // or its frame, title, visibility, order or scrollers changed. The backend shows the change.
+  virtual void WindowCreated(std::intptr_t window) { (void)window; }
+  virtual void WindowDestroyed(std::intptr_t window) { (void)window; }
+  virtual void WindowChanged(std::intptr_t window) { (void)window; }
+  // Marks an area of the window's content view for redrawing (view coordinates, y downwards);
+  // `whole` marks all of it.
+  virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
+  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
+  virtual void SetPointerShape(int cursor) { (void)cursor; }
+  // Writes what the window shows as a PNG image; false when it cannot. The headless backend
+  // draws the window's content through the drawing layer into an image of its content size.
+  virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
 };
 
 // Installs a backend; null puts the headless backend back.
@@ -66,6 +79,17 @@ int RunAlert(const Alert& alert);
 
 // Makes this program the one in front (before a question the user must see). Main task only.
 void ActivateApplication();
+
+// The installed backend, for the window layer's notices. Main task only.
+Backend& CurrentBackend();
+
+// Files dropped on a window, as a desktop's drag hands them over: a "text/uri-list" (one
+// address a line, "#" lines are comments). Local file addresses become paths and go to the
+// drop model (platform/system_services.h `FileDrop_OpenFiles`); other addresses count as
+// addresses. True when the drop was taken.
+bool DropUriList(const std::string& uriList);
+// The same drop for local paths (UTF-8; relative paths are taken from the current folder).
+bool DropFiles(const std::vector<std::string>& paths);
 
 // ---- Headless backend ------------------------------------------------------------------------
 
@@ -91,6 +115,16 @@ std::vector<AlertRecord> Headless_Alerts();
 void Headless_EchoAlerts(std::FILE* stream);
 // The line `Headless_EchoAlerts` writes for an alert, without its line end.
 std::string Headless_AlertLine(const Alert& alert);
+
+// One view invalidation the headless backend received.
+struct InvalidationRecord {
+  std::intptr_t window = 0;
+  ViewArea area;
+};
+// The invalidations since the last reset (the last 1024 at most), oldest first.
+std::vector<InvalidationRecord> Headless_Invalidations();
+// The pointer shape set last (-1 the arrow, the start).
+int Headless_PointerShape();
 
 // Empties the headless records and answer queue, stops the echo and installs the headless
 // backend.

@@ -1,23 +1,35 @@
 // The headless user interface: alerts are recorded and answered by a script (a queue of answers
 // filled by tests or by the scripted user), otherwise by their default button.
+#include <glib.h>
+
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <variant>
 
+#include "host/cairo_draw.h"
 #include "host/ui.h"
+#include "platform/drawing.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
+#include "platform/window_table.h"
 
 namespace host::ui {
 namespace {
 
 using Answer = std::variant<int, std::u16string>;
 
+// The invalidation log keeps this many records, the oldest going first.
+constexpr std::size_t kInvalidationLogLimit = 1024;
+
 struct HeadlessState {
   std::mutex lock;
   std::deque<Answer> answers;
   std::vector<AlertRecord> alerts;
   std::FILE* echo = nullptr;
+  std::deque<InvalidationRecord> invalidations;
+  int pointerShape = -1;
 };
 
 HeadlessState& Headless() {
@@ -57,6 +69,19 @@ class HeadlessBackend final : public Backend {
     }
     return choice;
   }
+
+  void InvalidateView(std::intptr_t window, const ViewArea& area) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.invalidations.size() >= kInvalidationLogLimit) state.invalidations.pop_front();
+    state.invalidations.push_back(InvalidationRecord{window, area});
+  }
+
+  void SetPointerShape(int cursor) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.pointerShape = cursor;
+  }
 };
 
 struct Installed {
@@ -70,6 +95,51 @@ Installed& Current() {
 }
 
 }  // namespace
+
+bool Backend::SaveWindowImage(std::intptr_t window, const std::string& path) {
+  const EngineWindow* w = Window_Find(window);
+  if (w == nullptr) return false;
+  const int width = std::max(1, w->width);
+  const int height = std::max(1, w->height - w->titleBar);
+  draw::ImageTarget image(width, height);
+  if (w->draw) {
+    draw::Context* previous = Gdi_GetCurrentContext();
+    Gdi_SetCurrentContext(&image.context());
+    w->draw(width, height);
+    Gdi_SetCurrentContext(previous);
+  }
+  return image.WritePng(path);
+}
+
+bool DropUriList(const std::string& uriList) {
+  FileDropDrag drag;
+  drag.sourceAllowsCopy = true;
+  gchar** uris = g_uri_list_extract_uris(uriList.c_str());
+  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+    if (path != nullptr) {
+      drag.fileNames.push_back(Str_Utf8ToUtf16(path));
+      g_free(path);
+    } else {
+      drag.hasAddresses = true;
+    }
+  }
+  g_strfreev(uris);
+  if (FileDrop_CheckDrag(drag) == kFileDropNone) return false;
+  return FileDrop_OpenFiles(drag);
+}
+
+bool DropFiles(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) {
+    gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+    if (uri != nullptr) list += std::string(uri) + "\r\n";
+    g_free(uri);
+    g_free(absolute);
+  }
+  return DropUriList(list);
+}
 
 void SetBackend(std::unique_ptr<Backend> backend) {
   Installed& installed = Current();
@@ -91,6 +161,12 @@ int RunAlert(const Alert& alert) {
   const int choice = backend->RunAlert(alert);
   const int count = static_cast<int>(alert.buttons.size());
   return (choice >= 0 && choice < count) ? choice : 0;
+}
+
+Backend& CurrentBackend() {
+  Installed& installed = Current();
+  std::lock_guard<std::mutex> guard(installed.lock);
+  return *installed.backend;
 }
 
 void ActivateApplication() {
@@ -144,6 +220,18 @@ std::string Headless_AlertLine(const Alert& alert) {
   return Str_Utf16ToUtf8(line);
 }
 
+std::vector<InvalidationRecord> Headless_Invalidations() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return {state.invalidations.begin(), state.invalidations.end()};
+}
+
+int Headless_PointerShape() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.pointerShape;
+}
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
@@ -151,6 +239,8 @@ void UI_ResetForTests() {
     state.answers.clear();
     state.alerts.clear();
     state.echo = nullptr;
+    state.invalidations.clear();
+    state.pointerShape = -1;
   }
   SetBackend(nullptr);
 }

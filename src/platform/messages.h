@@ -90,5 +90,5 @@ void Msg_SetResourcesFolder(const std::filesystem::path& folder);
 // Forgets the tables read so far and the folder override.
 void Msg_ResetForTests();
 
-// Shows the hint of a message key once (not built yet: platform_stand_ins.cpp defines it).
+// Would show the hint of a message key; this program has no hint line (window_glue.cpp).
 void Msg_ShowHint(const char* key);

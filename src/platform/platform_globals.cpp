@@ -1,9 +1,15 @@
 #include "platform/platform_globals.h"
 
+#include "platform/cursors.h"
+#include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/null_events.h"
+#include "platform/palettes.h"
+#include "platform/scroll_bars.h"
 #include "platform/tasks.h"
+#include "platform/window_hooks.h"
+#include "platform/windows.h"
 
 void Platform_ResetGlobals() {
   File_ResetFolderPathsForTests();
@@ -13,4 +19,11 @@ void Platform_ResetGlobals() {
   Sys_ResetForTests();
   Sys_ResetFiguresForTests();
   Key_ResetForTests();
+  Window_ResetForTests();
+  Wimp_ResetForTests();
+  WindowHooks_ResetForTests();
+  Input_ResetForTests();
+  ScrollBars_ResetForTests();
+  Palette_ResetForTests();
+  Cursor_ResetForTests();
 }

@@ -3,7 +3,8 @@
 // record goes through those functions wherever they exist.
 //
 // `Platform_ResetGlobals` puts every record here (and the key map, the message tables and the
-// null-event table) back to its start-up state, so that each test starts from a known state.
+// null-event table, and the window layer: windows, slots, extents, hooks, drag state, cursors)
+// back to its start-up state, so that each test starts from a known state.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "audio/audio_stand_ins.h"
 #include "dialogs/dialogs_stand_ins.h"
 #include "editing/editing_stand_ins.h"
-#include "platform/platform_stand_ins.h"
 #include "shell/shell_stand_ins.h"
 #include "song/song_stand_ins.h"
 #include "waveview/waveview_stand_ins.h"
@@ -40,6 +39,5 @@ void TLResetStandInsForTests() {
   TLResetAnalysisStandInsForTests();
   TLResetSongStandInsForTests();
   TLResetDialogsStandInsForTests();
-  TLResetPlatformStandInsForTests();
   TLStandInLogClear();
 }

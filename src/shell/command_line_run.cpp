@@ -1,14 +1,17 @@
-// The program's command line: answers, start-up, the files in turn, the end.
+// The program's command line: answers, start-up, the main window, the files in turn, the end.
 #include "shell/command_line_run.h"
 
 #include <string>
 
 #include "audio/open_wave_file.h"
+#include "host/gtk/gtk_ui.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
 #include "shell/document.h"
-#include "shell/headless_open.h"
+#include "shell/document_open.h"
+#include "shell/main_window.h"
+#include "shell/script_run.h"
 #include "shell/start_up.h"
 
 const host::CommandLineSpec& Shell_CommandLineSpec() {
@@ -16,13 +19,18 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "melograver",
       "[FILE...]",
       "Turns music audio into editable notes and scores.",
-      {{"--headless", "run without windows (the only way it runs so far)"}},
+      {{"--headless", "run without windows (also when no display can be opened)", ""},
+       {"--script", "play the user: the actions of the script file, one a line", "SCRIPT"}},
       "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file, a .qtl project or a .opt score) is\n"
       "opened in turn and summed up on standard output: tracks, audio frames, notes (a score: staves,\n"
-      "pages, bars). Messages go to standard error.\n"
+      "pages, bars). Messages go to standard error. With a display and without --headless the main\n"
+      "window opens and shows the file last opened; files dropped on it open the same way.\n"
       "\n"
-      "Exit status: 0 when every file opened, 1 when a file could not be opened, 2 for an\n"
-      "unknown option.\n"};
+      "Script actions: open PATH, drop PATH, scroll left|right|page-left|page-right, wait MS,\n"
+      "screenshot PATH, quit.\n"
+      "\n"
+      "Exit status: 0 when every file opened, 1 when a file could not be opened or a script action\n"
+      "failed, 2 for an unknown option or a script that is not understood.\n"};
   return spec;
 }
 
@@ -31,33 +39,42 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   const host::ParsedCommandLine parsed = host::CommandLine_Parse(spec, argc, argv);
   if (const int answered = host::CommandLine_Answer(spec, parsed, out, err); answered >= 0) return answered;
 
-  host::ui::Headless_EchoAlerts(err);
+  const bool windows = !parsed.Has("--headless") && host::ui::Gtk_OpenDisplay();
+  const std::string script = parsed.Value("--script");
+  if (windows) {
+    host::ui::SetBackend(host::ui::Gtk_MakeBackend());
+  } else {
+    host::ui::Headless_EchoAlerts(err);
+  }
+  Shell_SetOutput(out, err);
   StartApplication();
   NullEvents_StartTimer();
+  ResetWindowGlobals();
+  Shell_InstallWindowHooks();
+  if (windows || !script.empty()) Shell_OpenMainWindow();
 
   int status = host::kExitOk;
   for (const std::string& path : parsed.operands) {
-    const HeadlessOpenResult result = Shell_OpenFileHeadless(path);
-    if (result.opened) {
-      std::fprintf(out, "%s\n", Shell_OpenedLine(path, result).c_str());
-    } else {
-      // The message boxes said why; this line says which file they were about.
-      const std::string why = result.failure.empty() ? "not opened" : result.failure;
-      std::fprintf(err, "%s: %s: %s\n", spec.program.c_str(), path.c_str(), why.c_str());
-      status = host::kExitFailure;
-    }
-    std::fflush(out);
+    if (!Shell_OpenDocument(path)) status = host::kExitFailure;
   }
-  if (parsed.operands.empty()) {
+  if (!script.empty()) {
+    const int scripted = Shell_RunScript(script, err);
+    if (scripted != 0) status = scripted;
+  } else if (windows) {
+    host::MainLoop_Run();  // until the main window closes or Quit is chosen
+  } else if (parsed.operands.empty()) {
     host::MainLoop_QuitWhenIdle();
     host::MainLoop_Run();
     std::fprintf(out, "%s: started and stopped\n", spec.program.c_str());
   }
 
+  Shell_CloseMainWindow();
+  host::MainLoop_PumpPending();
   // The song's tracks and the open's buffers go before the program does.
   ClearSong(0, 1, 0, -1);
   TLReleaseWaveBuffers();
   StopApplication();
   host::ui::Headless_EchoAlerts(nullptr);
+  host::ui::SetBackend(nullptr);
   return status;
 }

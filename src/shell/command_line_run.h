@@ -1,12 +1,14 @@
 // What `melograver` does with its command line:
 //
-//   melograver [--help] [--version] [--headless] [FILE...]
+//   melograver [--help] [--version] [--headless] [--script SCRIPT] [FILE...]
 //
-// The files arrive as the desktop's open-document requests would. There are no windows yet, so
-// the program always runs headless (`--headless` asks for that explicitly): after start-up each
-// file is opened in turn (headless_open.h), a summary line per opened file goes to `out`, and
-// each message box to `err` as a line. Exit status 0 when every file opened, 1 when one or more
-// did not, 2 for a refused command line (host/command_line.h).
+// The files arrive as the desktop's open-document requests would. With a display (X11) and
+// without `--headless` the main window opens (main_window.h) and the program runs until it is
+// closed; otherwise it runs headless and each message box goes to `err` as a line. Each file is
+// opened in turn (document_open.h) with a summary line on `out`. A script (script_run.h) plays
+// the user in the main window, headless or not, and ends the program. Exit status 0 when every
+// file opened, 1 when one or more did not (or a script action failed), 2 for a refused command
+// line (host/command_line.h) or a script that is not understood.
 //
 // Global records: the song and the program's folders, as start-up and the opens change them.
 // Main task only.

@@ -1,22 +1,30 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
 // progress bar, the document (project path and names, recent files, saved state, new song,
 // autosave), the score window (save by document type, the save panel, scroll offsets) and the
-// settings (the save panel's track choice among them) and dialogs the engine asks for, under the
-// names the shell uses, declared in its headers (busy_progress.h, document.h, score_window.h,
-// app_settings.h). The shell's real code deletes this file; a name defined both here and there is
-// a link error. The worker is built with this file too (cmake/engine.cmake) while the code it
-// shares with the application calls these.
+// settings (the save panel's track choice among them) and dialogs the engine asks for, and the
+// queue of files to open, under the names the shell uses, declared in its headers
+// (busy_progress.h, document.h, score_window.h, app_settings.h, open_queue.h). The shell's real code deletes
+// this file; a name defined both here and there is a link error. The worker is built with this file too
+// (cmake/engine.cmake) while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
 #include "shell/shell_stand_ins.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/open_queue.h"
+#if !MELO_WORKER_BUILD
+#include "platform/text.h"
+#include "shell/document_open.h"
+#endif
 #include "shell/score_window.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -97,6 +105,56 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
   g_scoreScrollV = vertical;
 }
 
+// ---- Queue of files to open --------------------------------------------------------------------
+// Queued as the shell will queue them; opened as the command line opens files, without asking
+// the ripping queue first. The worker has no documents to open.
+
+OpenFileQueueRecord g_OpenFileQueue;
+
+#if !MELO_WORKER_BUILD
+namespace {
+bool OpensByExtension(const std::u16string& path) {
+  const std::size_t dot = path.find_last_of(u'.');
+  const std::size_t slash = path.find_last_of(u'/');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return false;
+  std::u16string extension = path.substr(dot);
+  for (char16_t& unit : extension) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  }
+  for (const char16_t* known : {u".wav", u".qtl", u".mid", u".opt", u".aif", u".aiff", u".mp3"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
+  if (path == nullptr) return;
+  const std::u16string text(path);
+  if (text.size() >= static_cast<std::size_t>(kOpenFileQueueUnits) || !OpensByExtension(text)) return;
+  if (g_OpenFileQueue.count >= kOpenFileQueueEntries) {
+    *full = true;
+    return;
+  }
+  const int at = g_OpenFileQueue.count++;
+  std::copy(text.begin(), text.end(), g_OpenFileQueue.paths[at]);
+  g_OpenFileQueue.paths[at][text.size()] = 0;
+  const std::u16string extension = text.substr(text.find_last_of(u'.'));
+  std::copy(extension.begin(), extension.end(), g_OpenFileQueue.types[at]);
+  g_OpenFileQueue.types[at][extension.size()] = 0;
+  *queued = true;
+  if (g_OpenFileQueue.count >= kOpenFileQueueEntries) *full = true;
+}
+
+void OpenFileQueue() {
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < g_OpenFileQueue.count; ++i) paths.emplace_back(g_OpenFileQueue.paths[i]);
+  std::sort(paths.begin(), paths.end());
+  g_OpenFileQueue.count = 0;
+  for (const std::u16string& path : paths) Shell_OpenDocument(Str_Utf16ToUtf8(path));
+}
+#endif
+
 // ---- Settings and dialogs -----------------------------------------------------------------------
 
 bool TLAskRipOptions() { return g_ripOptionsAccepted; }
@@ -119,4 +177,6 @@ void TLResetShellStandInsForTests() {
   g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;
   g_scoreScrollV = 0;
+  g_OpenFileQueue.count = 0;
+  g_OpenFileQueue.severalFiles = false;
 }

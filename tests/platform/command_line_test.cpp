@@ -15,7 +15,7 @@ namespace {
 
 const host::CommandLineSpec& Spec() {
   static const host::CommandLineSpec spec{
-      "prog", "[FILE...]", "Does things.", {{"--quiet", "say less"}}, "Exit status: 0.\n"};
+      "prog", "[FILE...]", "Does things.", {{"--quiet", "say less", ""}}, "Exit status: 0.\n"};
   return spec;
 }
 
@@ -61,6 +61,16 @@ TEST(CommandLineTest, ParsesOptionsOperandsAndTheirEnd) {
   }
   EXPECT_TRUE(Parse(Spec(), {"--quiet"}).Has("--quiet"));
   EXPECT_FALSE(Parse(Spec(), {}).Has("--quiet"));
+  // An option with a value takes the next argument, even one that looks like an option.
+  static const host::CommandLineSpec valued{
+      "prog", "[FILE...]", "Does things.", {{"--script", "play a script", "SCRIPT"}}, ""};
+  const host::ParsedCommandLine withValue = Parse(valued, {"a.wav", "--script", "--odd name", "b.wav"});
+  EXPECT_EQ(withValue.action, A::kRun);
+  EXPECT_EQ(withValue.Value("--script"), "--odd name");
+  EXPECT_EQ(withValue.operands, (std::vector<std::string>{"a.wav", "b.wav"}));
+  const host::ParsedCommandLine missing = Parse(valued, {"--script"});
+  EXPECT_EQ(missing.action, A::kUsageError);
+  EXPECT_EQ(missing.error, "option '--script' needs SCRIPT");
   const host::ParsedCommandLine extra = Parse(NoOperandsSpec(), {"file"});
   EXPECT_EQ(extra.action, A::kUsageError);
   EXPECT_EQ(extra.error, "takes no arguments ('file' given)");

@@ -137,6 +137,20 @@ case $case in
     [ ! -e "$XDG_DATA_HOME" ] || fail "a tool created $XDG_DATA_HOME"
     [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
     ;;
+  script)
+    # The scripted user, headless: a drop on the main window, a scroll and a screenshot.
+    printf 'drop %s\nscroll page-right\nscreenshot %s\nquit\n' "$source/examples/little-tune.wav" \
+      "$home/shot.png" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_err_empty
+    "$bin/png_check" "$home/shot.png" 800 478 5000 || fail "the screenshot is blank"
+    printf 'scroll sideways\n' >"$home/bad-script"
+    run 2 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "not an action: scroll sideways"
+    run 2 "$bin/melograver" --headless --script
+    expect_err_has "option '--script' needs SCRIPT"
+    ;;
   *)
     fail "unknown case $case"
     ;;

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "host/main_loop.h"
 #include "host/recording_draw.h"
+#include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
-#include "platform/platform_stand_ins.h"
+#include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/score_draw_state.h"
@@ -29,7 +31,10 @@ class ScoreDrawing : public ::testing::Test {
     ResetScoreDrawForTests();
     ResetScoreZoomForTests();
     ResetScoreViewForTests();
-    TLResetPlatformStandInsForTests();
+    host::MainLoop_PumpPending();  // requests an earlier test left behind
+    Window_ResetForTests();
+    Wimp_ResetForTests();
+    host::ui::UI_ResetForTests();
     Gdi_SetCurrentContext(&recording);
   }
   void TearDown() override { Gdi_ResetForTests(); }

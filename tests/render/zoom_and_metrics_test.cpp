@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/platform_stand_ins.h"
+#include "host/main_loop.h"
 #include "render/staff_metrics.h"
 #include "render_fixture.h"
 
@@ -87,20 +87,28 @@ TEST_F(Zoom, ImageStrip) {
 }
 
 TEST_F(Zoom, RedrawRequests) {
+  // The score window exists and shows: its redraw requests reach its view.
+  WindowSpec spec;
+  spec.height = 400;
+  g_OutputWindow = Window_Create(spec);
+  ASSERT_EQ(g_OutputWindow, g_ScoreZoom.scoreWindow);
+  Window_SetPosition(g_OutputWindow, 1, 0, 0, 0, 0, kWindowKeepPosition | kWindowKeepSize);
   g_ScoreZoom.screenZoom = 1;
   g_ScoreZoom.rowTop[2] = -100;
   g_ScoreZoom.rowBottom[2] = -160;
   RedrawStaffBandWide(2);
   RedrawStaffBandWide(70);  // no such row
-  const std::vector<TLWindowRedrawRequest> log = TLWindowRedrawLogCopy();
+  host::MainLoop_PumpPending();
+  const std::vector<host::ui::InvalidationRecord> log = host::ui::Headless_Invalidations();
   ASSERT_EQ(log.size(), 1u);
-  const TLWindowRedrawRequest& r = log[0];
-  EXPECT_EQ(r.window, 11);
+  const host::ui::ViewArea& r = log[0].area;
+  EXPECT_EQ(log[0].window, 11);
   EXPECT_FALSE(r.whole);
-  EXPECT_EQ(r.x0, 0);
-  EXPECT_EQ(r.x1, 4096);
-  EXPECT_EQ(r.y0, 37);   // -(top + 64 + t) with t = -1
-  EXPECT_EQ(r.y1, 226);  // -(bottom - 64 + t) + 1
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.width, 4096);
+  // Work-area rows 37 (= -(top + 64 + t), t = -1) to 226 (= -(bottom - 64 + t) + 1), y upwards.
+  EXPECT_EQ(r.y, -226);
+  EXPECT_EQ(r.height, 226 - 37);
 }
 
 PageStaffView Staff(int top, int height, int lines, int width = 1000) {

@@ -1,0 +1,418 @@
+// The GTK 3 backend: windows, alerts, drawing, scrollbars, pointer, keys, clicks and drops.
+#include "host/gtk/gtk_ui.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "host/cairo_draw.h"
+#include "host/main_loop.h"
+#include "platform/cursors.h"
+#include "platform/drawing.h"
+#include "platform/input_events.h"
+#include "platform/keys.h"
+#include "platform/messages.h"
+#include "platform/scroll_bars.h"
+#include "platform/text.h"
+#include "platform/windows.h"
+
+namespace host::ui {
+namespace {
+
+// The widgets of one engine window.
+struct GtkWindowParts {
+  std::intptr_t handle = 0;
+  GtkWidget* window = nullptr;
+  GtkWidget* content = nullptr;
+  GtkAdjustment* hAdjustment = nullptr;
+  GtkAdjustment* vAdjustment = nullptr;
+  gulong hChanged = 0;
+  gulong vChanged = 0;
+  // What the widgets show now, so that a record's change is applied once and a move the user
+  // made is not applied back.
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = false;
+  bool drawn = false;  // the content was drawn on the screen at least once
+  std::u16string title;
+};
+
+std::map<std::intptr_t, GtkWindowParts*>& Parts() {
+  static std::map<std::intptr_t, GtkWindowParts*> parts;
+  return parts;
+}
+
+GtkWindowParts* Find(std::intptr_t handle) {
+  auto found = Parts().find(handle);
+  return found == Parts().end() ? nullptr : found->second;
+}
+
+std::string Utf8(const std::u16string& text) { return Str_Utf16ToUtf8(text); }
+
+// ---- Signals ------------------------------------------------------------------------------------
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  parts->drawn = true;
+  EngineWindow* w = Window_Find(parts->handle);
+  if (w == nullptr || !w->draw) return FALSE;
+  draw::CairoContext context(cr);
+  draw::Context* previous = Gdi_GetCurrentContext();
+  Gdi_SetCurrentContext(&context);
+  w->draw(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  Gdi_SetCurrentContext(previous);
+  return TRUE;
+}
+
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  EngineWindow* w = Window_Find(parts->handle);
+  if (w == nullptr) return FALSE;
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  parts->left = x;
+  parts->top = y;
+  parts->width = width;
+  parts->height = height;
+  // The window manager draws the title bar: the content starts at the reported position.
+  Window_NoteFrame(parts->handle, x, y - w->titleBar, width, height + w->titleBar);
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  Window_Close(static_cast<GtkWindowParts*>(data)->handle);
+  return TRUE;  // the window table destroys the widgets
+}
+
+void OnScrolled(GtkAdjustment* adjustment, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  const double range = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+  const double fraction = range > 0 ? gtk_adjustment_get_value(adjustment) / range : 0;
+  Window_ScrollToFraction(parts->handle, adjustment == parts->vAdjustment, fraction);
+}
+
+void OnQuit(GtkMenuItem*, gpointer) { MainLoop_Quit(); }
+
+void OnDropReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                    guint time, gpointer) {
+  bool taken = false;
+  if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+    std::string list;
+    for (gchar** uri = uris; *uri != nullptr; ++uri) list += std::string(*uri) + "\r\n";
+    g_strfreev(uris);
+    taken = DropUriList(list);
+  }
+  gtk_drag_finish(context, taken, FALSE, time);
+}
+
+// The engine's key code of a key event: the key's position from its unmodified key value.
+int VirtualKeyOf(GdkEventKey* event) {
+  guint base = event->keyval;
+  gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                      event->hardware_keycode, static_cast<GdkModifierType>(0), 0, &base,
+                                      nullptr, nullptr, nullptr);
+  return Gtk_VirtualKeyCode(base);
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  const int code = VirtualKeyOf(event);
+  if (code >= 0) Key_SetState(code, event->type == GDK_KEY_PRESS);
+  return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer) {
+  Key_ReleaseAll();
+  return FALSE;
+}
+
+std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  const std::int32_t x = Coord(event->x);
+  const std::int32_t y = Coord(event->y);
+  Mouse_StorePosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  WimpMouseClickBlock block;
+  block.window = handle;
+  block.x = x;
+  block.y = -y;
+  if (event->type == GDK_2BUTTON_PRESS) {
+    block.buttons = kClickSelectDouble;
+  } else if (event->type == GDK_BUTTON_PRESS) {
+    Mouse_NoteButtonDown(handle, x, y, kPressKindView);
+    block.buttons = event->button == 3 ? kClickAdjustSingle : kClickSelectSingle;
+  } else {
+    return FALSE;
+  }
+  Event_DispatchMouseClick(block);
+  return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  const std::int32_t x = Coord(event->x);
+  const std::int32_t y = Coord(event->y);
+  Mouse_StorePosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  Mouse_SetPointerWindow(handle);
+  if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0) Mouse_HandleDragged(handle, x, y, 0);
+  return FALSE;
+}
+
+gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
+  Mouse_HandleButtonUp(static_cast<GtkWindowParts*>(data)->handle);
+  return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
+  Mouse_SetPointerWindow(0);
+  return FALSE;
+}
+
+// ---- Building -----------------------------------------------------------------------------------
+
+// The window from its interface file, or null when there is none (or it lacks the objects).
+bool BuildFromFile(const std::string& nib, GtkWindowParts* parts, GtkWidget** hscroll, GtkWidget** vscroll) {
+  if (nib.empty()) return false;
+  const std::filesystem::path file = Msg_ResourcesFolder() / "ui" / (nib + ".ui");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  GtkBuilder* builder = gtk_builder_new();
+  GError* failure = nullptr;
+  if (gtk_builder_add_from_file(builder, file.c_str(), &failure) == 0) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), failure->message);
+    g_error_free(failure);
+    g_object_unref(builder);
+    return false;
+  }
+  parts->window = GTK_WIDGET(gtk_builder_get_object(builder, "window"));
+  parts->content = GTK_WIDGET(gtk_builder_get_object(builder, "content"));
+  *hscroll = GTK_WIDGET(gtk_builder_get_object(builder, "hscroll"));
+  *vscroll = GTK_WIDGET(gtk_builder_get_object(builder, "vscroll"));
+  if (GObject* quit = gtk_builder_get_object(builder, "menu_quit")) {
+    g_signal_connect(quit, "activate", G_CALLBACK(OnQuit), nullptr);
+  }
+  const bool complete =
+      parts->window != nullptr && parts->content != nullptr && *hscroll != nullptr && *vscroll != nullptr;
+  if (complete) g_object_ref_sink(parts->window);
+  g_object_unref(builder);
+  return complete;
+}
+
+void BuildInCode(GtkWindowParts* parts, GtkWidget** hscroll, GtkWidget** vscroll) {
+  parts->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(parts->window);
+  GtkWidget* grid = gtk_grid_new();
+  parts->content = gtk_drawing_area_new();
+  gtk_widget_set_hexpand(parts->content, TRUE);
+  gtk_widget_set_vexpand(parts->content, TRUE);
+  *hscroll = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+  *vscroll = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+  gtk_grid_attach(GTK_GRID(grid), parts->content, 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), *vscroll, 1, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), *hscroll, 0, 1, 1, 1);
+  gtk_container_add(GTK_CONTAINER(parts->window), grid);
+}
+
+GdkCursor* MakeCursor(int cursor) {
+  GdkDisplay* display = gdk_display_get_default();
+  const CursorShape* shape = Cursor_Shape(cursor);
+  if (cursor < 0 || shape == nullptr) return gdk_cursor_new_from_name(display, "default");
+  if (!shape->systemName.empty()) return gdk_cursor_new_from_name(display, shape->systemName.c_str());
+  GdkPixbuf* image = gdk_pixbuf_new_from_file(shape->pngPath.c_str(), nullptr);
+  if (image == nullptr) return nullptr;
+  GdkCursor* made = gdk_cursor_new_from_pixbuf(display, image, shape->hotX, shape->hotY);
+  g_object_unref(image);
+  return made;
+}
+
+// Runs the main context until the window has been laid out and drawn on the screen after every
+// change made so far (a window just shown is mapped, sized and drawn by the display server's
+// answers and the next frames), at most 3 s.
+bool WaitUntilShown(GtkWindowParts* parts) {
+  constexpr gint64 kLongestWaitUs = 3'000'000;
+  const gint64 until = g_get_monotonic_time() + kLongestWaitUs;
+  auto waitForDraw = [parts, until] {
+    while (!(parts->drawn && gtk_widget_get_mapped(parts->window)) && g_get_monotonic_time() < until) {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    return parts->drawn;
+  };
+  if (!waitForDraw()) return false;
+  // One more frame: its layout pass settles what the last changes asked for.
+  parts->drawn = false;
+  gtk_widget_queue_draw(parts->window);
+  return waitForDraw();
+}
+
+class GtkBackend final : public Backend {
+ public:
+  int RunAlert(const Alert& alert) override {
+    const GtkMessageType type = alert.kind == AlertKind::Critical ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                               Utf8(alert.message).c_str());
+    if (!alert.informativeText.empty()) {
+      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                               Utf8(alert.informativeText).c_str());
+    }
+    if (!alert.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), Utf8(alert.title).c_str());
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+      gtk_dialog_add_button(GTK_DIALOG(dialog), Utf8(alert.buttons[i]).c_str(), static_cast<gint>(i));
+    }
+    if (alert.buttons.empty()) gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", 0);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response >= 0 ? response : 0;
+  }
+
+  void ActivateApplication() override {
+    if (GtkWindowParts* parts = Find(Window_KeyWindow())) gtk_window_present(GTK_WINDOW(parts->window));
+  }
+
+  void WindowCreated(std::intptr_t handle) override {
+    EngineWindow* w = Window_Find(handle);
+    if (w == nullptr) return;
+    auto* parts = new GtkWindowParts;
+    parts->handle = handle;
+    GtkWidget* hscroll = nullptr;
+    GtkWidget* vscroll = nullptr;
+    if (!BuildFromFile(w->nib, parts, &hscroll, &vscroll)) BuildInCode(parts, &hscroll, &vscroll);
+    parts->hAdjustment = gtk_range_get_adjustment(GTK_RANGE(hscroll));
+    parts->vAdjustment = gtk_range_get_adjustment(GTK_RANGE(vscroll));
+    gtk_adjustment_configure(parts->hAdjustment, 0, 0, 1, 0.02, 0.5, 1);
+    gtk_adjustment_configure(parts->vAdjustment, 0, 0, 1, 0.02, 0.5, 1);
+    parts->hChanged = g_signal_connect(parts->hAdjustment, "value-changed", G_CALLBACK(OnScrolled), parts);
+    parts->vChanged = g_signal_connect(parts->vAdjustment, "value-changed", G_CALLBACK(OnScrolled), parts);
+
+    GtkWidget* window = parts->window;
+    gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
+    g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
+    g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
+    g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
+    g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
+    g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), parts);
+    g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), parts);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(OnKey), parts);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), parts);
+
+    static const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDropReceived), parts);
+
+    Parts()[handle] = parts;
+    Apply(parts, *w);
+  }
+
+  void WindowDestroyed(std::intptr_t handle) override {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr) return;
+    Parts().erase(handle);
+    g_signal_handler_disconnect(parts->hAdjustment, parts->hChanged);
+    g_signal_handler_disconnect(parts->vAdjustment, parts->vChanged);
+    gtk_widget_destroy(parts->window);
+    g_object_unref(parts->window);
+    delete parts;
+  }
+
+  void WindowChanged(std::intptr_t handle) override {
+    GtkWindowParts* parts = Find(handle);
+    const EngineWindow* w = Window_Find(handle);
+    if (parts != nullptr && w != nullptr) Apply(parts, *w);
+  }
+
+  void InvalidateView(std::intptr_t handle, const ViewArea& area) override {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr) return;
+    if (area.whole) {
+      gtk_widget_queue_draw(parts->content);
+    } else {
+      gtk_widget_queue_draw_area(
+          parts->content, static_cast<int>(std::floor(area.x)), static_cast<int>(std::floor(area.y)),
+          static_cast<int>(std::ceil(area.width)) + 1, static_cast<int>(std::ceil(area.height)) + 1);
+    }
+  }
+
+  void SetPointerShape(int cursor) override {
+    GdkCursor* made = MakeCursor(cursor);
+    if (made == nullptr) return;  // an image that would not load leaves the pointer as it is
+    for (const auto& [handle, parts] : Parts()) {
+      if (GdkWindow* window = gtk_widget_get_window(parts->content)) gdk_window_set_cursor(window, made);
+    }
+    g_object_unref(made);
+  }
+
+  bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr || !WaitUntilShown(parts)) return false;
+    const int width = gtk_widget_get_allocated_width(parts->window);
+    const int height = gtk_widget_get_allocated_height(parts->window);
+    if (width <= 0 || height <= 0) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(parts->window, cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+  }
+
+ private:
+  // Shows the record: title, size and place, scrollers, then visibility and order.
+  static void Apply(GtkWindowParts* parts, const EngineWindow& w) {
+    GtkWindow* window = GTK_WINDOW(parts->window);
+    if (parts->title != w.title) {
+      parts->title = w.title;
+      gtk_window_set_title(window, Utf8(w.title).c_str());
+    }
+    const int contentHeight = w.height - w.titleBar;
+    const int contentTop = w.top + w.titleBar;
+    if (w.width != parts->width || contentHeight != parts->height) {
+      parts->width = w.width;
+      parts->height = contentHeight;
+      gtk_window_resize(window, std::max(1, w.width), std::max(1, contentHeight));
+    }
+    if (w.left != parts->left || contentTop != parts->top) {
+      parts->left = w.left;
+      parts->top = contentTop;
+      gtk_window_move(window, w.left, contentTop);
+    }
+    SetAdjustment(parts->hAdjustment, parts->hChanged, w.horizontal);
+    SetAdjustment(parts->vAdjustment, parts->vChanged, w.vertical);
+    if (w.visible != parts->visible) {
+      parts->visible = w.visible;
+      if (w.visible) {
+        gtk_widget_show_all(parts->window);
+      } else {
+        gtk_widget_hide(parts->window);
+      }
+    }
+    if (w.visible && Window_OrderIndex(w.handle) == 0) gtk_window_present(window);
+  }
+
+  // The scroller's knob is its page; its value runs over what is left of the range.
+  static void SetAdjustment(GtkAdjustment* adjustment, gulong handler, const Scroller& scroller) {
+    const double knob = std::clamp(scroller.knob, 0.0, 1.0);
+    const double value = std::clamp(scroller.value, 0.0, 1.0) * (1 - knob);
+    g_signal_handler_block(adjustment, handler);
+    gtk_adjustment_configure(adjustment, value, 0, 1, 0.02, std::max(0.02, knob), knob);
+    g_signal_handler_unblock(adjustment, handler);
+  }
+};
+
+}  // namespace
+
+bool Gtk_OpenDisplay() {
+  // Wayland gives no global window positions, which the window layer reports and sets.
+  gdk_set_allowed_backends("x11");
+  return gtk_init_check(nullptr, nullptr) != FALSE;
+}
+
+std::unique_ptr<Backend> Gtk_MakeBackend() { return std::make_unique<GtkBackend>(); }
+
+}  // namespace host::ui

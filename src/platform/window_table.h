@@ -1,0 +1,174 @@
+// The engine's windows: handles, the well-known window slots and the table of real windows.
+//
+// A window handle (`HWND` for the Windows-style calls, `window_handle` for the Wimp-style ones)
+// is pointer-sized: 0 is no window, 1 to 9 are pseudo-ids of main windows not created yet, and
+// real windows are numbered from 11 (10 is never issued). Every window operation does nothing
+// for 0 and the pseudo-ids.
+//
+// The table holds every real window as a record (its frame, visibility, title, scroll view and
+// controller); the installed user-interface backend (host/ui.h) is told of every change and
+// shows it (GTK), or keeps nothing more (headless). It holds at most `kMaxEngineWindows`; a
+// further window is refused with a message.
+//
+// Global records (window_table.cpp): the table, the front-to-back order, the key window, the
+// installed main menu, the screen, the window slots and the emulated dialogs' handles.
+// `Window_ResetForTests` destroys every window and puts the slots back to 0. Main task only,
+// except where a function says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using HWND = std::intptr_t;
+using window_handle = std::intptr_t;
+
+inline constexpr HWND kFirstRealWindow = 11;
+inline constexpr int kMaxEngineWindows = 32;
+
+// The pseudo-ids of the document windows.
+inline constexpr HWND kPseudoOutputWindow = 1;
+inline constexpr HWND kPseudoScannedWindow = 2;
+inline constexpr HWND kPseudoWaveWindow = 3;
+inline constexpr HWND kPseudoInkmarksWindow = 4;
+
+// True for a handle that may name a real window (11 and up).
+inline bool Window_IsReal(HWND window) { return window >= kFirstRealWindow; }
+
+// The window slots the engine compares handles against.
+extern HWND g_OutputWindow;     // score window; pseudo-id 1 until created
+extern HWND g_ScannedWindow;    // scanned-page window; 2
+extern HWND g_WaveWindow;       // wave window; 3
+extern HWND g_InkmarksWindow;   // 4
+extern HWND g_PageImageWindow;  // shares the output window's horizontal scroll; 0
+extern HWND g_ViewPagesWindow;  // 0
+extern HWND g_KeypadWindow;     // 0
+extern HWND g_MeterWindow;      // 0
+// Two tool-window slots the click dispatcher serves; nothing fills them in this program.
+extern HWND g_ToolWindow1;
+extern HWND g_ToolWindow2;
+
+// The emulated dialogs' handles (one per dialog of the Wimp-style dialog set). Every dialog of
+// this program is a platform dialog, so they stay 0.
+inline constexpr int kEmulatedDialogCount = 24;
+extern HWND g_EmulatedDialogs[kEmulatedDialogCount];
+
+// Set by the shell while it creates and first places the score and waveview windows.
+extern bool g_WindowsBeingCreated;
+// The window being ordered out while the twin of a shown window is hidden, else 0.
+extern HWND g_WindowBeingHidden;
+
+// A rectangle of a view, y downwards, in pixels.
+struct ViewRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// What a window's controller implements; an empty function is a method it lacks.
+struct WindowController {
+  std::function<void()> setViewNeedsDisplay;
+  std::function<void(const ViewRect&)> setViewNeedsDisplayInRect;
+  std::function<void()> windowDidBecomeKey;
+  std::function<void()> windowWillClose;
+  int mainMenu = 0;  // the menu to install while the window is active; 0: none
+};
+
+// A scroller of a window's controller: its value (0 to 1) and knob proportion (0 to 1).
+struct Scroller {
+  double value = 0;
+  double knob = 1;
+};
+
+// One real window.
+struct EngineWindow {
+  HWND handle = 0;
+  std::string nib;  // the interface file it was made from ("TLMainWindow"); may be empty
+  std::u16string title;
+  int left = 0;  // frame's top-left corner on the screen, y downwards
+  int top = 0;
+  int width = 0;  // frame size
+  int height = 0;
+  int titleBar = 0;  // frame height less content height
+  bool visible = false;
+  // The scroll view of its content: present, and whether its document view is an output view.
+  bool hasScrollView = false;
+  bool documentIsOutputView = false;
+  int documentMinWidth = 0;
+  int documentMinHeight = 0;
+  int documentWidth = 0;  // the document view's frame, at least its minimum and the content
+  int documentHeight = 0;
+  Scroller vertical;
+  Scroller horizontal;
+  WindowController controller;
+  // Draws the content (content coordinates, y downwards) into the drawing layer's current
+  // context; may be empty.
+  std::function<void(int width, int height)> draw;
+};
+
+// What a new window looks like.
+struct WindowSpec {
+  std::string nib;
+  std::u16string title;
+  int left = 0;
+  int top = 0;
+  int width = 400;
+  int height = 300;
+  int titleBar = 22;
+  bool hasScrollView = false;
+  bool documentIsOutputView = false;
+  WindowController controller;
+  std::function<void(int width, int height)> draw;
+};
+
+// The screen: its full frame and the visible area without menu bar and dock, y downwards.
+struct ScreenInfo {
+  bool present = true;
+  int width = 1440;
+  int height = 900;
+  int visibleLeft = 0;
+  int visibleTop = 22;
+  int visibleRight = 1440;
+  int visibleBottom = 878;
+};
+
+// Makes a window (hidden, behind the others); its handle, or 0 with the message
+// "Window_Create() - Too many windows" when the table is full.
+HWND Window_Create(const WindowSpec& spec);
+// Removes the window from the table and the backend (no controller is told); the slots that
+// named it keep their value. Unknown handles are ignored.
+void Window_Destroy(HWND window);
+// The record of a real window; null for 0, pseudo-ids and unknown handles. Valid until the
+// window is destroyed.
+EngineWindow* Window_Find(HWND window);
+// Number of real windows.
+int Window_Count();
+
+// Front-to-back order: brings the window in front, or sends it behind every other.
+void Window_OrderToFront(HWND window);
+void Window_OrderToBack(HWND window);
+// Index of the window in the front-to-back order (0 frontmost), -1 when not in the table.
+int Window_OrderIndex(HWND window);
+// Makes the window key (it also comes in front); the key window, 0 when none.
+void Window_MakeKey(HWND window);
+HWND Window_KeyWindow();
+// The main menu installed last (0 none).
+int Window_InstalledMenu();
+void Window_InstallMenu(int menu);
+
+// Shows or orders out the window (visibility only).
+void Window_SetVisible(HWND window, bool visible);
+// Sets the frame (top-left on the screen, y downwards, and size) and redisplays it.
+void Window_SetFrame(HWND window, int left, int top, int width, int height);
+// The backend's note that the user moved or resized the window (no backend call back).
+void Window_NoteFrame(HWND window, int left, int top, int width, int height);
+
+// The screen of a window: the main screen in this program.
+ScreenInfo Window_Screen(HWND window);
+void Window_SetScreen(const ScreenInfo& screen);
+
+// Puts the slots back to their start-up values (all 0; the shell's reset gives the document
+// windows their pseudo-ids), destroys every window and forgets the order, key window, menu and
+// screen.
+void Window_ResetForTests();

@@ -1,0 +1,75 @@
+// The scripted user's actions.
+#include "shell/script_run.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "host/main_loop.h"
+#include "host/ui.h"
+#include "platform/scroll_bars.h"
+#include "platform/windows.h"
+#include "shell/document_open.h"
+
+namespace {
+
+constexpr int kLongestWaitMs = 10000;
+
+int PartNamed(const std::string& name) {
+  if (name == "left") return kPartLineUp;
+  if (name == "right") return kPartLineDown;
+  if (name == "page-left") return kPartPageUp;
+  if (name == "page-right") return kPartPageDown;
+  return 0;
+}
+
+// Lets the main loop run: posted work, redraws and the desktop's events.
+void Settle(int ms) {
+  host::MainLoop_PumpPending();
+  host::MainLoop_PumpUntil([] { return false; }, ms);
+}
+
+}  // namespace
+
+int Shell_RunScript(const std::string& path, std::FILE* err) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(err, "melograver: %s: the script cannot be read\n", path.c_str());
+    return 2;
+  }
+  int status = 0;
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line[start] == '#') continue;
+    const std::size_t space = line.find(' ', start);
+    const std::string action =
+        line.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    const std::string argument =
+        space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
+    auto fail = [&](const char* what) {
+      std::fprintf(err, "melograver: %s:%d: %s\n", path.c_str(), number, what);
+      status = 1;
+    };
+    if (action == "quit") break;
+    if (action == "open" && !argument.empty()) {
+      if (!Shell_OpenDocument(argument)) status = 1;
+    } else if (action == "drop" && !argument.empty()) {
+      if (!host::ui::DropFiles({argument})) fail("the drop was refused");
+    } else if (action == "scroll" && PartNamed(argument) != 0) {
+      if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
+        fail("nothing to scroll");
+    } else if (action == "wait") {
+      Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
+    } else if (action == "screenshot" && !argument.empty()) {
+      Settle(0);
+      if (!host::ui::CurrentBackend().SaveWindowImage(g_WaveWindow, argument))
+        fail("no screenshot was written");
+    } else {
+      std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
+      return 2;
+    }
+    Settle(0);
+  }
+  return status;
+}

@@ -1,0 +1,115 @@
+// The window slots at start-up, the queue of files to open, and the main window taking a drop.
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/run_folder.h"
+#include "host/main_loop.h"
+#include "host/ui.h"
+#include "platform/platform_globals.h"
+#include "platform/scroll_bars.h"
+#include "platform/stand_in_log.h"
+#include "platform/windows.h"
+#include "render/score_zoom.h"
+#include "shell/document.h"
+#include "shell/open_queue.h"
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::MainLoop_PumpPending();
+    Platform_ResetGlobals();
+    host::ui::UI_ResetForTests();
+    TLResetStandInsForTests();
+    ResetWindowGlobals();
+  }
+  void TearDown() override {
+    Shell_CloseMainWindow();
+    host::MainLoop_PumpPending();
+    ClearSong(0, 1, 0, -1);
+    Platform_ResetGlobals();
+  }
+};
+
+TEST_F(MainWindow, SlotsAtStartUp) {
+  g_KeypadWindow = 40;
+  g_EmulatedDialogs[2] = 41;
+  ResetWindowGlobals();
+  EXPECT_EQ(g_OutputWindow, 1);
+  EXPECT_EQ(g_ScannedWindow, 2);
+  EXPECT_EQ(g_WaveWindow, 3);
+  EXPECT_EQ(g_InkmarksWindow, 4);
+  EXPECT_EQ(g_KeypadWindow, 0);
+  EXPECT_EQ(g_EmulatedDialogs[2], 0);
+}
+
+TEST_F(MainWindow, QueueTakesKnownTypesUpToItsSize) {
+  struct Case {
+    const char16_t* path;
+    bool queued;
+  } const cases[] = {
+      {u"/a/tune.wav", true},    {u"/a/TUNE.AIFF", true},        {u"/a/song.mp3", true}, {u"/a/x.qtl", true},
+      {u"/a/readme.txt", false}, {u"/a.wav/noextension", false}, {u"", false},
+  };
+  for (const Case& c : cases) {
+    bool queued = false;
+    bool full = false;
+    QueueFileToOpen(c.path, &queued, &full);
+    EXPECT_EQ(queued, c.queued) << std::u16string(c.path).size();
+    EXPECT_FALSE(full);
+  }
+  EXPECT_EQ(g_OpenFileQueue.count, 4);
+  EXPECT_EQ(std::u16string(g_OpenFileQueue.types[1]), u".AIFF");
+
+  // A path too long for an entry is ignored; the 400th path fills the queue, the 401st is refused.
+  bool queued = false;
+  bool full = false;
+  const std::u16string tooLong = std::u16string(kOpenFileQueueUnits, u'a') + u".wav";
+  QueueFileToOpen(tooLong.c_str(), &queued, &full);
+  EXPECT_FALSE(queued);
+  while (g_OpenFileQueue.count < kOpenFileQueueEntries - 1) QueueFileToOpen(u"/b/more.mid", &queued, &full);
+  full = false;
+  QueueFileToOpen(u"/b/last.mid", &queued, &full);
+  EXPECT_TRUE(full);
+  queued = false;
+  QueueFileToOpen(u"/b/one-more.mid", &queued, &full);
+  EXPECT_FALSE(queued);
+  EXPECT_EQ(g_OpenFileQueue.count, kOpenFileQueueEntries);
+}
+
+TEST_F(MainWindow, ADropOpensTheFileInTheWindow) {
+  const HWND window = Shell_OpenMainWindow();
+  ASSERT_NE(window, 0);
+  EXPECT_EQ(g_WaveWindow, window);
+  EXPECT_TRUE(Window_IsVisible(window));
+  const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
+  EXPECT_TRUE(host::ui::DropFiles({wav, "/no/such/readme.txt"}));
+  host::MainLoop_PumpPending();
+  EXPECT_EQ(g_OpenFileQueue.count, 0);
+  EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
+  EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav");
+  // The extent is the envelope's width; the view scrolls over it.
+  EXPECT_EQ(g_WaveExtent.x1, 345 * kEnvelopeColumnWidth);
+  EXPECT_TRUE(Window_HandleScrollBarAction(window, kWaveBarTime, kPartPageDown));
+  EXPECT_GT(g_WaveScrollX, 0);
+  // Closing the main window gives the slot its pseudo-id back.
+  Shell_CloseMainWindow();
+  EXPECT_EQ(g_WaveWindow, 3);
+}
+
+TEST_F(MainWindow, HooksReachTheScoreZoom) {
+  Shell_InstallWindowHooks();
+  ResetScoreZoomForTests();
+  g_OutputWindow = Window_Create(WindowSpec{});
+  g_ScoreZoom.screenZoom = 1.5;
+  Window_ZoomBy(g_OutputWindow, 2);
+  EXPECT_DOUBLE_EQ(g_ScoreZoom.screenZoom, 3);
+  Window_ZoomBy(g_OutputWindow, 4);  // 12 is beyond the largest zoom
+  EXPECT_DOUBLE_EQ(g_ScoreZoom.screenZoom, 3);
+}
+
+}  // namespace
