@@ -19,22 +19,14 @@
 #include "score/score_object.h"
 #include "score/staff_abbreviation.h"
 #include "score/transposition.h"
+#include "score_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int steps = data[0] & 15;
   const bool down = (data[0] & 16) != 0;
   const int quality = (data[0] >> 5) & 3;
-  auto doc = std::make_unique<ScoreDocument>();
-  ParsedScoreFile parsed;
-  if (!ParseScoreFile(data + 1, size - 1, false, false, *doc, parsed)) {
-    FreeDocumentStreams(*doc);
-    return 0;
-  }
-  ResetScoreDocumentForTests();
-  SwapScoreDocument(*doc);
-  for (int p = 0; p < kScoreMaxPages; ++p) g_ScorePageImages[p] = ScorePageImage();
-  g_ScoreCurrentPage = 1;
+  if (!PutFuzzScore(data + 1, size - 1, false, false)) return 0;
   std::vector<int32_t> lengths;
   for (int staff = 0; staff < g_StaffCount; ++staff) lengths.push_back(g_ScoreDocument.staves[staff].length);
   const CInterval interval = down ? CInterval(-steps, quality - 1) : CInterval(steps, 1 - quality);
