@@ -57,6 +57,6 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
 // The line for an opened file: the song's (above), or for a score file
-// "<name>: score: 3 staves, 2 pages, 16 bars, version 5; walk: staff 1 16 bars 40 notes, ...;
-// 64 quarters" (`FormatScoreSummary`, `FormatScoreWalkSummary`).
+// "<name>: score: 3 staves, 2 pages, 16 bars, version 5; Violin (Vln.): G major; walk: staff 1 16
+// bars 40 notes, ...; 64 quarters" (`FormatScoreSummary`, `FormatScoreWalkSummary`).
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);

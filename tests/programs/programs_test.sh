@@ -94,10 +94,10 @@ case $case in
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and
     # notes per staff, length in quarters); a damaged one is named, status 1.
     run 0 "$bin/melograver" --headless examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters"
     expect_err_empty
     run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;

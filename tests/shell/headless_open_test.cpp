@@ -104,9 +104,9 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   ASSERT_TRUE(result.opened);
   EXPECT_TRUE(AlertTexts().empty());
   EXPECT_TRUE(result.score);
-  EXPECT_EQ(
-      Shell_OpenedLine("little-score.opt", result),
-      "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters");
+  EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
+            "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 "
+            "1 bar 1 note; 4 quarters");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -203,9 +203,10 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured err2;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
-  EXPECT_EQ(out2.Text(),
-            kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" + kScoreExample +
-                ": score: 1 staff, 1 page, 4 bars, version 5; walk: staff 1 1 bar 1 note; 4 quarters\n");
+  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" +
+                             kScoreExample +
+                             ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
+                             "1 1 bar 1 note; 4 quarters\n");
   EXPECT_EQ(err2.Text(), "");
 }
 
