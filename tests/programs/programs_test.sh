@@ -124,6 +124,10 @@ case $case in
     } >"$home/waltz.mid"
     run 0 "$bin/melograver" --headless "$home/waltz.mid"
     expect_out_has "  track 1: 89.9 bpm, 3/4, "
+    # The developer tool detects the rhythm again and prints the bars of the track.
+    run 0 "$bin/rhythm_dump" "$home/waltz.mid"
+    expect_out_has "track 1: 3/4, "
+    expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
     expect_err_has "This file is not a MIDI file."
