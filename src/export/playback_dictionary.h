@@ -1,9 +1,7 @@
-// The playback dictionary's instrument lookups: the General MIDI program, transposition, clefs
-// and polyphony of an instrument name, and the staffing (program, polyphony, grand staff) that
-// rhythm transcription asks for.
-//
-// The playback dictionary is not built yet: src/export/export_stand_ins.cpp defines the lookups
-// until it is.
+// The playback dictionary's instrument lookup (instrument_lookup.cpp): the General MIDI program,
+// transposition, clefs, polyphony and percussion pitches of an instrument or staff name, read
+// from the instrument list "GeneralMIDI.txt". The ripping worker's build holds it too: its rhythm
+// transcription asks for the polyphony and clefs of a track's instrument.
 #pragma once
 
 #include <cstdint>
@@ -17,27 +15,25 @@ struct InstrumentClefInfo {
   uint8_t count;
 };
 
-// The General MIDI program (from 1) of the first entry of "GeneralMIDI.txt" with a quoted name
-// equal to `name` (ASCII letters compared without case); 1 when none matches or the list does not
-// open. The outputs that are given are reset (transposition 0, no clefs, polyphony 0, the
-// percussion map to its default white keys) and not filled further.
+// Clef codes of `InstrumentClefInfo` and the polyphony values.
+inline constexpr uint8_t kClefTrebleAndBass = 12;
+inline constexpr uint8_t kClefPercussion = 11;
+inline constexpr uint8_t kPolyphonyNone = 0;
+inline constexpr uint8_t kPolyphonySome = 1;
+inline constexpr uint8_t kPolyphonyMany = 2;
+
+// The entry number of the instrument list that matches `name` (at most 255 units): a quoted name
+// that equals the whole name (letters compared without case), or else the longest quoted name
+// found at a word start of it; 1 when nothing matches or the list cannot be read (it is read once,
+// on the first call that can open it). A program entry is counted from 1; percussion entries are
+// 1000 + a line count, and only apply with `staff` -1 (a track name). The outputs that are given
+// are reset (transposition 0, no clefs, polyphony 0, the percussion map `pitchMap[1..31]` to the
+// white keys of a treble clef) and then filled from the matching entry's options.
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
                                     uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony);
-
-enum class InstrumentPolyphony : uint8_t { kNone = 0, kSome = 1, kMany = 2 };
-
-struct InstrumentStaffing {
-  int32_t program = 0;                                         // General MIDI program, 0..127
-  InstrumentPolyphony polyphony = InstrumentPolyphony::kNone;  // "POLY_NONE", "POLY_SOME", "POLY_MANY"
-  bool grandStaff = false;                                     // one of its clefs is "TREBLE&BASS"
-};
 
 // Fills entries 1..31 of `table` with the alteration (+1, -1 or 0) that a key signature of `count`
 // (0..7) sharps (`sharps` set) or flats gives each head position under clef `clefCode` (the clef
 // type as a clef object stores it, 0..7; other codes place notes as the treble clef). Entry 0 is
 // not touched.
 void BuildKeyAccidentalTable(int16_t table[32], bool sharps, int count, int clefCode);
-
-// Looks an instrument name (terminated UTF-16) up in the General MIDI list. False, leaving `out`
-// unchanged, when the name is not in the list.
-bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* out);

@@ -165,9 +165,10 @@ LegatoLimits MakeLegatoLimits(const CTimeSignature& metre, float barSeconds) {
 int32_t UpdateStaffPolyphony(int32_t track) {
   TLTrack* record = RhythmTrack(track);
   if (record == nullptr) return 0;
-  InstrumentStaffing staffing;
-  const bool found = LookupInstrumentStaffing(record->instrumentName, &staffing);
-  const uint8_t monophonic = (!found || staffing.polyphony == InstrumentPolyphony::kNone) ? 1 : 0;
+  // A name the list does not know reads as polyphony none.
+  uint8_t polyphony = kPolyphonyNone;
+  LookupGeneralMidiInstrument(record->instrumentName, nullptr, -1, nullptr, nullptr, &polyphony);
+  const uint8_t monophonic = polyphony == kPolyphonyNone ? 1 : 0;
   int32_t changed = 0;
   for (int s = 0; s < record->listCount && s < kTLNoteListsPerTrack; ++s) {
     if (record->lists[s].monophonic != monophonic) {

@@ -20,32 +20,6 @@ float BarBegin(const TLTrack& track, uint32_t bar) {
   return bar == 0 ? track.gridOrigin : track.barTimes[bar - 1];
 }
 
-// Swaps adjacent shown notes until the shown notes are in rhythm-start order; the end indexes
-// and every note reference follow.
-void ReorderNotesByStart(GridEndIndexes& ends) {
-  TLTrack* track = RhythmCurrentTrack();
-  const uint32_t count = RhythmNoteCount();
-  if (track == nullptr || count < 2) return;
-  TLNote* notes = track->lists[0].notes;
-  const int32_t index = RhythmTrackIndex(-1);
-  bool swapped = true;
-  while (swapped) {
-    swapped = false;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (!Shown(notes[i])) continue;
-      uint32_t g = i + 1;
-      while (g < count && !Shown(notes[g])) ++g;
-      if (g >= count) break;
-      if (notes[i].chordStart > notes[g].chordStart) {
-        std::swap(notes[i], notes[g]);
-        if (g < ends.size()) std::swap(ends[i], ends[g]);
-        TLSwapNoteIndexes(index, i, g);
-        swapped = true;
-      }
-    }
-  }
-}
-
 // Bar `bar` exists, extending the grid by the last bar's length up to the track's capacity.
 bool EnsureBar(uint32_t bar) {
   TLTrack* track = RhythmCurrentTrack();
@@ -174,6 +148,46 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
 
 }  // namespace
 
+void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initializer_list<uint32_t*> tracked) {
+  TLTrack* track = RhythmCurrentTrack();
+  const uint32_t count = RhythmNoteCount();
+  if (track == nullptr || count < 2) return;
+  TLNote* notes = track->lists[0].notes;
+  const int32_t index = RhythmTrackIndex(-1);
+  // By grid index, notes off the grid (inside a tuplet, or left out) keep their places: they have
+  // no index to be ordered by, and the start order is settled again when the grid times are back.
+  auto takesPart = [&](const TLNote& note) {
+    return Shown(note) && (key == NoteOrderKey::kRhythmStart || note.gridStartIndex >= 0);
+  };
+  auto later = [&](const TLNote& a, const TLNote& b) {
+    return key == NoteOrderKey::kRhythmStart ? a.chordStart > b.chordStart
+                                             : a.gridStartIndex > b.gridStartIndex;
+  };
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!takesPart(notes[i])) continue;
+      uint32_t g = i + 1;
+      while (g < count && !takesPart(notes[g])) ++g;
+      if (g >= count) break;
+      if (later(notes[i], notes[g])) {
+        std::swap(notes[i], notes[g]);
+        if (g < ends.size()) std::swap(ends[i], ends[g]);
+        TLSwapNoteIndexes(index, i, g);
+        for (uint32_t* at : tracked) {
+          if (*at == i) {
+            *at = g;
+          } else if (*at == g) {
+            *at = i;
+          }
+        }
+        swapped = true;
+      }
+    }
+  }
+}
+
 uint32_t GridStepsPerBar(const CTimeSignature& metre) {
   const int32_t steps = 32 * metre.GetNumerator() / std::max(1, metre.GetDenominator());
   return static_cast<uint32_t>(std::max(1, steps));
@@ -201,7 +215,7 @@ void QuantiseNotesToGrid(GridEndIndexes& ends) {
   const uint32_t count = RhythmNoteCount();
   ends.assign(count, kNoGridIndex);
   if (track == nullptr || count == 0) return;
-  ReorderNotesByStart(ends);
+  ReorderNotesByStart(ends, NoteOrderKey::kRhythmStart);
   TLNote* notes = track->lists[0].notes;
   for (uint32_t n = 0; n < count; ++n) {
     if (Shown(notes[n])) {
@@ -283,5 +297,5 @@ void ApplyGridTimes(GridEndIndexes& ends) {
       note.chordEnd = GridIndexTime(ends[n]);
     }
   }
-  ReorderNotesByStart(ends);
+  ReorderNotesByStart(ends, NoteOrderKey::kRhythmStart);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "rhythm/time_signature.h"
@@ -26,11 +27,28 @@ uint32_t GridStepsPerBar(const CTimeSignature& metre);
 // The time of grid index i on the current track's grid (past the grid: the last bar's length).
 float GridIndexTime(uint32_t index);
 
+// The key by which the shown notes are kept in order.
+enum class NoteOrderKey : uint8_t { kRhythmStart, kGridStart };
+// Swaps adjacent shown notes (by grid index: shown notes on the grid) until they are in order of
+// the key; the end indexes, every reference to note indexes and the positions in `tracked`
+// follow their notes.
+void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key,
+                         std::initializer_list<uint32_t*> tracked = {});
+
 // Re-sorts the notes by rhythm start, writes the grid start and end indexes (resizing `ends` to
 // the note count) and marks tuplet beats.
 void QuantiseNotesToGrid(GridEndIndexes& ends);
 // The number of syncopation levels for a beat of `beatSteps` grid steps.
 int32_t SyncopationLevels(int32_t beatSteps, bool compound);
+// Moves the isolated off-beat onsets of one staff and voice by one step of 2^(level - 1) grid
+// steps onto the neighbouring stronger position (level 1..SyncopationLevels).
+void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIndexes& ends);
+// Shifts the onset at note `position` (with its chord mates) by `shift` grid steps, and the chain
+// of onsets of the same staff and voice that lie within `step` of it in the same bar of
+// `stepsPerBar` steps; re-sorts the notes by grid index. On return `position` is the last note
+// moved in the first round, after which the caller goes on.
+void ShiftVoiceOnsets(uint32_t& position, int32_t shift, uint32_t stepsPerBar, uint32_t step,
+                      GridEndIndexes& ends);
 // Writes the grid times back into the notes' rhythm times (extending the bar grid where an index
 // lies past it, never beyond the track's capacity) and re-sorts the notes.
 void ApplyGridTimes(GridEndIndexes& ends);

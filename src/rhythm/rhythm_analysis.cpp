@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "rhythm/current_track.h"
+#include "rhythm/grid_quantisation.h"
 #include "rhythm/note_helpers.h"
+#include "rhythm/note_length_tidying.h"
 #include "rhythm/track_bars.h"
+#include "rhythm/voice_grouping.h"
+#include "rhythm/voice_patterns.h"
 
 namespace {
 
@@ -80,4 +84,53 @@ int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style) {
       track->listCount = 2;
       return 2;
   }
+}
+
+void AnalyseTrackRhythm(uint32_t& firstBar, uint32_t& lastBar) {
+  firstBar = 0;
+  lastBar = LastBarIndex();
+  TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr) return;
+  ClampNoteStartsAndLengths();
+  TranscriptionStyle style;
+  MakeTranscriptionStyle(&style);
+  const CTimeSignature metre = TrackTimeSignature(*track);
+  const RhythmNoteSet notes = CollectGridNotes();
+  if (notes.empty()) return;
+  size_t first = FirstNoteOfBar(0, notes);
+  size_t end = FirstNoteAfterBar(lastBar, notes);
+  const int32_t voices = AssignVoicesInRange(notes, first, end, style, metre);
+  if (DecideStaffCount(voices, style) == 1 && track->listCount == 2) {
+    bool lowerUsed = false;
+    for (uint32_t n = 0; n < RhythmNoteCount() && !lowerUsed; ++n) {
+      lowerUsed = RhythmNote(n)->staff == 1 && Shown(*RhythmNote(n));
+    }
+    if (!lowerUsed) track->listCount = 1;
+  }
+  {
+    RhythmChordList chords;
+    PrepareRangeChords(chords, notes, first, end, style);
+    AssignVoicesPerBar(notes, first, end, chords, style, false);
+  }
+
+  GridEndIndexes ends;
+  QuantiseNotesToGrid(ends);
+  const int32_t steps = static_cast<int32_t>(GridStepsPerBar(metre));
+  const int32_t beat = steps / std::max(1, metre.BeatsPerBar());
+  const int32_t levels = SyncopationLevels(beat, metre.IsCompound());
+  for (uint8_t staff = 0; staff < RhythmStaffCount(); ++staff) {
+    for (uint8_t voice = 0; voice < 4; ++voice) {
+      for (int32_t level = 1; level <= levels; ++level) SimplifySyncopations(level, staff, voice, ends);
+    }
+  }
+  ApplyGridTimes(ends);
+  TidyNoteLengths(firstBar, lastBar, metre);
+
+  const RhythmNoteSet settled = CollectGridNotes();
+  first = FirstNoteOfBar(0, settled);
+  end = FirstNoteAfterBar(lastBar, settled);
+  RhythmChordList chords;
+  PrepareRangeChords(chords, settled, first, end, style);
+  AssignVoicesPerBar(settled, first, end, chords, style, true);
+  MergeSplitChords(chords);
 }

@@ -16,3 +16,10 @@ RhythmNoteSet CollectGridNotes();
 // One staff or two for `voices` voices found, by the style's staff mode (which it may settle);
 // sets the track's staff count where the decision is final. Returns 1 or 2.
 int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style);
+
+// The analysis pass over the current track's bar grid: prepares the notes, decides one staff or
+// two, voices the chords bar by bar, places the notes on the thirty-second grid (with tuplets
+// and syncopations), tidies their lengths and voices them again on the quantised times. Writes
+// the notes' rhythm times, staff and voice bytes, chord links and the track's staff count. On
+// return the range is (0, last bar index).
+void AnalyseTrackRhythm(uint32_t& firstBar, uint32_t& lastBar);

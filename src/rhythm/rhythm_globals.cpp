@@ -10,6 +10,7 @@ CMetreTemplate* g_RhythmMetreTemplate = nullptr;
 CScoreBuilder* g_RhythmScoreBuilder = nullptr;
 CBarGridStatus* g_RhythmBarGridStatus = nullptr;
 std::vector<RhythmDiagnostic> g_RhythmDiagnostics;
+std::vector<float> g_RhythmOnsetCurveCache;
 
 void RhythmReportDiagnostic(const char* key, std::initializer_list<int64_t> values) {
   std::fprintf(stderr, "rhythm: %s", key);
@@ -27,4 +28,6 @@ void ResetRhythmGlobals() {
   FreeMetreTemplate();
   FreeBarGridStatus();
   g_RhythmDiagnostics.clear();
+  g_RhythmOnsetCurveCache.clear();
+  g_RhythmOnsetCurveCache.shrink_to_fit();
 }

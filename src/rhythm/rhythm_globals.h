@@ -15,6 +15,9 @@ struct CBarGridStatus;
 extern CMetreTemplate* g_RhythmMetreTemplate;
 extern CScoreBuilder* g_RhythmScoreBuilder;
 extern CBarGridStatus* g_RhythmBarGridStatus;
+// The onset curve cached for the recalculations of one waveview drag (one value per analysis
+// frame of the current track at the drag's start); empty when none is cached.
+extern std::vector<float> g_RhythmOnsetCurveCache;
 
 // One diagnostic: its message key (resources/strings/Common/rhythm.strings) and the numbers
 // that its text formats, in order.
@@ -29,6 +32,6 @@ inline constexpr size_t kRhythmMaxDiagnostics = 256;
 // Records a diagnostic and writes it to the standard error stream.
 void RhythmReportDiagnostic(const char* key, std::initializer_list<int64_t> values = {});
 
-// Frees the score builder, the metre template and the bar-grid status and clears the
-// diagnostics: the state after program start. For tests and song reset.
+// Frees the score builder, the metre template, the bar-grid status and the cached onset curve and
+// clears the diagnostics: the state after program start. For tests and song reset.
 void ResetRhythmGlobals();

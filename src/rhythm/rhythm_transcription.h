@@ -1,8 +1,8 @@
 // The rhythm transcription's passes over a track's notes: chord grouping, legato trimming,
 // re-transcribing a span and the rhythm detection after an opening.
 //
-// Chord grouping and legato trimming are in chord_grouping.cpp; the others are not built yet:
-// src/rhythm/rhythm_stand_ins.cpp defines them until the passes land.
+// Chord grouping and legato trimming are in chord_grouping.cpp; the re-transcription and the
+// detection are the recalculation entry points of rhythm_recalc.h.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,4 @@ int32_t GroupChordNotes(int32_t track, uint32_t first, uint8_t busyAllowed, uint
 // Shortens a note that still sounds when the next melody note begins, so that a slightly
 // overlapping performance is not read as two voices.
 void TrimLegatoOverlaps(int32_t track);
-// Re-transcribes the rhythm of the current track around the span.
-void RecalcRhythmForSpan(uint32_t mask, float startSeconds, float endSeconds);
-// Detects the rhythm of the current track after an opening.
-void TLDetectRhythm(int32_t flag);
+#include "rhythm/rhythm_recalc.h"  // IWYU pragma: export

@@ -7,22 +7,20 @@ void MakeTranscriptionStyle(TranscriptionStyle* out) {
   if (out == nullptr) return;
   *out = TranscriptionStyle{};
   const TLTrack* track = RhythmCurrentTrack();
-  InstrumentStaffing staffing;
-  if (track == nullptr || !LookupInstrumentStaffing(track->instrumentName, &staffing)) return;
-  out->program = staffing.program;
-  if (staffing.polyphony == InstrumentPolyphony::kMany) {
+  if (track == nullptr) return;
+  InstrumentClefInfo clefs{};
+  uint8_t polyphony = kPolyphonyNone;
+  out->program = LookupGeneralMidiInstrument(track->instrumentName, nullptr, -1, nullptr, &clefs, &polyphony);
+  if (polyphony == kPolyphonyMany) {
     out->staffMode = 3;
     out->separationMode = 1;
     out->groupingMethod = 1;
     out->tidyMode = 1;
-  } else if (staffing.polyphony == InstrumentPolyphony::kSome) {
+  } else if (polyphony == kPolyphonySome) {
     out->separationMode = 2;
     out->tidyMode = 2;
   }
-  if (staffing.grandStaff) {
-    out->staffMode = 0;
-    out->separationMode = 0;
-    out->groupingMethod = 0;
-    out->tidyMode = 0;
+  for (uint8_t i = 0; i < clefs.count && i < 4; ++i) {
+    if (clefs.clefs[i] == kClefTrebleAndBass) *out = TranscriptionStyle{out->program, 0, 0, 0, 0};
   }
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct TranscriptionStyle {
-  int32_t program = 0;         // General MIDI program (47 widens the span limits)
+  int32_t program = 1;         // General MIDI program, from 1 (47, the harp, widens the span limits)
   uint8_t staffMode = 1;       // 0 free, 1 one staff unless 3+ voices, 2 two staves, 3 one staff
   uint8_t separationMode = 3;  // how chords are split between voices
   uint8_t groupingMethod = 2;  // 2 cluster grouping by size, 0 or 1 pitch-split grouping
@@ -15,5 +15,6 @@ struct TranscriptionStyle {
 // The program whose span limits are wider (16 semitones instead of 12).
 inline constexpr int32_t kWideSpanProgram = 47;
 
-// The style of the current track's instrument (the defaults when it is not in the list).
+// The style of the current track's instrument (program 1 and the defaults when the list does not
+// know it).
 void MakeTranscriptionStyle(TranscriptionStyle* out);

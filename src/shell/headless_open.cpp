@@ -16,6 +16,7 @@
 #include "host/ui.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 
@@ -50,7 +51,14 @@ SongSummary SummariseSong() {
   summary.tracks = g_TLTrackCount;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const TLTrack& track = g_TLTracks[t];
-    for (const TLNoteList& list : track.lists) summary.notes += list.count;
+    uint64_t notes = 0;
+    for (const TLNoteList& list : track.lists) notes += list.count;
+    summary.notes += notes;
+    if (notes > 0) {
+      summary.rhythm.push_back(TrackRhythmSummary{t, TLGetTrackTempo(static_cast<int32_t>(t)),
+                                                  track.timeSigNumerator, track.timeSigDenominator,
+                                                  track.barCount});
+    }
     const uint64_t frames = uint64_t{track.frameCount} * track.frameLength;
     if (t == 0 || frames > summary.sampleFrames) {
       summary.sampleFrames = frames;
@@ -164,10 +172,23 @@ std::string Shell_SummaryLine(const std::string& name, const SongSummary& summar
   return line + ", " + counted(summary.notes, "note", "notes");
 }
 
+std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm) {
+  char line[128];
+  std::snprintf(line, sizeof line, "  track %u: %.1f bpm, %u/%u, %u %s", rhythm.track + 1,
+                static_cast<double>(rhythm.tempo), rhythm.numerator, rhythm.denominator, rhythm.bars,
+                rhythm.bars == 1 ? "bar" : "bars");
+  return line;
+}
+
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
   if (result.score) {
     return name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
            FormatScoreWalkSummary(result.scoreWalk);
   }
-  return Shell_SummaryLine(name, result.summary);
+  std::string lines = Shell_SummaryLine(name, result.summary);
+  for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
+    lines +=
+        "
+        " + Shell_TrackRhythmLine(rhythm);
+        return lines;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "export/staff_events.h"
 #include "score/score_summary.h"
@@ -27,12 +28,22 @@ enum class HeadlessOpenKind {
 
 HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path);
 
+// The bar grid that the rhythm transcription laid on one track of notes.
+struct TrackRhythmSummary {
+  uint32_t track = 0;      // index in the song
+  float tempo = 0.0f;      // beats a minute over the track's bars
+  uint32_t numerator = 0;  // the track's metre
+  uint32_t denominator = 0;
+  uint32_t bars = 0;  // bar lines
+};
+
 // What the song holds after an open.
 struct SongSummary {
   uint32_t tracks = 0;
-  uint64_t sampleFrames = 0;  // audio frames (samples per channel) of the longest track
-  uint32_t sampleRate = 0;    // Hz, of that track; 0 when there is no track
-  uint64_t notes = 0;         // notes in every note list of every track
+  uint64_t sampleFrames = 0;               // audio frames (samples per channel) of the longest track
+  uint32_t sampleRate = 0;                 // Hz, of that track; 0 when there is no track
+  uint64_t notes = 0;                      // notes in every note list of every track
+  std::vector<TrackRhythmSummary> rhythm;  // one per track that holds notes
 };
 
 struct HeadlessOpenResult {
@@ -56,7 +67,10 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes" (no line end); the part in
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
-// The line for an opened file: the song's (above), or for a score file
+// "  track 1: 120.0 bpm, 4/4, 12 bars" (no line end).
+std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm);
+// The lines for an opened file (no line end after the last): the song's summary line (above)
+// followed by one rhythm line per track of notes, or for a score file
 // "<name>: score: 3 staves, 2 pages, 16 bars, version 5; Violin (Vln.): G major; walk: staff 1 16
 // bars 40 notes, ...; 64 quarters" (`FormatScoreSummary`, `FormatScoreWalkSummary`).
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);

@@ -134,7 +134,6 @@ TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
                                           "TLPurifyTrackNotes",
                                           "TLResetNotePartSlots",
                                           "TLStartInstrumentFingerprints",
-                                          "TLDetectRhythm",
                                           "TLResetInstrumentNoteCounts",
                                           "HideInputMeter",
                                           "AutoSaveProject",

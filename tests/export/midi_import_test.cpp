@@ -137,7 +137,9 @@ TEST_F(MidiImport, ALongSongKeepsItsBarGridWithinItsLimit) {
   notes.On(3100u * 4u * 480u, 60, 100).Off(480, 60).End();
   ASSERT_TRUE(Import(File(1, 2).Track(Events().End()).Track(notes).Bytes()).imported);
   EXPECT_EQ(g_TLTracks[0].barCount, kTLMaxBars);
-  EXPECT_FLOAT_EQ(g_TLTracks[0].barTimes[kTLMaxBars - 1], Snap(kTLMaxBars * 2.0));
+  // The rhythm recalculation after the import lays the end of the grid again, bar lengths
+  // snapped to analysis frames.
+  EXPECT_NEAR(g_TLTracks[0].barTimes[kTLMaxBars - 1], Snap(kTLMaxBars * 2.0), 2 * g_TLTracks[0].framePeriod);
   ASSERT_EQ(Notes(0).count, 1u);
   EXPECT_FLOAT_EQ(Notes(0).notes[0].start, Snap(3100 * 2.0));
 }

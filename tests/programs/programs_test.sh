@@ -112,8 +112,23 @@ case $case in
     } >"$home/two notes.mid"
     printf 'not midi\n' >"$home/notes.mid"
     run 0 "$bin/melograver" --headless "$home/two notes.mid"
-    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes"
+    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes
+  track 1: 119.7 bpm, 4/4, 1 bar"
     expect_err_empty
+    # Six quarter notes in 3/4 at 90 beats a minute: the rhythm transcription after the import
+    # reports the track's tempo (bar lines fall on analysis frames), metre and bars.
+    {
+      printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\103'        # 96 ticks a quarter; 67 bytes
+      printf '\0\377\121\3\12\54\53\0\377\130\4\3\2\30\10'    # tempo 666667 us; 3/4
+      for key in 74 76 77 74 76 77; do printf "\\0\\220\\$key\\144\\140\\200\\$key\\0"; done
+      printf '\0\377\57\0'
+    } >"$home/waltz.mid"
+    run 0 "$bin/melograver" --headless "$home/waltz.mid"
+    expect_out_has "  track 1: 89.9 bpm, 3/4, "
+    # The developer tool detects the rhythm again and prints the bars of the track.
+    run 0 "$bin/rhythm_dump" "$home/waltz.mid"
+    expect_out_has "track 1: 3/4, "
+    expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
     expect_err_has "This file is not a MIDI file."

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/folders.h"
 #include "rhythm/notation_part_copy.h"
 #include "rhythm/rhythm_globals.h"
 #include "song/song_globals.h"
@@ -26,6 +27,7 @@ struct NoteSpec {
 class TrackFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    File_InitFolderPaths();  // the instrument list lies in the Resources folder beside the program
     ResetRhythmGlobals();
     FreeTracks();
     std::memset(static_cast<void*>(&g_TLTracks[0]), 0, sizeof(TLTrack) * 2);

@@ -11,6 +11,7 @@
 #include "analysis_fixtures.h"
 #include "editing/note_selections.h"
 #include "platform/stand_in_log.h"
+#include "rhythm/note_grid_length.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
 
@@ -61,7 +62,9 @@ TEST_F(NoteSplitTest, InteractiveSplitIntoThreeKeepsEveryAnalysisFrame) {
     EXPECT_EQ(note.exportScratch, 7u);
     EXPECT_FLOAT_EQ(note.start, boundaries[piece] * kTestFramePeriod);
     EXPECT_FLOAT_EQ(note.end, boundaries[piece + 1] * kTestFramePeriod);
-    EXPECT_FLOAT_EQ(note.chordStart, note.start);
+    // The re-transcription after the split places the rhythm start on the bar grid's
+    // thirty-second steps.
+    EXPECT_NEAR(note.chordStart, note.start, ThirtySecondNoteDuration(note.start) / 2 + 1e-4);
     EXPECT_FLOAT_EQ(note.detectedEnd, note.end);
     ExpectTaggedFrames(note.parts[0].analysis, boundaries[piece] - 32,
                        boundaries[piece + 1] - boundaries[piece]);

@@ -1,0 +1,374 @@
+#include "rhythm/rhythm_detection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_globals.h"
+#include "platform/tasks.h"
+#include "rhythm/bar_grid_fill.h"
+#include "rhythm/bar_grid_status.h"
+#include "rhythm/current_track.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/onset_curve.h"
+#include "rhythm/rhythm_globals.h"
+#include "rhythm/score_builder.h"
+#include "rhythm/tolerant_float.h"
+#include "rhythm/track_bars.h"
+#include "song/note_operations.h"
+
+namespace {
+
+constexpr uint32_t kCheckedNotes = 32;
+constexpr int32_t kCandidatesPerDepth = 8;
+constexpr int32_t kQuickBars = 4;
+constexpr int32_t kQuickMaxBars = 16;
+constexpr int32_t kQuickMilliseconds = 100;
+constexpr float kFirstOnsetLead = 0.15f;
+
+float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
+  return context.curve == nullptr ? 0.0f : OnsetAt(*context.curve, frame);
+}
+
+float FrameTime(const RhythmDetectionContext& context, int64_t frame) {
+  return static_cast<float>(static_cast<double>(frame) * context.framePeriod);
+}
+
+int64_t FrameOf(float seconds) { return TimeToFrame(-1, seconds); }
+
+int32_t FramesOf(const RhythmDetectionContext& context, float seconds) {
+  if (seconds == 0.0f || !(context.framePeriod > 0.0)) return 0;
+  return std::max(1, static_cast<int32_t>(seconds / context.framePeriod + 0.5));
+}
+
+int64_t RoundHalfAway(double x) {
+  return static_cast<int64_t>(x < 0.0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5));
+}
+
+// Weighted least-squares line through the points; (0, 0) for a singular fit.
+void FitLine(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& w,
+             float& slope, float& intercept) {
+  float sw = 0.0f, swx = 0.0f, swy = 0.0f, swxx = 0.0f, swxy = 0.0f;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sw += w[i];
+    swx += w[i] * x[i];
+    swy += w[i] * y[i];
+    swxx += w[i] * x[i] * x[i];
+    swxy += w[i] * x[i] * y[i];
+  }
+  const float determinant = swxx * sw - swx * swx;
+  if (determinant == 0.0f) {
+    slope = 0.0f;
+    intercept = 0.0f;
+    return;
+  }
+  slope = (sw * swxy - swx * swy) / determinant;
+  intercept = (swxx * swy - swxy * swx) / determinant;
+}
+
+void ScorePath(RhythmDetectionContext& context, const BarPath& path,
+               const std::vector<BarPathEntry>& recent) {
+  float sum = 0.0f;
+  for (const BarPathEntry& entry : path) sum += entry.score;
+  const float mean = sum / 4.0f;
+  std::vector<float> x, y, w;
+  for (size_t i = 0; i < recent.size(); ++i) {
+    x.push_back(static_cast<float>(i));
+    y.push_back(recent[i].length);
+    w.push_back(recent[i].score);
+  }
+  const size_t r = recent.size();
+  for (size_t e = 0; e < path.size(); ++e) {
+    x.push_back(static_cast<float>(r + e));
+    y.push_back(path[e].length);
+    w.push_back(path[e].score);
+  }
+  float slope = 0.0f;
+  float intercept = 0.0f;
+  FitLine(x, y, w, slope, intercept);
+  float m = sum;
+  for (size_t e = 0; e < path.size(); ++e) {
+    const float predicted = slope * static_cast<float>(r + e) + intercept;
+    const float deviation = predicted == 0.0f ? 1.0f : std::fabs(path[e].length - predicted) / predicted;
+    m = std::max(0.0f, m - 15.0f * std::max(path[e].score, mean) * std::min(deviation, 1.0f));
+  }
+  const float score =
+      static_cast<float>(static_cast<double>(m) * std::max(0.0, 1.0 - 2.0 * std::fabs(slope)));
+  if (score >= context.bestScore) {
+    context.bestScore = score;
+    context.bestFirstTime = path[0].time;
+    context.bestPath = path;
+  }
+}
+
+// Whether the track's grid still ends before one of its last 32 notes.
+bool RhythmDetectionShouldContinue() {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || track->barCount == 0) return true;
+  const float last = track->barTimes[std::min(track->barCount, kTLMaxBars) - 1];
+  const uint32_t count = RhythmNoteCount();
+  for (uint32_t n = count > kCheckedNotes ? count - kCheckedNotes : 0; n < count; ++n) {
+    if (CTolerantFloat(RhythmNote(n)->end).IsGreater(last)) return true;
+  }
+  return false;
+}
+
+// The start of the first note that passes the level filter and is not percussive.
+float FirstCountedStart() {
+  for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
+    const TLNote& note = *RhythmNote(n);
+    if (NotePassesLevelFilter(&note, -1, -1.0f) && !NoteIsPercussive(&note)) return note.start;
+  }
+  return 0.0f;
+}
+
+void ReportProgress(float time) {
+  float latest = 0.0f;
+  const uint32_t count = RhythmNoteCount();
+  for (uint32_t n = count > kCheckedNotes ? count - kCheckedNotes : 0; n < count; ++n) {
+    latest = std::max(latest, RhythmNote(n)->end);
+  }
+  TLOpenStageProgress = static_cast<uint8_t>(latest <= 0.0f || time >= latest ? 100 : time / latest * 100.0f);
+}
+
+void RefineScoreStart(RhythmDetectionContext& context, const TLTrack& track) {
+  const int32_t d = FramesOf(context, track.barTimes[1] - track.barTimes[0]);
+  const int32_t lo = std::max(BarFramesAtTempo(context, 400), static_cast<int32_t>(0.9 * d));
+  const int32_t hi = std::min(static_cast<int32_t>(1.1 * d + 0.5), BarFramesAtTempo(context, 30));
+  const int64_t line = FrameOf(track.barTimes[0]);
+  float best = -1.0f;
+  int32_t bestLength = -1;
+  for (int32_t m = lo; m <= hi; ++m) {
+    const float score = BarPeriodScore(context, m, line, true);
+    if (score > best) {
+      best = score;
+      bestLength = m;
+    }
+  }
+  if (bestLength > 0) context.scoreStart = FrameTime(context, line - bestLength);
+}
+
+}  // namespace
+
+int32_t BarFramesAtTempo(const RhythmDetectionContext& context, double bpm) {
+  const double seconds = BarDurationAtTempo(context.metre, bpm).second;
+  if (seconds == 0.0 || !(context.framePeriod > 0.0)) return 0;
+  return std::max(1, static_cast<int32_t>(seconds / context.framePeriod + 0.5));
+}
+
+float BarPeriodScore(const RhythmDetectionContext& context, int32_t length, int64_t end, bool withStart) {
+  float score = 0.0f;
+  float start = 0.0f;
+  if (withStart && end - length >= 0) {
+    const float e0 = OnsetOf(context, end - length);
+    score = 4.0f * e0;
+    start = std::max(e0, 0.0f);
+  }
+  const float e1 = OnsetOf(context, end);
+  score += e1;
+  const int32_t half = context.metre.HalfBarGroups();
+  const int32_t groups = half != 0 ? half : context.metre.BeatGroups();
+  float weights = 1.0f;
+  if (groups > 0) {
+    const float cap = 0.5f * std::max(e1, start);
+    const double step = static_cast<double>(length) / groups;
+    const int32_t beats = context.metre.BeatGroups();
+    auto capped = [&](double x, float limit, bool& inside) {
+      const int64_t index = RoundHalfAway(x);
+      inside = index >= 0;
+      if (!inside) return 0.0f;
+      const float v = OnsetOf(context, index);
+      return v < 0.0f ? v : std::min(v, 0.5f * v + limit);
+    };
+    for (int32_t g = 0; g < groups; ++g) {
+      const double x = static_cast<double>(end) - g * step;
+      float groupCap = std::max(e1, start);
+      if (g > 0) {
+        bool inside = false;
+        const float value = capped(x, cap, inside);
+        if (inside) groupCap = value;
+        score += value / static_cast<float>(groups);
+        weights += 1.0f / static_cast<float>(groups);
+      }
+      if (half != 0 && beats > 0) {
+        const double subStep = static_cast<double>(length) / (groups * beats);
+        const float share = 1.0f / static_cast<float>(groups * beats);
+        for (int32_t s = 1; s < beats; ++s) {
+          bool inside = false;
+          score += capped(x - s * subStep, 0.5f * groupCap, inside) * share;
+          weights += share;
+        }
+      }
+    }
+  }
+  if (weights != 0.0f) score /= weights;
+  return score > 0.0f ? score : 0.0f;
+}
+
+void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expected, int32_t lowest,
+                   uint32_t bars, int32_t depth, BarPath& path, const std::vector<BarPathEntry>& recent) {
+  const int32_t fastest = BarFramesAtTempo(context, 400);
+  const int32_t slowest = BarFramesAtTempo(context, 30);
+  const int32_t clamped = std::max(fastest, std::min(expected, slowest));
+  int32_t lo = expected;
+  int32_t hi = expected;
+  if (lowest != -1) {
+    if (bars != 0) {
+      lo = std::max(fastest, static_cast<int32_t>(0.9 * clamped));
+      hi = std::max(lo, std::min(static_cast<int32_t>(1.1 * clamped + 0.5), slowest));
+    } else {
+      lo = std::max(BarFramesAtTempo(context, 180), lowest);
+      hi = std::max(lo, BarFramesAtTempo(context, 50));
+    }
+  }
+  lo = std::max(lo, 1);
+  hi = std::max(hi, lo);
+  std::vector<float> scores(static_cast<size_t>(hi - lo + 1));
+  float best = -1.0f;
+  int32_t bestLength = lo;
+  for (int32_t m = lo; m <= hi; ++m) {
+    const float score = BarPeriodScore(context, m, from + m, bars == 0);
+    scores[static_cast<size_t>(m - lo)] = score;
+    if (score > best) {
+      best = score;
+      bestLength = m;
+    }
+  }
+  auto entryAt = [&](int32_t m, float score) {
+    return BarPathEntry{FrameTime(context, from + m), static_cast<float>(m * context.framePeriod), score};
+  };
+  if (depth >= 3) {
+    path[3] = entryAt(bestLength, best);
+    ScorePath(context, path, recent);
+    return;
+  }
+  std::vector<int32_t> candidates;
+  for (int32_t m = lo; m <= hi; ++m) {
+    const float score = scores[static_cast<size_t>(m - lo)];
+    const float left = m > lo ? scores[static_cast<size_t>(m - lo - 1)] : 0.0f;
+    const float right = m < hi ? scores[static_cast<size_t>(m - lo + 1)] : 0.0f;
+    if (score > best / 2.0f && ((score >= left && score > right) || (score > left && score >= right))) {
+      candidates.push_back(m);
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
+    return scores[static_cast<size_t>(a - lo)] > scores[static_cast<size_t>(b - lo)];
+  });
+  if (candidates.size() > kCandidatesPerDepth) candidates.resize(kCandidatesPerDepth);
+  const int32_t nextLowest = std::max(lowest, 0);
+  for (int32_t m : candidates) {
+    path[static_cast<size_t>(depth)] = entryAt(m, scores[static_cast<size_t>(m - lo)]);
+    SearchBarPath(context, from + m, m, nextLowest, bars + 1, depth + 1, path, recent);
+  }
+  if (candidates.empty()) {
+    path[static_cast<size_t>(depth)] = entryAt(clamped, 0.0f);
+    SearchBarPath(context, from + clamped, clamped, nextLowest, bars + 1, depth + 1, path, recent);
+  }
+}
+
+int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t useCache) {
+  TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr) return 0;
+  const bool sort = (flags & kRhythmFlagKeepNoteOrder) == 0;
+  if (sort) TLSortTrackNotes(0, -1, 0, 0, 0, 0);
+  std::vector<float> ownCurve;
+  const std::vector<float>* curve = &ownCurve;
+  if (useCache != 0) {
+    if (g_RhythmOnsetCurveCache.empty()) BuildOnsetCurveCache();
+    curve = &g_RhythmOnsetCurveCache;
+  } else {
+    ownCurve = BuildOnsetCurve();
+  }
+  if (curve->empty() || !(track->framePeriod > 0.0)) return 0;
+
+  const uint32_t kept =
+      std::min<uint32_t>(static_cast<uint32_t>(std::max(0, firstBar)), std::min(track->barCount, kTLMaxBars));
+  track->barCount = kept;
+  GetScoreBuilder()->Reset();
+  RhythmDetectionContext context;
+  context.curve = curve;
+  context.metre = TrackTimeSignature(*track);
+  context.framePeriod = track->framePeriod;
+  context.quick = (flags & kRhythmFlagQuick) != 0;
+  context.scoreStart = track->gridOrigin;
+
+  // Where the search starts: the last bar line and the last bar's length, or the first note.
+  int64_t from = 0;
+  int32_t expected = 0;
+  const uint32_t startBars = kept;
+  if (kept >= 2) {
+    expected = FramesOf(context, track->barTimes[kept - 1] - track->barTimes[kept - 2]);
+    from = FrameOf(track->barTimes[kept - 1]);
+  } else {
+    context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
+    if (kept == 0) {
+      from = FrameOf(context.scoreStart);
+      expected = BarFramesAtTempo(context, 90);
+    } else {
+      const int64_t first = FrameOf(track->barTimes[0]);
+      int64_t bestStart = FrameOf(context.scoreStart);
+      float best = -1.0f;
+      const int64_t latest = std::min<int64_t>(first - BarFramesAtTempo(context, 180), bestStart);
+      for (int64_t c = latest; c >= first - BarFramesAtTempo(context, 50); --c) {
+        BarPath path{};
+        context.bestScore = -1.0f;
+        SearchBarPath(context, c, static_cast<int32_t>(first - c), -1, 0, 0, path, {});
+        if (context.bestScore > best) {
+          best = context.bestScore;
+          bestStart = c;
+        }
+      }
+      context.scoreStart = FrameTime(context, bestStart);
+      expected = FramesOf(context, track->barTimes[0] - context.scoreStart);
+      from = first;
+    }
+  }
+
+  const int32_t deadline = Time_Milliseconds() + kQuickMilliseconds;
+  std::vector<BarPathEntry> recent;
+  while (RhythmDetectionShouldContinue()) {
+    const uint32_t bars = track->barCount;
+    if (context.quick && bars >= startBars + kQuickBars &&
+        (bars >= startBars + kQuickMaxBars || Time_Milliseconds() > deadline)) {
+      break;
+    }
+    BarPath path{};
+    BarPathEntry chosen;
+    if (bars >= 1) {
+      context.bestScore = -1.0f;
+      SearchBarPath(context, from, expected, 0, bars, 0, path, recent);
+      chosen = context.bestPath[0];
+    } else {
+      float best = -1.0f;
+      int64_t bestStart = from;
+      const int32_t slowest = BarFramesAtTempo(context, 50);
+      for (int32_t j = 0; from - j > from - slowest; ++j) {
+        context.bestScore = -1.0f;
+        SearchBarPath(context, from - j, expected, j, 0, 0, path, {});
+        if (context.bestScore > best) {
+          best = context.bestScore;
+          bestStart = from - j;
+          chosen = context.bestPath[0];
+        }
+      }
+      context.scoreStart = FrameTime(context, bestStart);
+    }
+    if (recent.size() == 4) recent.erase(recent.begin());
+    recent.push_back(chosen);
+    const float previous = bars == 0 ? context.scoreStart : track->barTimes[bars - 1];
+    if (!(chosen.time > previous) || SetBarLineTime(bars, chosen.time) == 0) break;
+    expected = FramesOf(context, track->barTimes[bars] - previous);
+    from = FrameOf(track->barTimes[bars]);
+    ReportProgress(track->barTimes[bars]);
+  }
+
+  if (firstBar == 2 && (flags & kRhythmFlagKeepScoreStart) == 0 && track->barCount >= 2) {
+    RefineScoreStart(context, *track);
+  }
+  track->timeSigNumerator = static_cast<uint16_t>(context.metre.GetNumerator());
+  track->timeSigDenominator = static_cast<uint16_t>(context.metre.GetDenominator());
+  track->gridOrigin = context.scoreStart;
+  if (sort) TLSortTrackNotes(0, -1, 1, 0, 0, 0);
+  return 1;
+}
+
+void FillBar(uint32_t bar, CMetreTree& tree) { GetScoreBuilder()->FillBar(bar, tree.TimeSignature(), tree); }

@@ -1,0 +1,127 @@
+// Syncopation simplification on the thirty-second grid: an onset that lies alone on an off-beat
+// position of a level, with no neighbouring onset of its voice to explain it, moves to the
+// stronger position next to it, taking the close onsets after (or before) it along.
+#include <algorithm>
+#include <cmath>
+
+#include "rhythm/current_track.h"
+#include "rhythm/grid_quantisation.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/track_bars.h"
+
+namespace {
+
+// A note of the line (staff, voice) that is shown, on the grid and not part of a tuplet.
+bool OnLine(const TLNote& note, uint8_t staff, uint8_t voice) {
+  return note.staff == staff && note.voice == voice && note.gridStartIndex >= 0 &&
+         (note.tupletFlags & kTupletStarts) == 0 && NotePassesLevelFilter(&note, -1, -1.0f);
+}
+
+// The next (previous) note of the line after (before) `from` whose index passes `accept`;
+// `count` when none.
+template <typename Accept>
+uint32_t NextOnLine(uint32_t from, uint8_t staff, uint8_t voice, Accept accept) {
+  const uint32_t count = RhythmNoteCount();
+  for (uint32_t q = from + 1; q < count; ++q) {
+    const TLNote& note = *RhythmNote(q);
+    if (OnLine(note, staff, voice) && accept(note.gridStartIndex)) return q;
+  }
+  return count;
+}
+template <typename Accept>
+uint32_t PreviousOnLine(uint32_t from, uint8_t staff, uint8_t voice, Accept accept) {
+  for (uint32_t q = from; q-- > 0;) {
+    const TLNote& note = *RhythmNote(q);
+    if (OnLine(note, staff, voice) && accept(note.gridStartIndex)) return q;
+  }
+  return RhythmNoteCount();
+}
+
+}  // namespace
+
+void ShiftVoiceOnsets(uint32_t& position, int32_t shift, uint32_t stepsPerBar, uint32_t step,
+                      GridEndIndexes& ends) {
+  const uint32_t count = RhythmNoteCount();
+  if (position >= count || stepsPerBar == 0) return;
+  const uint8_t staff = RhythmNote(position)->staff;
+  const uint8_t voice = RhythmNote(position)->voice;
+  uint32_t lastMoved = position;
+  bool firstRound = true;
+  for (;;) {
+    const int32_t u = RhythmNote(position)->gridStartIndex;
+    if (u < 0 || u + shift < 0) break;
+    for (uint32_t q = position; q < count; ++q) {
+      TLNote& note = *RhythmNote(q);
+      if (!OnLine(note, staff, voice)) continue;
+      if (note.gridStartIndex > u) break;
+      note.gridStartIndex += shift;
+      if (firstRound) lastMoved = q;
+    }
+    firstRound = false;
+    ReorderNotesByStart(ends, NoteOrderKey::kGridStart, {&position, &lastMoved});
+    const int32_t moved = u + shift;
+    const int32_t width = static_cast<int32_t>(step);
+    const int32_t bar = u / static_cast<int32_t>(stepsPerBar);
+    auto sameBar = [&](int32_t index) { return index / static_cast<int32_t>(stepsPerBar) == bar; };
+    uint32_t next = count;
+    if (shift < 0) {
+      next = NextOnLine(position, staff, voice, [&](int32_t index) { return index != moved; });
+      if (next < count) {
+        const int32_t t = RhythmNote(next)->gridStartIndex;
+        if (!(t > u && t < u + width && sameBar(t))) next = count;
+      }
+    } else {
+      next = PreviousOnLine(position, staff, voice, [&](int32_t index) { return index != moved; });
+      if (next < count) {
+        const int32_t w = RhythmNote(next)->gridStartIndex;
+        if (!(w < u && u < w + width && sameBar(w))) next = count;
+      }
+    }
+    if (next >= count) break;
+    position = next;
+  }
+  position = lastMoved;
+}
+
+void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIndexes& ends) {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || level < 1 || level > 16) return;
+  const CTimeSignature metre = TrackTimeSignature(*track);
+  const int32_t s = static_cast<int32_t>(GridStepsPerBar(metre));
+  const int32_t beats = std::max(1, metre.BeatsPerBar());
+  const int32_t beat = s / beats;
+  const bool compound = metre.IsCompound();
+  const int32_t levels = SyncopationLevels(beat, compound);
+  const bool topCompound = compound && level == levels;
+  const int32_t g = 1 << (level - 1);
+  int32_t window = 4 * g;
+  if (topCompound) {
+    window = beat;
+  } else {
+    const int32_t divisions = (s / g) / beats;
+    if (divisions > 0) window = 4 * s / beats / divisions;
+  }
+  if (window <= 0 || beat <= 0) return;
+  ends.resize(RhythmNoteCount(), kNoGridIndex);
+  for (uint32_t p = 0; p < RhythmNoteCount(); ++p) {
+    const TLNote& note = *RhythmNote(p);
+    if (!OnLine(note, staff, voice)) continue;
+    const int32_t u = note.gridStartIndex;
+    if ((u + g - 1) % (2 * g) != 2 * g - 1) continue;
+    const uint32_t next = NextOnLine(p, staff, voice, [&](int32_t index) { return index > u; });
+    if (next < RhythmNoteCount() && RhythmNote(next)->gridStartIndex <= u + g) continue;
+    const int64_t endIndex = ends[p] == kNoGridIndex ? u : static_cast<int64_t>(ends[p]);
+    bool move = topCompound ? (u % beat == 5 * beat / 6 && u + beat / 3 < endIndex)
+                            : (u % (4 * g) == 3 * g && u + 2 * g < endIndex);
+    if (!move) {
+      const uint32_t previous = PreviousOnLine(p, staff, voice, [&](int32_t index) { return index < u; });
+      move = previous >= RhythmNoteCount() || u > RhythmNote(previous)->gridStartIndex + 2 * g;
+    }
+    if (!move) continue;
+    const float place = static_cast<float>(u % window) / static_cast<float>(window);
+    uint32_t position = p;
+    ShiftVoiceOnsets(position, place >= 0.3f ? g : -g, static_cast<uint32_t>(s), static_cast<uint32_t>(g),
+                     ends);
+    p = position;
+  }
+}

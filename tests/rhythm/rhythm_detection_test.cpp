@@ -1,0 +1,137 @@
+// Rhythm detection and the whole transcription of melodies made like a MIDI import, with
+// synthetic analyses so that the onset curve sees the notes.
+#include "rhythm/rhythm_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "rhythm/bar_grid_status.h"
+#include "rhythm/grid_quantisation.h"
+#include "rhythm/onset_curve.h"
+#include "rhythm/rhythm_recalc.h"
+#include "rhythm_melody_fixture.h"
+
+namespace {
+
+using rhythm_test::BeatNote;
+
+class RhythmDetectionTest : public rhythm_test::MelodyFixture {
+ protected:
+  // Detects from scratch; the mean bar length of the grid.
+  static double DetectMeanBar() {
+    EXPECT_EQ(DetectRhythmFromNotes(0, 0, 0, 0), 1);
+    const std::vector<float> lengths = BarLengths();
+    EXPECT_GE(lengths.size(), 2u);
+    if (lengths.empty()) return 0.0;
+    return std::accumulate(lengths.begin(), lengths.end(), 0.0) / static_cast<double>(lengths.size());
+  }
+};
+
+TEST_F(RhythmDetectionTest, OnsetCurvePeaksAtTheNotes) {
+  LayMelody({{0, 1, 60, 1.0f}, {1, 1, 62, 0.5f}}, 60.0, 0.0, 4, 4);
+  const std::vector<float> curve = BuildOnsetCurve();
+  ASSERT_EQ(curve.size(), Track().frameCount);
+  EXPECT_GT(curve[50], 0.0f);        // the first onset at 0.5 s
+  EXPECT_GT(curve[150], 0.0f);       // the second at 1.5 s
+  EXPECT_GT(curve[50], curve[150]);  // the accented one is stronger
+  EXPECT_LT(curve[100], 0.0f);       // a decaying level lowers the curve
+  EXPECT_EQ(curve[300], 0.0f);
+  Track().frameCount = 0;
+  EXPECT_TRUE(BuildOnsetCurve().empty());
+  EXPECT_EQ(DetectRhythmFromNotes(0, 0, 0, 0), 0);  // no frames: the grid stays as it was
+}
+
+// A steady 4/4 melody at 100 beats a minute with 10 ms of jitter: bars of 2.4 s from the first
+// downbeat, and after the transcription every quarter note starts on a beat of the grid.
+TEST_F(RhythmDetectionTest, SteadyFourFourAtOneHundredWithJitter) {
+  LayMelody(Steady(8, 4, 1.0), 100.0, 0.010, 4, 4);
+  const double bar = DetectMeanBar();
+  EXPECT_NEAR(bar, 2.4, 0.03);
+  EXPECT_EQ(Track().timeSigNumerator, 4);
+  // The first bar line falls on a downbeat: 0.5 s + a whole number of bars.
+  const double phase = std::fmod(Track().barTimes[0] - 0.5 + 0.3, 2.4) - 0.3;
+  EXPECT_NEAR(phase, 0.0, 0.05);
+
+  // The grid reaches past the notes: the transcription is complete.
+  EXPECT_EQ(RecalcRhythmFromTime(0, 0.0f), -1);
+  int onBeat = 0;
+  int quarters = 0;
+  for (uint32_t n = 0; n < Track().lists[0].count; ++n) {
+    const TLNote& note = Note(n);
+    if (note.voice > 3) continue;
+    const double beat = (note.chordEnd - note.chordStart) / (bar / 4.0);
+    if (std::fabs(beat - 1.0) < 0.05) ++quarters;
+    if (note.gridStartIndex >= 0 && note.gridStartIndex % 8 == 0) ++onBeat;
+  }
+  const int count = static_cast<int>(Track().lists[0].count);
+  EXPECT_GE(onBeat, count - 2);  // the notes outside the grid's last bar line may stay off it
+  EXPECT_GE(quarters, count - 2);
+}
+
+TEST_F(RhythmDetectionTest, ThreeFourAndSixEight) {
+  struct Case {
+    int numerator;
+    int denominator;
+    double bpm;
+    int beatsPerBar;
+    double step;  // beats per note
+    double bar;   // expected bar length (s)
+  };
+  for (const Case& c : {Case{3, 4, 120.0, 3, 1.0, 1.5}, Case{6, 8, 60.0, 2, 1.0 / 3.0, 2.0}}) {
+    LayMelody(Steady(8, c.beatsPerBar, c.step), c.bpm, 0.005, c.numerator, c.denominator);
+    ResetRhythmGlobals();
+    EXPECT_NEAR(DetectMeanBar(), c.bar, c.bar * 0.02) << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(Track().timeSigNumerator, c.numerator);
+  }
+}
+
+TEST_F(RhythmDetectionTest, FindsTheTempoBetweenFiftyAndOneHundredEighty) {
+  for (double bpm : {50.0, 72.0, 100.0, 140.0, 180.0}) {
+    LayMelody(Steady(8, 4, 1.0), bpm, 0.005, 4, 4);
+    ResetRhythmGlobals();
+    const double bar = DetectMeanBar();
+    EXPECT_NEAR(4.0 * 60.0 / bar, bpm, bpm * 0.03) << bpm;
+  }
+}
+
+TEST_F(RhythmDetectionTest, AnUnsetMetreEndsAsFourFourAndTheGridStaysWithinItsCapacity) {
+  LayMelody(Steady(4, 4, 1.0), 120.0, 0.0, 0, 0);
+  EXPECT_EQ(DetectRhythmFromNotes(0, 0, 0, 0), 1);
+  EXPECT_EQ(Track().timeSigNumerator, 4);
+  EXPECT_EQ(Track().timeSigDenominator, 4);
+  EXPECT_GE(Track().barCount, 4u);
+  // A grid that is full already: detection stops at the capacity instead of writing past it.
+  Track().barCount = kTLMaxBars;
+  for (uint32_t b = 0; b < kTLMaxBars; ++b) Track().barTimes[b] = 0.001f * static_cast<float>(b + 1);
+  EXPECT_EQ(DetectRhythmFromNotes(static_cast<int32_t>(kTLMaxBars), 0, 0x4, 0), 1);
+  EXPECT_EQ(Track().barCount, kTLMaxBars);
+}
+
+TEST_F(RhythmDetectionTest, QuickModeAddsAtMostSixteenBars) {
+  LayMelody(Steady(40, 4, 1.0), 120.0, 0.0, 4, 4);
+  Track().barCount = 2;
+  Track().barTimes[0] = 2.5f;
+  Track().barTimes[1] = 4.5f;
+  EXPECT_EQ(DetectRhythmFromNotes(2, 0, kRhythmFlagQuick | 0x4, 0), 1);
+  EXPECT_LE(Track().barCount, 2u + 16u);
+  EXPECT_GE(Track().barCount, 2u + 4u);
+}
+
+TEST_F(RhythmDetectionTest, BarScoreWeighsTheBeatsOfTheMetre) {
+  // A curve with onsets every 25 frames: a bar of 100 frames in 4/4 lands on all its beats.
+  std::vector<float> curve(1000, 0.0f);
+  for (size_t i = 0; i < curve.size(); i += 25) curve[i] = 1.0f;
+  RhythmDetectionContext context;
+  context.curve = &curve;
+  context.framePeriod = 0.01;
+  const float onBeats = BarPeriodScore(context, 100, 500, false);
+  const float offBeats = BarPeriodScore(context, 90, 500, false);
+  EXPECT_GT(onBeats, offBeats);
+  // A numerator without beat groups reads the bar lines alone.
+  context.metre = CTimeSignature(5, 4);
+  EXPECT_FLOAT_EQ(BarPeriodScore(context, 90, 500, false), 1.0f);
+  EXPECT_FLOAT_EQ(BarPeriodScore(context, 90, 510, false), 0.0f);
+}
+
+}  // namespace
