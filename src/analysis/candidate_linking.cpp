@@ -244,12 +244,17 @@ class Linker {
     const int32_t q = t.frameCount;
     const int32_t wanted = Frames(0.025);
     int32_t j = 0;
-    for (int32_t k = q - 1; k >= 1 && j < wanted; --k) {
-      if (TLSumGroupLevels(pc_->tracks.data(), pc_->trackCount, t.noteId, t.firstFrame + k, nullptr, true) >=
-          1.0f)
-        ++j;
+    // From the last frame back to the second one (the last frame is looked at even when it is
+    // the first).
+    for (int32_t k = q - 1; k >= 0 && j < wanted; --k) {
+      const float level =
+          TLSumGroupLevels(pc_->tracks.data(), pc_->trackCount, t.noteId, t.firstFrame + k, nullptr, true);
+      if (level >= 1.0f) ++j;
+      if (k <= 1) break;
     }
-    if (j < wanted) return false;
+    // A short track reaches its second frame before `wanted` frames are counted; only a track
+    // with no such frame at all is not continued across the gap.
+    if (j == 0) return false;
     const TLPartialFrame& last = t.frames[q - 1];
     double v = 0.05;
     if (g_TLPresetMidRange && (strong || last.fundamental <= 85.0f)) v = 0.025;
