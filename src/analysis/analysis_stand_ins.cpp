@@ -1,19 +1,13 @@
 // TEMPORARY stand-ins for the parts of the pitch analysis engine that are not built yet: the
-// note measures and clean-ups that the note edits call, the finishing steps of an opening and
-// the analysis run of a track's audio, under the names the engine uses, declared in its headers
-// (note_measures.h, analysis_run.h). The engine's real code deletes each stand-in as it lands; a
-// name defined both here and there is a link error.
+// note measures and clean-ups that the note edits call and the finishing steps of an opening,
+// under the names the engine uses, declared in its header (note_measures.h). The engine's real
+// code deletes each stand-in as it lands; a name defined both here and there is a link error.
 //
 // Conversions and the minimum note length follow the engine's rules; clean-ups that only refine
-// do nothing; the run keeps what it was given for tests and leaves the track with the frames the
-// planned samples fill, as the commit of the blocks would. The hooks the open task's tests
-// follow write their names to the stand-in log.
-#include "analysis/analysis_stand_ins.h"
-
+// do nothing. The hooks the open task's tests follow write their names to the stand-in log.
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/analysis_run.h"
 #include "analysis/note_measures.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
@@ -22,9 +16,6 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-
-int32_t TLAnalysisStartFrame = 0;
-TLAnalysisStandInRecord g_TLAnalysisStandIn;
 
 // ---- Note measures and clean-ups ----------------------------------------------------------------
 
@@ -184,74 +175,3 @@ bool TLPurifyTrackNotes() {
 }
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
 void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }
-
-// ---- Analysis run --------------------------------------------------------------------------------
-
-void TLPlanAnalysisSections(uint32_t sampleCount) {
-  g_TLAnalysisStandIn = TLAnalysisStandInRecord{};
-  g_TLAnalysisStandIn.plannedSamples = sampleCount;
-  const int64_t blockSamples = TLGetBlockSamples();
-  g_TLAnalysisStandIn.blockCount =
-      blockSamples > 0 ? static_cast<int32_t>((sampleCount + blockSamples - 1) / blockSamples) : 0;
-}
-
-bool TLStartHarmonicAnalysis(bool sectionsMode) {
-  static_cast<void>(sectionsMode);
-  g_TLAnalysisStandIn.started = true;
-  return true;
-}
-
-int32_t TLNextSectionBlock(int32_t* block) {
-  if (g_TLAnalysisStandIn.nextBlock >= g_TLAnalysisStandIn.blockCount) return -1;
-  *block = g_TLAnalysisStandIn.nextBlock++;
-  return 0;
-}
-
-void TLPostSectionBlock(uint32_t section, int32_t block) {
-  static_cast<void>(section);
-  static_cast<void>(block);
-  const auto* samples = static_cast<const int16_t*>(g_TLChannelBlockBuffers[0]);
-  const size_t count = g_TLChannelBlockBytes[0] / sizeof(int16_t);
-  // Copies are kept for tests of small files only; a long file is just counted.
-  constexpr size_t kMaxKeptSamples = size_t{32} << 20;
-  if ((g_TLAnalysisStandIn.blocks.size() + 1) * count <= kMaxKeptSamples) {
-    g_TLAnalysisStandIn.blocks.emplace_back(samples, samples + count);
-  }
-  ++g_TLAnalysisStandIn.postedBlocks;
-}
-
-void TLJoinSectionSeams() { g_TLAnalysisStandIn.joined = true; }
-
-void TLFinishHarmonicAnalysis() {
-  g_TLAnalysisStandIn.finished = true;
-  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return;
-  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
-  if (track.frameLength == 0) return;
-  // What the commit of every planned block leaves: the frames the analysed samples fill.
-  const uint32_t frames = static_cast<uint32_t>(
-      (static_cast<uint64_t>(g_TLAnalysisStandIn.plannedSamples) + track.frameLength - 1) /
-      track.frameLength);
-  TLSetTrackFrameCount(g_TLCurrentTrack, std::max(track.frameCount, frames));
-}
-
-float TLGetAnalysisProgress() {
-  if (g_TLAnalysisStandIn.blockCount == 0) return 0.0f;
-  return static_cast<float>(g_TLAnalysisStandIn.postedBlocks) / g_TLAnalysisStandIn.blockCount;
-}
-
-void TLCheckNewFrames(int32_t finish, int32_t reset) {
-  TLStandInLogCall(finish != 0  ? "TLCheckNewFrames(finish)"
-                   : reset != 0 ? "TLCheckNewFrames(reset)"
-                                : "TLCheckNewFrames");
-}
-
-void TLAllocPartialTables() { TLStandInLogCall("TLAllocPartialTables"); }
-
-void TLFreePartialTables() { TLStandInLogCall("TLFreePartialTables"); }
-
-// ---- Tests ---------------------------------------------------------------------------------------
-
-void TLResetAnalysisStandInsForTests() {
-  g_TLAnalysisStandIn = TLAnalysisStandInRecord{};
-  TLAnalysisStartFrame = 0;
-}

@@ -6,6 +6,7 @@
 
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/staff_abbreviation.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include <mutex>
 
-#include "analysis/analysis_stand_ins.h"
 #include "audio/audio_stand_ins.h"
 #include "dialogs/dialogs_stand_ins.h"
 #include "editing/editing_stand_ins.h"
@@ -36,7 +35,6 @@ void TLResetStandInsForTests() {
   TLResetWaveviewStandInsForTests();
   TLResetShellStandInsForTests();
   TLResetAudioStandInsForTests();
-  TLResetAnalysisStandInsForTests();
   TLResetSongStandInsForTests();
   TLResetDialogsStandInsForTests();
   TLStandInLogClear();

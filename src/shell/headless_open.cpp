@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -44,6 +45,13 @@ void WaitForOpenTask() {
   host::MainLoop_PumpPending();  // reports the task posted to the main queue
 }
 
+// "C4" for MIDI note 60 (the pitch rounded to the nearest note), sharps for the black keys.
+std::string NoteName(float pitch) {
+  static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int note = static_cast<int>(std::lround(std::clamp(pitch, 0.0f, 127.0f)));
+  return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
+}
+
 // Tracks, notes and the longest track's length as the song's time base gives it.
 SongSummary SummariseSong() {
   SongSummary summary;
@@ -58,6 +66,12 @@ SongSummary SummariseSong() {
       summary.rhythm.push_back(TrackRhythmSummary{t, TLGetTrackTempo(static_cast<int32_t>(t)),
                                                   track.timeSigNumerator, track.timeSigDenominator,
                                                   track.barCount});
+    }
+    if (summary.noteNames.empty()) {
+      const TLNoteList& list = track.lists[0];
+      for (uint32_t n = 0; n < list.count && summary.noteNames.size() < kSummaryNoteNames; ++n) {
+        if (list.notes[n].partCount > 0) summary.noteNames.push_back(NoteName(list.notes[n].parts[0].pitch));
+      }
     }
     const uint64_t frames = uint64_t{track.frameCount} * track.frameLength;
     if (t == 0 || frames > summary.sampleFrames) {
@@ -169,7 +183,12 @@ std::string Shell_SummaryLine(const std::string& name, const SongSummary& summar
                   static_cast<double>(summary.sampleFrames) / summary.sampleRate, summary.sampleRate);
     line += length;
   }
-  return line + ", " + counted(summary.notes, "note", "notes");
+  line += ", " + counted(summary.notes, "note", "notes");
+  if (summary.noteNames.empty()) return line;
+  line += ":";
+  for (const std::string& name : summary.noteNames) line += " " + name;
+  if (summary.notes > summary.noteNames.size()) line += " ...";
+  return line;
 }
 
 std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm) {
@@ -187,8 +206,6 @@ std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& 
   }
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
-    lines +=
-        "
-        " + Shell_TrackRhythmLine(rhythm);
-        return lines;
+    lines += "\n" + Shell_TrackRhythmLine(rhythm);
+  return lines;
 }

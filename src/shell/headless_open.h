@@ -44,7 +44,12 @@ struct SongSummary {
   uint32_t sampleRate = 0;                 // Hz, of that track; 0 when there is no track
   uint64_t notes = 0;                      // notes in every note list of every track
   std::vector<TrackRhythmSummary> rhythm;  // one per track that holds notes
+  // Names of the first notes of list 0 of the first track with notes, in time order ("C4",
+  // "F#5"; middle C is C4), at most kSummaryNoteNames of them.
+  std::vector<std::string> noteNames;
 };
+
+inline constexpr size_t kSummaryNoteNames = 16;
 
 struct HeadlessOpenResult {
   bool opened = false;
@@ -64,8 +69,9 @@ struct HeadlessOpenResult {
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 
-// "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes" (no line end); the part in
-// brackets is left out when the rate is 0.
+// "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" (no line end); the
+// part in brackets is left out when the rate is 0; the names follow when there are any, with
+// " ..." when more notes were found than named.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
 // "  track 1: 120.0 bpm, 4/4, 12 bars" (no line end).
 std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm);

@@ -1,5 +1,5 @@
-// The application's start-up: event handlers, the event loop's timer, the folder tree and the
-// crash marker.
+// The application's start-up: event handlers, the event loop's timer, the processor count, the
+// folder tree and the crash marker.
 #include "shell/start_up.h"
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
+#include "platform/tasks.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void StartApplication() {
   if (g_loopTimer != nullptr) return;
   Event_InitHandlers();
   g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
+  Sys_GetProcessorInfo();  // the core count the analysis sections follow
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();

@@ -1,9 +1,10 @@
 // The application's start-up and its end.
 //
 // Start-up, in this order: the null-event table (`Event_InitHandlers`, before any timed handler
-// is registered), the event loop's repeating 0.05 s timer (its callback does nothing), then the
-// folders: the roots (`File_InitFolderPaths`), the folder tree (`File_CreateSharedFolders`
-// without wiping) and the crash marker (`File_CheckCrashMarker`).
+// is registered), the event loop's repeating 0.05 s timer (its callback does nothing), the
+// processor count (`Sys_GetProcessorInfo`, which the analysis sections follow), then the folders: the roots
+// (`File_InitFolderPaths`), the folder tree (`File_CreateSharedFolders` without wiping) and the crash marker
+// (`File_CheckCrashMarker`).
 //
 // Global records: the loop timer (start_up.cpp), owned from `StartApplication` to
 // `StopApplication`. Main task only.

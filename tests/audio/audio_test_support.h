@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_workers.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
@@ -157,7 +158,9 @@ inline std::u16string KeyText(const char* key) {
   return text;
 }
 
-// Every audio record back to its start-up state, a fresh folder tree, no alerts.
+// Every audio record back to its start-up state, a fresh folder tree, no alerts. The audio tests
+// follow the open and not the notes: the analysis runs with no notes searched (its frame pass is
+// skipped), which keeps them quick.
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +189,8 @@ class AudioTest : public ::testing::Test {
   static void ResetAll() {
     TLResetAudioGlobals();
     TLResetStandInsForTests();
+    TLResetAnalysisPoolForTests();
+    g_TLMaxNotesOption = 0;
     TLResetSongForTests();
     TLResetTimeBaseGlobals();
     host::ui::UI_ResetForTests();

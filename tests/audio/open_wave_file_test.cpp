@@ -4,10 +4,12 @@
 // and reports raised on the open task reaching the user through the main queue.
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "analysis/analysis_run.h"
-#include "analysis/analysis_stand_ins.h"
+#include "analysis/analysis_workers.h"
 #include "analysis/note_measures.h"
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
@@ -22,10 +24,27 @@ namespace {
 
 using namespace audio_test;
 
+// The blocks posted to the analysis, by block number (a lead-in block of a later section is
+// posted twice with the same samples).
+std::mutex g_blocksLock;
+std::map<int32_t, std::vector<int16_t>> g_postedBlocks;
+
+void RecordBlock(int32_t, int32_t block, const float* samples, size_t count) {
+  std::lock_guard<std::mutex> lock(g_blocksLock);
+  std::vector<int16_t>& kept = g_postedBlocks[block];
+  kept.assign(count, 0);
+  for (size_t i = 0; i < count; ++i) kept[i] = static_cast<int16_t>(samples[i]);
+}
+
 class OpenWaveFileTest : public AudioTest {
  protected:
   // Prepares the track, opens the file and waits for the open task to end.
   void Open(const fs::path& path) {
+    {
+      std::lock_guard<std::mutex> lock(g_blocksLock);
+      g_postedBlocks.clear();
+    }
+    TLSetPostedBlockObserver(RecordBlock);
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
     EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
     ASSERT_TRUE(TLWaitForOpenTask(20000));
@@ -70,10 +89,9 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
     EXPECT_NE(Track().flags & kTLTrackFlagSequence, 0);
 
     const int32_t blockSamples = TLGetBlockSamples();
-    EXPECT_EQ(g_TLAnalysisStandIn.postedBlocks,
-              static_cast<int32_t>((frames + blockSamples - 1) / blockSamples));
-    EXPECT_TRUE(g_TLAnalysisStandIn.joined);
-    EXPECT_TRUE(g_TLAnalysisStandIn.finished);
+    EXPECT_EQ(g_postedBlocks.size(), static_cast<size_t>((frames + blockSamples - 1) / blockSamples));
+    EXPECT_EQ(TLAnalysisStartCount(), 1);
+    EXPECT_EQ(TLAnalysisWorkerCount(), 0);  // finished: every worker has exited
     EXPECT_EQ(TLOpeningFile.load(), 0);
     EXPECT_EQ(TLOpenStage.load(), 0u);
 
@@ -108,16 +126,16 @@ TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
   const int32_t hop = static_cast<int32_t>(Track().frameLength);
   const int32_t lead = g_TLExtraFrames * hop;
   const int32_t blockSamples = TLGetBlockSamples();
-  ASSERT_GE(g_TLAnalysisStandIn.blocks.size(), 2u);
-  const std::vector<int16_t>& first = g_TLAnalysisStandIn.blocks[0];
+  ASSERT_GE(g_postedBlocks.size(), 2u);
+  const std::vector<int16_t>& first = g_postedBlocks.begin()->second;
   ASSERT_EQ(first.size(), static_cast<size_t>(blockSamples + 2 * lead));
   // The first block starts with zeros for its overlap frames.
   for (int32_t i = 0; i < lead; ++i) ASSERT_EQ(first[i], 0) << i;
   for (int32_t i = 0; i < 60; ++i) EXPECT_EQ(first[lead + i], expectedMeans[i % 6]) << i;
 
   // The last block is padded with zeros after the end sample.
-  const std::vector<int16_t>& last = g_TLAnalysisStandIn.blocks.back();
-  const int64_t lastStart = static_cast<int64_t>(g_TLAnalysisStandIn.blocks.size() - 1) * blockSamples - lead;
+  const std::vector<int16_t>& last = g_postedBlocks.rbegin()->second;
+  const int64_t lastStart = static_cast<int64_t>(g_postedBlocks.rbegin()->first) * blockSamples - lead;
   const int64_t endIndex = frames - lastStart;
   ASSERT_GT(endIndex, 0);
   ASSERT_LT(endIndex, static_cast<int64_t>(last.size()));
@@ -129,15 +147,10 @@ TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TLStandInLogCopy();
-  const std::vector<std::string> steps = {"TLCheckNewFrames(finish)",
-                                          "TLFreePartialTables",
-                                          "TLPurifyTrackNotes",
-                                          "TLResetNotePartSlots",
-                                          "TLStartInstrumentFingerprints",
-                                          "TLResetInstrumentNoteCounts",
-                                          "HideInputMeter",
-                                          "AutoSaveProject",
-                                          "UpdateWaveviewScrollbars"};
+  const std::vector<std::string> steps = {
+      "TLPurifyTrackNotes",          "TLResetNotePartSlots", "TLStartInstrumentFingerprints",
+      "TLResetInstrumentNoteCounts", "HideInputMeter",       "AutoSaveProject",
+      "UpdateWaveviewScrollbars"};
   size_t at = 0;
   for (const std::string& entry : log) {
     if (at < steps.size() && entry == steps[at]) ++at;
@@ -149,7 +162,7 @@ TEST_F(OpenWaveFileTest, RipRangeLimitsTheAnalysedSamples) {
   TLRipRangeStart = 0.5f;
   TLRipRangeEnd = 1.0f;
   Open(WriteFile("range.wav", PcmWave(1, 44100, 16, 88200, [](uint32_t, uint16_t) { return 0; })));
-  EXPECT_EQ(g_TLAnalysisStandIn.plannedSamples, 22050u);
+  EXPECT_EQ(TLPlannedSampleCount(), 22050u);
 }
 
 struct Refusal {
@@ -193,7 +206,7 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
     EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
     EXPECT_EQ(TLOpeningFile.load(), 0);
     EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
-    EXPECT_FALSE(g_TLAnalysisStandIn.started);
+    EXPECT_EQ(TLAnalysisStartCount(), 0);
     EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText(r.key)});
   }
 }
@@ -223,7 +236,7 @@ TEST_F(OpenWaveFileTest, AMissingFileOrAFolderIsReportedWithTheSystemsReason) {
         EXPECT_EQ(TLOpenWaveFile(c.path.c_str()), 1);
       }
       EXPECT_EQ(TLOpeningFile.load(), 0);
-      EXPECT_FALSE(g_TLAnalysisStandIn.started);
+      EXPECT_EQ(TLAnalysisStartCount(), 0);
       EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText("ER_noopen_") + c.path + c.reason});
     }
   }

@@ -44,7 +44,7 @@ case $case in
   example)
     # The bundled example, as the README runs it; start-up makes the folders and crash marker.
     run 0 "$bin/melograver" --headless examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
     [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
@@ -75,7 +75,7 @@ case $case in
     expect_err_has "melograver: nothere.wav: not opened"
     # The files that open are still summed up.
     run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
     ;;
   directory)
     run 1 "$bin/melograver" --headless "$home/a folder.wav"
@@ -112,7 +112,7 @@ case $case in
     } >"$home/two notes.mid"
     printf 'not midi\n' >"$home/notes.mid"
     run 0 "$bin/melograver" --headless "$home/two notes.mid"
-    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes
+    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4
   track 1: 119.7 bpm, 4/4, 1 bar"
     expect_err_empty
     # Six quarter notes in 3/4 at 90 beats a minute: the rhythm transcription after the import
@@ -130,7 +130,7 @@ case $case in
     expect_out_has "track 1: 3/4, "
     expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;

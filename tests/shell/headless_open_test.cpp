@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_workers.h"
 #include "audio/audio_test_support.h"
 #include "audio/smf_fixture.h"
 #include "common/captured_stream.h"
@@ -22,7 +23,14 @@ using namespace audio_test;
 const std::string kExample = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
 const std::string kScoreExample = std::string(MELO_SOURCE_DIR) + "/examples/little-score.opt";
 
-class HeadlessOpenTest : public AudioTest {};
+// The open road as the program runs it: the notes are searched (the example is short).
+class HeadlessOpenTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    g_TLMaxNotesOption = 12;
+  }
+};
 
 using Captured = melo_test::CapturedStream;
 
@@ -54,7 +62,9 @@ TEST_F(HeadlessOpenTest, SummaryLines) {
   };
   const std::vector<Case> cases = {
       {{1, 88200, 44100, 0, {}}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
-      {{2, 1, 48000, 1, {}}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note"},
+      {{2, 1, 48000, 1, {}, {"A4"}}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note: A4"},
+      {{1, 2, 48000, 20, {}, {"C4", "F#5"}},
+       "x.wav: 1 track, 2 frames (0.00 s at 48000 Hz), 20 notes: C4 F#5 ..."},
       {{0, 0, 0, 0, {}}, "x.wav: 0 tracks, 0 frames, 0 notes"},
   };
   for (const Case& c : cases) EXPECT_EQ(Shell_SummaryLine("x.wav", c.summary), c.line);
@@ -77,7 +87,8 @@ TEST_F(HeadlessOpenTest, TheExampleOpensIntoOneTrack) {
   EXPECT_EQ(result.summary.tracks, 1u);
   EXPECT_EQ(result.summary.sampleFrames, 88200u);
   EXPECT_EQ(result.summary.sampleRate, 44100u);
-  EXPECT_EQ(result.summary.notes, 0u);
+  EXPECT_EQ(result.summary.notes, 4u);
+  EXPECT_EQ(result.summary.noteNames, (std::vector<std::string>{"C4", "E4", "G4", "C5"}));
   EXPECT_EQ(g_TLTrackCount, 1u);
 
   // Opening another file replaces the song rather than adding to it.
@@ -101,7 +112,8 @@ TEST_F(HeadlessOpenTest, AProjectOpensIntoTheSong) {
   EXPECT_TRUE(AlertTexts().empty());
   EXPECT_EQ(result.summary.tracks, 1u);
   EXPECT_EQ(result.summary.sampleRate, 44100u);
-  EXPECT_EQ(result.summary.notes, 0u);
+  EXPECT_EQ(result.summary.notes, 4u);
+  EXPECT_EQ(result.summary.noteNames, (std::vector<std::string>{"C4", "E4", "G4", "C5"}));
 }
 
 // A score file opens into the score document and is summed up by staves, pages and bars, and by
@@ -195,7 +207,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured out;
   Captured err;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 1);
-  EXPECT_EQ(out.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n");
+  EXPECT_EQ(out.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n");
   EXPECT_EQ(err.Text(), "Melograver Error: Could not open the file " + missing +
                             ": No such file or directory (2)\nmelograver: " + missing + ": not opened\n");
   TCHAR marker[kFolderPathUnits];
@@ -211,8 +223,8 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured err2;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
-  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" +
-                             kScoreExample +
+  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n" +
+                             std::string("  track 1: 116.5 bpm, 4/4, 2 bars\n") + kScoreExample +
                              ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
                              "1 1 bar 1 note; 4 quarters\n");
   EXPECT_EQ(err2.Text(), "");

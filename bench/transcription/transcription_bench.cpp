@@ -1,0 +1,464 @@
+// The transcription benchmark: makes its own test audio (additive synthesis here, and FluidSynth
+// renders with the TimGM6mb soundfont of note lists written here), opens each piece through the
+// program's open road at maximum notes 1 and 12 with 1, 2, 4 and 8 sections, scores the notes
+// found against the notes played and prints one table: note F-measure on onsets (50 ms, 50
+// cents), the same also asking for offsets (within 20 % of the duration or 50 ms), octave
+// errors, real-time factor and peak memory.
+//
+// Each analysis runs in a child process, so its peak memory is its own.
+//
+// transcription_bench [--soundfont FILE] [--quick]   (--quick: max-notes 12, 1 and 8 sections)
+#include <fluidsynth.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_workers.h"
+#include "audio/open_wave_file.h"
+#include "common/run_folder.h"
+#include "host/ui.h"
+#include "shell/document.h"
+#include "shell/headless_open.h"
+#include "shell/start_up.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+struct Note {
+  double onset = 0.0;
+  double offset = 0.0;
+  double pitch = 60.0;  // MIDI
+};
+
+struct Piece {
+  std::string name;
+  bool monophonic = false;
+  bool piano = false;
+  std::vector<Note> truth;
+  std::vector<float> audio;  // mono, -1..1
+};
+
+// ---- Additive synthesis -----------------------------------------------------------------------
+
+struct Tone {
+  Note note;
+  double vibratoDepth = 0.0;  // semitones
+  double inharmonicity = 0.0;
+  int harmonics = 10;
+  double level = 0.2;
+};
+
+void AddTone(std::vector<float>& out, const Tone& tone) {
+  const double f0 = 440.0 * std::pow(2.0, (tone.note.pitch - 69.0) / 12.0);
+  const size_t first = static_cast<size_t>(tone.note.onset * kRate);
+  const size_t end = std::min(out.size(), static_cast<size_t>((tone.note.offset + 0.08) * kRate));
+  double phase = 0.0;
+  for (size_t i = first; i < end; ++i) {
+    const double t = static_cast<double>(i - first) / kRate;
+    const double vib = tone.vibratoDepth * std::sin(2.0 * M_PI * 5.5 * t) * std::min(1.0, t / 0.15);
+    phase += 2.0 * M_PI * f0 * std::pow(2.0, vib / 12.0) / kRate;
+    double env = std::min(1.0, t / 0.015) * (0.6 + 0.4 * std::exp(-t * 4.0));
+    const double after = static_cast<double>(i) / kRate - tone.note.offset;
+    if (after > 0.0) env *= std::exp(-after / 0.02);
+    double v = 0.0;
+    for (int h = 1; h <= tone.harmonics; ++h) {
+      const double stretch = std::sqrt(1.0 + tone.inharmonicity * (h * h - 1.0));
+      if (f0 * h * stretch > 16000.0) break;
+      v += std::sin(h * stretch * phase) / std::pow(h, 1.1);
+    }
+    out[i] += static_cast<float>(tone.level * env * v);
+  }
+}
+
+Piece AdditiveMelody() {
+  Piece p{"additive melody", true, false, {}, std::vector<float>(static_cast<size_t>(6.5 * kRate), 0.0f)};
+  const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 67, 64, 60};
+  for (int i = 0; i < 12; ++i) {
+    Tone tone;
+    tone.note = {0.2 + 0.5 * i, 0.2 + 0.5 * i + 0.42, static_cast<double>(pitches[i])};
+    tone.vibratoDepth = (i % 3 == 2) ? 0.25 : 0.0;
+    tone.inharmonicity = 0.0002;
+    AddTone(p.audio, tone);
+    p.truth.push_back(tone.note);
+  }
+  return p;
+}
+
+Piece AdditiveChords() {
+  Piece p{"additive chords", false, false, {}, std::vector<float>(static_cast<size_t>(6.5 * kRate), 0.0f)};
+  const int chords[4][3] = {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 72}};
+  for (int c = 0; c < 4; ++c) {
+    for (int k : chords[c]) {
+      Tone tone;
+      tone.note = {0.2 + 1.5 * c, 0.2 + 1.5 * c + 1.3, static_cast<double>(k)};
+      tone.level = 0.12;
+      AddTone(p.audio, tone);
+      p.truth.push_back(tone.note);
+    }
+  }
+  return p;
+}
+
+// ---- FluidSynth renders -------------------------------------------------------------------------
+
+struct Event {
+  double time = 0.0;
+  int channel = 0;
+  int key = 0;
+  int velocity = 0;  // 0: note off
+};
+
+bool Render(const std::string& soundfont, const std::vector<std::pair<int, int>>& programs,
+            std::vector<Event> events, double seconds, std::vector<float>* out) {
+  fluid_settings_t* settings = new_fluid_settings();
+  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+  fluid_settings_setint(settings, "synth.reverb.active", 0);
+  fluid_settings_setint(settings, "synth.chorus.active", 0);
+  fluid_synth_t* synth = new_fluid_synth(settings);
+  const bool loaded = fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
+  if (loaded) {
+    for (const auto& [channel, program] : programs) fluid_synth_program_change(synth, channel, program);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.time < b.time; });
+    const size_t total = static_cast<size_t>(seconds * kRate);
+    out->assign(total, 0.0f);
+    std::vector<float> left(64);
+    std::vector<float> right(64);
+    size_t next = 0;
+    for (size_t at = 0; at < total; at += 64) {
+      while (next < events.size() && events[next].time * kRate <= static_cast<double>(at)) {
+        const Event& e = events[next++];
+        if (e.velocity > 0) {
+          fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
+        } else {
+          fluid_synth_noteoff(synth, e.channel, e.key);
+        }
+      }
+      const int n = static_cast<int>(std::min<size_t>(64, total - at));
+      fluid_synth_write_float(synth, n, left.data(), 0, 1, right.data(), 0, 1);
+      for (int i = 0; i < n; ++i) (*out)[at + i] = 0.5f * (left[i] + right[i]);
+    }
+  }
+  delete_fluid_synth(synth);
+  delete_fluid_settings(settings);
+  return loaded;
+}
+
+void AddNote(Piece* p, std::vector<Event>* events, int channel, int key, double onset, double offset,
+             int velocity) {
+  events->push_back({onset, channel, key, velocity});
+  events->push_back({offset, channel, key, 0});
+  if (channel != 9) p->truth.push_back({onset, offset, static_cast<double>(key)});
+}
+
+Piece SynthMelody(const std::string& soundfont, const std::string& name, int program, int low) {
+  Piece p{name, true, false, {}, {}};
+  std::vector<Event> events;
+  const int steps[] = {0, 2, 4, 5, 7, 9, 7, 5, 4, 2, 4, 0};
+  for (int i = 0; i < 12; ++i)
+    AddNote(&p, &events, 0, low + steps[i], 0.2 + 0.5 * i, 0.2 + 0.5 * i + 0.42, 100);
+  Render(soundfont, {{0, program}}, events, 6.8, &p.audio);
+  return p;
+}
+
+Piece PianoChords(const std::string& soundfont) {
+  Piece p{"piano chords", false, true, {}, {}};
+  std::vector<Event> events;
+  const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {65, 69, 72}, {67, 71, 74}};
+  for (int c = 0; c < 4; ++c) {
+    for (int k : chords[c]) AddNote(&p, &events, 0, k, 0.2 + 1.5 * c, 0.2 + 1.5 * c + 1.3, 90);
+  }
+  Render(soundfont, {{0, 0}}, events, 6.6, &p.audio);
+  return p;
+}
+
+Piece PianoTwoHands(const std::string& soundfont) {
+  Piece p{"piano two hands", false, true, {}, {}};
+  std::vector<Event> events;
+  const int melody[] = {72, 74, 76, 77, 79, 77, 76, 74, 72, 71, 72, 74, 76, 74, 72, 71};
+  const int bass[] = {48, 53, 55, 48};
+  for (int i = 0; i < 16; ++i)
+    AddNote(&p, &events, 0, melody[i], 0.2 + 0.375 * i, 0.2 + 0.375 * i + 0.33, 95);
+  for (int i = 0; i < 4; ++i) AddNote(&p, &events, 0, bass[i], 0.2 + 1.5 * i, 0.2 + 1.5 * i + 1.4, 80);
+  Render(soundfont, {{0, 0}}, events, 6.6, &p.audio);
+  return p;
+}
+
+Piece MelodyWithDrums(const std::string& soundfont) {
+  Piece p{"melody with drums", false, false, {}, {}};
+  std::vector<Event> events;
+  const int melody[] = {67, 69, 71, 72, 74, 72, 71, 69, 67, 66, 67, 69};
+  for (int i = 0; i < 12; ++i) AddNote(&p, &events, 0, melody[i], 0.2 + 0.5 * i, 0.2 + 0.5 * i + 0.42, 100);
+  for (int i = 0; i < 24; ++i) {
+    const double t = 0.2 + 0.25 * i;
+    AddNote(&p, &events, 9, 42, t, t + 0.1, 70);  // closed hi-hat
+    if (i % 4 == 0) AddNote(&p, &events, 9, 36, t, t + 0.1, 100);
+    if (i % 4 == 2) AddNote(&p, &events, 9, 38, t, t + 0.1, 90);
+  }
+  Render(soundfont, {{0, 56}}, events, 6.8, &p.audio);
+  return p;
+}
+
+bool WriteWave(const std::filesystem::path& path, const std::vector<float>& audio) {
+  float peak = 1e-6f;
+  for (float v : audio) peak = std::max(peak, std::fabs(v));
+  const float gain = 0.7f / peak * 32767.0f;
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(audio.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(kRate);
+  u32(kRate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  for (float v : audio)
+    u16(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v * gain, -32767.0f, 32767.0f))));
+  return static_cast<bool>(out);
+}
+
+// ---- Running and scoring ------------------------------------------------------------------------
+
+struct RunResult {
+  bool ok = false;
+  std::vector<Note> found;
+  double seconds = 0.0;
+  double peakMb = 0.0;
+};
+
+// Opens the file in a child process with the settings; the notes come back through a pipe.
+RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections) {
+  RunResult result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    close(fds[0]);
+    host::ui::Headless_EchoAlerts(nullptr);
+    StartApplication();
+    g_TLAnalysisThreadLimit = sections;
+    g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
+    const auto start = std::chrono::steady_clock::now();
+    const HeadlessOpenResult opened = Shell_OpenFileHeadless(wav.string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> data = {opened.opened ? 1.0 : 0.0, seconds};
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      const TLNoteList& list = g_TLTracks[t].lists[0];
+      for (uint32_t i = 0; i < list.count; ++i) {
+        if (list.notes[i].partCount == 0) continue;
+        data.push_back(list.notes[i].start);
+        data.push_back(list.notes[i].end);
+        data.push_back(list.notes[i].parts[0].pitch);
+      }
+    }
+    const char* bytes = reinterpret_cast<const char*>(data.data());
+    size_t left = data.size() * sizeof(double);
+    while (left > 0) {
+      const ssize_t wrote = write(fds[1], bytes, left);
+      if (wrote <= 0) break;
+      bytes += wrote;
+      left -= static_cast<size_t>(wrote);
+    }
+    close(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::vector<char> bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  std::vector<double> data(bytes.size() / sizeof(double));
+  std::memcpy(data.data(), bytes.data(), data.size() * sizeof(double));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || data.size() < 2 || data[0] != 1.0) return result;
+  result.ok = true;
+  result.seconds = data[1];
+  for (size_t i = 2; i + 3 <= data.size(); i += 3) {
+    result.found.push_back({data[i], data[i + 1], data[i + 2]});
+  }
+  result.peakMb = usage.ru_maxrss / 1024.0;
+  return result;
+}
+
+struct Score {
+  double onsetF = 0.0;
+  double offsetF = 0.0;
+  int octaveErrors = 0;
+};
+
+double FMeasure(int matched, size_t truth, size_t found) {
+  if (truth == 0 && found == 0) return 1.0;
+  if (matched == 0) return 0.0;
+  const double precision = static_cast<double>(matched) / found;
+  const double recall = static_cast<double>(matched) / truth;
+  return 2.0 * precision * recall / (precision + recall);
+}
+
+// Greedy one-to-one matching in onset order.
+int Match(const std::vector<Note>& truth, const std::vector<Note>& found, bool withOffsets,
+          std::vector<bool>* truthUsed, std::vector<bool>* foundUsed) {
+  truthUsed->assign(truth.size(), false);
+  foundUsed->assign(found.size(), false);
+  int matched = 0;
+  for (size_t t = 0; t < truth.size(); ++t) {
+    double best = 1e9;
+    size_t bestIndex = found.size();
+    for (size_t f = 0; f < found.size(); ++f) {
+      if ((*foundUsed)[f]) continue;
+      const double dt = std::fabs(found[f].onset - truth[t].onset);
+      if (dt > 0.05 || std::fabs(found[f].pitch - truth[t].pitch) > 0.5) continue;
+      if (withOffsets) {
+        const double tolerance = std::max(0.05, 0.2 * (truth[t].offset - truth[t].onset));
+        if (std::fabs(found[f].offset - truth[t].offset) > tolerance) continue;
+      }
+      if (dt < best) {
+        best = dt;
+        bestIndex = f;
+      }
+    }
+    if (bestIndex < found.size()) {
+      (*truthUsed)[t] = true;
+      (*foundUsed)[bestIndex] = true;
+      ++matched;
+    }
+  }
+  return matched;
+}
+
+Score ScoreNotes(const std::vector<Note>& truth, const std::vector<Note>& found) {
+  Score s;
+  std::vector<bool> truthUsed;
+  std::vector<bool> foundUsed;
+  s.offsetF = FMeasure(Match(truth, found, true, &truthUsed, &foundUsed), truth.size(), found.size());
+  s.onsetF = FMeasure(Match(truth, found, false, &truthUsed, &foundUsed), truth.size(), found.size());
+  for (size_t f = 0; f < found.size(); ++f) {
+    if (foundUsed[f]) continue;
+    for (size_t t = 0; t < truth.size(); ++t) {
+      if (truthUsed[t]) continue;
+      const double interval = std::fabs(found[f].pitch - truth[t].pitch);
+      if (std::fabs(found[f].onset - truth[t].onset) <= 0.05 && std::fabs(std::fmod(interval, 12.0)) <= 0.5 &&
+          interval >= 11.5) {
+        ++s.octaveErrors;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  bool quick = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--soundfont" && i + 1 < argc) {
+      soundfont = argv[++i];
+    } else if (arg == "--quick") {
+      quick = true;
+    } else {
+      std::fprintf(stderr, "usage: transcription_bench [--soundfont FILE] [--quick]\n");
+      return 2;
+    }
+  }
+  const std::filesystem::path& folder = melo_test::RunFolder("melo-bench-transcription");
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
+
+  std::vector<Piece> pieces = {AdditiveMelody(), AdditiveChords()};
+  if (std::filesystem::exists(soundfont)) {
+    pieces.push_back(SynthMelody(soundfont, "flute melody", 73, 72));
+    pieces.push_back(SynthMelody(soundfont, "violin melody", 40, 67));
+    pieces.push_back(SynthMelody(soundfont, "voice melody", 53, 60));
+    pieces.push_back(PianoChords(soundfont));
+    pieces.push_back(PianoTwoHands(soundfont));
+    pieces.push_back(MelodyWithDrums(soundfont));
+  } else {
+    std::fprintf(stderr, "transcription_bench: no soundfont at %s; additive pieces only\n",
+                 soundfont.c_str());
+  }
+  const std::vector<int> maxNotesList = quick ? std::vector<int>{12} : std::vector<int>{1, 12};
+  const std::vector<int> sectionsList = quick ? std::vector<int>{1, 8} : std::vector<int>{1, 2, 4, 8};
+
+  std::printf(
+      "| piece | max notes | sections | onset F | onset+offset F | octave errors | real-time factor | peak "
+      "MB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  double monoSum = 0.0;
+  int monoCount = 0;
+  double pianoSum = 0.0;
+  int pianoCount = 0;
+  double audio8 = 0.0;
+  double wall8 = 0.0;
+  for (const Piece& piece : pieces) {
+    const std::filesystem::path wav = folder / (piece.name + ".wav");
+    if (!WriteWave(wav, piece.audio)) return 1;
+    const double audioSeconds = static_cast<double>(piece.audio.size()) / kRate;
+    for (int maxNotes : maxNotesList) {
+      for (int sections : sectionsList) {
+        const RunResult run = RunChild(wav, maxNotes, sections);
+        if (!run.ok) {
+          std::printf("| %s | %d | %d | failed | | | | |\n", piece.name.c_str(), maxNotes, sections);
+          continue;
+        }
+        const Score s = ScoreNotes(piece.truth, run.found);
+        const double rtf = run.seconds > 0.0 ? audioSeconds / run.seconds : 0.0;
+        std::printf("| %s | %d | %d | %.2f | %.2f | %d | %.1f | %.0f |\n", piece.name.c_str(), maxNotes,
+                    sections, s.onsetF, s.offsetF, s.octaveErrors, rtf, run.peakMb);
+        std::fflush(stdout);
+        if (piece.monophonic && maxNotes == 12) {
+          monoSum += s.onsetF;
+          ++monoCount;
+        }
+        if (piece.piano && maxNotes == 12) {
+          pianoSum += s.onsetF;
+          ++pianoCount;
+        }
+        if (sections == 8 && maxNotes == 12) {
+          audio8 += audioSeconds;
+          wall8 += run.seconds;
+        }
+      }
+    }
+  }
+  std::printf("\nmean onset F, monophonic melodies (max notes 12): %.2f (target 0.90)\n",
+              monoCount > 0 ? monoSum / monoCount : 0.0);
+  std::printf("mean onset F, piano pieces (max notes 12): %.2f (target 0.75)\n",
+              pianoCount > 0 ? pianoSum / pianoCount : 0.0);
+  std::printf("whole road with 8 sections: %.1f x real time (target 10)\n",
+              wall8 > 0.0 ? audio8 / wall8 : 0.0);
+  return 0;
+}

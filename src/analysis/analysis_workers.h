@@ -1,0 +1,63 @@
+// The analysis worker pool: one job slot per worker thread, the posting of blocks, the block
+// worker (frame spectral pass, candidate linking, re-measurement, level attribution, hand-over to
+// the next block, commit in block order), the concurrent sections of a whole file, the progress
+// and the orderly finish.
+//
+// Two roads: the sequential road (TLStartHarmonicAnalysis(false), then TLPostNextBlock per block,
+// at most two workers) and the concurrent-sections road (TLPlanAnalysisSections,
+// TLStartHarmonicAnalysis(true), TLNextSectionBlock / TLPostSectionBlock, TLJoinSectionSeams).
+// Both end with TLFinishHarmonicAnalysis.
+//
+// Shared state lives under one pool lock with a condition variable; every wait also watches
+// g_TLStopRequest and whether its section was broken by a dropped block, so a stopped or damaged
+// run never hangs a thread. Every worker allocates its per-block storage once, when it starts.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/analysis_run.h"
+
+// The user's maximum-notes option word (1, 12, 0 or a preset): kept apart from g_TLMaxNotes,
+// which each start maps from it, so every run analyses the same way.
+extern std::atomic<uint16_t> g_TLMaxNotesOption;
+// Upper limit of the analysis threads (sections, and workers); 0 = none. The Command key's
+// one-section choice is a limit of 1.
+extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
+// Memory-limited section count (128 unless the start-up memory check lowered it).
+extern std::atomic<int32_t> g_TLMemorySectionLimit;
+
+// Job slot states.
+enum TLJobState : uint8_t {
+  kTLJobNew = 0,
+  kTLJobIdle = 1,
+  kTLJobPosted = 2,
+  kTLJobWorking = 3,
+  kTLJobStopAsked = 4,
+  kTLJobExited = 5,
+};
+
+// TLGetWorkerCount(0), at least 1, at most 128.
+uint32_t TLGetAnalysisCoreCount();
+// Converts the open task's channel buffers of one block to floats and posts them.
+bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int32_t block, bool last,
+                         int32_t section);
+// Stops every worker and waits until each has exited.
+void TLStopAnalysisWorkers();
+// Worker count and sections of the current run (for tests and tools).
+int32_t TLAnalysisWorkerCount();
+int32_t TLAnalysisSectionCount();
+// The planned sections: [first block, end block) of section i.
+bool TLAnalysisSectionRange(int32_t section, int32_t* firstBlock, int32_t* endBlock);
+// Blocks dropped by the current run (posted to no worker, or abandoned by one).
+int32_t TLDroppedBlockCount();
+// Samples the last plan was made for, and analysis starts since the last reset.
+uint32_t TLPlannedSampleCount();
+int32_t TLAnalysisStartCount();
+// Test seam: sees every block as it is posted (section -1 on the sequential road), before any
+// worker does; null for none.
+using TLPostedBlockObserver = void (*)(int32_t section, int32_t block, const float* samples, size_t count);
+void TLSetPostedBlockObserver(TLPostedBlockObserver observer);
+// Puts the pool's settings, counters and observer back (tests).
+void TLResetAnalysisPoolForTests();

@@ -1,0 +1,92 @@
+// transcribe FILE [--sections N] [--max-notes N]: opens an audio file into a track without
+// windows, as `melograver --headless` does, and writes the notes found as CSV on standard output:
+// onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track.
+//
+// --sections N caps the concurrent analysis sections (1 = one section, two workers);
+// --max-notes N is the maximum-notes option (1..12, or 0).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "analysis/analysis_workers.h"
+#include "audio/open_wave_file.h"
+#include "host/ui.h"
+#include "shell/document.h"
+#include "shell/headless_open.h"
+#include "shell/start_up.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+
+namespace {
+
+int Usage(std::FILE* to) {
+  std::fprintf(to, "usage: transcribe FILE [--sections N] [--max-notes N]\n");
+  return 2;
+}
+
+bool ParseCount(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* path = nullptr;
+  int sections = 0;
+  int maxNotes = 12;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (arg == "--sections" && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 1, 128, &sections)) return Usage(stderr);
+    } else if (arg == "--max-notes" && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 0, 12, &maxNotes)) return Usage(stderr);
+    } else if (!arg.empty() && arg[0] != '-' && path == nullptr) {
+      path = argv[i];
+    } else {
+      return Usage(stderr);
+    }
+  }
+  if (path == nullptr) return Usage(stderr);
+
+  host::ui::Headless_EchoAlerts(stderr);
+  StartApplication();
+  g_TLAnalysisThreadLimit = sections;
+  g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
+  const HeadlessOpenResult result = Shell_OpenFileHeadless(path);
+  int status = 0;
+  if (!result.opened) {
+    std::fprintf(stderr, "transcribe: %s: %s\n", path,
+                 result.failure.empty() ? "not opened" : result.failure.c_str());
+    status = 1;
+  } else {
+    std::printf("onset_s,offset_s,frequency_hz,midi,cents,level_db,track\n");
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      const TLNoteList& list = g_TLTracks[t].lists[0];
+      for (uint32_t n = 0; n < list.count; ++n) {
+        const TLNote& note = list.notes[n];
+        if (note.partCount == 0) continue;
+        const TLNotePart& part = note.parts[0];
+        const int midi = static_cast<int>(std::lround(part.pitch));
+        const double cents = (part.pitch - midi) * 100.0;
+        const double db = part.level > 0 ? 20.0 * std::log10(part.level / 32767.0) : -193.0;
+        std::printf("%.3f,%.3f,%.2f,%d,%+.0f,%.1f,%u\n", note.start, note.end, part.frequency, midi, cents,
+                    db, t + 1);
+      }
+    }
+  }
+  ClearSong(0, 1, 0, -1);
+  TLReleaseWaveBuffers();
+  StopApplication();
+  host::ui::Headless_EchoAlerts(nullptr);
+  return status;
+}
