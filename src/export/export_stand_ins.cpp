@@ -2,7 +2,8 @@
 // `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's instrument
 // lookups (declared in playback_dictionary.h): `LookupGeneralMidiInstrument` reads only the
 // program numbers of "GeneralMIDI.txt"; `LookupInstrumentStaffing` knows only the few instruments
-// below, with the values the list gives them. The real code deletes what it replaces; a name
+// below, with the values the list gives them; `OpenFileInDefaultApp` (transfers.h) hands the
+// path to the platform's `Shell_Open`. The real code deletes what it replaces; a name
 // defined both here and there is a link error. The ripping worker has no score document and
 // exports no MIDI, so its build holds only the staffing lookup, which rhythm transcription uses.
 #include <cstddef>
@@ -53,8 +54,10 @@ bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* o
 #include <cstring>
 
 #include "export/general_midi.h"
+#include "export/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/system_services.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 
@@ -130,5 +133,7 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
   File_Close(file);
   return program;
 }
+
+void OpenFileInDefaultApp(const TCHAR* path) { Shell_Open(path); }
 
 #endif  // !MELO_WORKER_BUILD

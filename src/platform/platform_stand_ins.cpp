@@ -1,6 +1,6 @@
 // TEMPORARY stand-ins for the parts of the platform layer that are not built yet: the window
-// layer's redraw requests and the message hints, declared in their headers (windows.h,
-// messages.h). The real code deletes this file; a name defined both here and there is a link
+// layer's redraw requests, the view-pages window's slot and the message hints, declared in their headers
+// (windows.h, messages.h). The real code deletes this file; a name defined both here and there is a link
 // error. Nothing is shown; the last redraw requests are kept so that tests can check what a view
 // asked to redraw.
 #include "platform/platform_stand_ins.h"
@@ -25,6 +25,8 @@ void LogRedraw(const TLWindowRedrawRequest& request) {
   g_redrawLog.push_back(request);
 }
 }  // namespace
+
+int32_t g_ViewPagesWindow = 0;
 
 void Window_Invalidate(int32_t window) { LogRedraw(TLWindowRedrawRequest{window, true, 0, 0, 0, 0}); }
 

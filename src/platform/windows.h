@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The view-pages window's handle (0 until the shell makes the window).
+extern int32_t g_ViewPagesWindow;
+
 // Marks the whole of a window for redrawing.
 void Window_Invalidate(int32_t window);
 // Marks a work-area rectangle of a window (window units) for redrawing; the redraw is posted to

@@ -1,22 +1,25 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
 // progress bar, the document (project path and names, recent files, saved state, new song,
-// autosave), the score window (save by document type, the save panel, scroll offsets) and the
-// settings (the save panel's track choice among them) and dialogs the engine asks for, under the
-// names the shell uses, declared in its headers (busy_progress.h, document.h, score_window.h,
-// app_settings.h). The shell's real code deletes this file; a name defined both here and there is
-// a link error. The worker is built with this file too (cmake/engine.cmake) while the code it
-// shares with the application calls these.
+// autosave), the queue of documents to open and the sniffing of a file's type, the score window (save by
+// document type, the save panel, scroll offsets) and the settings (the save panel's track choice among them)
+// and dialogs the engine asks for, under the names the shell uses, declared in its headers (busy_progress.h,
+// document.h, open_queue.h, score_window.h, app_settings.h). The shell's real code deletes this file; a name
+// defined both here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
+// while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
 #include "shell/shell_stand_ins.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/open_queue.h"
 #include "shell/score_window.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -31,6 +34,8 @@ uint8_t g_TLMidiDriverMode = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
 int32_t g_TLSaveTrackChoice = 0;
 std::function<void()> g_TLAutoSaveStandInHook;
+OpenQueueRecord OpenQueue = {};
+uint8_t MultipleFilesQueuedFlag = 0;
 
 namespace {
 bool g_ripOptionsAccepted = true;
@@ -80,6 +85,29 @@ void AutoSaveProject(int32_t) {
   if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
 }
 
+// ---- Documents to open -------------------------------------------------------------------------
+
+void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
+  extension[0] = 0;
+  FILE* file = File_Open(path, kFileReasonRead, false, 0);
+  if (file == nullptr) return;
+  unsigned char head[4] = {};
+  const int32_t got = File_ReadBytes(file, head, 4);
+  File_Close(file);
+  if (got < 3) return;
+  const char* found = nullptr;
+  if (got == 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
+    found = ".tif";
+  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    found = ".jpg";
+  } else if (got == 4 && std::memcmp(head, "%PDF", 4) == 0) {
+    found = ".pdf";
+  }
+  if (found == nullptr) return;
+  for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
+}
+
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.
 
@@ -119,4 +147,6 @@ void TLResetShellStandInsForTests() {
   g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;
   g_scoreScrollV = 0;
+  OpenQueue.count = 0;
+  MultipleFilesQueuedFlag = 0;
 }

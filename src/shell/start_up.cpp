@@ -1,5 +1,5 @@
-// The application's start-up: event handlers, the event loop's timer, the folder tree and the
-// crash marker.
+// The application's start-up: event handlers, the event loop's timer, the folder tree, the
+// crash marker and ripping.
 #include "shell/start_up.h"
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
+#include "song/rip_list.h"
+#include "song/ripping_jobs.h"
 
 namespace {
 
@@ -24,9 +26,13 @@ void StartApplication() {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
+  TLLoadRipList(nullptr);
+  TLResumeRipping();
+  TLStartRipPollTask();
 }
 
 void StopApplication() {
+  TLStopRipPollTask();
   NullEvents_StopTimer();
   host::MainLoop_RemoveTimer(g_loopTimer);
   g_loopTimer = nullptr;
