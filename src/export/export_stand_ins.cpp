@@ -1,11 +1,13 @@
 // TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the score walkers'
-// `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's instrument
-// lookups (declared in playback_dictionary.h): `LookupGeneralMidiInstrument` reads only the
-// program numbers of "GeneralMIDI.txt"; `LookupInstrumentStaffing` knows only the few instruments
-// below, with the values the list gives them; `OpenFileInDefaultApp` (transfers.h) hands the
-// path to the platform's `Shell_Open`. The real code deletes what it replaces; a name
-// defined both here and there is a link error. The ripping worker has no score document and
-// exports no MIDI, so its build holds only the staffing lookup, which rhythm transcription uses.
+// `FindBarOnOtherStaff` (declared in score_walk.h), the playback dictionary's instrument
+// lookups and key accidental table (declared in playback_dictionary.h): `LookupGeneralMidiInstrument`
+// reads only the program numbers of "GeneralMIDI.txt"; `LookupInstrumentStaffing` knows only the
+// few instruments below, with the values the list gives them; the playback state scan
+// `GetPlaybackStateAt` (playback_state.h), which reads only clefs, keys and time signatures; and
+// `OpenFileInDefaultApp` (transfers.h), which hands the path to the platform's `Shell_Open`. The real code
+// deletes what it replaces; a name defined both here and there is a link error. The ripping worker has no
+// score document and exports no MIDI, so its build holds only the staffing lookup, which rhythm transcription
+// uses.
 #include <cstddef>
 
 #include "export/playback_dictionary.h"
@@ -54,6 +56,7 @@ bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* o
 #include <cstring>
 
 #include "export/general_midi.h"
+#include "export/playback_state.h"
 #include "export/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -132,6 +135,70 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
   }
   File_Close(file);
   return program;
+}
+
+void BuildKeyAccidentalTable(int16_t table[32], bool sharps, int count, int clefCode) {
+  static constexpr int kLineOffset[8] = {0, 0, 5, 3, 1, 6, 4, 2};
+  static constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+  static constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
+  int altered[7] = {};
+  for (int i = 0; i < count && i < 7; ++i) {
+    if (sharps) {
+      altered[kSharpOrder[i]] = 1;
+    } else {
+      altered[kFlatOrder[i]] = -1;
+    }
+  }
+  for (int p = 1; p < 32; ++p) {
+    const int offset = clefCode >= 1 && clefCode <= 7 ? kLineOffset[clefCode] : 0;
+    const int letter = clefCode == 0 ? (p - 1) % 7 : (p + offset + 4) % 7;
+    table[p] = static_cast<int16_t>(altered[letter]);
+  }
+}
+
+int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positions, ScorePlaybackState* out) {
+  const ScoreDocument& doc = document != nullptr ? *document : g_ScoreDocument;
+  *out = ScorePlaybackState();
+  int32_t page = 1;
+  for (int slot = 1; slot < doc.staffCount && slot < kScoreStreamCount; ++slot) {
+    const StaffStream& s = doc.staves[slot];
+    StaffPlaybackState& state = out->staves[slot];
+    bool clef = false, key = false, time = false;
+    ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), doc.streamVersion, 0,
+                       [&](size_t at, const uint8_t* object, int) {
+                         const bool before = static_cast<int64_t>(at) < positions[slot];
+                         if (!before && clef && key && time) return false;
+                         if (before && slot == 1 && object[0] == LayoutMarkPageStart) ++page;
+                         switch (ScoreObjectKindOf(object[0])) {
+                           case ScoreObjectKind::kClef:
+                             if (before || !clef) {
+                               state.clef = (object[0] >> 3) & 0x0F;
+                               state.clefOctave = object[1] & 7;
+                             }
+                             clef = true;
+                             break;
+                           case ScoreObjectKind::kKeySignature:
+                             if (before || !key) {
+                               state.keySharps = (object[0] & 8) != 0;
+                               state.keyCount = (object[0] >> 4) & 7;
+                             }
+                             key = true;
+                             break;
+                           case ScoreObjectKind::kTimeSignature:
+                             if ((object[1] & 0x88) != 0) break;
+                             if (before || !time) {
+                               out->numerator = object[0] >> 3;
+                               out->code = object[1] & 7;
+                             }
+                             time = true;
+                             break;
+                           default:
+                             break;
+                         }
+                         return true;
+                       });
+  }
+  return page;
 }
 
 void OpenFileInDefaultApp(const TCHAR* path) { Shell_Open(path); }

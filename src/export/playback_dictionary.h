@@ -32,6 +32,12 @@ struct InstrumentStaffing {
   bool grandStaff = false;                                     // one of its clefs is "TREBLE&BASS"
 };
 
+// Fills entries 1..31 of `table` with the alteration (+1, -1 or 0) that a key signature of `count`
+// (0..7) sharps (`sharps` set) or flats gives each head position under clef `clefCode` (the clef
+// type as a clef object stores it, 0..7; other codes place notes as the treble clef). Entry 0 is
+// not touched.
+void BuildKeyAccidentalTable(int16_t table[32], bool sharps, int count, int clefCode);
+
 // Looks an instrument name (terminated UTF-16) up in the General MIDI list. False, leaving `out`
 // unchanged, when the name is not in the list.
 bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* out);

@@ -97,6 +97,24 @@ bool GrowScratchStaffStream(int index, int32_t delta) {
   return GrowStream(g_ScoreDocument.scratch[index], delta);
 }
 
+bool ReplaceStaffStreamBytes(int index, int32_t offset, int32_t oldLength, const uint8_t* bytes,
+                             int32_t newLength) {
+  if (index < 0 || index >= kScoreStreamCount || offset < 0 || oldLength < 0 || newLength < 0) return false;
+  StaffStream& stream = g_ScoreDocument.staves[index];
+  if (stream.bytes == nullptr || int64_t{offset} + oldLength > stream.length) return false;
+  const int32_t delta = newLength - oldLength;
+  if (delta > 0 && !GrowStaffStream(index, delta)) return false;
+  std::memmove(stream.bytes + offset + newLength, stream.bytes + offset + oldLength,
+               static_cast<size_t>(stream.length - offset - oldLength));
+  if (newLength > 0) std::memcpy(stream.bytes + offset, bytes, static_cast<size_t>(newLength));
+  stream.length += delta;
+  for (int page = 0; page < g_ScorePageCount && page < kScoreMaxPages; ++page) {
+    int32_t& start = g_ScorePageStarts[page].offsets[index];
+    if (start > offset) start += delta;
+  }
+  return true;
+}
+
 void FreeStaffStream(int index) {
   if (index >= 0 && index < kScoreStreamCount) FreeStream(g_ScoreDocument.staves[index]);
 }

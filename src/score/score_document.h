@@ -118,6 +118,13 @@ void FreeStream(StaffStream& stream);
 // Frees every stream of `document`.
 void FreeDocumentStreams(ScoreDocument& document);
 
+// Replaces `oldLength` bytes at `offset` of staff stream `index` by `newLength` bytes from
+// `bytes`, growing the stream when needed; the page starts of that stream behind `offset` move
+// with the bytes. False (the stream unchanged) when the range is not inside the stream or the
+// stream cannot grow.
+bool ReplaceStaffStreamBytes(int index, int32_t offset, int32_t oldLength, const uint8_t* bytes,
+                             int32_t newLength);
+
 // Exchanges the contents of the global document with `other` (stream buffers included).
 void SwapScoreDocument(ScoreDocument& other);
 

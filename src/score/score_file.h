@@ -81,12 +81,9 @@ bool ReadWholeFile(const TCHAR* path, std::vector<uint8_t>& out, int32_t maxByte
 // After a normal save: marks the saved pages in the page list and writes "!Index".
 void MarkPagesSavedAndWriteIndex();
 
-// ---- Staff and document names ------------------------------------------------------------------
+// ---- Document names and staff descriptors
+// ------------------------------------------------------------------
 
-// The abbreviation of a staff name: every word cut to three characters with "." when it went
-// on (white space and "-" separate words). The instrument-name lists are not loaded in this
-// system, so no listed abbreviation applies. Overwrites a shared buffer.
-const TCHAR* AbbreviateStaffName(const TCHAR* fullName);
 // The name with trailing white space and digits removed and each of " ' / : \ made "_"
 // (shared buffer).
 const TCHAR* MakeDocumentName(const TCHAR* name);

@@ -11,6 +11,7 @@
 #include "score/score_file.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "score/staff_abbreviation.h"
 
 int32_t g_ScoreSidebarId = -1;
 

@@ -1,4 +1,4 @@
-// Staff name abbreviations, document names and the file form of the staff descriptor.
+// Document names and the file form of the staff descriptor.
 #include <cstddef>
 
 #include "score/score_document.h"
@@ -9,29 +9,6 @@ namespace {
 bool IsSpace(TCHAR c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 }  // namespace
-
-const TCHAR* AbbreviateStaffName(const TCHAR* fullName) {
-  static TCHAR result[kStaffNameUnits * 2];
-  size_t out = 0;
-  size_t inWord = 0;  // characters of the current word seen so far
-  const size_t limit = sizeof result / sizeof result[0] - 1;
-  for (size_t i = 0; fullName != nullptr && fullName[i] != 0 && out < limit; ++i) {
-    const TCHAR c = fullName[i];
-    if (IsSpace(c) || c == u'-') {
-      result[out++] = c;
-      inWord = 0;
-      continue;
-    }
-    ++inWord;
-    if (inWord <= 3) result[out++] = c;
-    if (inWord == 3) {
-      const TCHAR next = fullName[i + 1];
-      if (next != 0 && !IsSpace(next) && out < limit) result[out++] = u'.';
-    }
-  }
-  result[out] = 0;
-  return result;
-}
 
 const TCHAR* MakeDocumentName(const TCHAR* name) {
   static TCHAR result[kScoreNameUnits];

@@ -355,19 +355,10 @@ TEST_F(ScoreFileTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_FALSE(fs::exists(File("kept.opt.tmp")));
 }
 
-TEST(ScoreNames, AbbreviationsAndDocumentNames) {
+TEST(ScoreNames, DocumentNames) {
   struct Case {
     std::u16string in, out;
   };
-  const Case abbreviations[] = {
-      {u"Contrabassoon 2", u"Con. 2"},
-      {u"Tuba", u"Tub."},
-      {u"Oboe d'amore", u"Obo. d'a."},
-      {u"", u""},
-      {u"Alt", u"Alt"},
-      {u"Horn in F", u"Hor. in F"},
-  };
-  for (const Case& c : abbreviations) EXPECT_EQ(std::u16string(AbbreviateStaffName(c.in.c_str())), c.out);
   const Case documents[] = {
       {u"Sonata 12 ", u"Sonata"}, {u"a/b:c\"d'e\\f", u"a_b_c_d_e_f"}, {u"Take 5", u"Take"}, {u"", u""}};
   for (const Case& c : documents) EXPECT_EQ(std::u16string(MakeDocumentName(c.in.c_str())), c.out);

@@ -1,0 +1,24 @@
+#include "score/transposition.h"
+
+#include <cstdint>
+
+#include "export/playback_dictionary.h"
+#include "platform/windows.h"
+#include "render/score_zoom.h"
+#include "score/pitch_spelling.h"
+#include "score/score_document.h"
+#include "score/staff_respelling.h"
+
+void TransposeStaffByInterval(bool down, bool transposeKeys, int staffIndex, int diatonicDistance,
+                              int quality) {
+  const int stream = staffIndex + 1;
+  if (staffIndex < 0 || stream >= g_StaffCount || stream >= kScoreStreamCount) return;
+  const int semitones = IntervalSemitones(down, diatonicDistance, quality);
+  int8_t transposition = 0;
+  LookupGeneralMidiInstrument(g_ScoreDocument.staffNames[stream], &transposition, stream, nullptr, nullptr,
+                              nullptr);
+  const auto newTransposition = static_cast<int8_t>(transposition - semitones);
+  RespellStaffFrom(stream, 0, true, transposeKeys, newTransposition, kRespellKeep, kRespellKeep,
+                   transposeKeys ? kRespellTransposeKeys : kRespellKeep);
+  Window_Invalidate(g_ScoreZoom.scoreWindow);
+}
