@@ -22,6 +22,9 @@ inline constexpr uint32_t kTicksPerQuarter = 256;
 uint32_t NotationPartTicks(const TLNotationPart& part, bool spanForm, uint32_t* remainder = nullptr);
 
 bool IsTupletMember(const TLNotationPart& part);
+// The stem direction of a note's part: 1 is down; 0 is up, and so is 2, which the rhythm
+// transcription leaves when it chose no direction.
+inline bool NotationStemDown(const TLNotationPart& part) { return part.stem == 1; }
 bool StartsTuplet(const TLNotationPart& part);
 bool EndsTuplet(const TLNotationPart& part);
 

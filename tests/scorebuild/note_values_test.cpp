@@ -59,6 +59,13 @@ TEST(NoteValuesTest, PartLengthsInTicks) {
   EXPECT_TRUE(StartsTuplet(Tuplet(4, 2, 3, 0, 4)));
   EXPECT_FALSE(StartsTuplet(Tuplet(4, 2, 2, 0, 4)));
   EXPECT_TRUE(EndsTuplet(Tuplet(4, 2, 3, 2, 4)));
+  TLNotationPart stem = Part(5);
+  for (uint8_t direction : {0, 2}) {
+    stem.stem = direction;
+    EXPECT_FALSE(NotationStemDown(stem)) << int(direction);  // 2: not chosen, drawn up
+  }
+  stem.stem = 1;
+  EXPECT_TRUE(NotationStemDown(stem));
 }
 
 struct Split {
