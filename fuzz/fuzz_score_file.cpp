@@ -13,22 +13,14 @@
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"
+#include "score_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool backup = (data[0] & 1) != 0;
   const bool upConvert = (data[0] & 2) != 0;
-  auto doc = std::make_unique<ScoreDocument>();
-  ParsedScoreFile parsed;
-  if (!ParseScoreFile(data + 1, size - 1, backup, upConvert, *doc, parsed)) {
-    FreeDocumentStreams(*doc);
-    return 0;
-  }
-  ResetScoreDocumentForTests();
-  SwapScoreDocument(*doc);
   // No page data files are touched: every page is without one.
-  for (int p = 0; p < kScoreMaxPages; ++p) g_ScorePageImages[p] = ScorePageImage();
-  g_ScoreCurrentPage = 1;
+  if (!PutFuzzScore(data + 1, size - 1, backup, upConvert)) return 0;
   for (int i = 0; i < g_StaffCount; ++i) {
     const int32_t last = g_ScoreDocument.staves[i].length - 1;
     if (CountBarNumber(i, last) < 1) std::abort();

@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "platform/text.h"
+#include "score/pitch_spelling.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"
+#include "score/staff_abbreviation.h"
+#include "score/staff_respelling.h"
 
 bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out) {
   if (!ReadScoreFile(path, false, false)) return false;
@@ -15,6 +19,14 @@ bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out) {
   if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0) {
     out->bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
   }
+  for (int staff = 1; staff < g_StaffCount && staff < kScoreStreamCount; ++staff) {
+    const TCHAR* name = g_ScoreDocument.staffNames[staff];
+    ScoreFileSummary::Staff entry;
+    entry.name = Str_Utf16ToUtf8(name);
+    entry.abbreviation = Str_Utf16ToUtf8(AbbreviateStaffName(name));
+    entry.keyNumber = StaffStateAt(staff, 0).keyNumber;
+    out->staffKeys.push_back(entry);
+  }
   return true;
 }
 
@@ -22,6 +34,19 @@ std::string FormatScoreSummary(const ScoreFileSummary& s) {
   const auto counted = [](int32_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
   };
-  return "score: " + counted(s.staves, "staff", "staves") + ", " + counted(s.pages, "page", "pages") + ", " +
-         counted(s.bars, "bar", "bars") + ", version " + std::to_string(s.version);
+  std::string line = "score: " + counted(s.staves, "staff", "staves") + ", " +
+                     counted(s.pages, "page", "pages") + ", " + counted(s.bars, "bar", "bars") +
+                     ", version " + std::to_string(s.version);
+  for (const ScoreFileSummary::Staff& staff : s.staffKeys) {
+    line += "; " + staff.name + " (" + staff.abbreviation + "): " + KeySignatureName(staff.keyNumber);
+  }
+  return line;
+}
+
+std::string KeySignatureName(int keyNumber) {
+  const int tonic = PitchClass(7 * keyNumber);
+  std::string name(1, "CDEFGAB"[LetterForPitchInKey(tonic, keyNumber)]);
+  const int alteration = AccidentalForPitchInKey(tonic, keyNumber);
+  name += alteration > 0 ? "#" : alteration < 0 ? "b" : "";
+  return name + " major";
 }

@@ -207,7 +207,7 @@ StaffState StaffStateAt(int staff, int32_t offset) {
   if (staff < 1 || staff >= kScoreStreamCount) return result;
   int32_t positions[kScoreStreamCount] = {};
   positions[staff] = offset;
-  static ScorePlaybackState state;
+  ScorePlaybackState state;
   GetPlaybackStateAt(nullptr, positions, &state);
   const StaffPlaybackState& s = state.staves[staff];
   result.keyNumber = s.keySharps ? s.keyCount : -s.keyCount;

@@ -55,5 +55,6 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
 // The line for an opened file: the song's (above), or for a score file
-// "<name>: score: 3 staves, 2 pages, 16 bars, version 5" (`FormatScoreSummary`).
+// "<name>: score: 3 staves, 2 pages, 16 bars, version 5; Violin (Vln.): G major; ..."
+// (`FormatScoreSummary`).
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);

@@ -200,6 +200,19 @@ TEST_F(GuitarObjectTest, AMarkedOrEmptiedTabChordKeepsItsBytes) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(GuitarObjectTest, ATabChordIsWrittenWithOneHeadPerString) {
+  // Twelve heads, two on each string: the rewrite keeps one per string, far below the 31 heads
+  // that the kind byte can count.
+  ScoreFixture()
+      .TabStaff(u"Guitar", "clef:tab6 q:1/0,2/0,1/1,2/1,1/2,2/2,1/3,2/3,1/4,2/4,1/5,2/5 q:0/0 |")
+      .Apply();
+  TransposeTabChord(g_ScoreDocument.staves[1].bytes + 2, CInterval(0, 1), 6, 1);
+  const StaffStream& s = g_ScoreDocument.staves[1];
+  EXPECT_LE(s.bytes[2] >> 3, 6);
+  EXPECT_EQ(s.bytes[2] & 7, 4);
+  EXPECT_TRUE(WalkScoreStream(s.bytes, static_cast<size_t>(s.length), 5, nullptr));
+}
+
 TEST_F(GuitarObjectTest, TabChordsOfOtherStringCountsOrStringsAreInternalErrors) {
   ScoreFixture().TabStaff(u"Guitar", "clef:tab6 q:3/7 |").Apply();
   EXPECT_THROW(TransposeTabChord(g_ScoreDocument.staves[1].bytes + 2, CInterval(1, 0), 5, 1),

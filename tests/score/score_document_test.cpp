@@ -118,14 +118,21 @@ TEST(ScoreStrings, NumberedTexts) {
 TEST_F(ScoreDocumentTest, SummaryOfAScoreFile) {
   ScoreFixture()
       .Staff(u"A", "time:4/4i q:16 | w:16 | R:3 | / w:16 | // w:16 |] / //")
-      .Staff(u"B", "w:9 | w:9 | w:9 | / w:9 | // w:9 | / //")
+      .Staff(u"Violin 2", "key:-3 w:9 | w:9 | w:9 | / w:9 | // w:9 | / //")
       .Apply();
   ASSERT_TRUE(WriteScoreFile(U16(File("summary.opt")).c_str(), false, false, false));
   ResetScoreDocumentForTests();
   ScoreFileSummary summary;
   ASSERT_TRUE(OpenScoreFileSummary(U16(File("summary.opt")).c_str(), &summary));
-  EXPECT_EQ(FormatScoreSummary(summary), "score: 2 staves, 2 pages, 6 bars, version 5");
-  EXPECT_EQ(FormatScoreSummary({5, 1, 1, 1}), "score: 1 staff, 1 page, 1 bar, version 5");
+  EXPECT_EQ(FormatScoreSummary(summary),
+            "score: 2 staves, 2 pages, 6 bars, version 5; A (A): C major; Violin 2 (Vln. 2): Eb major");
+  EXPECT_EQ(FormatScoreSummary({5, 1, 1, 1, {}}), "score: 1 staff, 1 page, 1 bar, version 5");
+  const struct {
+    int key;
+    const char* name;
+  } keys[] = {{0, "C major"},  {1, "G major"},   {5, "B major"},   {6, "F# major"}, {7, "C# major"},
+              {-1, "F major"}, {-5, "Db major"}, {-6, "Gb major"}, {-7, "Cb major"}};
+  for (const auto& k : keys) EXPECT_EQ(KeySignatureName(k.key), k.name);
   WriteBytes(File("bad.opt"), {'M', 'a', 'n'});
   EXPECT_FALSE(OpenScoreFileSummary(U16(File("bad.opt")).c_str(), &summary));
   EXPECT_STREQ(g_ScoreDiagnostics.lastKey, "ER_badopt");

@@ -104,7 +104,7 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_TRUE(AlertTexts().empty());
   EXPECT_TRUE(result.score);
   EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
-            "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5");
+            "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -202,7 +202,8 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
   EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes\n" +
-                             kScoreExample + ": score: 1 staff, 1 page, 4 bars, version 5\n");
+                             kScoreExample +
+                             ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major\n");
   EXPECT_EQ(err2.Text(), "");
 }
 
