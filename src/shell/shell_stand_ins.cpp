@@ -92,7 +92,7 @@ void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
   FILE* file = File_Open(path, kFileReasonRead, false, 0);
   if (file == nullptr) return;
   unsigned char head[4] = {};
-  const int32_t got = File_ReadBytes(file, head, 4);
+  const int32_t got = 4 - File_ReadBytes(file, head, 4);  // the reader gives the bytes missing
   File_Close(file);
   if (got < 3) return;
   const char* found = nullptr;

@@ -461,6 +461,29 @@ TEST_F(RipQueueingTest, DecliningTheOptionsEmptiesTheRequest) {
   EXPECT_EQ(QueuedToOpen(), (std::vector<std::u16string>{u"/projects/one.qtl", u"/projects/two.mid"}));
 }
 
+// A file without an extension is known by its type text, else by its first bytes: a WAV named
+// by its type text is ripped, a PDF stays to be opened.
+TEST_F(RipQueueingTest, FilesWithoutAnExtensionGoByTheirTypeTextOrTheirBytes) {
+  const auto wave = File("take");
+  WriteSmallWave(wave);
+  const auto pdf = File("sheet");
+  WriteFileBytes(pdf, {'%', 'P', 'D', 'F', '-', '1'});
+  QueueToOpen(Wide(wave));
+  Str_CopyPadded(OpenQueue.types[0], u".wav", kOpenQueuePathUnits);
+  QueueToOpen(Wide(pdf));
+  TCHAR sniffed[8] = {u'x'};
+  SniffFileExtension(Wide(pdf).c_str(), sniffed);
+  EXPECT_EQ(std::u16string(sniffed), u".pdf");
+  SniffFileExtension(Wide(wave).c_str(), sniffed);
+  EXPECT_EQ(std::u16string(sniffed), u"");
+
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  EXPECT_EQ(QueuedToOpen(), std::vector<std::u16string>{Wide(pdf)});
+  const std::vector<ZurivaEntry> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(std::u16string(jobs[0].inputPath), Wide(wave));
+}
+
 // Showing a rip's folder opens the folder of its project through xdg-open, with the path as
 // one argument and no shell; without a rip (or a project) it is the "Zuriva" folder.
 TEST_F(RipQueueingTest, ShowingARipFolderOpensItsFolderWithXdgOpen) {
