@@ -1,7 +1,8 @@
 // TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the score walkers'
 // `FindBarOnOtherStaff` (declared in score_walk.h), the playback dictionary's key accidental table
 // `BuildKeyAccidentalTable` (playback_dictionary.h) and the playback state scan `GetPlaybackStateAt`
-// (playback_state.h), which reads only clefs, keys and time signatures. The real code deletes what it
+// (playback_state.h), which reads only clefs, keys and time signatures; and `OpenFileInDefaultApp`
+// (transfers.h), which hands the path to the platform's `Shell_Open`. The real code deletes what it
 // replaces; a name defined both here and there is a link error. The ripping worker has no score
 // document, so its build holds none of them.
 #include "platform/build_flavour.h"
@@ -11,6 +12,8 @@
 #include "export/playback_dictionary.h"
 #include "export/playback_state.h"
 #include "export/score_walk.h"
+#include "export/transfers.h"
+#include "platform/system_services.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 
@@ -102,5 +105,7 @@ int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positio
   }
   return page;
 }
+
+void OpenFileInDefaultApp(const TCHAR* path) { Shell_Open(path); }
 
 #endif  // !MELO_WORKER_BUILD

@@ -179,6 +179,10 @@ const TCHAR* Str_LeafNameWithSeparator(const TCHAR* path, const TCHAR* separator
 TCHAR* Str_LeafName(TCHAR* path);
 const TCHAR* Str_LeafName(const TCHAR* path);
 
+// Copies at most `capacity` - 1 units of `text` (null: nothing) into `out` and fills the rest
+// of its `capacity` units with 0.
+void Str_CopyPadded(TCHAR* out, const TCHAR* text, int capacity);
+
 // The folder part of `path` into `out` (which needs as many units as `path` plus its
 // terminator): /a/b.txt gives /a, /b.txt gives /, b.txt gives the empty string.
 void Str_DirectoryName(const TCHAR* path, TCHAR* out);

@@ -32,6 +32,12 @@ TCHAR* Str_LeafName(TCHAR* path) { return LeafAfter(path, u'/'); }
 
 const TCHAR* Str_LeafName(const TCHAR* path) { return LeafAfter(path, u'/'); }
 
+void Str_CopyPadded(TCHAR* out, const TCHAR* text, int capacity) {
+  int i = 0;
+  for (; text != nullptr && i < capacity - 1 && text[i] != 0; ++i) out[i] = text[i];
+  for (int rest = i; rest < capacity; ++rest) out[rest] = 0;
+}
+
 void Str_DirectoryName(const TCHAR* path, TCHAR* out) {
   if (out == nullptr) {
     return;

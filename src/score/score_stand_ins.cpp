@@ -10,6 +10,7 @@
 ScorePageBoxes g_ScorePageBoxes;
 ScoreViewFacts g_ScoreViewFacts;
 ScoreMetrics g_ScoreMetrics;
+ScorePageFacts g_ScorePageFacts;
 
 namespace {
 double g_OriginX = 0;
@@ -46,6 +47,7 @@ void ResetScoreViewForTests() {
   ClearScorePageBoxes();
   g_ScoreViewFacts = ScoreViewFacts();
   g_ScoreMetrics = ScoreMetrics();
+  g_ScorePageFacts = ScorePageFacts();
 }
 
 bool GetStaffReducedFlag(int slot) {

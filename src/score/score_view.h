@@ -95,6 +95,17 @@ struct PageLayoutView {
   double defaultSpacing = 0;  // the page's default spacing
 };
 
+// Facts of the page layout that score creation's staff geometry reads: the layout's base unit
+// (pixels), the height of the current page image (0 none), the current page image index (-1
+// none) and whether pages are being read.
+struct ScorePageFacts {
+  std::int32_t baseUnit = 0;
+  std::int32_t pageImageHeight = 0;
+  std::int32_t currentPageImage = -1;
+  bool pagesBeingRead = false;
+};
+extern ScorePageFacts g_ScorePageFacts;
+
 // Metrics of the score written by ComputeStaffMetrics.
 struct ScoreMetrics {
   double unitScale = 254.0 / 300;  // page pixels to document units

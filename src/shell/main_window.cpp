@@ -102,7 +102,7 @@ void DrawMainWindow(int width, int height) {
 
 void QueueDroppedFile(const TCHAR* path, bool* queued, bool* full) { QueueFileToOpen(path, queued, full); }
 
-void NoteSeveralFiles(bool several) { g_OpenFileQueue.severalFiles = several; }
+void NoteSeveralFiles(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }
 
 }  // namespace
 

@@ -1,24 +1,35 @@
-// The shell's queue of files to open: documents dropped on a window or handed over by the
-// desktop are queued, then opened in order.
+// The queue of documents to open: every open request (the command line, the open panel, dropped
+// files) appends its paths here, and the opening takes the audio files out for ripping before
+// it opens the rest in order.
 //
-// The queue's real code is not built yet: src/shell/shell_stand_ins.cpp defines these until it
-// is (the stand-in opens each queued file as the command line does and leaves out ripping).
+// The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp defines these
+// until it is (its `OpenFileQueue` opens each queued file as the command line does and leaves
+// out ripping).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/tchar.h"
 
-inline constexpr int kOpenFileQueueEntries = 400;
-inline constexpr int kOpenFileQueueUnits = 1024;
+inline constexpr int kOpenQueueCapacity = 400;
+inline constexpr int kOpenQueuePathUnits = 1024;
 
-struct OpenFileQueueRecord {
-  TCHAR paths[kOpenFileQueueEntries][kOpenFileQueueUnits] = {};
-  TCHAR types[kOpenFileQueueEntries][kOpenFileQueueUnits] = {};
-  std::int32_t count = 0;
-  bool severalFiles = false;  // more than one file was queued at once
+// Entry 0 is the next file to open. Each path has a type text: the extension it was queued
+// with, or empty.
+struct OpenQueueRecord {
+  int32_t count;
+  TCHAR paths[kOpenQueueCapacity][kOpenQueuePathUnits];
+  TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
 };
-extern OpenFileQueueRecord g_OpenFileQueue;
+
+extern OpenQueueRecord OpenQueue;
+// Set by a request that queued more than one file; cleared by the ripping front end when at
+// most one file is left.
+extern uint8_t MultipleFilesQueuedFlag;
+
+// The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
+// (at least 5 units); empty for anything else and for a file that does not open.
+void SniffFileExtension(const TCHAR* path, TCHAR* extension);
 
 // Appends a path whose extension is ".wav", ".qtl", ".mid", ".opt", ".aif", ".aiff" or ".mp3"
 // (letter case ignored) and sets *queued; sets *full once the queue holds its 400 paths (a path

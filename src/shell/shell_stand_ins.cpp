@@ -1,21 +1,23 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
 // progress bar, the document (project path and names, recent files, saved state, new song,
-// autosave), the score window (save by document type, the save panel, scroll offsets) and the
-// settings (the save panel's track choice among them) and dialogs the engine asks for, and the
-// queue of files to open, under the names the shell uses, declared in its headers
-// (busy_progress.h, document.h, score_window.h, app_settings.h, open_queue.h). The shell's real code deletes
-// this file; a name defined both here and there is a link error. The worker is built with this file too
-// (cmake/engine.cmake) while the code it shares with the application calls these.
+// autosave), the queue of documents to open and the sniffing of a file's type, the score window (save by
+// document type, the save panel, scroll offsets) and the settings (the save panel's track choice among them)
+// and dialogs the engine asks for, under the names the shell uses, declared in its headers (busy_progress.h,
+// document.h, open_queue.h, score_window.h, app_settings.h). The shell's real code deletes this file; a name
+// defined both here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
+// while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
 #include "shell/shell_stand_ins.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
@@ -88,6 +90,29 @@ void AutoSaveProject(int32_t) {
   if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
 }
 
+// ---- Documents to open -------------------------------------------------------------------------
+
+void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
+  extension[0] = 0;
+  FILE* file = File_Open(path, kFileReasonRead, false, 0);
+  if (file == nullptr) return;
+  unsigned char head[4] = {};
+  const int32_t got = 4 - File_ReadBytes(file, head, 4);  // the reader gives the bytes missing
+  File_Close(file);
+  if (got < 3) return;
+  const char* found = nullptr;
+  if (got == 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
+    found = ".tif";
+  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    found = ".jpg";
+  } else if (got == 4 && std::memcmp(head, "%PDF", 4) == 0) {
+    found = ".pdf";
+  }
+  if (found == nullptr) return;
+  for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
+}
+
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.
 
@@ -109,7 +134,8 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
 // Queued as the shell will queue them; opened as the command line opens files, without asking
 // the ripping queue first. The worker has no documents to open.
 
-OpenFileQueueRecord g_OpenFileQueue;
+OpenQueueRecord OpenQueue = {};
+uint8_t MultipleFilesQueuedFlag = 0;
 
 #if !MELO_WORKER_BUILD
 namespace {
@@ -131,26 +157,26 @@ bool OpensByExtension(const std::u16string& path) {
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
   if (path == nullptr) return;
   const std::u16string text(path);
-  if (text.size() >= static_cast<std::size_t>(kOpenFileQueueUnits) || !OpensByExtension(text)) return;
-  if (g_OpenFileQueue.count >= kOpenFileQueueEntries) {
+  if (text.size() >= static_cast<std::size_t>(kOpenQueuePathUnits) || !OpensByExtension(text)) return;
+  if (OpenQueue.count >= kOpenQueueCapacity) {
     *full = true;
     return;
   }
-  const int at = g_OpenFileQueue.count++;
-  std::copy(text.begin(), text.end(), g_OpenFileQueue.paths[at]);
-  g_OpenFileQueue.paths[at][text.size()] = 0;
+  const int at = OpenQueue.count++;
+  std::copy(text.begin(), text.end(), OpenQueue.paths[at]);
+  OpenQueue.paths[at][text.size()] = 0;
   const std::u16string extension = text.substr(text.find_last_of(u'.'));
-  std::copy(extension.begin(), extension.end(), g_OpenFileQueue.types[at]);
-  g_OpenFileQueue.types[at][extension.size()] = 0;
+  std::copy(extension.begin(), extension.end(), OpenQueue.types[at]);
+  OpenQueue.types[at][extension.size()] = 0;
   *queued = true;
-  if (g_OpenFileQueue.count >= kOpenFileQueueEntries) *full = true;
+  if (OpenQueue.count >= kOpenQueueCapacity) *full = true;
 }
 
 void OpenFileQueue() {
   std::vector<std::u16string> paths;
-  for (int i = 0; i < g_OpenFileQueue.count; ++i) paths.emplace_back(g_OpenFileQueue.paths[i]);
+  for (int i = 0; i < OpenQueue.count; ++i) paths.emplace_back(OpenQueue.paths[i]);
   std::sort(paths.begin(), paths.end());
-  g_OpenFileQueue.count = 0;
+  OpenQueue.count = 0;
   for (const std::u16string& path : paths) Shell_OpenDocument(Str_Utf16ToUtf8(path));
 }
 #endif
@@ -177,6 +203,6 @@ void TLResetShellStandInsForTests() {
   g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;
   g_scoreScrollV = 0;
-  g_OpenFileQueue.count = 0;
-  g_OpenFileQueue.severalFiles = false;
+  OpenQueue.count = 0;
+  MultipleFilesQueuedFlag = 0;
 }

@@ -11,5 +11,6 @@ extern std::function<void()> g_TLAutoSaveStandInHook;
 void TLSetRipOptionsAnswerForTests(bool accepted);
 
 // Puts the shell's records back to their start: no project path, names or recent files, saved,
-// autosave off, the current track to save, rip options accepted, no autosave hook.
+// autosave off, the current track to save, rip options accepted, no autosave hook, an empty
+// queue of documents to open.
 void TLResetShellStandInsForTests();

@@ -1,5 +1,5 @@
 // The application's start-up: event handlers, the event loop's timer, the processor count, the
-// folder tree and the crash marker.
+// folder tree, the crash marker and ripping.
 #include "shell/start_up.h"
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "song/rip_list.h"
+#include "song/ripping_jobs.h"
 
 namespace {
 
@@ -26,9 +28,13 @@ void StartApplication() {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
+  TLLoadRipList(nullptr);
+  TLResumeRipping();
+  TLStartRipPollTask();
 }
 
 void StopApplication() {
+  TLStopRipPollTask();
   NullEvents_StopTimer();
   host::MainLoop_RemoveTimer(g_loopTimer);
   g_loopTimer = nullptr;

@@ -4,7 +4,8 @@
 // is registered), the event loop's repeating 0.05 s timer (its callback does nothing), the
 // processor count (`Sys_GetProcessorInfo`, which the analysis sections follow), then the folders: the roots
 // (`File_InitFolderPaths`), the folder tree (`File_CreateSharedFolders` without wiping) and the crash marker
-// (`File_CheckCrashMarker`).
+// (`File_CheckCrashMarker`); then ripping: the rip list is read (`TLLoadRipList`), the workers are started
+// again for the jobs left unfinished (`TLResumeRipping`) and the rip poll task starts (`TLStartRipPollTask`).
 //
 // Global records: the loop timer (start_up.cpp), owned from `StartApplication` to
 // `StopApplication`. Main task only.
@@ -13,5 +14,6 @@
 // Runs the start-up above. A second call while started does nothing.
 void StartApplication();
 
-// Removes the loop timer and stops the null-event timer; the folders and the crash marker stay.
+// Stops the rip poll task, removes the loop timer and stops the null-event timer; the folders,
+// the crash marker, the rip list and running workers stay.
 void StopApplication();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "export/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -39,12 +40,6 @@ int32_t MinimumRipBytes(uint16_t version) {
   if (version >= 6) bytes += 8;
   if (version >= 7) bytes += 4;
   return bytes;
-}
-
-void CopyText(TCHAR* out, const TCHAR* text, int capacity) {
-  int i = 0;
-  for (; text != nullptr && i < capacity - 1 && text[i] != 0; ++i) out[i] = text[i];
-  std::memset(out + i, 0, sizeof(TCHAR) * static_cast<size_t>(capacity - i));
 }
 
 bool IsProjectExtension(const TCHAR* extension) {
@@ -130,9 +125,9 @@ void WriteRip(FILE* file, const TLRip& rip) {
 // the default in the "RipLists" folder.
 void ChooseListPath(const TCHAR* path, TCHAR* out) {
   if (path != nullptr) {
-    CopyText(out, path, kTLRipPathUnits);
+    Str_CopyPadded(out, path, kTLRipPathUnits);
   } else if (g_ripListPath[0] != 0 && File_Exists(g_ripListPath)) {
-    CopyText(out, g_ripListPath, kTLRipPathUnits);
+    Str_CopyPadded(out, g_ripListPath, kTLRipPathUnits);
   } else {
     File_RipListsPath(out, u"RipList.riplist");
   }
@@ -310,14 +305,14 @@ void TLLoadRipList(const TCHAR* path) {
   for (int32_t i = 0; i < g_TLRipCount; ++i) {
     if (g_TLRips[i].id == 0) g_TLRips[i].id = NewRipId();
   }
-  if (parsed == RipListParse::kRead) CopyText(g_ripListPath, listPath, kTLRipPathUnits);
+  if (parsed == RipListParse::kRead) Str_CopyPadded(g_ripListPath, listPath, kTLRipPathUnits);
   TLUnlockRipList();
 }
 
 bool TLSaveRipList(const TCHAR* path, bool refresh) {
   TCHAR listPath[kTLRipPathUnits];
   ChooseListPath(path, listPath);
-  if (path == nullptr) CopyText(g_ripListPath, listPath, kTLRipPathUnits);
+  if (path == nullptr) Str_CopyPadded(g_ripListPath, listPath, kTLRipPathUnits);
   if (!File_Exists(listPath)) {
     FILE* created = File_Open(listPath, kFileReasonWrite, true, 0);
     if (created == nullptr) return false;
@@ -374,8 +369,8 @@ int32_t TLAddRip(const TCHAR* path, bool fromQueue, bool silent) {
   TLInitRip(index);
   TLRip& rip = g_TLRips[index];
   const bool isScore = Str_ICompare(extension, u".opt") == 0;
-  if (hasFolder) CopyText(isScore ? rip.scorePath : rip.projectPath, path, kTLRipPathUnits);
-  CopyText(rip.name, base, kTLRipNameUnits);
+  if (hasFolder) Str_CopyPadded(isScore ? rip.scorePath : rip.projectPath, path, kTLRipPathUnits);
+  Str_CopyPadded(rip.name, base, kTLRipNameUnits);
   if (isProject) {
     rip.state = kTLRipUnread;
     TLLoadRipInfo(index);
@@ -420,10 +415,10 @@ const TCHAR* TLMakeUniqueRipPath(const TCHAR* path) {
     TCHAR base[kSplitBaseUnits];
     TCHAR extension[kFolderPathUnits];
     Str_SplitPath(path, nullptr, nullptr, base, extension);
-    CopyText(name, base, kSplitBaseUnits);
+    Str_CopyPadded(name, base, kSplitBaseUnits);
     if (!IsProjectExtension(extension)) {
       const size_t length = Str_Length(name);
-      CopyText(name + length, extension, static_cast<int>(sizeof name / sizeof name[0] - length));
+      Str_CopyPadded(name + length, extension, static_cast<int>(sizeof name / sizeof name[0] - length));
     }
   }
   TCHAR candidate[kFolderPathUnits];
@@ -436,7 +431,7 @@ const TCHAR* TLMakeUniqueRipPath(const TCHAR* path) {
       text += u" ";
       text += digits;
     }
-    CopyText(candidate, text.c_str(), kFolderPathUnits - 4);
+    Str_CopyPadded(candidate, text.c_str(), kFolderPathUnits - 4);
     bool taken = false;
     for (int32_t i = 0; i < g_TLRipCount && !taken; ++i)
       taken = Str_ICompare(g_TLRips[i].name, candidate) == 0;
@@ -445,7 +440,7 @@ const TCHAR* TLMakeUniqueRipPath(const TCHAR* path) {
     File_ZurivaPath(file, leaf.c_str());
     if (!File_Exists(file)) break;
   }
-  CopyText(g_uniqueRipPath, file, kTLRipPathUnits);
+  Str_CopyPadded(g_uniqueRipPath, file, kTLRipPathUnits);
   return g_uniqueRipPath;
 }
 
@@ -453,8 +448,21 @@ void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out) {
   TCHAR base[kSplitBaseUnits];
   Str_SplitPath(input, nullptr, nullptr, base, nullptr);
   std::u16string project = std::u16string(base) + u".qtl";
-  CopyText(out, TLMakeUniqueRipPath(project.c_str()), kTLRipPathUnits);
+  Str_CopyPadded(out, TLMakeUniqueRipPath(project.c_str()), kTLRipPathUnits);
 }
+
+#if !MELO_WORKER_BUILD
+void TLShowRipFolder(int32_t rip) {
+  TCHAR folder[kTLRipPathUnits] = {};
+  TLLockRipList();
+  if (rip >= 0 && rip < g_TLRipCount && g_TLRips[rip].projectPath[0] != 0) {
+    Str_DirectoryName(g_TLRips[rip].projectPath, folder);
+  }
+  TLUnlockRipList();
+  if (folder[0] == 0) File_ZurivaPath(folder, nullptr);
+  OpenFileInDefaultApp(folder);
+}
+#endif
 
 void TLResetRipListForTests() {
   FreeRips();

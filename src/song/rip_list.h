@@ -64,6 +64,9 @@ void TLRemoveRip(int32_t rip, bool cancel);
 int32_t TLLoadRipInfo(int32_t rip);
 void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out);
 const TCHAR* TLMakeUniqueRipPath(const TCHAR* path);
+// Opens the folder of rip `rip`'s project file in the file manager; the "Zuriva" folder for -1,
+// an index outside the list or a rip without a project path. Application only.
+void TLShowRipFolder(int32_t rip);
 void TLClearRipList();
 bool TLResizeRipList();
 void TLInitRip(int32_t rip);

@@ -100,6 +100,14 @@ bool TLResizeZurivaEntries() {
   return true;
 }
 
+void TLRemoveZurivaEntry(int32_t entry) {
+  if (entry < 0 || entry >= g_ZurivaEntryCount) return;
+  std::memmove(g_ZurivaEntries + entry, g_ZurivaEntries + entry + 1,
+               sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount - entry - 1));
+  --g_ZurivaEntryCount;
+  TLResizeZurivaEntries();
+}
+
 ZurivaParse TLParseZurivaFiles(FILE* file) {
   ClearEntries();
   const int32_t size = File_GetSize(file);

@@ -58,6 +58,9 @@ bool TLWriteZurivaFiles(FILE* file);
 // count is outside 0 to 65535.
 bool TLResizeZurivaEntries();
 
+// Removes entry `entry` (inside the count) from the array; later entries move down.
+void TLRemoveZurivaEntry(int32_t entry);
+
 // Reads a queue image from an open stream into the entry array (no lock, no reset): whole when
 // it is empty or committed with every counted entry inside the file; damaged otherwise (the
 // array is then empty). For the reader and the fuzz target.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "platform/windows.h"
 #include "render/view_pages_list.h"
 #include "song/project_file.h"
 #include "song/rip_list.h"
@@ -31,6 +35,12 @@ namespace {
 
 std::string g_zurivaProgramForTests;
 std::atomic<int32_t> g_pendingOpenRip{-1};
+// The poll task's stop request and whether it runs, under their own lock: the program stops the
+// task before it ends, so that no pass runs while the records it reads go away.
+std::mutex g_pollTaskMutex;
+std::condition_variable g_pollTaskWake;
+bool g_pollTaskStopRequested = false;
+bool g_pollTaskRunning = false;
 int64_t g_lastPollCentiseconds = 0;
 bool g_pollTimeTaken = false;
 TaskHandle g_ripPollTask{};
@@ -52,20 +62,6 @@ int32_t FindEntryFor(const TCHAR* output) {
   return -1;
 }
 
-void RemoveEntry(int32_t entry) {
-  std::memmove(g_ZurivaEntries + entry, g_ZurivaEntries + entry + 1,
-               sizeof(ZurivaEntry) * static_cast<size_t>(g_ZurivaEntryCount - entry - 1));
-  --g_ZurivaEntryCount;
-  TLResizeZurivaEntries();
-}
-
-int PollTaskEntry(void*) {
-  for (;;) {
-    TLPollZurivaFiles();
-    Task_Sleep(kPollTaskSleepMs);
-  }
-}
-
 std::string ZurivaProgram() {
   if (!g_zurivaProgramForTests.empty()) return g_zurivaProgramForTests;
   TCHAR path[kFolderPathUnits];
@@ -77,7 +73,7 @@ std::string ZurivaProgram() {
 bool RemoveEntryFor(const TCHAR* output) {
   const int32_t entry = FindEntryFor(output);
   if (entry < 0) return false;
-  RemoveEntry(entry);
+  TLRemoveZurivaEntry(entry);
   return true;
 }
 
@@ -118,7 +114,8 @@ void TLTerminateZurivas() { host::TerminateWorkers(ZurivaProgram()); }
 
 bool TLStartZurivas(int32_t unfinished) {
   const int32_t logical = g_SysLogicalCores;
-  int32_t wanted = 1;
+  // No job wants no worker: a worker started on an empty queue would only find nothing and end.
+  int32_t wanted = unfinished > 0 ? 1 : 0;
   if (g_TLParallelRipping) {
     wanted = std::min(unfinished, std::max(1, std::min(logical >> 1, logical - 1)));
   }
@@ -258,7 +255,7 @@ bool TLPollZurivaFiles() {
     }
     rip.state = g_ZurivaEntries[entry].status;
     if (TLIsRipFinished(rip.state)) {
-      RemoveEntry(entry);
+      TLRemoveZurivaEntry(entry);
       if (File_Exists(rip.projectPath)) TLLoadRipInfo(i);
       if (finished < 0) finished = i;
       changed = true;
@@ -272,7 +269,43 @@ bool TLPollZurivaFiles() {
   return true;
 }
 
-void TLStartRipPollTask() { Task_Create(&g_ripPollTask, PollTaskEntry, nullptr, nullptr, false, 100); }
+int TLRipPollTask(void*) {
+  std::unique_lock<std::mutex> hold(g_pollTaskMutex);
+  while (!g_pollTaskStopRequested) {
+    hold.unlock();
+    // A worker that has ended is collected at once: as a zombie it would still answer
+    // kill(pid, 0) and keep its job claimed.
+    host::ReapWorkers();
+    TLPollZurivaFiles();
+    Window_Invalidate(g_ViewPagesWindow);
+    hold.lock();
+    g_pollTaskWake.wait_for(hold, std::chrono::milliseconds(kPollTaskSleepMs),
+                            [] { return g_pollTaskStopRequested; });
+  }
+  g_pollTaskRunning = false;
+  g_pollTaskWake.notify_all();
+  return 0;
+}
+
+void TLStartRipPollTask() {
+  std::lock_guard<std::mutex> hold(g_pollTaskMutex);
+  if (g_pollTaskRunning) return;
+  g_pollTaskStopRequested = false;
+  g_pollTaskRunning =
+      Task_Create(&g_ripPollTask, TLRipPollTask, nullptr, nullptr, false, kTaskWeightNormal) == 0;
+}
+
+void TLStopRipPollTask() {
+  std::unique_lock<std::mutex> hold(g_pollTaskMutex);
+  g_pollTaskStopRequested = true;
+  g_pollTaskWake.notify_all();
+  g_pollTaskWake.wait(hold, [] { return !g_pollTaskRunning; });
+}
+
+bool TLRipPollTaskRunning() {
+  std::lock_guard<std::mutex> hold(g_pollTaskMutex);
+  return g_pollTaskRunning;
+}
 
 void TLPostOpenRipEvent(int32_t rip) {
   g_pendingOpenRip.store(rip);

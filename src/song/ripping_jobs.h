@@ -20,7 +20,8 @@ bool TLLaunchZuriva();
 int32_t TLCountZurivas();
 // Force-terminates every running worker process and reaps those this process started.
 void TLTerminateZurivas();
-// Starts workers up to the number wanted for `unfinished` jobs; false when a launch failed.
+// Starts workers up to the number wanted for `unfinished` jobs (none for none; one without
+// parallel ripping); false when a launch failed.
 bool TLStartZurivas(int32_t unfinished);
 // Thread count: flag 0 the analysis threads, 1 the figure of the time estimate.
 int32_t TLGetWorkerCount(int32_t flag);
@@ -42,8 +43,16 @@ bool TLCancelAllRipping();
 // drops rips whose jobs have gone, settles finished ones and posts the open event for the
 // first. True when a pass was made.
 bool TLPollZurivaFiles();
-// Creates the poll task, which runs `TLPollZurivaFiles` every 500 ms until the program ends.
+// Creates the poll task (weight 100), which runs `TLPollZurivaFiles` and then redraws the
+// view-pages window every 500 ms until it is stopped. Nothing when it runs already.
 void TLStartRipPollTask();
+// The poll task's entry.
+int TLRipPollTask(void* unused);
+// Asks the poll task to stop and waits until it has (after the pass under way, if any). For the
+// program's end and for tests.
+void TLStopRipPollTask();
+// True while the poll task runs.
+bool TLRipPollTaskRunning();
 // Remembers `rip` and posts the program's own event (kind 101) to the main loop.
 void TLPostOpenRipEvent(int32_t rip);
 // The handler of that event, on the main task: opens the remembered rip's project as the song
@@ -52,6 +61,13 @@ void TLOpenPendingRip();
 
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
 void TLResetRippingJobsForTests();
+
+// Takes the audio files out of the queue of documents to open (shell/open_queue.h) and queues
+// each usable one as a ripping job with its rip, converting MP3 and AIFF inputs into "RipWaves"
+// first; unusable audio files are dropped (their reasons reported), the others stay to be
+// opened. False when the queue could not be read, the rip options were refused or memory ran
+// out: the queue of documents is then emptied. Application only.
+bool TLQueueFilesForRipping();
 
 // Converts an MP3 or AIFF input into a WAV file of the same base name in the "RipWaves" folder;
 // false when that file exists already (the input is being ripped), for any other extension, or

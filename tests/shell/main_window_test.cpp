@@ -62,23 +62,23 @@ TEST_F(MainWindow, QueueTakesKnownTypesUpToItsSize) {
     EXPECT_EQ(queued, c.queued) << std::u16string(c.path).size();
     EXPECT_FALSE(full);
   }
-  EXPECT_EQ(g_OpenFileQueue.count, 4);
-  EXPECT_EQ(std::u16string(g_OpenFileQueue.types[1]), u".AIFF");
+  EXPECT_EQ(OpenQueue.count, 4);
+  EXPECT_EQ(std::u16string(OpenQueue.types[1]), u".AIFF");
 
   // A path too long for an entry is ignored; the 400th path fills the queue, the 401st is refused.
   bool queued = false;
   bool full = false;
-  const std::u16string tooLong = std::u16string(kOpenFileQueueUnits, u'a') + u".wav";
+  const std::u16string tooLong = std::u16string(kOpenQueuePathUnits, u'a') + u".wav";
   QueueFileToOpen(tooLong.c_str(), &queued, &full);
   EXPECT_FALSE(queued);
-  while (g_OpenFileQueue.count < kOpenFileQueueEntries - 1) QueueFileToOpen(u"/b/more.mid", &queued, &full);
+  while (OpenQueue.count < kOpenQueueCapacity - 1) QueueFileToOpen(u"/b/more.mid", &queued, &full);
   full = false;
   QueueFileToOpen(u"/b/last.mid", &queued, &full);
   EXPECT_TRUE(full);
   queued = false;
   QueueFileToOpen(u"/b/one-more.mid", &queued, &full);
   EXPECT_FALSE(queued);
-  EXPECT_EQ(g_OpenFileQueue.count, kOpenFileQueueEntries);
+  EXPECT_EQ(OpenQueue.count, kOpenQueueCapacity);
 }
 
 TEST_F(MainWindow, ADropOpensTheFileInTheWindow) {
@@ -89,7 +89,7 @@ TEST_F(MainWindow, ADropOpensTheFileInTheWindow) {
   const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
   EXPECT_TRUE(host::ui::DropFiles({wav, "/no/such/readme.txt"}));
   host::MainLoop_PumpPending();
-  EXPECT_EQ(g_OpenFileQueue.count, 0);
+  EXPECT_EQ(OpenQueue.count, 0);
   EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
   EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav");
   // The extent is the envelope's width; the view scrolls over it.

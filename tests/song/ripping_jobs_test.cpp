@@ -6,19 +6,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "audio/audio_globals.h"
+#include "dialogs/rip_options.h"
 #include "host/main_loop.h"
 #include "host/worker_processes.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/keys.h"
 #include "platform/platform_globals.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "shell/open_queue.h"
+#include "shell/shell_stand_ins.h"
+#include "shell/start_up.h"
 #include "song/fake_zuriva.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
@@ -227,6 +236,313 @@ TEST_F(RippingJobsTest, QueuedInputsAreFoundByPathOrNameAndKeepTheirRipWaves) {
   EXPECT_TRUE(std::filesystem::exists(folder / ".hidden"));
   EXPECT_TRUE(std::filesystem::exists(folder / "kept folder"));
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace song_test
+
+namespace song_test {
+namespace {
+
+// Puts `path` into the queue of documents to open, as an open request does.
+void QueueToOpen(const std::u16string& path) {
+  ASSERT_LT(OpenQueue.count, kOpenQueueCapacity);
+  Str_CopyPadded(OpenQueue.paths[OpenQueue.count], path.c_str(), kOpenQueuePathUnits);
+  Str_CopyPadded(OpenQueue.types[OpenQueue.count], nullptr, kOpenQueuePathUnits);
+  ++OpenQueue.count;
+}
+
+std::vector<std::u16string> QueuedToOpen() {
+  std::vector<std::u16string> paths;
+  for (int32_t i = 0; i < OpenQueue.count; ++i) paths.emplace_back(OpenQueue.paths[i]);
+  return paths;
+}
+
+std::u16string ZurivaFile(const std::u16string& leaf) {
+  TCHAR path[kFolderPathUnits];
+  File_ZurivaPath(path, leaf.c_str());
+  return path;
+}
+
+class RipQueueingTest : public RippingJobsTest {
+ protected:
+  void SetUp() override {
+    RippingJobsTest::SetUp();
+    setenv("FAKE_ZURIVA_MODE", "wait", 1);
+    // Projects and conversions of earlier tests would take the names these tests expect.
+    for (const std::u16string& folder : {ZurivaFile(u""), RipWave(u"")}) {
+      for (const auto& entry : std::filesystem::directory_iterator(Str_ToNarrow(folder.c_str()))) {
+        std::filesystem::remove_all(entry.path());
+      }
+    }
+  }
+  void TearDown() override {
+    Key_ResetForTests();
+    g_TLParallelRipping = false;
+    g_TLReduceThreads = false;
+    RippingJobsTest::TearDown();
+  }
+
+  // Reads the queue and returns its entries.
+  static std::vector<ZurivaEntry> Jobs() {
+    EXPECT_TRUE(TLReadZurivaFiles(nullptr));
+    return std::vector<ZurivaEntry>(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
+  }
+};
+
+// One request of several files: WAV files are queued as they are, AIFF inputs are converted into
+// "RipWaves" first, files that are not audio stay to be opened, and audio that cannot be ripped
+// is dropped. Each job gets a unique project in "Zuriva" and its rip; a worker is started.
+TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
+  const auto first = File("song.wav");
+  WriteSmallWave(first);
+  std::filesystem::create_directories(File("other"));
+  const auto second = File("other/song.wav");
+  WriteSmallWave(second);
+  const auto aiff = File("take.aiff");
+  WriteSmallWave(aiff);  // decoded by its content
+  const auto broken = File("broken.wav");
+  WriteFileBytes(broken, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+  const auto flac = File("tune.flac");
+  WriteSmallWave(flac);
+  // A leftover conversion that no job uses any more goes.
+  const std::filesystem::path leftover = Str_ToNarrow(RipWave(u"old.wav").c_str());
+  WriteFileBytes(leftover, {1});
+
+  for (const auto& path : {first, second, aiff, broken, flac}) QueueToOpen(Wide(path));
+  QueueToOpen(u"/scores/piece.opt");
+  MultipleFilesQueuedFlag = 1;
+  ASSERT_TRUE(TLQueueFilesForRipping());
+
+  EXPECT_EQ(QueuedToOpen(), std::vector<std::u16string>{u"/scores/piece.opt"});
+  EXPECT_EQ(MultipleFilesQueuedFlag, 0);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_FALSE(File_Exists(RipWave(u"tune.wav").c_str()));  // FLAC is not converted: dropped
+  EXPECT_EQ(AlertMessages().size(), 1u);                    // the broken WAV's refusal
+
+  const std::vector<ZurivaEntry> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  const std::u16string inputs[] = {Wide(first), Wide(second), RipWave(u"take.wav")};
+  const std::u16string outputs[] = {ZurivaFile(u"song.qtl"), ZurivaFile(u"song 2.qtl"),
+                                    ZurivaFile(u"take.qtl")};
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(std::u16string(jobs[i].inputPath), inputs[i]);
+    EXPECT_EQ(std::u16string(jobs[i].outputPath), outputs[i]);
+    EXPECT_EQ(jobs[i].status, kZurivaQueued);
+    EXPECT_EQ(jobs[i].processId, 0);
+    EXPECT_EQ(jobs[i].options, kZurivaOptionFromApp | kZurivaOptionMono);
+    EXPECT_EQ(jobs[i].rangeStart, -1.0f);
+    EXPECT_EQ(jobs[i].rangeEnd, -1.0f);
+  }
+
+  ASSERT_EQ(g_TLRipCount, 3);
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    const TLRip& rip = g_TLRips[i];
+    EXPECT_EQ(std::u16string(rip.projectPath), outputs[i]);
+    EXPECT_EQ(rip.state, kTLRipQueued);
+    EXPECT_EQ(rip.firstFloat, -1.0f);
+  }
+  // The converted file's rip names the file the user chose and the format of the WAV ripped.
+  EXPECT_EQ(std::u16string(g_TLRips[2].sourcePath), Wide(aiff));
+  EXPECT_EQ(g_TLRips[2].sampleRate, 44100u);
+  EXPECT_EQ(g_TLRips[2].channelCount, 2);
+  EXPECT_EQ(g_TLRips[2].bitsPerSample, 16);
+  EXPECT_EQ(std::u16string(g_TLRips[0].sourcePath), Wide(first));
+  EXPECT_EQ(g_TLRips[0].channelCount, 1);
+
+  // The rip list was saved, and one worker (no parallel ripping) was started.
+  TLResetRipListForTests();
+  TLLoadRipList(nullptr);
+  EXPECT_EQ(g_TLRipCount, 3);
+  EXPECT_EQ(TLCountZurivas(), 1);
+}
+
+// A file that an unfinished job rips already is not queued again, nor an MP3 whose converted
+// WAV is still in use; a file whose job finished is queued anew in place of the old entry.
+TEST_F(RipQueueingTest, FilesBeingRippedAreNotQueuedTwice) {
+  const auto wave = File("loop.wav");
+  WriteSmallWave(wave);
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  ASSERT_EQ(Jobs().size(), 1u);
+
+  // "RipWaves/beat.wav" belongs to an unfinished job: queueing beat.mp3 drops it silently.
+  WriteSmallWave(Str_ToNarrow(RipWave(u"beat.wav").c_str()));
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  ++g_ZurivaEntryCount;
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ZurivaEntry& beat = g_ZurivaEntries[1];
+  std::memset(&beat, 0, sizeof beat);
+  Str_CopyPadded(beat.inputPath, RipWave(u"beat.wav").c_str(), kZurivaPathUnits);
+  Str_CopyPadded(beat.outputPath, ZurivaFile(u"beat.qtl").c_str(), kZurivaPathUnits);
+  beat.status = 12;
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+  const auto mp3 = File("beat.mp3");
+  WriteFileBytes(mp3, std::vector<uint8_t>(64, 0xFF));
+
+  QueueToOpen(Wide(wave));
+  QueueToOpen(Wide(mp3));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  EXPECT_EQ(OpenQueue.count, 0);
+  EXPECT_TRUE(AlertMessages().empty());
+  std::vector<ZurivaEntry> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(g_TLRipCount, 1);
+
+  // Once the first job has finished, the same file is queued as a new job.
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntries[0].status = kZurivaFinished;
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(std::u16string(jobs[0].inputPath), RipWave(u"beat.wav"));
+  EXPECT_EQ(std::u16string(jobs[1].inputPath), Wide(wave));
+  EXPECT_EQ(jobs[1].status, kZurivaQueued);
+  EXPECT_EQ(std::u16string(jobs[1].outputPath), ZurivaFile(u"loop 2.qtl"));
+}
+
+// The options in force go into every job's option word: Command held down (parallel ripping),
+// the preset row, mono, reduce threads and the range, in whole seconds in the file.
+TEST_F(RipQueueingTest, TheRipOptionsInForceBuildTheOptionWord) {
+  struct Case {
+    bool command;
+    uint8_t row;
+    uint8_t mono;
+    bool reduce;
+    float start;
+    float end;
+    uint32_t options;
+  };
+  const Case cases[] = {
+      {false, 0, 1, false, -1.0f, -1.0f, 0x9},
+      {true, 3, 0, true, 12.7f, 80.0f, 0x8 | 0x4 | 0x30 | 0x100},
+      {false, 9, 1, false, -1.0f, 30.0f, 0x8 | 0x1 | 0x60},  // a row past the table is its last
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const auto wave = File("take" + std::to_string(n++) + ".wav");
+    WriteSmallWave(wave);
+    QueueToOpen(Wide(wave));
+    Key_SetState(kKeyCommand, c.command);
+    RipMaxNotesChoice = c.row;
+    RipDownmixToMono = c.mono;
+    g_TLReduceThreads = c.reduce;
+    TLRipRangeStart = c.start;
+    TLRipRangeEnd = c.end;
+    ASSERT_TRUE(TLQueueFilesForRipping());
+    EXPECT_EQ(g_TLParallelRipping, c.command);
+    const ZurivaEntry job = Jobs().back();
+    EXPECT_EQ(job.options, c.options) << n;
+    EXPECT_EQ(job.rangeStart, std::trunc(c.start)) << n;
+    EXPECT_EQ(job.rangeEnd, c.end) << n;
+  }
+  TLRipRangeStart = TLRipRangeEnd = -1.0f;
+}
+
+// Declining the rip options opens nothing, not even the documents that are not audio; a request
+// without usable audio asks nothing and keeps its other documents.
+TEST_F(RipQueueingTest, DecliningTheOptionsEmptiesTheRequest) {
+  const auto wave = File("mine.wav");
+  WriteSmallWave(wave);
+  QueueToOpen(Wide(wave));
+  QueueToOpen(u"/projects/one.qtl");
+  TLSetRipOptionsAnswerForTests(false);
+  EXPECT_FALSE(TLQueueFilesForRipping());
+  EXPECT_EQ(OpenQueue.count, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(g_TLRipCount, 0);
+
+  QueueToOpen(u"/projects/one.qtl");
+  QueueToOpen(u"/projects/two.mid");
+  EXPECT_TRUE(TLQueueFilesForRipping());
+  EXPECT_EQ(QueuedToOpen(), (std::vector<std::u16string>{u"/projects/one.qtl", u"/projects/two.mid"}));
+}
+
+// A file without an extension is known by its type text, else by its first bytes: a WAV named
+// by its type text is ripped, a PDF stays to be opened.
+TEST_F(RipQueueingTest, FilesWithoutAnExtensionGoByTheirTypeTextOrTheirBytes) {
+  const auto wave = File("take");
+  WriteSmallWave(wave);
+  const auto pdf = File("sheet");
+  WriteFileBytes(pdf, {'%', 'P', 'D', 'F', '-', '1'});
+  QueueToOpen(Wide(wave));
+  Str_CopyPadded(OpenQueue.types[0], u".wav", kOpenQueuePathUnits);
+  QueueToOpen(Wide(pdf));
+  TCHAR sniffed[8] = {u'x'};
+  SniffFileExtension(Wide(pdf).c_str(), sniffed);
+  EXPECT_EQ(std::u16string(sniffed), u".pdf");
+  SniffFileExtension(Wide(wave).c_str(), sniffed);
+  EXPECT_EQ(std::u16string(sniffed), u"");
+
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  EXPECT_EQ(QueuedToOpen(), std::vector<std::u16string>{Wide(pdf)});
+  const std::vector<ZurivaEntry> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(std::u16string(jobs[0].inputPath), Wide(wave));
+}
+
+// Showing a rip's folder opens the folder of its project through xdg-open, with the path as
+// one argument and no shell; without a rip (or a project) it is the "Zuriva" folder.
+TEST_F(RipQueueingTest, ShowingARipFolderOpensItsFolderWithXdgOpen) {
+  static std::vector<std::vector<std::string>> opened;
+  opened.clear();
+  g_SysServices.spawn = [](const std::vector<std::string>& argv) {
+    opened.push_back(argv);
+    return true;
+  };
+  ASSERT_GE(TLAddRip(u"/music/my songs/tune.qtl", false, true), 0);
+  ASSERT_GE(TLAddRip(u"/scores/piece.opt", false, true), 0);
+  TLShowRipFolder(0);
+  TLShowRipFolder(1);  // a score-only rip has no project path
+  TLShowRipFolder(-1);
+  TLShowRipFolder(7);
+  Sys_ResetForTests();
+
+  TCHAR zuriva[kFolderPathUnits];
+  File_ZurivaPath(zuriva, nullptr);
+  const std::string zurivaFolder = Str_ToNarrow(zuriva);
+  const std::vector<std::vector<std::string>> expected = {{"xdg-open", "/music/my songs"},
+                                                          {"xdg-open", zurivaFolder},
+                                                          {"xdg-open", zurivaFolder},
+                                                          {"xdg-open", zurivaFolder}};
+  EXPECT_EQ(opened, expected);
+}
+
+// Start-up reads the rip list, starts a worker for the job left unfinished and starts the poll,
+// which settles the job once the worker has finished it and opens the rip; the end of the
+// program stops the poll task.
+TEST_F(RipQueueingTest, StartUpResumesRippingAndPollsUntilTheJobIsDone) {
+  const std::u16string output = QueueJob(u"left over");
+  AddTracks(1);
+  ASSERT_TRUE(TLSaveProject(output.c_str(), true, false, false, -1));
+  TLResetSongForTests();
+  ASSERT_TRUE(TLSaveRipList(nullptr, false));
+  TLResetRipListForTests();
+
+  setenv("FAKE_ZURIVA_MODE", "finish", 1);
+  StartApplication();
+  EXPECT_EQ(g_TLRipCount, 1);
+  EXPECT_TRUE(TLRipPollTaskRunning());
+  bool settled = false;
+  for (int i = 0; i < 500 && !settled; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host::MainLoop_PumpPending();
+    settled = g_TLTrackCount == 1;
+  }
+  // The poll task collects the ended worker by itself: nothing here counts workers.
+  for (int i = 0; i < 300 && host::UnreapedWorkerCount() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(host::UnreapedWorkerCount(), 0);
+  StopApplication();
+  EXPECT_TRUE(settled);
+  EXPECT_FALSE(TLRipPollTaskRunning());
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_TRUE(TLIsRipFinished(g_TLRips[0].state));
+  EXPECT_TRUE(Jobs().empty());
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class WorkerProcessesTest : public ::testing::Test {
 
 TEST_F(WorkerProcessesTest, StartsTheWantedNumberCountsAndTerminatesWithoutZombies) {
   ASSERT_EQ(TLCountZurivas(), 0);
+  ASSERT_TRUE(TLStartZurivas(0));  // no job: no worker
+  EXPECT_EQ(TLCountZurivas(), 0);
   ASSERT_TRUE(TLStartZurivas(10));  // without parallel ripping: one worker
   EXPECT_EQ(TLCountZurivas(), 1);
   g_TLParallelRipping = true;  // 8 logical cores, 10 jobs: 4

@@ -1,0 +1,435 @@
+// Clef choice of the staves of a score being created.
+//
+// The window of bars a clef is chosen for is counted in chords per bar of the staff: a chord is
+// a note that heads its chord or has no chord mates, shown by the level filter, transcribed and
+// in voices 0 to 3, with a notation part in that bar.
+#include "scorebuild/clef_choice.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "rhythm/note_helpers.h"
+#include "score/pitch_spelling.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+
+namespace {
+
+constexpr int32_t kClefTypes = 9;   // 0 none, 1..8
+constexpr int32_t kClefShifts = 5;  // 0..4
+constexpr int32_t kStaffMiddle = 16;
+constexpr uint32_t kNoWindow = 0xFFFFFFFFu;
+// Keyboard staves: a bass clef holding a highest note above this position, or a treble clef
+// holding one at or below the other, hands the chord to the other clef.
+constexpr int32_t kBassTooHigh = 27;
+constexpr int32_t kTrebleTooLow = 4;
+
+const TLNoteList* StaffList(int32_t track, int32_t staff) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount || staff < 0 ||
+      staff >= kTLNoteListsPerTrack) {
+    return nullptr;
+  }
+  return &g_TLTracks[track].lists[staff];
+}
+
+const TLNote* StaffNote(int32_t track, int32_t staff, int32_t note) {
+  const TLNoteList* list = StaffList(track, staff);
+  if (list == nullptr || note < 0 || static_cast<uint32_t>(note) >= list->count) return nullptr;
+  return &list->notes[note];
+}
+
+bool Shown(const TLNote& note, int32_t track) { return NotePassesLevelFilter(&note, track, -1.0f); }
+
+bool HeadsChord(const TLNote& note, int32_t index) {
+  return note.chordLink == -1.0f || static_cast<int32_t>(note.chordLink) == index;
+}
+
+// The note's MIDI pitch (part 0 rounded), as the track store gives it.
+int32_t NotePitch(const TLNote& note) {
+  if (note.partCount == 0) return 0;
+  const float rounded = note.parts[0].pitch + 0.5f;
+  if (!(rounded > -2147483648.0f && rounded < 2147483647.0f)) return 0;
+  return static_cast<int32_t>(rounded) & 0xFF;
+}
+
+int32_t Position(int32_t writtenPitch, int32_t key, ClefPair clef) {
+  return MidiPitchToStaffPosition(writtenPitch, key, clef.type, clef.shift);
+}
+
+bool Fits(int32_t position) { return position >= 1 && position <= 31; }
+
+bool Fits(int32_t track, int32_t staff, const std::vector<int32_t>& chord, ClefPair clef, int32_t key,
+          int32_t transposition) {
+  if (clef.type == 0) return false;
+  for (int32_t index : chord) {
+    const TLNote* n = StaffNote(track, staff, index);
+    if (n != nullptr && !Fits(Position(NotePitch(*n) + transposition, key, clef))) return false;
+  }
+  return true;
+}
+
+// The integer mean staff position of the notes under the clef (0 for none).
+int32_t MeanPosition(int32_t track, int32_t staff, const std::vector<int32_t>& notes, ClefPair clef,
+                     int32_t key, int32_t transposition) {
+  if (notes.empty()) return 0;
+  int32_t sum = 0;
+  for (int32_t index : notes) {
+    const TLNote* n = StaffNote(track, staff, index);
+    if (n != nullptr) sum += Position(NotePitch(*n) + transposition, key, clef);
+  }
+  return sum / static_cast<int32_t>(notes.size());
+}
+
+// Among the candidates whose total is the largest: the current clef at once, else the one whose
+// mean position over `notes` is nearest the middle (the first on ties). Type 0 when no pitched
+// candidate reaches the largest total.
+ClefPair PickCandidate(const int32_t totals[kClefTypes][kClefShifts], int32_t largest,
+                       const StaffClefState& state, int32_t track, int32_t staff,
+                       const std::vector<int32_t>& notes, int32_t key, int32_t transposition) {
+  ClefPair kept;
+  int32_t bestDistance = -1;
+  for (int32_t type = 1; type < kClefTypes; ++type) {
+    for (int32_t shift = 0; shift < kClefShifts; ++shift) {
+      if (totals[type][shift] != largest) continue;
+      const ClefPair candidate{type, shift};
+      if (SameClef(candidate, state.current)) return candidate;
+      const int32_t distance =
+          std::abs(MeanPosition(track, staff, notes, candidate, key, transposition) - kStaffMiddle);
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        kept = candidate;
+      }
+    }
+  }
+  return kept;
+}
+
+void AddSuggestion(int32_t totals[kClefTypes][kClefShifts], ClefPair clef, int32_t weight) {
+  if (clef.type < 0 || clef.type >= kClefTypes || clef.shift < 0 || clef.shift >= kClefShifts) return;
+  totals[clef.type][clef.shift] += weight;
+}
+
+bool IsKeyboard(const StaffClefState& state) {
+  return state.instrumentFirst.type == kClefKeyboard && state.instrumentFirst.shift == 0;
+}
+
+// The bars of the staff's chords: per bar index, the chords with a part there.
+struct BarChords {
+  std::vector<uint32_t> bars;   // bars holding a part of a walked note, ascending, once each
+  std::vector<int32_t> chords;  // chords per entry of `bars`
+};
+
+bool Walked(const TLNote& note, int32_t track) {
+  return Shown(note, track) && note.notationCount > 0 && note.voice <= 3;
+}
+
+BarChords CountChords(int32_t track, int32_t staff) {
+  BarChords counts;
+  const TLNoteList* list = StaffList(track, staff);
+  if (list == nullptr) return counts;
+  std::vector<std::pair<uint32_t, int32_t>> perBar;  // bar, chord heads there
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const TLNote& note = list->notes[i];
+    if (!Walked(note, track)) continue;
+    const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
+    const bool head = HeadsChord(note, static_cast<int32_t>(i));
+    uint32_t lastBar = kNoWindow;
+    for (int32_t p = 0; p < parts; ++p) {
+      const uint32_t bar = note.notation[p].bar;
+      if (bar == lastBar) continue;
+      lastBar = bar;
+      perBar.emplace_back(bar, head ? 1 : 0);
+    }
+  }
+  std::sort(perBar.begin(), perBar.end());
+  for (const auto& [bar, chords] : perBar) {
+    if (counts.bars.empty() || counts.bars.back() != bar) {
+      counts.bars.push_back(bar);
+      counts.chords.push_back(0);
+    }
+    counts.chords.back() += chords;
+  }
+  return counts;
+}
+
+// The notes of the staff walked in bars [first, last], each once, in list order.
+std::vector<int32_t> NotesInBars(int32_t track, int32_t staff, uint32_t first, uint32_t last) {
+  std::vector<int32_t> notes;
+  const TLNoteList* list = StaffList(track, staff);
+  if (list == nullptr) return notes;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const TLNote& note = list->notes[i];
+    if (!Walked(note, track)) continue;
+    const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
+    for (int32_t p = 0; p < parts; ++p) {
+      if (note.notation[p].bar >= first && note.notation[p].bar <= last) {
+        notes.push_back(static_cast<int32_t>(i));
+        break;
+      }
+    }
+  }
+  return notes;
+}
+
+ClefPair TrebleWhenNone(ClefPair clef) { return clef.type == 0 ? ClefPair{kClefTreble, 0} : clef; }
+
+ClefPair BestOrExtreme(int32_t track, int32_t staff, const StaffClefState& state, int32_t key,
+                       int32_t transposition, int32_t note, int32_t program,
+                       const std::vector<int32_t>& chord) {
+  int32_t weight = 0;
+  const ClefPair best =
+      TrebleWhenNone(BestClefForChord(track, staff, state, key, transposition, note, program, &weight));
+  if (Fits(track, staff, chord, best, key, transposition)) return best;
+  return ExtremeClefForChord(track, staff, key, transposition, note);
+}
+
+ClefPair ConfirmClef(const StaffClefState& state, ClefPair proposal, int32_t key, int32_t track,
+                     int32_t staff, int32_t transposition, int32_t note, int32_t program) {
+  const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
+  if (IsKeyboard(state)) {
+    int32_t highest = -1;
+    for (int32_t index : chord) {
+      const TLNote* n = StaffNote(track, staff, index);
+      if (n != nullptr) highest = std::max(highest, NotePitch(*n) + transposition);
+    }
+    const ClefPair treble{kClefTreble, 0};
+    const ClefPair bass{kClefBass, 0};
+    if (highest >= 0 && SameClef(proposal, bass) && Position(highest, key, bass) > kBassTooHigh &&
+        Fits(track, staff, chord, treble, key, transposition)) {
+      return treble;
+    }
+    if (highest >= 0 && SameClef(proposal, treble) && Position(highest, key, treble) <= kTrebleTooLow &&
+        Fits(track, staff, chord, bass, key, transposition)) {
+      return bass;
+    }
+  }
+  if (Fits(track, staff, chord, state.window, key, transposition)) {
+    if (state.current.type == 0) return state.window;
+    return SameClef(proposal, state.current) ? state.current : proposal;
+  }
+  return BestOrExtreme(track, staff, state, key, transposition, note, program, chord);
+}
+
+ClefPair DecideClefChange(const StaffClefState& state, int32_t key, int32_t track, int32_t staff,
+                          int32_t transposition, int32_t note, int32_t program) {
+  const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
+  const bool fitsWindow = Fits(track, staff, chord, state.window, key, transposition);
+  const bool fitsCurrent = Fits(track, staff, chord, state.current, key, transposition);
+  if (fitsWindow && fitsCurrent) {
+    if (chord.empty()) return state.window;
+    float sum = 0;
+    for (int32_t index : chord) {
+      const TLNote* n = StaffNote(track, staff, index);
+      if (n != nullptr) sum += static_cast<float>(NotePitch(*n));
+    }
+    const int32_t mean = static_cast<int32_t>(sum / static_cast<float>(chord.size()) + 0.5f) + transposition;
+    const int32_t windowDistance = std::abs(Position(mean, key, state.window) - kStaffMiddle);
+    const int32_t currentDistance = std::abs(Position(mean, key, state.current) - kStaffMiddle);
+    return windowDistance < currentDistance ? state.window : state.current;
+  }
+  if (fitsWindow) return state.window;
+  if (fitsCurrent) return state.current;
+  return BestOrExtreme(track, staff, state, key, transposition, note, program, chord);
+}
+
+}  // namespace
+
+uint64_t PackClefPair(ClefPair pair) {
+  return static_cast<uint32_t>(pair.type) | static_cast<uint64_t>(static_cast<uint32_t>(pair.shift)) << 32;
+}
+
+bool SameClef(ClefPair a, ClefPair b) { return a.type == b.type && a.shift == b.shift; }
+
+void GetInstrumentClefs(StaffClefState* state, const InstrumentClefInfo& info) {
+  *state = StaffClefState{};
+  state->instrumentFirst =
+      info.count >= 1 ? ClefPair{info.clefs[0], info.octaves[0]} : ClefPair{kClefTreble, 0};
+  if (info.count >= 2) state->instrumentSecond = ClefPair{info.clefs[1], info.octaves[1]};
+}
+
+std::vector<int32_t> CollectChordNotes(int32_t note, int32_t track, int32_t staff) {
+  std::vector<int32_t> chord;
+  const TLNote* first = StaffNote(track, staff, note);
+  if (first == nullptr) return chord;
+  chord.push_back(note);
+  if (first->chordLink == -1.0f) return chord;
+  const TLNoteList* list = StaffList(track, staff);
+  for (uint32_t i = static_cast<uint32_t>(note) + 1; i < list->count; ++i) {
+    const TLNote& other = list->notes[i];
+    if (!Shown(other, track)) continue;
+    if (other.start >= first->end) break;
+    if (other.chordLink == first->chordLink) chord.push_back(static_cast<int32_t>(i));
+  }
+  return chord;
+}
+
+bool ChordFitsClef(int32_t track, int32_t staff, ClefPair clef, int32_t key, int32_t transposition,
+                   int32_t note) {
+  return Fits(track, staff, CollectChordNotes(note, track, staff), clef, key, transposition);
+}
+
+ClefPair ClefScoreForPitch(int32_t staff, const StaffClefState& state, int32_t pitch, int32_t program,
+                           int32_t* weight) {
+  const int32_t p = static_cast<int8_t>(pitch);  // the written pitch as a signed byte
+  const ClefPair first = state.instrumentFirst;
+  const ClefPair second = state.instrumentSecond;
+  const ClefPair none{};
+  const ClefPair treble{kClefTreble, 0};
+  const ClefPair bass{kClefBass, 0};
+  const auto give = [weight](ClefPair clef, int32_t w) {
+    *weight = w;
+    return clef;
+  };
+  if (first.shift == 2) return p <= 48 ? give(bass, 1) : give(ClefPair{kClefTreble, 2}, 1);
+  if (first.shift != 0) return give(none, 1);
+  switch (first.type) {
+    case kClefTreble:
+      if (second.type == 0) return give(p <= 48 ? bass : treble, 1);
+      if (second.type == kClefBass && program == 61) {
+        if (p < 50) return give(bass, 2);
+        return p <= 54 ? give(treble, 1) : give(treble, 20);
+      }
+      return give(none, 1);
+    case kClefAlto: {
+      const ClefPair alto{kClefAlto, 0};
+      if (p < 35) return give(bass, 1);
+      if (p <= 71) return give(alto, 20);
+      if (p <= 74) return give(alto, 2);
+      return p <= 79 ? give(treble, 2) : give(treble, 20);
+    }
+    case kClefBass: {
+      if (second.type == 0) return give(p < 74 ? bass : treble, 1);
+      if (second.type != kClefTenor) return give(none, 1);
+      const ClefPair tenor{kClefTenor, 0};
+      if (p < 48) return give(bass, 20);
+      if (p <= 54) return give(bass, 2);
+      if (p <= 60) return give(bass, 1);
+      if (p <= 64) return give(tenor, 1);
+      if (p <= 71) return give(tenor, 2);
+      return p <= 74 ? give(treble, 2) : give(treble, 20);
+    }
+    case kClefKeyboard:
+      if (p >= 72) return give(treble, 20);
+      if (p >= 66) return give(treble, 2);
+      if (p >= 55) return give(staff == 0 ? treble : bass, 1);
+      return p >= 52 ? give(bass, 2) : give(bass, 20);
+    default:
+      return give(none, 1);
+  }
+}
+
+ClefPair BestClefForChord(int32_t track, int32_t staff, const StaffClefState& state, int32_t key,
+                          int32_t transposition, int32_t note, int32_t program, int32_t* weight) {
+  const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
+  *weight = 0;
+  if (chord.empty()) return ClefPair{kClefTreble, 0};
+  int32_t totals[kClefTypes][kClefShifts] = {};
+  int32_t single[kClefTypes][kClefShifts] = {};
+  ClefPair only;
+  for (int32_t index : chord) {
+    const TLNote* n = StaffNote(track, staff, index);
+    int32_t w = 0;
+    const ClefPair suggestion = ClefScoreForPitch(staff, state, NotePitch(*n) + transposition, program, &w);
+    only = suggestion;
+    AddSuggestion(totals, suggestion, w);
+    if (suggestion.type >= 0 && suggestion.type < kClefTypes && suggestion.shift >= 0 &&
+        suggestion.shift < kClefShifts) {
+      single[suggestion.type][suggestion.shift] = std::max(single[suggestion.type][suggestion.shift], w);
+    }
+    if (chord.size() == 1) *weight = w;
+  }
+  if (chord.size() == 1) return only;
+  int32_t largest = 0;
+  for (const auto& row : totals) largest = std::max(largest, *std::max_element(row, row + kClefShifts));
+  const ClefPair kept = PickCandidate(totals, largest, state, track, staff, chord, key, transposition);
+  *weight = kept.type == 0 ? single[0][0] : single[kept.type][kept.shift];
+  return kept;
+}
+
+ClefPair ExtremeClefForChord(int32_t track, int32_t staff, int32_t key, int32_t transposition, int32_t note) {
+  const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
+  for (const ClefPair clef : {ClefPair{kClefBass, 1}, ClefPair{kClefTreble, 2}, ClefPair{kClefBass, 3}}) {
+    if (Fits(track, staff, chord, clef, key, transposition)) return clef;
+  }
+  return ClefPair{kClefTreble, 4};
+}
+
+uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part) {
+  const TLNote* n = StaffNote(track, staff, note);
+  if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return 0;
+  const uint32_t start = n->notation[part].bar;
+  const BarChords counts = CountChords(track, staff);
+  const auto at = std::lower_bound(counts.bars.begin(), counts.bars.end(), start);
+  size_t i = static_cast<size_t>(at - counts.bars.begin());
+  int32_t chords = i < counts.bars.size() && counts.bars[i] == start ? counts.chords[i] : 0;
+  if (i < counts.bars.size() && counts.bars[i] == start) ++i;  // i: the next bar with content
+  uint32_t last = start;
+  if (i >= counts.bars.size()) return last;  // the music ends in this bar
+  if (chords >= 4) {
+    if (counts.bars[i] == last + 1 && counts.chords[i] <= 3) last = counts.bars[i];
+    return last;
+  }
+  for (; chords <= 3 && i < counts.bars.size() && counts.bars[i] == last + 1; ++i) {
+    last = counts.bars[i];
+    chords += counts.chords[i];
+  }
+  return last;
+}
+
+void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
+                      int32_t note, int32_t part, int32_t program, uint32_t endBar) {
+  const TLNote* n = StaffNote(track, staff, note);
+  if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return;
+  const std::vector<int32_t> visited = NotesInBars(track, staff, n->notation[part].bar, endBar);
+  int32_t totals[kClefTypes][kClefShifts] = {};
+  for (int32_t index : visited) {
+    if (!HeadsChord(*StaffNote(track, staff, index), index)) continue;
+    int32_t weight = 0;
+    const ClefPair best = BestClefForChord(track, staff, *state, key, transposition, index, program, &weight);
+    AddSuggestion(totals, best, weight);
+  }
+  int32_t largest = 0;
+  for (int32_t type = 1; type < kClefTypes; ++type) {
+    largest = std::max(largest, *std::max_element(totals[type], totals[type] + kClefShifts));
+  }
+  const ClefPair chosen = PickCandidate(totals, largest, *state, track, staff, visited, key, transposition);
+  if (chosen.type != 0) state->window = chosen;
+}
+
+ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
+                     int32_t note, int32_t part, int32_t program, uint32_t* windowEnd) {
+  const TLNote* n = StaffNote(track, staff, note);
+  if (n == nullptr || n->notationCount < 0 || part < 0 ||
+      part >= std::min(n->notationCount, kTLMaxNotationParts)) {
+    if (state->current.type != 0) return state->current;
+    if (state->instrumentFirst.type == kClefKeyboard)
+      return ClefPair{staff == 0 ? kClefTreble : kClefBass, 0};
+    return state->instrumentFirst;
+  }
+  const uint32_t bar = n->notation[part].bar;
+  ClefPair proposal = state->current;
+  if (*windowEnd == kNoWindow || *windowEnd < bar) {
+    *windowEnd = ClefWindowEnd(track, staff, note, part);
+    if (state->instrumentFirst.type == kClefKeyboard || state->instrumentSecond.type != 0) {
+      ChooseWindowClef(state, key, track, staff, transposition, note, part, program, *windowEnd);
+    } else if (state->window.type == 0) {
+      state->window = state->instrumentFirst;
+    }
+    proposal = state->window;
+  }
+  // A clef changes only at the first part of a chord's first note.
+  if ((part > 0 && state->current.type != 0) || !HeadsChord(*n, note)) return state->current;
+  if (state->current.type == 0 || SameClef(proposal, state->window)) {
+    return ConfirmClef(*state, proposal, key, track, staff, transposition, note, program);
+  }
+  return DecideClefChange(*state, key, track, staff, transposition, note, program);
+}
+
+uint32_t TrackNoteTotal(int32_t track) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
+  const TLTrack& t = g_TLTracks[track];
+  uint32_t total = 0;
+  for (int32_t s = 0; s < std::min<int32_t>(t.listCount, kTLNoteListsPerTrack); ++s)
+    total += t.lists[s].count;
+  return total;
+}

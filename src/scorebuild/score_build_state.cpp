@@ -1,0 +1,71 @@
+// The working state of score creation and the page set-up of a new score.
+#include "scorebuild/score_build_state.h"
+
+#include <cstring>
+
+#include "score/score_document.h"
+#include "score/score_pages.h"
+#include "score/score_view.h"
+
+ScoreBuildDriver g_ScoreBuildDriver;
+uint8_t g_ScoreFromTracks = 0;
+
+namespace {
+
+// Each staff takes its own height and two thirds of it twice more (the room above and below).
+constexpr double kStaffRoomFactor = 2 * 0.66 + 1;
+
+void DriverDefaults() {
+  std::memset(&g_ScoreBuildDriver, 0, sizeof g_ScoreBuildDriver);
+  g_ScoreBuildDriver.staffHeight = 6.0;
+  g_ScoreBuildDriver.marginTop = 18.5;
+  g_ScoreBuildDriver.marginBottom = 13.0;
+  g_ScoreBuildDriver.marginLeft = 14.5;
+  g_ScoreBuildDriver.marginRight = 14.5;
+}
+
+const bool g_driverSet = [] {
+  DriverDefaults();
+  return true;
+}();
+
+}  // namespace
+
+double RequiredScoreHeight(double staffHeight) {
+  return staffHeight * kStaffRoomFactor * g_ScoreBuildDriver.createdStaffCount;
+}
+
+int32_t SetUpScorePage(bool reset, double* fifthScale) {
+  if (reset) {
+    g_PageLayout.resolution = kCreateResolution;
+    g_ScoreDocument.resolution = kCreateResolution;
+    g_ScoreViewFacts.pageHasImage = false;
+  }
+  if (g_ScorePageCount == 0) {
+    g_ScoreDocument.pageWidth = kA4WidthTenths;
+    g_ScoreDocument.pageHeight = kA4HeightTenths;
+    if (reset) {
+      g_ScoreDocument.staffHeight = static_cast<int32_t>(g_ScoreBuildDriver.staffHeight * 10);
+      g_PageLayout.streamCount = g_ScoreBuildDriver.createdStaffCount + 1;
+      g_ScoreDocument.widestStaff = kCreateWidestStaff;
+    }
+  }
+  const int32_t r = g_PageLayout.resolution > 0 ? g_PageLayout.resolution : kCreateResolution;
+  g_ScoreMetrics.unitScale = 254.0 / r;
+  g_ScoreMetrics.halfUnitScale = 127.0 / r;
+  g_ScoreMetrics.fifthUnitScale = 50.8 / r;
+  if (fifthScale != nullptr) *fifthScale = 50.8 / r;
+  return r;
+}
+
+void InitScoreBuildState(ScoreBuildState* state) {
+  std::memset(state->program, 0, sizeof state->program);
+  state->barsInSystem = 0;
+  state->notLastAttempt = 0;
+}
+
+void ResetScoreBuildForTests() {
+  (void)g_driverSet;
+  DriverDefaults();
+  g_ScoreFromTracks = 0;
+}

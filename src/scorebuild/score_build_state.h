@@ -1,0 +1,97 @@
+// The working state of score creation: the driver's counts and sizes, the builder's work record
+// `ScoreBuildState` (copied wholesale whenever the layout search tries an alternative), and the
+// page set-up of a new score (300 units per inch, A4 in tenths of a millimetre, the reference
+// staff height and the unit scales).
+//
+// Global records (score_build_state.cpp): the driver state below. Main thread only;
+// `ResetScoreBuildForTests` puts it back.
+#pragma once
+
+#include <cstdint>
+
+#include "scorebuild/clef_choice.h"
+#include "song/track_types.h"
+
+inline constexpr int kBuildTracks = 33;
+inline constexpr int kBuildStaves = 2;
+inline constexpr int kBuildVoices = 4;
+inline constexpr int kBuildBars = 3072;
+inline constexpr int kBuildNameUnits = 128;
+
+inline constexpr int32_t kCreateResolution = 300;  // page pixels per inch
+inline constexpr int32_t kA4WidthTenths = 2100;
+inline constexpr int32_t kA4HeightTenths = 2970;
+inline constexpr int32_t kCreateWidestStaff = 4000;
+inline constexpr char16_t kBarCodeOrdinary = u'0';
+
+// Per track and staff and voice: a table of 32-bit values.
+using VoiceTable = int32_t[kBuildTracks][kBuildStaves][kBuildVoices];
+
+struct ScoreBuildState {
+  // Voice cursors (the walk's note, part, rest and bar-rest cursors).
+  VoiceTable noteIndex;
+  VoiceTable partIndex;
+  VoiceTable restIndex;
+  VoiceTable barsSpent;
+  double voiceCursor[kBuildTracks][kBuildStaves][kBuildVoices];  // layout mm
+  double rightEdge[kBuildTracks][kBuildStaves][kBuildVoices];    // layout mm
+  uint32_t tickPosition[kBuildTracks][kBuildStaves][kBuildVoices];
+  uint32_t savedTickPosition[kBuildTracks][kBuildStaves][kBuildVoices];
+
+  int32_t lineCount[kBuildTracks];
+  uint8_t tabStaff[kBuildTracks];
+  int16_t reducedSize[kBuildTracks];
+  char16_t staffName[kBuildTracks][kBuildNameUnits];
+  int32_t barCode[kBuildBars];
+  int8_t transposition[kBuildTracks];
+  int32_t program[kBuildTracks];  // General MIDI program
+
+  // Per staff: hidden in this system, the 0-based score staff index, the clefs, the key and the
+  // last bar of the clef window (all ones: none yet).
+  uint8_t hidden[kBuildTracks][kBuildStaves];
+  int16_t scoreStaff[kBuildTracks][kBuildStaves];
+  StaffClefState clefs[kBuildTracks][kBuildStaves];
+  int32_t key[kBuildTracks][kBuildStaves];
+  uint32_t clefWindowEnd[kBuildTracks][kBuildStaves];
+
+  int32_t numerator;  // time signature in force
+  int32_t denominator;
+  uint32_t barIndex;
+  double barX[kBuildBars];
+  int32_t barsInSystem;
+  uint8_t notLastAttempt;
+};
+
+// The driver's state.
+struct ScoreBuildDriver {
+  uint8_t staffVoiceCount[kBuildTracks][kBuildStaves];  // StaffVoiceCount: 1 to 4
+  int32_t createdStaffCount;                            // staves of all note-mode tracks
+  int32_t createdVoiceCount;
+  double staffHeight;  // millimetres; 6.0 at the first attempt
+  double marginTop, marginBottom, marginLeft, marginRight;
+  char16_t progressTitle[256];
+  bool progressShown;
+  int32_t startCentiseconds;
+};
+
+extern ScoreBuildDriver g_ScoreBuildDriver;
+// `StaffVoiceCount`, the voices given to each staff of each track.
+inline uint8_t (&StaffVoiceCount)[kBuildTracks][kBuildStaves] = g_ScoreBuildDriver.staffVoiceCount;
+// Set while the create-score driver runs.
+extern uint8_t g_ScoreFromTracks;
+
+// The page height in millimetres that the created staves need at staff height `staffHeight`:
+// 2.32 x staffHeight per staff.
+double RequiredScoreHeight(double staffHeight);
+
+// The page set-up of a new score (A4 portrait). With `reset` the page layout's resolution
+// becomes 300 and, while the score has no page, the reference staff height, staff limit and
+// widest staff are set from the driver. Always: the unit scales follow the resolution. Returns
+// the resolution; `fifthScale` (when given) receives 50.8 / resolution.
+int32_t SetUpScorePage(bool reset, double* fifthScale = nullptr);
+
+// Clears the tail of the record (the General MIDI programs and the attempt flag); callers zero
+// or overwrite the whole record.
+void InitScoreBuildState(ScoreBuildState* state);
+
+void ResetScoreBuildForTests();

@@ -1,0 +1,226 @@
+// Queueing the audio files of the documents to open as ripping jobs: inputs that are not WAV
+// files are converted into "RipWaves" first, each usable file becomes one job and one rip, and
+// the workers are started. The files that are not audio stay in the queue to be opened.
+#include "song/ripping_jobs.h"
+
+#if !MELO_WORKER_BUILD
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/audio_globals.h"
+#include "audio/open_wave_file.h"
+#include "audio/wave_format.h"
+#include "dialogs/rip_options.h"
+#include "platform/folders.h"
+#include "platform/keys.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
+#include "shell/app_settings.h"
+#include "shell/open_queue.h"
+#include "song/rip_list.h"
+#include "song/rip_queue_file.h"
+
+namespace {
+
+constexpr const TCHAR* kAudioExtensions[] = {u".wav", u".aiff", u".aif", u".mp3", u".flac", u".ogg", u".oga"};
+constexpr uint32_t kHighestPresetRow = 6;
+
+bool IsAudioExtension(const TCHAR* extension) {
+  for (const TCHAR* audio : kAudioExtensions) {
+    if (Str_ICompare(extension, audio) == 0) return true;
+  }
+  return false;
+}
+
+bool IsWave(const TCHAR* extension) { return Str_ICompare(extension, u".wav") == 0; }
+
+// The extension of queued file `index`: its path's, else its type text, else what its first
+// bytes show. Empty when none of them gives one.
+void QueuedExtension(int32_t index, TCHAR* extension) {
+  Str_SplitPath(OpenQueue.paths[index], nullptr, nullptr, nullptr, extension);
+  if (extension[0] == 0) Str_CopyPadded(extension, OpenQueue.types[index], kFolderPathUnits);
+  if (extension[0] == 0) SniffFileExtension(OpenQueue.paths[index], extension);
+}
+
+// Removes queued file `index` with its type text and pre-conversion path; later files move down.
+void RemoveQueued(int32_t index, std::vector<std::u16string>& originals) {
+  const int32_t later = OpenQueue.count - index - 1;
+  if (later > 0) {
+    std::memmove(OpenQueue.paths[index], OpenQueue.paths[index + 1], sizeof OpenQueue.paths[0] * later);
+    std::memmove(OpenQueue.types[index], OpenQueue.types[index + 1], sizeof OpenQueue.types[0] * later);
+  }
+  originals.erase(originals.begin() + index);
+  --OpenQueue.count;
+}
+
+void EmptyOpenQueue() { OpenQueue.count = 0; }
+
+// The option word of a new job from the rip options in force.
+uint32_t NewJobOptions() {
+  uint32_t row = RipMaxNotesChoice;
+  if (row > kHighestPresetRow) row = kHighestPresetRow;
+  uint32_t options = (g_TLParallelRipping ? kZurivaOptionParallel : 0u) | row << 4;
+  if (RipDownmixToMono != 0) options |= kZurivaOptionMono;
+  if (g_TLReduceThreads) options |= kZurivaOptionReduceThreads;
+  return options | kZurivaOptionFromApp;
+}
+
+// True when rip list holds the job's rip (its project path is the entry's output) already read.
+bool JobRipWasRead(const ZurivaEntry& entry) {
+  TLLockRipList();
+  bool read = false;
+  for (int32_t i = 0; i < g_TLRipCount && !read; ++i) {
+    read = g_TLRips[i].state == kTLRipRead && Str_ICompare(g_TLRips[i].projectPath, entry.outputPath) == 0;
+  }
+  TLUnlockRipList();
+  return read;
+}
+
+// Drops the finished jobs of `input` and the unfinished ones whose rip was read already (that
+// rip is queued anew). True when an unfinished job still rips it; `unfinished` falls by the
+// unfinished jobs dropped.
+bool SettleJobsOf(const TCHAR* input, int32_t& unfinished) {
+  for (int32_t i = 0; i < g_ZurivaEntryCount;) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    if (Str_ICompare(entry.inputPath, input) != 0) {
+      ++i;
+    } else if (entry.status == kZurivaFinished) {
+      TLRemoveZurivaEntry(i);
+    } else if (JobRipWasRead(entry)) {
+      TLRemoveZurivaEntry(i);
+      --unfinished;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Copies the queued WAV's format into the new rip, and its source: the file before conversion.
+void DescribeNewRip(int32_t rip, const TCHAR* wave, const std::u16string& original) {
+  TLWaveReader reader{};
+  const bool opened = TLOpenWaveReader(&reader, wave) == kTLWaveOk;
+  TLLockRipList();
+  if (rip < g_TLRipCount) {
+    TLRip& record = g_TLRips[rip];
+    record.firstFloat = -1.0f;
+    Str_CopyPadded(record.sourcePath, original.empty() ? wave : original.c_str(), kTLRipPathUnits);
+    if (opened) {
+      record.sampleRate = reader.format->sampleRate;
+      record.channelCount = reader.format->channels;
+      record.bitsPerSample = reader.format->bitsPerSample;
+    }
+  }
+  TLUnlockRipList();
+  if (opened) TLCloseWaveReader(&reader);
+}
+
+}  // namespace
+
+bool TLQueueFilesForRipping() {
+  g_TLParallelRipping = Key_IsPressed(kKeyCommand, false);
+
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) {
+    EmptyOpenQueue();
+    return false;
+  }
+  TLPurgeRipWaves();
+  TLCloseZurivaFiles(file);
+  file = nullptr;
+
+  // The path each converted file had before conversion (empty when it was not converted).
+  std::vector<std::u16string> originals(static_cast<size_t>(OpenQueue.count));
+  bool usable = false;
+  for (int32_t i = 0; i < OpenQueue.count;) {
+    TCHAR extension[kFolderPathUnits];
+    QueuedExtension(i, extension);
+    if (!IsAudioExtension(extension)) {
+      ++i;
+      continue;
+    }
+    bool keep = false;
+    if (IsWave(extension)) {
+      keep = TLCheckRipWaveFile(OpenQueue.paths[i]);
+    } else {
+      TCHAR converted[kFolderPathUnits];
+      if (TLPrepareRipWave(OpenQueue.paths[i], extension, converted)) {
+        originals[static_cast<size_t>(i)] = OpenQueue.paths[i];
+        Str_CopyPadded(OpenQueue.paths[i], converted, kOpenQueuePathUnits);
+        Str_CopyPadded(OpenQueue.types[i], u".wav", kOpenQueuePathUnits);
+        keep = TLCheckRipWaveFile(converted);
+      }
+    }
+    if (keep) {
+      usable = true;
+      ++i;
+    } else {
+      RemoveQueued(i, originals);
+    }
+  }
+  if (!usable) return true;
+
+  if (!TLAskRipOptions()) {
+    EmptyOpenQueue();
+    return false;
+  }
+
+  if (!TLReadZurivaFiles(&file)) {
+    EmptyOpenQueue();
+    return false;
+  }
+  int32_t unfinished = 0;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) unfinished += g_ZurivaEntries[i].status != kZurivaFinished;
+
+  for (int32_t i = 0; i < OpenQueue.count;) {
+    TCHAR extension[kFolderPathUnits];
+    QueuedExtension(i, extension);
+    if (!IsWave(extension)) {
+      ++i;
+      continue;
+    }
+    const TCHAR* path = OpenQueue.paths[i];
+    if (SettleJobsOf(path, unfinished)) {
+      RemoveQueued(i, originals);  // being ripped already
+      continue;
+    }
+    ++g_ZurivaEntryCount;
+    if (!TLResizeZurivaEntries()) {
+      --g_ZurivaEntryCount;
+      ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
+      TLCloseZurivaFiles(file);
+      EmptyOpenQueue();
+      return false;
+    }
+    ZurivaEntry& entry = g_ZurivaEntries[g_ZurivaEntryCount - 1];
+    std::memset(&entry, 0, sizeof entry);
+    Str_CopyPadded(entry.inputPath, path, kZurivaPathUnits);
+    TLMakeRipOutputPath(path, entry.outputPath);
+    entry.status = kZurivaQueued;
+    entry.processId = 0;
+    entry.options = NewJobOptions();
+    entry.rangeStart = TLRipRangeStart;
+    entry.rangeEnd = TLRipRangeEnd;
+
+    const int32_t rip = TLAddRip(entry.outputPath, true, false);
+    if (rip < 0) {
+      --g_ZurivaEntryCount;
+      TLResizeZurivaEntries();
+      break;  // the jobs queued so far stay queued
+    }
+    DescribeNewRip(rip, path, originals[static_cast<size_t>(i)]);
+    ++unfinished;
+    RemoveQueued(i, originals);
+  }
+
+  TLWriteZurivaFiles(file);
+  TLSaveRipList(nullptr, false);
+  TLStartZurivas(unfinished);
+  if (OpenQueue.count <= 1) MultipleFilesQueuedFlag = 0;
+  return true;
+}
+
+#endif  // !MELO_WORKER_BUILD

@@ -1,0 +1,216 @@
+// Clef choice: the weight table per pitch, the clef of one chord, octave clefs, the window of bars
+// a clef is chosen for, and the clef a staff shows at a note.
+#include "scorebuild/clef_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "song/track_fixture.h"
+
+namespace {
+
+StaffClefState Instrument(ClefPair first, ClefPair second = {}) {
+  StaffClefState state;
+  state.instrumentFirst = first;
+  state.instrumentSecond = second;
+  return state;
+}
+
+class ClefChoiceTest : public song_test::TrackStoreTest {
+ protected:
+  void SetUp() override {
+    TrackStoreTest::SetUp();
+    AddTwoStaffTrack();
+  }
+
+  // Track 0 with two staff note lists.
+  static void AddTwoStaffTrack() {
+    ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+    g_TLCurrentTrack = 0;
+  }
+
+  // Appends a transcribed note of `pitch` to staff list `staff` of track 0, in bar `bar`, as a
+  // chord mate of `chordLink` (-1 for a note on its own).
+  static int32_t Note(int32_t staff, int32_t pitch, float start, uint32_t bar, float chordLink = -1.0f,
+                      uint8_t voice = 0) {
+    TLNoteList& list = g_TLTracks[0].lists[staff];
+    EXPECT_TRUE(TLAddNote(0, staff));
+    TLNote& note = list.notes[list.count - 1];
+    TLInitNote(&note, 1);
+    note.start = start;
+    note.end = start + 0.4f;
+    note.parts[0].pitch = static_cast<float>(pitch);
+    note.chordLink = chordLink;
+    note.voice = voice;
+    note.notationCount = 1;
+    note.notation[0].bar = bar;
+    note.notation[0].valueCode = 5;
+    return static_cast<int32_t>(list.count - 1);
+  }
+
+  // A chord at `start` in `bar` of the given pitches; the index of its first note.
+  static int32_t Chord(std::initializer_list<int32_t> pitches, float start, uint32_t bar, int32_t staff = 0) {
+    const int32_t first = static_cast<int32_t>(g_TLTracks[0].lists[staff].count);
+    for (int32_t pitch : pitches)
+      Note(staff, pitch, start, bar, pitches.size() == 1 ? -1.0f : static_cast<float>(first));
+    return first;
+  }
+};
+
+TEST_F(ClefChoiceTest, WeightsPerPitch) {
+  const ClefPair none{};
+  const ClefPair treble{kClefTreble, 0};
+  const ClefPair bass{kClefBass, 0};
+  const ClefPair alto{kClefAlto, 0};
+  const ClefPair tenor{kClefTenor, 0};
+  struct Case {
+    const char* instrument;
+    StaffClefState state;
+    int32_t staff;
+    int32_t program;
+    int32_t pitch;
+    ClefPair clef;
+    int32_t weight;
+  };
+  const StaffClefState trebleOnly = Instrument(treble);
+  const StaffClefState piano61 = Instrument(treble, bass);
+  const StaffClefState altoOnly = Instrument(alto);
+  const StaffClefState bassTenor = Instrument(bass, tenor);
+  const StaffClefState keyboard = Instrument(ClefPair{kClefKeyboard, 0});
+  const std::vector<Case> cases = {
+      {"treble", trebleOnly, 0, 1, 48, bass, 1},
+      {"treble", trebleOnly, 0, 1, 49, treble, 1},
+      {"treble, pitch as a signed byte", trebleOnly, 0, 1, 200, bass, 1},
+      {"treble+bass 61", piano61, 0, 61, 49, bass, 2},
+      {"treble+bass 61", piano61, 0, 61, 50, treble, 1},
+      {"treble+bass 61", piano61, 0, 61, 54, treble, 1},
+      {"treble+bass 61", piano61, 0, 61, 55, treble, 20},
+      {"treble+bass other program", piano61, 0, 1, 80, none, 1},
+      {"treble 8va", Instrument(ClefPair{kClefTreble, 2}), 0, 1, 48, bass, 1},
+      {"treble 8va", Instrument(ClefPair{kClefTreble, 2}), 0, 1, 49, ClefPair{kClefTreble, 2}, 1},
+      {"treble 8vb", Instrument(ClefPair{kClefTreble, 1}), 0, 1, 60, none, 1},
+      {"alto", altoOnly, 0, 1, 34, bass, 1},
+      {"alto", altoOnly, 0, 1, 35, alto, 20},
+      {"alto", altoOnly, 0, 1, 72, alto, 2},
+      {"alto", altoOnly, 0, 1, 75, treble, 2},
+      {"alto", altoOnly, 0, 1, 80, treble, 20},
+      {"bass", Instrument(bass), 0, 1, 73, bass, 1},
+      {"bass", Instrument(bass), 0, 1, 74, treble, 1},
+      {"bass+tenor", bassTenor, 0, 1, 47, bass, 20},
+      {"bass+tenor", bassTenor, 0, 1, 48, bass, 2},
+      {"bass+tenor", bassTenor, 0, 1, 60, bass, 1},
+      {"bass+tenor", bassTenor, 0, 1, 61, tenor, 1},
+      {"bass+tenor", bassTenor, 0, 1, 65, tenor, 2},
+      {"bass+tenor", bassTenor, 0, 1, 72, treble, 2},
+      {"bass+tenor", bassTenor, 0, 1, 75, treble, 20},
+      {"bass+alto", Instrument(bass, alto), 0, 1, 40, none, 1},
+      {"keyboard", keyboard, 0, 1, 72, treble, 20},
+      {"keyboard", keyboard, 0, 1, 66, treble, 2},
+      {"keyboard upper staff", keyboard, 0, 1, 60, treble, 1},
+      {"keyboard lower staff", keyboard, 1, 1, 60, bass, 1},
+      {"keyboard", keyboard, 0, 1, 52, bass, 2},
+      {"keyboard", keyboard, 0, 1, 51, bass, 20},
+      {"percussion", Instrument(ClefPair{10, 0}), 0, 1, 60, none, 1},
+  };
+  for (const Case& c : cases) {
+    int32_t weight = -1;
+    const ClefPair got = ClefScoreForPitch(c.staff, c.state, c.pitch, c.program, &weight);
+    EXPECT_TRUE(SameClef(got, c.clef))
+        << c.instrument << " " << c.pitch << ": " << got.type << "/" << got.shift;
+    EXPECT_EQ(weight, c.weight) << c.instrument << " " << c.pitch;
+  }
+}
+
+TEST_F(ClefChoiceTest, TheClefOfAChord) {
+  const StaffClefState treble = Instrument(ClefPair{kClefTreble, 0});
+  int32_t weight = 0;
+  const int32_t low = Chord({48}, 0.0f, 0);
+  const int32_t high = Chord({49}, 1.0f, 0);
+  EXPECT_TRUE(SameClef(BestClefForChord(0, 0, treble, 0, 0, low, 1, &weight), ClefPair{kClefBass, 0}));
+  EXPECT_TRUE(SameClef(BestClefForChord(0, 0, treble, 0, 0, high, 1, &weight), ClefPair{kClefTreble, 0}));
+
+  // A chord from MIDI 30 to 100 fits no clef, octave clefs included: treble two octaves up.
+  const int32_t wide = Chord({30, 100}, 2.0f, 1);
+  EXPECT_EQ(CollectChordNotes(wide, 0, 0).size(), 2u);
+  EXPECT_TRUE(SameClef(ExtremeClefForChord(0, 0, 0, 0, wide), ClefPair{kClefTreble, 4}));
+  StaffClefState state = treble;
+  uint32_t windowEnd = 0xFFFFFFFFu;
+  EXPECT_TRUE(SameClef(ClefForNote(&state, 0, 0, 0, 0, wide, 0, 1, &windowEnd), ClefPair{kClefTreble, 4}));
+  // A low chord fits an octave bass clef first.
+  const int32_t deep = Chord({20, 40}, 3.0f, 2);
+  EXPECT_TRUE(SameClef(ExtremeClefForChord(0, 0, 0, 0, deep), ClefPair{kClefBass, 1}));
+
+  // Equal weights for bass and tenor: the current clef stays.
+  StaffClefState bassTenor = Instrument(ClefPair{kClefBass, 0}, ClefPair{kClefTenor, 0});
+  const int32_t tied = Chord({55, 61}, 4.0f, 3);
+  for (const ClefPair current : {ClefPair{kClefBass, 0}, ClefPair{kClefTenor, 0}}) {
+    bassTenor.current = current;
+    EXPECT_TRUE(SameClef(BestClefForChord(0, 0, bassTenor, 0, 0, tied, 1, &weight), current)) << current.type;
+    EXPECT_EQ(weight, 1);
+  }
+}
+
+// Window of bars: at least four chords. A first bar of six chords takes a second bar of two with
+// it, not one of five; an empty bar ends a window; short bars join until four chords are reached.
+TEST_F(ClefChoiceTest, ClefWindowsHoldFourChords) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> chordsPerBar;  // -1: an empty bar
+    uint32_t end;
+  };
+  const std::vector<Case> cases = {
+      {"6 then 2", {6, 2}, 1},         {"6 then 5", {6, 5}, 0},   {"2, empty, 3", {2, -1, 3}, 0},
+      {"2, 1, 3, 4", {2, 1, 3, 4}, 2}, {"3 and the end", {3}, 0},
+  };
+  for (const Case& c : cases) {
+    TLResetSongForTests();
+    AddTwoStaffTrack();
+    float t = 0;
+    for (size_t bar = 0; bar < c.chordsPerBar.size(); ++bar) {
+      for (int32_t i = 0; i < c.chordsPerBar[bar]; ++i, t += 0.5f) {
+        Chord({60, 64}, t, static_cast<uint32_t>(bar));
+      }
+    }
+    EXPECT_EQ(ClefWindowEnd(0, 0, 0, 0), c.end) << c.name;
+  }
+}
+
+TEST_F(ClefChoiceTest, TheClefAStaffShowsAtANote) {
+  // Nothing transcribed: the instrument's first clef; a keyboard gives treble above, bass below.
+  StaffClefState violin = Instrument(ClefPair{kClefTreble, 0});
+  uint32_t windowEnd = 0xFFFFFFFFu;
+  EXPECT_TRUE(SameClef(ClefForNote(&violin, 0, 0, 0, 0, 0, 0, 41, &windowEnd), ClefPair{kClefTreble, 0}));
+  StaffClefState keys = Instrument(ClefPair{kClefKeyboard, 0});
+  EXPECT_TRUE(SameClef(ClefForNote(&keys, 0, 0, 1, 0, 0, 0, 1, &windowEnd), ClefPair{kClefBass, 0}));
+
+  // A keyboard staff of low chords chooses bass for its window; a chord mate never changes it.
+  const int32_t first = Chord({40, 43}, 0.0f, 0);
+  Chord({38, 41}, 0.5f, 0);
+  Chord({36, 40}, 1.0f, 0);
+  Chord({41, 45}, 1.5f, 0);
+  windowEnd = 0xFFFFFFFFu;
+  const ClefPair chosen = ClefForNote(&keys, 0, 0, 0, 0, first, 0, 1, &windowEnd);
+  EXPECT_TRUE(SameClef(chosen, ClefPair{kClefBass, 0})) << chosen.type;
+  EXPECT_TRUE(SameClef(keys.window, ClefPair{kClefBass, 0}));
+  EXPECT_EQ(windowEnd, 0u);
+  keys.current = ClefPair{kClefTreble, 0};
+  EXPECT_TRUE(
+      SameClef(ClefForNote(&keys, 0, 0, 0, 0, first + 1, 0, 1, &windowEnd), ClefPair{kClefTreble, 0}));
+  EXPECT_EQ(TrackNoteTotal(0), 8u);
+}
+
+TEST_F(ClefChoiceTest, InstrumentClefs) {
+  StaffClefState state;
+  state.current = ClefPair{kClefAlto, 0};
+  GetInstrumentClefs(&state, InstrumentClefInfo{});
+  EXPECT_TRUE(SameClef(state.instrumentFirst, ClefPair{kClefTreble, 0}));
+  EXPECT_EQ(state.current.type, 0);
+  InstrumentClefInfo piano{{kClefTreble, kClefBass, 0, 0}, {0, 1, 0, 0}, 2};
+  GetInstrumentClefs(&state, piano);
+  EXPECT_TRUE(SameClef(state.instrumentSecond, ClefPair{kClefBass, 1}));
+  EXPECT_EQ(PackClefPair(ClefPair{kClefBass, 1}), 8u | uint64_t{1} << 32);
+}
+
+}  // namespace

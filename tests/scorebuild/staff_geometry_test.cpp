@@ -1,0 +1,118 @@
+// Staff line geometry: staff positions to page y on ordinary and few-line staves, the staff of a
+// system, the drawing unit, and rests moved where they overlap notes.
+#include "scorebuild/staff_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "score/score_view.h"
+
+namespace {
+
+StaffGeometryEntry Staff(int16_t top, int16_t bottom, int16_t lines, uint16_t kind, int16_t system = 0,
+                         int16_t number = 1) {
+  StaffGeometryEntry e{};
+  e.left = 100;
+  e.right = 2000;
+  e.top = top;
+  e.bottom = bottom;
+  e.lineCount = lines;
+  e.kind = kind;
+  e.system = system;
+  e.staffNumber = number;
+  return e;
+}
+
+class StaffGeometryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScoreViewForTests();
+    ResetStaffGeometryForTests();
+  }
+  void TearDown() override { ResetScoreViewForTests(); }
+};
+
+TEST_F(StaffGeometryTest, StaffPositionsBecomePageY) {
+  const StaffGeometryEntry five[] = {Staff(100, 172, 5, kStaffKindOrdinary)};
+  struct Case {
+    int32_t position;
+    int32_t y;
+  };
+  // Lines are placed at height / line count (72 / 5), the gaps outside at half of 72 / 4.
+  for (const Case& c : {Case{4, 101}, Case{8, 129}, Case{3, 91}, Case{5, 108}, Case{12, 158}, Case{13, 167},
+                        Case{14, 176}, Case{-200, 0}}) {
+    EXPECT_EQ(StaffPositionY(five, 1, 0, 0, c.position), c.y) << c.position;
+  }
+  EXPECT_EQ(TopLineOffset(five, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(StaffLineSpacing(five, 1, 0), 18.0);
+
+  // A one-line staff of few lines: positions are lowered by 4, so position 8 is its line.
+  const StaffGeometryEntry withOneLine[] = {Staff(100, 172, 5, kStaffKindOrdinary),
+                                            Staff(400, 400, 1, kStaffKindFewLines)};
+  EXPECT_EQ(StaffPositionY(withOneLine, 2, 1, 0, 8), 401);
+  EXPECT_EQ(StaffPositionY(withOneLine, 2, 1, 0, 6), 401 - 19);  // two half spaces above
+  // Two lines (at 0.5 and 20.5): lowered by 2, lines four steps apart, quarter steps between.
+  const StaffGeometryEntry two[] = {Staff(200, 240, 2, kStaffKindFewLines)};
+  EXPECT_DOUBLE_EQ(StaffLineSpacing(two, 1, 0), 20.0);
+  EXPECT_EQ(StaffPositionY(two, 1, 0, 0, 6), 201);
+  EXPECT_EQ(StaffPositionY(two, 1, 0, 0, 7), 206);
+  EXPECT_EQ(StaffPositionY(two, 1, 0, 0, 8), 211);
+  EXPECT_EQ(StaffPositionY(two, 1, 0, 0, 10), 221);
+
+  // While a page image is shown, y stays inside it.
+  g_ScorePageFacts.currentPageImage = 0;
+  g_ScorePageFacts.pageImageHeight = 150;
+  EXPECT_EQ(StaffPositionY(five, 1, 0, 0, 12), 149);
+}
+
+TEST_F(StaffGeometryTest, StaffsOfASystemAndTheirDrawingUnit) {
+  const StaffGeometryEntry entries[] = {
+      Staff(100, 172, 5, kStaffKindOrdinary, 0, 1), Staff(300, 372, 5, kStaffKindOrdinary, 0, 2),
+      Staff(600, 672, 5, kStaffKindOrdinary, 1, 1), Staff(800, 900, 6, kStaffKindTab, 1, 2)};
+  EXPECT_EQ(FindStaffGeometry(entries, 4, 0, 1), 1);
+  EXPECT_EQ(FindStaffGeometry(entries, 4, 0, 2), -1);  // the next system is not searched
+  EXPECT_EQ(FindStaffGeometry(entries, 4, 2, 1), 3);
+  EXPECT_EQ(FindStaffGeometry(entries, 4, 4, 0), -1);
+  PrepareStaffUnits(entries, 0);
+  EXPECT_EQ(g_StaffUnit, 3);  // 4 x 72 / 50 = 5, made even and halved
+  PrepareStaffUnits(entries, 3);
+  EXPECT_EQ(g_StaffUnit, 3);  // 3 x 100 / 50 = 6
+  const StaffGeometryEntry tiny[] = {Staff(0, 4, 5, kStaffKindOrdinary)};
+  PrepareStaffUnits(tiny, 0);
+  EXPECT_EQ(g_StaffUnit, 1);
+}
+
+TEST_F(StaffGeometryTest, RestsOverlappingNotesMoveAndBeginTogether) {
+  auto symbols = std::make_unique<PlacedSymbol[]>(4);
+  auto notes = std::make_unique<PlacedNote[]>(1);
+  std::memset(symbols.get(), 0, sizeof(PlacedSymbol) * 4);
+  std::memset(notes.get(), 0, sizeof(PlacedNote));
+  notes[0].left = 97;
+  notes[0].right = 120;
+  symbols[0] = PlacedSymbol{};
+  symbols[0].type = 68;
+  symbols[0].left = 100;
+  symbols[0].right = 110;
+  symbols[1].type = 66;  // clear of everything
+  symbols[1].left = 300;
+  symbols[1].right = 310;
+  symbols[1].restFlag = 1;
+  symbols[2].type = 65;  // two hidden rests at one place
+  symbols[2].left = symbols[3].left = 500;
+  symbols[2].right = symbols[3].right = 510;
+  symbols[3].type = 65;
+  symbols[2].noRoom = symbols[3].noRoom = 1;
+  PlaceRestsAfterNotes(nullptr, 0, 0, symbols.get(), 4, notes.get(), 1);
+  EXPECT_EQ(symbols[0].left, 98);
+  EXPECT_EQ(symbols[0].right, 108);
+  EXPECT_EQ(symbols[0].restFlag, 1);
+  EXPECT_EQ(symbols[1].left, 300);
+  EXPECT_EQ(symbols[1].restFlag, 0);
+  EXPECT_EQ(symbols[2].left, 500);
+  EXPECT_EQ(symbols[3].left, 500);
+}
+
+}  // namespace
