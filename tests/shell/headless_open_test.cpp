@@ -61,17 +61,17 @@ TEST_F(HeadlessOpenTest, SummaryLines) {
     const char* line;
   };
   const std::vector<Case> cases = {
-      {{1, 88200, 44100, 0, {}}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
+      {{1, 88200, 44100, 0, {}, {}}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
       {{2, 1, 48000, 1, {}, {"A4"}}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note: A4"},
       {{1, 2, 48000, 20, {}, {"C4", "F#5"}},
        "x.wav: 1 track, 2 frames (0.00 s at 48000 Hz), 20 notes: C4 F#5 ..."},
-      {{0, 0, 0, 0, {}}, "x.wav: 0 tracks, 0 frames, 0 notes"},
+      {{0, 0, 0, 0, {}, {}}, "x.wav: 0 tracks, 0 frames, 0 notes"},
   };
   for (const Case& c : cases) EXPECT_EQ(Shell_SummaryLine("x.wav", c.summary), c.line);
   // Each track of notes adds the bar grid the rhythm transcription laid.
   HeadlessOpenResult opened;
   opened.opened = true;
-  opened.summary = {2, 96000, 48000, 9, {{0, 89.94f, 3, 4, 2}, {1, 120.0f, 4, 4, 1}}};
+  opened.summary = {2, 96000, 48000, 9, {{0, 89.94f, 3, 4, 2}, {1, 120.0f, 4, 4, 1}}, {}};
   EXPECT_EQ(Shell_OpenedLine("x.mid", opened),
             "x.mid: 2 tracks, 96000 frames (2.00 s at 48000 Hz), 9 notes\n"
             "  track 1: 89.9 bpm, 3/4, 2 bars\n"
