@@ -17,16 +17,16 @@ TEST(StaffAbbreviation, CachedUntilTheNameChanges) {
   ResetStaffAbbreviationCache();
   score_test::ScoreFixture().Staff(u"Violoncello", "").Staff(u"Flute", "").Apply();
   const TCHAR* first = GetStaffAbbreviation(1);
-  EXPECT_EQ(std::u16string(first), u"Vio.");
+  EXPECT_EQ(std::u16string(first), u"Vc.");
   AbbreviateStaffName(u"Something else");  // the shared buffer changes, the cached text does not
   const TCHAR* again = GetStaffAbbreviation(1);
   EXPECT_EQ(again, first);
-  EXPECT_EQ(std::u16string(again), u"Vio.");
-  EXPECT_EQ(std::u16string(GetStaffAbbreviation(2)), u"Flu.");
+  EXPECT_EQ(std::u16string(again), u"Vc.");
+  EXPECT_EQ(std::u16string(GetStaffAbbreviation(2)), u"Fl.");
 
   const std::u16string renamed = u"Double Bass";
   std::copy(renamed.begin(), renamed.end() + 1, g_ScoreDocument.staffNames[1]);
-  EXPECT_EQ(std::u16string(GetStaffAbbreviation(1)), u"Dou. Bas.");
+  EXPECT_EQ(std::u16string(GetStaffAbbreviation(1)), u"Cb.");
   EXPECT_EQ(std::u16string(GetStaffAbbreviation(66)), u"");
   EXPECT_THROW(GetStaffAbbreviation(67), std::out_of_range);
   ResetStaffAbbreviationCache();

@@ -31,7 +31,7 @@ echo "$out"
 sed 's/^/stderr: /' "$home/stderr"
 failed=0
 [ "$status" = 0 ] || { echo "FAILED: status $status"; failed=1; }
-grep -qF "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes" <<<"$out" ||
+grep -qF "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" <<<"$out" ||
   { echo "FAILED: the dropped file was not opened"; failed=1; }
 # The window is 800 by 478 (its content; the menu bar and scrollbars included).
 "$bin/png_check" "$home/main-window.png" 800 478 5000 ||

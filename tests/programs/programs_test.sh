@@ -44,7 +44,8 @@ case $case in
   example)
     # The bundled example, as the README runs it; start-up makes the folders and crash marker.
     run 0 "$bin/melograver" --headless examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
+  track 1: 116.5 bpm, 4/4, 2 bars"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
     [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
@@ -75,7 +76,8 @@ case $case in
     expect_err_has "melograver: nothere.wav: not opened"
     # The files that open are still summed up.
     run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
+  track 1: 116.5 bpm, 4/4, 2 bars"
     ;;
   directory)
     run 1 "$bin/melograver" --headless "$home/a folder.wav"
@@ -130,7 +132,8 @@ case $case in
     expect_out_has "track 1: 3/4, "
     expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
+  track 1: 116.5 bpm, 4/4, 2 bars"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
@@ -157,7 +160,7 @@ case $case in
     printf 'drop %s\nscroll page-right\nscreenshot %s\nquit\n' "$source/examples/little-tune.wav" \
       "$home/shot.png" >"$home/script"
     run 0 "$bin/melograver" --headless --script "$home/script"
-    expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"
+    expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
     expect_err_empty
     "$bin/png_check" "$home/shot.png" 800 478 5000 || fail "the screenshot is blank"
     printf 'scroll sideways\n' >"$home/bad-script"
