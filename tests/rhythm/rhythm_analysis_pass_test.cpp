@@ -147,6 +147,16 @@ TEST_F(SyncopationTest, AShiftedOnsetTakesItsCloseFollowersAlong) {
   EXPECT_EQ(position, 0u);
 }
 
+TEST_F(SyncopationTest, NotesOffTheGridKeepTheirPlacesWhenOnsetsAreReordered) {
+  // A note off the grid (inside a tuplet, index -1) sits between two onsets; moving the later
+  // onset before the earlier one reorders those two and leaves it where it is.
+  Place({{4, 5}, {6, 7}, {8, 9}});
+  Note(1).gridStartIndex = -1;
+  Note(2).gridStartIndex = 2;
+  ReorderNotesByStart(ends_, NoteOrderKey::kGridStart);
+  EXPECT_EQ(Starts(), (std::vector<int32_t>{2, -1, 4}));
+}
+
 class TidyTest : public rhythm_test::TrackFixture {
  protected:
   // One voice on a grid of `bars` bars; notes given in grid steps of the first bar's length.

@@ -36,9 +36,12 @@ class MelodyFixture : public TrackFixture {
     SetInstrument(u"Flute");
   }
   void TearDown() override {
+    FreeAnalyses();
+    TrackFixture::TearDown();
+  }
+  static void FreeAnalyses() {
     TLNoteList& list = Track().lists[0];
     for (uint32_t n = 0; n < list.count; ++n) TLFreeNoteAnalyses(&list.notes[n], -1);
-    TrackFixture::TearDown();
   }
 
   static void SetInstrument(const std::u16string& name) {
@@ -62,6 +65,7 @@ class MelodyFixture : public TrackFixture {
       specs.push_back({static_cast<float>(start), static_cast<float>(end), note.pitch});
       accents.push_back(note.accent);
     }
+    FreeAnalyses();
     SetNotes(specs);
     Track().timeSigNumerator = static_cast<uint16_t>(numerator);
     Track().timeSigDenominator = static_cast<uint16_t>(denominator);
