@@ -7,7 +7,9 @@
 //
 // Each analysis runs in a child process, so its peak memory is its own.
 //
-// transcription_bench [--soundfont FILE] [--quick]   (--quick: max-notes 12, 1 and 8 sections)
+// transcription_bench [--soundfont FILE] [--quick] [--write DIR]
+//   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
+//   into DIR and stops.
 #include <fluidsynth.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -381,14 +383,17 @@ Score ScoreNotes(const std::vector<Note>& truth, const std::vector<Note>& found)
 int main(int argc, char** argv) {
   std::string soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   bool quick = false;
+  std::string writeTo;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--soundfont" && i + 1 < argc) {
       soundfont = argv[++i];
+    } else if (arg == "--write" && i + 1 < argc) {
+      writeTo = argv[++i];
     } else if (arg == "--quick") {
       quick = true;
     } else {
-      std::fprintf(stderr, "usage: transcription_bench [--soundfont FILE] [--quick]\n");
+      std::fprintf(stderr, "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n");
       return 2;
     }
   }
@@ -409,6 +414,12 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "transcription_bench: no soundfont at %s; additive pieces only\n",
                  soundfont.c_str());
+  }
+  if (!writeTo.empty()) {
+    for (const Piece& piece : pieces) {
+      if (!WriteWave(std::filesystem::path(writeTo) / (piece.name + ".wav"), piece.audio)) return 1;
+    }
+    return 0;
   }
   const std::vector<int> maxNotesList = quick ? std::vector<int>{12} : std::vector<int>{1, 12};
   const std::vector<int> sectionsList = quick ? std::vector<int>{1, 8} : std::vector<int>{1, 2, 4, 8};

@@ -59,6 +59,9 @@ TEST_F(TranscriptionTest, TheMaximumNotesOptionSurvivesARun) {
   EXPECT_EQ(g_TLMaxNotesOption.load(), 0xFF02);
   const std::vector<Found> second = Open(samples, 0, "y.wav");
   EXPECT_EQ(Describe(first), Describe(second));
+  // Taking the mapped count (2) for the option word would have analysed differently.
+  g_TLMaxNotesOption = 2;
+  EXPECT_NE(Describe(first), Describe(Open(samples, 0, "z.wav")));
 }
 
 TEST_F(TranscriptionTest, TheSequentialRoadGivesTheSameNotesWithOneAndTwoWorkers) {
