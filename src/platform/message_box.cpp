@@ -7,6 +7,7 @@
 
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/input_events.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
@@ -104,6 +105,8 @@ void ReportError(int first, const TCHAR* errorText, int third) {
   if (!Task_IsMainTask()) {
     return;
   }
+  // The alert takes the pointer: a drag in progress ends here.
+  Mouse_ResetDragState();
   TCHAR title[kTitleUnits];
   Msg_LookupKey("MGS_TLerror", title, kTitleUnits);
   ShowMessageBox(errorText, title, kMBIconCritical | kMBOk);

@@ -76,5 +76,6 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   StopApplication();
   host::ui::Headless_EchoAlerts(nullptr);
   host::ui::SetBackend(nullptr);
+  Shell_SetOutput(stdout, stderr);  // the caller's streams may end with this call
   return status;
 }

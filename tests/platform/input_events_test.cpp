@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/message_box.h"
 #include "window_fixture.h"
 
 namespace {
@@ -230,6 +231,15 @@ TEST_F(Input, DragCallbacksRunUntilRelease) {
   // A move in another window ends the pending press.
   Mouse_NoteButtonDown(g_WaveWindow, 0, 0, kPressKindView);
   EXPECT_FALSE(Mouse_HandleDragged(other, 50, 50, 0));
+  EXPECT_FALSE(Mouse_DragPending());
+}
+
+TEST_F(Input, AnErrorBoxEndsADrag) {
+  g_WaveWindow = MakeWindow(0, 0, 10, 30);
+  Mouse_NoteButtonDown(g_WaveWindow, 0, 0, kPressKindView);
+  EXPECT_TRUE(Mouse_HandleDragged(g_WaveWindow, 10, 10, 0));
+  ReportError(0, u"TLAddTrack() - Too many tracks", 0);
+  EXPECT_FALSE(Mouse_Dragging());
   EXPECT_FALSE(Mouse_DragPending());
 }
 

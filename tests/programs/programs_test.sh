@@ -11,6 +11,9 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/melo-programs-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_DOCUMENTS_DIR=$home/Documents
 export LC_ALL=C.UTF-8
+# Under the sanitizers the list of leak suppressions used would end up in the standard error
+# the cases check.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}print_suppressions=0"
 mkdir -p "$home/a folder.wav"
 printf 'not audio\n' >"$home/notes.wav"
 printf 'not audio\n' >"$home/notes.txt"
