@@ -1,4 +1,4 @@
-# melo_subsystem(<name> DIRS <folders...> [WORKER | APP_ONLY])
+# melo_subsystem(<name> DIRS <folders...> [WORKER | APP_ONLY] [WORKER_FILES <files...>])
 #
 # Builds the .cpp files of the folders into the object library melo_<name> (application flavour)
 # and, with WORKER, into melo_<name>_w (worker flavour: MELO_WORKER_BUILD=1, with the worker's
@@ -6,6 +6,8 @@
 # (<folder>/<name>_stand_ins.cpp) when it has one: the calls that code shared with the worker
 # makes into a subsystem that is not built yet. APP_ONLY keeps even those out of the worker: for
 # a subsystem whose stand-ins only application code calls and that lean on application code.
+# WORKER_FILES adds files of a subsystem without WORKER to the worker flavour beside its
+# stand-ins: records of the subsystem that code shared with the worker reads.
 #
 # Every program links every object of its flavour (melo_link_engine), never archives: a name
 # defined twice, for example by a stand-in and by its owner's real code, is a link error and
@@ -31,7 +33,7 @@ function(melo_add_engine_library target is_worker sources)
 endfunction()
 
 function(melo_subsystem name)
-  cmake_parse_arguments(S "WORKER;APP_ONLY" "" "DIRS" ${ARGN})
+  cmake_parse_arguments(S "WORKER;APP_ONLY" "" "DIRS;WORKER_FILES" ${ARGN})
   set(sources "")
   set(stand_ins "")
   foreach(dir IN LISTS S_DIRS)
@@ -47,8 +49,10 @@ function(melo_subsystem name)
   melo_add_engine_library(melo_${name} 0 "${sources}")
   if(S_WORKER)
     melo_add_engine_library(melo_${name}_w 1 "${sources}")
-  elseif(stand_ins AND NOT S_APP_ONLY)
-    melo_add_engine_library(melo_${name}_w 1 "${stand_ins}")
+  elseif((stand_ins OR S_WORKER_FILES) AND NOT S_APP_ONLY)
+    list(TRANSFORM S_WORKER_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
+    set(worker_sources ${stand_ins} ${S_WORKER_FILES})
+    melo_add_engine_library(melo_${name}_w 1 "${worker_sources}")
   endif()
 endfunction()
 

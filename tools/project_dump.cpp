@@ -23,6 +23,7 @@
 #include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "scratch_folders.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 
@@ -35,28 +36,6 @@ const host::CommandLineSpec kCommandLine{
     {},
     "Exit status: 0 when the project was read, 1 when it could not be, 2 for a refused command\n"
     "line.\n"};
-
-// HOME and the XDG folders in a fresh temporary folder for as long as it lives.
-class ScratchFolders {
- public:
-  ScratchFolders() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "project_dump-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (root_ / "Documents").c_str(), 1);
-  }
-  ~ScratchFolders() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  bool Made() const { return !root_.empty(); }
-
- private:
-  std::filesystem::path root_;
-};
 
 }  // namespace
 
@@ -72,7 +51,7 @@ int main(int argc, char** argv) {
     return answered;
   }
   const std::string& name = parsed.operands[0];
-  ScratchFolders scratch;
+  ScratchFolders scratch("project_dump");
   if (!scratch.Made()) {
     std::fprintf(stderr, "project_dump: cannot make a temporary folder\n");
     return host::kExitFailure;

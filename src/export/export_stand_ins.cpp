@@ -50,7 +50,9 @@ bool LookupInstrumentStaffing(const TCHAR* instrumentName, InstrumentStaffing* o
 
 #if !MELO_WORKER_BUILD
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "export/general_midi.h"
 #include "platform/files.h"
@@ -95,6 +97,57 @@ bool SameName(const char* begin, const char* end, const TCHAR* name) {
   return *name == 0;
 }
 
+// Reads the fields behind a matched name (":TREBLE&BASS:+12:POLY_MANY, ...") up to the comma
+// that ends them: clefs with their octave marks, the transposition and the polyphony.
+void ReadNameFields(const char* fields, int8_t* transposition, InstrumentClefInfo* clefs,
+                    uint8_t* polyphony) {
+  struct ClefName {
+    const char* name;
+    uint8_t code;
+  };
+  static constexpr ClefName kClefs[] = {{"FRENCHTREBLE", 1}, {"TREBLE&BASS", 12}, {"TREBLE", 2},
+                                        {"SOPRANO", 3},      {"MEZZOSOPRANO", 4}, {"ALTO", 5},
+                                        {"TENOR", 6},        {"BARITONE", 7},     {"BASS", 8}};
+  const char* c = fields;
+  while (*c == ':') {
+    ++c;
+    const char* end = c;
+    while (*end != 0 && *end != ':' && *end != ',') ++end;
+    const std::string field(c, end);
+    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
+      if (transposition != nullptr) *transposition = static_cast<int8_t>(std::atoi(field.c_str()));
+    } else if (field.rfind("POLY_", 0) == 0) {
+      if (polyphony != nullptr) *polyphony = field == "POLY_MANY" ? 2 : field == "POLY_SOME" ? 1 : 0;
+    } else if (clefs != nullptr && clefs->count < 4) {
+      std::string body = field;
+      uint8_t octave = 0;
+      if (body.rfind("15", 0) == 0) {
+        octave = 3;
+        body.erase(0, 2);
+      } else if (body.rfind("8", 0) == 0) {
+        octave = 1;
+        body.erase(0, 1);
+      }
+      if (body.size() > 2 && body.compare(body.size() - 2, 2, "15") == 0) {
+        octave = 4;
+        body.erase(body.size() - 2);
+      } else if (body.size() > 1 && body.back() == '8') {
+        octave = 2;
+        body.pop_back();
+      }
+      for (const ClefName& clef : kClefs) {
+        if (body == clef.name) {
+          clefs->clefs[clefs->count] = clef.code;
+          clefs->octaves[clefs->count] = octave;
+          ++clefs->count;
+          break;
+        }
+      }
+    }
+    c = end;
+  }
+}
+
 }  // namespace
 
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t, uint8_t* pitchMap,
@@ -123,6 +176,7 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
       if (SameName(open + 1, close, name)) {
         program = number;
         found = true;
+        ReadNameFields(close + 1, transposition, clefs, polyphony);
       }
       open = std::strchr(close + 1, '"');
     }
@@ -132,3 +186,24 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
 }
 
 #endif  // !MELO_WORKER_BUILD
+
+#if !MELO_WORKER_BUILD
+
+void BuildKeyAccidentalTable(int16_t* table, bool sharps, int32_t count, int32_t clefType) {
+  // Letters (C = 0) in the order the key signature adds them.
+  static constexpr int32_t kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
+  static constexpr int32_t kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};
+  const int32_t clef = clefType >= 0 && clefType < 8 ? clefType + 1 : 2;
+  count = count < 0 ? 0 : count > 7 ? 7 : count;
+  table[0] = 0;
+  for (int32_t position = 1; position < 32; ++position) {
+    const int32_t letter = (((position - 10 - 2 * (clef - 2)) % 7) + 7) % 7;
+    int16_t alteration = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      if ((sharps ? kSharpOrder[k] : kFlatOrder[k]) == letter) alteration = sharps ? 1 : -1;
+    }
+    table[position] = alteration;
+  }
+}
+
+#endif

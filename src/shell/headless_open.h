@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "score/score_summary.h"
 
@@ -41,6 +42,9 @@ struct HeadlessOpenResult {
   ScoreFileSummary scoreSummary;  // when a score file opened
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
+  // A project whose tracks hold notation: one line per note-mode track after the score
+  // preview's pass (the stem directions it chose and the key it estimated).
+  std::vector<std::string> previewLines;
 };
 
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
@@ -55,5 +59,10 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 // brackets is left out when the rate is 0.
 std::string Shell_SummaryLine(const std::string& name, const SongSummary& summary);
 // The line for an opened file: the song's (above), or for a score file
-// "<name>: score: 3 staves, 2 pages, 16 bars, version 5" (`FormatScoreSummary`).
+// "<name>: score: 3 staves, 2 pages, 16 bars, version 5" (`FormatScoreSummary`); the preview
+// lines follow, each on a line of its own:
+// "  track 1 (Violin): key +1, stems 6 up, 4 down, 0 not chosen".
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);
+// Runs the score preview's pass when a track of the song holds notation and describes, per
+// note-mode track, the stem directions of its notation parts and its key; empty otherwise.
+std::vector<std::string> Shell_ScorePreviewLines();
