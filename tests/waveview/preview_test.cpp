@@ -245,6 +245,31 @@ TEST_F(WaveviewTest, AChordWithASecondDisplacesItsUpperHead) {
   EXPECT_EQ(Note(t, 0).notation[0].stem, kStemUp);
 }
 
+// ---- A window paint -----------------------------------------------------------------------------------
+
+TEST_F(WaveviewTest, NotesOutsideTheViewAreCountedInBars) {
+  // Bars of 2 s; the view shows 2.34 s .. 5.45 s (scrolled by 300 px in a 500 px window).
+  const int32_t t = AddTrack(u"Violin");
+  SetNotes(t, {NoteSpec{0.2f, 0.5f, 72.0f}, NoteSpec{2.5f, 3.0f, 72.0f, 0, 0, {PartSpec{5, 0, 1}}},
+               NoteSpec{6.2f, 6.5f, 72.0f, 0, 0, {PartSpec{5, 0, 3}}}});
+  g_WaveviewHeadlessArea.right = 500;
+  g_WaveviewTimeScroll = 300;
+  Gdi_SetCurrentContext(&recording);
+  const IntRect dirty{0, 0, 384, 500};
+  DrawWaveview(g_WaveviewState.WaveviewWindowHandle, &dirty, 2);
+  EXPECT_EQ(CountCalls("text \"1 bar\""), 2);  // one bar to the note on each side
+  EXPECT_EQ(g_PreviewHeaderAreas.leftTarget, 0);
+  EXPECT_EQ(g_PreviewHeaderAreas.rightTarget, 2);
+  EXPECT_NEAR(g_VisibleTimeRange.start, 300.0 / 128, 1e-4);
+  // A note less than a bar away shows nothing.
+  recording.calls.clear();
+  g_WaveviewTimeScroll = 100;  // the view starts at 0.78 s, still in the bar of the first note
+  SetNotes(t, {NoteSpec{0.2f, 0.5f, 72.0f}, NoteSpec{2.5f, 3.0f, 72.0f, 0, 0, {PartSpec{5, 0, 1}}}});
+  DrawWaveview(g_WaveviewState.WaveviewWindowHandle, &dirty, 2);
+  EXPECT_EQ(CountCalls("text \"1 bar\""), 0);
+  EXPECT_EQ(g_PreviewHeaderAreas.leftTarget, -1);
+}
+
 // ---- Overflow message -----------------------------------------------------------------------------------
 
 TEST_F(WaveviewTest, TheOverflowMessageNamesTheEarlierBar) {
