@@ -113,6 +113,12 @@ int32_t WaveviewTimeOrigin();
 // preview's song end.
 int32_t WaveviewExtentWidth();
 
+// Scrolls horizontally so that t (seconds, nothing when negative) is in view with 6 px to spare:
+// left of the view it lands 6 px right of the time origin; right of it 6 px from the right edge,
+// or with `follow` a twelfth of the time area from the left; the end time (-1: the current
+// track's analysed length) never moves left of eleven twelfths of the time area.
+void ScrollWaveviewToTime(bool follow, float t, float endTime);
+
 // Fills `area` with the waveform window's content rectangle (0, 0, height, width); the first
 // argument is ignored.
 void GetWaveviewVisibleArea(int32_t ignored, IntRect* area);

@@ -105,6 +105,24 @@ TEST_F(WaveviewTest, TheTimeAxisStartsAfterTheHeaders) {
   EXPECT_EQ(WaveviewExtentWidth(), 102 + 8 + 16 + 1024);
 }
 
+TEST_F(WaveviewTest, ScrollingToATimeBringsItIntoView) {
+  AddTrack(u"Piano", 1, 40, 2.0f);  // 80 s
+  g_WaveviewHeadlessArea.right = 1000;
+  g_WaveviewLayout.TimeScrollRange = 100000;
+  g_WaveviewTimeScroll = 1280;  // the view shows 10 s .. about 16.9 s
+  ScrollWaveviewToTime(false, 12.0f, -1);
+  EXPECT_EQ(g_WaveviewTimeScroll, 1280);  // inside: nothing changes
+  ScrollWaveviewToTime(false, 5.0f, -1);  // left of the view: 6 px right of the time origin
+  EXPECT_EQ(g_WaveviewTimeScroll, 5 * 128 - 6);
+  ScrollWaveviewToTime(false, 30.0f, -1);  // right of it: 6 px from the right edge
+  EXPECT_EQ(g_WaveviewTimeScroll, 30 * 128 + 102 + 6 - 1000);
+  ScrollWaveviewToTime(true, 60.0f, 62.0f);  // following: the end keeps the view from moving on
+  EXPECT_EQ(g_WaveviewTimeScroll, 62 * 128 - 11 * 898 / 12);
+  g_WaveviewTimeScroll = 77;
+  ScrollWaveviewToTime(false, -1.0f, -1);
+  EXPECT_EQ(g_WaveviewTimeScroll, 77);
+}
+
 // ---- Frequency axis -------------------------------------------------------------------------------
 
 TEST_F(WaveviewTest, NotesSpellOnTheirStaffPositions) {
