@@ -179,6 +179,11 @@ int Usage() {
 
 }  // namespace
 
+// Leak reports that a sanitizer build leaves out: fontconfig keeps its pattern and language
+// caches for the life of the process once a text font has been looked up (the test programs say
+// the same). Read by LeakSanitizer at start-up; without a sanitizer nothing calls it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   Task_RecordMainTask();
   if (argc != 3) return Usage();

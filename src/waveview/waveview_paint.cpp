@@ -136,7 +136,9 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   }
   FreePreviewPartList(&parts);
 
-  // The header strip and the row headers.
+  // The header strip and the row headers. Without a drawing context (the create-score
+  // command's pass) they would only be measured: there is nothing to draw and no pointer.
+  if (Gdi_GetCurrentContext() == nullptr) return;
   PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
                   g_WaveviewState.PreviewScroll, view.origin - l.LeftMargin, paneHeight);
   if (ValidTrack(g_TLCurrentTrack)) {
