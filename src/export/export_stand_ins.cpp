@@ -1,10 +1,12 @@
 // TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the score walkers'
-// `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's instrument
-// lookups (declared in playback_dictionary.h): `LookupGeneralMidiInstrument` reads only the
-// program numbers of "GeneralMIDI.txt"; `LookupInstrumentStaffing` knows only the few instruments
-// below, with the values the list gives them. The real code deletes what it replaces; a name
-// defined both here and there is a link error. The ripping worker has no score document and
-// exports no MIDI, so its build holds only the staffing lookup, which rhythm transcription uses.
+// `FindBarOnOtherStaff` (declared in score_walk.h) and the playback dictionary's lookups
+// (declared in playback_dictionary.h): `LookupGeneralMidiInstrument` reads the program number,
+// clefs, transposition and polyphony of a name from "GeneralMIDI.txt" (not the percussion map);
+// `LookupInstrumentStaffing` knows only the few instruments below, with the values the list gives
+// them; `BuildKeyAccidentalTable` gives the key signature's letters their alteration. The real
+// code deletes what it replaces; a name defined both here and there is a link error. The ripping
+// worker has no score document and exports no MIDI, so its build holds only the staffing lookup,
+// which rhythm transcription uses.
 #include <cstddef>
 
 #include "export/playback_dictionary.h"
