@@ -20,6 +20,7 @@
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_paint.h"
 
 namespace {
 
@@ -155,7 +156,10 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     TLOpenProject(widePath.c_str(), false, false, false, -1);
     host::MainLoop_PumpPending();
     result.opened = AlertCount() == alertsBefore;
-    if (result.opened) result.summary = SummariseSong();
+    if (result.opened) {
+      result.summary = SummariseSong();
+      result.previewLines = Shell_ScorePreviewLines();
+    }
     return result;
   }
   if (kind == HeadlessOpenKind::kMidi) {
@@ -207,5 +211,36 @@ std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& 
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
     lines += "\n" + Shell_TrackRhythmLine(rhythm);
+  for (const std::string& preview : result.previewLines) lines += "\n" + preview;
+  return lines;
+}
+
+std::vector<std::string> Shell_ScorePreviewLines() {
+  std::vector<std::string> lines;
+  bool notation = false;
+  for (uint32_t t = 0; t < g_TLTrackCount && !notation; ++t) {
+    const TLNoteList& list = g_TLTracks[t].lists[0];
+    for (uint32_t i = 0; i < list.count && !notation; ++i) notation = list.notes[i].notationCount > 0;
+  }
+  if (!notation) return lines;
+  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = 0;
+  RunScorePreviewPass();
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const TLTrack& track = g_TLTracks[t];
+    if ((track.flags & kTLTrackFlagSequence) != 0) continue;
+    uint32_t counts[3] = {0, 0, 0};
+    const TLNoteList& list = track.lists[0];
+    for (uint32_t i = 0; i < list.count; ++i) {
+      const TLNote& note = list.notes[i];
+      for (int32_t p = 0; p < std::clamp(note.notationCount, 0, kTLMaxNotationParts); ++p) {
+        ++counts[std::min<uint8_t>(note.notation[p].stem, 2)];
+      }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "  track %u (%s): key %+d, stems %u up, %u down, %u not chosen", t + 1,
+                  Str_Utf16ToUtf8(track.instrumentName).c_str(), track.keySignature, counts[0], counts[1],
+                  counts[2]);
+    lines.emplace_back(text);
+  }
   return lines;
 }

@@ -59,6 +59,9 @@ struct HeadlessOpenResult {
   ScoreWalkSummary scoreWalk;     // the score walked staff by staff, when a score file opened
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
+  // A project whose tracks hold notation: one line per note-mode track after the score
+  // preview's pass (the stem directions it chose and the key it estimated).
+  std::vector<std::string> previewLines;
 };
 
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
@@ -76,7 +79,11 @@ std::string Shell_SummaryLine(const std::string& name, const SongSummary& summar
 // "  track 1: 120.0 bpm, 4/4, 12 bars" (no line end).
 std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm);
 // The lines for an opened file (no line end after the last): the song's summary line (above)
-// followed by one rhythm line per track of notes, or for a score file
+// followed by one rhythm line per track of notes and the score preview's lines
+// ("  track 1 (Violin): key +1, stems 6 up, 4 down, 0 not chosen"), or for a score file
 // "<name>: score: 3 staves, 2 pages, 16 bars, version 5; Violin (Vln.): G major; walk: staff 1 16
 // bars 40 notes, ...; 64 quarters" (`FormatScoreSummary`, `FormatScoreWalkSummary`).
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result);
+// Runs the score preview's pass when a track of the song holds notation and describes, per
+// note-mode track, the stem directions of its notation parts and its key; empty otherwise.
+std::vector<std::string> Shell_ScorePreviewLines();

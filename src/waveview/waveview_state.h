@@ -1,23 +1,159 @@
-// The waveform view's state that the song and the audio code read and set (zoom, scrolls, modes,
-// the note under the pointer, the drag) and its redraw, extent and window requests.
+// The waveform window's view state and layout: the zoom, the three scrolls and their ranges, the
+// display modes, the layout values every pane and the track editor's hit-testing share, the
+// horizontal time axis, the time mapping of one track onto another's bars (eased after a track
+// switch) and the ruler's bar subdivisions.
 //
-// The waveform view is not built yet: src/waveview/waveview_stand_ins.cpp defines these until it
-// is.
+// Coordinates are integer window pixels with y growing downwards. Everything here is read and
+// written on the main task only.
+//
+// The pointer state of the track editor (pointer note, drag, time-range mode) and a few window
+// hooks are kept here for the code that already reads them. The shared records are defined in
+// waveview_records.cpp, the only file of the view that the worker is built with.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t g_WaveviewPointerNote;     // note under the pointer, -1 = none
-extern int32_t g_WaveviewSecondNote;      // second remembered note, -1 = none
-extern uint8_t g_WaveviewTimeRangeMode;   // selection = time span over marked tracks
-extern int32_t g_WaveviewDragInProgress;  // 0 = no drag
-extern float g_WaveviewZoom;              // default 4.0
-extern float g_WaveviewTimeScroll;        // seconds
-extern int32_t g_WaveviewFreqScroll;
-extern int32_t g_WaveviewFreqScrollRange;
-extern int32_t g_WaveviewPlaybackMode;
-extern int32_t g_WaveviewScaleMode;
-extern int32_t g_WaveviewNoteMode;  // 4 notes, 8 pitch bend
+#include "platform/rgb_colour.h"
+#include "platform/shapes.h"
+
+// ---- Shared records -----------------------------------------------------------------------------
+
+extern int32_t g_WaveviewPointerNote;      // note under the pointer, -1 = none
+extern int32_t g_WaveviewSecondNote;       // second remembered note, -1 = none
+extern uint8_t g_WaveviewTimeRangeMode;    // selection = time span over marked tracks
+extern int32_t g_WaveviewDragInProgress;   // pointer mode: 0 idle, 9 row drag, 10 level-slider drag
+extern float g_WaveviewZoom;               // horizontal zoom: pixels per second = zoom x 32 (4 = 100 %)
+extern float g_WaveviewTimeScroll;         // time-axis pixel shown at the window's left edge
+extern int32_t g_WaveviewFreqScroll;       // vertical scroll of the performance pane, pixels
+extern int32_t g_WaveviewFreqScrollRange;  // largest performance scroll
+extern int32_t g_WaveviewPlaybackMode;     // `PlaybackMode` (1)
+extern int32_t g_WaveviewScaleMode;        // `ScaleMode`: 16 staff positions, 32 log frequency
+extern int32_t g_WaveviewNoteMode;         // `NoteMode`: 4 notes, 8 pitch bend
+
+// Display-mode bits.
+inline constexpr int32_t kNoteModeNotes = 4;
+inline constexpr int32_t kNoteModePitchBend = 8;
+inline constexpr int32_t kScaleModeStaff = 16;
+inline constexpr int32_t kScaleModeLog = 32;
+
+// `WaveviewLayout`: layout values (pixels unless stated). The zoom, the time scroll and the
+// performance scroll with its range are the shared records above.
+struct WaveviewLayout {
+  int32_t TrackSwitchSteps = 8;
+  int32_t PreviewPaneHeight = 384;
+  int32_t RowUnitHeight = 120;
+  int32_t RowMargin = 30;
+  int32_t StaffLineSpacing = 8;
+  int32_t RightMargin = 16;
+  int32_t TailMargin = 8;
+  int32_t OriginGap = 8;
+  int32_t HeaderWidth = 48;
+  int32_t LabelFontSize = 14;            // points
+  int32_t LowestShownFrequency = 30;     // Hz; -1 = the current track's own lowest
+  int32_t HighestShownFrequency = 4434;  // Hz; -1 = the current track's own highest
+  int32_t StaffSpace = 12;               // distance of the staff positions of notes 64 and 67
+  int32_t SliderLength = 256;
+  int32_t TimeScrollRange = 2480;
+  int32_t PreviewScrollRange = 2480;
+  float VerticalZoom = 3.0f;  // pixels per staff position = VerticalZoom x 3
+  uint8_t FillPaneHeight = 1;
+  int32_t LeftMargin = 0;
+  int32_t ExtraRightMargin = 0;
+  int32_t FrequencyOriginY = 0;  // added to every frequency-axis y
+  int32_t StatusBarHeight = 24;
+  int32_t InstrumentColumnWidth = 0;
+};
+extern WaveviewLayout g_WaveviewLayout;
+
+// `WaveviewState` beyond the shared records.
+struct WaveviewState {
+  int32_t WaveviewWindowHandle = 3;  // symbolic (below 10) while the window does not exist
+  int32_t PreviewScroll = 0;         // vertical scroll of the score-preview pane, pixels
+  int32_t LastRowUnits = 0;
+  int8_t CurrentTransposition = 0;  // the current track's display transposition (negated lookup)
+};
+extern WaveviewState g_WaveviewState;
+
+// `TrackSwitchAnimation`: steps remaining (0 = none), time of the last step (centiseconds), the
+// track that was current before the switch, and the scroll targets of the easing.
+struct TrackSwitchAnimation {
+  int32_t stepsRemaining = 0;
+  int32_t lastStepTime = 0;
+  int32_t previousTrack = -1;
+  float startTimeScroll = 0, targetTimeScroll = 0;
+  int32_t startPreviewScroll = 0, targetPreviewScroll = 0;
+};
+extern TrackSwitchAnimation g_TrackSwitchAnimation;
+
+// `VisibleTimeRange`: seconds of the time axis that the last paint showed.
+struct VisibleTimeRange {
+  float start = 0;
+  float end = 0;
+};
+extern VisibleTimeRange g_VisibleTimeRange;
+
+// The content rectangle of the waveform window while no real window exists (headless passes,
+// tests): top 0, left 0, bottom = height, right = width.
+extern IntRect g_WaveviewHeadlessArea;
+
+// Puts the shared records (the first group above) back to their start values; both programs.
+void Waveview_ResetSharedRecords();
+// Puts every record above back to its start values (application only).
+void Waveview_ResetGlobals();
+
+// ---- Time axis ------------------------------------------------------------------------------------
+
+// Pixels per second: zoom x 32.
+double WaveviewPixelsPerSecond();
+// Work-area x of time 0: LeftMargin + HeaderWidth + InstrumentColumnWidth + OriginGap +
+// 2 x StaffSpace + 22 (102 at start).
+int32_t WaveviewTimeOrigin();
+// Scrollable width: origin + TailMargin + RightMargin + ExtraRightMargin +
+// trunc(end x zoom x 32 + 0.5), end = the larger of the current track's analysed length and the
+// preview's song end.
+int32_t WaveviewExtentWidth();
+
+// Scrolls horizontally so that t (seconds, nothing when negative) is in view with 6 px to spare:
+// left of the view it lands 6 px right of the time origin; right of it 6 px from the right edge,
+// or with `follow` a twelfth of the time area from the left; the end time (-1: the current
+// track's analysed length) never moves left of eleven twelfths of the time area.
+void ScrollWaveviewToTime(bool follow, float t, float endTime);
+
+// Fills `area` with the waveform window's content rectangle (0, 0, height, width); the first
+// argument is ignored.
+void GetWaveviewVisibleArea(int32_t ignored, IntRect* area);
+
+// The time on the target track's axis that lies at the same place within its bar as t (seconds)
+// does within its bar on the source track. Unchanged in pitch-bend mode and for a source track
+// without barlines; bars beyond the target's last barline are extended by `GetBarDuration`.
+float MapTimeBetweenTracks(int32_t target, int32_t source, float t);
+// t of the source track on the current track's axis, eased along a quarter sine while a track
+// switch animation has steps remaining.
+float MapTimeToCurrentTrack(int32_t source, float t);
+
+// One mark of a bar's subdivision: position 0..1 in the bar and kind (1 beat, 2 subdivision,
+// 255 intermediate mark, 0 the terminating mark at 1.0).
+struct BarSubdivisionMark {
+  double position;
+  uint8_t kind;
+};
+// Fills `marks` (room for T x 16 + 1 entries, T = the current track's time-signature top number)
+// with the beat and subdivision marks of one bar at the current zoom; returns the count before
+// the terminator. A top number of 0 gives only the terminator.
+int32_t ChooseRulerSubdivision(BarSubdivisionMark* marks, float ignored);
+
+// The colour of a playback mode: (180, 180, 255) for every value.
+RGBColor GetPlaybackModeColour(int32_t mode);
+
+// A font as the paint pass names it: an 8-bit face name (not owned) and a size.
+struct FontSpec {
+  const char* name;
+  int32_t size;
+};
+void FontSpec_Init(FontSpec* spec, const char* name, int32_t size);
+void FontSpec_Release(FontSpec* spec);
+
+// ---- Window hooks -------------------------------------------------------------------------------
 
 // Shows or hides the wave window's score preview pane.
 void ShowScorePreviewPane();

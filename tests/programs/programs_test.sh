@@ -106,6 +106,21 @@ case $case in
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;
+  preview)
+    # A project whose tracks hold notation: the score preview's pass chooses the stems and
+    # estimates each track's key (the clarinet's is the song's moved by its transposition).
+    run 0 "$bin/melograver" --headless examples/preview-song.qtl
+    expect_out "examples/preview-song.qtl: 3 tracks, 0 frames (0.00 s at 44100 Hz), 53 notes: G4 A4 B4 C5 F#4 F#4 D5 E5 D5 C#5 B4 A#4 G4 ...
+  track 1: 120.0 bpm, 4/4, 4 bars
+  track 2: 120.0 bpm, 4/4, 4 bars
+  track 3: 120.0 bpm, 4/4, 4 bars
+  track 1 (Clarinet): key +2, stems 2 up, 12 down, 0 not chosen
+  track 2 (Violin): key +0, stems 8 up, 8 down, 0 not chosen
+  track 3 (Piano): key +0, stems 3 up, 33 down, 0 not chosen"
+    expect_err_empty
+    run 0 "$bin/preview_sheet" examples/preview-song.qtl "$home/rows.png"
+    [ -s "$home/rows.png" ] || fail "no PNG written"
+    ;;
   midi)
     # A format 0 file of two quarter notes at 120 beats a minute opens into one track of notes;
     # a .mid file that is text is refused with the import's message.

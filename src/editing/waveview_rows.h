@@ -1,0 +1,32 @@
+// What the track editor keeps about the waveform window's rows, bars and barline selection that
+// the waveform drawing reads: the rows of the score preview, the bar under a time, the view-time
+// to bar-position mapping, the current bar length and the barlines selected or dragged.
+//
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+#pragma once
+
+#include <cstdint>
+
+// The barline being dragged in the waveform window (-1 none): notes at and after it are
+// processed without drawing.
+extern int32_t g_WaveviewDraggedBarline;
+
+// Row units of the score preview: per track 1 for a pitch-contour track, else its staff count;
+// 0 without tracks.
+int32_t CountTrackRowUnits();
+// y offset of a track's row in the score-preview pane (0 for track 0).
+int32_t GetTrackRowTop(int32_t track);
+// Height of a track's row: 120 x its row units + 60.
+int32_t GetTrackRowHeight(int32_t track);
+// The first track not in pitch-bend display, or -1.
+int32_t FindFirstNoteModeTrack();
+// Index of the bar of the current track that holds the time (seconds).
+int32_t FindBarAtTime(int32_t track, double timeSeconds);
+// The fractional bar position of a view time on the current track's bars, and back.
+float ViewTimeToBarPosition(double timeSeconds);
+double BarPositionToViewTime(float barPosition);
+// The current bar length in seconds at the song tempo and the current track's time signature.
+double GetBarDuration();
+// True when the barline is in the selected-barlines list; `position` (optional) receives its
+// place in the list.
+bool FindSelectedBarline(int32_t barline, int32_t* position);

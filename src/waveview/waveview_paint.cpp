@@ -1,0 +1,230 @@
+// One paint of the waveform window: set-up under the song's lock, the score preview section and
+// the end of the create-score command's preview pass. The performance view's drawing is not part
+// of this unit.
+#include "waveview/waveview_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "editing/track_editing.h"
+#include "editing/waveview_rows.h"
+#include "export/playback_dictionary.h"
+#include "platform/drawing.h"
+#include "platform/tasks.h"
+#include "platform/wide_format.h"
+#include "rhythm/key_estimation.h"
+#include "song/note_operations.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/preview_headers.h"
+#include "waveview/preview_painter.h"
+#include "waveview/preview_staves.h"
+#include "waveview/waveview_palette.h"
+#include "waveview/waveview_state.h"
+
+TrackDisplayCache g_TrackDisplayCache;
+
+namespace {
+
+bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
+
+double TrackSeconds(int32_t track) {
+  return TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(track)), track);
+}
+
+// Looks up the instrument of every track whose name changed since the last paint.
+void RefreshTrackDisplayCache() {
+  TrackDisplayCache& cache = g_TrackDisplayCache;
+  if (!cache.namesInitialised) {
+    for (TrackDisplayCacheEntry& entry : cache.tracks) entry.name[0] = 0;
+    cache.namesInitialised = true;
+  }
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    TrackDisplayCacheEntry& entry = cache.tracks[t];
+    const TLTrack& track = g_TLTracks[t];
+    if (entry.name[0] != 0 && Str_ICompare(entry.name, track.instrumentName) == 0) continue;
+    std::memcpy(entry.name, track.instrumentName, sizeof entry.name);
+    entry.name[kTLNameUnits - 1] = 0;
+    entry.clefs = InstrumentClefInfo{};
+    int8_t transposition = 0;
+    LookupGeneralMidiInstrument(track.instrumentName, &transposition, static_cast<int32_t>(t), nullptr,
+                                &entry.clefs, nullptr);
+    if (entry.clefs.count == 0) entry.clefs.clefs[0] = 2;
+    entry.transposition = static_cast<int8_t>(-transposition);
+    if (static_cast<int32_t>(t) == g_TLCurrentTrack)
+      g_WaveviewState.CurrentTransposition = entry.transposition;
+  }
+}
+
+// Writes each track's estimated key into its key byte, unless the user set the key.
+void EstimateKeys() {
+  if (g_TLKeySetForAllTracks != 0 || g_TLTrackCount == 0) return;
+  int8_t intervals[kTLMaxTracks] = {};
+  int8_t keys[kTLMaxTracks] = {};
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    intervals[t] = g_TrackDisplayCache.tracks[t].transposition;
+    keys[t] = g_TLTracks[t].keySignature;
+  }
+  EstimateTrackKeys(intervals, keys, -1, -1.0, -1.0);
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].keySignature = keys[t];
+}
+
+RGBColor RowColour(int32_t track) {
+  const bool marked = track < static_cast<int32_t>(kTLMaxTracks) && g_TLTrackMarks[track] != 0;
+  return track == g_TLCurrentTrack || marked ? WaveviewPalette::kPreviewRowCurrent
+                                             : WaveviewPalette::kPreviewRowOther;
+}
+
+// The score preview section: background, rows and their headers, frame.
+void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, bool pass) {
+  const int32_t paneHeight = ScorePreviewHeight();
+  IntRect area;
+  GetWaveviewVisibleArea(0, &area);
+  PreviewCanvas canvas;
+  canvas.xOffset = dirty.left + static_cast<int32_t>(std::lround(g_WaveviewTimeScroll));
+  canvas.yOffset = dirty.top + g_WaveviewState.PreviewScroll;
+  PreviewView view = baseView;
+  if (view.songEnd <= 0 && g_TLTrackCount > 0) {
+    const TLTrack& longest = g_TLTracks[TLGetLongestTrack()];
+    view.songEnd = longest.barCount > 0 ? longest.barTimes[std::min(longest.barCount, kTLMaxBars) - 1]
+                                        : GetBarDuration();
+  }
+  const WaveviewLayout& l = g_WaveviewLayout;
+  const int32_t scrollX = static_cast<int32_t>(std::lround(g_WaveviewTimeScroll));
+  // Background and the current row's highlight (y in pane terms, before the preview scroll).
+  PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
+                  g_WaveviewState.PreviewScroll, area.right - l.LeftMargin, paneHeight);
+  if (ValidTrack(g_TLCurrentTrack)) {
+    PreviewFillRect(canvas, WaveviewPalette::kPreviewCurrentRow, l.LeftMargin + scrollX,
+                    GetTrackRowTop(g_TLCurrentTrack), area.right - l.LeftMargin,
+                    GetTrackRowHeight(g_TLCurrentTrack));
+  }
+
+  const int32_t longest = g_TLTrackCount > 0 ? TLGetLongestTrack() : 0;
+  double staffEndTime = view.songEnd;
+  if (g_TLTrackCount > 0 && g_TLTracks[longest].barCount > 0) {
+    const TLTrack& t = g_TLTracks[longest];
+    staffEndTime = MapTimeToCurrentTrack(longest, t.barTimes[std::min(t.barCount, kTLMaxBars) - 1]);
+  }
+  const int32_t staffX = std::max(dirty.left + scrollX, view.origin);
+  const int32_t staffEndX = std::min(
+      dirty.right + scrollX, view.origin + static_cast<int32_t>(staffEndTime * view.pixelsPerSecond) + 9);
+
+  PreviewPartList parts = AllocPreviewPartList();
+  static StaffClefRecord clefRecords[kTLMaxTracks][2];
+  auto rowShown = [&](int32_t track, int32_t y) {
+    if (pass) return true;
+    const int32_t nextTop = y + GetTrackRowHeight(track);
+    return !(nextTop < g_WaveviewState.PreviewScroll ||
+             y + 4 * l.StaffLineSpacing - g_WaveviewState.PreviewScroll > paneHeight);
+  };
+  int32_t y = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const int32_t track = static_cast<int32_t>(t);
+    const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
+    if (rowShown(track, y)) {
+      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
+        DrawOffscreenNoteIndicators(track, y + l.RowMargin, RowColour(track), true, view, canvas);
+        DrawTrackStaves(track, staffX, staffEndX, y + l.RowMargin, RowColour(track), clefRecords[t], view,
+                        cache.clefs, cache.transposition, 6 * l.StaffLineSpacing, g_TLCurrentTrack, &parts,
+                        canvas);
+      }
+    }
+    y += GetTrackRowHeight(track);
+  }
+  FreePreviewPartList(&parts);
+
+  // The header strip and the row headers. Without a drawing context (the create-score
+  // command's pass) they would only be measured: there is nothing to draw and no pointer.
+  if (Gdi_GetCurrentContext() == nullptr) return;
+  PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
+                  g_WaveviewState.PreviewScroll, view.origin - l.LeftMargin, paneHeight);
+  if (ValidTrack(g_TLCurrentTrack)) {
+    PreviewFillRect(canvas, WaveviewPalette::kPreviewCurrentRow, l.LeftMargin + scrollX,
+                    GetTrackRowTop(g_TLCurrentTrack), view.origin - l.LeftMargin,
+                    GetTrackRowHeight(g_TLCurrentTrack));
+  }
+  y = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const int32_t track = static_cast<int32_t>(t);
+    const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
+    if (rowShown(track, y)) {
+      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
+        DrawStaffRowHeader(track, y + l.RowMargin, RowColour(track), clefRecords[t], cache.clefs,
+                           cache.transposition, view, canvas);
+      } else {
+        DrawContourRowHeader(track, y, RowColour(track), view, canvas);
+      }
+    }
+    y += GetTrackRowHeight(track);
+  }
+  // After the song: the frame colour from the song's end to the right edge.
+  const int32_t endX = view.origin + static_cast<int32_t>(GetSongEndTime() * view.pixelsPerSecond) + 23;
+  PreviewFillRect(canvas, WaveviewPalette::kFrameBand, endX, g_WaveviewState.PreviewScroll,
+                  std::max(1, area.right + scrollX - endX), paneHeight);
+  if (paneHeight > 0) {
+    PreviewCanvas fixed = canvas;
+    fixed.xOffset = dirty.left;
+    fixed.yOffset = dirty.top;
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin - 1, 0, l.LeftMargin - 1, paneHeight);
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, paneHeight,
+                area.right - l.ExtraRightMargin, paneHeight);
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, 0, area.right - l.ExtraRightMargin, 0);
+  }
+}
+
+}  // namespace
+
+void ResetTrackDisplayCache() { g_TrackDisplayCache = TrackDisplayCache{}; }
+
+void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
+  IntRect area;
+  GetWaveviewVisibleArea(0, &area);
+  const bool pass = ScorePreviewPass != 0;
+  bool preview = section == 2;
+  if (section == 0) {
+    preview = pass || (dirty->bottom > 0 && dirty->top < area.bottom - g_WaveviewLayout.StatusBarHeight);
+  }
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  FrequencyScale scale;
+  ComputeFrequencyScale(&scale);
+  const int32_t spacing = StaffNoteToY(64, 0, scale.height, scale.lowPosition, scale.highPosition) -
+                          StaffNoteToY(67, 0, scale.height, scale.lowPosition, scale.highPosition);
+  (void)spacing;
+
+  PreviewView view;
+  view.origin = WaveviewTimeOrigin();
+  view.pixelsPerSecond = WaveviewPixelsPerSecond();
+  if (pass) {
+    view.viewStart = 0;
+    view.viewEnd = g_TLTrackCount > 0 ? TrackSeconds(TLGetLongestTrack()) : 0;
+    // Every note is processed in the pass, also notes after the longest track's audio.
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      const TLNoteList& notes = g_TLTracks[t].lists[0];
+      for (uint32_t i = 0; i < notes.count; ++i)
+        view.viewEnd = std::max<double>(view.viewEnd, notes.notes[i].end);
+    }
+  } else {
+    const double scroll = std::trunc(g_WaveviewTimeScroll);
+    view.viewStart = (std::max(area.left, view.origin) + scroll - view.origin) / view.pixelsPerSecond;
+    view.viewEnd = (area.right + g_WaveviewTimeScroll + 0.5 - view.origin) / view.pixelsPerSecond;
+  }
+  g_VisibleTimeRange.start = static_cast<float>(view.viewStart);
+  g_VisibleTimeRange.end = static_cast<float>(view.viewEnd);
+  view.songEnd = ValidTrack(g_TLCurrentTrack) ? TrackSeconds(g_TLCurrentTrack) : 0;
+
+  RefreshTrackDisplayCache();
+  EstimateKeys();
+
+  if (preview && ValidTrack(g_TLCurrentTrack)) DrawScorePreviewSection(*dirty, view, pass);
+  Mutex_Unlock(&g_TLTrackLock);
+  if (pass) ScorePreviewPass = 0;
+}
+
+void RunScorePreviewPass() {
+  ScorePreviewPass = 1;
+  const IntRect dirty{0, 0, 16, 16};
+  DrawWaveview(g_WaveviewState.WaveviewWindowHandle, &dirty, 2);
+}

@@ -1,0 +1,30 @@
+// The waveview records that code shared with the ripping worker reads and writes (the zoom, the
+// scrolls, the display modes and the pointer state of the track editor). Built into both
+// programs; the worker has no waveform window, so nothing else of the view is in its build.
+#include "waveview/waveview_state.h"
+
+int32_t g_WaveviewPointerNote = -1;
+int32_t g_WaveviewSecondNote = -1;
+uint8_t g_WaveviewTimeRangeMode = 0;
+int32_t g_WaveviewDragInProgress = 0;
+float g_WaveviewZoom = 4.0f;
+float g_WaveviewTimeScroll = 0.0f;
+int32_t g_WaveviewFreqScroll = 0;
+int32_t g_WaveviewFreqScrollRange = 2480;
+int32_t g_WaveviewPlaybackMode = 1;
+int32_t g_WaveviewScaleMode = kScaleModeLog;
+int32_t g_WaveviewNoteMode = kNoteModeNotes;
+
+void Waveview_ResetSharedRecords() {
+  g_WaveviewPointerNote = -1;
+  g_WaveviewSecondNote = -1;
+  g_WaveviewTimeRangeMode = 0;
+  g_WaveviewDragInProgress = 0;
+  g_WaveviewZoom = 4.0f;
+  g_WaveviewTimeScroll = 0.0f;
+  g_WaveviewFreqScroll = 0;
+  g_WaveviewFreqScrollRange = 2480;
+  g_WaveviewPlaybackMode = 1;
+  g_WaveviewScaleMode = kScaleModeLog;
+  g_WaveviewNoteMode = kNoteModeNotes;
+}

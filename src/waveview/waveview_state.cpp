@@ -1,0 +1,188 @@
+// The waveform window's state and layout records, the time axis, the mapping of times between
+// the bar grids of two tracks and the ruler's bar subdivisions.
+#include "waveview/waveview_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editing/waveview_rows.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/preview_staves.h"
+#include "waveview/waveview_paint.h"
+
+WaveviewLayout g_WaveviewLayout;
+WaveviewState g_WaveviewState;
+TrackSwitchAnimation g_TrackSwitchAnimation;
+VisibleTimeRange g_VisibleTimeRange;
+IntRect g_WaveviewHeadlessArea{0, 0, 768, 1024};
+
+void Waveview_ResetGlobals() {
+  Waveview_ResetSharedRecords();
+  g_WaveviewLayout = WaveviewLayout{};
+  g_WaveviewState = WaveviewState{};
+  g_TrackSwitchAnimation = TrackSwitchAnimation{};
+  g_VisibleTimeRange = VisibleTimeRange{};
+  g_WaveviewHeadlessArea = IntRect{0, 0, 768, 1024};
+  ScorePreviewPass = 0;
+  ResetStaffYCache();
+  ResetTrackDisplayCache();
+}
+
+// ---- Time axis ------------------------------------------------------------------------------------
+
+double WaveviewPixelsPerSecond() { return static_cast<double>(g_WaveviewZoom) * 32.0; }
+
+int32_t WaveviewTimeOrigin() {
+  const WaveviewLayout& l = g_WaveviewLayout;
+  return l.LeftMargin + l.HeaderWidth + l.InstrumentColumnWidth + l.OriginGap + 2 * l.StaffSpace + 22;
+}
+
+int32_t WaveviewExtentWidth() {
+  const WaveviewLayout& l = g_WaveviewLayout;
+  double end = 0;
+  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
+    end = TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack)), g_TLCurrentTrack);
+  }
+  end = std::max(end, static_cast<double>(GetSongEndTime()));
+  return WaveviewTimeOrigin() + l.TailMargin + l.RightMargin + l.ExtraRightMargin +
+         static_cast<int32_t>(std::trunc(end * g_WaveviewZoom * 32.0 + 0.5));
+}
+
+void ScrollWaveviewToTime(bool follow, float t, float endTime) {
+  if (t < 0) return;
+  IntRect area;
+  GetWaveviewVisibleArea(0, &area);
+  const double pps = WaveviewPixelsPerSecond();
+  const int32_t origin = WaveviewTimeOrigin();
+  double end = endTime;
+  if (endTime == -1.0f) {
+    end = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
+              ? TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack)), g_TLCurrentTrack)
+              : 0;
+  }
+  const int32_t width = area.right - area.left;
+  const int32_t x = static_cast<int32_t>(t * pps + origin);
+  const int32_t xEnd = static_cast<int32_t>(end * pps + origin);
+  const int32_t w = width - origin;
+  const int32_t range = g_WaveviewLayout.TimeScrollRange;
+  int32_t candidate =
+      follow ? std::min(range, std::max(0, x - w / 12 - 6)) : std::min(range, std::max(0, x + 6 - width));
+  candidate = std::min(candidate, std::max(0, (xEnd - origin) - 11 * w / 12));
+  int32_t right = static_cast<int32_t>(std::trunc(g_WaveviewTimeScroll + 0.5)) + width - 6;
+  if (follow) right -= w / 12;
+  const float left = static_cast<float>(origin) + g_WaveviewTimeScroll + 6;
+  if (x <= right && x >= left) return;
+  const int32_t scroll = x < left ? std::min(range, std::max(0, x - origin - 6)) : candidate;
+  g_WaveviewTimeScroll = static_cast<float>(scroll);
+}
+
+void GetWaveviewVisibleArea(int32_t, IntRect* area) {
+  if (area == nullptr) return;
+  *area = IntRect{0, 0, g_WaveviewHeadlessArea.bottom - g_WaveviewHeadlessArea.top,
+                  g_WaveviewHeadlessArea.right - g_WaveviewHeadlessArea.left};
+}
+
+// ---- Time mapping -----------------------------------------------------------------------------------
+
+namespace {
+
+bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
+
+// Start and end of bar i of a track that has at least i + 1 barlines.
+void BarSpan(const TLTrack& track, uint32_t i, float* start, float* end) {
+  *start = i == 0 ? track.gridOrigin : track.barTimes[i - 1];
+  *end = track.barTimes[i];
+}
+
+}  // namespace
+
+float MapTimeBetweenTracks(int32_t target, int32_t source, float t) {
+  if ((g_WaveviewNoteMode & kNoteModePitchBend) != 0) return t;
+  if (!ValidTrack(source) || !ValidTrack(target)) return t;
+  const TLTrack& from = g_TLTracks[source];
+  const uint32_t n = std::min(from.barCount, kTLMaxBars);
+  if (n == 0) return t;
+  uint32_t i = 0;
+  while (i < n && !(t + 0.001f < from.barTimes[i])) ++i;
+  if (i == n) i = n - 1;
+  float d, e;
+  BarSpan(from, i, &d, &e);
+  const TLTrack& to = g_TLTracks[target];
+  const uint32_t m = std::min(to.barCount, kTLMaxBars);
+  float g, f;
+  if (i < m) {
+    BarSpan(to, i, &g, &f);
+  } else {
+    const float length = static_cast<float>(GetBarDuration());
+    g = m == 0 ? static_cast<float>(i) * length : to.barTimes[m - 1] + static_cast<float>(i - m) * length;
+    f = g + length;
+  }
+  // A bar of no length on the source would divide by zero: the time stays at the bar's start.
+  if (e == d) return g;
+  return (t - d) * (f - g) / (e - d) + g;
+}
+
+float MapTimeToCurrentTrack(int32_t source, float t) {
+  const TrackSwitchAnimation& a = g_TrackSwitchAnimation;
+  if (a.stepsRemaining > 0) {
+    const float before = MapTimeBetweenTracks(a.previousTrack, source, t);
+    const float now = MapTimeBetweenTracks(g_TLCurrentTrack, source, t);
+    const double s =
+        std::sin(a.stepsRemaining * (M_PI / 2) / (g_WaveviewLayout.TrackSwitchSteps + 1) - M_PI / 2);
+    return static_cast<float>(now - (s + 1) * (now - before));
+  }
+  if (g_TLCurrentTrack < 0 || g_TLCurrentTrack == source || !ValidTrack(g_TLCurrentTrack)) return t;
+  return MapTimeBetweenTracks(g_TLCurrentTrack, source, t);
+}
+
+// ---- Ruler subdivisions ---------------------------------------------------------------------------
+
+int32_t ChooseRulerSubdivision(BarSubdivisionMark* marks, float) {
+  int32_t track = g_TLCurrentTrack < 0 ? 0 : g_TLCurrentTrack;
+  const TLTrack* record = static_cast<uint32_t>(track) < kTLMaxTracks ? &g_TLTracks[track] : nullptr;
+  const int32_t top = record != nullptr ? record->timeSigNumerator : 0;
+  const int32_t bottom = record != nullptr ? record->timeSigDenominator : 0;
+  int32_t count = 0;
+  if (top > 0) {
+    const double z = g_WaveviewZoom * 0.25;
+    const bool compound = top > 5 && top % 3 == 0;
+    int32_t u = 1;
+    if (bottom < 3 && z > 5.999) {
+      u = 16;
+    } else if (bottom < 5 && z > 3.999) {
+      u = 8;
+    } else if (z > 2.999) {
+      u = 4;
+    } else if (z > 1.999) {
+      u = 2;
+    }
+    const bool intermediate = z > 1.499 && z <= 1.999;
+    for (int32_t i = 0; i < top; ++i) {
+      if (i > 0) {
+        const uint8_t kind = !compound || i % 3 == 0 ? 1 : 2;
+        marks[count++] = {static_cast<double>(i) / top, kind};
+      }
+      if (!intermediate) {
+        for (int32_t k = 1; k < u; ++k) marks[count++] = {(static_cast<double>(k) / u + i) / top, 2};
+      } else if (!compound) {
+        marks[count++] = {(i + 1.0 / 3.0) / top, 255};
+        marks[count++] = {(i + 2.0 / 3.0) / top, 255};
+      } else if (i % 3 == 1) {
+        marks[count++] = {(i + 0.5) / top, 255};
+      }
+    }
+  }
+  marks[count] = {1.0, 0};
+  return count;
+}
+
+RGBColor GetPlaybackModeColour(int32_t) { return RGBColor{180 * 257, 180 * 257, 255 * 257}; }
+
+void FontSpec_Init(FontSpec* spec, const char* name, int32_t size) {
+  spec->name = name;
+  spec->size = size;
+}
+
+void FontSpec_Release(FontSpec*) {}
