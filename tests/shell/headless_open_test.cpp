@@ -207,9 +207,10 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured out;
   Captured err;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 1);
-  EXPECT_EQ(out.Text(), kExample +
-                            ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n  track 1: 116.5 bpm, "
-                            "4/4, 2 bars\n");
+  EXPECT_EQ(out.Text(),
+            kExample +
+                ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n  track 1: 116.5 bpm, "
+                "4/4, 2 bars\n");
   EXPECT_EQ(err.Text(), "Melograver Error: Could not open the file " + missing +
                             ": No such file or directory (2)\nmelograver: " + missing + ": not opened\n");
   TCHAR marker[kFolderPathUnits];
