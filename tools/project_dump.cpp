@@ -21,7 +21,7 @@
 #include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "scratch_folders.h"
+#include "single_file_tool.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 
@@ -38,29 +38,11 @@ const host::CommandLineSpec kCommandLine{
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Message boxes show on the main task only; a report from any other would wait for it.
-  Task_RecordMainTask();
-  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
-  if (parsed.action == host::CommandAction::kRun && parsed.operands.size() != 1) {
-    parsed.action = host::CommandAction::kUsageError;
-    parsed.error = "takes exactly one FILE";
-  }
-  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0) {
-    return answered;
-  }
-  const std::string& name = parsed.operands[0];
-  ScratchFolders scratch("project_dump");
-  if (!scratch.Made()) {
-    std::fprintf(stderr, "project_dump: cannot make a temporary folder\n");
-    return host::kExitFailure;
-  }
-  host::ui::Headless_EchoAlerts(stderr);
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
-
-  std::error_code ignored;
-  const std::u16string path = Str_Utf8ToUtf16(std::filesystem::absolute(name, ignored).string());
-  if (TLReportIfUnopenable(path.c_str())) return host::kExitFailure;
+  SingleFileTool tool;
+  if (const int status = StartSingleFileTool(kCommandLine, "project_dump", argc, argv, &tool); status >= 0)
+    return status;
+  const std::string& name = tool.name;
+  const std::u16string& path = tool.path;
   // Keep the score (no working files are deleted) and accept "Backup" files as well. -1 without
   // a message box is a project that holds no tracks.
   if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 && !host::ui::Headless_Alerts().empty()) {

@@ -27,7 +27,7 @@
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/track_bars.h"
-#include "scratch_folders.h"
+#include "single_file_tool.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -99,28 +99,11 @@ void PrintTrack(uint32_t t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Task_RecordMainTask();
-  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
-  if (parsed.action == host::CommandAction::kRun && parsed.operands.size() != 1) {
-    parsed.action = host::CommandAction::kUsageError;
-    parsed.error = "takes exactly one FILE";
-  }
-  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0) {
-    return answered;
-  }
-  const std::string& name = parsed.operands[0];
-  ScratchFolders scratch("rhythm_dump");
-  if (!scratch.Made()) {
-    std::fprintf(stderr, "rhythm_dump: cannot make a temporary folder\n");
-    return host::kExitFailure;
-  }
-  host::ui::Headless_EchoAlerts(stderr);
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
-
-  std::error_code ignored;
-  const std::u16string path = Str_Utf8ToUtf16(std::filesystem::absolute(name, ignored).string());
-  if (TLReportIfUnopenable(path.c_str())) return host::kExitFailure;
+  SingleFileTool tool;
+  if (const int status = StartSingleFileTool(kCommandLine, "rhythm_dump", argc, argv, &tool); status >= 0)
+    return status;
+  const std::string& name = tool.name;
+  const std::u16string& path = tool.path;
   const bool opened = IsMidi(name) ? TLOpenMidiFile(path.c_str()).imported
                                    : TLOpenProject(path.c_str(), false, true, false, -1) >= 0 ||
                                          host::ui::Headless_Alerts().empty();
