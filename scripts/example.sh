@@ -6,25 +6,18 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)" --target melograver veyra-zuriva frame_peaks
+cmake --build build -j "$(nproc)" --target melograver veyra-zuriva transcribe
 
 example=examples/little-tune.wav
 score=examples/little-score.opt
-# The program opens the examples without windows and sums up what each holds.
-echo "melograver --headless $example $score:"
-./build/bin/melograver --headless "$example" "$score"
+project=examples/preview-song.qtl
+# The program opens the examples without windows and sums up what each holds: the notes it found
+# in the tune with the tempo, metre and bars the rhythm detection gave them; the score's staves,
+# keys and a walk of each staff; the project's tracks with the stems and keys the score preview
+# chose.
+echo "melograver --headless $example $score $project:"
+./build/bin/melograver --headless "$example" "$score" "$project"
 
-# The analysis engine's frame pass over the example: the strongest measured sinusoid of every
-# tenth frame, with its pitch as a note name.
-echo "Strongest sinusoid every tenth frame of $example:"
-./build/bin/frame_peaks "$example" | awk '
-  BEGIN { split("C C# D D# E F F# G G# A A# B", names, " ") }
-  /^#/ { print; next }
-  $1 % 10 == 0 && NF >= 3 {
-    best = 0; freq = 0
-    for (i = 3; i <= NF; i++) { split($i, p, ":"); if (p[2] + 0 > best) { best = p[2] + 0; freq = p[1] + 0 } }
-    if (freq > 0) {
-      midi = int(12 * log(freq / 440) / log(2) + 69 + 0.5)
-      printf "  %6.3f s  %8.2f Hz  amplitude %7.1f  %s%d\n", $2, freq, best, names[midi % 12 + 1], int(midi / 12) - 1
-    }
-  }'
+# The notes the analysis found in the tune, as CSV.
+echo "transcribe $example:"
+./build/bin/transcribe "$example"
