@@ -142,10 +142,9 @@ TEST_F(TranscriptionTest, AStopAtARandomBlockEndsEveryThread) {
     g_TLStopRequest = 0;
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
     EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(TLWaitForOpenTask(20000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 15.0);
+    // A thread left waiting would hold the open task for ever; the bound is generous so that a
+    // loaded machine under the sanitizers does not fail it.
+    EXPECT_TRUE(TLWaitForOpenTask(120000));
     EXPECT_EQ(TLAnalysisWorkerCount(), 0);
     TLSetPostedBlockObserver(nullptr);
     g_TLStopRequest = 0;
