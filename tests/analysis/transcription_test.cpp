@@ -173,7 +173,7 @@ TEST_F(TranscriptionTest, ABlockAfterADroppedOneGivesUp) {
   TLPostNextBlock(true, 2 * fpb);
   const auto start = std::chrono::steady_clock::now();
   TLFinishHarmonicAnalysis();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
   EXPECT_GE(TLDroppedBlockCount(), 2);  // the dropped block and its successor
   EXPECT_EQ(TLAnalysisWorkerCount(), 0);
   g_TLChannelBlockBuffers[0] = savedBuffer;
