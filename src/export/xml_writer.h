@@ -1,0 +1,87 @@
+// A small streaming XML writer for the MusicXML export: it writes straight to an open stream,
+// indents one space per nesting level, ends every line with CR LF and escapes element text to
+// plain ASCII. Optional sections are container elements whose start tag is written only when
+// their first child is, and whose end tag only if the start tag was.
+//
+// Every write is checked; after the first failed write nothing more is written and `Failed`
+// tells. Attribute values are written as they are, without escaping.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class XmlWriter;
+
+// A container element opened on demand; lives on the stack of the routine that writes it.
+class CXMLOptionalSection {
+ public:
+  explicit CXMLOptionalSection(std::string_view name) : name_(name) {}
+  virtual ~CXMLOptionalSection() = default;
+  // Opens the parent first when it is not open, then writes the start tag.
+  virtual void Open(XmlWriter& writer);
+  virtual void Close(XmlWriter& writer);
+  bool IsOpen() const { return opened_; }
+
+ private:
+  friend class XmlWriter;
+  std::string name_;
+  bool opened_ = false;
+  CXMLOptionalSection* parent_ = nullptr;
+};
+
+class XmlWriter {
+ public:
+  explicit XmlWriter(FILE* file) : file_(file) {}
+
+  void WriteRawLine(std::string_view a, std::string_view b);
+  void StartElement(std::string_view name);
+  void EndElement(std::string_view name);
+  // <name="prefix value"suffix>; the name may carry attributes of its own before the last one.
+  void StartElementWithAttribute(std::string_view name, std::string_view value, std::string_view prefix = {},
+                                 std::string_view suffix = {});
+  void StartElementWithNumber(std::string_view name, int n, std::string_view prefix = {},
+                              std::string_view suffix = {});
+  // <name="prefix value"suffix />
+  void EmptyElementWithAttribute(std::string_view name, std::string_view value, std::string_view prefix = {},
+                                 std::string_view suffix = {});
+  void EmptyElementWithNumber(std::string_view name, int n, std::string_view prefix = {},
+                              std::string_view suffix = {});
+  void EmptyElement(std::string_view name);
+  // <name> for names that close themselves ("chord/", "tie type=\"stop\"/").
+  void MarkerElement(std::string_view name);
+  // <name>escaped text</closeName>; an empty element when `text` is null. `closeName` empty: name.
+  void TextElement(std::string_view name, const std::u16string_view* text, std::string_view closeName = {});
+  void TextElement(std::string_view name, std::u16string_view text, std::string_view closeName = {}) {
+    TextElement(name, &text, closeName);
+  }
+  void IntElement(std::string_view name, int n, std::string_view closeName = {});
+  void CharElement(std::string_view name, char c, std::string_view closeName = {});
+
+  // Makes `section` the current one (its parent the one current before); writes nothing.
+  void PushSection(CXMLOptionalSection& section);
+  // Opens the current section unless it is open. Throws the export error without one.
+  void OpenCurrentSection();
+  // The parent becomes current; the section is closed when it was opened. Throws without one.
+  void PopSection();
+  CXMLOptionalSection* CurrentSection() const { return current_; }
+
+  int Depth() const { return depth_; }
+  bool Failed() const { return failed_; }
+
+  // ASCII form of `text`: letters, digits and a safe set of punctuation as they are, the five
+  // markup characters as entities, every other character as a hexadecimal reference (a
+  // surrogate pair as one reference). Lone surrogates, U+FFFE, U+FFFF and control characters
+  // other than tab, LF and CR are dropped: XML cannot hold them.
+  static std::string EscapeText(std::u16string_view text);
+
+ private:
+  void Put(std::string_view bytes);
+  void Indent();
+  void AttributeOpen(std::string_view name, std::string_view value, std::string_view prefix);
+
+  FILE* file_;
+  int depth_ = 0;
+  CXMLOptionalSection* current_ = nullptr;
+  bool failed_ = false;
+};
