@@ -144,9 +144,9 @@ void TLResetInstrumentNoteCounts(int32_t track) {
   static_cast<void>(track);
   TLStandInLogCall("TLResetInstrumentNoteCounts");
 }
-bool TLPurifyTrackNotes() {
-  TLStandInLogCall("TLPurifyTrackNotes");
-  return true;
+void TLCopyFundamentalToDetected(int32_t track) {
+  static_cast<void>(track);
+  TLStandInLogCall("TLCopyFundamentalToDetected");
 }
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
 void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }

@@ -58,6 +58,11 @@ void TLTrimSilentHarmonics(int32_t track);
 void TLTrimAnalysisSilence(TLNote* note, TLNoteAnalysis* analysis);
 void TLResetTrackInstrumentLevels(int32_t track);
 void TLResetInstrumentNoteCounts(int32_t track);
+// Purifies the current track's notes (note_purification.cpp): splits at pitch steps and
+// re-attacks, trims silent harmonics, copies the fundamentals into the detected series, refreshes
+// each note's part summary and rates the masked notes. True.
 bool TLPurifyTrackNotes();
+// Copies each note analysis' fundamental series of the track (-1: current) into its detected series.
+void TLCopyFundamentalToDetected(int32_t track);
 void TLResetNotePartSlots();
 void TLStartInstrumentFingerprints(int32_t first, int32_t second);
