@@ -54,6 +54,12 @@ void TLApplyStoredStereo(int32_t track);
 // the trailing frames that never rise above level 1 (0.5 percussive) in component 0, moving the
 // note's three end times in proportion, and the components from the first silent one on.
 void TLTrimSilentHarmonics(int32_t track);
+// In a track with option bit 0x10 whose notes from `firstNote` on (live mode, `note` -1: those
+// ending in the last 20 s, their checked bits cleared first) lie mostly off their semitones
+// (70 %) and mostly by more than a quarter semitone (51 %), moves the semitone number of `note`
+// (live: of those notes) by one toward the side most lie on when it lies on the other side, and
+// marks it checked (flag word bit 0). Needs 4 notes.
+void TLAdjustNoteDetuning(int32_t firstNote, int32_t note);
 // The same for one analysis; `note` (optional) has its end times moved.
 void TLTrimAnalysisSilence(TLNote* note, TLNoteAnalysis* analysis);
 void TLResetTrackInstrumentLevels(int32_t track);

@@ -189,3 +189,54 @@ TEST_F(NoteMeasuresTest, TrimmingDropsSilentHarmonicsComponentsAndTrailingFrames
 }
 
 }  // namespace
+
+namespace {
+
+class NoteDetuningTest : public song_test::AnalysedTrackTest {
+ protected:
+  // Adds a note whose part 0 is marked `pitch` and measured `cents` off it.
+  static void AddDetuned(int frame, int pitch, double cents) {
+    AddNote(0, frame / 128.0f, (frame + 20) / 128.0f, 0);
+    TLNote& n = g_TLTracks[0].lists[0].notes[g_TLTracks[0].lists[0].count - 1];
+    n.partCount = 1;
+    n.parts[0].pitch = static_cast<float>(pitch);
+    n.parts[0].frequency = static_cast<float>(440.0 * std::exp2((pitch - 69 + cents / 100.0) / 12.0));
+  }
+  static float PitchOf(uint32_t k) { return g_TLTracks[0].lists[0].notes[k].parts[0].pitch; }
+};
+
+TEST_F(NoteDetuningTest, NotesOnTheMinoritySideMoveToTheMajoritySide) {
+  struct Case {
+    const char* name;
+    std::vector<double> cents;  // the last note is the edited one
+    uint8_t option;
+    float expectedLast;  // marked pitch 60 before
+    bool checked;
+  } cases[] = {
+      // Most notes about 45 cents flat: the one marked 45 cents sharp goes up a semitone.
+      {"flat track", {-45, -45, -40, -45, 45}, 0x10, 61.0f, true},
+      {"sharp track", {45, 45, 40, 45, -45}, 0x10, 59.0f, true},
+      // A note on the majority side stays.
+      {"same side", {-45, -45, -40, -45, -45}, 0x10, 60.0f, true},
+      // An in-tune track is left alone.
+      {"in tune", {0, 5, -5, 0, 45}, 0x10, 60.0f, false},
+      // Three notes are too few.
+      {"three notes", {-45, -45, 45}, 0x10, 60.0f, false},
+      // Without the track option nothing happens.
+      {"option off", {-45, -45, -40, -45, 45}, 0x00, 60.0f, false},
+  };
+  for (const Case& c : cases) {
+    TLResetSongForTests();
+    AddTracks(1);
+    g_TLTracks[0].framePeriod = song_test::kTestFramePeriod;
+    g_TLTracks[0].flags = c.option;
+    for (size_t i = 0; i < c.cents.size(); ++i) AddDetuned(static_cast<int>(i) * 30, 60, c.cents[i]);
+    const uint32_t last = static_cast<uint32_t>(c.cents.size() - 1);
+    TLAdjustNoteDetuning(0, static_cast<int32_t>(last));
+    EXPECT_EQ(PitchOf(last), c.expectedLast) << c.name;
+    EXPECT_EQ((g_TLTracks[0].lists[0].notes[last].flagWord & 1) != 0, c.checked) << c.name;
+    EXPECT_EQ(PitchOf(0), 60.0f) << c.name;
+  }
+}
+
+}  // namespace
