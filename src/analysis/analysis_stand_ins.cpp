@@ -19,29 +19,6 @@
 
 // ---- Note measures and clean-ups ----------------------------------------------------------------
 
-float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t mode, int32_t firstFrame, int32_t lastFrame,
-                             int32_t flag) {
-  if (analysis == nullptr || analysis->fundamental == nullptr) {
-    return 0.0f;
-  }
-  const int32_t frames = analysis->endFrame - analysis->firstFrame;
-  if (frames <= 0) {
-    return 0.0f;
-  }
-  const int32_t from = firstFrame < 0 ? 0 : firstFrame - analysis->firstFrame;
-  const int32_t to = lastFrame < 0 ? frames - 1 : lastFrame - analysis->firstFrame;
-  double logSum = 0.0;
-  int32_t used = 0;
-  for (int32_t index = from < 0 ? 0 : from; index <= to && index < frames; ++index) {
-    const float value = analysis->fundamental[index];
-    if (value > 0.0f) {
-      logSum += std::log(static_cast<double>(value));
-      ++used;
-    }
-  }
-  return used == 0 ? 0.0f : static_cast<float>(std::exp(logSum / used));
-}
-
 float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
                          const uint8_t* harmonicMask) {
   if (analysis == nullptr) {
@@ -153,8 +130,6 @@ void TLComputeNoteLevels(int32_t track, float startSeconds) {
 
 void TLApplyStoredStereo(int32_t) {}
 
-void TLTrimSilentHarmonics(int32_t) {}
-
 void TLResetTrackInstrumentLevels(int32_t track) {
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
   TLTrack& t = g_TLTracks[track];
@@ -169,9 +144,9 @@ void TLResetInstrumentNoteCounts(int32_t track) {
   static_cast<void>(track);
   TLStandInLogCall("TLResetInstrumentNoteCounts");
 }
-bool TLPurifyTrackNotes() {
-  TLStandInLogCall("TLPurifyTrackNotes");
-  return true;
+void TLCopyFundamentalToDetected(int32_t track) {
+  static_cast<void>(track);
+  TLStandInLogCall("TLCopyFundamentalToDetected");
 }
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
 void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }

@@ -148,7 +148,7 @@ TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TLStandInLogCopy();
   const std::vector<std::string> steps = {
-      "TLPurifyTrackNotes",          "TLResetNotePartSlots", "TLStartInstrumentFingerprints",
+      "TLCopyFundamentalToDetected", "TLResetNotePartSlots", "TLStartInstrumentFingerprints",
       "TLResetInstrumentNoteCounts", "HideInputMeter",       "AutoSaveProject",
       "UpdateWaveviewScrollbars"};
   size_t at = 0;

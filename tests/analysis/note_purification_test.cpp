@@ -1,0 +1,162 @@
+// Purification: splits at pitch steps and re-attacks, and masking ratings.
+#include "analysis/note_purification.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/note_measures.h"
+#include "editing/track_editing.h"
+#include "song/analysis_fixtures.h"
+
+namespace {
+
+using song_test::AnalysedTrackTest;
+using song_test::MakeSteadyAnalysis;
+
+class NotePurificationTest : public AnalysedTrackTest {
+ protected:
+  void SetUp() override {
+    AnalysedTrackTest::SetUp();
+    TLResetAnalysisGlobals();
+    g_TLAnalysis.framePeriod = song_test::kTestFramePeriod;
+    g_TLTracks[0].frequencyStep = 10.0f;
+  }
+  static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+  static int FrameOf(float seconds) { return static_cast<int>(std::lround(seconds * 128.0)); }
+  // A 300 Hz note of `frames` frames from frame 128 whose fundamental and level
+  // per frame come from the shapers.
+  static uint32_t AddShapedNote(int frames, const std::function<double(int)>& hz,
+                                const std::function<double(int)>& level) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, 300.0f, 1000);
+    for (int f = 0; f < frames; ++f) {
+      a->fundamental[f] = static_cast<float>(hz(f));
+      a->detectedFundamental[f] = a->fundamental[f];
+      a->harmonics[0]->frequencies[f] = a->fundamental[f];
+      a->harmonics[0]->amplitudes[f] = static_cast<uint16_t>(level(f));
+    }
+    return AddAnalysedNote(128, a);
+  }
+};
+
+TEST_F(NotePurificationTest, SplitsAtPitchStepsAndReattacksOnly) {
+  struct Case {
+    const char* name;
+    int frames;
+    std::function<double(int)> hz;
+    std::function<double(int)> level;
+    std::vector<int> pieces;  // start frames of the notes after the pass
+  };
+  const auto steady = [](int) { return 300.0; };
+  const Case cases[] = {
+      // Legato: 300 Hz, then 400 Hz from frame 64 with a small swell at the
+      // change.
+      {"legato",
+       128,
+       [](int f) { return f < 64 ? 300.0 : 400.0; },
+       [](int f) { return f < 64 ? 1000.0 : 1100.0; },
+       {128, 192}},
+      // A steady pitch is never cut at a pitch step, however the level moves.
+      {"swell", 128, steady, [](int f) { return 1000.0 + 15.0 * f; }, {128}},
+      // Second attack 10 dB up for 0.3 s.
+      {"reattack", 256, steady, [](int f) { return f >= 128 && f < 166 ? 3162.0 : 1000.0; }, {128, 256}},
+      // The same attack after a swell that already rose before it is no
+      // re-attack.
+      {"rising before",
+       256,
+       steady,
+       [](int f) {
+         if (f >= 128 && f < 166) return 3162.0;
+         if (f >= 70 && f < 128) return 1000.0 + (f - 70) * 1000.0 / 57.0;
+         return 1000.0;
+       },
+       {128}},
+      // 5 dB is below the 7 dB a re-attack needs.
+      {"soft attack", 256, steady, [](int f) { return f >= 128 && f < 166 ? 1778.0 : 1000.0; }, {128}},
+  };
+  for (const Case& c : cases) {
+    TLResetSongForTests();
+    AddTracks(1);
+    g_TLTracks[0].framePeriod = song_test::kTestFramePeriod;
+    g_TLTracks[0].frameCount = 4096;
+    g_TLTracks[0].frequencyStep = 10.0f;
+    AddShapedNote(c.frames, c.hz, c.level);
+    TLSplitNotesAtChanges();
+    std::vector<int> starts;
+    for (uint32_t k = 0; k < Notes().count; ++k) starts.push_back(FrameOf(Notes().notes[k].start));
+    EXPECT_EQ(starts, c.pieces) << c.name;
+    EXPECT_EQ(FrameOf(Notes().notes[Notes().count - 1].end), 128 + c.frames) << c.name;
+  }
+}
+
+TEST_F(NotePurificationTest, MaskingRatingsFollowTheLoudestOverlappingNeighbour) {
+  // Three notes on the same frames: loud, 15 dB under it and 30 dB under it;
+  // one quiet note alone.
+  AddAnalysedNote(100, MakeSteadyAnalysis(40, 2, 200.0f, 32000));
+  AddAnalysedNote(100, MakeSteadyAnalysis(40, 2, 300.0f, 5690));
+  AddAnalysedNote(100, MakeSteadyAnalysis(40, 2, 400.0f, 1012));
+  AddAnalysedNote(600, MakeSteadyAnalysis(40, 2, 400.0f, 10));
+  EXPECT_NEAR(TLNoteMaskingDepth(0, 1), 0.5f, 0.01f);
+  EXPECT_EQ(TLNoteMaskingDepth(0, 0), 0.0f);
+
+  Notes().notes[2].clearedWord = 0xFFFF;
+  EXPECT_EQ(TLRateMaskedNotes(-1, 0.0f), 130.0f);
+  const uint8_t expected[] = {0, 128, 255, 0};
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(Notes().notes[k].level, expected[k]) << k;
+    EXPECT_EQ(Notes().notes[k].flags & 1, 1) << k;
+  }
+  EXPECT_EQ(Notes().notes[2].clearedWord, 0);
+  EXPECT_EQ(g_TLNoteLevelThreshold, 130.0f);
+}
+
+TEST_F(NotePurificationTest, RatingSkipsRatedNotesBeforeTheWindowAndTracksThatOptOut) {
+  AddAnalysedNote(0, MakeSteadyAnalysis(40, 2, 200.0f, 32000));
+  AddAnalysedNote(0, MakeSteadyAnalysis(40, 2, 300.0f, 1000));
+  AddAnalysedNote(1000, MakeSteadyAnalysis(40, 2, 200.0f, 32000));
+  AddAnalysedNote(1000, MakeSteadyAnalysis(40, 2, 300.0f, 1000));
+  // The first two are rated already and end more than 1 s before the first
+  // unrated note.
+  for (uint32_t k = 0; k < 2; ++k) {
+    Notes().notes[k].flags |= 1;
+    Notes().notes[k].level = 7;
+  }
+  g_TLTracks[0].flags |= 0x10;
+  g_TLNoteLevelThreshold = 100.0f;
+  EXPECT_EQ(TLRateMaskedNotes(0, 3.0f), 3.0f);
+  EXPECT_EQ(Notes().notes[3].level, 0);
+  EXPECT_EQ(g_TLNoteLevelThreshold, 100.0f);
+
+  g_TLTracks[0].flags &= ~0x10;
+  TLRateMaskedNotes(0, 0.0f);
+  EXPECT_EQ(Notes().notes[1].level, 7);
+  EXPECT_EQ(Notes().notes[3].level, 255);
+}
+
+TEST_F(NotePurificationTest, PurifyingSplitsTrimsAndRates) {
+  // A legato note whose last 20 frames are silent, under a loud note.
+  TLNoteAnalysis* a = MakeSteadyAnalysis(148, 2, 300.0f, 1000);
+  for (int f = 64; f < 148; ++f) {
+    a->fundamental[f] = 400.0f;
+    a->harmonics[0]->frequencies[f] = 400.0f;
+    a->harmonics[0]->amplitudes[f] = f < 128 ? 1100 : 0;
+  }
+  AddAnalysedNote(128, a);
+  AddAnalysedNote(128, MakeSteadyAnalysis(200, 2, 100.0f, 40000));
+  EXPECT_TRUE(TLPurifyTrackNotes());
+  ASSERT_EQ(Notes().count, 3u);
+  uint32_t upper = 0;
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(Notes().notes[k].flags & 1, 1) << k;
+    if (std::lround(Notes().notes[k].parts[0].frequency) == 400) upper = k;
+  }
+  EXPECT_EQ(FrameOf(Notes().notes[upper].start), 192);
+  EXPECT_EQ(FrameOf(Notes().notes[upper].end), 256);
+  EXPECT_GT(Notes().notes[upper].level, 200);
+  EXPECT_EQ(g_TLNoteLevelThreshold, 130.0f);
+}
+
+}  // namespace
