@@ -292,3 +292,62 @@ void CopyBuildState(ScoreBuildState* destination, const ScoreBuildState& source)
   destination->barsInSystem = source.barsInSystem;
   destination->notLastAttempt = source.notLastAttempt;
 }
+
+double AlignVoiceCursors(ScoreBuildState* state) {
+  const int32_t tracks = BuildTracksInUse();
+  double cursor = 0;
+  double right = 0;
+  const auto each = [&](auto&& visit) {
+    for (int32_t t = 0; t < tracks; ++t) {
+      for (int32_t s = 0; s < kBuildStaves; ++s) {
+        const int32_t voices = std::min<int32_t>(StaffVoiceCount[t][s], kBuildVoices);
+        for (int32_t v = 0; v < voices; ++v) visit(state->voiceCursor[t][s][v], state->rightEdge[t][s][v]);
+      }
+    }
+  };
+  each([&](double& c, double& r) {
+    cursor = std::max(cursor, c);
+    right = std::max(right, r);
+  });
+  each([&](double& c, double& r) {
+    c = cursor;
+    r = right;
+  });
+  return cursor;
+}
+
+uint8_t NextVoiceInStaff(const ScoreBuildState& state, int32_t track, int32_t staff) {
+  if (track < 0 || track >= kBuildTracks || staff < 0 || staff >= kBuildStaves) return 255;
+  const int32_t voices = std::min<int32_t>(StaffVoiceCount[track][staff], kBuildVoices);
+  uint8_t best = 255;
+  for (int32_t v = 0; v < voices; ++v) {
+    const TLNote* note = VoiceNote(state, track, staff, v);
+    if (note == nullptr) continue;
+    const int32_t rest = state.restIndex[track][staff][v];
+    const bool inBarRest = rest >= 0 && rest < note->restCount && rest < kTLMaxRestParts &&
+                           note->rests[rest].beamOrBarCount != 0;
+    if (inBarRest) continue;
+    if (best == 255 || state.noteIndex[track][staff][v] < state.noteIndex[track][staff][best]) {
+      best = static_cast<uint8_t>(v);
+    }
+  }
+  return best;
+}
+
+int16_t OutlineDistance(const OutlineEntry* below, int32_t belowCount, const OutlineEntry* above,
+                        int32_t aboveCount, int32_t base, int32_t tolerance) {
+  const auto within = [](int32_t value, int32_t from, int32_t to) { return value >= from && value <= to; };
+  int32_t distance = 0;
+  for (int32_t i = 0; i < belowCount; ++i) {
+    const OutlineEntry& u = below[i];
+    distance = std::max(distance, u.extent - base);
+    for (int32_t j = 0; j < aboveCount; ++j) {
+      const OutlineEntry& d = above[j];
+      const bool overlap = within(u.x1, d.x1 - tolerance, d.x2 + tolerance) ||
+                           within(u.x2, d.x1 - tolerance, d.x2 + tolerance) ||
+                           (d.x1 >= u.x1 - tolerance && d.x2 <= u.x2 + tolerance);
+      if (overlap) distance = std::max(distance, u.extent + d.extent - base);
+    }
+  }
+  return static_cast<int16_t>(std::min(distance, 32767));
+}

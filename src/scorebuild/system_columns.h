@@ -80,3 +80,17 @@ bool SystemFullTest(PlacedItemLists* lists, ScoreBuildState* state, const System
 // Copies the parts of the build state that belong to the tracks in use and the bars laid out so
 // far (the whole record is tens of kilobytes and is copied at every column).
 void CopyBuildState(ScoreBuildState* destination, const ScoreBuildState& source);
+
+// Brings every voice of every staff to the largest voice cursor and the largest right edge;
+// returns that cursor.
+double AlignVoiceCursors(ScoreBuildState* state);
+
+// The voice of the staff whose next note comes first (the first on ties), among the voices
+// with a note left that are not inside a bar rest; 255 when none.
+uint8_t NextVoiceInStaff(const ScoreBuildState& state, int32_t track, int32_t staff);
+
+// How far two neighbouring staves must stand apart beyond `base` for their outlines: the upper
+// staff's entries `below`, the lower staff's entries `above`; entries overlap when they come
+// within `tolerance` pixels of each other.
+int16_t OutlineDistance(const OutlineEntry* below, int32_t belowCount, const OutlineEntry* above,
+                        int32_t aboveCount, int32_t base, int32_t tolerance);

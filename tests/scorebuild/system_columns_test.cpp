@@ -246,4 +246,37 @@ TEST_F(SystemColumnsTest, CopyBuildStateCopiesOnlyTheTracksInUse) {
   EXPECT_EQ(destination->outlineAbove[1][1][2].extent, 0);
 }
 
+TEST_F(SystemColumnsTest, VoicesLineUpAndTheNextVoiceOfAStaff) {
+  EXPECT_EQ(NextVoiceInStaff(*state_, 0, 1), 255);  // a staff without voices
+  EXPECT_EQ(NextVoiceInStaff(*state_, 0, 0), 255);  // no voice has a note left
+  Voice(2, 0);
+  Voice(1, 0);
+  EXPECT_EQ(NextVoiceInStaff(*state_, 0, 0), 2);
+  // A voice inside a bar rest waits.
+  TLNote& first = g_TLTracks[0].lists[0].notes[state_->noteIndex[0][0][2]];
+  first.restCount = 1;
+  first.rests[0] = TLNotationPart{};
+  first.rests[0].beamOrBarCount = 2;
+  EXPECT_EQ(NextVoiceInStaff(*state_, 0, 0), 1);
+
+  state_->voiceCursor[0][0][3] = 30;
+  state_->rightEdge[0][0][1] = 25;
+  EXPECT_DOUBLE_EQ(AlignVoiceCursors(state_.get()), 30);
+  for (int32_t v = 0; v < 4; ++v) {
+    EXPECT_DOUBLE_EQ(state_->voiceCursor[0][0][v], 30);
+    EXPECT_DOUBLE_EQ(state_->rightEdge[0][0][v], 25);
+  }
+}
+
+TEST_F(SystemColumnsTest, OutlineDistanceOfTwoStaves) {
+  const OutlineEntry upper[] = {{100, 120, 20}};
+  const OutlineEntry lower[] = {{110, 130, 15}};
+  const OutlineEntry apart[] = {{200, 220, 15}};
+  EXPECT_EQ(OutlineDistance(upper, 0, lower, 1, 10, 0), 0);
+  EXPECT_EQ(OutlineDistance(upper, 1, lower, 0, 10, 0), 10);
+  EXPECT_EQ(OutlineDistance(upper, 1, lower, 1, 10, 0), 25);
+  EXPECT_EQ(OutlineDistance(upper, 1, apart, 1, 10, 0), 10);
+  EXPECT_EQ(OutlineDistance(upper, 1, apart, 1, 10, 80), 25);  // within the tolerance
+}
+
 }  // namespace
