@@ -24,16 +24,8 @@ constexpr uint32_t kNoWindow = 0xFFFFFFFFu;
 constexpr int32_t kBassTooHigh = 27;
 constexpr int32_t kTrebleTooLow = 4;
 
-const TLNoteList* StaffList(int32_t track, int32_t staff) {
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount || staff < 0 ||
-      staff >= kTLNoteListsPerTrack) {
-    return nullptr;
-  }
-  return &g_TLTracks[track].lists[staff];
-}
-
 const TLNote* StaffNote(int32_t track, int32_t staff, int32_t note) {
-  const TLNoteList* list = StaffList(track, staff);
+  const TLNoteList* list = StaffNoteList(track, staff);
   if (list == nullptr || note < 0 || static_cast<uint32_t>(note) >= list->count) return nullptr;
   return &list->notes[note];
 }
@@ -125,7 +117,7 @@ bool Walked(const TLNote& note, int32_t track) {
 
 BarChords CountChords(int32_t track, int32_t staff) {
   BarChords counts;
-  const TLNoteList* list = StaffList(track, staff);
+  const TLNoteList* list = StaffNoteList(track, staff);
   if (list == nullptr) return counts;
   std::vector<std::pair<uint32_t, int32_t>> perBar;  // bar, chord heads there
   for (uint32_t i = 0; i < list->count; ++i) {
@@ -155,7 +147,7 @@ BarChords CountChords(int32_t track, int32_t staff) {
 // The notes of the staff walked in bars [first, last], each once, in list order.
 std::vector<int32_t> NotesInBars(int32_t track, int32_t staff, uint32_t first, uint32_t last) {
   std::vector<int32_t> notes;
-  const TLNoteList* list = StaffList(track, staff);
+  const TLNoteList* list = StaffNoteList(track, staff);
   if (list == nullptr) return notes;
   for (uint32_t i = 0; i < list->count; ++i) {
     const TLNote& note = list->notes[i];
@@ -238,6 +230,14 @@ uint64_t PackClefPair(ClefPair pair) {
   return static_cast<uint32_t>(pair.type) | static_cast<uint64_t>(static_cast<uint32_t>(pair.shift)) << 32;
 }
 
+const TLNoteList* StaffNoteList(int32_t track, int32_t staff) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount || staff < 0 ||
+      staff >= kTLNoteListsPerTrack) {
+    return nullptr;
+  }
+  return &g_TLTracks[track].lists[staff];
+}
+
 bool SameClef(ClefPair a, ClefPair b) { return a.type == b.type && a.shift == b.shift; }
 
 void GetInstrumentClefs(StaffClefState* state, const InstrumentClefInfo& info) {
@@ -253,7 +253,7 @@ std::vector<int32_t> CollectChordNotes(int32_t note, int32_t track, int32_t staf
   if (first == nullptr) return chord;
   chord.push_back(note);
   if (first->chordLink == -1.0f) return chord;
-  const TLNoteList* list = StaffList(track, staff);
+  const TLNoteList* list = StaffNoteList(track, staff);
   for (uint32_t i = static_cast<uint32_t>(note) + 1; i < list->count; ++i) {
     const TLNote& other = list->notes[i];
     if (!Shown(other, track)) continue;

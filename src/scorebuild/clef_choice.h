@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/playback_dictionary.h"
+#include "song/track_types.h"
 
 struct ClefPair {
   int32_t type = 0;
@@ -25,6 +26,9 @@ inline constexpr int32_t kClefAlto = 5;
 inline constexpr int32_t kClefTenor = 6;
 inline constexpr int32_t kClefBass = 8;
 inline constexpr int32_t kClefKeyboard = 12;
+
+// The note list of staff `staff` of track `track`, or null when there is none.
+const TLNoteList* StaffNoteList(int32_t track, int32_t staff);
 
 // The clef packed in one 64-bit word, the type in the low half.
 uint64_t PackClefPair(ClefPair pair);

@@ -61,6 +61,8 @@ struct PlacedNote {
   uint8_t stemUp;
   uint8_t beamed;
   uint8_t beamStart;
+  uint8_t beamSlots[4];
+  int16_t beamSlotOffsets[4];
   int16_t staffTop;  // the staff's top line y; the assembly's link mark
   int16_t lineSpacing;
   int8_t crossStaff;

@@ -6,6 +6,7 @@
 #include "score/score_document.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
+#include "scorebuild/system_columns.h"
 
 ScoreBuildDriver g_ScoreBuildDriver;
 uint8_t g_ScoreFromTracks = 0;
@@ -68,4 +69,5 @@ void ResetScoreBuildForTests() {
   (void)g_driverSet;
   DriverDefaults();
   g_ScoreFromTracks = 0;
+  ResetBarLimitReport();
 }

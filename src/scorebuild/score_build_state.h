@@ -24,6 +24,15 @@ inline constexpr int32_t kA4HeightTenths = 2970;
 inline constexpr int32_t kCreateWidestStaff = 4000;
 inline constexpr char16_t kBarCodeOrdinary = u'0';
 
+inline constexpr int kMaxOutlineEntries = 64;
+
+// One entry of a staff's collision outline: how far (pixels) an item between x1 and x2 reaches
+// beyond the staff, above or below it.
+struct OutlineEntry {
+  int16_t x1, x2;
+  int16_t extent;
+};
+
 // Per track and staff and voice: a table of 32-bit values.
 using VoiceTable = int32_t[kBuildTracks][kBuildStaves][kBuildVoices];
 
@@ -54,10 +63,17 @@ struct ScoreBuildState {
   int32_t key[kBuildTracks][kBuildStaves];
   uint32_t clefWindowEnd[kBuildTracks][kBuildStaves];
 
+  // Per staff: the collision outlines above and below the staff, with their counts.
+  OutlineEntry outlineAbove[kBuildTracks][kBuildStaves][kMaxOutlineEntries];
+  OutlineEntry outlineBelow[kBuildTracks][kBuildStaves][kMaxOutlineEntries];
+  int32_t outlineAboveCount[kBuildTracks][kBuildStaves];
+  int32_t outlineBelowCount[kBuildTracks][kBuildStaves];
+
   int32_t numerator;  // time signature in force
   int32_t denominator;
   uint32_t barIndex;
   double barX[kBuildBars];
+  int32_t passedBarLine;  // 0 until the system being laid out passes its first bar line
   int32_t barsInSystem;
   uint8_t notLastAttempt;
 };
