@@ -478,8 +478,8 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
   RestPlacement rest;
   rest.x = columnX;
   rest.spacingUnit = spacing_;
-  rest.columnA = columnX;
-  rest.columnB = width_;
+  rest.columnX = columnX;
+  rest.lineEnd = width_;
   rest.voice = r.v;
   if (Finished(r)) {
     tick = barLength_;
@@ -537,8 +537,8 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
   ChordPlacement at;
   at.x = columnX;
   at.spacingUnit = spacing_;
-  at.columnA = columnX;
-  at.columnB = width_;
+  at.columnX = columnX;
+  at.lineEnd = width_;
   const bool placed = PlaceChord(lists_, r.t, r.s, r.v, s_, &right, at, &maximum, memory_->staff[r.t][r.s],
                                  s_->transposition[r.t], emit_, mode_);
   RunSlursDown(r, WrittenTicks(*item));
@@ -659,8 +659,8 @@ void SystemWalk::WholeBarRests() {
     RestPlacement rest;
     rest.x = x - 2;
     rest.spacingUnit = spacing_;
-    rest.columnA = x;
-    rest.columnB = width_;
+    rest.columnX = x;
+    rest.lineEnd = width_;
     rest.voice = r.v;
     rest.part = w.part;
     rest.barRestCount = barCount;

@@ -9,12 +9,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "score/score_document.h"
+#include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/placed_symbols.h"
@@ -402,6 +405,50 @@ TEST_F(GlyphanoteTest, TripletsAndAClefChangeOverThreeSystems) {
   // Measuring takes the same three lines.
   ResetState();
   EXPECT_EQ(Layout(60, true), 3);
+}
+
+// Gives part 0 of note `note` (staff 0) its own chord object followed by `objects`.
+void Attach(int32_t note, std::initializer_list<std::vector<uint8_t>> objects) {
+  std::vector<uint8_t> bytes{0x04, 0x10, 0x00, 0x00, 0x00};
+  for (const std::vector<uint8_t>& object : objects) {
+    for (uint8_t byte : object) bytes.push_back(byte);
+  }
+  TLNotationPart& part = g_TLTracks[0].lists[0].notes[note].notation[0];
+  part.data = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  std::memcpy(part.data, bytes.data(), bytes.size());
+  part.dataLength = static_cast<uint32_t>(bytes.size());
+}
+
+std::vector<uint8_t> Lyric(const std::u16string& text) {
+  std::vector<uint8_t> object{static_cast<uint8_t>(1 << 3 | 7), static_cast<uint8_t>(2 + 2 * text.size()), 0,
+                              0, IntToSignMagnitude8(-10)};
+  for (char16_t c : text) {
+    object.push_back(static_cast<uint8_t>(c & 0xFF));
+    object.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return object;
+}
+
+TEST_F(GlyphanoteTest, LyricsAndChordSymbolsMakeRoom) {
+  g_ScoreDocument.staffHeight = 60;  // the reference staff of a created score, 6 mm
+  for (int32_t beat = 0; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  std::vector<uint8_t> chord{0x77, 7, 0, 0, IntToSignMagnitude8(20), 0, 0, 0, 0, 0};
+  ChordText_SetSymbol(chord.data(), true, 0, 0, -1);
+  Attach(0, {chord});
+  Attach(1, {Lyric(u"wonderfully")});
+  Attach(2, {Lyric(u"a")});
+  EXPECT_EQ(Layout(180), 1);
+  std::vector<double> x;
+  for (int32_t i = 0; i < lists_->noteCount; ++i) x.push_back(Mm(lists_->notes[i].left));
+  ASSERT_EQ(x.size(), 4u);
+  // A quarter without attachments is followed 5.25 mm on; the long lyric pushes its neighbour
+  // far further, the short one not at all.
+  EXPECT_GT(x[2] - x[1], 12.0);
+  EXPECT_NEAR(x[3] - x[2], 5.25, 0.15);
+  EXPECT_GT(x[1] - x[0], 5.4);  // the chord symbol's name is wider than the quarter's room
+  // Both lyrics lie below the staff, the chord symbol above it.
+  EXPECT_EQ(state_->outlineBelowCount[0][0], 2);      // the stems point up: only the lyrics reach below
+  EXPECT_EQ(state_->outlineAboveCount[0][0], 4 + 1);  // the stems and the chord symbol
 }
 
 }  // namespace
