@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "score/score_document.h"
@@ -449,6 +450,63 @@ TEST_F(GlyphanoteTest, LyricsAndChordSymbolsMakeRoom) {
   // Both lyrics lie below the staff, the chord symbol above it.
   EXPECT_EQ(state_->outlineBelowCount[0][0], 2);      // the stems point up: only the lyrics reach below
   EXPECT_EQ(state_->outlineAboveCount[0][0], 4 + 1);  // the stems and the chord symbol
+}
+
+TEST_F(GlyphanoteTest, StaffRowsFollowTheOutlines) {
+  const auto rows = [&](int32_t pitch, uint8_t notLast) {
+    TrackStoreTest::TearDown();
+    TrackStoreTest::SetUp();
+    EXPECT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+    ResetState();
+    state_->notLastAttempt = notLast;
+    for (int32_t beat = 0; beat < 4; ++beat) Note(0, pitch, {}, {Value(5, 0)});
+    Layout(180, true);
+    return std::pair<int16_t, int16_t>{rows_.advance[0], rows_.topOffset[0]};
+  };
+  // The last attempt takes the fixed 2.32 staff heights: 164 pixels, 47 of them above the staff.
+  EXPECT_EQ(rows(67, 0), (std::pair<int16_t, int16_t>{164, 47}));
+  // Otherwise the stems of high notes push the staff down from its upper bound.
+  const auto low = rows(60, 1);
+  const auto high = rows(84, 1);
+  EXPECT_EQ(low.second, 47 + 53);  // at least 0.66 + 0.75 staff heights above the first staff
+  EXPECT_GT(high.second, low.second);
+  EXPECT_GT(high.first, low.first);
+}
+
+TEST_F(GlyphanoteTest, AStaffWithoutNotesIsLeftOutFromTheSecondPageOfALargeScore) {
+  StaffVoiceCount[0][1] = 1;
+  state_->scoreStaff[0][1] = 1;
+  state_->clefs[0][1].current = ClefPair{kClefBass, 0};
+  for (int32_t beat = 0; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  Note(0, 48, {BarRest(0)}, {}, 1);
+  struct Case {
+    int32_t staves, page;
+    bool hidden;
+  };
+  for (const Case c : {Case{5, 1, true}, Case{5, 0, false}, Case{4, 1, false}}) {
+    g_ScoreBuildDriver.createdStaffCount = c.staves;
+    SetFirstVoiceNotes(state_.get(), &start_);
+    std::memset(state_->tickPosition, 0, sizeof state_->tickPosition);
+    MakeGlyphanote(state_.get(), start_, &pending_, nullptr, &rows_, 180, 1.0, &remaining_, false, 0, c.page);
+    EXPECT_EQ(state_->hidden[0][1] != 0, c.hidden) << c.staves << " staves, page " << c.page;
+    EXPECT_EQ(rows_.advance[1] == 0, c.hidden);
+    EXPECT_GT(rows_.advance[0], 0);
+  }
+}
+
+TEST_F(GlyphanoteTest, TheBarTablesEndTheScoreAtTheirLimit) {
+  for (uint32_t bar = 0; bar < 4; ++bar) Note(0, 67, {}, {Value(7, bar)});
+  SetFirstVoiceNotes(state_.get(), &start_);
+  // Bar lines 3070 and 3071 fit; the third ends the score there with a message, keeping the bars.
+  state_->barIndex = kBuildBars - 2;
+  for (int32_t i = 0; i < 4; ++i) {
+    for (TLNotationPart& part : g_TLTracks[0].lists[0].notes[i].notation) part.bar += kBuildBars - 2;
+  }
+  EXPECT_TRUE(MakeGlyphanote(state_.get(), start_, &pending_, lists_.get(), &rows_, 400, 1.0, &remaining_,
+                             true, 2, 0));
+  EXPECT_EQ(state_->barIndex, static_cast<uint32_t>(kBuildBars));
+  EXPECT_EQ(AlertMessages().size(), 1u);
+  EXPECT_EQ(lists_->noteCount, 3);
 }
 
 }  // namespace
