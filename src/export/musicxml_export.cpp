@@ -1,6 +1,7 @@
 #include "export/musicxml_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "export/bar_index.h"
 #include "export/export_error.h"
 #include "export/musicxml_parts.h"
+#include "export/playback_dictionary.h"
 #include "export/score_walker.h"
 #include "export/xml_writer.h"
 #include "platform/files.h"
@@ -543,6 +545,11 @@ class PartWriter : public WholeStaffReader {
     if (kind != 0 && kind != 4 && kind != 21 && kind != 22 && kind != 23) return;
     const std::u16string text = TextOfItem(item);
     if (text.empty()) return;
+    int32_t rate = 0, unit = 0;
+    if (kind == 23 && ParseMetronomeMark(text.c_str(), &rate, &unit)) {
+      WriteMetronome(rate, unit);
+      return;
+    }
     xml_.StartElementWithAttribute("direction placement", TextOffsetY(item) > 0 ? "below" : "above");
     xml_.StartElement("direction-type");
     if (kind == 4) {
@@ -563,6 +570,26 @@ class PartWriter : public WholeStaffReader {
       xml_.TextElement("words", text);
     }
     xml_.EndElement("direction-type");
+    xml_.EndElement("direction");
+  }
+
+  // A metronome mark: its beat unit (dotted units with "beat-unit-dot"), the rate, and the
+  // tempo in quarter notes a minute for playback (at least 1).
+  void WriteMetronome(int32_t rate, int32_t unit) {
+    static constexpr const char* kUnits[7] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+    const int32_t code = unit >= 0 && unit <= kUnitDottedThirtySecond ? unit : kUnitQuarter;
+    const bool dotted = code >= kUnitDottedWhole;
+    const int32_t base = dotted ? code - kUnitDottedWhole : code;
+    const int tempo = std::max(1, static_cast<int>(std::lround(rate * MetronomeUnitQuarters(code))));
+    xml_.StartElementWithAttribute("direction placement", "above");
+    xml_.StartElement("direction-type");
+    xml_.StartElement("metronome");
+    xml_.TextElement("beat-unit", Ascii(kUnits[base]));
+    if (dotted) xml_.MarkerElement("beat-unit-dot/");
+    xml_.IntElement("per-minute", rate);
+    xml_.EndElement("metronome");
+    xml_.EndElement("direction-type");
+    xml_.EmptyElementWithNumber("sound tempo", tempo);
     xml_.EndElement("direction");
   }
 

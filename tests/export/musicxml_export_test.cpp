@@ -4,6 +4,7 @@
 #include "export/musicxml_export.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,19 @@ TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
   EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
   EXPECT_EQ(ReadAll("kept.xml"), "older");
   EXPECT_FALSE(host::ui::Headless_Alerts().empty());
+
+  // A folder that cannot be written into: the older file stays, nothing is left beside it.
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::create_directory("locked");
+  { std::ofstream("locked/kept.xml") << "older"; }
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  host::ui::UI_ResetForTests();
+  const std::string locked = (fs::current_path() / "locked" / "kept.xml").string();
+  EXPECT_FALSE(ExportMusicXml(std::u16string(locked.begin(), locked.end()).c_str()));
+  fs::permissions("locked", fs::perms::owner_all);
+  EXPECT_EQ(ReadAll("locked/kept.xml"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator("locked"), fs::directory_iterator()), 1);
+  EXPECT_FALSE(host::ui::Headless_Alerts().empty());
 }
 
 fs::path GoldenPath(const std::string& name) {
@@ -469,6 +483,33 @@ TEST_F(MusicXmlExportTest, DirectionsNotationsAndLyrics) {
             std::string::npos)
       << title;
   EXPECT_NE(title.find("<creator type=\"composer\">Dvo&#x0159;&#x00e1;k</creator>"), std::string::npos);
+}
+
+TEST_F(MusicXmlExportTest, MetronomeMarksNameEveryBeatUnit) {
+  struct Case {
+    const char16_t* mark;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"\x04 = 60",
+       "<beat-unit>quarter</beat-unit>\r\n      <per-minute>60</per-minute>\r\n     </metronome>\r\n"
+       "    </direction-type>\r\n    <sound tempo=\"60\" />"},
+      {u"\x06 = 30", "<beat-unit>whole</beat-unit>\r\n      <per-minute>30</per-minute>"},
+      {u"\x02 = 200", "<beat-unit>16th</beat-unit>\r\n      <per-minute>200</per-minute>"},
+      {u"\x04\x07 = 60",
+       "<beat-unit>quarter</beat-unit>\r\n      <beat-unit-dot/>\r\n      <per-minute>60</per-minute>\r\n"
+       "     </metronome>\r\n    </direction-type>\r\n    <sound tempo=\"90\" />"},
+      {u"\x06\x07 = 20", "<beat-unit>whole</beat-unit>\r\n      <beat-unit-dot/>"},
+      {u"\x02\x07 = 100", "<beat-unit>16th</beat-unit>\r\n      <beat-unit-dot/>"},
+      {u"Allegro", "<words>Allegro</words>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string xml = Export(score_test::ScoreFixture().Staff(
+        u"Flute", Join({"clef:treble q:16", TextWord(23, {0, 0}, c.mark), "| / //"})));
+    ExpectValid("out.xml");
+    EXPECT_NE(xml.find(c.expected), std::string::npos) << xml;
+  }
 }
 
 // Byte for byte: line ends, indentation and element order stay as they are. Run with
