@@ -344,13 +344,17 @@ fs::path GoldenPath(const std::string& name) {
   return fs::path(MELO_SOURCE_DIR) / "tests" / "export" / "golden" / (name + ".xml");
 }
 
+// With MELO_MUSICXML_OUT set, the files are also copied into that folder (the interop check
+// imports them into another notation program).
 TEST_F(MusicXmlExportTest, EveryFixtureScoreExportsAValidFile) {
+  const char* keep = std::getenv("MELO_MUSICXML_OUT");
   for (const NamedFixture& named : ExportFixtures()) {
     SCOPED_TRACE(named.name);
     const std::string name = std::string(named.name) + ".xml";
     Export(named.fixture, name);
     ExpectValid(name);
     EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+    if (keep != nullptr) fs::copy_file(name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
   }
 }
 
