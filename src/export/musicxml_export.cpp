@@ -156,6 +156,8 @@ struct PartInfo {
   int staff = 0;
   MusicXmlPartMidi midi;
   int instruments[32];  // percussion: instrument number per staff position
+  // Per system, the bars of the score up to its end (the most any staff has in each system).
+  std::vector<int> barsThroughSystem;
 };
 
 // Writes one staff as the measures of its part.
@@ -170,6 +172,7 @@ class PartWriter : public WholeStaffReader {
     if (stream.length > 0) ScanEnding(stream.bytes, true);
     ReadItems(0);
     if (IsBarOpen()) OnBarline(0);
+    if (!part_.barsThroughSystem.empty()) PadMeasures(part_.barsThroughSystem.back());
     if (measures_ == 0) {
       // A part needs one measure: an empty staff shows one bar of rest.
       OpenMeasure();
@@ -180,6 +183,14 @@ class PartWriter : public WholeStaffReader {
   }
 
   void OnStaffEnd() override { SetStop(true); }
+
+  // Every part has as many measures in a system as the staff with the most bars there; the
+  // next system starts on a new line.
+  void OnSystemEnd() override {
+    if (system_ < part_.barsThroughSystem.size()) PadMeasures(part_.barsThroughSystem[system_]);
+    ++system_;
+    newSystem_ = system_ < part_.barsThroughSystem.size();
+  }
 
   void OnClef(int shape, int lineOffset, int octave) override {
     CGPReader::OnClef(shape, lineOffset, octave);
@@ -225,8 +236,12 @@ class PartWriter : public WholeStaffReader {
     CGPReader::OnTime(signature, flag);
     sinceEvent_ = false;
     if (flag != 0) return;
-    if (timeWritten_ && signature.SameForm(time_)) return;
+    const uint8_t* item = GetPosition();
+    const bool symbol = item != nullptr && ScoreObjectKindOf(item[0]) == ScoreObjectKind::kTimeSignature &&
+                        (item[1] & 0x20) != 0;
+    if (timeWritten_ && signature.SameForm(time_) && symbol == timeSymbol_) return;
     time_ = signature;
+    timeSymbol_ = symbol;
     timePending_ = true;
   }
 
@@ -329,7 +344,7 @@ class PartWriter : public WholeStaffReader {
     const VoiceSlot& slot = Beat().voices[rest.voice];
     const CBeatCounter start = slot.time;
     const CBeatCounter length = slot.pending;
-    BeforeEvent(start, item);
+    BeforeEvent(start, rest.padding ? nullptr : item);  // a padding rest has no item of its own
     int code = -1;
     int dots = 0;
     if (!rest.padding && !rest.multiBar && rest.durationCode <= 8) {
@@ -396,10 +411,23 @@ class PartWriter : public WholeStaffReader {
     ScanAfter(item, end, isBar, visit);
   }
 
+  // Empty measures, each a whole-bar rest, until the part has `bars` measures.
+  void PadMeasures(int bars) {
+    while (measures_ < bars) {
+      OpenMeasure();
+      FlushAttributes();
+      WriteRestNote(Beat().timeSig, 7, 0, 0);
+      CloseMeasure(0);
+    }
+    written_ = CBeatCounter();
+  }
+
   void OpenMeasure() {
     ++measures_;
     xml_.StartElementWithNumber("measure number", measures_);
     measureOpen_ = true;
+    if (newSystem_) xml_.MarkerElement("print new-system=\"yes\"/");
+    newSystem_ = false;
     if (leftRepeat_ != kNoLeftRepeat || endingDue_) {
       xml_.StartElementWithAttribute("barline location", "left");
       if (leftRepeat_ == kLeftRepeatStyled) xml_.TextElement("bar-style", Ascii("heavy-light"));
@@ -785,7 +813,9 @@ class PartWriter : public WholeStaffReader {
       keyWritten_ = true;
     }
     if (timePending_) {
-      xml_.StartElement("time");
+      const bool common = timeSymbol_ && time_.Numerator() == 4 && time_.Denominator() == 4;
+      const bool cut = timeSymbol_ && time_.Numerator() == 2 && time_.Denominator() == 2;
+      xml_.StartElement(common ? "time symbol=\"common\"" : cut ? "time symbol=\"cut\"" : "time");
       xml_.IntElement("beats", static_cast<int>(time_.Numerator()));
       xml_.IntElement("beat-type", static_cast<int>(time_.Denominator()));
       xml_.EndElement("time");
@@ -991,6 +1021,9 @@ class PartWriter : public WholeStaffReader {
   std::vector<const uint8_t*> leading_;
   int endingNumber_ = 0, endingBars_ = 0;
   bool endingDue_ = false, endingOpen_ = false;
+  size_t system_ = 0;
+  bool newSystem_ = false;
+  bool timeSymbol_ = false;
 };
 
 // The texts of kinds 5..8 before the first page's end of staff 1: title, composer, lyricist,
@@ -1018,6 +1051,16 @@ void FindWorkTexts(std::u16string texts[4]) {
 PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
   PartInfo part;
   part.staff = staff;
+  int bars = 0;
+  for (int system = 0; system < index.SystemCount(); ++system) {
+    int most = 0;
+    for (int other = 1; other < g_StaffCount; ++other) {
+      const SystemIndexEntry* entry = index.Entry(system, other);
+      if (entry != nullptr) most = std::max(most, entry->barCount);
+    }
+    bars += most;
+    part.barsThroughSystem.push_back(bars);
+  }
   part.midi = GetPartMidiSettings(staff, nextChannel);
   std::fill(std::begin(part.instruments), std::end(part.instruments), -1);
   if (part.midi.percussion) DrumSoundEnumerator().Enumerate(index, staff, part.instruments);

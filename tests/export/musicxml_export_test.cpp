@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/score_fixture.h"
+#include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/stand_in_log.h"
@@ -171,7 +172,15 @@ class MusicXmlExportTest : public ::testing::Test {
     TLResetStandInsForTests();
     host::ui::UI_ResetForTests();
     File_InitFolderPaths();  // the instrument list is a resource
+    // The files go to this process's own folder: test processes run side by side.
+    previous_ = fs::current_path();
+    const fs::path folder = melo_test::TestHome() / "musicxml";
+    fs::create_directories(folder);
+    fs::current_path(folder);
   }
+  void TearDown() override { fs::current_path(previous_); }
+
+  fs::path previous_;
 
   // Exports the fixture to `name` and gives the file's text.
   std::string Export(const score_test::ScoreFixture& fixture, const std::string& name = "out.xml") {
@@ -395,6 +404,22 @@ TEST_F(MusicXmlExportTest, PartListNamesInstrumentsProgramsAndChannels) {
   // The B flat trumpet sounds a tone lower than written.
   EXPECT_NE(xml.find("<transpose>\r\n     <chromatic>-2</chromatic>\r\n    </transpose>"), std::string::npos)
       << xml;
+}
+
+TEST_F(MusicXmlExportTest, PartsKeepInStepSystemBySystem) {
+  const std::string xml = Export(score_test::ScoreFixture()
+                                     .Staff(u"Flute", "clef:treble time:4/4c w:16 | w:17 | / w:18 | / //")
+                                     .Staff(u"Cello", "clef:bass time:4/4c w:10 | / w:11 | / //"));
+  ExpectValid("out.xml");
+  const std::string cello = xml.substr(xml.find("<part id=\"P2\">"));
+  // The cello's first system lacks a bar: it is filled with a whole-bar rest, and its third
+  // measure starts the second system as the flute's does.
+  EXPECT_EQ(Count(cello, "<measure number="), 3) << cello;
+  EXPECT_NE(cello.find("<measure number=\"2\">\r\n   <note>\r\n    <rest/>\r\n    <duration>4</duration>"),
+            std::string::npos);
+  EXPECT_NE(cello.find("<measure number=\"3\">\r\n   <print new-system=\"yes\"/>"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<print new-system=\"yes\"/>"), 2);
+  EXPECT_EQ(Count(xml, "<time symbol=\"common\">"), 2);
 }
 
 TEST_F(MusicXmlExportTest, TabStaffSoundsItsStringsAndFrets) {
