@@ -358,7 +358,17 @@ class PartWriter : public WholeStaffReader {
         }
       }
     }
-    WriteRestNote(length, code, dots, rest.voice, rest.duration, rest.padding ? nullptr : item);
+    const bool hidden = !rest.padding && !rest.multiBar && item != nullptr &&
+                        ScoreObjectKindOf(item[0]) == ScoreObjectKind::kRest && (item[1] & 0x20) != 0;
+    if (hidden) {
+      // A hidden rest only moves the voice on.
+      xml_.StartElement("forward");
+      xml_.IntElement("duration", Units(length));
+      xml_.IntElement("voice", rest.voice + 1);
+      xml_.EndElement("forward");
+    } else {
+      WriteRestNote(length, code, dots, rest.voice, rest.duration, rest.padding ? nullptr : item);
+    }
     written_ = start + length;
   }
 
@@ -979,6 +989,13 @@ class PartWriter : public WholeStaffReader {
     if (code >= 0) xml_.TextElement("type", Ascii(kTypeNames[code]));
     for (int d = 0; d < dots; ++d) xml_.MarkerElement("dot/");
     WriteTimeModification(length, written);
+    if (item != nullptr && voice >= 0 && written.IsNonZero()) {
+      // A rest counts as a note of its voice's tuplet.
+      CXMLOptionalSection notations("notations");
+      xml_.PushSection(notations);
+      WriteTuplet(voice, written);
+      xml_.PopSection();
+    }
     if (item != nullptr) WriteLyrics(item);
     xml_.EndElement("note");
   }

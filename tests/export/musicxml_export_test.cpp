@@ -406,6 +406,25 @@ TEST_F(MusicXmlExportTest, PartListNamesInstrumentsProgramsAndChannels) {
       << xml;
 }
 
+TEST_F(MusicXmlExportTest, RestsInTupletsAndHiddenRests) {
+  // A triplet of eighth, eighth rest, eighth; then a hidden quarter rest.
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Flute", "clef:treble time:2/4 raw:06,20,00,03,0f e:16 r:e e:18 raw:55,20 | / //"));
+  ExpectValid("out.xml");
+  const size_t rest = xml.find("<rest/>");
+  ASSERT_NE(rest, std::string::npos);
+  const std::string restNote = xml.substr(rest, xml.find("</note>", rest) - rest);
+  EXPECT_NE(restNote.find("<actual-notes>3</actual-notes>"), std::string::npos) << xml;
+  EXPECT_EQ(Count(xml, "<tuplet type=\"start\""), 1);
+  EXPECT_EQ(Count(xml, "<tuplet type=\"stop\""), 1);
+  ASSERT_NE(xml.find("<forward>"), std::string::npos);
+  EXPECT_LT(xml.find("<tuplet type=\"stop\""), xml.find("<forward>"));
+  EXPECT_NE(xml.find("<forward>\r\n    <duration>3</duration>\r\n    <voice>1</voice>\r\n   </forward>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(Count(xml, "<rest/>"), 1);
+}
+
 TEST_F(MusicXmlExportTest, PartsKeepInStepSystemBySystem) {
   const std::string xml = Export(score_test::ScoreFixture()
                                      .Staff(u"Flute", "clef:treble time:4/4c w:16 | w:17 | / w:18 | / //")
