@@ -18,9 +18,11 @@
 
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "export/musicxml_parts.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/stand_in_log.h"
+#include "score/chord_symbols.h"
 #include "score/score_object.h"
 
 namespace {
@@ -557,6 +559,35 @@ TEST_F(MusicXmlExportTest, MetronomeMarksNameEveryBeatUnit) {
         u"Flute", Join({"clef:treble q:16", TextWord(23, {0, 0}, c.mark), "| / //"})));
     ExpectValid("out.xml");
     EXPECT_NE(xml.find(c.expected), std::string::npos) << xml;
+  }
+}
+
+TEST(MusicXmlChordKinds, EverySuffixFindsItsKind) {
+  struct Case {
+    const char16_t* suffix;
+    int type;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {u"m7b5", 19, "half-diminished"},    // before "m7"
+      {u"m7/G#", 18, "minor-seventh"},     // a bass after the suffix
+      {u"5(omit3)", 4, "major"},           // matched by "5"
+      {u"9sus4", 29, "suspended-fourth"},  // before "9"
+      {u"", 0, "major"},                   // plain major
+      {u"+7b9", 44, "augmented"},
+  };
+  for (const Case& c : cases) {
+    const int row = FindChordKindRow(c.suffix, c.type);
+    ASSERT_GE(row, 0);
+    EXPECT_STREQ(ChordKindTableRow(row).kind, c.kind);
+  }
+  EXPECT_EQ(FindChordKindRow(u"xyz", 12), -1);  // the export fails on it
+  // Every chord type the score can hold has a kind, and the row's type is the chord's own.
+  for (int type = 0; type < kChordTypeCount; ++type) {
+    SCOPED_TRACE(type);
+    const int row = FindChordKindRow(ChordTypeSuffix(type), type);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ChordKindTableRow(row).type, type);
   }
 }
 
