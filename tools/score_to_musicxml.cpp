@@ -5,6 +5,7 @@
 // Reads the score as the program reads it and writes it with the MusicXML export; a score that
 // does not read or an export that fails prints the alerts shown and exits with 1.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "export/musicxml_export.h"
@@ -18,8 +19,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   host::ui::Headless_EchoAlerts(stderr);
-  const std::u16string in = Str_Utf8ToUtf16(argv[1]);
-  const std::u16string out = Str_Utf8ToUtf16(argv[2]);
+  // The engine's paths are absolute; a command line's need not be.
+  std::error_code ignored;
+  const std::u16string in = Str_Utf8ToUtf16(std::filesystem::absolute(argv[1], ignored).string());
+  const std::u16string out = Str_Utf8ToUtf16(std::filesystem::absolute(argv[2], ignored).string());
   if (!ReadScoreFile(in.c_str(), true, false)) {
     std::fprintf(stderr, "score_to_musicxml: cannot read %s\n", argv[1]);
     return 1;

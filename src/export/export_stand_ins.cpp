@@ -1,65 +1,17 @@
-// TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the score walkers'
-// `FindBarOnOtherStaff` (declared in score_walk.h), the playback dictionary's key accidental table
-// `BuildKeyAccidentalTable` (playback_dictionary.h) and the playback state scan `GetPlaybackStateAt`
-// (playback_state.h), which reads only clefs, keys and time signatures; and `OpenFileInDefaultApp`
-// (transfers.h), which hands the path to the platform's `Shell_Open`. The real code deletes what it
-// replaces; a name defined both here and there is a link error. The ripping worker has no score
-// document, so its build holds none of them.
+// TEMPORARY stand-ins for the export subsystem's parts that are not built yet: the playback state
+// scan `GetPlaybackStateAt` (playback_state.h), which reads only clefs, keys and time signatures,
+// and `OpenFileInDefaultApp` (transfers.h), which hands the path to the platform's `Shell_Open`. The real
+// code deletes what it replaces; a name defined both here and there is a link error. The ripping worker has
+// no score document, so its build holds none of them.
 #include "platform/build_flavour.h"
 
 #if !MELO_WORKER_BUILD
 
-#include "export/playback_dictionary.h"
 #include "export/playback_state.h"
-#include "export/score_walk.h"
 #include "export/transfers.h"
 #include "platform/system_services.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-
-bool FindBarOnOtherStaff(int stream, int systemIndex, int* otherStream, int32_t* copyStart) {
-  for (int other = 1; other < g_StaffCount && other < kScoreStreamCount; ++other) {
-    if (other == stream) continue;
-    const StaffStream& s = g_ScoreDocument.staves[other];
-    int system = 0;
-    size_t start = 0;
-    bool filled = false;
-    ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), g_ScoreStreamVersion, 0,
-                       [&](size_t at, const uint8_t* object, int) {
-                         if (system == systemIndex && !IsLayoutMark(object[0])) filled = true;
-                         if (object[0] != LayoutMarkSystemEnd) return true;
-                         if (system == systemIndex) return false;
-                         ++system;
-                         start = at + 1;
-                         return true;
-                       });
-    if (system == systemIndex && filled) {
-      *otherStream = other;
-      *copyStart = static_cast<int32_t>(start);
-      return true;
-    }
-  }
-  return false;
-}
-
-void BuildKeyAccidentalTable(int16_t table[32], bool sharps, int count, int clefCode) {
-  static constexpr int kLineOffset[8] = {0, 0, 5, 3, 1, 6, 4, 2};
-  static constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
-  static constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
-  int altered[7] = {};
-  for (int i = 0; i < count && i < 7; ++i) {
-    if (sharps) {
-      altered[kSharpOrder[i]] = 1;
-    } else {
-      altered[kFlatOrder[i]] = -1;
-    }
-  }
-  for (int p = 1; p < 32; ++p) {
-    const int offset = clefCode >= 1 && clefCode <= 7 ? kLineOffset[clefCode] : 0;
-    const int letter = clefCode == 0 ? (p - 1) % 7 : (p + offset + 4) % 7;
-    table[p] = static_cast<int16_t>(altered[letter]);
-  }
-}
 
 int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positions, ScorePlaybackState* out) {
   const ScoreDocument& doc = document != nullptr ? *document : g_ScoreDocument;

@@ -1,7 +1,11 @@
-// MusicXML 2.0 export: the open score document as a partwise file, one part per staff, with
-// the part list, measures, attributes (divisions, key, time, clef), notes, chords, rests and
-// ties. The file is written to a temporary name beside the target and renamed over it only
-// when every write and the close succeeded, so a failed export keeps an older file.
+// MusicXML 2.0 export: the open score document as a partwise file, one part per staff: work and
+// identification texts, the part list with General MIDI programs, channels and drum-kit
+// instruments, and per part the measures with attributes (divisions, key, time, clef, TAB
+// tuning, transposition), barlines with repeats and endings, directions (words, dynamics,
+// metronome marks, wedges, pedal, segno, coda), harmony, notes, chords, rests, ties, slurs,
+// tuplets, beams, notations and lyrics. The file is written to a temporary name beside the
+// target and renamed over it only when every write and the close succeeded, so a failed export
+// keeps an older file.
 #pragma once
 
 #include "platform/tchar.h"

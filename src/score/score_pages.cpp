@@ -312,13 +312,13 @@ void CountObject(const uint8_t* o, SystemBars& system, int32_t& bars) {
 int32_t CountBarNumber(int stream, int32_t endOffset) {
   if (stream < 0 || stream >= kScoreStreamCount) return 1;
   int32_t bars = 0;
-  int systemIndex = 0;
   SystemBars system;
-  WalkObjects(g_ScoreDocument.staves[stream], 0, endOffset, [&](size_t, const uint8_t* o) {
+  WalkObjects(g_ScoreDocument.staves[stream], 0, endOffset, [&](size_t at, const uint8_t* o) {
     if (o[0] == LayoutMarkSystemEnd) {
       int other = 0;
       int32_t copyStart = 0;
-      if (!system.passedBar && FindBarOnOtherStaff(stream, systemIndex, &other, &copyStart)) {
+      if (!system.passedBar &&
+          FindBarOnOtherStaff(g_ScoreDocument, stream, static_cast<int32_t>(at), &other, &copyStart)) {
         SystemBars copy;
         WalkObjects(g_ScoreDocument.staves[other], copyStart, INT32_MAX, [&](size_t, const uint8_t* c) {
           if (c[0] == LayoutMarkSystemEnd) return false;
@@ -327,7 +327,6 @@ int32_t CountBarNumber(int stream, int32_t endOffset) {
         });
       }
       system = SystemBars();
-      ++systemIndex;
       return true;
     }
     CountObject(o, system, bars);

@@ -4,16 +4,26 @@
 #include "export/musicxml_export.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/score_fixture.h"
+#include "common/test_support.h"
+#include "export/musicxml_parts.h"
 #include "host/ui.h"
+#include "platform/folders.h"
 #include "platform/stand_in_log.h"
+#include "score/chord_symbols.h"
+#include "score/score_object.h"
 
 namespace {
 
@@ -30,12 +40,149 @@ std::string ReadAll(const fs::path& path) {
   return s.str();
 }
 
+// ---- Items the fixture words do not name, as "raw:" words ------------------------------------
+
+std::string RawWord(const std::vector<uint8_t>& bytes) {
+  std::string word = "raw:";
+  char hex[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+    word += (i > 0 ? "," : "") + std::string(hex);
+  }
+  return word;
+}
+
+// A text item of sub-kind `subKind` with placement fields `fields` and 16-bit text `text`.
+std::string TextWord(int subKind, std::vector<uint8_t> fields, std::u16string_view text) {
+  ScoreObjectFields f;
+  f.kind = ScoreObjectKind::kText;
+  f.code = static_cast<uint8_t>(subKind);
+  f.body = std::move(fields);
+  for (char16_t unit : text) {
+    f.body.push_back(static_cast<uint8_t>(unit & 0xFF));
+    f.body.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  return RawWord(EncodeScoreObject(f, kScoreFormatVersion));
+}
+
+// A chord of value code `code` on `positions`, beamed as asked, with articulation bits of the
+// item (byte 2 bits 5-7 and byte 3 bits 0-6).
+std::string ChordWord(int code, std::vector<uint8_t> positions, bool beamed = false, bool beamStart = false,
+                      int articulation = 0, int articulationFlags = 0) {
+  ScoreObjectFields f;
+  f.kind = ScoreObjectKind::kChord;
+  f.duration = static_cast<uint8_t>(code);
+  f.heads = std::move(positions);
+  f.beamed = beamed;
+  f.beamStart = beamStart;
+  f.articulation = static_cast<uint8_t>(articulation);
+  f.articulationFlags = static_cast<uint8_t>(articulationFlags);
+  return RawWord(EncodeScoreObject(f, kScoreFormatVersion));
+}
+
+// A chord symbol (root, type, bass key codes) shown as text.
+std::string ChordSymbolWord(int root, int type, int bass) {
+  std::vector<uint8_t> item = {0x77, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+  ChordText_SetSymbol(item.data(), true, root, type, bass);
+  return RawWord(item);
+}
+
+std::string Ending(int number, int bars) {
+  const std::u16string text(1, static_cast<char16_t>(u'0' + number));
+  return TextWord(12, {0, 0, static_cast<uint8_t>(bars)}, text);
+}
+
+std::string Join(std::initializer_list<std::string> words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct NamedFixture {
+  const char* name;
+  score_test::ScoreFixture fixture;
+};
+
+// One score of each kind the export must carry through.
+std::vector<NamedFixture> ExportFixtures() {
+  using score_test::ScoreFixture;
+  std::vector<NamedFixture> all;
+  all.push_back(
+      {"melody", ScoreFixture().Staff(
+                     u"Flute", Join({"clef:treble key:+1 time:4/4 slur", ChordWord(4, {16}, true, true),
+                                     ChordWord(4, {17}, true), ChordWord(4, {18}, true),
+                                     ChordWord(4, {19}, true), ChordWord(5, {20}, false, false, 5, 1),
+                                     "trill", ChordWord(5, {19}, false, false, 1), "| w:16 |] / //"}))});
+  all.push_back(
+      {"grand_staff",
+       ScoreFixture()
+           .Staff(u"Piano", "clef:treble time:2/4 q:20 e:15:v1& e:14:v1 q:21 q:16:v1 | h:20 h:14:v1& | / //")
+           .Staff(u"Piano", "clef:bass time:2/4 h:10,14 | q:10 | / //")});
+  all.push_back(
+      {"ties", ScoreFixture().Staff(u"Violin",
+                                    "clef:treble time:2/4 q:13/2 tie q:13 | q:13 tie q:13 | h:13 |] / //")});
+  all.push_back({"tuplets", ScoreFixture().Staff(u"Oboe",
+                                                 "time:2/4 raw:06,20,00,03,0f e:16 e:17 e:18 q:19 | "
+                                                 "raw:06,40,00,05,0f e:16 e:17 e:18 e:19 e:20 | "
+                                                 "raw:06,40,00,03,1f q:16 q:17 q:18 |] / //")});
+  all.push_back(
+      {"chords_in_keys", ScoreFixture().Staff(u"Violin",
+                                              "clef:treble key:+2 time:3/4 q:16/2,18 h:16,18,20/4 | "
+                                              "key:-3 q:13/3,15 q:15,17/1 q:13 |] / //")});
+  all.push_back(
+      {"lyrics", ScoreFixture().Staff(
+                     u"Voice", Join({"clef:treble time:3/4 q:16 lyric:Hal-", TextWord(1, {0, 12}, u"one"),
+                                     "q:17 lyric:le- q:18 lyric:lu | h:.19 lyric:jah |] / //"}))});
+  all.push_back({"chord_symbols",
+                 ScoreFixture().Staff(
+                     u"Guitar chords",
+                     Join({"clef:treble time:4/4 h:16", ChordSymbolWord(1, 18, 11), "h:18",
+                           ChordSymbolWord(10, 14, 10), "| w:16", ChordSymbolWord(0, 0, 0), "|] / //"}))});
+  all.push_back(
+      {"dynamics_and_tempo",
+       ScoreFixture().Staff(
+           u"Clarinet in Bb",
+           Join({"clef:treble time:4/4 q:16", TextWord(21, {0, 10}, u"mf"),
+                 TextWord(23, {0, 0x85}, u"Allegro"), "cresc:0,0,30,5,2 q:17 q:18 q:19 |", "q:20",
+                 TextWord(21, {0, 10}, u"pp"), "text:dolce pedal q:19 pedal q:18 r:q", "|] / //"}))});
+  all.push_back(
+      {"repeats_and_endings",
+       ScoreFixture().Staff(u"Trumpet", Join({"clef:treble time:2/4 h:16", TextWord(10, {0, 0}, u""),
+                                              "|: h:17 |", Ending(1, 1), "h:18 :|", Ending(2, 1), "h:19 |",
+                                              "h:20", TextWord(9, {0, 0}, u""), "|] / //"}))});
+  all.push_back({"percussion", ScoreFixture()
+                                   .Staff(u"Drums", "clef:perc time:4/4 q:20 q:16 q:12 q:16 | / //")
+                                   .Staff(u"Triangle", "clef:perc time:4/4 w:12 | / //", 1)});
+  all.push_back({"tab", ScoreFixture().TabStaff(u"Guitar", "clef:tab6 time:4/4 h:3 q:35,66 q:160 | / //")});
+  all.push_back({"title", ScoreFixture().Staff(
+                              u"Fl\u00fbte \U0001F3B5 <1>",
+                              Join({TextWord(5, {0x2c, 1, 200, 0}, u"S\u00e9r\u00e9nade \U0001F3B6 & co"),
+                                    TextWord(6, {0x2c, 1, 250, 0}, u"Dvo\u0159\u00e1k"),
+                                    "clef:treble e:16:g q:16 h:.17 | / //"}))});
+  return all;
+}
+
 class MusicXmlExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TLResetStandInsForTests();
     host::ui::UI_ResetForTests();
+    File_InitFolderPaths();  // the instrument list is a resource
+    // The files go to this process's own folder: test processes run side by side.
+    previous_ = fs::current_path();
+    const fs::path folder = melo_test::TestHome() / "musicxml";
+    fs::create_directories(folder);
+    fs::current_path(folder);
   }
+  void TearDown() override { fs::current_path(previous_); }
+
+  fs::path previous_;
 
   // Exports the fixture to `name` and gives the file's text.
   std::string Export(const score_test::ScoreFixture& fixture, const std::string& name = "out.xml") {
@@ -189,6 +336,277 @@ TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
   EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
   EXPECT_EQ(ReadAll("kept.xml"), "older");
   EXPECT_FALSE(host::ui::Headless_Alerts().empty());
+
+  // A folder that cannot be written into: the older file stays, nothing is left beside it.
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::create_directory("locked");
+  { std::ofstream("locked/kept.xml") << "older"; }
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  host::ui::UI_ResetForTests();
+  const std::string locked = (fs::current_path() / "locked" / "kept.xml").string();
+  EXPECT_FALSE(ExportMusicXml(std::u16string(locked.begin(), locked.end()).c_str()));
+  fs::permissions("locked", fs::perms::owner_all);
+  EXPECT_EQ(ReadAll("locked/kept.xml"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator("locked"), fs::directory_iterator()), 1);
+  EXPECT_FALSE(host::ui::Headless_Alerts().empty());
+}
+
+fs::path GoldenPath(const std::string& name) {
+  return fs::path(MELO_SOURCE_DIR) / "tests" / "export" / "golden" / (name + ".xml");
+}
+
+// With MELO_MUSICXML_OUT set, the files are also copied into that folder (the interop check
+// imports them into another notation program).
+TEST_F(MusicXmlExportTest, EveryFixtureScoreExportsAValidFile) {
+  const char* keep = std::getenv("MELO_MUSICXML_OUT");
+  for (const NamedFixture& named : ExportFixtures()) {
+    SCOPED_TRACE(named.name);
+    const std::string name = std::string(named.name) + ".xml";
+    Export(named.fixture, name);
+    ExpectValid(name);
+    EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+    if (keep != nullptr) fs::copy_file(name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(MusicXmlExportTest, PartListNamesInstrumentsProgramsAndChannels) {
+  const std::string xml = Export(score_test::ScoreFixture()
+                                     .Staff(u"Violin", "clef:treble q:16 | / //")
+                                     .Staff(u"Drums", "clef:perc time:4/4 q:20 q:16 q:12 q:16 | / //")
+                                     .Staff(u"Trumpet", "clef:treble q:16 | / //")
+                                     .Staff(u"Cello", "clef:bass q:16 | / //"));
+  ExpectValid("out.xml");
+  // Pitched parts count channels 1, 2, 3 and pass over 10; the drum kit plays on 10.
+  EXPECT_NE(xml.find("<midi-instrument id=\"P1-I1\">\r\n    <midi-channel>1</midi-channel>\r\n"
+                     "    <midi-program>41</midi-program>\r\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<midi-instrument id=\"P3-I1\">\r\n    <midi-channel>2</midi-channel>\r\n"
+                     "    <midi-program>57</midi-program>\r\n"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<midi-instrument id=\"P4-I1\">\r\n    <midi-channel>3</midi-channel>\r\n"
+                     "    <midi-program>43</midi-program>\r\n"),
+            std::string::npos);
+  // Three staff positions, numbered upwards, each an instrument of the drum kit's map.
+  EXPECT_EQ(Count(xml, "<score-instrument id=\"P2-I"), 3);
+  EXPECT_NE(
+      xml.find(
+          "<score-instrument id=\"P2-I1\">\r\n    <instrument-name>Acoustic Bass Drum</instrument-name>"),
+      std::string::npos);
+  EXPECT_NE(
+      xml.find("<score-instrument id=\"P2-I2\">\r\n    <instrument-name>High Floor Tom</instrument-name>"),
+      std::string::npos);
+  EXPECT_NE(xml.find("<midi-channel>10</midi-channel>\r\n    <midi-program>1</midi-program>\r\n"
+                     "    <midi-unpitched>44</midi-unpitched>"),
+            std::string::npos);
+  // Each drum note names its instrument and is unpitched; the first note sits on position 20.
+  EXPECT_NE(xml.find("<unpitched>"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<instrument id=\"P2-I2\" />"), 2);
+  EXPECT_EQ(Count(xml, "<instrument id=\"P2-I3\" />"), 1);
+  // The B flat trumpet sounds a tone lower than written.
+  EXPECT_NE(xml.find("<transpose>\r\n     <chromatic>-2</chromatic>\r\n    </transpose>"), std::string::npos)
+      << xml;
+}
+
+TEST_F(MusicXmlExportTest, RestsInTupletsAndHiddenRests) {
+  // A triplet of eighth, eighth rest, eighth; then a hidden quarter rest.
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Flute", "clef:treble time:2/4 raw:06,20,00,03,0f e:16 r:e e:18 raw:55,20 | / //"));
+  ExpectValid("out.xml");
+  const size_t rest = xml.find("<rest/>");
+  ASSERT_NE(rest, std::string::npos);
+  const std::string restNote = xml.substr(rest, xml.find("</note>", rest) - rest);
+  EXPECT_NE(restNote.find("<actual-notes>3</actual-notes>"), std::string::npos) << xml;
+  EXPECT_EQ(Count(xml, "<tuplet type=\"start\""), 1);
+  EXPECT_EQ(Count(xml, "<tuplet type=\"stop\""), 1);
+  ASSERT_NE(xml.find("<forward>"), std::string::npos);
+  EXPECT_LT(xml.find("<tuplet type=\"stop\""), xml.find("<forward>"));
+  EXPECT_NE(xml.find("<forward>\r\n    <duration>3</duration>\r\n    <voice>1</voice>\r\n   </forward>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(Count(xml, "<rest/>"), 1);
+}
+
+TEST_F(MusicXmlExportTest, PartsKeepInStepSystemBySystem) {
+  const std::string xml = Export(score_test::ScoreFixture()
+                                     .Staff(u"Flute", "clef:treble time:4/4c w:16 | w:17 | / w:18 | / //")
+                                     .Staff(u"Cello", "clef:bass time:4/4c w:10 | / w:11 | / //"));
+  ExpectValid("out.xml");
+  const std::string cello = xml.substr(xml.find("<part id=\"P2\">"));
+  // The cello's first system lacks a bar: it is filled with a whole-bar rest, and its third
+  // measure starts the second system as the flute's does.
+  EXPECT_EQ(Count(cello, "<measure number="), 3) << cello;
+  EXPECT_NE(cello.find("<measure number=\"2\">\r\n   <note>\r\n    <rest/>\r\n    <duration>4</duration>"),
+            std::string::npos);
+  EXPECT_NE(cello.find("<measure number=\"3\">\r\n   <print new-system=\"yes\"/>"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<print new-system=\"yes\"/>"), 2);
+  EXPECT_EQ(Count(xml, "<time symbol=\"common\">"), 2);
+}
+
+TEST_F(MusicXmlExportTest, TabStaffSoundsItsStringsAndFrets) {
+  const std::string xml =
+      Export(score_test::ScoreFixture().TabStaff(u"Guitar", "clef:tab6 time:4/4 h:3 q:35,66 q:160 | / //"));
+  ExpectValid("out.xml");
+  // Lowest string E2 fret 3 is G2; A2 fret 3 is C3, D3 fret 2 is E3; top string fret 0 is E4.
+  std::string pitches;
+  for (size_t at = xml.find("<step>"); at != std::string::npos; at = xml.find("<step>", at + 1)) {
+    pitches += xml.substr(at + 6, 1);
+    const size_t octave = xml.find("<octave>", at);
+    pitches += xml.substr(octave + 8, 1) + " ";
+  }
+  EXPECT_EQ(pitches, "G2 E3 C3 E4 ") << xml;
+  EXPECT_NE(xml.find("<technical>\r\n      <string>6</string>\r\n      <fret>3</fret>"), std::string::npos);
+  EXPECT_NE(xml.find("<staff-lines>6</staff-lines>\r\n     <staff-tuning line=\"1\">\r\n      "
+                     "<tuning-step>E</tuning-step>\r\n      <tuning-octave>2</tuning-octave>"),
+            std::string::npos)
+      << xml;
+}
+
+TEST_F(MusicXmlExportTest, DirectionsNotationsAndLyrics) {
+  std::vector<NamedFixture> fixtures = ExportFixtures();
+  auto text = [&](const char* name) {
+    for (const NamedFixture& f : fixtures) {
+      if (std::string(f.name) == name) return Export(f.fixture, std::string(name) + ".xml");
+    }
+    return std::string();
+  };
+  const std::string melody = text("melody");
+  EXPECT_NE(melody.find("<beam number=\"1\">begin</beam>"), std::string::npos) << melody;
+  EXPECT_EQ(Count(melody, "<beam number=\"1\">continue</beam>"), 2);
+  EXPECT_NE(melody.find("<beam number=\"1\">end</beam>"), std::string::npos);
+  EXPECT_NE(melody.find("<slur type=\"start\" number=\"1\" />"), std::string::npos);
+  EXPECT_NE(melody.find("<slur type=\"stop\" number=\"1\" />"), std::string::npos);
+  EXPECT_NE(melody.find("<articulations>\r\n      <accent/>\r\n      <staccato/>\r\n     </articulations>"),
+            std::string::npos);
+  EXPECT_NE(melody.find("<ornaments>\r\n      <trill-mark/>"), std::string::npos);
+  EXPECT_NE(melody.find("<fermata/>"), std::string::npos);
+
+  const std::string lyrics = text("lyrics");
+  EXPECT_NE(lyrics.find("<lyric number=\"1\">\r\n     <syllabic>begin</syllabic>\r\n     <text>Hal</text>"),
+            std::string::npos)
+      << lyrics;
+  EXPECT_NE(lyrics.find("<lyric number=\"2\">\r\n     <syllabic>single</syllabic>\r\n     <text>one</text>"),
+            std::string::npos);
+  EXPECT_NE(lyrics.find("<syllabic>middle</syllabic>\r\n     <text>le</text>"), std::string::npos);
+  EXPECT_NE(lyrics.find("<syllabic>end</syllabic>\r\n     <text>lu</text>"), std::string::npos);
+  EXPECT_NE(lyrics.find("<syllabic>single</syllabic>\r\n     <text>jah</text>"), std::string::npos);
+
+  const std::string chords = text("chord_symbols");
+  EXPECT_NE(
+      chords.find(
+          "<harmony>\r\n    <root>\r\n     <root-step>C</root-step>\r\n     <root-alter>1</root-alter>\r\n"
+          "    </root>\r\n    <kind>minor-seventh</kind>\r\n    <bass>\r\n     <bass-step>G</bass-step>\r\n"
+          "     <bass-alter>1</bass-alter>\r\n    </bass>\r\n   </harmony>"),
+      std::string::npos)
+      << chords;
+  EXPECT_NE(chords.find("<kind>dominant</kind>\r\n    <degree>\r\n     <degree-value>9</degree-value>\r\n"
+                        "     <degree-alter>-1</degree-alter>\r\n     <degree-type>add</degree-type>"),
+            std::string::npos);
+  EXPECT_NE(chords.find("<root-step>C</root-step>\r\n    </root>\r\n    <kind>major</kind>\r\n   </harmony>"),
+            std::string::npos);
+
+  const std::string dynamics = text("dynamics_and_tempo");
+  EXPECT_NE(dynamics.find("<direction placement=\"below\">\r\n    <direction-type>\r\n     <dynamics>\r\n"
+                          "      <mf/>"),
+            std::string::npos)
+      << dynamics;
+  EXPECT_NE(dynamics.find("<words>Allegro</words>"), std::string::npos);
+  EXPECT_NE(dynamics.find("<words>dolce</words>"), std::string::npos);
+  EXPECT_NE(dynamics.find("<wedge type=\"crescendo\" spread=\"0\""), std::string::npos);
+  EXPECT_NE(dynamics.find("<wedge type=\"stop\" spread=\""), std::string::npos);
+  EXPECT_NE(dynamics.find("<pedal type=\"start\"/>"), std::string::npos);
+
+  const std::string repeats = text("repeats_and_endings");
+  EXPECT_NE(repeats.find("<segno/>"), std::string::npos) << repeats;
+  EXPECT_NE(repeats.find("<coda/>"), std::string::npos);
+  EXPECT_NE(repeats.find("<measure number=\"3\">\r\n   <barline location=\"left\">\r\n"
+                         "    <ending type=\"start\" number=\"1\" />"),
+            std::string::npos);
+  EXPECT_NE(repeats.find("<bar-style>light-heavy</bar-style>\r\n    <ending type=\"stop\" number=\"1\" />\r\n"
+                         "    <repeat direction=\"backward\" />"),
+            std::string::npos);
+  EXPECT_NE(repeats.find("<ending type=\"start\" number=\"2\" />"), std::string::npos);
+  EXPECT_NE(repeats.find("<ending type=\"discontinue\" number=\"2\" />"), std::string::npos);
+
+  const std::string title = text("title");
+  EXPECT_NE(title.find("<work-title>S&#x00e9;r&#x00e9;nade &#x1f3b6; &amp; co</work-title>"),
+            std::string::npos)
+      << title;
+  EXPECT_NE(title.find("<creator type=\"composer\">Dvo&#x0159;&#x00e1;k</creator>"), std::string::npos);
+}
+
+TEST_F(MusicXmlExportTest, MetronomeMarksNameEveryBeatUnit) {
+  struct Case {
+    const char16_t* mark;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"\x04 = 60",
+       "<beat-unit>quarter</beat-unit>\r\n      <per-minute>60</per-minute>\r\n     </metronome>\r\n"
+       "    </direction-type>\r\n    <sound tempo=\"60\" />"},
+      {u"\x06 = 30", "<beat-unit>whole</beat-unit>\r\n      <per-minute>30</per-minute>"},
+      {u"\x02 = 200", "<beat-unit>16th</beat-unit>\r\n      <per-minute>200</per-minute>"},
+      {u"\x04\x07 = 60",
+       "<beat-unit>quarter</beat-unit>\r\n      <beat-unit-dot/>\r\n      <per-minute>60</per-minute>\r\n"
+       "     </metronome>\r\n    </direction-type>\r\n    <sound tempo=\"90\" />"},
+      {u"\x06\x07 = 20", "<beat-unit>whole</beat-unit>\r\n      <beat-unit-dot/>"},
+      {u"\x02\x07 = 100", "<beat-unit>16th</beat-unit>\r\n      <beat-unit-dot/>"},
+      {u"Allegro", "<words>Allegro</words>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string xml = Export(score_test::ScoreFixture().Staff(
+        u"Flute", Join({"clef:treble q:16", TextWord(23, {0, 0}, c.mark), "| / //"})));
+    ExpectValid("out.xml");
+    EXPECT_NE(xml.find(c.expected), std::string::npos) << xml;
+  }
+}
+
+TEST(MusicXmlChordKinds, EverySuffixFindsItsKind) {
+  struct Case {
+    const char16_t* suffix;
+    int type;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {u"m7b5", 19, "half-diminished"},    // before "m7"
+      {u"m7/G#", 18, "minor-seventh"},     // a bass after the suffix
+      {u"5(omit3)", 4, "major"},           // matched by "5"
+      {u"9sus4", 29, "suspended-fourth"},  // before "9"
+      {u"", 0, "major"},                   // plain major
+      {u"+7b9", 44, "augmented"},
+  };
+  for (const Case& c : cases) {
+    const int row = FindChordKindRow(c.suffix, c.type);
+    ASSERT_GE(row, 0);
+    EXPECT_STREQ(ChordKindTableRow(row).kind, c.kind);
+  }
+  EXPECT_EQ(FindChordKindRow(u"xyz", 12), -1);  // the export fails on it
+  // Every chord type the score can hold has a kind, and the row's type is the chord's own.
+  for (int type = 0; type < kChordTypeCount; ++type) {
+    SCOPED_TRACE(type);
+    const int row = FindChordKindRow(ChordTypeSuffix(type), type);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ChordKindTableRow(row).type, type);
+  }
+}
+
+// Byte for byte: line ends, indentation and element order stay as they are. Run with
+// MELO_UPDATE_GOLDEN=1 to write the files again after a deliberate change.
+TEST_F(MusicXmlExportTest, GoldenFilesMatchByteForByte) {
+  const bool update = std::getenv("MELO_UPDATE_GOLDEN") != nullptr;
+  for (const NamedFixture& named : ExportFixtures()) {
+    const std::string name = named.name;
+    if (name != "melody" && name != "repeats_and_endings" && name != "chord_symbols") continue;
+    SCOPED_TRACE(name);
+    const std::string xml = Export(named.fixture, name + ".xml");
+    if (update) {
+      std::ofstream(GoldenPath(name), std::ios::binary) << xml;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(GoldenPath(name)));
+    EXPECT_EQ(xml, ReadAll(GoldenPath(name)));
+  }
 }
 
 }  // namespace

@@ -187,6 +187,20 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  musicxml)
+    # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.
+    run 0 "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"
+    expect_err_empty
+    grep -qF '<score-partwise version="2.0">' "$home/little.xml" || fail "no MusicXML in little.xml"
+    dtd=$source/../shared/musicxml-2.0/partwise.dtd
+    if [ -f "$dtd" ]; then
+      xmllint --noout --nonet --dtdvalid "$dtd" "$home/little.xml" || fail "little.xml is not valid"
+    else
+      echo "skipped the DTD check: $dtd not found"
+    fi
+    run 1 "$bin/score_to_musicxml" examples/little-score.opt "$home/no folder/little.xml"
+    expect_err_has "score_to_musicxml: cannot write $home/no folder/little.xml"
+    ;;
   *)
     fail "unknown case $case"
     ;;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The fixture scores' MusicXML files imported by MuseScore 3: interop_check.sh <bin folder>
+# Each file must convert to MuseScore's own format without error, and MuseScore's MusicXML
+# export of what it imported must hold the same notes (pitch, onset, duration per part).
+# Exits 77 (skipped) when mscore3 is not installed.
+set -uo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v mscore3 >/dev/null 2>&1; then
+  echo "skipped: mscore3 (Debian package musescore3) is not installed"
+  exit 77
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/melo-interop-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
+mkdir -p "$work/files" "$work/run"
+chmod 700 "$work/run"
+MELO_MUSICXML_OUT=$work/files "$bin/test_export" --gtest_filter='MusicXmlExportTest.EveryFixtureScoreExportsAValidFile' \
+  >"$work/test.log" 2>&1 || { cat "$work/test.log"; exit 1; }
+failed=0
+count=0
+for file in "$work"/files/*.xml; do
+  name=$(basename "$file" .xml)
+  count=$((count + 1))
+  if ! timeout 120 mscore3 -o "$work/$name.mscx" "$file" >"$work/$name.log" 2>&1 || [ ! -s "$work/$name.mscx" ]; then
+    echo "FAILED: $name does not import"; cat "$work/$name.log"; failed=1; continue
+  fi
+  if ! timeout 120 mscore3 -o "$work/$name.musicxml" "$file" >>"$work/$name.log" 2>&1; then
+    echo "FAILED: $name: no MusicXML back from MuseScore"; cat "$work/$name.log"; failed=1; continue
+  fi
+  if /usr/bin/python3 "$here/musicxml_notes.py" --same "$file" "$work/$name.musicxml"; then
+    echo "ok: $name"
+  else
+    echo "FAILED: $name: MuseScore read other notes"; failed=1
+  fi
+done
+[ "$count" -ge 10 ] || { echo "FAILED: only $count fixture files"; failed=1; }
+exit $failed
