@@ -561,6 +561,8 @@ int32_t TLNoteModelOverWindow(TLPartialContext* pc, int32_t frame, int32_t slot,
       if (n < 1 || n > kHarmonics) continue;
       double sum = 0.0;
       double weights = 0.0;
+      double plain = 0.0;
+      int32_t counted = 0;
       for (int32_t f = std::max<int32_t>(first, t->firstFrame); f < std::min(end, t->endFrame()); ++f) {
         TLPartialFrame* r = &t->frames[f - t->firstFrame];
         const double v = useLevels ? ChannelSum(r, ch) : ModelLevel(r, ch);
@@ -568,8 +570,11 @@ int32_t TLNoteModelOverWindow(TLPartialContext* pc, int32_t frame, int32_t slot,
         if (v < 0.0 || share < 0.0) continue;
         sum += v * share;
         weights += share;
+        plain += v;
+        ++counted;
       }
-      const double average = weights > 0.0 ? sum / weights : 0.0;
+      // Where the note owns none of the level in any frame, every frame counts alike.
+      const double average = weights > 0.0 ? sum / weights : counted > 0 ? plain / counted : 0.0;
       result[ch][n - 1] = useLevels ? std::max(0.0, average) : std::max(0.0, measured[ch][n - 1] - average);
     }
   }
