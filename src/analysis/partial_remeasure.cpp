@@ -161,13 +161,16 @@ void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, cons
   *subtractCount = kept;
 }
 
-void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
+// Measures component e.component of the record on the working signal (with neighbours already
+// subtracted) and writes it back.
+void Measure(TLPartialContext* pc, const Entry& e) {
   TLAnalysisContext* ctx = pc->spectral;
   const TLAnalysisParams& a = g_TLAnalysis;
   TLPartialTrack* t = e.track;
   TLPartialFrame& r = *e.record;
+  const int h = e.component;
   const int32_t g = e.frame - t->firstFrame;
-  const float guide = r.components[0].frequency1;
+  const float guide = r.components[h].frequency1;
   const TLSegmentFrames seg = TLMeasureSegmentFrames(ctx, e.frame, TLPanGroup(r.pan), false, guide);
   TLSinusoidProbe probe;
   probe.band = TLChooseDecimationBand(false, guide);
@@ -182,7 +185,8 @@ void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
     const int32_t idx = f - t->firstFrame;
     if (idx < 0) continue;
     if (idx > g && (t->frames[idx].flags() & kTLFrameAttack) != 0) break;
-    track[f - seg.frames.first] = t->frames[idx].components[0].frequency1;
+    // The component's own frequencies before this frame, the partial's from here on.
+    track[f - seg.frames.first] = t->frames[idx].components[idx < g ? h : 0].frequency1;
   }
   const double scale = 2.0 * M_PI / a.sampleRate / a.hop;
   probe.frequency = guide;
@@ -196,15 +200,21 @@ void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
     if (track[i + 1] != 0.0) probe.chirp[i] = (track[i + 1] - track[i]) * scale;
   }
   TLMeasureSinusoid(ctx->bank, e.frame, probe, true, true, false);
-  TLPartialComponent& c = r.components[0];
+  TLPartialComponent& c = r.components[h];
   c.frequency1 = c.frequency2 = guide;
   c.amplitude1 = c.amplitude2 = static_cast<float>(probe.amplitude);
   c.phase1 = c.phase2 = probe.phase;
-  if (probe.amplitude >= 1.0 && probe.amplitude >= floorLevel) {
-    r.componentCount = 1;
-  } else if (probe.amplitude < floorLevel) {
-    r.componentCount = probe.amplitude >= 1.0 ? 1 : 0;
+  if (probe.amplitude >= 1.0) r.componentCount = static_cast<uint8_t>(h + 1);
+}
+
+// True when the track's fundamental stays within 15 Hz of frame j's over 0.05 s either side.
+bool SteadyFundamental(const TLPartialTrack* t, int32_t j) {
+  const int32_t w = Frames(0.05);
+  const float fj = t->frames[j].fundamental;
+  for (int32_t k = std::max(0, j - w); k <= std::min<int32_t>(t->frameCount - 1, j + w); ++k) {
+    if (std::fabs(t->frames[k].fundamental - fj) > 15.0f) return false;
   }
+  return true;
 }
 
 // The next (record, component) to measure: the strongest outstanding entry from the queue
@@ -549,8 +559,7 @@ void TLRemeasurePartials(TLPartialContext* pc) {
       }
       const bool high = t->harmonic > 32 || (t->harmonic > 16 && fc >= 3000.0f);
       floorLevel = std::max(16.0f, strongest * (high ? 1.0f : 0.01f));
-      // Only the first measured slot is re-measured here; later slots stay as they are.
-      if (h == 0) Measure(pc, e, floorLevel);
+      Measure(pc, e);
     }
     r.slotFlags[h] |= kTLFrameHandled;
     // Measured components wait to be subtracted before weaker neighbours are measured; at the
@@ -577,7 +586,9 @@ void TLRemeasurePartials(TLPartialContext* pc) {
       }
       continue;
     }
-    const int limit = std::min(g_TLMeasuredComponents, kTLComponentSlots);
+    int limit = std::min(g_TLMeasuredComponents, kTLComponentSlots);
+    // A steady pitch needs no third measured sinusoid.
+    if (next > 1 && next < limit && SteadyFundamental(t, e.frame - t->firstFrame)) limit = 2;
     if (next >= limit || ComponentLevel(r, h) < floorLevel) {
       r.slotFlags[0] |= kTLFrameClosed;
     } else {
