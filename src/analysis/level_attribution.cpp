@@ -63,17 +63,6 @@ void ResetModelFields(TLPartialContext* pc, int32_t first, int32_t end) {
   }
 }
 
-// The list slot of `track` at job frame f, or -1.
-int32_t FindSlot(TLPartialContext* pc, int32_t f, const TLPartialTrack* track) {
-  if (f < 0 || f >= pc->lists.frames) return -1;
-  const int32_t count = pc->lists.counts[static_cast<size_t>(f)];
-  TLPartialTrack** tracks = pc->lists.TracksAt(f);
-  for (int32_t s = 0; s < count; ++s) {
-    if (tracks[s] == track) return s;
-  }
-  return -1;
-}
-
 // The first list slot of note `id` at job frame f, or -1.
 int32_t FindNote(TLPartialContext* pc, int32_t f, uint32_t id) {
   if (f < 0 || f >= pc->lists.frames) return -1;
@@ -454,7 +443,7 @@ float TLWindowDeficit(TLPartialContext* pc, int32_t frame, int32_t slot, int ch,
     TLPartialFrame* r = &track->frames[k];
     if (r->room[ch] < 0.0f) {
       const int32_t f = track->firstFrame + k;
-      const int32_t s = f == frame ? slot : FindSlot(pc, f, track);
+      const int32_t s = f == frame ? slot : TLFindListSlot(pc, f, track);
       if (s < 0 || pc->lists.RecordsAt(f)[s] != r) continue;
       TLNoteHarmonicModel(pc->lists.TracksAt(f), pc->lists.RecordsAt(f),
                           pc->lists.counts[static_cast<size_t>(f)], s, ch);
@@ -650,7 +639,7 @@ void TLExtendNoteBackward(TLPartialContext* pc, int32_t frame, int32_t sourceSlo
     t->firstFrame = static_cast<int16_t>(t->firstFrame - 1);
     t->frameCount = static_cast<uint16_t>(t->frameCount + 1);
     for (int32_t f = frame; f < std::min(t->endFrame(), pc->lists.frames); ++f) {
-      const int32_t at = FindSlot(pc, f, t);
+      const int32_t at = TLFindListSlot(pc, f, t);
       if (at >= 0) pc->lists.RecordsAt(f)[at] = &t->frames[f - t->firstFrame];
     }
   }

@@ -98,17 +98,6 @@ Entry Resolve(TLPartialContext* pc, uint32_t e) {
                ComponentOf(e)};
 }
 
-// The list slot of the track's record at job frame f, or -1.
-int32_t FindSlot(TLPartialContext* pc, int32_t f, const TLPartialTrack* track) {
-  if (f < 0 || f >= pc->lists.frames) return -1;
-  const int32_t count = pc->lists.counts[static_cast<size_t>(f)];
-  TLPartialTrack** tracks = pc->lists.TracksAt(f);
-  for (int32_t s = 0; s < count; ++s) {
-    if (tracks[s] == track) return s;
-  }
-  return -1;
-}
-
 // The level of component h (0 when the record has fewer components).
 float ComponentLevel(const TLPartialFrame& r, int h) { return h < r.componentCount ? Level(r, h) : 0.0f; }
 
@@ -259,7 +248,7 @@ bool NextMeasurement(TLPartialContext* pc, int32_t* position, int32_t queued, in
         while (component < h && Handled(c, component)) ++component;
         if (Handled(c, component)) continue;
         const int32_t frame = t->firstFrame + j;
-        const int32_t slot = j == j0 ? entry.slot : FindSlot(pc, frame, t);
+        const int32_t slot = j == j0 ? entry.slot : TLFindListSlot(pc, frame, t);
         if (slot < 0) {
           // Not listed (a full frame): neither measured nor subtracted.
           t->frames[j].slotFlags[0] |= kTLFrameClosed;
@@ -570,7 +559,7 @@ void TLRemeasurePartials(TLPartialContext* pc) {
         const int32_t w = TLMeasureSegmentFrames(nullptr, e.frame, 0, false, low).frames.first;
         for (int32_t f = std::max<int32_t>(t->firstFrame, w - 1); f < s; ++f) {
           if (t->frames[f - t->firstFrame].componentCount <= h) continue;
-          const int32_t slot = FindSlot(pc, f, t);
+          const int32_t slot = TLFindListSlot(pc, f, t);
           if (slot >= 0) queueForSubtraction(f, slot, h);
         }
       }
