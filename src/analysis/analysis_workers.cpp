@@ -21,6 +21,9 @@
 #include "analysis/partial_remeasure.h"
 #include "analysis/spectra.h"
 #include "audio/audio_globals.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/ripping_jobs.h"
@@ -471,6 +474,31 @@ bool PostJob(std::vector<float>&& samples, int32_t blockStartFrame, int32_t bloc
 }  // namespace
 
 uint32_t TLGetAnalysisCoreCount() { return static_cast<uint32_t>(std::clamp(TLGetWorkerCount(0), 1, 128)); }
+
+TLCoreMemoryCheck TLCoreMemoryFor(int32_t installedMB, int32_t cores, int32_t perCoreMB) {
+  TLCoreMemoryCheck check;
+  const int64_t need = 2048 + static_cast<int64_t>(perCoreMB) * cores;
+  check.needGB = static_cast<int32_t>(((need >> 10) + 3) & ~int64_t{3});
+  check.installedGB = static_cast<int32_t>((static_cast<int64_t>(installedMB) + 1023) >> 10);
+  if (static_cast<int64_t>(installedMB) * 110 / 100 >= need) return check;
+  check.sections = std::max<int32_t>(1, (installedMB - 2048) / std::max(1, perCoreMB));
+  check.percent = std::min(
+      100, static_cast<int32_t>(static_cast<double>(check.sections) * 100.0 / std::max(1, cores) + 0.5));
+  return check;
+}
+
+void TLCheckCoreMemory(bool report, int32_t perCoreMB) {
+  const int32_t cores = static_cast<int32_t>(TLGetAnalysisCoreCount());
+  const TLCoreMemoryCheck check = TLCoreMemoryFor(Sys_GetMemoryMB(), cores, perCoreMB);
+  if (check.sections == 0) return;
+  g_TLMemorySectionLimit = check.sections;
+  if (!report) return;
+  TCHAR format[512];
+  TCHAR text[512];
+  Msg_LookupKey("MGS_TLcoreramreq", format, 512);
+  Msg_FormatText(text, 512, format, check.needGB, check.installedGB, check.percent, cores);
+  ReportError(0, text, 0);
+}
 
 void TLPlanAnalysisSections(uint32_t sampleCount) {
   Pool& p = ThePool();

@@ -40,6 +40,19 @@ enum TLJobState : uint8_t {
 
 // TLGetWorkerCount(0), at least 1, at most 128.
 uint32_t TLGetAnalysisCoreCount();
+
+// The memory check of the analysis threads: 2048 MB plus perCoreMB for each core are wanted.
+struct TLCoreMemoryCheck {
+  int32_t sections = 0;  // the memory-limited section count; 0 = enough memory, no limit
+  int32_t needGB = 0;    // for the message: rounded up to a multiple of 4
+  int32_t installedGB = 0;
+  int32_t percent = 0;  // of the cores that will be used
+};
+TLCoreMemoryCheck TLCoreMemoryFor(int32_t installedMB, int32_t cores, int32_t perCoreMB);
+// Start-up check (and, in the worker's build, one per claimed job with 320 or 460 MB per core):
+// with too little memory for every core, lowers g_TLMemorySectionLimit and, with report set,
+// tells the user how many of the cores will be used.
+void TLCheckCoreMemory(bool report, int32_t perCoreMB = 320);
 // Converts the open task's channel buffers of one block to floats and posts them.
 bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int32_t block, bool last,
                          int32_t section);

@@ -9,6 +9,7 @@
 #include "analysis/candidate_pitch.h"
 #include "analysis/sinusoid_measure.h"
 #include "analysis/spectra.h"
+#include "analysis/spectral_levels.h"
 
 namespace {
 
@@ -26,9 +27,14 @@ float Level(const TLPartialFrame& r, int k = 0) { return TLComponentAmplitude(&r
 
 double Db(float level) { return level > 0.0f ? 20.0 * std::log10(level / 32767.0) : -193.0; }
 
-uint32_t Pack(int32_t frame, int32_t slot) {
-  return static_cast<uint32_t>(frame * kTLFrameListSlots + slot) & kFrameMask;
+uint32_t Pack(int32_t frame, int32_t slot, int component = 0) {
+  return (static_cast<uint32_t>(frame * kTLFrameListSlots + slot) & kFrameMask) |
+         (static_cast<uint32_t>(component) << 24);
 }
+int ComponentOf(uint32_t e) { return static_cast<int>(e >> 24); }
+
+bool Handled(const TLPartialFrame& r, int h) { return (r.slotFlags[h] & kTLFrameHandled) != 0; }
+bool Closed(const TLPartialFrame& r) { return (r.slotFlags[0] & kTLFrameClosed) != 0; }
 
 // Iterative quicksort of packed entries by the records' priorities, largest first (first element
 // as pivot, explicit stacks).
@@ -81,18 +87,50 @@ struct Entry {
   TLPartialTrack* track = nullptr;
   TLPartialFrame* record = nullptr;
   int32_t frame = 0;
+  int32_t slot = 0;
+  int component = 0;
 };
 
 Entry Resolve(TLPartialContext* pc, uint32_t e) {
   const int32_t frame = static_cast<int32_t>((e & kFrameMask) / kTLFrameListSlots);
   const int32_t slot = static_cast<int32_t>((e & kFrameMask) % kTLFrameListSlots);
-  return Entry{pc->lists.TracksAt(frame)[slot], pc->lists.RecordsAt(frame)[slot], frame};
+  return Entry{pc->lists.TracksAt(frame)[slot], pc->lists.RecordsAt(frame)[slot], frame, slot,
+               ComponentOf(e)};
+}
+
+// The level of component h (0 when the record has fewer components).
+float ComponentLevel(const TLPartialFrame& r, int h) { return h < r.componentCount ? Level(r, h) : 0.0f; }
+
+// Priority of a queue entry: the sorted priority for component 0; for a later component of a
+// final record its level, else the level of the component before it lowered by 10 dB.
+float EntryPriority(TLPartialContext* pc, uint32_t e) {
+  const Entry entry = Resolve(pc, e);
+  if (entry.component == 0) return entry.record->linkCost;
+  if (IsFinal(*entry.record)) return ComponentLevel(*entry.record, entry.component);
+  return TLMeasurePriority(ComponentLevel(*entry.record, entry.component - 1) * 0.316227766f,
+                           entry.track->harmonic);
+}
+
+// Re-queues the record's entry (searched from the queue position on) for component h with
+// priority p: the entries behind it that rank at least as high move up one place.
+void Requeue(TLPartialContext* pc, int32_t position, int32_t queued, int32_t frame, int32_t slot, int h,
+             float p) {
+  uint32_t* queue = pc->measureQueue.data();
+  const uint32_t key = Pack(frame, slot) & kFrameMask;
+  int32_t i = position;
+  while (i < queued && (queue[i] & kFrameMask) != key) ++i;
+  if (i >= queued) return;
+  while (i + 1 < queued && EntryPriority(pc, queue[i + 1]) >= p) {
+    queue[i] = queue[i + 1];
+    ++i;
+  }
+  queue[i] = Pack(frame, slot, h);
 }
 
 // Subtracts the queued components that lie within an octave of fc (3 Hz inside each bound) in
 // the frames of fc's measurement segment around `frame`, except the track's own.
 void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, const TLPartialTrack* own,
-                              int32_t frame, float fc) {
+                              int32_t frame, float fc, int h) {
   const TLSegmentFrames seg = TLMeasureSegmentFrames(nullptr, frame, 0, false, fc);
   const int32_t first = seg.frames.first - 1;
   const int32_t end = seg.frames.end;
@@ -100,10 +138,11 @@ void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, cons
   for (int32_t i = 0; i < *subtractCount; ++i) {
     const uint32_t e = pc->subtractQueue[static_cast<size_t>(i)];
     const Entry entry = Resolve(pc, e);
-    const float f = entry.record->components[0].frequency1;
-    if (entry.frame >= first && entry.frame < end && entry.track != own && f > 0.5f * fc + 3.0f &&
+    const float f = entry.record->components[entry.component].frequency1;
+    const bool ownHigher = entry.track == own && entry.component >= h;
+    if (entry.frame >= first && entry.frame < end && !ownHigher && f > 0.5f * fc + 3.0f &&
         f < 2.0f * fc - 3.0f) {
-      TLSubtractPartialFrame(pc, entry.track, entry.frame - entry.track->firstFrame, 0);
+      TLSubtractPartialFrame(pc, entry.track, entry.frame - entry.track->firstFrame, entry.component);
       continue;
     }
     pc->subtractQueue[static_cast<size_t>(kept++)] = e;
@@ -111,13 +150,16 @@ void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, cons
   *subtractCount = kept;
 }
 
-void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
+// Measures component e.component of the record on the working signal (with neighbours already
+// subtracted) and writes it back.
+void Measure(TLPartialContext* pc, const Entry& e) {
   TLAnalysisContext* ctx = pc->spectral;
   const TLAnalysisParams& a = g_TLAnalysis;
   TLPartialTrack* t = e.track;
   TLPartialFrame& r = *e.record;
+  const int h = e.component;
   const int32_t g = e.frame - t->firstFrame;
-  const float guide = r.components[0].frequency1;
+  const float guide = r.components[h].frequency1;
   const TLSegmentFrames seg = TLMeasureSegmentFrames(ctx, e.frame, TLPanGroup(r.pan), false, guide);
   TLSinusoidProbe probe;
   probe.band = TLChooseDecimationBand(false, guide);
@@ -132,7 +174,8 @@ void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
     const int32_t idx = f - t->firstFrame;
     if (idx < 0) continue;
     if (idx > g && (t->frames[idx].flags() & kTLFrameAttack) != 0) break;
-    track[f - seg.frames.first] = t->frames[idx].components[0].frequency1;
+    // The component's own frequencies before this frame, the partial's from here on.
+    track[f - seg.frames.first] = t->frames[idx].components[idx < g ? h : 0].frequency1;
   }
   const double scale = 2.0 * M_PI / a.sampleRate / a.hop;
   probe.frequency = guide;
@@ -146,15 +189,80 @@ void Measure(TLPartialContext* pc, const Entry& e, float floorLevel) {
     if (track[i + 1] != 0.0) probe.chirp[i] = (track[i + 1] - track[i]) * scale;
   }
   TLMeasureSinusoid(ctx->bank, e.frame, probe, true, true, false);
-  TLPartialComponent& c = r.components[0];
+  TLPartialComponent& c = r.components[h];
   c.frequency1 = c.frequency2 = guide;
   c.amplitude1 = c.amplitude2 = static_cast<float>(probe.amplitude);
   c.phase1 = c.phase2 = probe.phase;
-  if (probe.amplitude >= 1.0 && probe.amplitude >= floorLevel) {
-    r.componentCount = 1;
-  } else if (probe.amplitude < floorLevel) {
-    r.componentCount = probe.amplitude >= 1.0 ? 1 : 0;
+  if (probe.amplitude >= 1.0) r.componentCount = static_cast<uint8_t>(h + 1);
+}
+
+// True when the track's fundamental stays within 15 Hz of frame j's over 0.05 s either side.
+bool SteadyFundamental(const TLPartialTrack* t, int32_t j) {
+  const int32_t w = Frames(0.05);
+  const float fj = t->frames[j].fundamental;
+  for (int32_t k = std::max(0, j - w); k <= std::min<int32_t>(t->frameCount - 1, j + w); ++k) {
+    if (std::fabs(t->frames[k].fundamental - fj) > 15.0f) return false;
   }
+  return true;
+}
+
+// The next (record, component) to measure: the strongest outstanding entry from the queue
+// position on, measured forward in time from the track's last attack, the block start or its
+// last measured frame. False when the queue is done.
+bool NextMeasurement(TLPartialContext* pc, int32_t* position, int32_t queued, int32_t blockFirst, float lowHz,
+                     float highHz, Entry* out) {
+  while (*position < queued) {
+    const Entry entry = Resolve(pc, pc->measureQueue[static_cast<size_t>(*position)]);
+    TLPartialFrame& r = *entry.record;
+    const int h = entry.component;
+    if (Closed(r) || Handled(r, h)) {
+      ++*position;
+      continue;
+    }
+    const float f = r.components[h].frequency1;
+    if (f < lowHz || f > highHz) {
+      if (!IsFinal(r)) {
+        TLPartialComponent& c = r.components[h];
+        c.phase1 = c.phase2 = 0.0f;
+        c.amplitude1 = c.amplitude2 = 0.0f;
+        if (h == 0) r.componentCount = 0;
+      }
+      r.slotFlags[h] |= kTLFrameHandled;
+      r.slotFlags[0] |= kTLFrameClosed;
+      ++*position;
+      continue;
+    }
+    const TLPartialTrack* t = entry.track;
+    const int32_t j0 = entry.frame - t->firstFrame;
+    const int32_t lowest = std::max(0, blockFirst - t->firstFrame);
+    int32_t top = j0;
+    for (;;) {
+      int32_t start = top;
+      while (start > lowest && (t->frames[start].flags() & kTLFrameAttack) == 0 &&
+             !Handled(t->frames[start - 1], h))
+        --start;
+      for (int32_t j = start; j <= j0; ++j) {
+        const TLPartialFrame& c = t->frames[j];
+        if (Closed(c) || (IsFinal(c) && c.componentCount == 0)) continue;
+        int component = 0;
+        while (component < h && Handled(c, component)) ++component;
+        if (Handled(c, component)) continue;
+        const int32_t frame = t->firstFrame + j;
+        const int32_t slot = j == j0 ? entry.slot : TLFindListSlot(pc, frame, t);
+        if (slot < 0) {
+          // Not listed (a full frame): neither measured nor subtracted.
+          t->frames[j].slotFlags[0] |= kTLFrameClosed;
+          continue;
+        }
+        *out = Entry{entry.track, &t->frames[j], frame, slot, component};
+        return true;
+      }
+      if (start <= lowest) break;
+      top = start - 1;
+    }
+    ++*position;
+  }
+  return false;
 }
 
 }  // namespace
@@ -298,6 +406,76 @@ void TLFinalizeBlockFrames(TLPartialContext* pc, TLPartialTrack* tracks, uint32_
   }
 }
 
+void TLLimitLowPartialDecays(TLPartialContext* pc, TLPartialTrack* tracks, uint32_t count) {
+  const TLAnalysisContext* ctx = pc->spectral;
+  const int32_t s = ctx->firstFrame;
+  const int32_t end = ctx->endFrame + g_TLAnalysis.lookAheadFrames;
+  const int32_t k35 = Frames(0.035);
+  const int channels = g_TLAnalysisChannels == 3 ? 2 : 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    TLPartialTrack& t = tracks[i];
+    if (!IsHarmonicTrack(t)) continue;
+    const int32_t first = std::max(0, s - t.firstFrame);
+    const int32_t last = std::min<int32_t>(t.frameCount, end - t.firstFrame);  // exclusive
+    if (first >= last) continue;
+    double weighted = 0.0;
+    double levels = 0.0;
+    for (int32_t j = first; j < last; ++j) {
+      const TLPartialFrame& r = t.frames[j];
+      if (r.componentCount == 0) continue;
+      weighted += Level(r) * r.components[0].frequency1;
+      levels += Level(r);
+    }
+    const double b = levels > 0.0 ? weighted / levels : 0.0;
+    if (b == 0.0 || b > 500.0) continue;
+    const int32_t hold = Frames(b < 100.0 ? 0.15 : b < 300.0 ? 0.05 : 0.025);
+    for (int k = 0; k < std::min(g_TLMeasuredComponents, kTLComponentSlots); ++k) {
+      for (int ch = 0; ch < channels; ++ch) {
+        auto amp = [&](int32_t j) -> float& {
+          TLPartialComponent& c = t.frames[j].components[k];
+          return ch == 0 ? c.amplitude1 : c.amplitude2;
+        };
+        auto has = [&](int32_t j) { return t.frames[j].componentCount > k; };
+        // The scratch copy lives in the records' first model-level field.
+        for (int32_t j = first; j < last; ++j) t.frames[j].linkCost = has(j) ? amp(j) : 0.0f;
+        for (int32_t l = first; l < last; ++l) {
+          if (!has(l) || amp(l) == 0.0f) continue;
+          const float fk = t.frames[l].components[k].frequency1;
+          if (TLNeighbourLevel(ctx, t.firstFrame + l, 0, 3, fk) < 8.0f) continue;
+          double later = 0.0;
+          for (int32_t m = l + hold + 1; m <= l + hold + 3 && m < t.frameCount; ++m) {
+            if (has(m)) later += amp(m);
+          }
+          const float m3 = static_cast<float>(later / 3.0);
+          const float a = amp(l);
+          const float drop = (a - m3) * 0.891250938f;
+          if (drop <= 64.0f) continue;
+          int32_t from = -1;
+          for (int32_t m = l - 1; m >= std::max(0, l - k35); --m) {
+            if (has(m) && amp(m) < a - drop) {
+              from = m;
+              break;
+            }
+          }
+          if (from < 0) continue;
+          for (int32_t m = std::max(from, first); m <= std::min(l + hold, last - 1); ++m) {
+            t.frames[m].linkCost = std::min(t.frames[m].linkCost, m3);
+          }
+        }
+        for (int32_t j = first; j < last; ++j) {
+          if (has(j)) amp(j) = t.frames[j].linkCost;
+        }
+      }
+      if (channels == 1) {
+        for (int32_t j = first; j < last; ++j) {
+          if (t.frames[j].componentCount > k)
+            t.frames[j].components[k].amplitude2 = t.frames[j].components[k].amplitude1;
+        }
+      }
+    }
+  }
+}
+
 void TLRemeasurePartials(TLPartialContext* pc) {
   TLAnalysisContext* ctx = pc->spectral;
   const TLAnalysisParams& a = g_TLAnalysis;
@@ -345,40 +523,69 @@ void TLRemeasurePartials(TLPartialContext* pc) {
   const float highHz = std::min(a.maxAnalysisFrequency, 16000.0f);
   int32_t subtractCount = 0;
   const int32_t subtractCapacity = static_cast<int32_t>(pc->subtractQueue.size());
-  for (int32_t q = 0; q < queued; ++q) {
-    const uint32_t packed = pc->measureQueue[static_cast<size_t>(q)];
-    const Entry e = Resolve(pc, packed);
+  auto queueForSubtraction = [&](int32_t frame, int32_t slot, int h) {
+    if (subtractCount < subtractCapacity)
+      pc->subtractQueue[static_cast<size_t>(subtractCount++)] = Pack(frame, slot, h);
+  };
+  int32_t position = 0;
+  Entry e;
+  while (NextMeasurement(pc, &position, queued, s, lowHz, highHz, &e)) {
     TLPartialFrame& r = *e.record;
-    const float fc = r.components[0].frequency1;
-    if (fc < lowHz || fc > highHz) {
-      if (!IsFinal(r)) {
-        r.components[0].phase1 = r.components[0].phase2 = 0.0f;
-        r.components[0].amplitude1 = r.components[0].amplitude2 = 0.0f;
-        r.componentCount = 0;
-      }
-      r.slotFlags[0] |= kTLFrameHandled | kTLFrameClosed;
-      continue;
-    }
-    SubtractQueuedNeighbours(pc, &subtractCount, e.track, e.frame, fc);
-    if (!IsFinal(r)) {
-      // The floor: 16, or the strongest level measured in this frame 40 dB down (0 dB for high
-      // harmonics).
+    TLPartialTrack* t = e.track;
+    const int h = e.component;
+    const float fc = r.components[h].frequency1;
+    SubtractQueuedNeighbours(pc, &subtractCount, t, e.frame, fc, h);
+    const bool final = IsFinal(r);
+    // The floor: 16, or the strongest level measured in this frame 40 dB down (0 dB for high
+    // harmonics).
+    float floorLevel = 16.0f;
+    if (!final) {
       float strongest = 0.0f;
       const int32_t count = pc->lists.counts[static_cast<size_t>(e.frame)];
       TLPartialFrame** records = pc->lists.RecordsAt(e.frame);
       for (int32_t k = 0; k < count; ++k) {
-        if ((records[k]->slotFlags[0] & kTLFrameHandled) != 0)
-          strongest = std::max(strongest, Level(*records[k]));
+        if (Handled(*records[k], 0)) strongest = std::max(strongest, Level(*records[k]));
       }
-      const bool high = e.track->harmonic > 32 || (e.track->harmonic > 16 && fc >= 3000.0f);
-      const float floorLevel = std::max(16.0f, strongest * (high ? 1.0f : 0.01f));
-      Measure(pc, e, floorLevel);
+      const bool high = t->harmonic > 32 || (t->harmonic > 16 && fc >= 3000.0f);
+      floorLevel = std::max(16.0f, strongest * (high ? 1.0f : 0.01f));
+      Measure(pc, e);
     }
-    r.slotFlags[0] |= kTLFrameHandled | kTLFrameClosed;
-    if (r.componentCount > 0 && subtractCount < subtractCapacity) {
-      pc->subtractQueue[static_cast<size_t>(subtractCount++)] = packed;
+    r.slotFlags[h] |= kTLFrameHandled;
+    // Measured components wait to be subtracted before weaker neighbours are measured; at the
+    // block start the track's earlier records reaching into the window are queued first.
+    if (h < r.componentCount) {
+      if (e.frame == s && e.frame != t->firstFrame) {
+        const float low = std::max(0.5f * fc, lowHz);
+        const int32_t w = TLMeasureSegmentFrames(nullptr, e.frame, 0, false, low).frames.first;
+        for (int32_t f = std::max<int32_t>(t->firstFrame, w - 1); f < s; ++f) {
+          if (t->frames[f - t->firstFrame].componentCount <= h) continue;
+          const int32_t slot = TLFindListSlot(pc, f, t);
+          if (slot >= 0) queueForSubtraction(f, slot, h);
+        }
+      }
+      queueForSubtraction(e.frame, e.slot, h);
+    }
+    // Advance to the record's next component or close it.
+    const int next = h + 1;
+    if (final) {
+      if (next >= r.componentCount) {
+        r.slotFlags[0] |= kTLFrameClosed;
+      } else {
+        Requeue(pc, position, queued, e.frame, e.slot, next, Level(r, next));
+      }
+      continue;
+    }
+    int limit = std::min(g_TLMeasuredComponents, kTLComponentSlots);
+    // A steady pitch needs no third measured sinusoid.
+    if (next > 1 && next < limit && SteadyFundamental(t, e.frame - t->firstFrame)) limit = 2;
+    if (next >= limit || ComponentLevel(r, h) < floorLevel) {
+      r.slotFlags[0] |= kTLFrameClosed;
+    } else {
+      Requeue(pc, position, queued, e.frame, e.slot, next,
+              TLMeasurePriority(ComponentLevel(r, h) * 0.316227766f, t->harmonic));
     }
   }
   TLFinalizeBlockFrames(pc, pc->tracks.data(), pc->trackCount);
+  TLLimitLowPartialDecays(pc, pc->tracks.data(), pc->trackCount);
   TLBuildFramePartialLists(pc, false);
 }

@@ -21,6 +21,8 @@ void TLSmoothPartialTracks(TLPartialTrack* tracks, uint32_t count, bool withLeve
 void TLPoolNoteInharmonicity(TLPartialContext* pc, bool resetFrequencies);
 void TLMarkPartialAttacks(TLPartialContext* pc);
 void TLFinalizeBlockFrames(TLPartialContext* pc, TLPartialTrack* tracks, uint32_t count);
+// Limits short level bumps of low partials (below 500 Hz) to the level that follows them.
+void TLLimitLowPartialDecays(TLPartialContext* pc, TLPartialTrack* tracks, uint32_t count);
 
 // max(level, 0.5 / harmonic number).
 float TLMeasurePriority(float level, int harmonic);

@@ -199,6 +199,16 @@ TLFramePartialLists* TLBuildFramePartialLists(TLPartialContext* pc, bool nonHarm
   return &l;
 }
 
+int32_t TLFindListSlot(TLPartialContext* pc, int32_t f, const TLPartialTrack* track) {
+  if (f < 0 || f >= pc->lists.frames) return -1;
+  const int32_t count = pc->lists.counts[static_cast<size_t>(f)];
+  TLPartialTrack** tracks = pc->lists.TracksAt(f);
+  for (int32_t s = 0; s < count; ++s) {
+    if (tracks[s] == track) return s;
+  }
+  return -1;
+}
+
 int16_t TLPartialFramePan(const TLPartialFrame* frame) {
   if (g_TLAnalysisChannels < 3) return 0;
   double amp[2] = {0.0, 0.0};

@@ -181,6 +181,8 @@ void TLCloseTrack(TLPartialContext* pc, TLPartialTrack* track);
 // or the other kinds, sorted by fundamental, note id and harmonic number.
 TLFramePartialLists* TLBuildFramePartialLists(TLPartialContext* pc, bool nonHarmonic);
 int16_t TLPartialFramePan(const TLPartialFrame* frame);
+// The list slot of `track` at job frame f, or -1 when it is not listed there.
+int32_t TLFindListSlot(TLPartialContext* pc, int32_t f, const TLPartialTrack* track);
 // Writes each note's level-weighted pan into its listed records of frames [first, end).
 void TLSetNotePans(TLPartialContext* pc, int32_t first, int32_t end);
 // True when at least n frame records have neither the gap nor the not-accepted flag.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "analysis/analysis_workers.h"
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
@@ -25,6 +26,8 @@ void StartApplication() {
   Event_InitHandlers();
   g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
   Sys_GetProcessorInfo();  // the core count the analysis sections follow
+  Sys_GetMemoryMB();
+  TLCheckCoreMemory(true);
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
