@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 
   struct sigaction quit {};
   quit.sa_handler = RequestQuit;
+  quit.sa_flags = SA_RESTART;
   sigemptyset(&quit.sa_mask);
   sigaction(SIGTERM, &quit, nullptr);
   sigaction(SIGINT, &quit, nullptr);

@@ -187,6 +187,13 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  worker)
+    # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
+    run 0 "$bin/veyra-zuriva"
+    expect_out ""
+    expect_err_has "]: Exiting ..."
+    [ -f "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat" ] || fail "no ripping queue"
+    ;;
   *)
     fail "unknown case $case"
     ;;

@@ -20,6 +20,7 @@
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "tone_wav.h"
 #include "worker/zuriva_text.h"
 #include "worker/zuriva_worker.h"
 
@@ -28,41 +29,6 @@ namespace worker_test {
 namespace fs = std::filesystem;
 
 inline std::u16string Wide(const fs::path& path) { return Str_Utf8ToUtf16(path.string()); }
-
-// A 16-bit mono PCM file at 44,100 Hz: notes of `frequencies` one after another, each
-// `noteSeconds` long, with harmonics so that the analysis finds each as one note.
-inline void WriteToneWav(const fs::path& path, const std::vector<double>& frequencies, double noteSeconds) {
-  constexpr uint32_t kRate = 44100;
-  const auto perNote = static_cast<uint32_t>(noteSeconds * kRate);
-  std::vector<int16_t> samples;
-  samples.reserve(static_cast<size_t>(perNote) * frequencies.size());
-  for (double frequency : frequencies) {
-    for (uint32_t i = 0; i < perNote; ++i) {
-      const double t = static_cast<double>(i) / kRate;
-      const double envelope = std::min(1.0, std::min(i, perNote - i) / 441.0);
-      double value = 0.0;
-      for (int h = 1; h <= 4; ++h) value += std::sin(2.0 * M_PI * frequency * h * t) / (h * h);
-      samples.push_back(static_cast<int16_t>(9000.0 * envelope * value));
-    }
-  }
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(dataBytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-}
 
 struct QueuedJob {
   fs::path input;

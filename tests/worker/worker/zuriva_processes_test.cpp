@@ -98,6 +98,16 @@ bool IsZombie(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Waits until `worker` has claimed the queue's only job (status below 100 with its pid).
+bool WaitForClaim(pid_t worker) {
+  for (int i = 0; i < 600; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<ZurivaEntry> queue = ReadQueue();
+    if (queue.size() == 1 && queue[0].status <= 99 && queue[0].processId == worker) return true;
+  }
+  return false;
+}
+
 void ExpectProjectWithNotes(const fs::path& output) {
   ASSERT_TRUE(fs::exists(output)) << output;
   TLResetSongForTests();
@@ -162,13 +172,7 @@ TEST_F(ZurivaProcesses, AKilledWorkersJobIsPutBackAndFinishedByTheNext) {
   const pid_t first = host::LaunchWorker(MELO_VEYRA_ZURIVA);
   ASSERT_GT(first, 0);
   // Killed once it has claimed the job.
-  bool claimed = false;
-  for (int i = 0; i < 600 && !claimed; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<ZurivaEntry> queue = ReadQueue();
-    claimed = queue.size() == 1 && queue[0].status <= 99 && queue[0].processId == first;
-  }
-  ASSERT_TRUE(claimed);
+  ASSERT_TRUE(WaitForClaim(first));
   kill(first, SIGKILL);
   EXPECT_EQ(WaitForWorker(first, 30), 128 + SIGKILL);
   EXPECT_FALSE(fs::exists(output));
@@ -200,13 +204,7 @@ TEST_F(ZurivaProcesses, QuitsOnSigtermWhileRipping) {
   CapturedStderr captured(folder_ / "stderr.txt");
   const pid_t worker = host::LaunchWorker(MELO_VEYRA_ZURIVA);
   ASSERT_GT(worker, 0);
-  bool claimed = false;
-  for (int i = 0; i < 600 && !claimed; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<ZurivaEntry> queue = ReadQueue();
-    claimed = queue.size() == 1 && queue[0].processId == worker;
-  }
-  ASSERT_TRUE(claimed);
+  ASSERT_TRUE(WaitForClaim(worker));
   kill(worker, SIGTERM);
   EXPECT_EQ(WaitForWorker(worker, 10), 0) << captured.Restore();
   host::ReapWorkers();

@@ -88,8 +88,8 @@ TEST_F(ZurivaProtocol, ReadsTheQueueAtMostOnceASecondAndExitsWhenThereIsNone) {
 TEST_F(ZurivaProtocol, AStaleHeartbeatOrNoApplicationLeavesEveryJobUntouched) {
   const fs::path input = folder_ / "a.wav";
   WriteToneWav(input, {440.0}, 0.2);
-  // A job of a dead worker, which an accepted first read puts back; its output is one the
-  // worker may not write, so it is never claimed here.
+  // A job claimed under process id 0, which names no worker: an accepted first read puts it
+  // back. Its output is one the worker may not write, so it is never claimed here.
   struct Case {
     uint32_t age;
     bool parent;
@@ -99,7 +99,7 @@ TEST_F(ZurivaProtocol, AStaleHeartbeatOrNoApplicationLeavesEveryJobUntouched) {
     Reset();
     g_ZurivaParentRunning = c.parent ? +[] { return true; } : +[] { return false; };
     ASSERT_TRUE(Zuriva_Init());
-    WriteQueue({{input, folder_ / "elsewhere.qtl", 37, kZurivaOptionFromApp, DeadProcessId()}});
+    WriteQueue({{input, folder_ / "elsewhere.qtl", 37, kZurivaOptionFromApp, 0}});
     static uint32_t heartbeat;
     heartbeat = HeartbeatInFile();
     static uint32_t age;
