@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "host/worker_processes.h"
@@ -144,10 +144,19 @@ TEST_F(ZurivaProcesses, ThreeWorkersRipFiveJobsEachOnce) {
   // Each job was claimed by one worker only (every claim shows its job's name at 0 %).
   std::map<std::string, std::set<std::string>> rippers;
   std::map<std::string, int> claims;
-  const std::regex ripping(R"(veyra-zuriva\[(\d+)\]: Ripping '(Tune\d)' - (\d+)%)");
-  for (std::sregex_iterator it(log.begin(), log.end(), ripping), end; it != end; ++it) {
-    rippers[(*it)[2]].insert((*it)[1]);
-    if ((*it)[3] == "0") ++claims[(*it)[2]];
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    // veyra-zuriva[<pid>]: Ripping '<name>' - <p>%...
+    const std::string prefix = "veyra-zuriva[";
+    const size_t close = line.find("]: Ripping '");
+    if (line.rfind(prefix, 0) != 0 || close == std::string::npos) continue;
+    const std::string pid = line.substr(prefix.size(), close - prefix.size());
+    const size_t nameAt = close + 12;
+    const size_t nameEnd = line.find("' - ", nameAt);
+    if (nameEnd == std::string::npos) continue;
+    const std::string name = line.substr(nameAt, nameEnd - nameAt);
+    rippers[name].insert(pid);
+    if (line.compare(nameEnd, 6, "' - 0%") == 0) ++claims[name];
   }
   const std::vector<ZurivaEntry> queue = ReadQueue();
   ASSERT_EQ(queue.size(), 5u);
