@@ -1,11 +1,23 @@
-// Veyra Zuriva: the ripping worker, started by melograver with no arguments.
+// Veyra Zuriva: the ripping worker, started by melograver with no arguments. It claims jobs from
+// the ripping queue, rips each one and saves its project, and ends by itself when nothing is
+// left to claim. It runs headless: the status lines go to standard error; SIGTERM and SIGINT
+// ask it to quit (a rip under way is abandoned, and the next worker puts its job back).
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "host/command_line.h"
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/tasks.h"
+#include "platform/text.h"
+#include "worker/worker_loop.h"
+#include "worker/zuriva_worker.h"
 
 namespace {
 
@@ -15,15 +27,30 @@ const bool g_mainTaskRecorded = [] {
   return true;
 }();
 
-// The event loop's own repeating timer; it has nothing to do.
+// How often the main loop looks whether the worker loop has ended.
 constexpr std::uint32_t kLoopTimerMs = 50;
 
 const host::CommandLineSpec kCommandLine{
     "veyra-zuriva",
     "",
-    "The ripping worker of melograver, which starts it with no arguments.",
+    "The ripping worker of melograver, which starts it with no arguments. It rips the jobs of the\n"
+    "ripping queue one after another, writing status lines to standard error, and ends when\n"
+    "nothing is left to rip. SIGTERM or SIGINT ends it at once.",
     {},
     "Exit status: 0, or 2 for an unknown option or an argument.\n"};
+
+std::atomic<bool> g_loopEnded{false};
+
+void RequestQuit(int) { g_ZurivaQuitStatus.store(kZurivaQuitRequested); }
+
+// One status line on standard error whenever the text changes.
+void ShowStatusLine(const std::u16string& text) {
+  static std::u16string shown;
+  if (text == shown) return;
+  shown = text;
+  std::fprintf(stderr, "veyra-zuriva[%d]: %s\n", static_cast<int>(getpid()), Str_Utf16ToUtf8(text).c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -34,15 +61,38 @@ int main(int argc, char** argv) {
     return answered;
   }
 
+  struct sigaction quit {};
+  quit.sa_handler = RequestQuit;
+  quit.sa_flags = SA_RESTART;
+  sigemptyset(&quit.sa_mask);
+  sigaction(SIGTERM, &quit, nullptr);
+  sigaction(SIGINT, &quit, nullptr);
+
   // The worker's folders: both roots are the sister brand's, and it makes every folder it
   // writes into. It keeps no crash marker.
-  File_InitFolderPaths();
+  Zuriva_Init();
   File_CreateSharedFolders(false);
 
-  host::LoopTimer* loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
-  host::MainLoop_QuitWhenIdle();
+  bool coreEnded = false;
+  std::thread loop([&coreEnded] {
+    ZurivaLoopView view;
+    view.showText = ShowStatusLine;
+    coreEnded = ZurivaWorkerLoop(view);
+    g_loopEnded = true;
+  });
+  // The main loop runs what the engine posts to the main task (alerts, view refreshes).
+  host::LoopTimer* loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {
+    if (g_loopEnded.load()) host::MainLoop_Quit();
+  });
   host::MainLoop_Run();
   host::MainLoop_RemoveTimer(loopTimer);
-  std::printf("veyra-zuriva: started and stopped\n");
+  loop.join();
+  if (coreEnded) ShowStatusLine(u"Exiting ...");
+  host::MainLoop_PumpPending();
+  std::fflush(stderr);
+  if (!coreEnded) {
+    // Quit while a rip may be under way: its threads are abandoned with the process.
+    std::_Exit(host::kExitOk);
+  }
   return host::kExitOk;
 }

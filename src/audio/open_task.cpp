@@ -202,9 +202,11 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 
 bool TLOpenTaskRunning() { return g_openTaskRunning.load(); }
 
+std::atomic<bool> g_TLStopReading{false};
+
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
   static_cast<void>(stepStartCentiseconds);
-  if (g_TLStopRequest.load() != 0) return false;
+  if (g_TLStopRequest.load() != 0 || g_TLStopReading.load()) return false;
   if (hadData) {
     TLCheckNewFrames(0, 0);
     const int32_t now = Time_Centiseconds();

@@ -276,6 +276,7 @@ int TLOpenWaveFile(const TCHAR* path) {
   g_TLInputSession.recording = 0;
   TLOpenStage = 0;
   g_TLStopRequest = 0;
+  g_TLStopReading = false;
   g_TLInputSession.finishState = -1;
   TLCheckNewFrames(0, 1);
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];

@@ -71,6 +71,11 @@ bool TLOpenTaskRunning();
 // Called after each block: false when the task must stop.
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);
 
+// Set to end the reading of the file being opened after the block under way: unlike a stop
+// request, the blocks read so far are still analysed and the finishing steps run (the ripping
+// worker's finish-now). Cleared by `TLOpenWaveFile`.
+extern std::atomic<bool> g_TLStopReading;
+
 // Takes (on) or releases (off) the idle-sleep hold.
 void TLSetOpenPowerAssertion(bool on);
 

@@ -183,6 +183,10 @@ bool TLReadZurivaFiles(FILE** slot) {
 }
 
 bool TLWriteZurivaFiles(FILE* file) {
+  return TLWriteZurivaFilesStamped(file, static_cast<uint32_t>(std::time(nullptr)), kZurivaHeaderField);
+}
+
+bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWord) {
   if (file == nullptr) file = OpenWithTries();
   if (file == nullptr) return false;
   // The primitives report nothing: the stream's error flag and the flushes tell whether every
@@ -192,8 +196,8 @@ bool TLWriteZurivaFiles(FILE* file) {
   File_Write32(file, 0);
   written = written && std::fflush(file) == 0;
   File_Write16(file, kZurivaFileVersion);
-  File_Write32(file, static_cast<uint32_t>(std::time(nullptr)));
-  File_Write16(file, kZurivaHeaderField);
+  File_Write32(file, heartbeat);
+  File_Write16(file, headerWord);
   File_Write16(file, static_cast<uint32_t>(g_ZurivaEntryCount));
   for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
     const ZurivaEntry& entry = g_ZurivaEntries[i];

@@ -54,6 +54,9 @@ bool TLReadZurivaFiles(FILE** slot);
 // closes. Null: opens the file itself (up to 50 tries). False when the lock was not had or a
 // write failed (the commit mark is then left 0).
 bool TLWriteZurivaFiles(FILE* file);
+// The same with the header's heartbeat and the field at offset 10 given: the worker writes back
+// what it read (it never refreshes the heartbeat).
+bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWord);
 // Makes the entry array exactly `g_ZurivaEntryCount` long; false when memory ran out or the
 // count is outside 0 to 65535.
 bool TLResizeZurivaEntries();

@@ -201,6 +201,13 @@ case $case in
     run 1 "$bin/score_to_musicxml" examples/little-score.opt "$home/no folder/little.xml"
     expect_err_has "score_to_musicxml: cannot write $home/no folder/little.xml"
     ;;
+  worker)
+    # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
+    run 0 "$bin/veyra-zuriva"
+    expect_out ""
+    expect_err_has "]: Exiting ..."
+    [ -f "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat" ] || fail "no ripping queue"
+    ;;
   *)
     fail "unknown case $case"
     ;;

@@ -1,0 +1,307 @@
+// The rip run: the claimed job's settings, the start of its analysis, the rip task that follows
+// it, the progress texts and the save of the result.
+#include "worker/rip_run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/analysis_run.h"
+#include "analysis/analysis_workers.h"
+#include "audio/open_wave_file.h"
+#include "audio/wave_format.h"
+#include "editing/track_editing.h"
+#include "platform/folders.h"
+#include "platform/platform_globals.h"
+#include "platform/text.h"
+#include "song/project_file.h"
+#include "song/ripping_jobs.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+#include "worker/zuriva_text.h"
+#include "worker/zuriva_worker.h"
+
+ZurivaJobSettings g_ZurivaJobSettings;
+
+namespace {
+
+TaskHandle g_ripTask{};
+SemaphoreHandle g_ripSemaphore = nullptr;
+std::atomic<bool> g_ripTaskRunning{false};
+// The highest percentage reported for the running job: the analysis's own figure falls back to 0
+// once its run is freed, and the job never goes backwards.
+std::atomic<int32_t> g_reportedPercent{0};
+
+// Milliseconds between two progress reports of the rip task (each one rewrites the queue).
+constexpr int32_t kReportIntervalMs = 1000;
+constexpr uint32_t kFollowSliceMs = 20;
+
+bool EndsWithQtl(const std::string& leaf) {
+  if (leaf.size() <= 4) return false;
+  std::string tail = leaf.substr(leaf.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  return tail == ".qtl";
+}
+
+std::string Resolved(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+void LeafOf(const TCHAR* path, TCHAR* name) { Zuriva_LeafName(path, name); }
+
+}  // namespace
+
+ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float rangeEnd) {
+  ZurivaJobSettings settings;
+  settings.mono = (options & kZurivaOptionMono) != 0;
+  settings.parallel = (options & kZurivaOptionParallel) != 0;
+  settings.fromApplication = (options & kZurivaOptionFromApp) != 0;
+  settings.reduceThreads = (options & kZurivaOptionReduceThreads) != 0;
+  settings.maxNotesMode = kZurivaPresetModes[(options & kZurivaOptionPresetMask) >> kZurivaPresetShift];
+  settings.maxNotesCap = (options & kZurivaOptionLowNoteCap) != 0 ? 2 : 12;
+  settings.mibPerThread = settings.fromApplication ? kZurivaAppMiBPerThread : kZurivaOtherMiBPerThread;
+  if (settings.fromApplication) {
+    settings.componentCountA = 1;
+    settings.componentCountB = 1;
+    settings.extraBlockPass = false;
+    settings.purifyExtraPass = true;
+    settings.noteLevelThreshold = kZurivaNoteLevelBase * 0.65f;
+  }
+  settings.rangeStart = rangeStart;
+  settings.rangeEnd = rangeEnd;
+  return settings;
+}
+
+int32_t ZurivaThreadsForMemory(int32_t memoryMiB, int32_t mibPerThread, int32_t threads) {
+  threads = std::clamp(threads, 1, 128);
+  if (mibPerThread <= 0) return threads;
+  if (static_cast<double>(memoryMiB) * 1.1 >= 2048.0 + static_cast<double>(mibPerThread) * threads)
+    return threads;
+  return std::max<int32_t>(1, (memoryMiB - 2048) / mibPerThread);
+}
+
+void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
+  // The thread count as the previous job left the reduce-threads choice.
+  const int32_t threads = std::max(1, TLGetWorkerCount(0));
+  const int32_t fitting =
+      g_SysMemoryMB > 0 ? ZurivaThreadsForMemory(g_SysMemoryMB, settings.mibPerThread, threads) : threads;
+  g_TLMaxNotesOption = settings.maxNotesMode;
+  g_TLMaxNotesCap = settings.maxNotesCap;
+  g_TLReduceThreads = settings.reduceThreads;
+  g_TLParallelRipping = settings.parallel;
+  // Several workers side by side share the cores: one analysis thread each.
+  g_TLAnalysisThreadLimit = settings.parallel ? 1 : (fitting < threads ? fitting : 0);
+  TLRipRangeStart = settings.rangeStart;
+  TLRipRangeEnd = settings.rangeEnd;
+  g_TLNoteLevelThreshold = settings.noteLevelThreshold;
+}
+
+bool ZurivaOutputPathAccepted(const TCHAR* output) {
+  if (output == nullptr || output[0] == 0) return false;
+  const std::string path = Str_Utf16ToUtf8(output);
+  const size_t slash = path.rfind('/');
+  if (path[0] != '/' || slash == std::string::npos) return false;
+  const std::string leaf = path.substr(slash + 1);
+  if (!EndsWithQtl(leaf)) return false;
+  TCHAR rips[kFolderPathUnits];
+  File_ZurivaPath(rips, nullptr);
+  const std::string ripsFolder = Resolved(Str_Utf16ToUtf8(rips));
+  const std::string folder = Resolved(slash == 0 ? std::string("/") : path.substr(0, slash));
+  if (ripsFolder.empty() || folder.empty()) return false;
+  if (folder != ripsFolder && !folder.starts_with(ripsFolder + "/")) return false;
+  // The leaf itself is replaced by the save, never followed; it may not be a folder.
+  struct stat facts {};
+  if (::lstat((folder + "/" + leaf).c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) return false;
+  return true;
+}
+
+const char* ZurivaAudioRefusal(const TCHAR* path) {
+  TLWaveReader reader{};
+  if (TLOpenWaveReader(&reader, path) != kTLWaveOk) return "ER_TLwaveunsupported";
+  const TLWaveFormat format = *reader.format;
+  TLCloseWaveReader(&reader);
+  if (format.bitsPerSample == 0 || format.channels == 0 || format.sampleRate == 0 ||
+      format.sampleRate > kTLMaxSampleRate) {
+    return "ER_TLwaveunsupported";
+  }
+  if (format.channels > kTLMaxFileChannels) return "ER_TLchannelerror";
+  if (format.formatTag != kTLWaveTagPcm && format.formatTag != kTLWaveTagFloat) return "ER_TLformaterror";
+  return nullptr;
+}
+
+bool ZurivaStartRip() {
+  const TCHAR* input = g_Zuriva.claimedInput;
+  if (const char* refusal = ZurivaAudioRefusal(input)) {
+    ReportZurivaAlert(refusal);
+    return false;
+  }
+  // Each job is a song of its own with one track.
+  TLRemoveAllTracks(0, 0);
+  if (TLAddTrack(0, 1, 1, 0, 0, 0, -1) == kTLTrackRefused) return false;
+  g_TLCurrentTrack = 0;
+  TLSetTrackFlagBits(0, kTLTrackFlagSequence);
+  TLSetTrackName(0, u"Audio");
+  g_Zuriva.finishing = false;
+  g_Zuriva.abort = false;
+  g_reportedPercent = 0;
+  // The open road reports and starts no task for a file it cannot use; it names the file it
+  // analyses only once the task is on its way.
+  TLAnalysisWavePath[0] = 0;
+  TLOpenWaveFile(input);
+  if (TLAnalysisWavePath[0] == 0 ||
+      (TLOpeningFile.load() == 0 && !TLOpenTaskRunning() && g_TLTracks[0].frameCount == 0)) {
+    ReportZurivaAlert("ER_TLwaveunsupported");
+    return false;
+  }
+  // The open resets the note level threshold; the job's profile sets it again.
+  g_TLNoteLevelThreshold = g_ZurivaJobSettings.noteLevelThreshold;
+  g_Zuriva.ripRunning = true;
+  TCHAR name[kFolderPathUnits];
+  LeafOf(input, name);
+  SetZurivaStatus(ZurivaRipStatusText(name, 0, 0.0, false).c_str(), 0);
+  g_ripTaskRunning = true;
+  if (Task_Create(&g_ripTask, RipTaskMain, nullptr, &g_ripSemaphore, 0, kTaskWeightNormal) != 0) {
+    // No task follows the analysis: stop it, and hand over a failure so the step clears up.
+    g_ripTaskRunning = false;
+    g_TLStopRequest = 1;
+    TLWaitForOpenTask(INT_MAX);
+    PostRipDone(true);
+  }
+  return true;
+}
+
+std::u16string ZurivaFormatRemaining(double seconds) {
+  const int64_t whole = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, 1.0e9)) : 0;
+  TCHAR text[64];
+  if (whole >= 60) {
+    Str_PrintfNarrowed(text, 64, u"%dm %ds", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+  } else {
+    Str_PrintfNarrowed(text, 64, u"%ds", static_cast<int>(whole));
+  }
+  return text;
+}
+
+std::u16string ZurivaRipStatusText(const TCHAR* name, int32_t percent, double elapsedSeconds,
+                                   bool finishing) {
+  TCHAR text[kZurivaStatusUnits];
+  if (finishing) {
+    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Finishing '%s' ...", name);
+    return text;
+  }
+  Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Ripping '%s' - %d%", name, static_cast<int>(percent));
+  std::u16string status = text;
+  if (percent > 4) {
+    const double done = percent >= 2 ? percent / 100.0 : 0.01;
+    const double elapsed = std::max(0.0, elapsedSeconds);
+    const std::u16string remaining = ZurivaFormatRemaining((elapsed / done - elapsed) * 1.1);
+    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"  (%s remaining)", remaining.c_str());
+    status += text;
+  }
+  if (status.size() > kZurivaStatusUnits - 1) status.resize(kZurivaStatusUnits - 1);
+  return status;
+}
+
+void ReportRipProgress(int32_t percent) {
+  if (percent < 0) percent = static_cast<int32_t>(std::lround(TLGetAnalysisProgress() * 95.0));
+  percent = std::clamp(percent, 0, 99);
+  percent = std::max(percent, g_reportedPercent.load());
+  g_reportedPercent = percent;
+  const int64_t ticks = Zuriva_Ticks() - g_Zuriva.ripStartTick;
+  const double elapsed = ticks > 0 ? ticks / 100.0 : 0.0;
+  TCHAR name[kFolderPathUnits];
+  LeafOf(g_Zuriva.claimedInput, name);
+  const std::u16string text = ZurivaRipStatusText(name, percent, elapsed, g_Zuriva.finishing);
+  SetZurivaStatus(text.c_str(), static_cast<uint8_t>(percent));
+  SetRipEntryStatus(static_cast<uint8_t>(percent));
+}
+
+void PostRipDone(bool failure) {
+  Mutex_Lock(&g_Zuriva.ripHandOverLock, kWaitForever);
+  g_Zuriva.ripDone = true;
+  g_Zuriva.ripFailed = failure;
+  Mutex_Unlock(&g_Zuriva.ripHandOverLock);
+}
+
+int RipTaskMain(void* unused) {
+  static_cast<void>(unused);
+  Task_WaitSemaphore(g_ripSemaphore, kWaitForever);
+  ReportRipProgress(-1);
+  int32_t lastReport = Time_Milliseconds();
+  bool stopAsked = false;
+  bool finishingSteps = false;
+  // The open task reads and analyses the file, then cleans up the notes, fingerprints the
+  // instruments, detects the rhythm and resets the score builder; this task follows it.
+  while (TLOpenTaskRunning() || TLOpeningFile.load() != 0) {
+    if (!stopAsked && g_Zuriva.abort) {
+      // The job has gone: the analysis stops and nothing is kept.
+      g_TLStopRequest = 1;
+      stopAsked = true;
+    } else if (g_Zuriva.finishing) {
+      // A finish-now request ends the reading early; what was read is analysed and kept.
+      g_TLStopReading = true;
+    }
+    finishingSteps = finishingSteps || TLOpenStage.load() >= 10;
+    if (Time_Milliseconds() - lastReport >= kReportIntervalMs) {
+      ReportRipProgress(finishingSteps ? 97 : -1);
+      lastReport = Time_Milliseconds();
+    }
+    Task_Sleep(kFollowSliceMs);
+  }
+  const bool read = g_TLTrackCount > 0 && g_TLTracks[0].frameCount > 0;
+  const bool unreadable = !read && !g_Zuriva.abort && !g_Zuriva.finishing;
+  if (unreadable) {
+    // The file could not be read after all: like refused audio it leaves the queue, reported,
+    // so that no later worker takes it up again.
+    TCHAR name[kFolderPathUnits];
+    LeafOf(g_Zuriva.claimedInput, name);
+    ReportZurivaAlert("ER_ZurivaAudioRefused", name);
+    RemoveRipEntry();
+  }
+  PostRipDone(g_Zuriva.abort || unreadable);
+  Task_DeleteSemaphore(&g_ripTask);
+  g_ripTask.task = kNoTask;
+  g_ripTaskRunning = false;
+  return 0;
+}
+
+void FinishRip(bool failure) {
+  if (!failure && !g_Zuriva.exiting) {
+    TCHAR name[kFolderPathUnits];
+    LeafOf(g_Zuriva.claimedOutput, name);
+    TCHAR text[kZurivaStatusUnits];
+    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Saving '%s.rip' ...", name);
+    SetZurivaStatus(text, 99);
+    // The path is checked again: its folders may have changed since the claim.
+    const bool saved = ZurivaOutputPathAccepted(g_Zuriva.claimedOutput) &&
+                       TLSaveProject(g_Zuriva.claimedOutput, true, false, false, g_TLCurrentTrack);
+    if (saved) {
+      SetRipEntryStatus(kZurivaFinished);
+    } else {
+      // Not done: the job keeps its last percentage rather than claiming a result it lacks.
+      TCHAR input[kFolderPathUnits];
+      LeafOf(g_Zuriva.claimedInput, input);
+      ReportZurivaAlert("ER_ZurivaSaveFailed", input);
+    }
+  }
+  g_Zuriva.ripRunning = false;
+  g_Zuriva.finishing = false;
+  g_Zuriva.abort = false;
+  SetZurivaStatus(u"Waiting", 0);
+}
+
+bool ZurivaRipTaskRunning() { return g_ripTaskRunning.load(); }
+
+bool ZurivaWaitForRipTask(int32_t timeoutMs) {
+  for (int32_t waited = 0; g_ripTaskRunning.load(); waited += static_cast<int32_t>(kFollowSliceMs)) {
+    if (waited >= timeoutMs) return false;
+    Task_Sleep(kFollowSliceMs);
+  }
+  return true;
+}

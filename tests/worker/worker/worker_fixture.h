@@ -1,0 +1,114 @@
+// Shared fixtures of the worker's tests: tone WAV files, the ripping queue written as the
+// application writes it, and a test base that puts the worker's state back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/run_folder.h"
+#include "host/clock.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "song/rip_list.h"
+#include "song/rip_queue_file.h"
+#include "song/ripping_jobs.h"
+#include "song/song_globals.h"
+#include "tone_wav.h"
+#include "worker/zuriva_text.h"
+#include "worker/zuriva_worker.h"
+
+namespace worker_test {
+
+namespace fs = std::filesystem;
+
+inline std::u16string Wide(const fs::path& path) { return Str_Utf8ToUtf16(path.string()); }
+
+struct QueuedJob {
+  fs::path input;
+  fs::path output;
+  uint8_t status = kZurivaQueued;
+  uint32_t options = kZurivaOptionFromApp;
+  int32_t processId = 0;
+};
+
+// Writes the queue as the application does (under its lock, with a fresh heartbeat).
+inline void WriteQueue(const std::vector<QueuedJob>& jobs) {
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntryCount = static_cast<int32_t>(jobs.size());
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    ZurivaEntry& entry = g_ZurivaEntries[i];
+    entry = ZurivaEntry{};
+    const std::u16string input = Wide(jobs[i].input);
+    const std::u16string output = Wide(jobs[i].output);
+    std::copy(input.begin(), input.end(), entry.inputPath);
+    std::copy(output.begin(), output.end(), entry.outputPath);
+    entry.status = jobs[i].status;
+    entry.options = jobs[i].options;
+    entry.processId = jobs[i].processId;
+    entry.rangeStart = -1.0f;
+    entry.rangeEnd = -1.0f;
+  }
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+}
+
+// The queue as it stands in the file.
+inline std::vector<ZurivaEntry> ReadQueue() {
+  std::vector<ZurivaEntry> entries;
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) return entries;
+  entries.assign(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
+  TLCloseZurivaFiles(file);
+  return entries;
+}
+
+inline std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The folder the worker saves its projects in ("Zuriva" in the documents folder).
+inline fs::path RipsFolder() {
+  TCHAR folder[kFolderPathUnits];
+  File_ZurivaPath(folder, nullptr);
+  const fs::path path = Str_Utf16ToUtf8(folder);
+  fs::create_directories(path);
+  return path;
+}
+
+inline fs::path QueuePath() { return Str_Utf16ToUtf8(File_ZurivaFilesPath()); }
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    Reset();
+    folder_ =
+        melo_test::RunFolder("worker") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { Reset(); }
+
+  static void Reset() {
+    Zuriva_ResetForTests();
+    host::Clock_UseReal();
+    TLResetZurivaFilesForTests();
+    TLResetSongForTests();
+    Zuriva_ResetAlertsForTests();
+    std::error_code ignored;
+    fs::remove(QueuePath(), ignored);
+  }
+
+  fs::path folder_;
+};
+
+}  // namespace worker_test

@@ -1,0 +1,183 @@
+// The worker's formatter, path splitter, progress texts, remaining-time estimate and job
+// settings.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "worker/rip_run.h"
+#include "worker_fixture.h"
+
+namespace {
+
+using namespace worker_test;
+
+std::string Narrow(const TCHAR* text) { return Str_Utf16ToUtf8(text); }
+
+TEST(ZurivaFormatter, RendersEachConversionOverUtf8) {
+  TCHAR out[256];
+  EXPECT_EQ(Str_PrintfNarrowed(out, 256, u"Ripping '%s' - %d%", u"Song", 42), 20);
+  EXPECT_EQ(Narrow(out), "Ripping 'Song' - 42%");
+  Str_PrintfNarrowed(out, 256, u"%s.%d.wav", u"Song", 3);
+  EXPECT_EQ(Narrow(out), "Song.3.wav");
+  Str_PrintfNarrowed(out, 256, u"Saving '%s.rip' ...", u"Caf\u00e9 \U0001F3B5");
+  EXPECT_EQ(Narrow(out), "Saving 'Caf\u00e9 \U0001F3B5.rip' ...");
+  Str_PrintfNarrowed(out, 256, u"%05.1f|%-4d|%x|%ld|%c%c|100%%|%s", 3.14159, 7, 255u, 1L << 40, 'A', 0x1F3B5,
+                     static_cast<const TCHAR*>(nullptr));
+  EXPECT_EQ(Narrow(out), "003.1|7   |ff|1099511627776|A\U0001F3B5|100%|(null)");
+}
+
+TEST(ZurivaFormatter, FourByteCharactersInTheFormatAreWalkedWhole) {
+  TCHAR out[256];
+  // The conversion after each 4-byte character still takes its own argument.
+  Str_PrintfNarrowed(out, 256, u"\U0001F3B5%d\U0001D11E%s\U0001F3B5", 5, u"x");
+  EXPECT_EQ(Narrow(out), "\U0001F3B55\U0001D11Ex\U0001F3B5");
+}
+
+TEST(ZurivaFormatter, BoundsTheFormatTheResultAndTheDestination) {
+  // A format of 300 four-byte characters (1,200 bytes) is cut at 1,007 bytes, on a character.
+  std::u16string longFormat;
+  for (int i = 0; i < 300; ++i) longFormat += u"\U0001F3B5";
+  std::vector<TCHAR> out(2048);
+  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, longFormat.c_str()), 1004);
+  EXPECT_EQ(Str_Length(out.data()), 502u);
+  // A result longer than 1,007 bytes from a long argument and a wide field.
+  const std::u16string longName(2000, u'a');
+  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, u"%s!", longName.c_str()), 1007);
+  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, u"%5000d", 1), 1007);
+  // The destination: capacity - 1 units, never half of a surrogate pair.
+  TCHAR small[4];
+  Str_PrintfNarrowed(small, 4, u"ab\U0001F3B5");
+  EXPECT_EQ(std::u16string(small), u"ab");
+  Str_PrintfNarrowed(small, 4, u"a\U0001F3B5");
+  EXPECT_EQ(std::u16string(small), u"a\U0001F3B5");
+}
+
+TEST(ZurivaFormatter, KeepsWhatIsNoConversionAndTakesNoArgumentForIt) {
+  TCHAR out[256];
+  struct Case {
+    const TCHAR* format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"100%", "100%"},     // a final percent sign
+      {u"%*d|%d", "%*d|7"},  // a '*' width takes no argument
+      {u"%n|%d", "%n|7"},    // never written through
+      {u"%q%d", "%q7"},      // an unknown letter
+      {u"%Ld|%d", "%Ld|7"},  // a length that does not fit the letter
+  };
+  for (const Case& c : cases) {
+    Str_PrintfNarrowed(out, 256, c.format, 7);
+    EXPECT_EQ(Narrow(out), c.expected) << Narrow(c.format);
+  }
+}
+
+TEST(ZurivaPaths, SplitsNameAndExtension) {
+  TCHAR name[kFolderPathUnits] = u"keep";
+  TCHAR extension[kFolderPathUnits] = u"keep";
+  Str_SplitFolderNameExt(u"/a/b/Song.take1.wav", name, extension);
+  EXPECT_EQ(std::u16string(name), u"Song.take1");
+  EXPECT_EQ(std::u16string(extension), u"wav");
+  Str_SplitFolderNameExt(u"/a/b/", name, extension);
+  EXPECT_EQ(std::u16string(name), u"");
+  EXPECT_EQ(std::u16string(extension), u"");
+  const std::u16string keep = u"keep";
+  std::copy(keep.c_str(), keep.c_str() + keep.size() + 1, name);
+  Str_SplitFolderNameExt(u"Song.wav", name, extension);
+  EXPECT_EQ(std::u16string(name), u"keep");
+  Str_SplitFolderNameExt(u"/a/Song", name, nullptr);
+  EXPECT_EQ(std::u16string(name), u"Song");
+}
+
+TEST(ZurivaProgress, StatusTextsAndRemainingTime) {
+  struct Case {
+    int32_t percent;
+    double elapsed;
+    bool finishing;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {50, 60.0, false, "Ripping 'Song' - 50%  (1m 6s remaining)"},
+      {4, 60.0, false, "Ripping 'Song' - 4%"},
+      {5, 10.0, false, "Ripping 'Song' - 5%  (3m 29s remaining)"},  // (10 / 0.05 - 10) x 1.1
+      {90, 9.0, false, "Ripping 'Song' - 90%  (1s remaining)"},
+      {0, 0.0, false, "Ripping 'Song' - 0%"},
+      {37, 20.0, true, "Finishing 'Song' ..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Str_Utf16ToUtf8(ZurivaRipStatusText(u"Song", c.percent, c.elapsed, c.finishing)), c.expected);
+  }
+  EXPECT_EQ(Str_Utf16ToUtf8(ZurivaFormatRemaining(-5.0)), "0s");
+  EXPECT_EQ(Str_Utf16ToUtf8(ZurivaFormatRemaining(59.9)), "59s");
+  EXPECT_EQ(Str_Utf16ToUtf8(ZurivaFormatRemaining(3725.0)), "62m 5s");
+}
+
+TEST(ZurivaSettings, OptionWordPresetsAndProfiles) {
+  const ZurivaJobSettings only8 = ZurivaSettingsForJob(8, -1.0f, -1.0f);
+  EXPECT_EQ(only8.maxNotesMode, 0x0001);
+  EXPECT_EQ(only8.maxNotesCap, 12);
+  EXPECT_FALSE(only8.mono);
+  EXPECT_TRUE(only8.fromApplication);
+  EXPECT_EQ(only8.mibPerThread, 320);
+  EXPECT_EQ(only8.componentCountA, 1);
+  EXPECT_EQ(only8.componentCountB, 1);
+  EXPECT_FALSE(only8.extraBlockPass);
+  EXPECT_TRUE(only8.purifyExtraPass);
+  EXPECT_FLOAT_EQ(only8.noteLevelThreshold, 130.0f);
+
+  const ZurivaJobSettings other = ZurivaSettingsForJob(0x1 | 0x4 | (7u << 4) | 0x80 | 0x100, 30.0f, 90.0f);
+  EXPECT_EQ(other.maxNotesMode, 0xFE00);  // preset 7 counts as 6
+  EXPECT_EQ(other.maxNotesCap, 2);
+  EXPECT_TRUE(other.mono);
+  EXPECT_TRUE(other.parallel);
+  EXPECT_TRUE(other.reduceThreads);
+  EXPECT_EQ(other.mibPerThread, 460);
+  EXPECT_EQ(other.componentCountA, 3);
+  EXPECT_EQ(other.componentCountB, 6);
+  EXPECT_TRUE(other.extraBlockPass);
+  EXPECT_FLOAT_EQ(other.noteLevelThreshold, 200.0f);
+  EXPECT_FLOAT_EQ(other.rangeStart, 30.0f);
+  EXPECT_FLOAT_EQ(other.rangeEnd, 90.0f);
+
+  const uint16_t modes[] = {0x0001, 0xFF00, 0xFF01, 0xFF02, 0x0000, 0x000C, 0xFE00, 0xFE00};
+  for (uint32_t preset = 0; preset < 8; ++preset) {
+    EXPECT_EQ(ZurivaSettingsForJob(preset << 4, -1, -1).maxNotesMode, modes[preset]) << preset;
+  }
+  // Memory: 16 GiB fits 8 threads of 460 MiB; 4 GiB fits (4096 - 2048) / 460 = 4 of 8.
+  EXPECT_EQ(ZurivaThreadsForMemory(16384, 460, 8), 8);
+  EXPECT_EQ(ZurivaThreadsForMemory(4096, 460, 8), 4);
+  EXPECT_EQ(ZurivaThreadsForMemory(1024, 320, 8), 1);
+}
+
+class ZurivaOutputPath : public WorkerTest {};
+
+TEST_F(ZurivaOutputPath, OnlyAProjectInsideTheRipsFolder) {
+  const fs::path rips = RipsFolder();
+  fs::create_directories(rips / "sub");
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, rips / "escape");
+  fs::create_directories(rips / "Folder.qtl");
+  struct Case {
+    std::string path;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {(rips / "Song.qtl").string(), true},
+      {(rips / "Song.QTL").string(), true},
+      {(rips / "sub" / "Song.qtl").string(), true},
+      {(rips / "sub" / ".." / "Song.qtl").string(), true},
+      {(rips / "Song.rip").string(), false},
+      {(rips / ".qtl").string(), false},
+      {(rips / ".." / "Song.qtl").string(), false},
+      {(rips / "escape" / "Song.qtl").string(), false},
+      {(rips / "missing" / "Song.qtl").string(), false},
+      {(rips / "Folder.qtl").string(), false},
+      {(outside / "Song.qtl").string(), false},
+      {"Song.qtl", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZurivaOutputPathAccepted(Wide(c.path).c_str()), c.accepted) << c.path;
+  }
+}
+
+}  // namespace
