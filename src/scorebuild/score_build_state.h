@@ -33,6 +33,18 @@ struct OutlineEntry {
   int16_t extent;
 };
 
+inline constexpr int kSlurSlots = 5;
+inline constexpr uint16_t kNoOutlineEntry = 0xFFFF;
+
+// An open slur of a voice: the ticks it still runs and the outline entry it reaches with (the
+// entry's x2 follows the slur to its end).
+struct SlurSlot {
+  uint8_t inUse;
+  int32_t ticksLeft;
+  uint16_t outlineEntry;  // kNoOutlineEntry: none
+  uint8_t above;
+};
+
 // Per track and staff and voice: a table of 32-bit values.
 using VoiceTable = int32_t[kBuildTracks][kBuildStaves][kBuildVoices];
 
@@ -69,6 +81,9 @@ struct ScoreBuildState {
   int32_t outlineAboveCount[kBuildTracks][kBuildStaves];
   int32_t outlineBelowCount[kBuildTracks][kBuildStaves];
 
+  // Per voice: the open slurs.
+  SlurSlot slurs[kBuildTracks][kBuildStaves][kBuildVoices][kSlurSlots];
+
   int32_t numerator;  // time signature in force
   int32_t denominator;
   uint32_t barIndex;
@@ -76,6 +91,9 @@ struct ScoreBuildState {
   int32_t passedBarLine;  // 0 until the system being laid out passes its first bar line
   int32_t barsInSystem;
   uint8_t notLastAttempt;
+  // The outline extent below the last staff of the previous system (pixels); the page builder
+  // clears it at the start of every page.
+  int32_t outlineBase;
 };
 
 // The driver's state.

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "score/pitch_spelling.h"
 #include "scorebuild/clef_choice.h"
+#include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"
 #include "song/song_globals.h"
 
@@ -61,7 +62,107 @@ int32_t MemoryAt(const AccidentalMemory memory, int32_t position) {
   return position >= 0 && position < 32 ? memory[position] : 0;
 }
 
+int32_t VoicesOf(int32_t t, int32_t s) { return std::min<int32_t>(StaffVoiceCount[t][s], kBuildVoices); }
+
+// Places `place` on every staff with voices at the largest cursor of its voices (after their
+// largest right edge); the voices take the cursor and right edge it leaves.
+template <typename Place>
+void AtEveryStaff(ScoreBuildState* state, Place&& place) {
+  const int32_t tracks = BuildTracksInUse();
+  for (int32_t t = 0; t < tracks; ++t) {
+    for (int32_t s = 0; s < kBuildStaves; ++s) {
+      const int32_t voices = VoicesOf(t, s);
+      if (voices == 0) continue;
+      double cursor = 0, right = 0;
+      for (int32_t v = 0; v < voices; ++v) {
+        cursor = std::max(cursor, state->voiceCursor[t][s][v]);
+        right = std::max(right, state->rightEdge[t][s][v]);
+      }
+      place(t, s, &cursor, &right);
+      for (int32_t v = 0; v < voices; ++v) {
+        state->voiceCursor[t][s][v] = cursor;
+        state->rightEdge[t][s][v] = right;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+bool CommonTimeSymbolAllowed() {
+  if (g_TLTrackCount == 0) return false;
+  const uint32_t current = static_cast<uint32_t>(g_TLCurrentTrack);
+  const uint32_t track = g_TLCurrentTrack >= 0 && current < g_TLTrackCount ? current : 0;
+  return g_TLTracks[track].timeSigType != 0;
+}
+
+void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state,
+                           const std::vector<ColumnItem>& items, bool emit, int32_t mode) {
+  bool done[kBuildTracks][kBuildStaves] = {};
+  for (const ColumnItem& item : items) {
+    const int32_t t = static_cast<int32_t>(item.track);
+    const int32_t s = item.staff;
+    if (done[t][s]) continue;
+    const int32_t voices = VoicesOf(t, s);
+    bool inside = false;
+    for (int32_t v = 0; v < voices; ++v) inside = inside || state->partIndex[t][s][v] != 0;
+    const TLNote* note = VoiceNote(*state, t, s, item.voice);
+    bool isRest = false;
+    if (inside || note == nullptr || NextItem(*state, *note, t, s, item.voice, &isRest) == nullptr || isRest)
+      continue;
+    done[t][s] = true;
+    const ClefPair clef =
+        ClefForNote(&state->clefs[t][s], state->key[t][s], t, s, state->transposition[t],
+                    state->noteIndex[t][s][item.voice], 0, state->program[t], &state->clefWindowEnd[t][s]);
+    if (clef.type == 0 || SameClef(clef, state->clefs[t][s].current)) continue;
+    double cursor = 0, right = 0;
+    for (int32_t v = 0; v < voices; ++v) {
+      cursor = std::max(cursor, state->voiceCursor[t][s][v]);
+      right = std::max(right, state->rightEdge[t][s][v]);
+    }
+    PlaceClef(lists, &cursor, &right, clef, false, emit, state, t, s, mode);
+    for (int32_t v = 0; v < voices; ++v) {
+      state->voiceCursor[t][s][v] = cursor;
+      state->rightEdge[t][s][v] = right;
+    }
+  }
+}
+
+void PlacePendingTimeSignatures(PlacedItemLists* lists, ScoreBuildState* state, uint8_t* pending, bool emit,
+                                int32_t mode) {
+  if (*pending == 0 || state->passedBarLine == 0) return;
+  const int32_t tracks = BuildTracksInUse();
+  for (int32_t t = 0; t < tracks; ++t) {
+    for (int32_t s = 0; s < kBuildStaves; ++s) {
+      for (int32_t v = 0; v < VoicesOf(t, s); ++v) {
+        const TLNote* note = VoiceNote(*state, t, s, v);
+        if (note == nullptr) continue;
+        if (state->tickPosition[t][s][v] != 0) return;
+        bool isRest = false;
+        const TLNotationPart* item = NextItem(*state, *note, t, s, v, &isRest);
+        if (item != nullptr && IsTupletMember(*item) && item->tupletPosition != 0) return;
+      }
+    }
+  }
+  const bool symbol = CommonTimeSymbolAllowed();
+  AtEveryStaff(state, [&](int32_t t, int32_t s, double* cursor, double* right) {
+    PlaceTimeSignature(lists, cursor, right, state->numerator, state->denominator, symbol, true, false, emit,
+                       state, t, s, mode);
+  });
+  *pending = 0;
+}
+
+void PlaceBarLengthTimeSignatures(PlacedItemLists* lists, ScoreBuildState* state, uint32_t barLength,
+                                  uint8_t* pending, bool emit, int32_t mode) {
+  int32_t numerator = 0, denominator = 0;
+  BarLengthToTimeSignature(barLength, state->denominator, &numerator, &denominator);
+  const bool symbol = CommonTimeSymbolAllowed();
+  AtEveryStaff(state, [&](int32_t t, int32_t s, double* cursor, double* right) {
+    PlaceTimeSignature(lists, cursor, right, numerator, denominator, symbol, true, true, emit, state, t, s,
+                       mode);
+  });
+  *pending = 1;
+}
 
 int32_t BuildTracksInUse() { return static_cast<int32_t>(std::min<uint32_t>(g_TLTrackCount, kBuildTracks)); }
 
@@ -268,6 +369,7 @@ void CopyBuildState(ScoreBuildState* destination, const ScoreBuildState& source)
   copy(destination->clefs, source.clefs);
   copy(destination->key, source.key);
   copy(destination->clefWindowEnd, source.clefWindowEnd);
+  copy(destination->slurs, source.slurs);
   copy(destination->outlineAboveCount, source.outlineAboveCount);
   copy(destination->outlineBelowCount, source.outlineBelowCount);
   for (int32_t t = 0; t < tracks; ++t) {
@@ -291,6 +393,7 @@ void CopyBuildState(ScoreBuildState* destination, const ScoreBuildState& source)
   destination->passedBarLine = source.passedBarLine;
   destination->barsInSystem = source.barsInSystem;
   destination->notLastAttempt = source.notLastAttempt;
+  destination->outlineBase = source.outlineBase;
 }
 
 double AlignVoiceCursors(ScoreBuildState* state) {

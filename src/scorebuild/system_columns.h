@@ -52,6 +52,28 @@ double AccidentalRoom(const TLNote& note, int32_t key, ClefPair clef, int32_t tr
 double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAccidentals& memory, double x,
                     const std::vector<ColumnItem>& items, int32_t mode);
 
+// Clef changes before the column: for each staff of the column (once), when none of its voices
+// is inside a note and the item's voice stands at a notation part, the clef the staff should show
+// there; a different clef is placed at the staff's largest cursor, after its largest right edge,
+// and the staff's voices move behind it.
+void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state,
+                           const std::vector<ColumnItem>& items, bool emit, int32_t mode);
+
+// The time signatures of the state, placed without room on every staff at the largest cursor of
+// its voices, when `*pending` is set and the system has passed a bar line where every voice with
+// notes stands at a bar start outside a tuplet; `*pending` is then cleared.
+void PlacePendingTimeSignatures(PlacedItemLists* lists, ScoreBuildState* state, uint8_t* pending, bool emit,
+                                int32_t mode);
+
+// The time signature of a bar of `barLength` ticks (over the state's denominator), placed without
+// room and set back on every staff; sets `*pending` so that the state's own follows at the next
+// bar line.
+void PlaceBarLengthTimeSignatures(PlacedItemLists* lists, ScoreBuildState* state, uint32_t barLength,
+                                  uint8_t* pending, bool emit, int32_t mode);
+
+// Whether the current track (else the first) shows 4/4 and 2/2 as symbols.
+bool CommonTimeSymbolAllowed();
+
 // Records the bar line that ends the current bar at `x` with bar-line code `code` and moves to
 // the next bar. The bar tables hold `kBuildBars` bars: at the limit nothing is recorded, the user
 // is told (once until `ResetBarLimitReport`) and false comes back, so the caller stops the
