@@ -24,8 +24,8 @@
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/layout_search.h"
-#include "scorebuild/system_columns.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/system_columns.h"
 #include "shell/busy_progress.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -56,14 +56,17 @@ void CountVoices() {
   std::memset(d.staffVoiceCount, 0, sizeof d.staffVoiceCount);
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t)) continue;
-    d.staffVoiceCount[t][0] = d.staffVoiceCount[t][1] = 1;
+    // The walk takes a staff with a voice count as a staff of the score, so a one-staff track
+    // gives its second staff none.
+    for (int32_t s = 0; s < StaffCountOf(t); ++s) d.staffVoiceCount[t][s] = 1;
     d.createdStaffCount += StaffCountOf(t);
     const TLNoteList& list = ListOf(t);
     for (uint32_t i = 0; i < list.count; ++i) {
       const TLNote& note = list.notes[i];
       if (!NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) || note.voice > 3) continue;
       const int32_t s = note.staff == 1 ? 1 : 0;
-      d.staffVoiceCount[t][s] = std::max<uint8_t>(d.staffVoiceCount[t][s], static_cast<uint8_t>(note.voice + 1));
+      d.staffVoiceCount[t][s] =
+          std::max<uint8_t>(d.staffVoiceCount[t][s], static_cast<uint8_t>(note.voice + 1));
     }
     for (int32_t s = 0; s < StaffCountOf(t); ++s) d.createdVoiceCount += d.staffVoiceCount[t][s];
   }
@@ -167,8 +170,8 @@ void SetUpAttemptState(ScoreBuildState* state, VoiceTable* skip, bool last) {
     if (!IsNoteModeTrack(t)) continue;
     InstrumentClefInfo clefs{};
     int8_t transposition = 0;
-    state->program[t] =
-        LookupGeneralMidiInstrument(g_TLTracks[t].instrumentName, &transposition, -1, nullptr, &clefs, nullptr);
+    state->program[t] = LookupGeneralMidiInstrument(g_TLTracks[t].instrumentName, &transposition, -1, nullptr,
+                                                    &clefs, nullptr);
     state->transposition[t] = static_cast<int8_t>(-transposition);
     for (int32_t s = 0; s < kBuildStaves; ++s) {
       state->clefWindowEnd[t][s] = 0xFFFFFFFFu;
@@ -216,7 +219,8 @@ PageCommit RunAttempt(bool last, bool* truncated) {
       d.progressShown = true;
     }
     if (d.progressShown && total > 0) Progress_Set(static_cast<int32_t>(position * 100 / total));
-    if (CompareBuildProgress(*previous, *state) == 0) return done == PageCommit::kFinished ? done : PageCommit::kFailed;
+    if (CompareBuildProgress(*previous, *state) == 0)
+      return done == PageCommit::kFinished ? done : PageCommit::kFailed;
     if (done == PageCommit::kFinished) return done;
   }
 }

@@ -23,10 +23,10 @@ enum class CreateScoreOutcome {
 
 struct CreateScoreResult {
   CreateScoreOutcome outcome = CreateScoreOutcome::kNoNotes;
-  double staffHeight = 0;     // millimetres, of the attempt that built the score
-  int32_t attempt = -1;       // 0-4
-  bool truncated = false;     // stopped at the page limit
-  std::string message;        // what the user was told, when anything
+  double staffHeight = 0;  // millimetres, of the attempt that built the score
+  int32_t attempt = -1;    // 0-4
+  bool truncated = false;  // stopped at the page limit
+  std::string message;     // what the user was told, when anything
 };
 
 // The create-score command. In transfer mode the score window, undo ring, saved state and backup

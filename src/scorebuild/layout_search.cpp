@@ -39,7 +39,8 @@ int32_t StaffRowsAdvance(const SystemRows& rows) {
   int32_t total = 0;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t)) continue;
-    for (int32_t s = 0; s < g_TLTracks[t].listCount && s < kBuildStaves; ++s) total += rows.advance[t * 2 + s];
+    for (int32_t s = 0; s < g_TLTracks[t].listCount && s < kBuildStaves; ++s)
+      total += rows.advance[t * 2 + s];
   }
   return total;
 }
@@ -125,7 +126,8 @@ bool LayoutPageSystems(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
                        int32_t page) {
   const int32_t r = kCreateResolution;
   const double heightMm = g_ScoreDocument.pageHeight / 10.0;
-  const int32_t bottom = static_cast<int32_t>(static_cast<float>((heightMm - kMarginBottom) * r / 25.4 + 0.5));
+  const int32_t bottom =
+      static_cast<int32_t>(static_cast<float>((heightMm - kMarginBottom) * r / 25.4 + 0.5));
   int32_t y = static_cast<int32_t>(static_cast<float>(kMarginTop * r / 25.4 + 0.5));
   const int32_t created = g_ScoreBuildDriver.createdStaffCount;
   for (int32_t e = 0;; ++e) {
@@ -177,8 +179,9 @@ int32_t ChooseBestPageLayout(ScoreBuildState* state, const VoiceTable& skip, uin
     }
     const double mean = sum / n;
     const double sd = std::sqrt(std::max(0.0, (squares - n * mean * mean) / n));
-    const bool take = takenIndex < 0 || unfilled < bestUnfilled || (unfilled == bestUnfilled && sd < bestSd) ||
-                      (!multiTaken && page != 0 && n > 1 && sd < 3.759 && g_ScoreBuildDriver.createdStaffCount == 1);
+    const bool take =
+        takenIndex < 0 || unfilled < bestUnfilled || (unfilled == bestUnfilled && sd < bestSd) ||
+        (!multiTaken && page != 0 && n > 1 && sd < 3.759 && g_ScoreBuildDriver.createdStaffCount == 1);
     if (!take) continue;
     bestSd = sd;
     if (n > 1) multiTaken = true;
@@ -228,6 +231,7 @@ PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_
   const double lineWidth = (g_ScoreDocument.pageWidth / 10.0 - 2 * kMarginSide) / (h * 0.75 / 6);
   std::vector<SystemLayout> systems;
   int32_t leftover = 0;
+  state->outlineBase = 0;
   {
     // The search runs on copies; the commit lays the chosen systems out again from where the
     // page starts, with the carry byte the page started with.
@@ -241,15 +245,17 @@ PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_
   int32_t slot = 1;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t) || g_TLTracks[t].listCount == 0) continue;
-    for (int32_t s = 0; s < g_TLTracks[t].listCount && s < kBuildStaves && slot < kScoreStreamCount; ++s, ++slot) {
+    for (int32_t s = 0; s < g_TLTracks[t].listCount && s < kBuildStaves && slot < kScoreStreamCount;
+         ++s, ++slot) {
       StaffDescriptor& d = g_ScoreDocument.descriptors[slot];
       d = StaffDescriptor{};
       d.lineCount = state->lineCount[t];
       d.reducedSize = state->reducedSize[t];
       d.tabStaff = state->tabStaff[t];
-      std::memcpy(g_ScoreDocument.staffNames[slot], state->staffName[t], sizeof g_ScoreDocument.staffNames[slot]);
+      std::memcpy(g_ScoreDocument.staffNames[slot], state->staffName[t],
+                  sizeof g_ScoreDocument.staffNames[slot]);
     }
   }
-  g_StaffCount = slot - 1;
+  g_StaffCount = slot;  // the base staff and the created staves
   return CommitPageToStaffStreams(state, skip, carry, systems, lineWidth, leftover, page);
 }

@@ -304,8 +304,8 @@ bool HairpinUsable(const PlacedItemLists* lists, int32_t reference) {
 }
 
 // The next mark attachment of group 0 or 1 from `*position`; -1 when none is left.
-int32_t NextMarkAttachment(const PlacedItemLists* lists, const ItemAttachment* list, int16_t count, int32_t group,
-                           int32_t* position, int32_t* reference) {
+int32_t NextMarkAttachment(const PlacedItemLists* lists, const ItemAttachment* list, int16_t count,
+                           int32_t group, int32_t* position, int32_t* reference) {
   for (int32_t i = *position; i < count && i < kMaxItemAttachments; ++i) {
     const uint16_t kind = list[i].kind;
     const int32_t ref = list[i].reference;
@@ -314,7 +314,8 @@ int32_t NextMarkAttachment(const PlacedItemLists* lists, const ItemAttachment* l
       take = ((kind == 0xa5 || kind == 0xa6) && HairpinUsable(lists, ref)) ||
              ((kind == 0xa7 || kind == 0xa8) && ArcUsable(lists, ref));
     } else {
-      take = (kind >= 0x90 && kind <= 0x9f) || kind == 0xb0 || kind == 0xc0 || (kind >= 0xd0 && kind <= 0xd7) ||
+      take = (kind >= 0x90 && kind <= 0x9f) || kind == 0xb0 || kind == 0xc0 ||
+             (kind >= 0xd0 && kind <= 0xd7) ||
              ((kind == 0xa0 || kind == 0xa1) && HairpinUsable(lists, ref)) ||
              (kind >= 0xa2 && kind <= 0xa4 && ArcUsable(lists, ref));
     }
@@ -352,8 +353,8 @@ void WriteHairpin(Assembly& a, int k, uint16_t kind, int32_t reference, int32_t 
   AppendBox(h.x1, h.x2, h.y1 - h.opening, h.y2 + h.opening, 0);
 }
 
-void WriteTuplet(Assembly& a, int k, int32_t reference, int32_t voice, int32_t left, int32_t right, int32_t top,
-                 int32_t bottom) {
+void WriteTuplet(Assembly& a, int k, int32_t reference, int32_t voice, int32_t left, int32_t right,
+                 int32_t top, int32_t bottom) {
   const int32_t normal = reference & 0xFF;
   const int32_t actual = (reference >> 8) & 0xFF;
   const int32_t shift = std::clamp(reference >> 16, 0, 15);
@@ -488,7 +489,8 @@ int32_t NextTextAttachment(PlacedItemLists* lists, const ItemAttachment* list, i
   return -1;
 }
 
-void WriteText(Assembly& a, int k, int32_t code, int32_t reference, int32_t itemLeft, int32_t voice, bool onNote) {
+void WriteText(Assembly& a, int k, int32_t code, int32_t reference, int32_t itemLeft, int32_t voice,
+               bool onNote) {
   TextView t;
   if (!TextOf(a.lists, reference, &t)) return;
   if (code == 0x11) {
@@ -592,7 +594,8 @@ void WriteFingering(Assembly& a, int k, ChordWork& chord) {
       TextView t;
       if (!TextOf(lists, ref, &t) || *t.kind != 16 || t.units == 0) continue;
       if (held == kMaxFingerings) continue;
-      const int32_t f = (t.units >= 2 && t.text[0] == u'1' && t.text[1] == u'0') ? 10 : (t.text[0] - u'0') & 0x0F;
+      const int32_t f =
+          (t.units >= 2 && t.text[0] == u'1' && t.text[1] == u'0') ? 10 : (t.text[0] - u'0') & 0x0F;
       if (held == 0) {
         left = t.x1, right = t.x2, top = t.y1, bottom = t.y2;
       } else {
@@ -617,7 +620,8 @@ void WriteFingering(Assembly& a, int k, ChordWork& chord) {
     }
   }
   uint8_t payload[5] = {};
-  for (int32_t i = 0; i < held; ++i) payload[i / 2] |= static_cast<uint8_t>((i & 1) ? digits[i] << 4 : digits[i]);
+  for (int32_t i = 0; i < held; ++i)
+    payload[i / 2] |= static_cast<uint8_t>((i & 1) ? digits[i] << 4 : digits[i]);
   std::string bytes;
   bytes.push_back(0x7F);
   PutLengthField(bytes, 5);
@@ -744,12 +748,14 @@ void BuildChord(Assembly& a, int32_t staff, int k, int32_t start) {
     chord.value = first.itemValue;
     NoteMarks(a, k, n0, chord);
     chord.header[0] = 0x0C;
-    chord.header[1] = static_cast<uint8_t>((first.dots & 3) << 6 | (first.value & 0x0F) << 2 | (incoming ? 1 : 0));
-    chord.header[2] = static_cast<uint8_t>((first.crossStaff == 1 ? 0x10 : 0) | (first.crossStaff == -1 ? 0x08 : 0) |
-                                           (incoming == 1 ? 0x04 : 0));
+    chord.header[1] =
+        static_cast<uint8_t>((first.dots & 3) << 6 | (first.value & 0x0F) << 2 | (incoming ? 1 : 0));
+    chord.header[2] = static_cast<uint8_t>((first.crossStaff == 1 ? 0x10 : 0) |
+                                           (first.crossStaff == -1 ? 0x08 : 0) | (incoming == 1 ? 0x04 : 0));
     chord.header[3] = static_cast<uint8_t>(first.small ? 0x80 : 0);
-    chord.header[4] = static_cast<uint8_t>((first.beamStart ? 0x80 : 0) | (first.beamed ? 0x40 : 0) |
-                                           (first.voice & 3) << 3 | (first.grace ? 0x04 : 0) | (first.headShape & 3));
+    chord.header[4] =
+        static_cast<uint8_t>((first.beamStart ? 0x80 : 0) | (first.beamed ? 0x40 : 0) |
+                             (first.voice & 3) << 3 | (first.grace ? 0x04 : 0) | (first.headShape & 3));
     chord.heads[chord.headCount++] = HeadByte(a, notes, n0);
     first.consumed = kConsumed;
     (first.stemDown ? chord.down : chord.up)++;
@@ -765,18 +771,22 @@ void BuildChord(Assembly& a, int32_t staff, int k, int32_t start) {
         if (key < best) best = key, candidate = i;
       }
       if (candidate < 0) break;
-      if (NotesJoinable(notes, lists->noteCount, lists->symbols, lists->symbolCount, n0, candidate, a.unit, 0) == 0)
+      if (NotesJoinable(notes, lists->noteCount, lists->symbols, lists->symbolCount, n0, candidate, a.unit,
+                        0) == 0)
         break;
       PlacedNote& c = notes[candidate];
       bool mate = (c.value == first.value || (c.value < 6 && first.value < 6)) && c.small == first.small &&
                   c.crossStaff == first.crossStaff && c.stemDown == first.stemDown && c.voice == first.voice;
       if (mate && a.staffType != kStaffKindTab) {
-        mate = (c.value > 6 && first.value > 6 && c.value == first.value && c.left - first.right <= 2 * a.unit) ||
-               (std::abs(first.left - c.left) <= 2 * a.unit && NotesOverlapWithin(notes, n0, candidate, a.half)) ||
+        mate = (c.value > 6 && first.value > 6 && c.value == first.value &&
+                c.left - first.right <= 2 * a.unit) ||
+               (std::abs(first.left - c.left) <= 2 * a.unit &&
+                NotesOverlapWithin(notes, n0, candidate, a.half)) ||
                c.left < Centre(first);
       }
       if (!mate) {
-        link = NotesJoinable(notes, lists->noteCount, lists->symbols, lists->symbolCount, n0, candidate, a.unit, 1);
+        link = NotesJoinable(notes, lists->noteCount, lists->symbols, lists->symbolCount, n0, candidate,
+                             a.unit, 1);
         if (link != 0) c.staffTop = kLinkMark;
         break;
       }
@@ -784,7 +794,8 @@ void BuildChord(Assembly& a, int32_t staff, int k, int32_t start) {
       // A full chord leaves the mate for a chord of its own.
       const bool newHead = HeadIsNew(a, chord, head);
       if (newHead && chord.headCount >= kMaxChordHeads) break;
-      if (c.value < first.value) chord.header[1] = static_cast<uint8_t>((chord.header[1] & ~0x3C) | (c.value & 0x0F) << 2);
+      if (c.value < first.value)
+        chord.header[1] = static_cast<uint8_t>((chord.header[1] & ~0x3C) | (c.value & 0x0F) << 2);
       chord.left = std::min(chord.left, static_cast<int32_t>(c.left));
       chord.right = std::max(chord.right, static_cast<int32_t>(c.right));
       chord.top = std::min(chord.top, static_cast<int32_t>(c.top));
@@ -811,7 +822,8 @@ void BuildChord(Assembly& a, int32_t staff, int k, int32_t start) {
       PlacedNote& note = notes[chord.notes[i]];
       int32_t position = 0, reference = 0;
       for (int16_t j = 0; j < note.attachmentCount && j < kMaxItemAttachments; ++j)
-        if (note.attachments[j].kind == 0xb0) WriteChordSymbol(a, k, note.attachments[j].reference, note.left);
+        if (note.attachments[j].kind == 0xb0)
+          WriteChordSymbol(a, k, note.attachments[j].reference, note.left);
       for (;;) {
         const int32_t code =
             NextTextAttachment(lists, note.attachments, note.attachmentCount, true, &position, &reference);
@@ -882,7 +894,8 @@ void WriteTimeDigits(Assembly& a, int k, int32_t staff, int32_t chosen, int32_t 
   }
   if (upper.empty() || lower.empty()) return;
   const int32_t numerator = FindNumber(upper, [](int32_t v) { return v >= 1 && v <= 31; });
-  const int32_t denominator = FindNumber(lower, [](int32_t v) { return v >= 1 && v <= 128 && Log2Exact(v) >= 0; });
+  const int32_t denominator =
+      FindNumber(lower, [](int32_t v) { return v >= 1 && v <= 128 && Log2Exact(v) >= 0; });
   if (numerator < 0 || denominator < 0) return;
   if (!Put(a, k,
            {static_cast<uint8_t>(numerator << 3 | 3),
@@ -896,13 +909,15 @@ void WriteRestMarksAfter(Assembly& a, int k, PlacedSymbol& s, int32_t restOffset
     const uint16_t kind = s.attachments[i].kind;
     if (barRest || kind < 0x90 || kind > 0x94) continue;
     const uint8_t bits = kind == 0x92 ? 8 : kind == 0x93 ? 12 : 4;
-    Scratch(k).bytes[restOffset + 1] = static_cast<uint8_t>((Scratch(k).bytes[restOffset + 1] & ~0x0C) | bits);
+    Scratch(k).bytes[restOffset + 1] =
+        static_cast<uint8_t>((Scratch(k).bytes[restOffset + 1] & ~0x0C) | bits);
   }
   for (int16_t i = 0; i < s.attachmentCount && i < kMaxItemAttachments; ++i)
     if (s.attachments[i].kind == 0xb0) WriteChordSymbol(a, k, s.attachments[i].reference, s.left);
   int32_t position = 0, reference = 0;
   for (;;) {
-    const int32_t code = NextTextAttachment(a.lists, s.attachments, s.attachmentCount, false, &position, &reference);
+    const int32_t code =
+        NextTextAttachment(a.lists, s.attachments, s.attachmentCount, false, &position, &reference);
     if (code < 0) break;
     WriteText(a, k, code, reference, s.left, s.voice, false);
   }
@@ -930,7 +945,8 @@ void WriteSymbol(Assembly& a, int32_t staff, int k, int32_t index) {
     Y1 = StaffPositionY(g, a.geometryCount, a.entry, s.left, s.y1);
     Y2 = StaffPositionY(g, a.geometryCount, a.entry, s.left, s.y2);
     const double half = StaffLineSpacing(g, a.geometryCount, a.entry) / 2;
-    T = g[a.entry].top + g[a.entry].builderOne + TopLineOffset(g, a.entry, s.left) - static_cast<int32_t>(4 * half);
+    T = g[a.entry].top + g[a.entry].builderOne + TopLineOffset(g, a.entry, s.left) -
+        static_cast<int32_t>(4 * half);
     L = g[a.entry].lineCount;
   }
   const uint16_t type = s.type;
@@ -1017,8 +1033,8 @@ void ChordNameBytes(const char16_t* text, uint8_t out[2]) {
   out[1] = static_cast<uint8_t>((type >> 3) + bass * 8);
 }
 
-int32_t NotesJoinable(const PlacedNote* notes, int32_t noteCount, const PlacedSymbol* symbols, int32_t symbolCount,
-                      int32_t current, int32_t candidate, int32_t unit, int32_t mode) {
+int32_t NotesJoinable(const PlacedNote* notes, int32_t noteCount, const PlacedSymbol* symbols,
+                      int32_t symbolCount, int32_t current, int32_t candidate, int32_t unit, int32_t mode) {
   const PlacedNote& X = notes[current];
   const PlacedNote& Y = notes[candidate];
   const int32_t width = X.right - X.left;
@@ -1060,7 +1076,8 @@ int32_t NotesJoinable(const PlacedNote* notes, int32_t noteCount, const PlacedSy
   if (J > 0) {
     for (int32_t i = 0; i < symbolCount; ++i) {
       const PlacedSymbol& b = symbols[i];
-      if (b.type == 48 && b.staff == X.staff && b.consumed <= kLastFree && b.right >= X.right && b.left <= Y.left) {
+      if (b.type == 48 && b.staff == X.staff && b.consumed <= kLastFree && b.right >= X.right &&
+          b.left <= Y.left) {
         J = 0;
         break;
       }

@@ -28,8 +28,8 @@ bool WritePageTexts(PlacedItemLists* lists);
 
 // 0 (no), 1 (yes, by tolerance) or 2 (yes): may note `candidate` join the chord of `current`
 // (mode 0), or does it continue its beamed group (mode 1)? `unit` is the staff's drawing unit.
-int32_t NotesJoinable(const PlacedNote* notes, int32_t noteCount, const PlacedSymbol* symbols, int32_t symbolCount,
-                      int32_t current, int32_t candidate, int32_t unit, int32_t mode);
+int32_t NotesJoinable(const PlacedNote* notes, int32_t noteCount, const PlacedSymbol* symbols,
+                      int32_t symbolCount, int32_t current, int32_t candidate, int32_t unit, int32_t mode);
 // True when the two heads lie within `halfSpace` of each other at both edges (always for values
 // above a half note).
 bool NotesOverlapWithin(const PlacedNote* notes, int32_t current, int32_t candidate, float halfSpace);

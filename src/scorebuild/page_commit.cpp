@@ -81,9 +81,15 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
       lists->geometry[lists->geometryCount++] = e;
       PageStaffEntry& p = g_WorkPageLayout.staffEntries[*slot];
       p = PageStaffEntry{};
-      const int16_t words[18] = {e.left,          e.top,           e.right,    e.bottom, 0, e.system,
-                                 e.lineCount,     1,               e.middle,   e.builderY[0],
-                                 e.top,           static_cast<int16_t>(e.kind), 0, 0, 0, 0, -1, -1};
+      const int16_t words[18] = {e.left,      e.top,
+                                 e.right,     e.bottom,
+                                 0,           e.system,
+                                 e.lineCount, 1,
+                                 e.middle,    e.builderY[0],
+                                 e.top,       static_cast<int16_t>(e.kind),
+                                 0,           0,
+                                 0,           0,
+                                 -1,          -1};
       std::memcpy(p.words, words, sizeof words);
       p.spacing = e.spacing;
       ++*slot;
@@ -93,10 +99,13 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
   }
   SystemRows scratchRows = rows;
   double remaining = 0;
-  const bool finished =
-      MakeGlyphanote(state, skip, carry, lists, &scratchRows, lineWidth, spacing, &remaining, true, 2, page);
-  PlaceRestsAfterNotes(lists->geometry, lists->geometryCount, 0, lists->symbols, lists->symbolCount, lists->notes,
-                       lists->noteCount);
+  // The output pass starts at the staff's left edge where the trials started at 0: the line
+  // reaches that much further, so that the output holds exactly the music the search measured.
+  const double start = lists->geometryCount > 0 ? lists->geometry[0].left * 25.4 / r : 0.0;
+  const bool finished = MakeGlyphanote(state, skip, carry, lists, &scratchRows, lineWidth + start, spacing,
+                                       &remaining, true, 2, page);
+  PlaceRestsAfterNotes(lists->geometry, lists->geometryCount, 0, lists->symbols, lists->symbolCount,
+                       lists->notes, lists->noteCount);
   for (int32_t i = 0; i < lists->arcCount && i < kMaxPlacedArcs; ++i)
     if (lists->arcs[i].y2 == 0) lists->arcs[i].y2 = lists->arcs[i].y1;
   if (AssembleSystemObjects(lists, 0, lists->geometryCount) == 0) *failed = true;
@@ -107,8 +116,8 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
 }
 
 PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry,
-                                    const std::vector<SystemLayout>& systems, double lineWidth, int32_t leftover,
-                                    int32_t page) {
+                                    const std::vector<SystemLayout>& systems, double lineWidth,
+                                    int32_t leftover, int32_t page) {
   if (g_ScorePageCount >= kScoreMaxPages) return PageCommit::kFailed;
   auto lists = std::make_unique<PlacedItemLists>();
   std::memset(lists.get(), 0, sizeof(PlacedItemLists));
@@ -129,7 +138,9 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
   const int32_t systemCount = static_cast<int32_t>(systems.size());
   const int32_t spread =
       leftover > 0 && systemCount > 0
-          ? static_cast<int32_t>(leftover / static_cast<double>((g_ScoreBuildDriver.createdStaffCount + 3) * systemCount) + 0.5)
+          ? static_cast<int32_t>(
+                leftover / static_cast<double>((g_ScoreBuildDriver.createdStaffCount + 3) * systemCount) +
+                0.5)
           : 0;
   const int32_t staffExtra = std::min(spread, MmToPixels(h * 1.25, r));
   bool finished = false, failed = false;
@@ -146,8 +157,10 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
   ResolvePageSpans();
   // The page's layout record becomes the current page's.
   const int32_t boxes = g_WorkPageLayout.itemCount;
-  std::memcpy(g_PageLayout.objectBoxes, g_WorkPageLayout.objectBoxes, sizeof g_PageLayout.objectBoxes[0] * boxes);
-  std::memcpy(g_PageLayout.itemValues, g_WorkPageLayout.itemValues, sizeof g_PageLayout.itemValues[0] * boxes);
+  std::memcpy(g_PageLayout.objectBoxes, g_WorkPageLayout.objectBoxes,
+              sizeof g_PageLayout.objectBoxes[0] * boxes);
+  std::memcpy(g_PageLayout.itemValues, g_WorkPageLayout.itemValues,
+              sizeof g_PageLayout.itemValues[0] * boxes);
   g_PageLayout.itemCount = static_cast<int16_t>(boxes);
   g_PageLayout.staffEntryCount = slot;
   for (int32_t i = 0; i < slot; ++i) g_PageLayout.staffEntries[i] = g_WorkPageLayout.staffEntries[i];

@@ -34,8 +34,8 @@ inline constexpr int32_t kPageStaffSlots = 64;
 // Adds the page made of `systems` to the score. `leftover` is the page height (pixels) the
 // systems leave, spread between staves and systems.
 PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry,
-                                    const std::vector<SystemLayout>& systems, double lineWidth, int32_t leftover,
-                                    int32_t page);
+                                    const std::vector<SystemLayout>& systems, double lineWidth,
+                                    int32_t leftover, int32_t page);
 
 // Lays out system `system` in output mode into `lists`, giving each shown staff its geometry
 // entry (in `lists` from index 0, and in the work page layout from slot `*slot`), and assembles

@@ -95,7 +95,8 @@ void ResolveSpanMarkerDurations(uint8_t* bytes, int32_t start, int32_t length) {
 }
 
 void MarkTieSpans(uint8_t* bytes, int32_t start, int32_t end, int32_t stream) {
-  const bool tab = stream >= 0 && stream < kScoreStreamCount && g_ScoreDocument.descriptors[stream].tabStaff != 0;
+  const bool tab =
+      stream >= 0 && stream < kScoreStreamCount && g_ScoreDocument.descriptors[stream].tabStaff != 0;
   bool tieSeen = false;
   const auto turn = [&tieSeen](uint8_t* marker) {
     if (tieSeen) {
