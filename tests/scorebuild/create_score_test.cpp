@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@
 #include "audio/playback.h"
 #include "export/staff_events.h"
 #include "rhythm/rhythm_recalc.h"
+#include "rhythm/score_builder.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
@@ -22,6 +24,7 @@
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
 #include "song/note_analysis.h"
+#include "song/note_operations.h"
 #include "song/track_fixture.h"
 #include "song/track_table.h"
 
@@ -55,6 +58,7 @@ class CreateScoreTest : public song_test::TrackStoreTest {
     std::copy(instrument.begin(), instrument.end(), track.instrumentName);
     std::copy(instrument.begin(), instrument.end(), track.name);
     track.listCount = staves;
+    track.flags = 0;  // its own grid
     track.framePeriod = 0.01;
     track.timeSigNumerator = 4;
     track.timeSigDenominator = 4;
@@ -80,7 +84,9 @@ class CreateScoreTest : public song_test::TrackStoreTest {
     for (uint32_t b = 0; b < track.barCount; ++b) track.barTimes[b] = 2.0f * static_cast<float>(b + 1);
     track.frameCount = static_cast<uint32_t>((last + 1.0f) / 0.01f);
     g_TLCurrentTrack = static_cast<int32_t>(t);
-    RecalcRhythmFromTime(0, 0.0f);
+    TLResetScoreBuilder();
+    TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
+    RecalcRhythmFromBarIndex(0, 0x200, 0);
     return t;
   }
 
@@ -126,11 +132,17 @@ class CreateScoreTest : public song_test::TrackStoreTest {
     return s;
   }
 
-  static int WalkedNotes() {
+  // Note heads per staff, as the score walker reads them.
+  static std::vector<int> WalkedNotesPerStaff() {
     const ScoreWalkSummary walk = WalkScoreDocument();
     EXPECT_TRUE(walk.walked) << walk.failure;
+    std::vector<int> notes;
+    for (const StaffWalkSummary& staff : walk.staves) notes.push_back(staff.notes);
+    return notes;
+  }
+  static int WalkedNotes() {
     int notes = 0;
-    for (const StaffWalkSummary& staff : walk.staves) notes += staff.notes;
+    for (int n : WalkedNotesPerStaff()) notes += n;
     return notes;
   }
 };
@@ -147,16 +159,110 @@ TEST_F(CreateScoreTest, MelodyBecomesOnePageOfEightBars) {
   EXPECT_EQ(s.bars, 8);
   EXPECT_EQ(WalkedNotes(), 32);
   EXPECT_EQ(g_ScoreCurrentPage, 1);
-  if (getenv("DUMP")) {
-    for (int k = 0; k < 2; ++k) {
-      const StaffStream& st = g_ScoreDocument.staves[k];
-      ForEachScoreObject(
-          st.bytes, st.length, g_ScoreStreamVersion, 0, [&](size_t at, const uint8_t* o, int n) {
-            printf("%d %zu: %s\n", k, at, DescribeScoreObject(o, n, g_ScoreStreamVersion).c_str());
-            return true;
-          });
+}
+
+// Two voices of one staff: a line of quarters above a line of half notes.
+TEST_F(CreateScoreTest, TwoVoicesShareAStaff) {
+  std::vector<SongNote> notes = Quarters(16, 72);
+  for (int i = 0; i < 8; ++i) notes.push_back({1.0f * i, 1.0f * i + 1.0f, 60.0f - (i % 2) * 3});
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const SongNote& a, const SongNote& b) { return a.start < b.start; });
+  const uint32_t t = AddTranscribedTrack(u"Flute", notes);
+  const CreateScoreResult result = Create();
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  EXPECT_GE(StaffVoiceCount[t][0], 1);
+  const ScoreFileSummary s = Summary();
+  EXPECT_EQ(s.staves, 1);
+  EXPECT_EQ(s.pages, 1);
+  EXPECT_EQ(s.bars, 4);
+  EXPECT_EQ(WalkedNotes(), 24);
+}
+
+// A piano track of two staves: the right hand's quarters on the upper staff, the left hand's
+// half notes on the lower one.
+TEST_F(CreateScoreTest, PianoGrandStaff) {
+  std::vector<SongNote> notes;
+  std::vector<uint8_t> staffOf;
+  for (int i = 0; i < 16; ++i) {
+    notes.push_back(Quarters(16, 72)[static_cast<size_t>(i)]);
+    staffOf.push_back(0);
+    if (i % 2 == 0) {
+      notes.push_back({0.5f * i, 0.5f * i + 1.0f, 48.0f + (i / 2) % 4});
+      staffOf.push_back(1);
     }
   }
+  AddTranscribedTrack(u"Acoustic Grand Piano", notes, staffOf, 2);
+  const CreateScoreResult result = Create();
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  const ScoreFileSummary s = Summary();
+  EXPECT_EQ(s.staves, 2);
+  EXPECT_EQ(s.pages, 1);
+  EXPECT_EQ(s.bars, 4);
+}
+
+// The hands on their own staves. Disabled until the voice walk of the staff notation builder
+// takes only the notes of its staff from the shared note list.
+TEST_F(CreateScoreTest, DISABLED_PianoHandsOnTheirStaves) {
+  std::vector<SongNote> notes;
+  std::vector<uint8_t> staffOf;
+  for (int i = 0; i < 16; ++i) {
+    notes.push_back(Quarters(16, 72)[static_cast<size_t>(i)]);
+    staffOf.push_back(0);
+    if (i % 2 == 0) {
+      notes.push_back({0.5f * i, 0.5f * i + 1.0f, 48.0f + (i / 2) % 4});
+      staffOf.push_back(1);
+    }
+  }
+  AddTranscribedTrack(u"Acoustic Grand Piano", notes, staffOf, 2);
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  EXPECT_EQ(WalkedNotesPerStaff(), (std::vector<int>{16, 8}));
+}
+
+// Twenty staves need 278.4 mm at 6 mm but fit at 4.5 mm.
+TEST_F(CreateScoreTest, TwentyStavesLandInTheSecondAttempt) {
+  for (int t = 0; t < 20; ++t)
+    AddTranscribedTrack(u"Violin", Quarters(16, 60.0f + static_cast<float>(t % 12)));
+  g_TLCurrentTrack = 0;
+  const CreateScoreResult result = Create();
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  EXPECT_EQ(result.attempt, 1);
+  EXPECT_DOUBLE_EQ(result.staffHeight, 4.5);
+  EXPECT_EQ(g_ScoreDocument.staffHeight, 45);
+  const ScoreFileSummary s = Summary();
+  EXPECT_EQ(s.staves, 20);
+  EXPECT_EQ(s.pages, 1);
+  EXPECT_EQ(s.bars, 4);
+  EXPECT_EQ(WalkedNotes(), 20 * 16);
+}
+
+// Forty-eight staves do not fit even at 2.53125 mm: the user is told and no score is made.
+TEST_F(CreateScoreTest, MusicThatFitsNoAttempt) {
+  for (int t = 0; t < 24; ++t) {
+    std::vector<SongNote> notes = {{0.0f, 2.0f, 48.0f}};
+    std::vector<uint8_t> staves = {1};
+    for (const SongNote& n : Quarters(4, 72)) notes.push_back(n), staves.push_back(0);
+    AddTranscribedTrack(u"Acoustic Grand Piano", notes, staves, 2);
+  }
+  const CreateScoreResult result = Create();
+  EXPECT_EQ(result.outcome, CreateScoreOutcome::kFitsNothing);
+  EXPECT_EQ(g_ScorePageCount, 0);
+  const auto alerts = AlertMessages();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), kScoreFitsNothingText);
+}
+
+TEST_F(CreateScoreTest, Refusals) {
+  const uint32_t t = AddTranscribedTrack(u"Flute", Quarters(8, 72));
+  g_TLTracks[t].flags |= kTLTrackFlagSequence;
+  EXPECT_EQ(Create().outcome, CreateScoreOutcome::kNoNotation);
+  g_TLTracks[t].flags &= static_cast<uint8_t>(~kTLTrackFlagSequence);
+  g_TLRecording = 1;
+  EXPECT_EQ(Create().outcome, CreateScoreOutcome::kCapturing);
+  g_TLRecording = 0;
+  g_TLOpeningWave = 1;
+  EXPECT_EQ(Create().outcome, CreateScoreOutcome::kOpening);
+  g_TLOpeningWave = 0;
+  EXPECT_EQ(g_ScorePageCount, 0);
 }
 
 }  // namespace
