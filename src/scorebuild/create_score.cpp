@@ -227,6 +227,22 @@ PageCommit RunAttempt(bool last, bool* truncated) {
 
 }  // namespace
 
+CreateScoreResult CreateScoreFromAnalysedTracks() {
+  const int32_t current = g_TLCurrentTrack;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (ListOf(t).count == 0) continue;
+    TLClearTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagSequence);
+    g_TLCurrentTrack = static_cast<int32_t>(t);
+    TLResetScoreBuilder();
+    TLDetectRhythm(0);
+    TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
+    RecalcRhythmFromBarIndex(0, kSentinelRecalcFlags, 0);
+  }
+  g_TLCurrentTrack = current >= 0 ? current : 0;
+  TLResetScoreBuilder();
+  return CreateScoreFromTracks(true);
+}
+
 bool HasNoteModeTrack() {
   for (uint32_t t = 0; t < g_TLTrackCount; ++t)
     if (IsNoteModeTrack(t)) return true;

@@ -33,6 +33,11 @@ struct CreateScoreResult {
 // are left alone.
 CreateScoreResult CreateScoreFromTracks(bool transfer);
 
+// The road from analysed audio to a score: every track that holds notes is shown as notes (not
+// as a captured sequence), its rhythm is detected and transcribed, and the score is created in
+// transfer mode (nothing shown).
+CreateScoreResult CreateScoreFromAnalysedTracks();
+
 // True when some track of the song is a note-mode track (track flag bit 7 clear).
 bool HasNoteModeTrack();
 
