@@ -33,16 +33,6 @@ int Usage(std::FILE* to) {
   return 2;
 }
 
-ScoreFileSummary CreatedSummary() {
-  ScoreFileSummary s;
-  s.version = g_ScoreStreamVersion;
-  s.staves = g_StaffCount > 0 ? g_StaffCount - 1 : 0;
-  s.pages = g_ScorePageCount;
-  if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0)
-    s.bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
-  return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "audio_to_score: damaged score: %s\n", problem.c_str());
     status = 1;
   }
-  std::printf("%s; staff height %.3f mm; %s\n", FormatScoreSummary(CreatedSummary()).c_str(),
-              created.staffHeight, FormatScoreWalkSummary(WalkScoreDocument()).c_str());
+  std::printf("%s\n", CreatedScoreLine(created).c_str());
   const auto write = [&status](const char* path, const char* what, auto&& writer) {
     if (path == nullptr) return;
     const std::u16string wide = Str_Utf8ToUtf16(path);

@@ -2,12 +2,14 @@
 #include "scorebuild/create_score.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "audio/playback.h"
 #include "export/playback_dictionary.h"
+#include "export/staff_events.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
@@ -241,6 +243,27 @@ CreateScoreResult CreateScoreFromAnalysedTracks() {
   g_TLCurrentTrack = current >= 0 ? current : 0;
   TLResetScoreBuilder();
   return CreateScoreFromTracks(true);
+}
+
+ScoreFileSummary SummariseScoreDocument() {
+  ScoreFileSummary s;
+  s.version = g_ScoreStreamVersion;
+  s.staves = g_StaffCount > 0 ? g_StaffCount - 1 : 0;
+  s.pages = g_ScorePageCount;
+  if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0)
+    s.bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
+  return s;
+}
+
+std::string CreatedScoreLine(const CreateScoreResult& result) {
+  if (result.outcome != CreateScoreOutcome::kCreated)
+    return "no score made" + (result.message.empty() ? std::string() : ": " + result.message);
+  char height[48];
+  std::snprintf(height, sizeof height, "; staff height %.3f mm; ", result.staffHeight);
+  std::string summary = FormatScoreSummary(SummariseScoreDocument());
+  // "score: ..." becomes "score made: ...".
+  if (summary.rfind("score:", 0) == 0) summary.replace(0, 6, "score made:");
+  return summary + height + FormatScoreWalkSummary(WalkScoreDocument());
 }
 
 bool HasNoteModeTrack() {

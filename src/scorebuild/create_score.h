@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "score/score_summary.h"
+
 enum class CreateScoreOutcome {
   kCreated,      // a score was made (possibly cut at the page or bar limit)
   kNoNotation,   // no note-mode track ("MGS_TLnonotationfound")
@@ -37,6 +39,13 @@ CreateScoreResult CreateScoreFromTracks(bool transfer);
 // as a captured sequence), its rhythm is detected and transcribed, and the score is created in
 // transfer mode (nothing shown).
 CreateScoreResult CreateScoreFromAnalysedTracks();
+
+// The staves, pages and bars of the score in the document (as a score file summary reports them).
+ScoreFileSummary SummariseScoreDocument();
+
+// "score made: 1 staff, 1 page, 8 bars, version 5; walk: ..." after creating a score, or why none
+// was made ("no score made: ...").
+std::string CreatedScoreLine(const CreateScoreResult& result);
 
 // True when some track of the song is a note-mode track (track flag bit 7 clear).
 bool HasNoteModeTrack();

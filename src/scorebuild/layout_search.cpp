@@ -17,7 +17,6 @@ constexpr double kMarginTop = 18.5;
 constexpr double kMarginBottom = 13.0;
 constexpr double kMarginSide = 14.5;
 constexpr double kFilledWithin = 0.5;
-constexpr int32_t kMaxPageSystemRows = 66;  // (systems + 1) x staves reaching this ends the page
 
 bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
 
@@ -140,7 +139,9 @@ bool LayoutPageSystems(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
     entry.barX.assign(state->barX, state->barX + kBuildBars);
     systems->push_back(std::move(entry));
     *leftover = bottom - y;
-    if ((e + 2) * created >= kMaxPageSystemRows) return finished;
+    // A page holds 64 staff lines, as the commit counts them: no room for another system ends
+    // the page, with the music not finished unless it ended here.
+    if ((e + 2) * created > kPageStaffSlots) return finished;
     if (finished) return true;
   }
 }

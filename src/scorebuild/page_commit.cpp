@@ -46,7 +46,8 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
                        int32_t system, int32_t* slot, double lineWidth, double spacing, int32_t* pageY,
                        int32_t staffExtra, const SystemRows& rows, int32_t page, bool* failed) {
   const int32_t created = g_ScoreBuildDriver.createdStaffCount;
-  if (*slot + created > kPageStaffSlots) return true;
+  // No staff slot left: the system is not laid out and the music is not finished with it.
+  if (*slot + created > kPageStaffSlots) return false;
   const int32_t r = kCreateResolution;
   const double h = g_ScoreBuildDriver.staffHeight;
   const double pageWidthMm = g_ScoreDocument.pageWidth / 10.0;

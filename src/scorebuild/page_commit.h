@@ -25,7 +25,7 @@ struct SystemLayout {
 enum class PageCommit {
   kFailed,    // the page could not be added whole (streams could not grow): the attempt fails
   kMore,      // the page was added; music remains
-  kFinished,  // the page was added and the music ended on it (or no staff slot was left)
+  kFinished,  // the page was added and the music ended on it
 };
 
 // Staff slots of a page (its staff lines), as the page layout holds them.
@@ -39,7 +39,7 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
 
 // Lays out system `system` in output mode into `lists`, giving each shown staff its geometry
 // entry (in `lists` from index 0, and in the work page layout from slot `*slot`), and assembles
-// its objects. Returns the finished flag (true also when no staff slot is left).
+// its objects. Returns the finished flag (false, nothing laid out, when no staff slot is left).
 bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, PlacedItemLists* lists,
                        int32_t system, int32_t* slot, double lineWidth, double spacing, int32_t* pageY,
                        int32_t staffExtra, const SystemRows& rows, int32_t page, bool* failed);
