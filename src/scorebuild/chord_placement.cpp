@@ -216,7 +216,7 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
   const bool tuplet = IsTupletMember(part);
   const bool lastPart = partIndex + 1 >= note.notationCount;
   const int32_t voices = StaffVoiceCount[track][staff];
-  double attachmentRoom = 0;
+  int32_t extentAbove = 0, extentBelow = 0;
   const int32_t chordFirst = emit ? lists->noteCount : 0;
 
   for (size_t i = 0; i < chord.size(); ++i) {
@@ -225,12 +225,14 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
     const int32_t p = PitchToHeadPosition(pitch, key, clef.type, clef.shift);
     const int32_t a = AccidentalForPitchInKey(pitch, key);
 
+    const int32_t reachAbove = (p - 19) * half + (stemDown ? 0 : stem);
+    const int32_t reachBelow = (13 - p) * half + (stemDown ? stem : 0);
     AddOutlineEntry(state->outlineAbove[track][staff], &state->outlineAboveCount[track][staff], x1, x2,
-                    (p - 19) * half + (stemDown ? 0 : stem));
+                    reachAbove);
     AddOutlineEntry(state->outlineBelow[track][staff], &state->outlineBelowCount[track][staff], x1, x2,
-                    (13 - p) * half + (stemDown ? stem : 0));
-    attachmentRoom = std::max(attachmentRoom, PlaceAttachedObjects(lists, state, track, staff, &part,
-                                                                   at.columnA, at.columnB, false, mode));
+                    reachBelow);
+    extentAbove = std::max(extentAbove, reachAbove);
+    extentBelow = std::max(extentBelow, reachBelow);
     const bool below = stemDown ? p <= 18 : p <= 12;
     const int32_t k = (below == stemDown && shift <= 5) ? (5 - shift) / 2 + 5 : 2;
     if (i == 0 && tuplet) {
@@ -323,6 +325,16 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
     if (p >= 0 && p < 32) memory[p] = static_cast<int16_t>(a);
   }
 
+  AttachedItem attached;
+  attached.voice = voice;
+  attached.columnX = at.columnX;
+  attached.lineEnd = at.lineEnd;
+  attached.extentAbove = extentAbove;
+  attached.extentBelow = extentBelow;
+  attached.left = x1;
+  attached.right = x2;
+  attached.hints = at.hints;
+  const double attachmentRoom = PlaceAttachedObjects(part, state, track, staff, attached, mode);
   const double room =
       grace ? kGraceRoom : NotationPartSpacing(part, state->numerator, state->denominator, 0, at.spacingUnit);
   cursor = right + room;

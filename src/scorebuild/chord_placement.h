@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "scorebuild/attached_objects.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/score_build_state.h"
 
@@ -35,9 +36,11 @@ uint16_t AccidentalKind(int32_t a, int32_t m);
 
 // Where a chord is placed.
 struct ChordPlacement {
-  double x = 0;                     // the column's x; the chord starts 2 mm after it at the earliest
-  double spacingUnit = 1;           // the unit of the value's room
-  double columnA = 0, columnB = 0;  // column values handed to the attached objects
+  double x = 0;            // the column's x; the chord starts 2 mm after it at the earliest
+  double spacingUnit = 1;  // the unit of the value's room
+  double columnX = 0;      // the column's x: attached texts start no further left
+  double lineEnd = 0;      // attached hairpins end at most here
+  const PlacementHints* hints = nullptr;
 };
 
 // Places the voice's current notation part (of its current note) as a chord at the voice cursor.

@@ -190,7 +190,7 @@ class SystemWalk {
   void BeginMusic();
   bool AtBeginning() const;
   void RebuildMemory(int32_t t, int32_t s);
-  void RunSlursDown(const VoiceRef& r, uint32_t ticks);
+  void RunSlursDown(const VoiceRef& r, uint32_t ticks, double endX = 0);
   uint32_t AdvanceTicks(const VoiceRef& r, const TLNotationPart& part);
   int32_t HeadPosition(const VoiceRef& r, const TLNote& note) const;
   double NeighbourOffset(const VoiceRef& r, const std::vector<ColumnItem>& column);
@@ -407,12 +407,19 @@ void SystemWalk::BeginMusic() {
   });
 }
 
-void SystemWalk::RunSlursDown(const VoiceRef& r, uint32_t ticks) {
+void SystemWalk::RunSlursDown(const VoiceRef& r, uint32_t ticks, double endX) {
   if (ticks == 0) return;
   for (SlurSlot& slot : s_->slurs[r.t][r.s][r.v]) {
     if (slot.inUse == 0 || slot.ticksLeft <= 0) continue;
     slot.ticksLeft -= static_cast<int32_t>(std::min<uint32_t>(ticks, 0x7FFFFFFF));
-    if (slot.ticksLeft <= 0) slot = SlurSlot{};
+    if (slot.ticksLeft > 0) continue;
+    // The slur ends at this item: its outline entry reaches to it.
+    if (slot.outlineEntry != kNoOutlineEntry && endX > 0) {
+      OutlineEntry* list = slot.above ? s_->outlineAbove[r.t][r.s] : s_->outlineBelow[r.t][r.s];
+      const int32_t count = slot.above ? s_->outlineAboveCount[r.t][r.s] : s_->outlineBelowCount[r.t][r.s];
+      if (slot.outlineEntry < count) list[slot.outlineEntry].x2 = LayoutToPixel(endX);
+    }
+    slot = SlurSlot{};
   }
 }
 
@@ -478,8 +485,8 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
   RestPlacement rest;
   rest.x = columnX;
   rest.spacingUnit = spacing_;
-  rest.columnA = columnX;
-  rest.columnB = width_;
+  rest.columnX = columnX;
+  rest.lineEnd = width_;
   rest.voice = r.v;
   if (Finished(r)) {
     tick = barLength_;
@@ -537,11 +544,11 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
   ChordPlacement at;
   at.x = columnX;
   at.spacingUnit = spacing_;
-  at.columnA = columnX;
-  at.columnB = width_;
+  at.columnX = columnX;
+  at.lineEnd = width_;
   const bool placed = PlaceChord(lists_, r.t, r.s, r.v, s_, &right, at, &maximum, memory_->staff[r.t][r.s],
                                  s_->transposition[r.t], emit_, mode_);
-  RunSlursDown(r, WrittenTicks(*item));
+  RunSlursDown(r, WrittenTicks(*item), right);
   tick += ticks;
   highestChordVoice_[r.t][r.s] = std::max(highestChordVoice_[r.t][r.s], r.v);
   if (s_->partIndex[r.t][r.s][r.v] + 1 >= PartsOf(*note) && marked_[r.t][r.s]) {
@@ -659,8 +666,8 @@ void SystemWalk::WholeBarRests() {
     RestPlacement rest;
     rest.x = x - 2;
     rest.spacingUnit = spacing_;
-    rest.columnA = x;
-    rest.columnB = width_;
+    rest.columnX = x;
+    rest.lineEnd = width_;
     rest.voice = r.v;
     rest.part = w.part;
     rest.barRestCount = barCount;

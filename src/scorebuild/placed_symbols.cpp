@@ -204,8 +204,17 @@ bool PlaceRest(PlacedItemLists* lists, double* cursor, double* rightEdge, double
   }
   const bool placeholder = rest.part != nullptr && rest.part->stem != 0;
   if (!placeholder) *maximum = std::max(*maximum, right);
-  double extra = std::max(0.0, PlaceAttachedObjects(lists, state, track, staff, rest.part, rest.columnA,
-                                                    rest.columnB, false, mode));
+  double extra = 0;
+  if (rest.part != nullptr) {
+    AttachedItem item;
+    item.voice = rest.voice;
+    item.columnX = rest.columnX;
+    item.lineEnd = rest.lineEnd;
+    item.left = LayoutToPixel(left);
+    item.right = LayoutToPixel(right);
+    item.hints = rest.hints;
+    extra = std::max(0.0, PlaceAttachedObjects(*rest.part, state, track, staff, item, mode));
+  }
   if (emit) {
     PlacedSymbol* symbol =
         NewSpanningSymbol(lists, state, track, staff, barRest ? kSymbolLongRest : RestCode(shift),

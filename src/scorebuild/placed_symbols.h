@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "scorebuild/attached_objects.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/score_build_state.h"
 
@@ -53,9 +54,11 @@ bool PlaceTimeSignature(PlacedItemLists* lists, double* cursor, double* rightEdg
 
 // Where a rest is placed and what it asks of the attached objects.
 struct RestPlacement {
-  double x = 0;                     // the column's x; the rest starts 2 mm after it at the earliest
-  double spacingUnit = 1;           // the unit of the value's room
-  double columnA = 0, columnB = 0;  // column values handed to the attached objects
+  double x = 0;            // the column's x; the rest starts 2 mm after it at the earliest
+  double spacingUnit = 1;  // the unit of the value's room
+  double columnX = 0;      // the column's x: attached texts start no further left
+  double lineEnd = 0;      // attached hairpins end at most here
+  const PlacementHints* hints = nullptr;
   int32_t voice = 0;
   const TLNotationPart* part = nullptr;  // the rest's notation part, or null for a bar rest alone
   int32_t barRestCount = 0;              // 1 or more: a bar rest of that many bars

@@ -437,15 +437,15 @@ uint8_t NextVoiceInStaff(const ScoreBuildState& state, int32_t track, int32_t st
   return best;
 }
 
-int16_t OutlineDistance(const OutlineEntry* below, int32_t belowCount, const OutlineEntry* above,
-                        int32_t aboveCount, int32_t base, int32_t tolerance) {
+int16_t OutlineDistance(const OutlineEntry* first, int32_t firstCount, const OutlineEntry* second,
+                        int32_t secondCount, int32_t base, int32_t tolerance) {
   const auto within = [](int32_t value, int32_t from, int32_t to) { return value >= from && value <= to; };
   int32_t distance = 0;
-  for (int32_t i = 0; i < belowCount; ++i) {
-    const OutlineEntry& u = below[i];
+  for (int32_t i = 0; i < firstCount; ++i) {
+    const OutlineEntry& u = first[i];
     distance = std::max(distance, u.extent - base);
-    for (int32_t j = 0; j < aboveCount; ++j) {
-      const OutlineEntry& d = above[j];
+    for (int32_t j = 0; j < secondCount; ++j) {
+      const OutlineEntry& d = second[j];
       const bool overlap = within(u.x1, d.x1 - tolerance, d.x2 + tolerance) ||
                            within(u.x2, d.x1 - tolerance, d.x2 + tolerance) ||
                            (d.x1 >= u.x1 - tolerance && d.x2 <= u.x2 + tolerance);

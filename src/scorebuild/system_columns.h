@@ -111,8 +111,9 @@ double AlignVoiceCursors(ScoreBuildState* state);
 // with a note left that are not inside a bar rest; 255 when none.
 uint8_t NextVoiceInStaff(const ScoreBuildState& state, int32_t track, int32_t staff);
 
-// How far two neighbouring staves must stand apart beyond `base` for their outlines: the upper
-// staff's entries `below`, the lower staff's entries `above`; entries overlap when they come
-// within `tolerance` pixels of each other.
-int16_t OutlineDistance(const OutlineEntry* below, int32_t belowCount, const OutlineEntry* above,
-                        int32_t aboveCount, int32_t base, int32_t tolerance);
+// How far two neighbouring staves must stand apart beyond `base` for their outlines: `first`
+// holds the lower staff's entries above it, `second` the upper staff's entries below it (none
+// for the first staff of a system); entries overlap when they come within `tolerance` pixels of
+// each other.
+int16_t OutlineDistance(const OutlineEntry* first, int32_t firstCount, const OutlineEntry* second,
+                        int32_t secondCount, int32_t base, int32_t tolerance);

@@ -9,10 +9,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "score/score_document.h"
+#include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/placed_symbols.h"
@@ -80,10 +86,13 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
   int32_t Layout(double width, bool measuring = false, int32_t limit = 20) {
     SetFirstVoiceNotes(state_.get(), &start_);
     int32_t systems = 0;
+    dumps_.clear();
     for (;;) {
       ++systems;
+      lists_->symbolCount = lists_->noteCount = lists_->arcCount = 0;
       finished_ = MakeGlyphanote(state_.get(), start_, &pending_, measuring ? nullptr : lists_.get(), &rows_,
                                  width, 1.0, &remaining_, !measuring, 2, 0);
+      if (!measuring) dumps_.push_back(Dump());
       if (finished_ || systems >= limit) return systems;
     }
   }
@@ -115,6 +124,15 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
     return text;
   }
 
+  void ResetState() {
+    std::memset(static_cast<void*>(state_.get()), 0, sizeof(ScoreBuildState));
+    state_->numerator = state_->denominator = 4;
+    state_->notLastAttempt = 1;
+    state_->clefs[0][0].current = ClefPair{kClefTreble, 0};
+    for (int32_t& code : state_->barCode) code = kBarCodeOrdinary;
+    pending_ = 0;
+  }
+  std::vector<std::string> dumps_;  // one per system
   VoiceTable start_{};
   uint8_t pending_ = 0;
   SystemRows rows_{};
@@ -122,14 +140,373 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
   bool finished_ = false;
 };
 
+// The codes of the symbols placed without room (time signatures held but not printed).
+std::vector<int32_t> UnprintedCodes(const PlacedItemLists& lists) {
+  std::vector<int32_t> codes;
+  for (int32_t i = 0; i < lists.symbolCount; ++i) {
+    if (lists.symbols[i].noRoom != 0) codes.push_back(lists.symbols[i].type);
+  }
+  return codes;
+}
+
 TEST_F(GlyphanoteTest, OneVoiceInFourFour) {
   for (uint32_t bar = 0; bar < 2; ++bar) {
     for (int32_t beat = 0; beat < 4; ++beat) Note(0, 60 + 2 * beat, {}, {Value(5, bar)});
   }
   EXPECT_EQ(Layout(180), 1);
   EXPECT_TRUE(finished_);
-  std::printf("%s", Dump().c_str());
-  std::printf("remaining %.3f\n", remaining_);
+  // Treble clef, an empty key, 4/4 as digits, four quarters a bar 5.25 mm apart (head 3.25 mm and
+  // two units of room), the F sharp with its sharp, a bar line and the final bar line.
+  EXPECT_EQ(dumps_[0],
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S36 v0 x11.97\n"
+            "S36 v0 x11.97\n"
+            "S48 v0 x41.77\n"
+            "S55 v0 x71.57\n"
+            "N p10 s5 v0 x17.95\n"
+            "N p11 s5 v0 x23.26\n"
+            "N p12 s5 v0 x28.45\n"
+            "N p13 s5 v0 x35.56 81\n"
+            "N p10 s5 v0 x44.82\n"
+            "N p11 s5 v0 x50.01\n"
+            "N p12 s5 v0 x55.32\n"
+            "N p13 s5 v0 x62.31 81\n");
+  const double remaining = remaining_;
+  EXPECT_NEAR(remaining, 180 - 76.6, 0.01);  // the final bar line is 3 mm wide
+  // Measuring gives the same line without writing anything.
+  ResetState();
+  lists_->symbolCount = lists_->noteCount = 0;
+  EXPECT_EQ(Layout(180, true), 1);
+  EXPECT_TRUE(finished_);
+  EXPECT_EQ(remaining_, remaining);
+  EXPECT_EQ(lists_->symbolCount + lists_->noteCount, 0);
+}
+
+TEST_F(GlyphanoteTest, LeadInLengths) {
+  struct Case {
+    const char* name;
+    std::vector<TLNotationPart> rests;
+    TLNotationPart first;
+    std::vector<int32_t> unprinted;  // the lead-in's time signature, then the metre's at the bar line
+    std::vector<int32_t> restCodes;  // rests laid out before the first note
+  };
+  const Case cases[] = {
+      {"quarter after three quarter rests",
+       {Value(5, 0), Value(5, 0), Value(5, 0)},
+       Value(5, 0),
+       {33, 36, 36, 36},
+       {}},
+      {"eighth after 896 ticks", {Value(6, 0, 1), Value(4, 0)}, Value(4, 0), {33, 40, 36, 36}, {}},
+      {"quarter after 896 ticks: a beat", {Value(6, 0, 1), Value(4, 0)}, Value(5, 0), {33, 36, 36, 36}, {68}},
+      {"a bar of rests", {Value(7, 0)}, Value(5, 1), {}, {71}},
+      {"no rest", {}, Value(5, 0), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackStoreTest::TearDown();
+    TrackStoreTest::SetUp();
+    ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+    ResetState();
+    StaffVoiceCount[0][0] = 1;
+    const int32_t note = Note(0, 67, {}, {c.first});
+    TLNote& first = g_TLTracks[0].lists[0].notes[note];
+    for (const TLNotationPart& rest : c.rests) first.rests[first.restCount++] = rest;
+    for (int32_t beat = 0; beat < 4; ++beat) Note(0, 65, {}, {Value(5, c.first.bar + 1)});
+    EXPECT_EQ(Layout(180), 1);
+    EXPECT_EQ(UnprintedCodes(*lists_), c.unprinted);
+    std::vector<int32_t> rests;
+    for (int32_t i = 0; i < lists_->symbolCount; ++i) {
+      if (lists_->symbols[i].type >= kSymbolRest && lists_->symbols[i].type <= kSymbolLongRest)
+        rests.push_back(lists_->symbols[i].type);
+    }
+    EXPECT_EQ(rests, c.restCodes);
+  }
+}
+
+TEST_F(GlyphanoteTest, ALeadInNeedsEveryVoice) {
+  // Voice 1 begins with its note: no bar is shortened, and voice 0's rests are laid out whole.
+  StaffVoiceCount[0][0] = 2;
+  Note(0, 72, {Value(5, 0), Value(5, 0), Value(5, 0)}, {Value(5, 0)});
+  Note(1, 60, {}, {Value(7, 0)});
+  EXPECT_EQ(Layout(180), 1);
+  EXPECT_EQ(UnprintedCodes(*lists_), std::vector<int32_t>{});
+  // A half and a quarter rest (the metre's grouping) before voice 0's quarter.
+  EXPECT_NE(dumps_[0].find("S70 v0"), std::string::npos);
+  EXPECT_NE(dumps_[0].find("S69 v0"), std::string::npos);
+}
+
+TEST_F(GlyphanoteTest, TiesWholeBarAndMultiBarRests) {
+  Note(0, 67, {}, {Value(5, 0)});
+  Note(0, 67, {}, {Value(5, 0), Value(5, 0)});  // tied within the bar
+  Note(0, 69, {}, {Value(5, 0), Value(5, 1)});  // tied over the bar line
+  Note(0, 71, {Value(5, 1), Value(5, 1), Value(5, 1), BarRest(2), BarRest(3, 4)}, {Value(7, 7)});
+  EXPECT_EQ(Layout(180), 1);
+  // The ties run from the open arc (a4) to their ends (a7); the rest of bar 2 and the four bars of
+  // rest after it make one bar rest of 5 bars, 20 mm wide, 10 mm left of the middle of its bar;
+  // its bar line follows 20 + 2 x 8 mm after the bar's start.
+  EXPECT_EQ(dumps_[0],
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S36 v0 x11.97\n"
+            "S36 v0 x11.97\n"
+            "S48 v0 x47.98\n"
+            "S69 v0 x56.22\n"
+            "S69 v0 x61.52\n"
+            "S69 v0 x66.72\n"
+            "S48 v0 x73.04\n"
+            "S74 v5 x81.96\n"
+            "S48 v0 x113.00\n"
+            "S55 v0 x131.29\n"
+            "N p14 s5 v0 x17.95\n"
+            "N p14 s5 v0 x23.26 a4\n"
+            "N p14 s5 v0 x33.53 a7\n"
+            "N p15 s5 v0 x38.72 a4\n"
+            "N p15 s5 v0 x51.03 a7\n"
+            "N p16 s7 v0 x116.05\n");
+  EXPECT_EQ(state_->barIndex, 8u);  // bars 0 to 7 passed
+}
+
+TEST_F(GlyphanoteTest, TwoVoicesShareTheirBarRests) {
+  StaffVoiceCount[0][0] = 2;
+  Note(0, 64, {}, {Value(6, 0)});
+  Note(1, 65, {}, {Value(6, 0)});
+  Note(0, 64, {}, {Value(6, 0)});
+  Note(1, 72, {Value(6, 0)}, {});
+  Note(0, 64, {BarRest(1)}, {Value(7, 2)});
+  Note(1, 72, {}, {Value(7, 1), Value(7, 2)});
+  EXPECT_EQ(Layout(180), 1);
+  // Voice 0's E moves 2.55 mm right of voice 1's F a step above; voice 1 ends the bar with a half
+  // rest. In bar 1 voice 0 rests beside voice 1's whole note and shows its bar rest (a resting
+  // voice 1 beside chords of voice 0 would not); the bar is at least 24 mm long.
+  EXPECT_EQ(dumps_[0],
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S36 v0 x11.97\n"
+            "S36 v0 x11.97\n"
+            "S70 v0 x27.77\n"
+            "S48 v0 x36.01\n"
+            "S74 v1 x44.03\n"
+            "S48 v0 x64.01\n"
+            "S55 v0 x82.30\n"
+            "N p12 s6 v0 x20.55\n"
+            "N p13 s6 v1 x17.95\n"
+            "N p12 s6 v0 x27.77\n"
+            "N p17 s7 v1 x39.06 a4\n"
+            "N p12 s7 v0 x67.06\n"
+            "N p17 s7 v1 x67.06 a7\n");
+  const double remaining = remaining_;
+  ResetState();
+  EXPECT_EQ(Layout(180, true), 1);
+  EXPECT_EQ(remaining_, remaining);
+}
+
+TEST_F(GlyphanoteTest, VoiceOffsets) {
+  struct Case {
+    const char* name;
+    int32_t voiceA, pitchA, voiceB, pitchB;
+    uint8_t stemB;
+    double offsetA, offsetB;
+  };
+  const Case cases[] = {
+      {"voice 0 a step below voice 1", 0, 64, 1, 65, 0, 2.55, 0},
+      {"voice 0 a step below voice 2", 0, 64, 2, 65, 0, 2.55, 1.275},
+      {"voices 0 and 2 on one step, opposite stems", 0, 64, 2, 64, 1, 0, 1.275},
+      {"voices 0 and 2 on one step, like stems", 0, 64, 2, 64, 0, 0, 2.55},
+      {"voices 0 and 1 a third apart", 0, 64, 1, 67, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackStoreTest::TearDown();
+    TrackStoreTest::SetUp();
+    ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+    ResetState();
+    StaffVoiceCount[0][0] = 3;
+    lists_->symbolCount = lists_->noteCount = 0;
+    Note(c.voiceA, c.pitchA, {}, {Value(6, 0)});
+    TLNotationPart b = Value(6, 0);
+    b.stem = c.stemB;
+    Note(c.voiceB, c.pitchB, {}, {b});
+    Layout(180);
+    ASSERT_EQ(lists_->noteCount, 2);
+    double xA = 0, xB = 0;
+    for (int32_t i = 0; i < 2; ++i)
+      (lists_->notes[i].voice == c.voiceA ? xA : xB) = Mm(lists_->notes[i].left);
+    const double base = std::min(xA - c.offsetA, xB - c.offsetB);
+    EXPECT_NEAR(xA - base, c.offsetA, 0.1);
+    EXPECT_NEAR(xB - base, c.offsetB, 0.1);
+  }
+}
+
+TEST_F(GlyphanoteTest, EveryVoiceRestingGivesOneBarRestAStaff) {
+  StaffVoiceCount[0][0] = 2;
+  Note(0, 64, {BarRest(0)}, {Value(7, 1)});
+  Note(1, 60, {BarRest(0)}, {Value(7, 1)});
+  EXPECT_EQ(Layout(180), 1);
+  // Only voice 0 shows the bar rest; the bar ends 10 + 2 x 8 mm after its start, and the rest
+  // lies 5 mm left of the middle of the bar start less 4 mm and that column.
+  int32_t barRests = 0;
+  double restX = 0, barLineX = 0;
+  for (int32_t i = 0; i < lists_->symbolCount; ++i) {
+    const PlacedSymbol& s = lists_->symbols[i];
+    if (s.type == kSymbolLongRest) {
+      ++barRests;
+      restX = Mm(s.left);
+      EXPECT_EQ(s.voice, 0);
+      EXPECT_EQ(s.value, 1);
+    }
+    if (s.type == kSymbolBarline && barLineX == 0) barLineX = Mm(s.left);
+  }
+  EXPECT_EQ(barRests, 1);
+  const double barStart = 11.97 + 3 + 3;  // 3 mm after the 3 mm time signature
+  EXPECT_NEAR(barLineX, barStart + 10 + 16 + 1, 0.2);
+  EXPECT_NEAR(restX, (barStart - 4 + barStart + 26) / 2 - 5, 0.2);
+}
+
+TEST_F(GlyphanoteTest, TripletsAndAClefChangeOverThreeSystems) {
+  Note(0, 67, {}, {Triplet(0, 0)});
+  Note(0, 67, {}, {Triplet(0, 1)});
+  Note(0, 67, {}, {Triplet(0, 2)});
+  Note(0, 67, {}, {Value(5, 0, 1)});
+  Note(0, 67, {}, {Value(4, 0)});
+  Note(0, 67, {}, {Value(6, 0)});
+  for (uint32_t bar = 1; bar < 5; ++bar) Note(0, 40, {}, {Value(7, bar)});
+  // The first line is too short for bar 0: it breaks inside it.
+  EXPECT_EQ(Layout(60), 3);
+  EXPECT_TRUE(finished_);
+  EXPECT_EQ(dumps_[0],
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S36 v0 x11.97\n"
+            "S36 v0 x11.97\n"
+            "N p14 s4 v0 x17.95 c0\n"
+            "N p14 s4 v0 x25.74\n"
+            "N p14 s4 v0 x33.53\n"
+            "N p14 s5 v0 x41.20\n"
+            "N p14 s4 v0 x48.20\n");
+  // The low notes take the bass clef (an octave down), placed before the bar line that ends bar 0;
+  // the next systems open with it. Each earlier line closes with its bar line at the line's end.
+  EXPECT_EQ(dumps_[1],
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S8 v1 x16.71\n"
+            "S48 v0 x22.24\n"
+            "S48 v0 x37.48\n"
+            "S48 v0 x59.94\n"
+            "N p14 s6 v0 x11.97\n"
+            "N p17 s7 v0 x25.29\n"
+            "N p17 s7 v0 x40.53\n");
+  EXPECT_EQ(dumps_[2],
+            "S8 v1 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S48 v0 x24.27\n"
+            "S55 v0 x42.45\n"
+            "N p17 s7 v0 x11.97\n"
+            "N p17 s7 v0 x27.21\n");
+  // Measuring takes the same three lines.
+  ResetState();
+  EXPECT_EQ(Layout(60, true), 3);
+}
+
+// Gives part 0 of note `note` (staff 0) its own chord object followed by `objects`.
+void Attach(int32_t note, std::initializer_list<std::vector<uint8_t>> objects) {
+  std::vector<uint8_t> bytes{0x04, 0x10, 0x00, 0x00, 0x00};
+  for (const std::vector<uint8_t>& object : objects) {
+    for (uint8_t byte : object) bytes.push_back(byte);
+  }
+  TLNotationPart& part = g_TLTracks[0].lists[0].notes[note].notation[0];
+  part.data = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  std::memcpy(part.data, bytes.data(), bytes.size());
+  part.dataLength = static_cast<uint32_t>(bytes.size());
+}
+
+std::vector<uint8_t> Lyric(const std::u16string& text) {
+  std::vector<uint8_t> object{static_cast<uint8_t>(1 << 3 | 7), static_cast<uint8_t>(2 + 2 * text.size()), 0,
+                              0, IntToSignMagnitude8(-10)};
+  for (char16_t c : text) {
+    object.push_back(static_cast<uint8_t>(c & 0xFF));
+    object.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return object;
+}
+
+TEST_F(GlyphanoteTest, LyricsAndChordSymbolsMakeRoom) {
+  g_ScoreDocument.staffHeight = 60;  // the reference staff of a created score, 6 mm
+  for (int32_t beat = 0; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  std::vector<uint8_t> chord{0x77, 7, 0, 0, IntToSignMagnitude8(20), 0, 0, 0, 0, 0};
+  ChordText_SetSymbol(chord.data(), true, 0, 0, -1);
+  Attach(0, {chord});
+  Attach(1, {Lyric(u"wonderfully")});
+  Attach(2, {Lyric(u"a")});
+  EXPECT_EQ(Layout(180), 1);
+  std::vector<double> x;
+  for (int32_t i = 0; i < lists_->noteCount; ++i) x.push_back(Mm(lists_->notes[i].left));
+  ASSERT_EQ(x.size(), 4u);
+  // A quarter without attachments is followed 5.25 mm on; the long lyric pushes its neighbour
+  // far further, the short one not at all.
+  EXPECT_GT(x[2] - x[1], 12.0);
+  EXPECT_NEAR(x[3] - x[2], 5.25, 0.15);
+  EXPECT_GT(x[1] - x[0], 5.4);  // the chord symbol's name is wider than the quarter's room
+  // Both lyrics lie below the staff, the chord symbol above it.
+  EXPECT_EQ(state_->outlineBelowCount[0][0], 2);      // the stems point up: only the lyrics reach below
+  EXPECT_EQ(state_->outlineAboveCount[0][0], 4 + 1);  // the stems and the chord symbol
+}
+
+TEST_F(GlyphanoteTest, StaffRowsFollowTheOutlines) {
+  const auto rows = [&](int32_t pitch, uint8_t notLast) {
+    TrackStoreTest::TearDown();
+    TrackStoreTest::SetUp();
+    EXPECT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+    ResetState();
+    state_->notLastAttempt = notLast;
+    for (int32_t beat = 0; beat < 4; ++beat) Note(0, pitch, {}, {Value(5, 0)});
+    Layout(180, true);
+    return std::pair<int16_t, int16_t>{rows_.advance[0], rows_.topOffset[0]};
+  };
+  // The last attempt takes the fixed 2.32 staff heights: 164 pixels, 47 of them above the staff.
+  EXPECT_EQ(rows(67, 0), (std::pair<int16_t, int16_t>{164, 47}));
+  // Otherwise the stems of high notes push the staff down from its upper bound.
+  const auto low = rows(60, 1);
+  const auto high = rows(84, 1);
+  EXPECT_EQ(low.second, 47 + 53);  // at least 0.66 + 0.75 staff heights above the first staff
+  EXPECT_GT(high.second, low.second);
+  EXPECT_GT(high.first, low.first);
+}
+
+TEST_F(GlyphanoteTest, AStaffWithoutNotesIsLeftOutFromTheSecondPageOfALargeScore) {
+  StaffVoiceCount[0][1] = 1;
+  state_->scoreStaff[0][1] = 1;
+  state_->clefs[0][1].current = ClefPair{kClefBass, 0};
+  for (int32_t beat = 0; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  Note(0, 48, {BarRest(0)}, {}, 1);
+  struct Case {
+    int32_t staves, page;
+    bool hidden;
+  };
+  for (const Case c : {Case{5, 1, true}, Case{5, 0, false}, Case{4, 1, false}}) {
+    g_ScoreBuildDriver.createdStaffCount = c.staves;
+    SetFirstVoiceNotes(state_.get(), &start_);
+    std::memset(state_->tickPosition, 0, sizeof state_->tickPosition);
+    MakeGlyphanote(state_.get(), start_, &pending_, nullptr, &rows_, 180, 1.0, &remaining_, false, 0, c.page);
+    EXPECT_EQ(state_->hidden[0][1] != 0, c.hidden) << c.staves << " staves, page " << c.page;
+    EXPECT_EQ(rows_.advance[1] == 0, c.hidden);
+    EXPECT_GT(rows_.advance[0], 0);
+  }
+}
+
+TEST_F(GlyphanoteTest, TheBarTablesEndTheScoreAtTheirLimit) {
+  for (uint32_t bar = 0; bar < 4; ++bar) Note(0, 67, {}, {Value(7, bar)});
+  SetFirstVoiceNotes(state_.get(), &start_);
+  // Bar lines 3070 and 3071 fit; the third ends the score there with a message, keeping the bars.
+  state_->barIndex = kBuildBars - 2;
+  for (int32_t i = 0; i < 4; ++i) {
+    for (TLNotationPart& part : g_TLTracks[0].lists[0].notes[i].notation) part.bar += kBuildBars - 2;
+  }
+  EXPECT_TRUE(MakeGlyphanote(state_.get(), start_, &pending_, lists_.get(), &rows_, 400, 1.0, &remaining_,
+                             true, 2, 0));
+  EXPECT_EQ(state_->barIndex, static_cast<uint32_t>(kBuildBars));
+  EXPECT_EQ(AlertMessages().size(), 1u);
+  EXPECT_EQ(lists_->noteCount, 3);
 }
 
 }  // namespace
