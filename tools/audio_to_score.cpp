@@ -1,9 +1,9 @@
 // audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid]: the engine's whole road
 // from audio to a score without windows. Opens and analyses the audio file as `melograver
-// --headless` does (notes, then the rhythm of each track), creates the score from the tracks,
-// checks it whole, prints one summary line ("score: 1 staff, 1 page, 8 bars, version 5; walk:
-// ...") and writes the files asked for: the score as MusicXML, as a score file, and the tracks'
-// notes as a MIDI file by bars (the score's own MIDI export is not part of this tool yet).
+// --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
+// what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
+// checks the score whole and writes the files asked for: the score as MusicXML, as a score file, and the
+// tracks' notes as a MIDI file by bars (the score's own MIDI export is not part of this tool yet).
 //
 // Exit status: 0 when the score was made and every file written, 1 otherwise, 2 for a refused
 // command line.
@@ -68,11 +68,10 @@ int main(int argc, char** argv) {
                  opened.failure.empty() ? "not opened as audio" : opened.failure.c_str());
     return 1;
   }
+  // The open made the score from the notes it found (its last line says so).
   std::printf("%s\n", Shell_OpenedLine(in, opened).c_str());
-  const CreateScoreResult created = CreateScoreFromAnalysedTracks();
-  if (created.outcome != CreateScoreOutcome::kCreated) {
-    std::fprintf(stderr, "audio_to_score: no score made%s%s\n", created.message.empty() ? "" : ": ",
-                 created.message.c_str());
+  if (g_ScorePageCount == 0) {
+    std::fprintf(stderr, "audio_to_score: no score made\n");
     return 1;
   }
   int status = 0;
@@ -80,7 +79,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "audio_to_score: damaged score: %s\n", problem.c_str());
     status = 1;
   }
-  std::printf("%s\n", CreatedScoreLine(created).c_str());
   const auto write = [&status](const char* path, const char* what, auto&& writer) {
     if (path == nullptr) return;
     const std::u16string wide = Str_Utf8ToUtf16(path);

@@ -230,6 +230,8 @@ PageCommit RunAttempt(bool last, bool* truncated) {
 }  // namespace
 
 CreateScoreResult CreateScoreFromAnalysedTracks() {
+  // A new score replaces whatever the document held.
+  if (g_ScorePageCount > 0) EmptyScoreDocument();
   const int32_t current = g_TLCurrentTrack;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (ListOf(t).count == 0) continue;

@@ -35,8 +35,8 @@ struct CreateScoreResult {
 // are left alone.
 CreateScoreResult CreateScoreFromTracks(bool transfer);
 
-// The road from analysed audio to a score: every track that holds notes is shown as notes (not
-// as a captured sequence), its rhythm is detected and transcribed, and the score is created in
+// The road from analysed audio to a score: the document is emptied, every track that holds notes is shown as
+// notes (not as a captured sequence), its rhythm is detected and transcribed, and the score is created in
 // transfer mode (nothing shown).
 CreateScoreResult CreateScoreFromAnalysedTracks();
 

@@ -159,16 +159,6 @@ case $case in
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
   tools)
-    # The road from audio to a score: the score made from the tune, checked, and written out.
-    run 0 "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml" --opt "$home/tune.opt" \
-      --midi "$home/tune.mid"
-    expect_out_has "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; "
-    grep -qF "<score-partwise" "$home/tune.xml" || fail "no MusicXML score"
-    run 0 "$bin/melograver" --headless "$home/tune.opt"
-    expect_out_has "score: 1 staff, 1 page, 1 bar, version 5"
-    [ -s "$home/tune.mid" ] || fail "no MIDI file"
-    run 1 "$bin/audio_to_score" nothere.wav
-    expect_err_has "audio_to_score: nothere.wav: "
     # The developer tools name what they cannot read and create none of the program's folders.
     run 1 "$bin/project_dump" nothere.qtl
     expect_err_has "Could not open the file $source/nothere.qtl: No such file or directory (2)"
@@ -185,6 +175,16 @@ case $case in
     expect_out_has "# examples/little-tune.wav: 44100 Hz"
     [ ! -e "$XDG_DATA_HOME" ] || fail "a tool created $XDG_DATA_HOME"
     [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
+    # The road from audio (it starts the program, folders and all) to a score: the score made from the tune, checked, and written out.
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml" --opt "$home/tune.opt" \
+      --midi "$home/tune.mid"
+    expect_out_has "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; "
+    grep -qF "<score-partwise" "$home/tune.xml" || fail "no MusicXML score"
+    run 0 "$bin/melograver" --headless "$home/tune.opt"
+    expect_out_has "score: 1 staff, 1 page, 1 bar, version 5"
+    [ -s "$home/tune.mid" ] || fail "no MIDI file"
+    run 1 "$bin/audio_to_score" nothere.wav
+    expect_err_has "audio_to_score: nothere.wav: "
     ;;
   script)
     # The scripted user, headless: a drop on the main window, a scroll and a screenshot.
