@@ -9,6 +9,7 @@
 // command line.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "export/musicxml_export.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   }
   const auto write = [&status](const char* path, const char* what, auto&& writer) {
     if (path == nullptr) return;
-    const std::u16string wide = Str_Utf8ToUtf16(path);
+    // The engine takes absolute paths (a relative one would name a volume).
+    std::error_code ignored;
+    const std::u16string wide = Str_Utf8ToUtf16(std::filesystem::absolute(path, ignored).string());
     if (!writer(wide.c_str())) {
       std::fprintf(stderr, "audio_to_score: cannot write %s %s\n", what, path);
       status = 1;
