@@ -97,8 +97,48 @@ inline constexpr uint16_t kStaffKindOrdinary = 0;
 inline constexpr uint16_t kStaffKindTab = 1;
 inline constexpr uint16_t kStaffKindFewLines = 2;
 
+inline constexpr int kMaxPlacedHairpins = 768;
+inline constexpr int kMaxPlacedTexts = 1280;
+inline constexpr int kMaxPlacedLongTexts = 256;
+inline constexpr int kMaxPlacedChordSymbols = 128;
+inline constexpr int kShortTextUnits = 16;
+inline constexpr int kLongTextUnits = 256;
+// An attachment reference with this bit names the long-text list.
+inline constexpr int32_t kLongTextReference = 0x1000;
+// A text's kind byte once an object has taken it.
+inline constexpr uint8_t kTextTaken = 255;
+
+// A crescendo or diminuendo wedge; flag bit 0 lets attachments use it.
+struct PlacedHairpin {
+  int16_t x1, y1, x2, y2;
+  int32_t referenceY;
+  int8_t opening;
+  uint8_t flags;
+};
+
+// A text of the short or long list (NUL-terminated UTF-16); the kind byte is its style as well.
+template <int Units>
+struct PlacedTextOf {
+  char16_t text[Units];
+  uint8_t style;
+  uint8_t kind;
+  int16_t x1, y1, x2, y2;
+  int16_t baseline;
+  uint8_t extraStyle;  // repeat endings
+};
+using PlacedText = PlacedTextOf<kShortTextUnits>;
+using PlacedLongText = PlacedTextOf<kLongTextUnits>;
+
+// A chord symbol with an optional guitar grid (root 255: no grid).
+struct PlacedChordSymbol {
+  uint8_t root;
+  uint8_t grid[6];
+  char16_t name[kShortTextUnits];
+  int16_t x1, y1, x2, y2;
+};
+
 // The placed items of one system. An emitter that finds its list full places nothing and
-// reports failure. (The text, hairpin and chord-symbol lists join with their placing code.)
+// reports failure.
 struct PlacedItemLists {
   PlacedSymbol symbols[kMaxPlacedSymbols];
   int32_t symbolCount;
@@ -108,4 +148,12 @@ struct PlacedItemLists {
   int32_t arcCount;
   StaffGeometryEntry geometry[kMaxStaffGeometry];
   int32_t geometryCount;
+  PlacedHairpin hairpins[kMaxPlacedHairpins];
+  int32_t hairpinCount;
+  PlacedText texts[kMaxPlacedTexts];
+  int32_t textCount;
+  PlacedLongText longTexts[kMaxPlacedLongTexts];
+  int32_t longTextCount;
+  PlacedChordSymbol chordSymbols[kMaxPlacedChordSymbols];
+  int32_t chordSymbolCount;
 };

@@ -17,6 +17,7 @@
 #include "host/ui.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "scorebuild/create_score.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -172,6 +173,8 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   const bool reachedTask = OpenAudio(kind, widePath);
   result.opened = reachedTask && AlertCount() == alertsBefore;
   if (result.opened) result.summary = SummariseAudio();
+  if (result.opened && result.summary.notes > 0)
+    result.createdScore = CreatedScoreLine(CreateScoreFromAnalysedTracks());
   return result;
 }
 
@@ -212,6 +215,7 @@ std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& 
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
     lines += "\n" + Shell_TrackRhythmLine(rhythm);
   for (const std::string& preview : result.previewLines) lines += "\n" + preview;
+  if (!result.createdScore.empty()) lines += "\n  " + result.createdScore;
   return lines;
 }
 

@@ -62,6 +62,8 @@ struct HeadlessOpenResult {
   // A project whose tracks hold notation: one line per note-mode track after the score
   // preview's pass (the stem directions it chose and the key it estimated).
   std::vector<std::string> previewLines;
+  // An audio file whose notes were found: the score created from them ("score made: ...").
+  std::string createdScore;
 };
 
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from

@@ -390,6 +390,10 @@ void TLSetTrackFlagBits(int32_t track, uint8_t bits) {
   ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags | bits); });
 }
 
+void TLClearTrackFlagBits(int32_t track, uint8_t bits) {
+  ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags & ~bits); });
+}
+
 void TLSetTrackName(int32_t track, const TCHAR* name) {
   ChangeTrack(track, [&](TLTrack& record) {
     uint32_t unit = 0;

@@ -125,6 +125,8 @@ void TLSetTrackFrameCount(int32_t track, uint32_t frames);
 void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count);
 // Sets the track flag bits `bits` (kTLTrackFlag...), leaving the others.
 void TLSetTrackFlagBits(int32_t track, uint8_t bits);
+// Clears the track flag bits `bits`, leaving the others.
+void TLClearTrackFlagBits(int32_t track, uint8_t bits);
 // The track's own name (cut to kTLNameUnits - 1 units).
 void TLSetTrackName(int32_t track, const TCHAR* name);
 

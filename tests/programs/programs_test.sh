@@ -48,7 +48,8 @@ case $case in
     # The bundled example, as the README runs it; start-up makes the folders and crash marker.
     run 0 "$bin/melograver" --headless examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
     [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
@@ -80,7 +81,8 @@ case $case in
     # The files that open are still summed up.
     run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     ;;
   directory)
     run 1 "$bin/melograver" --headless "$home/a folder.wav"
@@ -151,7 +153,8 @@ case $case in
     expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
@@ -172,6 +175,16 @@ case $case in
     expect_out_has "# examples/little-tune.wav: 44100 Hz"
     [ ! -e "$XDG_DATA_HOME" ] || fail "a tool created $XDG_DATA_HOME"
     [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
+    # The road from audio (it starts the program, folders and all) to a score: the score made from the tune, checked, and written out.
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml" --opt "$home/tune.opt" \
+      --midi "$home/tune.mid"
+    expect_out_has "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; "
+    grep -qF "<score-partwise" "$home/tune.xml" || fail "no MusicXML score"
+    run 0 "$bin/melograver" --headless "$home/tune.opt"
+    expect_out_has "score: 1 staff, 1 page, 1 bar, version 5"
+    [ -s "$home/tune.mid" ] || fail "no MIDI file"
+    run 1 "$bin/audio_to_score" nothere.wav
+    expect_err_has "audio_to_score: nothere.wav: "
     ;;
   script)
     # The scripted user, headless: a drop on the main window, a scroll and a screenshot.

@@ -1,0 +1,389 @@
+// The create-score driver.
+#include "scorebuild/create_score.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "audio/playback.h"
+#include "export/playback_dictionary.h"
+#include "export/staff_events.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+#include "platform/text.h"
+#include "render/score_zoom.h"
+#include "rhythm/note_helpers.h"
+#include "rhythm/rhythm_recalc.h"
+#include "rhythm/score_builder.h"
+#include "score/score_backup.h"
+#include "score/score_document.h"
+#include "score/score_pages.h"
+#include "score/score_undo.h"
+#include "score/score_view.h"
+#include "scorebuild/clef_choice.h"
+#include "scorebuild/glyphanote.h"
+#include "scorebuild/layout_search.h"
+#include "scorebuild/score_build_state.h"
+#include "scorebuild/system_columns.h"
+#include "shell/busy_progress.h"
+#include "song/note_operations.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+#include "waveview/waveview_paint.h"
+
+namespace {
+
+constexpr int32_t kAttempts = 5;
+constexpr double kFirstStaffHeight = 6.0;
+constexpr double kAttemptShrink = 0.75;
+constexpr int32_t kProgressDelay = 50;  // centiseconds
+constexpr int32_t kSavedPlaceholders = 64;
+constexpr uint32_t kSentinelRecalcFlags = 0x200;
+constexpr uint32_t kEndRecalcFlags = 0x600;
+
+bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
+
+int32_t StaffCountOf(uint32_t t) { return std::clamp<int32_t>(g_TLTracks[t].listCount, 1, kBuildStaves); }
+
+TLNoteList& ListOf(uint32_t t) { return g_TLTracks[t].lists[0]; }
+
+// Voices per staff from the notes' voice numbers; the created staff and voice counts.
+void CountVoices() {
+  ScoreBuildDriver& d = g_ScoreBuildDriver;
+  d.createdStaffCount = 0;
+  d.createdVoiceCount = 0;
+  std::memset(d.staffVoiceCount, 0, sizeof d.staffVoiceCount);
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (!IsNoteModeTrack(t)) continue;
+    // The walk takes a staff with a voice count as a staff of the score, so a one-staff track
+    // gives its second staff none.
+    for (int32_t s = 0; s < StaffCountOf(t); ++s) d.staffVoiceCount[t][s] = 1;
+    d.createdStaffCount += StaffCountOf(t);
+    const TLNoteList& list = ListOf(t);
+    for (uint32_t i = 0; i < list.count; ++i) {
+      const TLNote& note = list.notes[i];
+      if (!NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) || note.voice > 3) continue;
+      const int32_t s = note.staff == 1 ? 1 : 0;
+      d.staffVoiceCount[t][s] =
+          std::max<uint8_t>(d.staffVoiceCount[t][s], static_cast<uint8_t>(note.voice + 1));
+    }
+    for (int32_t s = 0; s < StaffCountOf(t); ++s) d.createdVoiceCount += d.staffVoiceCount[t][s];
+  }
+}
+
+// Appends a sentinel note for every voice of every staff, re-transcribes the end of the track and
+// marks the sentinels; the placeholder flags of the notes before them survive.
+void AddSentinels(uint32_t t) {
+  TLTrack& track = g_TLTracks[t];
+  g_TLCurrentTrack = static_cast<int32_t>(t);
+  TLResetScoreBuilder();
+  if (track.barCount == 0) return;
+  std::vector<uint8_t> saved;
+  uint32_t savedCount = 0;
+  for (int32_t s = 0; s < StaffCountOf(t); ++s) {
+    TLNoteList& list = ListOf(t);
+    float end = track.barTimes[std::min<uint32_t>(track.barCount, kTLMaxBars) - 1];
+    const uint32_t from = list.count > 32 ? list.count - 32 : 0;
+    for (uint32_t i = from; i < list.count; ++i) end = std::max(end, list.notes[i].end);
+    for (int32_t v = 0; v < StaffVoiceCount[t][s]; ++v) {
+      if (!TLAddNote(t, static_cast<uint8_t>(s))) continue;
+      TLNoteList& grown = ListOf(t);
+      TLNote& note = grown.notes[grown.count - 1];
+      const float pitch = grown.count >= 2 ? grown.notes[grown.count - 2].parts[0].pitch : 60.0f;
+      TLInitNote(&note, 1);
+      note.chordStart = note.detectedStart = note.start = end;
+      note.chordEnd = note.detectedEnd = note.end = end + static_cast<float>(track.framePeriod);
+      note.parts[0].pitch = pitch;
+      note.notationCount = -1;
+      note.restCount = 0;
+      note.staff = static_cast<uint8_t>(s);
+      note.voice = static_cast<uint8_t>(v);
+      note.chordLink = -1.0f;
+    }
+  }
+  // The placeholder flags that the score preview chose, before the re-transcription rewrites
+  // the notation parts.
+  const TLNoteList& list = ListOf(t);
+  savedCount = list.count > 0 ? list.count - 1 : 0;
+  saved.assign(static_cast<size_t>(savedCount) * kSavedPlaceholders, 0);
+  std::vector<int32_t> savedParts(savedCount, 0);
+  for (uint32_t i = 0; i < savedCount; ++i) {
+    const TLNote& note = list.notes[i];
+    if (!NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) || note.notationCount < 1) continue;
+    savedParts[i] = std::min<int32_t>(note.notationCount, std::min(kSavedPlaceholders, kTLMaxNotationParts));
+    for (int32_t k = 0; k < savedParts[i]; ++k) saved[i * kSavedPlaceholders + k] = note.notation[k].stem;
+  }
+  RecalcRhythmFromBarIndex(0, kSentinelRecalcFlags, 0);
+  TLNoteList& after = ListOf(t);
+  uint32_t marked = 0;
+  for (int32_t s = 0; s < StaffCountOf(t); ++s) {
+    for (int32_t v = 0; v < StaffVoiceCount[t][s] && marked < after.count; ++v, ++marked)
+      after.notes[after.count - 1 - marked].notationCount = -1;
+  }
+  for (uint32_t i = 0; i < savedCount && i + 1 < after.count; ++i) {
+    TLNote& note = after.notes[i];
+    if (!NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) || note.notationCount < 1) continue;
+    const int32_t n = std::min(note.notationCount, savedParts[i]);
+    for (int32_t k = 0; k < n; ++k) note.notation[k].stem = saved[i * kSavedPlaceholders + k];
+  }
+}
+
+void RemoveSentinels() {
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (!IsNoteModeTrack(t) || TrackNoteTotal(static_cast<int32_t>(t)) == 0) continue;
+    g_TLCurrentTrack = static_cast<int32_t>(t);
+    TLResetScoreBuilder();
+    bool removed = false;
+    for (int32_t s = 0; s < StaffCountOf(t); ++s) {
+      for (int32_t v = 0; v < StaffVoiceCount[t][s]; ++v) {
+        const TLNoteList& list = ListOf(t);
+        if (list.count == 0 || list.notes[list.count - 1].notationCount != -1) continue;
+        TLFreeNoteNotation(&g_TLTracks[t], 0, list.count - 1);
+        TLFreeNoteAnalyses(&ListOf(t).notes[list.count - 1], -1);
+        TLRemoveNote(t, static_cast<uint32_t>(s));
+        removed = true;
+      }
+    }
+    const TLNoteList& list = ListOf(t);
+    if (removed && list.count > 0 && g_TLTracks[t].barCount > 0)
+      RecalcRhythmFromBar(kEndRecalcFlags, list.notes[list.count - 1].end);
+  }
+}
+
+// The state of one attempt: cursors at each voice's first note, staff attributes, instrument
+// programs, clefs and keys, the opening time signature.
+void SetUpAttemptState(ScoreBuildState* state, VoiceTable* skip, bool last) {
+  *state = ScoreBuildState{};
+  std::memset(*skip, 0, sizeof(VoiceTable));
+  state->notLastAttempt = last ? 0 : 1;
+  SetFirstVoiceNotes(state, skip);
+  for (uint32_t t = 0; t < kBuildTracks; ++t) {
+    state->lineCount[t] = 5;
+    if (t < g_TLTrackCount) {
+      std::memcpy(state->staffName[t], g_TLTracks[t].name, sizeof state->staffName[t]);
+      state->staffName[t][kBuildNameUnits - 1] = 0;
+    }
+  }
+  for (int32_t b = 0; b < kBuildBars; ++b) state->barCode[b] = kBarCodeOrdinary;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (!IsNoteModeTrack(t)) continue;
+    InstrumentClefInfo clefs{};
+    int8_t transposition = 0;
+    state->program[t] = LookupGeneralMidiInstrument(g_TLTracks[t].instrumentName, &transposition, -1, nullptr,
+                                                    &clefs, nullptr);
+    state->transposition[t] = static_cast<int8_t>(-transposition);
+    for (int32_t s = 0; s < kBuildStaves; ++s) {
+      state->clefWindowEnd[t][s] = 0xFFFFFFFFu;
+      state->key[t][s] = g_TLTracks[t].keySignature;
+      GetInstrumentClefs(&state->clefs[t][s], clefs);
+    }
+  }
+  const int32_t current = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
+                              ? g_TLCurrentTrack
+                              : 0;
+  state->numerator = g_TLTracks[current].timeSigNumerator;
+  state->denominator = g_TLTracks[current].timeSigDenominator;
+}
+
+uint64_t PlacedPosition(const ScoreBuildState& state) {
+  uint64_t position = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t)
+    position += static_cast<uint32_t>(std::max(state.noteIndex[t][0][0], 0));
+  return position;
+}
+
+// Builds the whole score at the present staff height. kFinished when the music was laid out
+// (possibly cut at the page limit: `truncated`), kFailed when the attempt gave up.
+PageCommit RunAttempt(bool last, bool* truncated) {
+  auto state = std::make_unique<ScoreBuildState>();
+  auto previous = std::make_unique<ScoreBuildState>();
+  VoiceTable skip;
+  SetUpAttemptState(state.get(), &skip, last);
+  uint64_t total = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) total += TrackNoteTotal(static_cast<int32_t>(t));
+  uint8_t carry = 0;
+  ScoreBuildDriver& d = g_ScoreBuildDriver;
+  for (int32_t page = 0;; ++page) {
+    if (page >= kScoreMaxPages) {
+      *truncated = true;
+      return PageCommit::kFinished;
+    }
+    std::memcpy(previous.get(), state.get(), sizeof(ScoreBuildState));
+    const PageCommit done = BuildScorePage(state.get(), skip, &carry, page);
+    if (done == PageCommit::kFailed) return done;
+    const uint64_t position = PlacedPosition(*state);
+    if (!d.progressShown && total > 0 && position <= total / 2 &&
+        Time_Centiseconds() - d.startCentiseconds >= kProgressDelay) {
+      Progress_Begin(d.progressTitle);
+      d.progressShown = true;
+    }
+    if (d.progressShown && total > 0) Progress_Set(static_cast<int32_t>(position * 100 / total));
+    if (CompareBuildProgress(*previous, *state) == 0)
+      return done == PageCommit::kFinished ? done : PageCommit::kFailed;
+    if (done == PageCommit::kFinished) return done;
+  }
+}
+
+}  // namespace
+
+CreateScoreResult CreateScoreFromAnalysedTracks() {
+  // A new score replaces whatever the document held.
+  if (g_ScorePageCount > 0) EmptyScoreDocument();
+  const int32_t current = g_TLCurrentTrack;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (ListOf(t).count == 0) continue;
+    TLClearTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagSequence);
+    g_TLCurrentTrack = static_cast<int32_t>(t);
+    TLResetScoreBuilder();
+    TLDetectRhythm(0);
+    TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
+    RecalcRhythmFromBarIndex(0, kSentinelRecalcFlags, 0);
+  }
+  g_TLCurrentTrack = current >= 0 ? current : 0;
+  TLResetScoreBuilder();
+  return CreateScoreFromTracks(true);
+}
+
+ScoreFileSummary SummariseScoreDocument() {
+  ScoreFileSummary s;
+  s.version = g_ScoreStreamVersion;
+  s.staves = g_StaffCount > 0 ? g_StaffCount - 1 : 0;
+  s.pages = g_ScorePageCount;
+  if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0)
+    s.bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
+  return s;
+}
+
+std::string CreatedScoreLine(const CreateScoreResult& result) {
+  if (result.outcome != CreateScoreOutcome::kCreated)
+    return "no score made" + (result.message.empty() ? std::string() : ": " + result.message);
+  char height[48];
+  std::snprintf(height, sizeof height, "; staff height %.3f mm; ", result.staffHeight);
+  std::string summary = FormatScoreSummary(SummariseScoreDocument());
+  // "score: ..." becomes "score made: ...".
+  if (summary.rfind("score:", 0) == 0) summary.replace(0, 6, "score made:");
+  return summary + height + FormatScoreWalkSummary(WalkScoreDocument());
+}
+
+bool HasNoteModeTrack() {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t)
+    if (IsNoteModeTrack(t)) return true;
+  return false;
+}
+
+void ShowCreatedScore() {
+  g_ScoreViewFacts.pageHasImage = false;
+  if (g_ScorePageCount > 0) {
+    g_ScoreCurrentPage = 1;
+    ClearCurrentPageLayout();
+    LoadScorePageData(nullptr);
+  }
+  FindPageStartTimeSignature();
+  RelayoutScoreView(0, false);
+}
+
+CreateScoreResult CreateScoreFromTracks(bool transfer) {
+  CreateScoreResult result;
+  const uint8_t mergedBefore = g_TLMergedNoteLists;
+  g_TLMergedNoteLists = 1;
+  const auto finish = [&]() {
+    g_TLMergedNoteLists = mergedBefore;
+    return result;
+  };
+  if (!HasNoteModeTrack()) {
+    Msg_Report(0, "MGS_TLnonotationfound");
+    result.outcome = CreateScoreOutcome::kNoNotation;
+    result.message = "MGS_TLnonotationfound";
+    return finish();
+  }
+  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
+    TLSortTrackNotes(0, g_TLCurrentTrack, 1, 0, 0, 0);
+    RecalcRhythmFromTime(0, 0.0f);
+  }
+  if (g_TLRecording != 0 || g_TLRecordingMidi != 0) {
+    Msg_Report(0, "ER_TLcapturing");
+    result.outcome = CreateScoreOutcome::kCapturing;
+    result.message = "ER_TLcapturing";
+    return finish();
+  }
+  if (g_TLOpeningWave != 0) {
+    Msg_Report(0, "ER_TLopening");
+    result.outcome = CreateScoreOutcome::kOpening;
+    result.message = "ER_TLopening";
+    return finish();
+  }
+  RunScorePreviewPass();
+  bool anyNotes = false;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t)
+    anyNotes = anyNotes || (IsNoteModeTrack(t) && TrackNoteTotal(static_cast<int32_t>(t)) != 0);
+  if (!anyNotes) {
+    result.outcome = CreateScoreOutcome::kNoNotes;
+    return finish();
+  }
+  const uint8_t fromTracksBefore = g_ScoreFromTracks;
+  g_ScoreFromTracks = 1;
+  CountVoices();
+  g_ScoreStreamVersion = g_ScoreCurrentVersion;
+  ScoreBuildDriver& d = g_ScoreBuildDriver;
+  Msg_LookupKey("MGS_TLcreatingscore", d.progressTitle, 256);
+  d.progressShown = false;
+  d.startCentiseconds = Time_Centiseconds();
+  ResetBarLimitReport();
+
+  const int32_t current = g_TLCurrentTrack;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t)
+    if (IsNoteModeTrack(t) && TrackNoteTotal(static_cast<int32_t>(t)) != 0) AddSentinels(t);
+  g_TLCurrentTrack = current;
+  TLResetScoreBuilder();
+
+  d.staffHeight = kFirstStaffHeight;
+  SetUpScorePage(true);
+  d.marginTop = 18.5;
+  d.marginBottom = 13.0;
+  d.marginLeft = 14.5;
+  d.marginRight = 14.5;
+  bool built = false;
+  for (int32_t a = 0; a < kAttempts && !built; ++a) {
+    if (a >= 1 && a <= 3) d.staffHeight *= kAttemptShrink;
+    SetUpScorePage(true);
+    const double usable = g_ScoreDocument.pageHeight / 10.0 - 18.5 - 13.0;
+    if (RequiredScoreHeight(d.staffHeight) > usable) continue;
+    bool truncated = false;
+    if (RunAttempt(a == kAttempts - 1, &truncated) != PageCommit::kFailed) {
+      built = true;
+      result.attempt = a;
+      result.staffHeight = d.staffHeight;
+      result.truncated = truncated;
+      if (truncated) {
+        ShowMessageBox(kScorePageLimitText, nullptr, kMBOk | kMBIconInformation);
+        result.message = Str_Utf16ToUtf8(kScorePageLimitText);
+      }
+    } else {
+      DiscardScore(nullptr, true, false);
+    }
+  }
+  RemoveSentinels();
+  g_TLCurrentTrack = current;
+  TLResetScoreBuilder();
+  if (built) {
+    result.outcome = CreateScoreOutcome::kCreated;
+    if (!transfer) {
+      SetScoreSavedState(0);
+      ResetScoreUndo();
+      AutoSaveScore(true, false);
+      ShowCreatedScore();
+    }
+  } else {
+    // Nothing was made: the user hears why instead of finding an empty score.
+    EmptyScoreDocument();
+    result.outcome = CreateScoreOutcome::kFitsNothing;
+    result.message = Str_Utf16ToUtf8(kScoreFitsNothingText);
+    ShowMessageBox(kScoreFitsNothingText, nullptr, kMBOk | kMBIconInformation);
+  }
+  if (d.progressShown) Progress_End();
+  g_ScoreFromTracks = fromTracksBefore;
+  return finish();
+}

@@ -1,0 +1,60 @@
+// The create-score command: turns the transcribed notes of every note-mode track of the song into
+// a new multi-staff score. It refuses while recording or opening, re-transcribes every track
+// with sentinel notes that run each voice to the end of the music, counts the voices of each
+// staff, sets up an A4 page and builds the score page by page in up to five attempts at smaller
+// staff sizes (6, 4.5, 3.375, 2.53125 and again 2.53125 mm, the last with the staves at their
+// fixed distance), then removes the sentinels and shows the score. Main thread.
+//
+// Creation stops at 400 pages (the page table) and 3,072 bars, telling the user and keeping what
+// was built. When the music fits no attempt the user is told and the score stays empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "score/score_summary.h"
+
+enum class CreateScoreOutcome {
+  kCreated,      // a score was made (possibly cut at the page or bar limit)
+  kNoNotation,   // no note-mode track ("MGS_TLnonotationfound")
+  kCapturing,    // recording ("ER_TLcapturing")
+  kOpening,      // a wave file being opened ("ER_TLopening")
+  kNoNotes,      // no note-mode track holds a note (silent)
+  kFitsNothing,  // no attempt could build the score
+};
+
+struct CreateScoreResult {
+  CreateScoreOutcome outcome = CreateScoreOutcome::kNoNotes;
+  double staffHeight = 0;  // millimetres, of the attempt that built the score
+  int32_t attempt = -1;    // 0-4
+  bool truncated = false;  // stopped at the page limit
+  std::string message;     // what the user was told, when anything
+};
+
+// The create-score command. In transfer mode the score window, undo ring, saved state and backup
+// are left alone.
+CreateScoreResult CreateScoreFromTracks(bool transfer);
+
+// The road from analysed audio to a score: the document is emptied, every track that holds notes is shown as
+// notes (not as a captured sequence), its rhythm is detected and transcribed, and the score is created in
+// transfer mode (nothing shown).
+CreateScoreResult CreateScoreFromAnalysedTracks();
+
+// The staves, pages and bars of the score in the document (as a score file summary reports them).
+ScoreFileSummary SummariseScoreDocument();
+
+// "score made: 1 staff, 1 page, 8 bars, version 5; walk: ..." after creating a score, or why none
+// was made ("no score made: ...").
+std::string CreatedScoreLine(const CreateScoreResult& result);
+
+// True when some track of the song is a note-mode track (track flag bit 7 clear).
+bool HasNoteModeTrack();
+
+// The refresh after creation: page 1 current, its starting time signature found, the view reset
+// and redrawn.
+void ShowCreatedScore();
+
+// The page limit message and the no-fit message.
+inline constexpr char16_t kScorePageLimitText[] = u"The score is too long: it stops after page 400.";
+inline constexpr char16_t kScoreFitsNothingText[] =
+    u"The music does not fit on the page even at the smallest staff size: no score was made.";

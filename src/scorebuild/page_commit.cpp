@@ -1,0 +1,227 @@
+// Committing a created page into the staff streams.
+#include "scorebuild/page_commit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/messages.h"
+#include "score/score_document.h"
+#include "score/score_object.h"
+#include "score/score_pages.h"
+#include "scorebuild/notation_assembly.h"
+#include "scorebuild/span_resolution.h"
+#include "scorebuild/staff_geometry.h"
+#include "scorebuild/stream_services.h"
+#include "song/song_globals.h"
+
+namespace {
+
+constexpr double kMarginTop = 18.5;
+constexpr double kMarginSide = 14.5;
+constexpr int16_t kFirstDataFile = 4096;
+
+int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
+
+bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
+
+int16_t FreeDataFileNumber() {
+  for (int32_t n = kFirstDataFile;; ++n) {
+    bool used = false;
+    for (int32_t p = 0; p < g_ScorePageCount && !used; ++p) used = g_ScorePageImages[p].dataFile == n;
+    if (!used) return static_cast<int16_t>(n);
+  }
+}
+
+void FreeScratchStreams() {
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    FreeScratchStaffStream(k);
+    g_ScoreDocument.scratch[k].length = 0;
+  }
+}
+
+}  // namespace
+
+bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, PlacedItemLists* lists,
+                       int32_t system, int32_t* slot, double lineWidth, double spacing, int32_t* pageY,
+                       int32_t staffExtra, const SystemRows& rows, int32_t page, bool* failed) {
+  const int32_t created = g_ScoreBuildDriver.createdStaffCount;
+  // No staff slot left: the system is not laid out and the music is not finished with it.
+  if (*slot + created > kPageStaffSlots) return false;
+  const int32_t r = kCreateResolution;
+  const double h = g_ScoreBuildDriver.staffHeight;
+  const double pageWidthMm = g_ScoreDocument.pageWidth / 10.0;
+  lists->geometryCount = 0;
+  int32_t running = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
+    if (!IsNoteModeTrack(t)) continue;
+    const int32_t staves = std::min<int32_t>(g_TLTracks[t].listCount, kBuildStaves);
+    for (int32_t s = 0; s < staves; ++s) {
+      state->scoreStaff[t][s] = static_cast<int16_t>(running);
+      const int32_t row = static_cast<int32_t>(t) * 2 + s;
+      if (state->hidden[t][s] || *slot >= kPageStaffSlots) {
+        ++running;
+        continue;
+      }
+      StaffGeometryEntry e = {};
+      e.left = static_cast<int16_t>(MmToPixels(kMarginSide, r));
+      e.right = static_cast<int16_t>(MmToPixels(pageWidthMm - kMarginSide, r));
+      e.top = static_cast<int16_t>(*pageY + rows.topOffset[row]);
+      e.bottom = static_cast<int16_t>(e.top + MmToPixels(h, r));
+      e.lineCount = static_cast<int16_t>(std::clamp(state->lineCount[t], 1, 6));
+      e.builderOne = 1;
+      e.builderZero = 0;
+      e.system = static_cast<int16_t>(system);
+      e.staffNumber = static_cast<int16_t>(running + 1);
+      e.middle = static_cast<int16_t>((e.left + e.right) / 2);
+      e.builderY[0] = static_cast<int16_t>(e.top + MmToPixels(h / 2, r));
+      e.builderY[1] = e.top;
+      const bool tab = state->tabStaff[t] != 0;
+      e.kind = tab ? kStaffKindTab : (e.lineCount < 4 ? kStaffKindFewLines : kStaffKindOrdinary);
+      e.spacing = MmToPixels(tab ? h / 3 : h / 4, r);
+      lists->geometry[lists->geometryCount++] = e;
+      PageStaffEntry& p = g_WorkPageLayout.staffEntries[*slot];
+      p = PageStaffEntry{};
+      const int16_t words[18] = {e.left,      e.top,
+                                 e.right,     e.bottom,
+                                 0,           e.system,
+                                 e.lineCount, 1,
+                                 e.middle,    e.builderY[0],
+                                 e.top,       static_cast<int16_t>(e.kind),
+                                 0,           0,
+                                 0,           0,
+                                 -1,          -1};
+      std::memcpy(p.words, words, sizeof words);
+      p.spacing = e.spacing;
+      ++*slot;
+      ++running;
+      *pageY += rows.advance[row] + staffExtra;
+    }
+  }
+  SystemRows scratchRows = rows;
+  double remaining = 0;
+  // The output pass starts at the staff's left edge where the trials started at 0: the line
+  // reaches that much further, so that the output holds exactly the music the search measured.
+  const double start = lists->geometryCount > 0 ? lists->geometry[0].left * 25.4 / r : 0.0;
+  const bool finished = MakeGlyphanote(state, skip, carry, lists, &scratchRows, lineWidth + start, spacing,
+                                       &remaining, true, 2, page);
+  PlaceRestsAfterNotes(lists->geometry, lists->geometryCount, 0, lists->symbols, lists->symbolCount,
+                       lists->notes, lists->noteCount);
+  for (int32_t i = 0; i < lists->arcCount && i < kMaxPlacedArcs; ++i)
+    if (lists->arcs[i].y2 == 0) lists->arcs[i].y2 = lists->arcs[i].y1;
+  if (AssembleSystemObjects(lists, 0, lists->geometryCount) == 0) *failed = true;
+  lists->symbolCount = lists->noteCount = lists->arcCount = lists->hairpinCount = 0;
+  lists->chordSymbolCount = 0;
+  // Page texts stay listed until the page's own pass has written them.
+  return finished;
+}
+
+PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry,
+                                    const std::vector<SystemLayout>& systems, double lineWidth,
+                                    int32_t leftover, int32_t page) {
+  if (g_ScorePageCount >= kScoreMaxPages) return PageCommit::kFailed;
+  auto lists = std::make_unique<PlacedItemLists>();
+  std::memset(lists.get(), 0, sizeof(PlacedItemLists));
+  ++g_ScorePageCount;
+  g_ScoreCurrentPage = g_ScorePageCount;
+  g_WorkPageLayout.itemCount = 0;
+  g_WorkPageLayout.staffEntryCount = 0;
+  g_WorkPageLayout.resolution = kCreateResolution;
+  g_WorkPageLayout.pageWidth = g_ScoreDocument.pageWidth;
+  g_WorkPageLayout.pageHeight = g_ScoreDocument.pageHeight;
+  if (!OpenStaffStreamsForPage()) {
+    --g_ScorePageCount;
+    return PageCommit::kFailed;
+  }
+  const int32_t r = kCreateResolution;
+  const double h = g_ScoreBuildDriver.staffHeight;
+  int32_t pageY = MmToPixels(kMarginTop, r);
+  const int32_t systemCount = static_cast<int32_t>(systems.size());
+  const int32_t spread =
+      leftover > 0 && systemCount > 0
+          ? static_cast<int32_t>(
+                leftover / static_cast<double>((g_ScoreBuildDriver.createdStaffCount + 3) * systemCount) +
+                0.5)
+          : 0;
+  const int32_t staffExtra = std::min(spread, MmToPixels(h * 1.25, r));
+  bool finished = false, failed = false;
+  int32_t slot = 0;
+  for (int32_t k = 0; k < systemCount && !failed; ++k) {
+    const SystemLayout& system = systems[static_cast<size_t>(k)];
+    std::memcpy(state->hidden, system.hidden, sizeof state->hidden);
+    finished = BuildSystemStaves(state, skip, carry, lists.get(), k, &slot, lineWidth, system.spacing, &pageY,
+                                 staffExtra, system.rows, page, &failed);
+    pageY += 3 * spread;
+  }
+  if (!WritePageTexts(lists.get())) failed = true;
+  lists->textCount = lists->longTextCount = 0;
+  ResolvePageSpans();
+  // The page's layout record becomes the current page's.
+  const int32_t boxes = g_WorkPageLayout.itemCount;
+  std::memcpy(g_PageLayout.objectBoxes, g_WorkPageLayout.objectBoxes,
+              sizeof g_PageLayout.objectBoxes[0] * boxes);
+  std::memcpy(g_PageLayout.itemValues, g_WorkPageLayout.itemValues,
+              sizeof g_PageLayout.itemValues[0] * boxes);
+  g_PageLayout.itemCount = static_cast<int16_t>(boxes);
+  g_PageLayout.staffEntryCount = slot;
+  for (int32_t i = 0; i < slot; ++i) g_PageLayout.staffEntries[i] = g_WorkPageLayout.staffEntries[i];
+  g_PageLayout.resolution = r;
+  g_PageLayout.pageWidth = g_ScoreDocument.pageWidth;
+  g_PageLayout.pageHeight = g_ScoreDocument.pageHeight;
+  g_PageLayout.loaded = true;
+  // Transfer: every stream gets the page's bytes, closed by the page end and the staff end.
+  bool transferred = !failed;
+  for (int k = 0; k < kScoreStreamCount && transferred; ++k) {
+    if (!GrowScratchStaffStream(k, 32)) transferred = false;
+  }
+  if (transferred) {
+    for (int k = 0; k < kScoreStreamCount; ++k) {
+      StaffStream& s = g_ScoreDocument.scratch[k];
+      s.bytes[s.length++] = LayoutMarkPageStart;
+    }
+    for (int k = 0; k < kScoreStreamCount; ++k) {
+      StaffStream& scratch = g_ScoreDocument.scratch[k];
+      StaffStream& stream = g_ScoreDocument.staves[k];
+      const int32_t n = scratch.length;
+      const int32_t p = std::min(g_ScorePageStarts[g_ScorePageCount - 1].offsets[k], stream.length);
+      if (!GrowStaffStream(k, n + 128)) {
+        Msg_Report(0, "ER_memrdst", k);
+        transferred = false;
+        break;
+      }
+      // Pages are added at the end during creation, so nothing behind the page moves.
+      std::memmove(stream.bytes + p + n, stream.bytes + p, static_cast<size_t>(stream.length - p));
+      std::memcpy(stream.bytes + p, scratch.bytes, static_cast<size_t>(n));
+      stream.length += n;
+      stream.bytes[stream.length++] = LayoutMarkStaffEnd;
+    }
+  }
+  FreeScratchStreams();
+  g_ScorePageIds[g_ScorePageCount - 1] = -1;
+  g_ScorePageSourceIds[g_ScorePageCount - 1] = -1;
+  ScorePageImage image;
+  image.second = static_cast<int16_t>(r);
+  image.uniqueId = NewUniquePageId();
+  image.dataFile = -1;
+  g_ScorePageImages[g_ScorePageCount - 1] = image;
+  g_ScorePageImages[g_ScorePageCount - 1].dataFile = FreeDataFileNumber();
+  // A page that did not reach every stream whole leaves streams of different skeletons.
+  if (!transferred || !StaffStreamsShareSkeleton()) return PageCommit::kFailed;
+  WritePageData(true, nullptr);
+  return finished ? PageCommit::kFinished : PageCommit::kMore;
+}
+
+bool StaffStreamsShareSkeleton() {
+  std::vector<uint8_t> first;
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    const StaffStream& s = g_ScoreDocument.staves[k];
+    std::vector<uint8_t> marks;
+    if (!WalkScoreStream(s.bytes, static_cast<size_t>(s.length), g_ScoreStreamVersion, &marks)) return false;
+    if (k == 0) {
+      first = std::move(marks);
+    } else if (marks != first) {
+      return false;
+    }
+  }
+  return true;
+}
