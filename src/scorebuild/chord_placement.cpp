@@ -145,7 +145,8 @@ int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice)
   if (note >= count) return count;
   for (int32_t i = std::max(note + 1, 0); i < count; ++i) {
     const TLNote& other = list->notes[i];
-    if (other.voice == voice && other.restCount != -1 && NotePassesLevelFilter(&other, track, -1.0f))
+    if (other.staff == staff && other.voice == voice && other.restCount != -1 &&
+        NotePassesLevelFilter(&other, track, -1.0f))
       return i;
   }
   return count;

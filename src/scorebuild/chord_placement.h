@@ -50,7 +50,7 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
                 double* rightEdge, const ChordPlacement& at, double* maximum, AccidentalMemory memory,
                 int32_t transposition, bool emit, int32_t mode);
 
-// The next note after `note` in the staff's list that belongs to `voice`, is shown by the level
+// The next note after `note` in the staff's list that belongs to `staff` and `voice`, is shown by the level
 // filter and has its rests transcribed (rest count not -1); the list length when there is none.
 int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice);
 

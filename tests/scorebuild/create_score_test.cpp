@@ -200,9 +200,9 @@ TEST_F(CreateScoreTest, PianoGrandStaff) {
   EXPECT_EQ(s.bars, 4);
 }
 
-// The hands on their own staves. Disabled until the voice walk of the staff notation builder
-// takes only the notes of its staff from the shared note list.
-TEST_F(CreateScoreTest, DISABLED_PianoHandsOnTheirStaves) {
+// The hands on their own staves: the voice walk takes only the notes of its staff from the
+// shared note list.
+TEST_F(CreateScoreTest, PianoHandsOnTheirStaves) {
   std::vector<SongNote> notes;
   std::vector<uint8_t> staffOf;
   for (int i = 0; i < 16; ++i) {
