@@ -140,13 +140,5 @@ void TLResetTrackInstrumentLevels(int32_t track) {
 
 // ---- Finishing steps of an opening ---------------------------------------------------------------
 
-void TLResetInstrumentNoteCounts(int32_t track) {
-  static_cast<void>(track);
-  TLStandInLogCall("TLResetInstrumentNoteCounts");
-}
-void TLCopyFundamentalToDetected(int32_t track) {
-  static_cast<void>(track);
-  TLStandInLogCall("TLCopyFundamentalToDetected");
-}
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
 void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }
