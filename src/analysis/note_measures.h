@@ -34,7 +34,7 @@ void TLFlattenGlides(TLNoteAnalysis* analysis, uint8_t* marks, int32_t step);
 // the harmonics whose `harmonics` byte is non-zero (null: all). 0 for an empty range.
 float TLMeasureOnsetLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t endFrame,
                           const uint8_t* harmonics);
-// Level of the analysis over [first, last] (-1: whole) for the harmonic mask (null: all).
+// `TLMeasureOnsetLevel` over frames [first, last] (-1: the analysis' own bounds).
 float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
                          const uint8_t* harmonicMask);
 // The inharmonicity coefficient B from the amplitude-weighted mean fundamental (Hz) and, for

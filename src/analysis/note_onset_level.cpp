@@ -49,3 +49,8 @@ float TLMeasureOnsetLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t 
   delete copy;
   return best;
 }
+
+float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
+                         const uint8_t* harmonicMask) {
+  return TLMeasureOnsetLevel(analysis, firstFrame, lastFrame < 0 ? -1 : lastFrame + 1, harmonicMask);
+}
