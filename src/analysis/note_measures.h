@@ -19,6 +19,9 @@ struct TLNote;
 // detected fundamental instead. 440 Hz when no frame is voiced; 0 for a null analysis.
 float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t step, int32_t firstFrame, int32_t endFrame,
                              int32_t detected);
+// True for a partial kind of the frequency-region table (low byte above 3); kinds 0..3 are
+// harmonic series kinds.
+inline bool TLIsRegionKind(int32_t kind) { return (kind & 0xFF) > 3; }
 // Frames of the current track in `seconds` (negative: 0), to the nearest frame; 0 without a track.
 int32_t TLFramesForSeconds(double seconds);
 // Frame marks (one byte per frame of the analysis, frame - first): bit 0 in a flattened glide,

@@ -8,6 +8,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_linking.h"
 #include "analysis/candidate_pitch.h"
+#include "analysis/note_measures.h"
 #include "analysis/partial_remeasure.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr float kFallFactor = 0.5623f;  // -5 dB
 constexpr float kFallFrom = 256.0f;
 
 bool IsOpen(const TLPartialTrack& t) { return (t.flags & kTLTrackClosed) == 0 && t.frames != nullptr; }
-bool IsBand(const TLPartialTrack& t) { return t.kind >= 4; }
+bool IsBand(const TLPartialTrack& t) { return TLIsRegionKind(t.kind); }
 
 // Track slots for `needed` new tracks: closed ones first, then new indexes.
 bool TakeTrackSlots(const TLPartialContext* pc, int32_t needed, int32_t* slots) {

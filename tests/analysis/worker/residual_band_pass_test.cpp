@@ -10,6 +10,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidate_linking.h"
+#include "analysis/note_measures.h"
 #include "analysis/partial_tracks.h"
 
 namespace {
@@ -97,6 +98,9 @@ TEST_F(ResidualBandPassTest, BandBinIndex) {
   for (const Case& c : cases) EXPECT_EQ(TLBandBinIndex(band_.id, c.frequency), c.expected) << c.frequency;
   EXPECT_EQ(TLBandBinIndex(3, Bin(2)), 0);    // not a band id
   EXPECT_EQ(TLBandBinIndex(250, Bin(2)), 0);  // not in the table
+  EXPECT_TRUE(TLIsRegionKind(4));
+  EXPECT_FALSE(TLIsRegionKind(3));
+  EXPECT_FALSE(TLIsRegionKind(0x103));  // the low byte counts
 }
 
 TEST_F(ResidualBandPassTest, OneCandidatePerBandWithItsSlotsInTheirBins) {
