@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/note_phases.h"
 #include "analysis/sinusoid_measure.h"
 #include "analysis/spectra.h"
 
@@ -196,10 +197,7 @@ void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, fl
 
   ApplyMaxNotesWord(maxNotes);
 
-  g_TLSineTable.resize(kTLSineTableSize);
-  for (int i = 0; i < kTLSineTableSize; ++i) {
-    g_TLSineTable[i] = std::sin((i + 0.5) * 2.0 * M_PI / kTLSineTableSize);
-  }
+  TLBuildSineTable();
   const int halfFrames = std::max(1, static_cast<int>(std::lround(0.065 / a.framePeriod)));
   g_TLMeasureWindow.assign(static_cast<size_t>(2 * halfFrames * hop), 0.0);
   TLHannWindow(g_TLMeasureWindow.data(), static_cast<int>(g_TLMeasureWindow.size()));

@@ -19,21 +19,6 @@
 
 // ---- Note measures and clean-ups ----------------------------------------------------------------
 
-float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
-                         const uint8_t* harmonicMask) {
-  if (analysis == nullptr) {
-    return 0.0f;
-  }
-  const int32_t from = firstFrame < 0 ? analysis->firstFrame : firstFrame;
-  const int32_t to = lastFrame < 0 ? analysis->endFrame - 1 : lastFrame;
-  float best = 0.0f;
-  for (int32_t frame = from; frame <= to; ++frame) {
-    const float level = TLSumHarmonicLevels(analysis, frame, -1, 0, 0, nullptr);
-    best = level > best ? level : best;
-  }
-  return best;
-}
-
 // Least squares of f_k / (k f0) - 1 = B (k^2 - 1) over the harmonics with a mean frequency.
 float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencies, const float* meanSquares,
                               int32_t harmonicCount) {
@@ -140,13 +125,5 @@ void TLResetTrackInstrumentLevels(int32_t track) {
 
 // ---- Finishing steps of an opening ---------------------------------------------------------------
 
-void TLResetInstrumentNoteCounts(int32_t track) {
-  static_cast<void>(track);
-  TLStandInLogCall("TLResetInstrumentNoteCounts");
-}
-void TLCopyFundamentalToDetected(int32_t track) {
-  static_cast<void>(track);
-  TLStandInLogCall("TLCopyFundamentalToDetected");
-}
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
 void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }

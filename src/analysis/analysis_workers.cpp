@@ -19,6 +19,7 @@
 #include "analysis/level_attribution.h"
 #include "analysis/note_commit.h"
 #include "analysis/partial_remeasure.h"
+#include "analysis/residual_band_pass.h"
 #include "analysis/spectra.h"
 #include "audio/audio_globals.h"
 #include "platform/message_box.h"
@@ -357,6 +358,8 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   }
   TLRemeasurePartials(&pc);
   TLAttributeSharedLevels(&pc, ctx.firstFrame, ctx.endFrame);
+  // The ripping worker also follows the level left between the notes, band by band.
+  if constexpr (melo::kWorkerBuild) TLResidualBandPass(&pc);
   {
     std::unique_lock<std::mutex> lk(p.lock);
     PublishTracks(&pc, own);

@@ -19,6 +19,9 @@ struct TLNote;
 // detected fundamental instead. 440 Hz when no frame is voiced; 0 for a null analysis.
 float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t step, int32_t firstFrame, int32_t endFrame,
                              int32_t detected);
+// True for a partial kind of the frequency-region table (low byte above 3); kinds 0..3 are
+// harmonic series kinds.
+inline bool TLIsRegionKind(int32_t kind) { return (kind & 0xFF) > 3; }
 // Frames of the current track in `seconds` (negative: 0), to the nearest frame; 0 without a track.
 int32_t TLFramesForSeconds(double seconds);
 // Frame marks (one byte per frame of the analysis, frame - first): bit 0 in a flattened glide,
@@ -29,7 +32,12 @@ void TLSmoothVibrato(TLNoteAnalysis* analysis, uint8_t* marks, int32_t step);
 // Glides (scanning from the end) into a stable region longer than 0.1 s that span 2 semitones
 // or more are set to the region's pitch.
 void TLFlattenGlides(TLNoteAnalysis* analysis, uint8_t* marks, int32_t step);
-// Level of the analysis over [first, last] (-1: whole) for the harmonic mask (null: all).
+// The loudest summed level over the first two thirds of frames [firstFrame, endFrame) (-1: the
+// analysis' own bounds), at most 0.5 s, of a copy with its pending effects applied; summed over
+// the harmonics whose `harmonics` byte is non-zero (null: all). 0 for an empty range.
+float TLMeasureOnsetLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t endFrame,
+                          const uint8_t* harmonics);
+// `TLMeasureOnsetLevel` over frames [first, last] (-1: the analysis' own bounds).
 float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
                          const uint8_t* harmonicMask);
 // The inharmonicity coefficient B from the amplitude-weighted mean fundamental (Hz) and, for
@@ -63,12 +71,16 @@ void TLAdjustNoteDetuning(int32_t firstNote, int32_t note);
 // The same for one analysis; `note` (optional) has its end times moved.
 void TLTrimAnalysisSilence(TLNote* note, TLNoteAnalysis* analysis);
 void TLResetTrackInstrumentLevels(int32_t track);
+// After the track's (-1: current) notes changed as a whole: marks the project modified; the
+// instrument entries' playback levels are kept (note_effect_application.cpp). Nothing for a
+// missing track.
 void TLResetInstrumentNoteCounts(int32_t track);
 // Purifies the current track's notes (note_purification.cpp): splits at pitch steps and
 // re-attacks, trims silent harmonics, copies the fundamentals into the detected series, refreshes
 // each note's part summary and rates the masked notes. True.
 bool TLPurifyTrackNotes();
-// Copies each note analysis' fundamental series of the track (-1: current) into its detected series.
+// Copies each note's part-0 fundamental series of the track (-1: current) into its detected
+// series (note_phases.cpp).
 void TLCopyFundamentalToDetected(int32_t track);
 void TLResetNotePartSlots();
 void TLStartInstrumentFingerprints(int32_t first, int32_t second);

@@ -59,3 +59,5 @@ void TLResetAudioStandInsForTests() {
   g_playbackIndexPresent = false;
   g_reportedSwaps.clear();
 }
+
+uint32_t TLGetPlaybackSampleRate() { return 44100; }

@@ -39,3 +39,5 @@ bool TLReadRecordedWaveData();
 // Clears the track's frame count and partial window and deletes its working files unless kept;
 // with `resetFormat` sets the default wave format (PCM 48000 Hz mono 16-bit).
 void TLResetTrackWaveFormat(int32_t track, uint8_t resetFormat, uint8_t keepFiles);
+// Sample rate (Hz) of the playback output format.
+uint32_t TLGetPlaybackSampleRate();

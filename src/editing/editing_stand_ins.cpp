@@ -5,8 +5,8 @@
 // this file; a name defined both here and there is a link error.
 //
 // They do the least that keeps the song consistent: hooks that only redraw or store undo steps
-// do nothing; finding a note in a selection, growing a selection, the instrument test and the
-// time stretch follow track editing's rules. The analysis of an imported note follows its
+// do nothing; finding a note in a selection, growing a selection and the instrument test follow
+// track editing's rules. The analysis of an imported note follows its
 // length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI export's velocity
 // curve, so a velocity survives import and export), track time is inserted into the current
 // track, and the undo ring and the rhythm of the bar grid are left alone.
@@ -149,28 +149,6 @@ bool IsNoteInstrumentMuted(const TLNote* note, int32_t track) {
     }
   }
   return (current.instruments[entry].flags & 0x1Eu) != 0;
-}
-
-float GetNoteTimeStretch(const TLNote* note, int32_t track) {
-  if (note == nullptr) {
-    return 1.0f;
-  }
-  if (track < 0) {
-    track = g_TLCurrentTrack;
-  }
-  const double shown = static_cast<double>(note->end) - note->start;
-  double analysed = static_cast<double>(note->detectedEnd) - note->detectedStart;
-  const TLNoteAnalysis* analysis = note->partCount > 0 ? note->parts[0].analysis : nullptr;
-  if (analysis != nullptr) {
-    const double period =
-        track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount ? g_TLTracks[track].framePeriod : 0.0;
-    analysed = static_cast<double>(analysis->endFrame - analysis->firstFrame) * period;
-  }
-  if (!(analysed > 0.0)) {
-    return 1.0f;
-  }
-  const double ratio = shown / analysed;
-  return std::fabs(ratio - 1.0) < 1e-4 ? 1.0f : static_cast<float>(ratio);
 }
 
 void SetTimeSelectionFromNotes(int32_t flag) {}

@@ -1,7 +1,8 @@
 // Note selections of track editing: the current selection, the waveview's working selection,
 // finding and adding notes, the instrument test and a note's time stretch.
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is,
+// except the time stretch (note_time_stretch.cpp).
 #pragma once
 
 #include <cstdint>

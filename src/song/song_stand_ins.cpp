@@ -1,7 +1,6 @@
-// TEMPORARY stand-ins for song topics not written yet: the instrument store, the rip list's current project
-// and setting a harmonic's level, under the names the song uses, declared in instrument_store.h, rip_list.h
-// and note_analysis.h. The real code of each topic deletes its part of this file; a name defined both here
-// and there is a link error.
+// TEMPORARY stand-ins for song topics not written yet: the instrument store and the rip list's current
+// project, under the names the song uses, declared in instrument_store.h and rip_list.h. The real code
+// of each topic deletes its part of this file; a name defined both here and there is a link error.
 //
 // They keep what the project files store and restore, so that save and open round-trip.
 #include "song/song_stand_ins.h"
@@ -105,29 +104,6 @@ bool UpdateCurrentProjectRip(const TCHAR* path) {
 }
 void FindProjectRipByPath(const TCHAR*) {}
 void SetCurrentProjectRip(const TCHAR*) {}
-
-// ---- Harmonic levels ----------------------------------------------------------------------------
-
-void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame, int32_t component,
-                        float level) {
-  if (analysis == nullptr || harmonic < 0 || harmonic >= analysis->harmonicCount) {
-    return;
-  }
-  TLHarmonic* record = analysis->harmonics[harmonic];
-  const int32_t frames = analysis->endFrame - analysis->firstFrame;
-  const int32_t index = frame - analysis->firstFrame;
-  if (record == nullptr || record->amplitudes == nullptr || index < 0 || index >= frames) {
-    return;
-  }
-  // Stored to the nearest unit, as the stored levels are rounded everywhere else.
-  const float clamped = level < 0.0f ? 0.0f : (level > 65535.0f ? 65535.0f : level);
-  const auto stored = static_cast<uint16_t>(std::lround(clamped));
-  for (int32_t c = 0; c < analysis->componentCounts[harmonic]; ++c) {
-    if (component < 0 || component == c) {
-      record->amplitudes[c * frames + index] = stored;
-    }
-  }
-}
 
 // ---- Tests --------------------------------------------------------------------------------------
 

@@ -131,6 +131,46 @@ TEST_F(NoteAnalysisTest, ReadersClampFramesAndRefuseOutsideCounts) {
   EXPECT_FLOAT_EQ(TLSumHarmonicLevels(empty.a, 5, -1, 0, 0, nullptr), 0.0f);
 }
 
+TEST_F(NoteAnalysisTest, LevelAndPhaseSettersRoundClampAndStayInside) {
+  AnalysisHolder held;
+  held.a = MakeAnalysis(10, 4, {2, 1});
+  TLNoteAnalysis* a = held.a;
+  struct Case {
+    int harmonic;
+    int frame;
+    int component;
+    float value;
+    float returned;
+    int readHarmonic;  // where the result is read (component 0 of harmonic 1 for refusals)
+    int readFrame;
+    int readComponent;
+    int stored;
+  } cases[] = {
+      {0, 11, 1, 70000.0f, 65535.0f, 0, 11, 1, 65535},
+      {0, 11, 1, -3.0f, 0.0f, 0, 11, 1, 0},
+      {0, 11, 1, 1.4f, 1.0f, 0, 11, 1, 1},
+      {0, 11, 1, 2.5f, 3.0f, 0, 11, 1, 3},
+      {1, 12, 1, 7.0f, 7.0f, 1, 12, 0, Amp(1, 0, 2)},  // component beyond the count
+      {2, 12, 0, 7.0f, 7.0f, 1, 12, 0, Amp(1, 0, 2)},  // harmonic beyond the count
+      {1, 14, 0, 7.0f, 7.0f, 1, 13, 0, Amp(1, 0, 3)},  // frame after the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(TLSetHarmonicLevel(a, c.harmonic, c.frame, c.component, c.value), c.returned) << c.value;
+    EXPECT_FLOAT_EQ(TLGetHarmonicLevel(a, c.readHarmonic, c.readFrame, c.readComponent),
+                    static_cast<float>(c.stored))
+        << c.value;
+  }
+  TLSetHarmonicLevel(a, 0, 12, -1, 40.0f);  // every component
+  EXPECT_FLOAT_EQ(TLGetHarmonicLevel(a, 0, 12, -1), 80.0f);
+  EXPECT_FLOAT_EQ(TLSetHarmonicLevel(nullptr, 0, 0, 0, 5.0f), 5.0f);
+
+  TLSetHarmonicPhases(a, 1, 13, 0xABCD, 0);
+  EXPECT_EQ(TLGetHarmonicPhases(a, 1, 13, 0), 0xABCDu);
+  TLSetHarmonicPhases(a, 1, 14, 0x1111, 0);  // after the end
+  TLSetHarmonicPhases(a, 1, 13, 0x1111, 1);  // component beyond count
+  EXPECT_EQ(TLGetHarmonicPhases(a, 1, 13, 0), 0xABCDu);
+}
+
 TEST_F(NoteAnalysisTest, SumHarmonicLevelsOverRangesAndComponents) {
   AnalysisHolder held;
   held.a = MakeAnalysis(0, 3, {2, 1, 2});
