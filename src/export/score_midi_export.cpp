@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
 #include "dialogs/reverb_settings.h"
 #include "export/item_decoders.h"
@@ -818,6 +819,29 @@ bool ExportScoreMidi(const TCHAR* path, const int32_t* starts, const int32_t* en
 bool ExportScoreMidiWith(const ScoreMidiOptions& options, const TCHAR* path, const int32_t* starts,
                          const int32_t* ends, const uint8_t* include, bool playback,
                          const ScoreDocument* document) {
+  const SmfWriteStatus status =
+      SmfWriteFileBytes(path, BuildScoreMidi(options, starts, ends, include, playback, document));
+  if (status == SmfWriteStatus::kNoWrite) Msg_Report(0, "ER_TLmidiwrite");
+  return status == SmfWriteStatus::kOk;
+}
+
+std::string SummariseScoreMidi() {
+  SmfFile file;
+  if (SmfParse(BuildScoreMidi(ScoreMidiOptionsFromSettings(), nullptr, nullptr, nullptr, false, nullptr),
+               &file) != SmfStatus::kOk)
+    return "MIDI: not built";
+  size_t notes = 0;
+  for (const SmfTrack& track : file.tracks) {
+    for (const SmfEvent& e : track.events) notes += (e.status & 0xF0) == 0x90 && e.data2 > 0 ? 1 : 0;
+  }
+  const size_t tracks = file.tracks.empty() ? 0 : file.tracks.size() - 1;
+  return "MIDI: " + std::to_string(tracks) + (tracks == 1 ? " track, " : " tracks, ") +
+         std::to_string(notes) + (notes == 1 ? " note" : " notes");
+}
+
+std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32_t* starts,
+                                    const int32_t* ends, const uint8_t* include, bool playback,
+                                    const ScoreDocument* document) {
   const ScoreDocument& doc = document != nullptr ? *document : g_ScoreDocument;
   const int slots = std::min<int>(doc.staffCount, kScoreStreamCount);
   BarTimes().clear();
@@ -958,7 +982,5 @@ bool ExportScoreMidiWith(const ScoreMidiOptions& options, const TCHAR* path, con
     chunks.push_back(std::move(w));
   }
 
-  const SmfWriteStatus status = SmfWriteFileBytes(path, SmfBuildFile(1, kDivision, chunks));
-  if (status == SmfWriteStatus::kNoWrite) Msg_Report(0, "ER_TLmidiwrite");
-  return status == SmfWriteStatus::kOk;
+  return SmfBuildFile(1, kDivision, chunks);
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/tchar.h"
@@ -46,6 +47,15 @@ bool ExportScoreMidi(const TCHAR* path, const int32_t* starts = nullptr, const i
 bool ExportScoreMidiWith(const ScoreMidiOptions& options, const TCHAR* path, const int32_t* starts,
                          const int32_t* ends, const uint8_t* include, bool playback,
                          const ScoreDocument* document);
+
+// The file's bytes, as `ExportScoreMidiWith` writes them.
+std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32_t* starts,
+                                    const int32_t* ends, const uint8_t* include, bool playback,
+                                    const ScoreDocument* document);
+
+// The open score performed with the settings, in words for the headless summary: "MIDI: 1 track,
+// 5 notes" (the staff tracks, and the notes played with the repeats unfolded).
+std::string SummariseScoreMidi();
 
 // MIDI clocks per metronome click of the time-signature meta event: with d the denominator,
 // (d <= 4 ? 96 : numerator divisible by 3 ? 288 : 192) >> log2 d.

@@ -126,7 +126,7 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_TRUE(result.score);
   EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
             "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 "
-            "1 bar 1 note; 4 quarters");
+            "1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -229,7 +229,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n" +
                              std::string("  track 1: 116.5 bpm, 4/4, 2 bars\n") + kScoreExample +
                              ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
-                             "1 1 bar 1 note; 4 quarters\n");
+                             "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note\n");
   EXPECT_EQ(err2.Text(), "");
 }
 
