@@ -104,7 +104,7 @@ class ScoreWalk {
   // Walks to the end. Walks stop after `kMaxBars` bars whatever the marks say, so that no
   // combination of jumps plays for ever.
   void Run();
-  static constexpr int64_t kMaxBars = 1 << 20;
+  static constexpr int64_t kMaxBars = 1 << 18;
 
   const WalkState& State() const { return m_state; }
   const WalkCursor& Cursor() const { return m_cursor; }

@@ -106,6 +106,21 @@ TEST_F(ScoreMidi, UnfoldedNotesFollowEachOtherBarByBar) {
   }
 }
 
+TEST_F(ScoreMidi, AStaffEmptyInASystemLastsAsLongAsTheOtherStaves) {
+  // Staff one has nothing in the second system, where staff two has two bars of 1/4: staff one's
+  // next note comes after them.
+  ScoreFixture()
+      .Staff(u"One", "clef:treble time:1/4 q:12 | / / q:14 | / //")
+      .Staff(u"Two", "clef:treble time:1/4 q:20 | / q:20 | q:20 | / q:20 | / //")
+      .Apply();
+  const SmfFile file = Export();
+  const std::vector<Note> one = NotesOf(file, 1);
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_EQ(one[1].on, 768u);
+  EXPECT_EQ(one[1].key, 67);
+  EXPECT_EQ(NotesOf(file, 2).back().on, 768u);
+}
+
 // ---- File bytes ----------------------------------------------------------------------------
 
 std::vector<uint8_t> MetaPayload(const SmfFile& file, size_t track, uint8_t type, size_t nth = 0) {
