@@ -9,6 +9,8 @@
 #include "score/score_object.h"
 
 uint8_t g_PlayRhythmStyle = 0;
+int32_t g_ScorePlaybackStartSystem = 0;
+int32_t g_ScorePlaybackStartBar = 0;
 
 double BeatTempoToQuarterTempo(double bpm, int numerator, int code) {
   const double denominator = static_cast<double>(128 >> (code & 7));
@@ -191,4 +193,82 @@ int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positio
   }
   out->tempo = std::max<int64_t>(1, static_cast<int64_t>(tempo));
   return page;
+}
+
+namespace {
+
+// The offset where system `system` of stream `s` starts with content: 0 or just after its
+// system-th system end (and a page start after it); -1 when the stream has fewer systems or that
+// system starts empty.
+int32_t SystemWithContent(const StaffStream& s, int version, int system) {
+  int32_t start = system == 0 ? 0 : -1;
+  int seen = 0;
+  if (system > 0) {
+    ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), version, 0,
+                       [&](size_t at, const uint8_t* o, int) {
+                         if (o[0] == LayoutMarkSystemEnd && ++seen == system) {
+                           start = static_cast<int32_t>(at) + 1;
+                           return false;
+                         }
+                         return true;
+                       });
+  }
+  if (start < 0 || start >= s.length) return -1;
+  int32_t at = start;
+  if (s.bytes[at] == LayoutMarkPageStart) ++at;
+  if (at >= s.length || s.bytes[at] == LayoutMarkSystemEnd || s.bytes[at] == LayoutMarkStaffEnd) return -1;
+  return at;
+}
+
+}  // namespace
+
+int32_t GetBarStartTicks(const ScoreDocument* document, int staff, int32_t position, bool before,
+                         int* numerator, int* code, bool* invisible) {
+  const ScoreDocument& doc = document != nullptr ? *document : g_ScoreDocument;
+  const int version = doc.streamVersion;
+  if (staff < 0 || staff >= kScoreStreamCount) return 0;
+  // System ends before (or up to) the position, and how many of them since the page's start.
+  int systems = 0, onPage = 0;
+  const StaffStream& own = doc.staves[staff];
+  ForEachScoreObject(own.bytes, static_cast<size_t>(own.length), version, 0,
+                     [&](size_t at, const uint8_t* o, int) {
+                       const int64_t here = static_cast<int64_t>(at);
+                       if (before ? here >= position : here > position) return false;
+                       if (o[0] == LayoutMarkSystemEnd) {
+                         ++systems;
+                         ++onPage;
+                       } else if (o[0] == LayoutMarkPageStart) {
+                         onPage = 0;
+                       }
+                       return true;
+                     });
+  const int slots = doc.staffCount < kScoreStreamCount ? doc.staffCount : kScoreStreamCount;
+  for (int other = 1; other < slots; ++other) {
+    if (other == staff) continue;
+    const StaffStream& s = doc.staves[other];
+    const int32_t start = SystemWithContent(s, version, systems);
+    if (start < 0) continue;
+    int32_t ticks = 0, bar = 0;
+    bool sounded = false;
+    ForEachScoreObject(s.bytes, static_cast<size_t>(s.length), version, static_cast<size_t>(start),
+                       [&](size_t, const uint8_t* o, int) {
+                         const ScoreObjectKind kind = ScoreObjectKindOf(o[0]);
+                         if (IsLayoutMark(o[0])) return false;
+                         if (kind == ScoreObjectKind::kTimeSignature && (o[1] & 0x80) == 0) {
+                           *numerator = o[0] >> 3;
+                           *code = o[1] & 7;
+                           *invisible = (o[1] & 8) != 0;
+                         } else if (kind == ScoreObjectKind::kChord || kind == ScoreObjectKind::kRest) {
+                           sounded = true;
+                         } else if (IsBarLineObject(o[0])) {
+                           if ((o[0] >> 3) == 2 && !sounded) return true;
+                           if (onPage > g_ScorePlaybackStartSystem || bar >= g_ScorePlaybackStartBar)
+                             ticks += BarTicks(*numerator, *code);
+                           ++bar;
+                         }
+                         return true;
+                       });
+    return ticks;
+  }
+  return 0;
 }

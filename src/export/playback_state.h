@@ -72,3 +72,17 @@ extern uint8_t g_PlayRhythmStyle;
 // the dynamics, note lengths, programs, tempo and rhythm style. Returns the page number of the
 // position in staff 1 (1-based).
 int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positions, ScorePlaybackState* out);
+
+// Where score playback starts: the system within its page and the bar within that system (0 and
+// 0 unless playback set them).
+extern int32_t g_ScorePlaybackStartSystem;
+extern int32_t g_ScorePlaybackStartBar;
+
+// The ticks of the bars of the system that holds `position` of staff `staff` (with `before`, the
+// system ends before the position are counted; else those up to it), measured on the first other
+// staff (slot order) that has content in that system. Visible time signatures there update
+// `*numerator` and `*code` (and `*invisible`); a start repeat before the system's first chord or
+// rest is no bar; on the page's playback start system only bars from the playback start bar
+// count. 0 when no staff has content there.
+int32_t GetBarStartTicks(const ScoreDocument* document, int staff, int32_t position, bool before,
+                         int* numerator, int* code, bool* invisible);

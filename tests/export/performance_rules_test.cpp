@@ -191,6 +191,39 @@ TEST(PlaybackState, SignaturesTempoDynamicsAndClefs) {
   EXPECT_EQ(s.staves[1].program, 45);
 }
 
+TEST(PlaybackState, BarStartTicksMeasureTheSystemOnAnotherStaff) {
+  // Staff one is empty in its second system; staff two has 3/4, then 2/4 there.
+  ScoreFixture()
+      .Staff(u"One", "time:3/4 h:.12 | / / h:.12 | / //")
+      .Staff(u"Two", "time:3/4 h:.12 | / |: q:12 q:12 q:12 | time:2/4 q:12 q:12 | / h:.12 | / //")
+      .Apply();
+  int numerator = 3, code = 5;
+  bool invisible = true;
+  int32_t atSecond = 0;
+  ForEachScoreObject(g_ScoreDocument.staves[1].bytes, static_cast<size_t>(EndOf(1)), 5, 0,
+                     [&](size_t at, const uint8_t* o, int) {
+                       if (o[0] != LayoutMarkSystemEnd) return true;
+                       atSecond = static_cast<int32_t>(at) + 1;
+                       return false;
+                     });
+  // The start repeat before the system's first note is no bar: 3/4 (768) then 2/4 (512).
+  EXPECT_EQ(GetBarStartTicks(nullptr, 1, atSecond, true, &numerator, &code, &invisible), 768 + 512);
+  EXPECT_EQ(numerator, 2);
+  EXPECT_FALSE(invisible);
+  // Playback from bar 1 of this system (the page's second): only the second bar counts.
+  numerator = 3;
+  g_ScorePlaybackStartSystem = 1;
+  g_ScorePlaybackStartBar = 1;
+  EXPECT_EQ(GetBarStartTicks(nullptr, 1, atSecond, true, &numerator, &code, &invisible), 512);
+  g_ScorePlaybackStartSystem = 0;
+  g_ScorePlaybackStartBar = 0;
+  // Counting the system end at the position too gives the third system (one bar of 3/4).
+  numerator = 3;
+  EXPECT_EQ(GetBarStartTicks(nullptr, 1, atSecond, false, &numerator, &code, &invisible), 768);
+  // No other staff has content in the fourth system.
+  EXPECT_EQ(GetBarStartTicks(nullptr, 1, EndOf(1) - 1, false, &numerator, &code, &invisible), 0);
+}
+
 TEST(BarTimes, PlaybackFillsTheBarTimeTable) {
   ScoreFixture()
       .Staff(u"One", "clef:treble time:4/4 " + Tempo(u"\x04 = 120") + " w:12 | w:12 | w:12 |]")
