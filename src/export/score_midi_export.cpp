@@ -554,7 +554,7 @@ class StaffTrackWalk : public ScoreWalk {
     if (sounding) InsertBarEvent(m_events, voices, on, c.record, kBarEventNoteOn, length);
     if (c.tieAfter) {
       m_held[v] = c.record;
-      m_heldKeys[v] = record;
+      m_heldKeys[v] = m_chords[static_cast<size_t>(c.record)];  // `record` may have moved
     } else {
       InsertBarEventFirst(m_events, voices, on + length, c.record, kBarEventNoteOff, length);
     }
