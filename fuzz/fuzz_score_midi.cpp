@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.rhythmStyle = 2;
   for (const bool playback : {false, true}) {
     SmfFile file;
-    if (SmfParse(BuildScoreMidi(options, nullptr, nullptr, nullptr, playback, doc.get()), &file) != SmfStatus::kOk)
+    if (SmfParse(BuildScoreMidi(options, nullptr, nullptr, nullptr, playback, doc.get()), &file) !=
+        SmfStatus::kOk)
       std::abort();
   }
   FreeDocumentStreams(*doc);
