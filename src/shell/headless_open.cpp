@@ -13,6 +13,7 @@
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
+#include "export/score_midi_export.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/tasks.h"
@@ -149,7 +150,10 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     result.score = true;
     result.opened =
         OpenScoreFileSummary(widePath.c_str(), &result.scoreSummary) && AlertCount() == alertsBefore;
-    if (result.opened) result.scoreWalk = WalkScoreDocument();
+    if (result.opened) {
+      result.scoreWalk = WalkScoreDocument();
+      result.scoreMidi = SummariseScoreMidi();
+    }
     return result;
   }
   if (kind == HeadlessOpenKind::kProject) {
@@ -209,7 +213,7 @@ std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm) {
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
   if (result.score) {
     return name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
-           FormatScoreWalkSummary(result.scoreWalk);
+           FormatScoreWalkSummary(result.scoreWalk) + "; " + result.scoreMidi;
   }
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)

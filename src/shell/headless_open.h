@@ -57,6 +57,7 @@ struct HeadlessOpenResult {
   SongSummary summary;            // when opened (not a score file)
   ScoreFileSummary scoreSummary;  // when a score file opened
   ScoreWalkSummary scoreWalk;     // the score walked staff by staff, when a score file opened
+  std::string scoreMidi;          // the score performed as a MIDI file, when a score file opened
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
   // A project whose tracks hold notation: one line per note-mode track after the score

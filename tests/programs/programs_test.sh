@@ -101,10 +101,10 @@ case $case in
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and
     # notes per staff, length in quarters); a damaged one is named, status 1.
     run 0 "$bin/melograver" --headless examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note"
     expect_err_empty
     run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;
@@ -173,6 +173,12 @@ case $case in
     expect_err_has "frame_peaks: cannot open nothere.wav: No such file or directory"
     run 0 "$bin/frame_peaks" examples/little-tune.wav --blocks 1
     expect_out_has "# examples/little-tune.wav: 44100 Hz"
+    run 0 "$bin/score_to_midi" examples/little-score.opt "$home/little-score.mid"
+    [ "$(head -c 4 "$home/little-score.mid")" = MThd ] || fail "score_to_midi wrote no MIDI file"
+    run 1 "$bin/score_to_midi" "$home/notes.opt" "$home/notes.mid.out"
+    expect_err_has "score_to_midi: cannot read"
+    [ ! -e "$home/notes.mid.out" ] || fail "score_to_midi wrote a file for a bad score"
+    run 2 "$bin/score_to_midi" examples/little-score.opt
     [ ! -e "$XDG_DATA_HOME" ] || fail "a tool created $XDG_DATA_HOME"
     [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
     # The road from audio (it starts the program, folders and all) to a score: the score made from the tune, checked, and written out.

@@ -126,7 +126,7 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_TRUE(result.score);
   EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
             "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 "
-            "1 bar 1 note; 4 quarters");
+            "1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -234,7 +234,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
                              "staff 1 2 bars 5 notes; 6 quarters\n" +
                              kScoreExample +
                              ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
-                             "1 1 bar 1 note; 4 quarters\n");
+                             "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note\n");
   EXPECT_EQ(err2.Text(), "");
 }
 
