@@ -12,6 +12,7 @@ PACKAGES=(
   lilypond-fonts fonts-urw-base35 fonts-dejavu-core fonts-ebgaramond fonts-droid-fallback
   timgm6mb-soundfont xdg-utils libxml2-utils sndfile-programs sox lame python3-mido xvfb xauth
   locales clang-format
+  fluid-soundfont-gm
 )
 
 SUDO=""

@@ -149,4 +149,3 @@ void TLCopyFundamentalToDetected(int32_t track) {
   TLStandInLogCall("TLCopyFundamentalToDetected");
 }
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
-void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }

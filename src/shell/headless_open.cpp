@@ -17,6 +17,8 @@
 #include "host/ui.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "song/fingerprinting.h"
+#include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -67,6 +69,14 @@ SongSummary SummariseSong() {
       summary.rhythm.push_back(TrackRhythmSummary{t, TLGetTrackTempo(static_cast<int32_t>(t)),
                                                   track.timeSigNumerator, track.timeSigDenominator,
                                                   track.barCount});
+    }
+    if (const TLTrackInstrumentCount found = TLCountTrackInstrument(static_cast<int32_t>(t));
+        found.analysed > 0) {
+      const bool named = TLInstrumentHasStoreEntry(found.id);
+      summary.instrumentLines.push_back(
+          "  track " + std::to_string(t + 1) + ": instrument " +
+          (named ? Str_Utf16ToUtf8(g_TLInstruments[found.id].name) : std::string("not found")) + ", " +
+          std::to_string(found.carrying) + " of " + std::to_string(found.analysed) + " notes");
     }
     if (summary.noteNames.empty()) {
       const TLNoteList& list = track.lists[0];
@@ -211,6 +221,7 @@ std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& 
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
     lines += "\n" + Shell_TrackRhythmLine(rhythm);
+  for (const std::string& instrument : result.summary.instrumentLines) lines += "\n" + instrument;
   for (const std::string& preview : result.previewLines) lines += "\n" + preview;
   return lines;
 }

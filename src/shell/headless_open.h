@@ -47,6 +47,8 @@ struct SongSummary {
   // Names of the first notes of list 0 of the first track with notes, in time order ("C4",
   // "F#5"; middle C is C4), at most kSummaryNoteNames of them.
   std::vector<std::string> noteNames;
+  // "  track 1: instrument Piano, 12 of 14 notes" for each track whose notes have analyses.
+  std::vector<std::string> instrumentLines;
 };
 
 inline constexpr size_t kSummaryNoteNames = 16;

@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
 
@@ -28,6 +29,8 @@ void StartApplication() {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
+  TLInitInstruments(nullptr);
+  TLBuildInstrumentStore();
   TLLoadRipList(nullptr);
   TLResumeRipping();
   TLStartRipPollTask();
@@ -38,4 +41,6 @@ void StopApplication() {
   NullEvents_StopTimer();
   host::MainLoop_RemoveTimer(g_loopTimer);
   g_loopTimer = nullptr;
+  TLFreeInstruments();
+  TLSaveInstrumentStore(true);
 }

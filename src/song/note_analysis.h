@@ -177,10 +177,15 @@ float TLGetDetectedFundamental(const TLNoteAnalysis* analysis, int32_t frame);
 float TLSumHarmonicLevels(const TLNoteAnalysis* analysis, int32_t frame, int32_t component,
                           int32_t firstHarmonic, int32_t endHarmonic, float* perHarmonic);
 
-// Sets a component (-1: every component) of a harmonic at an analysis frame to the level, clamped
-// to 0..65535 and stored to the nearest unit. Not written yet: song_stand_ins.cpp defines it.
-void TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame, int32_t component,
-                        float level);
+// Sets a component (-1: every component) of a harmonic at an analysis frame to value + 0.5,
+// clamped to 0..65535 and truncated, and returns what was stored. Nothing (the value is returned)
+// for a null analysis, a frame outside the analysis, a harmonic or component outside its counts.
+float TLSetHarmonicLevel(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame, int32_t component,
+                         float value);
+// Stores the packed phase word of a component at a frame, with the same bounds, when the harmonic
+// has a phase array.
+void TLSetHarmonicPhases(TLNoteAnalysis* analysis, int32_t harmonic, int32_t frame, uint32_t packed,
+                         int32_t component);
 
 // Phase pairs: two oscillator start phases (radians) in one word, each wrapped into [0, 2 pi) and
 // stored as trunc(phase x 10000 + 0.5001); left in the low 16 bits, right in the high 16 bits.

@@ -48,7 +48,8 @@ case $case in
     # The bundled example, as the README runs it; start-up makes the folders and crash marker.
     run 0 "$bin/melograver" --headless examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
     [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
@@ -80,7 +81,8 @@ case $case in
     # The files that open are still summed up.
     run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes"
     ;;
   directory)
     run 1 "$bin/melograver" --headless "$home/a folder.wav"
@@ -151,7 +153,8 @@ case $case in
     expect_out_has "  bar 1 [0.000, "
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars"
+  track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
