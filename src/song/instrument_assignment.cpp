@@ -6,11 +6,21 @@
 #include <mutex>
 #include <numbers>
 
+#include "editing/note_selections.h"
+#include "editing/track_editing.h"
 #include "platform/drawing.h"
 #include "platform/keys.h"
+#include "platform/tasks.h"
+#include "platform/window_table.h"
+#include "platform/windows.h"
+#include "shell/document.h"
+#include "song/instrument_store.h"
 #include "song/note_operations.h"
+#include "song/note_split.h"
 #include "song/song_globals.h"
 
+uint16_t g_TLLastAssignedInstrument = kTLNoInstrument;
+int32_t g_TLInstrumentAssignments = 0;
 bool g_TLTimbreRangeTracking = true;
 float g_TLTimbreRangeLow = -100000.0f;
 float g_TLTimbreRangeHigh = -100000.0f;
@@ -60,6 +70,54 @@ double Triangle(double f, double lower, double centre, double upper) {
 int Channel(double value) { return static_cast<int>(std::clamp(value, 0.0, 255.0)); }
 
 }  // namespace
+
+void TLAssignInstrument(uint32_t id, int32_t) {
+  InitUndoNoteListForSelection();
+  const auto instrument = static_cast<uint16_t>(id == 0 ? kTLNoInstrument : id);
+  const int32_t current = g_TLCurrentTrack;
+  if (current < 0 || static_cast<uint32_t>(current) >= g_TLTrackCount) return;
+  const bool onlyCaptureTrack =
+      g_TLTrackCount == 1 && (g_TLTracks[current].flags & kTLTrackFlagSequence) != 0;
+  int32_t target = FindTrackByInstrumentId(instrument);
+  if (target != current && target >= 0 && !onlyCaptureTrack) AddTrackNotesToUndoList(target);
+  TLStoreUndoStep(0, 0, current, 0, 0);
+  {
+    Mutex_Lock(&g_TLTrackLock, kWaitForever);
+    TLDeleteSelectedRange(nullptr, 1, 1, 0);
+    if (TLIsInstrumentAbsent(instrument, current)) TLAddTrackInstrument(instrument, false, current, -1);
+    const NoteSelection* selection = g_NoteSelectionList;
+    TLNoteList& list = g_TLTracks[current].lists[0];
+    for (uint32_t i = 0; selection != nullptr && i < selection->count; ++i) {
+      const uint32_t n = selection->noteIndices[i];
+      if (n >= list.count || list.notes[n].partCount == 0 || list.notes[n].parts[0].analysis == nullptr)
+        continue;
+      TLInstrumentCandidate& first = list.notes[n].parts[0].analysis->instruments[0];
+      first.instrumentId = instrument;
+      first.score = 1.0f;
+      if (g_TLTrackCount == 1) ++g_TLInstrumentAssignments;
+    }
+    Mutex_Unlock(&g_TLTrackLock);
+  }
+  if (!onlyCaptureTrack) {
+    if (target < 0) target = TLInsertTrackForInstrument(instrument);
+    if (target >= 0 && target != current && static_cast<uint32_t>(target) < g_TLTrackCount) {
+      TLMoveSelectedNotesToGivenTrack(target, false);
+    }
+  }
+  if (instrument != kTLNoInstrument) g_TLLastAssignedInstrument = instrument;
+  SetProjectModified(1, current);
+}
+
+void TLAssignLastInstrument() {
+  if (g_TLLastAssignedInstrument == kTLNoInstrument) return;
+  TLAssignInstrument(g_TLLastAssignedInstrument, -1);
+  Window_Invalidate(g_WaveWindow);
+}
+
+void TLUnsetInstrument() {
+  TLAssignInstrument(0, -1);
+  Window_Invalidate(g_WaveWindow);
+}
 
 void TLClearNoteMarks(int32_t track) {
   TLNoteList* list = ListOf(track);

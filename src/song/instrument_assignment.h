@@ -16,6 +16,20 @@ extern bool g_TLTimbreRangeTracking;
 extern float g_TLTimbreRangeLow;   // -100000 = unset
 extern float g_TLTimbreRangeHigh;  // -100000 = unset
 
+// The last instrument assigned (65535 = none yet) and the notes that got an instrument while the
+// song had a single track.
+extern uint16_t g_TLLastAssignedInstrument;
+extern int32_t g_TLInstrumentAssignments;
+
+// Gives the selected notes of the current track the instrument (0: clears it, as 65535): the
+// selection is cut to its time range, the first candidate of each note gets the id with score 1,
+// and the notes move into the instrument's track (made when there is none), unless the current
+// track is the only one and a capture track. `teachTier` is -1 (no teaching).
+void TLAssignInstrument(uint32_t id, int32_t teachTier);
+// Assigns the last assigned instrument again (nothing when there is none) and redraws.
+void TLAssignLastInstrument();
+// Clears the instrument of the selected notes and redraws.
+void TLUnsetInstrument();
 // Clears the highlight bit (0x04 of the note flags byte) of every note of the track (-1: current).
 void TLClearNoteMarks(int32_t track);
 // Adds every note of the current track whose highlight bit is set to the selection.

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "common/tone_track.h"
 #include "platform/platform_globals.h"
+#include "platform/stand_in_log.h"
 #include "project_fixture.h"
 #include "song/instrument_assignment.h"
 #include "song/instrument_store.h"
@@ -19,6 +22,11 @@ namespace {
 
 class FingerprintTest : public ProjectTest {
  protected:
+  static int LogCount(const std::string& name) {
+    const std::vector<std::string> log = TLStandInLogCopy();
+    return static_cast<int>(std::count(log.begin(), log.end(), name));
+  }
+
   void TearDown() override {
     g_TLFingerprintJobLimit = 0;
     Sys_ResetFiguresForTests();
@@ -202,6 +210,40 @@ TEST_F(FingerprintTest, NoteMarksHarmonicSettersAndTimbreColours) {
   TLSelectInstrumentNotes(9);  // empties the selection first
   EXPECT_FALSE(TLIsCurrentNoteSelected(0, nullptr));
   EXPECT_TRUE(TLIsCurrentNoteSelected(1, nullptr));
+}
+
+TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
+  AddTracks(1);
+  g_TLTracks[0].flags |= kTLTrackFlagSequence;  // the only track, a capture track: nothing moves
+  for (int n = 0; n < 3; ++n) {
+    AddPartNote(0, 0.5f * n, 0.5f * n + 0.4f, 69.0f, 100, melo_test::MakeToneAnalysis(8, 69.0, 1.0, 0.0));
+    g_TLTracks[0].lists[0].notes[n].parts[0].analysis->instruments[1] = TLInstrumentCandidate{9, 3, 0, 0.4f};
+  }
+  SetSelection({0, 2});
+  TLStandInLogClear();
+  TLAssignInstrument(13, -1);
+  for (const int n : {0, 2}) {
+    const TLInstrumentCandidate* c = g_TLTracks[0].lists[0].notes[n].parts[0].analysis->instruments;
+    EXPECT_EQ(c[0].instrumentId, 13);
+    EXPECT_EQ(c[0].score, 1.0f);
+    EXPECT_EQ(c[1].instrumentId, 9);  // the other candidates stay
+  }
+  EXPECT_EQ(g_TLTracks[0].lists[0].notes[1].parts[0].analysis->instruments[0].instrumentId, kTLNoInstrument);
+  EXPECT_NE(TLFindTrackInstrument(13, 0), nullptr);
+  EXPECT_EQ(g_TLLastAssignedInstrument, 13);
+  EXPECT_EQ(g_TLInstrumentAssignments, 2);
+  EXPECT_EQ(LogCount("TLInsertTrackForInstrument"), 0);
+  // Unset: the first candidates become "no instrument"; the last assigned instrument stays.
+  TLUnsetInstrument();
+  EXPECT_EQ(g_TLTracks[0].lists[0].notes[0].parts[0].analysis->instruments[0].instrumentId, kTLNoInstrument);
+  EXPECT_EQ(g_TLTracks[0].lists[0].notes[0].parts[0].analysis->instruments[0].score, 1.0f);
+  EXPECT_EQ(g_TLLastAssignedInstrument, 13);
+  TLAssignLastInstrument();
+  EXPECT_EQ(g_TLTracks[0].lists[0].notes[2].parts[0].analysis->instruments[0].instrumentId, 13);
+  // In an ordinary track the notes go to a track of their instrument, made when there is none.
+  g_TLTracks[0].flags = 0;
+  TLAssignInstrument(9, -1);
+  EXPECT_EQ(LogCount("TLInsertTrackForInstrument"), 1);
 }
 
 }  // namespace
