@@ -70,13 +70,13 @@ SongSummary SummariseSong() {
                                                   track.timeSigNumerator, track.timeSigDenominator,
                                                   track.barCount});
     }
+    // The instrument that fingerprinting gave most notes (tracks opened from audio).
     if (const TLTrackInstrumentCount found = TLCountTrackInstrument(static_cast<int32_t>(t));
-        found.analysed > 0) {
-      const bool named = TLInstrumentHasStoreEntry(found.id);
-      summary.instrumentLines.push_back(
-          "  track " + std::to_string(t + 1) + ": instrument " +
-          (named ? Str_Utf16ToUtf8(g_TLInstruments[found.id].name) : std::string("not found")) + ", " +
-          std::to_string(found.carrying) + " of " + std::to_string(found.analysed) + " notes");
+        found.carrying > 0 && TLInstrumentHasStoreEntry(found.id)) {
+      summary.instrumentLines.push_back("  track " + std::to_string(t + 1) + ": instrument " +
+                                        Str_Utf16ToUtf8(g_TLInstruments[found.id].name) + ", " +
+                                        std::to_string(found.carrying) + " of " +
+                                        std::to_string(found.analysed) + " notes");
     }
     if (summary.noteNames.empty()) {
       const TLNoteList& list = track.lists[0];
