@@ -13,6 +13,7 @@ PACKAGES=(
   timgm6mb-soundfont xdg-utils libxml2-utils sndfile-programs sox lame python3-mido xvfb xauth
   locales clang-format
   musescore3
+  fluid-soundfont-gm
 )
 
 SUDO=""

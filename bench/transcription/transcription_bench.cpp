@@ -10,7 +10,6 @@
 // transcription_bench [--soundfont FILE] [--quick] [--write DIR]
 //   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
 //   into DIR and stops.
-#include <fluidsynth.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +24,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_workers.h"
 #include "audio/open_wave_file.h"
+#include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "host/ui.h"
 #include "shell/document.h"
@@ -118,47 +119,11 @@ Piece AdditiveChords() {
 
 // ---- FluidSynth renders -------------------------------------------------------------------------
 
-struct Event {
-  double time = 0.0;
-  int channel = 0;
-  int key = 0;
-  int velocity = 0;  // 0: note off
-};
+using Event = melo_test::FluidEvent;
 
 bool Render(const std::string& soundfont, const std::vector<std::pair<int, int>>& programs,
             std::vector<Event> events, double seconds, std::vector<float>* out) {
-  fluid_settings_t* settings = new_fluid_settings();
-  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-  fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  const bool loaded = fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED;
-  if (loaded) {
-    for (const auto& [channel, program] : programs) fluid_synth_program_change(synth, channel, program);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.time < b.time; });
-    const size_t total = static_cast<size_t>(seconds * kRate);
-    out->assign(total, 0.0f);
-    std::vector<float> left(64);
-    std::vector<float> right(64);
-    size_t next = 0;
-    for (size_t at = 0; at < total; at += 64) {
-      while (next < events.size() && events[next].time * kRate <= static_cast<double>(at)) {
-        const Event& e = events[next++];
-        if (e.velocity > 0) {
-          fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
-        } else {
-          fluid_synth_noteoff(synth, e.channel, e.key);
-        }
-      }
-      const int n = static_cast<int>(std::min<size_t>(64, total - at));
-      fluid_synth_write_float(synth, n, left.data(), 0, 1, right.data(), 0, 1);
-      for (int i = 0; i < n; ++i) (*out)[at + i] = 0.5f * (left[i] + right[i]);
-    }
-  }
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
-  return loaded;
+  return melo_test::FluidRender(soundfont, programs, std::move(events), seconds, kRate, out);
 }
 
 void AddNote(Piece* p, std::vector<Event>* events, int channel, int key, double onset, double offset,
@@ -217,28 +182,7 @@ Piece MelodyWithDrums(const std::string& soundfont) {
 }
 
 bool WriteWave(const std::filesystem::path& path, const std::vector<float>& audio) {
-  float peak = 1e-6f;
-  for (float v : audio) peak = std::max(peak, std::fabs(v));
-  const float gain = 0.7f / peak * 32767.0f;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = static_cast<uint32_t>(audio.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  for (float v : audio)
-    u16(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v * gain, -32767.0f, 32767.0f))));
-  return static_cast<bool>(out);
+  return melo_test::WriteMonoWave(path.string(), audio, kRate, 0.7f);
 }
 
 // ---- Running and scoring ------------------------------------------------------------------------

@@ -126,4 +126,3 @@ void TLResetTrackInstrumentLevels(int32_t track) {
 // ---- Finishing steps of an opening ---------------------------------------------------------------
 
 void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }
-void TLStartInstrumentFingerprints(int32_t, int32_t) { TLStandInLogCall("TLStartInstrumentFingerprints"); }

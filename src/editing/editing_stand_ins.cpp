@@ -20,6 +20,7 @@
 #include "editing/note_selections.h"
 #include "editing/track_editing.h"
 #include "editing/waveview_rows.h"
+#include "platform/stand_in_log.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -177,6 +178,23 @@ int32_t CheckNoteLevelsPresent() {
 void TLSetTrackInstrument(const TCHAR*, int32_t, int32_t) {}
 
 void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void InitUndoNoteListForSelection() {}
+void AddTrackNotesToUndoList(int32_t) {}
+int32_t FindTrackByInstrumentId(uint16_t id) {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const TLNoteList& list = g_TLTracks[t].lists[0];
+    for (uint32_t n = 0; n < list.count; ++n) {
+      const TLNoteAnalysis* a = list.notes[n].partCount > 0 ? list.notes[n].parts[0].analysis : nullptr;
+      if (a != nullptr && a->instruments[0].instrumentId == id) return static_cast<int32_t>(t);
+    }
+  }
+  return -1;
+}
+int32_t TLInsertTrackForInstrument(uint16_t) {
+  TLStandInLogCall("TLInsertTrackForInstrument");
+  return -1;
+}
+void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
 
 void TLStoreUndoStepForNote(int32_t track, uint32_t note) {}
 

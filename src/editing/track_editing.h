@@ -26,6 +26,16 @@ void TLSetTrackInstrument(const TCHAR* name, int32_t a, int32_t b);
 void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);
 // Seam: `InitUndoNoteListForNote` followed by `TLStoreUndoStep` for one note of the track.
 void TLStoreUndoStepForNote(int32_t track, uint32_t note);
+// Starts the undo note list from the current selection of the current track.
+void InitUndoNoteListForSelection();
+// Adds every note of the track to the undo note list.
+void AddTrackNotesToUndoList(int32_t track);
+// The first track whose notes carry the instrument (65535: notes without one), or -1.
+int32_t FindTrackByInstrumentId(uint16_t id);
+// Inserts a track for the instrument at its place in the instrument order; its index, or -1.
+int32_t TLInsertTrackForInstrument(uint16_t id);
+// Moves (or copies) the selected notes of the current track into the track.
+void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy);
 
 // Inserts `lengthSeconds` of silence at `positionSeconds` of the current track: the frame count
 // grows by the length in frames, and, for a position inside the track, notes and bar times at or

@@ -19,6 +19,8 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "scorebuild/create_score.h"
+#include "song/fingerprinting.h"
+#include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -69,6 +71,14 @@ SongSummary SummariseSong() {
       summary.rhythm.push_back(TrackRhythmSummary{t, TLGetTrackTempo(static_cast<int32_t>(t)),
                                                   track.timeSigNumerator, track.timeSigDenominator,
                                                   track.barCount});
+    }
+    // The instrument that fingerprinting gave most notes (tracks opened from audio).
+    if (const TLTrackInstrumentCount found = TLCountTrackInstrument(static_cast<int32_t>(t));
+        found.carrying > 0 && TLInstrumentHasStoreEntry(found.id)) {
+      summary.instrumentLines.push_back("  track " + std::to_string(t + 1) + ": instrument " +
+                                        Str_Utf16ToUtf8(g_TLInstruments[found.id].name) + ", " +
+                                        std::to_string(found.carrying) + " of " +
+                                        std::to_string(found.analysed) + " notes");
     }
     if (summary.noteNames.empty()) {
       const TLNoteList& list = track.lists[0];
@@ -218,6 +228,7 @@ std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& 
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)
     lines += "\n" + Shell_TrackRhythmLine(rhythm);
+  for (const std::string& instrument : result.summary.instrumentLines) lines += "\n" + instrument;
   for (const std::string& preview : result.previewLines) lines += "\n" + preview;
   if (!result.createdScore.empty()) lines += "\n  " + result.createdScore;
   return lines;

@@ -47,6 +47,9 @@ struct SongSummary {
   // Names of the first notes of list 0 of the first track with notes, in time order ("C4",
   // "F#5"; middle C is C4), at most kSummaryNoteNames of them.
   std::vector<std::string> noteNames;
+  // "  track 1: instrument Piano, 12 of 14 notes" for each track where notes carry an instrument:
+  // the one most notes carry, and of how many notes with an analysis.
+  std::vector<std::string> instrumentLines;
 };
 
 inline constexpr size_t kSummaryNoteNames = 16;

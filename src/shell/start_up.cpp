@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
 
@@ -31,6 +32,8 @@ void StartApplication() {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
+  TLInitInstruments(nullptr);
+  TLBuildInstrumentStore();
   TLLoadRipList(nullptr);
   TLResumeRipping();
   TLStartRipPollTask();
@@ -41,4 +44,6 @@ void StopApplication() {
   NullEvents_StopTimer();
   host::MainLoop_RemoveTimer(g_loopTimer);
   g_loopTimer = nullptr;
+  TLFreeInstruments();
+  TLSaveInstrumentStore(true);
 }

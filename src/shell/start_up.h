@@ -4,8 +4,10 @@
 // is registered), the event loop's repeating 0.05 s timer (its callback does nothing), the
 // processor count (`Sys_GetProcessorInfo`, which the analysis sections follow), then the folders: the roots
 // (`File_InitFolderPaths`), the folder tree (`File_CreateSharedFolders` without wiping) and the crash marker
-// (`File_CheckCrashMarker`); then ripping: the rip list is read (`TLLoadRipList`), the workers are started
-// again for the jobs left unfinished (`TLResumeRipping`) and the rip poll task starts (`TLStartRipPollTask`).
+// (`File_CheckCrashMarker`); the instrument models with the timbre data of "idat" and the instrument
+// store (`TLInitInstruments`, `TLBuildInstrumentStore`); then ripping: the rip list is read
+// (`TLLoadRipList`), the workers are started again for the jobs left unfinished (`TLResumeRipping`) and the
+// rip poll task starts (`TLStartRipPollTask`).
 //
 // Global records: the loop timer (start_up.cpp), owned from `StartApplication` to
 // `StopApplication`. Main task only.
@@ -14,6 +16,7 @@
 // Runs the start-up above. A second call while started does nothing.
 void StartApplication();
 
-// Stops the rip poll task, removes the loop timer and stops the null-event timer; the folders,
-// the crash marker, the rip list and running workers stay.
+// Stops the rip poll task, removes the loop timer and stops the null-event timer, frees the
+// instrument models and writes the instrument store to "Instruments.dat"; the folders, the crash
+// marker, the rip list and running workers stay.
 void StopApplication();

@@ -586,7 +586,7 @@ bool TLCreateNoteAnalysis(TLNote* note, int32_t part, const TLNoteAnalysis* temp
   for (TLInstrumentCandidate& candidate : a->instruments) {
     candidate = TLInstrumentCandidate{kTLNoInstrument, 0, 0, 0.0f};
   }
-  TLAddTrackInstrument(t, kTLNoInstrument);
+  TLAddTrackInstrument(kTLNoInstrument, false, t, -1);
   return true;
 }
 

@@ -321,7 +321,7 @@ bool ReadTrackInstruments(ProjectReader& in, TLTrack* track, int32_t version) {
     } else {
       // Old files kept the built-in instruments by position.
       if (position < 1 || position > 30 || (entry.flags & 0x01) != 0) continue;
-      entry.colour = TLDefaultInstrumentColour(position - 1);
+      entry.colour = TLDefaultInstrumentColour(static_cast<uint32_t>(position - 1));
       const TCHAR* name = TLBuiltInInstrumentName(position);
       if (name == nullptr) continue;
       for (int i = 0; i < kTLNameUnits - 1 && name[i] != 0; ++i) entry.name[i] = name[i];

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "song/instrument_assignment.h"
 #include "song/note_operations.h"
 #include "song/track_table.h"
 
@@ -34,6 +35,8 @@ void TLResetSongForTests() {
   g_TLMetronomeState = 1;
   g_TLMetronomeTempo = 120;
   g_TLSongTempo = 120;
+  g_TLLastAssignedInstrument = kTLNoInstrument;
+  g_TLInstrumentAssignments = 0;
   std::memset(&g_TLSongDiagnostics, 0, sizeof(g_TLSongDiagnostics));
   TLSetNoteAllocFailAfter(-1);
   Mutex_Unlock(&g_TLTrackLock);

@@ -4,5 +4,5 @@
 
 #include <cstdint>
 
-// Empties the instrument store stand-in and forgets the current project rip.
+// Forgets the current project rip.
 void TLResetSongStandInsForTests();

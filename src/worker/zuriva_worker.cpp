@@ -20,6 +20,8 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/instrument_models.h"
+#include "song/instrument_store.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
 #include "worker/zuriva_text.h"
@@ -146,6 +148,9 @@ bool InitZurivaEngine() {
   Sys_GetProcessorInfo();
   Sys_GetMemoryMB();
   TLBuildLevelTables();
+  // The built-in models with the timbre data, then the instruments the application saved.
+  TLInitInstruments(nullptr);
+  TLLoadInstrumentsDat();
   InitNoteSelections();
   Mutex_Create(&g_Zuriva.ripHandOverLock);
   SetZurivaStatus(u"Waiting", 0);
@@ -159,6 +164,7 @@ void ShutdownZuriva() {
   Task_Sleep(100);
   if (!g_Zuriva.engineInitialised) return;
   if (g_powerHeld && host::Power_ReleaseIdleSleep(g_powerHold)) g_powerHeld = false;
+  TLFreeInstruments();
   g_Zuriva.engineInitialised = false;
 }
 

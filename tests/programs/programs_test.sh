@@ -49,6 +49,7 @@ case $case in
     run 0 "$bin/melograver" --headless examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes
   score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
@@ -82,6 +83,7 @@ case $case in
     run 1 "$bin/melograver" --headless nothere.wav examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes
   score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     ;;
   directory)
@@ -154,6 +156,7 @@ case $case in
     run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes
   score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"

@@ -61,21 +61,28 @@ TEST_F(HeadlessOpenTest, SummaryLines) {
     const char* line;
   };
   const std::vector<Case> cases = {
-      {{1, 88200, 44100, 0, {}, {}}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
-      {{2, 1, 48000, 1, {}, {"A4"}}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note: A4"},
-      {{1, 2, 48000, 20, {}, {"C4", "F#5"}},
+      {{1, 88200, 44100, 0, {}, {}, {}}, "x.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 0 notes"},
+      {{2, 1, 48000, 1, {}, {"A4"}, {}}, "x.wav: 2 tracks, 1 frame (0.00 s at 48000 Hz), 1 note: A4"},
+      {{1, 2, 48000, 20, {}, {"C4", "F#5"}, {}},
        "x.wav: 1 track, 2 frames (0.00 s at 48000 Hz), 20 notes: C4 F#5 ..."},
-      {{0, 0, 0, 0, {}, {}}, "x.wav: 0 tracks, 0 frames, 0 notes"},
+      {{0, 0, 0, 0, {}, {}, {}}, "x.wav: 0 tracks, 0 frames, 0 notes"},
   };
   for (const Case& c : cases) EXPECT_EQ(Shell_SummaryLine("x.wav", c.summary), c.line);
   // Each track of notes adds the bar grid the rhythm transcription laid.
   HeadlessOpenResult opened;
   opened.opened = true;
-  opened.summary = {2, 96000, 48000, 9, {{0, 89.94f, 3, 4, 2}, {1, 120.0f, 4, 4, 1}}, {}};
+  opened.summary = {2, 96000, 48000, 9, {{0, 89.94f, 3, 4, 2}, {1, 120.0f, 4, 4, 1}}, {}, {}};
   EXPECT_EQ(Shell_OpenedLine("x.mid", opened),
             "x.mid: 2 tracks, 96000 frames (2.00 s at 48000 Hz), 9 notes\n"
             "  track 1: 89.9 bpm, 3/4, 2 bars\n"
             "  track 2: 120.0 bpm, 4/4, 1 bar");
+  // Then the instrument of each track whose notes carry one.
+  opened.summary.instrumentLines = {"  track 1: instrument Piano, 9 of 9 notes"};
+  EXPECT_EQ(Shell_OpenedLine("x.wav", opened),
+            "x.wav: 2 tracks, 96000 frames (2.00 s at 48000 Hz), 9 notes\n"
+            "  track 1: 89.9 bpm, 3/4, 2 bars\n"
+            "  track 2: 120.0 bpm, 4/4, 1 bar\n"
+            "  track 1: instrument Piano, 9 of 9 notes");
 }
 
 // The bundled example opens into one track with the file's exact length; a FLAC copy of it
@@ -210,7 +217,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_EQ(out.Text(),
             kExample +
                 ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n  track 1: 116.5 bpm, "
-                "4/4, 2 bars\n"
+                "4/4, 2 bars\n  track 1: instrument Guitar, 4 of 4 notes\n"
                 "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 "
                 "bars 5 notes; 6 quarters\n");
   EXPECT_EQ(err.Text(), "Melograver Error: Could not open the file " + missing +
@@ -228,13 +235,15 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   Captured err2;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(good.size()), good.data(), out2.stream(), err2.stream()),
             0);
-  EXPECT_EQ(out2.Text(), kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n" +
-                             std::string("  track 1: 116.5 bpm, 4/4, 2 bars\n") +
-                             "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: "
-                             "staff 1 2 bars 5 notes; 6 quarters\n" +
-                             kScoreExample +
-                             ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
-                             "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note\n");
+  EXPECT_EQ(
+      out2.Text(),
+      kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n" +
+          std::string("  track 1: 116.5 bpm, 4/4, 2 bars\n  track 1: instrument Guitar, 4 of 4 notes\n") +
+          "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: "
+          "staff 1 2 bars 5 notes; 6 quarters\n" +
+          kScoreExample +
+          ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
+          "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note\n");
   EXPECT_EQ(err2.Text(), "");
 }
 

@@ -12,6 +12,7 @@
 #include "editing/note_selections.h"
 #include "platform/stand_in_log.h"
 #include "rhythm/note_grid_length.h"
+#include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
 
@@ -325,6 +326,8 @@ TEST_F(NoteSplitTest, DeleteSelectedRangeTrivialCases) {
 }
 
 TEST_F(NoteSplitTest, CreateNoteAnalysisForHandDrawnNote) {
+  TLInitInstruments(u"no-instrument-data");
+  TLBuildInstrumentStore();
   AddNote(0, static_cast<float>(32 * kTestFramePeriod), static_cast<float>(64 * kTestFramePeriod), 0);
   TLNote& note = NoteAt(0, 0);
   note.partCount = 1;
@@ -345,11 +348,10 @@ TEST_F(NoteSplitTest, CreateNoteAnalysisForHandDrawnNote) {
   }
   EXPECT_EQ(a->harmonics[47]->number, 48);
   EXPECT_EQ(a->instruments[7].instrumentId, kTLNoInstrument);
-  bool listed = false;
-  for (uint32_t i = 0; i < g_TLTracks[0].instrumentCount; ++i) {
-    listed = listed || g_TLTracks[0].instruments[i].instrumentId == kTLNoInstrument;
-  }
-  EXPECT_TRUE(listed);
+  // The track lists "Unset" for the note without instrument.
+  EXPECT_NE(TLFindTrackInstrument(0, 0), nullptr);
+  TLFreeInstruments();
+  TLFreeInstrumentStore();
 
   // Again with a percussive two-harmonic template: the analysis is made again in its layout.
   AnalysisHolder templ(MakeTaggedAnalysis(4, {2, 1}, kTLAnalysisPercussive));

@@ -16,6 +16,7 @@
 #include "common/test_support.h"
 #include "platform/stand_in_log.h"
 #include "platform/text.h"
+#include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/project_file.h"
@@ -133,6 +134,9 @@ class ProjectTest : public TrackStoreTest {
     TLResetProjectFileGlobals();
     TLResetStandInsForTests();
     TLResetNoteAnalysisGlobals();
+    // The built-in instruments as start-up makes them, without timbre data.
+    TLInitInstruments(u"no-instrument-data");
+    TLBuildInstrumentStore();
     folder_ =
         melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder_);
@@ -141,6 +145,8 @@ class ProjectTest : public TrackStoreTest {
     TLResetSongForTests();
     TLResetProjectFileGlobals();
     TLResetStandInsForTests();
+    TLFreeInstruments();
+    TLFreeInstrumentStore();
     TrackStoreTest::TearDown();
   }
 

@@ -293,7 +293,7 @@ TEST_P(OldVersionTest, ReadsTheSongOfThatVersion) {
 
   ASSERT_EQ(track.instrumentCount, 1u);
   EXPECT_EQ(std::u16string(track.instruments[0].name), u"Oboe");
-  EXPECT_EQ(track.instruments[0].instrumentId, 1);  // looked up by name
+  EXPECT_EQ(track.instruments[0].instrumentId, 22);  // looked up by name: the built-in "Oboe"
   EXPECT_EQ(track.instruments[0].level, v >= 72 ? -256 : 0);
   EXPECT_EQ(track.instruments[0].colour.green, 0x2000);
   EXPECT_EQ(track.instruments[0].size, v >= 73 && v < 75 ? 8 : 6);
@@ -342,7 +342,9 @@ TEST_F(ProjectVersionsTest, OldByteLevelsAndPositionsOfBuiltInInstruments) {
   ASSERT_EQ(Open(project.Build()), 0) << g_TLProjectDiagnostics.lastKey;
   const TLTrack& track = g_TLTracks[0];
   ASSERT_EQ(track.instrumentCount, 1u);
-  EXPECT_EQ(std::u16string(track.instruments[0].name), u"Guitar");
+  EXPECT_EQ(std::u16string(track.instruments[0].name), u"Voice");
+  EXPECT_EQ(track.instruments[0].instrumentId, 1);
+  EXPECT_EQ(track.instruments[0].colour.red, 0x6000);  // the colour of position - 1, "Unset"
   // 128 / 255 is about -6 dB: 1/128 dB units.
   EXPECT_NEAR(track.instruments[0].level, 20.0 * std::log10(128.0 / 255.0) * 128.0, 1.0);
 }
