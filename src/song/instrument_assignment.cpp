@@ -36,14 +36,6 @@ TLNoteList* ListOf(int32_t track) {
   return &g_TLTracks[track].lists[0];
 }
 
-// Whether the frame and harmonic position lie inside the analysis and the component in the
-// harmonic's components (-1: all of them).
-bool InHarmonic(const TLNoteAnalysis* a, int32_t harmonic, int32_t frame, int32_t component) {
-  return a != nullptr && frame >= a->firstFrame && frame < a->endFrame && harmonic >= 0 &&
-         harmonic < a->harmonicCount && a->harmonics[harmonic] != nullptr && component >= -1 &&
-         component < a->componentCounts[harmonic];
-}
-
 struct MelTables {
   double edges[kMelBands + 2];
   double cosines[kMelBands + 1];
