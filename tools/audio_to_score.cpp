@@ -2,8 +2,8 @@
 // from audio to a score without windows. Opens and analyses the audio file as `melograver
 // --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
 // what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
-// checks the score whole and writes the files asked for: the score as MusicXML, as a score file, and the
-// tracks' notes as a MIDI file by bars (the score's own MIDI export is not part of this tool yet).
+// checks the score whole and writes the files asked for: the score as MusicXML, as a score file and
+// as its MIDI performance.
 //
 // Exit status: 0 when the score was made and every file written, 1 otherwise, 2 for a refused
 // command line.
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "export/musicxml_export.h"
+#include "export/score_midi_export.h"
 #include "export/staff_events.h"
-#include "export/track_midi_export.h"
 #include "host/ui.h"
 #include "platform/text.h"
 #include "score/score_document.h"
@@ -92,8 +92,6 @@ int main(int argc, char** argv) {
   };
   write(musicXml, "MusicXML", [](const TCHAR* p) { return ExportMusicXml(p); });
   write(opt, "score file", [](const TCHAR* p) { return WriteScoreFile(p, true, false, false); });
-  write(midi, "MIDI", [](const TCHAR* p) {
-    return ExportTracksMidi(p, true, false, false, false, nullptr, 0.0f, -1.0f, -1.0f);
-  });
+  write(midi, "MIDI", [](const TCHAR* p) { return ExportScoreMidi(p); });
   return status;
 }
