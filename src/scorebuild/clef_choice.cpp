@@ -231,11 +231,9 @@ uint64_t PackClefPair(ClefPair pair) {
 }
 
 const TLNoteList* StaffNoteList(int32_t track, int32_t staff) {
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount || staff < 0 ||
-      staff >= kTLNoteListsPerTrack) {
-    return nullptr;
-  }
-  return &g_TLTracks[track].lists[staff];
+  if (track < 0 || staff < 0) return nullptr;
+  // With merged note lists both staves read list 0, told apart by each note's staff byte.
+  return TLGetNoteList(static_cast<uint32_t>(track), static_cast<uint32_t>(staff));
 }
 
 bool SameClef(ClefPair a, ClefPair b) { return a.type == b.type && a.shift == b.shift; }

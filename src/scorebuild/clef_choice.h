@@ -27,7 +27,8 @@ inline constexpr int32_t kClefTenor = 6;
 inline constexpr int32_t kClefBass = 8;
 inline constexpr int32_t kClefKeyboard = 12;
 
-// The note list of staff `staff` of track `track`, or null when there is none.
+// The note list of staff `staff` of track `track` (list 0 for both staves while the note lists are
+// merged), or null when there is none.
 const TLNoteList* StaffNoteList(int32_t track, int32_t staff);
 
 // The clef packed in one 64-bit word, the type in the low half.

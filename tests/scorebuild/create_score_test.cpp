@@ -200,9 +200,9 @@ TEST_F(CreateScoreTest, PianoGrandStaff) {
   EXPECT_EQ(s.bars, 4);
 }
 
-// The hands on their own staves. The voice walk now takes only the notes of its staff, so the right
-// hand is whole, but the left hand's staff is still laid out empty: disabled until that is found.
-TEST_F(CreateScoreTest, DISABLED_PianoHandsOnTheirStaves) {
+// The hands on their own staves: with the note lists merged, each staff's walk takes only the notes
+// of its staff from list 0.
+TEST_F(CreateScoreTest, PianoHandsOnTheirStaves) {
   std::vector<SongNote> notes;
   std::vector<uint8_t> staffOf;
   for (int i = 0; i < 16; ++i) {
