@@ -346,6 +346,8 @@ class StaffTrackWalk : public ScoreWalk {
     }
     SliceItem c;
     c.voice = (item[4] >> 3) & 3;
+    c.tieAfter = m_tieNext[c.voice];
+    m_tieNext[c.voice] = false;
     c.grace = (item[4] & 4) != 0;
     c.value = NoteValueTicks((item[1] >> 2) & 0x0F, item[1] >> 6);
     c.flags = ChordArticulationFlags(item);
@@ -398,8 +400,14 @@ class StaffTrackWalk : public ScoreWalk {
   }
 
   void AddSymbol(const uint8_t* item) {
-    if (m_lastChord < 0) return;
     const int voice = item[2] >> 6;
+    if (((item[0] >> 3) & 0x0F) == 2) {
+      // A tie stands before the chord it ties onward, as score creation and the chord mark write
+      // it (and as the MusicXML export reads it): the voice's next chord is held.
+      m_tieNext[voice] = true;
+      return;
+    }
+    if (m_lastChord < 0) return;
     SliceItem* target = &m_slice[static_cast<size_t>(m_lastChord)];
     for (size_t i = m_slice.size(); i-- > 0;) {
       if (!m_slice[i].rest && m_slice[i].voice == voice) {
@@ -417,8 +425,6 @@ class StaffTrackWalk : public ScoreWalk {
       target->tupletWritten = written;
     } else if (sub == 1) {
       target->slurSpan = span;
-    } else if (sub == 2) {
-      target->tieAfter = true;
     }
   }
 
@@ -730,6 +736,7 @@ class StaffTrackWalk : public ScoreWalk {
   Tuplet m_tuplet[4];
   int32_t m_slurLeft[4] = {};
   int m_held[4] = {-1, -1, -1, -1};
+  bool m_tieNext[4] = {false, false, false, false};  // a tie symbol waits for the voice's next chord
   ChordRecord m_heldKeys[4];
   int16_t m_accidentals[32] = {};
   int32_t m_dynamic = 66;

@@ -75,9 +75,9 @@ TEST_F(Performance, LengthsGraceNotesSwingTupletsAndTies) {
   EXPECT_EQ(Spans(Notes("clef:treble time:3/8 e:12 " + empty + " e:14 e:15 |]")),
             (SpanList{{0, 128}, {128, 256}, {256, 384}}));
   // A tie across the bar line: one note on, the note off in the later bar.
-  EXPECT_EQ(Spans(Notes("clef:treble time:1/4 q:12 tie | q:12 | q:14 |]")), (SpanList{{0, 512}, {512, 768}}));
+  EXPECT_EQ(Spans(Notes("clef:treble time:1/4 tie q:12 | q:12 | q:14 |]")), (SpanList{{0, 512}, {512, 768}}));
   // Tied to a different chord: the held note ends a tick before the new chord ends.
-  EXPECT_EQ(Spans(Notes("clef:treble time:1/4 q:12 tie | q:14 |]")), (SpanList{{0, 511}, {256, 512}}));
+  EXPECT_EQ(Spans(Notes("clef:treble time:1/4 tie q:12 | q:14 |]")), (SpanList{{0, 511}, {256, 512}}));
 }
 
 TEST_F(Performance, PitchesFromClefKeyAndAccidentals) {
