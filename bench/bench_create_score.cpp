@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "platform/folders.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
@@ -65,12 +65,7 @@ void SetUpSong() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string folder = melo_test::RunFolder("melo-bench-create-score").string();
-  setenv("HOME", folder.c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
-  File_ResetFolderPathsForTests();
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
+  const std::string folder = melo_test::UseRunFolderAsHome("melo-bench-create-score");
   TLResetSongForTests();
   AddTrack(u"Flute", 72, true);
   AddTrack(u"Violin", 67, false);

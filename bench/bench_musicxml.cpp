@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "common/score_fixture.h"
 #include "export/musicxml_export.h"
 #include "platform/folders.h"
@@ -35,12 +35,7 @@ std::string StaffObjects() {
 class ExportScore {
  public:
   ExportScore() {
-    folder_ = melo_test::RunFolder("melo-bench-musicxml").string();
-    setenv("HOME", folder_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder_ + "/share").c_str(), 1);
-    File_ResetFolderPathsForTests();
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
+    folder_ = melo_test::UseRunFolderAsHome("melo-bench-musicxml");
     score_test::ScoreFixture fixture;
     const std::string objects = StaffObjects();
     for (int s = 0; s < kStaves; ++s) fixture.Staff(s % 2 == 0 ? u"Violin" : u"Cello", objects);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
@@ -26,12 +26,7 @@ std::string g_folder;
 
 void SetUpFolders() {
   if (!g_folder.empty()) return;
-  g_folder = melo_test::RunFolder("melo-bench-project").string();
-  setenv("HOME", g_folder.c_str(), 1);
-  setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
-  File_ResetFolderPathsForTests();
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
+  g_folder = melo_test::UseRunFolderAsHome("melo-bench-project");
 }
 
 TLNoteAnalysis* MakeNoteAnalysis(uint32_t index) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "common/score_fixture.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
@@ -38,12 +38,7 @@ std::string StaffObjects() {
 class MidiScore {
  public:
   MidiScore() {
-    const std::string folder = melo_test::RunFolder("melo-bench-score-midi").string();
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
-    File_ResetFolderPathsForTests();
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
+    const std::string folder = melo_test::UseRunFolderAsHome("melo-bench-score-midi");
     score_test::ScoreFixture fixture;
     const std::string objects = StaffObjects();
     for (int s = 0; s < kStaves; ++s) fixture.Staff(s % 2 == 0 ? u"Violin" : u"Flute", objects);

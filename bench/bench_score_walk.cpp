@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "common/score_fixture.h"
 #include "export/bar_index.h"
 #include "export/score_walker.h"
@@ -36,12 +36,7 @@ std::string StaffObjects() {
 class WalkScore {
  public:
   WalkScore() {
-    const std::string folder = melo_test::RunFolder("melo-bench-walk").string();
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
-    File_ResetFolderPathsForTests();
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
+    const std::string folder = melo_test::UseRunFolderAsHome("melo-bench-walk");
     score_test::ScoreFixture fixture;
     const std::string objects = StaffObjects();
     for (int s = 0; s < kStaves; ++s) fixture.Staff(u"Violin", objects);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/stand_in_log.h"
@@ -29,13 +29,9 @@ std::string g_folder;
 void SetUpOnce() {
   if (!g_folder.empty()) return;
   g_folder = melo_test::RunFolder("melo-fuzz-project").string();
-  setenv("HOME", g_folder.c_str(), 1);
-  setenv("XDG_DATA_HOME", (g_folder + "/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_folder + "/config").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (g_folder + "/Documents").c_str(), 1);
-  File_ResetFolderPathsForTests();
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
+  melo_test::UseRunFolderAsHome("melo-fuzz-project");
 }
 
 void ClearSnapshotSlots() {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/run_folder.h"
+#include "common/run_folder_home.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/rip_queue_file.h"
@@ -27,12 +27,8 @@ fs::path g_folder;
 void SetUpFolders() {
   if (!g_folder.empty()) return;
   g_folder = melo_test::RunFolder("melo-bench-rip");
-  setenv("HOME", g_folder.c_str(), 1);
-  setenv("XDG_DATA_HOME", (g_folder / "share").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (g_folder / "Documents").c_str(), 1);
-  File_ResetFolderPathsForTests();
-  File_InitFolderPaths();
-  File_CreateSharedFolders(false);
+  melo_test::UseRunFolderAsHome("melo-bench-rip");
 }
 
 // A minute of music: a melody of half-second notes over two octaves with a fifth beneath.
