@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "analysis/analysis_globals.h"
@@ -209,6 +210,10 @@ std::u16string ZurivaRipStatusText(const TCHAR* name, int32_t percent, double el
 }
 
 void ReportRipProgress(int32_t percent) {
+  // The rip task and the step both report; one report at a time, so a report made before a
+  // finish-now request cannot overwrite the "Finishing" text written after it.
+  static std::mutex reporting;
+  const std::lock_guard<std::mutex> hold(reporting);
   if (percent < 0) percent = static_cast<int32_t>(std::lround(TLGetAnalysisProgress() * 95.0));
   percent = std::clamp(percent, 0, 99);
   percent = std::max(percent, g_reportedPercent.load());
