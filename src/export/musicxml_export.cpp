@@ -86,7 +86,8 @@ std::u16string TextOfItem(const uint8_t* item) {
   return text;
 }
 
-// The vertical offset of an offset-group text (down is positive).
+// The vertical placement of an offset-group text: up is positive, and the score draws a text
+// whose placement is below 1 under the staff.
 int TextOffsetY(const uint8_t* item) {
   const ScoreObjectFields fields = DecodeScoreObject(item, g_ScoreStreamVersion);
   if (fields.body.size() < 2) return 0;
@@ -128,6 +129,22 @@ int Tenths(int length) {
 constexpr const char* kDynamicMarks[] = {"pppppp", "ppppp", "pppp", "ppp", "pp",  "p",  "mp",   "mf",
                                          "ffffff", "fffff", "ffff", "fff", "ff",  "f",  "sfpp", "sfp",
                                          "sffz",   "sfz",   "sf",   "fp",  "rfz", "rf", "fz"};
+
+// The playback loudness of the marks pppp to ffff, in percent of forte's 90 MIDI velocity; 0 for
+// any other text.
+int SoundDynamics(const std::u16string& text) {
+  static constexpr const char* kMarks[10] = {"pppp", "ppp", "pp", "p", "mp", "mf", "f", "ff", "fff", "ffff"};
+  static constexpr int kLoudness[10] = {11, 26, 40, 54, 69, 83, 98, 112, 127, 141};
+  for (int i = 0; i < 10; ++i) {
+    if (text == Ascii(kMarks[i])) return kLoudness[i];
+  }
+  return 0;
+}
+
+// The width of the gap before a coda section, in score units.
+constexpr int kCodaGapLength = 100;
+
+constexpr int kLyricTextKind = 1;
 
 // Staff positions as items store them: 12 is a five-line staff's bottom line.
 constexpr int kRawBottomLine = 12;
@@ -284,6 +301,9 @@ class PartWriter : public WholeStaffReader {
 
   void OnSystemStartRepeat(int) override { leftRepeat_ = kLeftRepeatStyled; }
 
+  // The gap the score leaves before a coda section sets the next measure apart.
+  void OnCodaGap() override { codaGap_ = true; }
+
   void OnChord(const ChordRecord& chord) override {
     CGPReader::OnChord(chord);
     const ChordHeader& h = chord.header;
@@ -436,8 +456,7 @@ class PartWriter : public WholeStaffReader {
     ++measures_;
     xml_.StartElementWithNumber("measure number", measures_);
     measureOpen_ = true;
-    if (newSystem_) xml_.MarkerElement("print new-system=\"yes\"/");
-    newSystem_ = false;
+    WritePrint();
     if (leftRepeat_ != kNoLeftRepeat || endingDue_) {
       xml_.StartElementWithAttribute("barline location", "left");
       if (leftRepeat_ == kLeftRepeatStyled) xml_.TextElement("bar-style", Ascii("heavy-light"));
@@ -450,6 +469,21 @@ class PartWriter : public WholeStaffReader {
       xml_.EndElement("barline");
       leftRepeat_ = kNoLeftRepeat;
     }
+  }
+
+  // A measure that starts a system, or stands after a coda gap at the distance of the gap.
+  void WritePrint() {
+    if (codaGap_) {
+      xml_.StartElement(newSystem_ ? "print new-system=\"yes\"" : "print");
+      xml_.StartElement("measure-layout");
+      xml_.IntElement("measure-distance", Tenths(kCodaGapLength));
+      xml_.EndElement("measure-layout");
+      xml_.EndElement("print");
+    } else if (newSystem_) {
+      xml_.MarkerElement("print new-system=\"yes\"/");
+    }
+    newSystem_ = false;
+    codaGap_ = false;
   }
 
   void CloseMeasure(int kind) {
@@ -520,7 +554,10 @@ class PartWriter : public WholeStaffReader {
   // Pedal, segno and coda, the hairpin changes, and the texts that follow the event's item.
   void WriteDirections(const uint8_t* item) {
     std::vector<const uint8_t*> texts;
-    texts.swap(leading_);
+    for (const uint8_t* text : leading_) {
+      (GetTextKind(text) == kLyricTextKind ? leadingLyrics_ : texts).push_back(text);
+    }
+    leading_.clear();
     ScanAfter(item, StreamEnd(), EndsNoteTexts, [&](const uint8_t* at) {
       if (ScoreObjectKindOf(at[0]) == ScoreObjectKind::kText) texts.push_back(at);
     });
@@ -588,7 +625,7 @@ class PartWriter : public WholeStaffReader {
       WriteMetronome(rate, unit);
       return;
     }
-    xml_.StartElementWithAttribute("direction placement", TextOffsetY(item) > 0 ? "below" : "above");
+    xml_.StartElementWithAttribute("direction placement", TextOffsetY(item) < 1 ? "below" : "above");
     xml_.StartElement("direction-type");
     if (kind == 4) {
       xml_.TextElement("rehearsal", text);
@@ -608,6 +645,8 @@ class PartWriter : public WholeStaffReader {
       xml_.TextElement("words", text);
     }
     xml_.EndElement("direction-type");
+    const int loudness = kind == 21 ? SoundDynamics(text) : 0;
+    if (loudness > 0) xml_.EmptyElementWithNumber("sound dynamics", loudness);
     xml_.EndElement("direction");
   }
 
@@ -782,14 +821,17 @@ class PartWriter : public WholeStaffReader {
     }
   }
 
-  // The lyrics that follow the event's item, top line first, with their syllables.
+  // The lyrics of the event at `item`, the highest placed first, with their syllables: those that follow
+  // it, and those that stood before it at the start of its bar (sung on the bar's first note).
   void WriteLyrics(const uint8_t* item) {
     std::vector<const uint8_t*> lyrics;
+    lyrics.swap(leadingLyrics_);
     ScanAfter(item, StreamEnd(), EndsNoteTexts, [&](const uint8_t* at) {
-      if (ScoreObjectKindOf(at[0]) == ScoreObjectKind::kText && GetTextKind(at) == 1) lyrics.push_back(at);
+      if (ScoreObjectKindOf(at[0]) == ScoreObjectKind::kText && GetTextKind(at) == kLyricTextKind)
+        lyrics.push_back(at);
     });
     std::stable_sort(lyrics.begin(), lyrics.end(),
-                     [](const uint8_t* a, const uint8_t* b) { return TextOffsetY(a) < TextOffsetY(b); });
+                     [](const uint8_t* a, const uint8_t* b) { return TextOffsetY(a) > TextOffsetY(b); });
     for (size_t line = 0; line < lyrics.size() && line < std::size(hyphenated_); ++line) {
       std::u16string text = TextOfItem(lyrics[line]);
       const bool hyphen = !text.empty() && text.back() == u'-';
@@ -841,9 +883,12 @@ class PartWriter : public WholeStaffReader {
       clefPending_ = false;
     }
     const StaffDescriptor& descriptor = g_ScoreDocument.descriptors[staff_];
-    if (!detailsWritten_ && (descriptor.lineCount != 5 || descriptor.tabStaff != 0)) {
+    const bool editorial = descriptor.reducedSize != 0;  // a staff drawn small
+    if (!detailsWritten_ && (descriptor.lineCount != 5 || descriptor.tabStaff != 0 || editorial)) {
       xml_.StartElement("staff-details");
-      xml_.IntElement("staff-lines", descriptor.lineCount);
+      if (editorial) xml_.TextElement("staff-type", u"editorial");
+      if (descriptor.lineCount != 5 || descriptor.tabStaff != 0)
+        xml_.IntElement("staff-lines", descriptor.lineCount);
       if (descriptor.tabStaff != 0) WriteTuning(descriptor.lineCount);
       xml_.EndElement("staff-details");
     }
@@ -1036,10 +1081,12 @@ class PartWriter : public WholeStaffReader {
   bool hyphenated_[8] = {};
   bool sinceEvent_ = false;
   std::vector<const uint8_t*> leading_;
+  std::vector<const uint8_t*> leadingLyrics_;  // taken by the next note or rest that shows
   int endingNumber_ = 0, endingBars_ = 0;
   bool endingDue_ = false, endingOpen_ = false;
   size_t system_ = 0;
   bool newSystem_ = false;
+  bool codaGap_ = false;
   bool timeSymbol_ = false;
 };
 
@@ -1063,6 +1110,26 @@ void FindWorkTexts(std::u16string texts[4]) {
     visit(stream.bytes);
     ScanAfter(stream.bytes, end, pageStart, visit);
   }
+}
+
+// Every chord of a staff that is not a TAB staff must last what its value code and dots say, in
+// ticks of 1024 a whole note; a staff that fails gets no part, and the export fails.
+void CheckChordDurations(int staff) {
+  if (g_ScoreDocument.descriptors[staff].tabStaff != 0) return;
+  const StaffStream& stream = g_ScoreDocument.staves[staff];
+  if (stream.length <= 0) return;
+  const uint8_t* end = stream.bytes + stream.length;
+  auto check = [](const uint8_t* at) {
+    if (ScoreObjectKindOf(at[0]) != ScoreObjectKind::kChord) return;
+    const ChordHeader header = DecodeChordHeader(at);
+    NiffAssert(header.durationCode <= 8);
+    int64_t ticks = int64_t{8} << header.durationCode;
+    for (int64_t dot = ticks / 2, d = 0; d < header.dots; ++d, dot /= 2) ticks += dot;
+    NiffAssert(header.written * CBeatCounter(1024, 1) == CBeatCounter(ticks, 1));
+  };
+  check(stream.bytes);
+  ScanAfter(
+      stream.bytes, end, [](const uint8_t*) { return false; }, check);
 }
 
 PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
@@ -1161,6 +1228,7 @@ void WriteDocument(XmlWriter& xml) {
   for (const PartInfo& part : parts) WritePartListEntry(xml, part);
   xml.EndElement("part-list");
   for (const PartInfo& part : parts) {
+    CheckChordDurations(part.staff);
     DivisionsCalculator calculator;
     const int divisions = calculator.Compute(index, part.staff);
     xml.StartElementWithNumber("part id", part.staff, "P");

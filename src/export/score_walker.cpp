@@ -182,6 +182,8 @@ void CGPReader::DispatchBarLine(uint8_t first) {
     systemStarted_ = true;
   } else if (kind <= 8) {
     OnBarline(kind);
+  } else if (kind == 9) {
+    OnCodaGap();
   } else if (kind == 12) {
     OnStaffEnd();
   } else if (kind == 11) {

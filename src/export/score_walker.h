@@ -103,6 +103,8 @@ class CGPReader {
   // moves on to the next bar.
   virtual void OnBarline(int kind);
   virtual void OnSystemStartRepeat(int kind) {}
+  // The gap the score leaves before a coda section (bar kind 9): no bar ends there.
+  virtual void OnCodaGap() {}
   virtual void OnStaffEnd() { stop_ = true; }
   virtual void OnNoteHead(const ChordRecord& chord, int head);
   virtual void OnTuplet(const TupletRecord& tuplet) { AddTupletState(tuplet); }

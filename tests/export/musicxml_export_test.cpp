@@ -4,8 +4,11 @@
 #include "export/musicxml_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +24,10 @@
 #include "export/musicxml_parts.h"
 #include "host/ui.h"
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/stand_in_log.h"
 #include "score/chord_symbols.h"
+#include "score/score_document.h"
 #include "score/score_object.h"
 
 namespace {
@@ -87,6 +92,16 @@ std::string ChordSymbolWord(int root, int type, int bass) {
   return RawWord(item);
 }
 
+// A chord text item showing its diagram (base fret 1, open E chord), and the chord symbol E
+// minor when `symbol` is set.
+std::string ChordDiagramWord(bool symbol) {
+  std::vector<uint8_t> item = {0x77, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t frame[7] = {1, 0, 2, 2, 0, 0, 0};
+  ChordText_SetFrets(item.data(), true, frame);
+  ChordText_SetSymbol(item.data(), symbol, 6, 1, 6);
+  return RawWord(item);
+}
+
 std::string Ending(int number, int bars) {
   const std::u16string text(1, static_cast<char16_t>(u'0' + number));
   return TextWord(12, {0, 0, static_cast<uint8_t>(bars)}, text);
@@ -123,7 +138,7 @@ std::vector<NamedFixture> ExportFixtures() {
       {"grand_staff",
        ScoreFixture()
            .Staff(u"Piano", "clef:treble time:2/4 q:20 e:15:v1& e:14:v1 q:21 q:16:v1 | h:20 h:14:v1& | / //")
-           .Staff(u"Piano", "clef:bass time:2/4 h:10,14 | q:10 | / //")});
+           .Staff(u"Piano", "clef:bass time:2/4 h:10,14 h:7:v1& | q:10 | / //")});
   all.push_back(
       {"ties", ScoreFixture().Staff(u"Violin",
                                     "clef:treble time:2/4 q:13/2 tie q:13 | q:13 tie q:13 | h:13 |] / //")});
@@ -137,8 +152,8 @@ std::vector<NamedFixture> ExportFixtures() {
                                               "key:-3 q:13/3,15 q:15,17/1 q:13 |] / //")});
   all.push_back(
       {"lyrics", ScoreFixture().Staff(
-                     u"Voice", Join({"clef:treble time:3/4 q:16 lyric:Hal-", TextWord(1, {0, 12}, u"one"),
-                                     "q:17 lyric:le- q:18 lyric:lu | h:.19 lyric:jah |] / //"}))});
+                     u"Voice", Join({"clef:treble time:3/4 q:16 lyric:Hal-", TextWord(1, {0, 0x8c}, u"one"),
+                                     "q:17 lyric:le- q:18 lyric:lu | lyric:jah h:.19 |] / //"}))});
   all.push_back({"chord_symbols",
                  ScoreFixture().Staff(
                      u"Guitar chords",
@@ -148,14 +163,14 @@ std::vector<NamedFixture> ExportFixtures() {
       {"dynamics_and_tempo",
        ScoreFixture().Staff(
            u"Clarinet in Bb",
-           Join({"clef:treble time:4/4 q:16", TextWord(21, {0, 10}, u"mf"),
+           Join({"clef:treble time:4/4 q:16", TextWord(21, {0, 0x8a}, u"mf"),
                  TextWord(23, {0, 0x85}, u"Allegro"), "cresc:0,0,30,5,2 q:17 q:18 q:19 |", "q:20",
                  TextWord(21, {0, 10}, u"pp"), "text:dolce pedal q:19 pedal q:18 r:q", "|] / //"}))});
   all.push_back(
       {"repeats_and_endings",
        ScoreFixture().Staff(u"Trumpet", Join({"clef:treble time:2/4 h:16", TextWord(10, {0, 0}, u""),
                                               "|: h:17 |", Ending(1, 1), "h:18 :|", Ending(2, 1), "h:19 |",
-                                              "h:20", TextWord(9, {0, 0}, u""), "|] / //"}))});
+                                              "coda h:20", TextWord(9, {0, 0}, u""), "|] / //"}))});
   all.push_back({"percussion", ScoreFixture()
                                    .Staff(u"Drums", "clef:perc time:4/4 q:20 q:16 q:12 q:16 | / //")
                                    .Staff(u"Triangle", "clef:perc time:4/4 w:12 | / //", 1)});
@@ -187,6 +202,11 @@ class MusicXmlExportTest : public ::testing::Test {
   // Exports the fixture to `name` and gives the file's text.
   std::string Export(const score_test::ScoreFixture& fixture, const std::string& name = "out.xml") {
     fixture.Apply();
+    return ExportDocument(name);
+  }
+
+  // Exports the score document as it stands to `name` and gives the file's text.
+  std::string ExportDocument(const std::string& name = "out.xml") {
     const std::string full = (fs::current_path() / name).string();
     const std::u16string path(full.begin(), full.end());
     EXPECT_TRUE(ExportMusicXml(path.c_str()));
@@ -335,10 +355,43 @@ TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
   const std::string full = (fs::current_path() / "kept.xml").string();
   EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
   EXPECT_EQ(ReadAll("kept.xml"), "older");
-  EXPECT_FALSE(host::ui::Headless_Alerts().empty());
+  EXPECT_EQ(host::ui::Headless_Alerts().size(), 1u);
+  fs::remove("kept.xml.tmp");
 
-  // A folder that cannot be written into: the older file stays, nothing is left beside it.
+  // Writing stops part way: the file-size limit of a child process lets no file grow past a few
+  // bytes (root included), and the write fails with EFBIG. The child's exit status carries what
+  // it found; the files are the parent's to check.
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble time:4/4 w:16 | w:17 | w:18 | w:19 | w:20 | w:21 | w:22 | w:23 |] / //")
+      .Apply();
+  TCHAR text[512];
+  ASSERT_TRUE(Msg_LookupKey("ER_exportmxml", text, 512));  // the message table is read before the fork
+  const std::u16string expected(text);
+  const std::u16string path(full.begin(), full.end());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    host::ui::UI_ResetForTests();
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {512, 512};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    int findings = ExportMusicXml(path.c_str()) ? 1 : 0;
+    const auto alerts = host::ui::Headless_Alerts();
+    if (alerts.size() != 1 || alerts[0].alert.message != expected) findings |= 2;
+    _exit(findings);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the export said it succeeded; 2: not the one export message";
+  EXPECT_EQ(ReadAll("kept.xml"), "older");
+  EXPECT_FALSE(fs::exists("kept.xml.tmp"));
+}
+
+// A folder that cannot be written into: the older file stays, nothing is left beside it.
+TEST_F(MusicXmlExportTest, AReadOnlyFolderKeepsTheOlderFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble q:16 | / //").Apply();
   fs::create_directory("locked");
   { std::ofstream("locked/kept.xml") << "older"; }
   fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
@@ -510,6 +563,17 @@ TEST_F(MusicXmlExportTest, DirectionsNotationsAndLyrics) {
                           "      <mf/>"),
             std::string::npos)
       << dynamics;
+  // Playback loudness with the marks pppp to ffff.
+  EXPECT_NE(
+      dynamics.find("<mf/>\r\n     </dynamics>\r\n    </direction-type>\r\n    <sound dynamics=\"83\" />"),
+      std::string::npos);
+  EXPECT_NE(
+      dynamics.find("<pp/>\r\n     </dynamics>\r\n    </direction-type>\r\n    <sound dynamics=\"40\" />"),
+      std::string::npos);
+  // Placed where the score draws them: up is positive, and below 1 is under the staff.
+  EXPECT_NE(dynamics.find("<direction placement=\"above\">\r\n    <direction-type>\r\n     <dynamics>\r\n"
+                          "      <pp/>"),
+            std::string::npos);
   EXPECT_NE(dynamics.find("<words>Allegro</words>"), std::string::npos);
   EXPECT_NE(dynamics.find("<words>dolce</words>"), std::string::npos);
   EXPECT_NE(dynamics.find("<wedge type=\"crescendo\" spread=\"0\""), std::string::npos);
@@ -588,6 +652,171 @@ TEST(MusicXmlChordKinds, EverySuffixFindsItsKind) {
     const int row = FindChordKindRow(ChordTypeSuffix(type), type);
     ASSERT_GE(row, 0);
     EXPECT_EQ(ChordKindTableRow(row).type, type);
+  }
+}
+
+// A staff drawn small is an editorial staff; a normal five-line staff has no staff details.
+TEST_F(MusicXmlExportTest, ASmallStaffIsAnEditorialStaff) {
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble time:4/4 w:16 | / //")
+      .Staff(u"Flute", "clef:treble time:4/4 w:16 | / //")
+      .Apply();
+  g_ScoreDocument.descriptors[2].reducedSize = 1;
+  const std::string xml = ExportDocument();
+  ExpectValid("out.xml");
+  EXPECT_EQ(Count(xml, "<staff-details>"), 1) << xml;
+  EXPECT_NE(xml.substr(xml.find("<part id=\"P2\">"))
+                .find("<staff-details>\r\n     <staff-type>editorial</staff-type>\r\n    </staff-details>"),
+            std::string::npos)
+      << xml;
+}
+
+// Each note as its step (r for a rest) and its lyrics as line:text in brackets.
+std::string NotesWithLyrics(const std::string& xml) {
+  std::string out;
+  for (size_t at = xml.find("<note>"); at != std::string::npos; at = xml.find("<note>", at + 1)) {
+    const std::string note = xml.substr(at, xml.find("</note>", at) - at);
+    const size_t step = note.find("<step>");
+    out += out.empty() ? "" : " ";
+    out += step == std::string::npos ? "r" : note.substr(step + 6, 1);
+    std::string lyrics;
+    for (size_t l = note.find("<lyric number=\""); l != std::string::npos;
+         l = note.find("<lyric number=\"", l + 1)) {
+      const size_t text = note.find("<text>", l) + 6;
+      lyrics += (lyrics.empty() ? "" : " ") + note.substr(l + 15, 1) + ":" +
+                note.substr(text, note.find("</text>", text) - text);
+    }
+    if (!lyrics.empty()) out += "[" + lyrics + "]";
+  }
+  return out;
+}
+
+// A lyric stored before the first note of a bar (after the bar line, a clef or a key) is sung on
+// that note, in line order with the lyrics stored after it.
+TEST_F(MusicXmlExportTest, ALyricBeforeABarsFirstNoteIsSungOnIt) {
+  struct Case {
+    std::string objects;
+    const char* notes;
+  };
+  const Case cases[] = {
+      {"clef:treble time:2/4 q:16 lyric:one q:17 | lyric:two q:18 q:19 |] / //", "B[1:one] C D[1:two] E"},
+      // Before the first bar's clef and time.
+      {"lyric:first clef:treble time:2/4 q:16 q:17 | / //", "B[1:first] C"},
+      // On a rest that starts the bar.
+      {"clef:treble time:2/4 q:16 q:17 | lyric:la r:q q:18 | / //", "B C r[1:la] D"},
+      // One line before the note, one after it: ordered by height, not by place in the stream.
+      {Join({"clef:treble time:2/4 h:16 |", TextWord(1, {0, 0x8c}, u"low"), "h:17 lyric:high | / //"}),
+       "B C[1:high 2:low]"},
+      // Lines by placement (up is positive), whatever the order in the stream.
+      {Join({"clef:treble time:2/4 h:16", TextWord(1, {0, 0x86}, u"mid"), "lyric:top",
+             TextWord(1, {0, 0x8c}, u"bot"), "| h:17 | / //"}),
+       "B[1:top 2:mid 3:bot] C"},
+      // Syllables run on from a lyric stored before the note.
+      {"clef:treble time:2/4 h:16 lyric:Hal- | lyric:lo h:17 | / //", "B[1:Hal] C[1:lo]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    const std::string xml = Export(score_test::ScoreFixture().Staff(u"Voice", c.objects));
+    ExpectValid("out.xml");
+    EXPECT_EQ(NotesWithLyrics(xml), c.notes) << xml;
+  }
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Voice", "clef:treble time:2/4 h:16 lyric:Hal- | lyric:lo h:17 | / //"));
+  EXPECT_NE(xml.find("<syllabic>end</syllabic>\r\n     <text>lo</text>"), std::string::npos) << xml;
+}
+
+// The gap the score leaves before a coda section puts the coda's first measure at a distance;
+// at the start of a system the same print element also starts the new system.
+TEST_F(MusicXmlExportTest, ACodaGapSetsTheNextMeasureApart) {
+  struct Case {
+    const char* objects;
+    int measure;  // the measure that stands apart
+    const char* print;
+  };
+  const Case cases[] = {
+      {"clef:treble time:2/4 h:16 | h:17 |] coda h:18 |] / //", 3, "<print>"},
+      {"clef:treble time:2/4 h:16 | h:17 |] / coda h:18 |] / //", 3, "<print new-system=\"yes\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    const std::string xml = Export(score_test::ScoreFixture().Staff(u"Flute", c.objects));
+    ExpectValid("out.xml");
+    const int distance = 100 * 40 / g_ScoreDocument.staffHeight;
+    const std::string measure = "<measure number=\"" + std::to_string(c.measure) + "\">\r\n";
+    EXPECT_NE(xml.find(measure + "   " + c.print + "\r\n    <measure-layout>\r\n     <measure-distance>" +
+                       std::to_string(distance) +
+                       "</measure-distance>\r\n    </measure-layout>\r\n   </print>\r\n"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(Count(xml, "<print"), 1);
+    EXPECT_EQ(Count(xml, "<measure number="), 3);
+  }
+}
+
+// A chord whose value code names no note value fails the export before its part is written:
+// the older file stays and the export's own message is shown once.
+TEST_F(MusicXmlExportTest, AChordOfNoNoteValueFailsTheExport) {
+  const std::string bad = ChordWord(9, {16});
+  const score_test::ScoreFixture fixtures[] = {
+      score_test::ScoreFixture().Staff(u"Flute", Join({"clef:treble time:4/4", bad, "| / //"})),
+      score_test::ScoreFixture()
+          .Staff(u"Flute", "clef:treble time:4/4 w:16 | / //")
+          .Staff(u"Oboe", Join({"clef:treble time:4/4 h:16", bad, "| / //"})),
+  };
+  TCHAR expected[512];
+  ASSERT_TRUE(Msg_LookupKey("ER_exportmxml", expected, 512));
+  for (const score_test::ScoreFixture& fixture : fixtures) {
+    host::ui::UI_ResetForTests();
+    { std::ofstream("kept.xml") << "older"; }
+    fixture.Apply();
+    const std::string full = (fs::current_path() / "kept.xml").string();
+    EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
+    EXPECT_EQ(ReadAll("kept.xml"), "older");
+    EXPECT_FALSE(fs::exists("kept.xml.tmp"));
+    const auto alerts = host::ui::Headless_Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].alert.message, std::u16string(expected));
+  }
+}
+
+// Chord diagrams (guitar grids) are not exported: a diagram alone writes nothing, and with its
+// symbol shown only the harmony is written.
+TEST_F(MusicXmlExportTest, ChordDiagramsAreNotExported) {
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Guitar chords", Join({"clef:treble time:4/4 h:16", ChordDiagramWord(false), "h:18",
+                              ChordDiagramWord(true), "| / //"})));
+  ExpectValid("out.xml");
+  EXPECT_EQ(Count(xml, "<harmony>"), 1) << xml;
+  EXPECT_NE(xml.find("<root-step>E</root-step>\r\n    </root>\r\n    <kind>minor</kind>"), std::string::npos);
+  EXPECT_EQ(xml.find("<frame"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<direction"), 0);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+// A hairpin's stop direction stands at the hairpin's start point, as its start does; only the
+// open end carries the spread.
+TEST_F(MusicXmlExportTest, AHairpinStopCarriesTheStartOffsets) {
+  struct Case {
+    std::string hairpin;
+    const char* start;
+    const char* stop;
+  };
+  // Start x 7 x 5 units, start y -4 x 5 units, opening 3 x 10 units; with the staff height 70
+  // these are 20, -11 and 17 tenths (truncated), and the y offset is lowered by 20 tenths.
+  const Case cases[] = {
+      {"cresc:7,-4,14,2,3", "<wedge type=\"crescendo\" spread=\"0\" relative-y=\"-31\" relative-x=\"20\"/>",
+       "<wedge type=\"stop\" spread=\"17\" relative-y=\"-31\" relative-x=\"20\"/>"},
+      {TextWord(19, {7, 0, 0x84, 14, 0, 2, 3}, u""),
+       "<wedge type=\"diminuendo\" spread=\"17\" relative-y=\"-31\" relative-x=\"20\"/>",
+       "<wedge type=\"stop\" spread=\"0\" relative-y=\"-31\" relative-x=\"20\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hairpin);
+    const std::string xml = Export(score_test::ScoreFixture().Staff(
+        u"Flute", Join({"clef:treble time:4/4 q:16", c.hairpin, "q:17 q:18 q:19 | / //"})));
+    ExpectValid("out.xml");
+    EXPECT_NE(xml.find(c.start), std::string::npos) << xml;
+    EXPECT_NE(xml.find(c.stop), std::string::npos) << xml;
   }
 }
 

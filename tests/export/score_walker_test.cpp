@@ -28,6 +28,7 @@ class Recorder : public CGPReader {
     CGPReader::OnBarline(kind);
   }
   void OnSystemStartRepeat(int kind) override { Log("start-repeat"); }
+  void OnCodaGap() override { Log("coda-gap"); }
   void OnStaffEnd() override {
     Log("end");
     CGPReader::OnStaffEnd();
@@ -90,6 +91,10 @@ TEST(ScoreWalker, HooksByItem) {
       {"q:16 q:16 q:16 h:16 pedal text:a clef:bass r:q | q:16", 0,
        "item chord@0 item chord@1/4 item chord@1/2 item item item text item clef2 item item bar0 pad1/4 item "
        "chord@0 item end"},
+      // The gap before a coda section is neither a bar line nor the end of the bar it stands in.
+      {"q:16 | coda q:16 coda q:16", 0,
+       "item chord@0 item bar0 pad1/4 pad1/4 pad1/4 item coda-gap item chord@0 item coda-gap item chord@1/4 "
+       "item end"},
       // Skipping one item starts the walk at the second.
       {"clef:bass q:16", 1, "item chord@0 item end"},
   };
