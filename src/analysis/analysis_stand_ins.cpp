@@ -1,23 +1,15 @@
-// TEMPORARY stand-ins for the parts of the pitch analysis engine that are not built yet: the
-// note measures and clean-ups that the note edits call and the finishing steps of an opening,
-// under the names the engine uses, declared in its header (note_measures.h). The engine's real
-// code deletes each stand-in as it lands; a name defined both here and there is a link error.
-//
-// Conversions and the minimum note length follow the engine's rules; clean-ups that only refine
-// do nothing. The hooks the open task's tests follow write their names to the stand-in log.
+// TEMPORARY stand-ins for what other subsystems ask of the pitch analysis engine and the engine
+// has not built yet: the inharmonicity estimate, a frame's pan value, the minimum note length and
+// the reset of a track's instrument levels, under the names the callers use, declared in the
+// engine's header (note_measures.h). The engine's real code deletes each stand-in as it lands; a
+// name defined both here and there is a link error.
 #include <algorithm>
 #include <cmath>
 
 #include "analysis/note_measures.h"
-#include "audio/input_session.h"
-#include "audio/open_wave_file.h"
-#include "platform/stand_in_log.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
-#include "song/time_base.h"
 #include "song/track_table.h"
-
-// ---- Note measures and clean-ups ----------------------------------------------------------------
 
 // Least squares of f_k / (k f0) - 1 = B (k^2 - 1) over the harmonics with a mean frequency.
 float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencies, const float* meanSquares,
@@ -42,8 +34,6 @@ float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencie
   }
   return static_cast<float>(std::max(0.0, numerator / denominator));
 }
-
-void TLApplyNoteStereo(TLNoteAnalysis* analysis, int32_t track, int32_t zero, float position) {}
 
 void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value) {
   if (analysis == nullptr || analysis->pan == nullptr || frame < analysis->firstFrame ||
@@ -72,49 +62,6 @@ int32_t TLMinNoteFrames(int32_t flag, float frequencyHz) {
   return std::max(1, static_cast<int32_t>(seconds / period + 0.5));
 }
 
-void TLSmoothNoteStarts() {}
-
-void TLKeepPreEditFundamentals(int32_t track) {
-  if (track < 0) {
-    track = g_TLCurrentTrack;
-  }
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
-    return;
-  }
-  TLNoteList& list = g_TLTracks[track].lists[0];
-  for (uint32_t index = 0; index < list.count; ++index) {
-    TLNote& note = list.notes[index];
-    for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
-      TLNoteAnalysis* analysis = note.parts[part].analysis;
-      if (analysis == nullptr || analysis->fundamental == nullptr ||
-          analysis->detectedFundamental == nullptr) {
-        continue;
-      }
-      const int32_t frames = analysis->endFrame - analysis->firstFrame;
-      const int32_t values = (analysis->flags & kTLAnalysisPercussive) != 0 ? std::min(frames, 1) : frames;
-      std::copy(analysis->fundamental, analysis->fundamental + std::max(values, 0),
-                analysis->detectedFundamental);
-    }
-  }
-}
-
-void TLComputeNoteLevels(int32_t track, float startSeconds) {
-  if (track < 0) {
-    track = g_TLCurrentTrack;
-  }
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
-    return;
-  }
-  TLNoteList& list = g_TLTracks[track].lists[0];
-  for (uint32_t index = 0; index < list.count; ++index) {
-    if (list.notes[index].start >= startSeconds) {
-      list.notes[index].flags |= 0x01;
-    }
-  }
-}
-
-void TLApplyStoredStereo(int32_t) {}
-
 void TLResetTrackInstrumentLevels(int32_t track) {
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
   TLTrack& t = g_TLTracks[track];
@@ -122,7 +69,3 @@ void TLResetTrackInstrumentLevels(int32_t track) {
     t.instruments[i].level = 0;
   }
 }
-
-// ---- Finishing steps of an opening ---------------------------------------------------------------
-
-void TLResetNotePartSlots() { TLStandInLogCall("TLResetNotePartSlots"); }

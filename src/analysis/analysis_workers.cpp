@@ -35,6 +35,7 @@
 std::atomic<uint16_t> g_TLMaxNotesOption{12};
 std::atomic<int32_t> g_TLAnalysisThreadLimit{0};
 std::atomic<int32_t> g_TLMemorySectionLimit{128};
+std::atomic<bool> g_TLResidualBandPassOn{true};
 int32_t TLAnalysisStartFrame = 0;
 
 namespace {
@@ -358,8 +359,11 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   }
   TLRemeasurePartials(&pc);
   TLAttributeSharedLevels(&pc, ctx.firstFrame, ctx.endFrame);
-  // The ripping worker also follows the level left between the notes, band by band.
-  if constexpr (melo::kWorkerBuild) TLResidualBandPass(&pc);
+  // The ripping worker also follows the level left between the notes, band by band, unless the
+  // job came from the application.
+  if constexpr (melo::kWorkerBuild) {
+    if (g_TLResidualBandPassOn.load()) TLResidualBandPass(&pc);
+  }
   {
     std::unique_lock<std::mutex> lk(p.lock);
     PublishTracks(&pc, own);

@@ -27,6 +27,9 @@ extern std::atomic<uint16_t> g_TLMaxNotesOption;
 extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
 // Memory-limited section count (128 unless the start-up memory check lowered it).
 extern std::atomic<int32_t> g_TLMemorySectionLimit;
+// Whether the worker's build runs the residual band pass on each block (set from the ripping
+// job: off for the jobs the application queues). The application's build never runs it.
+extern std::atomic<bool> g_TLResidualBandPassOn;
 
 // Job slot states.
 enum TLJobState : uint8_t {

@@ -115,9 +115,8 @@ void DeleteAnalysis(TLNoteAnalysis* a) {
 }  // namespace
 
 bool TLApplyNoteEffects(TLNoteAnalysis* source, TLNoteAnalysis** out, uint8_t mode, float secondsPerFrame,
-                        float divisor, bool inPlace, bool doubling, int32_t remap, const uint8_t* curveData,
+                        float divisor, bool inPlace, bool doubling, int32_t remap, bool* rephased,
                         uint16_t extraEffect) {
-  static_cast<void>(curveData);  // the effect list keeps its own curves
   if (out == nullptr) return false;
   *out = nullptr;
   if (source == nullptr) return false;
@@ -136,8 +135,7 @@ bool TLApplyNoteEffects(TLNoteAnalysis* source, TLNoteAnalysis** out, uint8_t mo
   if (mode == kTLEffectsForSynthesis) SilenceAboveNyquist(work, TLGetPlaybackSampleRate() / 2.0);
   if (mode != kTLEffectsForMeasuring && mode != kTLEffectsForTraining) {
     if (extraEffect != 0) TLAddNoteEffect(work, kTLEffectSnapToScale, extraEffect, 1.0f, 0.0f);
-    bool changed = false;
-    TLApplyNoteEffectList(work, 0, 1, &changed, secondsPerFrame, divisor);
+    TLApplyNoteEffectList(work, 0, 1, rephased, secondsPerFrame, divisor);
   }
   const Doubling second = DoublingOf(work);
   if (doubled) {

@@ -45,19 +45,10 @@ float TLGetAnalysisLevel(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t l
 // data allow no estimate.
 float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencies, const float* meanSquares,
                               int32_t harmonicCount);
-// Spreads the analysis' phase words toward a stereo position.
-void TLApplyNoteStereo(TLNoteAnalysis* analysis, int32_t track, int32_t zero, float position);
 // Stores the pan value of an analysis frame when the frame lies in the note.
 void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value);
 // The shortest length in frames that a note of this frequency keeps (at least 1).
 int32_t TLMinNoteFrames(int32_t flag, float frequencyHz);
-// Clean-ups of the current track's analyses near each note's start (takes the track lock).
-void TLSmoothNoteStarts();
-// Copies each note analysis' fundamental series into its pre-edit series.
-void TLKeepPreEditFundamentals(int32_t track);
-// Recomputes each note's level byte and sets bit 0 of its flag byte (notes from startSeconds on).
-void TLComputeNoteLevels(int32_t track, float startSeconds);
-void TLApplyStoredStereo(int32_t track);
 // For every note of the track (-1: current) with a part-0 analysis: drops the top harmonics and
 // the trailing frames that never rise above level 1 (0.5 percussive) in component 0, moving the
 // note's three end times in proportion, and the components from the first silent one on.
@@ -82,5 +73,4 @@ bool TLPurifyTrackNotes();
 // Copies each note's part-0 fundamental series of the track (-1: current) into its detected
 // series (note_phases.cpp).
 void TLCopyFundamentalToDetected(int32_t track);
-void TLResetNotePartSlots();
 void TLStartInstrumentFingerprints(int32_t first, int32_t second);

@@ -41,13 +41,15 @@ inline constexpr uint8_t kTLEffectsForTraining = 4;
 // Makes the working copy of `source` with its pending effects applied and stores it in *out (the
 // caller releases and deletes it). Synthesis also silences components at or above half the
 // playback rate; modes 3 and 4 leave the effect list (and `extraEffect`) out. `secondsPerFrame`
-// and `divisor` go to the effect list. `doubling` adds the second voice of the analysis'
-// doubling mode; `remap` (>= 0, synthesis only, not in place) lets a pitch-edited note's
-// harmonic levels be re-mapped for its new pitch. `extraEffect` non-zero: a scale snap with that
-// pitch-class mask is added first. With `inPlace` the source itself is changed and *out
-// receives a copy of it as it was. False (*out null) for a null source or a failed copy.
+// and `divisor` go to the effect list. `rephased` (optional): given, a copy whose pitch effects
+// changed its frequencies gets its phases re-derived from the copy taken before them and
+// *rephased is set to true (left as it was otherwise); null, the phases are left as they were. `doubling`
+// adds the second voice of the analysis' doubling mode; `remap` (>= 0, synthesis only, not in place) lets a
+// pitch-edited note's harmonic levels be re-mapped for its new pitch. `extraEffect` non-zero: a scale snap
+// with that pitch-class mask is added first. With `inPlace` the source itself is changed and *out receives a
+// copy of it as it was. False (*out null) for a null source or a failed copy.
 bool TLApplyNoteEffects(TLNoteAnalysis* source, TLNoteAnalysis** out, uint8_t mode, float secondsPerFrame,
-                        float divisor, bool inPlace, bool doubling, int32_t remap, const uint8_t* curveData,
+                        float divisor, bool inPlace, bool doubling, int32_t remap, bool* rephased,
                         uint16_t extraEffect);
 
 // The synthesis sine table: kTLSineTableSize entries, entry i = sin(2 pi (i + 0.5) / 32768).

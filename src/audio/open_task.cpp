@@ -93,7 +93,8 @@ void FinishingSteps() {
     TLRescrambleCurrentWave();
   }
   TLPurifyTrackNotes();
-  TLResetNotePartSlots();
+  // Our part records keep no reserved slots (a project's reserved part words are dropped when
+  // read), so there are none to reset before the fingerprint pass.
   TLStartInstrumentFingerprints(1, 1);
   TLOpenStage = 10;
   // A file was opened: rhythm detection and the score builder. (After a recording the metronome

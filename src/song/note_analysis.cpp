@@ -269,7 +269,13 @@ bool TLResizeNoteAnalysis(TLNoteAnalysis* analysis, int32_t newFrameCount, int32
     harmonic->amplitudes = amplitudes + offset * newN;
     harmonic->phases = phases ? phases + offset * newN : nullptr;
     harmonic->frequencies = frequencies ? frequencies + offset * newM : nullptr;
-    harmonic->number = static_cast<uint8_t>(h + 1);
+    // A harmonic kept through the resize keeps its number (0 in a percussive analysis, whose
+    // harmonics are bands, not orders of a series); a new one is numbered by its place.
+    if (h < oldH && a->harmonics[h] != nullptr) {
+      harmonic->number = oldSlices[h].number;
+    } else {
+      harmonic->number = percussive ? 0 : static_cast<uint8_t>(h + 1);
+    }
     newSlices[h] = harmonic;
     offset += newCounts[h];
   }

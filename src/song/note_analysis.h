@@ -119,8 +119,9 @@ bool TLAllocHarmonicTables(TLNoteAnalysis* analysis, int32_t harmonicCount, int3
 // byte 0xFF = keep) and the component counts of the template (null = keep), keeping the data of the
 // frames, harmonics and components that remain. With a non-zero frame period (seconds) and an
 // unchanged frame count, components added by the template get component 0's frequency (or the
-// ideal one) and phases advancing from 0. Harmonic numbers become h + 1. First and end frames are
-// left to the caller. False (and no arrays) when an allocation fails.
+// ideal one) and phases advancing from 0. A kept harmonic keeps its number; an added one becomes h + 1 (0
+// when percussive). First and end frames are left to the caller. False (and no arrays) when an allocation
+// fails.
 bool TLResizeNoteAnalysis(TLNoteAnalysis* analysis, int32_t newFrameCount, int32_t newHarmonicCount,
                           const uint8_t* componentCounts, double framePeriodSeconds);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "analysis/note_measures.h"
+#include "analysis/note_phases.h"
+#include "analysis/note_purification.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -136,9 +138,9 @@ bool TLPurifyAudio() {
   {
     TrackLock lock;
     TLFitCurrentFrameCount();
-    TLSmoothNoteStarts();
+    TLSplitNotesAtChanges();
     TLTrimSilentHarmonics(-1);
-    TLKeepPreEditFundamentals(-1);
+    TLCopyFundamentalToDetected(-1);
     const int32_t t = ResolveTrackIndex(-1);
     if (t >= 0) {
       TLNoteList& list = g_TLTracks[t].lists[0];
@@ -148,7 +150,7 @@ bool TLPurifyAudio() {
       }
     }
     TLTrimNoteEnds();
-    TLComputeNoteLevels(-1, 0.0f);
+    TLRateMaskedNotes(-1, 0.0f);
     Progress_End();
     Busy_End();
   }

@@ -116,7 +116,8 @@ float TLSetHarmonicFrequency(TLNoteAnalysis* analysis, int32_t component, int32_
 void TLApplyNoteGain(TLNoteAnalysis* analysis, int32_t frameStep, float decibels);
 // Every visited frame's pan plus the offset, clamped to +-32767.
 void TLShiftNotePan(TLNoteAnalysis* analysis, int32_t panOffset, int32_t frameStep);
-// `TLApplyNoteStereo` for the current track when the amount rounds to more than 0.
+// Re-aligns the analysis' phases (`TLAlignNotePhases` without measuring, for the current track, at
+// `value` seconds per frame) when the amount rounds to more than 0.
 void TLApplyNoteStereoEffect(TLNoteAnalysis* analysis, float amount, float value);
 // Silences the visited frames whose level lies below the amount/8 quantile of at most 128
 // sampled frame levels.

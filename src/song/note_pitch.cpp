@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/note_measures.h"
+#include "analysis/note_phases.h"
 #include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
@@ -214,7 +215,7 @@ void TLApplyNoteStereoEffect(TLNoteAnalysis* analysis, float amount, float value
   if (analysis == nullptr || !(amount + 0.5f >= 1.0f)) {
     return;
   }
-  TLApplyNoteStereo(analysis, g_TLCurrentTrack, 0, value);
+  TLAlignNotePhases(analysis, g_TLCurrentTrack, 0, value);
 }
 
 void TLGateQuietFrames(TLNoteAnalysis* analysis, int32_t frameStep, float amount) {

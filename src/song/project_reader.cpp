@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "analysis/note_measures.h"
+#include "analysis/note_phases.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/track_editing.h"
@@ -571,13 +572,19 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
       const bool pitchBend = track >= 0 && (g_TLTracks[track].flags & kTLTrackFlagSequence) != 0;
       SetNoteMode(pitchBend ? 8 : 4, 0);
     }
-    if (!snapshot) SetProjectIdentity(path, context.backupMode);
-    if (context.version >= 58 && !snapshot) {
+    if (!snapshot) {
       for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-        TLFitFrameCountToNotes(static_cast<int32_t>(t));
-        if (context.version <= 60) TLTrimSilentHarmonics(static_cast<int32_t>(t));
-        if (!TLIsWavePlaying(1, nullptr, nullptr)) TLApplyStoredStereo(static_cast<int32_t>(t));
+        const auto track = static_cast<int32_t>(t);
+        if (context.version >= 58) {
+          TLFitFrameCountToNotes(track);
+          if (context.version <= 60) TLTrimSilentHarmonics(track);
+          if (!TLIsWavePlaying(1, nullptr, nullptr)) TLAlignFlaggedNotePhases(track);
+        }
+        TLResetInstrumentNoteCounts(track);
       }
+      // Those steps only tidy what was read: the project stays as saved, so its saved state is
+      // set after them.
+      SetProjectIdentity(path, context.backupMode);
     }
     if (snapshot) {
       TLResetRecordedLength();

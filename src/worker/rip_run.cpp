@@ -102,6 +102,7 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   TLRipRangeStart = settings.rangeStart;
   TLRipRangeEnd = settings.rangeEnd;
   g_TLNoteLevelThreshold = settings.noteLevelThreshold;
+  g_TLResidualBandPassOn = settings.extraBlockPass;
 }
 
 bool ZurivaOutputPathAccepted(const TCHAR* output) {

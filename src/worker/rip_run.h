@@ -37,7 +37,7 @@ struct ZurivaJobSettings {
   // The profile: the application's (option bit 3) or another parent's.
   int32_t componentCountA = 3;
   int32_t componentCountB = 6;
-  bool extraBlockPass = true;
+  bool extraBlockPass = true;  // the residual band pass of each block
   bool purifyExtraPass = false;
   float noteLevelThreshold = kZurivaNoteLevelBase;
   float rangeStart = -1.0f;
@@ -55,7 +55,7 @@ extern ZurivaJobSettings g_ZurivaJobSettings;
 int32_t ZurivaThreadsForMemory(int32_t memoryMiB, int32_t mibPerThread, int32_t threads);
 
 // Applies the settings of the claimed job to the engine: note cap, mono, reduced and single
-// threads, the memory check, the range and the note level threshold.
+// threads, the memory check, the range, the note level threshold and the residual band pass.
 void ZurivaApplyJobOptions(const ZurivaJobSettings& settings);
 
 // True when `output` may be written by the worker: a leaf ending in ".qtl" (any case) in a

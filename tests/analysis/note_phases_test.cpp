@@ -182,6 +182,32 @@ TEST_F(NotePhasesTest, EffectCopyByMode) {
   EXPECT_EQ(AmplitudeAt(before.a, 0, 0, 1), 1000);
 }
 
+// A copy whose pitch effects moved its frequencies has its phases re-derived only when the caller
+// asks, through the flag that then tells it so; a volume change alone is no pitch change.
+TEST_F(NotePhasesTest, PitchEffectsRephaseTheCopyWhenTheFlagIsGiven) {
+  struct Case {
+    const char* name;
+    uint8_t effect;
+    bool withFlag;
+    bool rephased;
+  } cases[] = {{"glide, flag", kTLEffectSlide, true, true},
+               {"glide, no flag", kTLEffectSlide, false, false},
+               {"volume, flag", kTLEffectVolume, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisHolder a(MakeSteadyAnalysis(16, 2, 220.0f, 1000));
+    ASSERT_TRUE(TLAddNoteEffect(a.a, c.effect, 1, 12.0f, 0.0f));
+    bool flag = false;
+    Copy copy;
+    ASSERT_TRUE(TLApplyNoteEffects(a.a, &copy.a, kTLEffectsForDrawing, kTestFramePeriod, 0.0f, false, false,
+                                   -1, c.withFlag ? &flag : nullptr, 0));
+    EXPECT_EQ(flag, c.rephased);
+    int changedFrames = 0;
+    for (int f = 0; f < 16; ++f) changedFrames += PhaseAt(copy.a, 0, 0, f) != PhaseAt(a.a, 0, 0, f) ? 1 : 0;
+    EXPECT_EQ(changedFrames > 0, c.rephased);
+  }
+}
+
 TEST_F(NotePhasesTest, DoublingShiftsByTheModesIntervalWithinThePianoRange) {
   struct Case {
     uint16_t flags;  // bit 0 and bits 8-9 give the mode

@@ -74,7 +74,9 @@ TEST_F(NotePurificationTest, SplitsAtPitchStepsAndReattacksOnly) {
          return 1000.0;
        },
        {128}},
-      // 5 dB is below the 7 dB a re-attack needs.
+      // 8 dB is just above the 7 dB a re-attack needs.
+      {"8 dB attack", 256, steady, [](int f) { return f >= 128 && f < 166 ? 2512.0 : 1000.0; }, {128, 256}},
+      // 5 dB is below it.
       {"soft attack", 256, steady, [](int f) { return f >= 128 && f < 166 ? 1778.0 : 1000.0; }, {128}},
   };
   for (const Case& c : cases) {

@@ -147,8 +147,7 @@ TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TLStandInLogCopy();
-  const std::vector<std::string> steps = {"TLResetNotePartSlots", "HideInputMeter", "AutoSaveProject",
-                                          "UpdateWaveviewScrollbars"};
+  const std::vector<std::string> steps = {"HideInputMeter", "AutoSaveProject", "UpdateWaveviewScrollbars"};
   size_t at = 0;
   for (const std::string& entry : log) {
     if (at < steps.size() && entry == steps[at]) ++at;

@@ -248,6 +248,33 @@ TEST_F(NoteAnalysisTest, ResizeKeepsWhatRemainsAndZeroesWhatIsNew) {
   }
 }
 
+// A resize keeps the numbers of the harmonics it keeps: a percussive analysis' band harmonics
+// stay 0 (an order of 1, 2, ... would make them a series), also the ones it adds.
+TEST_F(NoteAnalysisTest, ResizeKeepsHarmonicNumbers) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    int newFrames;
+    int newHarmonics;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"percussive, fewer frames", kTLAnalysisPercussive, 2, 0xFF, {0, 0}},
+      {"percussive, more harmonics", kTLAnalysisPercussive, -1, 3, {0, 0, 0}},
+      {"series, more harmonics", 0, 6, 3, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisHolder held;
+    held.a = MakeAnalysis(0, 4, {1, 1}, c.flags);
+    for (int k = 0; k < 2; ++k) held.a->harmonics[k]->number = c.expected[k];
+    ASSERT_TRUE(TLResizeNoteAnalysis(held.a, c.newFrames, c.newHarmonics, nullptr, 0.0));
+    ASSERT_EQ(held.a->harmonicCount, static_cast<int>(c.expected.size()));
+    for (size_t k = 0; k < c.expected.size(); ++k)
+      EXPECT_EQ(held.a->harmonics[k]->number, c.expected[k]) << k;
+  }
+}
+
 TEST_F(NoteAnalysisTest, ResizeContinuesPhasesOfAddedComponents) {
   AnalysisHolder held;
   held.a = MakeAnalysis(0, 4, {2});

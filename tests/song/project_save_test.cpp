@@ -66,6 +66,28 @@ TEST_F(ProjectSaveTest, SaveOpenSaveGivesTheSameBytesAndTheSameSong) {
   EXPECT_EQ(FirstDifference(ReadFileBytes(first), ReadFileBytes(second)), -1);
 }
 
+// After reading, an analysis flagged for re-alignment has its phases re-aligned from (0, 0) at its
+// first frame and the flag cleared; the others keep their stored phases. The tidying is no edit:
+// the opened project counts as saved.
+TEST_F(ProjectSaveTest, OpeningRealignsFlaggedPhasesAndLeavesTheProjectSaved) {
+  BuildSong();
+  g_TLTracks[0].lists[0].notes[0].parts[0].analysis->flags |= kTLAnalysisRealignPhases;
+  const auto path = File("flagged.qtl");
+  ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
+  TLResetSongForTests();
+  SetProjectModified(0, -1);
+  ASSERT_EQ(TLOpenProject(Wide(path).c_str(), false, false, false, -1), 0);
+  EXPECT_EQ(g_TLProjectSaved, 1);
+  const TLNoteAnalysis* flagged = g_TLTracks[0].lists[0].notes[0].parts[0].analysis;
+  ASSERT_NE(flagged, nullptr);
+  EXPECT_EQ(flagged->flags & kTLAnalysisRealignPhases, 0);
+  for (int h = 0; h < flagged->harmonicCount; ++h) EXPECT_EQ(TLGetHarmonicPhases(flagged, h, 0, 0), 0u) << h;
+  EXPECT_NE(TLGetHarmonicPhases(flagged, 1, 4, 0), 65536u + 400u);
+  const TLNoteAnalysis* kept = g_TLTracks[0].lists[0].notes[2].parts[0].analysis;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->harmonics[1]->phases[4], 65536u + 400u);
+}
+
 TEST_F(ProjectSaveTest, HeaderFormsPlaceTheFirstTrackHeaderAt41Or50) {
   BuildSong();
   const auto project = File("p.qtl");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "analysis/analysis_workers.h"
 #include "worker/rip_run.h"
 #include "worker_fixture.h"
 
@@ -145,6 +146,21 @@ TEST(ZurivaSettings, OptionWordPresetsAndProfiles) {
   EXPECT_EQ(ZurivaThreadsForMemory(16384, 460, 8), 8);
   EXPECT_EQ(ZurivaThreadsForMemory(4096, 460, 8), 4);
   EXPECT_EQ(ZurivaThreadsForMemory(1024, 320, 8), 1);
+}
+
+// The claimed job's option word reaches the engine: the application's jobs (bit 3) skip the
+// residual band pass, every other job runs it.
+TEST(ZurivaSettings, TheApplicationsJobsSkipTheResidualBandPass) {
+  const struct {
+    uint32_t options;
+    bool bandPass;
+  } cases[] = {{kZurivaOptionFromApp, false}, {0, true}, {kZurivaOptionFromApp | 0x1, false}, {0x1, true}};
+  for (const auto& c : cases) {
+    g_TLResidualBandPassOn = !c.bandPass;
+    ZurivaApplyJobOptions(ZurivaSettingsForJob(c.options, -1.0f, -1.0f));
+    EXPECT_EQ(g_TLResidualBandPassOn.load(), c.bandPass) << c.options;
+  }
+  g_TLResidualBandPassOn = true;
 }
 
 class ZurivaOutputPath : public WorkerTest {};
