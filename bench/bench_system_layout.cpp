@@ -1,6 +1,8 @@
 // The staff notation builder over a piano texture of two tracks (four staves): beamed eighths
 // over half notes in the upper staves, three-note quarter chords in the lower ones. Lays out 100
-// systems of 180 mm in the output pass (every item written) and in measuring form.
+// systems of 180 mm in the output pass (every item written) and in measuring form, with the clef
+// windows reading the bar tables made once (as the create-score driver does) and, for comparison,
+// scanning the staff at every window.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "score/score_document.h"
+#include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/score_build_state.h"
 #include "song/song_globals.h"
@@ -106,7 +109,7 @@ void StartState(ScoreBuildState* state, VoiceTable* start) {
   SetFirstVoiceNotes(state, start);
 }
 
-void LayOut(benchmark::State& bench, bool emit) {
+void LayOut(benchmark::State& bench, bool emit, bool indexed = true) {
   BuildPiano();
   auto state = std::make_unique<ScoreBuildState>();
   auto lists = std::make_unique<PlacedItemLists>();
@@ -116,6 +119,7 @@ void LayOut(benchmark::State& bench, bool emit) {
   int64_t systems = 0;
   for (auto _ : bench) {
     StartState(state.get(), &start);
+    if (indexed) BuildClefBarIndex();
     uint8_t pending = 0;
     double remaining = 0;
     for (int s = 0; s < kSystems; ++s) {
@@ -130,6 +134,7 @@ void LayOut(benchmark::State& bench, bool emit) {
     benchmark::DoNotOptimize(remaining);
   }
   bench.counters["systems"] = benchmark::Counter(static_cast<double>(systems), benchmark::Counter::kIsRate);
+  ClearClefBarIndex();
   TLResetSongForTests();
 }
 
@@ -138,5 +143,8 @@ BENCHMARK(BM_LayOutSystems)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureSystems(benchmark::State& bench) { LayOut(bench, false); }
 BENCHMARK(BM_MeasureSystems)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureSystemsScanningClefWindows(benchmark::State& bench) { LayOut(bench, false, false); }
+BENCHMARK(BM_MeasureSystemsScanningClefWindows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

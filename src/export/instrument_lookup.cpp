@@ -11,11 +11,16 @@
 #include "export/playback_dictionary.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#if !MELO_WORKER_BUILD
+#include "score/score_document.h"
+#endif
 
 namespace {
 
 constexpr size_t kNameUnits = 255;
 constexpr int32_t kDefaultProgram = 1;
+constexpr int32_t kDefaultTabProgram = 26;      // steel-string guitar
+constexpr int32_t kDefaultTabBassProgram = 33;  // acoustic bass, on a four-line TAB staff
 constexpr int32_t kPercussionEntries = 1000;
 constexpr int kMaxClefs = 4;
 // The default percussion map: staff positions 1..31 hold the white keys a treble clef gives them.
@@ -152,13 +157,46 @@ void ReadOptions(const std::string& line, size_t from, int32_t number, const Loo
   }
 }
 
+// What the lookup needs of a score staff: its line count and whether it is a TAB staff.
+struct StaffKind {
+  int32_t lineCount = 0;
+  bool tab = false;
+};
+
+// The kind of score staff `staff`; false for -1 (a track name), for indexes out of range and in
+// the worker, which has no score.
+bool StaffKindOf(int32_t staff, StaffKind* kind) {
+#if MELO_WORKER_BUILD
+  (void)staff;
+  (void)kind;
+  return false;
+#else
+  if (staff < 0 || staff >= kScoreStreamCount) return false;
+  kind->lineCount = g_ScoreDocument.descriptors[staff].lineCount;
+  kind->tab = g_ScoreDocument.descriptors[staff].tabStaff != 0;
+  return true;
+#endif
+}
+
+// The program of a name that matches nothing: a TAB staff sounds as a guitar, or as a bass on
+// four lines.
+int32_t DefaultProgram(const StaffKind& staff) {
+  if (!staff.tab) return kDefaultProgram;
+  return staff.lineCount == 4 ? kDefaultTabBassProgram : kDefaultTabProgram;
+}
+
 }  // namespace
 
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
                                     uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony) {
   const LookupOutputs out{transposition, pitchMap, clefs, polyphony};
   ResetOutputs(out);
-  if (name == nullptr || name[0] == 0 || !LoadInstrumentList()) return kDefaultProgram;
+  StaffKind kind;
+  const bool known = StaffKindOf(staff, &kind);
+  if (name == nullptr || name[0] == 0 || !LoadInstrumentList()) return DefaultProgram(kind);
+  // A percussion entry is numbered 1000 + the line count of the staves it suits; for a staff
+  // only the entries of its own line count apply, for a track name (-1) all of them.
+  const int32_t percussionEntry = known ? kPercussionEntries + kind.lineCount : -1;
   std::string wanted;
   for (size_t i = 0; i < kNameUnits && name[i] != 0; ++i) {
     wanted += name[i] < 0x80 ? static_cast<char>(name[i]) : '\x80';  // any other character is a word letter
@@ -170,7 +208,7 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
   for (const std::string& line : g_instrumentList) {
     if (line.compare(0, 2, "//") == 0) continue;
     const int32_t number = GeneralMidiLineNumber(line.c_str());
-    if (number == 0 || (staff >= 0 && number >= kPercussionEntries)) continue;
+    if (number == 0 || (staff >= 0 && number >= kPercussionEntries && number != percussionEntry)) continue;
     for (size_t open = line.find('"'); open != std::string::npos;) {
       const size_t close = line.find('"', open + 1);
       if (close == std::string::npos) break;
@@ -189,7 +227,7 @@ int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, in
       open = line.find('"', close + 1);
     }
   }
-  if (bestLine == nullptr) return kDefaultProgram;
+  if (bestLine == nullptr) return DefaultProgram(kind);
   ReadOptions(*bestLine, bestOptions, bestNumber, out);
   return bestNumber;
 }

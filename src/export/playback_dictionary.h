@@ -26,9 +26,12 @@ inline constexpr uint8_t kPolyphonyMany = 2;
 
 // The entry number of the instrument list that matches `name` (at most 255 units): a quoted name
 // that equals the whole name (letters compared without case), or else the longest quoted name
-// found at a word start of it; 1 when nothing matches or the list cannot be read (it is read once,
-// on the first call that can open it). A program entry is counted from 1; percussion entries are
-// 1000 + a line count, and only apply with `staff` -1 (a track name). The outputs that are given
+// found at a word start of it; when nothing matches or the list cannot be read (it is read once,
+// on the first call that can open it) 1, or for a TAB staff 26 (33 on four lines). A program entry
+// is counted from 1; a percussion entry is 1000 + the line count of the staves it suits: with
+// `staff` -1 (a track name) every entry applies, with a score staff index (the score document's
+// staff descriptors give its line count) only the percussion entries of its line count. The
+// worker has no score: there a staff index applies no percussion entry. The outputs that are given
 // are reset (transposition 0, no clefs, polyphony 0, the percussion map `pitchMap[1..31]` to the
 // white keys of a treble clef) and then filled from the matching entry's options.
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,

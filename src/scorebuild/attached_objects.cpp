@@ -41,7 +41,6 @@ constexpr double kMarkWidth = 3.6;  // ornaments, segno and coda signs, fingerin
 constexpr double kMarkReach = 2.4;  // their reach beyond the item (mm)
 constexpr double kFingeringBase = 2.2;
 constexpr double kChordSymbolSpan = 10.0;
-constexpr double kHairpinEndGap = 0.5;
 
 struct Measure {
   int32_t resolution;
@@ -170,12 +169,30 @@ struct Walk {
     const int32_t y = SignMagnitude8ToInt(object[f + 2]);
     const int32_t span = SignMagnitude16ToInt(static_cast<uint16_t>(object[f + 3] | object[f + 4] << 8));
     const double x1 = item.left + m.P(start / 2.0);
-    const double x2 =
-        std::min(x1 + m.P(span / 2.0), static_cast<double>(LayoutToPixel(item.lineEnd + kHairpinEndGap)));
-    if (y < 0) {
-      Above(x1, x2, m.P(-1.9) - m.staff / 2 - m.scale * m.P(y / 2.0));
+    const double end = x1 + m.P(span / 2.0);
+    const double lineEnd = LayoutToPixel(item.lineEnd + kHairpinEndGap);
+    const double x2 = std::min(end, lineEnd);
+    const bool above = y < 0;
+    const double extent = above ? m.P(-1.9) - m.staff / 2 - m.scale * m.P(y / 2.0)
+                                : m.P(-1.9) + m.scale * m.P(y / 2.0) - m.staff / 2;
+    if (above) {
+      Above(x1, x2, extent);
     } else {
-      Below(x1, x2, m.P(-1.9) + m.scale * m.P(y / 2.0) - m.staff / 2);
+      Below(x1, x2, extent);
+    }
+    if (end > lineEnd) Carry(end - std::max(x1, lineEnd), above, extent);
+  }
+
+  // A hairpin running past the line's end goes on in the next system (while a pending slot of
+  // the staff is free).
+  void Carry(double remaining, bool above, double extent) {
+    const int32_t reach = static_cast<int32_t>(std::clamp(extent, -1e9, 1e9));
+    if (reach <= 0 || remaining < 1) return;
+    for (PendingHairpin& pending : state->pendingHairpins[t][s]) {
+      if (pending.inUse != 0) continue;
+      pending = PendingHairpin{1, static_cast<uint8_t>(above ? 1 : 0),
+                               static_cast<int32_t>(std::min(remaining, 1e9)), reach};
+      return;
     }
   }
 

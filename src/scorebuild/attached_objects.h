@@ -27,6 +27,9 @@ struct PlacementHints {
 bool LookupPlacementHint(const PlacementHints* hints, const uint8_t* stream, int32_t offset,
                          float offsets[2]);
 
+// Hairpins end at most this far past the line's end (mm); the rest goes on in the next system.
+inline constexpr double kHairpinEndGap = 0.5;
+
 // The item the objects belong to.
 struct AttachedItem {
   int32_t voice = 0;

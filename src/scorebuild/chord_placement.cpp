@@ -88,6 +88,27 @@ int32_t TieSource(const PlacedItemLists& lists, int32_t chordFirst, int32_t curr
   return fallback;
 }
 
+// Ends an arc at page x `x2`: a long arc is bent less; the side it curves to stays.
+void EndArc(PlacedArc* arc, int16_t x2) {
+  arc->x2 = x2;
+  const int32_t span = arc->x2 - arc->x1;
+  const int32_t bend = span > LayoutToPixel(kLongArc) ? std::min(768 / span, 127) : 20;
+  arc->shapeB = static_cast<uint8_t>((arc->shapeB & kArcCurveBit) | bend);
+}
+
+// A short arc from `x1` to `x2` at height `y`, curving to the stem side's other side when `curve`.
+PlacedArc* NewShortArc(PlacedItemLists* lists, int16_t x1, int16_t x2, int16_t y, bool curve) {
+  PlacedArc* arc = NewArc(lists);
+  if (arc == nullptr) return nullptr;
+  arc->x1 = x1;
+  arc->x2 = x2;
+  arc->shapeA = 64;
+  const int32_t span = std::max(arc->x2 - arc->x1, 1);
+  arc->shapeB = static_cast<uint8_t>(std::min(256 / span, 127) | (curve ? kArcCurveBit : 0));
+  arc->y1 = arc->y2 = y;
+  return arc;
+}
+
 int32_t ArcReference(const PlacedNote& note, uint16_t kind) {
   for (int32_t i = 0; i < note.attachmentCount; ++i) {
     if (note.attachments[i].kind == kind) return note.attachments[i].reference;
@@ -136,6 +157,24 @@ uint16_t AccidentalKind(int32_t a, int32_t m) {
 void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent) {
   if (extent <= 0 || *count >= kMaxOutlineEntries) return;
   list[(*count)++] = OutlineEntry{x1, x2, static_cast<int16_t>(std::min(extent, 32767))};
+}
+
+void EndOpenTies(PlacedItemLists* lists, int16_t lineEnd) {
+  const int32_t notes = std::clamp(lists->noteCount, 0, kMaxPlacedNotes);
+  const int32_t arcs = std::clamp(lists->arcCount, 0, kMaxPlacedArcs);
+  std::vector<bool> ended(static_cast<size_t>(arcs), false);
+  for (int32_t n = 0; n < notes; ++n) {
+    const PlacedNote& note = lists->notes[n];
+    for (int32_t i = 0; i < note.attachmentCount && i < kMaxItemAttachments; ++i) {
+      const int32_t arc = note.attachments[i].reference;
+      if (note.attachments[i].kind == kAttachTieEnd && arc >= 0 && arc < arcs) ended[arc] = true;
+    }
+  }
+  for (int32_t n = 0; n < notes; ++n) {
+    const int32_t arc = ArcReference(lists->notes[n], kAttachTieOpen);
+    if (arc >= 0 && arc < arcs && !ended[arc] && lists->arcs[arc].x2 < lineEnd)
+      EndArc(&lists->arcs[arc], lineEnd);
+  }
 }
 
 int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice) {
@@ -286,41 +325,36 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
                                 : std::min<int32_t>(lines.top, placed.top - k * lines.spacing);
         placed.top = placed.bottom = static_cast<int16_t>(y);
       }
-      if (partIndex > 0 && lists->noteCount >= 2) {
-        const int32_t from = TieSource(*lists, chordFirst, index);
-        if (from >= 0) {
+      const bool curve = voices > 1 ? (voice == 0 || voice == 2) : stemDown;
+      if (partIndex > 0) {
+        const int32_t from = lists->noteCount >= 2 ? TieSource(*lists, chordFirst, index) : -1;
+        if (from < 0) {
+          // The part before lies on the previous line: the tie comes in from the line's start,
+          // an arc as long as the one that left the note there.
+          const int16_t x1 =
+              static_cast<int16_t>(std::max<int32_t>(placed.left - LayoutToPixel(kOpenArc), 0));
+          if (NewShortArc(lists, x1, placed.left, placed.top, curve) != nullptr)
+            AddAttachment(&placed, kAttachTieEnd, lists->arcCount - 1);
+        } else if (const int32_t open = ArcReference(lists->notes[from], kAttachTieOpen);
+                   open >= 0 && open < lists->arcCount) {
+          EndArc(&lists->arcs[open], placed.left);
+          AddAttachment(&placed, kAttachTieEnd, open);
+        } else if (PlacedArc* arc = NewArc(lists)) {
           PlacedNote& previous = lists->notes[from];
-          const int32_t open = ArcReference(previous, kAttachTieOpen);
-          if (open >= 0 && open < lists->arcCount) {
-            PlacedArc& arc = lists->arcs[open];
-            arc.x2 = placed.left;
-            const int32_t span = arc.x2 - arc.x1;
-            const int32_t bend = span > LayoutToPixel(kLongArc) ? std::min(768 / span, 127) : 20;
-            arc.shapeB = static_cast<uint8_t>((arc.shapeB & kArcCurveBit) | bend);
-            AddAttachment(&placed, kAttachTieEnd, open);
-          } else if (PlacedArc* arc = NewArc(lists)) {
-            arc->x1 = previous.right;
-            arc->x2 = placed.left;
-            arc->shapeA = 64;
-            arc->shapeB = previous.stemDown ? 148 : 20;
-            arc->y1 = arc->y2 = previous.top;
-            const int32_t reference = lists->arcCount - 1;
-            AddAttachment(&previous, kAttachTieStart, reference);
-            AddAttachment(&placed, kAttachTieEnd, reference);
-          }
+          arc->x1 = previous.right;
+          arc->x2 = placed.left;
+          arc->shapeA = 64;
+          arc->shapeB = previous.stemDown ? 148 : 20;
+          arc->y1 = arc->y2 = previous.top;
+          const int32_t reference = lists->arcCount - 1;
+          AddAttachment(&previous, kAttachTieStart, reference);
+          AddAttachment(&placed, kAttachTieEnd, reference);
         }
       }
       if (!lastPart) {
-        if (PlacedArc* arc = NewArc(lists)) {
-          arc->x1 = placed.right;
-          arc->x2 = static_cast<int16_t>(placed.right + LayoutToPixel(kOpenArc));
-          arc->shapeA = 64;
-          const int32_t span = std::max(arc->x2 - arc->x1, 1);
-          const bool curve = voices > 1 ? (voice == 0 || voice == 2) : stemDown;
-          arc->shapeB = static_cast<uint8_t>(std::min(256 / span, 127) | (curve ? kArcCurveBit : 0));
-          arc->y1 = arc->y2 = placed.top;
+        const auto x2 = static_cast<int16_t>(placed.right + LayoutToPixel(kOpenArc));
+        if (NewShortArc(lists, placed.right, x2, placed.top, curve) != nullptr)
           AddAttachment(&placed, kAttachTieOpen, lists->arcCount - 1);
-        }
       }
     }
     if (p >= 0 && p < 32) memory[p] = static_cast<int16_t>(a);

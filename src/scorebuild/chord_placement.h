@@ -50,6 +50,11 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
                 double* rightEdge, const ChordPlacement& at, double* maximum, AccidentalMemory memory,
                 int32_t transposition, bool emit, int32_t mode);
 
+// Ties whose next part was not placed on this line (an arc opened at a note and not ended at a
+// later one) run to the line's end at page x `lineEnd`, bent as an ended arc of that length. The
+// next line reopens them at the continuing part (`PlaceChord`).
+void EndOpenTies(PlacedItemLists* lists, int16_t lineEnd);
+
 // The next note after `note` in the staff's list that belongs to `staff` and `voice`, is shown by the level
 // filter and has its rests transcribed (rest count not -1); the list length when there is none.
 int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice);

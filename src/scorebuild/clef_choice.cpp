@@ -144,9 +144,43 @@ BarChords CountChords(int32_t track, int32_t staff) {
   return counts;
 }
 
+// The bar tables of one staff, made once for a run of layouts over unchanged note lists.
+struct StaffBarIndex {
+  const TLNote* notes = nullptr;  // the list it was made from, with its count
+  uint32_t count = 0;
+  BarChords chords;
+  std::vector<std::pair<uint32_t, int32_t>> barNotes;  // (bar, note) per part of a walked note, sorted, once
+};
+
+struct ClefBarIndex {
+  bool built = false;
+  std::vector<StaffBarIndex> staves;  // track x 2 + staff
+};
+ClefBarIndex g_ClefBarIndex;
+
+// The staff's tables when the index holds them for the list as it stands; null otherwise, and the
+// caller scans the list.
+const StaffBarIndex* IndexOf(int32_t track, int32_t staff) {
+  if (!g_ClefBarIndex.built || track < 0 || staff < 0 || staff > 1) return nullptr;
+  const size_t slot = static_cast<size_t>(track) * 2 + static_cast<size_t>(staff);
+  if (slot >= g_ClefBarIndex.staves.size()) return nullptr;
+  const StaffBarIndex& index = g_ClefBarIndex.staves[slot];
+  const TLNoteList* list = StaffNoteList(track, staff);
+  if (list == nullptr || list->notes != index.notes || list->count != index.count) return nullptr;
+  return &index;
+}
+
 // The notes of the staff walked in bars [first, last], each once, in list order.
 std::vector<int32_t> NotesInBars(int32_t track, int32_t staff, uint32_t first, uint32_t last) {
   std::vector<int32_t> notes;
+  if (const StaffBarIndex* index = IndexOf(track, staff)) {
+    const auto begin = std::lower_bound(index->barNotes.begin(), index->barNotes.end(),
+                                        std::pair<uint32_t, int32_t>{first, INT32_MIN});
+    for (auto at = begin; at != index->barNotes.end() && at->first <= last; ++at) notes.push_back(at->second);
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    return notes;
+  }
   const TLNoteList* list = StaffNoteList(track, staff);
   if (list == nullptr) return notes;
   for (uint32_t i = 0; i < list->count; ++i) {
@@ -356,7 +390,10 @@ uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part)
   const TLNote* n = StaffNote(track, staff, note);
   if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return 0;
   const uint32_t start = n->notation[part].bar;
-  const BarChords counts = CountChords(track, staff);
+  const StaffBarIndex* index = IndexOf(track, staff);
+  BarChords scanned;
+  if (index == nullptr) scanned = CountChords(track, staff);
+  const BarChords& counts = index != nullptr ? index->chords : scanned;
   const auto at = std::lower_bound(counts.bars.begin(), counts.bars.end(), start);
   size_t i = static_cast<size_t>(at - counts.bars.begin());
   int32_t chords = i < counts.bars.size() && counts.bars[i] == start ? counts.chords[i] : 0;
@@ -431,3 +468,31 @@ uint32_t TrackNoteTotal(int32_t track) {
     total += t.lists[s].count;
   return total;
 }
+
+void BuildClefBarIndex() {
+  ClearClefBarIndex();
+  const int32_t tracks = static_cast<int32_t>(std::min<uint32_t>(g_TLTrackCount, kTLMaxTracks));
+  g_ClefBarIndex.staves.resize(static_cast<size_t>(tracks) * 2);
+  for (int32_t t = 0; t < tracks; ++t) {
+    for (int32_t s = 0; s < 2; ++s) {
+      const TLNoteList* list = StaffNoteList(t, s);
+      if (list == nullptr) continue;
+      StaffBarIndex& index = g_ClefBarIndex.staves[static_cast<size_t>(t) * 2 + static_cast<size_t>(s)];
+      index.notes = list->notes;
+      index.count = list->count;
+      index.chords = CountChords(t, s);
+      for (uint32_t i = 0; i < list->count; ++i) {
+        const TLNote& note = list->notes[i];
+        if (!Walked(note, t)) continue;
+        const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
+        for (int32_t p = 0; p < parts; ++p)
+          index.barNotes.emplace_back(note.notation[p].bar, static_cast<int32_t>(i));
+      }
+      std::sort(index.barNotes.begin(), index.barNotes.end());
+      index.barNotes.erase(std::unique(index.barNotes.begin(), index.barNotes.end()), index.barNotes.end());
+    }
+  }
+  g_ClefBarIndex.built = true;
+}
+
+void ClearClefBarIndex() { g_ClefBarIndex = ClefBarIndex{}; }

@@ -83,5 +83,13 @@ uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part)
 void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
                       int32_t note, int32_t part, int32_t program, uint32_t endBar);
 
+// The bar tables of the window look-ups (the chords per bar and the notes per bar of every staff
+// of every track), made once so that a run of layouts over note lists that do not change between
+// them no longer scans each staff from its start at every window. A staff whose list has been
+// replaced or resized since is scanned again, as without the index. `BuildClefBarIndex` replaces
+// any index there was; `ClearClefBarIndex` drops it (the score-build reset does too).
+void BuildClefBarIndex();
+void ClearClefBarIndex();
+
 // The sum of the note counts of the track's staff note lists.
 uint32_t TrackNoteTotal(int32_t track);

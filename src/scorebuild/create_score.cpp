@@ -202,6 +202,11 @@ PageCommit RunAttempt(bool last, bool* truncated) {
   auto previous = std::make_unique<ScoreBuildState>();
   VoiceTable skip;
   SetUpAttemptState(state.get(), &skip, last);
+  // The notes stand still for the whole attempt: the clef windows read their bar tables once.
+  struct ClefIndexScope {
+    ClefIndexScope() { BuildClefBarIndex(); }
+    ~ClefIndexScope() { ClearClefBarIndex(); }
+  } clefIndex;
   uint64_t total = 0;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) total += TrackNoteTotal(static_cast<int32_t>(t));
   uint8_t carry = 0;

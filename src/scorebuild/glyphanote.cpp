@@ -15,6 +15,7 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "scorebuild/attached_objects.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"
@@ -186,6 +187,7 @@ class SystemWalk {
   double& Right(const VoiceRef& r) { return s_->rightEdge[r.t][r.s][r.v]; }
 
   void ResetStaves();
+  void CarryOpenMarks(double start);
   void StartSystem();
   void BeginMusic();
   bool AtBeginning() const;
@@ -225,6 +227,12 @@ class SystemWalk {
   bool marked_[kBuildTracks][kBuildStaves] = {};
   uint8_t scratch_[2 * kBuildTracks] = {};
   std::vector<WholeBarRest> wholeBarRests_;
+  struct CarriedSlur {
+    VoiceRef voice;
+    int32_t slot;
+    int32_t extent;
+  };
+  std::vector<CarriedSlur> carriedSlurs_;
 };
 
 template <typename Place>
@@ -244,13 +252,63 @@ void SystemWalk::AtStaff(int32_t t, int32_t s, Place&& place) {
 
 void SystemWalk::ResetStaves() {
   const bool hide = mode_ == 0 && page_ != 0 && g_ScoreBuildDriver.createdStaffCount + 1 > 5;
+  // A slur still open at the end of the previous system goes on in this one: its reach is noted
+  // before the outlines are cleared, to be entered again at the line's start.
+  carriedSlurs_.clear();
+  EachVoice([&](const VoiceRef& r) {
+    for (int32_t k = 0; k < kSlurSlots; ++k) {
+      SlurSlot& slot = s_->slurs[r.t][r.s][r.v][k];
+      if (slot.inUse == 0) {
+        slot = SlurSlot{};
+        continue;
+      }
+      const OutlineEntry* list = slot.above ? s_->outlineAbove[r.t][r.s] : s_->outlineBelow[r.t][r.s];
+      const int32_t count = slot.above ? s_->outlineAboveCount[r.t][r.s] : s_->outlineBelowCount[r.t][r.s];
+      if (slot.outlineEntry != kNoOutlineEntry && slot.outlineEntry < count)
+        carriedSlurs_.push_back({r, k, list[slot.outlineEntry].extent});
+      slot.outlineEntry = kNoOutlineEntry;
+    }
+  });
   EachStaff([&](int32_t t, int32_t s) {
     s_->outlineAboveCount[t][s] = 0;
     s_->outlineBelowCount[t][s] = 0;
     if (mode_ == 0) s_->hidden[t][s] = hide ? 1 : 0;
   });
   std::memset(scratch_, 0, sizeof scratch_);
-  std::memset(s_->slurs, 0, sizeof s_->slurs);
+}
+
+// The slurs and hairpins carried over from the previous system reach into this system's outlines
+// from the line's start `start` (mm): a slur until it ends, a hairpin over what it has left to
+// run, at most to the line's end (a hairpin longer than this line too goes on to the next).
+void SystemWalk::CarryOpenMarks(double start) {
+  const int16_t x = LayoutToPixel(start);
+  for (const CarriedSlur& carried : carriedSlurs_) {
+    const VoiceRef& r = carried.voice;
+    SlurSlot& slot = s_->slurs[r.t][r.s][r.v][carried.slot];
+    OutlineEntry* list = slot.above ? s_->outlineAbove[r.t][r.s] : s_->outlineBelow[r.t][r.s];
+    int32_t* count = slot.above ? &s_->outlineAboveCount[r.t][r.s] : &s_->outlineBelowCount[r.t][r.s];
+    const int32_t before = *count;
+    AddOutlineEntry(list, count, x, static_cast<int16_t>(x + 3), carried.extent);
+    if (*count > before) slot.outlineEntry = static_cast<uint16_t>(before);
+  }
+  const int32_t lineEnd = LayoutToPixel(width_ + kHairpinEndGap);
+  EachStaff([&](int32_t t, int32_t s) {
+    for (PendingHairpin& pending : s_->pendingHairpins[t][s]) {
+      if (pending.inUse == 0) continue;
+      const int32_t end = x + pending.remaining;
+      const auto x2 = static_cast<int16_t>(std::clamp(std::min(end, lineEnd), -32768, 32767));
+      if (pending.above != 0) {
+        AddOutlineEntry(s_->outlineAbove[t][s], &s_->outlineAboveCount[t][s], x, x2, pending.extent);
+      } else {
+        AddOutlineEntry(s_->outlineBelow[t][s], &s_->outlineBelowCount[t][s], x, x2, pending.extent);
+      }
+      if (end > lineEnd && lineEnd > x) {
+        pending.remaining = end - lineEnd;
+      } else {
+        pending = PendingHairpin{};
+      }
+    }
+  });
 }
 
 void SystemWalk::RebuildMemory(int32_t t, int32_t s) {
@@ -281,6 +339,7 @@ void SystemWalk::StartSystem() {
       start = lists_->geometry[g].left * 25.4 / r;
     });
   }
+  CarryOpenMarks(start);
   EachVoice([&](const VoiceRef& r) {
     Cursor(r) = start + kHeadGap;
     Right(r) = start;
@@ -895,8 +954,9 @@ bool MakeGlyphanote(ScoreBuildState* state, const VoiceTable& startIndexes, uint
   EachVoice([&](const VoiceRef& r) { largest = std::max(largest, state->voiceCursor[r.t][r.s][r.v]); });
   if (remaining != nullptr) *remaining = width - largest;
   if (emit && lists != nullptr) {
-    // Slurs still open run to the end of the line.
+    // Slurs and ties still open run to the end of the line.
     const int16_t end = LayoutToPixel(width);
+    EndOpenTies(lists, end);
     EachVoice([&](const VoiceRef& r) {
       for (const SlurSlot& slot : state->slurs[r.t][r.s][r.v]) {
         if (slot.inUse == 0 || slot.outlineEntry == kNoOutlineEntry) continue;

@@ -12,6 +12,7 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_view.h"
+#include "scorebuild/chord_placement.h"
 #include "scorebuild/head_order.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/staff_geometry.h"
@@ -26,7 +27,6 @@ constexpr int16_t kLastFree = 5;  // markers above this are taken
 constexpr int16_t kLinkMark = -1000;
 constexpr int32_t kStreamStep = 16384;
 constexpr int kArcSlots = 4;
-constexpr int kMaxChordHeads = 31;
 constexpr int kMaxChordNotes = 64;
 constexpr int kMaxFingerings = 10;
 

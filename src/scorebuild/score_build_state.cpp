@@ -70,4 +70,5 @@ void ResetScoreBuildForTests() {
   DriverDefaults();
   g_ScoreFromTracks = 0;
   ResetBarLimitReport();
+  ClearClefBarIndex();
 }

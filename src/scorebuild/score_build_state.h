@@ -45,6 +45,17 @@ struct SlurSlot {
   uint8_t above;
 };
 
+inline constexpr int kPendingHairpins = 4;
+
+// A hairpin that runs on past the end of its system: the pixels it still has to run on the next
+// system and how far it reaches beyond the staff (its outline entry there).
+struct PendingHairpin {
+  uint8_t inUse;
+  uint8_t above;
+  int32_t remaining;  // pixels
+  int32_t extent;     // pixels
+};
+
 // Per track and staff and voice: a table of 32-bit values.
 using VoiceTable = int32_t[kBuildTracks][kBuildStaves][kBuildVoices];
 
@@ -81,8 +92,10 @@ struct ScoreBuildState {
   int32_t outlineAboveCount[kBuildTracks][kBuildStaves];
   int32_t outlineBelowCount[kBuildTracks][kBuildStaves];
 
-  // Per voice: the open slurs.
+  // Per voice: the open slurs. A slur still open at the end of a system goes on in the next one.
   SlurSlot slurs[kBuildTracks][kBuildStaves][kBuildVoices][kSlurSlots];
+  // Per staff: the hairpins that go on into the next system.
+  PendingHairpin pendingHairpins[kBuildTracks][kBuildStaves][kPendingHairpins];
 
   int32_t numerator;  // time signature in force
   int32_t denominator;

@@ -370,6 +370,7 @@ void CopyBuildState(ScoreBuildState* destination, const ScoreBuildState& source)
   copy(destination->key, source.key);
   copy(destination->clefWindowEnd, source.clefWindowEnd);
   copy(destination->slurs, source.slurs);
+  copy(destination->pendingHairpins, source.pendingHairpins);
   copy(destination->outlineAboveCount, source.outlineAboveCount);
   copy(destination->outlineBelowCount, source.outlineBelowCount);
   for (int32_t t = 0; t < tracks; ++t) {

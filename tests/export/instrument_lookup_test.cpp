@@ -6,6 +6,7 @@
 
 #include "export/playback_dictionary.h"
 #include "export_test_support.h"
+#include "score/score_document.h"
 
 namespace {
 
@@ -76,9 +77,50 @@ TEST_F(InstrumentLookup, PercussionEntriesFillThePitchMapForTrackNamesOnly) {
   EXPECT_EQ(kit.program, 1005);
   ASSERT_EQ(kit.clefs.count, 1);
   EXPECT_EQ(kit.clefs.clefs[0], kClefPercussion);
-  EXPECT_EQ(kit.pitchMap[59 - 48], 44);          // :59:45 -> position 11 plays key 44
-  EXPECT_EQ(kit.pitchMap[1], 45);                // positions no pair names keep the default
-  EXPECT_EQ(Lookup(u"Drum Kit", 0).program, 1);  // a staff index: percussion entries do not apply here
+  EXPECT_EQ(kit.pitchMap[59 - 48], 44);  // :59:45 -> position 11 plays key 44
+  EXPECT_EQ(kit.pitchMap[1], 45);        // positions no pair names keep the default
+}
+
+// With a score staff index, the staff's own line count picks the percussion entries that apply
+// (1000 + lines), and a TAB staff whose name matches nothing sounds as a guitar or a bass.
+TEST_F(InstrumentLookup, ScoreStaffLinesChooseDrumKitsAndTabDefaults) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    int32_t lines;
+    bool tab;
+    int32_t program;
+    uint8_t clefCount;
+    int32_t mapPosition;  // a pitch-map entry to check (0: none)
+    uint8_t mapPitch;
+  };
+  const Case cases[] = {
+      {"drum kit on five lines", u"Drums", 5, false, 1005, 1, 11, 44},
+      {"kit name on a one-line staff", u"Drums", 1, false, 1, 0, 11, 62},
+      {"snare on one line", u"Snare Drum", 1, false, 1001, 1, 16, 38},
+      {"snare on five lines", u"Snare Drum", 5, false, 1, 0, 16, 71},
+      {"bongos on two lines", u"Bongos", 2, false, 1002, 1, 0, 0},
+      {"a program entry on any staff", u"Violin", 1, false, 41, 1, 0, 0},
+      {"unknown name, six-line TAB", u"Zither of Doom", 6, true, 26, 0, 0, 0},
+      {"unknown name, four-line TAB", u"Zither of Doom", 4, true, 33, 0, 0, 0},
+      {"empty name, four-line TAB", u"", 4, true, 33, 0, 0, 0},
+      {"unknown name, ordinary staff", u"Zither of Doom", 5, false, 1, 0, 0, 0},
+  };
+  constexpr int32_t kStaff = 3;
+  for (const Case& c : cases) {
+    g_ScoreDocument.descriptors[kStaff].lineCount = c.lines;
+    g_ScoreDocument.descriptors[kStaff].tabStaff = c.tab ? 1 : 0;
+    const Looked got = Lookup(c.name, kStaff);
+    EXPECT_EQ(got.program, c.program) << c.what;
+    EXPECT_EQ(got.clefs.count, c.clefCount) << c.what;
+    if (c.mapPosition != 0) {
+      EXPECT_EQ(got.pitchMap[c.mapPosition], c.mapPitch) << c.what;
+    }
+  }
+  g_ScoreDocument.descriptors[kStaff] = StaffDescriptor{};
+  // A track name (-1) reaches every entry, whatever the score holds.
+  EXPECT_EQ(Lookup(u"Drums").program, 1005);
+  EXPECT_EQ(Lookup(u"Snare Drum").program, 1001);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "export/performance_rules.h"
 #include "export/playback_state.h"
 #include "export/score_midi_test_support.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 
@@ -214,6 +215,20 @@ TEST_F(ScoreMidi, ChannelsSkipTheDrumChannelAndPercussionTakesIt) {
   std::vector<int> channels;
   for (size_t t = 1; t < file.tracks.size(); ++t) channels.push_back(ChannelOf(file, t));
   EXPECT_EQ(channels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12}));
+}
+
+// A five-line staff named as a drum kit plays on the drum channel, each staff position the
+// kit's own key: the percussion entry for five-line staves applies to it.
+TEST_F(ScoreMidi, AFiveLineDrumKitStaffPlaysTheKitsKeys) {
+  File_InitFolderPaths();  // the instrument list lies in the resources folder
+  ScoreFixture()
+      .Staff(u"Flute", "clef:treble q:12 q:12 q:12 q:12 |]")
+      .Staff(u"Drums", "clef:perc time:4/4 q:20 q:16 q:12 q:11 |]")
+      .Apply();
+  SmfFile file = Export();
+  ASSERT_EQ(file.tracks.size(), 3u);
+  EXPECT_EQ(ChannelOf(file, 2), 10);
+  EXPECT_EQ(KeysOf(NotesOf(file, 2)), (std::vector<int>{51, 43, 35, 44}));
 }
 
 TEST_F(ScoreMidi, OneVoicePerTrack) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -211,6 +212,80 @@ TEST_F(ClefChoiceTest, InstrumentClefs) {
   GetInstrumentClefs(&state, piano);
   EXPECT_TRUE(SameClef(state.instrumentSecond, ClefPair{kClefBass, 1}));
   EXPECT_EQ(PackClefPair(ClefPair{kClefBass, 1}), 8u | uint64_t{1} << 32);
+}
+
+// The bar index gives the window look-ups exactly what scanning the staff gives: over a staff of
+// varied bars (empty bars, crowded bars, chords, notes tied over bar lines, notes of a fifth voice
+// and notes without notation), every window end and the clef walk of a keyboard staff agree, and
+// a list that grows after the index was made is scanned again.
+TEST_F(ClefChoiceTest, TheBarIndexAgreesWithScanningTheStaff) {
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  float t = 0;
+  for (uint32_t bar = 0; bar < 60; ++bar) {
+    const uint32_t chords = next(4) == 0 ? 0 : next(7);
+    for (uint32_t c = 0; c < chords; ++c, t += 0.25f) {
+      const int32_t low = 30 + static_cast<int32_t>(next(50));
+      const int32_t first = next(3) == 0 ? Chord({low, low + 4, low + 7}, t, bar) : Chord({low}, t, bar);
+      TLNote& head = g_TLTracks[0].lists[0].notes[first];
+      switch (next(8)) {
+        case 0:  // tied into the next bar
+          head.notationCount = 2;
+          head.notation[1] = head.notation[0];
+          head.notation[1].bar = bar + 1;
+          break;
+        case 1:
+          head.voice = 5;
+          break;
+        case 2:
+          head.notationCount = 0;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  const TLNoteList& list = g_TLTracks[0].lists[0];
+  ASSERT_GT(list.count, 150u);
+
+  struct Walk {
+    std::vector<uint32_t> ends;
+    std::vector<int32_t> clefs;
+  };
+  const auto walk = [&list]() {
+    Walk w;
+    StaffClefState keys = Instrument(ClefPair{kClefKeyboard, 0});
+    uint32_t windowEnd = 0xFFFFFFFFu;
+    for (int32_t n = 0; n < static_cast<int32_t>(list.count); ++n) {
+      for (int32_t p = 0; p < std::max(list.notes[n].notationCount, 0); ++p) {
+        w.ends.push_back(ClefWindowEnd(0, 0, n, p));
+        const ClefPair clef = ClefForNote(&keys, 0, 0, 0, 0, n, p, 1, &windowEnd);
+        keys.current = clef;
+        w.clefs.push_back(clef.type * 8 + clef.shift);
+        w.clefs.push_back(keys.window.type * 8 + keys.window.shift);
+      }
+    }
+    return w;
+  };
+  const Walk scanned = walk();
+  BuildClefBarIndex();
+  const Walk indexed = walk();
+  EXPECT_EQ(indexed.ends, scanned.ends);
+  EXPECT_EQ(indexed.clefs, scanned.clefs);
+  std::vector<uint32_t> distinct(scanned.ends);
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 20);  // the fixture varies
+
+  // Four more chords in a new bar after the index was made: the staff is scanned again.
+  const int32_t added = Chord({60}, t + 1, 61);
+  for (int32_t i = 0; i < 3; ++i) Chord({62 + i}, t + 2 + i, 61);
+  Chord({64}, t + 6, 62);
+  EXPECT_EQ(ClefWindowEnd(0, 0, added, 0), 62u);
+  ClearClefBarIndex();
+  EXPECT_EQ(ClefWindowEnd(0, 0, added, 0), 62u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,9 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "scorebuild/attached_objects.h"
 #include "scorebuild/build_fixture.h"
+#include "scorebuild/chord_placement.h"
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/system_columns.h"
 
@@ -507,6 +510,113 @@ TEST_F(GlyphanoteTest, TheBarTablesEndTheScoreAtTheirLimit) {
   EXPECT_EQ(state_->barIndex, static_cast<uint32_t>(kBuildBars));
   EXPECT_EQ(AlertMessages().size(), 1u);
   EXPECT_EQ(lists_->noteCount, 3);
+}
+
+// A tie, a slur and a hairpin that are still open where a line ends go on into the next line: the
+// tie's arc runs to the line's end and a new one comes in from the next line's start to the tied
+// part; the slur keeps its slot and its reach into the outline; the hairpin is carried in the
+// build state and reaches into each following line's outline until it has run its length.
+TEST_F(GlyphanoteTest, TiesSlursAndHairpinsGoOnIntoTheNextSystem) {
+  g_ScoreDocument.staffHeight = 60;
+  for (int32_t beat = 0; beat < 3; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  Note(0, 69, {}, {Value(5, 0), Value(5, 1)});  // tied over the line's last bar line
+  for (int32_t beat = 0; beat < 3; ++beat) Note(0, 67, {}, {Value(5, 1)});
+  for (uint32_t bar = 2; bar < 5; ++bar) Note(0, 67, {}, {Value(7, bar)});
+  // On the second quarter: a slur over 768 ticks after its own quarter (to the tied part), and a
+  // crescendo 100 mm long, 5 mm below.
+  const std::vector<uint8_t> slur{static_cast<uint8_t>(1 << 3 | 6), 96, 0, 0, 0};
+  const std::vector<uint8_t> hairpin{static_cast<uint8_t>(18 << 3 | 7), 7,   0, 0, 0,
+                                     IntToSignMagnitude8(10),           200, 0, 5, 1};
+  Attach(1, {slur, hairpin});
+  constexpr double kWidth = 60;
+  const int16_t lineEnd = LayoutToPixel(kWidth);
+  SetFirstVoiceNotes(state_.get(), &start_);
+  const auto system = [&]() {
+    lists_->symbolCount = lists_->noteCount = lists_->arcCount = 0;
+    return MakeGlyphanote(state_.get(), start_, &pending_, lists_.get(), &rows_, kWidth, 1.0, &remaining_,
+                          true, 2, 0);
+  };
+  const auto hairpinEntry = [&]() -> const OutlineEntry* {
+    for (int32_t i = 0; i < state_->outlineBelowCount[0][0]; ++i) {
+      if (state_->outlineBelow[0][0][i].x2 - state_->outlineBelow[0][0][i].x1 > 100)
+        return &state_->outlineBelow[0][0][i];
+    }
+    return nullptr;
+  };
+
+  ASSERT_FALSE(system());
+  EXPECT_EQ(Dump(),
+            "S2 v0 x2.03\n"
+            "S16 v8 x10.05\n"
+            "S36 v0 x11.97\n"
+            "S36 v0 x11.97\n"
+            "S48 v0 x59.94\n"
+            "N p14 s5 v0 x17.95\n"
+            "N p14 s5 v0 x23.26\n"
+            "N p14 s5 v0 x28.45\n"
+            "N p15 s5 v0 x33.75 a4\n");
+  // The tie leaves its note for the line's end, bent as a long arc.
+  ASSERT_EQ(lists_->arcCount, 1);
+  const PlacedArc tieOut = lists_->arcs[0];
+  EXPECT_EQ(tieOut.x1, lists_->notes[3].right);
+  EXPECT_EQ(tieOut.x2, lineEnd);
+  EXPECT_EQ(tieOut.shapeB & 0x7F, std::min(768 / (tieOut.x2 - tieOut.x1), 127));
+  // The slur has 256 ticks left; the hairpin ends at the line's end and goes on.
+  EXPECT_EQ(state_->slurs[0][0][0][0].inUse, 1);
+  EXPECT_EQ(state_->slurs[0][0][0][0].ticksLeft, 256);
+  const OutlineEntry* first = hairpinEntry();
+  ASSERT_NE(first, nullptr);
+  const int32_t reach = first->extent;
+  const int32_t fullEnd = lists_->notes[1].left + static_cast<int32_t>(100 * 300 / 25.4);
+  const int32_t lineStop = LayoutToPixel(kWidth + kHairpinEndGap);
+  EXPECT_EQ(first->x2, lineStop);
+  const PendingHairpin carried = state_->pendingHairpins[0][0][0];
+  EXPECT_EQ(carried.inUse, 1);
+  EXPECT_EQ(carried.above, 0);
+  EXPECT_EQ(carried.extent, reach);
+  EXPECT_NEAR(carried.remaining, fullEnd - lineStop, 1);
+  // The slur's outline entry (as a placement hint gives it) goes on with it.
+  state_->outlineAbove[0][0][0] = OutlineEntry{200, 400, 77};
+  state_->outlineAboveCount[0][0] = 1;
+  state_->slurs[0][0][0][0].outlineEntry = 0;
+  state_->slurs[0][0][0][0].above = 1;
+
+  ASSERT_FALSE(system());
+  // The tied part takes the tie from the line's start.
+  ASSERT_GE(lists_->noteCount, 1);
+  const PlacedNote& tied = lists_->notes[0];
+  EXPECT_EQ(tied.position, 15);
+  ASSERT_EQ(tied.attachmentCount, 1);
+  EXPECT_EQ(tied.attachments[0].kind, kAttachTieEnd);
+  const PlacedArc& tieIn = lists_->arcs[tied.attachments[0].reference];
+  EXPECT_EQ(tieIn.x2, tied.left);
+  EXPECT_EQ(tieIn.x1, tied.left - LayoutToPixel(3.0));
+  EXPECT_EQ(tieIn.shapeA, 64);
+  // The slur ended at the tied part: its entry came in from the line's start and reached it.
+  EXPECT_EQ(state_->slurs[0][0][0][0].inUse, 0);
+  ASSERT_GE(state_->outlineAboveCount[0][0], 1);
+  EXPECT_EQ(state_->outlineAbove[0][0][0].x1, LayoutToPixel(0));
+  EXPECT_EQ(state_->outlineAbove[0][0][0].extent, 77);
+  EXPECT_GT(state_->outlineAbove[0][0][0].x2, tied.left);
+  // The hairpin reaches over this whole line and still goes on into the third.
+  const OutlineEntry* second = hairpinEntry();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->x1, LayoutToPixel(0));
+  EXPECT_EQ(second->x2, lineStop);
+  EXPECT_EQ(second->extent, reach);
+  EXPECT_EQ(state_->pendingHairpins[0][0][0].inUse, 1);
+  EXPECT_NEAR(state_->pendingHairpins[0][0][0].remaining, fullEnd - lineStop - (lineStop - LayoutToPixel(0)),
+              1);
+
+  system();
+  // In the third line the hairpin ends, and nothing is carried any more.
+  const OutlineEntry* last = nullptr;
+  for (int32_t i = 0; i < state_->outlineBelowCount[0][0]; ++i) {
+    if (state_->outlineBelow[0][0][i].x1 == LayoutToPixel(0)) last = &state_->outlineBelow[0][0][i];
+  }
+  ASSERT_NE(last, nullptr);
+  EXPECT_NEAR(last->x2, fullEnd - 2 * (lineStop - LayoutToPixel(0)), 1);
+  EXPECT_EQ(state_->pendingHairpins[0][0][0].inUse, 0);
 }
 
 }  // namespace

@@ -240,11 +240,15 @@ TEST_F(SystemColumnsTest, CopyBuildStateCopiesOnlyTheTracksInUse) {
   EXPECT_EQ(destination->outlineAbove[1][1][1].extent, source->outlineAbove[1][1][1].extent);
   EXPECT_EQ(destination->outlineBelow[1][1][63].extent, source->outlineBelow[1][1][63].extent);
   EXPECT_EQ(destination->slurs[1][1][3][4].ticksLeft, source->slurs[1][1][3][4].ticksLeft);
+  EXPECT_EQ(std::memcmp(&destination->pendingHairpins[1], &source->pendingHairpins[1],
+                        sizeof source->pendingHairpins[1]),
+            0);
   EXPECT_EQ(destination->outlineBase, source->outlineBase);
   // Not in use: the third track, the bars after the current one, outline entries past the count.
   EXPECT_EQ(destination->noteIndex[2][0][0], 0);
   EXPECT_EQ(destination->key[2][0], 0);
   EXPECT_EQ(destination->slurs[2][0][0][0].ticksLeft, 0);
+  EXPECT_EQ(destination->pendingHairpins[2][0][0].remaining, 0);
   EXPECT_EQ(destination->barCode[6], 0);
   EXPECT_EQ(destination->outlineAbove[1][1][2].extent, 0);
 }
