@@ -29,10 +29,10 @@ extern int32_t g_TLAnalysisChannels;
 
 inline constexpr int kTLMaxPartialTracks = 12288;
 inline constexpr int kTLFrameListSlots = 1152;  // listed partials per frame
-// Pool slots. The long pool holds 32 simultaneous notes of 48 harmonics; the short pool takes
-// the arrays of tracks of at most 32 frames.
-inline constexpr int kTLLongPoolSlots = 1536;
-inline constexpr int kTLShortPoolSlots = 2560;
+// Pool slots. The long pool holds 96 simultaneous notes of 48 harmonics; the short pool takes
+// the arrays of tracks of at most 32 frames. Both are zero pages until a slot is first used.
+inline constexpr int kTLLongPoolSlots = 4608;
+inline constexpr int kTLShortPoolSlots = 7680;
 inline constexpr int kTLShortSlotFrames = 32;
 inline constexpr float kTLNoPhase = -999999.0f;
 inline constexpr float kTLGapLinkCost = 1.0e8f;
