@@ -20,9 +20,9 @@ bool Allocate(TLAnalysisContext* ctx) {
   ctx->rowFirstFrame = ctx->firstFrame - lead;
   ctx->rowCount = 2 * lead + a.framesPerBlock + a.tailFrames;
   const size_t cells = static_cast<size_t>(ctx->rowCount) * n;
-  ctx->binPeaks.assign(cells, TLBinPeak{});
-  ctx->spectrum1.assign(cells, TLSpectrumBin{});
-  ctx->spectrum2.assign(cells, TLSpectrumBin{});
+  TLAssignZeroed(ctx->binPeaks, cells);
+  TLAssignZeroed(ctx->spectrum1, cells);
+  TLAssignZeroed(ctx->spectrum2, cells);
   for (int res = 0; res < 3; ++res) {
     const TLSpectralLayout layout = TLGetSpectralLayout(res);
     ctx->workReal[res].assign(static_cast<size_t>(4 * n), 0.0);
@@ -32,7 +32,7 @@ bool Allocate(TLAnalysisContext* ctx) {
     if (res == 0) continue;  // the frame spectra use resolutions 1 and 2 only
     cache.windowLength = layout.windowLength;
     cache.rows = ctx->rowCount / std::max(1, a.spectralStepFrames) + 2;
-    cache.values.assign(static_cast<size_t>(cache.rows) * cache.windowLength, TLComplex{});
+    TLAssignZeroed(cache.values, static_cast<size_t>(cache.rows) * cache.windowLength);
     cache.state.assign(static_cast<size_t>(cache.rows), 0);
   }
 
@@ -59,14 +59,14 @@ bool Allocate(TLAnalysisContext* ctx) {
   ctx->filterReal.assign(kTLFilterBlock, 0.0);
 
   ctx->peakFrames = a.framesPerBlock + a.tailFrames;
-  ctx->peaks.assign(static_cast<size_t>(ctx->peakFrames) * kTLMaxPeaksPerFrame, TLSpectralPeak{});
+  TLAssignZeroed(ctx->peaks, static_cast<size_t>(ctx->peakFrames) * kTLMaxPeaksPerFrame);
   ctx->peakCounts.assign(static_cast<size_t>(ctx->peakFrames), 0);
 
   const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
   ctx->noiseFrames = m + a.framesPerBlock + std::max(m, a.lookAheadFrames);
-  ctx->noise.assign(static_cast<size_t>(ctx->noiseFrames) * kTLNoiseSlots, TLNoiseProbe{});
+  TLAssignZeroed(ctx->noise, static_cast<size_t>(ctx->noiseFrames) * kTLNoiseSlots);
   ctx->noiseCounts.assign(static_cast<size_t>(ctx->noiseFrames), 0);
-  ctx->noiseCopy.assign(ctx->noise.size(), 0.0f);
+  TLAssignZeroed(ctx->noiseCopy, ctx->noise.size());
   ctx->noiseGather.assign(static_cast<size_t>(7 * (2 * m + 1)), 0.0f);
 
   ctx->binOrder.assign(static_cast<size_t>(n), 0);
@@ -149,7 +149,7 @@ const TLBinPeak* TLBinPeakRow(const TLAnalysisContext* ctx, int32_t frame) {
 TLSpectrumBin* TLSpectrumRow(TLAnalysisContext* ctx, int resolution, int32_t frame) {
   const int32_t row = frame - ctx->rowFirstFrame;
   if (row < 0 || row >= ctx->rowCount) return nullptr;
-  std::vector<TLSpectrumBin>& table = resolution == 2 ? ctx->spectrum2 : ctx->spectrum1;
+  TLZeroedVector<TLSpectrumBin>& table = resolution == 2 ? ctx->spectrum2 : ctx->spectrum1;
   return table.data() + static_cast<size_t>(row) * ctx->spectrumSize;
 }
 

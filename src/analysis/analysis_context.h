@@ -15,13 +15,14 @@
 #include "analysis/harmonic_in_noise.h"
 #include "analysis/sinusoid_measure.h"
 #include "analysis/spectra.h"
+#include "analysis/zeroed_storage.h"
 
 struct TLSpectrumCache {
   int32_t windowLength = 0;  // complex values per row
   int32_t rows = 0;
-  int64_t firstStep = 0;          // step index (sample / step) of row 0
-  std::vector<TLComplex> values;  // rows x windowLength (magnitude, phase)
-  std::vector<uint8_t> state;     // 0 empty, 1 being made, 2 invalid, 3 ready
+  int64_t firstStep = 0;             // step index (sample / step) of row 0
+  TLZeroedVector<TLComplex> values;  // rows x windowLength (magnitude, phase)
+  std::vector<uint8_t> state;        // 0 empty, 1 being made, 2 invalid, 3 ready
 };
 
 struct TLAnalysisContext {
@@ -43,9 +44,9 @@ struct TLAnalysisContext {
   int32_t spectrumSize = 0;
   int32_t rowFirstFrame = 0;
   int32_t rowCount = 0;
-  std::vector<TLBinPeak> binPeaks;
-  std::vector<TLSpectrumBin> spectrum1;
-  std::vector<TLSpectrumBin> spectrum2;
+  TLZeroedVector<TLBinPeak> binPeaks;
+  TLZeroedVector<TLSpectrumBin> spectrum1;
+  TLZeroedVector<TLSpectrumBin> spectrum2;
   TLSpectrumCache caches[3];        // resolutions 1 and 2 are used by the frame spectra
   std::vector<double> workReal[3];  // 4N each
   std::vector<TLComplex> workComplex[3];
@@ -58,14 +59,14 @@ struct TLAnalysisContext {
 
   // Peak lists for frames firstFrame .. firstFrame + peakFrames - 1 (kTLMaxPeaksPerFrame each).
   int32_t peakFrames = 0;
-  std::vector<TLSpectralPeak> peaks;
+  TLZeroedVector<TLSpectralPeak> peaks;
   std::vector<uint16_t> peakCounts;
 
   // Harmonic-in-noise table for frames firstFrame - m .. firstFrame - m + noiseFrames - 1.
   int32_t noiseFrames = 0;
-  std::vector<TLNoiseProbe> noise;
+  TLZeroedVector<TLNoiseProbe> noise;
   std::vector<uint16_t> noiseCounts;
-  std::vector<float> noiseCopy;  // smoothing scratch, one value per slot
+  TLZeroedVector<float> noiseCopy;  // smoothing scratch, one value per slot
   std::vector<float> noiseGather;
 
   // Bin order of the frame being worked on and the sort's stacks.

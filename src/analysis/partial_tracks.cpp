@@ -24,14 +24,14 @@ bool Allocate(TLPartialContext* pc) {
   pc->tracks.assign(kTLMaxPartialTracks, TLPartialTrack{});
   pc->trackCount = 0;
   pc->longSlotFrames = ListFrames();
-  pc->longPool.assign(static_cast<size_t>(kTLLongPoolSlots) * pc->longSlotFrames, TLPartialFrame{});
+  TLAssignZeroed(pc->longPool, static_cast<size_t>(kTLLongPoolSlots) * pc->longSlotFrames);
   pc->longUsed.assign(kTLLongPoolSlots, 0);
-  pc->shortPool.assign(static_cast<size_t>(kTLShortPoolSlots) * kTLShortSlotFrames, TLPartialFrame{});
+  TLAssignZeroed(pc->shortPool, static_cast<size_t>(kTLShortPoolSlots) * kTLShortSlotFrames);
   pc->shortUsed.assign(kTLShortPoolSlots, 0);
   const int32_t frames = ListFrames();
   pc->lists.frames = frames;
-  pc->lists.tracks.assign(static_cast<size_t>(frames) * kTLFrameListSlots, nullptr);
-  pc->lists.records.assign(static_cast<size_t>(frames) * kTLFrameListSlots, nullptr);
+  TLAssignZeroed(pc->lists.tracks, static_cast<size_t>(frames) * kTLFrameListSlots);
+  TLAssignZeroed(pc->lists.records, static_cast<size_t>(frames) * kTLFrameListSlots);
   pc->lists.counts.assign(static_cast<size_t>(frames), 0);
   pc->commitFrames = a.framesPerBlock + a.leadFrames;
   pc->commitPartials.assign(static_cast<size_t>(pc->commitFrames) * kTLFrameListSlots, TLCommitPartial{});

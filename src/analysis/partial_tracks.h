@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/candidate_types.h"
+#include "analysis/zeroed_storage.h"
 #include "platform/build_flavour.h"
 
 struct TLAnalysisContext;
@@ -28,10 +29,10 @@ extern int32_t g_TLAnalysisChannels;
 
 inline constexpr int kTLMaxPartialTracks = 12288;
 inline constexpr int kTLFrameListSlots = 1152;  // listed partials per frame
-// Pool slots. The long pool holds 32 simultaneous notes of 48 harmonics; the short pool takes
-// the arrays of tracks of at most 32 frames.
-inline constexpr int kTLLongPoolSlots = 1536;
-inline constexpr int kTLShortPoolSlots = 2560;
+// Pool slots. The long pool holds 96 simultaneous notes of 48 harmonics; the short pool takes
+// the arrays of tracks of at most 32 frames. Both are zero pages until a slot is first used.
+inline constexpr int kTLLongPoolSlots = 4608;
+inline constexpr int kTLShortPoolSlots = 7680;
 inline constexpr int kTLShortSlotFrames = 32;
 inline constexpr float kTLNoPhase = -999999.0f;
 inline constexpr float kTLGapLinkCost = 1.0e8f;
@@ -97,9 +98,9 @@ struct TLPartialTrack {
 // For every local frame, the listed partials: slot i of tracks and records describes one partial.
 struct TLFramePartialLists {
   int32_t frames = 0;
-  std::vector<TLPartialTrack*> tracks;   // frames x kTLFrameListSlots
-  std::vector<TLPartialFrame*> records;  // frames x kTLFrameListSlots
-  std::vector<uint16_t> counts;          // per frame
+  TLZeroedVector<TLPartialTrack*> tracks;   // frames x kTLFrameListSlots
+  TLZeroedVector<TLPartialFrame*> records;  // frames x kTLFrameListSlots
+  std::vector<uint16_t> counts;             // per frame
   TLPartialTrack** TracksAt(int32_t f) { return tracks.data() + static_cast<size_t>(f) * kTLFrameListSlots; }
   TLPartialFrame** RecordsAt(int32_t f) {
     return records.data() + static_cast<size_t>(f) * kTLFrameListSlots;
@@ -132,9 +133,9 @@ struct TLPartialContext {
   std::vector<TLPartialTrack> tracks;  // kTLMaxPartialTracks
   uint32_t trackCount = 0;
   int32_t longSlotFrames = 0;  // look-ahead + frames per block + lead frames
-  std::vector<TLPartialFrame> longPool;
+  TLZeroedVector<TLPartialFrame> longPool;
   std::vector<uint8_t> longUsed;
-  std::vector<TLPartialFrame> shortPool;
+  TLZeroedVector<TLPartialFrame> shortPool;
   std::vector<uint8_t> shortUsed;
   TLFramePartialLists lists;
   // Commit lists: one per frame of [0, frames per block + lead frames), kTLFrameListSlots each.
