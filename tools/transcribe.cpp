@@ -1,6 +1,7 @@
 // transcribe FILE [--sections N] [--max-notes N]: opens an audio file into a track without
 // windows, as `melograver --headless` does, and writes the notes found as CSV on standard output:
-// onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track.
+// onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track, and whether the
+// note is shown (1) or hidden by the track's level filter (0), as the score sees it.
 //
 // --sections N caps the concurrent analysis sections (1 = one section, two workers);
 // --max-notes N is the maximum-notes option (1..12, or 0).
@@ -13,6 +14,7 @@
 #include "analysis/analysis_workers.h"
 #include "audio/open_wave_file.h"
 #include "host/ui.h"
+#include "rhythm/note_helpers.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
                  result.failure.empty() ? "not opened" : result.failure.c_str());
     status = 1;
   } else {
-    std::printf("onset_s,offset_s,frequency_hz,midi,cents,level_db,track\n");
+    std::printf("onset_s,offset_s,frequency_hz,midi,cents,level_db,track,shown\n");
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
       const TLNoteList& list = g_TLTracks[t].lists[0];
       for (uint32_t n = 0; n < list.count; ++n) {
@@ -79,8 +81,8 @@ int main(int argc, char** argv) {
         const int midi = static_cast<int>(std::lround(part.pitch));
         const double cents = (part.pitch - midi) * 100.0;
         const double db = part.level > 0 ? 20.0 * std::log10(part.level / 32767.0) : -193.0;
-        std::printf("%.3f,%.3f,%.2f,%d,%+.0f,%.1f,%u\n", note.start, note.end, part.frequency, midi, cents,
-                    db, t + 1);
+        std::printf("%.3f,%.3f,%.2f,%d,%+.0f,%.1f,%u,%d\n", note.start, note.end, part.frequency, midi, cents,
+                    db, t + 1, NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) ? 1 : 0);
       }
     }
   }

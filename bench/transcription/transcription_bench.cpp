@@ -1,10 +1,10 @@
 // The transcription benchmark: makes its own test audio (additive synthesis here, and FluidSynth
 // renders with the TimGM6mb soundfont of note lists written here), opens each piece through the
 // program's open road at maximum notes 1 and 12 with 1, 2, 4 and 8 sections, scores the notes
-// found against the notes played and prints one table: note F-measure on onsets (50 ms, 50
-// cents), the same also asking for offsets (within 20 % of the duration or 50 ms), octave
-// errors, real-time factor and peak memory; and the score column: the notes of the score made from
-// the piece, read back from its MusicXML export in musical time (score_column.h).
+// found that the track's level filter shows (those that go into the score) against the notes played and
+// prints one table: note F-measure on onsets (50 ms, 50 cents), the same also asking for offsets (within 20 %
+// of the duration or 50 ms), octave errors, real-time factor and peak memory; and the score column: the notes
+// of the score made from the piece, read back from its MusicXML export in musical time (score_column.h).
 //
 // Each analysis runs in a child process, so its peak memory is its own.
 //
@@ -33,6 +33,7 @@
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "host/ui.h"
+#include "rhythm/note_helpers.h"
 #include "score_column.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
@@ -226,7 +227,10 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
       const TLNoteList& list = g_TLTracks[t].lists[0];
       for (uint32_t i = 0; i < list.count; ++i) {
-        if (list.notes[i].partCount == 0) continue;
+        // The notes shown and scored: the level filter hides those a louder neighbour masks.
+        if (list.notes[i].partCount == 0 ||
+            !NotePassesLevelFilter(&list.notes[i], static_cast<int32_t>(t), -1.0f))
+          continue;
         data.push_back(list.notes[i].start);
         data.push_back(list.notes[i].end);
         data.push_back(list.notes[i].parts[0].pitch);

@@ -259,6 +259,10 @@ CreateScoreResult CreateScoreFromAnalysedTracks() {
   const int32_t current = g_TLCurrentTrack;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (ListOf(t).count == 0) continue;
+    // A track opened from audio keeps its level filter as a notation track: the notes that the
+    // masking rating hides (weak notes under louder neighbours) stay out of the score.
+    if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0)
+      TLSetTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagFilterOn);
     TLClearTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagSequence);
     g_TLCurrentTrack = static_cast<int32_t>(t);
     TLResetScoreBuilder();

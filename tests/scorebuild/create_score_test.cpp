@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "editing/track_editing.h"
 #include "export/musicxml_export.h"
 #include "export/staff_events.h"
 #include "rhythm/rhythm_recalc.h"
@@ -290,6 +291,25 @@ TEST_F(CreateScoreTest, MusicThatFitsNoAttempt) {
   const auto alerts = AlertMessages();
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(), kScoreFitsNothingText);
+}
+
+// A track opened from audio holds, under its melody, a weak note that a louder neighbour masks
+// (rating 255): the score made from the analysed tracks leaves it out, and the track keeps its
+// level filter after it becomes a notation track.
+TEST_F(CreateScoreTest, NotesHiddenByTheLevelFilterStayOutOfTheScoreOfAnAudioTrack) {
+  std::vector<SongNote> notes = Quarters(16, 72);
+  notes.push_back({1.0f, 1.5f, 60.0f});
+  const uint32_t t = AddTranscribedTrack(u"Flute", notes);
+  TLNoteList& list = g_TLTracks[t].lists[0];
+  for (uint32_t i = 0; i < list.count; ++i)
+    list.notes[i].level = list.notes[i].parts[0].pitch < 70.0f ? 255 : 0;
+  g_TLTracks[t].flags |= kTLTrackFlagSequence;
+  g_TLNoteLevelThreshold = 130.0f;
+  const CreateScoreResult result = CreateScoreFromAnalysedTracks();
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  EXPECT_NE(g_TLTracks[t].flags & kTLTrackFlagFilterOn, 0);
+  EXPECT_EQ(g_TLTracks[t].flags & kTLTrackFlagSequence, 0);
+  EXPECT_EQ(WalkedNotes(), 16);
 }
 
 TEST_F(CreateScoreTest, Refusals) {
