@@ -97,7 +97,7 @@ void TLAssignInstrument(uint32_t id, int32_t) {
     }
   }
   if (instrument != kTLNoInstrument) g_TLLastAssignedInstrument = instrument;
-  SetProjectModified(1, current);
+  SetProjectModified(0, current);
 }
 
 void TLAssignLastInstrument() {

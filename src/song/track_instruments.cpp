@@ -71,7 +71,7 @@ int32_t TLAddTrackInstrument(uint32_t id, bool withUndo, int32_t track, int32_t 
     entry.optionBits = source->optionBits;
   }
   record->instruments[record->instrumentCount++] = entry;
-  if (withUndo) SetProjectModified(1, track);
+  if (withUndo) SetProjectModified(0, track);  // an edit leaves unsaved changes
   return 1;
 }
 
@@ -88,7 +88,7 @@ void TLRemoveTrackInstrument(uint32_t id, bool withUndo, int32_t track) {
   std::memmove(&record->instruments[index], &record->instruments[index + 1],
                (record->instrumentCount - index - 1u) * sizeof(TLTrackInstrument));
   --record->instrumentCount;
-  if (withUndo) SetProjectModified(1, track);
+  if (withUndo) SetProjectModified(0, track);  // an edit leaves unsaved changes
 }
 
 const TCHAR* TLGetTrackInstrumentName(const TLTrackInstrument* entry) {

@@ -13,6 +13,7 @@
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "project_fixture.h"
+#include "shell/document.h"
 #include "song/instrument_assignment.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
@@ -221,7 +222,9 @@ TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
   }
   SetSelection({0, 2});
   TLStandInLogClear();
+  g_TLProjectSaved = 1;
   TLAssignInstrument(13, -1);
+  EXPECT_EQ(g_TLProjectSaved, 0);  // the assignment is an unsaved change
   for (const int n : {0, 2}) {
     const TLInstrumentCandidate* c = g_TLTracks[0].lists[0].notes[n].parts[0].analysis->instruments;
     EXPECT_EQ(c[0].instrumentId, 13);

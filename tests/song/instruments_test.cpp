@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "project_fixture.h"
 #include "shell/start_up.h"
+#include "shell/document.h"
 #include "song/instrument_store.h"
 #include "song/project_file.h"
 
@@ -163,6 +164,13 @@ TEST_F(InstrumentStoreTest, TrackInstrumentLists) {
   for (uint32_t i = 0; i < 512 - 30; ++i)
     g_TLTracks[1].instruments[g_TLTracks[1].instrumentCount++].instrumentId = 600;
   EXPECT_EQ(TLAddTrackInstrument(3, false, 1, -1), 0);  // a full list
+  // With undo, adding and removing are unsaved changes of the project.
+  g_TLProjectSaved = 1;
+  EXPECT_EQ(TLAddTrackInstrument(9, true, 0, -1), 1);
+  EXPECT_EQ(g_TLProjectSaved, 0);
+  g_TLProjectSaved = 1;
+  TLRemoveTrackInstrument(9, true, 0);
+  EXPECT_EQ(g_TLProjectSaved, 0);
 }
 
 TEST(InstrumentLevelTest, LevelToGain) {
