@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "analysis/partial_tracks.h"
+#include "audio/audio_globals.h"
+#include "editing/track_editing.h"
 #include "worker/rip_run.h"
 #include "worker_fixture.h"
 
@@ -145,6 +148,31 @@ TEST(ZurivaSettings, OptionWordPresetsAndProfiles) {
   EXPECT_EQ(ZurivaThreadsForMemory(16384, 460, 8), 8);
   EXPECT_EQ(ZurivaThreadsForMemory(4096, 460, 8), 4);
   EXPECT_EQ(ZurivaThreadsForMemory(1024, 320, 8), 1);
+}
+
+class ZurivaJobOptions : public WorkerTest {};
+
+TEST_F(ZurivaJobOptions, TheProfileSetsTheNoteTemplatesComponentCounts) {
+  struct Case {
+    uint32_t options;
+    int32_t measured;
+    int32_t shared;
+    float threshold;
+  };
+  // Another parent's job, then the application's: each claim sets all three again.
+  const Case cases[] = {{0, 3, 6, 200.0f}, {kZurivaOptionFromApp, 1, 1, 130.0f}, {0x100, 3, 6, 200.0f}};
+  for (const Case& c : cases) {
+    ZurivaApplyJobOptions(ZurivaSettingsForJob(c.options, 30.0f, 90.0f));
+    EXPECT_EQ(g_TLMeasuredComponents, c.measured) << c.options;
+    EXPECT_EQ(g_TLSharedComponents, c.shared) << c.options;
+    EXPECT_FLOAT_EQ(g_TLNoteLevelThreshold, c.threshold) << c.options;
+    EXPECT_FLOAT_EQ(TLRipRangeStart, 30.0f);
+    EXPECT_FLOAT_EQ(TLRipRangeEnd, 90.0f);
+  }
+  // The reset goes back to the application's template.
+  Zuriva_ResetForTests();
+  EXPECT_EQ(g_TLMeasuredComponents, 1);
+  EXPECT_EQ(g_TLSharedComponents, 1);
 }
 
 class ZurivaOutputPath : public WorkerTest {};
