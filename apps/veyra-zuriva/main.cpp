@@ -1,7 +1,8 @@
 // Veyra Zuriva: the ripping worker, started by melograver with no arguments. It claims jobs from
 // the ripping queue, rips each one and saves its project, and ends by itself when nothing is
-// left to claim. It runs headless: the status lines go to standard error; SIGTERM and SIGINT
-// ask it to quit (a rip under way is abandoned, and the next worker puts its job back).
+// left to claim. Its status lines go to standard error and, when a display exists, into its
+// status window; SIGTERM and SIGINT ask it to quit, and so does closing the window once the user
+// agrees (a rip under way is abandoned, and the next worker puts its job back).
 #include <unistd.h>
 
 #include <csignal>
@@ -12,10 +13,13 @@
 #include <thread>
 
 #include "host/command_line.h"
+#include "host/gtk/gtk_ui.h"
 #include "host/main_loop.h"
+#include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "worker/status_window.h"
 #include "worker/worker_loop.h"
 #include "worker/zuriva_worker.h"
 
@@ -34,8 +38,9 @@ const host::CommandLineSpec kCommandLine{
     "veyra-zuriva",
     "",
     "The ripping worker of melograver, which starts it with no arguments. It rips the jobs of the\n"
-    "ripping queue one after another, writing status lines to standard error, and ends when\n"
-    "nothing is left to rip. SIGTERM or SIGINT ends it at once.",
+    "ripping queue one after another, writing status lines to standard error (and showing them in\n"
+    "its window when a display exists), and ends when nothing is left to rip. SIGTERM or SIGINT\n"
+    "ends it at once; closing its window asks first.",
     {},
     "Exit status: 0, or 2 for an unknown option or an argument.\n"};
 
@@ -68,15 +73,25 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &quit, nullptr);
   sigaction(SIGINT, &quit, nullptr);
 
+  const bool windowed = host::ui::Gtk_OpenDisplay();
+  if (windowed) host::ui::SetBackend(host::ui::Gtk_MakeBackend());
+
   // The worker's folders: both roots are the sister brand's, and it makes every folder it
   // writes into. It keeps no crash marker.
   Zuriva_Init();
   File_CreateSharedFolders(false);
 
+  const auto loopEnded = [] { return g_loopEnded.load(); };
+  const bool window = windowed && ZurivaOpenStatusWindow(loopEnded);
   bool coreEnded = false;
-  std::thread loop([&coreEnded] {
+  std::thread loop([&coreEnded, window] {
+    const ZurivaLoopView shown = window ? ZurivaStatusWindowView() : ZurivaLoopView{};
     ZurivaLoopView view;
-    view.showText = ShowStatusLine;
+    view.showProgress = shown.showProgress;
+    view.showText = [&shown](const std::u16string& text) {
+      ShowStatusLine(text);
+      if (shown.showText) shown.showText(text);
+    };
     coreEnded = ZurivaWorkerLoop(view);
     g_loopEnded = true;
   });
@@ -89,6 +104,8 @@ int main(int argc, char** argv) {
   loop.join();
   if (coreEnded) ShowStatusLine(u"Exiting ...");
   host::MainLoop_PumpPending();
+  if (window) ZurivaCloseStatusWindow();
+  host::ui::SetBackend(nullptr);
   std::fflush(stderr);
   if (!coreEnded) {
     // Quit while a rip may be under way: its threads are abandoned with the process.

@@ -83,20 +83,27 @@ bool EnsureBlockBuffer(int channel, uint32_t bytes) {
   return true;
 }
 
+void ReportFinishingStep(int32_t percent) {
+  if (const TLOpenFinishingStepHook hook = g_TLOpenFinishingStep.load()) hook(percent);
+}
+
 void FinishingSteps() {
   TLCheckNewFrames(1, 0);
   RefreshWaveviewIf(0);
   TLFreePartialTables();
+  ReportFinishingStep(91);
   if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1) {
     TLEndInputSession();
   } else {
     TLRescrambleCurrentWave();
   }
   TLPurifyTrackNotes();
+  ReportFinishingStep(94);
   // Our part records keep no reserved slots (a project's reserved part words are dropped when
   // read), so there are none to reset before the fingerprint pass.
   TLStartInstrumentFingerprints(1, 1);
   TLOpenStage = 10;
+  ReportFinishingStep(97);
   // A file was opened: rhythm detection and the score builder. (After a recording the metronome
   // may lay the bar grid instead; that comes with recording.)
   TLDetectRhythm(0);
@@ -204,6 +211,7 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 bool TLOpenTaskRunning() { return g_openTaskRunning.load(); }
 
 std::atomic<bool> g_TLStopReading{false};
+std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep{nullptr};
 
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
   static_cast<void>(stepStartCentiseconds);

@@ -76,6 +76,12 @@ bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);
 // worker's finish-now). Cleared by `TLOpenWaveFile`.
 extern std::atomic<bool> g_TLStopReading;
 
+// Called by the open task's finishing steps with the progress they have reached: 91 once the
+// analysis is over, 94 once the notes are cleaned up, 97 once the instruments are fingerprinted.
+// The ripping worker reports these as its job's progress; null (the application) calls nothing.
+using TLOpenFinishingStepHook = void (*)(int32_t percent);
+extern std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep;
+
 // Takes (on) or releases (off) the idle-sleep hold.
 void TLSetOpenPowerAssertion(bool on);
 

@@ -24,7 +24,7 @@
 namespace host::ui {
 
 // The look of an alert: its icon and how strongly it asks for attention.
-enum class AlertKind { Informational, Critical };
+enum class AlertKind { Informational, Critical, Warning };
 
 // A modal alert as the engine asks for it.
 struct Alert {

@@ -3,8 +3,8 @@
 // it opens the rest in order.
 //
 // The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp defines these
-// until it is (its `OpenFileQueue` opens each queued file as the command line does and leaves
-// out ripping).
+// until it is (its `OpenFileQueue` hands the audio files to the ripping queue and opens each
+// other file as the command line does).
 #pragma once
 
 #include <cstdint>
@@ -35,5 +35,6 @@ void SniffFileExtension(const TCHAR* path, TCHAR* extension);
 // (letter case ignored) and sets *queued; sets *full once the queue holds its 400 paths (a path
 // that no longer fits is not queued). Paths of 1024 units or more and other files are ignored.
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full);
-// Opens every queued path in order of name and empties the queue.
+// Sorts the queue by name (letter case ignored), hands its audio files to the ripping queue
+// (`TLQueueFilesForRipping`), opens every other path in that order and empties the queue.
 void OpenFileQueue();

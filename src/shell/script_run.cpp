@@ -9,10 +9,14 @@
 #include "platform/scroll_bars.h"
 #include "platform/windows.h"
 #include "shell/document_open.h"
+#include "song/ripping_jobs.h"
 
 namespace {
 
 constexpr int kLongestWaitMs = 10000;
+// How long `wait-rips` waits at most (milliseconds), and without an argument.
+constexpr int kLongestRipWaitMs = 600000;
+constexpr int kDefaultRipWaitMs = 180000;
 
 int PartNamed(const std::string& name) {
   if (name == "left") return kPartLineUp;
@@ -59,6 +63,11 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "scroll" && PartNamed(argument) != 0) {
       if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
         fail("nothing to scroll");
+    } else if (action == "wait-rips") {
+      // Until the workers have ripped everything queued and the rip poll has opened the results.
+      const int ms = argument.empty() ? kDefaultRipWaitMs
+                                      : std::clamp(std::atoi(argument.c_str()), 0, kLongestRipWaitMs);
+      if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) fail("the rips did not finish in time");
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
     } else if (action == "screenshot" && !argument.empty()) {

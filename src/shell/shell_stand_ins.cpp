@@ -25,7 +25,9 @@
 #include "shell/open_queue.h"
 #if !MELO_WORKER_BUILD
 #include "platform/text.h"
+#include "platform/wide_format.h"
 #include "shell/document_open.h"
+#include "song/ripping_jobs.h"
 #endif
 #include "shell/score_window.h"
 #include "song/song_globals.h"
@@ -131,8 +133,8 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
 }
 
 // ---- Queue of files to open --------------------------------------------------------------------
-// Queued as the shell will queue them; opened as the command line opens files, without asking
-// the ripping queue first. The worker has no documents to open.
+// Queued as the shell will queue them; audio handed to the ripping queue, the rest opened as the
+// command line opens files. The worker has no documents to open.
 
 OpenQueueRecord OpenQueue = {};
 uint8_t MultipleFilesQueuedFlag = 0;
@@ -173,11 +175,24 @@ void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
 }
 
 void OpenFileQueue() {
-  std::vector<std::u16string> paths;
-  for (int i = 0; i < OpenQueue.count; ++i) paths.emplace_back(OpenQueue.paths[i]);
-  std::sort(paths.begin(), paths.end());
+  if (OpenQueue.count <= 0) return;
+  // In name order, letter case ignored; each path keeps its type.
+  std::vector<std::pair<std::u16string, std::u16string>> queued;
+  for (int i = 0; i < OpenQueue.count; ++i) queued.emplace_back(OpenQueue.paths[i], OpenQueue.types[i]);
+  std::stable_sort(queued.begin(), queued.end(), [](const auto& a, const auto& b) {
+    return Str_ICompare(a.first.c_str(), b.first.c_str()) < 0;
+  });
+  for (std::size_t i = 0; i < queued.size(); ++i) {
+    Str_CopyPadded(OpenQueue.paths[i], queued[i].first.c_str(), kOpenQueuePathUnits);
+    Str_CopyPadded(OpenQueue.types[i], queued[i].second.c_str(), kOpenQueuePathUnits);
+  }
+  // The audio files leave the queue as ripping jobs: a worker analyses each one and the rip poll
+  // opens the finished project. What is left (projects, scores, MIDI files) opens here.
+  TLQueueFilesForRipping();
+  std::vector<std::u16string> rest;
+  for (int i = 0; i < OpenQueue.count; ++i) rest.emplace_back(OpenQueue.paths[i]);
   OpenQueue.count = 0;
-  for (const std::u16string& path : paths) Shell_OpenDocument(Str_Utf16ToUtf8(path));
+  for (const std::u16string& path : rest) Shell_OpenDocument(Str_Utf16ToUtf8(path));
 }
 #endif
 

@@ -322,6 +322,15 @@ void TLOpenPendingRip() {
   TLUnlockRipList();
 }
 
+bool TLRipsSettled() {
+  TLLockRipList();
+  // The poll marks a rip finished and posts its opening under the rip-list lock.
+  bool settled = g_pendingOpenRip.load() < 0;
+  for (int32_t i = 0; i < g_TLRipCount && settled; ++i) settled = TLIsRipFinished(g_TLRips[i].state);
+  TLUnlockRipList();
+  return settled;
+}
+
 void TLResetRippingJobsForTests() {
   g_pollTimeTaken = false;
   g_pendingOpenRip.store(-1);

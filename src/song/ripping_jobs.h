@@ -59,6 +59,10 @@ void TLPostOpenRipEvent(int32_t rip);
 // when no track is loaded.
 void TLOpenPendingRip();
 
+// True when every rip of the rip list is finished and no finished rip waits to be opened (the
+// scripted user's wait for the rips under way).
+bool TLRipsSettled();
+
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
 void TLResetRippingJobsForTests();
 

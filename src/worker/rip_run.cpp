@@ -15,6 +15,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
+#include "analysis/partial_tracks.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "editing/track_editing.h"
@@ -34,10 +35,15 @@ namespace {
 
 TaskHandle g_ripTask{};
 SemaphoreHandle g_ripSemaphore = nullptr;
-std::atomic<bool> g_ripTaskRunning{false};
-// The highest percentage reported for the running job: the analysis's own figure falls back to 0
-// once its run is freed, and the job never goes backwards.
+// Rip tasks that have not yet returned: one ending may still be on its way out while the next
+// job's task starts.
+std::atomic<int32_t> g_ripTasksRunning{0};
+// The percentage last reported for the running job. The analysis's own figure falls back to 0
+// once its run is freed, so a report taken from it never goes below this.
 std::atomic<int32_t> g_reportedPercent{0};
+// Set once the open task has reported its first finishing step: from then on only those steps
+// (91, 94, 97) are reported, never the analysis's own figure.
+std::atomic<bool> g_finishingSteps{false};
 
 // Milliseconds between two progress reports of the rip task (each one rewrites the queue).
 constexpr int32_t kReportIntervalMs = 1000;
@@ -103,6 +109,9 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   TLRipRangeEnd = settings.rangeEnd;
   g_TLNoteLevelThreshold = settings.noteLevelThreshold;
   g_TLResidualBandPassOn = settings.extraBlockPass;
+  // The note template's component slots: measured ones and ones for level shared by others.
+  g_TLMeasuredComponents = settings.componentCountA;
+  g_TLSharedComponents = settings.componentCountB;
 }
 
 bool ZurivaOutputPathAccepted(const TCHAR* output) {
@@ -153,6 +162,7 @@ bool ZurivaStartRip() {
   g_Zuriva.finishing = false;
   g_Zuriva.abort = false;
   g_reportedPercent = 0;
+  g_finishingSteps = false;
   // The open road reports and starts no task for a file it cannot use; it names the file it
   // analyses only once the task is on its way.
   TLAnalysisWavePath[0] = 0;
@@ -168,10 +178,10 @@ bool ZurivaStartRip() {
   TCHAR name[kFolderPathUnits];
   LeafOf(input, name);
   SetZurivaStatus(ZurivaRipStatusText(name, 0, 0.0, false).c_str(), 0);
-  g_ripTaskRunning = true;
+  ++g_ripTasksRunning;
   if (Task_Create(&g_ripTask, RipTaskMain, nullptr, &g_ripSemaphore, 0, kTaskWeightNormal) != 0) {
     // No task follows the analysis: stop it, and hand over a failure so the step clears up.
-    g_ripTaskRunning = false;
+    --g_ripTasksRunning;
     g_TLStopRequest = 1;
     TLWaitForOpenTask(INT_MAX);
     PostRipDone(true);
@@ -215,9 +225,12 @@ void ReportRipProgress(int32_t percent) {
   // finish-now request cannot overwrite the "Finishing" text written after it.
   static std::mutex reporting;
   const std::lock_guard<std::mutex> hold(reporting);
-  if (percent < 0) percent = static_cast<int32_t>(std::lround(TLGetAnalysisProgress() * 95.0));
+  if (percent < 0) {
+    if (g_finishingSteps.load()) return;
+    percent =
+        std::max(static_cast<int32_t>(std::lround(TLGetAnalysisProgress() * 95.0)), g_reportedPercent.load());
+  }
   percent = std::clamp(percent, 0, 99);
-  percent = std::max(percent, g_reportedPercent.load());
   g_reportedPercent = percent;
   const int64_t ticks = Zuriva_Ticks() - g_Zuriva.ripStartTick;
   const double elapsed = ticks > 0 ? ticks / 100.0 : 0.0;
@@ -226,6 +239,11 @@ void ReportRipProgress(int32_t percent) {
   const std::u16string text = ZurivaRipStatusText(name, percent, elapsed, g_Zuriva.finishing);
   SetZurivaStatus(text.c_str(), static_cast<uint8_t>(percent));
   SetRipEntryStatus(static_cast<uint8_t>(percent));
+}
+
+void ZurivaFinishingStep(int32_t percent) {
+  g_finishingSteps = true;
+  ReportRipProgress(percent);
 }
 
 void PostRipDone(bool failure) {
@@ -241,9 +259,9 @@ int RipTaskMain(void* unused) {
   ReportRipProgress(-1);
   int32_t lastReport = Time_Milliseconds();
   bool stopAsked = false;
-  bool finishingSteps = false;
   // The open task reads and analyses the file, then cleans up the notes, fingerprints the
-  // instruments, detects the rhythm and resets the score builder; this task follows it.
+  // instruments, detects the rhythm and resets the score builder, reporting those steps through
+  // `ZurivaFinishingStep`; this task follows it.
   while (TLOpenTaskRunning() || TLOpeningFile.load() != 0) {
     if (!stopAsked && g_Zuriva.abort) {
       // The job has gone: the analysis stops and nothing is kept.
@@ -253,9 +271,8 @@ int RipTaskMain(void* unused) {
       // A finish-now request ends the reading early; what was read is analysed and kept.
       g_TLStopReading = true;
     }
-    finishingSteps = finishingSteps || TLOpenStage.load() >= 10;
     if (Time_Milliseconds() - lastReport >= kReportIntervalMs) {
-      ReportRipProgress(finishingSteps ? 97 : -1);
+      ReportRipProgress(-1);
       lastReport = Time_Milliseconds();
     }
     Task_Sleep(kFollowSliceMs);
@@ -270,10 +287,12 @@ int RipTaskMain(void* unused) {
     ReportZurivaAlert("ER_ZurivaAudioRefused", name);
     RemoveRipEntry();
   }
-  PostRipDone(g_Zuriva.abort || unreadable);
+  // The task's slot is cleared before the hand-over: once the step has the outcome it may
+  // claim the next job and start that job's task in the same slot.
   Task_DeleteSemaphore(&g_ripTask);
   g_ripTask.task = kNoTask;
-  g_ripTaskRunning = false;
+  PostRipDone(g_Zuriva.abort || unreadable);
+  --g_ripTasksRunning;
   return 0;
 }
 
@@ -302,10 +321,10 @@ void FinishRip(bool failure) {
   SetZurivaStatus(u"Waiting", 0);
 }
 
-bool ZurivaRipTaskRunning() { return g_ripTaskRunning.load(); }
+bool ZurivaRipTaskRunning() { return g_ripTasksRunning.load() > 0; }
 
 bool ZurivaWaitForRipTask(int32_t timeoutMs) {
-  for (int32_t waited = 0; g_ripTaskRunning.load(); waited += static_cast<int32_t>(kFollowSliceMs)) {
+  for (int32_t waited = 0; ZurivaRipTaskRunning(); waited += static_cast<int32_t>(kFollowSliceMs)) {
     if (waited >= timeoutMs) return false;
     Task_Sleep(kFollowSliceMs);
   }

@@ -55,7 +55,10 @@ extern ZurivaJobSettings g_ZurivaJobSettings;
 int32_t ZurivaThreadsForMemory(int32_t memoryMiB, int32_t mibPerThread, int32_t threads);
 
 // Applies the settings of the claimed job to the engine: note cap, mono, reduced and single
-// threads, the memory check, the range, the note level threshold and the residual band pass.
+// threads, the memory check, the range, the note level threshold, the residual band pass (the
+// profile's extra block pass) and the component counts of the note template
+// (`g_TLMeasuredComponents`, `g_TLSharedComponents`). The profile's purify pass and the mono
+// choice have no engine switch: every file is analysed as the mean of its channels.
 void ZurivaApplyJobOptions(const ZurivaJobSettings& settings);
 
 // True when `output` may be written by the worker: a leaf ending in ".qtl" (any case) in a
@@ -79,9 +82,14 @@ std::u16string ZurivaFormatRemaining(double seconds);
 // (e / f - e) x 1.1 for `elapsedSeconds` e and f = p / 100 (0.01 below 2 %).
 std::u16string ZurivaRipStatusText(const TCHAR* name, int32_t percent, double elapsedSeconds, bool finishing);
 
-// Reports progress `percent` (-1: the analysis's own, scaled to 0..95) into the status text and
-// the job's queue entry.
+// Reports progress `percent` into the status text and the job's queue entry, as given (0..99),
+// or with -1 the analysis's own figure scaled to 0..95, never below the last report and not at
+// all once the finishing steps have begun.
 void ReportRipProgress(int32_t percent);
+// The open task's finishing-step hook (`g_TLOpenFinishingStep`, installed by the worker's
+// start-up): reports 91, 94 and 97 as the analysis ends, the notes are cleaned up and the
+// instruments fingerprinted.
+void ZurivaFinishingStep(int32_t percent);
 // The rip task's hand-over of its outcome to the step thread.
 void PostRipDone(bool failure);
 // On the step thread after the hand-over: without failure saves the song at the claimed output

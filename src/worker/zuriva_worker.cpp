@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "analysis/partial_tracks.h"
+#include "audio/open_wave_file.h"
 #include "editing/note_selections.h"
 #include "host/power.h"
 #include "platform/files.h"
@@ -153,6 +155,8 @@ bool InitZurivaEngine() {
   TLLoadInstrumentsDat();
   InitNoteSelections();
   Mutex_Create(&g_Zuriva.ripHandOverLock);
+  // The open task's finishing steps are the rip's last progress steps.
+  g_TLOpenFinishingStep = ZurivaFinishingStep;
   SetZurivaStatus(u"Waiting", 0);
   g_Zuriva.engineInitialised = true;
   return true;
@@ -364,5 +368,9 @@ void Zuriva_ResetForTests() {
   g_ZurivaCalendarSeconds = CalendarSeconds;
   g_ZurivaParentRunning = ApplicationRunning;
   g_ZurivaJobSettings = ZurivaJobSettings{};
+  // The engine starts with the application's note template.
+  const ZurivaJobSettings application = ZurivaSettingsForJob(kZurivaOptionFromApp, -1.0f, -1.0f);
+  g_TLMeasuredComponents = application.componentCountA;
+  g_TLSharedComponents = application.componentCountB;
   SetZurivaStatus(u"", 0);
 }

@@ -146,6 +146,7 @@ TEST(Collation, CaseAndEquivalence) {
   EXPECT_GT(Str_ICompare(u"cello", u"Bass"), 0);
   EXPECT_EQ(Str_ICompare(u"e\u0301t\u00e9", u"\u00e9t\u00e9"), 0);  // composed or not
   EXPECT_NE(Str_ICompare(u"resume", u"r\u00e9sum\u00e9"), 0);       // accents count
+  EXPECT_EQ(Str_ICompare(u"\uFF30IANO", u"piano"), 0);              // width ignored
   EXPECT_EQ(Str_ICompareN(u"Track 12", u"TRACK 99", 6), 0);
   EXPECT_NE(Str_ICompareN(u"Track 12", u"TRACK 99", 7), 0);
   EXPECT_LT(Str_ICompare(u"ab", u"abc"), 0);

@@ -11,6 +11,8 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/melo-programs-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_DOCUMENTS_DIR=$home/Documents
 export LC_ALL=C.UTF-8
+# The programs run as they would without a display: no window opens.
+unset DISPLAY WAYLAND_DISPLAY
 # Under the sanitizers the list of leak suppressions used would end up in the standard error
 # the cases check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}print_suppressions=0"
@@ -196,8 +198,8 @@ case $case in
     expect_err_has "audio_to_score: nothere.wav: "
     ;;
   script)
-    # The scripted user, headless: a drop on the main window, a scroll and a screenshot.
-    printf 'drop %s\nscroll page-right\nscreenshot %s\nquit\n' "$source/examples/little-tune.wav" \
+    # The scripted user, headless: a file opened in the main window, a scroll and a screenshot.
+    printf 'open %s\nscroll page-right\nscreenshot %s\nquit\n' "$source/examples/little-tune.wav" \
       "$home/shot.png" >"$home/script"
     run 0 "$bin/melograver" --headless --script "$home/script"
     expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
@@ -222,6 +224,22 @@ case $case in
     fi
     run 1 "$bin/score_to_musicxml" examples/little-score.opt "$home/no folder/little.xml"
     expect_err_has "score_to_musicxml: cannot write $home/no folder/little.xml"
+    ;;
+  rip)
+    # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project
+    # in the rips folder, the rip poll opens it, and the project holds the tune's notes.
+    printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out ""
+    project=$XDG_DOCUMENTS_DIR/Melograver/Zuriva/little-tune.qtl
+    [ -f "$project" ] || fail "no ripped project: $(ls -R "$XDG_DOCUMENTS_DIR" 2>&1)"
+    [ -f "$XDG_DOCUMENTS_DIR/Melograver/RipLists/RipList.riplist" ] || fail "no rip list"
+    run 0 "$bin/melograver" --headless "$project"
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    expect_err_empty
+    # A script that waits for rips with nothing queued goes straight on.
+    printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
+    run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.

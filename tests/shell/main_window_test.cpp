@@ -1,20 +1,29 @@
-// The window slots at start-up, the queue of files to open, and the main window taking a drop.
+// The window slots at start-up, the queue of files to open, the main window taking a drop (audio
+// to the ripping queue, the rest opened) and showing an opened tune.
 #include "shell/main_window.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/run_folder.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/stand_in_log.h"
+#include "platform/text.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
 #include "shell/document.h"
+#include "shell/document_open.h"
 #include "shell/open_queue.h"
+#include "song/rip_list.h"
+#include "song/rip_queue_file.h"
+#include "song/ripping_jobs.h"
 
 namespace {
 
@@ -81,15 +90,42 @@ TEST_F(MainWindow, QueueTakesKnownTypesUpToItsSize) {
   EXPECT_EQ(OpenQueue.count, kOpenQueueCapacity);
 }
 
-TEST_F(MainWindow, ADropOpensTheFileInTheWindow) {
+TEST_F(MainWindow, ADropQueuesAudioForRippingAndOpensTheRest) {
+  File_InitFolderPaths();
+  File_CreateSharedFolders(false);
+  TLSetZurivaProgramForTests("/bin/true");  // a worker that finds nothing to do
+  const HWND window = Shell_OpenMainWindow();
+  ASSERT_NE(window, 0);
+  const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
+  const std::string project = std::string(MELO_SOURCE_DIR) + "/examples/preview-song.qtl";
+  EXPECT_TRUE(host::ui::DropFiles({wav, project, "/no/such/readme.txt"}));
+  host::MainLoop_PumpPending();
+  EXPECT_EQ(OpenQueue.count, 0);
+  // The project opened at once; the tune became a job of the ripping queue.
+  EXPECT_EQ(Window_Find(window)->title, u"Melograver - preview-song.qtl");
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  std::vector<ZurivaEntry> jobs(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
+  TLCloseZurivaFiles(file);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(Str_Utf16ToUtf8(jobs[0].inputPath), wav);
+  EXPECT_TRUE(Str_Utf16ToUtf8(jobs[0].outputPath).ends_with("/Zuriva/little-tune.qtl"));
+  EXPECT_EQ(jobs[0].status, kZurivaQueued);
+  EXPECT_NE(jobs[0].options & kZurivaOptionFromApp, 0u);
+  TLSetZurivaProgramForTests(nullptr);
+  TLResetZurivaFilesForTests();
+  TLResetRipListForTests();
+  std::filesystem::remove(Str_Utf16ToUtf8(File_ZurivaFilesPath()));
+}
+
+TEST_F(MainWindow, AnOpenedTuneIsShownAndScrolled) {
   const HWND window = Shell_OpenMainWindow();
   ASSERT_NE(window, 0);
   EXPECT_EQ(g_WaveWindow, window);
   EXPECT_TRUE(Window_IsVisible(window));
   const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
-  EXPECT_TRUE(host::ui::DropFiles({wav, "/no/such/readme.txt"}));
+  ASSERT_TRUE(Shell_OpenDocument(wav));
   host::MainLoop_PumpPending();
-  EXPECT_EQ(OpenQueue.count, 0);
   EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
   EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav");
   // The extent is the envelope's width; the view scrolls over it.

@@ -92,6 +92,7 @@ TEST_F(RippingJobsTest, AJobTheWorkerFinishesIsOpenedOnTheMainLoop) {
   TLResetSongForTests();
   ASSERT_EQ(g_TLTrackCount, 0u);
 
+  EXPECT_FALSE(TLRipsSettled());  // queued
   setenv("FAKE_ZURIVA_MODE", "finish", 1);
   ASSERT_TRUE(TLLaunchZuriva());
   for (int i = 0; i < 500 && host::UnreapedWorkerCount() > 0; ++i) {
@@ -106,9 +107,11 @@ TEST_F(RippingJobsTest, AJobTheWorkerFinishesIsOpenedOnTheMainLoop) {
   ASSERT_TRUE(TLReadZurivaFiles(nullptr));
   EXPECT_EQ(g_ZurivaEntryCount, 0);
   EXPECT_EQ(g_TLTrackCount, 0u);  // opened on the main loop, not by the poll
+  EXPECT_FALSE(TLRipsSettled());  // finished, but its opening is still to come
 
   host::MainLoop_PumpPending();
   EXPECT_EQ(g_TLTrackCount, 1u);
+  EXPECT_TRUE(TLRipsSettled());
 }
 
 TEST_F(RippingJobsTest, ThePollCopiesProgressDropsRipsWithoutJobsAndIdlesWhenAllAreFinished) {

@@ -250,7 +250,9 @@ bool WaitUntilShown(GtkWindowParts* parts) {
 class GtkBackend final : public Backend {
  public:
   int RunAlert(const Alert& alert) override {
-    const GtkMessageType type = alert.kind == AlertKind::Critical ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
+    const GtkMessageType type = alert.kind == AlertKind::Critical  ? GTK_MESSAGE_ERROR
+                                : alert.kind == AlertKind::Warning ? GTK_MESSAGE_WARNING
+                                                                   : GTK_MESSAGE_INFO;
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                                Utf8(alert.message).c_str());
     if (!alert.informativeText.empty()) {

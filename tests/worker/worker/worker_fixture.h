@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/run_folder.h"
@@ -70,6 +74,37 @@ inline std::vector<ZurivaEntry> ReadQueue() {
   return entries;
 }
 
+// Keeps the queue's heartbeat fresh, as the running application's rip poll does, from a thread
+// of its own until it is destroyed: a worker slow to start (a loaded machine, the sanitizers)
+// still finds a heartbeat at most 10 s old at its first read.
+class HeartbeatKeeper {
+ public:
+  HeartbeatKeeper()
+      : thread_([this] {
+          std::unique_lock<std::mutex> wait(stopLock_);
+          while (!stop_) {
+            // The queue file's lock guards the image, as between the worker's own threads.
+            FILE* file = nullptr;
+            if (TLReadZurivaFiles(&file)) TLWriteZurivaFiles(file);
+            stopped_.wait_for(wait, std::chrono::seconds(1), [this] { return stop_; });
+          }
+        }) {}
+  ~HeartbeatKeeper() {
+    {
+      const std::lock_guard<std::mutex> hold(stopLock_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex stopLock_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 inline std::vector<uint8_t> FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -89,6 +124,9 @@ inline fs::path QueuePath() { return Str_Utf16ToUtf8(File_ZurivaFilesPath()); }
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Workers started by a test stay headless, whatever display the test runs under.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
     Reset();

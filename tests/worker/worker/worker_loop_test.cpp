@@ -37,6 +37,8 @@ TEST_F(WorkerLoop, EndsWithTheCoreAndShowsEachStep) {
 }
 
 TEST_F(WorkerLoop, AQuitRequestStopsTheLoopAndIsAnswered) {
+  // A clock that stands still: the core never reads the queue, so only the quit ends the loop.
+  host::Clock_InstallManual(1'000'000);
   bool ended = true;
   std::thread loop([&ended] { ended = ZurivaWorkerLoop(ZurivaLoopView{}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

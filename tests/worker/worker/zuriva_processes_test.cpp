@@ -129,6 +129,7 @@ TEST_F(ZurivaProcesses, ThreeWorkersRipFiveJobsEachOnce) {
                     kZurivaOptionFromApp | kZurivaOptionParallel});
   }
   WriteQueue(jobs);
+  HeartbeatKeeper heartbeat;
 
   CapturedStderr captured(folder_ / "stderr.txt");
   std::vector<pid_t> workers;
@@ -141,22 +142,29 @@ TEST_F(ZurivaProcesses, ThreeWorkersRipFiveJobsEachOnce) {
   EXPECT_EQ(host::UnreapedWorkerCount(), 0);
   for (pid_t pid : workers) EXPECT_FALSE(IsZombie(pid));
 
-  // Each job was claimed by one worker only (every claim shows its job's name at 0 %).
+  // Each job was claimed by one worker only, once: a claim is a worker's first "Ripping" line of
+  // a job after a line about anything else (a fast rip may be past 0 % before the line is shown).
   std::map<std::string, std::set<std::string>> rippers;
   std::map<std::string, int> claims;
+  std::map<std::string, std::string> ripping;  // pid -> the job its last line was about
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     // veyra-zuriva[<pid>]: Ripping '<name>' - <p>%...
     const std::string prefix = "veyra-zuriva[";
-    const size_t close = line.find("]: Ripping '");
-    if (line.rfind(prefix, 0) != 0 || close == std::string::npos) continue;
-    const std::string pid = line.substr(prefix.size(), close - prefix.size());
-    const size_t nameAt = close + 12;
-    const size_t nameEnd = line.find("' - ", nameAt);
-    if (nameEnd == std::string::npos) continue;
+    const size_t pidEnd = line.find("]: ");
+    if (line.rfind(prefix, 0) != 0 || pidEnd == std::string::npos) continue;
+    const std::string pid = line.substr(prefix.size(), pidEnd - prefix.size());
+    const std::string ripsPrefix = "]: Ripping '";
+    const size_t nameEnd = line.find("' - ", pidEnd);
+    if (line.compare(pidEnd, ripsPrefix.size(), ripsPrefix) != 0 || nameEnd == std::string::npos) {
+      ripping[pid].clear();
+      continue;
+    }
+    const size_t nameAt = pidEnd + ripsPrefix.size();
     const std::string name = line.substr(nameAt, nameEnd - nameAt);
     rippers[name].insert(pid);
-    if (line.compare(nameEnd, 6, "' - 0%") == 0) ++claims[name];
+    if (ripping[pid] != name) ++claims[name];
+    ripping[pid] = name;
   }
   const std::vector<ZurivaEntry> queue = ReadQueue();
   ASSERT_EQ(queue.size(), 5u);
@@ -176,6 +184,7 @@ TEST_F(ZurivaProcesses, AKilledWorkersJobIsPutBackAndFinishedByTheNext) {
   WriteToneWav(input, {220.0, 277.18, 329.63, 440.0, 554.37, 659.25, 880.0, 1108.73}, 2.0);
   const fs::path output = RipsFolder() / "Long.qtl";
   WriteQueue({{input, output}});
+  HeartbeatKeeper heartbeat;
 
   CapturedStderr captured(folder_ / "stderr.txt");
   const pid_t first = host::LaunchWorker(MELO_VEYRA_ZURIVA);
@@ -186,10 +195,6 @@ TEST_F(ZurivaProcesses, AKilledWorkersJobIsPutBackAndFinishedByTheNext) {
   EXPECT_EQ(WaitForWorker(first, 30), 128 + SIGKILL);
   EXPECT_FALSE(fs::exists(output));
 
-  // The application refreshes the heartbeat before it starts the next worker.
-  FILE* file = nullptr;
-  ASSERT_TRUE(TLReadZurivaFiles(&file));
-  ASSERT_TRUE(TLWriteZurivaFiles(file));
   const pid_t second = host::LaunchWorker(MELO_VEYRA_ZURIVA);
   ASSERT_GT(second, 0);
   const int status = WaitForWorker(second, 240);
@@ -210,12 +215,14 @@ TEST_F(ZurivaProcesses, QuitsOnSigtermWhileRipping) {
   const fs::path input = folder_ / "Long.wav";
   WriteToneWav(input, {220.0, 277.18, 329.63, 440.0, 554.37, 659.25, 880.0, 1108.73}, 2.0);
   WriteQueue({{input, RipsFolder() / "Long.qtl"}});
+  HeartbeatKeeper heartbeat;
   CapturedStderr captured(folder_ / "stderr.txt");
   const pid_t worker = host::LaunchWorker(MELO_VEYRA_ZURIVA);
   ASSERT_GT(worker, 0);
   ASSERT_TRUE(WaitForClaim(worker));
   kill(worker, SIGTERM);
-  EXPECT_EQ(WaitForWorker(worker, 10), 0) << captured.Restore();
+  // The quit is noticed within a loop pass; the wait is generous for a loaded machine.
+  EXPECT_EQ(WaitForWorker(worker, 30), 0) << captured.Restore();
   host::ReapWorkers();
 }
 

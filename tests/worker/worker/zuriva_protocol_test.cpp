@@ -1,12 +1,16 @@
 // The worker's job protocol and rip run inside the test process: the read throttle, the parent
 // and heartbeat check, put-back, dropped inputs, the claim, the rip with its save, a refused
-// input, a failed save, a finish-now request and a job taken away while it is ripped.
+// input, a failed save, a finish-now request, the finishing steps' progress and a job taken away
+// while it is ripped.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "audio/open_wave_file.h"
 #include "platform/files.h"
 #include "song/project_file.h"
 #include "worker/rip_run.h"
@@ -31,6 +35,26 @@ uint32_t HeartbeatInFile() {
   const std::vector<uint8_t> bytes = FileBytes(QueuePath());
   if (bytes.size() < 10) return 0;
   return bytes[6] | bytes[7] << 8 | bytes[8] << 16 | static_cast<uint32_t>(bytes[9]) << 24;
+}
+
+// What the open task's finishing steps reported: the percentage, then the step's code and the
+// job's status in the queue file right after the report.
+struct FinishingReport {
+  int32_t percent;
+  int code;
+  int jobStatus;
+  bool operator==(const FinishingReport&) const = default;
+};
+std::mutex g_reportsLock;
+std::vector<FinishingReport> g_reports;
+
+void RecordFinishingStep(int32_t percent) {
+  ZurivaFinishingStep(percent);
+  TCHAR text[kZurivaStepBufferUnits];
+  const int code = GetZurivaStatus(text);
+  const std::vector<ZurivaEntry> queue = ReadQueue();
+  const std::lock_guard<std::mutex> hold(g_reportsLock);
+  g_reports.push_back({percent, code, queue.empty() ? -1 : queue[0].status});
 }
 
 class ZurivaProtocol : public WorkerTest {
@@ -203,6 +227,22 @@ TEST_F(ZurivaProtocol, FinishNowShowsFinishingAndSavesTheShortenedResult) {
   ASSERT_TRUE(finishing);
   EXPECT_EQ(Text(), "Finishing 'Long' ...");
   ASSERT_TRUE(StepUntilExit(120));
+  EXPECT_EQ(ReadQueue().at(0).status, kZurivaFinished);
+  EXPECT_TRUE(fs::exists(output));
+}
+
+TEST_F(ZurivaProtocol, TheFinishingStepsReport91Then94Then97) {
+  g_reports.clear();
+  g_TLOpenFinishingStep = RecordFinishingStep;
+  const fs::path input = folder_ / "Chord.wav";
+  WriteToneWav(input, {261.63, 329.63, 392.0}, 1.0);
+  const fs::path output = RipsFolder() / "Chord.qtl";
+  WriteQueue({{input, output}});
+  EXPECT_EQ(FirstRead(), 0);
+  ASSERT_TRUE(StepUntilExit(120));
+  g_TLOpenFinishingStep = ZurivaFinishingStep;
+  const std::vector<FinishingReport> expected = {{91, 91, 91}, {94, 94, 94}, {97, 97, 97}};
+  EXPECT_EQ(g_reports, expected);
   EXPECT_EQ(ReadQueue().at(0).status, kZurivaFinished);
   EXPECT_TRUE(fs::exists(output));
 }

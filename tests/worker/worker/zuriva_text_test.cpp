@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include "analysis/analysis_workers.h"
+#include "analysis/partial_tracks.h"
+#include "audio/audio_globals.h"
+#include "editing/track_editing.h"
 #include "worker/rip_run.h"
 #include "worker_fixture.h"
 
@@ -161,6 +164,31 @@ TEST(ZurivaSettings, TheApplicationsJobsSkipTheResidualBandPass) {
     EXPECT_EQ(g_TLResidualBandPassOn.load(), c.bandPass) << c.options;
   }
   g_TLResidualBandPassOn = true;
+}
+
+class ZurivaJobOptions : public WorkerTest {};
+
+TEST_F(ZurivaJobOptions, TheProfileSetsTheNoteTemplatesComponentCounts) {
+  struct Case {
+    uint32_t options;
+    int32_t measured;
+    int32_t shared;
+    float threshold;
+  };
+  // Another parent's job, then the application's: each claim sets all three again.
+  const Case cases[] = {{0, 3, 6, 200.0f}, {kZurivaOptionFromApp, 1, 1, 130.0f}, {0x100, 3, 6, 200.0f}};
+  for (const Case& c : cases) {
+    ZurivaApplyJobOptions(ZurivaSettingsForJob(c.options, 30.0f, 90.0f));
+    EXPECT_EQ(g_TLMeasuredComponents, c.measured) << c.options;
+    EXPECT_EQ(g_TLSharedComponents, c.shared) << c.options;
+    EXPECT_FLOAT_EQ(g_TLNoteLevelThreshold, c.threshold) << c.options;
+    EXPECT_FLOAT_EQ(TLRipRangeStart, 30.0f);
+    EXPECT_FLOAT_EQ(TLRipRangeEnd, 90.0f);
+  }
+  // The reset goes back to the application's template.
+  Zuriva_ResetForTests();
+  EXPECT_EQ(g_TLMeasuredComponents, 1);
+  EXPECT_EQ(g_TLSharedComponents, 1);
 }
 
 class ZurivaOutputPath : public WorkerTest {};
