@@ -298,6 +298,8 @@ class PartWriter : public WholeStaffReader {
   void OnChordSymbol(const uint8_t* item) override {
     if (!sinceEvent_) leading_.push_back(item);
   }
+  // Chord diagrams are not exported (the chord symbol of the same item is, once).
+  void OnChordGrid(const uint8_t*) override {}
 
   void OnSystemStartRepeat(int) override { leftRepeat_ = kLeftRepeatStyled; }
 

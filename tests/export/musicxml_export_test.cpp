@@ -655,6 +655,40 @@ TEST(MusicXmlChordKinds, EverySuffixFindsItsKind) {
   }
 }
 
+// Each head's written pitch as step and octave, in file order.
+std::string Pitches(const std::string& xml) {
+  std::string out;
+  for (size_t at = xml.find("<step>"); at != std::string::npos; at = xml.find("<step>", at + 1)) {
+    const size_t octave = xml.find("<octave>", at) + 8;
+    out +=
+        (out.empty() ? "" : " ") + xml.substr(at + 6, 1) + xml.substr(octave, xml.find('<', octave) - octave);
+  }
+  return out;
+}
+
+// One diatonic step a staff position (12 is the bottom line), counted from the clef's line; an
+// octave clef moves the octave.
+TEST_F(MusicXmlExportTest, PitchesFollowTheClef) {
+  struct Case {
+    const char* objects;
+    const char* pitches;
+  };
+  const Case cases[] = {
+      {"clef:treble q:12 q:29 q:30 q:31 |", "E4 A6 B6 C7"},  // up to the top of the range
+      {"clef:treble8 q:12 q:16 q:20 q:31 |", "E3 B3 F4 C6"},
+      {"clef:bass q:12 q:16 q:20 q:0 |", "G2 D3 A3 B0"},
+      {"clef:alto q:12 q:16 q:20 q:24 |", "F3 C4 G4 D5"},
+      {"clef:tenor q:12 q:16 q:20 q:24 |", "D3 A3 E4 B4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    const std::string xml =
+        Export(score_test::ScoreFixture().Staff(u"Viola", std::string("time:4/4 ") + c.objects + " / //"));
+    ExpectValid("out.xml");
+    EXPECT_EQ(Pitches(xml), c.pitches);
+  }
+}
+
 // A staff drawn small is an editorial staff; a normal five-line staff has no staff details.
 TEST_F(MusicXmlExportTest, ASmallStaffIsAnEditorialStaff) {
   score_test::ScoreFixture()
@@ -780,13 +814,14 @@ TEST_F(MusicXmlExportTest, AChordOfNoNoteValueFailsTheExport) {
 }
 
 // Chord diagrams (guitar grids) are not exported: a diagram alone writes nothing, and with its
-// symbol shown only the harmony is written.
+// symbol shown only the harmony is written, once, after a note or before a bar's first note.
 TEST_F(MusicXmlExportTest, ChordDiagramsAreNotExported) {
   const std::string xml = Export(score_test::ScoreFixture().Staff(
-      u"Guitar chords", Join({"clef:treble time:4/4 h:16", ChordDiagramWord(false), "h:18",
-                              ChordDiagramWord(true), "| / //"})));
+      u"Guitar chords",
+      Join({"clef:treble time:4/4 h:16", ChordDiagramWord(false), "h:18", ChordDiagramWord(true), "|",
+            ChordDiagramWord(true), "w:17 |", ChordDiagramWord(false), "w:19 | / //"})));
   ExpectValid("out.xml");
-  EXPECT_EQ(Count(xml, "<harmony>"), 1) << xml;
+  EXPECT_EQ(Count(xml, "<harmony>"), 2) << xml;
   EXPECT_NE(xml.find("<root-step>E</root-step>\r\n    </root>\r\n    <kind>minor</kind>"), std::string::npos);
   EXPECT_EQ(xml.find("<frame"), std::string::npos);
   EXPECT_EQ(Count(xml, "<direction"), 0);
