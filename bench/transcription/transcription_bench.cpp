@@ -3,7 +3,8 @@
 // program's open road at maximum notes 1 and 12 with 1, 2, 4 and 8 sections, scores the notes
 // found against the notes played and prints one table: note F-measure on onsets (50 ms, 50
 // cents), the same also asking for offsets (within 20 % of the duration or 50 ms), octave
-// errors, real-time factor and peak memory.
+// errors, real-time factor and peak memory; and the score column: the notes of the score made from
+// the piece, read back from its MusicXML export in musical time (score_column.h).
 //
 // Each analysis runs in a child process, so its peak memory is its own.
 //
@@ -32,6 +33,7 @@
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "host/ui.h"
+#include "score_column.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
@@ -53,7 +55,8 @@ struct Piece {
   bool monophonic = false;
   bool piano = false;
   std::vector<Note> truth;
-  std::vector<float> audio;  // mono, -1..1
+  std::vector<float> audio;     // mono, -1..1
+  double quarterSeconds = 0.5;  // the quarter note as written
 };
 
 // ---- Additive synthesis -----------------------------------------------------------------------
@@ -163,6 +166,7 @@ Piece PianoTwoHands(const std::string& soundfont) {
     AddNote(&p, &events, 0, melody[i], 0.2 + 0.375 * i, 0.2 + 0.375 * i + 0.33, 95);
   for (int i = 0; i < 4; ++i) AddNote(&p, &events, 0, bass[i], 0.2 + 1.5 * i, 0.2 + 1.5 * i + 1.4, 80);
   Render(soundfont, {{0, 0}}, events, 6.6, &p.audio);
+  p.quarterSeconds = 0.75;  // eighths over half notes
   return p;
 }
 
@@ -192,13 +196,19 @@ struct RunResult {
   std::vector<Note> found;
   double seconds = 0.0;
   double peakMb = 0.0;
+  std::vector<melo_bench::ScoreNote> score;
 };
+
+std::filesystem::path ScorePathOf(const std::filesystem::path& wav) {
+  return std::filesystem::path(wav).replace_extension(".xml");
+}
 
 // Opens the file in a child process with the settings; the notes come back through a pipe.
 RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections) {
   RunResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
+  std::filesystem::remove(ScorePathOf(wav));
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return result;
@@ -211,6 +221,7 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
     const auto start = std::chrono::steady_clock::now();
     const HeadlessOpenResult opened = Shell_OpenFileHeadless(wav.string());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    melo_bench::WriteScoreMusicXml(ScorePathOf(wav));
     std::vector<double> data = {opened.opened ? 1.0 : 0.0, seconds};
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
       const TLNoteList& list = g_TLTracks[t].lists[0];
@@ -253,6 +264,7 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
     result.found.push_back({data[i], data[i + 1], data[i + 2]});
   }
   result.peakMb = usage.ru_maxrss / 1024.0;
+  result.score = melo_bench::ReadMusicXmlNotes(ScorePathOf(wav));
   return result;
 }
 
@@ -370,12 +382,14 @@ int main(int argc, char** argv) {
 
   std::printf(
       "| piece | max notes | sections | onset F | onset+offset F | octave errors | real-time factor | peak "
-      "MB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+      "MB | score F |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   double monoSum = 0.0;
   int monoCount = 0;
   double pianoSum = 0.0;
   int pianoCount = 0;
+  double monoScoreSum = 0.0;
+  double pianoScoreSum = 0.0;
   double audio8 = 0.0;
   double wall8 = 0.0;
   for (const Piece& piece : pieces) {
@@ -386,20 +400,25 @@ int main(int argc, char** argv) {
       for (int sections : sectionsList) {
         const RunResult run = RunChild(wav, maxNotes, sections);
         if (!run.ok) {
-          std::printf("| %s | %d | %d | failed | | | | |\n", piece.name.c_str(), maxNotes, sections);
+          std::printf("| %s | %d | %d | failed | | | | | |\n", piece.name.c_str(), maxNotes, sections);
           continue;
         }
         const Score s = ScoreNotes(piece.truth, run.found);
         const double rtf = run.seconds > 0.0 ? audioSeconds / run.seconds : 0.0;
-        std::printf("| %s | %d | %d | %.2f | %.2f | %d | %.1f | %.0f |\n", piece.name.c_str(), maxNotes,
-                    sections, s.onsetF, s.offsetF, s.octaveErrors, rtf, run.peakMb);
+        std::vector<melo_bench::PlayedNote> played;
+        for (const Note& n : piece.truth) played.push_back({n.onset, static_cast<int>(std::lround(n.pitch))});
+        const double scoreF = melo_bench::ScoreNoteF(played, piece.quarterSeconds, run.score);
+        std::printf("| %s | %d | %d | %.2f | %.2f | %d | %.1f | %.0f | %.2f |\n", piece.name.c_str(),
+                    maxNotes, sections, s.onsetF, s.offsetF, s.octaveErrors, rtf, run.peakMb, scoreF);
         std::fflush(stdout);
         if (piece.monophonic && maxNotes == 12) {
           monoSum += s.onsetF;
+          monoScoreSum += scoreF;
           ++monoCount;
         }
         if (piece.piano && maxNotes == 12) {
           pianoSum += s.onsetF;
+          pianoScoreSum += scoreF;
           ++pianoCount;
         }
         if (sections == 8 && maxNotes == 12) {
@@ -413,6 +432,10 @@ int main(int argc, char** argv) {
               monoCount > 0 ? monoSum / monoCount : 0.0);
   std::printf("mean onset F, piano pieces (max notes 12): %.2f (target 0.75)\n",
               pianoCount > 0 ? pianoSum / pianoCount : 0.0);
+  std::printf("mean score note F, steady-tempo melodies (max notes 12): %.2f (target 0.80)\n",
+              monoCount > 0 ? monoScoreSum / monoCount : 0.0);
+  std::printf("mean score note F, piano pieces (max notes 12): %.2f\n",
+              pianoCount > 0 ? pianoScoreSum / pianoCount : 0.0);
   std::printf("whole road with 8 sections: %.1f x real time (target 10)\n",
               wall8 > 0.0 ? audio8 / wall8 : 0.0);
   return 0;

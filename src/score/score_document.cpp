@@ -23,6 +23,7 @@ uint8_t g_ScoreCurrentVersion = 5;
 uint8_t g_TabRhythmHidden = 0;
 bool g_ScoreEditLocked = false;
 ScoreDiagnostics g_ScoreDiagnostics;
+TCHAR g_ScoreSaveBaseNames[kScoreSaveTypeCount][kScorePathUnits] = {};
 
 ScoreDocument::ScoreDocument() {
   std::fill(std::begin(pageIds), std::end(pageIds), -1);
@@ -187,6 +188,7 @@ bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
   std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
   g_ScoreDocument.path[0] = 0;
+  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
   if (resetUndo) ResetScoreUndo();
   return true;
 }
@@ -210,5 +212,6 @@ void ResetScoreDocumentForTests() {
   g_TabRhythmHidden = 0;
   g_ScoreEditLocked = false;
   g_ScoreDiagnostics = ScoreDiagnostics();
+  std::memset(g_ScoreSaveBaseNames, 0, sizeof g_ScoreSaveBaseNames);
   ResetScorePagesForTests();
 }

@@ -93,6 +93,12 @@ inline ScorePageImage (&g_ScorePageImages)[kScoreMaxPages] = g_ScoreDocument.pag
 inline int32_t& g_ScoreCurrentPage = g_ScoreDocument.currentPage;
 inline uint8_t& g_ScoreSaved = g_ScoreDocument.saved;
 
+// The remembered base names of the eight save types (the name each save panel offers first),
+// empty when none is remembered. Set from the song when a score is created, emptied when the
+// score is discarded.
+inline constexpr int kScoreSaveTypeCount = 8;
+extern TCHAR g_ScoreSaveBaseNames[kScoreSaveTypeCount][kScorePathUnits];
+
 // The newest version the program knows and writes (5).
 extern uint8_t g_ScoreCurrentVersion;
 // "Print guitar tab rhythm" is "False": tablature staves are printed without rhythm.

@@ -286,12 +286,13 @@ struct SystemBars {
   bool pickup = false;
 };
 
-// Rules for bar lines, pickups and notes; true when the object was a system end.
-void CountObject(const uint8_t* o, SystemBars& system, int32_t& bars) {
+// Rules for bar lines, pickups and notes. A pickup bar is left out of the numbering; with
+// `pickups` it is counted all the same.
+void CountObject(const uint8_t* o, SystemBars& system, int32_t& bars, bool pickups) {
   const ScoreObjectKind kind = ScoreObjectKindOf(o[0]);
   if (kind == ScoreObjectKind::kBarLine) {
     if (IsBarLineObject(o[0])) {
-      if (!system.pickup && o[0] != kBarCodaGap) {
+      if ((!system.pickup || pickups) && o[0] != kBarCodaGap) {
         const bool startRepeat = o[0] == kBarStartRepeat;
         if (!startRepeat || system.passedBar || system.seenNote) ++bars;
       }
@@ -307,10 +308,8 @@ void CountObject(const uint8_t* o, SystemBars& system, int32_t& bars) {
   }
 }
 
-}  // namespace
-
-int32_t CountBarNumber(int stream, int32_t endOffset) {
-  if (stream < 0 || stream >= kScoreStreamCount) return 1;
+// The bars of `stream` that end before `endOffset`.
+int32_t CountBars(int stream, int32_t endOffset, bool pickups) {
   int32_t bars = 0;
   SystemBars system;
   WalkObjects(g_ScoreDocument.staves[stream], 0, endOffset, [&](size_t at, const uint8_t* o) {
@@ -322,15 +321,27 @@ int32_t CountBarNumber(int stream, int32_t endOffset) {
         SystemBars copy;
         WalkObjects(g_ScoreDocument.staves[other], copyStart, INT32_MAX, [&](size_t, const uint8_t* c) {
           if (c[0] == LayoutMarkSystemEnd) return false;
-          CountObject(c, copy, bars);
+          CountObject(c, copy, bars, pickups);
           return true;
         });
       }
       system = SystemBars();
       return true;
     }
-    CountObject(o, system, bars);
+    CountObject(o, system, bars, pickups);
     return true;
   });
-  return bars + 1;
+  return bars;
+}
+
+}  // namespace
+
+int32_t CountBarNumber(int stream, int32_t endOffset) {
+  if (stream < 0 || stream >= kScoreStreamCount) return 1;
+  return CountBars(stream, endOffset, false) + 1;
+}
+
+int32_t CountScoreBars(int stream) {
+  if (stream < 0 || stream >= kScoreStreamCount || g_ScoreDocument.staves[stream].length <= 0) return 0;
+  return CountBars(stream, g_ScoreDocument.staves[stream].length - 1, true);
 }

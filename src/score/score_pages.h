@@ -117,3 +117,6 @@ void CountBarsTo(int pageIndex, int stream, int32_t endOffset, int32_t* bars, in
 // The number of the bar at `endOffset` of `stream` (pickups, repeats, bar rests and empty
 // systems counted as the score shows them).
 int32_t CountBarNumber(int stream, int32_t endOffset);
+// The bars of the whole of `stream` as a reader counts them: an opening pickup bar is a bar
+// although the numbering leaves it out. 0 for an empty stream.
+int32_t CountScoreBars(int stream);

@@ -16,9 +16,7 @@ bool OpenScoreFileSummary(const TCHAR* path, ScoreFileSummary* out) {
   out->version = g_ScoreStreamVersion;
   out->staves = g_StaffCount > 0 ? g_StaffCount - 1 : 0;
   out->pages = g_ScorePageCount;
-  if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0) {
-    out->bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
-  }
+  if (g_StaffCount > 1) out->bars = CountScoreBars(1);
   for (int staff = 1; staff < g_StaffCount && staff < kScoreStreamCount; ++staff) {
     const TCHAR* name = g_ScoreDocument.staffNames[staff];
     ScoreFileSummary::Staff entry;

@@ -29,6 +29,7 @@
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/system_columns.h"
 #include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -214,13 +215,10 @@ PageCommit RunAttempt(bool last, bool* truncated) {
     std::memcpy(previous.get(), state.get(), sizeof(ScoreBuildState));
     const PageCommit done = BuildScorePage(state.get(), skip, &carry, page);
     if (done == PageCommit::kFailed) return done;
-    const uint64_t position = PlacedPosition(*state);
-    if (!d.progressShown && total > 0 && position <= total / 2 &&
-        Time_Centiseconds() - d.startCentiseconds >= kProgressDelay) {
-      Progress_Begin(d.progressTitle);
-      d.progressShown = true;
-    }
-    if (d.progressShown && total > 0) Progress_Set(static_cast<int32_t>(position * 100 / total));
+    const ScoreProgressStep progress = NextScoreProgress(&d.progressShown, d.startCentiseconds,
+                                                         Time_Centiseconds(), PlacedPosition(*state), total);
+    if (progress.begin) Progress_Begin(d.progressTitle);
+    if (progress.percent >= 0) Progress_Set(progress.percent);
     if (CompareBuildProgress(*previous, *state) == 0)
       return done == PageCommit::kFinished ? done : PageCommit::kFailed;
     if (done == PageCommit::kFinished) return done;
@@ -228,6 +226,27 @@ PageCommit RunAttempt(bool last, bool* truncated) {
 }
 
 }  // namespace
+
+ScoreProgressStep NextScoreProgress(bool* shown, int32_t startCentiseconds, int32_t nowCentiseconds,
+                                    uint64_t position, uint64_t total) {
+  ScoreProgressStep step;
+  if (total == 0) return step;
+  // The clock counts in 31 bits and may wrap between the start and now.
+  const uint32_t elapsed =
+      (static_cast<uint32_t>(nowCentiseconds) - static_cast<uint32_t>(startCentiseconds)) & 0x7FFFFFFFu;
+  if (!*shown && position <= total / 2 && elapsed >= static_cast<uint32_t>(kProgressDelay)) {
+    *shown = true;
+    step.begin = true;
+  }
+  // The cursors count the sentinels too, so the figure is held at 100.
+  if (*shown) step.percent = static_cast<int32_t>(std::min<uint64_t>(position * 100 / total, 100));
+  return step;
+}
+
+void SetScoreBasePathsFromSong() {
+  if (g_ScorePageCount != 0) return;
+  for (auto& name : g_ScoreSaveBaseNames) CopyPathWithoutExtension(name, g_TLProjectPath);
+}
 
 CreateScoreResult CreateScoreFromAnalysedTracks() {
   // A new score replaces whatever the document held.
@@ -252,8 +271,7 @@ ScoreFileSummary SummariseScoreDocument() {
   s.version = g_ScoreStreamVersion;
   s.staves = g_StaffCount > 0 ? g_StaffCount - 1 : 0;
   s.pages = g_ScorePageCount;
-  if (g_StaffCount > 1 && g_ScoreDocument.staves[1].length > 0)
-    s.bars = CountBarNumber(1, g_ScoreDocument.staves[1].length - 1) - 1;
+  if (g_StaffCount > 1) s.bars = CountScoreBars(1);
   return s;
 }
 
@@ -331,9 +349,12 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
   Msg_LookupKey("MGS_TLcreatingscore", d.progressTitle, 256);
   d.progressShown = false;
   d.startCentiseconds = Time_Centiseconds();
+  SetScoreBasePathsFromSong();
   ResetBarLimitReport();
 
   const int32_t current = g_TLCurrentTrack;
+  // The tempo the score is made at; the tempo mark of its first system shows it.
+  g_TLSongTempo = TLGetSongTempo();
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t)
     if (IsNoteModeTrack(t) && TrackNoteTotal(static_cast<int32_t>(t)) != 0) AddSentinels(t);
   g_TLCurrentTrack = current;
@@ -362,7 +383,9 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
         result.message = Str_Utf16ToUtf8(kScorePageLimitText);
       }
     } else {
+      // Discarding forgets the save names; the next attempt's score is the song's all the same.
       DiscardScore(nullptr, true, false);
+      SetScoreBasePathsFromSong();
     }
   }
   RemoveSentinels();

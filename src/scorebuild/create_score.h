@@ -47,6 +47,22 @@ ScoreFileSummary SummariseScoreDocument();
 // was made ("no score made: ...").
 std::string CreatedScoreLine(const CreateScoreResult& result);
 
+// While the score has no page: each remembered save-type base name becomes the song's file name
+// without its extension. Otherwise nothing.
+void SetScoreBasePathsFromSong();
+
+// The progress display of a build, decided after each page from the notes placed so far
+// (`position` of `total`) and the clock (`nowCentiseconds`, from `Time_Centiseconds`). The display
+// starts only for a long build: once at least 50 centiseconds have passed since
+// `startCentiseconds` while at most half of the notes are placed; once started it follows every
+// page.
+struct ScoreProgressStep {
+  bool begin = false;    // start the display now
+  int32_t percent = -1;  // 0-100 to show, -1 while nothing is shown
+};
+ScoreProgressStep NextScoreProgress(bool* shown, int32_t startCentiseconds, int32_t nowCentiseconds,
+                                    uint64_t position, uint64_t total);
+
 // True when some track of the song is a note-mode track (track flag bit 7 clear).
 bool HasNoteModeTrack();
 

@@ -13,6 +13,7 @@
 #include "scorebuild/span_resolution.h"
 #include "scorebuild/staff_geometry.h"
 #include "scorebuild/stream_services.h"
+#include "scorebuild/tempo_mark.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -105,6 +106,8 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
   const double start = lists->geometryCount > 0 ? lists->geometry[0].left * 25.4 / r : 0.0;
   const bool finished = MakeGlyphanote(state, skip, carry, lists, &scratchRows, lineWidth + start, spacing,
                                        &remaining, true, 2, page);
+  // The score opens with its tempo: on the first system of the first page only.
+  if (system == 0 && g_ScorePageCount == 1) AddTempoMark(lists, g_TLSongTempo, r);
   PlaceRestsAfterNotes(lists->geometry, lists->geometryCount, 0, lists->symbols, lists->symbolCount,
                        lists->notes, lists->noteCount);
   for (int32_t i = 0; i < lists->arcCount && i < kMaxPlacedArcs; ++i)

@@ -50,7 +50,7 @@ case $case in
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
   track 1: instrument Guitar, 4 of 4 notes
-  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
+  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_empty
     [ -f "$XDG_DATA_HOME/Quillmere/Quillmere Shared/crash_check.log" ] || fail "no crash marker"
     [ -d "$XDG_DOCUMENTS_DIR/Melograver/RipLists" ] || fail "no documents folder tree"
@@ -84,7 +84,7 @@ case $case in
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
   track 1: instrument Guitar, 4 of 4 notes
-  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
+  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     ;;
   directory)
     run 1 "$bin/melograver" --headless "$home/a folder.wav"
@@ -157,7 +157,7 @@ case $case in
     expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
   track 1: 116.5 bpm, 4/4, 2 bars
   track 1: instrument Guitar, 4 of 4 notes
-  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
+  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
     expect_err_has "This file is not a MIDI file."
     expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
@@ -187,10 +187,10 @@ case $case in
     # The road from audio (it starts the program, folders and all) to a score: the score made from the tune, checked, and written out.
     run 0 "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml" --opt "$home/tune.opt" \
       --midi "$home/tune.mid"
-    expect_out_has "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; "
+    expect_out_has "  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; "
     grep -qF "<score-partwise" "$home/tune.xml" || fail "no MusicXML score"
     run 0 "$bin/melograver" --headless "$home/tune.opt"
-    expect_out_has "score: 1 staff, 1 page, 1 bar, version 5"
+    expect_out_has "score: 1 staff, 1 page, 2 bars, version 5"
     [ -s "$home/tune.mid" ] || fail "no MIDI file"
     run 1 "$bin/audio_to_score" nothere.wav
     expect_err_has "audio_to_score: nothere.wav: "

@@ -125,7 +125,7 @@ TEST_F(ScoreDocumentTest, SummaryOfAScoreFile) {
   ScoreFileSummary summary;
   ASSERT_TRUE(OpenScoreFileSummary(U16(File("summary.opt")).c_str(), &summary));
   EXPECT_EQ(FormatScoreSummary(summary),
-            "score: 2 staves, 2 pages, 6 bars, version 5; A (A): C major; Violin 2 (Vln. 2): Eb major");
+            "score: 2 staves, 2 pages, 7 bars, version 5; A (A): C major; Violin 2 (Vln. 2): Eb major");
   EXPECT_EQ(FormatScoreSummary({5, 1, 1, 1, {}}), "score: 1 staff, 1 page, 1 bar, version 5");
   const struct {
     int key;

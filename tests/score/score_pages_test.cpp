@@ -176,6 +176,27 @@ TEST_F(ScorePagesTest, BarNumbersCountPickupsRepeatsRestsAndEmptySystems) {
   }
 }
 
+// The bars of a whole staff as a reader counts them: a pickup bar is a bar too, though it has
+// no number.
+TEST_F(ScorePagesTest, ScoreBarsCountAPickupBar) {
+  struct Case {
+    const char* name;
+    const char* staff1;
+    int expected;
+  };
+  const Case cases[] = {
+      {"pickup and two full bars", "time:4/4i q:16 | w:16 | w:16 | / //", 3},
+      {"visible time signature, no pickup", "time:4/4 q:16 | w:16 | / //", 2},
+      {"bar rest of 4 and a bar", "R:4 | w:16 | / //", 5},
+      {"across a page", "w:16 | / // w:16 | w:16 | / //", 3},
+  };
+  for (const Case& c : cases) {
+    ScoreFixture().Staff(u"A", c.staff1).Apply();
+    EXPECT_EQ(CountScoreBars(1), c.expected) << c.name;
+  }
+  EXPECT_EQ(CountScoreBars(64), 0);
+}
+
 TEST_F(ScorePagesTest, BarsAndSystemsToAPosition) {
   ScoreFixture().Staff(u"A", "w:16 | / // w:16 | R:3 | / w:16 | w:16 | / //").Apply();
   int32_t bars = -1;

@@ -1,6 +1,7 @@
 // The create-score command over small songs transcribed by the rhythm engine: a melody, two
 // voices, a piano grand staff, twenty staves (which land in the 4.5 mm attempt) and a song of
-// more staves than any attempt can hold; the refusals. After every creation the score is checked
+// more staves than any attempt can hold; the refusals; the tempo mark, the save names taken from
+// the song and the progress rule. After every creation the score is checked
 // whole (one skeleton, page table, boxes, chords) and the song's notes are compared with what
 // they were before.
 #include "scorebuild/create_score.h"
@@ -10,10 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio/playback.h"
+#include "export/musicxml_export.h"
 #include "export/staff_events.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
@@ -23,6 +28,7 @@
 #include "score/score_summary.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
+#include "shell/document.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/track_fixture.h"
@@ -140,6 +146,41 @@ class CreateScoreTest : public song_test::TrackStoreTest {
     for (const StaffWalkSummary& staff : walk.staves) notes.push_back(staff.notes);
     return notes;
   }
+  // Every tempo text of the score: its staff stream and its text.
+  static std::vector<std::pair<int, std::u16string>> TempoTexts() {
+    std::vector<std::pair<int, std::u16string>> texts;
+    for (int k = 0; k < g_StaffCount && k < kScoreStreamCount; ++k) {
+      const StaffStream& stream = g_ScoreDocument.staves[k];
+      ForEachScoreObject(stream.bytes, static_cast<size_t>(stream.length), g_ScoreStreamVersion, 0,
+                         [&](size_t, const uint8_t* o, int length) {
+                           if (o[0] != 0xBF) return true;
+                           // first byte, two length bytes, dx, dy, then the UTF-16 units
+                           std::u16string text;
+                           for (int i = 5; i + 1 < length; i += 2)
+                             text.push_back(static_cast<char16_t>(o[i] | o[i + 1] << 8));
+                           texts.emplace_back(k, text);
+                           return true;
+                         });
+    }
+    return texts;
+  }
+
+  static std::string ExportedMusicXml() {
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "created.xml";
+    const std::u16string wide = path.u16string();
+    EXPECT_TRUE(ExportMusicXml(wide.c_str()));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+  }
+
   static int WalkedNotes() {
     int notes = 0;
     for (int n : WalkedNotesPerStaff()) notes += n;
@@ -263,6 +304,91 @@ TEST_F(CreateScoreTest, Refusals) {
   EXPECT_EQ(Create().outcome, CreateScoreOutcome::kOpening);
   g_TLOpeningWave = 0;
   EXPECT_EQ(g_ScorePageCount, 0);
+}
+
+// The score opens with one tempo mark, a quarter-note sign and the song's tempo, over the first
+// staff's first item, however many pages and staves follow; the export reads it as a metronome mark.
+TEST_F(CreateScoreTest, TempoMarkOpensTheScoreOnce) {
+  struct Case {
+    const char* what;
+    int quarters;
+    bool piano;
+  };
+  for (const Case& c :
+       {Case{"one page", 32, false}, Case{"several pages", 640, false}, Case{"grand staff", 16, true}}) {
+    SCOPED_TRACE(c.what);
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    std::vector<SongNote> notes = Quarters(c.quarters, 72);
+    std::vector<uint8_t> staffOf(notes.size(), 0);
+    if (c.piano) {
+      notes.insert(notes.begin(), SongNote{0.0f, 2.0f, 48.0f});
+      staffOf.insert(staffOf.begin(), 1);
+    }
+    AddTranscribedTrack(c.piano ? u"Acoustic Grand Piano" : u"Flute", notes, staffOf, c.piano ? 2 : 1);
+    // A stale tempo: the score is made at the tempo of the track's bars (2 s a 4/4 bar).
+    g_TLSongTempo = 90;
+    ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+    EXPECT_EQ(g_ScorePageCount > 1, c.quarters > 100);
+    const auto texts = TempoTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].first, 1);
+    EXPECT_EQ(texts[0].second, std::u16string(u"\x04 = 120"));
+    const std::string xml = ExportedMusicXml();
+    EXPECT_EQ(Occurrences(xml, "<metronome"), 1u);
+    EXPECT_EQ(Occurrences(xml, "<per-minute>120</per-minute>"), 1u);
+  }
+}
+
+// The save names come from the song's file, also when a smaller attempt made the score after
+// a failed one was discarded; a score that already has pages keeps its names.
+TEST_F(CreateScoreTest, SaveNamesFromTheSong) {
+  const std::u16string project = u"/music/Evening Take.qtl";
+  std::copy(project.begin(), project.end(), g_TLProjectPath);
+  for (int t = 0; t < 20; ++t)
+    AddTranscribedTrack(u"Violin", Quarters(8, 60.0f + static_cast<float>(t % 12)));
+  g_TLCurrentTrack = 0;
+  const CreateScoreResult result = Create();
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated);
+  EXPECT_EQ(result.attempt, 1);
+  for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"Evening Take");
+  const std::u16string other = u"/music/Other.qtl";
+  std::fill(std::begin(g_TLProjectPath), std::end(g_TLProjectPath), u'\0');
+  std::copy(other.begin(), other.end(), g_TLProjectPath);
+  SetScoreBasePathsFromSong();
+  for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"Evening Take");
+  DiscardScore(nullptr, true, false);
+  for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"");
+}
+
+// The progress display starts only for a long build (50 centiseconds gone, at most half of the
+// notes placed) and then follows every page; the clock is given, not read.
+TEST(CreateScoreProgress, StartsLateAndFollows) {
+  struct Case {
+    const char* what;
+    bool shown;
+    int32_t start, now;
+    uint64_t position, total;
+    bool begin;
+    int32_t percent;
+  };
+  const Case cases[] = {
+      {"too early", false, 1000, 1049, 10, 100, false, -1},
+      {"late, half placed", false, 1000, 1050, 50, 100, true, 50},
+      {"late, more than half placed", false, 1000, 1500, 51, 100, false, -1},
+      {"shown follows every page", true, 1000, 1000, 80, 100, false, 80},
+      {"no notes", false, 0, 5000, 0, 0, false, -1},
+      {"clock wrapped", false, 0x7FFFFFF0, 0x30, 10, 100, true, 10},
+      {"sentinels beyond the total", true, 0, 100, 104, 100, false, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool shown = c.shown;
+    const ScoreProgressStep step = NextScoreProgress(&shown, c.start, c.now, c.position, c.total);
+    EXPECT_EQ(step.begin, c.begin);
+    EXPECT_EQ(step.percent, c.percent);
+    EXPECT_EQ(shown, c.shown || c.begin);
+  }
 }
 
 }  // namespace
