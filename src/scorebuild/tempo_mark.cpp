@@ -66,7 +66,8 @@ bool AddTempoMark(PlacedItemLists* lists, int32_t tempo, int32_t r) {
   for (int32_t i = 0; i < symbols; ++i) {
     PlacedSymbol& s = lists->symbols[i];
     if (!IsRest(s) || s.staff != staff) continue;
-    top = std::min<int32_t>(top, s.y1);
+    // A rest's extent is in staff steps; it lies within its staff, whose top line bounds it.
+    top = std::min<int32_t>(top, s.staffTop);
     if (s.left < left) left = s.left, leftRest = &s, leftNote = nullptr;
   }
   ItemAttachment* attachments = leftNote != nullptr ? leftNote->attachments : leftRest->attachments;

@@ -6,6 +6,7 @@
 set -uo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/mscore_roundtrip.sh"
 if ! command -v mscore3 >/dev/null 2>&1; then
   echo "skipped: mscore3 (Debian package musescore3) is not installed"
   exit 77
@@ -22,16 +23,10 @@ count=0
 for file in "$work"/files/*.xml; do
   name=$(basename "$file" .xml)
   count=$((count + 1))
-  if ! timeout 120 mscore3 -o "$work/$name.mscx" "$file" >"$work/$name.log" 2>&1 || [ ! -s "$work/$name.mscx" ]; then
-    echo "FAILED: $name does not import"; cat "$work/$name.log"; failed=1; continue
-  fi
-  if ! timeout 120 mscore3 -o "$work/$name.musicxml" "$file" >>"$work/$name.log" 2>&1; then
-    echo "FAILED: $name: no MusicXML back from MuseScore"; cat "$work/$name.log"; failed=1; continue
-  fi
-  if /usr/bin/python3 "$here/musicxml_notes.py" --same "$file" "$work/$name.musicxml"; then
+  if mscore_roundtrip "$name" "$file" "$work"; then
     echo "ok: $name"
   else
-    echo "FAILED: $name: MuseScore read other notes"; failed=1
+    failed=1
   fi
 done
 [ "$count" -ge 10 ] || { echo "FAILED: only $count fixture files"; failed=1; }

@@ -13,6 +13,7 @@ source=$3
 soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
 dtd=$source/../shared/musicxml-2.0/partwise.dtd
 notes_py=$source/tests/export/interop/musicxml_notes.py
+source "$source/tests/export/interop/mscore_roundtrip.sh"
 if ! command -v mscore3 >/dev/null 2>&1; then
   echo "skipped: mscore3 (Debian package musescore3) is not installed"
   exit 77
@@ -25,7 +26,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/melo-audio-interop-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-mkdir -p "$work/audio" "$work/run"
+mkdir -p "$work/audio" "$work/mscore" "$work/run"
 chmod 700 "$work/run"
 "$pieces" "$soundfont" "$work/audio" >"$work/pieces.log" 2>&1 || { cat "$work/pieces.log"; exit 1; }
 # The notes played in each piece (the renderer's lists).
@@ -44,16 +45,10 @@ for wav in "$work"/audio/*.wav; do
   if [ "$found" -lt $((${played[$name]} / 2)) ]; then
     echo "FAILED: $name: $found notes in the score of ${played[$name]} played"; failed=1; continue
   fi
-  if ! timeout 120 mscore3 -o "$work/$name.mscx" "$xml" >>"$work/$name.log" 2>&1 || [ ! -s "$work/$name.mscx" ]; then
-    echo "FAILED: $name does not import into MuseScore"; cat "$work/$name.log"; failed=1; continue
-  fi
-  if ! timeout 120 mscore3 -o "$work/$name.back.musicxml" "$xml" >>"$work/$name.log" 2>&1; then
-    echo "FAILED: $name: no MusicXML back from MuseScore"; cat "$work/$name.log"; failed=1; continue
-  fi
-  if /usr/bin/python3 "$notes_py" --same "$xml" "$work/$name.back.musicxml"; then
+  if mscore_roundtrip "$name" "$xml" "$work/mscore"; then
     echo "ok: $name ($found notes of ${played[$name]})"
   else
-    echo "FAILED: $name: MuseScore read other notes"; failed=1
+    failed=1
   fi
 done
 exit $failed
