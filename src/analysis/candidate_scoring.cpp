@@ -143,8 +143,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
       for (int ci = 0; ci < competitors; ++ci) {
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
         const int pairs = std::min<int>(kN / n, y.harmonicCount);
+        // Only the harmonics of Y that meet harmonics of X are read below.
         RatioPair yPair[kN + 1];
-        for (int k = 1; k <= kN / n; ++k) yPair[k] = PairOf(y, k, kN / n, peaks);
+        const int used = std::max(1, std::min(pairs, d / n));
+        for (int k = 1; k <= used; ++k) yPair[k] = PairOf(y, k, kN / n, peaks);
         if (IsWeakCompetitor(x, y, n)) {
           yPair[1].upper = std::min(yPair[1].upper, xPair[n].upper);
           yPair[1].lower = std::min(yPair[1].lower, xPair[n].lower);
