@@ -112,9 +112,12 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
   if (highest > 2 && g_TLMaxNotes < 3) highest = 2;
   if (highest < 2) return;
 
+  // Caps of the orders 3 and 5, from the series before any order changes it.
   double multiples[kN + 1] = {};
-  if (e >= 3) {
-    for (int m = 3; m <= e; ++m) multiples[m] = SumOfMultiples(shared, m, e);
+  if (e >= 3 && highest >= 3) {
+    for (int m = 3; m <= e; ++m) {
+      if (m % 3 == 0 || m % 5 == 0) multiples[m] = SumOfMultiples(shared, m, e);
+    }
   }
   const int top = limits != nullptr ? std::min(e + 2, kN) : e;
   double caps[kN + 1] = {};

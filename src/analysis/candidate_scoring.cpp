@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_context.h"
@@ -98,6 +99,12 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
   double taken[kN + 1] = {};
   double previous[kN + 1] = {};
   bool changed = false;
+  // The sharing of the last harmonic's inputs: harmonics whose inputs repeat reuse it.
+  double lastMeasured[kN];
+  double lastReference[kN];
+  double reshared[kN] = {};
+  double relimits[kN] = {};
+  bool haveLast = false;
   const int subSteps = pass == 0 ? 2 : 1;
   for (int sub = 0; sub < subSteps; ++sub) {
     if (pass == 0) {
@@ -110,8 +117,6 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
       const int competitors = ws.competitorCounts[n - 1];
       if (x.harmonics[n - 1].peak < 0 || competitors == 0) continue;
       double amounts[kN + 1] = {};
-      double reshared[kN] = {};
-      double relimits[kN] = {};
       if (pass == 0) {
         double measured[kN] = {};
         double reference[kN] = {};
@@ -125,15 +130,23 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
             reference[m - 1] = measured[m - 1];
           }
         }
-        TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental, reference,
-                                  relimits, 2, 48);
+        if (!haveLast || std::memcmp(measured, lastMeasured, sizeof measured) != 0 ||
+            std::memcmp(reference, lastReference, sizeof reference) != 0) {
+          TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental,
+                                    reference, relimits, 2, 48);
+          std::copy(measured, measured + kN, lastMeasured);
+          std::copy(reference, reference + kN, lastReference);
+          haveLast = true;
+        }
       }
       const uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
       for (int ci = 0; ci < competitors; ++ci) {
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
         const int pairs = std::min<int>(kN / n, y.harmonicCount);
+        // Only the harmonics of Y that meet harmonics of X are read below.
         RatioPair yPair[kN + 1];
-        for (int k = 1; k <= kN / n; ++k) yPair[k] = PairOf(y, k, kN / n, peaks);
+        const int used = std::max(1, std::min(pairs, d / n));
+        for (int k = 1; k <= used; ++k) yPair[k] = PairOf(y, k, kN / n, peaks);
         if (IsWeakCompetitor(x, y, n)) {
           yPair[1].upper = std::min(yPair[1].upper, xPair[n].upper);
           yPair[1].lower = std::min(yPair[1].lower, xPair[n].lower);

@@ -152,6 +152,33 @@ void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, cons
 
 // Measures component e.component of the record on the working signal (with neighbours already
 // subtracted) and writes it back.
+// Frequency step of a component's relocation: the same fraction of the frequency as the search
+// that creates the frame's sinusoids.
+constexpr float kRelocateResolutionDivisor = 17732.766f;
+
+// Moves a further component onto the strongest sinusoid within 7 Hz of its guide in the signal
+// left after the components before it (the trajectory from the target frame on moves with it).
+// Returns the new guide, or the old one when the search finds nothing.
+float RelocateComponent(const TLAnalysisContext* ctx, int32_t frame, const TLSegmentFrames& seg,
+                        double* track, float guide) {
+  const TLAnalysisParams& a = g_TLAnalysis;
+  const float low = std::max(guide - 7.0f, a.minAnalysisFrequency);
+  const float high = std::min(guide + 7.0f, a.maxAnalysisFrequency);
+  if (!(high > low)) return guide;
+  TLSinusoidProbe probe;
+  probe.band = TLChooseDecimationBand(false, guide);
+  probe.segmentStart = seg.segment.start;
+  probe.segmentEnd = seg.segment.end;
+  std::copy(track, track + kTLChirpFrames, probe.chirp);
+  TLRefineFrequency(ctx->bank, frame, probe, 1, low, high, low / kRelocateResolutionDivisor, 0.0);
+  if (!(probe.amplitude > 0.0) || !(probe.frequency > 0.0f)) return guide;
+  const double shift = probe.frequency - guide;
+  for (int32_t i = std::max(0, frame - seg.frames.first); i < kTLChirpFrames; ++i) {
+    if (track[i] != 0.0) track[i] += shift;
+  }
+  return probe.frequency;
+}
+
 void Measure(TLPartialContext* pc, const Entry& e) {
   TLAnalysisContext* ctx = pc->spectral;
   const TLAnalysisParams& a = g_TLAnalysis;
@@ -159,12 +186,8 @@ void Measure(TLPartialContext* pc, const Entry& e) {
   TLPartialFrame& r = *e.record;
   const int h = e.component;
   const int32_t g = e.frame - t->firstFrame;
-  const float guide = r.components[h].frequency1;
+  float guide = r.components[h].frequency1;
   const TLSegmentFrames seg = TLMeasureSegmentFrames(ctx, e.frame, TLPanGroup(r.pan), false, guide);
-  TLSinusoidProbe probe;
-  probe.band = TLChooseDecimationBand(false, guide);
-  probe.segmentStart = seg.segment.start;
-  probe.segmentEnd = seg.segment.end;
   // The frequency trajectory over the segment's frames, from the track, stopping before the
   // first attack after g.
   double track[kTLChirpFrames] = {};
@@ -177,6 +200,15 @@ void Measure(TLPartialContext* pc, const Entry& e) {
     // The component's own frequencies before this frame, the partial's from here on.
     track[f - seg.frames.first] = t->frames[idx].components[idx < g ? h : 0].frequency1;
   }
+  // In the worker's build a further component is first moved onto the sinusoid that the earlier
+  // ones left over (they have been subtracted from the working copy by now).
+  if constexpr (MELO_WORKER_BUILD) {
+    if (h > 0 && ComponentLevel(r, h - 1) > 1.0f) guide = RelocateComponent(ctx, e.frame, seg, track, guide);
+  }
+  TLSinusoidProbe probe;
+  probe.band = TLChooseDecimationBand(false, guide);
+  probe.segmentStart = seg.segment.start;
+  probe.segmentEnd = seg.segment.end;
   const double scale = 2.0 * M_PI / a.sampleRate / a.hop;
   probe.frequency = guide;
   bool started = false;
@@ -495,7 +527,15 @@ void TLRemeasurePartials(TLPartialContext* pc) {
         r.slotFlags[k] &= static_cast<uint8_t>(~kTLFrameHandled);
       }
       r.slotFlags[0] &= static_cast<uint8_t>(~kTLFrameClosed);
-      if (!IsFinal(r)) r.componentCount = 0;
+      if (IsFinal(r)) continue;
+      r.componentCount = 0;
+      // The further measured components start from nothing at the partial's frequency.
+      for (int k = 1; k < g_TLMeasuredComponents && k < kTLComponentSlots; ++k) {
+        TLPartialComponent& c = r.components[k];
+        c.phase1 = c.phase2 = 0.0f;
+        c.amplitude1 = c.amplitude2 = 0.0f;
+        c.frequency1 = r.components[0].frequency1;
+      }
     }
   }
   TLMarkPartialAttacks(pc);

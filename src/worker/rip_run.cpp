@@ -20,7 +20,6 @@
 #include "audio/wave_format.h"
 #include "editing/track_editing.h"
 #include "platform/folders.h"
-#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/project_file.h"
 #include "song/ripping_jobs.h"
@@ -86,25 +85,16 @@ ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float
   return settings;
 }
 
-int32_t ZurivaThreadsForMemory(int32_t memoryMiB, int32_t mibPerThread, int32_t threads) {
-  threads = std::clamp(threads, 1, 128);
-  if (mibPerThread <= 0) return threads;
-  if (static_cast<double>(memoryMiB) * 1.1 >= 2048.0 + static_cast<double>(mibPerThread) * threads)
-    return threads;
-  return std::max<int32_t>(1, (memoryMiB - 2048) / mibPerThread);
-}
-
 void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
-  // The thread count as the previous job left the reduce-threads choice.
-  const int32_t threads = std::max(1, TLGetWorkerCount(0));
-  const int32_t fitting =
-      g_SysMemoryMB > 0 ? ZurivaThreadsForMemory(g_SysMemoryMB, settings.mibPerThread, threads) : threads;
+  // The memory check of every claimed job, without a message: 320 MiB an analysis thread for a job
+  // of the application, 460 for any other; too little memory limits the sections.
+  TLCheckCoreMemory(false, settings.mibPerThread);
   g_TLMaxNotesOption = settings.maxNotesMode;
   g_TLMaxNotesCap = settings.maxNotesCap;
   g_TLReduceThreads = settings.reduceThreads;
   g_TLParallelRipping = settings.parallel;
   // Several workers side by side share the cores: one analysis thread each.
-  g_TLAnalysisThreadLimit = settings.parallel ? 1 : (fitting < threads ? fitting : 0);
+  g_TLAnalysisThreadLimit = settings.parallel ? 1 : 0;
   TLRipRangeStart = settings.rangeStart;
   TLRipRangeEnd = settings.rangeEnd;
   g_TLNoteLevelThreshold = settings.noteLevelThreshold;

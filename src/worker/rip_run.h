@@ -49,11 +49,6 @@ ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float
 // The settings of the job being ripped.
 extern ZurivaJobSettings g_ZurivaJobSettings;
 
-// The analysis thread limit that fits `memoryMiB` with `mibPerThread` for each of `threads`
-// (at most 128): `threads` itself when memory x 1.1 reaches 2048 + mibPerThread x threads, else
-// max(1, (memory - 2048) / mibPerThread).
-int32_t ZurivaThreadsForMemory(int32_t memoryMiB, int32_t mibPerThread, int32_t threads);
-
 // Applies the settings of the claimed job to the engine: note cap, mono, reduced and single
 // threads, the memory check, the range, the note level threshold, the residual band pass (the
 // profile's extra block pass) and the component counts of the note template

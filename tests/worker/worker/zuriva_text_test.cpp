@@ -145,10 +145,12 @@ TEST(ZurivaSettings, OptionWordPresetsAndProfiles) {
   for (uint32_t preset = 0; preset < 8; ++preset) {
     EXPECT_EQ(ZurivaSettingsForJob(preset << 4, -1, -1).maxNotesMode, modes[preset]) << preset;
   }
-  // Memory: 16 GiB fits 8 threads of 460 MiB; 4 GiB fits (4096 - 2048) / 460 = 4 of 8.
-  EXPECT_EQ(ZurivaThreadsForMemory(16384, 460, 8), 8);
-  EXPECT_EQ(ZurivaThreadsForMemory(4096, 460, 8), 4);
-  EXPECT_EQ(ZurivaThreadsForMemory(1024, 320, 8), 1);
+  // Memory per thread of each profile: 16 GiB fits 8 threads of 460 MiB (no limit); 4 GiB fits
+  // (4096 - 2048) / 460 = 4 of 8, and 1 GiB one thread.
+  EXPECT_EQ(TLCoreMemoryFor(16384, 8, other.mibPerThread).sections, 0);
+  EXPECT_EQ(TLCoreMemoryFor(4096, 8, other.mibPerThread).sections, 4);
+  EXPECT_EQ(TLCoreMemoryFor(4096, 8, only8.mibPerThread).sections, 6);
+  EXPECT_EQ(TLCoreMemoryFor(1024, 8, only8.mibPerThread).sections, 1);
 }
 
 // The claimed job's option word reaches the engine: the application's jobs (bit 3) skip the
