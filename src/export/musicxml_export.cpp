@@ -853,7 +853,8 @@ class PartWriter : public WholeStaffReader {
       // Notes need a clef, a key and a time: a stream without them gets the defaults.
       if (clef_.sign.empty()) clef_ = {"G", 2, 0}, clefPending_ = true;
       if (!keyWritten_) keyPending_ = true;
-      if (!timeWritten_) time_ = Beat().timeSig, timePending_ = true;
+      // A time already taken (a pickup's invisible bar length after it is not) stands.
+      if (!timeWritten_ && !timePending_) time_ = Beat().timeSig, timePending_ = true;
     }
     if (divisionsWritten_ && !keyPending_ && !timePending_ && !clefPending_) return;
     xml_.StartElement("attributes");

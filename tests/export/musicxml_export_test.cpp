@@ -252,6 +252,18 @@ TEST_F(MusicXmlExportTest, OneStaffMelodyIsValidWithItsNotes) {
   EXPECT_EQ(xml.find("<measure number=\"2\">"), std::string::npos);
 }
 
+// A pickup bar: the visible 4/4 is the part's time; the invisible signatures that give the first
+// bar its length and bring the second back to 4/4 are not written.
+TEST_F(MusicXmlExportTest, APickupBarKeepsTheVisibleTime) {
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Flute", "clef:treble time:4/4 time:2/4i q:16 q:17 | time:4/4i q:18 q:19 q:20 q:21 |] / //"));
+  ExpectValid("out.xml");
+  const size_t time = xml.find("<time>\r\n     <beats>4</beats>\r\n     <beat-type>4</beat-type>");
+  EXPECT_NE(time, std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<time>", time + 1), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<measure number=\"2\">"), std::string::npos) << xml;
+}
+
 TEST_F(MusicXmlExportTest, FixtureScoresValidate) {
   const score_test::ScoreFixture fixtures[] = {
       // Grand staff, two voices a staff, a short bar padded with rests.
