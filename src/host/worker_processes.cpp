@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -27,9 +30,29 @@ std::string Canonical(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-// The pids of live processes whose /proc/<pid>/exe names `canonical`. A zombie has no
-// executable link and is never listed.
+bool Launched(pid_t pid) {
+  std::lock_guard<std::mutex> hold(g_launchedLock);
+  return g_launched.count(pid) != 0;
+}
+
+// The home folder a process was started with ("" without one); nullopt when its environment
+// cannot be read (another user's process).
+std::optional<std::string> HomeOf(const std::string& procEntry) {
+  std::ifstream environment(procEntry + "/environ", std::ios::binary);
+  if (!environment) return std::nullopt;
+  std::string entry;
+  while (std::getline(environment, entry, '\0')) {
+    if (entry.rfind("HOME=", 0) == 0) return entry.substr(5);
+  }
+  return environment.eof() ? std::optional<std::string>("") : std::nullopt;
+}
+
+// The pids of live processes whose /proc/<pid>/exe names `canonical` and that serve this
+// process's folders: started by this user with the same home folder (a worker of another user
+// or home works on another queue). A zombie has no executable link and is never listed.
 std::vector<pid_t> ProcessesOf(const std::string& canonical) {
+  const char* ownHome = std::getenv("HOME");
+  const std::string home = ownHome != nullptr ? ownHome : "";
   std::vector<pid_t> found;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return found;
@@ -41,8 +64,18 @@ std::vector<pid_t> ProcessesOf(const std::string& canonical) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) continue;
-    if (canonical == std::string(target, static_cast<size_t>(length)))
+    if (canonical != std::string(target, static_cast<size_t>(length))) continue;
+    // Our own children are ours, also in the moment after their start when their environment
+    // cannot be read yet.
+    if (Launched(static_cast<pid_t>(pid))) {
       found.push_back(static_cast<pid_t>(pid));
+      continue;
+    }
+    struct stat owner {};
+    if (::stat((std::string("/proc/") + entry->d_name).c_str(), &owner) != 0 || owner.st_uid != ::getuid())
+      continue;
+    if (HomeOf(std::string("/proc/") + entry->d_name) != home) continue;
+    found.push_back(static_cast<pid_t>(pid));
   }
   ::closedir(proc);
   return found;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +75,29 @@ TEST_F(WorkerProcessesTest, AFinishedWorkerIsReapedAndNotCounted) {
   EXPECT_EQ(TLCountZurivas(), 0);
   EXPECT_FALSE(ProcessEntryExists(pid));
   EXPECT_NE(kill(pid, 0), 0);
+}
+
+// A worker of another home folder serves another queue: it is neither counted nor stopped here.
+TEST_F(WorkerProcessesTest, AWorkerOfAnotherHomeIsNotOurs) {
+  const std::string program = song_test::FakeZurivaProgram();
+  char home[] = "HOME=/nonexistent/another-home";
+  char* environment[] = {home, nullptr};
+  char* arguments[] = {const_cast<char*>("veyra-zuriva"), nullptr};
+  pid_t other = -1;
+  ASSERT_EQ(posix_spawn(&other, program.c_str(), nullptr, nullptr, arguments, environment), 0);
+  const std::string exe = "/proc/" + std::to_string(other) + "/exe";
+  for (int i = 0; i < 500 && std::filesystem::read_symlink(exe) != std::filesystem::canonical(program); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(TLCountZurivas(), 0);
+  ASSERT_TRUE(TLStartZurivas(1));  // ours is started all the same
+  EXPECT_EQ(TLCountZurivas(), 1);
+  TLTerminateZurivas();
+  EXPECT_EQ(kill(other, 0), 0);  // still running
+  kill(other, SIGKILL);
+  int status = 0;
+  waitpid(other, &status, 0);
 }
 
 TEST_F(WorkerProcessesTest, AProgramThatCannotStartFailsTheLaunch) {
