@@ -13,12 +13,15 @@ namespace {
 constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
 
-// Values by harmonic number (1-based); 0 past the effective count e.
-struct Series {
-  const double* values;
-  int e;
-  double operator()(int n) const { return n >= 1 && n <= e ? values[n - 1] : 0.0; }
-};
+// Values by harmonic number (1-based) in v[1..e], zero at 0 and from e + 1 to kN + 2, so the
+// neighbours two harmonics past either end read as zero without range checks.
+using Padded = double[kN + 3];
+
+void Pad(const double* values, int e, Padded& v) {
+  v[0] = 0.0;
+  std::copy(values, values + e, v + 1);
+  std::fill(v + e + 1, v + kN + 3, 0.0);
+}
 
 int EffectiveCount(const double* a, const double* r, int count) {
   int e = std::clamp(count, 0, kN);
@@ -27,30 +30,29 @@ int EffectiveCount(const double* a, const double* r, int count) {
 }
 
 // Envelope limit of harmonic n >= 2 from the references r (A(1) enters at harmonics 9 and 12).
-double EnvelopeLimitAt(int n, const Series& r, double a1) {
+double EnvelopeLimitAt(int n, const Padded& r, int e, double a1) {
   double limit;
   if (n % 2 == 0) {
     if (n == 2) {
-      limit = r(1);
+      limit = r[1];
     } else {
-      limit = r(n - 1) > r(n - 2) ? r(n - 1) + r(n - 2) : 2.0 * r(n - 1);
+      limit = r[n - 1] > r[n - 2] ? r[n - 1] + r[n - 2] : 2.0 * r[n - 1];
     }
-    limit += r(n + 1) + std::min(r(n + 1), r(n + 2));
-    if (n == 12) limit += std::min(a1, r(9));
+    limit += r[n + 1] + std::min(r[n + 1], r[n + 2]);
+    if (n == 12) limit += std::min(a1, r[9]);
   } else {
-    limit = r(n - 2) + std::min(r(n - 1), r(n)) + std::min(r(n + 1), r(n)) + r(n + 2);
-    if (n == 9 && r.e >= 12) limit += std::min(a1, r(12));
+    limit = r[n - 2] + std::min(r[n - 1], r[n]) + std::min(r[n + 1], r[n]) + r[n + 2];
+    if (n == 9 && e >= 12) limit += std::min(a1, r[12]);
   }
   return limit;
 }
 
-void EnvelopeStep(const double* a, double* shared, const double* reference, int e, double* limits) {
-  const Series r{reference, e};
+void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
   shared[0] = a[0];
   const int last = limits != nullptr ? std::min(e + 2, kN) : e;
   for (int n = 2; n <= last; ++n) {
     if (limits == nullptr && a[n - 1] == 0.0) continue;
-    const double limit = EnvelopeLimitAt(n, r, a[0]);
+    const double limit = EnvelopeLimitAt(n, r, e, a[0]);
     if (limits != nullptr) limits[n - 1] = limit;
     if (n <= e) shared[n - 1] = std::min(a[n - 1], limit);
   }
@@ -79,7 +81,10 @@ void TLEnvelopeLimit(const double* measured, double* shared, const double* refer
   const double* r = reference != nullptr ? reference : measured;
   std::fill(shared, shared + kN, 0.0);
   const int e = EffectiveCount(measured, r, count);
-  if (e > 0) EnvelopeStep(measured, shared, r, e, nullptr);
+  if (e == 0) return;
+  Padded padded;
+  Pad(r, e, padded);
+  EnvelopeStep(measured, shared, padded, e, nullptr);
 }
 
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
@@ -89,7 +94,10 @@ void TLEnvelopeLimitBounded(const double* measured, double* shared, const double
   std::fill(limits, limits + kN, 0.0);
   limits[0] = 32767.0;
   const int e = EffectiveCount(measured, r, count);
-  if (e > 0) EnvelopeStep(measured, shared, r, e, limits);
+  if (e == 0) return;
+  Padded padded;
+  Pad(r, e, padded);
+  EnvelopeStep(measured, shared, padded, e, limits);
 }
 
 void TLShareHarmonicAmplitudes(const double* measured, double* shared, const float* pitches, int count,
@@ -105,22 +113,25 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
   }
   const int e = EffectiveCount(a, r, count);
   if (e == 0) return;
-  EnvelopeStep(a, shared, r, e, limits);
+  Padded rp;
+  Pad(r, e, rp);
+  EnvelopeStep(a, shared, rp, e, limits);
   if (lowestOrder == 0) return;
 
   int highest = highestOrder;
   if (highest > 2 && g_TLMaxNotes < 3) highest = 2;
   if (highest < 2) return;
 
-  // Caps of the orders 3 and 5, from the series before any order changes it.
-  double multiples[kN + 1] = {};
+  // Caps of the orders 3 and 5, from the series before any order changes it (only the entries of
+  // multiples of 3 and 5 are read).
+  double multiples[kN + 1];
   if (e >= 3 && highest >= 3) {
     for (int m = 3; m <= e; ++m) {
       if (m % 3 == 0 || m % 5 == 0) multiples[m] = SumOfMultiples(shared, m, e);
     }
   }
   const int top = limits != nullptr ? std::min(e + 2, kN) : e;
-  double caps[kN + 1] = {};
+  double caps[kN + 1];  // the cap of every harmonic visited by the current order
   double running = 0.0;
   bool runningStarted = false;
   for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
@@ -152,7 +163,7 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
       } else if (n == 2) {
         cap = target;
       } else {
-        auto m = [&](int k) { return k >= 1 && k <= e ? std::max(shared[k - 1], r[k - 1]) : 0.0; };
+        auto m = [&](int k) { return k >= 1 && k <= e ? std::max(shared[k - 1], rp[k]) : 0.0; };
         cap = m(n - 1) + std::min(m(n - 1), m(n - 2)) + m(n + 1) + std::min(m(n + 1), m(n + 2));
       }
       const double t = std::min(target, cap);

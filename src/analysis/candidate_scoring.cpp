@@ -21,10 +21,7 @@ namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
 
-struct RatioPair {
-  double upper = 0.0;
-  double lower = 0.0;
-};
+using RatioPair = TLClaimedHalves;
 
 // The halves of the peak that harmonic h (1-based) of c claims; (0, 0) without a peak or past count.
 RatioPair PairOf(const TLHarmonicCandidate& c, int h, int count, const TLSpectralPeak* peaks) {
@@ -50,12 +47,38 @@ int EffectiveCount(const TLHarmonicCandidate& c) {
   return d;
 }
 
+inline double OverlapExcess(double a1, double u1, double l1, double a2, double u2, double l2) {
+  const bool oneLowerHalf = (l1 == 0.5) != (l2 == 0.5);
+  const double g = a1 * u1 - (oneLowerHalf ? a2 * std::max(u1 - (0.5 - u2), 0.0) : a2 * u2);
+  const bool sameUpperHalf = (u2 == 0.5) == (u1 == 0.5);
+  const double h = a1 * l1 - (sameUpperHalf ? a2 * l2 : a2 * std::max(l1 - (0.5 - l2), 0.0));
+  return std::max(g, 0.0) + std::max(h, 0.0);
+}
+
+// The divisors j <= n / 2 of every harmonic number n <= kN.
+struct DivisorTable {
+  uint8_t count[kN + 1] = {};
+  uint8_t divisors[kN + 1][kN / 2] = {};
+};
+
+constexpr DivisorTable MakeDivisorTable() {
+  DivisorTable table;
+  for (int n = 1; n <= kN; ++n) {
+    for (int j = 1; j <= n / 2; ++j) {
+      if (n % j == 0) table.divisors[n][table.count[n]++] = static_cast<uint8_t>(j);
+    }
+  }
+  return table;
+}
+
+constexpr DivisorTable kDivisors = MakeDivisorTable();
+
 // Order positions of the candidates using X's peak of harmonic n as a harmonic j dividing n with
 // j <= n / 2 (distinct, X itself left out).
 int CollectCompetitors(TLCandidateWorkspace& ws, int n, int32_t peak, int xPosition, uint16_t* list) {
   int count = 0;
-  for (int j = 1; j <= n / 2; ++j) {
-    if (n % j != 0) continue;
+  for (int i = 0; i < kDivisors.count[n]; ++i) {
+    const int j = kDivisors.divisors[n][i];
     const int16_t* slots = ws.peakUsage.data() +
                            (static_cast<size_t>(peak) * kN + static_cast<size_t>(j - 1)) * kTLPeakUsageSlots;
     for (int s = 0; s < kTLPeakUsageSlots && slots[s] >= 0; ++s) {
@@ -78,8 +101,32 @@ bool IsWeakCompetitor(const TLHarmonicCandidate& x, const TLHarmonicCandidate& y
   return upper < gain * y.harmonics[0].amplitude;
 }
 
+// The ratio pairs of the candidates' harmonics, computed when first asked for: they depend only on
+// the spread amplitudes, the peaks and the series' frequencies, which resolution leaves alone.
+class PairTable {
+ public:
+  PairTable(TLCandidateWorkspace& ws, const TLSpectralPeak* peaks) : ws_(ws), peaks_(peaks) {
+    const size_t candidates = ws.candidateCount;
+    if (ws.claimedHalves.size() < candidates * kN) ws.claimedHalves.resize(candidates * kN);
+    ws.claimedHalvesKnown.assign(candidates, 0);
+  }
+  // Pairs of harmonics 1..upTo (at most kN) of the candidate at order position p; index h - 1.
+  const RatioPair* Of(int p, int upTo) {
+    const uint16_t c = ws_.order[p];
+    RatioPair* row = ws_.claimedHalves.data() + static_cast<size_t>(c) * kN;
+    uint8_t& known = ws_.claimedHalvesKnown[c];
+    for (int h = known + 1; h <= upTo; ++h) row[h - 1] = PairOf(ws_.candidates[c], h, kN, peaks_);
+    known = std::max<uint8_t>(known, static_cast<uint8_t>(upTo));
+    return row;
+  }
+
+ private:
+  TLCandidateWorkspace& ws_;
+  const TLSpectralPeak* peaks_;
+};
+
 // Resolution of one candidate X (order position xp) in pass `pass` (0 or 1).
-void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int xp, int pass) {
+void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int pass) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   TLHarmonicCandidate& x = ws.candidates[ws.order[xp]];
   const int d = EffectiveCount(x);
@@ -92,50 +139,62 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
                         ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates))
                   : 0;
   }
-  RatioPair xPair[kN + 1];
-  for (int m = 1; m <= d; ++m) xPair[m] = PairOf(x, m, d, peaks);
-  auto share = [&](int m) { return x.harmonics[m - 1].amplitude; };
+  // xPair[m] and yPair[k] are the pairs of harmonics m of X and k of Y (1-based).
+  const RatioPair* xPair = pairTable.Of(xp, d) - 1;
+  // X's amplitudes and note-like weights by harmonic (1-based): X changes only at the end.
+  double amplitudes[kN + 1];
+  double weights[kN + 1];
+  for (int m = 1; m <= d; ++m) {
+    amplitudes[m] = x.harmonics[m - 1].amplitude;
+    weights[m] = x.harmonics[m - 1].envelope[1];
+  }
+  auto share = [&](int m) { return amplitudes[m]; };
 
   double taken[kN + 1] = {};
   double previous[kN + 1] = {};
   bool changed = false;
-  // The sharing of the last harmonic's inputs: harmonics whose inputs repeat reuse it.
+  // The inputs of the sharing (zero past d) and the reference of the harmonics up to the current
+  // one; the sharing of the last harmonic's inputs is reused while they repeat.
+  double measured[kN] = {};
+  double reference[kN] = {};
+  double lowerReference[kN + 1];
   double lastMeasured[kN];
   double lastReference[kN];
-  double reshared[kN] = {};
-  double relimits[kN] = {};
+  double reshared[kN];
+  double relimits[kN];
   bool haveLast = false;
   const int subSteps = pass == 0 ? 2 : 1;
+  const bool anyNegative = std::any_of(amplitudes + 1, amplitudes + d + 1, [](double a) { return a < 0.0; });
   for (int sub = 0; sub < subSteps; ++sub) {
+    // When the first step took nothing, the second would repeat it with the same inputs.
+    if (sub == 1 && !changed && !anyNegative) break;
     if (pass == 0) {
       std::copy(taken, taken + kN + 1, previous);
       if (sub == 0) std::fill(previous, previous + kN + 1, 0.0);
       std::fill(taken, taken + kN + 1, 0.0);
       changed = false;
+      for (int m = 1; m <= d; ++m) {
+        lowerReference[m] = sub == 0 ? std::min(weights[m], share(m))
+                                     : std::min(weights[m], std::max(share(m) - previous[m], 0.0));
+      }
     }
     for (int n = d; n >= 2; --n) {
       const int competitors = ws.competitorCounts[n - 1];
       if (x.harmonics[n - 1].peak < 0 || competitors == 0) continue;
-      double amounts[kN + 1] = {};
+      double amounts[kN + 1];
       if (pass == 0) {
-        double measured[kN] = {};
-        double reference[kN] = {};
-        for (int m = 1; m <= kN; ++m) {
-          measured[m - 1] = m <= d ? share(m) - taken[m] : 0.0;
-          const double weighted = x.harmonics[m - 1].envelope[1];
-          if (m <= n) {
-            reference[m - 1] = sub == 0 ? std::min(weighted, share(m))
-                                        : std::min(weighted, std::max(share(m) - previous[m], 0.0));
-          } else {
-            reference[m - 1] = measured[m - 1];
-          }
+        std::fill(amounts, amounts + d + 1, 0.0);
+        for (int m = 1; m <= d; ++m) {
+          measured[m - 1] = share(m) - taken[m];
+          reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
         }
-        if (!haveLast || std::memcmp(measured, lastMeasured, sizeof measured) != 0 ||
-            std::memcmp(reference, lastReference, sizeof reference) != 0) {
+        const size_t bytes = static_cast<size_t>(d) * sizeof(double);
+        if (!haveLast || std::memcmp(measured, lastMeasured, bytes) != 0 ||
+            std::memcmp(reference, lastReference, bytes) != 0) {
           TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental,
                                     reference, relimits, 2, 48);
-          std::copy(measured, measured + kN, lastMeasured);
-          std::copy(reference, reference + kN, lastReference);
+          std::copy(measured, measured + d, lastMeasured);
+          std::copy(reference, reference + d, lastReference);
           haveLast = true;
         }
       }
@@ -144,23 +203,23 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
         const int pairs = std::min<int>(kN / n, y.harmonicCount);
         // Only the harmonics of Y that meet harmonics of X are read below.
-        RatioPair yPair[kN + 1];
-        const int used = std::max(1, std::min(pairs, d / n));
-        for (int k = 1; k <= used; ++k) yPair[k] = PairOf(y, k, kN / n, peaks);
+        const RatioPair* yPairs = pairTable.Of(list[ci], std::max(1, std::min(pairs, d / n))) - 1;
+        RatioPair first = yPairs[1];
         if (IsWeakCompetitor(x, y, n)) {
-          yPair[1].upper = std::min(yPair[1].upper, xPair[n].upper);
-          yPair[1].lower = std::min(yPair[1].lower, xPair[n].lower);
+          first.upper = std::min(first.upper, xPair[n].upper);
+          first.lower = std::min(first.lower, xPair[n].lower);
         }
+        auto yPair = [&](int k) -> const RatioPair& { return k == 1 ? first : yPairs[k]; };
         auto yShare = [&](int k) { return y.harmonics[k - 1].amplitude; };
         auto ySpread = [&](int k) { return y.harmonics[k - 1].spread; };
         auto overlapOfY = [&](int k, double amount) {
-          return TLOverlapExcess(ySpread(k), yPair[k].upper, yPair[k].lower, amount, xPair[n * k].upper,
-                                 xPair[n * k].lower);
+          return OverlapExcess(ySpread(k), yPair(k).upper, yPair(k).lower, amount, xPair[n * k].upper,
+                               xPair[n * k].lower);
         };
         auto overlapOfX = [&](int k, double amount) {
           const int m = n * k;
-          return TLOverlapExcess(x.harmonics[m - 1].spread, xPair[m].upper, xPair[m].lower, amount,
-                                 yPair[k].upper, yPair[k].lower);
+          return OverlapExcess(x.harmonics[m - 1].spread, xPair[m].upper, xPair[m].lower, amount,
+                               yPair(k).upper, yPair(k).lower);
         };
         if (pass == 0) {
           double claimed = 0.0;
@@ -223,11 +282,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int x
 }  // namespace
 
 double TLOverlapExcess(double a1, double u1, double l1, double a2, double u2, double l2) {
-  const bool oneLowerHalf = (l1 == 0.5) != (l2 == 0.5);
-  const double g = a1 * u1 - (oneLowerHalf ? a2 * std::max(u1 - (0.5 - u2), 0.0) : a2 * u2);
-  const bool sameUpperHalf = (u2 == 0.5) == (u1 == 0.5);
-  const double h = a1 * l1 - (sameUpperHalf ? a2 * l2 : a2 * std::max(l1 - (0.5 - l2), 0.0));
-  return std::max(g, 0.0) + std::max(h, 0.0);
+  return OverlapExcess(a1, u1, l1, a2, u2, l2);
 }
 
 void TLSortCandidatesByFrequency(TLCandidateWorkspace* ws) {
@@ -356,8 +411,9 @@ void TLWeighNoteLikeHarmonics(const TLHarmonicCandidate& c, double out[kTLSeries
 void TLResolveSharedPeaks(TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   const int passes = g_TLReducedPolyphony || g_TLPresetFull || g_TLPartialPolyphony ? 1 : 2;
+  PairTable pairTable(ws, peaks);
   for (int pass = 0; pass < passes; ++pass) {
-    for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, peaks, p, pass);
+    for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, pairTable, p, pass);
   }
 }
 

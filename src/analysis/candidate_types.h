@@ -105,6 +105,11 @@ struct TLMeasureCacheEntry {
 };
 
 // Every table of the search, owned by one worker's analysis context.
+struct TLClaimedHalves {
+  double upper;
+  double lower;
+};
+
 struct TLCandidateWorkspace {
   std::vector<TLHarmonicCandidate> candidates;  // kTLMaxWorkingCandidates
   uint16_t candidateCount = 0;
@@ -127,6 +132,11 @@ struct TLCandidateWorkspace {
   TLMeasureCacheEntry measureCache[kTLMeasureCacheSize];
   int32_t measureCacheCount = 0;
   std::vector<TLFrameCandidate> frameCandidates;  // one frame's accepted candidates (block entry)
+  // The parts of their peaks above and below the series frequency that the candidates' harmonics
+  // claim, [candidate][harmonic], and how many harmonics of each candidate are known (kept for one
+  // resolution of shared peaks).
+  std::vector<TLClaimedHalves> claimedHalves;
+  std::vector<uint8_t> claimedHalvesKnown;
 };
 
 // Sizes every table; false on an allocation failure.
