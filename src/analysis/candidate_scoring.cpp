@@ -2,6 +2,7 @@
 #include "analysis/candidate_scoring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,8 @@ inline double OverlapExcess(double a1, double u1, double l1, double a2, double u
   const double h = a1 * l1 - (sameUpperHalf ? a2 * l2 : a2 * std::max(l1 - (0.5 - l2), 0.0));
   return std::max(g, 0.0) + std::max(h, 0.0);
 }
+
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // The divisors j <= n / 2 of every harmonic number n <= kN.
 struct DivisorTable {
@@ -153,16 +156,24 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
   double taken[kN + 1] = {};
   double previous[kN + 1] = {};
   bool changed = false;
-  // The inputs of the sharing (zero past d) and the reference of the harmonics up to the current
-  // one; the sharing of the last harmonic's inputs is reused while they repeat.
+  // The inputs of the sharing (zero past d): the measured amounts left after what was taken, and
+  // the reference, which is lowerReference up to the current harmonic and the measured amount
+  // above it. The last sharing (made for harmonic lastN) is reused while its inputs repeat.
   double measured[kN] = {};
   double reference[kN] = {};
   double lowerReference[kN + 1];
-  double lastMeasured[kN];
-  double lastReference[kN];
   double reshared[kN];
   double relimits[kN];
   bool haveLast = false;
+  bool inputsChanged = true;
+  int lastN = 0;
+  auto updateMeasured = [&] {
+    for (int m = 1; m <= d; ++m) {
+      const double left = share(m) - taken[m];
+      if (!SameBits(left, measured[m - 1])) inputsChanged = true;
+      measured[m - 1] = left;
+    }
+  };
   const int subSteps = pass == 0 ? 2 : 1;
   const bool anyNegative = std::any_of(amplitudes + 1, amplitudes + d + 1, [](double a) { return a < 0.0; });
   for (int sub = 0; sub < subSteps; ++sub) {
@@ -177,6 +188,8 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
         lowerReference[m] = sub == 0 ? std::min(weights[m], share(m))
                                      : std::min(weights[m], std::max(share(m) - previous[m], 0.0));
       }
+      updateMeasured();
+      inputsChanged = true;
     }
     for (int n = d; n >= 2; --n) {
       const int competitors = ws.competitorCounts[n - 1];
@@ -184,19 +197,17 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       double amounts[kN + 1];
       if (pass == 0) {
         std::fill(amounts, amounts + d + 1, 0.0);
-        for (int m = 1; m <= d; ++m) {
-          measured[m - 1] = share(m) - taken[m];
-          reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
-        }
-        const size_t bytes = static_cast<size_t>(d) * sizeof(double);
-        if (!haveLast || std::memcmp(measured, lastMeasured, bytes) != 0 ||
-            std::memcmp(reference, lastReference, bytes) != 0) {
+        // Since the last sharing, only the harmonics between n and lastN changed their reference.
+        bool same = haveLast && !inputsChanged;
+        for (int m = n + 1; same && m <= lastN; ++m) same = SameBits(lowerReference[m], measured[m - 1]);
+        if (!same) {
+          for (int m = 1; m <= d; ++m) reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
           TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental,
                                     reference, relimits, 2, 48);
-          std::copy(measured, measured + d, lastMeasured);
-          std::copy(reference, reference + d, lastReference);
           haveLast = true;
+          inputsChanged = false;
         }
+        lastN = n;
       }
       const uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
       for (int ci = 0; ci < competitors; ++ci) {
@@ -269,6 +280,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           for (int m = 1; m <= std::min(d, 4); ++m) amounts[m] *= DbToGain(-10);
         }
         for (int m = 1; m <= d; ++m) taken[m] = std::max(taken[m], amounts[m]);
+        updateMeasured();
       }
     }
   }
