@@ -6,6 +6,10 @@
 // of the duration or 50 ms), octave errors, real-time factor and peak memory; and the score column: the notes
 // of the score made from the piece, read back from its MusicXML export in musical time (score_column.h).
 //
+// The speed of the whole road is measured apart, on a minute of each piece (the piece played again
+// and again), as a song of that length would be opened: with 8 sections the sections then carry
+// like music, which the short pieces, cut into eight parts of a second, do not.
+//
 // Each analysis runs in a child process, so its peak memory is its own.
 //
 // transcription_bench [--soundfont FILE] [--quick] [--write DIR]
@@ -440,7 +444,34 @@ int main(int argc, char** argv) {
               monoCount > 0 ? monoScoreSum / monoCount : 0.0);
   std::printf("mean score note F, piano pieces (max notes 12): %.2f\n",
               pianoCount > 0 ? pianoScoreSum / pianoCount : 0.0);
-  std::printf("whole road with 8 sections: %.1f x real time (target 10)\n",
-              wall8 > 0.0 ? audio8 / wall8 : 0.0);
+  std::printf("short pieces with 8 sections: %.1f x real time\n", wall8 > 0.0 ? audio8 / wall8 : 0.0);
+
+  // A minute of each piece, max notes 12, 8 sections.
+  constexpr double kLongSeconds = 60.0;
+  std::printf(
+      "\n| piece, played for a minute | sections | real-time factor | peak MB |\n|---|---|---|---|\n");
+  double longAudio = 0.0;
+  double longWall = 0.0;
+  for (const Piece& piece : pieces) {
+    const std::filesystem::path wav = folder / (piece.name + " (a minute).wav");
+    std::vector<float> audio;
+    while (static_cast<double>(audio.size()) < kLongSeconds * kRate) {
+      audio.insert(audio.end(), piece.audio.begin(), piece.audio.end());
+    }
+    if (!WriteWave(wav, audio)) return 1;
+    const RunResult run = RunChild(wav, 12, 8);
+    if (!run.ok) {
+      std::printf("| %s | 8 | failed | |\n", piece.name.c_str());
+      continue;
+    }
+    const double audioSeconds = static_cast<double>(audio.size()) / kRate;
+    std::printf("| %s | 8 | %.1f | %.0f |\n", piece.name.c_str(),
+                run.seconds > 0.0 ? audioSeconds / run.seconds : 0.0, run.peakMb);
+    std::fflush(stdout);
+    longAudio += audioSeconds;
+    longWall += run.seconds;
+  }
+  std::printf("\nwhole road with 8 sections (a minute of each piece): %.1f x real time (target 10)\n",
+              longWall > 0.0 ? longAudio / longWall : 0.0);
   return 0;
 }
