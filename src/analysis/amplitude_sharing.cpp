@@ -30,33 +30,40 @@ int EffectiveCount(const double* a, const double* r, int count) {
 }
 
 // Envelope limit of harmonic n >= 2 from the references r (A(1) enters at harmonics 9 and 12).
-double EnvelopeLimitAt(int n, const Padded& r, int e, double a1) {
-  double limit;
-  if (n % 2 == 0) {
-    if (n == 2) {
-      limit = r[1];
-    } else {
-      limit = r[n - 1] > r[n - 2] ? r[n - 1] + r[n - 2] : 2.0 * r[n - 1];
-    }
-    limit += r[n + 1] + std::min(r[n + 1], r[n + 2]);
-    if (n == 12) limit += std::min(a1, r[9]);
-  } else {
-    limit = r[n - 2] + std::min(r[n - 1], r[n]) + std::min(r[n + 1], r[n]) + r[n + 2];
-    if (n == 9 && e >= 12) limit += std::min(a1, r[12]);
-  }
+double EvenEnvelopeLimit(int n, const Padded& r, double a1) {
+  double limit = n == 2 ? r[1] : (r[n - 1] > r[n - 2] ? r[n - 1] + r[n - 2] : 2.0 * r[n - 1]);
+  limit += r[n + 1] + std::min(r[n + 1], r[n + 2]);
+  if (n == 12) limit += std::min(a1, r[9]);
   return limit;
 }
 
+double OddEnvelopeLimit(int n, const Padded& r, int e, double a1) {
+  double limit = r[n - 2] + std::min(r[n - 1], r[n]) + std::min(r[n + 1], r[n]) + r[n + 2];
+  if (n == 9 && e >= 12) limit += std::min(a1, r[12]);
+  return limit;
+}
+
+// Every harmonic's limit depends only on the references, so even and odd harmonics go apart.
 void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
   shared[0] = a[0];
   const int last = limits != nullptr ? std::min(e + 2, kN) : e;
-  for (int n = 2; n <= last; ++n) {
-    if (limits == nullptr && a[n - 1] == 0.0) continue;
-    const double limit = EnvelopeLimitAt(n, r, e, a[0]);
+  auto store = [&](int n, double limit) {
     if (limits != nullptr) limits[n - 1] = limit;
     if (n <= e) shared[n - 1] = std::min(a[n - 1], limit);
+  };
+  for (int n = 2; n <= last; n += 2) {
+    if (limits == nullptr && a[n - 1] == 0.0) continue;
+    store(n, EvenEnvelopeLimit(n, r, a[0]));
+  }
+  for (int n = 3; n <= last; n += 2) {
+    if (limits == nullptr && a[n - 1] == 0.0) continue;
+    store(n, OddEnvelopeLimit(n, r, e, a[0]));
   }
 }
+
+// The harmonic numbers that are multiples of 3 or 5, in order.
+constexpr int kMultiplesOf3Or5[] = {3,  5,  6,  9,  10, 12, 15, 18, 20, 21, 24,
+                                    25, 27, 30, 33, 35, 36, 39, 40, 42, 45, 48};
 
 double SumOfMultiples(const double* shared, int order, int e) {
   double sum = 0.0;
@@ -126,8 +133,9 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
   // multiples of 3 and 5 are read).
   double multiples[kN + 1];
   if (e >= 3 && highest >= 3) {
-    for (int m = 3; m <= e; ++m) {
-      if (m % 3 == 0 || m % 5 == 0) multiples[m] = SumOfMultiples(shared, m, e);
+    for (int m : kMultiplesOf3Or5) {
+      if (m > e) break;
+      multiples[m] = SumOfMultiples(shared, m, e);
     }
   }
   const int top = limits != nullptr ? std::min(e + 2, kN) : e;
@@ -148,7 +156,8 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
     } else {
       double odd = 0.0;
       double even = 0.0;
-      for (int n = 1; n <= e; ++n) (n % 2 == 1 ? odd : even) += shared[n - 1];
+      for (int n = 1; n <= e; n += 2) odd += shared[n - 1];
+      for (int n = 2; n <= e; n += 2) even += shared[n - 1];
       budget = OctaveFactor(candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
