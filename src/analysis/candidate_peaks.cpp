@@ -33,30 +33,52 @@ int32_t TLFirstPeakAtOrAbove(const TLAnalysisContext* ctx, float freqHz) {
   return ctx->candidateSearch.buckets[b];
 }
 
-void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
-                   float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
-                   TLSeriesMatch* out) {
+namespace {
+
+// The expected frequency of harmonic k (1-based) of a series, as HarmonicPartialFrequency(1, ...).
+double ExpectedFrequency(int k, double stretch, double f0Hz) {
+  if (stretch > 0.0) return k * f0Hz * ((static_cast<double>(k) * k - 1.0) * stretch + 1.0);
+  return k * f0Hz;
+}
+
+// Pitch of harmonic k as TLMatchSeries gives it.
+float SeriesPitch(int k, double expected, float pitch1, int firstHarmonic) {
+  if (k < firstHarmonic) return k == 1 ? pitch1 : TLHarmonicPitch(expected);
+  if (expected > kTLSeriesLimitHz) return TLHarmonicPitch(expected);
+  return k == 1 ? pitch1 : FrequencyToPitch(static_cast<float>(expected), 440.0f);
+}
+
+// The matching of TLMatchSeries; with kDeferPitches, pitches that the matching itself does not need
+// are left out, and *known gets bit k - 1 for each harmonic k whose pitch is set.
+template <bool kDeferPitches>
+void MatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                 float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
+                 TLSeriesMatch* out, uint64_t* known) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
   const int32_t count = ws.orderedPeakCount;
+  const double stretch = inharmonicity;
+  const double f0 = fundamentalHz;
   out->count = 0;
+  uint64_t set = 0;
   int32_t scanFloor = 0;
   for (int k = 1; k <= kTLSeriesHarmonics; ++k) {
     out->peak[k - 1] = -1;
     out->weight[k - 1] = 0.0f;
-    const double expected = HarmonicPartialFrequency(1, k, inharmonicity, fundamentalHz);
-    if (k < firstHarmonic) {
-      out->pitch[k - 1] = k == 1 ? pitch1 : TLHarmonicPitch(expected);
-      continue;
-    }
-    if (expected > kTLSeriesLimitHz) {
-      out->pitch[k - 1] = TLHarmonicPitch(expected);
+    const double expected = ExpectedFrequency(k, stretch, f0);
+    if (k < firstHarmonic || expected > kTLSeriesLimitHz) {
+      if (!kDeferPitches || k == 1) {
+        out->pitch[k - 1] = SeriesPitch(k, expected, pitch1, firstHarmonic);
+        set |= uint64_t{1} << (k - 1);
+      }
       continue;
     }
     const auto e = static_cast<float>(expected);
-    const float pk = k == 1 ? pitch1 : FrequencyToPitch(e, 440.0f);
-    out->pitch[k - 1] = pk;
     const int32_t start = std::max(TLFirstPeakAtOrAbove(ctx, e - std::max(10.1f, e / 17.817154f)), scanFloor);
     scanFloor = start;
+    if (kDeferPitches && k != 1 && start >= count) continue;  // no peak to weigh: the pitch can wait
+    const float pk = k == 1 ? pitch1 : FrequencyToPitch(e, 440.0f);
+    out->pitch[k - 1] = pk;
+    set |= uint64_t{1} << (k - 1);
     int32_t winner = -1;
     float best = 0.0f;
     for (int32_t pos = start; pos < count; ++pos) {
@@ -78,4 +100,31 @@ void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, fl
       out->count = k;
     }
   }
+  if (known != nullptr) *known = set;
+}
+
+}  // namespace
+
+void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                   float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
+                   TLSeriesMatch* out) {
+  MatchSeries<false>(ctx, peaks, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out,
+                     nullptr);
+}
+
+void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                           float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
+                           TLMatchRule rule, TLSeriesMatch* out, uint64_t* known) {
+  MatchSeries<true>(ctx, peaks, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out, known);
+}
+
+void TLCompleteSeriesPitches(float fundamentalHz, float inharmonicity, float pitch1, int firstHarmonic,
+                             TLSeriesMatch* match, uint64_t* known) {
+  const double stretch = inharmonicity;
+  const double f0 = fundamentalHz;
+  for (int k = 1; k <= kTLSeriesHarmonics; ++k) {
+    if ((*known >> (k - 1)) & 1u) continue;
+    match->pitch[k - 1] = SeriesPitch(k, ExpectedFrequency(k, stretch, f0), pitch1, firstHarmonic);
+  }
+  *known = ~uint64_t{0};
 }

@@ -35,3 +35,11 @@ struct TLSeriesMatch {
 void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                    float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
                    TLSeriesMatch* out);
+// TLMatchSeries without the pitches the matching does not need (harmonics past the limit or with no
+// peak at or above their window): *known gets bit k - 1 for each harmonic k whose pitch is set.
+void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                           float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
+                           TLMatchRule rule, TLSeriesMatch* out, uint64_t* known);
+// Sets the pitches a deferred match left out (the same arguments), as TLMatchSeries sets them.
+void TLCompleteSeriesPitches(float fundamentalHz, float inharmonicity, float pitch1, int firstHarmonic,
+                             TLSeriesMatch* match, uint64_t* known);

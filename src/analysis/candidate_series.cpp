@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_context.h"
@@ -71,31 +72,63 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   return true;
 }
 
-void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
-                int16_t pan, float f0, float b) {
-  TLCandidateWorkspace& ws = ctx->candidateSearch;
-  const float pitch1 = FrequencyToPitch(f0, 440.0f);
-  TLSeriesMatch match;
-  TLMatchSeries(ctx, peaks, f0, b, pitch1, pan, 1, TLMatchRule::kProximity, &match);
-  double amplitude[kN] = {};
-  double spread[kN] = {};
+constexpr size_t kTrialCacheSize = 256;
+
+// The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
+// scratch entry without a cache).
+TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
+                        TLTrialCache* cache, TLTrialMatch* scratch) {
+  TLTrialMatch* t = scratch;
+  if (cache != nullptr) {
+    uint32_t fb;
+    uint32_t bb;
+    std::memcpy(&fb, &f0, sizeof fb);
+    std::memcpy(&bb, &b, sizeof bb);
+    const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
+    t = &cache->entries[(hash ^ (hash >> 15)) & (kTrialCacheSize - 1)];
+    if (t->generation == cache->generation && t->pan == pan &&
+        std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
+        std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+      return t;
+    }
+    t->generation = cache->generation;
+  }
+  t->fundamental = f0;
+  t->inharmonicity = b;
+  t->pan = pan;
+  t->pitch1 = FrequencyToPitch(f0, 440.0f);
+  TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                        &t->pitchKnown);
   double strength = 0.0;
   for (int k = 0; k < kN; ++k) {
-    if (match.peak[k] < 0) continue;
-    amplitude[k] = peaks[match.peak[k]].amplitude;
-    spread[k] = amplitude[k] * match.weight[k];
-    strength += spread[k];
+    t->spread[k] = 0.0;
+    if (t->match.peak[k] < 0) continue;
+    const double amplitude = peaks[t->match.peak[k]].amplitude;
+    t->spread[k] = amplitude * t->match.weight[k];
+    strength += t->spread[k];
   }
-  double shared[kN];
-  bool scored = false;
-  double score = 0.0;
+  t->strength = strength;
+  t->scored = false;
+  return t;
+}
+
+void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
+                int16_t pan, float f0, float b, TLTrialCache* cache) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  TLTrialMatch scratch;
+  TLTrialMatch& t = *FindTrial(ctx, peaks, f0, b, pan, cache, &scratch);
+  const TLSeriesMatch& match = t.match;
+  const double strength = t.strength;
   auto scoreOf = [&]() {
-    if (!scored) {
-      TLShareHarmonicAmplitudes(spread, shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2, 48);
-      for (int k = 0; k < kN; ++k) score += shared[k];
-      scored = true;
+    if (!t.scored) {
+      TLShareHarmonicAmplitudes(t.spread, t.shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2,
+                                48);
+      double score = 0.0;
+      for (int k = 0; k < kN; ++k) score += t.shared[k];
+      t.score = score;
+      t.scored = true;
     }
-    return score;
+    return t.score;
   };
 
   int32_t target = -1;
@@ -113,11 +146,12 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   TLHarmonicCandidate* c = nullptr;
   if (target >= 0) {
     c = &ws.candidates[target];
-    *c = TLHarmonicCandidate{};
   } else {
-    c = TLNewCandidate(ctx, pan, f0, b);
-    if (c == nullptr) return;
+    if (ws.candidateCount >= kTLMaxWorkingCandidates) return;
+    c = &ws.candidates[ws.candidateCount++];
   }
+  *c = TLHarmonicCandidate{};
+  if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
   c->fundamental = f0;
   c->inharmonicity = b;
   c->score = static_cast<float>(f);
@@ -126,8 +160,8 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   c->continuity = 255;
   for (int k = 0; k < kN; ++k) {
     TLCandidateHarmonic& h = c->harmonics[k];
-    h.amplitude = c->share[k] = shared[k];
-    h.spread = spread[k];
+    h.amplitude = c->share[k] = t.shared[k];
+    h.spread = t.spread[k];
     h.peak = match.peak[k];
     h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
     h.pitch = match.pitch[k];
@@ -135,6 +169,15 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
 }
 
 }  // namespace
+
+void TLTrialCache::Clear() {
+  owner = nullptr;
+  if (entries.empty()) entries.resize(kTrialCacheSize);
+  if (++generation == 0) {
+    for (TLTrialMatch& t : entries) t.generation = 0;
+    generation = 1;
+  }
+}
 
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
                                     float inharmonicity) {
@@ -150,7 +193,8 @@ TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float f
 }
 
 void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
-                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame) {
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
+                            TLTrialCache* cache) {
   (void)peakCount;
   float freq[8] = {};
   double amp[8] = {};
@@ -190,12 +234,13 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
     if (TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0)) continue;
-    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b);
+    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
   }
 }
 
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame) {
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache) {
   int filled[kTLSeedHarmonics];
   const int n = FilledPositions(seed, filled);
   if (n == 0) return;
@@ -236,7 +281,7 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   }
   const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
   if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
-    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame);
+    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame, cache);
     return;
   }
 
@@ -271,7 +316,7 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
       if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
       if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
       TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
-                            upperChoices[u] == -2 ? highest : highest + 1, next, frame);
+                            upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
     }
   }
 }

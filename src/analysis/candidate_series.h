@@ -5,18 +5,49 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "analysis/candidate_peaks.h"
 #include "analysis/candidate_types.h"
 
 struct TLAnalysisContext;
 
+// The trials one search pass has matched: seeds that differ often fit to the same fundamental and
+// inharmonicity, and such a trial takes its match and shares from here instead of matching anew.
+// Valid only while the pass's peaks and their frequency order stay as they are: Clear() whenever
+// they may have changed.
+struct TLTrialMatch {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  float fundamental = 0.0f;
+  float inharmonicity = 0.0f;
+  int16_t pan = 0;
+  float pitch1 = 0.0f;
+  uint64_t pitchKnown = 0;  // bit k - 1: match.pitch of harmonic k is set
+  TLSeriesMatch match;
+  double spread[kTLSeriesHarmonics];
+  double strength = 0.0;
+  bool scored = false;  // shared and score hold the amplitudes shared out and their sum
+  double score = 0.0;
+  double shared[kTLSeriesHarmonics];
+};
+
+struct TLTrialCache {
+  const TLAnalysisContext* owner = nullptr;
+  uint32_t generation = 0;
+  std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  // Forgets every trial (and sizes the table on first use).
+  void Clear();
+};
+
 // seed: 8 peak indexes (harmonics 1 to 8, -1 empty); lowest and highest filled: 0-based bounds of
-// the known part. Adds or replaces working candidates.
+// the known part. Adds or replaces working candidates. A cache (optional) takes the pass's trials.
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame);
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache = nullptr);
 // Builds the seed into at most one working candidate per trial (fixed and free fundamental).
 void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
-                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame);
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
+                            TLTrialCache* cache = nullptr);
 // A cleared working candidate appended to the pass (none when 2560 are in use): no peaks, the
 // pitch of harmonic 1 = the fundamental's, other pitches 0, continuity 255.
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
