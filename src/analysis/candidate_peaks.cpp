@@ -27,7 +27,8 @@ void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
 }
 
 int32_t TLFirstPeakAtOrAbove(const TLAnalysisContext* ctx, float freqHz) {
-  const float bucket = std::floor(freqHz / 50.0f);
+  // At or above 0 the truncating conversion rounds down as floor would; below 0 the bucket is 0.
+  const float bucket = freqHz / 50.0f;
   const int b =
       bucket < 0.0f ? 0 : static_cast<int>(std::min(bucket, static_cast<float>(kTLFrequencyBuckets - 1)));
   return ctx->candidateSearch.buckets[b];
@@ -75,7 +76,15 @@ void MatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, floa
     const auto e = static_cast<float>(expected);
     const int32_t start = std::max(TLFirstPeakAtOrAbove(ctx, e - std::max(10.1f, e / 17.817154f)), scanFloor);
     scanFloor = start;
-    if (kDeferPitches && k != 1 && start >= count) continue;  // no peak to weigh: the pitch can wait
+    if (kDeferPitches && k != 1 && start >= count) {
+      // No peak at or above the window, nor for any later harmonic (the scan floor only rises):
+      // their pitches can wait.
+      for (int rest = k + 1; rest <= kTLSeriesHarmonics; ++rest) {
+        out->peak[rest - 1] = -1;
+        out->weight[rest - 1] = 0.0f;
+      }
+      break;
+    }
     const float pk = k == 1 ? pitch1 : FrequencyToPitch(e, 440.0f);
     out->pitch[k - 1] = pk;
     set |= uint64_t{1} << (k - 1);

@@ -61,8 +61,9 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     if ((t == 1 && s != q + 2) || s < 1 || s > kTLSeedHarmonics || u.useCount[s - 1] > 1) continue;
     if (s > (t == 0 ? 3 : 4) && l.frequency > kHighPeakHz) continue;
     const bool byPeak = g_TLMaxNotes >= 3 && g_TLPartialPolyphony;
-    bool duplicate = false;
-    for (int c = 0; c < ws.candidateCount && !duplicate; ++c) {
+    const bool mirrored = matched.Mirrors(ctx);
+    bool duplicate = mirrored && matched.HasSeedPair(q - 1, li, s - 1, ui, byPeak);
+    for (int c = 0; !mirrored && c < ws.candidateCount && !duplicate; ++c) {
       const TLCandidateHarmonic* h = ws.candidates[c].harmonics;
       duplicate = (h[q - 1].seedPeak == li && h[s - 1].seedPeak == ui) ||
                   (byPeak && h[q - 1].peak == li && h[s - 1].peak == ui);

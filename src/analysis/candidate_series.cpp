@@ -72,6 +72,18 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   return true;
 }
 
+// Compatible on the packed peaks of a candidate.
+bool Compatible(const TLSeriesPeaks& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
+  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
+  *superset = false;
+  for (int i = 0; i < span; ++i) {
+    const int32_t mine = c.peak[i];
+    if (mine >= 0 && newPeaks[i] != mine) return false;
+    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
+  }
+  return true;
+}
+
 constexpr size_t kTrialCacheSize = 256;
 
 // The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
@@ -131,11 +143,15 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
     return t.score;
   };
 
+  const bool mirrored = cache != nullptr && cache->Mirrors(ctx);
   int32_t target = -1;
   for (int32_t i = ws.candidateCount - 1; i >= 0; --i) {
-    const TLHarmonicCandidate& c = ws.candidates[i];
     bool superset = false;
-    if (!Compatible(c, match.peak, match.count, &superset)) continue;
+    if (mirrored ? !Compatible(cache->series[i], match.peak, match.count, &superset)
+                 : !Compatible(ws.candidates[i], match.peak, match.count, &superset)) {
+      continue;
+    }
+    const TLHarmonicCandidate& c = ws.candidates[i];
     const bool strongerSpread = strength > c.score || (strength == c.score && superset);
     if (!strongerSpread) return;
     const double f = scoreOf();
@@ -144,12 +160,12 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   }
   const double f = scoreOf();
   TLHarmonicCandidate* c = nullptr;
-  if (target >= 0) {
-    c = &ws.candidates[target];
-  } else {
+  if (target < 0) {
     if (ws.candidateCount >= kTLMaxWorkingCandidates) return;
-    c = &ws.candidates[ws.candidateCount++];
+    target = ws.candidateCount++;
+    if (mirrored) ++cache->seriesCount;
   }
+  c = &ws.candidates[target];
   *c = TLHarmonicCandidate{};
   if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
   c->fundamental = f0;
@@ -166,17 +182,40 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
     h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
     h.pitch = match.pitch[k];
   }
+  if (mirrored) {
+    TLSeriesPeaks& packed = cache->series[target];
+    packed.harmonicCount = c->harmonicCount;
+    for (int k = 0; k < kN; ++k) packed.peak[k] = static_cast<int16_t>(match.peak[k]);
+    for (int k = 0; k < kTLSeedHarmonics; ++k) packed.seedPeak[k] = static_cast<int16_t>(seed[k]);
+  }
 }
 
 }  // namespace
 
 void TLTrialCache::Clear() {
   owner = nullptr;
+  seriesCount = 0;
   if (entries.empty()) entries.resize(kTrialCacheSize);
+  if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
     generation = 1;
   }
+}
+
+bool TLTrialCache::Mirrors(const TLAnalysisContext* ctx) const {
+  return owner == ctx && seriesCount == ctx->candidateSearch.candidateCount;
+}
+
+bool TLTrialCache::HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const {
+  for (int32_t c = 0; c < seriesCount; ++c) {
+    const TLSeriesPeaks& h = series[c];
+    if ((h.seedPeak[q] == lower && h.seedPeak[s] == upper) ||
+        (byPeak && h.peak[q] == lower && h.peak[s] == upper)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,

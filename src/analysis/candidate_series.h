@@ -31,12 +31,28 @@ struct TLTrialMatch {
   double shared[kTLSeriesHarmonics];
 };
 
+// The peaks of one working candidate, packed for the scans over all candidates of the pass.
+struct TLSeriesPeaks {
+  int16_t peak[kTLSeriesHarmonics];
+  int16_t seedPeak[kTLSeedHarmonics];
+  uint8_t harmonicCount;
+};
+
 struct TLTrialCache {
   const TLAnalysisContext* owner = nullptr;
   uint32_t generation = 0;
   std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
-  // Forgets every trial (and sizes the table on first use).
+  // The peaks of the working candidates [0, seriesCount) as the series building wrote them; they
+  // stand for the candidates only while seriesCount equals the pass's candidate count.
+  std::vector<TLSeriesPeaks> series;
+  int32_t seriesCount = 0;
+  // Forgets every trial and candidate (and sizes the tables on first use).
   void Clear();
+  // True when the packed peaks stand for all working candidates of ctx.
+  bool Mirrors(const TLAnalysisContext* ctx) const;
+  // True when a packed candidate has seed peaks (or, byPeak, matched peaks) lower and upper at the
+  // 0-based harmonics q and s.
+  bool HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const;
 };
 
 // seed: 8 peak indexes (harmonics 1 to 8, -1 empty); lowest and highest filled: 0-based bounds of
