@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_context.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int kN = kTLSeriesHarmonics;
 constexpr int kSidePeaks = 16;
 constexpr float kSeedLimitHz = 16000.0f;
+const double kGainMinus20Db = DbToGain(-20);
 
 struct Window {
   bool open = false;
@@ -166,7 +168,7 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
     if (mirrored) ++cache->seriesCount;
   }
   c = &ws.candidates[target];
-  *c = TLHarmonicCandidate{};
+  std::construct_at(c);  // cleared in place, not through a cleared copy
   if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
   c->fundamental = f0;
   c->inharmonicity = b;
@@ -222,8 +224,7 @@ TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float f
                                     float inharmonicity) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
-  TLHarmonicCandidate& c = ws.candidates[ws.candidateCount++];
-  c = TLHarmonicCandidate{};
+  TLHarmonicCandidate& c = *std::construct_at(&ws.candidates[ws.candidateCount++]);
   c.fundamental = fundamentalHz;
   c.inharmonicity = inharmonicity;
   c.pan = pan;
@@ -243,7 +244,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const TLSpectralPeak& p = peaks[seed[k]];
     freq[k] = p.frequency;
     amp[k] = p.amplitude;
-    floor[k] = DbToGain(-20) * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+    floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
   }
   auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
   const float first = TLHarmonicFit(freq, amp, floor, nullptr);
