@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/candidate_pitch.h"
+#include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
 #include "song/unit_conversion.h"
 
@@ -49,12 +50,31 @@ float SeriesPitch(int k, double expected, float pitch1, int firstHarmonic) {
   return k == 1 ? pitch1 : FrequencyToPitch(static_cast<float>(expected), 440.0f);
 }
 
+// Frequency, pitch and pan of the peak at a position of the frequency order, read through the order
+// or from the packed copy.
+struct ThroughOrder {
+  const TLSpectralPeak* peaks;
+  const uint16_t* order;
+  float Frequency(int32_t pos) const { return peaks[order[pos]].frequency; }
+  float Pitch(int32_t pos) const { return peaks[order[pos]].pitch; }
+  int16_t Pan(int32_t pos) const { return peaks[order[pos]].pan; }
+};
+
+struct Packed {
+  const float* frequency;
+  const float* pitch;
+  const int16_t* pan;
+  float Frequency(int32_t pos) const { return frequency[pos]; }
+  float Pitch(int32_t pos) const { return pitch[pos]; }
+  int16_t Pan(int32_t pos) const { return pan[pos]; }
+};
+
 // The matching of TLMatchSeries; with kDeferPitches, pitches that the matching itself does not need
 // are left out, and *known gets bit k - 1 for each harmonic k whose pitch is set.
-template <bool kDeferPitches>
-void MatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
-                 float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
-                 TLSeriesMatch* out, uint64_t* known) {
+template <bool kDeferPitches, typename Peaks>
+void MatchSeries(const TLAnalysisContext* ctx, const Peaks& peaks, float fundamentalHz, float inharmonicity,
+                 float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule, TLSeriesMatch* out,
+                 uint64_t* known) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
   const int32_t count = ws.orderedPeakCount;
   const double stretch = inharmonicity;
@@ -91,16 +111,16 @@ void MatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, floa
     int32_t winner = -1;
     float best = 0.0f;
     for (int32_t pos = start; pos < count; ++pos) {
-      const int32_t index = ws.peakOrder[pos];
-      const TLSpectralPeak& q = peaks[index];
-      if (q.pitch <= pk - 1.0f && q.frequency <= e - 10.1f) continue;
-      if (q.pitch >= pk + 1.0f && q.frequency >= e + 10.1f) break;
-      if (!TLPanCompatible(q.pan, pan)) continue;
-      const float w = rule == TLMatchRule::kProximity ? TLPitchProximity(pk, q.pitch, 1.2f)
-                                                      : TLPitchMatchWeight(pk, q.pitch, e, q.frequency);
+      const float pitch = peaks.Pitch(pos);
+      const float frequency = peaks.Frequency(pos);
+      if (pitch <= pk - 1.0f && frequency <= e - 10.1f) continue;
+      if (pitch >= pk + 1.0f && frequency >= e + 10.1f) break;
+      if (!TLPanCompatible(peaks.Pan(pos), pan)) continue;
+      const float w = rule == TLMatchRule::kProximity ? TLPitchProximity(pk, pitch, 1.2f)
+                                                      : TLPitchMatchWeight(pk, pitch, e, frequency);
       if (w > best) {
         best = w;
-        winner = index;
+        winner = ws.peakOrder[pos];
       }
     }
     if (winner >= 0) {
@@ -117,14 +137,38 @@ void MatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, floa
 void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                    float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
                    TLSeriesMatch* out) {
-  MatchSeries<false>(ctx, peaks, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out,
+  const ThroughOrder through{peaks, ctx->candidateSearch.peakOrder.data()};
+  MatchSeries<false>(ctx, through, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out,
                      nullptr);
 }
 
 void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                            float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
                            TLMatchRule rule, TLSeriesMatch* out, uint64_t* known) {
-  MatchSeries<true>(ctx, peaks, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out, known);
+  const ThroughOrder through{peaks, ctx->candidateSearch.peakOrder.data()};
+  MatchSeries<true>(ctx, through, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out, known);
+}
+
+void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLOrderedPeaks& ordered, float fundamentalHz,
+                           float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
+                           TLMatchRule rule, TLSeriesMatch* out, uint64_t* known) {
+  const Packed packed{ordered.frequency.data(), ordered.pitch.data(), ordered.pan.data()};
+  MatchSeries<true>(ctx, packed, fundamentalHz, inharmonicity, pitch1, pan, firstHarmonic, rule, out, known);
+}
+
+void TLOrderedPeaks::Fill(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
+  const TLCandidateWorkspace& ws = ctx->candidateSearch;
+  if (frequency.empty()) {
+    frequency.resize(kTLMaxPeaksPerFrame);
+    pitch.resize(kTLMaxPeaksPerFrame);
+    pan.resize(kTLMaxPeaksPerFrame);
+  }
+  for (int32_t pos = 0; pos < ws.orderedPeakCount; ++pos) {
+    const TLSpectralPeak& q = peaks[ws.peakOrder[pos]];
+    frequency[pos] = q.frequency;
+    pitch[pos] = q.pitch;
+    pan[pos] = q.pan;
+  }
 }
 
 void TLCompleteSeriesPitches(float fundamentalHz, float inharmonicity, float pitch1, int firstHarmonic,

@@ -27,12 +27,7 @@ constexpr double kSideLobeSpacings = 12.0;
 void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int32_t fi,
                  int32_t pi, int32_t frame) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
-  // A pass starts with no working candidates, and its peaks stay as they are until it ends.
   thread_local TLTrialCache matched;
-  if (ws.candidateCount == 0 || matched.owner != ctx) {
-    matched.Clear();
-    matched.owner = ctx;
-  }
   const TLSpectralPeak& f = peaks[fi];
   const TLSpectralPeak& p = peaks[pi];
   const bool same = fi == pi;
@@ -73,6 +68,8 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     std::fill(seed, seed + kTLSeedHarmonics, -1);
     seed[q - 1] = li;
     seed[s - 1] = ui;
+    // A pass starts with no working candidates, and its peaks stay as they are until it ends.
+    if (ws.candidateCount == 0 || matched.owner != ctx) matched.Begin(ctx, peaks);
     TLExtendCandidateSeed(ctx, peaks, peakCount, q - 1, s - 1, seed, frame, &matched);
   }
 }

@@ -111,8 +111,13 @@ TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, flo
   t->inharmonicity = b;
   t->pan = pan;
   t->pitch1 = FrequencyToPitch(f0, 440.0f);
-  TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
-                        &t->pitchKnown);
+  if (cache != nullptr) {
+    TLMatchSeriesDeferred(ctx, cache->ordered, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  } else {
+    TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  }
   double strength = 0.0;
   for (int k = 0; k < kN; ++k) {
     t->spread[k] = 0.0;
@@ -194,9 +199,10 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
 
 }  // namespace
 
-void TLTrialCache::Clear() {
-  owner = nullptr;
+void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
+  owner = ctx;
   seriesCount = 0;
+  ordered.Fill(ctx, peaks);
   if (entries.empty()) entries.resize(kTrialCacheSize);
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (++generation == 0) {

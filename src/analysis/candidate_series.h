@@ -14,8 +14,8 @@ struct TLAnalysisContext;
 
 // The trials one search pass has matched: seeds that differ often fit to the same fundamental and
 // inharmonicity, and such a trial takes its match and shares from here instead of matching anew.
-// Valid only while the pass's peaks and their frequency order stay as they are: Clear() whenever
-// they may have changed.
+// Valid only while the pass's peaks and their frequency order stay as they are: Begin() again
+// whenever they may have changed.
 struct TLTrialMatch {
   uint32_t generation = 0;  // of the cache when filled; 0 never
   float fundamental = 0.0f;
@@ -46,8 +46,10 @@ struct TLTrialCache {
   // stand for the candidates only while seriesCount equals the pass's candidate count.
   std::vector<TLSeriesPeaks> series;
   int32_t seriesCount = 0;
-  // Forgets every trial and candidate (and sizes the tables on first use).
-  void Clear();
+  TLOrderedPeaks ordered;  // the pass's peaks
+  // Starts a pass of ctx on its peaks (sorted by frequency): forgets every trial and candidate (and
+  // sizes the tables on first use).
+  void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
   // True when the packed peaks stand for all working candidates of ctx.
   bool Mirrors(const TLAnalysisContext* ctx) const;
   // True when a packed candidate has seed peaks (or, byPeak, matched peaks) lower and upper at the
