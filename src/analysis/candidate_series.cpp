@@ -279,7 +279,10 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   for (int t = 0; t < count; ++t) {
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
-    if (TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0)) continue;
+    // With no rejected pitch the trial's pitch is needed only where its match is made.
+    if (ctx->candidateSearch.rejected.count > 0 &&
+        TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0))
+      continue;
     BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
   }
 }
