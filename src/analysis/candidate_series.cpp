@@ -205,8 +205,13 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   ordered.Fill(ctx, peaks);
   if (entries.empty()) entries.resize(kTrialCacheSize);
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
+  if (floors.empty()) {
+    floors.resize(kTLMaxPeaksPerFrame);
+    floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
+  }
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
+    std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
     generation = 1;
   }
 }
@@ -250,7 +255,17 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const TLSpectralPeak& p = peaks[seed[k]];
     freq[k] = p.frequency;
     amp[k] = p.amplitude;
-    floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+    if (cache == nullptr || static_cast<size_t>(seed[k]) >= cache->floors.size()) {
+      floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+      continue;
+    }
+    // A peak's floor stays as it is for the whole pass.
+    const auto index = static_cast<size_t>(seed[k]);
+    if (cache->floorGenerations[index] != cache->generation) {
+      cache->floors[index] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+      cache->floorGenerations[index] = cache->generation;
+    }
+    floor[k] = cache->floors[index];
   }
   auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
   const float first = TLHarmonicFit(freq, amp, floor, nullptr);

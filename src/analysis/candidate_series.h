@@ -47,6 +47,10 @@ struct TLTrialCache {
   std::vector<TLSeriesPeaks> series;
   int32_t seriesCount = 0;
   TLOrderedPeaks ordered;  // the pass's peaks
+  // The seed floor of each peak (-20 dB of its neighbour level), set where floorGenerations holds
+  // the current generation.
+  std::vector<double> floors;
+  std::vector<uint32_t> floorGenerations;
   // Starts a pass of ctx on its peaks (sorted by frequency): forgets every trial and candidate (and
   // sizes the tables on first use).
   void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
