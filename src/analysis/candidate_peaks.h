@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "analysis/candidate_types.h"
 #include "analysis/index_sort.h"
@@ -35,3 +36,25 @@ struct TLSeriesMatch {
 void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                    float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
                    TLSeriesMatch* out);
+// The frame's peaks in frequency order (position i holds peak peakOrder[i]), packed for series
+// matching.
+struct TLOrderedPeaks {
+  std::vector<float> frequency;
+  std::vector<float> pitch;
+  std::vector<int16_t> pan;
+  // Copies the workspace's order of peaks (sizes the tables on first use).
+  void Fill(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
+};
+
+// TLMatchSeries without the pitches the matching does not need (harmonics past the limit or with no
+// peak at or above their window): *known gets bit k - 1 for each harmonic k whose pitch is set.
+void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
+                           float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
+                           TLMatchRule rule, TLSeriesMatch* out, uint64_t* known);
+// The same on the packed order of the peaks (filled from the same peaks and order).
+void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLOrderedPeaks& ordered, float fundamentalHz,
+                           float inharmonicity, float pitch1, int16_t pan, int firstHarmonic,
+                           TLMatchRule rule, TLSeriesMatch* out, uint64_t* known);
+// Sets the pitches a deferred match left out (the same arguments), as TLMatchSeries sets them.
+void TLCompleteSeriesPitches(float fundamentalHz, float inharmonicity, float pitch1, int firstHarmonic,
+                             TLSeriesMatch* match, uint64_t* known);

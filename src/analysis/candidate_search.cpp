@@ -27,6 +27,7 @@ constexpr double kSideLobeSpacings = 12.0;
 void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int32_t fi,
                  int32_t pi, int32_t frame) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
+  thread_local TLTrialCache matched;
   const TLSpectralPeak& f = peaks[fi];
   const TLSpectralPeak& p = peaks[pi];
   const bool same = fi == pi;
@@ -55,8 +56,9 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     if ((t == 1 && s != q + 2) || s < 1 || s > kTLSeedHarmonics || u.useCount[s - 1] > 1) continue;
     if (s > (t == 0 ? 3 : 4) && l.frequency > kHighPeakHz) continue;
     const bool byPeak = g_TLMaxNotes >= 3 && g_TLPartialPolyphony;
-    bool duplicate = false;
-    for (int c = 0; c < ws.candidateCount && !duplicate; ++c) {
+    const bool mirrored = matched.Mirrors(ctx);
+    bool duplicate = mirrored && matched.HasSeedPair(q - 1, li, s - 1, ui, byPeak);
+    for (int c = 0; !mirrored && c < ws.candidateCount && !duplicate; ++c) {
       const TLCandidateHarmonic* h = ws.candidates[c].harmonics;
       duplicate = (h[q - 1].seedPeak == li && h[s - 1].seedPeak == ui) ||
                   (byPeak && h[q - 1].peak == li && h[s - 1].peak == ui);
@@ -66,7 +68,9 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     std::fill(seed, seed + kTLSeedHarmonics, -1);
     seed[q - 1] = li;
     seed[s - 1] = ui;
-    TLExtendCandidateSeed(ctx, peaks, peakCount, q - 1, s - 1, seed, frame);
+    // A pass starts with no working candidates, and its peaks stay as they are until it ends.
+    if (ws.candidateCount == 0 || matched.owner != ctx) matched.Begin(ctx, peaks);
+    TLExtendCandidateSeed(ctx, peaks, peakCount, q - 1, s - 1, seed, frame, &matched);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_context.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr int kN = kTLSeriesHarmonics;
 constexpr int kSidePeaks = 16;
 constexpr float kSeedLimitHz = 16000.0f;
+const double kGainMinus20Db = DbToGain(-20);
 
 struct Window {
   bool open = false;
@@ -71,38 +74,91 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   return true;
 }
 
-void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
-                int16_t pan, float f0, float b) {
-  TLCandidateWorkspace& ws = ctx->candidateSearch;
-  const float pitch1 = FrequencyToPitch(f0, 440.0f);
-  TLSeriesMatch match;
-  TLMatchSeries(ctx, peaks, f0, b, pitch1, pan, 1, TLMatchRule::kProximity, &match);
-  double amplitude[kN] = {};
-  double spread[kN] = {};
+// Compatible on the packed peaks of a candidate.
+bool Compatible(const TLSeriesPeaks& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
+  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
+  *superset = false;
+  for (int i = 0; i < span; ++i) {
+    const int32_t mine = c.peak[i];
+    if (mine >= 0 && newPeaks[i] != mine) return false;
+    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
+  }
+  return true;
+}
+
+constexpr size_t kTrialCacheSize = 256;
+
+// The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
+// scratch entry without a cache).
+TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
+                        TLTrialCache* cache, TLTrialMatch* scratch) {
+  TLTrialMatch* t = scratch;
+  if (cache != nullptr) {
+    uint32_t fb;
+    uint32_t bb;
+    std::memcpy(&fb, &f0, sizeof fb);
+    std::memcpy(&bb, &b, sizeof bb);
+    const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
+    t = &cache->entries[(hash ^ (hash >> 15)) & (kTrialCacheSize - 1)];
+    if (t->generation == cache->generation && t->pan == pan &&
+        std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
+        std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+      return t;
+    }
+    t->generation = cache->generation;
+  }
+  t->fundamental = f0;
+  t->inharmonicity = b;
+  t->pan = pan;
+  t->pitch1 = FrequencyToPitch(f0, 440.0f);
+  if (cache != nullptr) {
+    TLMatchSeriesDeferred(ctx, cache->ordered, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  } else {
+    TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  }
   double strength = 0.0;
   for (int k = 0; k < kN; ++k) {
-    if (match.peak[k] < 0) continue;
-    amplitude[k] = peaks[match.peak[k]].amplitude;
-    spread[k] = amplitude[k] * match.weight[k];
-    strength += spread[k];
+    t->spread[k] = 0.0;
+    if (t->match.peak[k] < 0) continue;
+    const double amplitude = peaks[t->match.peak[k]].amplitude;
+    t->spread[k] = amplitude * t->match.weight[k];
+    strength += t->spread[k];
   }
-  double shared[kN];
-  bool scored = false;
-  double score = 0.0;
+  t->strength = strength;
+  t->scored = false;
+  return t;
+}
+
+void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
+                int16_t pan, float f0, float b, TLTrialCache* cache) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  TLTrialMatch scratch;
+  TLTrialMatch& t = *FindTrial(ctx, peaks, f0, b, pan, cache, &scratch);
+  const TLSeriesMatch& match = t.match;
+  const double strength = t.strength;
   auto scoreOf = [&]() {
-    if (!scored) {
-      TLShareHarmonicAmplitudes(spread, shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2, 48);
-      for (int k = 0; k < kN; ++k) score += shared[k];
-      scored = true;
+    if (!t.scored) {
+      TLShareHarmonicAmplitudes(t.spread, t.shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2,
+                                48);
+      double score = 0.0;
+      for (int k = 0; k < kN; ++k) score += t.shared[k];
+      t.score = score;
+      t.scored = true;
     }
-    return score;
+    return t.score;
   };
 
+  const bool mirrored = cache != nullptr && cache->Mirrors(ctx);
   int32_t target = -1;
   for (int32_t i = ws.candidateCount - 1; i >= 0; --i) {
-    const TLHarmonicCandidate& c = ws.candidates[i];
     bool superset = false;
-    if (!Compatible(c, match.peak, match.count, &superset)) continue;
+    if (mirrored ? !Compatible(cache->series[i], match.peak, match.count, &superset)
+                 : !Compatible(ws.candidates[i], match.peak, match.count, &superset)) {
+      continue;
+    }
+    const TLHarmonicCandidate& c = ws.candidates[i];
     const bool strongerSpread = strength > c.score || (strength == c.score && superset);
     if (!strongerSpread) return;
     const double f = scoreOf();
@@ -111,13 +167,14 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   }
   const double f = scoreOf();
   TLHarmonicCandidate* c = nullptr;
-  if (target >= 0) {
-    c = &ws.candidates[target];
-    *c = TLHarmonicCandidate{};
-  } else {
-    c = TLNewCandidate(ctx, pan, f0, b);
-    if (c == nullptr) return;
+  if (target < 0) {
+    if (ws.candidateCount >= kTLMaxWorkingCandidates) return;
+    target = ws.candidateCount++;
+    if (mirrored) ++cache->seriesCount;
   }
+  c = &ws.candidates[target];
+  std::construct_at(c);  // cleared in place, not through a cleared copy
+  if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
   c->fundamental = f0;
   c->inharmonicity = b;
   c->score = static_cast<float>(f);
@@ -126,22 +183,59 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   c->continuity = 255;
   for (int k = 0; k < kN; ++k) {
     TLCandidateHarmonic& h = c->harmonics[k];
-    h.amplitude = c->share[k] = shared[k];
-    h.spread = spread[k];
+    h.amplitude = c->share[k] = t.shared[k];
+    h.spread = t.spread[k];
     h.peak = match.peak[k];
     h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
     h.pitch = match.pitch[k];
+  }
+  if (mirrored) {
+    TLSeriesPeaks& packed = cache->series[target];
+    packed.harmonicCount = c->harmonicCount;
+    for (int k = 0; k < kN; ++k) packed.peak[k] = static_cast<int16_t>(match.peak[k]);
+    for (int k = 0; k < kTLSeedHarmonics; ++k) packed.seedPeak[k] = static_cast<int16_t>(seed[k]);
   }
 }
 
 }  // namespace
 
+void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
+  owner = ctx;
+  seriesCount = 0;
+  ordered.Fill(ctx, peaks);
+  if (entries.empty()) entries.resize(kTrialCacheSize);
+  if (series.empty()) series.resize(kTLMaxWorkingCandidates);
+  if (floors.empty()) {
+    floors.resize(kTLMaxPeaksPerFrame);
+    floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
+  }
+  if (++generation == 0) {
+    for (TLTrialMatch& t : entries) t.generation = 0;
+    std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
+    generation = 1;
+  }
+}
+
+bool TLTrialCache::Mirrors(const TLAnalysisContext* ctx) const {
+  return owner == ctx && seriesCount == ctx->candidateSearch.candidateCount;
+}
+
+bool TLTrialCache::HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const {
+  for (int32_t c = 0; c < seriesCount; ++c) {
+    const TLSeriesPeaks& h = series[c];
+    if ((h.seedPeak[q] == lower && h.seedPeak[s] == upper) ||
+        (byPeak && h.peak[q] == lower && h.peak[s] == upper)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
                                     float inharmonicity) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
-  TLHarmonicCandidate& c = ws.candidates[ws.candidateCount++];
-  c = TLHarmonicCandidate{};
+  TLHarmonicCandidate& c = *std::construct_at(&ws.candidates[ws.candidateCount++]);
   c.fundamental = fundamentalHz;
   c.inharmonicity = inharmonicity;
   c.pan = pan;
@@ -150,7 +244,8 @@ TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float f
 }
 
 void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
-                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame) {
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
+                            TLTrialCache* cache) {
   (void)peakCount;
   float freq[8] = {};
   double amp[8] = {};
@@ -160,7 +255,17 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const TLSpectralPeak& p = peaks[seed[k]];
     freq[k] = p.frequency;
     amp[k] = p.amplitude;
-    floor[k] = DbToGain(-20) * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+    if (cache == nullptr || static_cast<size_t>(seed[k]) >= cache->floors.size()) {
+      floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+      continue;
+    }
+    // A peak's floor stays as it is for the whole pass.
+    const auto index = static_cast<size_t>(seed[k]);
+    if (cache->floorGenerations[index] != cache->generation) {
+      cache->floors[index] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+      cache->floorGenerations[index] = cache->generation;
+    }
+    floor[k] = cache->floors[index];
   }
   auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
   const float first = TLHarmonicFit(freq, amp, floor, nullptr);
@@ -189,13 +294,17 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   for (int t = 0; t < count; ++t) {
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
-    if (TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0)) continue;
-    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b);
+    // With no rejected pitch the trial's pitch is needed only where its match is made.
+    if (ctx->candidateSearch.rejected.count > 0 &&
+        TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0))
+      continue;
+    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
   }
 }
 
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame) {
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache) {
   int filled[kTLSeedHarmonics];
   const int n = FilledPositions(seed, filled);
   if (n == 0) return;
@@ -236,7 +345,7 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   }
   const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
   if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
-    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame);
+    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame, cache);
     return;
   }
 
@@ -271,7 +380,7 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
       if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
       if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
       TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
-                            upperChoices[u] == -2 ? highest : highest + 1, next, frame);
+                            upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
     }
   }
 }

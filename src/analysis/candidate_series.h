@@ -5,18 +5,71 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "analysis/candidate_peaks.h"
 #include "analysis/candidate_types.h"
 
 struct TLAnalysisContext;
 
+// The trials one search pass has matched: seeds that differ often fit to the same fundamental and
+// inharmonicity, and such a trial takes its match and shares from here instead of matching anew.
+// Valid only while the pass's peaks and their frequency order stay as they are: Begin() again
+// whenever they may have changed.
+struct TLTrialMatch {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  float fundamental = 0.0f;
+  float inharmonicity = 0.0f;
+  int16_t pan = 0;
+  float pitch1 = 0.0f;
+  uint64_t pitchKnown = 0;  // bit k - 1: match.pitch of harmonic k is set
+  TLSeriesMatch match;
+  double spread[kTLSeriesHarmonics];
+  double strength = 0.0;
+  bool scored = false;  // shared and score hold the amplitudes shared out and their sum
+  double score = 0.0;
+  double shared[kTLSeriesHarmonics];
+};
+
+// The peaks of one working candidate, packed for the scans over all candidates of the pass.
+struct TLSeriesPeaks {
+  int16_t peak[kTLSeriesHarmonics];
+  int16_t seedPeak[kTLSeedHarmonics];
+  uint8_t harmonicCount;
+};
+
+struct TLTrialCache {
+  const TLAnalysisContext* owner = nullptr;
+  uint32_t generation = 0;
+  std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  // The peaks of the working candidates [0, seriesCount) as the series building wrote them; they
+  // stand for the candidates only while seriesCount equals the pass's candidate count.
+  std::vector<TLSeriesPeaks> series;
+  int32_t seriesCount = 0;
+  TLOrderedPeaks ordered;  // the pass's peaks
+  // The seed floor of each peak (-20 dB of its neighbour level), set where floorGenerations holds
+  // the current generation.
+  std::vector<double> floors;
+  std::vector<uint32_t> floorGenerations;
+  // Starts a pass of ctx on its peaks (sorted by frequency): forgets every trial and candidate (and
+  // sizes the tables on first use).
+  void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
+  // True when the packed peaks stand for all working candidates of ctx.
+  bool Mirrors(const TLAnalysisContext* ctx) const;
+  // True when a packed candidate has seed peaks (or, byPeak, matched peaks) lower and upper at the
+  // 0-based harmonics q and s.
+  bool HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const;
+};
+
 // seed: 8 peak indexes (harmonics 1 to 8, -1 empty); lowest and highest filled: 0-based bounds of
-// the known part. Adds or replaces working candidates.
+// the known part. Adds or replaces working candidates. A cache (optional) takes the pass's trials.
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame);
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache = nullptr);
 // Builds the seed into at most one working candidate per trial (fixed and free fundamental).
 void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
-                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame);
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
+                            TLTrialCache* cache = nullptr);
 // A cleared working candidate appended to the pass (none when 2560 are in use): no peaks, the
 // pitch of harmonic 1 = the fundamental's, other pitches 0, continuity 255.
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,

@@ -343,6 +343,54 @@ TEST_F(SeriesBuildingTest, NothingOutsideTheRangeOrWhenRejectedOrFull) {
   EXPECT_GT(Ws().candidates[7].score, 1.0f);
 }
 
+TEST_F(SeriesBuildingTest, DeferredMatchGivesTheFullMatchOnceCompleted) {
+  Plant(196.0f, 24);
+  // Peaks between the harmonics, a few with a pitch of their own rather than their frequency's.
+  for (int k = 0; k < 12; ++k) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_ + k)];
+    p.frequency = 310.0f * (k + 1) + 37.0f;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f) + (k % 3 == 0 ? 0.7f : 0.0f);
+    p.amplitude = 50.0;
+  }
+  peakCount_ += 12;
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+  TLOrderedPeaks ordered;
+  ordered.Fill(&ctx_, peaks_.data());
+  const struct {
+    float f0;
+    float b;
+    int first;
+    TLMatchRule rule;
+  } trials[] = {
+      {196.0f, 0.0f, 1, TLMatchRule::kProximity},    {196.4f, 0.0003f, 1, TLMatchRule::kProximity},
+      {98.0f, 0.0f, 1, TLMatchRule::kProximity},     {392.0f, 0.0001f, 2, TLMatchRule::kMatchWeight},
+      {1500.0f, 0.0f, 1, TLMatchRule::kProximity},   {4000.0f, 0.002f, 3, TLMatchRule::kMatchWeight},
+      {31.5f, 0.00001f, 1, TLMatchRule::kProximity}, {7000.0f, 0.0f, 1, TLMatchRule::kProximity}};
+  for (const auto& t : trials) {
+    SCOPED_TRACE(t.f0);
+    const float pitch1 = FrequencyToPitch(t.f0, 440.0f);
+    TLSeriesMatch full;
+    TLMatchSeries(&ctx_, peaks_.data(), t.f0, t.b, pitch1, 0, t.first, t.rule, &full);
+    for (int packed = 0; packed < 2; ++packed) {
+      TLSeriesMatch deferred;
+      uint64_t known = 0;
+      if (packed == 1) {
+        TLMatchSeriesDeferred(&ctx_, ordered, t.f0, t.b, pitch1, 0, t.first, t.rule, &deferred, &known);
+      } else {
+        TLMatchSeriesDeferred(&ctx_, peaks_.data(), t.f0, t.b, pitch1, 0, t.first, t.rule, &deferred, &known);
+      }
+      TLCompleteSeriesPitches(t.f0, t.b, pitch1, t.first, &deferred, &known);
+      EXPECT_EQ(known, ~uint64_t{0});
+      EXPECT_EQ(deferred.count, full.count);
+      for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+        EXPECT_EQ(deferred.peak[k], full.peak[k]) << k;
+        EXPECT_EQ(deferred.weight[k], full.weight[k]) << k;
+        EXPECT_EQ(deferred.pitch[k], full.pitch[k]) << k;
+      }
+    }
+  }
+}
+
 TEST_F(SeriesBuildingTest, SingleStrongPeakSeedsItsOwnSeries) {
   Plant(440.0f, 1);
   int32_t seed[kTLSeedHarmonics] = {0, -1, -1, -1, -1, -1, -1, -1};
