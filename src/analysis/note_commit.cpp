@@ -401,8 +401,11 @@ void TLJoinNotesAtSeam(int32_t seam, int32_t* noteIndex) {
 }
 
 bool TLCheckNewFrames(int32_t refresh, int32_t reset) {
+  // The workers move the frame count on while they commit (under the track lock).
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
   const TLTrack* track = CurrentTrack();
   const uint32_t frames = track != nullptr ? track->frameCount : 0;
+  Mutex_Unlock(&g_TLTrackLock);
   if (reset != 0) {
     g_rememberedFrames = frames;
     g_TLNoteLevelThreshold = 130.0f;
