@@ -143,28 +143,14 @@ MeasureScratch& Scratch() {
 TLCorrelationSums Correlate(const TLBandViewInfo& view, const PreparedRange* prepared, const int64_t* chirp,
                             int chirpCount, uint64_t delta, bool gliding) {
   TLCorrelationSums sums;
-  uint64_t phase = 0;
-  const int64_t frameMask = view.frameLength - 1;
-  int frameIndex = 0;
-  int64_t n = view.start;
-  while (n < view.end) {
-    int64_t runEnd = view.end;
-    uint64_t c = 0;
-    if (gliding) {
-      runEnd = std::min(runEnd, (n | frameMask) + 1);
-      c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
-    }
-    if (prepared != nullptr) {
-      const size_t offset = static_cast<size_t>(n - view.start);
-      TLCorrelateWeighted(prepared->weighted.data() + offset, prepared->weight.data() + offset, runEnd - n,
-                          phase, delta, c, sums);
-    } else {
-      TLCorrelatePlain(view.buffer + n, runEnd - n, phase, delta, c, sums);
-    }
-    n = runEnd;
-    if ((n & frameMask) == 0) ++frameIndex;
+  if (prepared != nullptr) {
+    TLCorrelateWeightedFrames(prepared->weighted.data(), prepared->weight.data(), view.start, view.end,
+                              view.frameLength, chirp, chirpCount, delta, gliding, sums);
+    sums.xx = prepared->xx;
+  } else {
+    TLCorrelatePlainFrames(view.buffer, view.start, view.end, view.frameLength, chirp, chirpCount, delta,
+                           gliding, sums);
   }
-  if (prepared != nullptr) sums.xx = prepared->xx;
   return sums;
 }
 
