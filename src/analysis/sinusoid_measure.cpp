@@ -593,9 +593,6 @@ double TLInterpolatePhase(double a, double b, double w) {
   return WrapPhase(std::atan2(y, x));
 }
 
-bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
-bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }
-
 int32_t TLFrequencyToBin(float freqHz) {
   return static_cast<int32_t>(freqHz / g_TLAnalysis.binWidth + 0.5001) - 1;
 }
