@@ -33,6 +33,17 @@ struct LaneOscillator {
 
   LaneOscillator(DU du, uint64_t phase0, uint64_t delta, uint64_t chirp) {
     const size_t n = hn::Lanes(du);
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // Lane k: phase0 + k delta + k (k - 1) / 2 chirp, span 8 (delta + k chirp), all modulo 2^64.
+    const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i stepsBefore = _mm512_set_epi64(21, 15, 10, 6, 3, 1, 0, 0);
+    const __m512i vdelta = _mm512_set1_epi64(static_cast<long long>(delta));
+    const __m512i vchirp = _mm512_set1_epi64(static_cast<long long>(chirp));
+    phase.raw = _mm512_add_epi64(
+        _mm512_set1_epi64(static_cast<long long>(phase0)),
+        _mm512_add_epi64(_mm512_mullo_epi64(lane, vdelta), _mm512_mullo_epi64(stepsBefore, vchirp)));
+    span.raw = _mm512_slli_epi64(_mm512_add_epi64(vdelta, _mm512_mullo_epi64(lane, vchirp)), 3);
+#else
     HWY_ALIGN uint64_t p[HWY_MAX_BYTES / sizeof(uint64_t)];
     HWY_ALIGN uint64_t s[HWY_MAX_BYTES / sizeof(uint64_t)];
     uint64_t ph = phase0;
@@ -45,6 +56,7 @@ struct LaneOscillator {
     }
     phase = hn::Load(du, p);
     span = hn::Load(du, s);
+#endif
     spanGrowth = hn::Set(du, static_cast<uint64_t>(n * n) * chirp);
     carry = hn::Set(du, static_cast<uint64_t>(n * (n - 1) / 2) * chirp);
   }
@@ -178,8 +190,8 @@ void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase,
   CorrelateRange<false>(x, nullptr, nullptr, count, phase, delta, chirp, g_TLSineTable.data(), pairs, sums);
 }
 
-// The runs of TLCorrelateFrames, each through CorrelateRange: samples [start, end) of the band,
-// x indexed by band sample, wx and w from `start`.
+// The runs of TLCorrelateWeightedFrames and TLCorrelatePlainFrames, each through CorrelateRange: samples
+// [start, end) of the band, x indexed by band sample, wx and w from `start`.
 template <bool Weighted>
 HWY_INLINE void CorrelateFrames(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
                                 const double* HWY_RESTRICT w, int64_t start, int64_t end, int64_t frameLength,
