@@ -21,11 +21,14 @@ struct TLCorrelationSums {
   double cc = 0.0;  // sum w cos^2
 };
 
+// 2^64: multiplying by it scales exactly, as ldexp(x, 64) does, without a library call.
+inline constexpr double kTLTwoTo64 = 18446744073709551616.0;
+
 // Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
 // the integer overflow, so the oscillator costs one integer add per sample.
 inline uint64_t TLCyclesToPhase(double cycles) {
   cycles -= std::floor(cycles);
-  const double scaled = std::ldexp(cycles, 64);
+  const double scaled = cycles * kTLTwoTo64;  // exact, as ldexp(cycles, 64)
   return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
 }
 

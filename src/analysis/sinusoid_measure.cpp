@@ -31,7 +31,7 @@ constexpr int kSineMask = kTLSineTableSize - 1;
 constexpr double kTableUnitsPerRadian = kTLSineTableSize / kTwoPi;
 
 int64_t CyclesToChirp(double cycles) {
-  const double scaled = std::ldexp(cycles, 64);
+  const double scaled = cycles * kTLTwoTo64;  // exact, as ldexp(cycles, 64)
   const double limit = 9.0e18;
   return static_cast<int64_t>(std::clamp(scaled, -limit, limit));
 }
