@@ -255,19 +255,36 @@ void RemeasureAll(TLAnalysisContext* ctx) {
 
 namespace {
 
-// Orders a frame's peaks by descending amplitude, equal amplitudes in their list order: the order
-// is found on indexes and the records are moved once.
-void SortByAmplitude(TLSpectralPeak* list, int32_t count) {
+// Orders a frame's peaks by descending amplitude, equal amplitudes in their list order, and drops
+// each peak lying within kDuplicateHz of a peak kept before it. The order is found on indexes and
+// only the kept records are moved, once.
+void SortByAmplitudeWithoutDuplicates(TLSpectralPeak* list, uint16_t* count) {
   thread_local std::vector<int32_t> order;
-  thread_local std::vector<TLSpectralPeak> sorted;
-  order.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  thread_local std::vector<float> keptFrequencies;
+  thread_local std::vector<TLSpectralPeak> kept;
+  const int32_t n = *count;
+  order.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
   std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
     return list[x].amplitude > list[y].amplitude || (list[x].amplitude == list[y].amplitude && x < y);
   });
-  sorted.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) sorted[static_cast<size_t>(i)] = list[order[static_cast<size_t>(i)]];
-  std::copy(sorted.begin(), sorted.begin() + count, list);
+  keptFrequencies.clear();
+  kept.clear();
+  for (const int32_t i : order) {
+    const float frequency = list[i].frequency;
+    bool duplicate = false;
+    for (const float other : keptFrequencies) {
+      if (std::fabs(frequency - other) < kDuplicateHz) {
+        duplicate = true;
+        break;
+      }
+    }
+    if (duplicate) continue;
+    keptFrequencies.push_back(frequency);
+    kept.push_back(list[i]);
+  }
+  std::copy(kept.begin(), kept.end(), list);
+  *count = static_cast<uint16_t>(kept.size());
 }
 
 }  // namespace
@@ -279,17 +296,7 @@ void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
     uint16_t* count = nullptr;
     TLSpectralPeak* list = TLPeakList(ctx, t, &count);
     if (list == nullptr) continue;
-    SortByAmplitude(list, *count);
-    for (int32_t i = 0; i < *count; ++i) {
-      int32_t j = i + 1;
-      while (j < *count) {
-        if (std::fabs(list[j].frequency - list[i].frequency) < kDuplicateHz) {
-          TLDeletePeak(list, count, j);
-        } else {
-          ++j;
-        }
-      }
-    }
+    SortByAmplitudeWithoutDuplicates(list, count);
   }
 
   const int32_t n = ctx->endFrame - ctx->firstFrame;

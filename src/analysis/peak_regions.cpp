@@ -46,13 +46,20 @@ void ClearRegion(TLSpectrumBin& b) {
   b.regionLast = 0;
 }
 
-// One frame: group bins into peak regions around their strongest bins.
-void BuildRegions(TLSpectrumBin* bins, int32_t k, double binWidth, std::vector<int32_t>& order) {
+}  // namespace
+
+// Regions start at bins in descending level. A bin with a strictly stronger neighbour never starts
+// one: by its turn that neighbour has either started a region or been absorbed by a slope running
+// towards the bin, and both take the bin in as well. Only the other bins are ordered.
+void TLBuildFrameRegions(TLSpectrumBin* bins, int32_t k, double binWidth, std::vector<int32_t>& order) {
   order.clear();
   for (int32_t i = 0; i < k; ++i) {
     bins[i].regionLevel = 0.0f;
     ClearRegion(bins[i]);
-    if (bins[i].level != 0.0f) order.push_back(i);
+    const float level = bins[i].level;
+    if (level == 0.0f) continue;
+    if ((i > 0 && bins[i - 1].level > level) || (i + 1 < k && bins[i + 1].level > level)) continue;
+    order.push_back(i);
   }
   // Descending level, equal levels in bin order (a stable order without a merge buffer).
   std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
@@ -96,6 +103,8 @@ void BuildRegions(TLSpectrumBin* bins, int32_t k, double binWidth, std::vector<i
   }
 }
 
+namespace {
+
 int32_t MinimumRunFrames(double centroidHz) {
   const double seconds = std::min(std::max(5.0 / std::max(centroidHz, 1e-6), 0.05), 1.0);
   return std::max(1, static_cast<int32_t>(seconds / g_TLAnalysis.framePeriod + 0.5));
@@ -118,7 +127,7 @@ void LowFrequencyRegions(TLAnalysisContext* ctx, const Range& range) {
 
   for (int32_t f = range.first; f <= range.last; ++f) {
     TLSpectrumBin* bins = row(f);
-    BuildRegions(bins, k, bw, ctx->regionOrder);
+    TLBuildFrameRegions(bins, k, bw, ctx->regionOrder);
     for (int32_t i = 0; i < k; ++i) bins[i].mark = bins[i].centroid <= 250.0f ? 255 : 0;
   }
 

@@ -2,6 +2,9 @@
 // that Highway knows and dispatched at run time to the best one the machine has.
 #include "analysis/sinusoid_correlation.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "analysis/analysis_globals.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -30,6 +33,17 @@ struct LaneOscillator {
 
   LaneOscillator(DU du, uint64_t phase0, uint64_t delta, uint64_t chirp) {
     const size_t n = hn::Lanes(du);
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // Lane k: phase0 + k delta + k (k - 1) / 2 chirp, span 8 (delta + k chirp), all modulo 2^64.
+    const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i stepsBefore = _mm512_set_epi64(21, 15, 10, 6, 3, 1, 0, 0);
+    const __m512i vdelta = _mm512_set1_epi64(static_cast<long long>(delta));
+    const __m512i vchirp = _mm512_set1_epi64(static_cast<long long>(chirp));
+    phase.raw = _mm512_add_epi64(
+        _mm512_set1_epi64(static_cast<long long>(phase0)),
+        _mm512_add_epi64(_mm512_mullo_epi64(lane, vdelta), _mm512_mullo_epi64(stepsBefore, vchirp)));
+    span.raw = _mm512_slli_epi64(_mm512_add_epi64(vdelta, _mm512_mullo_epi64(lane, vchirp)), 3);
+#else
     HWY_ALIGN uint64_t p[HWY_MAX_BYTES / sizeof(uint64_t)];
     HWY_ALIGN uint64_t s[HWY_MAX_BYTES / sizeof(uint64_t)];
     uint64_t ph = phase0;
@@ -42,6 +56,7 @@ struct LaneOscillator {
     }
     phase = hn::Load(du, p);
     span = hn::Load(du, s);
+#endif
     spanGrowth = hn::Set(du, static_cast<uint64_t>(n * n) * chirp);
     carry = hn::Set(du, static_cast<uint64_t>(n * (n - 1) / 2) * chirp);
   }
@@ -51,19 +66,46 @@ struct LaneOscillator {
   }
 };
 
+// The sine and cosine of every lane. With AVX-512 they are read as (sine, cosine) pairs, one
+// 16-byte load per lane from the pair table (entry i: table[i], table[i + quarter]), which costs
+// less than two gathers from the plain table; elsewhere by gathers. Both read the same values.
 template <class D, class DI>
-HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase, hn::Vec<D>& s, hn::Vec<D>& c) {
-  const double* table = g_TLSineTable.data();
+HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase,
+                           const double* HWY_RESTRICT table, const double* HWY_RESTRICT pairs, hn::Vec<D>& s,
+                           hn::Vec<D>& c) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  (void)d;
+  (void)di;
+  (void)table;
+  HWY_ALIGN uint64_t at[8];
+  _mm512_storeu_si512(at, _mm512_slli_epi64(_mm512_srli_epi64(phase.raw, kPhaseShift), 1));
+  // Lanes 0, 2, 4, 6 in `even` and 1, 3, 5, 7 in `odd`, one (sine, cosine) pair per 128 bits:
+  // the low halves interleaved are the sines in lane order, the high halves the cosines.
+  const __m256d even0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[0])),
+                                             _mm_loadu_pd(pairs + at[2]), 1);
+  const __m256d even1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[4])),
+                                             _mm_loadu_pd(pairs + at[6]), 1);
+  const __m256d odd0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[1])),
+                                            _mm_loadu_pd(pairs + at[3]), 1);
+  const __m256d odd1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[5])),
+                                            _mm_loadu_pd(pairs + at[7]), 1);
+  const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(even0), even1, 1);
+  const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(odd0), odd1, 1);
+  s.raw = _mm512_unpacklo_pd(even, odd);
+  c.raw = _mm512_unpackhi_pd(even, odd);
+#else
+  (void)pairs;
   const auto index = hn::BitCast(di, hn::ShiftRight<kPhaseShift>(phase));
   const auto cosIndex = hn::And(hn::Add(index, hn::Set(di, kQuarter)), hn::Set(di, kSineMask));
   s = hn::GatherIndex(d, table, index);
   c = hn::GatherIndex(d, table, cosIndex);
+#endif
 }
 
-inline void ScalarSineCosine(uint64_t phase, double& s, double& c) {
+inline void ScalarSineCosine(const double* HWY_RESTRICT table, uint64_t phase, double& s, double& c) {
   const uint64_t index = phase >> kPhaseShift;
-  s = g_TLSineTable[index];
-  c = g_TLSineTable[(index + kQuarter) & kSineMask];
+  s = table[index];
+  c = table[(index + kQuarter) & kSineMask];
 }
 
 // Weighted: samples wx (w x as doubles) and weights w, xx left to the caller; plain: float
@@ -71,7 +113,8 @@ inline void ScalarSineCosine(uint64_t phase, double& s, double& c) {
 template <bool Weighted>
 HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
                                const double* HWY_RESTRICT w, int64_t count, uint64_t& phase, uint64_t& delta,
-                               uint64_t chirp, TLCorrelationSums& sums) {
+                               uint64_t chirp, const double* HWY_RESTRICT table,
+                               const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
   const hn::ScalableTag<double> d;
   const hn::RebindToUnsigned<decltype(d)> du;
   const hn::RebindToSigned<decltype(d)> di;
@@ -84,7 +127,7 @@ HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RE
     LaneOscillator<decltype(d), decltype(du)> osc(du, phase, delta, chirp);
     for (; i + lanes <= count; i += lanes) {
       hn::Vec<decltype(d)> s, c;
-      SineCosine(d, di, osc.phase, s, c);
+      SineCosine(d, di, osc.phase, table, pairs, s, c);
       if constexpr (Weighted) {
         const auto vwx = hn::LoadU(d, wx + i);
         const auto ws = hn::Mul(hn::LoadU(d, w + i), s);
@@ -115,7 +158,7 @@ HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RE
   sums.cc += hn::GetLane(hn::SumOfLanes(d, cc));
   for (; i < count; ++i) {
     double s, c;
-    ScalarSineCosine(phase, s, c);
+    ScalarSineCosine(table, phase, s, c);
     if constexpr (Weighted) {
       sums.xs += wx[i] * s;
       sums.xc += wx[i] * c;
@@ -137,13 +180,59 @@ HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RE
 }
 
 void CorrelateWeighted(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t count,
-                       uint64_t& phase, uint64_t& delta, uint64_t chirp, TLCorrelationSums& sums) {
-  CorrelateRange<true>(nullptr, wx, w, count, phase, delta, chirp, sums);
+                       uint64_t& phase, uint64_t& delta, uint64_t chirp, const double* HWY_RESTRICT pairs,
+                       TLCorrelationSums& sums) {
+  CorrelateRange<true>(nullptr, wx, w, count, phase, delta, chirp, g_TLSineTable.data(), pairs, sums);
 }
 
 void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase, uint64_t& delta,
-                    uint64_t chirp, TLCorrelationSums& sums) {
-  CorrelateRange<false>(x, nullptr, nullptr, count, phase, delta, chirp, sums);
+                    uint64_t chirp, const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  CorrelateRange<false>(x, nullptr, nullptr, count, phase, delta, chirp, g_TLSineTable.data(), pairs, sums);
+}
+
+// The runs of TLCorrelateWeightedFrames and TLCorrelatePlainFrames, each through CorrelateRange: samples
+// [start, end) of the band, x indexed by band sample, wx and w from `start`.
+template <bool Weighted>
+HWY_INLINE void CorrelateFrames(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
+                                const double* HWY_RESTRICT w, int64_t start, int64_t end, int64_t frameLength,
+                                const int64_t* HWY_RESTRICT chirp, int chirpCount, uint64_t delta,
+                                bool gliding, const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  const double* table = g_TLSineTable.data();
+  uint64_t phase = 0;
+  const int64_t frameMask = frameLength - 1;
+  int frameIndex = 0;
+  int64_t n = start;
+  while (n < end) {
+    int64_t runEnd = end;
+    uint64_t c = 0;
+    if (gliding) {
+      runEnd = std::min(runEnd, (n | frameMask) + 1);
+      c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
+    }
+    if constexpr (Weighted) {
+      CorrelateRange<true>(nullptr, wx + (n - start), w + (n - start), runEnd - n, phase, delta, c, table,
+                           pairs, sums);
+    } else {
+      CorrelateRange<false>(x + n, nullptr, nullptr, runEnd - n, phase, delta, c, table, pairs, sums);
+    }
+    n = runEnd;
+    if ((n & frameMask) == 0) ++frameIndex;
+  }
+}
+
+void CorrelateWeightedFrames(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t start,
+                             int64_t end, int64_t frameLength, const int64_t* HWY_RESTRICT chirp,
+                             int chirpCount, uint64_t delta, bool gliding, const double* HWY_RESTRICT pairs,
+                             TLCorrelationSums& sums) {
+  CorrelateFrames<true>(nullptr, wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, pairs,
+                        sums);
+}
+
+void CorrelatePlainFrames(const float* HWY_RESTRICT x, int64_t start, int64_t end, int64_t frameLength,
+                          const int64_t* HWY_RESTRICT chirp, int chirpCount, uint64_t delta, bool gliding,
+                          const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  CorrelateFrames<false>(x, nullptr, nullptr, start, end, frameLength, chirp, chirpCount, delta, gliding,
+                         pairs, sums);
 }
 
 double WeightSamples(const float* HWY_RESTRICT x, const double* HWY_RESTRICT w, int64_t count,
@@ -176,7 +265,32 @@ HWY_AFTER_NAMESPACE();
 namespace melo_correlation {
 HWY_EXPORT(CorrelateWeighted);
 HWY_EXPORT(CorrelatePlain);
+HWY_EXPORT(CorrelateWeightedFrames);
+HWY_EXPORT(CorrelatePlainFrames);
 HWY_EXPORT(WeightSamples);
+
+// The sine table as (sine, cosine) pairs: entry 2 i is table[i], entry 2 i + 1 the cosine that
+// the oscillator reads with it, table[(i + quarter) mod size]. Copied per thread from the table
+// in use, again whenever that table is another one.
+const double* SineCosinePairs() {
+  struct Pairs {
+    const double* source = nullptr;
+    size_t size = 0;
+    std::vector<double> values;
+  };
+  thread_local Pairs pairs;
+  const std::vector<double>& table = g_TLSineTable;
+  if (pairs.source != table.data() || pairs.size != table.size()) {
+    pairs.values.assign(2 * table.size(), 0.0);
+    for (size_t i = 0; i < table.size() && table.size() == kTLSineTableSize; ++i) {
+      pairs.values[2 * i] = table[i];
+      pairs.values[2 * i + 1] = table[(i + kTLSineTableSize / 4) & (kTLSineTableSize - 1)];
+    }
+    pairs.source = table.data();
+    pairs.size = table.size();
+  }
+  return pairs.values.data();
+}
 }  // namespace melo_correlation
 
 double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx) {
@@ -185,11 +299,28 @@ double TLWeightSamples(const float* x, const double* w, int64_t count, double* w
 
 void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
                          uint64_t chirp, TLCorrelationSums& sums) {
-  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeighted)(wx, w, count, phase, delta, chirp, sums);
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeighted)
+  (wx, w, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
 }
 
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
                       TLCorrelationSums& sums) {
-  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlain)(x, count, phase, delta, chirp, sums);
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlain)
+  (x, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
+}
+
+void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
+                               int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,
+                               bool gliding, TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeightedFrames)
+  (wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(),
+   sums);
+}
+
+void TLCorrelatePlainFrames(const float* x, int64_t start, int64_t end, int64_t frameLength,
+                            const int64_t* chirp, int chirpCount, uint64_t delta, bool gliding,
+                            TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlainFrames)
+  (x, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(), sums);
 }
 #endif

@@ -21,11 +21,14 @@ struct TLCorrelationSums {
   double cc = 0.0;  // sum w cos^2
 };
 
+// 2^64: multiplying by it scales exactly, as ldexp(x, 64) does, without a library call.
+inline constexpr double kTLTwoTo64 = 18446744073709551616.0;
+
 // Phase as a 64-bit fraction of a cycle: the sine table index is the top 15 bits, and wrapping is
 // the integer overflow, so the oscillator costs one integer add per sample.
 inline uint64_t TLCyclesToPhase(double cycles) {
   cycles -= std::floor(cycles);
-  const double scaled = std::ldexp(cycles, 64);
+  const double scaled = cycles * kTLTwoTo64;  // exact, as ldexp(cycles, 64)
   return scaled >= 18446744073709549568.0 ? ~uint64_t{0} : static_cast<uint64_t>(scaled);
 }
 
@@ -45,6 +48,18 @@ void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint6
 // The same with weight 1 over float samples, xx included.
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
                       TLCorrelationSums& sums);
+
+// The sums over band samples [start, end) with the oscillator starting at phase 0 and increment
+// `delta`. Gliding, the range is correlated in runs that end at the band's frame boundaries
+// (frameLength, a power of two), run k with chirp[k] (0 past chirpCount); otherwise in one run
+// without chirp. Weighted: wx and w hold the prepared samples from `start` (xx untouched); plain:
+// x is the band's buffer (indexed by band sample), xx included.
+void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
+                               int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,
+                               bool gliding, TLCorrelationSums& sums);
+void TLCorrelatePlainFrames(const float* x, int64_t start, int64_t end, int64_t frameLength,
+                            const int64_t* chirp, int chirpCount, uint64_t delta, bool gliding,
+                            TLCorrelationSums& sums);
 
 // wx[i] = w[i] x[i] for i < count; returns the sum of wx[i] x[i].
 double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx);

@@ -31,7 +31,7 @@ constexpr int kSineMask = kTLSineTableSize - 1;
 constexpr double kTableUnitsPerRadian = kTLSineTableSize / kTwoPi;
 
 int64_t CyclesToChirp(double cycles) {
-  const double scaled = std::ldexp(cycles, 64);
+  const double scaled = cycles * kTLTwoTo64;  // exact, as ldexp(cycles, 64)
   const double limit = 9.0e18;
   return static_cast<int64_t>(std::clamp(scaled, -limit, limit));
 }
@@ -143,28 +143,14 @@ MeasureScratch& Scratch() {
 TLCorrelationSums Correlate(const TLBandViewInfo& view, const PreparedRange* prepared, const int64_t* chirp,
                             int chirpCount, uint64_t delta, bool gliding) {
   TLCorrelationSums sums;
-  uint64_t phase = 0;
-  const int64_t frameMask = view.frameLength - 1;
-  int frameIndex = 0;
-  int64_t n = view.start;
-  while (n < view.end) {
-    int64_t runEnd = view.end;
-    uint64_t c = 0;
-    if (gliding) {
-      runEnd = std::min(runEnd, (n | frameMask) + 1);
-      c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
-    }
-    if (prepared != nullptr) {
-      const size_t offset = static_cast<size_t>(n - view.start);
-      TLCorrelateWeighted(prepared->weighted.data() + offset, prepared->weight.data() + offset, runEnd - n,
-                          phase, delta, c, sums);
-    } else {
-      TLCorrelatePlain(view.buffer + n, runEnd - n, phase, delta, c, sums);
-    }
-    n = runEnd;
-    if ((n & frameMask) == 0) ++frameIndex;
+  if (prepared != nullptr) {
+    TLCorrelateWeightedFrames(prepared->weighted.data(), prepared->weight.data(), view.start, view.end,
+                              view.frameLength, chirp, chirpCount, delta, gliding, sums);
+    sums.xx = prepared->xx;
+  } else {
+    TLCorrelatePlainFrames(view.buffer, view.start, view.end, view.frameLength, chirp, chirpCount, delta,
+                           gliding, sums);
   }
-  if (prepared != nullptr) sums.xx = prepared->xx;
   return sums;
 }
 
@@ -606,9 +592,6 @@ double TLInterpolatePhase(double a, double b, double w) {
   if (std::fabs(x) < 1e-12 && std::fabs(y) < 1e-12) return 0.0;
   return WrapPhase(std::atan2(y, x));
 }
-
-bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
-bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }
 
 int32_t TLFrequencyToBin(float freqHz) {
   return static_cast<int32_t>(freqHz / g_TLAnalysis.binWidth + 0.5001) - 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "analysis/spectral_levels.h"
@@ -130,7 +131,7 @@ void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, fl
 
 double TLInterpolatePhase(double a, double b, double w);
 inline int TLPanGroup(int16_t) { return 0; }
-bool TLPanClose(int16_t a, int16_t b);
-bool TLPanCompatible(int16_t a, int16_t b);
+inline bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
+inline bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }
 int32_t TLFrequencyToBin(float freqHz);
 int32_t TLMinDurationFrames(int apply, float freqHz);

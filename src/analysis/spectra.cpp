@@ -149,10 +149,11 @@ const TLComplex* FrameSpectrum(TLAnalysisContext* ctx, int res, int64_t frame) {
   }
   std::fill(real + w, real + layout.transformLength, 0.0);
   TLRealFftLowerHalf(spectrum, real, layout.transformLength, &ctx->fft);
-  // Only the magnitudes are read: the rows keep them in re, with im 0.
-  for (int i = 0; i < w; ++i) spectrum[i] = TLComplex{TLMagnitude(spectrum[i].re, spectrum[i].im), 0.0};
+  // Only the magnitudes are read: the rows keep them in re, with im 0, written straight into the
+  // cache row when there is one.
+  TLComplex* magnitudes = cached ? slot : spectrum;
+  for (int i = 0; i < w; ++i) magnitudes[i] = TLComplex{TLMagnitude(spectrum[i].re, spectrum[i].im), 0.0};
   if (!cached) return spectrum;
-  std::memcpy(slot, spectrum, sizeof(TLComplex) * w);
   cache.state[row] = cache.state[row] == 1 ? 3 : 0;
   return slot;
 }
@@ -185,9 +186,10 @@ void TLComputeFrameSpectra(TLAnalysisContext* ctx, int channel, int64_t samplePo
   TLSpectrumBin* bins2 = TLSpectrumRow(ctx, 2, static_cast<int32_t>(frame));
   if (peaks == nullptr || bins1 == nullptr || bins2 == nullptr) return;
   const int n = a.spectrumSize;
-  std::fill(peaks, peaks + n, TLBinPeak{});
-  std::fill(bins1, bins1 + n, TLSpectrumBin{});
-  std::fill(bins2, bins2 + n, TLSpectrumBin{});
+  // Emptied records are all zero bytes (the tables are zeroed storage).
+  std::memset(static_cast<void*>(peaks), 0, sizeof(TLBinPeak) * n);
+  std::memset(static_cast<void*>(bins1), 0, sizeof(TLSpectrumBin) * n);
+  std::memset(static_cast<void*>(bins2), 0, sizeof(TLSpectrumBin) * n);
   const double highest = a.highestFrequencySetting;
 
   for (int res = 1; res <= 2; ++res) {

@@ -198,10 +198,13 @@ bool TLRemeasurePeak(TLAnalysisContext* ctx, int32_t frame, TLSpectralPeak& peak
         const float distance = std::fabs(list[i].frequency - current);
         if (distance >= tolerance || !TLPanCompatible(list[i].pan, pan)) continue;
         bool exclusive = true;
+        const float candidate = list[i].frequency;
         for (int32_t j = 0; j < currentCount && exclusive; ++j) {
           const TLSpectralPeak& other = currentList[j];
-          if (other.frequency == current || !TLPanCompatible(other.pan, list[i].pan)) continue;
-          if (std::fabs(other.frequency - list[i].frequency) < distance) exclusive = false;
+          if (std::fabs(other.frequency - candidate) < distance && other.frequency != current &&
+              TLPanCompatible(other.pan, list[i].pan)) {
+            exclusive = false;
+          }
         }
         if (!exclusive) continue;
         if (match < 0 || distance < matchDistance) {

@@ -2,7 +2,10 @@
 // harmonic-in-noise table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "analysis/analysis_context.h"
@@ -11,6 +14,7 @@
 #include "analysis/harmonic_in_noise.h"
 #include "analysis/peak_regions.h"
 #include "analysis_fixture.h"
+#include "song/unit_conversion.h"
 
 using analysis_test::MakeSignal;
 using analysis_test::Partial;
@@ -116,6 +120,77 @@ TEST_F(RegionsTest, BroadbandClickSetsTheNoiseLevel) {
   EXPECT_EQ(b.regionFirst, bin500);
   EXPECT_EQ(b.regionLast, bin500);
   EXPECT_EQ(b.nearCache[0], -1.0f);
+}
+
+// The regions of one frame are those that starting from every non-zero bin in descending level
+// (equal levels in bin order) gives, also with many equal levels, plateaus and empty bins.
+TEST(FrameRegions, EqualStartingFromEveryBinInLevelOrder) {
+  const auto reference = [](std::vector<TLSpectrumBin>& bins, double binWidth) {
+    const auto k = static_cast<int32_t>(bins.size());
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < k; ++i) {
+      bins[i].regionLevel = 0.0f;
+      bins[i].regionFirst = 0xFFFF;
+      bins[i].regionLast = 0;
+      if (bins[i].level != 0.0f) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+      return bins[x].level > bins[y].level || (bins[x].level == bins[y].level && x < y);
+    });
+    const double floorGain = DbToGain(-10);
+    for (int32_t g : order) {
+      if (bins[g].level == 0.0f) continue;
+      const double peak = bins[g].level;
+      double sum = peak;
+      double weighted = (g + 1) * binWidth * peak;
+      int32_t first = g;
+      int32_t last = g;
+      for (const int32_t step : {1, -1}) {
+        int32_t& edge = step > 0 ? last : first;
+        double smallest = peak;
+        for (int32_t i = g + step; i >= 0 && i < k && bins[i].level != 0.0f && bins[i].level <= smallest;
+             i += step) {
+          smallest = bins[i].level;
+          sum += bins[i].level;
+          weighted += (i + 1) * binWidth * bins[i].level;
+          if (bins[i].level > peak * floorGain) edge = i;
+          bins[i].level = 0.0f;
+          bins[i].regionFirst = 0xFFFF;
+          bins[i].regionLast = 0;
+        }
+      }
+      bins[g].level = static_cast<float>(sum);
+      bins[g].centroid = static_cast<float>(weighted / sum);
+      bins[g].regionFirst = static_cast<uint16_t>(first);
+      bins[g].regionLast = static_cast<uint16_t>(last);
+    }
+    for (int32_t g = 0; g < k; ++g) {
+      if (bins[g].level == 0.0f || bins[g].regionFirst > bins[g].regionLast) continue;
+      for (int32_t i = bins[g].regionFirst; i <= bins[g].regionLast; ++i) bins[i].regionLevel = bins[g].level;
+    }
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t k = 1 + static_cast<int32_t>(random() % 300);
+    const int levels = 1 + static_cast<int>(random() % (round % 3 == 0 ? 4 : 60));
+    std::vector<TLSpectrumBin> bins(static_cast<size_t>(k));
+    for (TLSpectrumBin& b : bins) {
+      const int step = static_cast<int>(random() % static_cast<unsigned>(levels + 1));
+      b.level = step == 0 && random() % 4 == 0 ? 0.0f : 100.0f + 37.5f * static_cast<float>(step);
+    }
+    std::vector<TLSpectrumBin> expected = bins;
+    reference(expected, 5.3833);
+    std::vector<int32_t> order;
+    TLBuildFrameRegions(bins.data(), k, 5.3833, order);
+    for (int32_t i = 0; i < k; ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " bin " << i);
+      EXPECT_EQ(std::memcmp(&bins[i].level, &expected[i].level, sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&bins[i].regionLevel, &expected[i].regionLevel, sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&bins[i].centroid, &expected[i].centroid, sizeof(float)), 0);
+      EXPECT_EQ(bins[i].regionFirst, expected[i].regionFirst);
+      EXPECT_EQ(bins[i].regionLast, expected[i].regionLast);
+    }
+  }
 }
 
 TEST(LowToneThresholds, FallFrom128To48) {

@@ -9,6 +9,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/filter_bank.h"
+#include "analysis/sinusoid_correlation.h"
 #include "analysis_fixture.h"
 
 using analysis_test::MakeSignal;
@@ -153,6 +154,90 @@ TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
       EXPECT_NEAR(probe.amplitude, 10000.0, 100.0);
     }
   }
+}
+
+// Every sample's sine and cosine, however the vector code reads them, are the table entries that
+// a sample-by-sample oscillator reads: correlated against an impulse, the sums are exactly them.
+TEST(SinusoidCorrelation, EverySampleReadsTheOscillatorsTableEntries) {
+  analysis_test::SetUpTrack(44100);
+  const uint64_t deltas[] = {0x0123456789abcdefULL, 0x3fffffffffffffffULL, 0xf00dfeedULL,
+                             0x9e3779b97f4a7c15ULL};
+  const uint64_t chirps[] = {0, 0x00000badc0ffee00ULL, 0xfffffff123456789ULL};
+  const int64_t count = 37;
+  for (const uint64_t delta0 : deltas) {
+    for (const uint64_t chirp : chirps) {
+      uint64_t phase = 0x5555aaaa5555aaaaULL ^ delta0;
+      uint64_t delta = delta0;
+      for (int64_t k = 0; k < count; ++k) {
+        std::vector<float> x(static_cast<size_t>(count), 0.0f);
+        x[static_cast<size_t>(k)] = 1.0f;
+        uint64_t p = 0x5555aaaa5555aaaaULL ^ delta0;
+        uint64_t d = delta0;
+        TLCorrelationSums sums;
+        TLCorrelatePlain(x.data(), count, p, d, chirp, sums);
+        const uint64_t index = phase >> 49;
+        EXPECT_EQ(sums.xs, g_TLSineTable[index]) << k;
+        EXPECT_EQ(sums.xc, g_TLSineTable[(index + kTLSineTableSize / 4) % kTLSineTableSize]) << k;
+        phase += delta;
+        delta += chirp;
+      }
+    }
+  }
+  analysis_test::TearDownTrack();
+}
+
+// The whole range at once gives exactly the sums of its runs measured one by one.
+TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
+  analysis_test::SetUpTrack(44100);
+  const int64_t length = 700;
+  std::vector<float> x(static_cast<size_t>(length));
+  std::vector<double> w(static_cast<size_t>(length));
+  for (int64_t n = 0; n < length; ++n) {
+    x[static_cast<size_t>(n)] = static_cast<float>(3000.0 * std::sin(0.37 * n) + 17.0 * (n % 11));
+    w[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / length);
+  }
+  const int64_t chirp[6] = {0, 0x000001234567890aLL, -0x0000012345678900LL, 77, 0, 0x0000000fffffffffLL};
+  for (const bool gliding : {false, true}) {
+    for (const int64_t start : {int64_t{0}, int64_t{5}, int64_t{64}, int64_t{131}}) {
+      const int64_t end = length - start / 2;
+      const int64_t frameLength = 64;
+      std::vector<double> wx(static_cast<size_t>(end - start));
+      TLWeightSamples(x.data() + start, w.data() + start, end - start, wx.data());
+      TLCorrelationSums whole;
+      TLCorrelateWeightedFrames(wx.data(), w.data() + start, start, end, frameLength, chirp, 6,
+                                0x1234567812345678ULL, gliding, whole);
+      TLCorrelationSums plainWhole;
+      TLCorrelatePlainFrames(x.data(), start, end, frameLength, chirp, 6, 0x1234567812345678ULL, gliding,
+                             plainWhole);
+      TLCorrelationSums runs;
+      TLCorrelationSums plainRuns;
+      uint64_t phase = 0;
+      uint64_t delta = 0x1234567812345678ULL;
+      uint64_t plainPhase = 0;
+      uint64_t plainDelta = delta;
+      int frame = 0;
+      for (int64_t n = start; n < end;) {
+        const int64_t runEnd = gliding ? std::min(end, (n | (frameLength - 1)) + 1) : end;
+        const uint64_t c = gliding && frame < 6 ? static_cast<uint64_t>(chirp[frame]) : 0;
+        TLCorrelateWeighted(wx.data() + (n - start), w.data() + n, runEnd - n, phase, delta, c, runs);
+        TLCorrelatePlain(x.data() + n, runEnd - n, plainPhase, plainDelta, c, plainRuns);
+        n = runEnd;
+        if (n % frameLength == 0) ++frame;
+      }
+      EXPECT_EQ(whole.xs, runs.xs);
+      EXPECT_EQ(whole.xc, runs.xc);
+      EXPECT_EQ(whole.ss, runs.ss);
+      EXPECT_EQ(whole.sc, runs.sc);
+      EXPECT_EQ(whole.cc, runs.cc);
+      EXPECT_EQ(plainWhole.xx, plainRuns.xx);
+      EXPECT_EQ(plainWhole.xs, plainRuns.xs);
+      EXPECT_EQ(plainWhole.xc, plainRuns.xc);
+      EXPECT_EQ(plainWhole.ss, plainRuns.ss);
+      EXPECT_EQ(plainWhole.sc, plainRuns.sc);
+      EXPECT_EQ(plainWhole.cc, plainRuns.cc);
+    }
+  }
+  analysis_test::TearDownTrack();
 }
 
 TEST_F(SinusoidMeasureTest, ChooseDecimationBandPicksTheMostDecimatedBandHoldingTheFrequency) {
