@@ -61,6 +61,16 @@ void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, doubl
   }
 }
 
+// Pads the references r of the effective count and runs the envelope step on A; returns the effective
+// count (0: nothing was done, shared stays as it was).
+int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
+  const int e = EffectiveCount(a, r, count);
+  if (e == 0) return 0;
+  Pad(r, e, rp);
+  EnvelopeStep(a, shared, rp, e, limits);
+  return e;
+}
+
 // The harmonic numbers that are multiples of 3 or 5, in order.
 constexpr int kMultiplesOf3Or5[] = {3,  5,  6,  9,  10, 12, 15, 18, 20, 21, 24,
                                     25, 27, 30, 33, 35, 36, 39, 40, 42, 45, 48};
@@ -87,11 +97,8 @@ double OctaveFactor(const TLHarmonicCandidate* candidate, float fundamentalHz) {
 void TLEnvelopeLimit(const double* measured, double* shared, const double* reference, int count) {
   const double* r = reference != nullptr ? reference : measured;
   std::fill(shared, shared + kN, 0.0);
-  const int e = EffectiveCount(measured, r, count);
-  if (e == 0) return;
   Padded padded;
-  Pad(r, e, padded);
-  EnvelopeStep(measured, shared, padded, e, nullptr);
+  LimitByEnvelope(measured, r, count, shared, nullptr, padded);
 }
 
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
@@ -100,11 +107,8 @@ void TLEnvelopeLimitBounded(const double* measured, double* shared, const double
   std::fill(shared, shared + kN, 0.0);
   std::fill(limits, limits + kN, 0.0);
   limits[0] = 32767.0;
-  const int e = EffectiveCount(measured, r, count);
-  if (e == 0) return;
   Padded padded;
-  Pad(r, e, padded);
-  EnvelopeStep(measured, shared, padded, e, limits);
+  LimitByEnvelope(measured, r, count, shared, limits, padded);
 }
 
 void TLShareHarmonicAmplitudes(const double* measured, double* shared, const float* pitches, int count,
@@ -118,12 +122,9 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
     std::fill(limits, limits + kN, 0.0);
     limits[0] = 32767.0;
   }
-  const int e = EffectiveCount(a, r, count);
-  if (e == 0) return;
   Padded rp;
-  Pad(r, e, rp);
-  EnvelopeStep(a, shared, rp, e, limits);
-  if (lowestOrder == 0) return;
+  const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
+  if (e == 0 || lowestOrder == 0) return;
 
   int highest = highestOrder;
   if (highest > 2 && g_TLMaxNotes < 3) highest = 2;

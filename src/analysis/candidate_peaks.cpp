@@ -37,12 +37,6 @@ int32_t TLFirstPeakAtOrAbove(const TLAnalysisContext* ctx, float freqHz) {
 
 namespace {
 
-// The expected frequency of harmonic k (1-based) of a series, as HarmonicPartialFrequency(1, ...).
-double ExpectedFrequency(int k, double stretch, double f0Hz) {
-  if (stretch > 0.0) return k * f0Hz * ((static_cast<double>(k) * k - 1.0) * stretch + 1.0);
-  return k * f0Hz;
-}
-
 // Pitch of harmonic k as TLMatchSeries gives it.
 float SeriesPitch(int k, double expected, float pitch1, int firstHarmonic) {
   if (k < firstHarmonic) return k == 1 ? pitch1 : TLHarmonicPitch(expected);
@@ -85,7 +79,7 @@ void MatchSeries(const TLAnalysisContext* ctx, const Peaks& peaks, float fundame
   for (int k = 1; k <= kTLSeriesHarmonics; ++k) {
     out->peak[k - 1] = -1;
     out->weight[k - 1] = 0.0f;
-    const double expected = ExpectedFrequency(k, stretch, f0);
+    const double expected = HarmonicPartialFrequency(1, k, stretch, f0);
     if (k < firstHarmonic || expected > kTLSeriesLimitHz) {
       if (!kDeferPitches || k == 1) {
         out->pitch[k - 1] = SeriesPitch(k, expected, pitch1, firstHarmonic);
@@ -177,7 +171,7 @@ void TLCompleteSeriesPitches(float fundamentalHz, float inharmonicity, float pit
   const double f0 = fundamentalHz;
   for (int k = 1; k <= kTLSeriesHarmonics; ++k) {
     if ((*known >> (k - 1)) & 1u) continue;
-    match->pitch[k - 1] = SeriesPitch(k, ExpectedFrequency(k, stretch, f0), pitch1, firstHarmonic);
+    match->pitch[k - 1] = SeriesPitch(k, HarmonicPartialFrequency(1, k, stretch, f0), pitch1, firstHarmonic);
   }
   *known = ~uint64_t{0};
 }

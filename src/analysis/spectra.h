@@ -112,7 +112,14 @@ TLMeterWindow TLMeterWindowTime(float windowTimeSeconds);
 double WrapPhase(double angle);
 inline constexpr double kTLPhaseClamp = 6.283185207179586;
 // Frequency of partial n of f0: kind 1 stretched by c, band kinds (> 3) f0, others 0.
-double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz);
+inline double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz) {
+  if (kind == 1) {
+    if (stretch > 0.0) return n * f0Hz * ((static_cast<double>(n) * n - 1.0) * stretch + 1.0);
+    return n * f0Hz;
+  }
+  if (kind > 3) return f0Hz;
+  return 0.0;
+}
 inline double TLHarmonicTrimFactor() { return 1.0; }
 
 // Frame spectra of the frame at job sample position `samplePosition` (a multiple of the hop).

@@ -51,15 +51,6 @@ double WrapPhase(double x) {
   return std::clamp(x, 0.0, kTLPhaseClamp);
 }
 
-double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz) {
-  if (kind == 1) {
-    if (stretch > 0.0) return n * f0Hz * ((static_cast<double>(n) * n - 1.0) * stretch + 1.0);
-    return n * f0Hz;
-  }
-  if (kind > 3) return f0Hz;
-  return 0.0;
-}
-
 const float* TLNoteFrequencyTable() {
   static const auto table = [] {
     std::vector<float> t(128);
