@@ -167,12 +167,13 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
   bool haveLast = false;
   bool inputsChanged = true;
   int lastN = 0;
+  auto updateMeasuredAt = [&](int m) {
+    const double left = share(m) - taken[m];
+    if (!SameBits(left, measured[m - 1])) inputsChanged = true;
+    measured[m - 1] = left;
+  };
   auto updateMeasured = [&] {
-    for (int m = 1; m <= d; ++m) {
-      const double left = share(m) - taken[m];
-      if (!SameBits(left, measured[m - 1])) inputsChanged = true;
-      measured[m - 1] = left;
-    }
+    for (int m = 1; m <= d; ++m) updateMeasuredAt(m);
   };
   const int subSteps = pass == 0 ? 2 : 1;
   const bool anyNegative = std::any_of(amplitudes + 1, amplitudes + d + 1, [](double a) { return a < 0.0; });
@@ -194,14 +195,22 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
     for (int n = d; n >= 2; --n) {
       const int competitors = ws.competitorCounts[n - 1];
       if (x.harmonics[n - 1].peak < 0 || competitors == 0) continue;
+      // Amounts are taken only at the multiples of n; the entries between are never read.
       double amounts[kN + 1];
+      bool takesHere = false;
       if (pass == 0) {
-        std::fill(amounts, amounts + d + 1, 0.0);
+        for (int m = n; m <= d; m += n) amounts[m] = 0.0;
         // Since the last sharing, only the harmonics between n and lastN changed their reference.
         bool same = haveLast && !inputsChanged;
         for (int m = n + 1; same && m <= lastN; ++m) same = SameBits(lowerReference[m], measured[m - 1]);
         if (!same) {
-          for (int m = 1; m <= d; ++m) reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
+          if (haveLast && !inputsChanged) {
+            // The reference was last built for lastN (or for a higher n whose entries down to
+            // lastN were found equal to the measured ones): only (n, lastN] move over.
+            for (int m = n + 1; m <= lastN; ++m) reference[m - 1] = measured[m - 1];
+          } else {
+            for (int m = 1; m <= d; ++m) reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
+          }
           TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental,
                                     reference, relimits, 2, 48);
           haveLast = true;
@@ -253,6 +262,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
             if (amount > amounts[m]) {
               amounts[m] = amount;
               changed = true;
+              takesHere = true;
             }
           }
         } else {
@@ -272,15 +282,19 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           }
         }
       }
-      if (pass == 0 && changed) {
+      // Nothing taken at this n leaves taken, and so the measured amounts, as they are.
+      if (pass == 0 && takesHere) {
         if (g_TLPresetTwoNotes) {
           const double gain = x.continuity < TLFramesRounded(0.05) ? DbToGain(-5) : DbToGain(-20);
-          for (int m = 1; m <= std::min(d, 7); ++m) amounts[m] *= gain;
+          for (int m = n; m <= std::min(d, 7); m += n) amounts[m] *= gain;
         } else if (g_TLPresetMidRange) {
-          for (int m = 1; m <= std::min(d, 4); ++m) amounts[m] *= DbToGain(-10);
+          for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= DbToGain(-10);
         }
-        for (int m = 1; m <= d; ++m) taken[m] = std::max(taken[m], amounts[m]);
-        updateMeasured();
+        for (int m = n; m <= d; m += n) {
+          if (!(amounts[m] > taken[m])) continue;
+          taken[m] = amounts[m];
+          updateMeasuredAt(m);
+        }
       }
     }
   }
