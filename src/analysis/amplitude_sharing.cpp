@@ -13,14 +13,16 @@ namespace {
 constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
 
-// Values by harmonic number (1-based) in v[1..e], zero at 0 and from e + 1 to kN + 2, so the
-// neighbours two harmonics past either end read as zero without range checks.
+// Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
+// harmonics past either end read as zero without range checks.
 using Padded = double[kN + 3];
 
+// Only the four entries past e are cleared: no step reads further than two harmonics past the last
+// one it limits, which is at most two past e.
 void Pad(const double* values, int e, Padded& v) {
   v[0] = 0.0;
   std::copy(values, values + e, v + 1);
-  std::fill(v + e + 1, v + kN + 3, 0.0);
+  std::fill(v + e + 1, v + std::min(e + 5, kN + 3), 0.0);
 }
 
 int EffectiveCount(const double* a, const double* r, int count) {
@@ -52,22 +54,32 @@ void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, doubl
     if (n <= e) shared[n - 1] = std::min(a[n - 1], limit);
   };
   for (int n = 2; n <= last; n += 2) {
-    if (limits == nullptr && a[n - 1] == 0.0) continue;
+    if (limits == nullptr && a[n - 1] == 0.0) {
+      shared[n - 1] = 0.0;
+      continue;
+    }
     store(n, EvenEnvelopeLimit(n, r, a[0]));
   }
   for (int n = 3; n <= last; n += 2) {
-    if (limits == nullptr && a[n - 1] == 0.0) continue;
+    if (limits == nullptr && a[n - 1] == 0.0) {
+      shared[n - 1] = 0.0;
+      continue;
+    }
     store(n, OddEnvelopeLimit(n, r, e, a[0]));
   }
 }
 
-// Pads the references r of the effective count and runs the envelope step on A; returns the effective
-// count (0: nothing was done, shared stays as it was).
+// Pads the references r of the effective count and runs the envelope step on A, which writes every
+// entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
 int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
   const int e = EffectiveCount(a, r, count);
-  if (e == 0) return 0;
+  if (e == 0) {
+    std::fill(shared, shared + kN, 0.0);
+    return 0;
+  }
   Pad(r, e, rp);
   EnvelopeStep(a, shared, rp, e, limits);
+  std::fill(shared + e, shared + kN, 0.0);
   return e;
 }
 
@@ -96,7 +108,6 @@ double OctaveFactor(const TLHarmonicCandidate* candidate, float fundamentalHz) {
 
 void TLEnvelopeLimit(const double* measured, double* shared, const double* reference, int count) {
   const double* r = reference != nullptr ? reference : measured;
-  std::fill(shared, shared + kN, 0.0);
   Padded padded;
   LimitByEnvelope(measured, r, count, shared, nullptr, padded);
 }
@@ -104,7 +115,6 @@ void TLEnvelopeLimit(const double* measured, double* shared, const double* refer
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
                             double* limits) {
   const double* r = reference != nullptr ? reference : measured;
-  std::fill(shared, shared + kN, 0.0);
   std::fill(limits, limits + kN, 0.0);
   limits[0] = 32767.0;
   Padded padded;
@@ -117,7 +127,6 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
-  std::fill(shared, shared + kN, 0.0);
   if (limits != nullptr) {
     std::fill(limits, limits + kN, 0.0);
     limits[0] = 32767.0;
