@@ -354,7 +354,9 @@ bool TLFramePass(TLAnalysisContext* ctx) {
     TLComputeFrameSpectra(ctx, 0, static_cast<int64_t>(f) * a.hop);
   }
   TLBuildPeakRegions(ctx);
-  TLBuildNoiseTable(ctx, true);
+  // The smoothed floor (amplitudeLeft) is read only by TLNeighbourLevel under the mid-range preset
+  // before the residual band pass builds the table anew; otherwise only the raw levels are read.
+  TLBuildNoiseTable(ctx, g_TLPresetMidRange);
   CleanUpBinPeaks(ctx);
 
   int32_t limit = g_TLReducedPolyphony || g_TLPartialPolyphony ? 96 : 272;

@@ -102,10 +102,12 @@ HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase,
 #endif
 }
 
-inline void ScalarSineCosine(const double* HWY_RESTRICT table, uint64_t phase, double& s, double& c) {
+// One sample's sine and cosine from the pair table: one cache line, most often one the vector
+// loop has just read, where the plain table would take two.
+inline void ScalarSineCosine(const double* HWY_RESTRICT pairs, uint64_t phase, double& s, double& c) {
   const uint64_t index = phase >> kPhaseShift;
-  s = table[index];
-  c = table[(index + kQuarter) & kSineMask];
+  s = pairs[2 * index];
+  c = pairs[2 * index + 1];
 }
 
 // Weighted: samples wx (w x as doubles) and weights w, xx left to the caller; plain: float
@@ -158,7 +160,7 @@ HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RE
   sums.cc += hn::GetLane(hn::SumOfLanes(d, cc));
   for (; i < count; ++i) {
     double s, c;
-    ScalarSineCosine(table, phase, s, c);
+    ScalarSineCosine(pairs, phase, s, c);
     if constexpr (Weighted) {
       sums.xs += wx[i] * s;
       sums.xc += wx[i] * c;
