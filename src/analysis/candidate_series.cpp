@@ -103,9 +103,25 @@ TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, flo
     if (t->generation == cache->generation && t->pan == pan &&
         std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
         std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+      if (t->pass != cache->pass) {
+        // Matched in an earlier pass: the peaks may have lost amplitude since.
+        t->pass = cache->pass;
+        double strength = 0.0;
+        bool same = true;
+        for (int k = 0; k < t->match.count; ++k) {
+          if (t->match.peak[k] < 0) continue;
+          const double spread = peaks[t->match.peak[k]].amplitude * t->match.weight[k];
+          same = same && std::memcmp(&spread, &t->spread[k], sizeof spread) == 0;
+          t->spread[k] = spread;
+          strength += spread;
+        }
+        t->strength = strength;
+        if (!same) t->scored = false;
+      }
       return t;
     }
     t->generation = cache->generation;
+    t->pass = cache->pass;
   }
   t->fundamental = f0;
   t->inharmonicity = b;
@@ -200,15 +216,22 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
 }  // namespace
 
 void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
-  owner = ctx;
   seriesCount = 0;
-  ordered.Fill(ctx, peaks);
   if (entries.empty()) entries.resize(kTrialCacheSize);
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (floors.empty()) {
     floors.resize(kTLMaxPeaksPerFrame);
     floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
   }
+  if (++pass == 0) {
+    for (TLTrialMatch& t : entries) t.pass = 0;
+    pass = 1;
+  }
+  const uint64_t version = ctx->candidateSearch.peakOrderVersion;
+  if (owner == ctx && orderVersion == version && generation != 0) return;
+  owner = ctx;
+  orderVersion = version;
+  ordered.Fill(ctx, peaks);
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
     std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
@@ -259,7 +282,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
       floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
       continue;
     }
-    // A peak's floor stays as it is for the whole pass.
+    // A peak's floor stays as it is while the frequency order does.
     const auto index = static_cast<size_t>(seed[k]);
     if (cache->floorGenerations[index] != cache->generation) {
       cache->floors[index] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
