@@ -33,6 +33,17 @@ struct TLTrialMatch {
   double shared[kTLSeriesHarmonics];
 };
 
+// The trials a seed fits to (none, or up to two fundamentals and inharmonicities), with the seed
+// peaks' amplitudes they were fitted on.
+struct TLSeedFit {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  int16_t seed[kTLSeedHarmonics];
+  double amplitude[kTLSeedHarmonics];
+  int32_t count = 0;
+  float fundamental[2];
+  float inharmonicity[2];
+};
+
 // The peaks of one working candidate, packed for the scans over all candidates of the pass.
 struct TLSeriesPeaks {
   int16_t peak[kTLSeriesHarmonics];
@@ -46,6 +57,9 @@ struct TLTrialCache {
   uint32_t generation = 0;
   uint32_t pass = 0;
   std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  // Direct-mapped by seed: a seed whose peaks keep their amplitudes from one pass to the next fits
+  // to the same trials.
+  std::vector<TLSeedFit> fits;
   // The peaks of the working candidates [0, seriesCount) as the series building wrote them; they
   // stand for the candidates only while seriesCount equals the pass's candidate count.
   std::vector<TLSeriesPeaks> series;
