@@ -2,6 +2,7 @@
 #include "analysis/candidate_peaks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "analysis/analysis_context.h"
@@ -12,9 +13,11 @@
 
 void TLSortPeaksByFrequency(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t count,
                             int32_t firstNew) {
+  static std::atomic<uint64_t> versions{0};
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   count = std::clamp(count, 0, kTLMaxPeaksPerFrame);
   ws.orderedPeakCount = count;
+  ws.peakOrderVersion = versions.fetch_add(1, std::memory_order_relaxed) + 1;
   for (int32_t i = std::max(firstNew, 0); i < count; ++i) ws.peakOrder[i] = static_cast<uint16_t>(i);
   TLQuickSortIndexes(
       ws.peakOrder.data(), count,

@@ -87,6 +87,49 @@ bool Compatible(const TLSeriesPeaks& c, const int32_t newPeaks[kN], int newCount
 }
 
 constexpr size_t kTrialCacheSize = 256;
+constexpr size_t kSeedFitCacheSize = 1024;
+
+struct Trial {
+  float f0;
+  float b;
+};
+
+// The trials of a seed (fixed fundamental first, when it differs from the free one); none when a
+// fit falls outside the fundamental range.
+int FitSeed(const float freq[8], const double amp[8], const double floor[8], bool hasFirst, Trial trials[2]) {
+  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
+  const float first = TLHarmonicFit(freq, amp, floor, nullptr);
+  if (!inRange(first)) return 0;
+  double shared[kN];
+  double amp48[kN] = {};
+  std::copy(amp, amp + 8, amp48);
+  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
+  const float second = TLHarmonicFit(freq, shared, floor, nullptr);
+  if (!inRange(second)) return 0;
+  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
+
+  float fixedF0 = freq[0];
+  float freeF0 = 0.0f;
+  const float fixedB = hasFirst ? TLInharmonicFit(&fixedF0, freq, shared, floor, true) : 0.0f;
+  const float freeB = TLInharmonicFit(&freeF0, freq, shared, floor, true);
+  int count = 0;
+  if (hasFirst && !(fixedF0 == freeF0 && fixedB == freeB)) trials[count++] = Trial{fixedF0, fixedB};
+  trials[count++] = Trial{freeF0, freeB};
+  return count;
+}
+
+// The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
+TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
+                       const double amp[kTLSeedHarmonics], bool* hit) {
+  uint32_t hash = 0;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
+  *hit = fit->generation == cache->generation;
+  for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
+    *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
+  }
+  return fit;
+}
 
 // The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
 // scratch entry without a cache).
@@ -103,9 +146,25 @@ TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, flo
     if (t->generation == cache->generation && t->pan == pan &&
         std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
         std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+      if (t->pass != cache->pass) {
+        // Matched in an earlier pass: the peaks may have lost amplitude since.
+        t->pass = cache->pass;
+        double strength = 0.0;
+        bool same = true;
+        for (int k = 0; k < t->match.count; ++k) {
+          if (t->match.peak[k] < 0) continue;
+          const double spread = peaks[t->match.peak[k]].amplitude * t->match.weight[k];
+          same = same && std::memcmp(&spread, &t->spread[k], sizeof spread) == 0;
+          t->spread[k] = spread;
+          strength += spread;
+        }
+        t->strength = strength;
+        if (!same) t->scored = false;
+      }
       return t;
     }
     t->generation = cache->generation;
+    t->pass = cache->pass;
   }
   t->fundamental = f0;
   t->inharmonicity = b;
@@ -200,17 +259,26 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
 }  // namespace
 
 void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
-  owner = ctx;
   seriesCount = 0;
-  ordered.Fill(ctx, peaks);
   if (entries.empty()) entries.resize(kTrialCacheSize);
+  if (fits.empty()) fits.resize(kSeedFitCacheSize);
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (floors.empty()) {
     floors.resize(kTLMaxPeaksPerFrame);
     floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
   }
+  if (++pass == 0) {
+    for (TLTrialMatch& t : entries) t.pass = 0;
+    pass = 1;
+  }
+  const uint64_t version = ctx->candidateSearch.peakOrderVersion;
+  if (owner == ctx && orderVersion == version && generation != 0) return;
+  owner = ctx;
+  orderVersion = version;
+  ordered.Fill(ctx, peaks);
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
+    for (TLSeedFit& f : fits) f.generation = 0;
     std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
     generation = 1;
   }
@@ -249,48 +317,51 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   (void)peakCount;
   float freq[8] = {};
   double amp[8] = {};
-  double floor[8] = {};
   for (int k = 0; k < kTLSeedHarmonics; ++k) {
     if (seed[k] < 0) continue;
-    const TLSpectralPeak& p = peaks[seed[k]];
-    freq[k] = p.frequency;
-    amp[k] = p.amplitude;
-    if (cache == nullptr || static_cast<size_t>(seed[k]) >= cache->floors.size()) {
-      floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
-      continue;
-    }
-    // A peak's floor stays as it is for the whole pass.
-    const auto index = static_cast<size_t>(seed[k]);
-    if (cache->floorGenerations[index] != cache->generation) {
-      cache->floors[index] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
-      cache->floorGenerations[index] = cache->generation;
-    }
-    floor[k] = cache->floors[index];
+    freq[k] = peaks[seed[k]].frequency;
+    amp[k] = peaks[seed[k]].amplitude;
   }
-  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
-  const float first = TLHarmonicFit(freq, amp, floor, nullptr);
-  if (!inRange(first)) return;
-  double shared[kN];
-  double amp48[kN] = {};
-  std::copy(amp, amp + 8, amp48);
-  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
-  const float second = TLHarmonicFit(freq, shared, floor, nullptr);
-  if (!inRange(second)) return;
-  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
-
-  float fixedF0 = freq[0];
-  float freeF0 = 0.0f;
-  const bool hasFirst = seed[0] >= 0;
-  const float fixedB = hasFirst ? TLInharmonicFit(&fixedF0, freq, shared, floor, true) : 0.0f;
-  const float freeB = TLInharmonicFit(&freeF0, freq, shared, floor, true);
-  struct Trial {
-    float f0;
-    float b;
-  };
+  bool hit = false;
+  TLSeedFit* fit = cache != nullptr ? FindSeedFit(cache, seed, amp, &hit) : nullptr;
   Trial trials[2];
   int count = 0;
-  if (hasFirst && !(fixedF0 == freeF0 && fixedB == freeB)) trials[count++] = Trial{fixedF0, fixedB};
-  trials[count++] = Trial{freeF0, freeB};
+  if (hit) {
+    count = fit->count;
+    for (int t = 0; t < count; ++t) trials[t] = Trial{fit->fundamental[t], fit->inharmonicity[t]};
+  } else {
+    double floor[8] = {};
+    for (int k = 0; k < kTLSeedHarmonics; ++k) {
+      if (seed[k] < 0) continue;
+      const TLSpectralPeak& p = peaks[seed[k]];
+      if (cache == nullptr || static_cast<size_t>(seed[k]) >= cache->floors.size()) {
+        floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+        continue;
+      }
+      // A peak's floor stays as it is while the frequency order does.
+      const auto index = static_cast<size_t>(seed[k]);
+      if (cache->floorGenerations[index] != cache->generation) {
+        cache->floors[index] =
+            kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+        cache->floorGenerations[index] = cache->generation;
+      }
+      floor[k] = cache->floors[index];
+    }
+    count = FitSeed(freq, amp, floor, seed[0] >= 0, trials);
+    if (fit != nullptr) {
+      fit->generation = cache->generation;
+      for (int k = 0; k < kTLSeedHarmonics; ++k) {
+        fit->seed[k] = static_cast<int16_t>(seed[k]);
+        fit->amplitude[k] = amp[k];
+      }
+      fit->count = count;
+      for (int t = 0; t < count; ++t) {
+        fit->fundamental[t] = trials[t].f0;
+        fit->inharmonicity[t] = trials[t].b;
+      }
+    }
+  }
+  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
   for (int t = 0; t < count; ++t) {
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;

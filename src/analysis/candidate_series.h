@@ -12,12 +12,14 @@
 
 struct TLAnalysisContext;
 
-// The trials one search pass has matched: seeds that differ often fit to the same fundamental and
-// inharmonicity, and such a trial takes its match and shares from here instead of matching anew.
-// Valid only while the pass's peaks and their frequency order stay as they are: Begin() again
-// whenever they may have changed.
+// The trials the search passes of a frame have matched: seeds that differ often fit to the same
+// fundamental and inharmonicity, within a pass and from one pass to the next, and such a trial takes
+// its match and shares from here instead of matching anew. A match holds while the frequency order
+// of the peaks stays as it is; its spread amplitudes are checked once a pass against the peaks'
+// amplitudes (which the passes lower), and its shares are kept while they are the same.
 struct TLTrialMatch {
   uint32_t generation = 0;  // of the cache when filled; 0 never
+  uint32_t pass = 0;        // of the cache when the spread amplitudes were last set
   float fundamental = 0.0f;
   float inharmonicity = 0.0f;
   int16_t pan = 0;
@@ -31,6 +33,17 @@ struct TLTrialMatch {
   double shared[kTLSeriesHarmonics];
 };
 
+// The trials a seed fits to (none, or up to two fundamentals and inharmonicities), with the seed
+// peaks' amplitudes they were fitted on.
+struct TLSeedFit {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  int16_t seed[kTLSeedHarmonics];
+  double amplitude[kTLSeedHarmonics];
+  int32_t count = 0;
+  float fundamental[2];
+  float inharmonicity[2];
+};
+
 // The peaks of one working candidate, packed for the scans over all candidates of the pass.
 struct TLSeriesPeaks {
   int16_t peak[kTLSeriesHarmonics];
@@ -40,8 +53,13 @@ struct TLSeriesPeaks {
 
 struct TLTrialCache {
   const TLAnalysisContext* owner = nullptr;
+  uint64_t orderVersion = 0;  // the peak order version of owner that the matches hold for
   uint32_t generation = 0;
+  uint32_t pass = 0;
   std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  // Direct-mapped by seed: a seed whose peaks keep their amplitudes from one pass to the next fits
+  // to the same trials.
+  std::vector<TLSeedFit> fits;
   // The peaks of the working candidates [0, seriesCount) as the series building wrote them; they
   // stand for the candidates only while seriesCount equals the pass's candidate count.
   std::vector<TLSeriesPeaks> series;
@@ -51,8 +69,9 @@ struct TLTrialCache {
   // the current generation.
   std::vector<double> floors;
   std::vector<uint32_t> floorGenerations;
-  // Starts a pass of ctx on its peaks (sorted by frequency): forgets every trial and candidate (and
-  // sizes the tables on first use).
+  // Starts a pass of ctx on its peaks (sorted by frequency): forgets every candidate, and every
+  // trial too unless the frequency order is the one the trials were matched on (sizes the tables on
+  // first use).
   void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
   // True when the packed peaks stand for all working candidates of ctx.
   bool Mirrors(const TLAnalysisContext* ctx) const;

@@ -122,6 +122,9 @@ struct TLCandidateWorkspace {
   std::vector<int32_t> stackHigh;
   std::vector<uint16_t> peakOrder;  // peak indexes by ascending frequency
   int32_t orderedPeakCount = 0;
+  // Set anew, unique across all workspaces, each time the frequency order is built: the peaks'
+  // frequencies, pitches and pans, and their order, stay as they are while it does not change.
+  uint64_t peakOrderVersion = 0;
   uint16_t buckets[kTLFrequencyBuckets] = {};
   TLRejectedList rejected;
   const TLCandidateHistory* history = nullptr;
