@@ -131,6 +131,22 @@ TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics]
   return fit;
 }
 
+// Sets a trial's spread amplitudes (its matched peaks' amplitudes by their weights) and their sum;
+// true when a spread amplitude differs from the one the trial held.
+bool SetSpreads(TLTrialMatch* t, const TLSpectralPeak* peaks) {
+  double strength = 0.0;
+  bool changed = false;
+  for (int k = 0; k < kN; ++k) {
+    const int32_t peak = t->match.peak[k];
+    const double spread = peak < 0 ? 0.0 : peaks[peak].amplitude * t->match.weight[k];
+    changed = changed || std::memcmp(&spread, &t->spread[k], sizeof spread) != 0;
+    t->spread[k] = spread;
+    strength += spread;
+  }
+  t->strength = strength;
+  return changed;
+}
+
 // The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
 // scratch entry without a cache).
 TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
@@ -149,17 +165,7 @@ TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, flo
       if (t->pass != cache->pass) {
         // Matched in an earlier pass: the peaks may have lost amplitude since.
         t->pass = cache->pass;
-        double strength = 0.0;
-        bool same = true;
-        for (int k = 0; k < t->match.count; ++k) {
-          if (t->match.peak[k] < 0) continue;
-          const double spread = peaks[t->match.peak[k]].amplitude * t->match.weight[k];
-          same = same && std::memcmp(&spread, &t->spread[k], sizeof spread) == 0;
-          t->spread[k] = spread;
-          strength += spread;
-        }
-        t->strength = strength;
-        if (!same) t->scored = false;
+        if (SetSpreads(t, peaks)) t->scored = false;
       }
       return t;
     }
@@ -177,15 +183,7 @@ TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, flo
     TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
                           &t->pitchKnown);
   }
-  double strength = 0.0;
-  for (int k = 0; k < kN; ++k) {
-    t->spread[k] = 0.0;
-    if (t->match.peak[k] < 0) continue;
-    const double amplitude = peaks[t->match.peak[k]].amplitude;
-    t->spread[k] = amplitude * t->match.weight[k];
-    strength += t->spread[k];
-  }
-  t->strength = strength;
+  SetSpreads(t, peaks);
   t->scored = false;
   return t;
 }
