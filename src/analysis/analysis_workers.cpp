@@ -21,6 +21,7 @@
 #include "analysis/partial_remeasure.h"
 #include "analysis/residual_band_pass.h"
 #include "analysis/spectra.h"
+#include "analysis/zeroed_storage.h"
 #include "audio/audio_globals.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -73,7 +74,7 @@ struct Handover {
   uint16_t peakCount = 0;
   std::vector<TLSpectrumBin> saved1;
   std::vector<TLSpectrumBin> saved2;
-  std::vector<TLCandidateHistory> history;
+  TLZeroedVector<TLCandidateHistory> history;  // untouched past the records in use
   std::vector<TLHandedTrack> tracks;
 };
 
@@ -337,10 +338,13 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     std::unique_lock<std::mutex> lk(p.lock);
     const Handover* before = WaitForHandover(lk, ctx, 4, &ok);
     if (!ok) return false;
-    if (before != nullptr && !before->history.empty()) {
-      std::copy(before->history.begin(), before->history.end(), pc.history.begin());
-    } else {
-      std::fill(pc.history.begin(), pc.history.end(), TLCandidateHistory{});
+    const size_t handed = before != nullptr ? std::min(before->history.size(), pc.history.size()) : 0;
+    for (size_t i = 0; i < pc.history.size(); ++i) {
+      if (i < handed) {
+        TLCopyHistoryInUse(before->history[i], pc.history[i]);
+      } else {
+        pc.history[i].count = 0;
+      }
     }
     if (before != nullptr) {
       TLTakeOverTracks(&pc, before->tracks.data(), static_cast<uint32_t>(before->tracks.size()));
@@ -351,9 +355,9 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     std::unique_lock<std::mutex> lk(p.lock);
     // The look-ahead frames' tables are dropped: the next block searches those frames again.
     const int32_t shift = a.lookAheadFrames;
-    own->history.assign(pc.history.size(), TLCandidateHistory{});
+    TLAssignZeroed(own->history, pc.history.size());
     for (size_t i = 0; i + static_cast<size_t>(shift) < pc.history.size(); ++i) {
-      own->history[i] = pc.history[i + static_cast<size_t>(shift)];
+      TLCopyHistoryInUse(pc.history[i + static_cast<size_t>(shift)], own->history[i]);
     }
     Publish(own, 3);
   }

@@ -320,12 +320,7 @@ void TLSearchFrameCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, uint
   ctx->candidateSearch.historyCount = 0;
   if (ring == nullptr || ringCount <= 0) return;
   // Only the records in use move with their table.
-  for (int32_t i = ringCount - 1; i >= 1; --i) {
-    TLCandidateHistory& to = ring[i];
-    const TLCandidateHistory& from = ring[i - 1];
-    std::copy(from.candidates, from.candidates + from.count, to.candidates);
-    to.count = from.count;
-  }
+  for (int32_t i = ringCount - 1; i >= 1; --i) TLCopyHistoryInUse(ring[i - 1], ring[i]);
   StoreHistory(ring[0], accepted, *acceptedCount);
 }
 

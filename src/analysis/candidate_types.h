@@ -3,6 +3,7 @@
 // table of the search (sized once by TLInitCandidateWorkspace; nothing is allocated per frame).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,14 @@ struct TLCandidateHistory {
   TLHistoryCandidate candidates[kTLMaxFrameCandidates];
   uint16_t count = 0;
 };
+
+// Copies the records of a history table that are in use: no reader goes past a table's count, and
+// a table is about 190 KB, mostly unused.
+inline void TLCopyHistoryInUse(const TLCandidateHistory& from, TLCandidateHistory& to) {
+  const int count = std::min<int>(from.count, kTLMaxFrameCandidates);
+  std::copy(from.candidates, from.candidates + count, to.candidates);
+  to.count = static_cast<uint16_t>(count);
+}
 
 struct TLRejectedList {
   float pitch[kTLRejectedCapacity] = {};

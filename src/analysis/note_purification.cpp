@@ -44,21 +44,41 @@ float LevelFrom(const TLNoteAnalysis* a, int32_t frame, int32_t firstHarmonic) {
 
 double Pitch(double hz) { return 69.0 + 12.0 * std::log2(hz / 440.0); }
 
-// The pitch of a window of steady frames: false when its longest steady run is
+// A note's fundamental and level by frame, read once: the pitch-step search reads every frame many
+// times over, and the level of a frame sums all of its harmonics.
+struct FrameCurves {
+  int32_t first = 0;
+  std::vector<float> fundamental;
+  std::vector<float> level;
+
+  explicit FrameCurves(const TLNoteAnalysis* a) : first(a->firstFrame) {
+    const int32_t count = std::max(0, a->endFrame - a->firstFrame);
+    fundamental.resize(static_cast<size_t>(count));
+    level.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      fundamental[static_cast<size_t>(i)] = Fundamental(a, first + i);
+      level[static_cast<size_t>(i)] = LevelAll(a, first + i);
+    }
+  }
+  float FundamentalAt(int32_t frame) const { return fundamental[static_cast<size_t>(frame - first)]; }
+  float LevelAt(int32_t frame) const { return level[static_cast<size_t>(frame - first)]; }
+};
+
+// The pitch of a window of steady frames (inside the note): false when its longest steady run is
 // under `minRun` frames or it has no level.
-bool WindowPitch(const TLNoteAnalysis* a, int32_t from, int32_t size, int32_t minRun, double* pitch) {
+bool WindowPitch(const FrameCurves& curves, int32_t from, int32_t size, int32_t minRun, double* pitch) {
   int32_t run = 1;
   int32_t longest = 1;
   double weighted = 0.0;
   double levels = 0.0;
   for (int32_t frame = from; frame < from + size; ++frame) {
-    const double f = Fundamental(a, frame);
+    const double f = curves.FundamentalAt(frame);
     if (frame > from) {
-      const double previous = Fundamental(a, frame - 1);
+      const double previous = curves.FundamentalAt(frame - 1);
       run = std::fabs(f - previous) < previous / kStableStep ? run + 1 : 1;
       longest = std::max(longest, run);
     }
-    const double level = LevelAll(a, frame);
+    const double level = curves.LevelAt(frame);
     weighted += level * f;
     levels += level;
   }
@@ -80,15 +100,16 @@ bool SplitAtPitchStep(int32_t index) {
   const int32_t first = a->firstFrame;
   const int32_t end = a->endFrame;
   const int32_t minRun = FramesOf(0.035);
+  const FrameCurves curves(a);
   for (int32_t y = first; y < end; ++y) {
-    const float fy = Fundamental(a, y);
+    const float fy = curves.FundamentalAt(y);
     const int32_t g0 = TLMinDurationFrames(1, fy);
     const int32_t h = std::max(g0, std::min(FramesOf(0.25), static_cast<int32_t>((end - y) / 3.0 + 0.5001)));
     const int32_t sizes[2] = {g0, h > g0 ? h : 0};
     for (int32_t g : sizes) {
       if (g <= 0 || end - y < 2 * g) break;
       double p1 = 0.0;
-      if (!WindowPitch(a, y, g, minRun, &p1)) continue;
+      if (!WindowPitch(curves, y, g, minRun, &p1)) continue;
       const double w = std::clamp((fy - 65.0) / 50.0, 0.0, 1.0);
       const double threshold = 0.95 * (1.0 - w) + 0.8 * w;
       const int32_t k = std::min(static_cast<int32_t>(std::min(y - first + g, end - y) / 3.0 + 0.5001),
@@ -98,8 +119,8 @@ bool SplitAtPitchStep(int32_t index) {
       int32_t splitFrame = -1;
       for (int32_t n = y + g; n < y + g + k; ++n) {
         double p2 = 0.0;
-        if (!WindowPitch(a, n, g, minRun, &p2) || std::fabs(p2 - p1) <= threshold) continue;
-        const float step = LevelAll(a, n) - LevelAll(a, n - 1);
+        if (!WindowPitch(curves, n, g, minRun, &p2) || std::fabs(p2 - p1) <= threshold) continue;
+        const float step = curves.LevelAt(n) - curves.LevelAt(n - 1);
         if (step > bestStep) {
           bestStep = step;
           splitFrame = n;
