@@ -88,6 +88,9 @@ struct Pool {
   int32_t jobsPerSection = 2;
   bool sectionsMode = false;
   std::list<std::unique_ptr<Handover>> handovers;
+  // Released records keep their tables for later blocks: a record holds some megabytes, and fresh
+  // memory costs a page fault per page on every block.
+  std::list<std::unique_ptr<Handover>> spare;
   int32_t dropped = 0;
   uint32_t plannedSamples = 0;
   int64_t plannedFrames = -1;  // frames of the planned samples; -1 on the sequential road
@@ -304,7 +307,20 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     std::unique_lock<std::mutex> lk(p.lock);
     job.samples.clear();
     job.samples.shrink_to_fit();
-    auto own = std::make_unique<Handover>();
+    std::unique_ptr<Handover> own;
+    if (p.spare.empty()) {
+      own = std::make_unique<Handover>();
+    } else {
+      own = std::move(p.spare.front());
+      p.spare.pop_front();
+      own->stage = 0;
+      own->abandoned = false;
+      own->peaks.clear();
+      own->peakCount = 0;
+      own->saved1.clear();
+      own->saved2.clear();
+      own->tracks.clear();
+    }
     own->block = job.block;
     own->section = job.section;
     *ownOut = own.get();
@@ -355,9 +371,13 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     std::unique_lock<std::mutex> lk(p.lock);
     // The look-ahead frames' tables are dropped: the next block searches those frames again.
     const int32_t shift = a.lookAheadFrames;
-    TLAssignZeroed(own->history, pc.history.size());
-    for (size_t i = 0; i + static_cast<size_t>(shift) < pc.history.size(); ++i) {
-      TLCopyHistoryInUse(pc.history[i + static_cast<size_t>(shift)], own->history[i]);
+    own->history.resize(pc.history.size());
+    for (size_t i = 0; i < pc.history.size(); ++i) {
+      if (i + static_cast<size_t>(shift) < pc.history.size()) {
+        TLCopyHistoryInUse(pc.history[i + static_cast<size_t>(shift)], own->history[i]);
+      } else {
+        own->history[i].count = 0;
+      }
     }
     Publish(own, 3);
   }
@@ -377,8 +397,12 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
 }
 
 void ReleaseHandover(Pool& p, int32_t section, int32_t block) {
-  p.handovers.remove_if(
-      [&](const std::unique_ptr<Handover>& h) { return h->section == section && h->block == block; });
+  for (auto it = p.handovers.begin(); it != p.handovers.end(); ++it) {
+    if ((*it)->section == section && (*it)->block == block) {
+      p.spare.splice(p.spare.begin(), p.handovers, it);
+      return;
+    }
+  }
 }
 
 void Worker(Job* job) {
@@ -570,6 +594,7 @@ bool TLStartHarmonicAnalysis(bool sectionsMode) {
   TLBuildFilterBank();
   TLComputeFrameSpectra(nullptr, 0, 0);
   std::lock_guard<std::mutex> lk(p.lock);
+  p.spare.clear();
   p.sectionsMode = sectionsMode;
   ++p.starts;
   if (!sectionsMode) {
@@ -733,6 +758,7 @@ void TLFinishHarmonicAnalysis() {
   std::lock_guard<std::mutex> lk(p.lock);
   p.jobs.clear();
   p.handovers.clear();
+  p.spare.clear();
   TLFreeFilterBank();
 }
 
