@@ -76,7 +76,30 @@ struct Handover {
   std::vector<TLSpectrumBin> saved2;
   TLZeroedVector<TLCandidateHistory> history;  // untouched past the records in use
   std::vector<TLHandedTrack> tracks;
+
+  // Readies a released record for another block; the tables keep their memory.
+  void Reuse() {
+    stage = 0;
+    abandoned = false;
+    peaks.clear();
+    peakCount = 0;
+    saved1.clear();
+    saved2.clear();
+    tracks.clear();
+  }
 };
+
+// Fills the history tables `to` from the first `fromCount` tables of `from` (records in use only);
+// the tables past them are emptied.
+void HandHistory(const TLCandidateHistory* from, size_t fromCount, TLCandidateHistory* to, size_t toCount) {
+  for (size_t i = 0; i < toCount; ++i) {
+    if (i < fromCount) {
+      TLCopyHistoryInUse(from[i], to[i]);
+    } else {
+      to[i].count = 0;
+    }
+  }
+}
 
 struct Pool {
   std::mutex lock;
@@ -313,13 +336,7 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     } else {
       own = std::move(p.spare.front());
       p.spare.pop_front();
-      own->stage = 0;
-      own->abandoned = false;
-      own->peaks.clear();
-      own->peakCount = 0;
-      own->saved1.clear();
-      own->saved2.clear();
-      own->tracks.clear();
+      own->Reuse();
     }
     own->block = job.block;
     own->section = job.section;
@@ -355,13 +372,8 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     const Handover* before = WaitForHandover(lk, ctx, 4, &ok);
     if (!ok) return false;
     const size_t handed = before != nullptr ? std::min(before->history.size(), pc.history.size()) : 0;
-    for (size_t i = 0; i < pc.history.size(); ++i) {
-      if (i < handed) {
-        TLCopyHistoryInUse(before->history[i], pc.history[i]);
-      } else {
-        pc.history[i].count = 0;
-      }
-    }
+    HandHistory(before != nullptr ? before->history.data() : nullptr, handed, pc.history.data(),
+                pc.history.size());
     if (before != nullptr) {
       TLTakeOverTracks(&pc, before->tracks.data(), static_cast<uint32_t>(before->tracks.size()));
     }
@@ -370,15 +382,10 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   {
     std::unique_lock<std::mutex> lk(p.lock);
     // The look-ahead frames' tables are dropped: the next block searches those frames again.
-    const int32_t shift = a.lookAheadFrames;
+    const size_t shift = std::min(static_cast<size_t>(std::max(a.lookAheadFrames, 0)), pc.history.size());
     own->history.resize(pc.history.size());
-    for (size_t i = 0; i < pc.history.size(); ++i) {
-      if (i + static_cast<size_t>(shift) < pc.history.size()) {
-        TLCopyHistoryInUse(pc.history[i + static_cast<size_t>(shift)], own->history[i]);
-      } else {
-        own->history[i].count = 0;
-      }
-    }
+    HandHistory(pc.history.data() + shift, pc.history.size() - shift, own->history.data(),
+                own->history.size());
     Publish(own, 3);
   }
   TLRemeasurePartials(&pc);
