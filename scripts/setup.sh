@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
   libicu-dev libsndfile1-dev libsamplerate0-dev libkissfft-dev libasound2-dev

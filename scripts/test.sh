@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, checks the formatting, builds everything and runs every test: first the
-# ordinary build (build/), then the same suite under AddressSanitizer + UndefinedBehaviorSanitizer
-# (build-asan/).
-#   scripts/test.sh              both
-#   scripts/test.sh --plain      only the ordinary build
-#   scripts/test.sh --sanitize   only the sanitizer build
+# Sets up a fresh machine, checks the formatting, builds everything and runs every test.
+#   scripts/test.sh              both builds, each test run once where it counts: the optimised
+#                                build (build/) builds the programs, tools and benchmarks and runs
+#                                the end-to-end tests (programs, gui, interop, the example); the
+#                                AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#                                builds everything but the benchmarks and runs every test
+#   scripts/test.sh --plain      only the optimised build, with every test
+#   scripts/test.sh --sanitize   only the sanitizer build, with every test
+# The CI builds carry no debug information beyond what a sanitizer report needs (line tables); the
+# sanitizer build compiles the engine with -O1 and the test code itself with -O0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,9 +33,14 @@ run_suite() {
 
 mode=${1:-all}
 if [ "$mode" != "--sanitize" ]; then
-  run_suite build
+  unit_tests=ON
+  if [ "$mode" = all ]; then unit_tests=OFF; fi
+  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DMELO_UNIT_TESTS=$unit_tests
 fi
 if [ "$mode" != "--plain" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-asan -DMELO_SANITIZE=ON -DMELO_BENCH=OFF
+    run_suite build-asan -DMELO_SANITIZE=ON -DMELO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    -DMELO_TEST_COMPILE_OPTIONS=-O0
 fi

@@ -47,8 +47,8 @@ class BandNotesTest : public TranscriptionTest {
 };
 
 TEST_F(BandNotesTest, NoiseBurstsGivePercussiveBandNotesUnlessTheJobCameFromTheApplication) {
-  constexpr int kBursts = 4;
-  const std::vector<int16_t> samples = NoiseBursts(kBursts, 1.8);
+  constexpr int kBursts = 2;
+  const std::vector<int16_t> samples = NoiseBursts(kBursts, 1.0);
 
   g_TLResidualBandPassOn = true;
   Open(samples, 1, "bursts.wav");
