@@ -25,7 +25,7 @@ constexpr int kBars = 300;  // 2 s each: ten minutes
 
 void AddTrack(const char16_t* instrument, float base, bool eighths) {
   const uint32_t t = TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1);
-  if (t >= kTLMaxTracks) std::abort();
+  if (t >= TLMaxTracks()) std::abort();
   TLTrack& track = g_TLTracks[t];
   const std::u16string name(instrument);
   std::copy(name.begin(), name.end(), track.instrumentName);

@@ -1,13 +1,41 @@
-# melo_subsystem(<name> DIRS <folders...> [WORKER | APP_ONLY])
+# melo_subsystem(<name> DIRS <folders...> [WORKER | FLAVOURED | APP_ONLY] [WORKER_FILES <files...>]
+#                [FLAVOURED_FILES <files...>])
 #
-# Builds the .cpp files of the folders into the object library melo_<name> (application flavour)
-# and, with WORKER, into melo_<name>_w (worker flavour: MELO_WORKER_BUILD=1, with the worker's
-# limits). A subsystem without WORKER gives the worker flavour only its stand-ins file
-# (<folder>/<name>_stand_ins.cpp) when it has one: the calls that code shared with the worker
-# makes into a subsystem that is not built yet. APP_ONLY keeps even those out of the worker: for
-# a subsystem whose stand-ins only application code calls and that lean on application code.
-# WORKER_FILES names further files of a subsystem without WORKER that the worker flavour builds
-# beside its stand-ins: code of that subsystem that the worker's own code calls.
+# The engine is compiled once for both programs: the worker's limits and behaviours are chosen at
+# start-up (melo::SetWorkerProgram, src/platform/program_flavour.h), not by a compile definition.
+# Each subsystem's .cpp files become object libraries that the two flavours' link lists share:
+#
+#   WORKER      the whole subsystem, compiled once into melo_<name>, is in both programs.
+#   FLAVOURED   the whole subsystem is compiled twice: melo_<name> with MELO_WORKER_BUILD=0 for
+#               the application, melo_<name>_w with MELO_WORKER_BUILD=1 for the worker.
+#   (neither)   the application's subsystem. The worker links only its stand-ins file
+#               (<folder>/<name>_stand_ins.cpp, the calls that code shared with the worker makes
+#               into a subsystem that is not built yet) and its WORKER_FILES (code of the
+#               subsystem that the shared code calls): these are compiled once into
+#               melo_<name>_shared, which both programs link; the rest is melo_<name>.
+#               FLAVOURED_FILES (a subset of those) are compiled twice instead, into
+#               melo_<name>_flavoured (0) and melo_<name>_flavoured_w (1).
+#   APP_ONLY    the worker links nothing of the subsystem, not even its stand-ins.
+#
+# Compiled twice, and why (everything else is compiled once):
+#   src/analysis/*   kTLComponentSlots (2 in the application, 9 in the worker) lays out the partial
+#                    frame records; a run-time choice would triple the application's analysis
+#                    memory and slow its passes.
+#   src/worker/*     the worker's own code reads those records and the analysis's constants.
+#   src/export/instrument_lookup.cpp  the application's lookup reads the score document's staves
+#                    (g_ScoreDocument); the worker has no score subsystem to resolve that name.
+#   src/shell/shell_stand_ins.cpp     the application's copy opens queued documents through the
+#                    shell's document opening (Shell_OpenDocument), which the worker does not link.
+#   src/waveview/waveview_stand_ins.cpp  the application's test reset clears the whole waveform
+#                    view (Waveview_ResetGlobals); the worker has only the view's shared records.
+# Keeping these three small files flavoured is the least change: a run-time choice in them would
+# pull application-only code (and what it calls) into the worker's link.
+#
+# MELO_WORKER_BUILD is set only on the flavoured libraries (and, through them, on the sources of
+# the programs and tests of each flavour, which include analysis headers). The once-compiled
+# libraries are built with -Wundef and without it, so a once-compiled file that tests it, or that
+# includes platform/build_flavour.h or analysis/partial_tracks.h, fails to compile. No header that
+# once-compiled code includes differs between the flavours.
 #
 # Every program links every object of its flavour (melo_link_engine), never archives: a name
 # defined twice, for example by a stand-in and by its owner's real code, is a link error and
@@ -19,21 +47,28 @@ target_link_libraries(melo_external INTERFACE
   PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::FLUIDSYNTH PkgConfig::KISSFFT PkgConfig::HWY
   Threads::Threads ${CMAKE_DL_LIBS})
 
-
-function(melo_add_engine_library target is_worker sources)
+# melo_add_engine_library(<target> <app|worker|both> <MELO_WORKER_BUILD value or ""> <sources>):
+# one object library, in the link list of the named flavour(s). Without a value, the library is
+# compiled once and must not depend on the flavour.
+function(melo_add_engine_library target linked_by worker_build sources)
   add_library(${target} OBJECT ${sources})
-  target_compile_definitions(${target} PUBLIC MELO_WORKER_BUILD=${is_worker})
-  target_compile_options(${target} PRIVATE ${MELO_WARNINGS})
-  target_link_libraries(${target} PUBLIC melo_external)
-  if(is_worker)
-    set_property(GLOBAL APPEND PROPERTY MELO_WORKER_ENGINE ${target})
+  if(worker_build STREQUAL "")
+    target_compile_options(${target} PRIVATE ${MELO_WARNINGS} -Wundef)
   else()
+    target_compile_definitions(${target} PUBLIC MELO_WORKER_BUILD=${worker_build})
+    target_compile_options(${target} PRIVATE ${MELO_WARNINGS})
+  endif()
+  target_link_libraries(${target} PUBLIC melo_external)
+  if(linked_by STREQUAL "app" OR linked_by STREQUAL "both")
     set_property(GLOBAL APPEND PROPERTY MELO_APP_ENGINE ${target})
+  endif()
+  if(linked_by STREQUAL "worker" OR linked_by STREQUAL "both")
+    set_property(GLOBAL APPEND PROPERTY MELO_WORKER_ENGINE ${target})
   endif()
 endfunction()
 
 function(melo_subsystem name)
-  cmake_parse_arguments(S "WORKER;APP_ONLY" "" "DIRS;WORKER_FILES" ${ARGN})
+  cmake_parse_arguments(S "WORKER;FLAVOURED;APP_ONLY" "" "DIRS;WORKER_FILES;FLAVOURED_FILES" ${ARGN})
   set(sources "")
   set(stand_ins "")
   foreach(dir IN LISTS S_DIRS)
@@ -46,15 +81,45 @@ function(melo_subsystem name)
   if(NOT sources)
     return()
   endif()
-  melo_add_engine_library(melo_${name} 0 "${sources}")
+  if(S_FLAVOURED)
+    melo_add_engine_library(melo_${name} app 0 "${sources}")
+    melo_add_engine_library(melo_${name}_w worker 1 "${sources}")
+    return()
+  endif()
   if(S_WORKER)
-    melo_add_engine_library(melo_${name}_w 1 "${sources}")
-  elseif((stand_ins OR S_WORKER_FILES) AND NOT S_APP_ONLY)
+    melo_add_engine_library(melo_${name} both "" "${sources}")
+    return()
+  endif()
+
+  set(worker_sources "")
+  if(NOT S_APP_ONLY)
     set(worker_sources ${stand_ins})
     foreach(file IN LISTS S_WORKER_FILES)
       list(APPEND worker_sources ${PROJECT_SOURCE_DIR}/${file})
     endforeach()
-    melo_add_engine_library(melo_${name}_w 1 "${worker_sources}")
+  endif()
+  set(flavoured_sources "")
+  foreach(file IN LISTS S_FLAVOURED_FILES)
+    list(APPEND flavoured_sources ${PROJECT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file IN LISTS flavoured_sources)
+    if(NOT file IN_LIST worker_sources)
+      message(FATAL_ERROR "${file}: a flavoured file must be a stand-ins file or a worker file")
+    endif()
+  endforeach()
+  set(shared_sources ${worker_sources})
+  set(app_sources ${sources})
+  list(REMOVE_ITEM shared_sources ${flavoured_sources})
+  list(REMOVE_ITEM app_sources ${worker_sources})
+  if(app_sources)
+    melo_add_engine_library(melo_${name} app "" "${app_sources}")
+  endif()
+  if(shared_sources)
+    melo_add_engine_library(melo_${name}_shared both "" "${shared_sources}")
+  endif()
+  if(flavoured_sources)
+    melo_add_engine_library(melo_${name}_flavoured app 0 "${flavoured_sources}")
+    melo_add_engine_library(melo_${name}_flavoured_w worker 1 "${flavoured_sources}")
   endif()
 endfunction()
 

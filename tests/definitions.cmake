@@ -3,7 +3,6 @@
 # also refuse a deliberately doubled definition and a weak one.
 add_library(melo_doubled_definition OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/stand_ins/doubled_definition.cpp)
 target_link_libraries(melo_doubled_definition PRIVATE melo_external)
-target_compile_definitions(melo_doubled_definition PRIVATE MELO_WORKER_BUILD=0)
 set(MELO_CHECK_DEFINITIONS ${PROJECT_SOURCE_DIR}/cmake/check_definitions.sh)
 foreach(flavour app worker)
   melo_engine_objects(objects ${flavour})

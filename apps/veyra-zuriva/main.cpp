@@ -17,6 +17,7 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/folders.h"
+#include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "worker/status_window.h"
@@ -60,6 +61,8 @@ void ShowStatusLine(const std::u16string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The worker's limits, folders and preferences domain: chosen before anything starts the engine.
+  melo::SetWorkerProgram(true);
   (void)g_mainTaskRecorded;
   const host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
   if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0) {

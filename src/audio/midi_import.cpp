@@ -1,13 +1,6 @@
 // MIDI file import: checks the file, reads its conductor values, makes the song's tracks and bar
-// grid, and feeds each note chunk to the note tracker. The import exists only in the application.
+// grid, and feeds each note chunk to the note tracker. Only the application imports MIDI files.
 #include "audio/midi_import.h"
-
-#include "audio/playback.h"
-#include "editing/note_editing.h"
-#include "editing/track_editing.h"
-#include "platform/build_flavour.h"
-
-#if !MELO_WORKER_BUILD
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +9,10 @@
 
 #include "audio/input_session.h"
 #include "audio/midi_note_tracker.h"
+#include "audio/playback.h"
 #include "audio/smf_reader.h"
+#include "editing/note_editing.h"
+#include "editing/track_editing.h"
 #include "export/general_midi.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -125,7 +121,7 @@ const char* KeyOfStatus(SmfStatus status, uint16_t format) {
 // Makes track `position` for a note chunk: empty name, imported-MIDI flags, the time signature,
 // the length of the song and the bar grid. False when the song holds no further track.
 bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
-  if (g_TLTrackCount >= kTLMaxTracks || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
+  if (g_TLTrackCount >= TLMaxTracks() || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
   TLTrack& track = g_TLTracks[position];
   g_TLCurrentTrack = static_cast<int32_t>(position);
   if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));
@@ -273,5 +269,3 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
 }
 
 int32_t TLImportMidiFile(const TCHAR* path) { return TLOpenMidiFile(path).imported ? 1 : 0; }
-
-#endif  // !MELO_WORKER_BUILD

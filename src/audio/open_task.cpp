@@ -14,7 +14,7 @@
 #include "editing/track_editing.h"
 #include "host/main_loop.h"
 #include "host/power.h"
-#include "platform/build_flavour.h"
+#include "platform/program_flavour.h"
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
@@ -135,8 +135,9 @@ void EndTask() {
 void TLSetOpenPowerAssertion(bool on) {
   if (on) {
     if (TLOpenPowerHeld.load()) return;
-    const char* who = melo::kWorkerBuild ? "Veyra Zuriva" : "Melograver";
-    const char* why = melo::kWorkerBuild ? "Veyra Ripping" : "Melograver Opening File";
+    const bool worker = melo::IsWorkerProgram();
+    const char* who = worker ? "Veyra Zuriva" : "Melograver";
+    const char* why = worker ? "Veyra Ripping" : "Melograver Opening File";
     if (host::Power_HoldIdleSleep(who, why, &TLOpenPowerHoldId)) TLOpenPowerHeld = true;
   } else if (TLOpenPowerHeld.load()) {
     if (host::Power_ReleaseIdleSleep(TLOpenPowerHoldId)) TLOpenPowerHeld = false;

@@ -9,6 +9,7 @@
 
 #include "export/general_midi.h"
 #include "export/playback_dictionary.h"
+#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #if !MELO_WORKER_BUILD

@@ -55,9 +55,9 @@ struct Plan {
   bool byBars = false;
   bool pitchBends = false;
   const NoteSelection* selection = nullptr;
-  std::array<bool, kTLMaxTracks> include{};
-  std::array<int32_t, kTLMaxTracks> voiceSlots{};
-  std::array<std::vector<int>, kTLMaxTracks> channels;
+  std::array<bool, kTLTrackCapacity> include{};
+  std::array<int32_t, kTLTrackCapacity> voiceSlots{};
+  std::array<std::vector<int>, kTLTrackCapacity> channels;
   std::array<int32_t, kChannels> owner{};
   // Real-time grid (frames of the current track).
   double framePeriod = 0.0;

@@ -1,6 +1,9 @@
-// Which program this engine code is compiled for. The engine shared with the ripping worker is
-// compiled twice from one source: MELO_WORKER_BUILD is 1 in the worker's build, 0 in the
-// application's (set by the build for every library).
+// Which program the analysis engine and the worker's own code are compiled for. The rest of the
+// engine is compiled once for both programs and asks melo::IsWorkerProgram()
+// (platform/program_flavour.h) at run time. src/analysis and src/worker, and the few files that
+// cmake/engine.cmake lists with the reason, are compiled twice from one source: MELO_WORKER_BUILD
+// is 1 in the worker's copy, 0 in the application's, set by the build on those libraries only.
+// Nothing compiled once may include this header; it refuses to compile without the definition.
 #pragma once
 
 #ifndef MELO_WORKER_BUILD

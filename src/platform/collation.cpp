@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/build_flavour.h"
+#include "platform/program_flavour.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 
@@ -80,7 +80,7 @@ int UnitOrder(const TCHAR* a, std::size_t lengthA, const TCHAR* b, std::size_t l
 }
 
 int Order(const TCHAR* a, std::size_t lengthA, const TCHAR* b, std::size_t lengthB, bool caseSensitive) {
-  if constexpr (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     return UnitOrder(a, lengthA, b, lengthB, !caseSensitive);
   }
   UCollator* collator = caseSensitive ? CaseSensitiveCollator() : CaseInsensitiveCollator();

@@ -1,13 +1,13 @@
 // The crash marker: an empty "crash_check.log" in the shared folder, made at start-up when there
 // is none. Nothing deletes it while the program runs, so finding it at start-up tells that the
 // marker was left by an earlier run.
-#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
+#include "platform/program_flavour.h"
 
 bool File_CheckCrashMarker() {
-  if (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     return false;
   }
   TCHAR path[kFolderPathUnits];

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/build_flavour.h"
 #include "platform/file_internal.h"
 #include "platform/files.h"
 #include "platform/platform_globals.h"
+#include "platform/program_flavour.h"
 #include "platform/text.h"
 
 FolderRoots g_FolderRoots{};
@@ -28,9 +28,7 @@ using melo::files::CopyUnits;
 constexpr size_t kUnits = kFolderPathUnits;
 
 // The shared folder's name: the worker shares the sister brand's folder.
-constexpr const char* SharedFolderName() {
-  return melo::kWorkerBuild ? "/Farrowdun Shared" : "/Quillmere Shared";
-}
+const char* SharedFolderName() { return melo::IsWorkerProgram() ? "/Farrowdun Shared" : "/Quillmere Shared"; }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -209,7 +207,7 @@ void File_InitFolderPaths() {
   AppendAscii(maker, kUnits, "/");
   CopyUnits(g_FolderRoots.sisterRoot, kUnits, maker);
   AppendAscii(g_FolderRoots.sisterRoot, kUnits, "Farrowdun");
-  if (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     CopyUnits(maker, kUnits, g_FolderRoots.sisterRoot);
   } else {
     AppendAscii(maker, kUnits, "Quillmere");
@@ -240,13 +238,13 @@ void File_CreateSharedFolders(bool wipe) {
   MakeFolder(g_FolderRoots.sisterRoot);
   CopyUnits(path, kUnits, g_FolderRoots.sisterRoot);
   AppendAscii(path, kUnits, "/Farrowdun Shared");
-  if (wipe && !melo::kWorkerBuild) {
+  if (wipe && !melo::IsWorkerProgram()) {
     File_DeleteTree(path);
   }
   MakeFolder(path);
 
   MakeShared("Saved");
-  if (!melo::kWorkerBuild) {
+  if (!melo::IsWorkerProgram()) {
     // The worker uses no documents folder.
     File_ZurivaPath(path, nullptr);
     MakeFolder(path);

@@ -7,7 +7,7 @@
 // $XDG_DATA_HOME (default ~/.local/share) and Documents is the XDG documents folder
 // ($XDG_DOCUMENTS_DIR, else the user-dirs.dirs entry, else ~/Documents).
 //
-// In the worker's build (melo::kWorkerBuild) both roots are "<Application Support>/Farrowdun" and
+// In the ripping worker (melo::IsWorkerProgram) both roots are "<Application Support>/Farrowdun" and
 // the shared folder is "Farrowdun Shared", the folder that holds the ripping queue; the worker
 // makes no documents folder and no crash marker.
 //

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "host/preference_files.h"
-#include "platform/build_flavour.h"
 #include "platform/platform_globals.h"
+#include "platform/program_flavour.h"
 #include "platform/text.h"
 
 RegStoreRecord g_RegStore;
@@ -23,7 +23,7 @@ namespace {
 // Guards g_RegStore, apart from the caller's reading of the result buffer.
 std::mutex g_regLock;
 
-std::string_view OwnDomain() { return melo::kWorkerBuild ? kRegWorkerDomain : kRegApplicationDomain; }
+std::string_view OwnDomain() { return melo::IsWorkerProgram() ? kRegWorkerDomain : kRegApplicationDomain; }
 
 std::string DomainFile(std::string_view domain) {
   std::string path = Reg_DomainFolder(domain);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/build_flavour.h"
+#include "platform/program_flavour.h"
 #include "platform/text.h"
 
 namespace {
@@ -228,7 +228,7 @@ const TCHAR* Str_ToWide(const char* text, bool windowsLatin1, int slot) {
   std::unique_ptr<TCHAR[]>& entry = t_wideSlots[SlotIndex(slot)];
   entry.reset();
   // The worker reads every narrow string as its file-system representation (UTF-8).
-  const Route route = (windowsLatin1 && !melo::kWorkerBuild) ? Route::Latin1ToUtf16 : Route::Utf8ToUtf16;
+  const Route route = (windowsLatin1 && !melo::IsWorkerProgram()) ? Route::Latin1ToUtf16 : Route::Utf8ToUtf16;
   std::vector<char> bytes;
   if (text == nullptr || !Convert(route, text, std::strlen(text), &bytes)) {
     entry = std::make_unique<TCHAR[]>(1);

@@ -7,7 +7,7 @@ int32_t RhythmTrackIndex(int32_t t) { return t == -1 ? g_TLCurrentTrack : t; }
 TLTrack* RhythmTrack(int32_t t) {
   const int32_t index = RhythmTrackIndex(t);
   if (index < 0 || static_cast<uint32_t>(index) >= g_TLTrackCount ||
-      static_cast<uint32_t>(index) >= kTLMaxTracks) {
+      static_cast<uint32_t>(index) >= TLMaxTracks()) {
     return nullptr;
   }
   return &g_TLTracks[index];

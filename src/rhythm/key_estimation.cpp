@@ -66,7 +66,7 @@ void CountTrack(uint32_t t, double windowStart, double windowEnd, std::array<dou
 int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* major, double windowStart,
                        double windowEnd) {
   std::array<double, 12> bins{};
-  for (uint32_t t = 0; t < g_TLTrackCount && t < kTLMaxTracks; ++t) {
+  for (uint32_t t = 0; t < g_TLTrackCount && t < TLMaxTracks(); ++t) {
     if ((g_TLTracks[t].flags & 0x80) != 0) continue;
     if (track != -1 && static_cast<int32_t>(t) != track) continue;
     CountTrack(t, windowStart, windowEnd, bins);
@@ -167,12 +167,12 @@ void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, dou
   if (keys == nullptr) return;
   const int8_t songKey = EstimateSongKey(nullptr, -1, nullptr, nullptr, windowStart, windowEnd);
   if (track != -1) {
-    if (track < 0 || static_cast<uint32_t>(track) >= kTLMaxTracks) return;
+    if (track < 0 || static_cast<uint32_t>(track) >= TLMaxTracks()) return;
     keys[0] =
         static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[track] : 0, false));
     return;
   }
-  for (uint32_t t = 0; t < g_TLTrackCount && t < kTLMaxTracks; ++t) {
+  for (uint32_t t = 0; t < g_TLTrackCount && t < TLMaxTracks(); ++t) {
     if ((g_TLTracks[t].flags & 0x80) != 0) continue;
     keys[t] = static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[t] : 0, false));
   }

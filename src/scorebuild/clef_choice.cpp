@@ -471,7 +471,7 @@ uint32_t TrackNoteTotal(int32_t track) {
 
 void BuildClefBarIndex() {
   ClearClefBarIndex();
-  const int32_t tracks = static_cast<int32_t>(std::min<uint32_t>(g_TLTrackCount, kTLMaxTracks));
+  const int32_t tracks = static_cast<int32_t>(std::min<uint32_t>(g_TLTrackCount, TLMaxTracks()));
   g_ClefBarIndex.staves.resize(static_cast<size_t>(tracks) * 2);
   for (int32_t t = 0; t < tracks; ++t) {
     for (int32_t s = 0; s < 2; ++s) {

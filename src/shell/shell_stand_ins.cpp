@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"

@@ -1,8 +1,6 @@
 // The dynamics word table, filled by a start-up initialiser of globals.
 #include "song/dynamics_words.h"
 
-#if !MELO_WORKER_BUILD
-
 const TCHAR* DynamicsElementNames[kDynamicsElementCount] = {};
 
 namespace {
@@ -24,5 +22,3 @@ void InitDynamicsElementNames() {
     DynamicsElementNames[code - 1] = kElementNames[code - 1];
   }
 }
-
-#endif

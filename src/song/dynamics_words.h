@@ -1,6 +1,6 @@
 // The dynamics word table: for each of the 19 dynamics marks that a score text can stand for, the
 // name of the MusicXML element that represents it followed by "/" (the closing slash of an empty
-// element, so that "<%s>" prints a complete element). Only the application has it: the ripping
+// element, so that "<%s>" prints a complete element). Only the application reads it: the ripping
 // worker writes no scores.
 //
 // Dynamics code k (1..19) is the entry at index k - 1; code 0 means "no dynamics mark" and has no
@@ -9,10 +9,7 @@
 // read-only: readers on any thread take no lock and index it directly.
 #pragma once
 
-#include "platform/build_flavour.h"
 #include "platform/tchar.h"
-
-#if !MELO_WORKER_BUILD
 
 inline constexpr int kDynamicsElementCount = 19;
 
@@ -21,5 +18,3 @@ extern const TCHAR* DynamicsElementNames[kDynamicsElementCount];
 
 // Stores the 19 pointers in code order. Runs once among the start-up initialisers.
 void InitDynamicsElementNames();
-
-#endif

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/program_flavour.h"
 #include "platform/text.h"
 #include "song/project_io.h"
 
@@ -42,7 +42,7 @@ bool SameName(const TCHAR* a, const TCHAR* b) {
 void StorePath(TCHAR* out) { File_SharedPath(out, u"Instruments.dat"); }
 
 // The worker holds colours with an alpha of 255 in the fourth byte; melograver writes 0 there.
-constexpr uint8_t kColourFourthByte = melo::kWorkerBuild ? 255 : 0;
+uint8_t ColourFourthByte() { return melo::IsWorkerProgram() ? 255 : 0; }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ bool TLSaveInstrumentStore(bool freeNames) {
       out.U8(slot.colour.red >> 8);
       out.U8(slot.colour.green >> 8);
       out.U8(slot.colour.blue >> 8);
-      out.U8(slot.name != nullptr ? kColourFourthByte : 0);
+      out.U8(slot.name != nullptr ? ColourFourthByte() : 0);
       out.I32(static_cast<int32_t>(slot.optionBits));
       out.I32(slot.size);
     }

@@ -99,7 +99,7 @@ OpenResult ReadHeaders(ProjectReader& in, OpenContext& context, bool backupExpec
   if (context.version > kTLProjectVersion) return OpenResult::kTooNew;
   const int32_t tracks = in.I32();
   context.formatFlags = in.U32();
-  if (in.failed() || tracks < 0 || static_cast<uint32_t>(tracks) > kTLMaxTracks) {
+  if (in.failed() || tracks < 0 || static_cast<uint32_t>(tracks) > TLMaxTracks()) {
     return OpenResult::kOpenError;
   }
   context.trackCount = static_cast<uint32_t>(tracks);

@@ -11,9 +11,9 @@
 
 #include "audio/playback.h"
 #include "editing/track_editing.h"
-#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -37,12 +37,12 @@ namespace {
 
 constexpr char kMagicProject[] = "QTLProject";
 constexpr char kMagicBackup[] = "Backup";
-#if MELO_WORKER_BUILD
-constexpr char kCreator[] = "Farrowdun";
-#else
-constexpr char kCreator[] = "Quillmere Melograver";
-#endif
-constexpr uint32_t kFileBufferBytes = melo::kWorkerBuild ? 0x100000u : 0x2000000u;
+// The creator names, written with their terminator, and the write buffers: the worker's own, and
+// the application's.
+constexpr char kWorkerCreator[] = "Farrowdun";
+constexpr char kApplicationCreator[] = "Quillmere Melograver";
+constexpr uint32_t kWorkerFileBufferBytes = 0x100000u;
+constexpr uint32_t kApplicationFileBufferBytes = 0x2000000u;
 // Bytes the size estimate allows per note of list 0, per bar, per track and for the rest.
 constexpr uint64_t kEstimatePerNote = 4808;
 constexpr uint64_t kEstimatePerBar = 24580;
@@ -85,11 +85,11 @@ void WriteNotationEntry(ProjectWriter& out, const TLNotationPart& entry) {
 
 void WriteTrackHeader(ProjectWriter& out, const TLTrack& track) {
   const float headerValue =
-      melo::kWorkerBuild ? static_cast<float>(track.frameCount * track.framePeriod) : 0.0f;
+      melo::IsWorkerProgram() ? static_cast<float>(track.frameCount * track.framePeriod) : 0.0f;
   out.F32(headerValue);
   out.Zeros(6);
   out.I16((track.flags & kTLTrackFlagSequence) != 0 ? 0 : 1);
-  out.I32(melo::kWorkerBuild ? 0 : g_CurrentProjectRipId);
+  out.I32(melo::IsWorkerProgram() ? 0 : g_CurrentProjectRipId);
   out.LineW(track.instrumentName);
 }
 
@@ -148,7 +148,7 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
     }
     out.I32(list != nullptr ? list->monophonic : 0);
   }
-  if constexpr (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     out.U16(0);
     out.U8(2);
     out.LineW(u"");
@@ -209,7 +209,7 @@ void WriteTrailer(ProjectWriter& out, uint32_t trackCount) {
   out.I32(g_WaveviewPlaybackMode);
   out.I32(g_WaveviewScaleMode);
   out.I32(g_WaveviewNoteMode);
-  if constexpr (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     out.I32(0);
     out.I32(0);
     out.F32(4.0f);
@@ -229,13 +229,17 @@ void WriteTrailer(ProjectWriter& out, uint32_t trackCount) {
 // The whole file; false when any write failed.
 bool WriteProject(FILE* file, bool backup, bool snapshot, bool showProgress) {
   ProjectWriter out(file);
-  const uint32_t trackCount = std::min(g_TLTrackCount, kTLMaxTracks);
+  const uint32_t trackCount = std::min(g_TLTrackCount, TLMaxTracks());
   if (backup) {
     out.Bytes(kMagicBackup, sizeof kMagicBackup);
   } else {
     out.Bytes(kMagicProject, sizeof kMagicProject);
   }
-  out.Bytes(kCreator, sizeof kCreator);
+  if (melo::IsWorkerProgram()) {
+    out.Bytes(kWorkerCreator, sizeof kWorkerCreator);
+  } else {
+    out.Bytes(kApplicationCreator, sizeof kApplicationCreator);
+  }
   out.U8(kTLProjectVersion);
   if (backup) {
     out.U8(0);
@@ -262,7 +266,7 @@ int64_t SystemFileSize(const TCHAR* path) {
 
 uint64_t EstimateSaveBytes(bool snapshot) {
   uint64_t estimate = 0;
-  const uint32_t trackCount = std::min(g_TLTrackCount, kTLMaxTracks);
+  const uint32_t trackCount = std::min(g_TLTrackCount, TLMaxTracks());
   for (uint32_t t = 0; t < trackCount; ++t) {
     const TLTrack& track = g_TLTracks[t];
     estimate += static_cast<uint64_t>(track.lists[0].count) * kEstimatePerNote +
@@ -299,7 +303,8 @@ bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool back
                               static_cast<int32_t>(std::max<uint64_t>(estimate >> 20, 1)));
     return false;
   }
-  FILE* file = File_Open(writePath, kFileReasonWrite, true, kFileBufferBytes);
+  FILE* file = File_Open(writePath, kFileReasonWrite, true,
+                         melo::IsWorkerProgram() ? kWorkerFileBufferBytes : kApplicationFileBufferBytes);
   if (file == nullptr) return false;
   const bool written = WriteProject(file, backup, snapshot, !quiet && !snapshot);
   const bool closed = File_Close(file) == nullptr;
@@ -314,7 +319,7 @@ bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool back
   return true;
 }
 
-[[maybe_unused]] void AfterSave(const TCHAR* path) {
+void AfterSave(const TCHAR* path) {
   std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
   std::copy(path, path + std::min<size_t>(UnitCount(path), kFolderPathUnits - 1), g_TLProjectPath);
   CopyPathWithoutExtension(g_TLProjectName, path);
@@ -467,9 +472,7 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
   }
 
   const bool saved = SaveLocked(path, writePath, quiet, backup, snapshot);
-  if constexpr (!melo::kWorkerBuild) {
-    if (saved && reports) AfterSave(path);
-  }
+  if (!melo::IsWorkerProgram() && saved && reports) AfterSave(path);
 
   if (!snapshot) {
     Mutex_Unlock(&g_TLTrackLock);

@@ -451,7 +451,6 @@ void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out) {
   Str_CopyPadded(out, TLMakeUniqueRipPath(project.c_str()), kTLRipPathUnits);
 }
 
-#if !MELO_WORKER_BUILD
 void TLShowRipFolder(int32_t rip) {
   TCHAR folder[kTLRipPathUnits] = {};
   TLLockRipList();
@@ -462,7 +461,6 @@ void TLShowRipFolder(int32_t rip) {
   if (folder[0] == 0) File_ZurivaPath(folder, nullptr);
   OpenFileInDefaultApp(folder);
 }
-#endif
 
 void TLResetRipListForTests() {
   FreeRips();

@@ -1,10 +1,6 @@
 // Queueing the audio files of the documents to open as ripping jobs: inputs that are not WAV
 // files are converted into "RipWaves" first, each usable file becomes one job and one rip, and
 // the workers are started. The files that are not audio stay in the queue to be opened.
-#include "song/ripping_jobs.h"
-
-#if !MELO_WORKER_BUILD
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +18,7 @@
 #include "shell/open_queue.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
+#include "song/ripping_jobs.h"
 
 namespace {
 
@@ -222,5 +219,3 @@ bool TLQueueFilesForRipping() {
   if (OpenQueue.count <= 1) MultipleFilesQueuedFlag = 0;
   return true;
 }
-
-#endif  // !MELO_WORKER_BUILD

@@ -7,10 +7,10 @@
 #include "song/note_operations.h"
 #include "song/track_table.h"
 
-TLTrack g_TLTracks[kTLMaxTracks];
+TLTrack g_TLTracks[kTLTrackCapacity];
 uint32_t g_TLTrackCount = 0;
 int32_t g_TLCurrentTrack = -1;
-uint8_t g_TLTrackMarks[kTLMaxTracks];
+uint8_t g_TLTrackMarks[kTLTrackCapacity];
 uint8_t g_TLMergedNoteLists = 0;
 MutexHandle g_TLTrackLock = nullptr;
 TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
@@ -21,7 +21,7 @@ int32_t g_TLSongTempo = 120;
 
 void TLResetSongForTests() {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  for (uint32_t track = 0; track < g_TLTrackCount && track < kTLMaxTracks; ++track) {
+  for (uint32_t track = 0; track < g_TLTrackCount && track < TLMaxTracks(); ++track) {
     TLClearTrack(&g_TLTracks[track]);
   }
   std::memset(static_cast<void*>(g_TLTracks), 0, sizeof(g_TLTracks));

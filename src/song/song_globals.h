@@ -13,8 +13,8 @@
 #include "song/track_types.h"
 
 // The song's tracks; slots at and above `g_TLTrackCount` are free.
-extern TLTrack g_TLTracks[kTLMaxTracks];
-// Tracks in use (0 .. kTLMaxTracks).
+extern TLTrack g_TLTracks[kTLTrackCapacity];
+// Tracks in use (0 .. TLMaxTracks()).
 extern uint32_t g_TLTrackCount;
 // The current track; negative when there is none. A track argument of -1 means this track.
 extern int32_t g_TLCurrentTrack;
@@ -29,7 +29,7 @@ extern int32_t g_TLMetronomeTempo;
 // The song's tempo in beats per minute (default 120), stored in projects.
 extern int32_t g_TLSongTempo;
 // One byte per track: non-zero when the track is marked in the track list; moves with its record.
-extern uint8_t g_TLTrackMarks[kTLMaxTracks];
+extern uint8_t g_TLTrackMarks[kTLTrackCapacity];
 // When non-zero every note-list operation uses list 0 whatever list it is asked for.
 extern uint8_t g_TLMergedNoteLists;
 // The track lock (recursive). Take it with `Mutex_Lock(&g_TLTrackLock, kWaitForever)`.

@@ -67,7 +67,7 @@ int32_t TLGetLongestTrack() {
 void TLSetTrackTimeSignature(uint16_t numerator, uint16_t denominator) {
   const int32_t current = g_TLCurrentTrack;
   const uint32_t track =
-      current >= 0 && static_cast<uint32_t>(current) < kTLMaxTracks ? static_cast<uint32_t>(current) : 0u;
+      current >= 0 && static_cast<uint32_t>(current) < TLMaxTracks() ? static_cast<uint32_t>(current) : 0u;
   g_TLTracks[track].timeSigNumerator = numerator;
   g_TLTracks[track].timeSigDenominator = denominator;
 }

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "song/song_globals.h"
@@ -148,7 +149,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
     TLReportSongError(u"TLAddTrack() - Track position past end");
     return kTLTrackRefused;
   }
-  if (count >= kTLMaxTracks) {
+  if (count >= TLMaxTracks()) {
     TLReportSongError(u"TLAddTrack() - Too many tracks");
     return kTLTrackRefused;
   }
@@ -184,7 +185,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
   track.noteGroups = nullptr;
   std::memset(track.name, 0, sizeof(track.name));
 
-  if constexpr (!melo::kWorkerBuild) {
+  if (!melo::IsWorkerProgram()) {
     switch (g_TLMetronomeState) {
       case 2:
         track.flags = kTLTrackFlagGridAtTempo;
@@ -204,7 +205,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
   track.keySignature = 0;
 
   const bool templateValid = static_cast<uint32_t>(templateTrack) < count;
-  if constexpr (!melo::kWorkerBuild) {
+  if (!melo::IsWorkerProgram()) {
     GroupChordNotes(static_cast<int32_t>(position), 0, 1, 1);
     if (templateValid) {
       const TLTrack& from = g_TLTracks[templateTrack];
@@ -231,7 +232,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
     }
   }
 
-  if constexpr (melo::kWorkerBuild) {
+  if (melo::IsWorkerProgram()) {
     track.frameCount = 0;
     ClearPartialWindow(&track);
     track.flags = kTLTrackFlagFilterOn | kTLTrackFlagSequence;
@@ -322,7 +323,7 @@ void TLMoveTrack(int32_t from, int32_t to) {
   TLRenameTrackFiles(static_cast<uint32_t>(from), kTLSpareTrackNumber);
 
   // newIndex[old] = where the record at `old` ends up.
-  int32_t newIndex[kTLMaxTracks];
+  int32_t newIndex[kTLTrackCapacity];
   for (int32_t index = 0; index < count; ++index) {
     newIndex[index] = index;
   }

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/build_flavour.h"
+#include "platform/program_flavour.h"
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 
@@ -23,8 +23,11 @@ struct TLNoteGroup;     // the node of a track's note-group list (note groups)
 
 // ---- Limits ---------------------------------------------------------------------------------
 
-// Tracks of the song: 33 in the application, 384 in the ripping worker.
-inline constexpr uint32_t kTLMaxTracks = melo::kWorkerBuild ? 384u : 33u;
+// Tracks of the song: 33 in the application, 384 in the ripping worker. The track arrays hold
+// kTLTrackCapacity records in both programs; every limit and check reads TLMaxTracks().
+inline constexpr uint32_t kTLTrackCapacity = 384u;
+inline constexpr uint32_t kTLApplicationMaxTracks = 33u;
+inline uint32_t TLMaxTracks() { return melo::IsWorkerProgram() ? kTLTrackCapacity : kTLApplicationMaxTracks; }
 // A note list accepts a new note while it holds at most 99,999, so it holds at most 100,000.
 inline constexpr uint32_t kTLMaxNotesPerList = 100000u;
 // Note blocks start at and grow by this many records, and shrink by it.

@@ -248,7 +248,7 @@ void DrawStaffRowHeader(int32_t track, int32_t rowY, RGBColor colour, const Staf
     const int32_t w = view.origin - (keyWidth + timeWidth + 40);
     g_PreviewHeaderAreas.headerStart = w - static_cast<int32_t>(std::lround(g_WaveviewTimeScroll));
     if (staff == 0) {
-      if (track < static_cast<int32_t>(kTLMaxTracks) && g_TLTrackMarks[track] != 0)
+      if (track < static_cast<int32_t>(TLMaxTracks()) && g_TLTrackMarks[track] != 0)
         DrawTrackMarker(track, canvas, colour);
       const int32_t rowHeight = GetTrackRowHeight(track);
       const int32_t centre = rowY + 60 + (rowHeight - 120 - 60) / 2;

@@ -95,7 +95,7 @@ struct TrackDisplayCacheEntry {
   InstrumentClefInfo clefs;
 };
 struct TrackDisplayCache {
-  TrackDisplayCacheEntry tracks[kTLMaxTracks];
+  TrackDisplayCacheEntry tracks[kTLTrackCapacity];
   bool namesInitialised = false;
 };
 extern TrackDisplayCache g_TrackDisplayCache;

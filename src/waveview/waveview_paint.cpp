@@ -61,8 +61,8 @@ void RefreshTrackDisplayCache() {
 // Writes each track's estimated key into its key byte, unless the user set the key.
 void EstimateKeys() {
   if (g_TLKeySetForAllTracks != 0 || g_TLTrackCount == 0) return;
-  int8_t intervals[kTLMaxTracks] = {};
-  int8_t keys[kTLMaxTracks] = {};
+  int8_t intervals[kTLTrackCapacity] = {};
+  int8_t keys[kTLTrackCapacity] = {};
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     intervals[t] = g_TrackDisplayCache.tracks[t].transposition;
     keys[t] = g_TLTracks[t].keySignature;
@@ -72,7 +72,7 @@ void EstimateKeys() {
 }
 
 RGBColor RowColour(int32_t track) {
-  const bool marked = track < static_cast<int32_t>(kTLMaxTracks) && g_TLTrackMarks[track] != 0;
+  const bool marked = track < static_cast<int32_t>(TLMaxTracks()) && g_TLTrackMarks[track] != 0;
   return track == g_TLCurrentTrack || marked ? WaveviewPalette::kPreviewRowCurrent
                                              : WaveviewPalette::kPreviewRowOther;
 }
@@ -113,7 +113,7 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
       dirty.right + scrollX, view.origin + static_cast<int32_t>(staffEndTime * view.pixelsPerSecond) + 9);
 
   PreviewPartList parts = AllocPreviewPartList();
-  static StaffClefRecord clefRecords[kTLMaxTracks][2];
+  static StaffClefRecord clefRecords[kTLTrackCapacity][2];
   auto rowShown = [&](int32_t track, int32_t y) {
     if (pass) return true;
     const int32_t nextTop = y + GetTrackRowHeight(track);

@@ -141,7 +141,7 @@ float MapTimeToCurrentTrack(int32_t source, float t) {
 
 int32_t ChooseRulerSubdivision(BarSubdivisionMark* marks, float) {
   int32_t track = g_TLCurrentTrack < 0 ? 0 : g_TLCurrentTrack;
-  const TLTrack* record = static_cast<uint32_t>(track) < kTLMaxTracks ? &g_TLTracks[track] : nullptr;
+  const TLTrack* record = static_cast<uint32_t>(track) < TLMaxTracks() ? &g_TLTracks[track] : nullptr;
   const int32_t top = record != nullptr ? record->timeSigNumerator : 0;
   const int32_t bottom = record != nullptr ? record->timeSigDenominator : 0;
   int32_t count = 0;

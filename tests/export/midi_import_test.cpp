@@ -180,15 +180,15 @@ TEST_F(MidiImport, AConductorAloneGivesAnEmptySong) {
 }
 
 TEST_F(MidiImport, MoreChunksThanTracksImportsTheFirstOnes) {
-  File file(1, static_cast<uint16_t>(kTLMaxTracks + 3));
+  File file(1, static_cast<uint16_t>(TLMaxTracks() + 3));
   file.Track(Events().End());
-  for (uint32_t i = 0; i < kTLMaxTracks + 2; ++i) {
+  for (uint32_t i = 0; i < TLMaxTracks() + 2; ++i) {
     file.Track(
         Events().On(0, static_cast<uint8_t>(30 + i), 100).Off(480, static_cast<uint8_t>(30 + i)).End());
   }
   ASSERT_TRUE(Import(file.Bytes()).imported);
-  ASSERT_EQ(g_TLTrackCount, kTLMaxTracks);
-  for (uint32_t t = 0; t < kTLMaxTracks; ++t) {
+  ASSERT_EQ(g_TLTrackCount, 33u);
+  for (uint32_t t = 0; t < 33u; ++t) {
     ASSERT_EQ(Notes(static_cast<int32_t>(t)).count, 1u);
     EXPECT_FLOAT_EQ(Notes(static_cast<int32_t>(t)).notes[0].parts[0].pitch, 30.0f + t);
   }

@@ -56,12 +56,14 @@ TEST_F(TrackTableTest, WorkingFileNames) {
 }
 
 TEST_F(TrackTableTest, AppendsUpToTheLimitThenRefusesWithTheMessage) {
-  for (uint32_t track = 0; track < kTLMaxTracks; ++track) {
+  // The application holds 33 tracks, although the track arrays have room for the worker's 384.
+  ASSERT_EQ(TLMaxTracks(), 33u);
+  for (uint32_t track = 0; track < 33u; ++track) {
     ASSERT_EQ(TLAddTrack(track, 1, 1, 1, 0, 0, -1), track);
   }
   EXPECT_TRUE(AlertMessages().empty());
-  EXPECT_EQ(TLAddTrack(kTLMaxTracks, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
-  EXPECT_EQ(g_TLTrackCount, kTLMaxTracks);
+  EXPECT_EQ(TLAddTrack(33, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
+  EXPECT_EQ(g_TLTrackCount, 33u);
   EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{u"TLAddTrack() - Too many tracks"});
 }
 
@@ -268,7 +270,7 @@ TEST_F(TrackTableTest, RecordSettersChangeOnlyAnExistingTrackUnderTheLock) {
   EXPECT_EQ(std::u16string(g_TLTracks[0].name), longName.substr(0, kTLNameUnits - 1));
 
   TLSetTrackFrameCount(2, 99);  // no such track
-  TLSetTrackFrameCount(kTLMaxTracks + 5, 99);
+  TLSetTrackFrameCount(kTLTrackCapacity + 5, 99);
   EXPECT_EQ(g_TLTracks[2].frameCount, 0u);
 
   // A writer waits while another thread holds the track lock.

@@ -1,4 +1,4 @@
-// The worker's build of the track table: 384 tracks, and the worker's plain new tracks.
+// The worker's track table: 384 tracks, and the worker's plain new tracks.
 #include "song/track_fixture.h"
 
 namespace {
@@ -8,13 +8,13 @@ using song_test::TrackStoreTest;
 class WorkerTrackTableTest : public TrackStoreTest {};
 
 TEST_F(WorkerTrackTableTest, HoldsThreeHundredEightyFourTracksAndRefusesTheNext) {
-  static_assert(kTLMaxTracks == 384);
-  for (uint32_t track = 0; track < kTLMaxTracks; ++track) {
+  ASSERT_EQ(TLMaxTracks(), 384u);
+  for (uint32_t track = 0; track < 384u; ++track) {
     ASSERT_EQ(TLAddTrack(track, 1, 1, 1, 0, 0, -1), track);
   }
   EXPECT_TRUE(AlertMessages().empty());
-  EXPECT_EQ(TLAddTrack(kTLMaxTracks, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
-  EXPECT_EQ(g_TLTrackCount, kTLMaxTracks);
+  EXPECT_EQ(TLAddTrack(384, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
+  EXPECT_EQ(g_TLTrackCount, 384u);
   EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{u"TLAddTrack() - Too many tracks"});
   // A track index that does not fit the wave-source byte has no link rather than a wrong one.
   EXPECT_EQ(g_TLTracks[254].waveSourceTrack, 254);

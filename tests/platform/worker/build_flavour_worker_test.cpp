@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "platform/build_flavour.h"
-
-TEST(BuildFlavour, WorkerBuildIsTheWorker) { EXPECT_TRUE(melo::kWorkerBuild); }
