@@ -47,6 +47,18 @@ target_link_libraries(melo_external INTERFACE
   PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::FLUIDSYNTH PkgConfig::KISSFFT PkgConfig::HWY
   Threads::Threads ${CMAKE_DL_LIBS})
 
+# The standard headers that most engine files include, parsed once (MELO_PCH) and reused by every
+# engine library: parsing them dominated the compile time of the smaller files.
+if(MELO_PCH)
+  add_library(melo_engine_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/engine_pch.cpp)
+  target_compile_options(melo_engine_pch PRIVATE ${MELO_WARNINGS})
+  target_link_libraries(melo_engine_pch PUBLIC melo_external)
+  target_precompile_headers(melo_engine_pch PRIVATE
+    <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <new> <string> <string_view>
+    <utility> <vector>)
+endif()
+
 # melo_add_engine_library(<target> <app|worker|both> <MELO_WORKER_BUILD value or ""> <sources>):
 # one object library, in the link list of the named flavour(s). Without a value, the library is
 # compiled once and must not depend on the flavour.
@@ -59,6 +71,9 @@ function(melo_add_engine_library target linked_by worker_build sources)
     target_compile_options(${target} PRIVATE ${MELO_WARNINGS})
   endif()
   target_link_libraries(${target} PUBLIC melo_external)
+  if(MELO_PCH)
+    target_precompile_headers(${target} REUSE_FROM melo_engine_pch)
+  endif()
   if(linked_by STREQUAL "app" OR linked_by STREQUAL "both")
     set_property(GLOBAL APPEND PROPERTY MELO_APP_ENGINE ${target})
   endif()
