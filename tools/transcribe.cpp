@@ -14,10 +14,10 @@
 #include "analysis/analysis_workers.h"
 #include "audio/open_wave_file.h"
 #include "host/ui.h"
-#include "rhythm/note_helpers.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -37,11 +37,11 @@
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "host/ui.h"
-#include "rhythm/note_helpers.h"
 #include "score_column.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

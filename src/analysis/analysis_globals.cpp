@@ -7,6 +7,7 @@
 #include "analysis/note_phases.h"
 #include "analysis/sinusoid_measure.h"
 #include "analysis/spectra.h"
+#include "song/frame_rounding.h"
 
 TLAnalysisParams g_TLAnalysis;
 int16_t g_TLMaxNotes = 12;
@@ -48,11 +49,6 @@ int32_t LargestPowerOfTwoAtMost(double value, int32_t lo, int32_t hi) {
   int32_t p = lo;
   while (p * 2 <= hi && p * 2 <= value) p *= 2;
   return p;
-}
-
-// frames(x) = max(1, trunc(x / period + 0.5)).
-int32_t FramesOf(double seconds, double period) {
-  return std::max(1, static_cast<int32_t>(seconds / period + 0.5));
 }
 
 void ApplyMaxNotesWord(uint16_t word) {
@@ -100,13 +96,13 @@ void ApplyMaxNotesWord(uint16_t word) {
 void DeriveFrameCounts() {
   TLAnalysisParams& a = g_TLAnalysis;
   const double period = a.framePeriod;
-  a.spectrumLeadInFrames = FramesOf(0.075, period);
-  a.regionMarginFrames = FramesOf(0.0125, period);
-  g_TLHarmonicInNoiseSearchBlocks = FramesOf(0.0125, period);
+  a.spectrumLeadInFrames = FramesNearestAtLeastOne(0.075, period);
+  a.regionMarginFrames = FramesNearestAtLeastOne(0.0125, period);
+  g_TLHarmonicInNoiseSearchBlocks = FramesNearestAtLeastOne(0.0125, period);
   a.lookAheadFrames = 0;
   const TLSegmentFrames seg = TLMeasureSegmentFrames(nullptr, 64, 0, false, a.lowestFrequencySetting);
-  a.lookBackFrames = std::max(1, FramesOf(0.09, period) + 64 - seg.frames.first);
-  a.confirmationFrames = FramesOf(0.035, period);
+  a.lookBackFrames = std::max(1, FramesNearestAtLeastOne(0.09, period) + 64 - seg.frames.first);
+  a.confirmationFrames = FramesNearestAtLeastOne(0.035, period);
   a.lookAheadFrames = a.confirmationFrames + a.lookBackFrames;
   const int w = TLAnalysisWindowLength(false, a.lowestFrequencySetting);
   const int windowFrames = (w + a.hop - 1) / a.hop;
@@ -198,7 +194,7 @@ void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, fl
   ApplyMaxNotesWord(maxNotes);
 
   TLBuildSineTable();
-  const int halfFrames = std::max(1, static_cast<int>(std::lround(0.065 / a.framePeriod)));
+  const int halfFrames = FramesLroundAtLeastOne(0.065, a.framePeriod);
   g_TLMeasureWindow.assign(static_cast<size_t>(2 * halfFrames * hop), 0.0);
   TLHannWindow(g_TLMeasureWindow.data(), static_cast<int>(g_TLMeasureWindow.size()));
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analysis/note_measures.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -59,7 +60,7 @@ int32_t TLMinNoteFrames(int32_t flag, float frequencyHz) {
   if (period <= 0.0) {
     return 1;
   }
-  return std::max(1, static_cast<int32_t>(seconds / period + 0.5));
+  return FramesNearestAtLeastOne(seconds, period);
 }
 
 void TLResetTrackInstrumentLevels(int32_t track) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "analysis/analysis_globals.h"
+#include "song/frame_rounding.h"
 #include "song/unit_conversion.h"
 
 namespace {
@@ -109,6 +110,4 @@ float TLHarmonicPitch(double freqHz) {
   return FrequencyToPitch(static_cast<float>(freqHz), 440.0f);
 }
 
-int32_t TLFramesRounded(double seconds) {
-  return std::max(1, static_cast<int32_t>(seconds / g_TLAnalysis.framePeriod + 0.5));
-}
+int32_t TLFramesRounded(double seconds) { return FramesNearestAtLeastOne(seconds, g_TLAnalysis.framePeriod); }

@@ -14,6 +14,7 @@
 #include "analysis/candidate_series.h"
 #include "analysis/frame_spectral_pass.h"
 #include "analysis/spectra.h"
+#include "song/frame_rounding.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ bool TLIsRejected(const TLAnalysisContext* ctx, float pitch, float fundamentalHz
   return false;
 }
 
-int32_t TLCandidateHistoryFrames() { return static_cast<int32_t>(0.2 / g_TLAnalysis.framePeriod + 0.5001); }
+int32_t TLCandidateHistoryFrames() { return FramesNearestWithMargin(0.2, g_TLAnalysis.framePeriod); }
 
 void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, uint16_t* peakCount,
                                 TLFrameCandidate* accepted, uint16_t* acceptedCount, int32_t frame,

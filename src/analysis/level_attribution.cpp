@@ -10,6 +10,7 @@
 #include "analysis/candidate_pitch.h"
 #include "analysis/sinusoid_measure.h"
 #include "analysis/spectra.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ constexpr int kHarmonics = 48;
 
 int32_t Frames(double seconds) { return TLFramesRounded(seconds); }
 
-float Pitch(float f) {
-  return f > 0.0f ? static_cast<float>(std::log10(32.0 * f / 440.0) * 12.0 / 0.3010299956639812 + 9.0) : 0.0f;
-}
+// The pitch of a fundamental; 0 for silence.
+float Pitch(float f) { return f > 0.0f ? FrequencyToPitch(f, 440.0) : 0.0f; }
 
 float& Amplitude(TLPartialComponent& c, int ch) { return ch == 0 ? c.amplitude1 : c.amplitude2; }
 float Amplitude(const TLPartialComponent& c, int ch) { return ch == 0 ? c.amplitude1 : c.amplitude2; }
@@ -365,26 +365,6 @@ int TLPickComponent(const TLPartialFrame* record, int ch, bool* used, float amou
   const int pick = above >= 0 ? above : below;
   if (pick >= 0) used[pick] = true;
   return pick;
-}
-
-bool TLWeightedLineFit(const float* x, const float* y, const float* w, int n, float* slope,
-                       float* intercept) {
-  *slope = 0.0f;
-  *intercept = 0.0f;
-  if (n <= 0) return false;
-  float sw = 0.0f, swx = 0.0f, swy = 0.0f, swxx = 0.0f, swxy = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    sw += w[i];
-    swx += w[i] * x[i];
-    swy += w[i] * y[i];
-    swxx += w[i] * x[i] * x[i];
-    swxy += w[i] * x[i] * y[i];
-  }
-  const float det = sw * swxx - swx * swx;
-  if (det == 0.0f) return false;
-  *slope = (sw * swxy - swx * swy) / det;
-  *intercept = (swxx * swy - swxy * swx) / det;
-  return true;
 }
 
 float TLNoteSteadiness(int32_t frame, const TLPartialTrack* track, float* tolerance) {

@@ -84,5 +84,3 @@ int TLMergeIntoComponent(TLPartialFrame* destination, int ch, const TLPartialFra
 // The unused component whose amplitude is the smallest at or above amount, else the largest
 // below it; marked used. -1 when every component is used.
 int TLPickComponent(const TLPartialFrame* record, int ch, bool* used, float amount);
-// Weighted least-squares line; false when the determinant is 0 or there are no points.
-bool TLWeightedLineFit(const float* x, const float* y, const float* w, int n, float* slope, float* intercept);

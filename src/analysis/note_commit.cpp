@@ -11,8 +11,9 @@
 #include "analysis/analysis_workers.h"
 #include "editing/track_editing.h"
 #include "platform/tasks.h"
-#include "rhythm/note_helpers.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -45,13 +46,6 @@ bool Usable(const TLCommitEntry& e) { return (e.flags & kTLEntryTaken) == 0 && e
 
 int32_t StartFrame(const TLNote& n) { return TimeToFrame(-1, n.start); }
 int32_t EndFrame(const TLNote& n) { return TimeToFrame(-1, n.end); }
-
-float AnalysisFundamentalAt(const TLNoteAnalysis* a, int32_t frame) {
-  if (a == nullptr || a->fundamental == nullptr || a->endFrame <= a->firstFrame) return 0.0f;
-  if (IsPercussive(a)) return a->fundamental[0];
-  const int32_t i = std::clamp(frame, a->firstFrame, a->endFrame - 1) - a->firstFrame;
-  return a->fundamental[i];
-}
 
 void SetEndTimes(TLNote* note, double seconds) {
   note->chordEnd = note->detectedEnd = note->end = static_cast<float>(seconds);
@@ -135,7 +129,7 @@ bool JoinIntoEarlierNote(TLNoteAnalysis* analysis, int32_t tableFirst) {
   TLTrack* track = CurrentTrack();
   TLNoteList& list = track->lists[0];
   const double period = FramePeriod();
-  const int32_t m = std::max(1, static_cast<int32_t>(0.03 / period + 0.5));
+  const int32_t m = FramesNearestAtLeastOne(0.03, period);
   const bool percussive = IsPercussive(analysis);
   for (int64_t i = static_cast<int64_t>(list.count) - 1; i >= 0; --i) {
     TLNote& p = list.notes[i];
@@ -146,7 +140,7 @@ bool JoinIntoEarlierNote(TLNoteAnalysis* analysis, int32_t tableFirst) {
     if (analysis->firstFrame - ep > 1) continue;
     if (IsPercussive(pa) != percussive || pa->linkId != analysis->linkId) continue;
     const float before = TLGetNotePartFrequencyAt(&p, 0, ep - 1);
-    const float after = AnalysisFundamentalAt(analysis, std::max(analysis->firstFrame, ep - 1));
+    const float after = NoteFrequencyAt(analysis, std::max(analysis->firstFrame, ep - 1));
     if (before <= 0.0f || after <= 0.0f ||
         std::fabs(FrequencyToPitch(before, 440.0) - FrequencyToPitch(after, 440.0)) > 1.0f) {
       continue;
@@ -313,7 +307,7 @@ bool TLBuildNotesFromEntries(bool join) {
   const double period = FramePeriod();
   if (CurrentTrack() == nullptr || period <= 0.0 || g_table.empty()) return true;
   const int32_t frames = std::min(TableFrames(), TLCommitTableCapacity());
-  const int32_t capacity = std::max(1, static_cast<int32_t>(30.0 / period));
+  const int32_t capacity = std::max(1, FramesTruncated(30.0, period));
   std::vector<TLCommitEntry*> chain(static_cast<size_t>(capacity), nullptr);
   TLClearEntryFlag(kTLEntryTaken, 0, frames);
   const int32_t tableFirst = TLTableFirst();
@@ -358,7 +352,7 @@ void TLJoinNotesAtSeam(int32_t seam, int32_t* noteIndex) {
     TLNoteAnalysis* a = note.partCount > 0 ? note.parts[0].analysis : nullptr;
     bool deleted = false;
     if (a != nullptr && EndFrame(note) > seam) {
-      const float q = FrequencyToPitch(AnalysisFundamentalAt(a, a->endFrame - 1), 440.0);
+      const float q = FrequencyToPitch(NoteFrequencyAt(a, a->endFrame - 1), 440.0);
       int64_t best = -1;
       float bestDistance = 1.0f / 3.0f;
       for (uint32_t j = i + 1; j < list.count; ++j) {
@@ -368,7 +362,7 @@ void TLJoinNotesAtSeam(int32_t seam, int32_t* noteIndex) {
         if (s > seam) break;
         const TLNoteAnalysis* b = other.partCount > 0 ? other.parts[0].analysis : nullptr;
         if (b == nullptr || IsPercussive(b) != IsPercussive(a)) continue;
-        const float d = std::fabs(FrequencyToPitch(AnalysisFundamentalAt(b, b->firstFrame), 440.0) - q);
+        const float d = std::fabs(FrequencyToPitch(NoteFrequencyAt(b, b->firstFrame), 440.0) - q);
         if (d < bestDistance) {
           bestDistance = d;
           best = j;
@@ -417,7 +411,7 @@ bool TLCheckNewFrames(int32_t refresh, int32_t reset) {
   }
   const double period = FramePeriod();
   if (period <= 0.0) return false;
-  const uint32_t wanted = static_cast<uint32_t>(2.0 / period + 0.5001);
+  const auto wanted = static_cast<uint32_t>(FramesNearestWithMargin(2.0, period));
   if (frames < g_rememberedFrames + wanted) return false;
   if (frames * period > 2.0) g_rememberedFrames = frames;
   return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/note_measures.h"
+#include "song/frame_rounding.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
@@ -31,7 +32,8 @@ void TLAdjustNoteDetuning(int32_t firstNote, int32_t note) {
   if (list.count < static_cast<uint32_t>(firstNote) + 1) return;
   const bool live = note < 0;
   if (!live && static_cast<uint32_t>(note) >= list.count) return;
-  const auto windowStart = static_cast<float>(track.frameCount * track.framePeriod) - kLiveWindowSeconds;
+  const auto windowStart =
+      static_cast<float>(SecondsOfFrames(track.frameCount, track.framePeriod)) - kLiveWindowSeconds;
   auto inWindow = [&](const TLNote& n) { return !live || n.end >= windowStart; };
 
   int32_t count = 0;

@@ -11,6 +11,7 @@
 #include "shell/document.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/note_split.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -34,16 +35,11 @@ Doubling DoublingOf(const TLNoteAnalysis* a) {
   return kDoublings[mode];
 }
 
-float FundamentalAt(const TLNoteAnalysis* a, int32_t frame) {
-  if (a->fundamental == nullptr || frame < a->firstFrame || frame >= a->endFrame) return 0.0f;
-  return a->fundamental[IsPercussive(a) ? 0 : frame - a->firstFrame];
-}
-
 // Whether a frame's detected fundamental lies more than 0.5 Hz from its fundamental.
 bool PitchWasEdited(const TLNoteAnalysis* a) {
   for (int32_t f = a->firstFrame; f < a->endFrame; ++f) {
     const float detected = TLGetDetectedFundamental(a, f);
-    if (detected != 0.0f && std::fabs(detected - FundamentalAt(a, f)) > kRemapAboveHz) return true;
+    if (detected != 0.0f && std::fabs(detected - NoteFrequencyInside(a, f)) > kRemapAboveHz) return true;
   }
   return false;
 }
@@ -63,7 +59,7 @@ void SilenceAboveNyquist(TLNoteAnalysis* a, double nyquist) {
 // harmonics and scales that frame's amplitudes by the factor.
 void ShiftForDoubling(TLNoteAnalysis* a, const Doubling& doubling) {
   for (int32_t f = a->firstFrame; f < a->endFrame; ++f) {
-    const float fundamental = FundamentalAt(a, f);
+    const float fundamental = NoteFrequencyInside(a, f);
     if (fundamental <= 0.0f) continue;
     const double pitch = FrequencyToPitch(fundamental, 440.0) + doubling.interval;
     if (pitch < 21.0 || pitch > 108.0) continue;
@@ -91,7 +87,7 @@ void ScaleInharmonicity(TLNoteAnalysis* a) {
       if (fd == 0.0f) continue;
       const double level = TLGetHarmonicLevel(a, h, f, -1);
       weight += level;
-      current += level * FundamentalAt(a, f);
+      current += level * NoteFrequencyInside(a, f);
       detected += level * fd;
     }
   }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "analysis/note_measures.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
@@ -27,18 +29,12 @@ double CurrentFramePeriod() {
   return g_TLTracks[g_TLCurrentTrack].framePeriod;
 }
 
-float FundamentalAt(const TLNoteAnalysis* a, int32_t frame) {
-  if (a->fundamental == nullptr || frame < a->firstFrame || frame >= a->endFrame) {
-    return 0.0f;
-  }
-  return IsPercussive(a) ? a->fundamental[0] : a->fundamental[frame - a->firstFrame];
-}
-
+// The frame's level, at least 1 so that it can weigh and divide.
 double FrameLevel(const TLNoteAnalysis* a, int32_t frame) {
-  return std::max(1.0, static_cast<double>(TLSumHarmonicLevels(a, frame, -1, 0, 0, nullptr)));
+  return std::max(1.0, static_cast<double>(NoteLevelAt(a, frame)));
 }
 
-double PitchOf(double hz) { return 69.0 + 12.0 * std::log2(hz / 440.0); }
+double PitchOf(double hz) { return FrequencyToPitchLog2(hz, 440.0); }
 
 struct HalfCycle {
   int32_t start;
@@ -53,8 +49,7 @@ int32_t TLFramesForSeconds(double seconds) {
   if (p <= 0.0) {
     return 0;
   }
-  seconds = std::max(seconds, 0.0);
-  return static_cast<int32_t>((seconds + 0.5 * p) / p);
+  return FramesNearest(std::max(seconds, 0.0), p);
 }
 
 void TLSmoothVibrato(TLNoteAnalysis* a, uint8_t* marks, int32_t step) {
@@ -90,7 +85,7 @@ void TLSmoothVibrato(TLNoteAnalysis* a, uint8_t* marks, int32_t step) {
   };
 
   for (int32_t frame = a->firstFrame; frame < a->endFrame; frame += step) {
-    const float f = FundamentalAt(a, frame);
+    const float f = NoteFrequencyInside(a, frame);
     if (f == 0.0f) {
       continue;
     }
@@ -169,8 +164,8 @@ void TLFlattenGlides(TLNoteAnalysis* a, uint8_t* marks, int32_t step) {
   int32_t last = a->endFrame - 1;
   last -= (last - a->firstFrame) % step;
   for (int32_t frame = last; frame >= a->firstFrame + step; frame -= step) {
-    const double f = FundamentalAt(a, frame);
-    const double fp = FundamentalAt(a, frame - 1);
+    const double f = NoteFrequencyInside(a, frame);
+    const double fp = NoteFrequencyInside(a, frame - 1);
     if (f == 0.0 || fp == 0.0) {
       previousVoiced = false;
       continue;
@@ -249,7 +244,7 @@ float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t step, int32_t fir
   TLFlattenGlides(clone, marks.data(), step);
 
   const double p = CurrentFramePeriod();
-  const int32_t margin = std::min((z - b) / 4, p > 0.0 ? static_cast<int32_t>(0.1 / p) : 0);
+  const int32_t margin = std::min((z - b) / 4, p > 0.0 ? FramesTruncated(0.1, p) : 0);
   b = std::max(b, first + margin);
   z = std::min(z, end - margin);
   b -= (b - first) % step;
@@ -258,7 +253,7 @@ float TLMeasureMeanFrequency(TLNoteAnalysis* analysis, int32_t step, int32_t fir
   if (b < z) {
     auto frameFrequency = [&](int32_t frame) -> double {
       if ((marks[frame - first] & 1) != 0) return 0.0;
-      return detected != 0 ? TLGetDetectedFundamental(clone, frame) : FundamentalAt(clone, frame);
+      return detected != 0 ? TLGetDetectedFundamental(clone, frame) : NoteFrequencyInside(clone, frame);
     };
     float logSum = 0.0f;
     double weight = 0.0;

@@ -9,9 +9,10 @@
 #include "analysis/note_measures.h"
 #include "analysis/spectra.h"
 #include "editing/note_selections.h"
-#include "rhythm/note_helpers.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 
@@ -64,8 +65,8 @@ void MeasureStartPhases(const TLNoteAnalysis* a, int32_t h, int32_t c, double pe
                         std::vector<MeasuredPhase>* measured, double* left, double* right) {
   const int32_t first = a->firstFrame;
   const int32_t frames = a->endFrame - first;
-  const int32_t window = std::max(1, static_cast<int32_t>(kOnsetWindowSeconds / period + 0.5));
-  const int32_t lead = std::max(1, static_cast<int32_t>(kOnsetLeadSeconds / period + 0.5));
+  const int32_t window = FramesNearestAtLeastOne(kOnsetWindowSeconds, period);
+  const int32_t lead = FramesNearestAtLeastOne(kOnsetLeadSeconds, period);
   const int32_t k0 = first + std::min(frames - 2, lead);
   const int32_t stop = std::min(k0 + window, a->endFrame);
   measured->clear();

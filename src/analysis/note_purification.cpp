@@ -10,8 +10,10 @@
 #include "analysis/sinusoid_measure.h"
 #include "editing/track_editing.h"
 #include "platform/tasks.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_cleanup.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
@@ -28,21 +30,13 @@ constexpr uint8_t kNoteRated = 0x01;
 
 double Period() { return g_TLTracks[g_TLCurrentTrack].framePeriod; }
 
-int32_t FramesOf(double seconds) { return std::max(1, static_cast<int32_t>(seconds / Period() + 0.5)); }
+int32_t FramesOf(double seconds) { return FramesNearestAtLeastOne(seconds, Period()); }
 
-float Fundamental(const TLNoteAnalysis* a, int32_t frame) {
-  if (a->fundamental == nullptr || frame < a->firstFrame || frame >= a->endFrame) return 0.0f;
-  return IsPercussive(a) ? a->fundamental[0] : a->fundamental[frame - a->firstFrame];
-}
-
-float LevelAll(const TLNoteAnalysis* a, int32_t frame) {
-  return TLSumHarmonicLevels(a, frame, -1, 0, 0, nullptr);
-}
 float LevelFrom(const TLNoteAnalysis* a, int32_t frame, int32_t firstHarmonic) {
   return TLSumHarmonicLevels(a, frame, 0, firstHarmonic, 0, nullptr);
 }
 
-double Pitch(double hz) { return 69.0 + 12.0 * std::log2(hz / 440.0); }
+double Pitch(double hz) { return FrequencyToPitchLog2(hz, 440.0); }
 
 // A note's fundamental and level by frame, read once: the pitch-step search reads every frame many
 // times over, and the level of a frame sums all of its harmonics.
@@ -56,8 +50,8 @@ struct FrameCurves {
     fundamental.resize(static_cast<size_t>(count));
     level.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-      fundamental[static_cast<size_t>(i)] = Fundamental(a, first + i);
-      level[static_cast<size_t>(i)] = LevelAll(a, first + i);
+      fundamental[static_cast<size_t>(i)] = NoteFrequencyInside(a, first + i);
+      level[static_cast<size_t>(i)] = NoteLevelAt(a, first + i);
     }
   }
   float FundamentalAt(int32_t frame) const { return fundamental[static_cast<size_t>(frame - first)]; }
@@ -154,7 +148,7 @@ double AttackStrength(const TLNoteAnalysis* a, int32_t x, int32_t f, int32_t pas
       g.first[region] += TLGetHarmonicLevel(a, 0, frame, -1);
       for (int32_t h = 0; h < a->harmonicCount; ++h) perHarmonic[h] += TLGetHarmonicLevel(a, h, frame, 0);
     } else {
-      g.all += LevelAll(a, frame);
+      g.all += NoteLevelAt(a, frame);
     }
   }
   for (int32_t i = 0; i < 4; ++i) {
@@ -199,7 +193,7 @@ void SplitAtReattacks(int32_t index) {
       if (a == nullptr) return;
       const int32_t first = a->firstFrame;
       const int32_t end = a->endFrame;
-      if (end - first < 2 * f || f < TLMinDurationFrames(1, Fundamental(a, first))) continue;
+      if (end - first < 2 * f || f < TLMinDurationFrames(1, NoteFrequencyInside(a, first))) continue;
       double strongest = 0.0;
       int32_t at = -1;
       float previous = LevelFrom(a, first + f - 1, h0);
@@ -260,7 +254,7 @@ float TLNoteMaskingDepth(int32_t track, int32_t index) {
   const int32_t n = e - s;
   const double own = NoteLevelOver(note, s, s, e);
   const double period = g_TLTracks[track].framePeriod;
-  const int32_t span = period > 0.0 ? std::max(1, static_cast<int32_t>(0.2 / period + 0.5)) : 1;
+  const int32_t span = period > 0.0 ? FramesNearestAtLeastOne(0.2, period) : 1;
   const int32_t extra = std::max(0, span - n);
   const int32_t windowFirst = std::max(0, s - extra / 2);
   const int32_t windowEnd = e + extra / 2;

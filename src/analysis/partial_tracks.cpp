@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "song/frame_rounding.h"
 
 int32_t g_TLMeasuredComponents = 1;
 int32_t g_TLSharedComponents = 1;
@@ -45,7 +46,7 @@ bool Allocate(TLPartialContext* pc) {
   pc->scratchA.assign(static_cast<size_t>(2 * a.extraFrames + a.framesPerBlock + a.lookAheadFrames), 0.0f);
   pc->scratchB.assign(pc->scratchA.size(), 0.0f);
   pc->frameCandidates.assign(kTLMaxFrameCandidates, TLFrameCandidate{});
-  pc->history.assign(static_cast<size_t>(std::max(1, static_cast<int>(0.2 / a.framePeriod + 0.5001))),
+  pc->history.assign(static_cast<size_t>(std::max(1, FramesNearestWithMargin(0.2, a.framePeriod))),
                      TLCandidateHistory{});
   pc->historyCount = static_cast<int32_t>(pc->history.size());
   return true;

@@ -18,6 +18,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "song/frame_rounding.h"
 #include "song/unit_conversion.h"
 
 namespace {
@@ -107,7 +108,7 @@ namespace {
 
 int32_t MinimumRunFrames(double centroidHz) {
   const double seconds = std::min(std::max(5.0 / std::max(centroidHz, 1e-6), 0.05), 1.0);
-  return std::max(1, static_cast<int32_t>(seconds / g_TLAnalysis.framePeriod + 0.5));
+  return FramesNearestAtLeastOne(seconds, g_TLAnalysis.framePeriod);
 }
 
 void KeepAsNoise(TLSpectrumBin& b) {

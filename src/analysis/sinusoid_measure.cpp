@@ -23,6 +23,7 @@
 #include "analysis/filter_bank.h"
 #include "analysis/sinusoid_correlation.h"
 #include "analysis/spectra.h"
+#include "song/frame_rounding.h"
 
 namespace {
 
@@ -608,5 +609,5 @@ int32_t TLMinDurationFrames(int apply, float freqHz) {
     const double cap = freqHz < 75.0f ? 0.19 : 0.17;
     t = std::max(0.06, std::min(20.0 / freqHz, cap));
   }
-  return std::max(1, static_cast<int32_t>(t / g_TLAnalysis.framePeriod + 0.5));
+  return FramesNearestAtLeastOne(t, g_TLAnalysis.framePeriod);
 }

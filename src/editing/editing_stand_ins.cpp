@@ -21,6 +21,7 @@
 #include "editing/track_editing.h"
 #include "editing/waveview_rows.h"
 #include "platform/stand_in_log.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -56,7 +57,7 @@ TLTrack* CurrentTrack() {
 int32_t SpanFrames(const TLNote* note) {
   const TLTrack* track = CurrentTrack();
   if (track == nullptr || !(track->framePeriod > 0.0)) return 1;
-  return std::max(1, static_cast<int32_t>((note->end - note->start) / track->framePeriod + 0.5));
+  return FramesNearestAtLeastOne(note->end - note->start, track->framePeriod);
 }
 
 }  // namespace
@@ -244,8 +245,8 @@ void ResetNoteLevelFromAnalysis(TLNote* note) {
 void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
   TLTrack* track = CurrentTrack();
   if (track == nullptr || !(track->framePeriod > 0.0) || !(lengthSeconds >= track->framePeriod / 2)) return;
-  const uint32_t frames = static_cast<uint32_t>(lengthSeconds / track->framePeriod + 0.5);
-  const float shift = static_cast<float>(frames * track->framePeriod);
+  const auto frames = static_cast<uint32_t>(FramesNearest(lengthSeconds, track->framePeriod));
+  const auto shift = static_cast<float>(SecondsOfFrames(frames, track->framePeriod));
   const bool atEnd =
       positionSeconds >= TLFramesToSeconds(static_cast<int32_t>(track->frameCount), g_TLCurrentTrack);
   track->frameCount += frames;

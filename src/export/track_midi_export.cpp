@@ -18,10 +18,11 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
-#include "rhythm/note_helpers.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -170,7 +171,7 @@ void SetTimeRange(Plan& plan, float countIn, float start, float end) {
                            ? g_TLTracks[current].framePeriod
                            : 0.0;
     if (!(plan.framePeriod > 0.0)) plan.framePeriod = kGridSeconds;
-    plan.gridStep = std::max(1, static_cast<int32_t>(std::lround(kGridSeconds / plan.framePeriod)));
+    plan.gridStep = FramesLroundAtLeastOne(kGridSeconds, plan.framePeriod);
     if (end < 0.0f) {
       double longest = 0.0;
       for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
@@ -179,7 +180,7 @@ void SetTimeRange(Plan& plan, float countIn, float start, float end) {
       end = static_cast<float>(longest);
     }
     const auto frameOf = [&plan](double seconds) {
-      return FloorToStep(static_cast<int32_t>(std::floor(seconds / plan.framePeriod)), plan.gridStep);
+      return FloorToStep(FrameFloor(seconds, plan.framePeriod), plan.gridStep);
     };
     plan.startFrame = frameOf(start < 0.0f ? 0.0 : start);
     plan.endFrame = std::max(frameOf(end), plan.startFrame + plan.gridStep);
@@ -317,8 +318,8 @@ std::vector<RealTimeNote> RealTimeNotes(const Plan& plan, int32_t t, int c) {
     if ((track.flags & kTLTrackFlagSequence) != 0 && NoteLacksInstrument(&note)) continue;
     if (plan.selection != nullptr && mask[index] == 0) continue;
     if (channels[note.exportScratch % channels.size()] != c) continue;
-    int32_t first = static_cast<int32_t>(std::floor(note.start / plan.framePeriod));
-    int32_t last = static_cast<int32_t>(std::floor(note.end / plan.framePeriod));
+    int32_t first = FrameFloor(note.start, plan.framePeriod);
+    int32_t last = FrameFloor(note.end, plan.framePeriod);
     if (plan.pitchBends && note.partCount > 0 && note.parts[0].analysis != nullptr) {
       TLGetNotePartFrames(&note, 0, &first, &last, 0, t);
     }
@@ -352,7 +353,7 @@ bool WriteRealTimeNotes(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
   int32_t bendOwner = -1;
   uint32_t lastBend = kCentreBend;
   const auto tickOf = [&plan](int32_t frame) {
-    const float seconds = static_cast<float>((frame - plan.startFrame) * plan.framePeriod);
+    const float seconds = static_cast<float>(SecondsOfFrames(frame - plan.startFrame, plan.framePeriod));
     return static_cast<uint64_t>(std::max(0.0f, seconds * 2.0f * kTicksPerQuarter));
   };
   const uint8_t on = static_cast<uint8_t>(0x90 | c);

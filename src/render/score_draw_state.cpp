@@ -20,8 +20,6 @@ void SetScorePrinting(bool printing) {
   Font_SetTextScale(GetTextScale());
 }
 
-double RoundHalfAway(double value) { return std::trunc(value + (value < 0 ? -0.5 : 0.5)); }
-
 double DocXToScreen(double x) { return (x + GetViewOriginX()) * GetViewScale(); }
 
 int GetTextScale() { return g_ScoreDraw.printing ? 16 : 1; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/rgb_colour.h"
+#include "platform/rounding.h"  // RoundHalfAway, with which device units are rounded
 #include "platform/shapes.h"
 #include "platform/tchar.h"
 
@@ -29,9 +30,8 @@ void SetScorePrinting(bool printing);
 
 // ---- Coordinates and sizes ---------------------------------------------------------------------
 
-double RoundHalfAway(double value);  // to an integer value, halves away from zero
-double DocXToScreen(double x);       // (x + origin x) x view scale
-int GetTextScale();                  // 1, or 16 while printing
+double DocXToScreen(double x);  // (x + origin x) x view scale
+int GetTextScale();             // 1, or 16 while printing
 int ScoreToDeviceX(double x);
 int ScoreToDeviceY(double y);
 int ScoreToDeviceLength(double length);

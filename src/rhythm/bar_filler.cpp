@@ -4,7 +4,7 @@
 
 #include "rhythm/current_track.h"
 #include "rhythm/metre_template.h"
-#include "rhythm/note_helpers.h"
+#include "song/note_helpers.h"
 
 namespace {
 

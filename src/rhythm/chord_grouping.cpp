@@ -7,11 +7,11 @@
 
 #include "export/playback_dictionary.h"
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_chord.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/track_bars.h"
 #include "song/note_cleanup.h"
+#include "song/note_helpers.h"
 
 namespace {
 

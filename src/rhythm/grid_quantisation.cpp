@@ -6,8 +6,8 @@
 
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/track_bars.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 
 namespace {

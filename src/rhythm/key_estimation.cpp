@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "rhythm/current_track.h"
 #include "rhythm/notation_part_copy.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/tolerant_float.h"
+#include "song/note_helpers.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_globals.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::vector<float> BuildOnsetCurve() {
   const int64_t length = track->frameCount;
   const double period = track->framePeriod;
   curve.assign(static_cast<size_t>(length), 0.0f);
-  const int32_t window = std::max(1, static_cast<int32_t>(kRiseWindowSeconds / period + 0.5));
+  const int32_t window = FramesNearestAtLeastOne(kRiseWindowSeconds, period);
   std::vector<float> gains(static_cast<size_t>(window) + 1);
   for (int32_t d = 0; d <= window; ++d)
     gains[static_cast<size_t>(d)] = static_cast<float>(DecibelsToGain(-kRiseFallDbPerFrame * d));
@@ -50,7 +51,7 @@ std::vector<float> BuildOnsetCurve() {
           TLSumHarmonicLevels(&analysis, analysis.firstFrame + j, -1, 0, 0, nullptr);
     }
     for (int32_t k = 0; k < frames; ++k) {
-      const int64_t at = static_cast<int64_t>((k * notePeriod + note.start) / period + 0.5);
+      const int64_t at = FramesNearest(k * notePeriod + note.start, period);
       if (at < 0 || at >= length) continue;
       const float before = k == 0 ? 0.0f : levels[static_cast<size_t>(k - 1)];
       float rise = 0.0f;

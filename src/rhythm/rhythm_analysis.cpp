@@ -4,11 +4,11 @@
 
 #include "rhythm/current_track.h"
 #include "rhythm/grid_quantisation.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/note_length_tidying.h"
 #include "rhythm/track_bars.h"
 #include "rhythm/voice_grouping.h"
 #include "rhythm/voice_patterns.h"
+#include "song/note_helpers.h"
 
 namespace {
 

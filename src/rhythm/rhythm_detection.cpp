@@ -4,16 +4,19 @@
 #include <cmath>
 
 #include "audio/audio_globals.h"
+#include "platform/line_fit.h"
+#include "platform/rounding.h"
 #include "platform/tasks.h"
 #include "rhythm/bar_grid_fill.h"
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/onset_curve.h"
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/score_builder.h"
 #include "rhythm/tolerant_float.h"
 #include "rhythm/track_bars.h"
+#include "song/frame_rounding.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 
 namespace {
@@ -30,39 +33,15 @@ float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
 }
 
 float FrameTime(const RhythmDetectionContext& context, int64_t frame) {
-  return static_cast<float>(static_cast<double>(frame) * context.framePeriod);
+  return static_cast<float>(SecondsOfFrames(frame, context.framePeriod));
 }
 
 int64_t FrameOf(float seconds) { return TimeToFrame(-1, seconds); }
 
-int32_t FramesOf(const RhythmDetectionContext& context, float seconds) {
-  if (seconds == 0.0f || !(context.framePeriod > 0.0)) return 0;
-  return std::max(1, static_cast<int32_t>(seconds / context.framePeriod + 0.5));
-}
-
-int64_t RoundHalfAway(double x) {
-  return static_cast<int64_t>(x < 0.0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5));
-}
-
-// Weighted least-squares line through the points; (0, 0) for a singular fit.
-void FitLine(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& w,
-             float& slope, float& intercept) {
-  float sw = 0.0f, swx = 0.0f, swy = 0.0f, swxx = 0.0f, swxy = 0.0f;
-  for (size_t i = 0; i < x.size(); ++i) {
-    sw += w[i];
-    swx += w[i] * x[i];
-    swy += w[i] * y[i];
-    swxx += w[i] * x[i] * x[i];
-    swxy += w[i] * x[i] * y[i];
-  }
-  const float determinant = swxx * sw - swx * swx;
-  if (determinant == 0.0f) {
-    slope = 0.0f;
-    intercept = 0.0f;
-    return;
-  }
-  slope = (sw * swxy - swx * swy) / determinant;
-  intercept = (swxx * swy - swxy * swx) / determinant;
+// Frames of a duration, at least one; 0 for no duration or no frame period.
+int32_t FramesOf(const RhythmDetectionContext& context, double seconds) {
+  if (seconds == 0.0 || !(context.framePeriod > 0.0)) return 0;
+  return FramesNearestAtLeastOne(seconds, context.framePeriod);
 }
 
 void ScorePath(RhythmDetectionContext& context, const BarPath& path,
@@ -84,7 +63,7 @@ void ScorePath(RhythmDetectionContext& context, const BarPath& path,
   }
   float slope = 0.0f;
   float intercept = 0.0f;
-  FitLine(x, y, w, slope, intercept);
+  TLWeightedLineFit(x.data(), y.data(), w.data(), static_cast<int>(x.size()), &slope, &intercept);
   float m = sum;
   for (size_t e = 0; e < path.size(); ++e) {
     const float predicted = slope * static_cast<float>(r + e) + intercept;
@@ -150,9 +129,7 @@ void RefineScoreStart(RhythmDetectionContext& context, const TLTrack& track) {
 }  // namespace
 
 int32_t BarFramesAtTempo(const RhythmDetectionContext& context, double bpm) {
-  const double seconds = BarDurationAtTempo(context.metre, bpm).second;
-  if (seconds == 0.0 || !(context.framePeriod > 0.0)) return 0;
-  return std::max(1, static_cast<int32_t>(seconds / context.framePeriod + 0.5));
+  return FramesOf(context, BarDurationAtTempo(context.metre, bpm).second);
 }
 
 float BarPeriodScore(const RhythmDetectionContext& context, int32_t length, int64_t end, bool withStart) {
@@ -173,7 +150,7 @@ float BarPeriodScore(const RhythmDetectionContext& context, int32_t length, int6
     const double step = static_cast<double>(length) / groups;
     const int32_t beats = context.metre.BeatGroups();
     auto capped = [&](double x, float limit, bool& inside) {
-      const int64_t index = RoundHalfAway(x);
+      const auto index = static_cast<int64_t>(RoundHalfAway(x));
       inside = index >= 0;
       if (!inside) return 0.0f;
       const float v = OnsetOf(context, index);
@@ -234,7 +211,8 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
     }
   }
   auto entryAt = [&](int32_t m, float score) {
-    return BarPathEntry{FrameTime(context, from + m), static_cast<float>(m * context.framePeriod), score};
+    return BarPathEntry{FrameTime(context, from + m),
+                        static_cast<float>(SecondsOfFrames(m, context.framePeriod)), score};
   };
   if (depth >= 3) {
     path[3] = entryAt(bestLength, best);

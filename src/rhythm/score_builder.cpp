@@ -7,8 +7,8 @@
 #include "rhythm/current_track.h"
 #include "rhythm/metre_template.h"
 #include "rhythm/notation_part_copy.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_globals.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 
 namespace {

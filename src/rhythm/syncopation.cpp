@@ -6,8 +6,8 @@
 
 #include "rhythm/current_track.h"
 #include "rhythm/grid_quantisation.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/track_bars.h"
+#include "song/note_helpers.h"
 
 namespace {
 

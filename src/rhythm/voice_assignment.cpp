@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "rhythm/current_track.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/track_bars.h"
+#include "song/note_helpers.h"
 
 namespace {
 

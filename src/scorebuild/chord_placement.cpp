@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "rhythm/note_helpers.h"
 #include "score/pitch_spelling.h"
 #include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"
@@ -14,6 +13,7 @@
 #include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/staff_geometry.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

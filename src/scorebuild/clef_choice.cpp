@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "rhythm/note_helpers.h"
 #include "score/pitch_spelling.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/rounding.h"
 #include "score/score_view.h"
 
 int32_t g_StaffUnit = 0;
@@ -36,10 +37,8 @@ float StaffLineOffset(const StaffGeometryEntry* entries, int32_t index, int32_t 
   return static_cast<float>(Height(e)) / static_cast<float>(e.lineCount) * static_cast<float>(line) + 0.5f;
 }
 
-int32_t RoundHalfAway(float value) { return static_cast<int32_t>(value >= 0 ? value + 0.5f : value - 0.5f); }
-
 int32_t StaffLineOffsetRounded(const StaffGeometryEntry* entries, int32_t index, int32_t line, int32_t x) {
-  return RoundHalfAway(StaffLineOffset(entries, index, line, x));
+  return static_cast<int32_t>(RoundHalfAway(StaffLineOffset(entries, index, line, x)));
 }
 
 int32_t TopLineOffset(const StaffGeometryEntry* entries, int32_t index, int32_t x) {
@@ -114,7 +113,7 @@ int32_t StaffPositionY(const StaffGeometryEntry* entries, int32_t count, int32_t
       }
     }
   }
-  int32_t y = e.top + RoundHalfAway(static_cast<float>(offset));
+  int32_t y = e.top + static_cast<int32_t>(RoundHalfAway(static_cast<float>(offset)));
   if (y < 0) y = 0;
   const int32_t imageHeight = g_ScorePageFacts.pageImageHeight;
   if (!g_ScorePageFacts.pagesBeingRead && g_ScorePageFacts.currentPageImage >= 0 && imageHeight != 0 &&

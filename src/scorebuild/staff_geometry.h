@@ -19,7 +19,7 @@ int32_t FindStaffGeometry(const StaffGeometryEntry* entries, int32_t count, int3
 // The offset of line `line` below the top line: (bottom - top) / line count x line + 0.5 (0
 // for a staff without lines). Does not depend on x.
 float StaffLineOffset(const StaffGeometryEntry* entries, int32_t index, int32_t line, int32_t x);
-int32_t RoundHalfAway(float value);
+// StaffLineOffset rounded half away from zero.
 int32_t StaffLineOffsetRounded(const StaffGeometryEntry* entries, int32_t index, int32_t line, int32_t x);
 int32_t TopLineOffset(const StaffGeometryEntry* entries, int32_t index, int32_t x);
 // The line spacing in pixels; a staff of fewer than four lines borrows it from the others.

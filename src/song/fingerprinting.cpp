@@ -18,10 +18,11 @@
 #include "platform/tasks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
-#include "rhythm/note_helpers.h"
 #include "shell/busy_progress.h"
+#include "song/frame_rounding.h"
 #include "song/instrument_store.h"
 #include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 
 std::atomic<int32_t> g_TLFingerprintJobLimit{0};
@@ -465,8 +466,8 @@ std::vector<TLTimbreQuery> TLNoteTimbreWindows(const TLNoteAnalysis* analysis) {
   if (!HaveCurrentTrack() || g_TLTracks[g_TLCurrentTrack].framePeriod <= 0.0) return {};
   const double period = g_TLTracks[g_TLCurrentTrack].framePeriod;
   const TLLevelBounds bounds = TLNoteLevelBounds(analysis);
-  std::vector<TLTimbreQuery> windows = TLDescribeNoteWindows(
-      analysis, std::max(2, static_cast<int32_t>(0.025 / period + 0.5)), bounds.low, bounds.high);
+  std::vector<TLTimbreQuery> windows =
+      TLDescribeNoteWindows(analysis, std::max(2, FramesNearest(0.025, period)), bounds.low, bounds.high);
   if (windows.empty()) windows = TLDescribeNoteWindows(analysis, 1, bounds.low, bounds.high);
   return windows;
 }

@@ -10,9 +10,10 @@
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "rhythm/note_helpers.h"
 #include "shell/busy_progress.h"
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -37,10 +38,6 @@ class TrackLock {
   TrackLock(const TrackLock&) = delete;
   TrackLock& operator=(const TrackLock&) = delete;
 };
-
-float FrameLevel(const TLNoteAnalysis* a, int32_t frame) {
-  return TLSumHarmonicLevels(a, frame, -1, 0, 0, nullptr);
-}
 
 void Count(NoteMatchScore* score, double difference, float strongTolerance, float weakTolerance) {
   score->distance += static_cast<float>(difference);
@@ -86,14 +83,14 @@ void TLTrimNoteEnd(int32_t note) {
   if (frames <= 0) {
     return;
   }
-  const int32_t window = std::max(1, static_cast<int32_t>(kOpeningSeconds / period + 0.5));
+  const int32_t window = FramesNearestAtLeastOne(kOpeningSeconds, period);
 
   // The peak of the opening, measured after its first frames.
   const int32_t skip = std::min(frames / 2, window);
   const int32_t opening = std::min(frames - skip, window);
   float peak = 0.0f;
   for (int32_t frame = first + skip; frame < first + skip + opening && frame < end; ++frame) {
-    peak = std::max(peak, FrameLevel(a, frame));
+    peak = std::max(peak, NoteLevelAt(a, frame));
   }
 
   const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(a, first)), skip + opening);
@@ -102,7 +99,7 @@ void TLTrimNoteEnd(int32_t note) {
   }
   const float floorDb = TLAmplitudeToDb(peak) - kTailDropDb;
   int32_t cut = end;
-  while (cut > first + minimum && TLAmplitudeToDb(FrameLevel(a, cut - 1)) < floorDb) {
+  while (cut > first + minimum && TLAmplitudeToDb(NoteLevelAt(a, cut - 1)) < floorDb) {
     --cut;
   }
   if (cut >= end) {

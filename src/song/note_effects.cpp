@@ -7,8 +7,8 @@
 #include <new>
 
 #include "analysis/note_measures.h"
-#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_split.h"
 #include "song/unit_conversion.h"
 

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "rhythm/note_helpers.h"
 #include "song/fingerprinting.h"
+#include "song/frame_rounding.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
 
@@ -18,17 +19,15 @@ double CurrentFramePeriod() {
   return g_TLTracks[t].framePeriod;
 }
 
-float FrameLevel(const TLNoteAnalysis* a, int32_t k) { return TLSumHarmonicLevels(a, k, -1, 0, 0, nullptr); }
-
 // Frames of 0.3 s, at least 1.
 int32_t FeatureSpan() {
   const double period = CurrentFramePeriod();
   if (period <= 0.0) return 1;
-  return std::max(1, static_cast<int32_t>(0.3 / period + 0.5));
+  return FramesNearestAtLeastOne(0.3, period);
 }
 
 float MeanLevel3(const TLNoteAnalysis* a, int32_t k) {
-  return (FrameLevel(a, k - 1) + FrameLevel(a, k) + FrameLevel(a, k + 1)) / 3.0f;
+  return (NoteLevelAt(a, k - 1) + NoteLevelAt(a, k) + NoteLevelAt(a, k + 1)) / 3.0f;
 }
 
 float MeanFundamental3(const TLNoteAnalysis* a, int32_t k) {
@@ -45,7 +44,7 @@ TLLevelBounds TLNoteLevelBounds(const TLNoteAnalysis* a) {
   double sum = 0.0;
   double squares = 0.0;
   for (int32_t k = a->firstFrame; k < a->endFrame; ++k) {
-    const double level = FrameLevel(a, k);
+    const double level = NoteLevelAt(a, k);
     sum += level;
     squares += level * level;
   }
@@ -140,7 +139,7 @@ float TLNoteVibratoDepth(const TLNoteAnalysis* a) {
       }
       direction = now;
     }
-    const double weight = std::max(1.0f, FrameLevel(a, k));
+    const double weight = std::max(1.0f, NoteLevelAt(a, k));
     meanSum += weight * f;
     meanWeight += weight;
     previous = f;

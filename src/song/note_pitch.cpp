@@ -5,9 +5,9 @@
 
 #include "analysis/note_measures.h"
 #include "analysis/note_phases.h"
-#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
 
@@ -21,15 +21,6 @@ int32_t ValueIndex(const TLNoteAnalysis* a, int32_t frame) {
     return -1;
   }
   return IsPercussive(a) ? 0 : frame - a->firstFrame;
-}
-
-float FundamentalAt(const TLNoteAnalysis* a, int32_t frame) {
-  const int32_t index = ValueIndex(a, frame);
-  return index < 0 || a->fundamental == nullptr ? 0.0f : a->fundamental[index];
-}
-
-float FrameLevel(const TLNoteAnalysis* a, int32_t frame) {
-  return TLSumHarmonicLevels(a, frame, -1, 0, 0, nullptr);
 }
 
 int32_t Step(int32_t frameStep) { return frameStep < 1 ? 1 : frameStep; }
@@ -117,7 +108,7 @@ bool TLSetNotePitch(TLNoteAnalysis* analysis, uint16_t pitchClassMask, int32_t f
   if (pitchClassMask == 0) {
     bool written = false;
     for (int32_t frame = first; frame < end; frame += step) {
-      const float f = FundamentalAt(analysis, frame);
+      const float f = NoteFrequencyInside(analysis, frame);
       float value = 0.0f;
       if (logRatio != 0.0f) {
         if (!(f > 0.0f)) {
@@ -144,11 +135,11 @@ bool TLSetNotePitch(TLNoteAnalysis* analysis, uint16_t pitchClassMask, int32_t f
   double weightSum = 0.0;
   double weightedFrequency = 0.0;
   for (int32_t frame = first; frame < end; frame += step) {
-    const float f = FundamentalAt(analysis, frame);
+    const float f = NoteFrequencyInside(analysis, frame);
     if (f == 0.0f) {
       continue;
     }
-    const double weight = FrameLevel(analysis, frame);
+    const double weight = NoteLevelAt(analysis, frame);
     weightSum += weight;
     weightedFrequency += weight * f;
   }
@@ -231,14 +222,14 @@ void TLGateQuietFrames(TLNoteAnalysis* analysis, int32_t frameStep, float amount
   std::vector<float> levels;
   levels.reserve(128);
   for (int32_t frame = analysis->firstFrame; frame < analysis->endFrame; frame += sampleStep) {
-    levels.push_back(FrameLevel(analysis, frame));
+    levels.push_back(NoteLevelAt(analysis, frame));
   }
   std::sort(levels.begin(), levels.end());
   const auto at = static_cast<int64_t>(static_cast<double>(levels.size()) * amount / 8.0 + 0.5);
   const float threshold =
       at >= 0 && at < static_cast<int64_t>(levels.size()) ? levels[static_cast<size_t>(at)] : 0.0f;
   for (int32_t frame = analysis->firstFrame; frame < analysis->endFrame; frame += step) {
-    if (FrameLevel(analysis, frame) < threshold) {
+    if (NoteLevelAt(analysis, frame) < threshold) {
       for (int32_t h = 0; h < analysis->harmonicCount; ++h) {
         TLSetHarmonicLevel(analysis, h, frame, -1, 0.0f);
       }

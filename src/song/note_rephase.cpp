@@ -6,8 +6,8 @@
 
 #include "analysis/note_measures.h"
 #include "editing/note_selections.h"
-#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"

@@ -5,9 +5,9 @@
 
 #include "editing/note_selections.h"
 #include "platform/keys.h"
-#include "rhythm/note_helpers.h"
 #include "song/instrument_assignment.h"
 #include "song/note_groups.h"
+#include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "waveview/waveview_state.h"

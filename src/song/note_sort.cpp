@@ -14,9 +14,9 @@
 
 #include "audio/input_session.h"
 #include "audio/playback.h"
-#include "rhythm/note_helpers.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
+#include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/time_base.h"

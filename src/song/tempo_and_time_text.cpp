@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "rhythm/note_helpers.h"
 #include "song/note_analysis.h"
+#include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "waveview/waveview_state.h"

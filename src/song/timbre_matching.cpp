@@ -5,9 +5,9 @@
 
 #include "analysis/harmonic_fit.h"
 #include "analysis/spectra.h"
-#include "rhythm/note_helpers.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/unit_conversion.h"
 
 float g_TLAnalysisWindowTime = 0.0f;
 float g_TLLowestAnalysisFrequency = 20.6f;
@@ -69,11 +71,6 @@ constexpr ContourRow kContour[] = {
 constexpr int kContourRows = static_cast<int>(sizeof(kContour) / sizeof(kContour[0]));
 static_assert(kContourRows == 43);
 
-// Fractional MIDI pitch with A = refHz: 69 + 12 log2(f / ref).
-float PitchOfFrequency(float hz, float refHz) {
-  return static_cast<float>(69.0 + 12.0 * std::log2(static_cast<double>(hz) / refHz));
-}
-
 // The track record for an argument (-1: the current track); null outside the table.
 TLTrack* ResolveTrack(int32_t track) {
   if (track == -1) track = g_TLCurrentTrack;
@@ -134,8 +131,8 @@ void TLSetAnalysisRange(int32_t track) {
   g_TLShownFrequencyRange[1] = 4434;
   g_TLNoteFrequencyRange[0] = 21.0f;
   g_TLNoteFrequencyRange[1] = 4186.0f;
-  g_TLNotePitchRange[0] = PitchOfFrequency(g_TLNoteFrequencyRange[0], 440.0f);
-  g_TLNotePitchRange[1] = PitchOfFrequency(g_TLNoteFrequencyRange[1], 440.0f);
+  g_TLNotePitchRange[0] = static_cast<float>(FrequencyToPitchLog2(g_TLNoteFrequencyRange[0], 440.0));
+  g_TLNotePitchRange[1] = static_cast<float>(FrequencyToPitchLog2(g_TLNoteFrequencyRange[1], 440.0));
 }
 
 void TLBuildLevelTables() {
@@ -212,7 +209,7 @@ void TLInitTrackAnalysis(int32_t track) {
   t->frequencyStep = static_cast<float>(halfRate / bins);
   t->analysisLength = frameLength;
 
-  const int32_t wantedFrames = std::max(1, static_cast<int32_t>(kBlockSeconds / t->framePeriod + 0.5));
+  const int32_t wantedFrames = FramesNearestAtLeastOne(kBlockSeconds, t->framePeriod);
   int32_t blockFrames = 1;
   int32_t exponent = 1;
   while (blockFrames < wantedFrames) {
@@ -235,21 +232,21 @@ double TLFramesToSeconds(int32_t frame, int32_t track) {
   const TLTrack* t = ResolveTrack(track);
   if (t == nullptr || t->frameCount == 0) return 0.0;
   const int64_t clamped = std::min<int64_t>(frame, t->frameCount);
-  return static_cast<double>(clamped) * t->framePeriod;
+  return SecondsOfFrames(clamped, t->framePeriod);
 }
 
 double TLFrameEndTime(int32_t frame, int32_t track) {
   const TLTrack* t = ResolveTrack(track);
   if (t == nullptr || t->frameCount == 0) return 0.0;
   const int64_t clamped = std::min<int64_t>(frame, static_cast<int64_t>(t->frameCount) - 1);
-  return static_cast<double>(clamped + 1) * t->framePeriod;
+  return SecondsOfFrames(static_cast<int64_t>(clamped) + 1, t->framePeriod);
 }
 
 double TLGetTrackDuration(int32_t track) {
   if (track == -1) track = g_TLCurrentTrack;
   if (track < 0) track = 0;
   const TLTrack* t = ResolveTrack(track);
-  return t != nullptr ? t->frameCount * t->framePeriod : 0.0;
+  return t != nullptr ? SecondsOfFrames(t->frameCount, t->framePeriod) : 0.0;
 }
 
 double TLGetSongDuration() { return TLGetTrackDuration(TLGetLongestTrack()); }
@@ -301,5 +298,5 @@ int32_t TLGetOverlapBytes() {
 
 double TLFrameSpanSeconds(int32_t frameCount) {
   const TLTrack* t = ResolveTrack(-1);
-  return t != nullptr ? frameCount * t->framePeriod : 0.0;
+  return t != nullptr ? SecondsOfFrames(frameCount, t->framePeriod) : 0.0;
 }

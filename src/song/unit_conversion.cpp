@@ -6,6 +6,10 @@ double FrequencyToPitchDouble(double frequencyHz, double referenceHz) {
   return std::log10(frequencyHz * 32.0 / referenceHz) * 12.0 / 0.3010299956639812 + 9.0;
 }
 
+double FrequencyToPitchLog2(double frequencyHz, double referenceHz) {
+  return 69.0 + 12.0 * std::log2(frequencyHz / referenceHz);
+}
+
 double PitchToFrequencyDouble(double pitch, double referenceHz) {
   return std::pow(2.0, (pitch - 9.0) / 12.0) * (referenceHz * 0.03125);
 }

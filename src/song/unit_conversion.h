@@ -10,6 +10,10 @@
 double FrequencyToPitchDouble(double frequencyHz, double referenceHz);
 // 2^((pitch - 9) / 12) x reference / 32, Hz, in double precision.
 double PitchToFrequencyDouble(double pitch, double referenceHz);
+// 69 + 12 log2(f / reference): the same scale as `FrequencyToPitchDouble` by another road, whose
+// last bits differ from it. The analysis' vibrato, glide and purification measures and the time
+// base's pitch range were set on this one, so they keep it; everything else uses the log10 form.
+double FrequencyToPitchLog2(double frequencyHz, double referenceHz);
 // `FrequencyToPitchDouble` rounded to single precision.
 float FrequencyToPitch(double frequencyHz, double referenceHz);
 // `PitchToFrequencyDouble` rounded to single precision.

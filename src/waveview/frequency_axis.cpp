@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "export/playback_dictionary.h"
-#include "rhythm/note_helpers.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
@@ -89,8 +89,7 @@ uint8_t FrequencyToStaffPosition(int32_t offset, float frequency, uint8_t* posit
   float d = 0;
   if (frequency > 0) {
     m = NearestNoteNumber(frequency, 440.0);
-    const double exact =
-        std::log10(static_cast<double>(frequency) * 32.0 / 440.0) * 12.0 / 0.3010299956639812 + 9.0;
+    const double exact = FrequencyToPitchDouble(frequency, 440.0);
     d = static_cast<float>(exact - m);
   }
   int8_t a;

@@ -13,7 +13,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "rhythm/note_helpers.h"
+#include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"

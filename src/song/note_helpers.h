@@ -30,3 +30,10 @@ double DecibelsToGain(double decibels);
 // The fundamental (Hz) of the analysis at frame i, the frame clamped to the analysis; the first
 // frame's for a percussive analysis; 0 without an analysis.
 float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame);
+// The fundamental (Hz) of the analysis at frame i without clamping: 0 outside [firstFrame,
+// endFrame), without an analysis or without a fundamental series; the one value of a percussive
+// analysis at every frame inside.
+float NoteFrequencyInside(const TLNoteAnalysis* analysis, int32_t frame);
+// The level of the analysis at frame i (clamped into the analysis): the sum of every component of
+// every harmonic, on the 16-bit amplitude scale; 0 without an analysis.
+float NoteLevelAt(const TLNoteAnalysis* analysis, int32_t frame);

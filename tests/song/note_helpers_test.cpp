@@ -1,16 +1,25 @@
-#include "rhythm/note_helpers.h"
+#include "song/note_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "editing/track_editing.h"
-#include "rhythm_test_track.h"
 #include "song/note_analysis.h"
+#include "song/song_globals.h"
+#include "track_fixture.h"
 
 namespace {
 
-class NoteHelpersTest : public rhythm_test::TrackFixture {};
+// One current track (track 0) whose fields each test sets.
+class NoteHelpersTest : public song_test::TrackStoreTest {
+ protected:
+  void SetUp() override {
+    TrackStoreTest::SetUp();
+    AddTracks(1);
+  }
+  static TLTrack& Track() { return g_TLTracks[0]; }
+};
 
 TEST_F(NoteHelpersTest, LevelFilter) {
   TLNoteAnalysis percussive = {};
@@ -96,20 +105,53 @@ TEST_F(NoteHelpersTest, DecibelGains) {
   EXPECT_NEAR(DecibelsToGain(-6.0), 0.5011872336, 1e-10);
 }
 
-TEST_F(NoteHelpersTest, FrequencyAtClampsToTheAnalysis) {
+// NoteFrequencyAt clamps the frame into the analysis; NoteFrequencyInside reads 0 outside it.
+TEST_F(NoteHelpersTest, FrequencyAtAFrame) {
   float fundamental[3] = {100.0f, 200.0f, 300.0f};
   TLNoteAnalysis analysis = {};
   analysis.firstFrame = 10;
-  analysis.endFrame = 13;
   analysis.fundamental = fundamental;
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 11), 200.0f);
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 2), 100.0f);
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 99), 300.0f);
-  analysis.flags = 0x8000;
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 12), 100.0f);
-  analysis.endFrame = 10;
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(&analysis, 10), 0.0f);
-  EXPECT_FLOAT_EQ(NoteFrequencyAt(nullptr, 10), 0.0f);
+  const struct {
+    uint16_t flags;
+    int32_t endFrame;
+    int32_t frame;
+    float clampedHz;
+    float insideHz;
+  } cases[] = {
+      {0, 13, 11, 200.0f, 200.0f},      {0, 13, 10, 100.0f, 100.0f},  {0, 13, 2, 100.0f, 0.0f},
+      {0, 13, 9, 100.0f, 0.0f},         {0, 13, 99, 300.0f, 0.0f},    {0, 13, 13, 300.0f, 0.0f},
+      {0x8000, 13, 12, 100.0f, 100.0f},                                // percussive: its one value
+      {0x8000, 13, 13, 100.0f, 0.0f},   {0x8000, 10, 10, 0.0f, 0.0f},  // no frames
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " end " << c.endFrame << " frame " << c.frame);
+    analysis.flags = c.flags;
+    analysis.endFrame = c.endFrame;
+    EXPECT_EQ(NoteFrequencyAt(&analysis, c.frame), c.clampedHz);
+    EXPECT_EQ(NoteFrequencyInside(&analysis, c.frame), c.insideHz);
+  }
+  analysis.endFrame = 13;
+  analysis.fundamental = nullptr;
+  EXPECT_EQ(NoteFrequencyAt(&analysis, 11), 0.0f);
+  EXPECT_EQ(NoteFrequencyInside(&analysis, 11), 0.0f);
+  EXPECT_EQ(NoteFrequencyAt(nullptr, 10), 0.0f);
+  EXPECT_EQ(NoteFrequencyInside(nullptr, 10), 0.0f);
+}
+
+TEST_F(NoteHelpersTest, LevelAtSumsEveryHarmonicAndComponent) {
+  TLNoteAnalysis analysis = {};
+  analysis.endFrame = 2;
+  const uint8_t counts[2] = {2, 1};
+  ASSERT_TRUE(TLAllocNoteAnalysis(&analysis, -1, 2, counts));
+  analysis.harmonicCount = 2;
+  TLSetHarmonicLevel(&analysis, 0, 1, 0, 100.0f);
+  TLSetHarmonicLevel(&analysis, 0, 1, 1, 20.0f);
+  TLSetHarmonicLevel(&analysis, 1, 1, 0, 3.0f);
+  TLSetHarmonicLevel(&analysis, 1, 0, 0, 7.0f);
+  EXPECT_EQ(NoteLevelAt(&analysis, 1), 123.0f);
+  EXPECT_EQ(NoteLevelAt(&analysis, 0), 7.0f);
+  EXPECT_EQ(NoteLevelAt(&analysis, 5), 123.0f);  // clamped to the last frame
+  TLReleaseNoteAnalysis(&analysis);
 }
 
 }  // namespace

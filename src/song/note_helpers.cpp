@@ -1,10 +1,24 @@
-#include "rhythm/note_helpers.h"
+#include "song/note_helpers.h"
 
 #include <cmath>
 
 #include "editing/track_editing.h"
-#include "rhythm/current_track.h"
 #include "song/note_analysis.h"
+#include "song/song_globals.h"
+
+namespace {
+
+// Track t (-1: the current track); null when t is not a track in use.
+const TLTrack* TrackRecord(int32_t t) {
+  const int32_t index = t == -1 ? g_TLCurrentTrack : t;
+  if (index < 0 || static_cast<uint32_t>(index) >= g_TLTrackCount ||
+      static_cast<uint32_t>(index) >= kTLMaxTracks) {
+    return nullptr;
+  }
+  return &g_TLTracks[index];
+}
+
+}  // namespace
 
 bool NoteIsPercussive(const TLNote* note) {
   if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) {
@@ -14,7 +28,7 @@ bool NoteIsPercussive(const TLNote* note) {
 }
 
 bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold) {
-  const TLTrack* record = RhythmTrack(track);
+  const TLTrack* record = TrackRecord(track);
   if (note == nullptr || record == nullptr) {
     return false;
   }
@@ -43,12 +57,12 @@ NoteFrames NoteFramePeriod(const TLNote* note, int32_t track) {
       return {count, (note->end - note->start) / static_cast<float>(count)};
     }
   }
-  const TLTrack* record = RhythmTrack(track);
+  const TLTrack* record = TrackRecord(track);
   return {0, record != nullptr ? static_cast<float>(record->framePeriod) : 0.0f};
 }
 
 int32_t TimeToFrame(int32_t track, double timeSeconds, double* fraction) {
-  const TLTrack* record = RhythmTrack(track);
+  const TLTrack* record = TrackRecord(track);
   const double period = record != nullptr ? record->framePeriod : 0.0;
   if (period == 0.0) {
     if (fraction != nullptr) *fraction = 0.0;
@@ -80,4 +94,16 @@ float NoteFrequencyAt(const TLNoteAnalysis* analysis, int32_t frame) {
     frame = analysis->endFrame - 1;
   }
   return analysis->fundamental[frame - analysis->firstFrame];
+}
+
+float NoteFrequencyInside(const TLNoteAnalysis* analysis, int32_t frame) {
+  if (analysis == nullptr || analysis->fundamental == nullptr || frame < analysis->firstFrame ||
+      frame >= analysis->endFrame) {
+    return 0.0f;
+  }
+  return analysis->fundamental[IsPercussive(analysis) ? 0 : frame - analysis->firstFrame];
+}
+
+float NoteLevelAt(const TLNoteAnalysis* analysis, int32_t frame) {
+  return TLSumHarmonicLevels(analysis, frame, -1, 0, 0, nullptr);
 }
