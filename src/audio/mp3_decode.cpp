@@ -187,6 +187,21 @@ int FeedAndWrite(Decoding& run, int64_t startOffset, int64_t endOffset, uint64_t
   return 0;
 }
 
+// The outcome of a decoding that failed with `status` (its alert was shown).
+TLOpenOutcome DecoderOutcome(const TCHAR* source, int status) {
+  switch (status) {
+    case kTLMp3CannotOpen:
+      if (File_OpenError(source) != 0) return TLOpenOutcome{TLOpenStatus::kUnopenable, "ER_noopen_", {}};
+      return TLOpenOutcome{TLOpenStatus::kNotConverted, "ER_TLOpeningErrOnMac", {}};
+    case kTLMp3DecoderError:
+      return TLOpenOutcome{TLOpenStatus::kNotConverted, "ER_TLOpeningMP3", {}};
+    case kTLMp3NotAvailable:
+      return TLOpenOutcome{TLOpenStatus::kNotConverted, "ER_TLOpeningMP3Inst", {}};
+    default:
+      return TLOpenOutcome{TLOpenStatus::kRefused, nullptr, {}};
+  }
+}
+
 }  // namespace
 
 void TLSetMpg123LibraryName(const std::string& name) {
@@ -391,8 +406,14 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   return 0;
 }
 
-int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float rangeEnd) {
-  if (fileType != kTLFileTypeMp3) return -1;
+int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float rangeEnd,
+                    TLOpenOutcome* outcome) {
+  TLOpenOutcome ignored;
+  TLOpenOutcome& result = outcome != nullptr ? *outcome : ignored;
+  if (fileType != kTLFileTypeMp3) {
+    result = TLOpenOutcome{TLOpenStatus::kUnsupported, nullptr, {}};
+    return -1;
+  }
   TCHAR folder[kFolderPathUnits];
   File_SharedPath(folder, u"TDir");
   if (!File_Exists(folder)) File_CreateFolder(folder);
@@ -404,8 +425,11 @@ int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float
   File_SharedPath(target, name);
   if (File_Exists(target)) File_Delete(target);
   const int status = TLDecodeMp3ToWav(path, target, false, rangeStart, rangeEnd);
-  if (status != 0) return status;
-  TLOpenWaveFile(target);
+  if (status != 0) {
+    result = DecoderOutcome(path, status);
+    return status;
+  }
+  result = TLOpenWaveFileOutcome(target);
   return 0;
 }
 

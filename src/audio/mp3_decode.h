@@ -12,6 +12,8 @@
 
 #include "platform/tchar.h"
 
+struct TLOpenOutcome;  // audio/open_wave_file.h
+
 // The open queue's file type of MP3 files (the only type `TLImportMp3File` handles).
 inline constexpr int32_t kTLFileTypeMp3 = 0x4D503320;  // 'MP3 '
 
@@ -56,7 +58,9 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
                      float rangeEnd);
 
 // Decodes an MP3 into "TDir/<name>.wav" and opens it (`TLOpenWaveFile`): 0, -1 for another file
-// type, else the decoder's status.
-int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float rangeEnd);
+// type, else the decoder's status. With `outcome`, the outcome of the open (a decoder's failure:
+// kUnopenable, kRefused, or kNotConverted with the key of the decoder's alert).
+int TLImportMp3File(const TCHAR* path, int32_t fileType, float rangeStart, float rangeEnd,
+                    TLOpenOutcome* outcome = nullptr);
 
 void TLResetMp3ForTests();

@@ -31,6 +31,8 @@ namespace {
 
 // True from the creation of the open task until its last step.
 std::atomic<bool> g_openTaskRunning{false};
+// Set when the task could not read its file and said so; cleared as each task starts.
+std::atomic<bool> g_openTaskReadFailed{false};
 // Frames of all channels read by the last channel-0 call (the first and second channels of the
 // worker's build come from here).
 std::vector<uint8_t> g_scratch;
@@ -211,6 +213,8 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 
 bool TLOpenTaskRunning() { return g_openTaskRunning.load(); }
 
+bool TLLastOpenTaskFailed() { return g_openTaskReadFailed.load(); }
+
 std::atomic<bool> g_TLStopReading{false};
 std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep{nullptr};
 
@@ -231,6 +235,7 @@ bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
 bool TLOpenFullWaveFileInConcurrentSections() {
   FileFacts facts;
   if (!ReadFileFacts(&facts)) {
+    g_openTaskReadFailed = true;
     TLReportErrorText(u"Input Wave file could not be opened by TLOpenFullWaveFileInConcurrentSections (1)");
     return false;
   }
@@ -281,6 +286,7 @@ bool TLOpenFullWaveFileInConcurrentSections() {
     TLWaveReader reader{};
     if (TLOpenWaveReader(&reader, TLAnalysisWavePath) != kTLWaveOk) {
       Mutex_Unlock(&TLWaveFileLock);
+      g_openTaskReadFailed = true;
       TLReportErrorText(u"Input Wave file could not be opened by TLOpenFullWaveFileInConcurrentSections (2)");
       AbandonAnalysis();
       return false;
@@ -328,6 +334,7 @@ bool TLOpenFullWaveFileInConcurrentSections() {
 int TLOpenWaveFileDataThread(void* parameter) {
   static_cast<void>(parameter);
   g_openTaskRunning = true;
+  g_openTaskReadFailed = false;
   Task_WaitSemaphore(TLOpenTaskSemaphore, kWaitForever);
   TLSetOpenPowerAssertion(true);
   const bool ran = g_TLInputSession.recording.load() != 0 ? TLReadRecordedWaveData()

@@ -12,8 +12,12 @@
 #include "audio/audio_reports.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
+#include "audio/mp3_decode.h"
+#include "audio/wave_format.h"
+#include "host/main_loop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -64,6 +68,16 @@ const char* FormatRefusal(const TLWaveFormat& format) {
     return "ER_TLwaveunsupported";
   }
   return nullptr;
+}
+
+// The key of the file library's report of a file that does not open.
+constexpr const char* kUnopenableKey = "ER_noopen_";
+constexpr int32_t kFinishWaitSliceMs = 1000;
+
+// Shows the alert of `key` and returns the failed outcome that names it.
+TLOpenOutcome Refused(TLOpenStatus status, const char* key) {
+  TLReportMessage(key);
+  return TLOpenOutcome{status, key, {}};
 }
 
 }  // namespace
@@ -173,13 +187,12 @@ void TLReleaseWaveBuffers() {
   }
 }
 
-int TLOpenWaveFile(const TCHAR* path) {
+TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   // One open task at a time: its records are not to be replaced under it. The task clears
   // `TLOpeningFile` before its last finishing steps; until it has ended, its handle, power hold
   // and the current format are still its own.
   if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
-    TLReportMessage("ER_TLopening");
-    return 1;
+    return Refused(TLOpenStatus::kBusy, "ER_TLopening");
   }
   g_WaveviewDragInProgress = 0;
   TLResetInstrumentNoteCounts(g_TLCurrentTrack);
@@ -195,13 +208,11 @@ int TLOpenWaveFile(const TCHAR* path) {
   g_TLChannelBlockBytes[1] = 0;
   UseDefaultFormat();
   Str_Printf(TLSourceWavePath, kTLWavePathUnits, u"%s", path);
-  if (TLReportIfUnopenable(path)) return 1;
+  if (TLReportIfUnopenable(path)) return TLOpenOutcome{TLOpenStatus::kUnopenable, kUnopenableKey, {}};
 
   TLWaveReader reader{};
-  if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk) {
-    TLReportMessage("ER_TLwaveunsupported");
-    return 1;
-  }
+  if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk)
+    return Refused(TLOpenStatus::kUnsupported, "ER_TLwaveunsupported");
   g_TLAnalysisChannelCount = 1;
   std::free(g_TLChannelBlockBuffers[0]);
   g_TLChannelBlockBuffers[0] = nullptr;
@@ -209,26 +220,22 @@ int TLOpenWaveFile(const TCHAR* path) {
 
   if (const char* refusal = FormatRefusal(*reader.format)) {
     TLCloseWaveReader(&reader);
-    TLReportMessage(refusal);
-    return 1;
+    return Refused(TLOpenStatus::kUnsupported, refusal);
   }
   TCHAR copyPath[kFolderPathUnits] = {};
   if (reader.format->bitsPerSample != 16) {
     if (!FreeRipWaveName(path, copyPath)) {
       TLCloseWaveReader(&reader);
-      TLReportMessage("ER_TLnocopyname");
-      return 1;
+      return Refused(TLOpenStatus::kNoCopyName, "ER_TLnocopyname");
     }
     const int written = TLWriteWave16(&reader, copyPath);
     TLCloseWaveReader(&reader);
     if (written != 0 || TLOpenWaveReaderRetry(&reader, copyPath, 0) != kTLWaveOk) {
-      TLReportMessage("ER_TLwaveunsupported");
-      return 1;
+      return Refused(TLOpenStatus::kUnsupported, "ER_TLwaveunsupported");
     }
     if (reader.format->bitsPerSample != 16) {
       TLCloseWaveReader(&reader);
-      TLReportMessage("ER_TLwaveunsupported");
-      return 1;
+      return Refused(TLOpenStatus::kUnsupported, "ER_TLwaveunsupported");
     }
   }
 
@@ -244,8 +251,7 @@ int TLOpenWaveFile(const TCHAR* path) {
   auto* copy = static_cast<TLWaveFormat*>(std::calloc(1, room));
   if (copy == nullptr) {
     TLCloseWaveReader(&reader);
-    TLReportMessage("ER_TLwaveunsupported");
-    return 1;
+    return Refused(TLOpenStatus::kUnsupported, "ER_TLwaveunsupported");
   }
   std::memcpy(copy, reader.format, keep);
   UseDefaultFormat();
@@ -255,17 +261,15 @@ int TLOpenWaveFile(const TCHAR* path) {
 
   if (copy->channels > kTLMaxFileChannels) {
     TLCloseWaveReader(&reader);
-    TLReportMessage("ER_TLchannelerror");
-    return 1;
+    return Refused(TLOpenStatus::kTooManyChannels, "ER_TLchannelerror");
   }
   if (copy->formatTag != kTLWaveTagPcm) {
     TLCloseWaveReader(&reader);
-    TLReportMessage("ER_TLformaterror");
-    return 1;
+    return Refused(TLOpenStatus::kNotPcm, "ER_TLformaterror");
   }
   if (!CurrentTrackValid()) {
     TLCloseWaveReader(&reader);
-    return 1;
+    return TLOpenOutcome{TLOpenStatus::kNoTrack, nullptr, {}};
   }
 
   g_TLTimeBaseServices.currentWaveFormat = CurrentFormatService;
@@ -301,12 +305,23 @@ int TLOpenWaveFile(const TCHAR* path) {
     TLOpeningFile = 0;
     TLOpenStage = 0;
     TLFreePartialTables();
+    return TLOpenOutcome{TLOpenStatus::kNoTask, nullptr, {}};
   }
+  return TLOpenOutcome{TLOpenStatus::kStarted, nullptr, TLAnalysisWavePath};
+}
+
+int TLOpenWaveFile(const TCHAR* path) {
+  TLOpenWaveFileOutcome(path);
   return 1;
 }
 
-int TLOpenConvertedAudioFile(const TCHAR* path) {
-  if (TLReportIfUnopenable(path)) return kTLConvertCannotOpen;
+int TLOpenConvertedAudioFile(const TCHAR* path, TLOpenOutcome* outcome) {
+  TLOpenOutcome ignored;
+  TLOpenOutcome& result = outcome != nullptr ? *outcome : ignored;
+  if (TLReportIfUnopenable(path)) {
+    result = TLOpenOutcome{TLOpenStatus::kUnopenable, kUnopenableKey, {}};
+    return kTLConvertCannotOpen;
+  }
   TCHAR folder[kFolderPathUnits];
   File_SharedPath(folder, u"AIFFTemp");
   if (!File_Exists(folder)) File_CreateFolder(folder);
@@ -319,11 +334,38 @@ int TLOpenConvertedAudioFile(const TCHAR* path) {
   if (File_Exists(target)) File_Delete(target);
   const int status = ConvertAudioFileToWav(path, target);
   if (status != kTLConvertOk) {
-    TLReportMessage("ER_TLOpeningErrOnMac");
+    result = Refused(TLOpenStatus::kNotConverted, "ER_TLOpeningErrOnMac");
   } else {
-    TLOpenWaveFile(target);
+    result = TLOpenWaveFileOutcome(target);
   }
   return status;
+}
+
+TLOpenOutcome TLOpenAudioFileOutcome(const TCHAR* path) {
+  TLOpenOutcome outcome;
+  switch (File_OpenableKind(std::u16string_view(path))) {
+    case OpenableKind::kWave:
+      if (!TLPrepareOpenTrack(path, false)) return TLOpenOutcome{TLOpenStatus::kRefused, nullptr, {}};
+      return TLOpenWaveFileOutcome(path);
+    case OpenableKind::kConverted:
+      if (!TLPrepareOpenTrack(path, false)) return TLOpenOutcome{TLOpenStatus::kRefused, nullptr, {}};
+      TLOpenConvertedAudioFile(path, &outcome);
+      return outcome;
+    case OpenableKind::kMp3:
+      TLImportMp3File(path, kTLFileTypeMp3, -1.0f, -1.0f, &outcome);
+      return outcome;
+    default:
+      return TLOpenOutcome{TLOpenStatus::kUnsupported, nullptr, {}};
+  }
+}
+
+void TLFinishOpen(TLOpenOutcome* outcome) {
+  if (outcome->status != TLOpenStatus::kStarted) return;
+  // In slices, however long the file is: the main loop runs between them.
+  while (!TLWaitForOpenTask(kFinishWaitSliceMs)) {
+  }
+  host::MainLoop_PumpPending();  // the reports the task posted to the main queue
+  outcome->status = TLLastOpenTaskFailed() ? TLOpenStatus::kReadFailed : TLOpenStatus::kRead;
 }
 
 void TLResetOpenWaveForTests() {

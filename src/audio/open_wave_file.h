@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "audio/audio_globals.h"
 #include "audio/wave_format.h"
@@ -28,13 +29,58 @@ inline constexpr int kTLRipWaveCopyNames = 256;
 // Opens `path` (null: `TLLastOpenedWavePath` again) into the current track and starts the open
 // task. Returns 1 in every case; failures are reported (a file that does not open with the path
 // and the system's reason, "ER_TLwaveunsupported", "ER_TLchannelerror", "ER_TLformaterror",
-// "ER_TLnocopyname") and leave no task running.
+// "ER_TLnocopyname") and leave no task running. `TLOpenWaveFileOutcome` says how it went.
 int TLOpenWaveFile(const TCHAR* path);
+
+// How an open of an audio file went. Each failure but the last two showed one alert.
+enum class TLOpenStatus {
+  kStarted,          // the open task is on its way, reading `analysisPath`
+  kRead,             // the open task has ended (`TLFinishOpen`) and read the file
+  kReadFailed,       // the open task has ended without reading the file (it showed why)
+  kBusy,             // another open is under way: "ER_TLopening"
+  kUnopenable,       // the file does not open for reading: "ER_noopen_" (the path, the system's reason)
+  kUnsupported,      // "ER_TLwaveunsupported"
+  kTooManyChannels,  // "ER_TLchannelerror"
+  kNotPcm,           // "ER_TLformaterror"
+  kNoCopyName,       // "ER_TLnocopyname"
+  kNotConverted,     // a file of another type did not become a WAV file: the converter's key
+  kRefused,          // the preparation of the track refused the open (it said why, unless the
+                     // user cancelled a question)
+  kNoTrack,          // no current track to open into: no alert
+  kNoTask,           // the open task could not be started: no alert
+};
+
+struct TLOpenOutcome {
+  TLOpenStatus status = TLOpenStatus::kNoTrack;
+  // The message key of the alert the open showed; null when it showed none, or when the alert
+  // was a ready text (kReadFailed, and kRefused by a preparation that reported otherwise).
+  const char* alertKey = nullptr;
+  // kStarted, kRead: the file the open task reads (the 16-bit copy in "RipWaves", or the file).
+  std::u16string analysisPath;
+  // True when the open task was started (whether or not it has ended since) and, once it has
+  // ended, read the file.
+  bool Opened() const { return status == TLOpenStatus::kStarted || status == TLOpenStatus::kRead; }
+};
+
+// `TLOpenWaveFile`, with its outcome: kStarted, or the failure and the key of its alert.
+TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path);
+
+// Opens an audio file of any kind the program opens (platform/openable_files.h) into the current
+// track: a WAV file directly, a file of another type after its conversion into "AIFFTemp", an MP3
+// after decoding it into "TDir" (the decoder prepares the track). Other kinds: kUnsupported, with
+// nothing shown. Failures are shown as the roads show them.
+TLOpenOutcome TLOpenAudioFileOutcome(const TCHAR* path);
+
+// Waits (pumping the main loop when called on the main task) until the open task that `outcome`
+// started has ended, then shows the reports the task posted; a started open becomes kRead, or
+// kReadFailed when the task could not read the file. Other outcomes are left as they are.
+void TLFinishOpen(TLOpenOutcome* outcome);
 
 // Converts a file of another audio type into "AIFFTemp/<name>.wav" and opens it. The conversion
 // status (0 success; a source that does not open is reported with the system's reason and gives
-// `kTLConvertCannotOpen`; another failure is reported as "ER_TLOpeningErrOnMac").
-int TLOpenConvertedAudioFile(const TCHAR* path);
+// `kTLConvertCannotOpen`; another failure is reported as "ER_TLOpeningErrOnMac"). With `outcome`,
+// the outcome of the open (kUnopenable or kNotConverted when the conversion failed).
+int TLOpenConvertedAudioFile(const TCHAR* path, TLOpenOutcome* outcome = nullptr);
 
 // True when the WAV file can be ripped; else reports why and returns false.
 bool TLCheckRipWaveFile(const TCHAR* path);
@@ -67,6 +113,10 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 // True from the start of the open task's body until its very end (after `TLOpeningFile` went
 // back to 0 in the finishing steps, the task still ends its work and its handle).
 bool TLOpenTaskRunning();
+
+// True when the last open task ended without reading its file and reported why (the file went
+// missing or unreadable after the checks). Read by `TLFinishOpen` once the task has ended.
+bool TLLastOpenTaskFailed();
 
 // Called after each block: false when the task must stop.
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);

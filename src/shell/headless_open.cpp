@@ -2,7 +2,6 @@
 #include "shell/headless_open.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -28,27 +27,7 @@
 
 namespace {
 
-// An audio open waits for its task in slices of this, pumping the main loop, however long the
-// file is.
-constexpr int32_t kOpenWaitSliceMs = 1000;
-
-std::string LowerExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string extension = path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
 size_t AlertCount() { return host::ui::Headless_Alerts().size(); }
-
-void WaitForOpenTask() {
-  while (!TLWaitForOpenTask(kOpenWaitSliceMs)) {
-  }
-  host::MainLoop_PumpPending();  // reports the task posted to the main queue
-}
 
 // "C4" for MIDI note 60 (the pitch rounded to the nearest note), sharps for the black keys.
 std::string NoteName(float pitch) {
@@ -98,10 +77,10 @@ SongSummary SummariseSong() {
 
 // The song after an audio open, with the exact frame count of the file the open task read (the
 // time base rounds it up to whole analysis frames).
-SongSummary SummariseAudio() {
+SongSummary SummariseAudio(const std::u16string& analysisPath) {
   SongSummary summary = SummariseSong();
   TLWaveReader reader{};
-  if (TLOpenWaveReader(&reader, TLAnalysisWavePath) == kTLWaveOk) {
+  if (TLOpenWaveReader(&reader, analysisPath.c_str()) == kTLWaveOk) {
     summary.sampleFrames = TLWaveReadableFrames(&reader);
     summary.sampleRate = reader.format->sampleRate;
     TLCloseWaveReader(&reader);
@@ -109,36 +88,7 @@ SongSummary SummariseAudio() {
   return summary;
 }
 
-// Opens an audio file into the song's track; true when the road got as far as the open task.
-bool OpenAudio(HeadlessOpenKind kind, const std::u16string& path) {
-  if (kind == HeadlessOpenKind::kMp3) {
-    if (TLImportMp3File(path.c_str(), kTLFileTypeMp3, -1.0f, -1.0f) != 0) return false;
-  } else {
-    if (!TLPrepareOpenTrack(path.c_str(), false)) return false;
-    if (kind == HeadlessOpenKind::kWave) {
-      TLOpenWaveFile(path.c_str());
-    } else if (TLOpenConvertedAudioFile(path.c_str()) != 0) {
-      return false;
-    }
-  }
-  WaitForOpenTask();
-  return true;
-}
-
 }  // namespace
-
-HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == ".wav" || extension == ".wave") return HeadlessOpenKind::kWave;
-  if (extension == ".mp3") return HeadlessOpenKind::kMp3;
-  if (extension == ".mid" || extension == ".midi") return HeadlessOpenKind::kMidi;
-  if (extension == ".qtl") return HeadlessOpenKind::kProject;
-  if (extension == ".opt") return HeadlessOpenKind::kScore;
-  for (const char* converted : {".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga"}) {
-    if (extension == converted) return HeadlessOpenKind::kConverted;
-  }
-  return HeadlessOpenKind::kUnknown;
-}
 
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   HeadlessOpenResult result;
@@ -148,14 +98,14 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   const std::u16string widePath = Str_Utf8ToUtf16(std::filesystem::absolute(path, ignored).string());
   const size_t alertsBefore = AlertCount();
   if (TLReportIfUnopenable(widePath.c_str())) return result;
-  const HeadlessOpenKind kind = Shell_HeadlessOpenKind(path);
-  if (kind == HeadlessOpenKind::kUnknown) {
+  const OpenableKind kind = File_OpenableKind(path);
+  if (kind == OpenableKind::kUnknown) {
     result.failure =
         "not a type of file melograver opens (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file, a .qtl "
         "project or a .opt score)";
     return result;
   }
-  if (kind == HeadlessOpenKind::kScore) {
+  if (kind == OpenableKind::kScore) {
     // A file that is not a good score shows the reader's message box and leaves the score as it was.
     result.score = true;
     result.opened =
@@ -166,7 +116,7 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     }
     return result;
   }
-  if (kind == HeadlessOpenKind::kProject) {
+  if (kind == OpenableKind::kProject) {
     // -1 without a report is a project that holds no tracks.
     TLOpenProject(widePath.c_str(), false, false, false, -1);
     host::MainLoop_PumpPending();
@@ -177,16 +127,17 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     }
     return result;
   }
-  if (kind == HeadlessOpenKind::kMidi) {
+  if (kind == OpenableKind::kMidi) {
     // The import refuses with a message box; a later tempo change it ignored only warns.
     result.opened = TLOpenMidiFile(widePath.c_str()).imported;
     host::MainLoop_PumpPending();
     if (result.opened) result.summary = SummariseSong();
     return result;
   }
-  const bool reachedTask = OpenAudio(kind, widePath);
-  result.opened = reachedTask && AlertCount() == alertsBefore;
-  if (result.opened) result.summary = SummariseAudio();
+  TLOpenOutcome opened = TLOpenAudioFileOutcome(widePath.c_str());
+  TLFinishOpen(&opened);
+  result.opened = opened.Opened();
+  if (result.opened) result.summary = SummariseAudio(opened.analysisPath);
   if (result.opened && result.summary.notes > 0)
     result.createdScore = CreatedScoreLine(CreateScoreFromAnalysedTracks());
   return result;

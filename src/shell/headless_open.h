@@ -13,20 +13,8 @@
 #include <vector>
 
 #include "export/staff_events.h"
+#include "platform/openable_files.h"
 #include "score/score_summary.h"
-
-// How a file is opened, by its extension (letter case ignored).
-enum class HeadlessOpenKind {
-  kWave,       // ".wav", ".wave": read directly
-  kConverted,  // ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga": converted to WAV first
-  kMp3,        // ".mp3": decoded to WAV first
-  kMidi,       // ".mid", ".midi": imported into tracks of notes
-  kProject,    // ".qtl"
-  kScore,      // ".opt": a score file, opened into the score document
-  kUnknown,    // anything else: not opened
-};
-
-HeadlessOpenKind Shell_HeadlessOpenKind(const std::string& path);
 
 // The bar grid that the rhythm transcription laid on one track of notes.
 struct TrackRhythmSummary {
@@ -73,8 +61,9 @@ struct HeadlessOpenResult {
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
 // the current folder). A path that does not open
 // (missing, unreadable, a folder) is reported with the system's reason before its type is looked
-// at. The open failed when it showed a message box (a MIDI file: when the import refused it) or,
-// for an unknown type, `failure` says why.
+// at. An audio file's open says itself how it went (audio/open_wave_file.h `TLOpenOutcome`); a
+// project or score failed when it showed a message box, a MIDI file when the import refused it;
+// for a type not opened (platform/openable_files.h), `failure` says why.
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 

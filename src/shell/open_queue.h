@@ -31,9 +31,10 @@ extern uint8_t MultipleFilesQueuedFlag;
 // (at least 5 units); empty for anything else and for a file that does not open.
 void SniffFileExtension(const TCHAR* path, TCHAR* extension);
 
-// Appends a path whose extension is ".wav", ".qtl", ".mid", ".opt", ".aif", ".aiff" or ".mp3"
-// (letter case ignored) and sets *queued; sets *full once the queue holds its 400 paths (a path
-// that no longer fits is not queued). Paths of 1024 units or more and other files are ignored.
+// Appends a path of a kind the program opens (platform/openable_files.h) and sets *queued; sets
+// *full once the queue holds its 400 paths (a path that no longer fits is not queued). A file of
+// another kind is not queued and "ER_TLnotopenable" names it; paths of 1024 units or more are
+// ignored.
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full);
 // Sorts the queue by name (letter case ignored), hands its audio files to the ripping queue
 // (`TLQueueFilesForRipping`), opens every other path in that order and empties the queue.

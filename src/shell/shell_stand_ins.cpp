@@ -19,6 +19,8 @@
 
 #include "platform/build_flavour.h"
 #include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/openable_files.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
@@ -141,26 +143,16 @@ OpenQueueRecord OpenQueue = {};
 uint8_t MultipleFilesQueuedFlag = 0;
 
 #if !MELO_WORKER_BUILD
-namespace {
-bool OpensByExtension(const std::u16string& path) {
-  const std::size_t dot = path.find_last_of(u'.');
-  const std::size_t slash = path.find_last_of(u'/');
-  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return false;
-  std::u16string extension = path.substr(dot);
-  for (char16_t& unit : extension) {
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  }
-  for (const char16_t* known : {u".wav", u".qtl", u".mid", u".opt", u".aif", u".aiff", u".mp3"}) {
-    if (extension == known) return true;
-  }
-  return false;
-}
-}  // namespace
-
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
   if (path == nullptr) return;
   const std::u16string text(path);
-  if (text.size() >= static_cast<std::size_t>(kOpenQueuePathUnits) || !OpensByExtension(text)) return;
+  if (text.empty()) return;
+  if (File_OpenableKind(text) == OpenableKind::kUnknown) {
+    // Said, not passed over: a drop of several files may hold one that is not opened.
+    Msg_Report(0, "ER_TLnotopenable", Str_LeafName(path));
+    return;
+  }
+  if (text.size() >= static_cast<std::size_t>(kOpenQueuePathUnits)) return;
   if (OpenQueue.count >= kOpenQueueCapacity) {
     *full = true;
     return;

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
+#include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "shell/app_settings.h"
@@ -22,17 +23,13 @@
 
 namespace {
 
-constexpr const TCHAR* kAudioExtensions[] = {u".wav", u".aiff", u".aif", u".mp3", u".flac", u".ogg", u".oga"};
 constexpr uint32_t kHighestPresetRow = 6;
 
 bool IsAudioExtension(const TCHAR* extension) {
-  for (const TCHAR* audio : kAudioExtensions) {
-    if (Str_ICompare(extension, audio) == 0) return true;
-  }
-  return false;
+  return File_IsOpenableAudio(File_OpenableExtensionKind(extension));
 }
 
-bool IsWave(const TCHAR* extension) { return Str_ICompare(extension, u".wav") == 0; }
+bool IsWave(const TCHAR* extension) { return File_OpenableExtensionKind(extension) == OpenableKind::kWave; }
 
 // The extension of queued file `index`: its path's, else its type text, else what its first
 // bytes show. Empty when none of them gives one.

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/openable_files.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
@@ -345,12 +346,14 @@ bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converte
   File_CreateFolder(folder);
   File_RipWavesPath(converted, leaf.c_str());
   if (File_Exists(converted)) return false;
-  if (Str_ICompare(extension, u".mp3") == 0)
-    return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
-  if (Str_ICompare(extension, u".aiff") == 0 || Str_ICompare(extension, u".aif") == 0) {
-    return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
+  switch (File_OpenableExtensionKind(extension)) {
+    case OpenableKind::kMp3:
+      return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
+    case OpenableKind::kConverted:
+      return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
+    default:
+      return false;
   }
-  return false;
 }
 
 bool TLIsQueuedForRipping(const TCHAR* path, bool byName) {

@@ -73,9 +73,10 @@ void TLResetRippingJobsForTests();
 // out: the queue of documents is then emptied. Application only.
 bool TLQueueFilesForRipping();
 
-// Converts an MP3 or AIFF input into a WAV file of the same base name in the "RipWaves" folder;
-// false when that file exists already (the input is being ripped), for any other extension, or
-// when the conversion fails.
+// Converts an audio input that is not a WAV file (an MP3, or a file that is converted: AIFF,
+// FLAC, Ogg; platform/openable_files.h) into a WAV file of the same base name in the "RipWaves"
+// folder; false when that file exists already (the input is being ripped), for any other
+// extension, or when the conversion fails.
 bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);
 // Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue
 // read and locked.

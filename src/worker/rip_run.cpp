@@ -153,12 +153,9 @@ bool ZurivaStartRip() {
   g_Zuriva.abort = false;
   g_reportedPercent = 0;
   g_finishingSteps = false;
-  // The open road reports and starts no task for a file it cannot use; it names the file it
-  // analyses only once the task is on its way.
-  TLAnalysisWavePath[0] = 0;
-  TLOpenWaveFile(input);
-  if (TLAnalysisWavePath[0] == 0 ||
-      (TLOpeningFile.load() == 0 && !TLOpenTaskRunning() && g_TLTracks[0].frameCount == 0)) {
+  // The open road reports and starts no task for a file it cannot use. A file that the task
+  // then cannot read leaves the queue through the rip task's check of what was read.
+  if (!TLOpenWaveFileOutcome(input).Opened()) {
     ReportZurivaAlert("ER_TLwaveunsupported");
     return false;
   }

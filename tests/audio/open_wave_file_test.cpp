@@ -200,12 +200,64 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
     TLResetSongForTests();
     const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
-    EXPECT_EQ(TLOpenWaveFile(Wide(path).c_str()), 1);
+    // The outcome names the alert the user saw, and the failure by its kind.
+    const TLOpenOutcome outcome = TLOpenWaveFileOutcome(Wide(path).c_str());
+    EXPECT_FALSE(outcome.Opened());
+    ASSERT_NE(outcome.alertKey, nullptr);
+    EXPECT_STREQ(outcome.alertKey, r.key);
+    const std::map<std::string, TLOpenStatus> statusOfKey = {
+        {"ER_TLwaveunsupported", TLOpenStatus::kUnsupported},
+        {"ER_TLchannelerror", TLOpenStatus::kTooManyChannels},
+        {"ER_TLformaterror", TLOpenStatus::kNotPcm}};
+    EXPECT_EQ(outcome.status, statusOfKey.at(r.key));
+    EXPECT_TRUE(outcome.analysisPath.empty());
     EXPECT_EQ(TLOpeningFile.load(), 0);
     EXPECT_EQ(TLOpenTaskHandle.task, kNoTask);
     EXPECT_EQ(TLAnalysisStartCount(), 0);
     EXPECT_EQ(AlertTexts(), std::vector<std::u16string>{KeyText(r.key)});
   }
+}
+
+// A started open names the file its task reads (the file itself, or the 16-bit copy of a
+// 24-bit file) and, once finished, says that it read it; a busy or missing file shows its alert
+// and its key, and finishing changes no failure.
+TEST_F(OpenWaveFileTest, TheOutcomeSaysWhatTheOpenCameTo) {
+  const auto wave16 =
+      WriteFile("plain.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 3; }));
+  const auto wave24 =
+      WriteFile("deep.wav", PcmWave(1, 44100, 24, 4410, [](uint32_t, uint16_t) { return 3; }));
+  for (const auto& [path, copy] : {std::pair{wave16, false}, std::pair{wave24, true}}) {
+    SCOPED_TRACE(path.filename().string());
+    ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
+    TLOpenOutcome outcome = TLOpenWaveFileOutcome(Wide(path).c_str());
+    EXPECT_EQ(outcome.status, TLOpenStatus::kStarted);
+    EXPECT_EQ(outcome.alertKey, nullptr);
+    if (copy) {
+      EXPECT_EQ(fs::path(Str_Utf16ToUtf8(outcome.analysisPath)).filename(), "deep.0.wav");
+    } else {
+      EXPECT_EQ(outcome.analysisPath, Wide(path));
+    }
+    TLFinishOpen(&outcome);
+    EXPECT_EQ(outcome.status, TLOpenStatus::kRead);
+    EXPECT_TRUE(outcome.Opened());
+    EXPECT_FALSE(TLOpenTaskRunning());
+    EXPECT_GT(Track().frameCount, 0u);
+  }
+  EXPECT_TRUE(AlertTexts().empty());
+
+  TLOpeningFile = 1;
+  TLOpenOutcome busy = TLOpenWaveFileOutcome(Wide(wave16).c_str());
+  TLOpeningFile = 0;
+  EXPECT_EQ(busy.status, TLOpenStatus::kBusy);
+  EXPECT_STREQ(busy.alertKey, "ER_TLopening");
+  TLFinishOpen(&busy);
+  EXPECT_EQ(busy.status, TLOpenStatus::kBusy);
+  const TLOpenOutcome missing = TLOpenWaveFileOutcome(Wide(Folder() / "missing.wav").c_str());
+  EXPECT_EQ(missing.status, TLOpenStatus::kUnopenable);
+  EXPECT_STREQ(missing.alertKey, "ER_noopen_");
+  ASSERT_EQ(AlertTexts().size(), 2u);
+  EXPECT_EQ(AlertTexts()[0], KeyText("ER_TLopening"));
+  EXPECT_TRUE(AlertTexts()[1].starts_with(KeyText("ER_noopen_")));
 }
 
 // A path that does not open is reported as such (the path and the system's reason), never as a

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string> kExpectedConversions = {
     {"MGS_TLmessage", ""},  // message-box titles, looked up without arguments
     {"MGS_TLerror", ""},
-    {"ER_maxevents", "dp"},  // idle-handler queue full: item number, handler
+    {"ER_maxevents", "dp"},     // idle-handler queue full: item number, handler
+    {"ER_TLnotopenable", "s"},  // a dropped file of a kind not opened: its name
 };
 
 bool IsLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }

@@ -237,6 +237,18 @@ case $case in
     run 0 "$bin/melograver" --headless "$project"
     expect_out_has "4 notes: C4 E4 G4 C5"
     expect_err_empty
+    # A FLAC file opens from the command line; dropped on the window it is ripped as the WAV file
+    # was, into a project of the same notes. A dropped file of a kind not opened is named.
+    sox examples/little-tune.wav "$home/flac tune.flac" || fail "sox could not write a FLAC file"
+    run 0 "$bin/melograver" --headless "$home/flac tune.flac"
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    printf 'drop %s\ndrop %s\nwait-rips\nquit\n' "$home/flac tune.flac" "$home/notes.txt" >"$home/flac-script"
+    run 0 "$bin/melograver" --headless --script "$home/flac-script"
+    expect_out ""
+    expect_err_has "'notes.txt' was not opened: Melograver opens WAV, AIFF, FLAC, Ogg and MP3 audio"
+    run 0 "$bin/melograver" --headless "$XDG_DOCUMENTS_DIR/Melograver/Zuriva/flac tune.qtl"
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    expect_err_empty
     # A script that waits for rips with nothing queued goes straight on.
     printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
     run 0 "$bin/melograver" --headless --script "$home/idle-script"

@@ -1,4 +1,4 @@
-// The headless open road of the command line: which files go which way, the summary of the song
+// The headless open road of the command line: the summary of the song
 // after an open (audio, a project, a MIDI file), the failures (each with the message the user sees), and a
 // whole run of the command line with the start-up's folders and crash marker.
 #include "shell/headless_open.h"
@@ -33,27 +33,6 @@ class HeadlessOpenTest : public AudioTest {
 };
 
 using Captured = melo_test::CapturedStream;
-
-TEST_F(HeadlessOpenTest, KindsFollowTheExtension) {
-  struct Case {
-    const char* path;
-    HeadlessOpenKind kind;
-  };
-  const std::vector<Case> cases = {
-      {"/a/b.wav", HeadlessOpenKind::kWave},       {"/a/B.WAV", HeadlessOpenKind::kWave},
-      {"/a/b.flac", HeadlessOpenKind::kConverted}, {"/a/b.Aiff", HeadlessOpenKind::kConverted},
-      {"/a/b.aif", HeadlessOpenKind::kConverted},  {"/a/b.mp3", HeadlessOpenKind::kMp3},
-      {"/a/b.qtl", HeadlessOpenKind::kProject},    {"/a/b.txt", HeadlessOpenKind::kUnknown},
-      {"/a/b.opt", HeadlessOpenKind::kScore},      {"/a/b.OPT", HeadlessOpenKind::kScore},
-      {"/a.wav/b", HeadlessOpenKind::kUnknown},    {"noextension", HeadlessOpenKind::kUnknown},
-      {"/a/b.mid", HeadlessOpenKind::kMidi},       {"/a/b.MIDI", HeadlessOpenKind::kMidi},
-      {"/a/b.midx", HeadlessOpenKind::kUnknown},   {"/a.wav/b", HeadlessOpenKind::kUnknown},
-      {"noextension", HeadlessOpenKind::kUnknown},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Shell_HeadlessOpenKind(c.path), c.kind) << c.path;
-  }
-}
 
 TEST_F(HeadlessOpenTest, SummaryLines) {
   struct Case {

@@ -1,8 +1,9 @@
 // The window slots at start-up, the queue of files to open, the main window taking a drop (audio
-// to the ripping queue, the rest opened) and showing an opened tune.
+// to the ripping queue, FLAC too, the rest opened, unknown files named) and showing an opened tune.
 #include "shell/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <string>
@@ -11,7 +12,9 @@
 #include "common/run_folder.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/stand_in_log.h"
@@ -44,6 +47,41 @@ class MainWindow : public ::testing::Test {
   }
 };
 
+// The message of a dropped file that is not opened, as the user reads it.
+std::u16string NotOpenable(const std::u16string& name) {
+  TCHAR format[512];
+  Msg_LookupKey("ER_TLnotopenable", format, 512);
+  TCHAR text[512];
+  Msg_FormatText(text, 512, format, name.c_str());
+  return text;
+}
+
+std::vector<std::u16string> AlertMessages() {
+  std::vector<std::u16string> messages;
+  for (const host::ui::AlertRecord& record : host::ui::Headless_Alerts())
+    messages.push_back(record.alert.message);
+  return messages;
+}
+
+// The example tune written as a FLAC file at `path`.
+void WriteTuneAsFlac(const std::string& path) {
+  SF_INFO in{};
+  SNDFILE* wave =
+      sf_open((std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav").c_str(), SFM_READ, &in);
+  ASSERT_NE(wave, nullptr);
+  std::vector<short> samples(static_cast<size_t>(in.frames * in.channels));
+  ASSERT_EQ(sf_readf_short(wave, samples.data(), in.frames), in.frames);
+  sf_close(wave);
+  SF_INFO out{};
+  out.samplerate = in.samplerate;
+  out.channels = in.channels;
+  out.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* flac = sf_open(path.c_str(), SFM_WRITE, &out);
+  ASSERT_NE(flac, nullptr);
+  ASSERT_EQ(sf_writef_short(flac, samples.data(), in.frames), in.frames);
+  sf_close(flac);
+}
+
 TEST_F(MainWindow, SlotsAtStartUp) {
   g_KeypadWindow = 40;
   g_EmulatedDialogs[2] = 41;
@@ -73,6 +111,9 @@ TEST_F(MainWindow, QueueTakesKnownTypesUpToItsSize) {
   }
   EXPECT_EQ(OpenQueue.count, 4);
   EXPECT_EQ(std::u16string(OpenQueue.types[1]), u".AIFF");
+  // Each file of a kind not opened is named in a message, never passed over in silence.
+  EXPECT_EQ(AlertMessages(),
+            (std::vector<std::u16string>{NotOpenable(u"readme.txt"), NotOpenable(u"noextension")}));
 
   // A path too long for an entry is ignored; the 400th path fills the queue, the 401st is refused.
   bool queued = false;
@@ -112,6 +153,42 @@ TEST_F(MainWindow, ADropQueuesAudioForRippingAndOpensTheRest) {
   EXPECT_TRUE(Str_Utf16ToUtf8(jobs[0].outputPath).ends_with("/Zuriva/little-tune.qtl"));
   EXPECT_EQ(jobs[0].status, kZurivaQueued);
   EXPECT_NE(jobs[0].options & kZurivaOptionFromApp, 0u);
+  TLSetZurivaProgramForTests(nullptr);
+  TLResetZurivaFilesForTests();
+  TLResetRipListForTests();
+  std::filesystem::remove(Str_Utf16ToUtf8(File_ZurivaFilesPath()));
+}
+
+// A FLAC file opens from the command line; dropped on the window it is ripped as any audio is:
+// converted into "RipWaves" and queued, its rip naming the file dropped. A file of a kind the
+// program does not open, dropped with it, is named in a message.
+TEST_F(MainWindow, ADroppedFlacIsQueuedForRippingAndAnUnknownFileIsNamed) {
+  File_InitFolderPaths();
+  File_CreateSharedFolders(false);
+  TLSetZurivaProgramForTests("/bin/true");
+  const std::string flac =
+      (std::filesystem::path(Str_Utf16ToUtf8(File_ZurivaFilesPath())).parent_path() / "dropped tune.FLAC")
+          .string();
+  WriteTuneAsFlac(flac);
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  EXPECT_TRUE(host::ui::DropFiles({flac, "/no/such/readme.txt"}));
+  host::MainLoop_PumpPending();
+  EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{NotOpenable(u"readme.txt")});
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  std::vector<ZurivaEntry> jobs(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
+  TLCloseZurivaFiles(file);
+  ASSERT_EQ(jobs.size(), 1u);
+  TCHAR ripWave[kFolderPathUnits];
+  File_RipWavesPath(ripWave, u"dropped tune.wav");
+  EXPECT_EQ(std::u16string(jobs[0].inputPath), ripWave);
+  EXPECT_TRUE(File_Exists(ripWave));
+  EXPECT_TRUE(Str_Utf16ToUtf8(jobs[0].outputPath).ends_with("/Zuriva/dropped tune.qtl"));
+  TLLockRipList();
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_EQ(Str_Utf16ToUtf8(g_TLRips[0].sourcePath), flac);
+  EXPECT_EQ(g_TLRips[0].sampleRate, 44100u);
+  TLUnlockRipList();
   TLSetZurivaProgramForTests(nullptr);
   TLResetZurivaFilesForTests();
   TLResetRipListForTests();

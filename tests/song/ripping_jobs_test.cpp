@@ -193,7 +193,7 @@ void WriteSmallWave(const std::filesystem::path& path) {
   WriteFileBytes(path, file.bytes);
 }
 
-TEST_F(RippingJobsTest, InputsAreConvertedIntoRipWavesOnceAndOnlyFromMp3OrAiff) {
+TEST_F(RippingJobsTest, InputsAreConvertedIntoRipWavesOnceAndOnlyFromAudioOfAnotherType) {
   const auto input = File("take.aif");
   WriteSmallWave(input);  // decoded by its content, whatever the name says
   TCHAR converted[kFolderPathUnits];
@@ -201,10 +201,15 @@ TEST_F(RippingJobsTest, InputsAreConvertedIntoRipWavesOnceAndOnlyFromMp3OrAiff) 
   EXPECT_EQ(std::u16string(converted), RipWave(u"take.wav"));
   EXPECT_TRUE(File_Exists(converted));
   EXPECT_FALSE(TLPrepareRipWave(Wide(input).c_str(), u".aif", converted));  // being ripped already
-  const auto other = File("other.flac");
-  WriteSmallWave(other);
-  EXPECT_FALSE(TLPrepareRipWave(Wide(other).c_str(), u".flac", converted));
-  EXPECT_FALSE(File_Exists(RipWave(u"other.wav").c_str()));
+  // FLAC is converted as the command line converts it; a type that is not audio never is.
+  const auto flac = File("other.flac");
+  WriteSmallWave(flac);
+  EXPECT_TRUE(TLPrepareRipWave(Wide(flac).c_str(), u".flac", converted));
+  EXPECT_TRUE(File_Exists(RipWave(u"other.wav").c_str()));
+  const auto text = File("notes.txt");
+  WriteSmallWave(text);
+  EXPECT_FALSE(TLPrepareRipWave(Wide(text).c_str(), u".txt", converted));
+  EXPECT_FALSE(File_Exists(RipWave(u"notes.wav").c_str()));
 }
 
 TEST_F(RippingJobsTest, QueuedInputsAreFoundByPathOrNameAndKeepTheirRipWaves) {
@@ -293,9 +298,9 @@ class RipQueueingTest : public RippingJobsTest {
   }
 };
 
-// One request of several files: WAV files are queued as they are, AIFF inputs are converted into
-// "RipWaves" first, files that are not audio stay to be opened, and audio that cannot be ripped
-// is dropped. Each job gets a unique project in "Zuriva" and its rip; a worker is started.
+// One request of several files: WAV files are queued as they are, AIFF and FLAC inputs are
+// converted into "RipWaves" first, files that are not audio stay to be opened, and audio that cannot be
+// ripped is dropped. Each job gets a unique project in "Zuriva" and its rip; a worker is started.
 TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
   const auto first = File("song.wav");
   WriteSmallWave(first);
@@ -320,14 +325,14 @@ TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
   EXPECT_EQ(QueuedToOpen(), std::vector<std::u16string>{u"/scores/piece.opt"});
   EXPECT_EQ(MultipleFilesQueuedFlag, 0);
   EXPECT_FALSE(std::filesystem::exists(leftover));
-  EXPECT_FALSE(File_Exists(RipWave(u"tune.wav").c_str()));  // FLAC is not converted: dropped
-  EXPECT_EQ(AlertMessages().size(), 1u);                    // the broken WAV's refusal
+  EXPECT_TRUE(File_Exists(RipWave(u"tune.wav").c_str()));  // FLAC is converted as AIFF is
+  EXPECT_EQ(AlertMessages().size(), 1u);                   // the broken WAV's refusal
 
   const std::vector<ZurivaEntry> jobs = Jobs();
-  ASSERT_EQ(jobs.size(), 3u);
-  const std::u16string inputs[] = {Wide(first), Wide(second), RipWave(u"take.wav")};
+  ASSERT_EQ(jobs.size(), 4u);
+  const std::u16string inputs[] = {Wide(first), Wide(second), RipWave(u"take.wav"), RipWave(u"tune.wav")};
   const std::u16string outputs[] = {ZurivaFile(u"song.qtl"), ZurivaFile(u"song 2.qtl"),
-                                    ZurivaFile(u"take.qtl")};
+                                    ZurivaFile(u"take.qtl"), ZurivaFile(u"tune.qtl")};
   for (size_t i = 0; i < jobs.size(); ++i) {
     EXPECT_EQ(std::u16string(jobs[i].inputPath), inputs[i]);
     EXPECT_EQ(std::u16string(jobs[i].outputPath), outputs[i]);
@@ -338,7 +343,7 @@ TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
     EXPECT_EQ(jobs[i].rangeEnd, -1.0f);
   }
 
-  ASSERT_EQ(g_TLRipCount, 3);
+  ASSERT_EQ(g_TLRipCount, 4);
   for (int32_t i = 0; i < g_TLRipCount; ++i) {
     const TLRip& rip = g_TLRips[i];
     EXPECT_EQ(std::u16string(rip.projectPath), outputs[i]);
@@ -347,6 +352,7 @@ TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
   }
   // The converted file's rip names the file the user chose and the format of the WAV ripped.
   EXPECT_EQ(std::u16string(g_TLRips[2].sourcePath), Wide(aiff));
+  EXPECT_EQ(std::u16string(g_TLRips[3].sourcePath), Wide(flac));
   EXPECT_EQ(g_TLRips[2].sampleRate, 44100u);
   EXPECT_EQ(g_TLRips[2].channelCount, 2);
   EXPECT_EQ(g_TLRips[2].bitsPerSample, 16);
@@ -356,7 +362,7 @@ TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
   // The rip list was saved, and one worker (no parallel ripping) was started.
   TLResetRipListForTests();
   TLLoadRipList(nullptr);
-  EXPECT_EQ(g_TLRipCount, 3);
+  EXPECT_EQ(g_TLRipCount, 4);
   EXPECT_EQ(TLCountZurivas(), 1);
 }
 
