@@ -12,7 +12,7 @@ namespace {
 const TLTrack* TrackRecord(int32_t t) {
   const int32_t index = t == -1 ? g_TLCurrentTrack : t;
   if (index < 0 || static_cast<uint32_t>(index) >= g_TLTrackCount ||
-      static_cast<uint32_t>(index) >= kTLMaxTracks) {
+      static_cast<uint32_t>(index) >= TLMaxTracks()) {
     return nullptr;
   }
   return &g_TLTracks[index];

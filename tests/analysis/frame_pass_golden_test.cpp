@@ -77,7 +77,7 @@ std::vector<float> MakeGoldenSignal(const std::string& name, int64_t count) {
 const char* const kSignals[] = {"tone", "chord", "piano", "noise", "glide"};
 
 std::string FixturePath() {
-  return std::string(MELO_SOURCE_DIR) + "/tests/analysis/fixtures/frame_pass_golden.txt";
+  return std::string(MELO_SOURCE_DIR "/tests/analysis/fixtures/frame_pass_golden.txt");
 }
 
 // Runs the pass over the signal's blocks; the peaks of the recorded frames of each block.

@@ -108,7 +108,7 @@ TEST_F(GeneralMidi, ProgramNamesFromTheShippedList) {
 // Every line of the shipped list follows the format: a program 1..128 or a percussion staff of
 // 1..5 lines, quoted names, known fields, percussion pairs in range.
 TEST_F(GeneralMidi, TheShippedListFollowsItsFormat) {
-  std::ifstream in(std::string(MELO_SOURCE_DIR) + "/resources/GeneralMIDI.txt");
+  std::ifstream in(std::string(MELO_SOURCE_DIR "/resources/GeneralMIDI.txt"));
   ASSERT_TRUE(in.good());
   const std::set<std::string> clefWords = {"FRENCHTREBLE", "TREBLE",   "SOPRANO", "MEZZOSOPRANO", "ALTO",
                                            "TENOR",        "BARITONE", "BASS",    "TREBLE&BASS"};

@@ -50,8 +50,8 @@ TEST(ScoreMidiMido, FixturesReadBackWithTheExpectedEvents) {
       .Apply();
   Write(folder, "ensemble.mid");
 
-  const std::string command = "/usr/bin/python3 " + std::string(MELO_SOURCE_DIR) +
-                              "/tests/export/score_midi_mido.py " + folder.string();
+  const std::string command =
+      "/usr/bin/python3 " MELO_SOURCE_DIR "/tests/export/score_midi_mido.py " + folder.string();
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

@@ -20,8 +20,8 @@ namespace {
 
 using namespace audio_test;
 
-const std::string kExample = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
-const std::string kScoreExample = std::string(MELO_SOURCE_DIR) + "/examples/little-score.opt";
+const std::string kExample = std::string(MELO_SOURCE_DIR "/examples/little-tune.wav");
+const std::string kScoreExample = std::string(MELO_SOURCE_DIR "/examples/little-score.opt");
 
 // The open road as the program runs it: the notes are searched (the example is short).
 class HeadlessOpenTest : public AudioTest {

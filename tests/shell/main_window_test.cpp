@@ -66,8 +66,7 @@ std::vector<std::u16string> AlertMessages() {
 // The example tune written as a FLAC file at `path`.
 void WriteTuneAsFlac(const std::string& path) {
   SF_INFO in{};
-  SNDFILE* wave =
-      sf_open((std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav").c_str(), SFM_READ, &in);
+  SNDFILE* wave = sf_open(MELO_SOURCE_DIR "/examples/little-tune.wav", SFM_READ, &in);
   ASSERT_NE(wave, nullptr);
   std::vector<short> samples(static_cast<size_t>(in.frames * in.channels));
   ASSERT_EQ(sf_readf_short(wave, samples.data(), in.frames), in.frames);
@@ -137,8 +136,8 @@ TEST_F(MainWindow, ADropQueuesAudioForRippingAndOpensTheRest) {
   TLSetZurivaProgramForTests("/bin/true");  // a worker that finds nothing to do
   const HWND window = Shell_OpenMainWindow();
   ASSERT_NE(window, 0);
-  const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
-  const std::string project = std::string(MELO_SOURCE_DIR) + "/examples/preview-song.qtl";
+  const std::string wav = std::string(MELO_SOURCE_DIR "/examples/little-tune.wav");
+  const std::string project = std::string(MELO_SOURCE_DIR "/examples/preview-song.qtl");
   EXPECT_TRUE(host::ui::DropFiles({wav, project, "/no/such/readme.txt"}));
   host::MainLoop_PumpPending();
   EXPECT_EQ(OpenQueue.count, 0);
@@ -200,7 +199,7 @@ TEST_F(MainWindow, AnOpenedTuneIsShownAndScrolled) {
   ASSERT_NE(window, 0);
   EXPECT_EQ(g_WaveWindow, window);
   EXPECT_TRUE(Window_IsVisible(window));
-  const std::string wav = std::string(MELO_SOURCE_DIR) + "/examples/little-tune.wav";
+  const std::string wav = std::string(MELO_SOURCE_DIR "/examples/little-tune.wav");
   ASSERT_TRUE(Shell_OpenDocument(wav));
   host::MainLoop_PumpPending();
   EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
