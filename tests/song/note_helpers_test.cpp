@@ -141,7 +141,7 @@ TEST_F(NoteHelpersTest, FrequencyAtAFrame) {
 TEST_F(NoteHelpersTest, LevelAtSumsEveryHarmonicAndComponent) {
   TLNoteAnalysis analysis = {};
   analysis.endFrame = 2;
-  const uint8_t counts[2] = {2, 1};
+  uint8_t counts[kTLMaxHarmonics] = {2, 1};  // the table holds a count for every harmonic
   ASSERT_TRUE(TLAllocNoteAnalysis(&analysis, -1, 2, counts));
   analysis.harmonicCount = 2;
   TLSetHarmonicLevel(&analysis, 0, 1, 0, 100.0f);
