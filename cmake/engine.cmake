@@ -1,5 +1,13 @@
 # melo_subsystem(<name> DIRS <folders...> [WORKER | FLAVOURED | APP_ONLY] [WORKER_FILES <files...>]
-#                [FLAVOURED_FILES <files...>])
+#                [FLAVOURED_FILES <files...>] DEPENDS [<subsystems...>] [OWN_LAYER <folders...>]
+#                [EXCEPT <"from -> to: reason">...])
+#
+# DEPENDS lists exactly the subsystems whose headers the subsystem's files may include (its own
+# always; ARCHITECTURE.md section 7). OWN_LAYER names folders of DIRS that are a layer of their own
+# under the subsystem, including no subsystem (src/host in the platform library). EXCEPT allows one
+# include that runs against the layers until it is moved: a pair of subsystems, or a circle of
+# files ("song/a -> song/b -> song/a: reason", a file being a header and its source). The layers
+# test (tests/layers.cmake) checks the tree against these with cmake/check_layers.py.
 #
 # The engine is compiled once for both programs: the worker's limits and behaviours are chosen at
 # start-up (melo::SetWorkerProgram, src/platform/program_flavour.h), not by a compile definition.
@@ -83,7 +91,26 @@ function(melo_add_engine_library target linked_by worker_build sources)
 endfunction()
 
 function(melo_subsystem name)
-  cmake_parse_arguments(S "WORKER;FLAVOURED;APP_ONLY" "" "DIRS;WORKER_FILES;FLAVOURED_FILES" ${ARGN})
+  cmake_parse_arguments(S "WORKER;FLAVOURED;APP_ONLY" ""
+                        "DIRS;WORKER_FILES;FLAVOURED_FILES;DEPENDS;OWN_LAYER;EXCEPT" ${ARGN})
+  if(NOT "DEPENDS" IN_LIST ARGN)
+    message(FATAL_ERROR "melo_subsystem(${name}): DEPENDS lists the subsystems it may include")
+  endif()
+  list(JOIN S_DEPENDS " " depends)
+  set_property(GLOBAL APPEND PROPERTY MELO_LAYER_TABLE "subsystem ${name} ${depends}")
+  foreach(dir IN LISTS S_OWN_LAYER)
+    if(NOT dir IN_LIST S_DIRS)
+      message(FATAL_ERROR "melo_subsystem(${name}): OWN_LAYER ${dir} is not one of its DIRS")
+    endif()
+    get_filename_component(layer ${dir} NAME)
+    set_property(GLOBAL APPEND PROPERTY MELO_LAYER_TABLE "subsystem ${layer}")
+  endforeach()
+  foreach(exception IN LISTS S_EXCEPT)
+    if(NOT exception MATCHES "^[^:]+ -> [^:]+: .")
+      message(FATAL_ERROR "melo_subsystem(${name}): EXCEPT \"${exception}\" is not \"from -> to: reason\"")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY MELO_LAYER_TABLE "except ${exception}")
+  endforeach()
   set(sources "")
   set(stand_ins "")
   foreach(dir IN LISTS S_DIRS)

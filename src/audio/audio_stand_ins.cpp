@@ -52,6 +52,11 @@ void TLSetPlaybackNoteIndexForTests(bool present) { g_playbackIndexPresent = pre
 
 std::vector<uint32_t> TLReportedNoteSwapsForTests() { return g_reportedSwaps; }
 
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetAudioStandInsForTests);
+}  // namespace
+
 void TLResetAudioStandInsForTests() {
   g_TLRecording = g_TLOpeningWave = g_TLRecordingMidi = 0;
   std::free(g_TLSongWaveState.format);

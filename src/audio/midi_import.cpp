@@ -11,7 +11,6 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
 #include "audio/smf_reader.h"
-#include "editing/note_editing.h"
 #include "editing/track_editing.h"
 #include "export/general_midi.h"
 #include "platform/folders.h"

@@ -6,11 +6,17 @@
 
 #include "dialogs/reverb_settings.h"
 #include "dialogs/rip_options.h"
+#include "platform/stand_in_log.h"
 
 uint8_t g_TLReverbOn = 0;
 uint8_t g_TLReverbLevel = 40;
 uint8_t RipMaxNotesChoice = 0;
 uint8_t RipDownmixToMono = 1;
+
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetDialogsStandInsForTests);
+}  // namespace
 
 void TLResetDialogsStandInsForTests() {
   g_TLReverbOn = 0;

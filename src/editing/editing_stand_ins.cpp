@@ -366,6 +366,11 @@ bool FindSelectedBarline(int32_t, int32_t* position) {
   return false;
 }
 
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetEditingStandInsForTests);
+}  // namespace
+
 void TLResetEditingStandInsForTests() {
   g_WaveviewDraggedBarline = -1;
   InitNoteSelections();

@@ -3,16 +3,15 @@
 
 #include <mutex>
 
-#include "audio/audio_stand_ins.h"
-#include "dialogs/dialogs_stand_ins.h"
-#include "editing/editing_stand_ins.h"
-#include "shell/shell_stand_ins.h"
-#include "song/song_stand_ins.h"
-#include "waveview/waveview_stand_ins.h"
-
 namespace {
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
+
+// Built on first use: the stand-ins register from their static initializers, in any order.
+std::vector<void (*)()>& Resets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
 }  // namespace
 
 void TLStandInLogCall(const char* name) {
@@ -30,12 +29,14 @@ void TLStandInLogClear() {
   g_log.clear();
 }
 
+bool TLRegisterStandInReset(void (*reset)()) {
+  Resets().push_back(reset);
+  return true;
+}
+
 void TLResetStandInsForTests() {
-  TLResetEditingStandInsForTests();
-  TLResetWaveviewStandInsForTests();
-  TLResetShellStandInsForTests();
-  TLResetAudioStandInsForTests();
-  TLResetSongStandInsForTests();
-  TLResetDialogsStandInsForTests();
+  for (void (*reset)() : Resets()) {
+    reset();
+  }
   TLStandInLogClear();
 }

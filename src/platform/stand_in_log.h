@@ -14,8 +14,10 @@ std::vector<std::string> TLStandInLogCopy();
 // Empties the log.
 void TLStandInLogClear();
 
-// Puts every stand-in's records back to their start and empties the log: the stand-ins of
-// track editing, the waveform view, the shell, playback and recording, the analysis engine, the
-// dialogs, the song topics not written yet and the platform's window layer. For tests; each
-// owner's real code takes its reset out of it.
+// Registers a stand-ins file's test reset: each stand-ins file calls this from a static
+// initializer, so the platform names none of the subsystems above it. Returns true.
+bool TLRegisterStandInReset(void (*reset)());
+
+// Puts every registered stand-in's records back to their start, in the order they registered, and
+// empties the log. For tests; each owner's real code takes its reset out of it.
 void TLResetStandInsForTests();

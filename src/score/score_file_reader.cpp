@@ -17,7 +17,6 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
-#include "shell/score_window.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "platform/folders.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
-#include "render/score_view.h"
 #include "render/score_zoom.h"
 #include "score/score_document.h"
 #include "score/score_file.h"

@@ -197,6 +197,11 @@ bool TLAskRipOptions() { return g_ripOptionsAccepted; }
 
 void TLSetRipOptionsAnswerForTests(bool accepted) { g_ripOptionsAccepted = accepted; }
 
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetShellStandInsForTests);
+}  // namespace
+
 void TLResetShellStandInsForTests() {
   std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
   std::memset(g_TLProjectName, 0, sizeof g_TLProjectName);

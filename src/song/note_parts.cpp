@@ -5,7 +5,6 @@
 
 #include "analysis/note_measures.h"
 #include "editing/note_selections.h"
-#include "rhythm/key_estimation.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"

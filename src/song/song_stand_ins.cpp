@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/stand_in_log.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 
@@ -30,5 +31,10 @@ void FindProjectRipByPath(const TCHAR*) {}
 void SetCurrentProjectRip(const TCHAR*) {}
 
 // ---- Tests --------------------------------------------------------------------------------------
+
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetSongStandInsForTests);
+}  // namespace
 
 void TLResetSongStandInsForTests() { g_CurrentProjectRipId = 0; }

@@ -24,6 +24,11 @@ void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
 
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetWaveviewStandInsForTests);
+}  // namespace
+
 void TLResetWaveviewStandInsForTests() {
 #if MELO_WORKER_BUILD
   Waveview_ResetSharedRecords();

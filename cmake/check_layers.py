@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""check_layers.py --table FILE --root DIR [--overlay DIR]...
+
+The layers of the engine, checked over the tree as it is when the check runs.
+
+Every `#include "..."` of the C++ files under DIR/src and of the top layer (DIR/apps, DIR/tools,
+DIR/bench: they may include everything) is resolved to a file of the tree: first next to the
+including file, then under src/. A file of src/<folder>/... belongs to the subsystem <folder>
+(src/host is a subsystem of its own, built inside the platform library). An include that resolves
+to no file of the tree but starts with a subsystem's folder still counts as an arrow into that
+subsystem; anything else (system and library headers) is not ours and is ignored.
+
+The table (written by CMake from the DEPENDS, OWN_LAYER and EXCEPT of each melo_subsystem call)
+has one line per subsystem and one per exception:
+
+    subsystem <name> <allowed subsystem>...
+    except <from> -> <to>: <reason>
+    except <file> -> <file> -> ... -> <first file again>: <reason>
+
+A file, for the circle check, is a header together with the source of the same name (including
+the header uses what the source defines), named by its path under src/ without the suffix, or by
+any tail of that path ("score_walker" names export/score_walker and, after a move,
+score/score_walker).
+
+Refused (exit status 1):
+  - an include of a subsystem that is neither the including file's own nor in its allowed list,
+    unless an exception names that pair of subsystems;
+  - a circle between files, within a folder or across folders: files that reach one another
+    through their includes. Each group of such files is one circle, printed as a shortest path
+    through it; an exception whose files all lie in one group allows that group;
+  - a folder under src/ that the table does not name, and a table that names an unknown subsystem.
+
+--overlay DIR adds DIR's files as if they were at the same path under the root (a probe file that
+the test of the check adds to the real tree). Exceptions that nothing uses are listed, not
+refused: moving a file can make one unneeded, and dropping it is its own step.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+TOP_FOLDERS = ("apps", "tools", "bench")
+TOP = "(top)"
+
+
+def read_table(path):
+    allowed = {}
+    folder_exceptions = {}
+    circle_exceptions = []
+    with open(path, encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if words[0] == "subsystem" and len(words) >= 2:
+                allowed[words[1]] = set(words[2:])
+                continue
+            arrow, _, reason = line.partition(" ")[2].partition(":")
+            names = [name.strip() for name in arrow.split("->")]
+            if words[0] != "except" or len(names) < 2 or not all(names) or not reason.strip():
+                sys.exit(f"{path}:{number}: not a subsystem line nor an exception "
+                         f"('<from> -> <to>: <reason>'): {line.rstrip()}")
+            if len(names) == 2:
+                folder_exceptions[tuple(names)] = reason.strip()
+            elif names[0] == names[-1]:
+                circle_exceptions.append((names[:-1], reason.strip()))
+            else:
+                sys.exit(f"{path}:{number}: a circle must end where it starts: {line.rstrip()}")
+    return allowed, folder_exceptions, circle_exceptions
+
+
+def unit_of(relative):
+    """A header and the source of the same name are one file for the circle check: including
+    the header uses what the source defines."""
+    stem, suffix = os.path.splitext(relative)
+    return stem if suffix in SOURCE_SUFFIXES else relative
+
+
+def names_unit(spec, unit):
+    """Whether an exception's file name names `unit` (shown under src/, without a suffix)."""
+    stem, suffix = os.path.splitext(spec)
+    spec = stem if suffix in SOURCE_SUFFIXES else spec
+    return unit == spec or unit.endswith("/" + spec)
+
+
+def collect_files(root, overlays):
+    """Path relative to the root -> absolute path, the overlays' files on top."""
+    files = {}
+    for base in [root] + overlays:
+        for top in ("src",) + TOP_FOLDERS:
+            start = os.path.join(base, top)
+            for folder, _, names in os.walk(start):
+                for name in names:
+                    if name.endswith(SOURCE_SUFFIXES):
+                        full = os.path.join(folder, name)
+                        files[os.path.relpath(full, base)] = full
+    return files
+
+
+def subsystem_of(relative):
+    parts = relative.split("/")
+    if parts[0] == "src" and len(parts) > 2:
+        return parts[1]
+    return TOP
+
+
+def resolve(including, text, files):
+    near = os.path.normpath(os.path.join(os.path.dirname(including), text))
+    if near in files:
+        return near
+    under_src = os.path.normpath(os.path.join("src", text))
+    if under_src in files:
+        return under_src
+    return None
+
+
+def shown(relative):
+    return relative[4:] if relative.startswith("src/") else relative
+
+
+def tangles(graph):
+    """The strongly connected groups of more than one unit (Tarjan, without recursion)."""
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    counter = 0
+    for root in sorted(graph):
+        if root in index:
+            continue
+        work = [(root, iter(sorted(graph[root])))]
+        index[root] = low[root] = counter
+        counter += 1
+        stack.append(root)
+        on_stack.add(root)
+        while work:
+            node, following = work[-1]
+            step = next(following, None)
+            if step is not None:
+                if step not in index:
+                    index[step] = low[step] = counter
+                    counter += 1
+                    stack.append(step)
+                    on_stack.add(step)
+                    work.append((step, iter(sorted(graph.get(step, ())))))
+                elif step in on_stack:
+                    low[node] = min(low[node], index[step])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(sorted(group))
+    return sorted(groups)
+
+
+def shortest_circle(graph, group):
+    """A shortest path from the group's first unit back to it, inside the group."""
+    members = set(group)
+    start = group[0]
+    came_from = {start: None}
+    queue = [start]
+    for node in queue:
+        for step in sorted(graph.get(node, ())):
+            if step == start:
+                path = []
+                while node is not None:
+                    path.append(node)
+                    node = came_from[node]
+                return path[::-1] + [start]
+            if step in members and step not in came_from:
+                came_from[step] = node
+                queue.append(step)
+    return group + [start]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--overlay", action="append", default=[])
+    arguments = parser.parse_args()
+
+    allowed, folder_exceptions, circle_exceptions = read_table(arguments.table)
+    problems = 0
+    for name, others in sorted(allowed.items()):
+        for other in sorted(others - set(allowed)):
+            print(f"unknown subsystem in the allowed list of {name}: {other}")
+            problems += 1
+    for start, end in sorted(folder_exceptions):
+        for name in (start, end):
+            if name not in allowed:
+                print(f"unknown subsystem in the exception {start} -> {end}: {name}")
+                problems += 1
+    source_folders = os.path.join(arguments.root, "src")
+    for folder in sorted(os.listdir(source_folders)):
+        if not os.path.isdir(os.path.join(source_folders, folder)):
+            print(f"src/{folder}: not in a subsystem's folder")
+            problems += 1
+        elif folder not in allowed:
+            print(f"src/{folder}: no layer declared (melo_subsystem DEPENDS)")
+            problems += 1
+
+    files = collect_files(arguments.root, arguments.overlay)
+    graph = {}
+    arrows = {}  # (from, to) subsystem pair -> first include seen, as "file: text"
+    for relative in sorted(files):
+        with open(files[relative], encoding="utf-8", errors="replace") as source:
+            texts = INCLUDE.findall(source.read())
+        start = subsystem_of(relative)
+        targets = graph.setdefault(relative, set())
+        for text in texts:
+            target = resolve(relative, text, files)
+            if target is not None:
+                targets.add(target)
+                end = subsystem_of(target)
+            else:
+                end = text.split("/")[0] if "/" in text else None
+                if end not in allowed:
+                    continue
+            if start != end:
+                arrows.setdefault((start, end), f'{shown(relative)}: #include "{text}"')
+
+    used = set()
+    against = []
+    for (start, end), sample in sorted(arrows.items()):
+        if start == TOP or end in allowed.get(start, ()):
+            continue
+        if (start, end) in folder_exceptions:
+            used.add((start, end))
+            continue
+        against.append((start, end))
+        print(f"against the layers: {start} -> {end} ({sample})")
+
+    units = {}
+    for relative, targets in graph.items():
+        unit = unit_of(shown(relative))
+        following = units.setdefault(unit, set())
+        following.update(unit_of(shown(target)) for target in targets)
+        following.discard(unit)
+    circles = []
+    excepted_circles = 0
+    for group in tangles(units):
+        matching = [names for names, _ in circle_exceptions
+                    if all(any(names_unit(name, unit) for unit in group) for name in names)]
+        used.update(tuple(names) for names in matching)
+        if matching:
+            excepted_circles += 1
+            continue
+        circles.append(group)
+        print(f"circle ({len(group)} files): " + " -> ".join(shortest_circle(units, group)))
+
+    unused = [pair for pair in folder_exceptions if pair not in used]
+    unused += [tuple(names + names[:1]) for names, _ in circle_exceptions
+               if tuple(names) not in used]
+    for names in unused:
+        print("unused exception (drop it): " + " -> ".join(names))
+
+    pairs = [pair for pair in arrows if pair[0] != TOP]
+    print(f"{len(files)} files, {len(pairs)} include arrows between subsystems, "
+          f"{len(against)} against the layers (and {len(used & set(folder_exceptions))} excepted), "
+          f"{len(circles)} circles between files (and {excepted_circles} excepted), "
+          f"{len(unused)} unused exceptions")
+    problems += len(against) + len(circles)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,23 @@
+# The layers: every subsystem includes only what its DEPENDS allow (cmake/engine.cmake, the
+# calls of melo_subsystem in CMakeLists.txt) and no files include each other in a circle. The
+# check reads the tree when it runs, so files moved between folders are judged where they are. It
+# must also refuse a platform header that includes the shell, and a circle of two headers (probe
+# folders laid over the tree).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+get_property(melo_layer_table GLOBAL PROPERTY MELO_LAYER_TABLE)
+list(JOIN melo_layer_table "\n" melo_layer_text)
+set(MELO_LAYER_TABLE_FILE ${CMAKE_CURRENT_BINARY_DIR}/layer_table.txt)
+file(CONFIGURE OUTPUT ${MELO_LAYER_TABLE_FILE} CONTENT "${melo_layer_text}\n" @ONLY)
+set(melo_check_layers ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check_layers.py
+    --table ${MELO_LAYER_TABLE_FILE} --root ${PROJECT_SOURCE_DIR})
+add_test(NAME layers.check COMMAND ${melo_check_layers})
+add_test(NAME layers.upward_include_is_refused
+         COMMAND ${melo_check_layers} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/upward)
+set_tests_properties(layers.upward_include_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "against the layers: platform -> shell \\(platform/layers_probe.h: #include \"shell/document.h\"\\)")
+add_test(NAME layers.circle_is_refused
+         COMMAND ${melo_check_layers} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/circle)
+set_tests_properties(layers.circle_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "circle \\(2 files\\): platform/layers_probe_a -> platform/layers_probe_b -> platform/layers_probe_a")
+set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused
+  PROPERTIES LABELS layers)
