@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "export/bar_index.h"
-#include "export/export_error.h"
 #include "export/musicxml_parts.h"
 #include "export/playback_dictionary.h"
-#include "export/score_walker.h"
 #include "export/xml_writer.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "score/bar_index.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
+#include "score/score_walker.h"
 
 namespace {
 

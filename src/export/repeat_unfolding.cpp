@@ -3,9 +3,9 @@
 
 #include "export/performance_rules.h"
 #include "export/playback_state.h"
-#include "export/score_walk.h"
 #include "platform/wide_format.h"
 #include "score/score_object.h"
+#include "score/score_walk.h"
 
 namespace {
 

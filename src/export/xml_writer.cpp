@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 

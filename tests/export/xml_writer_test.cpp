@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 
