@@ -21,6 +21,8 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "scorebuild/voice_timing.h"
+#include "song/instrument_lookup.h"
+#include "song/key_accidentals.h"
 
 int8_t g_PlayEspressivo = -1;
 
