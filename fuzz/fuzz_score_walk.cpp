@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "export/bar_index.h"
-#include "export/export_error.h"
-#include "export/score_walker.h"
 #include "export/staff_events.h"
+#include "score/bar_index.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_walker.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "export/export_error.h"
 #include "score/chord_transposer.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_object.h"

@@ -5,7 +5,7 @@
 // begins with its number (1..128: a General MIDI program counted from 1; 1000 + n: a percussion
 // staff of n lines) and holds one or more instrument names in double quotes, the first of a
 // program being its display name. The fields behind each name are read by the instrument lookup
-// of the playback dictionary.
+// (song/instrument_lookup.h).
 #pragma once
 
 #include <cstdint>

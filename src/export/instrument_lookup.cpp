@@ -1,6 +1,8 @@
-// The playback dictionary's instrument lookup over the instrument list "GeneralMIDI.txt": the
-// General MIDI program of an instrument or staff name, with the transposition, clefs, polyphony
-// and percussion pitches of the entry that matched. The list is read once and kept.
+// The instrument lookup over the instrument list "GeneralMIDI.txt": the General MIDI program of an
+// instrument or staff name, with the transposition, clefs, polyphony and percussion pitches of the
+// entry that matched. The list is read once and kept.
+#include "song/instrument_lookup.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "export/general_midi.h"
-#include "export/playback_dictionary.h"
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"

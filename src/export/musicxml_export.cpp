@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "export/bar_index.h"
-#include "export/export_error.h"
 #include "export/musicxml_parts.h"
 #include "export/playback_dictionary.h"
-#include "export/score_walker.h"
 #include "export/xml_writer.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "score/bar_index.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
+#include "score/score_walker.h"
 
 namespace {
 
@@ -320,35 +320,35 @@ class PartWriter : public WholeStaffReader {
     for (size_t i = 0; i < chord.heads.size(); ++i) {
       const NoteHeadRecord& head = chord.heads[i];
       xml_.StartElement("note");
-      if (h.grace) xml_.MarkerElement("grace/");
-      if (h.small && !h.grace) xml_.MarkerElement("cue/");
-      if (i > 0) xml_.MarkerElement("chord/");
+      if (h.grace) xml_.MarkerElement("grace");
+      if (h.small && !h.grace) xml_.MarkerElement("cue");
+      if (i > 0) xml_.MarkerElement("chord");
       const int place = head.string >= 0 ? head.string : head.position;
       const bool tieStop = openTies_[h.voice].erase(place) > 0;
       const bool tieStart = tieAllowed_ && !h.grace;
       WritePitch(head, descriptor, h.noteheadStyle != 0, tieStart, tieStop);
       if (!h.grace) xml_.IntElement("duration", Units(length));
       const bool cue = h.small && !h.grace;  // cue notes take no tie elements
-      if (tieStop && !cue) xml_.MarkerElement("tie type=\"stop\"/");
+      if (tieStop && !cue) xml_.MarkerElement("tie", {{"type", "stop"}});
       if (tieStart) {
-        if (!cue) xml_.MarkerElement("tie type=\"start\"/");
+        if (!cue) xml_.MarkerElement("tie", {{"type", "start"}});
         openTies_[h.voice][place] = true;
       }
       const int raw = head.position + kRawBottomLine;
       if (part_.midi.percussion && raw >= 0 && raw < 32 && part_.instruments[raw] > 0) {
         const std::string id = "P" + std::to_string(staff_) + "-I" + std::to_string(part_.instruments[raw]);
-        xml_.EmptyElementWithAttribute("instrument id", id);
+        xml_.EmptyElement("instrument", {{"id", id}});
       }
       xml_.IntElement("voice", h.voice + 1);
       xml_.TextElement("type", Ascii(kTypeNames[h.durationCode]));
-      for (int d = 0; d < h.dots; ++d) xml_.MarkerElement("dot/");
+      for (int d = 0; d < h.dots; ++d) xml_.MarkerElement("dot");
       if (lastAccidental_ != nullptr) xml_.TextElement("accidental", Ascii(lastAccidental_));
       if (!h.grace) WriteTimeModification(length, h.written);
       xml_.TextElement("stem", Ascii(h.stemDown ? "down" : "up"));
       if (h.noteheadStyle == 1) xml_.TextElement("notehead", u"x");
       if (beam != nullptr) {
         for (int level = 1; level <= 5 - h.durationCode; ++level) {
-          xml_.TextElement("beam number=\"" + std::to_string(level) + "\"", Ascii(beam), "beam");
+          xml_.TextElement("beam", Ascii(beam), {{"number", level}});
         }
       }
       WriteNotations(h, head, tab, articulations, tieStart, tieStop, i == 0);
@@ -456,18 +456,18 @@ class PartWriter : public WholeStaffReader {
 
   void OpenMeasure() {
     ++measures_;
-    xml_.StartElementWithNumber("measure number", measures_);
+    xml_.StartElement("measure", {{"number", measures_}});
     measureOpen_ = true;
     WritePrint();
     if (leftRepeat_ != kNoLeftRepeat || endingDue_) {
-      xml_.StartElementWithAttribute("barline location", "left");
+      xml_.StartElement("barline", {{"location", "left"}});
       if (leftRepeat_ == kLeftRepeatStyled) xml_.TextElement("bar-style", Ascii("heavy-light"));
       if (endingDue_) {
-        xml_.EmptyElementWithNumber("ending type=\"start\" number", endingNumber_);
+        xml_.EmptyElement("ending", {{"type", "start"}, {"number", endingNumber_}});
         endingDue_ = false;
         endingOpen_ = true;
       }
-      if (leftRepeat_ != kNoLeftRepeat) xml_.EmptyElementWithAttribute("repeat direction", "forward");
+      if (leftRepeat_ != kNoLeftRepeat) xml_.EmptyElement("repeat", {{"direction", "forward"}});
       xml_.EndElement("barline");
       leftRepeat_ = kNoLeftRepeat;
     }
@@ -476,13 +476,17 @@ class PartWriter : public WholeStaffReader {
   // A measure that starts a system, or stands after a coda gap at the distance of the gap.
   void WritePrint() {
     if (codaGap_) {
-      xml_.StartElement(newSystem_ ? "print new-system=\"yes\"" : "print");
+      if (newSystem_) {
+        xml_.StartElement("print", {{"new-system", "yes"}});
+      } else {
+        xml_.StartElement("print");
+      }
       xml_.StartElement("measure-layout");
       xml_.IntElement("measure-distance", Tenths(kCodaGapLength));
       xml_.EndElement("measure-layout");
       xml_.EndElement("print");
     } else if (newSystem_) {
-      xml_.MarkerElement("print new-system=\"yes\"/");
+      xml_.MarkerElement("print", {{"new-system", "yes"}});
     }
     newSystem_ = false;
     codaGap_ = false;
@@ -521,16 +525,15 @@ class PartWriter : public WholeStaffReader {
     const bool backward = kind == 3 || kind == 4;
     const bool endingEnds = endingOpen_ && --endingBars_ <= 0;
     if (style != nullptr || endingEnds) {
-      xml_.StartElementWithAttribute("barline location", "right");
+      xml_.StartElement("barline", {{"location", "right"}});
       if (style != nullptr) xml_.TextElement("bar-style", Ascii(style));
       if (endingEnds) {
-        xml_.EmptyElementWithNumber(
-            endingNumber_ == 1 ? "ending type=\"stop\" number" : "ending type=\"discontinue\" number",
-            endingNumber_);
+        xml_.EmptyElement("ending",
+                          {{"type", endingNumber_ == 1 ? "stop" : "discontinue"}, {"number", endingNumber_}});
         endingOpen_ = false;
         endingNumber_ = 0;
       }
-      if (backward) xml_.EmptyElementWithAttribute("repeat direction", "backward");
+      if (backward) xml_.EmptyElement("repeat", {{"direction", "backward"}});
       xml_.EndElement("barline");
     }
     xml_.EndElement("measure");
@@ -573,12 +576,12 @@ class PartWriter : public WholeStaffReader {
       xml_.StartElement("direction");
       if (pedal_ != 0) {
         xml_.StartElement("direction-type");
-        xml_.MarkerElement(pedal_ == 1 ? "pedal type=\"start\"/" : "pedal type=\"stop\"/");
+        xml_.MarkerElement("pedal", {{"type", pedal_ == 1 ? "start" : "stop"}});
         xml_.EndElement("direction-type");
       }
       if (segnoCoda != 0) {
         xml_.StartElement("direction-type");
-        xml_.MarkerElement(segnoCoda == 1 ? "segno/" : "coda/");
+        xml_.MarkerElement(segnoCoda == 1 ? "segno" : "coda");
         xml_.EndElement("direction-type");
       }
       xml_.EndElement("direction");
@@ -602,12 +605,12 @@ class PartWriter : public WholeStaffReader {
     // The spread is the opening at the open end: a crescendo's stop, a diminuendo's start.
     const bool openEnd = stop == (hairpin.Kind() == 2);
     const char* type = stop ? "stop" : hairpin.Kind() == 2 ? "crescendo" : "diminuendo";
-    char line[160];
-    std::snprintf(line, sizeof line, "wedge type=\"%s\" spread=\"%d\" relative-y=\"%d\" relative-x=\"%d\"/",
-                  type, openEnd ? Tenths(codes.opening) : 0, Tenths(codes.startY) - 20, Tenths(codes.startX));
-    xml_.StartElementWithAttribute("direction placement", "above");
+    xml_.StartElement("direction", {{"placement", "above"}});
     xml_.StartElement("direction-type");
-    xml_.MarkerElement(line);
+    xml_.MarkerElement("wedge", {{"type", type},
+                                 {"spread", openEnd ? Tenths(codes.opening) : 0},
+                                 {"relative-y", Tenths(codes.startY) - 20},
+                                 {"relative-x", Tenths(codes.startX)}});
     xml_.EndElement("direction-type");
     xml_.IntElement("offset", 0);
     xml_.EndElement("direction");
@@ -627,7 +630,7 @@ class PartWriter : public WholeStaffReader {
       WriteMetronome(rate, unit);
       return;
     }
-    xml_.StartElementWithAttribute("direction placement", TextOffsetY(item) < 1 ? "below" : "above");
+    xml_.StartElement("direction", {{"placement", TextOffsetY(item) < 1 ? "below" : "above"}});
     xml_.StartElement("direction-type");
     if (kind == 4) {
       xml_.TextElement("rehearsal", text);
@@ -638,7 +641,7 @@ class PartWriter : public WholeStaffReader {
         if (text == Ascii(m)) mark = m;
       }
       if (mark != nullptr) {
-        xml_.MarkerElement(std::string(mark) + "/");
+        xml_.MarkerElement(mark);
       } else {
         xml_.TextElement("other-dynamics", text);
       }
@@ -648,7 +651,7 @@ class PartWriter : public WholeStaffReader {
     }
     xml_.EndElement("direction-type");
     const int loudness = kind == 21 ? SoundDynamics(text) : 0;
-    if (loudness > 0) xml_.EmptyElementWithNumber("sound dynamics", loudness);
+    if (loudness > 0) xml_.EmptyElement("sound", {{"dynamics", loudness}});
     xml_.EndElement("direction");
   }
 
@@ -660,15 +663,15 @@ class PartWriter : public WholeStaffReader {
     const bool dotted = code >= kUnitDottedWhole;
     const int32_t base = dotted ? code - kUnitDottedWhole : code;
     const int tempo = std::max(1, static_cast<int>(std::lround(rate * MetronomeUnitQuarters(code))));
-    xml_.StartElementWithAttribute("direction placement", "above");
+    xml_.StartElement("direction", {{"placement", "above"}});
     xml_.StartElement("direction-type");
     xml_.StartElement("metronome");
     xml_.TextElement("beat-unit", Ascii(kUnits[base]));
-    if (dotted) xml_.MarkerElement("beat-unit-dot/");
+    if (dotted) xml_.MarkerElement("beat-unit-dot");
     xml_.IntElement("per-minute", rate);
     xml_.EndElement("metronome");
     xml_.EndElement("direction-type");
-    xml_.EmptyElementWithNumber("sound tempo", tempo);
+    xml_.EmptyElement("sound", {{"tempo", tempo}});
     xml_.EndElement("direction");
   }
 
@@ -701,19 +704,19 @@ class PartWriter : public WholeStaffReader {
       const char* name = nullptr;
       switch (ornament_) {
         case 1:
-          name = "mordent/";
+          name = "mordent";
           break;
         case 2:
-          name = "inverted-mordent/";
+          name = "inverted-mordent";
           break;
         case 5:
-          name = "turn/";
+          name = "turn";
           break;
         case 6:
-          name = "inverted-turn/";
+          name = "inverted-turn";
           break;
         case 7:
-          name = "trill-mark/";
+          name = "trill-mark";
           break;
         default:
           break;
@@ -730,9 +733,8 @@ class PartWriter : public WholeStaffReader {
       const char* name;
     };
     constexpr Bit kArticulations[] = {
-        {1, "strong-accent/"}, {2, "accent/"}, {4, "tenuto/"}, {8, "staccato/"}, {2048, "staccatissimo/"}};
-    constexpr Bit kTechnical[] = {
-        {16, "down-bow/"}, {32, "up-bow/"}, {64, "open-string/"}, {1024, "stopped/"}};
+        {1, "strong-accent"}, {2, "accent"}, {4, "tenuto"}, {8, "staccato"}, {2048, "staccatissimo"}};
+    constexpr Bit kTechnical[] = {{16, "down-bow"}, {32, "up-bow"}, {64, "open-string"}, {1024, "stopped"}};
     if (first) WriteBits(kArticulations, articulations, "articulations");
     const bool tabHead = tab && head.string >= 0;
     bool technical = tabHead;
@@ -753,17 +755,17 @@ class PartWriter : public WholeStaffReader {
     }
     if (first && (articulations & 128) != 0) {
       open();
-      xml_.MarkerElement("fermata/");
+      xml_.MarkerElement("fermata");
     }
     if (!h.grace) {
       if (first) WriteSlurs(h);
       if (tieStop) {
         open();
-        xml_.MarkerElement("tied type=\"stop\"/");
+        xml_.MarkerElement("tied", {{"type", "stop"}});
       }
       if (tieStart) {
         open();
-        xml_.MarkerElement("tied type=\"start\"/");
+        xml_.MarkerElement("tied", {{"type", "start"}});
       }
       if (first) WriteTuplet(h.voice, h.written);
     }
@@ -793,12 +795,12 @@ class PartWriter : public WholeStaffReader {
           continue;
         }
         xml_.OpenCurrentSection();
-        xml_.EmptyElementWithNumber("slur type=\"stop\" number", static_cast<int>(n) + 1);
+        xml_.EmptyElement("slur", {{"type", "stop"}, {"number", static_cast<int>(n) + 1}});
         slot = SlurSlot();
         slurPending_ = false;
       } else if (slurPending_) {
         xml_.OpenCurrentSection();
-        xml_.EmptyElementWithNumber("slur type=\"start\" number", static_cast<int>(n) + 1);
+        xml_.EmptyElement("slur", {{"type", "start"}, {"number", static_cast<int>(n) + 1}});
         slot.open = true;
         slurPending_ = false;
       }
@@ -809,7 +811,7 @@ class PartWriter : public WholeStaffReader {
     TupletSlot& slot = tuplets_[voice];
     if (slot.pending) {
       xml_.OpenCurrentSection();
-      xml_.EmptyElementWithNumber("tuplet type=\"start\" number", voice + 1);
+      xml_.EmptyElement("tuplet", {{"type", "start"}, {"number", voice + 1}});
       slot.pending = false;
       slot.open = true;
     }
@@ -818,7 +820,7 @@ class PartWriter : public WholeStaffReader {
     --slot.notes;
     if (slot.notes <= 0 || !(CBeatCounter() < slot.remaining)) {
       xml_.OpenCurrentSection();
-      xml_.EmptyElementWithNumber("tuplet type=\"stop\" number", voice + 1);
+      xml_.EmptyElement("tuplet", {{"type", "stop"}, {"number", voice + 1}});
       slot = TupletSlot();
     }
   }
@@ -841,7 +843,7 @@ class PartWriter : public WholeStaffReader {
       if (text.empty()) continue;
       const char* syllabic = hyphenated_[line] ? (hyphen ? "middle" : "end") : (hyphen ? "begin" : "single");
       hyphenated_[line] = hyphen;
-      xml_.StartElementWithNumber("lyric number", static_cast<int>(line) + 1);
+      xml_.StartElement("lyric", {{"number", static_cast<int>(line) + 1}});
       xml_.TextElement("syllabic", Ascii(syllabic));
       xml_.TextElement("text", text);
       xml_.EndElement("lyric");
@@ -870,7 +872,11 @@ class PartWriter : public WholeStaffReader {
     if (timePending_) {
       const bool common = timeSymbol_ && time_.Numerator() == 4 && time_.Denominator() == 4;
       const bool cut = timeSymbol_ && time_.Numerator() == 2 && time_.Denominator() == 2;
-      xml_.StartElement(common ? "time symbol=\"common\"" : cut ? "time symbol=\"cut\"" : "time");
+      if (common || cut) {
+        xml_.StartElement("time", {{"symbol", common ? "common" : "cut"}});
+      } else {
+        xml_.StartElement("time");
+      }
       xml_.IntElement("beats", static_cast<int>(time_.Numerator()));
       xml_.IntElement("beat-type", static_cast<int>(time_.Denominator()));
       xml_.EndElement("time");
@@ -878,7 +884,7 @@ class PartWriter : public WholeStaffReader {
       timeWritten_ = true;
     }
     if (clefPending_) {
-      xml_.StartElementWithNumber("clef number", 1);
+      xml_.StartElement("clef", {{"number", 1}});
       xml_.TextElement("sign", Ascii(clef_.sign.c_str()));
       if (clef_.line != 0) xml_.IntElement("line", clef_.line);
       if (clef_.octave != 0) xml_.IntElement("clef-octave-change", clef_.octave);
@@ -912,7 +918,7 @@ class PartWriter : public WholeStaffReader {
     static constexpr char kStepsBass[6] = {'E', 'A', 'D', 'G', 'C', 'F'};
     static constexpr int kOctavesBass[6] = {1, 1, 2, 2, 3, 3};
     for (int line = 1; line <= lines && line <= 6; ++line) {
-      xml_.StartElementWithNumber("staff-tuning line", line);
+      xml_.StartElement("staff-tuning", {{"line", line}});
       xml_.CharElement("tuning-step", lines == 6 ? kSteps6[line - 1] : kStepsBass[line - 1]);
       xml_.IntElement("tuning-octave", lines == 6 ? kOctaves6[line - 1] : kOctavesBass[line - 1]);
       xml_.EndElement("staff-tuning");
@@ -1031,11 +1037,11 @@ class PartWriter : public WholeStaffReader {
   void WriteRestNote(const CBeatCounter& length, int code, int dots, int voice,
                      const CBeatCounter& written = CBeatCounter(), const uint8_t* item = nullptr) {
     xml_.StartElement("note");
-    xml_.MarkerElement("rest/");
+    xml_.MarkerElement("rest");
     xml_.IntElement("duration", Units(length));
     if (voice >= 0) xml_.IntElement("voice", voice + 1);
     if (code >= 0) xml_.TextElement("type", Ascii(kTypeNames[code]));
-    for (int d = 0; d < dots; ++d) xml_.MarkerElement("dot/");
+    for (int d = 0; d < dots; ++d) xml_.MarkerElement("dot");
     WriteTimeModification(length, written);
     if (item != nullptr && voice >= 0 && written.IsNonZero()) {
       // A rest counts as a note of its voice's tuplet.
@@ -1157,7 +1163,7 @@ PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
 void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {
   const std::string id = std::to_string(part.staff);
   const MusicXmlPartMidi& midi = part.midi;
-  xml.StartElementWithAttribute("score-part id", id, "P");
+  xml.StartElement("score-part", {{"id", "P" + id}});
   xml.TextElement("part-name", midi.name);
   if (!midi.abbreviation.empty()) xml.TextElement("part-abbreviation", midi.abbreviation);
   struct Instrument {
@@ -1172,15 +1178,15 @@ void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {
   } else {
     instruments.push_back({1, 0});
   }
-  auto instrumentId = [&](int number) { return id + "-I" + std::to_string(number); };
+  auto instrumentId = [&](int number) { return "P" + id + "-I" + std::to_string(number); };
   for (const Instrument& instrument : instruments) {
-    xml.StartElementWithAttribute("score-instrument id", instrumentId(instrument.number), "P");
+    xml.StartElement("score-instrument", {{"id", instrumentId(instrument.number)}});
     const char* drum = midi.percussion ? GeneralMidiPercussionName(instrument.key) : nullptr;
     xml.TextElement("instrument-name", drum != nullptr ? Ascii(drum) : midi.name);
     xml.EndElement("score-instrument");
   }
   for (const Instrument& instrument : instruments) {
-    xml.StartElementWithAttribute("midi-instrument id", instrumentId(instrument.number), "P");
+    xml.StartElement("midi-instrument", {{"id", instrumentId(instrument.number)}});
     xml.IntElement("midi-channel", midi.channel);
     xml.IntElement("midi-program", midi.program);
     if (midi.percussion) xml.IntElement("midi-unpitched", instrument.key + 1);
@@ -1197,15 +1203,15 @@ void WriteDocument(XmlWriter& xml) {
       "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 2.0 Partwise//EN\" "
       "\"http://www.musicxml.org/dtds/partwise.dtd\">",
       "\r\n");
-  xml.StartElementWithAttribute("score-partwise version", "2.0");
+  xml.StartElement("score-partwise", {{"version", "2.0"}});
   std::u16string work[4];
   FindWorkTexts(work);
   xml.StartElement("work");
   xml.TextElement("work-title", work[0]);
   xml.EndElement("work");
   xml.StartElement("identification");
-  xml.TextElement("creator type=\"composer\"", work[1], "creator");
-  xml.TextElement("creator type=\"poet\"", work[2], "creator");
+  xml.TextElement("creator", work[1], {{"type", "composer"}});
+  xml.TextElement("creator", work[2], {{"type", "poet"}});
   xml.TextElement("rights", work[3]);
   xml.StartElement("encoding");
   xml.TextElement("software", u"Quillmere Melograver");
@@ -1234,7 +1240,7 @@ void WriteDocument(XmlWriter& xml) {
     CheckChordDurations(part.staff);
     DivisionsCalculator calculator;
     const int divisions = calculator.Compute(index, part.staff);
-    xml.StartElementWithNumber("part id", part.staff, "P");
+    xml.StartElement("part", {{"id", "P" + std::to_string(part.staff)}});
     PartWriter writer(xml, part, divisions);
     writer.Write(index);
     xml.EndElement("part");

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "export/export_error.h"
-#include "export/item_decoders.h"
-#include "export/playback_dictionary.h"
 #include "export/staff_abbreviation.h"
 #include "export/xml_writer.h"
 #include "score/chord_symbols.h"
+#include "score/item_decoders.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "song/instrument_lookup.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "export/performance_rules.h"
 #include "export/playback_state.h"
-#include "export/score_walk.h"
 #include "platform/wide_format.h"
 #include "score/score_object.h"
+#include "score/score_walk.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void ScoreWalk::Run() {
   OpenLevel(Here());
   if (m_marks != nullptr) {
     for (RepeatMark& m : m_marks->Marks()) m.uses = 0;
-    ApplyMark(true);
+    ApplyRepeatMark(true);
   }
   OnBarStart();
   while (!m_ended && m_bars < kMaxBars) {
@@ -204,7 +204,7 @@ void ScoreWalk::HandleBarline(uint8_t code) {
     } else if (!moved && sub == 2 && m_levels.size() < kMaxLevels) {
       OpenLevel(Here());
     }
-    if (ApplyMark(false) && !m_ended) ApplyMark(true);
+    if (ApplyRepeatMark(false) && !m_ended) ApplyRepeatMark(true);
   }
   OnBarline(code, true);
   OnBarStart();
@@ -226,7 +226,7 @@ void ScoreWalk::AfterSystemMark() {
     m_cursor.end = m_doc.staves[other].length;
     m_cursor.borrowing = true;
   }
-  if (m_marks != nullptr && ApplyMark(false) && !m_ended) ApplyMark(true);
+  if (m_marks != nullptr && ApplyRepeatMark(false) && !m_ended) ApplyRepeatMark(true);
   OnBarStart();
 }
 
@@ -290,7 +290,7 @@ bool ScoreWalk::EndingRule() {
   return false;
 }
 
-bool ScoreWalk::ApplyMark(bool levelOnly) {
+bool ScoreWalk::ApplyRepeatMark(bool levelOnly) {
   if (m_marks == nullptr || m_levels.empty()) return false;
   const int index = m_marks->Find(m_cursor.keys);
   if (index < 0) return false;

@@ -140,7 +140,7 @@ class ScoreWalk {
   void HandleBarline(uint8_t code);
   void AfterSystemMark();
   void ReturnFromBorrowing();
-  bool ApplyMark(bool levelOnly);  // true when the walk moved or ends
+  bool ApplyRepeatMark(bool levelOnly);  // true when the walk moved or ends
   void MoveTo(const WalkPlace& place);
   WalkPlace Here() const { return {m_cursor, m_state, true}; }
   void OpenLevel(const WalkPlace& at);

@@ -9,7 +9,6 @@
 #include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
 #include "dialogs/reverb_settings.h"
-#include "export/item_decoders.h"
 #include "export/performance_rules.h"
 #include "export/playback_dictionary.h"
 #include "export/playback_state.h"
@@ -18,9 +17,12 @@
 #include "platform/preferences.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
+#include "score/item_decoders.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "scorebuild/voice_timing.h"
+#include "song/instrument_lookup.h"
+#include "song/key_accidentals.h"
 
 int8_t g_PlayEspressivo = -1;
 

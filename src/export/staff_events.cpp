@@ -1,6 +1,6 @@
 #include "export/staff_events.h"
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 
 void CGPReaderEventList::Run(const CBarIndex& index, int staff) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "export/bar_index.h"
-#include "export/beat_counter.h"
-#include "export/score_walker.h"
+#include "score/bar_index.h"
+#include "score/beat_counter.h"
+#include "score/score_walker.h"
 
 struct StaffEvent {
   int bar = 1;          // bar number, from 1

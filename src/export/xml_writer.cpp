@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 
@@ -84,10 +84,24 @@ void XmlWriter::WriteRawLine(std::string_view a, std::string_view b) {
   Put(b);
 }
 
-void XmlWriter::StartElement(std::string_view name) {
+void XmlWriter::OpenTag(std::string_view name, XmlAttributes attributes) {
   Indent();
   Put("<");
   Put(name);
+  for (const XmlAttribute& attribute : attributes) {
+    Put(" ");
+    Put(attribute.name);
+    Put("=\"");
+    // Each byte of the value is its own character (the values are ASCII).
+    std::u16string value;
+    for (const char byte : attribute.value) value.push_back(static_cast<unsigned char>(byte));
+    Put(EscapeText(value));
+    Put("\"");
+  }
+}
+
+void XmlWriter::StartElement(std::string_view name, XmlAttributes attributes) {
+  OpenTag(name, attributes);
   Put(">\r\n");
   ++depth_;
 }
@@ -100,91 +114,38 @@ void XmlWriter::EndElement(std::string_view name) {
   Put(">\r\n");
 }
 
-void XmlWriter::AttributeOpen(std::string_view name, std::string_view value, std::string_view prefix) {
-  Indent();
-  Put("<");
-  Put(name);
-  Put("=\"");
-  Put(prefix);
-  Put(value);
-  Put("\"");
-}
-
-void XmlWriter::StartElementWithAttribute(std::string_view name, std::string_view value,
-                                          std::string_view prefix, std::string_view suffix) {
-  AttributeOpen(name, value, prefix);
-  Put(suffix);
-  Put(">\r\n");
-  ++depth_;
-}
-
-void XmlWriter::StartElementWithNumber(std::string_view name, int n, std::string_view prefix,
-                                       std::string_view suffix) {
-  StartElementWithAttribute(name, std::to_string(n), prefix, suffix);
-}
-
-void XmlWriter::EmptyElementWithAttribute(std::string_view name, std::string_view value,
-                                          std::string_view prefix, std::string_view suffix) {
-  AttributeOpen(name, value, prefix);
-  Put(suffix);
+void XmlWriter::EmptyElement(std::string_view name, XmlAttributes attributes) {
+  OpenTag(name, attributes);
   Put(" />\r\n");
 }
 
-void XmlWriter::EmptyElementWithNumber(std::string_view name, int n, std::string_view prefix,
-                                       std::string_view suffix) {
-  EmptyElementWithAttribute(name, std::to_string(n), prefix, suffix);
+void XmlWriter::MarkerElement(std::string_view name, XmlAttributes attributes) {
+  OpenTag(name, attributes);
+  Put("/>\r\n");
 }
 
-void XmlWriter::EmptyElement(std::string_view name) {
-  Indent();
-  Put("<");
-  Put(name);
-  Put(" />\r\n");
-}
-
-void XmlWriter::MarkerElement(std::string_view name) {
-  Indent();
-  Put("<");
+void XmlWriter::ContentElement(std::string_view name, XmlAttributes attributes, std::string_view content) {
+  OpenTag(name, attributes);
+  Put(">");
+  Put(content);
+  Put("</");
   Put(name);
   Put(">\r\n");
 }
 
 void XmlWriter::TextElement(std::string_view name, const std::u16string_view* text,
-                            std::string_view closeName) {
+                            XmlAttributes attributes) {
   if (text == nullptr) {
-    EmptyElement(name);
+    EmptyElement(name, attributes);
     return;
   }
-  Indent();
-  Put("<");
-  Put(name);
-  Put(">");
-  Put(EscapeText(*text));
-  Put("</");
-  Put(closeName.empty() ? name : closeName);
-  Put(">\r\n");
+  ContentElement(name, attributes, EscapeText(*text));
 }
 
-void XmlWriter::IntElement(std::string_view name, int n, std::string_view closeName) {
-  Indent();
-  Put("<");
-  Put(name);
-  Put(">");
-  Put(std::to_string(n));
-  Put("</");
-  Put(closeName.empty() ? name : closeName);
-  Put(">\r\n");
-}
+void XmlWriter::IntElement(std::string_view name, int n) { ContentElement(name, {}, std::to_string(n)); }
 
-void XmlWriter::CharElement(std::string_view name, char c, std::string_view closeName) {
-  Indent();
-  Put("<");
-  Put(name);
-  Put(">");
-  Put(std::string_view(&c, 1));
-  Put("</");
-  Put(closeName.empty() ? name : closeName);
-  Put(">\r\n");
+void XmlWriter::CharElement(std::string_view name, char c) {
+  ContentElement(name, {}, std::string_view(&c, 1));
 }
 
 void XmlWriter::PushSection(CXMLOptionalSection& section) {

@@ -4,14 +4,26 @@
 // their first child is, and whose end tag only if the start tag was.
 //
 // Every write is checked; after the first failed write nothing more is written and `Failed`
-// tells. Attribute values are written as they are, without escaping.
+// tells. Attributes are given as name and value pairs; values are escaped as element text is.
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 class XmlWriter;
+
+// One attribute of a tag, written ` name="value"`; a number value is written in decimal.
+struct XmlAttribute {
+  XmlAttribute(std::string_view attributeName, std::string_view attributeValue)
+      : name(attributeName), value(attributeValue) {}
+  XmlAttribute(std::string_view attributeName, int number)
+      : name(attributeName), value(std::to_string(number)) {}
+  std::string_view name;
+  std::string value;  // ASCII; escaped when written
+};
+using XmlAttributes = std::initializer_list<XmlAttribute>;
 
 // A container element opened on demand; lives on the stack of the routine that writes it.
 class CXMLOptionalSection {
@@ -35,28 +47,20 @@ class XmlWriter {
   explicit XmlWriter(FILE* file) : file_(file) {}
 
   void WriteRawLine(std::string_view a, std::string_view b);
-  void StartElement(std::string_view name);
+  // <name a="v"> and one more level of indentation.
+  void StartElement(std::string_view name, XmlAttributes attributes = {});
   void EndElement(std::string_view name);
-  // <name="prefix value"suffix>; the name may carry attributes of its own before the last one.
-  void StartElementWithAttribute(std::string_view name, std::string_view value, std::string_view prefix = {},
-                                 std::string_view suffix = {});
-  void StartElementWithNumber(std::string_view name, int n, std::string_view prefix = {},
-                              std::string_view suffix = {});
-  // <name="prefix value"suffix />
-  void EmptyElementWithAttribute(std::string_view name, std::string_view value, std::string_view prefix = {},
-                                 std::string_view suffix = {});
-  void EmptyElementWithNumber(std::string_view name, int n, std::string_view prefix = {},
-                              std::string_view suffix = {});
-  void EmptyElement(std::string_view name);
-  // <name> for names that close themselves ("chord/", "tie type=\"stop\"/").
-  void MarkerElement(std::string_view name);
-  // <name>escaped text</closeName>; an empty element when `text` is null. `closeName` empty: name.
-  void TextElement(std::string_view name, const std::u16string_view* text, std::string_view closeName = {});
-  void TextElement(std::string_view name, std::u16string_view text, std::string_view closeName = {}) {
-    TextElement(name, &text, closeName);
+  // <name a="v" />
+  void EmptyElement(std::string_view name, XmlAttributes attributes = {});
+  // <name a="v"/>, the closed form of the flag elements ("chord", "tie" ...).
+  void MarkerElement(std::string_view name, XmlAttributes attributes = {});
+  // <name a="v">escaped text</name>; an empty element when `text` is null.
+  void TextElement(std::string_view name, const std::u16string_view* text, XmlAttributes attributes = {});
+  void TextElement(std::string_view name, std::u16string_view text, XmlAttributes attributes = {}) {
+    TextElement(name, &text, attributes);
   }
-  void IntElement(std::string_view name, int n, std::string_view closeName = {});
-  void CharElement(std::string_view name, char c, std::string_view closeName = {});
+  void IntElement(std::string_view name, int n);
+  void CharElement(std::string_view name, char c);
 
   // Makes `section` the current one (its parent the one current before); writes nothing.
   void PushSection(CXMLOptionalSection& section);
@@ -78,7 +82,10 @@ class XmlWriter {
  private:
   void Put(std::string_view bytes);
   void Indent();
-  void AttributeOpen(std::string_view name, std::string_view value, std::string_view prefix);
+  // The indentation, "<", the name and the attributes.
+  void OpenTag(std::string_view name, XmlAttributes attributes);
+  // <name a="v">content</name> on one line.
+  void ContentElement(std::string_view name, XmlAttributes attributes, std::string_view content);
 
   FILE* file_;
   int depth_ = 0;

@@ -5,11 +5,11 @@
 #include <set>
 #include <vector>
 
-#include "export/playback_dictionary.h"
 #include "rhythm/current_track.h"
 #include "rhythm/rhythm_chord.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/track_bars.h"
+#include "song/instrument_lookup.h"
 #include "song/note_cleanup.h"
 #include "song/note_helpers.h"
 

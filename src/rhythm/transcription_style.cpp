@@ -1,7 +1,7 @@
 #include "rhythm/transcription_style.h"
 
-#include "export/playback_dictionary.h"
 #include "rhythm/current_track.h"
+#include "song/instrument_lookup.h"
 
 void MakeTranscriptionStyle(TranscriptionStyle* out) {
   if (out == nullptr) return;

@@ -1,8 +1,8 @@
 #include "score/chord_transposer.h"
 
-#include "export/export_error.h"
-#include "export/item_decoders.h"
 #include "score/guitar_grids.h"
+#include "score/item_decoders.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 
 namespace {

@@ -8,8 +8,8 @@
 // transpose dialog catches it and reports "ER_transpose". Main thread only.
 #pragma once
 
-#include "export/score_walker.h"
 #include "score/note_arithmetic.h"
+#include "score/score_walker.h"
 
 class CTransposer : public CGPReader {
  public:

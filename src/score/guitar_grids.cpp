@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 

@@ -8,7 +8,7 @@
 //
 // Strings are counted from the lowest (0). Internal errors (a string index outside the grid, a
 // frame value of 8 or more, a negative fret where none may remain, a full dropped list, a TAB
-// chord not of 4 or 6 strings) throw `CNiffWriterError` (export/export_error.h). Main thread.
+// chord not of 4 or 6 strings) throw `CNiffWriterError` (score/niff_writer_error.h). Main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "score/note_arithmetic.h"
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "export/score_walk.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
@@ -17,6 +16,7 @@
 #include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
+#include "score/score_walk.h"
 
 PageLayout g_PageLayout;
 PageTimeSignature g_PageTimeSignature;

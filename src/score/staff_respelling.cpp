@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "export/playback_dictionary.h"
 #include "export/playback_state.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
+#include "song/instrument_lookup.h"
+#include "song/key_accidentals.h"
 
 bool g_RewriteNotes = true;
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "export/playback_dictionary.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
 #include "score/staff_respelling.h"
+#include "song/instrument_lookup.h"
 
 void TransposeStaffByInterval(bool down, bool transposeKeys, int staffIndex, int diatonicDistance,
                               int quality) {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/playback_dictionary.h"
+#include "song/instrument_lookup.h"
 #include "song/track_types.h"
 
 struct ClefPair {

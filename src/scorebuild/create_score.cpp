@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "export/playback_dictionary.h"
 #include "export/staff_events.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -29,6 +28,7 @@
 #include "scorebuild/system_columns.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"

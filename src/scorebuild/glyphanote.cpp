@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "export/playback_dictionary.h"
 #include "rhythm/time_signature.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
@@ -22,6 +21,7 @@
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/staff_geometry.h"
 #include "scorebuild/system_columns.h"
+#include "song/key_accidentals.h"
 
 namespace {
 

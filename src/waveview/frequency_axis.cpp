@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "export/playback_dictionary.h"
+#include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"

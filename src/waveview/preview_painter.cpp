@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/playback_dictionary.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/glyph_table.h"
@@ -16,6 +15,7 @@
 #include "score/pitch_spelling.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/voice_timing.h"
+#include "song/key_accidentals.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"

@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
-#include "export/playback_dictionary.h"
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 #include "scorebuild/clef_choice.h"
+#include "song/instrument_lookup.h"
 #include "song/track_types.h"
 
 // One staff's clef record, kept by the caller across the paint: the clef in effect at the left

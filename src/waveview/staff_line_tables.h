@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "export/playback_dictionary.h"
+#include "song/instrument_lookup.h"
 
 // The y values `RecordStaffLineRows` fills; -1 where not found.
 struct StaffLineRows {

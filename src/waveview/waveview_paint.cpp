@@ -9,11 +9,11 @@
 
 #include "editing/track_editing.h"
 #include "editing/waveview_rows.h"
-#include "export/playback_dictionary.h"
 #include "platform/drawing.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 #include "rhythm/key_estimation.h"
+#include "song/instrument_lookup.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"

@@ -1,10 +1,11 @@
 // The instrument lookup over the shipped instrument list: programs, clefs, transposition,
 // polyphony and percussion pitches of instrument names.
+#include "song/instrument_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "export/playback_dictionary.h"
 #include "export_test_support.h"
 #include "score/score_document.h"
 

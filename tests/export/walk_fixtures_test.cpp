@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/score_fixture.h"
-#include "export/bar_index.h"
 #include "export/staff_events.h"
+#include "score/bar_index.h"
 #include "score/score_document.h"
 
 namespace {

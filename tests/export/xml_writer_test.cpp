@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 
@@ -50,14 +50,17 @@ TEST(XmlWriterTest, EscapesTextToWellFormedAscii) {
 
 TEST(XmlWriterTest, WritesElementsIndentedWithCrLf) {
   const std::string out = Written([](XmlWriter& w) {
-    w.StartElementWithNumber("score-part id", 3, "P");
-    w.TextElement("creator type=\"composer\"", u"A&B", "creator");
+    w.StartElement("score-part", {{"id", "P3"}});
+    w.TextElement("creator", u"A&B", {{"type", "composer"}});
     w.TextElement("part-name", nullptr);
     w.TextElement("rights", u"");
     w.IntElement("duration", 12);
     w.CharElement("step", 'C');
-    w.MarkerElement("chord/");
-    w.EmptyElementWithAttribute("instrument id", "3-I1", "P");
+    w.MarkerElement("chord");
+    w.MarkerElement("tie", {{"type", "stop"}});
+    w.EmptyElement("instrument", {{"id", "P3-I1"}});
+    w.EmptyElement("ending", {{"type", "start"}, {"number", 2}});
+    w.TextElement("creator", nullptr, {{"type", "poet"}});
     w.EndElement("score-part");
   });
   EXPECT_EQ(out,
@@ -68,8 +71,33 @@ TEST(XmlWriterTest, WritesElementsIndentedWithCrLf) {
             " <duration>12</duration>\r\n"
             " <step>C</step>\r\n"
             " <chord/>\r\n"
+            " <tie type=\"stop\"/>\r\n"
             " <instrument id=\"P3-I1\" />\r\n"
+            " <ending type=\"start\" number=\"2\" />\r\n"
+            " <creator type=\"poet\" />\r\n"
             "</score-part>\r\n");
+}
+
+TEST(XmlWriterTest, EscapesAttributeValues) {
+  struct Case {
+    const char* value;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"P1-I2", "<score-instrument id=\"P1-I2\" />\r\n"},
+      {"a\"b", "<score-instrument id=\"a&quot;b\" />\r\n"},
+      {"<&>", "<score-instrument id=\"&lt;&amp;&gt;\" />\r\n"},
+      {"", "<score-instrument id=\"\" />\r\n"},
+      // A byte of Latin-1 is its own character.
+      {"caf\xe9", "<score-instrument id=\"caf&#x00e9;\" />\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written([&](XmlWriter& w) {
+                w.EmptyElement("score-instrument", {{"id", c.value}});
+              }),
+              c.tag)
+        << c.value;
+  }
 }
 
 TEST(XmlWriterTest, OptionalSectionsOpenOnlyWhenWrittenInto) {
@@ -81,7 +109,7 @@ TEST(XmlWriterTest, OptionalSectionsOpenOnlyWhenWrittenInto) {
       w.PushSection(ornaments);
       if (withOrnament) {
         w.OpenCurrentSection();
-        w.MarkerElement("trill-mark/");
+        w.MarkerElement("trill-mark");
       }
       w.PopSection();
       w.PushSection(articulations);

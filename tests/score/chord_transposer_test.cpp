@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export/export_error.h"
 #include "score/guitar_grids.h"
+#include "score/niff_writer_error.h"
 #include "score/score_object.h"
 #include "score/transposition.h"
 #include "score_test_base.h"

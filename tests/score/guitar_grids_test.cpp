@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 //
 // The walker reads the stream and never owns or changes it. Streams of the score document have
 // been checked by the score reader; the walker still stops at its stream's end. Failures are
-// `CNiffWriterError` exceptions (export_error.h); invalid tuplets are skipped.
+// `CNiffWriterError` exceptions (niff_writer_error.h); invalid tuplets are skipped.
 //
 // Reads `g_ScoreDocument` (staff count, line counts, TAB flags) and `g_ScoreStreamVersion`.
 #pragma once
@@ -22,10 +22,10 @@
 #include <memory>
 #include <vector>
 
-#include "export/beat_counter.h"
-#include "export/item_decoders.h"
-#include "export/symbol_states.h"
-#include "export/text_descriptions.h"
+#include "score/beat_counter.h"
+#include "score/item_decoders.h"
+#include "score/symbol_states.h"
+#include "score/text_descriptions.h"
 
 struct SystemIndexEntry;
 class CBarIndex;

@@ -1,6 +1,6 @@
-#include "export/bar_padder.h"
+#include "score/bar_padder.h"
 
-#include "export/score_walker.h"
+#include "score/score_walker.h"
 
 void CBarPadder::Pad(const BeatClock& clock, const CBeatCounter& minimum) {
   const CBeatCounter at = clock.HasPosition() ? clock.position : CBeatCounter();

@@ -1,4 +1,4 @@
-#include "export/text_descriptions.h"
+#include "score/text_descriptions.h"
 
 bool TextDescriptionKindOf(int subKind, TextDescriptionKind* kind) {
   switch (subKind) {

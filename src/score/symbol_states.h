@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "export/beat_counter.h"
-#include "export/item_decoders.h"
+#include "score/beat_counter.h"
+#include "score/item_decoders.h"
 
 class CNiffSymbolState;
 

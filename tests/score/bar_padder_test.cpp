@@ -1,12 +1,12 @@
 // Bar padding: which rests fill a bar, in which order, and what is too small to pad.
-#include "export/bar_padder.h"
+#include "score/bar_padder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "export/score_walker.h"
 #include "export/staff_events.h"
+#include "score/score_walker.h"
 
 namespace {
 

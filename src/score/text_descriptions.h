@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "export/item_decoders.h"
 #include "platform/tchar.h"
+#include "score/item_decoders.h"
 
 class CNiffDescription {
  public:

@@ -1,10 +1,10 @@
-#include "export/item_decoders.h"
+#include "score/item_decoders.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "export/export_error.h"
-#include "export/look_ahead.h"
+#include "score/look_ahead.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 

@@ -6,14 +6,14 @@
 // model's `DecodeScoreObject`, chord texts by its `ChordText_*` accessors; this file maps them.
 // Every pointer names an item that lies whole in its stream. Text items are read with the
 // document's `g_ScoreStreamVersion`. A value outside its table throws `CNiffWriterError` 0/0; an
-// invalid tuplet throws 1/4, which the walker swallows (export_error.h).
+// invalid tuplet throws 1/4, which the walker swallows (niff_writer_error.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "export/beat_counter.h"
+#include "score/beat_counter.h"
 
 class CGPReader;
 

@@ -1,4 +1,4 @@
-#include "export/look_ahead.h"
+#include "score/look_ahead.h"
 
 #include <memory>
 

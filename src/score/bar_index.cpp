@@ -1,8 +1,8 @@
-#include "export/bar_index.h"
+#include "score/bar_index.h"
 
 #include <algorithm>
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 

@@ -1,6 +1,6 @@
-#include "export/beat_counter.h"
+#include "score/beat_counter.h"
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Decoding packed score items into export codes: the tables, the range checks that throw, and
 // the invalid tuplets that outside bytes can hold.
-#include "export/item_decoders.h"
+#include "score/item_decoders.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/score_fixture.h"
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 

@@ -9,7 +9,7 @@
 //
 // Reduction uses Euclid's algorithm, common denominators the LCM from the GCD. Products and sums
 // are computed in 64 bits; a result that does not fit, and a zero denominator or divisor, throw
-// `CNiffWriterError` 0/0 (export_error.h): damaged score bytes end the walk instead of wrapping.
+// `CNiffWriterError` 0/0 (niff_writer_error.h): damaged score bytes end the walk instead of wrapping.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/beat_counter.h"
-#include "export/score_walker.h"
+#include "score/beat_counter.h"
+#include "score/score_walker.h"
 
 struct SystemIndexEntry {
   int page = 0;                           // page-start marks met before the system's end in its staff

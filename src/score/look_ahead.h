@@ -3,8 +3,8 @@
 // known. Each is made on the stack for one question; nothing survives it but the answer.
 #pragma once
 
-#include "export/score_walker.h"
-#include "export/symbol_states.h"
+#include "score/score_walker.h"
+#include "score/symbol_states.h"
 
 // The number of chords of the beam group that starts at the caller's item.
 class CGPReaderBeam : public CGPReader {

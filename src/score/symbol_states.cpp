@@ -1,6 +1,6 @@
-#include "export/symbol_states.h"
+#include "score/symbol_states.h"
 
-#include "export/export_error.h"
+#include "score/niff_writer_error.h"
 
 // ---- Events -------------------------------------------------------------------------------------
 

@@ -1,11 +1,11 @@
-#include "export/score_walker.h"
+#include "score/score_walker.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "export/bar_index.h"
-#include "export/bar_padder.h"
-#include "export/export_error.h"
+#include "score/bar_index.h"
+#include "score/bar_padder.h"
+#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 

@@ -1,16 +1,16 @@
 // The score walker over fixture staves: which hooks an item reaches, the bar-full rule, and the
 // positions it gives chords and rests in voices, tuplets, grace notes, incomplete and over-full
 // bars, as readable event dumps.
-#include "export/score_walker.h"
+#include "score/score_walker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/score_fixture.h"
-#include "export/bar_index.h"
-#include "export/export_error.h"
 #include "export/staff_events.h"
+#include "score/bar_index.h"
+#include "score/niff_writer_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // subclasses emit them.
 #pragma once
 
-#include "export/beat_counter.h"
+#include "score/beat_counter.h"
 
 struct BeatClock;
 class CGPReader;

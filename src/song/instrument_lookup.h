@@ -1,0 +1,39 @@
+// The instrument lookup: the General MIDI program, transposition, clefs, polyphony and
+// percussion pitches of an instrument or staff name, read from the instrument list
+// "GeneralMIDI.txt". Both programs hold it: the ripping worker's rhythm transcription asks for the
+// polyphony and clefs of a track's instrument, the application's waveform view, score creation
+// and score editing for a track's or staff's clefs and transposition. Its definition is
+// src/export/instrument_lookup.cpp, which is compiled once per program: the application's reads
+// the score document's staves for a staff's percussion entries.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+// Clefs of an instrument's staves: codes, octave codes and the staff count (0..4).
+struct InstrumentClefInfo {
+  uint8_t clefs[4];
+  uint8_t octaves[4];
+  uint8_t count;
+};
+
+// Clef codes of `InstrumentClefInfo` and the polyphony values.
+inline constexpr uint8_t kClefTrebleAndBass = 12;
+inline constexpr uint8_t kClefPercussion = 11;
+inline constexpr uint8_t kPolyphonyNone = 0;
+inline constexpr uint8_t kPolyphonySome = 1;
+inline constexpr uint8_t kPolyphonyMany = 2;
+
+// The entry number of the instrument list that matches `name` (at most 255 units): a quoted name
+// that equals the whole name (letters compared without case), or else the longest quoted name
+// found at a word start of it; when nothing matches or the list cannot be read (it is read once,
+// on the first call that can open it) 1, or for a TAB staff 26 (33 on four lines). A program entry
+// is counted from 1; a percussion entry is 1000 + the line count of the staves it suits: with
+// `staff` -1 (a track name) every entry applies, with a score staff index (the score document's
+// staff descriptors give its line count) only the percussion entries of its line count. The
+// worker has no score: there a staff index applies no percussion entry. The outputs that are given
+// are reset (transposition 0, no clefs, polyphony 0, the percussion map `pitchMap[1..31]` to the
+// white keys of a treble clef) and then filled from the matching entry's options.
+int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
+                                    uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony);
