@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_types.h"
+#include "analysis/candidates/amplitude_sharing.h"
+#include "analysis/candidates/candidate_types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
+#include "analysis/frame/filter_bank.h"
 
 namespace {
 

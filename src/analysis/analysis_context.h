@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/candidate_types.h"
-#include "analysis/frame_spectral_pass.h"
-#include "analysis/harmonic_in_noise.h"
-#include "analysis/sinusoid_measure.h"
-#include "analysis/spectra.h"
+#include "analysis/candidates/candidate_types.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/frame/harmonic_in_noise.h"
+#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/frame/spectra.h"
 #include "analysis/zeroed_storage.h"
 
 struct TLSpectrumCache {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/note_phases.h"
-#include "analysis/sinusoid_measure.h"
-#include "analysis/spectra.h"
+#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/frame/spectra.h"
+#include "analysis/notes/note_phases.h"
 #include "song/frame_rounding.h"
 
 TLAnalysisParams g_TLAnalysis;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_context.h"
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_pitch.h"
-#include "analysis/candidate_scoring.h"
-#include "analysis/candidate_types.h"
-#include "analysis/harmonic_fit.h"
+#include "analysis/candidates/amplitude_sharing.h"
+#include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_scoring.h"
+#include "analysis/candidates/candidate_types.h"
+#include "analysis/candidates/harmonic_fit.h"
 
 namespace {
 

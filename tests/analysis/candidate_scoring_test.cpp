@@ -1,17 +1,17 @@
 // Continuity from the candidate history, scoring steps, selection thresholds and the commit of a
 // selection, on hand-made candidates, peaks and history tables (44100 Hz, frame period 11.6 ms).
-#include "analysis/candidate_scoring.h"
+#include "analysis/candidates/candidate_scoring.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "analysis/candidate_continuity.h"
-#include "analysis/candidate_peaks.h"
-#include "analysis/candidate_search.h"
-#include "analysis/candidate_selection.h"
-#include "analysis/candidate_series.h"
+#include "analysis/candidates/candidate_continuity.h"
+#include "analysis/candidates/candidate_peaks.h"
+#include "analysis/candidates/candidate_search.h"
+#include "analysis/candidates/candidate_selection.h"
+#include "analysis/candidates/candidate_series.h"
 #include "analysis_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The harmonic candidate search on frames made by additive synthesis: the frame spectral pass and
 // then the search over one block, with the candidate history carried from frame to frame. Frames
 // are checked once the history holds 0.1 s of the sound (the first frames of a sound are an onset).
-#include "analysis/candidate_search.h"
+#include "analysis/candidates/candidate_search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 
 namespace {

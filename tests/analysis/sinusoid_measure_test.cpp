@@ -1,6 +1,6 @@
 // Time-domain sinusoid measurement: amplitude, phase and energy of steady and gliding sines on the
 // full-rate samples and on a decimated band; the frequency refinement; synthesis; small operations.
-#include "analysis/sinusoid_measure.h"
+#include "analysis/frame/sinusoid_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/sinusoid_correlation.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/sinusoid_correlation.h"
 #include "analysis_fixture.h"
 
 using analysis_test::MakeSignal;
