@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_types.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/harmonic_in_noise.h"
@@ -26,6 +27,9 @@ struct TLSpectrumCache {
 };
 
 struct TLAnalysisContext {
+  // The run's maximum-notes settings (TLReadAnalysisSettings when the context is made).
+  TLAnalysisSettings settings;
+
   int32_t blockNumber = 0;
   int32_t sectionFirstBlock = 0;
   int32_t sectionIndex = -1;
@@ -94,8 +98,9 @@ struct TLAnalysisContext {
   TLCandidateWorkspace candidateSearch;
 };
 
-// Sizes and allocates every member for the current g_TLAnalysis (and filter bank). False on an
-// allocation failure or parameters that cannot be analysed (context left empty).
+// Sizes and allocates every member for the current g_TLAnalysis (and filter bank) and reads the
+// run's settings (TLReadAnalysisSettings). False on an allocation failure or parameters that cannot
+// be analysed (context left empty).
 bool TLInitAnalysisContext(TLAnalysisContext* ctx);
 void TLFreeAnalysisContext(TLAnalysisContext* ctx);
 

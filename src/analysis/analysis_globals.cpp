@@ -43,6 +43,20 @@ void TLResetAnalysisGlobals() {
   g_TLBandTable.clear();
 }
 
+TLAnalysisSettings TLReadAnalysisSettings() {
+  TLAnalysisSettings s;
+  s.maxNotes = g_TLMaxNotes;
+  s.reducedPolyphony = g_TLReducedPolyphony;
+  s.partialPolyphony = g_TLPartialPolyphony;
+  s.presetFull = g_TLPresetFull;
+  s.presetMidRange = g_TLPresetMidRange;
+  s.presetTwoNotes = g_TLPresetTwoNotes;
+  s.lowestFundamental = g_TLLowestFundamental;
+  s.highestFundamental = g_TLHighestFundamental;
+  s.highestFundamentalAlt = g_TLHighestFundamentalAlt;
+  return s;
+}
+
 namespace {
 
 int32_t LargestPowerOfTwoAtMost(double value, int32_t lo, int32_t hi) {

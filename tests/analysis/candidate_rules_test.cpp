@@ -146,8 +146,8 @@ class SharingTest : public ::testing::Test {
     a.resize(kTLSeriesHarmonics, 0.0);
     std::vector<double> out(kTLSeriesHarmonics, -1.0);
     if (limits != nullptr) limits->assign(kTLSeriesHarmonics, -1.0);
-    TLShareHarmonicAmplitudes(a.data(), out.data(), nullptr, count, nullptr, f0, nullptr,
-                              limits != nullptr ? limits->data() : nullptr, 2, highest);
+    TLShareHarmonicAmplitudes(TLReadAnalysisSettings(), a.data(), out.data(), nullptr, count, nullptr, f0,
+                              nullptr, limits != nullptr ? limits->data() : nullptr, 2, highest);
     return out;
   }
 };

@@ -153,6 +153,7 @@ TEST_F(CandidateSearchTest, PureToneSideLobesGiveNoExtraCandidate) {
 
 TEST_F(CandidateSearchTest, NoNotesAllowedAcceptsNothingAndEmptiesTheNewestHistory) {
   g_TLMaxNotes = 0;
+  ctx_.settings = TLReadAnalysisSettings();
   const auto frames = RunBlock(Tone(220.0, 6000.0, 10, 1.0));
   for (const auto& notes : frames) EXPECT_TRUE(notes.empty());
   EXPECT_EQ(ring_[0].count, 0);
@@ -160,6 +161,7 @@ TEST_F(CandidateSearchTest, NoNotesAllowedAcceptsNothingAndEmptiesTheNewestHisto
 
 TEST_F(CandidateSearchTest, OneNoteAllowedTakesOnlyTheStrongest) {
   g_TLMaxNotes = 1;
+  ctx_.settings = TLReadAnalysisSettings();
   const auto frames = RunBlock(Chord({261.63, 329.63, 392.0}, 4000.0, 8, 1.5));
   for (size_t t = 0; t < frames.size(); ++t) EXPECT_LE(frames[t].size(), 1u) << "frame " << t;
 }

@@ -297,13 +297,13 @@ TEST(SinusoidHelpers, MinimumDurationFollowsFrequencyAndPresets) {
   analysis_test::SetUpTrack(44100);
   const double period = g_TLAnalysis.framePeriod;
   auto frames = [&](double t) { return std::max(1, static_cast<int>(t / period + 0.5)); };
-  EXPECT_EQ(TLMinDurationFrames(1, 50.0f), frames(0.19));
-  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.17));
-  EXPECT_EQ(TLMinDurationFrames(1, 500.0f), frames(0.06));
-  EXPECT_EQ(TLMinDurationFrames(1, 1500.0f), frames(0.05));
-  EXPECT_EQ(TLMinDurationFrames(0, 100.0f), 1);
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 50.0f), frames(0.19));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 100.0f), frames(0.17));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 500.0f), frames(0.06));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 1500.0f), frames(0.05));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 0, 100.0f), 1);
   g_TLPresetTwoNotes = true;
-  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.08));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 100.0f), frames(0.08));
   analysis_test::TearDownTrack();
 }
 

@@ -93,9 +93,10 @@ double SumOfMultiples(const double* shared, int order, int e) {
   return sum;
 }
 
-double OctaveFactor(const TLHarmonicCandidate* candidate, float fundamentalHz) {
-  if (g_TLPresetMidRange || g_TLPresetTwoNotes) return 10.0;
-  if (g_TLMaxNotes != 1) {
+double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidate* candidate,
+                    float fundamentalHz) {
+  if (settings.presetMidRange || settings.presetTwoNotes) return 10.0;
+  if (settings.maxNotes != 1) {
     const bool low = fundamentalHz < 60.0f;
     const bool steadyHigh =
         candidate != nullptr && fundamentalHz > 600.0f && candidate->continuity >= TLFramesRounded(0.035);
@@ -121,9 +122,10 @@ void TLEnvelopeLimitBounded(const double* measured, double* shared, const double
   LimitByEnvelope(measured, r, count, shared, limits, padded);
 }
 
-void TLShareHarmonicAmplitudes(const double* measured, double* shared, const float* pitches, int count,
-                               const TLHarmonicCandidate* candidate, float fundamentalHz,
-                               const double* reference, double* limits, int lowestOrder, int highestOrder) {
+void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double* measured, double* shared,
+                               const float* pitches, int count, const TLHarmonicCandidate* candidate,
+                               float fundamentalHz, const double* reference, double* limits, int lowestOrder,
+                               int highestOrder) {
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
@@ -136,7 +138,7 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
   if (e == 0 || lowestOrder == 0) return;
 
   int highest = highestOrder;
-  if (highest > 2 && g_TLMaxNotes < 3) highest = 2;
+  if (highest > 2 && settings.maxNotes < 3) highest = 2;
   if (highest < 2) return;
 
   // Caps of the orders 3 and 5, from the series before any order changes it (only the entries of
@@ -168,7 +170,7 @@ void TLShareHarmonicAmplitudes(const double* measured, double* shared, const flo
       double even = 0.0;
       for (int n = 1; n <= e; n += 2) odd += shared[n - 1];
       for (int n = 2; n <= e; n += 2) even += shared[n - 1];
-      budget = OctaveFactor(candidate, fundamentalHz) * odd - even;
+      budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
 

@@ -94,8 +94,9 @@ int CollectCompetitors(TLCandidateWorkspace& ws, int n, int32_t peak, int xPosit
 }
 
 // True when Y is a short, thin note whose harmonic 1 is all it has (a weak competitor of X).
-bool IsWeakCompetitor(const TLHarmonicCandidate& x, const TLHarmonicCandidate& y, int n) {
-  if (g_TLPresetFull || g_TLReducedPolyphony || g_TLMaxNotes < 3) return false;
+bool IsWeakCompetitor(const TLAnalysisSettings& settings, const TLHarmonicCandidate& x,
+                      const TLHarmonicCandidate& y, int n) {
+  if (settings.presetFull || settings.reducedPolyphony || settings.maxNotes < 3) return false;
   if (!(x.fundamental > 100.0f) || !(n == 2 || n == 3 || n == 5)) return false;
   if (y.continuity > TLFramesRounded(0.05)) return false;
   double upper = 0.0;
@@ -211,8 +212,8 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           } else {
             for (int m = 1; m <= d; ++m) reference[m - 1] = m <= n ? lowerReference[m] : measured[m - 1];
           }
-          TLShareHarmonicAmplitudes(measured, reshared, nullptr, x.harmonicCount, &x, x.fundamental,
-                                    reference, relimits, 2, 48);
+          TLShareHarmonicAmplitudes(ctx->settings, measured, reshared, nullptr, x.harmonicCount, &x,
+                                    x.fundamental, reference, relimits, 2, 48);
           haveLast = true;
           inputsChanged = false;
         }
@@ -225,7 +226,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
         // Only the harmonics of Y that meet harmonics of X are read below.
         const RatioPair* yPairs = pairTable.Of(list[ci], std::max(1, std::min(pairs, d / n))) - 1;
         RatioPair first = yPairs[1];
-        if (IsWeakCompetitor(x, y, n)) {
+        if (IsWeakCompetitor(ctx->settings, x, y, n)) {
           first.upper = std::min(first.upper, xPair[n].upper);
           first.lower = std::min(first.lower, xPair[n].lower);
         }
@@ -284,10 +285,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       }
       // Nothing taken at this n leaves taken, and so the measured amounts, as they are.
       if (pass == 0 && takesHere) {
-        if (g_TLPresetTwoNotes) {
+        if (ctx->settings.presetTwoNotes) {
           const double gain = x.continuity < TLFramesRounded(0.05) ? DbToGain(-5) : DbToGain(-20);
           for (int m = n; m <= std::min(d, 7); m += n) amounts[m] *= gain;
-        } else if (g_TLPresetMidRange) {
+        } else if (ctx->settings.presetMidRange) {
           for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= DbToGain(-10);
         }
         for (int m = n; m <= d; m += n) {
@@ -399,13 +400,14 @@ void TLAddHistoryCandidates(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     double spread[kN];
     double shared[kN];
     for (int k = 0; k < kN; ++k) spread[k] = c->harmonics[k].spread;
-    TLShareHarmonicAmplitudes(spread, shared, nullptr, c->harmonicCount, nullptr, c->fundamental, nullptr,
-                              nullptr, 2, 48);
+    TLShareHarmonicAmplitudes(ctx->settings, spread, shared, nullptr, c->harmonicCount, nullptr,
+                              c->fundamental, nullptr, nullptr, 2, 48);
     for (int k = 0; k < kN; ++k) c->harmonics[k].amplitude = c->share[k] = shared[k];
   }
 }
 
-void TLWeighNoteLikeHarmonics(const TLHarmonicCandidate& c, double out[kTLSeriesHarmonics]) {
+void TLWeighNoteLikeHarmonics(const TLAnalysisSettings& settings, const TLHarmonicCandidate& c,
+                              double out[kTLSeriesHarmonics]) {
   std::fill(out, out + kN, 0.0);
   const int count = std::min<int>(c.harmonicCount, kN);
   if (count == 0) return;
@@ -415,7 +417,7 @@ void TLWeighNoteLikeHarmonics(const TLHarmonicCandidate& c, double out[kTLSeries
     const TLCandidateHarmonic& h = c.harmonics[n - 1];
     const double expected = HarmonicPartialFrequency(1, n, c.inharmonicity, c.fundamental);
     const int note = static_cast<int>(h.pitch + 0.5001f);
-    if (expected > g_TLHighestFundamental || note <= rootNote) {
+    if (expected > settings.highestFundamental || note <= rootNote) {
       out[n - 1] = h.spread;
     } else {
       out[n - 1] = h.spread * std::min(std::fabs(h.pitch - static_cast<float>(note)) / 0.6, 1.0);
@@ -436,7 +438,8 @@ void TLWeighNoteLikeHarmonics(const TLHarmonicCandidate& c, double out[kTLSeries
 
 void TLResolveSharedPeaks(TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
-  const int passes = g_TLReducedPolyphony || g_TLPresetFull || g_TLPartialPolyphony ? 1 : 2;
+  const TLAnalysisSettings& s = ctx->settings;
+  const int passes = s.reducedPolyphony || s.presetFull || s.partialPolyphony ? 1 : 2;
   PairTable pairTable(ws, peaks);
   for (int pass = 0; pass < passes; ++pass) {
     for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, pairTable, p, pass);
@@ -473,10 +476,10 @@ void TLScoreCandidates(TLAnalysisContext* ctx, const TLFrameCandidate* accepted,
     }
     double shares[kN];
     double limits[kN];
-    TLShareHarmonicAmplitudes(input, shares, nullptr, c.harmonicCount, &c, c.fundamental, nullptr, limits, 2,
-                              48);
+    TLShareHarmonicAmplitudes(ctx->settings, input, shares, nullptr, c.harmonicCount, &c, c.fundamental,
+                              nullptr, limits, 2, 48);
     double weighted[kN];
-    TLWeighNoteLikeHarmonics(c, weighted);
+    TLWeighNoteLikeHarmonics(ctx->settings, c, weighted);
     for (int k = 0; k < kN; ++k) {
       TLCandidateHarmonic& h = c.harmonics[k];
       if (k < c.harmonicCount) {
@@ -493,7 +496,7 @@ void TLScoreCandidates(TLAnalysisContext* ctx, const TLFrameCandidate* accepted,
   TLResolveSharedPeaks(ctx, peaks);
   for (int p = 0; p < ws.orderCount; ++p) {
     TLHarmonicCandidate& c = ws.candidates[ws.order[p]];
-    if (!g_TLPartialPolyphony) {
+    if (!ctx->settings.partialPolyphony) {
       for (TLCandidateHarmonic& h : c.harmonics) h.amplitude = std::min(h.amplitude, h.envelope[2]);
     }
     c.score = SumAmplitudes(c);

@@ -9,6 +9,7 @@
 #include "analysis/candidates/candidate_types.h"
 
 struct TLAnalysisContext;
+struct TLAnalysisSettings;
 
 // Scores every working candidate; afterwards the workspace's order array lists the survivors by
 // ascending fundamental. `frame` is the job frame.
@@ -24,7 +25,8 @@ void TLMatchHarmonicsToPeaks(TLAnalysisContext* ctx, TLHarmonicCandidate* candid
                              const TLSpectralPeak* peaks, int32_t peakCount, int firstHarmonic);
 // Spread amplitudes weighed down where a harmonic above the fundamental's note sits on a note of the
 // equal-tempered scale, then raised again up to its neighbours' weighed values (48 outputs).
-void TLWeighNoteLikeHarmonics(const TLHarmonicCandidate& candidate, double out[kTLSeriesHarmonics]);
+void TLWeighNoteLikeHarmonics(const TLAnalysisSettings& settings, const TLHarmonicCandidate& candidate,
+                              double out[kTLSeriesHarmonics]);
 void TLResolveSharedPeaks(TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
 // What is left of the first harmonic's claim (amplitude a1, ratio pair u1/l1) on a peak after the
 // second harmonic's claim (a2, u2/l2) on the same halves.

@@ -46,7 +46,7 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
   const int trials = same || m == 2 ? 1 : 2;
   for (int t = 0; t < trials; ++t) {
     const float kt = t == 0 ? k : k / 2.0f;
-    if (kt < g_TLLowestFundamental || kt > g_TLHighestFundamental) continue;
+    if (kt < ctx->settings.lowestFundamental || kt > ctx->settings.highestFundamental) continue;
     const int q = std::max(static_cast<int>(l.frequency / kt + 0.5001f), 0);
     if ((t == 1 && q != 2) || q < 1 || q > kTLSeedHarmonics || l.useCount[q - 1] > 1) continue;
     if (l.frequency > kHighPeakHz && q > (t == 0 ? 1 : 2)) continue;
@@ -56,7 +56,7 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     const int s = std::max(static_cast<int>(u.frequency / kt + 0.5001f), 0);
     if ((t == 1 && s != q + 2) || s < 1 || s > kTLSeedHarmonics || u.useCount[s - 1] > 1) continue;
     if (s > (t == 0 ? 3 : 4) && l.frequency > kHighPeakHz) continue;
-    const bool byPeak = g_TLMaxNotes >= 3 && g_TLPartialPolyphony;
+    const bool byPeak = ctx->settings.maxNotes >= 3 && ctx->settings.partialPolyphony;
     const bool mirrored = matched.Mirrors(ctx);
     bool duplicate = mirrored && matched.HasSeedPair(q - 1, li, s - 1, ui, byPeak);
     for (int c = 0; !mirrored && c < ws.candidateCount && !duplicate; ++c) {
@@ -155,8 +155,8 @@ void SubtractSideLobes(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t pe
 void Subtract(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakCount, const TLHarmonicCandidate& x,
               int32_t frame) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
-  const bool followNeighbours = g_TLPresetMidRange || g_TLPresetTwoNotes;
-  const float tolerance = g_TLPresetMidRange ? 2.0f : 0.95f;
+  const bool followNeighbours = ctx->settings.presetMidRange || ctx->settings.presetTwoNotes;
+  const float tolerance = ctx->settings.presetMidRange ? 2.0f : 0.95f;
   int32_t previous = 0;
   for (int h = 1; h <= kN; ++h) {
     const TLCandidateHarmonic& xh = x.harmonics[h - 1];
@@ -164,7 +164,7 @@ void Subtract(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakCount, 
     const TLSpectralPeak& p = peaks[xh.peak];
     const auto e = static_cast<float>(HarmonicPartialFrequency(1, h, x.inharmonicity, x.fundamental));
     float r = 0.0f;
-    if (!g_TLReducedPolyphony) {
+    if (!ctx->settings.reducedPolyphony) {
       r = TLPitchMatchWeight(p.pitch, xh.pitch, p.frequency, e);
       if (r == 0.0f) continue;
     }
@@ -186,14 +186,14 @@ void Subtract(TLAnalysisContext* ctx, TLSpectralPeak* peaks, int32_t peakCount, 
         } else if (q.pitch > pitchRange[1]) {
           w = TLPitchSpreadWeight(q.pitch, pitchRange[1], q.frequency, freqRange[1], tolerance);
         }
-        if (!g_TLReducedPolyphony) w = std::min(w / r, 1.0f);
+        if (!ctx->settings.reducedPolyphony) w = std::min(w / r, 1.0f);
       }
       if (w <= 0.0f) return false;
       double& left = q.remainingAmplitude[h - 1];
       left = std::max(left - w * amount, 0.0);
       q.amplitude = std::min(q.amplitude, left);
       if (q.useCount[h - 1] != 255) ++q.useCount[h - 1];
-      if (g_TLPresetMidRange && h != 1) q.useCount[0] = 255;
+      if (ctx->settings.presetMidRange && h != 1) q.useCount[0] = 255;
       return true;
     };
     for (int32_t pos = position - 1; pos >= 0 && take(pos); --pos) {
@@ -289,7 +289,7 @@ void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, u
   ws.historyCount = ring != nullptr ? std::max(ringCount, 0) : 0;
   TLSortPeaksByFrequency(ctx, peaks, *peakCount, 0);
   ws.passCounter = 0;
-  if (g_TLMaxNotes <= 0) return;
+  if (ctx->settings.maxNotes <= 0) return;
   do {
     ws.candidateCount = 0;
     ws.orderCount = 0;
@@ -310,7 +310,7 @@ void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, u
     AddVirtualPeaks(ctx, peaks, peakCount, x);
     Subtract(ctx, peaks, *peakCount, x, frame);
     ++ws.passCounter;
-  } while (ws.passCounter < 2 * (g_TLMaxNotes - *acceptedCount));
+  } while (ws.passCounter < 2 * (ctx->settings.maxNotes - *acceptedCount));
 }
 
 void TLSearchFrameCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, uint16_t* peakCount,

@@ -3,8 +3,8 @@
 // pass and take its harmonics out of the peaks; then the frame's accepted notes enter the
 // candidate-history ring. Runs on the worker thread that owns the context; allocates nothing.
 //
-// Frames are job frames (the context's numbering). Reads g_TLMaxNotes, the fundamental range and
-// the preset flags of g_TLAnalysis's set-up.
+// Frames are job frames (the context's numbering). Reads the note limit, the fundamental range and
+// the preset flags of the context's settings (TLAnalysisSettings).
 #pragma once
 
 #include <cstdint>

@@ -95,10 +95,12 @@ void Explain(const TLHarmonicCandidate& x, const TLFrameCandidate& y, const doub
   }
 }
 
-void ShareOver(const TLFrameCandidate& y, const double* amounts, double* shares) {
+void ShareOver(const TLAnalysisSettings& settings, const TLFrameCandidate& y, const double* amounts,
+               double* shares) {
   float pitches[kN];
   for (int l = 0; l < kN; ++l) pitches[l] = y.harmonics[l].pitch;
-  TLShareHarmonicAmplitudes(amounts, shares, pitches, kN, nullptr, y.fundamental, nullptr, nullptr, 2, 48);
+  TLShareHarmonicAmplitudes(settings, amounts, shares, pitches, kN, nullptr, y.fundamental, nullptr, nullptr,
+                            2, 48);
 }
 
 void Append(const TLSpectralPeak* peaks, TLFrameCandidate* accepted, uint16_t* count, uint8_t acceptance,
@@ -144,7 +146,7 @@ void Merge(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, TLFrameCandidate
     double total = 0.0;
     Explain(x, y, amplitudes, true, explained, &total);
     if (!(total > 0.0)) continue;
-    ShareOver(y, explained, shares);
+    ShareOver(ctx->settings, y, explained, shares);
     double misfit = 0.0;
     for (int l = 0; l < kN; ++l) misfit += explained[l] - shares[l];
     ws.merge[ws.mergeCount++] = TLMergeItem{static_cast<uint16_t>(i), std::max(misfit - 0.1, 0.0),
@@ -168,7 +170,7 @@ void Merge(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, TLFrameCandidate
   for (int i = 0; i < ws.mergeCount; ++i) {
     TLFrameCandidate& y = accepted[ws.merge[i].position];
     Explain(x, y, remaining, false, explained, nullptr);
-    ShareOver(y, explained, shares);
+    ShareOver(ctx->settings, y, explained, shares);
     for (int v = 1; v <= kN; ++v) {
       const TLCandidateHarmonic& xv = x.harmonics[v - 1];
       if (xv.amplitude == 0.0) continue;
@@ -227,8 +229,8 @@ double TLAcceptanceThreshold(const TLHarmonicCandidate& c, const TLFrameCandidat
   return std::max(b, floor);
 }
 
-double TLResidualStrength(const TLHarmonicCandidate& x, const TLFrameCandidate* accepted,
-                          int32_t acceptedCount) {
+double TLResidualStrength(const TLAnalysisSettings& settings, const TLHarmonicCandidate& x,
+                          const TLFrameCandidate* accepted, int32_t acceptedCount) {
   double residual[kN];
   double held[kN];
   const double heldGain = x.continuity > 1 ? DbToGain(-2) : kTLGainMinus3Db;
@@ -278,7 +280,7 @@ double TLResidualStrength(const TLHarmonicCandidate& x, const TLFrameCandidate* 
       amounts[n - 1] = e + s;
     }
     double shares[kN];
-    ShareOver(y, amounts, shares);
+    ShareOver(settings, y, amounts, shares);
     for (int n = 0; n < kN; ++n) {
       if (pairCount[n] == 0) continue;
       const double excess = std::max(shares[n] - explained[n], 0.0);
@@ -302,11 +304,11 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   TLSelection selection;
   double best = 0.0;
-  const bool polyphonic = g_TLMaxNotes >= 3;
-  const double steadyLength = g_TLPresetFull ? 0.08 : 0.17;
+  const bool polyphonic = ctx->settings.maxNotes >= 3;
+  const double steadyLength = ctx->settings.presetFull ? 0.08 : 0.17;
   for (int p = 0; p < ws.orderCount; ++p) {
     TLHarmonicCandidate& c = ws.candidates[ws.order[p]];
-    if (c.fundamental > g_TLHighestFundamentalAlt) continue;
+    if (c.fundamental > ctx->settings.highestFundamentalAlt) continue;
     const double s = c.score;
     bool take = s > best;
     if (!take && polyphonic) {
@@ -330,7 +332,7 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
   if (selection.candidate == nullptr) return selection;
   const TLHarmonicCandidate& x = *selection.candidate;
   const double threshold = TLAcceptanceThreshold(x, accepted, acceptedCount);
-  selection.residual = TLResidualStrength(x, accepted, acceptedCount);
+  selection.residual = TLResidualStrength(ctx->settings, x, accepted, acceptedCount);
   double acceptedScores = 0.0;
   for (int i = 0; i < acceptedCount; ++i) acceptedScores += accepted[i].score;
   const bool strongEnough = selection.residual > 288.0 || x.continuity >= TLFramesRounded(0.05) ||
@@ -346,7 +348,7 @@ bool TLCommitFrameCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   for (int i = 0; i < *acceptedCount && !sameNote; ++i) sameNote = IsSameNote(accepted[i], *x);
   if (!sameNote && acceptance == 2 && commit) {
     Append(peaks, accepted, acceptedCount, acceptance, *x);
-    const int capacity = std::min<int>(std::max<int>(g_TLMaxNotes, 0), kTLMaxFrameCandidates);
+    const int capacity = std::min<int>(std::max<int>(ctx->settings.maxNotes, 0), kTLMaxFrameCandidates);
     return *acceptedCount < capacity;
   }
   Merge(ctx, peaks, accepted, *acceptedCount, *x);

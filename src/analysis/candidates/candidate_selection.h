@@ -8,6 +8,7 @@
 #include "analysis/candidates/candidate_types.h"
 
 struct TLAnalysisContext;
+struct TLAnalysisSettings;
 
 struct TLSelection {
   TLHarmonicCandidate* candidate = nullptr;  // none when no candidate qualifies
@@ -19,11 +20,11 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
                               const TLSpectralPeak* peaks);
 double TLAcceptanceThreshold(const TLHarmonicCandidate& candidate, const TLFrameCandidate* accepted,
                              int32_t acceptedCount);
-double TLResidualStrength(const TLHarmonicCandidate& candidate, const TLFrameCandidate* accepted,
-                          int32_t acceptedCount);
+double TLResidualStrength(const TLAnalysisSettings& settings, const TLHarmonicCandidate& candidate,
+                          const TLFrameCandidate* accepted, int32_t acceptedCount);
 // Appends the selection (acceptance 2, a new pitch) or merges it into the accepted candidates;
 // on a merge the selection's amplitudes become what the accepted notes absorbed. False when an
-// appended note filled the frame (min(g_TLMaxNotes, 96) notes).
+// appended note filled the frame (min(the settings' note limit, 96) notes).
 bool TLCommitFrameCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, TLFrameCandidate* accepted,
                             uint16_t* acceptedCount, uint8_t acceptance, TLHarmonicCandidate* candidate,
                             bool commit);

@@ -96,17 +96,20 @@ struct Trial {
 
 // The trials of a seed (fixed fundamental first, when it differs from the free one); none when a
 // fit falls outside the fundamental range.
-int FitSeed(const float freq[8], const double amp[8], const double floor[8], bool hasFirst, Trial trials[2]) {
-  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
+int FitSeed(const TLAnalysisSettings& settings, const float freq[8], const double amp[8],
+            const double floor[8], bool hasFirst, Trial trials[2]) {
+  auto inRange = [&settings](float f) {
+    return f >= settings.lowestFundamental && f <= settings.highestFundamental;
+  };
   const float first = TLHarmonicFit(freq, amp, floor, nullptr);
   if (!inRange(first)) return 0;
   double shared[kN];
   double amp48[kN] = {};
   std::copy(amp, amp + 8, amp48);
-  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
+  TLShareHarmonicAmplitudes(settings, amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
   const float second = TLHarmonicFit(freq, shared, floor, nullptr);
   if (!inRange(second)) return 0;
-  TLShareHarmonicAmplitudes(amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
+  TLShareHarmonicAmplitudes(settings, amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
 
   float fixedF0 = freq[0];
   float freeF0 = 0.0f;
@@ -197,8 +200,8 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   const double strength = t.strength;
   auto scoreOf = [&]() {
     if (!t.scored) {
-      TLShareHarmonicAmplitudes(t.spread, t.shared, nullptr, match.count, nullptr, f0, nullptr, nullptr, 2,
-                                48);
+      TLShareHarmonicAmplitudes(ctx->settings, t.spread, t.shared, nullptr, match.count, nullptr, f0, nullptr,
+                                nullptr, 2, 48);
       double score = 0.0;
       for (int k = 0; k < kN; ++k) score += t.shared[k];
       t.score = score;
@@ -345,7 +348,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
       }
       floor[k] = cache->floors[index];
     }
-    count = FitSeed(freq, amp, floor, seed[0] >= 0, trials);
+    count = FitSeed(ctx->settings, freq, amp, floor, seed[0] >= 0, trials);
     if (fit != nullptr) {
       fit->generation = cache->generation;
       for (int k = 0; k < kTLSeedHarmonics; ++k) {
@@ -359,7 +362,10 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
       }
     }
   }
-  auto inRange = [](float f) { return f >= g_TLLowestFundamental && f <= g_TLHighestFundamental; };
+  const TLAnalysisSettings& settings = ctx->settings;
+  auto inRange = [&settings](float f) {
+    return f >= settings.lowestFundamental && f <= settings.highestFundamental;
+  };
   for (int t = 0; t < count; ++t) {
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
@@ -388,7 +394,7 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
     const float predicted = fg - static_cast<float>(g - lowest + 1) * spacing;
     lower.low = predicted - TLSemitoneWidth(-1, spacing);
     lower.high = std::min(predicted + TLSemitoneWidth(+1, spacing), fg - 6.0f);
-    lowerClosed = lower.high < g_TLLowestFundamental;
+    lowerClosed = lower.high < ctx->settings.lowestFundamental;
     lower.open = !lowerClosed;
   } else if (!lowerClosed) {
     lowerClosed = true;  // a single known harmonic above harmonic 1 gives no spacing

@@ -356,12 +356,12 @@ bool TLFramePass(TLAnalysisContext* ctx) {
   TLBuildPeakRegions(ctx);
   // The smoothed floor (amplitudeLeft) is read only by TLNeighbourLevel under the mid-range preset
   // before the residual band pass builds the table anew; otherwise only the raw levels are read.
-  TLBuildNoiseTable(ctx, g_TLPresetMidRange);
+  TLBuildNoiseTable(ctx, ctx->settings.presetMidRange);
   CleanUpBinPeaks(ctx);
 
-  int32_t limit = g_TLReducedPolyphony || g_TLPartialPolyphony ? 96 : 272;
+  int32_t limit = ctx->settings.reducedPolyphony || ctx->settings.partialPolyphony ? 96 : 272;
   if constexpr (!melo::kWorkerBuild) {
-    if (g_TLMaxNotes == 1) limit = 16;
+    if (ctx->settings.maxNotes == 1) limit = 16;
   }
   bool created = false;
   for (int32_t t = ctx->firstFrame; t < ctx->endFrame + a.tailFrames; ++t) {

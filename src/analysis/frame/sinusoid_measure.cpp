@@ -598,12 +598,12 @@ int32_t TLFrequencyToBin(float freqHz) {
   return static_cast<int32_t>(freqHz / g_TLAnalysis.binWidth + 0.5001) - 1;
 }
 
-int32_t TLMinDurationFrames(int apply, float freqHz) {
+int32_t TLMinDurationFrames(const TLAnalysisSettings& settings, int apply, float freqHz) {
   if (apply != 1) return 1;
   double t;
-  if (g_TLPresetTwoNotes) {
+  if (settings.presetTwoNotes) {
     t = 0.08;
-  } else if (g_TLMaxNotes == 1 || freqHz > 1000.0f) {
+  } else if (settings.maxNotes == 1 || freqHz > 1000.0f) {
     t = 0.05;
   } else {
     const double cap = freqHz < 75.0f ? 0.19 : 0.17;

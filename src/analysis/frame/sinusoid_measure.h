@@ -14,6 +14,7 @@
 #include "analysis/frame/spectral_levels.h"
 
 struct TLAnalysisContext;
+struct TLAnalysisSettings;
 
 inline constexpr int kTLChirpFrames = 64;
 inline constexpr int kTLPeakHarmonicCount = 48;
@@ -134,4 +135,6 @@ inline int TLPanGroup(int16_t) { return 0; }
 inline bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
 inline bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }
 int32_t TLFrequencyToBin(float freqHz);
-int32_t TLMinDurationFrames(int apply, float freqHz);
+// Frames a partial track must last (apply 1; any other value: 1 frame) at freqHz, by the settings'
+// note limit and preset.
+int32_t TLMinDurationFrames(const TLAnalysisSettings& settings, int apply, float freqHz);

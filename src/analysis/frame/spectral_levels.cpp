@@ -78,7 +78,7 @@ TLSegment TLWindowSegment(int32_t frame, bool shortForm, float freqHz) {
 
 float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz) {
   (void)group;
-  if (g_TLPresetTwoNotes || freqHz > 750.0f) return 0.0f;
+  if (ctx->settings.presetTwoNotes || freqHz > 750.0f) return 0.0f;
   if (kind < 0 || kind > 4) return 0.0f;
   FrameSpan frames{frame, frame};
   if (kind != 0 && kind != 4) {
@@ -98,8 +98,8 @@ float TLSpectralLevelNear(const TLAnalysisContext* ctx, int32_t frame, int group
 }
 
 float TLNeighbourLevel(const TLAnalysisContext* ctx, int32_t frame, int group, int kind, float freqHz) {
-  if (g_TLPresetTwoNotes) return 0.0f;
-  if (g_TLPresetMidRange && freqHz > 3000.0f && kind != 0) {
+  if (ctx->settings.presetTwoNotes) return 0.0f;
+  if (ctx->settings.presetMidRange && freqHz > 3000.0f && kind != 0) {
     const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
     const int32_t tableFirst = ctx->firstFrame - m;
     FrameSpan frames{frame, frame};

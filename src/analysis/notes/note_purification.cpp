@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
 #include "editing/track_editing.h"
@@ -90,6 +91,7 @@ bool SplitAt(int32_t index, int32_t frame) {
 
 // Splits the note at the first pitch step found; true when split.
 bool SplitAtPitchStep(int32_t index) {
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
   const TLNoteAnalysis* a = NoteAt(index).parts[0].analysis;
   const int32_t first = a->firstFrame;
   const int32_t end = a->endFrame;
@@ -97,7 +99,7 @@ bool SplitAtPitchStep(int32_t index) {
   const FrameCurves curves(a);
   for (int32_t y = first; y < end; ++y) {
     const float fy = curves.FundamentalAt(y);
-    const int32_t g0 = TLMinDurationFrames(1, fy);
+    const int32_t g0 = TLMinDurationFrames(settings, 1, fy);
     const int32_t h = std::max(g0, std::min(FramesOf(0.25), static_cast<int32_t>((end - y) / 3.0 + 0.5001)));
     const int32_t sizes[2] = {g0, h > g0 ? h : 0};
     for (int32_t g : sizes) {
@@ -180,6 +182,7 @@ double AttackStrength(const TLNoteAnalysis* a, int32_t x, int32_t f, int32_t pas
 // Splits the note at each re-attack stronger than the threshold of its window
 // size.
 void SplitAtReattacks(int32_t index) {
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
   int32_t sizes[5];
   const double seconds[5] = {0.6, 0.3, 0.15, 0.075, 0.05};
   for (int32_t i = 0; i < 5; ++i) sizes[i] = FramesOf(seconds[i]) + (FramesOf(seconds[i]) & 1);
@@ -193,7 +196,8 @@ void SplitAtReattacks(int32_t index) {
       if (a == nullptr) return;
       const int32_t first = a->firstFrame;
       const int32_t end = a->endFrame;
-      if (end - first < 2 * f || f < TLMinDurationFrames(1, NoteFrequencyInside(a, first))) continue;
+      if (end - first < 2 * f || f < TLMinDurationFrames(settings, 1, NoteFrequencyInside(a, first)))
+        continue;
       double strongest = 0.0;
       int32_t at = -1;
       float previous = LevelFrom(a, first + f - 1, h0);

@@ -297,7 +297,7 @@ void TLSplitBandNotes(TLPartialContext* pc, int32_t first, int32_t end) {
 }
 
 void TLResidualBandPass(TLPartialContext* pc) {
-  if (g_TLMaxNotes == 1) return;
+  if (pc->spectral->settings.maxNotes == 1) return;
   TLAnalysisContext* ctx = pc->spectral;
   const int32_t m = std::max(0, g_TLHarmonicInNoiseSearchBlocks);
   const int32_t stop = ctx->endFrame + std::min(m, g_TLAnalysis.extraFrames);

@@ -76,7 +76,7 @@ float CandidateLevels(const TLFrameCandidate& c, float* perHarmonic) {
 
 class Linker {
  public:
-  Linker(TLPartialContext* pc) : pc_(pc), ctx_(pc->spectral), a_(g_TLAnalysis) {}
+  Linker(TLPartialContext* pc) : pc_(pc), ctx_(pc->spectral), a_(g_TLAnalysis), s_(pc->spectral->settings) {}
 
   void Frame(int32_t m, TLFrameCandidate* candidates, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -91,7 +91,7 @@ class Linker {
       TLPartialTrack& t = pc_->tracks[i];
       if (IsOpen(t) && t.firstFrame >= ctx_->endFrame) TLCloseTrack(pc_, &t);
     }
-    if (g_TLMaxNotes == 1) ResolveOverlaps();
+    if (s_.maxNotes == 1) ResolveOverlaps();
   }
 
  private:
@@ -129,11 +129,11 @@ class Linker {
       const int32_t p = std::min(q, m - first);
       float g = 0.0f;
       for (int32_t j = std::max(0, p - 3); j < p; ++j) g = std::max(g, FirstLevel(t.frames[j]));
-      const bool strong = g_TLReducedPolyphony && refAmplitude > g * 3.162f;
+      const bool strong = s_.reducedPolyphony && refAmplitude > g * 3.162f;
       const int32_t gap = m - first - q;
       int32_t h = 0;
       if (gap >= 1 && !AllowedGap(t, m, p, g, refAmplitude, strong, &h)) continue;
-      if (strong) h = std::min(h, g_TLPresetMidRange ? 1 : 2);
+      if (strong) h = std::min(h, s_.presetMidRange ? 1 : 2);
       if (gap >= 1 && h < gap) continue;
       const int32_t s = p - 1;
       if (first + s + 1 < ctx_->firstFrame) continue;
@@ -141,7 +141,7 @@ class Linker {
       if ((rs.flags() & kTLFrameFinal) == 0 && !TLPanCompatible(rs.pan, c.pan)) continue;
       const float w = rs.fundamental;
       float step = w > 500.0f ? 0.75f : 2.0f / 3.0f;
-      if (w > 85.0f && strong && (g_TLPartialPolyphony || g_TLPresetMidRange)) step = 3.0f;
+      if (w > 85.0f && strong && (s_.partialPolyphony || s_.presetMidRange)) step = 3.0f;
       float minimum = 0.0f;
       if (w <= 500.0f) {
         minimum = (w > 60.0f && TLNeighbourLevel(ctx_, m, TLPanGroup(c.pan), 4, w) == 0.0f) ? 4.0f : 1.0f;
@@ -257,7 +257,7 @@ class Linker {
     if (j == 0) return false;
     const TLPartialFrame& last = t.frames[q - 1];
     double v = 0.05;
-    if (g_TLPresetMidRange && (strong || last.fundamental <= 85.0f)) v = 0.025;
+    if (s_.presetMidRange && (strong || last.fundamental <= 85.0f)) v = 0.025;
     int32_t o = Frames(v);
     if (refAmplitude < g * 1.778f) {
       if (g > 128.0f) ++o;
@@ -362,7 +362,7 @@ class Linker {
         end = std::max(end, t.endFrame());
         longest = std::max<int32_t>(longest, t.frameCount);
         groupFirst = std::min<int32_t>(groupFirst, t.firstFrame);
-        if (!enough) enough = TLTrackHasMinFrames(&t, TLMinDurationFrames(1, t.f0));
+        if (!enough) enough = TLTrackHasMinFrames(&t, TLMinDurationFrames(s_, 1, t.f0));
       }
       if (end >= m - a_.confirmationFrames) continue;
       if (!enough) {
@@ -448,7 +448,7 @@ class Linker {
         const uint32_t lId = later.noteId;
         const int32_t lStart = later.firstFrame;
         if (later.frameCount > shortFrames || later.endFrame() >= ctx_->endFrame - 1) {
-          if (lStart - e.firstFrame >= TLMinDurationFrames(1, e.f0)) {
+          if (lStart - e.firstFrame >= TLMinDurationFrames(s_, 1, e.f0)) {
             for (uint32_t j = 0; j < pc_->trackCount; ++j) {
               TLPartialTrack& t = pc_->tracks[j];
               if (!IsOpen(t) || t.noteId != eId) continue;
@@ -468,6 +468,7 @@ class Linker {
   TLPartialContext* pc_;
   TLAnalysisContext* ctx_;
   const TLAnalysisParams& a_;
+  const TLAnalysisSettings& s_;
   std::vector<uint32_t> ids_;
 };
 
@@ -539,7 +540,7 @@ void TLLinkCandidates(TLPartialContext* pc, TLCandidateHistory* ring, int32_t ri
     uint16_t* peakCount = nullptr;
     TLSpectralPeak* peaks = TLPeakList(ctx, m, &peakCount);
     uint16_t count = 0;
-    if (peaks != nullptr && g_TLMaxNotes > 0) {
+    if (peaks != nullptr && ctx->settings.maxNotes > 0) {
       TLSearchFrameCandidates(ctx, peaks, peakCount, candidates, &count, m, ring, ringCount);
     }
     for (int i = 1; i < count; ++i) {

@@ -87,15 +87,16 @@ float ChannelSum(const TLPartialFrame* r, int ch) {
 int Channels() { return g_TLAnalysisChannels == 3 ? 2 : 1; }
 
 // Measured channel sums of a note run by harmonic number and its model (the shared amplitudes).
-void RunModel(TLPartialTrack* const* tracks, TLPartialFrame* const* records, int32_t lo, int32_t hi, int ch,
-              double* measured, double* model) {
+void RunModel(const TLAnalysisSettings& settings, TLPartialTrack* const* tracks,
+              TLPartialFrame* const* records, int32_t lo, int32_t hi, int ch, double* measured,
+              double* model) {
   std::fill(measured, measured + kHarmonics, 0.0);
   for (int32_t k = lo; k <= hi; ++k) {
     const int n = tracks[k]->harmonic;
     if (n >= 1 && n <= kHarmonics) measured[n - 1] += ChannelSum(records[k], ch);
   }
-  TLShareHarmonicAmplitudes(measured, model, nullptr, kHarmonics, nullptr, tracks[lo]->f0, nullptr, nullptr,
-                            2, kHarmonics);
+  TLShareHarmonicAmplitudes(settings, measured, model, nullptr, kHarmonics, nullptr, tracks[lo]->f0, nullptr,
+                            nullptr, 2, kHarmonics);
 }
 
 void PruneWeak(TLPartialFrame* r) {
@@ -389,8 +390,8 @@ void TLRecordChannelTotals(const TLPartialFrame* record, float totals[2]) {
   totals[1] = ChannelSum(record, 1);
 }
 
-void TLNoteHarmonicModel(TLPartialTrack* const* tracks, TLPartialFrame* const* records, int32_t count,
-                         int32_t slot, int ch) {
+void TLNoteHarmonicModel(const TLAnalysisSettings& settings, TLPartialTrack* const* tracks,
+                         TLPartialFrame* const* records, int32_t count, int32_t slot, int ch) {
   int32_t lo = 0;
   int32_t hi = 0;
   TLNoteRange(tracks, count, slot, &lo, &hi);
@@ -401,8 +402,8 @@ void TLNoteHarmonicModel(TLPartialTrack* const* tracks, TLPartialFrame* const* r
   }
   double shared[kHarmonics];
   double limits[kHarmonics + 2] = {};
-  TLShareHarmonicAmplitudes(measured, shared, nullptr, kHarmonics, nullptr, tracks[slot]->f0, nullptr, limits,
-                            2, kHarmonics);
+  TLShareHarmonicAmplitudes(settings, measured, shared, nullptr, kHarmonics, nullptr, tracks[slot]->f0,
+                            nullptr, limits, 2, kHarmonics);
   double envelope[kHarmonics];
   TLHarmonicEnvelope(measured, envelope, kHarmonics);
   for (int32_t k = lo; k <= hi; ++k) {
@@ -425,7 +426,7 @@ float TLWindowDeficit(TLPartialContext* pc, int32_t frame, int32_t slot, int ch,
       const int32_t f = track->firstFrame + k;
       const int32_t s = f == frame ? slot : TLFindListSlot(pc, f, track);
       if (s < 0 || pc->lists.RecordsAt(f)[s] != r) continue;
-      TLNoteHarmonicModel(pc->lists.TracksAt(f), pc->lists.RecordsAt(f),
+      TLNoteHarmonicModel(pc->spectral->settings, pc->lists.TracksAt(f), pc->lists.RecordsAt(f),
                           pc->lists.counts[static_cast<size_t>(f)], s, ch);
     }
     const double a = ChannelSum(r, ch);
@@ -440,7 +441,7 @@ float TLPartialShare(TLPartialContext* pc, int32_t frame, int32_t slot, int ch, 
   const float d = TLWindowDeficit(pc, frame, slot, ch, halfWidth);
   TLPartialFrame* r = pc->lists.RecordsAt(frame)[slot];
   if (ModelLevel(r, ch) < 0.0f) {
-    TLNoteHarmonicModel(pc->lists.TracksAt(frame), pc->lists.RecordsAt(frame),
+    TLNoteHarmonicModel(pc->spectral->settings, pc->lists.TracksAt(frame), pc->lists.RecordsAt(frame),
                         pc->lists.counts[static_cast<size_t>(frame)], slot, ch);
   }
   const float e = ModelLevel(r, ch);
@@ -733,7 +734,7 @@ void TLMoveModelExcess(TLPartialContext* pc, int32_t first, int32_t end) {
       [&](int32_t f, TLPartialTrack** tracks, TLPartialFrame** records, int32_t count, int32_t lo,
           int32_t hi) {
         for (int ch = 0; ch < Channels(); ++ch) {
-          RunModel(tracks, records, lo, hi, ch, measured, model);
+          RunModel(pc->spectral->settings, tracks, records, lo, hi, ch, measured, model);
           for (int32_t k = lo; k <= hi; ++k) {
             const int n = tracks[k]->harmonic;
             if (n <= 1 || n > kHarmonics) continue;
@@ -763,7 +764,7 @@ void TLClipHighHarmonics(TLPartialContext* pc, int32_t first, int32_t end) {
         bool anyHigh = false;
         for (int32_t k = lo; k <= hi && !anyHigh; ++k) anyHigh = tracks[k]->harmonic > 16;
         for (int ch = 0; ch < 2 && anyHigh; ++ch) {
-          RunModel(tracks, records, lo, hi, ch, measured, model);
+          RunModel(pc->spectral->settings, tracks, records, lo, hi, ch, measured, model);
           for (int32_t k = lo; k <= hi; ++k) {
             const int n = tracks[k]->harmonic;
             if (n <= 16 || n > kHarmonics) continue;

@@ -11,6 +11,8 @@
 
 #include "analysis/partials/partial_tracks.h"
 
+struct TLAnalysisSettings;
+
 // A pitch range of a partial around a frame.
 struct TLPitchRange {
   float lowPitch = 0.0f;
@@ -52,9 +54,10 @@ bool TLNextCoincidingPartial(TLPartialTrack* const* tracks, int32_t count, int32
 // How unsteady the track's pitch is within 0.15 s of job frame `frame` (0..1), and the pitch
 // tolerance (semitones) it was measured against.
 float TLNoteSteadiness(int32_t frame, const TLPartialTrack* track, float* tolerance);
-// Fills the model level and room fields (channel ch) of the slot's note at one frame.
-void TLNoteHarmonicModel(TLPartialTrack* const* tracks, TLPartialFrame* const* records, int32_t count,
-                         int32_t slot, int ch);
+// Fills the model level and room fields (channel ch) of the slot's note at one frame, shared as the
+// run's settings say.
+void TLNoteHarmonicModel(const TLAnalysisSettings& settings, TLPartialTrack* const* tracks,
+                         TLPartialFrame* const* records, int32_t count, int32_t slot, int ch);
 // Room-weighted level the slot's partial could still take over +-halfWidth frames around job
 // frame `frame`; each frame's model is computed from that frame's own lists.
 float TLWindowDeficit(TLPartialContext* pc, int32_t frame, int32_t slot, int ch, int32_t halfWidth);

@@ -182,6 +182,7 @@ TEST_F(ResidualBandPassTest, SummedLevelJumpsSplitTheBandNote) {
 
 TEST_F(ResidualBandPassTest, OneNoteAtATimeLeavesTheBlockAlone) {
   g_TLMaxNotes = 1;
+  ctx_.settings = TLReadAnalysisSettings();
   AddBandNote(std::vector<float>(8, 100.0f));
   const uint32_t tracks = pc_.trackCount;
   TLResidualBandPass(&pc_);
