@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/partials/partial_tracks.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -192,6 +193,37 @@ TEST_F(CandidateSearchTest, RerunAfterReloadGivesIdenticalCandidates) {
       EXPECT_EQ(first[t][i].score, second[t][i].score);
     }
   }
+}
+
+// Two peaks may seed one series only when they could come from one source: with several analysed
+// channels their pans must lie within the pan tolerance of the continuity and matching rules
+// (|a - b| <= 28672); one analysed signal ignores the pans.
+TEST(PeaksCompatibleTest, PansMatterOnlyWithSeveralAnalysisChannels) {
+  struct Case {
+    int32_t channels;
+    int16_t panA, panB;
+    bool compatible;
+  };
+  const Case cases[] = {
+      {1, -32000, 32000, true},   // one signal: opposite pans still pair
+      {3, 0, 0, true},            // same place
+      {3, -14336, 14336, true},   // exactly the tolerance apart
+      {3, 0, 28672, true},        // the tolerance's edge
+      {3, 0, 28673, false},       // just past it
+      {3, 28673, 0, false},       // either order
+      {3, -32000, 32000, false},  // opposite sides
+      {2, 0, 28673, false},       // any count above one compares
+  };
+  const int32_t saved = g_TLAnalysisChannels;
+  for (const Case& c : cases) {
+    g_TLAnalysisChannels = c.channels;
+    TLSpectralPeak a;
+    TLSpectralPeak b;
+    a.pan = c.panA;
+    b.pan = c.panB;
+    EXPECT_EQ(TLPeaksCompatible(a, b), c.compatible) << c.channels << " " << c.panA << " " << c.panB;
+  }
+  g_TLAnalysisChannels = saved;
 }
 
 }  // namespace

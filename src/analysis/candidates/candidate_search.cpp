@@ -14,6 +14,7 @@
 #include "analysis/candidates/candidate_series.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
+#include "analysis/partials/partial_tracks.h"
 #include "song/frame_rounding.h"
 
 namespace {
@@ -251,9 +252,8 @@ bool TLInitCandidateWorkspace(TLCandidateWorkspace* ws) {
 }
 
 bool TLPeaksCompatible(const TLSpectralPeak& a, const TLSpectralPeak& b) {
-  (void)a;
-  (void)b;
-  return true;  // one analysis channel
+  // One analysed signal carries no pan worth comparing: every peak's pan is that signal's.
+  return g_TLAnalysisChannels <= 1 || TLPanCompatible(a.pan, b.pan);
 }
 
 void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz) {
