@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis_globals.h"
+#include "analysis/candidates/candidate_series.h"
 #include "analysis/candidates/candidate_types.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/harmonic_in_noise.h"
@@ -94,8 +95,20 @@ struct TLAnalysisContext {
   std::vector<TLSpectrumBin> handoverSaved1;
   std::vector<TLSpectrumBin> handoverSaved2;
 
-  // Tables of the harmonic candidate search.
+  // Tables of the harmonic candidate search, and the trials its passes have matched.
   TLCandidateWorkspace candidateSearch;
+  TLTrialCache trialCache;
+
+  // Scratch of the frame spectral pass, grown on first use and kept for the worker's life: the
+  // duplicate removal's order and kept peaks of a frame, the mains-hum level of each block frame,
+  // and the harmonic-in-noise table's probe frequencies, band ids and probes in slot order.
+  std::vector<int32_t> duplicateOrder;
+  std::vector<float> keptFrequencies;
+  std::vector<TLSpectralPeak> keptPeaks;
+  std::vector<double> humLevels;
+  std::vector<float> probeFrequencies;
+  std::vector<uint8_t> probeBandIds;
+  std::vector<TLSinusoidProbe> probes;
 };
 
 // Sizes and allocates every member for the current g_TLAnalysis (and filter bank) and reads the

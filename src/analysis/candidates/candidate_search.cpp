@@ -29,7 +29,7 @@ constexpr double kSideLobeSpacings = 12.0;
 void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int32_t fi,
                  int32_t pi, int32_t frame) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
-  thread_local TLTrialCache matched;
+  TLTrialCache& matched = ctx->trialCache;
   const TLSpectralPeak& f = peaks[fi];
   const TLSpectralPeak& p = peaks[pi];
   const bool same = fi == pi;

@@ -258,10 +258,10 @@ namespace {
 // Orders a frame's peaks by descending amplitude, equal amplitudes in their list order, and drops
 // each peak lying within kDuplicateHz of a peak kept before it. The order is found on indexes and
 // only the kept records are moved, once.
-void SortByAmplitudeWithoutDuplicates(TLSpectralPeak* list, uint16_t* count) {
-  thread_local std::vector<int32_t> order;
-  thread_local std::vector<float> keptFrequencies;
-  thread_local std::vector<TLSpectralPeak> kept;
+void SortByAmplitudeWithoutDuplicates(TLAnalysisContext* ctx, TLSpectralPeak* list, uint16_t* count) {
+  std::vector<int32_t>& order = ctx->duplicateOrder;
+  std::vector<float>& keptFrequencies = ctx->keptFrequencies;
+  std::vector<TLSpectralPeak>& kept = ctx->keptPeaks;
   const int32_t n = *count;
   order.resize(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
@@ -296,11 +296,11 @@ void TLRemoveDuplicatePeaksAndHum(TLAnalysisContext* ctx) {
     uint16_t* count = nullptr;
     TLSpectralPeak* list = TLPeakList(ctx, t, &count);
     if (list == nullptr) continue;
-    SortByAmplitudeWithoutDuplicates(list, count);
+    SortByAmplitudeWithoutDuplicates(ctx, list, count);
   }
 
   const int32_t n = ctx->endFrame - ctx->firstFrame;
-  thread_local std::vector<double> hum;
+  std::vector<double>& hum = ctx->humLevels;
   hum.assign(static_cast<size_t>(std::max(n, 0)), 0.0);
   double sum = 0.0;
   double moment = 0.0;

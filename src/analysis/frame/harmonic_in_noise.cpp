@@ -247,9 +247,9 @@ void TLBuildNoiseTable(TLAnalysisContext* ctx, bool smooth) {
   const TableRange range = NoiseRange(ctx);
   if (range.last - range.first + 1 > ctx->noiseFrames) return;
   // The probe frequencies and bands, in slot order.
-  thread_local std::vector<float> frequencies;
-  thread_local std::vector<uint8_t> bandIds;
-  thread_local std::vector<TLSinusoidProbe> probes;
+  std::vector<float>& frequencies = ctx->probeFrequencies;
+  std::vector<uint8_t>& bandIds = ctx->probeBandIds;
+  std::vector<TLSinusoidProbe>& probes = ctx->probes;
   frequencies.clear();
   bandIds.clear();
   for (const TLFrequencyBand& band : g_TLBandTable) {
