@@ -4,8 +4,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/spectra.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/spectra.h"
 
 // False (and the context left empty) when the context cannot be set up.
 inline bool SetUpAnalysisBench(int32_t rate, TLAnalysisContext* ctx) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_types.h"
+#include "analysis/candidates/amplitude_sharing.h"
+#include "analysis/candidates/candidate_types.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ std::vector<Input> MakeInputs() {
 
 void BM_ShareWithLimits(benchmark::State& state) {
   g_TLMaxNotes = 12;
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
   const std::vector<Input> inputs = MakeInputs();
   TLHarmonicCandidate candidate{};
   double shared[kN];
@@ -45,8 +46,8 @@ void BM_ShareWithLimits(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const Input& in = inputs[i];
-    TLShareHarmonicAmplitudes(in.measured, shared, nullptr, in.count, &candidate, 220.0f, in.reference,
-                              limits, 2, 48);
+    TLShareHarmonicAmplitudes(settings, in.measured, shared, nullptr, in.count, &candidate, 220.0f,
+                              in.reference, limits, 2, 48);
     benchmark::DoNotOptimize(shared);
     benchmark::DoNotOptimize(limits);
     i = i + 1 == inputs.size() ? 0 : i + 1;

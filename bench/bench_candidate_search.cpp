@@ -9,8 +9,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_search.h"
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/candidates/candidate_search.h"
+#include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_bench_setup.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/sinusoid_measure.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/sinusoid_measure.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_search.h"
-#include "analysis/filter_bank.h"
-#include "analysis/frame_spectral_pass.h"
-#include "analysis/spectra.h"
+#include "analysis/candidates/candidate_search.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/frame/spectra.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
+#include "analysis/frame/filter_bank.h"
 
 namespace {
 
@@ -91,6 +91,7 @@ bool TLInitAnalysisContext(TLAnalysisContext* ctx) {
   if (a.hop <= 0 || a.spectrumSize <= 0 || a.framesPerBlock <= 0 || a.jobSampleCount <= 0) {
     return false;
   }
+  ctx->settings = TLReadAnalysisSettings();
   try {
     return Allocate(ctx);
   } catch (const std::bad_alloc&) {

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/candidate_types.h"
-#include "analysis/frame_spectral_pass.h"
-#include "analysis/harmonic_in_noise.h"
-#include "analysis/sinusoid_measure.h"
-#include "analysis/spectra.h"
+#include "analysis/analysis_globals.h"
+#include "analysis/candidates/candidate_series.h"
+#include "analysis/candidates/candidate_types.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/frame/harmonic_in_noise.h"
+#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/frame/spectra.h"
 #include "analysis/zeroed_storage.h"
 
 struct TLSpectrumCache {
@@ -26,6 +28,9 @@ struct TLSpectrumCache {
 };
 
 struct TLAnalysisContext {
+  // The run's maximum-notes settings (TLReadAnalysisSettings when the context is made).
+  TLAnalysisSettings settings;
+
   int32_t blockNumber = 0;
   int32_t sectionFirstBlock = 0;
   int32_t sectionIndex = -1;
@@ -90,12 +95,25 @@ struct TLAnalysisContext {
   std::vector<TLSpectrumBin> handoverSaved1;
   std::vector<TLSpectrumBin> handoverSaved2;
 
-  // Tables of the harmonic candidate search.
+  // Tables of the harmonic candidate search, and the trials its passes have matched.
   TLCandidateWorkspace candidateSearch;
+  TLTrialCache trialCache;
+
+  // Scratch of the frame spectral pass, grown on first use and kept for the worker's life: the
+  // duplicate removal's order and kept peaks of a frame, the mains-hum level of each block frame,
+  // and the harmonic-in-noise table's probe frequencies, band ids and probes in slot order.
+  std::vector<int32_t> duplicateOrder;
+  std::vector<float> keptFrequencies;
+  std::vector<TLSpectralPeak> keptPeaks;
+  std::vector<double> humLevels;
+  std::vector<float> probeFrequencies;
+  std::vector<uint8_t> probeBandIds;
+  std::vector<TLSinusoidProbe> probes;
 };
 
-// Sizes and allocates every member for the current g_TLAnalysis (and filter bank). False on an
-// allocation failure or parameters that cannot be analysed (context left empty).
+// Sizes and allocates every member for the current g_TLAnalysis (and filter bank) and reads the
+// run's settings (TLReadAnalysisSettings). False on an allocation failure or parameters that cannot
+// be analysed (context left empty).
 bool TLInitAnalysisContext(TLAnalysisContext* ctx);
 void TLFreeAnalysisContext(TLAnalysisContext* ctx);
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/note_phases.h"
-#include "analysis/sinusoid_measure.h"
-#include "analysis/spectra.h"
+#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/frame/spectra.h"
+#include "analysis/notes/note_phases.h"
 #include "song/frame_rounding.h"
 
 TLAnalysisParams g_TLAnalysis;
@@ -41,6 +41,20 @@ void TLResetAnalysisGlobals() {
   g_TLSineTable.clear();
   g_TLMeasureWindow.clear();
   g_TLBandTable.clear();
+}
+
+TLAnalysisSettings TLReadAnalysisSettings() {
+  TLAnalysisSettings s;
+  s.maxNotes = g_TLMaxNotes;
+  s.reducedPolyphony = g_TLReducedPolyphony;
+  s.partialPolyphony = g_TLPartialPolyphony;
+  s.presetFull = g_TLPresetFull;
+  s.presetMidRange = g_TLPresetMidRange;
+  s.presetTwoNotes = g_TLPresetTwoNotes;
+  s.lowestFundamental = g_TLLowestFundamental;
+  s.highestFundamental = g_TLHighestFundamental;
+  s.highestFundamentalAlt = g_TLHighestFundamentalAlt;
+  return s;
 }
 
 namespace {

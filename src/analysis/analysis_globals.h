@@ -54,6 +54,22 @@ struct TLAnalysisParams {
 
 extern TLAnalysisParams g_TLAnalysis;
 
+// The maximum-notes option as the passes read it: the note limit, the polyphony flags, the preset
+// and the fundamental range (Hz). Filled from the globals below once per analysis run
+// (TLReadAnalysisSettings, when each worker's context is made) and carried in the context, so no
+// pass reads those globals frame by frame.
+struct TLAnalysisSettings {
+  int16_t maxNotes = 12;
+  bool reducedPolyphony = false;
+  bool partialPolyphony = false;
+  bool presetFull = false;
+  bool presetMidRange = false;
+  bool presetTwoNotes = false;
+  float lowestFundamental = 31.0f;        // Hz
+  float highestFundamental = 4300.0f;     // Hz
+  float highestFundamentalAlt = 4300.0f;  // Hz: the highest fundamental a search pass selects
+};
+
 extern int16_t g_TLMaxNotes;
 extern int16_t g_TLMaxNotesCap;
 extern bool g_TLReducedPolyphony;
@@ -65,6 +81,10 @@ extern float g_TLLowestFundamental;
 extern float g_TLHighestFundamental;
 extern float g_TLHighestFundamentalAlt;
 extern int32_t g_TLHarmonicInNoiseSearchBlocks;
+
+// The option's values as they stand in the globals above (set by TLSetupAnalysis from the option
+// word, or directly by tests).
+TLAnalysisSettings TLReadAnalysisSettings();
 
 // Sine table of the oscillators: entry i = sin((i + 0.5) x 2 pi / 32768).
 inline constexpr int kTLSineTableSize = 32768;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"

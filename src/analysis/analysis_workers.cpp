@@ -13,14 +13,14 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_linking.h"
-#include "analysis/filter_bank.h"
-#include "analysis/frame_spectral_pass.h"
-#include "analysis/level_attribution.h"
-#include "analysis/note_commit.h"
-#include "analysis/partial_remeasure.h"
-#include "analysis/residual_band_pass.h"
-#include "analysis/spectra.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/frame/spectra.h"
+#include "analysis/notes/note_commit.h"
+#include "analysis/notes/residual_band_pass.h"
+#include "analysis/partials/candidate_linking.h"
+#include "analysis/partials/level_attribution.h"
+#include "analysis/partials/partial_remeasure.h"
 #include "analysis/zeroed_storage.h"
 #include "audio/audio_globals.h"
 #include "platform/message_box.h"
@@ -192,7 +192,7 @@ void PublishTracks(TLPartialContext* pc, Handover* own) {
   for (uint32_t i = 0; i < pc->trackCount && own->tracks.size() < kTLMaxPartialTracks; ++i) {
     const TLPartialTrack& t = pc->tracks[i];
     if ((t.flags & kTLTrackClosed) != 0 || t.frames == nullptr) continue;
-    if (!TLTrackHasMinFrames(&t, TLMinDurationFrames(1, t.f0))) continue;
+    if (!TLTrackHasMinFrames(&t, TLMinDurationFrames(pc->spectral->settings, 1, t.f0))) continue;
     if (t.firstFrame >= ctx.endFrame || t.endFrame() < ctx.firstFrame + fpb / 2) continue;
     const int32_t newFirst = std::max(0, t.firstFrame - fpb);
     const int32_t skip = newFirst + fpb - t.firstFrame;
@@ -214,7 +214,7 @@ void PrepareCommit(TLPartialContext* pc, int32_t lo, int32_t hi) {
   for (uint32_t i = 0; i < pc->trackCount; ++i) {
     TLPartialTrack& t = pc->tracks[i];
     if ((t.flags & kTLTrackClosed) != 0 || t.frames == nullptr) continue;
-    if (!TLTrackHasMinFrames(&t, TLMinDurationFrames(1, t.f0))) continue;
+    if (!TLTrackHasMinFrames(&t, TLMinDurationFrames(pc->spectral->settings, 1, t.f0))) continue;
     for (int32_t f = std::max<int32_t>(lo, t.firstFrame); f < std::min(hi, t.endFrame()); ++f) {
       const int32_t row = f - lo;
       if (row >= pc->commitFrames) break;
@@ -346,7 +346,7 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   TLResetPartialContext(&pc);
   Handover* own = *ownOut;
   bool ok = true;
-  if (g_TLMaxNotes != 0) {
+  if (ctx.settings.maxNotes != 0) {
     {
       std::unique_lock<std::mutex> lk(p.lock);
       const Handover* before = WaitForHandover(lk, ctx, 2, &ok);

@@ -20,7 +20,8 @@
 #include "analysis/analysis_run.h"
 
 // The user's maximum-notes option word (1, 12, 0 or a preset): kept apart from g_TLMaxNotes,
-// which each start maps from it, so every run analyses the same way.
+// which each start maps from it, so every run analyses the same way. Each worker's context reads
+// the mapped values once, when the run makes it (TLAnalysisSettings).
 extern std::atomic<uint16_t> g_TLMaxNotesOption;
 // Upper limit of the analysis threads (sections, and workers); 0 = none. The Command key's
 // one-section choice is a limit of 1.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"

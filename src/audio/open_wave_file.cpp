@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "analysis/analysis_run.h"
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "audio/audio_reports.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/harmonic_fit.h"
-#include "analysis/note_measures.h"
+#include "analysis/candidates/harmonic_fit.h"
+#include "analysis/notes/note_measures.h"
 #include "audio/audio_globals.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/note_measures.h"
-#include "analysis/note_phases.h"
-#include "analysis/note_purification.h"
+#include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_phases.h"
+#include "analysis/notes/note_purification.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_split.h"

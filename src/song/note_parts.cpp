@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "editing/note_selections.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"

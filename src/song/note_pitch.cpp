@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/note_measures.h"
-#include "analysis/note_phases.h"
+#include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_phases.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"

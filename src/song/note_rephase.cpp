@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "editing/note_selections.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"

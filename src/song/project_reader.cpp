@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/note_measures.h"
-#include "analysis/note_phases.h"
+#include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/track_editing.h"

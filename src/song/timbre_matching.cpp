@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/harmonic_fit.h"
-#include "analysis/spectra.h"
+#include "analysis/candidates/harmonic_fit.h"
+#include "analysis/frame/spectra.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
 #include "song/note_helpers.h"

@@ -15,7 +15,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
-#include "analysis/partial_tracks.h"
+#include "analysis/partials/partial_tracks.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "editing/track_editing.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "analysis/partial_tracks.h"
+#include "analysis/partials/partial_tracks.h"
 #include "audio/open_wave_file.h"
 #include "editing/note_selections.h"
 #include "host/power.h"

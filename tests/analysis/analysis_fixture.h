@@ -12,8 +12,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/spectra.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/spectra.h"
 #include "song/unit_conversion.h"
 
 namespace analysis_test {

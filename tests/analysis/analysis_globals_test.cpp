@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_context.h"
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -37,6 +37,44 @@ TEST(AnalysisGlobals, MaximumNotesWordSetsCountFlagsAndRange) {
     EXPECT_EQ(g_TLLowestFundamental, c.lowest);
     EXPECT_EQ(g_TLHighestFundamental, c.highest);
     EXPECT_EQ(g_TLHighestFundamentalAlt, c.highestAlt);
+    analysis_test::TearDownTrack();
+  }
+}
+
+// A worker's context carries the option as the run's set-up mapped it; the globals changing while
+// the run goes on (the shell setting the option for the next one) do not reach its passes.
+TEST(AnalysisGlobals, ContextKeepsTheRunsMaximumNotesSettings) {
+  const struct {
+    uint16_t word;
+    int notes;
+    bool reduced, partial, midRange, twoNotes;
+    float lowest, highest, highestAlt;
+  } cases[] = {
+      {1, 1, true, true, false, false, 31.0f, 4300.0f, 4300.0f},
+      {0xFF00, 8, true, false, true, false, 80.0f, 1100.0f, 1100.0f},
+      {0xFF01, 8, true, false, false, false, 40.0f, 4300.0f, 1800.0f},
+      {0xFF02, 2, true, false, false, true, 31.0f, 550.0f, 550.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    analysis_test::SetUpTrack(44100, c.word);
+    TLAnalysisContext ctx;
+    ASSERT_TRUE(TLInitAnalysisContext(&ctx));
+    g_TLMaxNotes = 12;
+    g_TLReducedPolyphony = g_TLPartialPolyphony = g_TLPresetMidRange = g_TLPresetTwoNotes = false;
+    g_TLLowestFundamental = 20.0f;
+    g_TLHighestFundamental = g_TLHighestFundamentalAlt = 8000.0f;
+    const TLAnalysisSettings& s = ctx.settings;
+    EXPECT_EQ(s.maxNotes, c.notes);
+    EXPECT_EQ(s.reducedPolyphony, c.reduced);
+    EXPECT_EQ(s.partialPolyphony, c.partial);
+    EXPECT_FALSE(s.presetFull);
+    EXPECT_EQ(s.presetMidRange, c.midRange);
+    EXPECT_EQ(s.presetTwoNotes, c.twoNotes);
+    EXPECT_EQ(s.lowestFundamental, c.lowest);
+    EXPECT_EQ(s.highestFundamental, c.highest);
+    EXPECT_EQ(s.highestFundamentalAlt, c.highestAlt);
+    TLFreeAnalysisContext(&ctx);
     analysis_test::TearDownTrack();
   }
 }

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/amplitude_sharing.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_pitch.h"
-#include "analysis/candidate_scoring.h"
-#include "analysis/candidate_types.h"
-#include "analysis/harmonic_fit.h"
+#include "analysis/candidates/amplitude_sharing.h"
+#include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_scoring.h"
+#include "analysis/candidates/candidate_types.h"
+#include "analysis/candidates/harmonic_fit.h"
 
 namespace {
 
@@ -146,8 +146,8 @@ class SharingTest : public ::testing::Test {
     a.resize(kTLSeriesHarmonics, 0.0);
     std::vector<double> out(kTLSeriesHarmonics, -1.0);
     if (limits != nullptr) limits->assign(kTLSeriesHarmonics, -1.0);
-    TLShareHarmonicAmplitudes(a.data(), out.data(), nullptr, count, nullptr, f0, nullptr,
-                              limits != nullptr ? limits->data() : nullptr, 2, highest);
+    TLShareHarmonicAmplitudes(TLReadAnalysisSettings(), a.data(), out.data(), nullptr, count, nullptr, f0,
+                              nullptr, limits != nullptr ? limits->data() : nullptr, 2, highest);
     return out;
   }
 };

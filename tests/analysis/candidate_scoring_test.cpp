@@ -1,17 +1,17 @@
 // Continuity from the candidate history, scoring steps, selection thresholds and the commit of a
 // selection, on hand-made candidates, peaks and history tables (44100 Hz, frame period 11.6 ms).
-#include "analysis/candidate_scoring.h"
+#include "analysis/candidates/candidate_scoring.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "analysis/candidate_continuity.h"
-#include "analysis/candidate_peaks.h"
-#include "analysis/candidate_search.h"
-#include "analysis/candidate_selection.h"
-#include "analysis/candidate_series.h"
+#include "analysis/candidates/candidate_continuity.h"
+#include "analysis/candidates/candidate_peaks.h"
+#include "analysis/candidates/candidate_search.h"
+#include "analysis/candidates/candidate_selection.h"
+#include "analysis/candidates/candidate_series.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -152,7 +152,7 @@ TEST_F(CandidateScoringTest, HarmonicsOnScaleNotesKeepOnlyTheirNeighboursWeight)
   TLHarmonicCandidate c = Candidate(261.6256f, 4, 100.0);
   c.harmonics[0].spread = 10.0;
   double w[kTLSeriesHarmonics];
-  TLWeighNoteLikeHarmonics(c, w);
+  TLWeighNoteLikeHarmonics(ctx_.settings, c, w);
   const double third = 100.0 * std::fabs(c.harmonics[2].pitch - 79.0f) / 0.6;  // G5 is 2 cents off
   EXPECT_DOUBLE_EQ(w[0], 10.0);
   EXPECT_NEAR(w[1], 10.0 + third, 0.01);  // C5: raised to its neighbours' sum
@@ -192,6 +192,7 @@ TEST_F(CandidateScoringTest, CommitAppendsANoteOfItsOwn) {
   TLHarmonicCandidate x = Candidate(220.0f, 3, 500.0, 5);
   const auto peaks = PeaksOf(x, 500.0);
   g_TLMaxNotes = 2;
+  ctx_.settings = TLReadAnalysisSettings();
   EXPECT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &x, true));
   ASSERT_EQ(count, 1);
   const TLFrameCandidate& a = accepted[0];
@@ -236,14 +237,14 @@ TEST_F(CandidateScoringTest, CommitMergesWeakOrSamePitchSelections) {
 }
 
 TEST_F(CandidateScoringTest, ResidualStrengthWithoutAcceptedNotesIsTheWholeCandidate) {
-  EXPECT_DOUBLE_EQ(TLResidualStrength(Candidate(220.0f, 3, 500.0), nullptr, 0), 1500.0);
+  EXPECT_DOUBLE_EQ(TLResidualStrength(ctx_.settings, Candidate(220.0f, 3, 500.0), nullptr, 0), 1500.0);
   // An accepted note an octave below explains the candidate's harmonics.
   std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
   uint16_t count = 0;
   TLHarmonicCandidate low = Candidate(110.0f, 8, 800.0, 5);
   const auto peaks = PeaksOf(low, 800.0);
   ASSERT_TRUE(TLCommitFrameCandidate(&ctx_, peaks.data(), accepted.data(), &count, 2, &low, true));
-  EXPECT_LT(TLResidualStrength(Candidate(220.0f, 3, 500.0), accepted.data(), count), 1500.0);
+  EXPECT_LT(TLResidualStrength(ctx_.settings, Candidate(220.0f, 3, 500.0), accepted.data(), count), 1500.0);
 }
 
 TEST_F(CandidateScoringTest, RejectedPitchesAndRingShift) {

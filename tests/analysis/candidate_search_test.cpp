@@ -1,7 +1,7 @@
 // The harmonic candidate search on frames made by additive synthesis: the frame spectral pass and
 // then the search over one block, with the candidate history carried from frame to frame. Frames
 // are checked once the history holds 0.1 s of the sound (the first frames of a sound are an onset).
-#include "analysis/candidate_search.h"
+#include "analysis/candidates/candidate_search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/partials/partial_tracks.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -153,6 +154,7 @@ TEST_F(CandidateSearchTest, PureToneSideLobesGiveNoExtraCandidate) {
 
 TEST_F(CandidateSearchTest, NoNotesAllowedAcceptsNothingAndEmptiesTheNewestHistory) {
   g_TLMaxNotes = 0;
+  ctx_.settings = TLReadAnalysisSettings();
   const auto frames = RunBlock(Tone(220.0, 6000.0, 10, 1.0));
   for (const auto& notes : frames) EXPECT_TRUE(notes.empty());
   EXPECT_EQ(ring_[0].count, 0);
@@ -160,6 +162,7 @@ TEST_F(CandidateSearchTest, NoNotesAllowedAcceptsNothingAndEmptiesTheNewestHisto
 
 TEST_F(CandidateSearchTest, OneNoteAllowedTakesOnlyTheStrongest) {
   g_TLMaxNotes = 1;
+  ctx_.settings = TLReadAnalysisSettings();
   const auto frames = RunBlock(Chord({261.63, 329.63, 392.0}, 4000.0, 8, 1.5));
   for (size_t t = 0; t < frames.size(); ++t) EXPECT_LE(frames[t].size(), 1u) << "frame " << t;
 }
@@ -190,6 +193,37 @@ TEST_F(CandidateSearchTest, RerunAfterReloadGivesIdenticalCandidates) {
       EXPECT_EQ(first[t][i].score, second[t][i].score);
     }
   }
+}
+
+// Two peaks may seed one series only when they could come from one source: with several analysed
+// channels their pans must lie within the pan tolerance of the continuity and matching rules
+// (|a - b| <= 28672); one analysed signal ignores the pans.
+TEST(PeaksCompatibleTest, PansMatterOnlyWithSeveralAnalysisChannels) {
+  struct Case {
+    int32_t channels;
+    int16_t panA, panB;
+    bool compatible;
+  };
+  const Case cases[] = {
+      {1, -32000, 32000, true},   // one signal: opposite pans still pair
+      {3, 0, 0, true},            // same place
+      {3, -14336, 14336, true},   // exactly the tolerance apart
+      {3, 0, 28672, true},        // the tolerance's edge
+      {3, 0, 28673, false},       // just past it
+      {3, 28673, 0, false},       // either order
+      {3, -32000, 32000, false},  // opposite sides
+      {2, 0, 28673, false},       // any count above one compares
+  };
+  const int32_t saved = g_TLAnalysisChannels;
+  for (const Case& c : cases) {
+    g_TLAnalysisChannels = c.channels;
+    TLSpectralPeak a;
+    TLSpectralPeak b;
+    a.pan = c.panA;
+    b.pan = c.panB;
+    EXPECT_EQ(TLPeaksCompatible(a, b), c.compatible) << c.channels << " " << c.panA << " " << c.panB;
+  }
+  g_TLAnalysisChannels = saved;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Decimation filter bank: stage edges per sample rate, the FIR design, and the split of a job's
 // samples into delay-corrected, positive-sign bands.
-#include "analysis/filter_bank.h"
+#include "analysis/frame/filter_bank.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 
 using analysis_test::MakeSignal;

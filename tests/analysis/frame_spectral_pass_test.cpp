@@ -1,7 +1,7 @@
 // The frame spectral pass on signals made here: one peak per frame for a steady tone, mains hum
 // removed only when it is spread over the block, near-duplicates merged, gap filling, the peak
 // limit of a single note, and the hand-over to the next block.
-#include "analysis/frame_spectral_pass.h"
+#include "analysis/frame/frame_spectral_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Level attribution between coinciding partials of different notes, the note-model tools it
 // measures with, and the limiting of short level bumps of low partials after the re-measurement.
-#include "analysis/level_attribution.h"
+#include "analysis/partials/level_attribution.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "analysis/candidate_pitch.h"
-#include "analysis/partial_remeasure.h"
-#include "analysis/partial_tracks.h"
-#include "analysis/spectral_levels.h"
+#include "analysis/candidates/candidate_pitch.h"
+#include "analysis/frame/spectral_levels.h"
+#include "analysis/partials/partial_remeasure.h"
+#include "analysis/partials/partial_tracks.h"
 #include "analysis_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/harmonic_in_noise.h"
-#include "analysis/peak_regions.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/harmonic_in_noise.h"
+#include "analysis/frame/peak_regions.h"
 #include "analysis_fixture.h"
 #include "song/unit_conversion.h"
 

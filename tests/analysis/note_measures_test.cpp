@@ -1,6 +1,6 @@
 // The note measures: representative frequency with vibrato smoothing and glide flattening, and
 // the trimming of silent harmonics, components and frames.
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Phase alignment, the expansion of stretched notes, the effect-applied working copy, the onset
 // level, the sine table and the pan gains.
-#include "analysis/note_phases.h"
+#include "analysis/notes/note_phases.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "editing/note_selections.h"
 #include "song/analysis_fixtures.h"
 #include "song/note_effects.h"

@@ -1,5 +1,5 @@
 // Purification: splits at pitch steps and re-attacks, and masking ratings.
-#include "analysis/note_purification.h"
+#include "analysis/notes/note_purification.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "editing/track_editing.h"
 #include "song/analysis_fixtures.h"
 

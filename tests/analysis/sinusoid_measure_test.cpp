@@ -1,6 +1,6 @@
 // Time-domain sinusoid measurement: amplitude, phase and energy of steady and gliding sines on the
 // full-rate samples and on a decimated band; the frequency refinement; synthesis; small operations.
-#include "analysis/sinusoid_measure.h"
+#include "analysis/frame/sinusoid_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/filter_bank.h"
-#include "analysis/sinusoid_correlation.h"
+#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/sinusoid_correlation.h"
 #include "analysis_fixture.h"
 
 using analysis_test::MakeSignal;
@@ -297,13 +297,13 @@ TEST(SinusoidHelpers, MinimumDurationFollowsFrequencyAndPresets) {
   analysis_test::SetUpTrack(44100);
   const double period = g_TLAnalysis.framePeriod;
   auto frames = [&](double t) { return std::max(1, static_cast<int>(t / period + 0.5)); };
-  EXPECT_EQ(TLMinDurationFrames(1, 50.0f), frames(0.19));
-  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.17));
-  EXPECT_EQ(TLMinDurationFrames(1, 500.0f), frames(0.06));
-  EXPECT_EQ(TLMinDurationFrames(1, 1500.0f), frames(0.05));
-  EXPECT_EQ(TLMinDurationFrames(0, 100.0f), 1);
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 50.0f), frames(0.19));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 100.0f), frames(0.17));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 500.0f), frames(0.06));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 1500.0f), frames(0.05));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 0, 100.0f), 1);
   g_TLPresetTwoNotes = true;
-  EXPECT_EQ(TLMinDurationFrames(1, 100.0f), frames(0.08));
+  EXPECT_EQ(TLMinDurationFrames(TLReadAnalysisSettings(), 1, 100.0f), frames(0.08));
   analysis_test::TearDownTrack();
 }
 

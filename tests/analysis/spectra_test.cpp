@@ -1,6 +1,6 @@
 // Signal-processing primitives and frame spectra: transforms against a direct DFT, windows, phase
 // wrap, stretched harmonics, the note table, layouts and the frame spectrum's peak map.
-#include "analysis/spectra.h"
+#include "analysis/frame/spectra.h"
 
 #include <gtest/gtest.h>
 

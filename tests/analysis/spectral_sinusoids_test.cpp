@@ -1,6 +1,6 @@
 // Sinusoids from spectral peaks: the strongest-first creation with its level floor, the edge
 // rejection of the refinement, tracking through a missing frame, and the re-measurement.
-#include "analysis/spectral_sinusoids.h"
+#include "analysis/frame/spectral_sinusoids.h"
 
 #include <gtest/gtest.h>
 

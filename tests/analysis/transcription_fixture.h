@@ -12,7 +12,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
-#include "analysis/note_commit.h"
+#include "analysis/notes/note_commit.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
 #include "platform/tasks.h"

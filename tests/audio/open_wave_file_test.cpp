@@ -10,7 +10,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
-#include "analysis/note_measures.h"
+#include "analysis/notes/note_measures.h"
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
 #include "platform/stand_in_log.h"

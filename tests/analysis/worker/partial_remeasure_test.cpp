@@ -1,6 +1,6 @@
 // The ripping worker's re-measurement with three measured components: a further component is
 // moved onto the sinusoid that the earlier ones leave over before it is measured.
-#include "analysis/partial_remeasure.h"
+#include "analysis/partials/partial_remeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_linking.h"
-#include "analysis/partial_tracks.h"
+#include "analysis/partials/candidate_linking.h"
+#include "analysis/partials/partial_tracks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The ripping worker's residual band pass: band bins, band candidates, linking band tracks and
 // splitting band notes where their level jumps.
-#include "analysis/residual_band_pass.h"
+#include "analysis/notes/residual_band_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/analysis_globals.h"
-#include "analysis/candidate_linking.h"
-#include "analysis/note_measures.h"
-#include "analysis/partial_tracks.h"
+#include "analysis/notes/note_measures.h"
+#include "analysis/partials/candidate_linking.h"
+#include "analysis/partials/partial_tracks.h"
 
 namespace {
 
@@ -182,6 +182,7 @@ TEST_F(ResidualBandPassTest, SummedLevelJumpsSplitTheBandNote) {
 
 TEST_F(ResidualBandPassTest, OneNoteAtATimeLeavesTheBlockAlone) {
   g_TLMaxNotes = 1;
+  ctx_.settings = TLReadAnalysisSettings();
   AddBandNote(std::vector<float>(8, 100.0f));
   const uint32_t tracks = pc_.trackCount;
   TLResidualBandPass(&pc_);

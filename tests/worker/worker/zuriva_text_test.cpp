@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis_workers.h"
-#include "analysis/partial_tracks.h"
+#include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
 #include "editing/track_editing.h"
 #include "worker/rip_run.h"

@@ -1,0 +1,210 @@
+// Harmonic amplitude sharing against octave ambiguity.
+#include "analysis/candidates/amplitude_sharing.h"
+
+#include <algorithm>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_types.h"
+#include "song/unit_conversion.h"
+
+namespace {
+
+constexpr int kN = kTLSeriesHarmonics;
+constexpr double kDone = 0.001;
+
+// Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
+// harmonics past either end read as zero without range checks.
+using Padded = double[kN + 3];
+
+// Only the four entries past e are cleared: no step reads further than two harmonics past the last
+// one it limits, which is at most two past e.
+void Pad(const double* values, int e, Padded& v) {
+  v[0] = 0.0;
+  std::copy(values, values + e, v + 1);
+  std::fill(v + e + 1, v + std::min(e + 5, kN + 3), 0.0);
+}
+
+int EffectiveCount(const double* a, const double* r, int count) {
+  int e = std::clamp(count, 0, kN);
+  while (e > 0 && !(a[e - 1] > 0.0) && r[e - 1] == 0.0) --e;
+  return e;
+}
+
+// Envelope limit of harmonic n >= 2 from the references r (A(1) enters at harmonics 9 and 12).
+double EvenEnvelopeLimit(int n, const Padded& r, double a1) {
+  double limit = n == 2 ? r[1] : (r[n - 1] > r[n - 2] ? r[n - 1] + r[n - 2] : 2.0 * r[n - 1]);
+  limit += r[n + 1] + std::min(r[n + 1], r[n + 2]);
+  if (n == 12) limit += std::min(a1, r[9]);
+  return limit;
+}
+
+double OddEnvelopeLimit(int n, const Padded& r, int e, double a1) {
+  double limit = r[n - 2] + std::min(r[n - 1], r[n]) + std::min(r[n + 1], r[n]) + r[n + 2];
+  if (n == 9 && e >= 12) limit += std::min(a1, r[12]);
+  return limit;
+}
+
+// Every harmonic's limit depends only on the references, so even and odd harmonics go apart.
+void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
+  shared[0] = a[0];
+  const int last = limits != nullptr ? std::min(e + 2, kN) : e;
+  auto store = [&](int n, double limit) {
+    if (limits != nullptr) limits[n - 1] = limit;
+    if (n <= e) shared[n - 1] = std::min(a[n - 1], limit);
+  };
+  for (int n = 2; n <= last; n += 2) {
+    if (limits == nullptr && a[n - 1] == 0.0) {
+      shared[n - 1] = 0.0;
+      continue;
+    }
+    store(n, EvenEnvelopeLimit(n, r, a[0]));
+  }
+  for (int n = 3; n <= last; n += 2) {
+    if (limits == nullptr && a[n - 1] == 0.0) {
+      shared[n - 1] = 0.0;
+      continue;
+    }
+    store(n, OddEnvelopeLimit(n, r, e, a[0]));
+  }
+}
+
+// Pads the references r of the effective count and runs the envelope step on A, which writes every
+// entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
+int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
+  const int e = EffectiveCount(a, r, count);
+  if (e == 0) {
+    std::fill(shared, shared + kN, 0.0);
+    return 0;
+  }
+  Pad(r, e, rp);
+  EnvelopeStep(a, shared, rp, e, limits);
+  std::fill(shared + e, shared + kN, 0.0);
+  return e;
+}
+
+// The harmonic numbers that are multiples of 3 or 5, in order.
+constexpr int kMultiplesOf3Or5[] = {3,  5,  6,  9,  10, 12, 15, 18, 20, 21, 24,
+                                    25, 27, 30, 33, 35, 36, 39, 40, 42, 45, 48};
+
+double SumOfMultiples(const double* shared, int order, int e) {
+  double sum = 0.0;
+  for (int n = order; n <= e; n += order) sum += shared[n - 1];
+  return sum;
+}
+
+double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidate* candidate,
+                    float fundamentalHz) {
+  if (settings.presetMidRange || settings.presetTwoNotes) return 10.0;
+  if (settings.maxNotes != 1) {
+    const bool low = fundamentalHz < 60.0f;
+    const bool steadyHigh =
+        candidate != nullptr && fundamentalHz > 600.0f && candidate->continuity >= TLFramesRounded(0.035);
+    if (low || steadyHigh) return DbToGain(15);
+  }
+  return 4.466835922;
+}
+
+}  // namespace
+
+void TLEnvelopeLimit(const double* measured, double* shared, const double* reference, int count) {
+  const double* r = reference != nullptr ? reference : measured;
+  Padded padded;
+  LimitByEnvelope(measured, r, count, shared, nullptr, padded);
+}
+
+void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
+                            double* limits) {
+  const double* r = reference != nullptr ? reference : measured;
+  std::fill(limits, limits + kN, 0.0);
+  limits[0] = 32767.0;
+  Padded padded;
+  LimitByEnvelope(measured, r, count, shared, limits, padded);
+}
+
+void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double* measured, double* shared,
+                               const float* pitches, int count, const TLHarmonicCandidate* candidate,
+                               float fundamentalHz, const double* reference, double* limits, int lowestOrder,
+                               int highestOrder) {
+  (void)pitches;
+  const double* a = measured;
+  const double* r = reference != nullptr ? reference : measured;
+  if (limits != nullptr) {
+    std::fill(limits, limits + kN, 0.0);
+    limits[0] = 32767.0;
+  }
+  Padded rp;
+  const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
+  if (e == 0 || lowestOrder == 0) return;
+
+  int highest = highestOrder;
+  if (highest > 2 && settings.maxNotes < 3) highest = 2;
+  if (highest < 2) return;
+
+  // Caps of the orders 3 and 5, from the series before any order changes it (only the entries of
+  // multiples of 3 and 5 are read).
+  double multiples[kN + 1];
+  if (e >= 3 && highest >= 3) {
+    for (int m : kMultiplesOf3Or5) {
+      if (m > e) break;
+      multiples[m] = SumOfMultiples(shared, m, e);
+    }
+  }
+  const int top = limits != nullptr ? std::min(e + 2, kN) : e;
+  double caps[kN + 1];  // the cap of every harmonic visited by the current order
+  double running = 0.0;
+  bool runningStarted = false;
+  for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
+    if (order > 2 && order % 2 == 0) continue;
+    double budget;
+    if (order >= 3) {
+      if (!runningStarted) {
+        for (int n = order - 2; n <= e; ++n) running += shared[n - 1];
+        runningStarted = true;
+      } else {
+        running += shared[0] + shared[1];  // from order 5 to order 3
+      }
+      budget = running - 2.0 * SumOfMultiples(shared, order, e);
+    } else {
+      double odd = 0.0;
+      double even = 0.0;
+      for (int n = 1; n <= e; n += 2) odd += shared[n - 1];
+      for (int n = 2; n <= e; n += 2) even += shared[n - 1];
+      budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
+    }
+    if (budget <= kDone) continue;
+
+    int visited = 0;
+    for (int n = order; n <= top; n += order) {
+      if (limits == nullptr && (a[n - 1] == 0.0 || shared[n - 1] >= a[n - 1] - kDone)) continue;
+      const double target = n <= e ? std::min(shared[n - 1] + budget, a[n - 1]) : 0.0;
+      double cap;
+      if (order >= 3) {
+        cap = n <= e ? multiples[n] : 0.0;
+      } else if (n == 2) {
+        cap = target;
+      } else {
+        auto m = [&](int k) { return k >= 1 && k <= e ? std::max(shared[k - 1], rp[k]) : 0.0; };
+        cap = m(n - 1) + std::min(m(n - 1), m(n - 2)) + m(n + 1) + std::min(m(n + 1), m(n + 2));
+      }
+      const double t = std::min(target, cap);
+      if (limits != nullptr) {
+        limits[n - 1] = std::max(limits[n - 1], t);
+        caps[n] = cap;
+        visited = n;
+      }
+      if (n <= e && t > shared[n - 1]) {
+        budget -= t - shared[n - 1];
+        shared[n - 1] = t;
+        if (budget <= kDone) break;
+      }
+    }
+    if (limits != nullptr && budget > kDone) {
+      for (int n = order; n <= visited && budget > kDone; n += order) {
+        const double grow = std::min(std::max(caps[n] - limits[n - 1], 0.0), budget);
+        limits[n - 1] += grow;
+        budget -= grow;
+      }
+    }
+  }
+}

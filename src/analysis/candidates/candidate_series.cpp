@@ -1,0 +1,461 @@
+// Seed extension and series building.
+//
+// Decision: both trials of a series come from the inharmonic fit with its bound, so that a
+// measured stretch below the smallest credible inharmonicity, or above what the fundamental allows,
+// counts as none; a plainly harmonic seed then gives one trial instead of two near-identical ones.
+#include "analysis/candidates/candidate_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_globals.h"
+#include "analysis/candidates/amplitude_sharing.h"
+#include "analysis/candidates/candidate_peaks.h"
+#include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_search.h"
+#include "analysis/candidates/harmonic_fit.h"
+#include "analysis/frame/frame_spectral_pass.h"
+#include "analysis/frame/spectra.h"
+#include "analysis/frame/spectral_levels.h"
+#include "song/unit_conversion.h"
+
+namespace {
+
+constexpr int kN = kTLSeriesHarmonics;
+constexpr int kSidePeaks = 16;
+constexpr float kSeedLimitHz = 16000.0f;
+const double kGainMinus20Db = DbToGain(-20);
+
+struct Window {
+  bool open = false;
+  float low = 0.0f;
+  float high = 0.0f;
+};
+
+// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based).
+int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const Window& w,
+                       int16_t pan, int number, int32_t out[kSidePeaks]) {
+  const TLCandidateWorkspace& ws = ctx->candidateSearch;
+  int found = 0;
+  for (int32_t pos = TLFirstPeakAtOrAbove(ctx, w.low); pos < ws.orderedPeakCount && found < kSidePeaks;
+       ++pos) {
+    const int32_t index = ws.peakOrder[pos];
+    const TLSpectralPeak& q = peaks[index];
+    if (q.frequency < w.low) continue;
+    if (q.frequency > w.high) break;
+    if (q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1)
+      out[found++] = index;
+  }
+  return found;
+}
+
+// Filled (peak-carrying) positions of the seed, lowest first.
+int FilledPositions(const int32_t seed[kTLSeedHarmonics], int positions[kTLSeedHarmonics]) {
+  int n = 0;
+  for (int i = 0; i < kTLSeedHarmonics; ++i) {
+    if (seed[i] >= 0) positions[n++] = i;
+  }
+  return n;
+}
+
+// True when candidate c has no peak that the new series lacks or holds elsewhere; *superset tells
+// whether the new series adds peaks.
+bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
+  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
+  *superset = false;
+  for (int i = 0; i < span; ++i) {
+    const int32_t mine = c.harmonics[i].peak;
+    if (mine >= 0 && newPeaks[i] != mine) return false;
+    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
+  }
+  return true;
+}
+
+// Compatible on the packed peaks of a candidate.
+bool Compatible(const TLSeriesPeaks& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
+  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
+  *superset = false;
+  for (int i = 0; i < span; ++i) {
+    const int32_t mine = c.peak[i];
+    if (mine >= 0 && newPeaks[i] != mine) return false;
+    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
+  }
+  return true;
+}
+
+constexpr size_t kTrialCacheSize = 256;
+constexpr size_t kSeedFitCacheSize = 1024;
+
+struct Trial {
+  float f0;
+  float b;
+};
+
+// The trials of a seed (fixed fundamental first, when it differs from the free one); none when a
+// fit falls outside the fundamental range.
+int FitSeed(const TLAnalysisSettings& settings, const float freq[8], const double amp[8],
+            const double floor[8], bool hasFirst, Trial trials[2]) {
+  auto inRange = [&settings](float f) {
+    return f >= settings.lowestFundamental && f <= settings.highestFundamental;
+  };
+  const float first = TLHarmonicFit(freq, amp, floor, nullptr);
+  if (!inRange(first)) return 0;
+  double shared[kN];
+  double amp48[kN] = {};
+  std::copy(amp, amp + 8, amp48);
+  TLShareHarmonicAmplitudes(settings, amp48, shared, nullptr, 8, nullptr, first, nullptr, nullptr, 2, 2);
+  const float second = TLHarmonicFit(freq, shared, floor, nullptr);
+  if (!inRange(second)) return 0;
+  TLShareHarmonicAmplitudes(settings, amp48, shared, nullptr, 8, nullptr, second, nullptr, nullptr, 2, 48);
+
+  float fixedF0 = freq[0];
+  float freeF0 = 0.0f;
+  const float fixedB = hasFirst ? TLInharmonicFit(&fixedF0, freq, shared, floor, true) : 0.0f;
+  const float freeB = TLInharmonicFit(&freeF0, freq, shared, floor, true);
+  int count = 0;
+  if (hasFirst && !(fixedF0 == freeF0 && fixedB == freeB)) trials[count++] = Trial{fixedF0, fixedB};
+  trials[count++] = Trial{freeF0, freeB};
+  return count;
+}
+
+// The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
+TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
+                       const double amp[kTLSeedHarmonics], bool* hit) {
+  uint32_t hash = 0;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
+  *hit = fit->generation == cache->generation;
+  for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
+    *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
+  }
+  return fit;
+}
+
+// Sets a trial's spread amplitudes (its matched peaks' amplitudes by their weights) and their sum;
+// true when a spread amplitude differs from the one the trial held.
+bool SetSpreads(TLTrialMatch* t, const TLSpectralPeak* peaks) {
+  double strength = 0.0;
+  bool changed = false;
+  for (int k = 0; k < kN; ++k) {
+    const int32_t peak = t->match.peak[k];
+    const double spread = peak < 0 ? 0.0 : peaks[peak].amplitude * t->match.weight[k];
+    changed = changed || std::memcmp(&spread, &t->spread[k], sizeof spread) != 0;
+    t->spread[k] = spread;
+    strength += spread;
+  }
+  t->strength = strength;
+  return changed;
+}
+
+// The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
+// scratch entry without a cache).
+TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
+                        TLTrialCache* cache, TLTrialMatch* scratch) {
+  TLTrialMatch* t = scratch;
+  if (cache != nullptr) {
+    uint32_t fb;
+    uint32_t bb;
+    std::memcpy(&fb, &f0, sizeof fb);
+    std::memcpy(&bb, &b, sizeof bb);
+    const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
+    t = &cache->entries[(hash ^ (hash >> 15)) & (kTrialCacheSize - 1)];
+    if (t->generation == cache->generation && t->pan == pan &&
+        std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
+        std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+      if (t->pass != cache->pass) {
+        // Matched in an earlier pass: the peaks may have lost amplitude since.
+        t->pass = cache->pass;
+        if (SetSpreads(t, peaks)) t->scored = false;
+      }
+      return t;
+    }
+    t->generation = cache->generation;
+    t->pass = cache->pass;
+  }
+  t->fundamental = f0;
+  t->inharmonicity = b;
+  t->pan = pan;
+  t->pitch1 = FrequencyToPitch(f0, 440.0f);
+  if (cache != nullptr) {
+    TLMatchSeriesDeferred(ctx, cache->ordered, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  } else {
+    TLMatchSeriesDeferred(ctx, peaks, f0, b, t->pitch1, pan, 1, TLMatchRule::kProximity, &t->match,
+                          &t->pitchKnown);
+  }
+  SetSpreads(t, peaks);
+  t->scored = false;
+  return t;
+}
+
+void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32_t seed[kTLSeedHarmonics],
+                int16_t pan, float f0, float b, TLTrialCache* cache) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  TLTrialMatch scratch;
+  TLTrialMatch& t = *FindTrial(ctx, peaks, f0, b, pan, cache, &scratch);
+  const TLSeriesMatch& match = t.match;
+  const double strength = t.strength;
+  auto scoreOf = [&]() {
+    if (!t.scored) {
+      TLShareHarmonicAmplitudes(ctx->settings, t.spread, t.shared, nullptr, match.count, nullptr, f0, nullptr,
+                                nullptr, 2, 48);
+      double score = 0.0;
+      for (int k = 0; k < kN; ++k) score += t.shared[k];
+      t.score = score;
+      t.scored = true;
+    }
+    return t.score;
+  };
+
+  const bool mirrored = cache != nullptr && cache->Mirrors(ctx);
+  int32_t target = -1;
+  for (int32_t i = ws.candidateCount - 1; i >= 0; --i) {
+    bool superset = false;
+    if (mirrored ? !Compatible(cache->series[i], match.peak, match.count, &superset)
+                 : !Compatible(ws.candidates[i], match.peak, match.count, &superset)) {
+      continue;
+    }
+    const TLHarmonicCandidate& c = ws.candidates[i];
+    const bool strongerSpread = strength > c.score || (strength == c.score && superset);
+    if (!strongerSpread) return;
+    const double f = scoreOf();
+    if (!(f > c.score || (f == c.score && superset))) return;
+    if (target < 0 || c.score < ws.candidates[target].score) target = i;
+  }
+  const double f = scoreOf();
+  TLHarmonicCandidate* c = nullptr;
+  if (target < 0) {
+    if (ws.candidateCount >= kTLMaxWorkingCandidates) return;
+    target = ws.candidateCount++;
+    if (mirrored) ++cache->seriesCount;
+  }
+  c = &ws.candidates[target];
+  std::construct_at(c);  // cleared in place, not through a cleared copy
+  if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
+  c->fundamental = f0;
+  c->inharmonicity = b;
+  c->score = static_cast<float>(f);
+  c->pan = pan;
+  c->harmonicCount = static_cast<uint8_t>(match.count);
+  c->continuity = 255;
+  for (int k = 0; k < kN; ++k) {
+    TLCandidateHarmonic& h = c->harmonics[k];
+    h.amplitude = c->share[k] = t.shared[k];
+    h.spread = t.spread[k];
+    h.peak = match.peak[k];
+    h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
+    h.pitch = match.pitch[k];
+  }
+  if (mirrored) {
+    TLSeriesPeaks& packed = cache->series[target];
+    packed.harmonicCount = c->harmonicCount;
+    for (int k = 0; k < kN; ++k) packed.peak[k] = static_cast<int16_t>(match.peak[k]);
+    for (int k = 0; k < kTLSeedHarmonics; ++k) packed.seedPeak[k] = static_cast<int16_t>(seed[k]);
+  }
+}
+
+}  // namespace
+
+void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
+  seriesCount = 0;
+  if (entries.empty()) entries.resize(kTrialCacheSize);
+  if (fits.empty()) fits.resize(kSeedFitCacheSize);
+  if (series.empty()) series.resize(kTLMaxWorkingCandidates);
+  if (floors.empty()) {
+    floors.resize(kTLMaxPeaksPerFrame);
+    floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
+  }
+  if (++pass == 0) {
+    for (TLTrialMatch& t : entries) t.pass = 0;
+    pass = 1;
+  }
+  const uint64_t version = ctx->candidateSearch.peakOrderVersion;
+  if (owner == ctx && orderVersion == version && generation != 0) return;
+  owner = ctx;
+  orderVersion = version;
+  ordered.Fill(ctx, peaks);
+  if (++generation == 0) {
+    for (TLTrialMatch& t : entries) t.generation = 0;
+    for (TLSeedFit& f : fits) f.generation = 0;
+    std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
+    generation = 1;
+  }
+}
+
+bool TLTrialCache::Mirrors(const TLAnalysisContext* ctx) const {
+  return owner == ctx && seriesCount == ctx->candidateSearch.candidateCount;
+}
+
+bool TLTrialCache::HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const {
+  for (int32_t c = 0; c < seriesCount; ++c) {
+    const TLSeriesPeaks& h = series[c];
+    if ((h.seedPeak[q] == lower && h.seedPeak[s] == upper) ||
+        (byPeak && h.peak[q] == lower && h.peak[s] == upper)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
+                                    float inharmonicity) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
+  TLHarmonicCandidate& c = *std::construct_at(&ws.candidates[ws.candidateCount++]);
+  c.fundamental = fundamentalHz;
+  c.inharmonicity = inharmonicity;
+  c.pan = pan;
+  c.harmonics[0].pitch = FrequencyToPitch(fundamentalHz, 440.0f);
+  return &c;
+}
+
+void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
+                            const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
+                            TLTrialCache* cache) {
+  (void)peakCount;
+  float freq[8] = {};
+  double amp[8] = {};
+  for (int k = 0; k < kTLSeedHarmonics; ++k) {
+    if (seed[k] < 0) continue;
+    freq[k] = peaks[seed[k]].frequency;
+    amp[k] = peaks[seed[k]].amplitude;
+  }
+  bool hit = false;
+  TLSeedFit* fit = cache != nullptr ? FindSeedFit(cache, seed, amp, &hit) : nullptr;
+  Trial trials[2];
+  int count = 0;
+  if (hit) {
+    count = fit->count;
+    for (int t = 0; t < count; ++t) trials[t] = Trial{fit->fundamental[t], fit->inharmonicity[t]};
+  } else {
+    double floor[8] = {};
+    for (int k = 0; k < kTLSeedHarmonics; ++k) {
+      if (seed[k] < 0) continue;
+      const TLSpectralPeak& p = peaks[seed[k]];
+      if (cache == nullptr || static_cast<size_t>(seed[k]) >= cache->floors.size()) {
+        floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+        continue;
+      }
+      // A peak's floor stays as it is while the frequency order does.
+      const auto index = static_cast<size_t>(seed[k]);
+      if (cache->floorGenerations[index] != cache->generation) {
+        cache->floors[index] =
+            kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
+        cache->floorGenerations[index] = cache->generation;
+      }
+      floor[k] = cache->floors[index];
+    }
+    count = FitSeed(ctx->settings, freq, amp, floor, seed[0] >= 0, trials);
+    if (fit != nullptr) {
+      fit->generation = cache->generation;
+      for (int k = 0; k < kTLSeedHarmonics; ++k) {
+        fit->seed[k] = static_cast<int16_t>(seed[k]);
+        fit->amplitude[k] = amp[k];
+      }
+      fit->count = count;
+      for (int t = 0; t < count; ++t) {
+        fit->fundamental[t] = trials[t].f0;
+        fit->inharmonicity[t] = trials[t].b;
+      }
+    }
+  }
+  const TLAnalysisSettings& settings = ctx->settings;
+  auto inRange = [&settings](float f) {
+    return f >= settings.lowestFundamental && f <= settings.highestFundamental;
+  };
+  for (int t = 0; t < count; ++t) {
+    const Trial& trial = trials[t];
+    if (!inRange(trial.f0)) break;
+    // With no rejected pitch the trial's pitch is needed only where its match is made.
+    if (ctx->candidateSearch.rejected.count > 0 &&
+        TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0))
+      continue;
+    BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
+  }
+}
+
+void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache) {
+  int filled[kTLSeedHarmonics];
+  const int n = FilledPositions(seed, filled);
+  if (n == 0) return;
+  Window lower;
+  Window upper;
+  bool lowerClosed = lowest == 0;
+  if (!lowerClosed && n >= 2) {
+    const int g = filled[0];
+    const int j = filled[1];
+    const float fg = peaks[seed[g]].frequency;
+    const float spacing = (peaks[seed[j]].frequency - fg) / static_cast<float>(j - g);
+    const float predicted = fg - static_cast<float>(g - lowest + 1) * spacing;
+    lower.low = predicted - TLSemitoneWidth(-1, spacing);
+    lower.high = std::min(predicted + TLSemitoneWidth(+1, spacing), fg - 6.0f);
+    lowerClosed = lower.high < ctx->settings.lowestFundamental;
+    lower.open = !lowerClosed;
+  } else if (!lowerClosed) {
+    lowerClosed = true;  // a single known harmonic above harmonic 1 gives no spacing
+  }
+  bool upperClosed = highest > 6;
+  if (!upperClosed) {
+    const int top = filled[n - 1];
+    const float ft = peaks[seed[top]].frequency;
+    float predicted;
+    float spacing;
+    if (n >= 2) {
+      const int below = filled[n - 2];
+      spacing = (ft - peaks[seed[below]].frequency) / static_cast<float>(top - below);
+      predicted = ft + static_cast<float>(highest + 1 - top) * spacing;
+    } else {
+      spacing = ft;
+      predicted = static_cast<float>(highest + 2) * ft;
+    }
+    upper.low = std::max(predicted - TLSemitoneWidth(-1, spacing), ft + 6.0f);
+    upper.high = predicted + TLSemitoneWidth(+1, spacing);
+    upperClosed = upper.low > kSeedLimitHz;
+    upper.open = !upperClosed;
+  }
+  const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
+  if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
+    TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame, cache);
+    return;
+  }
+
+  int32_t lowerPeaks[kSidePeaks];
+  int32_t upperPeaks[kSidePeaks];
+  const int lowerFound = lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks) : 0;
+  const int upperFound = upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks) : 0;
+  // Choices per side: -1 the empty choice, -2 a bound that cannot move, else a peak index.
+  int32_t lowerChoices[kSidePeaks + 1];
+  int32_t upperChoices[kSidePeaks + 1];
+  int lowerCount = 0;
+  int upperCount = 0;
+  if (lowest > 0) {
+    lowerChoices[lowerCount++] = -1;
+    for (int i = 0; i < lowerFound; ++i) lowerChoices[lowerCount++] = lowerPeaks[i];
+  } else {
+    lowerChoices[lowerCount++] = -2;
+  }
+  if (highest <= 6) {
+    // No two empty top positions in a row while a peak is on offer.
+    const bool noEmpty =
+        upperFound > 0 && lowest < highest && seed[highest] < 0 && highest >= 1 && seed[highest - 1] >= 0;
+    if (!noEmpty) upperChoices[upperCount++] = -1;
+    for (int i = 0; i < upperFound; ++i) upperChoices[upperCount++] = upperPeaks[i];
+  } else {
+    upperChoices[upperCount++] = -2;
+  }
+  int32_t next[kTLSeedHarmonics];
+  for (int l = 0; l < lowerCount; ++l) {
+    for (int u = 0; u < upperCount; ++u) {
+      std::copy(seed, seed + kTLSeedHarmonics, next);
+      if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
+      if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
+      TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
+                            upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
+    }
+  }
+}

@@ -1,0 +1,328 @@
+// Correlation sums against the sine-table oscillator, compiled for every x86-64 instruction set
+// that Highway knows and dispatched at run time to the best one the machine has.
+#include "analysis/frame/sinusoid_correlation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "analysis/frame/sinusoid_correlation.cpp"
+#include <hwy/foreach_target.h>  // must come before highway.h
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace melo_correlation {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+constexpr int kPhaseShift = 64 - 15;
+constexpr int64_t kSineMask = kTLSineTableSize - 1;
+constexpr int64_t kQuarter = kTLSineTableSize / 4;
+
+// Lanes hold the oscillator at samples i, i + 1, ..., i + N - 1. Per step of N samples the phase
+// of each lane grows by N times its own increment plus chirp N (N - 1) / 2, and the increment by
+// N chirp; `span` holds N times each lane's increment.
+template <class D, class DU>
+struct LaneOscillator {
+  hn::Vec<DU> phase;
+  hn::Vec<DU> span;
+  hn::Vec<DU> spanGrowth;
+  hn::Vec<DU> carry;
+
+  LaneOscillator(DU du, uint64_t phase0, uint64_t delta, uint64_t chirp) {
+    const size_t n = hn::Lanes(du);
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // Lane k: phase0 + k delta + k (k - 1) / 2 chirp, span 8 (delta + k chirp), all modulo 2^64.
+    const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i stepsBefore = _mm512_set_epi64(21, 15, 10, 6, 3, 1, 0, 0);
+    const __m512i vdelta = _mm512_set1_epi64(static_cast<long long>(delta));
+    const __m512i vchirp = _mm512_set1_epi64(static_cast<long long>(chirp));
+    phase.raw = _mm512_add_epi64(
+        _mm512_set1_epi64(static_cast<long long>(phase0)),
+        _mm512_add_epi64(_mm512_mullo_epi64(lane, vdelta), _mm512_mullo_epi64(stepsBefore, vchirp)));
+    span.raw = _mm512_slli_epi64(_mm512_add_epi64(vdelta, _mm512_mullo_epi64(lane, vchirp)), 3);
+#else
+    HWY_ALIGN uint64_t p[HWY_MAX_BYTES / sizeof(uint64_t)];
+    HWY_ALIGN uint64_t s[HWY_MAX_BYTES / sizeof(uint64_t)];
+    uint64_t ph = phase0;
+    uint64_t de = delta;
+    for (size_t k = 0; k < n; ++k) {
+      p[k] = ph;
+      s[k] = static_cast<uint64_t>(n) * de;
+      ph += de;
+      de += chirp;
+    }
+    phase = hn::Load(du, p);
+    span = hn::Load(du, s);
+#endif
+    spanGrowth = hn::Set(du, static_cast<uint64_t>(n * n) * chirp);
+    carry = hn::Set(du, static_cast<uint64_t>(n * (n - 1) / 2) * chirp);
+  }
+  void Step() {
+    phase = hn::Add(phase, hn::Add(span, carry));
+    span = hn::Add(span, spanGrowth);
+  }
+};
+
+// The sine and cosine of every lane. With AVX-512 they are read as (sine, cosine) pairs, one
+// 16-byte load per lane from the pair table (entry i: table[i], table[i + quarter]), which costs
+// less than two gathers from the plain table; elsewhere by gathers. Both read the same values.
+template <class D, class DI>
+HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase,
+                           const double* HWY_RESTRICT table, const double* HWY_RESTRICT pairs, hn::Vec<D>& s,
+                           hn::Vec<D>& c) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  (void)d;
+  (void)di;
+  (void)table;
+  HWY_ALIGN uint64_t at[8];
+  _mm512_storeu_si512(at, _mm512_slli_epi64(_mm512_srli_epi64(phase.raw, kPhaseShift), 1));
+  // Lanes 0, 2, 4, 6 in `even` and 1, 3, 5, 7 in `odd`, one (sine, cosine) pair per 128 bits:
+  // the low halves interleaved are the sines in lane order, the high halves the cosines.
+  const __m256d even0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[0])),
+                                             _mm_loadu_pd(pairs + at[2]), 1);
+  const __m256d even1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[4])),
+                                             _mm_loadu_pd(pairs + at[6]), 1);
+  const __m256d odd0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[1])),
+                                            _mm_loadu_pd(pairs + at[3]), 1);
+  const __m256d odd1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[5])),
+                                            _mm_loadu_pd(pairs + at[7]), 1);
+  const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(even0), even1, 1);
+  const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(odd0), odd1, 1);
+  s.raw = _mm512_unpacklo_pd(even, odd);
+  c.raw = _mm512_unpackhi_pd(even, odd);
+#else
+  (void)pairs;
+  const auto index = hn::BitCast(di, hn::ShiftRight<kPhaseShift>(phase));
+  const auto cosIndex = hn::And(hn::Add(index, hn::Set(di, kQuarter)), hn::Set(di, kSineMask));
+  s = hn::GatherIndex(d, table, index);
+  c = hn::GatherIndex(d, table, cosIndex);
+#endif
+}
+
+// One sample's sine and cosine from the pair table: one cache line, most often one the vector
+// loop has just read, where the plain table would take two.
+inline void ScalarSineCosine(const double* HWY_RESTRICT pairs, uint64_t phase, double& s, double& c) {
+  const uint64_t index = phase >> kPhaseShift;
+  s = pairs[2 * index];
+  c = pairs[2 * index + 1];
+}
+
+// Weighted: samples wx (w x as doubles) and weights w, xx left to the caller; plain: float
+// samples x with weight 1, xx included.
+template <bool Weighted>
+HWY_INLINE void CorrelateRange(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
+                               const double* HWY_RESTRICT w, int64_t count, uint64_t& phase, uint64_t& delta,
+                               uint64_t chirp, const double* HWY_RESTRICT table,
+                               const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToUnsigned<decltype(d)> du;
+  const hn::RebindToSigned<decltype(d)> di;
+  const hn::Rebind<float, decltype(d)> df;
+  const auto lanes = static_cast<int64_t>(hn::Lanes(d));
+  auto xx = hn::Zero(d), xs = hn::Zero(d), xc = hn::Zero(d), ss = hn::Zero(d), sc = hn::Zero(d),
+       cc = hn::Zero(d);
+  int64_t i = 0;
+  if (count >= lanes) {
+    LaneOscillator<decltype(d), decltype(du)> osc(du, phase, delta, chirp);
+    for (; i + lanes <= count; i += lanes) {
+      hn::Vec<decltype(d)> s, c;
+      SineCosine(d, di, osc.phase, table, pairs, s, c);
+      if constexpr (Weighted) {
+        const auto vwx = hn::LoadU(d, wx + i);
+        const auto ws = hn::Mul(hn::LoadU(d, w + i), s);
+        const auto wc = hn::Mul(hn::LoadU(d, w + i), c);
+        xs = hn::Add(xs, hn::Mul(vwx, s));
+        xc = hn::Add(xc, hn::Mul(vwx, c));
+        ss = hn::Add(ss, hn::Mul(ws, s));
+        sc = hn::Add(sc, hn::Mul(ws, c));
+        cc = hn::Add(cc, hn::Mul(wc, c));
+      } else {
+        const auto v = hn::PromoteTo(d, hn::LoadU(df, x + i));
+        xx = hn::Add(xx, hn::Mul(v, v));
+        xs = hn::Add(xs, hn::Mul(v, s));
+        xc = hn::Add(xc, hn::Mul(v, c));
+        ss = hn::Add(ss, hn::Mul(s, s));
+        sc = hn::Add(sc, hn::Mul(s, c));
+        cc = hn::Add(cc, hn::Mul(c, c));
+      }
+      osc.Step();
+    }
+    TLAdvanceOscillator(phase, delta, chirp, i);
+  }
+  if constexpr (!Weighted) sums.xx += hn::GetLane(hn::SumOfLanes(d, xx));
+  sums.xs += hn::GetLane(hn::SumOfLanes(d, xs));
+  sums.xc += hn::GetLane(hn::SumOfLanes(d, xc));
+  sums.ss += hn::GetLane(hn::SumOfLanes(d, ss));
+  sums.sc += hn::GetLane(hn::SumOfLanes(d, sc));
+  sums.cc += hn::GetLane(hn::SumOfLanes(d, cc));
+  for (; i < count; ++i) {
+    double s, c;
+    ScalarSineCosine(pairs, phase, s, c);
+    if constexpr (Weighted) {
+      sums.xs += wx[i] * s;
+      sums.xc += wx[i] * c;
+      sums.ss += w[i] * s * s;
+      sums.sc += w[i] * s * c;
+      sums.cc += w[i] * c * c;
+    } else {
+      const double v = x[i];
+      sums.xx += v * v;
+      sums.xs += v * s;
+      sums.xc += v * c;
+      sums.ss += s * s;
+      sums.sc += s * c;
+      sums.cc += c * c;
+    }
+    phase += delta;
+    delta += chirp;
+  }
+}
+
+void CorrelateWeighted(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t count,
+                       uint64_t& phase, uint64_t& delta, uint64_t chirp, const double* HWY_RESTRICT pairs,
+                       TLCorrelationSums& sums) {
+  CorrelateRange<true>(nullptr, wx, w, count, phase, delta, chirp, g_TLSineTable.data(), pairs, sums);
+}
+
+void CorrelatePlain(const float* HWY_RESTRICT x, int64_t count, uint64_t& phase, uint64_t& delta,
+                    uint64_t chirp, const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  CorrelateRange<false>(x, nullptr, nullptr, count, phase, delta, chirp, g_TLSineTable.data(), pairs, sums);
+}
+
+// The runs of TLCorrelateWeightedFrames and TLCorrelatePlainFrames, each through CorrelateRange: samples
+// [start, end) of the band, x indexed by band sample, wx and w from `start`.
+template <bool Weighted>
+HWY_INLINE void CorrelateFrames(const float* HWY_RESTRICT x, const double* HWY_RESTRICT wx,
+                                const double* HWY_RESTRICT w, int64_t start, int64_t end, int64_t frameLength,
+                                const int64_t* HWY_RESTRICT chirp, int chirpCount, uint64_t delta,
+                                bool gliding, const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  const double* table = g_TLSineTable.data();
+  uint64_t phase = 0;
+  const int64_t frameMask = frameLength - 1;
+  int frameIndex = 0;
+  int64_t n = start;
+  while (n < end) {
+    int64_t runEnd = end;
+    uint64_t c = 0;
+    if (gliding) {
+      runEnd = std::min(runEnd, (n | frameMask) + 1);
+      c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
+    }
+    if constexpr (Weighted) {
+      CorrelateRange<true>(nullptr, wx + (n - start), w + (n - start), runEnd - n, phase, delta, c, table,
+                           pairs, sums);
+    } else {
+      CorrelateRange<false>(x + n, nullptr, nullptr, runEnd - n, phase, delta, c, table, pairs, sums);
+    }
+    n = runEnd;
+    if ((n & frameMask) == 0) ++frameIndex;
+  }
+}
+
+void CorrelateWeightedFrames(const double* HWY_RESTRICT wx, const double* HWY_RESTRICT w, int64_t start,
+                             int64_t end, int64_t frameLength, const int64_t* HWY_RESTRICT chirp,
+                             int chirpCount, uint64_t delta, bool gliding, const double* HWY_RESTRICT pairs,
+                             TLCorrelationSums& sums) {
+  CorrelateFrames<true>(nullptr, wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, pairs,
+                        sums);
+}
+
+void CorrelatePlainFrames(const float* HWY_RESTRICT x, int64_t start, int64_t end, int64_t frameLength,
+                          const int64_t* HWY_RESTRICT chirp, int chirpCount, uint64_t delta, bool gliding,
+                          const double* HWY_RESTRICT pairs, TLCorrelationSums& sums) {
+  CorrelateFrames<false>(x, nullptr, nullptr, start, end, frameLength, chirp, chirpCount, delta, gliding,
+                         pairs, sums);
+}
+
+double WeightSamples(const float* HWY_RESTRICT x, const double* HWY_RESTRICT w, int64_t count,
+                     double* HWY_RESTRICT wx) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> df;
+  const auto lanes = static_cast<int64_t>(hn::Lanes(d));
+  auto xx = hn::Zero(d);
+  int64_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    const auto v = hn::PromoteTo(d, hn::LoadU(df, x + i));
+    const auto wv = hn::Mul(hn::LoadU(d, w + i), v);
+    hn::StoreU(wv, d, wx + i);
+    xx = hn::Add(xx, hn::Mul(wv, v));
+  }
+  double sum = hn::GetLane(hn::SumOfLanes(d, xx));
+  for (; i < count; ++i) {
+    const double v = x[i];
+    wx[i] = w[i] * v;
+    sum += wx[i] * v;
+  }
+  return sum;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace melo_correlation
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace melo_correlation {
+HWY_EXPORT(CorrelateWeighted);
+HWY_EXPORT(CorrelatePlain);
+HWY_EXPORT(CorrelateWeightedFrames);
+HWY_EXPORT(CorrelatePlainFrames);
+HWY_EXPORT(WeightSamples);
+
+// The sine table as (sine, cosine) pairs: entry 2 i is table[i], entry 2 i + 1 the cosine that
+// the oscillator reads with it, table[(i + quarter) mod size]. Copied per thread from the table
+// in use, again whenever that table is another one.
+const double* SineCosinePairs() {
+  struct Pairs {
+    const double* source = nullptr;
+    size_t size = 0;
+    std::vector<double> values;
+  };
+  thread_local Pairs pairs;
+  const std::vector<double>& table = g_TLSineTable;
+  if (pairs.source != table.data() || pairs.size != table.size()) {
+    pairs.values.assign(2 * table.size(), 0.0);
+    for (size_t i = 0; i < table.size() && table.size() == kTLSineTableSize; ++i) {
+      pairs.values[2 * i] = table[i];
+      pairs.values[2 * i + 1] = table[(i + kTLSineTableSize / 4) & (kTLSineTableSize - 1)];
+    }
+    pairs.source = table.data();
+    pairs.size = table.size();
+  }
+  return pairs.values.data();
+}
+}  // namespace melo_correlation
+
+double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx) {
+  return HWY_DYNAMIC_DISPATCH(melo_correlation::WeightSamples)(x, w, count, wx);
+}
+
+void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
+                         uint64_t chirp, TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeighted)
+  (wx, w, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
+}
+
+void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
+                      TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlain)
+  (x, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
+}
+
+void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
+                               int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,
+                               bool gliding, TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeightedFrames)
+  (wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(),
+   sums);
+}
+
+void TLCorrelatePlainFrames(const float* x, int64_t start, int64_t end, int64_t frameLength,
+                            const int64_t* chirp, int chirpCount, uint64_t delta, bool gliding,
+                            TLCorrelationSums& sums) {
+  HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlainFrames)
+  (x, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(), sums);
+}
+#endif

@@ -1,0 +1,140 @@
+// Time-domain measurement of sinusoids: a sine-table oscillator, which may glide from frame to
+// frame, is fitted to a segment of one channel's samples by weighted least squares, giving the
+// sinusoid's phase, amplitude (16-bit scale) and explained energy; a frequency search refines
+// the frequency. The same oscillator adds (or subtracts) a frame of a sinusoid to a buffer.
+// Also the circular phase interpolation and a few small shared operations.
+//
+// Reads g_TLAnalysis, g_TLSineTable, g_TLMeasureWindow and g_TLDecimationBands; keeps no state.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "analysis/frame/spectral_levels.h"
+
+struct TLAnalysisContext;
+struct TLAnalysisSettings;
+
+inline constexpr int kTLChirpFrames = 64;
+inline constexpr int kTLPeakHarmonicCount = 48;
+
+// The samples of one analysis channel. Index 0: unprocessed full-rate samples; 1..B: the
+// decimated band buffers (B = g_TLDecimationBands.size()); B + 1: the full-rate working copy.
+// Buffers are owned elsewhere (the context); lengths are in each buffer's own samples.
+struct TLSignalBank {
+  std::vector<float*> buffers;
+  std::vector<int64_t> lengths;
+};
+
+// One measurement. Zero it before use (value-initialise).
+struct TLSinusoidProbe {
+  float frequency = 0.0f;        // Hz at the reference start sample
+  float phase = 0.0f;            // radians [0, 2 pi)
+  double explainedEnergy = 0.0;  // <= 0: no sinusoid
+  double amplitude = 0.0;        // 16-bit scale, 0..32767
+  int16_t pan = 0;
+  double chirp[kTLChirpFrames] = {};  // rad/sample^2 per frame from the segment's first frame
+                                      // (input of TLRefineFrequency: a frequency track in Hz)
+  int32_t segmentStart = 0;           // full-rate samples, end exclusive
+  int32_t segmentEnd = 0;
+  int32_t referenceStart = 0;  // both 0 = the segment
+  int32_t referenceEnd = 0;
+  int32_t band = 0;  // -1 unprocessed, 0..B-1 decimated band, >= B working copy
+};
+
+struct TLPeakSummary {
+  float phase = 0.0f;
+  float frequency = 0.0f;
+  float pitch = 0.0f;
+  float amplitude = 0.0f;
+};
+
+// One measured spectral peak of a frame.
+struct TLSpectralPeak {
+  float frequency = 0.0f;  // Hz
+  float pitch = 0.0f;
+  float measure = 0.0f;  // bin-peak frequency when created; explained energy once re-measured
+  double remainingAmplitude[kTLPeakHarmonicCount] = {};
+  double amplitude = 0.0;  // 16-bit scale
+  TLPeakSummary summaries[8] = {};
+  int32_t contributors[8] = {};
+  int16_t pan = 0;
+  uint8_t summaryCount = 0;
+  uint8_t flags = 0;  // bit 0: re-measured
+  uint8_t useCount[kTLPeakHarmonicCount] = {};
+};
+
+// Where a measurement reads: buffer, rate, decimation factor, frame length and range in the
+// buffer's samples.
+struct TLBandViewInfo {
+  const float* buffer = nullptr;
+  int64_t bufferLength = 0;
+  double rate = 0.0;
+  int32_t factor = 1;
+  int32_t frameLength = 0;
+  int64_t start = 0;
+  int64_t end = 0;
+  int32_t band = -1;  // the band actually used
+};
+
+inline constexpr int32_t kTLChooseBand = -999999;
+
+int32_t TLChooseDecimationBand(bool use, float freqHz);
+TLBandViewInfo TLBandView(const TLSignalBank& bank, int64_t start, int64_t end, int32_t band, float freqHz);
+// Segment over which f is measured around `frame`: the plain window (TLWindowSegment); with a
+// context, narrowed away from neighbouring frames holding strong energy near f (TLNeighbourLevel).
+TLSegment TLMeasureSegment(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
+                           float freqHz);
+struct TLSegmentFrames {
+  TLSegment segment;
+  TLFrameRange frames;
+};
+TLSegmentFrames TLMeasureSegmentFrames(const TLAnalysisContext* ctx, int32_t frame, int group, bool shortForm,
+                                       float freqHz);
+
+struct TLMeasureResult {
+  int32_t framesCarried = 0;
+  bool measured = false;
+};
+// Measures the probe (see sinusoid_measure.cpp): phase carried to the start of targetFrame when the
+// measured range starts in an earlier frame.
+TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                                  bool weighted, bool preferWorkingCopy, bool keepReference);
+// Searches [lowHz, highHz] for the frequency explaining the most energy; leaves the best
+// measurement in the probe. 0: optimum inside; 1: only the lower end moved; -1 otherwise.
+int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
+                      int extensionSteps, float lowHz, float highHz, float resolutionHz, double minAmplitude);
+
+// Numeric steps of the measurement.
+struct TLParabola {
+  double alpha = 0.0;
+  double beta = 0.0;
+  double gamma = 0.0;
+};
+TLParabola TLFitParabola(const double a[3], const double e[3]);
+struct TLParabolaMin {
+  double amplitude = 0.0;  // clamped to 0..32767
+  double minEnergy = 0.0;
+};
+TLParabolaMin TLParabolaMinimum(const TLParabola& p);
+// Phase from the four weighted sums P = sum w(x - s)^2, Q = (x - c)^2, R = (x + s)^2, S = (x + c)^2,
+// given as (P - R) / 2 and (Q - S) / 2.
+double TLMeasurePhase(double halfPMinusR, double halfQMinusS);
+
+// Adds one frame of a sinusoid (faded over half a frame on each side) to a buffer; returns the
+// oscillator phase after the last sample written.
+double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t frameLength, double rate,
+                          double amplitude, double freqHz, double phase);
+// Subtracts one frame of a sinusoid (frequency, phase at the frame start, peak level) from the
+// full-rate working copy; nothing for a frequency of 0 or a level below 1.
+void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase, float level);
+
+double TLInterpolatePhase(double a, double b, double w);
+inline int TLPanGroup(int16_t) { return 0; }
+inline bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
+inline bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }
+int32_t TLFrequencyToBin(float freqHz);
+// Frames a partial track must last (apply 1; any other value: 1 frame) at freqHz, by the settings'
+// note limit and preset.
+int32_t TLMinDurationFrames(const TLAnalysisSettings& settings, int apply, float freqHz);

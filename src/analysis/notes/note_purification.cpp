@@ -1,0 +1,322 @@
+// Splitting notes at pitch steps and re-attacks, and rating masked notes.
+#include "analysis/notes/note_purification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/notes/note_measures.h"
+#include "editing/track_editing.h"
+#include "platform/tasks.h"
+#include "song/frame_rounding.h"
+#include "song/note_analysis.h"
+#include "song/note_cleanup.h"
+#include "song/note_helpers.h"
+#include "song/note_operations.h"
+#include "song/note_split.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+#include "song/unit_conversion.h"
+
+namespace {
+
+constexpr double kStableStep = 277.07446;  // consecutive frames within 1/16 semitone
+constexpr double kRiseStep = 1.2589254;    // 2 dB
+constexpr double kRising = 1.1220185;      // 1 dB
+constexpr uint8_t kTrackOptionNoRating = 0x10;
+constexpr uint8_t kNoteRated = 0x01;
+
+double Period() { return g_TLTracks[g_TLCurrentTrack].framePeriod; }
+
+int32_t FramesOf(double seconds) { return FramesNearestAtLeastOne(seconds, Period()); }
+
+float LevelFrom(const TLNoteAnalysis* a, int32_t frame, int32_t firstHarmonic) {
+  return TLSumHarmonicLevels(a, frame, 0, firstHarmonic, 0, nullptr);
+}
+
+double Pitch(double hz) { return FrequencyToPitchLog2(hz, 440.0); }
+
+// A note's fundamental and level by frame, read once: the pitch-step search reads every frame many
+// times over, and the level of a frame sums all of its harmonics.
+struct FrameCurves {
+  int32_t first = 0;
+  std::vector<float> fundamental;
+  std::vector<float> level;
+
+  explicit FrameCurves(const TLNoteAnalysis* a) : first(a->firstFrame) {
+    const int32_t count = std::max(0, a->endFrame - a->firstFrame);
+    fundamental.resize(static_cast<size_t>(count));
+    level.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      fundamental[static_cast<size_t>(i)] = NoteFrequencyInside(a, first + i);
+      level[static_cast<size_t>(i)] = NoteLevelAt(a, first + i);
+    }
+  }
+  float FundamentalAt(int32_t frame) const { return fundamental[static_cast<size_t>(frame - first)]; }
+  float LevelAt(int32_t frame) const { return level[static_cast<size_t>(frame - first)]; }
+};
+
+// The pitch of a window of steady frames (inside the note): false when its longest steady run is
+// under `minRun` frames or it has no level.
+bool WindowPitch(const FrameCurves& curves, int32_t from, int32_t size, int32_t minRun, double* pitch) {
+  int32_t run = 1;
+  int32_t longest = 1;
+  double weighted = 0.0;
+  double levels = 0.0;
+  for (int32_t frame = from; frame < from + size; ++frame) {
+    const double f = curves.FundamentalAt(frame);
+    if (frame > from) {
+      const double previous = curves.FundamentalAt(frame - 1);
+      run = std::fabs(f - previous) < previous / kStableStep ? run + 1 : 1;
+      longest = std::max(longest, run);
+    }
+    const double level = curves.LevelAt(frame);
+    weighted += level * f;
+    levels += level;
+  }
+  if (longest < minRun || levels == 0.0 || weighted <= 0.0) return false;
+  *pitch = Pitch(weighted / levels);
+  return true;
+}
+
+TLNote& NoteAt(int32_t index) { return g_TLTracks[g_TLCurrentTrack].lists[0].notes[index]; }
+
+bool SplitAt(int32_t index, int32_t frame) {
+  const double seconds = NoteAt(index).start + frame * Period();
+  return TLSplitNote(2, index, 0, g_TLCurrentTrack, seconds);
+}
+
+// Splits the note at the first pitch step found; true when split.
+bool SplitAtPitchStep(int32_t index) {
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
+  const TLNoteAnalysis* a = NoteAt(index).parts[0].analysis;
+  const int32_t first = a->firstFrame;
+  const int32_t end = a->endFrame;
+  const int32_t minRun = FramesOf(0.035);
+  const FrameCurves curves(a);
+  for (int32_t y = first; y < end; ++y) {
+    const float fy = curves.FundamentalAt(y);
+    const int32_t g0 = TLMinDurationFrames(settings, 1, fy);
+    const int32_t h = std::max(g0, std::min(FramesOf(0.25), static_cast<int32_t>((end - y) / 3.0 + 0.5001)));
+    const int32_t sizes[2] = {g0, h > g0 ? h : 0};
+    for (int32_t g : sizes) {
+      if (g <= 0 || end - y < 2 * g) break;
+      double p1 = 0.0;
+      if (!WindowPitch(curves, y, g, minRun, &p1)) continue;
+      const double w = std::clamp((fy - 65.0) / 50.0, 0.0, 1.0);
+      const double threshold = 0.95 * (1.0 - w) + 0.8 * w;
+      const int32_t k = std::min(static_cast<int32_t>(std::min(y - first + g, end - y) / 3.0 + 0.5001),
+                                 std::min(FramesOf(0.2 * (1.0 - w) + 0.15 * w), end - y - 2 * g));
+      float bestStep = 0.0f;
+      double bestDifference = 0.0;
+      int32_t splitFrame = -1;
+      for (int32_t n = y + g; n < y + g + k; ++n) {
+        double p2 = 0.0;
+        if (!WindowPitch(curves, n, g, minRun, &p2) || std::fabs(p2 - p1) <= threshold) continue;
+        const float step = curves.LevelAt(n) - curves.LevelAt(n - 1);
+        if (step > bestStep) {
+          bestStep = step;
+          splitFrame = n;
+          bestDifference = std::fabs(p2 - p1);
+        }
+      }
+      if (bestDifference > threshold && SplitAt(index, splitFrame)) return true;
+    }
+  }
+  return false;
+}
+
+struct Regions {
+  double r[4] = {0, 0, 0, 0};
+  double first[4] = {0, 0, 0, 0};  // harmonic 1, all components
+  double loudestHarmonic = 0.0;
+  double all = 0.0;
+};
+
+// The strength (dB) of a re-attack at x over windows of f frames, or a negative
+// value when the frame does not pass the tests.
+double AttackStrength(const TLNoteAnalysis* a, int32_t x, int32_t f, int32_t pass) {
+  const int32_t half = f / 2;
+  const int32_t h0 = pass == 0 ? 0 : 3;
+  Regions g;
+  std::vector<double> perHarmonic(kTLMaxHarmonics, 0.0);
+  for (int32_t frame = x - f; frame < x + f; ++frame) {
+    const int32_t region = (frame - (x - f)) / half;
+    g.r[region] += LevelFrom(a, frame, h0);
+    if (pass == 0) {
+      g.first[region] += TLGetHarmonicLevel(a, 0, frame, -1);
+      for (int32_t h = 0; h < a->harmonicCount; ++h) perHarmonic[h] += TLGetHarmonicLevel(a, h, frame, 0);
+    } else {
+      g.all += NoteLevelAt(a, frame);
+    }
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    g.r[i] /= half;
+    g.first[i] /= half;
+  }
+  for (double sum : perHarmonic) g.loudestHarmonic = std::max(g.loudestHarmonic, sum / (2.0 * f));
+  g.all /= f;
+  if (pass == 0) {
+    const double firstTotal = g.first[0] + g.first[1] + g.first[2] + g.first[3];
+    if (!(g.loudestHarmonic * DbToGain(-10) > firstTotal) &&
+        g.first[0] + g.first[1] + 64 > g.first[2] + g.first[3]) {
+      return -1.0;
+    }
+  }
+  const double* r = g.r;
+  if (r[0] + r[1] + 64 > r[2] + r[3]) return -1.0;
+  if (r[1] > r[0] + 64 && r[1] > r[0] * kRising) return -1.0;
+  if (r[3] > r[2] + 64 && r[3] > r[2] * kRising) return -1.0;
+  const double before = TLAmplitudeToDb(static_cast<float>(r[0] + r[1]));
+  const double after = TLAmplitudeToDb(static_cast<float>(r[2] + r[3]));
+  if (pass == 1) {
+    const double all = TLAmplitudeToDb(static_cast<float>(g.all)) - 50.0;
+    if (all > before && all > after) return -1.0;
+  }
+  return after - before;
+}
+
+// Splits the note at each re-attack stronger than the threshold of its window
+// size.
+void SplitAtReattacks(int32_t index) {
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
+  int32_t sizes[5];
+  const double seconds[5] = {0.6, 0.3, 0.15, 0.075, 0.05};
+  for (int32_t i = 0; i < 5; ++i) sizes[i] = FramesOf(seconds[i]) + (FramesOf(seconds[i]) & 1);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    const int32_t count = pass == 0 ? 5 : 3;
+    const double threshold = pass == 0 ? 7.0 : 14.0;
+    const int32_t h0 = pass == 0 ? 0 : 3;
+    for (int32_t s = 0; s < count; ++s) {
+      const int32_t f = sizes[s];
+      const TLNoteAnalysis* a = NoteAt(index).parts[0].analysis;
+      if (a == nullptr) return;
+      const int32_t first = a->firstFrame;
+      const int32_t end = a->endFrame;
+      if (end - first < 2 * f || f < TLMinDurationFrames(settings, 1, NoteFrequencyInside(a, first)))
+        continue;
+      double strongest = 0.0;
+      int32_t at = -1;
+      float previous = LevelFrom(a, first + f - 1, h0);
+      for (int32_t x = first + f; x < end - f; ++x) {
+        const float level = LevelFrom(a, x, h0);
+        if (level > previous + 64 && level > previous * kRiseStep) {
+          const double strength = AttackStrength(a, x, f, pass);
+          if (strength > strongest) {
+            strongest = strength;
+            at = x;
+          }
+        }
+        previous = level;
+      }
+      if (at >= 0 && strongest > threshold && SplitAt(index, at)) --s;  // the same size again
+    }
+  }
+}
+
+// Sum of component 0 of harmonics 1..16 of the note at track frames [from, to).
+double NoteLevelOver(const TLNote& note, int32_t noteFirst, int32_t from, int32_t to) {
+  const TLNoteAnalysis* a = note.parts[0].analysis;
+  double sum = 0.0;
+  for (int32_t frame = from; frame < to; ++frame) {
+    sum += TLSumHarmonicLevels(a, frame - noteFirst + a->firstFrame, 0, 0, 16, nullptr);
+  }
+  return sum;
+}
+
+bool HasAnalysis(const TLNote& note) { return note.partCount > 0 && note.parts[0].analysis != nullptr; }
+
+}  // namespace
+
+void TLSplitNotesAtChanges() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount || Period() <= 0.0)
+    return;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  for (int32_t index = 0; static_cast<uint32_t>(index) < g_TLTracks[g_TLCurrentTrack].lists[0].count;
+       ++index) {
+    const TLNote& note = NoteAt(index);
+    if (!HasAnalysis(note) || IsPercussive(note.parts[0].analysis)) continue;
+    SplitAtPitchStep(index);
+    SplitAtReattacks(index);
+  }
+  TLSortTrackNotes(0, g_TLCurrentTrack, 0, 0, 0, 0);
+  Mutex_Unlock(&g_TLTrackLock);
+}
+
+float TLNoteMaskingDepth(int32_t track, int32_t index) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0.0f;
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  if (index < 0 || static_cast<uint32_t>(index) >= list.count || !HasAnalysis(list.notes[index])) return 0.0f;
+  const TLNote& note = list.notes[index];
+  int32_t s = 0;
+  int32_t e = 0;
+  TLGetNotePartFrames(&note, 0, &s, &e, 0, track);
+  const int32_t n = e - s;
+  const double own = NoteLevelOver(note, s, s, e);
+  const double period = g_TLTracks[track].framePeriod;
+  const int32_t span = period > 0.0 ? FramesNearestAtLeastOne(0.2, period) : 1;
+  const int32_t extra = std::max(0, span - n);
+  const int32_t windowFirst = std::max(0, s - extra / 2);
+  const int32_t windowEnd = e + extra / 2;
+  double loudest = 0.0;
+  auto visit = [&](const TLNote& other) {
+    if (!HasAnalysis(other)) return;
+    int32_t os = 0;
+    int32_t oe = 0;
+    TLGetNotePartFrames(&other, 0, &os, &oe, 0, track);
+    const int32_t from = std::max(os, windowFirst);
+    const int32_t to = std::min(oe, windowEnd);
+    if (from < to) loudest = std::max(loudest, NoteLevelOver(other, os, from, to));
+  };
+  for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) visit(list.notes[k]);
+  for (uint32_t k = static_cast<uint32_t>(index) + 1; k < list.count && list.notes[k].start <= note.end;
+       ++k) {
+    visit(list.notes[k]);
+  }
+  if (own >= loudest) return 0.0f;
+  const double depth =
+      (TLAmplitudeToDb(static_cast<float>(loudest)) - TLAmplitudeToDb(static_cast<float>(own))) / 30.0;
+  return static_cast<float>(std::clamp(depth, 0.0, 1.0));
+}
+
+float TLRateMaskedNotes(int32_t track, float limitSeconds) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return limitSeconds;
+  if ((g_TLTracks[track].flags & kTrackOptionNoRating) != 0) return limitSeconds;
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  float from = limitSeconds;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if ((list.notes[k].flags & kNoteRated) == 0) {
+      from = list.notes[k].start;
+      break;
+    }
+  }
+  from -= 1.0f;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    TLNote& note = list.notes[k];
+    if (note.end < from || (limitSeconds > 0.0f && note.end >= limitSeconds)) continue;
+    const float depth = TLNoteMaskingDepth(track, static_cast<int32_t>(k));
+    note.clearedWord = 0;
+    note.level = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255));
+    note.flags |= kNoteRated;
+  }
+  g_TLNoteLevelThreshold = 0.65f * 200.0f;
+  return g_TLNoteLevelThreshold;
+}
+
+bool TLPurifyTrackNotes() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return true;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLSplitNotesAtChanges();
+  TLTrimSilentHarmonics(g_TLCurrentTrack);
+  TLCopyFundamentalToDetected(g_TLCurrentTrack);
+  TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
+  for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
+  TLRateMaskedNotes(g_TLCurrentTrack, 0.0f);
+  Mutex_Unlock(&g_TLTrackLock);
+  return true;
+}
