@@ -42,8 +42,8 @@
 # MELO_WORKER_BUILD is set only on the flavoured libraries (and, through them, on the sources of
 # the programs and tests of each flavour, which include analysis headers). The once-compiled
 # libraries are built with -Wundef and without it, so a once-compiled file that tests it, or that
-# includes platform/build_flavour.h or analysis/partial_tracks.h, fails to compile. No header that
-# once-compiled code includes differs between the flavours.
+# includes platform/build_flavour.h or analysis/partials/partial_tracks.h, fails to compile. No
+# header that once-compiled code includes differs between the flavours.
 #
 # Every program links every object of its flavour (melo_link_engine), never archives: a name
 # defined twice, for example by a stand-in and by its owner's real code, is a link error and
