@@ -7,6 +7,7 @@
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
+#include "song/key_signature.h"
 
 bool g_RewriteNotes = true;
 
