@@ -26,6 +26,7 @@
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -37,29 +38,16 @@ int Usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* in = nullptr;
   const char* musicXml = nullptr;
   const char* opt = nullptr;
   const char* midi = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (arg == "--musicxml" && i + 1 < argc) {
-      musicXml = argv[++i];
-    } else if (arg == "--opt" && i + 1 < argc) {
-      opt = argv[++i];
-    } else if (arg == "--midi" && i + 1 < argc) {
-      midi = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && in == nullptr) {
-      in = argv[i];
-    } else {
-      return Usage(stderr);
-    }
-  }
-  if (in == nullptr) return Usage(stderr);
+  const auto keep = [](const char** to) { return [to](const char* value) { return *to = value, true; }; };
+  const ToolArgs args = ReadToolArgs(
+      {.options = {{"--musicxml", keep(&musicXml)}, {"--opt", keep(&opt)}, {"--midi", keep(&midi)}},
+       .maxFiles = 1},
+      argc, argv);
+  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
+  const char* in = args.files[0];
 
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();

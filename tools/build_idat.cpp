@@ -27,6 +27,7 @@
 #include "song/fingerprinting.h"
 #include "song/project_io.h"
 #include "song/song_globals.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -191,20 +192,12 @@ bool Write(const std::string& path, const std::vector<Group>& groups,
 int main(int argc, char** argv) {
   std::string soundfont = melo_test::SystemSoundFont("FluidR3_GM.sf2");
   std::string output = std::string(MELO_SOURCE_DIR) + "/resources/idat";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (arg == "--soundfont" && i + 1 < argc) {
-      soundfont = argv[++i];
-    } else if (arg == "--out" && i + 1 < argc) {
-      output = std::filesystem::absolute(argv[++i]).string();
-    } else {
-      return Usage(stderr);
-    }
-  }
+  const ToolArgs args = ReadToolArgs(
+      {.options = {{"--soundfont", [&](const char* v) { return soundfont = v, true; }},
+                   {"--out",
+                    [&](const char* v) { return output = std::filesystem::absolute(v).string(), true; }}}},
+      argc, argv);
+  if (const int answered = AnswerToolArgs(args, 0, Usage); answered >= 0) return answered;
   if (soundfont.empty()) {
     std::fprintf(stderr, "build_idat: no SoundFont (install fluid-soundfont-gm or give --soundfont)\n");
     return 1;

@@ -24,6 +24,7 @@
 #include "analysis/frame/spectra.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -57,39 +58,34 @@ bool ParseNumber(const char* text, double lo, double hi, double* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = nullptr;
   double maxNotes = 12;
   double minAmplitude = 0;
   double maxBlocks = 1e9;
   bool candidates = false;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--help") == 0) {
-      Help();
-      return 0;
-    } else if (std::strcmp(argv[i], "--max-notes") == 0 && hasValue &&
-               ParseNumber(argv[i + 1], 0, 12, &maxNotes)) {
-      ++i;
-    } else if (std::strcmp(argv[i], "--min-amplitude") == 0 && hasValue &&
-               ParseNumber(argv[i + 1], 0, 32767, &minAmplitude)) {
-      ++i;
-    } else if (std::strcmp(argv[i], "--candidates") == 0) {
-      candidates = true;
-    } else if (std::strcmp(argv[i], "--blocks") == 0 && hasValue &&
-               ParseNumber(argv[i + 1], 1, 1e9, &maxBlocks)) {
-      ++i;
-    } else if (path == nullptr && (argv[i][0] != '-' || argv[i][1] == 0)) {
-      path = argv[i];
-    } else {
-      std::fprintf(stderr, "frame_peaks: unknown or incomplete argument '%s'\n", argv[i]);
-      Usage();
-      return 2;
-    }
+  const ToolArgs args = ReadToolArgs(
+      {.options = {{"--max-notes", [&](const char* v) { return ParseNumber(v, 0, 12, &maxNotes); }},
+                   {"--min-amplitude",
+                    [&](const char* v) { return ParseNumber(v, 0, 32767, &minAmplitude); }},
+                   {"--candidates", nullptr, &candidates},
+                   {"--blocks", [&](const char* v) { return ParseNumber(v, 1, 1e9, &maxBlocks); }}},
+       .maxFiles = 1,
+       .fileArgs = ToolFileArgs::kPlainOrLoneDash,
+       .shortHelp = false},
+      argc, argv);
+  if (args.action == ToolArgsAction::kHelp) {
+    Help();
+    return 0;
   }
-  if (path == nullptr) {
+  if (args.action == ToolArgsAction::kRefused) {
+    std::fprintf(stderr, "frame_peaks: unknown or incomplete argument '%s'\n", args.refused);
     Usage();
     return 2;
   }
+  if (args.files.empty()) {
+    Usage();
+    return 2;
+  }
+  const char* path = args.files[0];
   // A file that is not there or cannot be read is named with the system's reason, before the
   // sound-file library gives its own, less plain, account.
   std::error_code ignored;

@@ -20,6 +20,7 @@
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -39,26 +40,15 @@ bool ParseCount(const char* text, int low, int high, int* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = nullptr;
   int sections = 0;
   int maxNotes = 12;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (arg == "--sections" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 1, 128, &sections)) return Usage(stderr);
-    } else if (arg == "--max-notes" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 0, 12, &maxNotes)) return Usage(stderr);
-    } else if (!arg.empty() && arg[0] != '-' && path == nullptr) {
-      path = argv[i];
-    } else {
-      return Usage(stderr);
-    }
-  }
-  if (path == nullptr) return Usage(stderr);
+  const ToolArgs args = ReadToolArgs(
+      {.options = {{"--sections", [&](const char* v) { return ParseCount(v, 1, 128, &sections); }},
+                   {"--max-notes", [&](const char* v) { return ParseCount(v, 0, 12, &maxNotes); }}},
+       .maxFiles = 1},
+      argc, argv);
+  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
+  const char* path = args.files[0];
 
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();

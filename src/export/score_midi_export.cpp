@@ -9,6 +9,7 @@
 #include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
 #include "dialogs/reverb_settings.h"
+#include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/playback_dictionary.h"
 #include "export/playback_state.h"
@@ -36,17 +37,6 @@ constexpr int kPercussionChannel = 10;
 std::vector<BarTimeEntry>& BarTimes() {
   static std::vector<BarTimeEntry> table;
   return table;
-}
-
-std::vector<uint8_t> SystemText(const TCHAR* text) {
-  const char* narrow = Str_ToSystemEncoding(text);
-  if (narrow == nullptr) return {};
-  return std::vector<uint8_t>(narrow, narrow + std::strlen(narrow));
-}
-
-std::vector<uint8_t> TimeSignatureBytes(int numerator, int code) {
-  return {static_cast<uint8_t>(numerator), static_cast<uint8_t>(7 - code),
-          static_cast<uint8_t>(MidiClocksPerClick(numerator, code)), 8};
 }
 
 std::vector<uint8_t> TempoBytes(double bpm) {
@@ -148,7 +138,7 @@ class ConductorWalk : public ScoreWalk {
     if (State().numerator == m_numerator && State().code == m_code) return;
     m_numerator = State().numerator;
     m_code = State().code;
-    m_w->Meta(static_cast<uint64_t>(tick), 0x58, TimeSignatureBytes(m_numerator, m_code));
+    m_w->Meta(static_cast<uint64_t>(tick), 0x58, MidiTimeSignatureBytes(m_numerator, m_code));
   }
   void WriteEntriesUpTo(int64_t tick) {
     while (!m_invisible && m_next < m_tempos.size() && m_tempos[m_next].tick <= tick) {
@@ -695,7 +685,7 @@ class StaffTrackWalk : public ScoreWalk {
         case kBarEventText:
           if (inBar) {
             const TextRecord& t = m_texts[static_cast<size_t>(e.value)];
-            m_w->Meta(tick, t.kind == 2 ? 0x05 : 0x06, SystemText(t.text.c_str()));
+            m_w->Meta(tick, t.kind == 2 ? 0x05 : 0x06, MidiText(t.text.c_str()));
           }
           break;
         case kBarEventProgram:
@@ -901,14 +891,7 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
   std::vector<SmfTrackWriter> chunks;
   // Conductor.
   SmfTrackWriter conductor;
-  conductor.SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
-  conductor.SysEx(0, {0x7F, 0x7F, 0x04, 0x01, 0x7F, 0x7F, 0xF7});
-  conductor.SysEx(0, {0x7F, 0x7F, 0x04, 0x02, 0x00, 0x40, 0xF7});
-  TCHAR notice[256];
-  Msg_LookupKey("MGS_prodbyqgl", notice, 256);
-  conductor.Meta(0, 0x02, SystemText(notice));
-  if (start.numerator != 4 || start.code != 5)
-    conductor.Meta(0, 0x58, TimeSignatureBytes(start.numerator, start.code));
+  WriteConductorHead(conductor, true, "MGS_prodbyqgl", start.numerator, start.code);
   if (slots > 0) {
     const StaffStream& pageTexts = doc.staves[0];
     const size_t end =
@@ -924,7 +907,7 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
                          if (type == 0) return true;
                          TCHAR text[256];
                          ReadTextItem(o, doc.streamVersion, text, false, true);
-                         if (text[0] != 0) conductor.Meta(0, type, SystemText(text));
+                         if (text[0] != 0) conductor.Meta(0, type, MidiText(text));
                          return true;
                        });
   }
@@ -975,7 +958,7 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
 
     SmfTrackWriter w;
     const uint8_t n = static_cast<uint8_t>(setup.channel - 1);
-    w.Meta(0, 0x03, SystemText(doc.staffNames[slot]));
+    w.Meta(0, 0x03, MidiText(doc.staffNames[slot]));
     if (options.reverbOn)
       w.Channel(0, static_cast<uint8_t>(0xB0 | n), 91, static_cast<uint8_t>(options.reverbLevel));
     w.Channel(0, static_cast<uint8_t>(0xB0 | n), 10, 61);

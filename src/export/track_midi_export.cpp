@@ -13,6 +13,7 @@
 #include "audio/smf_writer.h"
 #include "dialogs/reverb_settings.h"
 #include "editing/note_selections.h"
+#include "export/midi_conductor.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -91,11 +92,6 @@ int32_t Log2(uint32_t value) {
 int32_t FloorToStep(int32_t frame, int32_t step) {
   const int32_t q = frame / step;
   return (frame % step != 0 && frame < 0 ? q - 1 : q) * step;
-}
-
-std::vector<uint8_t> SystemText(const TCHAR* text) {
-  const std::string narrow = Str_Utf16ToUtf8(text);
-  return std::vector<uint8_t>(narrow.begin(), narrow.end());
 }
 
 // Which notes of the track the selection holds (empty without a selection).
@@ -225,21 +221,9 @@ void AssignChannels(Plan& plan, float countIn) {
 
 SmfTrackWriter ConductorTrack(const Plan& plan, float countIn) {
   SmfTrackWriter w;
-  if (countIn != 0.0f) {
-    w.SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
-    w.SysEx(0, {0x7F, 0x7F, 0x04, 0x01, 0x7F, 0x7F, 0xF7});
-    w.SysEx(0, {0x7F, 0x7F, 0x04, 0x02, 0x00, 0x40, 0xF7});
-  }
-  TCHAR notice[256];
-  Msg_LookupKey("MGS_prodbyqtl", notice, 256);
-  w.Meta(0, 0x02, SystemText(notice));
   const uint16_t num = plan.byBars ? plan.numerator : 4;
-  const uint16_t den = plan.byBars ? plan.denominator : 4;
-  if (num != 4 || den != 4) {
-    const int clocks = den < 8 ? 96 / den : (num % 3 == 0 ? 288 / den : 192 / den);
-    w.Meta(0, 0x58,
-           {static_cast<uint8_t>(num), static_cast<uint8_t>(Log2(den)), static_cast<uint8_t>(clocks), 8});
-  }
+  const uint16_t den = plan.byBars ? plan.denominator : 4;  // a power of two up to 64
+  WriteConductorHead(w, countIn != 0.0f, "MGS_prodbyqtl", num, 7 - Log2(den));
   const uint32_t microseconds = 60000000u / static_cast<uint32_t>(plan.byBars ? plan.tempo : kRealTimeTempo);
   w.Meta(0, 0x51,
          {static_cast<uint8_t>(microseconds >> 16), static_cast<uint8_t>(microseconds >> 8),
@@ -251,7 +235,7 @@ SmfTrackWriter ConductorTrack(const Plan& plan, float countIn) {
 void ChannelTrackHead(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
   const TLTrack& track = g_TLTracks[t];
   const uint8_t control = static_cast<uint8_t>(0xB0 | c);
-  w.Meta(0, 0x03, SystemText(track.name));
+  w.Meta(0, 0x03, MidiText(track.name));
   if (g_TLReverbOn != 0) w.Channel(0, control, 91, g_TLReverbLevel);
   w.Channel(0, control, 10, kPanValue);
   w.Channel(0, control, 0, 0);

@@ -23,7 +23,11 @@ class BoundedWriter {
   BoundedWriter(TCHAR* out, unsigned size) : out_(out), room_(size == 0 ? 0 : size - 1) {}
 
   void Put(const TCHAR* units, std::size_t count) {
-    for (std::size_t i = 0; i < count && used_ < room_; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (used_ == room_) {
+        cut_ = true;
+        return;
+      }
       out_[used_++] = units[i];
     }
   }
@@ -33,12 +37,18 @@ class BoundedWriter {
       out_[used_++] = static_cast<TCHAR>(static_cast<unsigned char>(text[i]));
     }
   }
-  void Terminate() { out_[used_] = 0; }
+  // A text cut by the size never ends in the first half of a surrogate pair: the half alone is
+  // no character, and the conversion to UTF-8 refuses the whole text for it.
+  void Terminate() {
+    if (cut_ && used_ > 0 && out_[used_ - 1] >= 0xD800 && out_[used_ - 1] <= 0xDBFF) --used_;
+    out_[used_] = 0;
+  }
 
  private:
   TCHAR* out_;
   std::size_t room_;
   std::size_t used_ = 0;
+  bool cut_ = false;  // a unit of text or of a string argument did not fit
 };
 
 bool IsAsciiLetter(TCHAR unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }

@@ -30,8 +30,9 @@ inline constexpr const TCHAR* kUnsupportedFormatText = u"Unsupported Format pass
 // conversion's text literally in the output; the result is then `kStrFormatUnsupported`. A
 // format ending inside a conversion writes the pending text literally. Reports nothing.
 //
-// Every write is bounded by `size`: the result is cut at size - 1 units and always terminated
-// (nothing is written when `size` is 0). Returns 0, or `kStrFormatUnsupported`. Any thread.
+// Every write is bounded by `size`: the result is cut at size - 1 units, never inside a surrogate
+// pair, and always terminated (nothing is written when `size` is 0). Returns 0, or `kStrFormatUnsupported`.
+// Any thread.
 int fb_swprintf(TCHAR* out, unsigned size, const TCHAR* format, va_list args);
 
 // `fb_swprintf` with the arguments given directly or as a list, with its result.

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "song/key_signature.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
@@ -168,66 +169,13 @@ void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, dou
   const int8_t songKey = EstimateSongKey(nullptr, -1, nullptr, nullptr, windowStart, windowEnd);
   if (track != -1) {
     if (track < 0 || static_cast<uint32_t>(track) >= TLMaxTracks()) return;
-    keys[0] =
-        static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[track] : 0, false));
+    keys[0] = static_cast<int8_t>(
+        TransposeKeySignature(songKey, intervals != nullptr ? intervals[track] : 0, false));
     return;
   }
   for (uint32_t t = 0; t < g_TLTrackCount && t < TLMaxTracks(); ++t) {
     if ((g_TLTracks[t].flags & 0x80) != 0) continue;
-    keys[t] = static_cast<int8_t>(ShiftKeySignature(songKey, intervals != nullptr ? intervals[t] : 0, false));
+    keys[t] =
+        static_cast<int8_t>(TransposeKeySignature(songKey, intervals != nullptr ? intervals[t] : 0, false));
   }
-}
-
-int32_t ShiftKeySignature(int32_t k, int32_t interval, bool down) {
-  if (interval == 0) return k;
-  const int32_t moved = down ? -interval : interval;
-  switch (Mod12(moved)) {
-    case 1:
-      k = k < -1 ? k + 7 : k - 5;
-      break;
-    case 2:
-      k = k > 3 ? k - 10 : k + 2;
-      break;
-    case 3:
-      k = k < -3 ? k + 9 : k - 3;
-      break;
-    case 4:
-      k = k > 1 ? k - 8 : k + 4;
-      break;
-    case 5:
-      k = k < -5 ? k + 11 : (k == 7 ? k - 13 : k - 1);
-      break;
-    case 6:
-      k = k < 0 ? k + 6 : k - 6;
-      break;
-    case 7:
-      k = k > 4 ? k - 11 : k + 1;
-      break;
-    case 8:
-      k = k < -2 ? k + 8 : k - 4;
-      break;
-    case 9:
-      k = k > 2 ? k - 9 : k + 3;
-      break;
-    case 10:
-      k = k < -4 ? k + 10 : k - 2;
-      break;
-    case 11:
-      k = k <= 0 ? k + 5 : k - 7;
-      break;
-    default:
-      break;
-  }
-  if (interval > 0) {
-    if (k == 6)
-      k = -6;
-    else if (k == 7)
-      k = -5;
-  } else {
-    if (k == -6)
-      k = 6;
-    else if (k == -5)
-      k = 7;
-  }
-  return k;
 }

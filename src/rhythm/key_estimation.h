@@ -1,7 +1,7 @@
 // Key estimation: the key signature of the song from a pitch-class histogram of its notes,
-// matched against the twelve major keys and their (harmonic) relative minors, and the moving of
-// a key signature by an interval. Keys are signed numbers of fifths: sharps positive, flats
-// negative.
+// matched against the twelve major keys and their (harmonic) relative minors, and each track's
+// key moved by its interval (TransposeKeySignature, song/key_signature.h). Keys are signed
+// numbers of fifths: sharps positive, flats negative.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,3 @@ int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* 
 // one track, or into `keys[t]` for every live track t when `track` is -1.
 void EstimateTrackKeys(const int8_t* intervals, int8_t* keys, int32_t track, double windowStart,
                        double windowEnd);
-// The key signature `key` moved by `interval` semitones (down: by -interval), spelled with
-// sharps for rising intervals and flats for falling ones at the enharmonic edges.
-int32_t ShiftKeySignature(int32_t key, int32_t interval, bool down);

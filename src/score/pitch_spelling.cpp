@@ -155,25 +155,6 @@ int ShiftedHeadPosition(int pitch, int alteration, int shift, int clefNumber, in
   return FoldStaffPosition(p);
 }
 
-int TransposeKeySignature(int keyNumber, int semitones, bool down) {
-  static constexpr int kFifths[12] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
-  const int s = down ? -semitones : semitones;
-  int key = keyNumber;
-  if (s % 12 != 0) {
-    key += kFifths[PitchClass(s)];
-    while (key > 5) key -= 12;
-    while (key < -6) key += 12;
-  }
-  if (semitones > 0) {
-    if (key == 6) key = -6;
-    if (key == 7) key = -5;
-  } else if (semitones < 0) {
-    if (key == -6) key = 6;
-    if (key == -5) key = 7;
-  }
-  return key;
-}
-
 int IntervalSemitones(bool downward, int steps, int quality) {
   static constexpr int kStep[7] = {0, 2, 4, 5, 7, 9, 11};
   const int octaves = steps >= 0 ? steps / 7 : -((6 - steps) / 7);

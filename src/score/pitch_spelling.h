@@ -1,6 +1,6 @@
 // Pitch spelling: which letter and accidental a sounding pitch gets in a key, where that written
-// note sits on a staff under a clef, how a written note moves when it is shifted by semitones, how
-// a key signature moves under transposition, and the size of an interval.
+// note sits on a staff under a clef, how a written note moves when it is shifted by semitones, and
+// the size of an interval. How a key signature moves: TransposeKeySignature (song/key_signature.h).
 //
 // Plain functions over small integers; no state. Conventions:
 // - pitch: a MIDI note number (60 = middle C); only its low 8 bits are used for positions;
@@ -41,11 +41,6 @@ bool IsKeyScaleNote(int pitch, int alteration, int keyNumber);
 int ShiftedAlteration(int pitch, int alteration, int shift);
 // Head position (1..31) of that moved note under the clef and octave code.
 int ShiftedHeadPosition(int pitch, int alteration, int shift, int clefNumber, int octaveCode);
-
-// The key number after moving the key by `semitones` (negated when `down` is set) along the
-// circle of fifths; the result prefers -6..+5, with the enharmonic choice made by the sign of
-// `semitones` (+6 and +7 become -6 and -5 upwards, -6 and -5 become +6 and +7 downwards).
-int TransposeKeySignature(int keyNumber, int semitones, bool down);
 
 // Semitones of an interval of `steps` diatonic steps (0 unison, 7 octave) and `quality` (0 one
 // semitone wider than major or perfect, 2 one narrower, anything else major or perfect), negated

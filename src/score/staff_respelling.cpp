@@ -8,6 +8,7 @@
 #include "score/score_object.h"
 #include "song/instrument_lookup.h"
 #include "song/key_accidentals.h"
+#include "song/key_signature.h"
 
 bool g_RewriteNotes = true;
 

@@ -45,8 +45,6 @@ constexpr int32_t kSavedPlaceholders = 64;
 constexpr uint32_t kSentinelRecalcFlags = 0x200;
 constexpr uint32_t kEndRecalcFlags = 0x600;
 
-bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
-
 int32_t StaffCountOf(uint32_t t) { return std::clamp<int32_t>(g_TLTracks[t].listCount, 1, kBuildStaves); }
 
 TLNoteList& ListOf(uint32_t t) { return g_TLTracks[t].lists[0]; }

@@ -10,6 +10,7 @@
 #include "score/score_document.h"
 #include "scorebuild/system_columns.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr double kMarginTop = 18.5;
 constexpr double kMarginBottom = 13.0;
 constexpr double kMarginSide = 14.5;
 constexpr double kFilledWithin = 0.5;
-
-bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
 
 // The state with its carry byte, remaining width and row tables: what the spacing search keeps.
 struct Trial {

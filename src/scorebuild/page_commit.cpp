@@ -15,6 +15,7 @@
 #include "scorebuild/stream_services.h"
 #include "scorebuild/tempo_mark.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ constexpr double kMarginSide = 14.5;
 constexpr int16_t kFirstDataFile = 4096;
 
 int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
-
-bool IsNoteModeTrack(uint32_t t) { return (g_TLTracks[t].flags & kTLTrackFlagSequence) == 0; }
 
 int16_t FreeDataFileNumber() {
   for (int32_t n = kFirstDataFile;; ++n) {

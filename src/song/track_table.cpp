@@ -395,6 +395,8 @@ void TLClearTrackFlagBits(int32_t track, uint8_t bits) {
   ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags & ~bits); });
 }
 
+bool IsNoteModeTrack(uint32_t track) { return (g_TLTracks[track].flags & kTLTrackFlagSequence) == 0; }
+
 void TLSetTrackName(int32_t track, const TCHAR* name) {
   ChangeTrack(track, [&](TLTrack& record) {
     uint32_t unit = 0;

@@ -127,6 +127,9 @@ void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count);
 void TLSetTrackFlagBits(int32_t track, uint8_t bits);
 // Clears the track flag bits `bits`, leaving the others.
 void TLClearTrackFlagBits(int32_t track, uint8_t bits);
+// True when track `track` (below kTLTrackCapacity) holds notes that a score is made from: its
+// sequence flag (kTLTrackFlagSequence) is clear. Reads `g_TLTracks`.
+bool IsNoteModeTrack(uint32_t track);
 // The track's own name (cut to kTLNameUnits - 1 units).
 void TLSetTrackName(int32_t track, const TCHAR* name);
 

@@ -21,6 +21,7 @@
 #include "editing/track_editing.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/wide_format.h"
 #include "song/project_file.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
@@ -180,9 +181,9 @@ std::u16string ZurivaFormatRemaining(double seconds) {
   const int64_t whole = seconds > 0.0 ? static_cast<int64_t>(std::min(seconds, 1.0e9)) : 0;
   TCHAR text[64];
   if (whole >= 60) {
-    Str_PrintfNarrowed(text, 64, u"%dm %ds", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+    Str_Printf(text, 64, u"%dm %ds", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
   } else {
-    Str_PrintfNarrowed(text, 64, u"%ds", static_cast<int>(whole));
+    Str_Printf(text, 64, u"%ds", static_cast<int>(whole));
   }
   return text;
 }
@@ -191,16 +192,16 @@ std::u16string ZurivaRipStatusText(const TCHAR* name, int32_t percent, double el
                                    bool finishing) {
   TCHAR text[kZurivaStatusUnits];
   if (finishing) {
-    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Finishing '%s' ...", name);
+    Str_Printf(text, kZurivaStatusUnits, u"Finishing '%s' ...", name);
     return text;
   }
-  Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Ripping '%s' - %d%", name, static_cast<int>(percent));
+  Str_Printf(text, kZurivaStatusUnits, u"Ripping '%s' - %d%", name, static_cast<int>(percent));
   std::u16string status = text;
   if (percent > 4) {
     const double done = percent >= 2 ? percent / 100.0 : 0.01;
     const double elapsed = std::max(0.0, elapsedSeconds);
     const std::u16string remaining = ZurivaFormatRemaining((elapsed / done - elapsed) * 1.1);
-    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"  (%s remaining)", remaining.c_str());
+    Str_Printf(text, kZurivaStatusUnits, u"  (%s remaining)", remaining.c_str());
     status += text;
   }
   if (status.size() > kZurivaStatusUnits - 1) status.resize(kZurivaStatusUnits - 1);
@@ -288,7 +289,7 @@ void FinishRip(bool failure) {
     TCHAR name[kFolderPathUnits];
     LeafOf(g_Zuriva.claimedOutput, name);
     TCHAR text[kZurivaStatusUnits];
-    Str_PrintfNarrowed(text, kZurivaStatusUnits, u"Saving '%s.rip' ...", name);
+    Str_Printf(text, kZurivaStatusUnits, u"Saving '%s.rip' ...", name);
     SetZurivaStatus(text, 99);
     // The path is checked again: its folders may have changed since the claim.
     const bool saved = ZurivaOutputPathAccepted(g_Zuriva.claimedOutput) &&

@@ -70,6 +70,12 @@ TEST_F(WideFormat, MixedFormats) {
   EXPECT_EQ(Format(64, u"[%-8s]", u"ab"), u"[ab]");  // no padding of strings
   EXPECT_EQ(Format(64, u"%c", 0x263A), u"\u263a");
   EXPECT_EQ(Format(64, u"%s|%s", u"\u4e2f", static_cast<const TCHAR*>(nullptr)), u"\u4e2f|(null)");
+  // The worker's status texts, with characters outside the BMP in the format and the arguments.
+  EXPECT_EQ(Format(64, u"Ripping '%s' - %d%", u"Song", 42), u"Ripping 'Song' - 42%");
+  EXPECT_EQ(Format(64, u"%s.%d.wav", u"Song", 3), u"Song.3.wav");
+  EXPECT_EQ(Format(64, u"Saving '%s.rip' ...", u"Caf\u00e9 \U0001F3B5"),
+            u"Saving 'Caf\u00e9 \U0001F3B5.rip' ...");
+  EXPECT_EQ(Format(64, u"\U0001F3B5%d\U0001D11E%s\U0001F3B5", 5, u"x"), u"\U0001F3B55\U0001D11Ex\U0001F3B5");
   EXPECT_EQ(Alerts(), 0u);
 }
 
@@ -127,6 +133,15 @@ TEST_F(WideFormat, OutputIsCutAtTheCallersSize) {
   for (const Case& c : cases) {
     EXPECT_EQ(Format(c.size, u"abc%dxyz", 12345), c.expected) << c.size;
   }
+  // A cut never keeps the first half of a surrogate pair, in the format or in an argument.
+  EXPECT_EQ(Format(4, u"ab\U0001F3B5"), u"ab");
+  EXPECT_EQ(Format(4, u"a\U0001F3B5"), u"a\U0001F3B5");
+  EXPECT_EQ(Format(4, u"%s", u"ab\U0001F3B5"), u"ab");
+  EXPECT_EQ(Format(5, u"%s!", u"ab\U0001F3B5"), u"ab\U0001F3B5");
+  std::u16string notes;
+  for (int i = 0; i < 300; ++i) notes += u"\U0001F3B5";
+  const std::u16string saving = Format(512, u"Saving '%s.rip' ...", notes.c_str());
+  EXPECT_EQ(saving, u"Saving '" + notes.substr(0, 502));
   // A size of 0 writes nothing at all.
   TCHAR untouched[2] = {u'#', 0};
   Str_Printf(untouched, 0, u"abc");

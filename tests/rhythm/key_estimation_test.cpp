@@ -139,20 +139,4 @@ TEST_F(KeyEstimationTest, TrackKeysFollowIntervals) {
   EXPECT_EQ(keys[1], 99);
 }
 
-TEST_F(KeyEstimationTest, ShiftKeySignatureTable) {
-  const struct {
-    int key, interval;
-    bool down;
-    int result;
-  } cases[] = {
-      {0, 2, false, 2},  {0, 1, false, -5}, {0, -1, false, 5},  {6, 0, false, 6},
-      {2, 4, false, -6}, {1, 4, false, 5},  {-3, -2, false, 7}, {6, 12, false, -6},
-      {0, 2, true, -2},  {0, 7, false, 1},  {5, 1, false, 0},   {7, 5, false, -6},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ShiftKeySignature(c.key, c.interval, c.down), c.result)
-        << c.key << " by " << c.interval << (c.down ? " down" : "");
-  }
-}
-
 }  // namespace

@@ -1,5 +1,4 @@
-// The worker's formatter, path splitter, progress texts, remaining-time estimate and job
-// settings.
+// The worker's path splitter, progress texts, remaining-time estimate and job settings.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,66 +12,6 @@
 namespace {
 
 using namespace worker_test;
-
-std::string Narrow(const TCHAR* text) { return Str_Utf16ToUtf8(text); }
-
-TEST(ZurivaFormatter, RendersEachConversionOverUtf8) {
-  TCHAR out[256];
-  EXPECT_EQ(Str_PrintfNarrowed(out, 256, u"Ripping '%s' - %d%", u"Song", 42), 20);
-  EXPECT_EQ(Narrow(out), "Ripping 'Song' - 42%");
-  Str_PrintfNarrowed(out, 256, u"%s.%d.wav", u"Song", 3);
-  EXPECT_EQ(Narrow(out), "Song.3.wav");
-  Str_PrintfNarrowed(out, 256, u"Saving '%s.rip' ...", u"Caf\u00e9 \U0001F3B5");
-  EXPECT_EQ(Narrow(out), "Saving 'Caf\u00e9 \U0001F3B5.rip' ...");
-  Str_PrintfNarrowed(out, 256, u"%05.1f|%-4d|%x|%ld|%c%c|100%%|%s", 3.14159, 7, 255u, 1L << 40, 'A', 0x1F3B5,
-                     static_cast<const TCHAR*>(nullptr));
-  EXPECT_EQ(Narrow(out), "003.1|7   |ff|1099511627776|A\U0001F3B5|100%|(null)");
-}
-
-TEST(ZurivaFormatter, FourByteCharactersInTheFormatAreWalkedWhole) {
-  TCHAR out[256];
-  // The conversion after each 4-byte character still takes its own argument.
-  Str_PrintfNarrowed(out, 256, u"\U0001F3B5%d\U0001D11E%s\U0001F3B5", 5, u"x");
-  EXPECT_EQ(Narrow(out), "\U0001F3B55\U0001D11Ex\U0001F3B5");
-}
-
-TEST(ZurivaFormatter, BoundsTheFormatTheResultAndTheDestination) {
-  // A format of 300 four-byte characters (1,200 bytes) is cut at 1,007 bytes, on a character.
-  std::u16string longFormat;
-  for (int i = 0; i < 300; ++i) longFormat += u"\U0001F3B5";
-  std::vector<TCHAR> out(2048);
-  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, longFormat.c_str()), 1004);
-  EXPECT_EQ(Str_Length(out.data()), 502u);
-  // A result longer than 1,007 bytes from a long argument and a wide field.
-  const std::u16string longName(2000, u'a');
-  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, u"%s!", longName.c_str()), 1007);
-  EXPECT_EQ(Str_PrintfNarrowed(out.data(), 2048, u"%5000d", 1), 1007);
-  // The destination: capacity - 1 units, never half of a surrogate pair.
-  TCHAR small[4];
-  Str_PrintfNarrowed(small, 4, u"ab\U0001F3B5");
-  EXPECT_EQ(std::u16string(small), u"ab");
-  Str_PrintfNarrowed(small, 4, u"a\U0001F3B5");
-  EXPECT_EQ(std::u16string(small), u"a\U0001F3B5");
-}
-
-TEST(ZurivaFormatter, KeepsWhatIsNoConversionAndTakesNoArgumentForIt) {
-  TCHAR out[256];
-  struct Case {
-    const TCHAR* format;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {u"100%", "100%"},     // a final percent sign
-      {u"%*d|%d", "%*d|7"},  // a '*' width takes no argument
-      {u"%n|%d", "%n|7"},    // never written through
-      {u"%q%d", "%q7"},      // an unknown letter
-      {u"%Ld|%d", "%Ld|7"},  // a length that does not fit the letter
-  };
-  for (const Case& c : cases) {
-    Str_PrintfNarrowed(out, 256, c.format, 7);
-    EXPECT_EQ(Narrow(out), c.expected) << Narrow(c.format);
-  }
-}
 
 TEST(ZurivaPaths, SplitsNameAndExtension) {
   TCHAR name[kFolderPathUnits] = u"keep";
