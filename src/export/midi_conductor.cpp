@@ -2,13 +2,19 @@
 
 #include <string>
 
-#include "export/score_midi_export.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
 std::vector<uint8_t> MidiText(const TCHAR* text) {
   const std::string narrow = Str_Utf16ToUtf8(text);
   return std::vector<uint8_t>(narrow.begin(), narrow.end());
+}
+
+uint32_t MidiClocksPerClick(int numerator, int code) {
+  const int log2d = 7 - (code & 7);
+  const int d = 1 << log2d;
+  const uint32_t base = d <= 4 ? 96 : (numerator % 3 == 0 ? 288 : 192);
+  return base >> log2d;
 }
 
 std::vector<uint8_t> MidiTimeSignatureBytes(int numerator, int code) {

@@ -12,6 +12,10 @@
 // no bytes when it cannot be converted.
 std::vector<uint8_t> MidiText(const TCHAR* text);
 
+// MIDI clocks per metronome click of the time-signature meta event: with d the denominator,
+// (d <= 4 ? 96 : numerator divisible by 3 ? 288 : 192) >> log2 d.
+uint32_t MidiClocksPerClick(int numerator, int code);
+
 // The bytes of a time-signature meta event: `numerator`, the denominator's code (5 a quarter, 4 an
 // eighth: 7 - log2 of the denominator) as log2 of the denominator, the clocks per click
 // (`MidiClocksPerClick`) and 8 thirty-seconds per quarter note.

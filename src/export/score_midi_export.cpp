@@ -757,13 +757,6 @@ uint8_t ChordVoices(const ScoreDocument& doc, int slot, int32_t start, int32_t e
 
 }  // namespace
 
-uint32_t MidiClocksPerClick(int numerator, int code) {
-  const int log2d = 7 - (code & 7);
-  const int d = 1 << log2d;
-  const uint32_t base = d <= 4 ? 96 : (numerator % 3 == 0 ? 288 : 192);
-  return base >> log2d;
-}
-
 uint32_t TempoToMicroseconds(double bpm) {
   if (!(bpm >= 1)) bpm = 1;
   return static_cast<uint32_t>(60000000.0 / bpm + 0.5);

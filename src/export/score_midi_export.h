@@ -57,9 +57,6 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
 // 5 notes" (the staff tracks, and the notes played with the repeats unfolded).
 std::string SummariseScoreMidi();
 
-// MIDI clocks per metronome click of the time-signature meta event: with d the denominator,
-// (d <= 4 ? 96 : numerator divisible by 3 ? 288 : 192) >> log2 d.
-uint32_t MidiClocksPerClick(int numerator, int code);
 // Microseconds per quarter note of `bpm` quarter notes per minute (at least 1).
 uint32_t TempoToMicroseconds(double bpm);
 

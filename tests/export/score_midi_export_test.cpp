@@ -13,6 +13,7 @@
 #include "audio/smf_reader.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/playback_state.h"
 #include "export/score_midi_test_support.h"
