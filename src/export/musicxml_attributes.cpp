@@ -1,6 +1,7 @@
 // The attributes of a part: divisions, key, time, clef, TAB tuning and transposition.
 
 #include "export/musicxml_part_writer.h"
+#include "score/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

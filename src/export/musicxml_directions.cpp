@@ -1,6 +1,11 @@
 // The directions of a part: words, dynamics, metronome marks, wedges, pedal, segno and coda.
 
+#include <algorithm>
+#include <cmath>
+
 #include "export/musicxml_part_writer.h"
+#include "export/playback_dictionary.h"
+#include "score/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

@@ -1,27 +1,17 @@
 #include "export/musicxml_export.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <iterator>
-#include <map>
 #include <numeric>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "export/musicxml_part_writer.h"
-#include "export/musicxml_parts.h"
-#include "export/playback_dictionary.h"
 #include "export/xml_writer.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
-#include "score/score_object.h"
-#include "score/score_walker.h"
 
 using namespace musicxml_export_internal;
 

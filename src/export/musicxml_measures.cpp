@@ -2,6 +2,8 @@
 // padding to the longest staff of each system, and the reader callbacks that collect what the
 // next note takes.
 
+#include <cstdlib>
+
 #include "export/musicxml_part_writer.h"
 
 namespace musicxml_export_internal {

@@ -1,7 +1,12 @@
 // The notes and rests of a part: pitch, TAB string and fret, accidentals, ties, beams, tuplets,
 // slurs, notations and lyrics.
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
 #include "export/musicxml_part_writer.h"
+#include "score/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

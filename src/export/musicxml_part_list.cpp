@@ -1,7 +1,11 @@
 // The part list: each staff's part information (General MIDI program, channel, drum-kit
 // instruments) and its score-part element.
 
+#include <algorithm>
+#include <iterator>
+
 #include "export/musicxml_part_writer.h"
+#include "score/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 
