@@ -14,11 +14,11 @@
 #include "editing/track_editing.h"
 #include "host/main_loop.h"
 #include "host/power.h"
+#include "platform/engine_hooks.h"
 #include "platform/program_flavour.h"
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -123,7 +123,7 @@ void FinishingSteps() {
     Window_Invalidate(0);
     UpdateWaveviewScrollbars(1, 0, 1);
   });
-  Busy_End();
+  g_EngineHooks.busyEnd();
 }
 
 void EndTask() {

@@ -6,9 +6,11 @@
 
 #include "analysis/analysis_workers.h"
 #include "host/main_loop.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "shell/busy_progress.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
@@ -22,8 +24,17 @@ host::LoopTimer* g_loopTimer = nullptr;
 
 }  // namespace
 
+void Shell_InstallEngineHooks() {
+  g_EngineHooks.busyBegin = Busy_Begin;
+  g_EngineHooks.busyEnd = Busy_End;
+  g_EngineHooks.progressBegin = Progress_Begin;
+  g_EngineHooks.progressSet = Progress_Set;
+  g_EngineHooks.progressEnd = Progress_End;
+}
+
 void StartApplication() {
   if (g_loopTimer != nullptr) return;
+  Shell_InstallEngineHooks();
   Event_InitHandlers();
   g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
   Sys_GetProcessorInfo();  // the core count the analysis sections follow

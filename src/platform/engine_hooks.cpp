@@ -1,0 +1,20 @@
+// The table the shell fills in at start-up; until then every entry does nothing.
+#include "platform/engine_hooks.h"
+
+namespace {
+
+void NoCall() {}
+int32_t NoProgressBar(const TCHAR*) { return 0; }
+void NoProgressSet(int32_t) {}
+
+// Constant, so that the table is ready before any static constructor of another file could call
+// through it.
+constexpr EngineHooks kDefaults = {NoCall, NoCall, NoProgressBar, NoProgressSet, NoCall};
+
+}  // namespace
+
+EngineHooks g_EngineHooks = kDefaults;
+
+EngineHooks EngineHooks_Defaults() { return kDefaults; }
+
+void EngineHooks_ResetForTests() { g_EngineHooks = kDefaults; }

@@ -1,0 +1,33 @@
+// What the engine tells the user interface above it: the busy pointer and the progress bar. The
+// engine (song, audio, analysis, rhythm, scorebuild, export) sits below the shell and may not
+// include its headers, so it calls through this table instead; the shell installs its functions
+// at start-up (`Shell_InstallEngineHooks`). Every entry starts as a function that does nothing (and
+// returns 0 where it returns a value), which is all the headless tools, the worker and the tests
+// need, so a caller never checks an entry before calling it.
+//
+// Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
+// back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
+// the main task and the tasks the engine runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+struct EngineHooks {
+  // The busy pointer, around work the user waits for. Calls nest in pairs.
+  void (*busyBegin)();
+  void (*busyEnd)();
+  // The progress bar: shown with `title` (a message text, not kept after the call), moved to
+  // `percent` (0..100), taken down. progressBegin gives the bar's handle (0: no bar shown).
+  int32_t (*progressBegin)(const TCHAR* title);
+  void (*progressSet)(int32_t percent);
+  void (*progressEnd)();
+};
+
+extern EngineHooks g_EngineHooks;
+
+// The table with every entry doing nothing, as the process starts.
+EngineHooks EngineHooks_Defaults();
+
+void EngineHooks_ResetForTests();

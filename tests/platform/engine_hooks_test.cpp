@@ -1,0 +1,74 @@
+// The engine's table of upward calls: with nothing installed every entry can be called and does
+// nothing, an installed entry is the one called, and the tests' reset takes it out again.
+#include "platform/engine_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform_globals.h"
+
+namespace {
+
+std::string g_calls;
+
+void RecordBusyBegin() { g_calls += "busy+ "; }
+void RecordBusyEnd() { g_calls += "busy- "; }
+int32_t RecordProgressBegin(const TCHAR* title) {
+  g_calls += "bar(";
+  for (const TCHAR* at = title; *at != 0; ++at) g_calls += static_cast<char>(*at);
+  g_calls += ") ";
+  return 7;
+}
+void RecordProgressSet(int32_t percent) { g_calls += std::to_string(percent) + "% "; }
+void RecordProgressEnd() { g_calls += "bar- "; }
+
+void CallEveryEntry(int32_t* barHandle) {
+  g_EngineHooks.busyBegin();
+  *barHandle = g_EngineHooks.progressBegin(u"Saving");
+  g_EngineHooks.progressSet(40);
+  g_EngineHooks.progressEnd();
+  g_EngineHooks.busyEnd();
+}
+
+class EngineHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineHooks_ResetForTests();
+    g_calls.clear();
+  }
+  void TearDown() override { EngineHooks_ResetForTests(); }
+};
+
+TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) {
+  const EngineHooks defaults = EngineHooks_Defaults();
+  for (auto entry : {defaults.busyBegin, defaults.busyEnd, defaults.progressEnd}) EXPECT_NE(entry, nullptr);
+  ASSERT_NE(defaults.progressBegin, nullptr);
+  ASSERT_NE(defaults.progressSet, nullptr);
+
+  int32_t barHandle = -1;
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 0);  // no bar shown
+  EXPECT_EQ(g_calls, "");
+}
+
+TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {
+  g_EngineHooks.busyBegin = RecordBusyBegin;
+  g_EngineHooks.busyEnd = RecordBusyEnd;
+  g_EngineHooks.progressBegin = RecordProgressBegin;
+  g_EngineHooks.progressSet = RecordProgressSet;
+  g_EngineHooks.progressEnd = RecordProgressEnd;
+  int32_t barHandle = -1;
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 7);
+  EXPECT_EQ(g_calls, "busy+ bar(Saving) 40% bar- busy- ");
+
+  // The platform's reset of every record (each test's start) takes them out too.
+  Platform_ResetGlobals();
+  g_calls.clear();
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 0);
+  EXPECT_EQ(g_calls, "");
+}
+
+}  // namespace
