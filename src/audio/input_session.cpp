@@ -11,7 +11,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shell/app_settings.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"

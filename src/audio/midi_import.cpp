@@ -22,7 +22,7 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "rhythm/time_signature.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -261,7 +261,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   SetSongNames(path);
   TLResetUndo();
   UpdateWaveviewExtent();
-  AutoSaveProject(1);
+  g_EngineHooks.autoSaveProject(1);
   SetProjectModified(0, -1);
   TLRequestWaveviewRedraw();
   return {true, nullptr};

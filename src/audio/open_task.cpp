@@ -19,7 +19,7 @@
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "waveview/waveview_state.h"
@@ -118,7 +118,7 @@ void FinishingSteps() {
   CheckNoteLevelsPresent();
   TLNotifyWaveChanged();
   host::MainLoop_Post([] { TLFinaliseInput(); });
-  if (AutoSaveFlag != 0) AutoSaveProject(1);
+  if (AutoSaveFlag != 0) g_EngineHooks.autoSaveProject(1);
   host::MainLoop_Post([] {
     Window_Invalidate(0);
     UpdateWaveviewScrollbars(1, 0, 1);

@@ -5,11 +5,11 @@ namespace {
 
 void NoCall() {}
 int32_t NoProgressBar(const TCHAR*) { return 0; }
-void NoProgressSet(int32_t) {}
+void NoArgument(int32_t) {}
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it.
-constexpr EngineHooks kDefaults = {NoCall, NoCall, NoProgressBar, NoProgressSet, NoCall};
+constexpr EngineHooks kDefaults = {NoCall, NoCall, NoProgressBar, NoArgument, NoCall, NoArgument};
 
 }  // namespace
 

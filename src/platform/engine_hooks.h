@@ -1,9 +1,9 @@
-// What the engine tells the user interface above it: the busy pointer and the progress bar. The
-// engine (song, audio, analysis, rhythm, scorebuild, export) sits below the shell and may not
-// include its headers, so it calls through this table instead; the shell installs its functions
-// at start-up (`Shell_InstallEngineHooks`). Every entry starts as a function that does nothing (and
-// returns 0 where it returns a value), which is all the headless tools, the worker and the tests
-// need, so a caller never checks an entry before calling it.
+// What the engine tells the user interface above it: the busy pointer, the progress bar and the
+// document's autosave. The engine (song, audio, analysis, rhythm, scorebuild, export) sits below
+// the shell and may not include its headers, so it calls through this table instead; the shell
+// installs its functions at start-up (`Shell_InstallEngineHooks`). Every entry starts as a
+// function that does nothing (and returns 0 where it returns a value), which is all the headless
+// tools, the worker and the tests need, so a caller never checks an entry before calling it.
 //
 // Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
 // back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
@@ -23,6 +23,9 @@ struct EngineHooks {
   int32_t (*progressBegin)(const TCHAR* title);
   void (*progressSet)(int32_t percent);
   void (*progressEnd)();
+  // The document's autosave after an open: saves the project when `forced` is nonzero or the
+  // autosave setting (AutoSaveFlag) asks for it.
+  void (*autoSaveProject)(int32_t forced);
 };
 
 extern EngineHooks g_EngineHooks;

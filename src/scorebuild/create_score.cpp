@@ -27,7 +27,7 @@
 #include "scorebuild/layout_search.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/system_columns.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"

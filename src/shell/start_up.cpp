@@ -11,6 +11,7 @@
 #include "platform/null_events.h"
 #include "platform/tasks.h"
 #include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
@@ -30,6 +31,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.progressBegin = Progress_Begin;
   g_EngineHooks.progressSet = Progress_Set;
   g_EngineHooks.progressEnd = Progress_End;
+  g_EngineHooks.autoSaveProject = AutoSaveProject;
 }
 
 void StartApplication() {

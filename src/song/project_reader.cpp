@@ -26,7 +26,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "rhythm/score_builder.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/project_records.h"

@@ -18,7 +18,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"

@@ -22,6 +22,7 @@ int32_t RecordProgressBegin(const TCHAR* title) {
 }
 void RecordProgressSet(int32_t percent) { g_calls += std::to_string(percent) + "% "; }
 void RecordProgressEnd() { g_calls += "bar- "; }
+void RecordAutoSave(int32_t forced) { g_calls += "autosave(" + std::to_string(forced) + ") "; }
 
 void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.busyBegin();
@@ -29,6 +30,7 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.progressSet(40);
   g_EngineHooks.progressEnd();
   g_EngineHooks.busyEnd();
+  g_EngineHooks.autoSaveProject(1);
 }
 
 class EngineHooksTest : public ::testing::Test {
@@ -45,6 +47,7 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   for (auto entry : {defaults.busyBegin, defaults.busyEnd, defaults.progressEnd}) EXPECT_NE(entry, nullptr);
   ASSERT_NE(defaults.progressBegin, nullptr);
   ASSERT_NE(defaults.progressSet, nullptr);
+  ASSERT_NE(defaults.autoSaveProject, nullptr);
 
   int32_t barHandle = -1;
   CallEveryEntry(&barHandle);
@@ -58,10 +61,11 @@ TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {
   g_EngineHooks.progressBegin = RecordProgressBegin;
   g_EngineHooks.progressSet = RecordProgressSet;
   g_EngineHooks.progressEnd = RecordProgressEnd;
+  g_EngineHooks.autoSaveProject = RecordAutoSave;
   int32_t barHandle = -1;
   CallEveryEntry(&barHandle);
   EXPECT_EQ(barHandle, 7);
-  EXPECT_EQ(g_calls, "busy+ bar(Saving) 40% bar- busy- ");
+  EXPECT_EQ(g_calls, "busy+ bar(Saving) 40% bar- busy- autosave(1) ");
 
   // The platform's reset of every record (each test's start) takes them out too.
   Platform_ResetGlobals();

@@ -8,7 +8,7 @@
 
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 #include "song/song_stand_ins.h"
