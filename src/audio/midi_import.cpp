@@ -27,7 +27,6 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -260,10 +259,10 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   g_EngineHooks.busyEnd();
   SetSongNames(path);
   TLResetUndo();
-  UpdateWaveviewExtent();
+  g_EngineHooks.updateWaveviewExtent();
   g_EngineHooks.autoSaveProject(1);
   SetProjectModified(0, -1);
-  TLRequestWaveviewRedraw();
+  g_EngineHooks.requestWaveviewRedraw();
   return {true, nullptr};
 }
 

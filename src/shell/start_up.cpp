@@ -15,6 +15,7 @@
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.progressSet = Progress_Set;
   g_EngineHooks.progressEnd = Progress_End;
   g_EngineHooks.autoSaveProject = AutoSaveProject;
+  g_EngineHooks.openWaveviewWindows = OpenWaveviewWindows;
+  g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
+  g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
+  g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
+  g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+  g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
+  g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
+  g_EngineHooks.hideInputMeter = HideInputMeter;
+  g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
 }
 
 void StartApplication() {

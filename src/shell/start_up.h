@@ -15,7 +15,7 @@
 #pragma once
 
 // Fills the engine's table of upward calls (g_EngineHooks, platform/engine_hooks.h) with the
-// shell's busy pointer, progress bar and autosave.
+// shell's busy pointer, progress bar and autosave and the waveform view's functions.
 void Shell_InstallEngineHooks();
 
 // Runs the start-up above. A second call while started does nothing.

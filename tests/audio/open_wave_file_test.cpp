@@ -39,10 +39,13 @@ void RecordBlock(int32_t, int32_t block, const float* samples, size_t count) {
 
 class OpenWaveFileTest : public AudioTest {
  protected:
-  // The shell's autosave, as start-up installs it: the finishing steps are seen in its log.
+  // The shell's autosave and the view's calls, as start-up installs them: the finishing steps
+  // are seen in their log.
   void SetUp() override {
     AudioTest::SetUp();
     g_EngineHooks.autoSaveProject = AutoSaveProject;
+    g_EngineHooks.hideInputMeter = HideInputMeter;
+    g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
   }
   void TearDown() override {
     EngineHooks_ResetForTests();

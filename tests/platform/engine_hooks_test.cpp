@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/platform_globals.h"
@@ -31,6 +32,15 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.progressEnd();
   g_EngineHooks.busyEnd();
   g_EngineHooks.autoSaveProject(1);
+  g_EngineHooks.openWaveviewWindows();
+  g_EngineHooks.requestWaveviewRedraw();
+  g_EngineHooks.refreshWaveviewIf(1);
+  g_EngineHooks.updateWaveviewExtent();
+  g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);
+  g_EngineHooks.updateWaveviewTitle();
+  g_EngineHooks.setWaveviewScaleMode(32, 0);
+  g_EngineHooks.hideInputMeter();
+  g_EngineHooks.endWaveviewDrag();
 }
 
 class EngineHooksTest : public ::testing::Test {
@@ -43,11 +53,11 @@ class EngineHooksTest : public ::testing::Test {
 };
 
 TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) {
+  // Every entry is set: the table is all function pointers.
   const EngineHooks defaults = EngineHooks_Defaults();
-  for (auto entry : {defaults.busyBegin, defaults.busyEnd, defaults.progressEnd}) EXPECT_NE(entry, nullptr);
-  ASSERT_NE(defaults.progressBegin, nullptr);
-  ASSERT_NE(defaults.progressSet, nullptr);
-  ASSERT_NE(defaults.autoSaveProject, nullptr);
+  void (*entries[sizeof defaults / sizeof(void (*)())])();
+  std::memcpy(entries, &defaults, sizeof defaults);
+  for (auto entry : entries) EXPECT_NE(entry, nullptr);
 
   int32_t barHandle = -1;
   CallEveryEntry(&barHandle);
