@@ -6,17 +6,17 @@
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "editing/track_editing.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shell/app_settings.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
 
 TLInputSession g_TLInputSession;
 std::atomic<uint8_t> g_TLStopRequest{0};
@@ -55,7 +55,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
   TLSetTrackName(g_TLCurrentTrack, name);
   SetNoteMode(8, 0);
-  SetScaleMode(32, 0);
+  g_EngineHooks.setWaveviewScaleMode(32, 0);
   SelectCurrentTrack(g_TLCurrentTrack, 0);
   TCHAR base[kSplitBaseUnits];
   Str_SplitPath(path, nullptr, nullptr, base, nullptr);
@@ -64,14 +64,14 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
 }
 
 void TLBeginOpeningSession() {
-  OpenWaveviewWindows();
+  g_EngineHooks.openWaveviewWindows();
   g_TLInputSession.behindSeconds = 0.0f;
   g_TLInputSession.sessionStartTime =
       static_cast<float>(Time_Centiseconds() / 100.0 + TLGetTrackDuration(-1));
   g_TLInputSession.tailPending = 0;
   TLStoreUndoStep(0, 0, -1, 0, 0);
   Msg_ShowHint("MGS_TLescapetostoploading");
-  UpdateWaveviewTitle();
+  g_EngineHooks.updateWaveviewTitle();
 }
 
 int TLEndInputSession() {
@@ -90,7 +90,7 @@ int TLEndInputSession() {
 
 void TLFinaliseInput() {
   Msg_ShowHint("MGS_TLblank");
-  RefreshWaveviewIf(0);
+  g_EngineHooks.refreshWaveviewIf(0);
 }
 
 void TLStopOpeningInput() {

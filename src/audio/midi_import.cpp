@@ -13,6 +13,7 @@
 #include "audio/smf_reader.h"
 #include "editing/track_editing.h"
 #include "export/general_midi.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
@@ -21,13 +22,11 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "rhythm/time_signature.h"
-#include "shell/busy_progress.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -208,10 +207,10 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
     return {false, nullptr};
   }
   if (g_TLMidiRecorder == nullptr) TLCreateMidiRecorder();
-  Busy_Begin();
+  g_EngineHooks.busyBegin();
   TCHAR title[256];
   Msg_LookupKey("MGS_TLopeningmidi", title, 256);
-  Progress_Begin(title);
+  g_EngineHooks.progressBegin(title);
   g_TLSongTempo = static_cast<int32_t>(conductor.tempo + 0.5);
 
   // One track per note chunk, as far as the song holds tracks.
@@ -224,7 +223,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   for (size_t i = 0; i < chunkCount; ++i) {
     if (trackOfChunk[i] < 0) break;
     g_TLCurrentTrack = trackOfChunk[i];
-    Progress_Set(static_cast<int32_t>((i + 1) * 100 / chunkCount));
+    g_EngineHooks.progressSet(static_cast<int32_t>((i + 1) * 100 / chunkCount));
     TLMidiTrackerReset(g_TLMidiRecorder);
     FeedChunk(file.tracks[conductor.firstNoteChunk + i], conductor);
   }
@@ -256,14 +255,14 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   }
 
   Mutex_Unlock(&g_TLTrackLock);
-  Progress_End();
-  Busy_End();
+  g_EngineHooks.progressEnd();
+  g_EngineHooks.busyEnd();
   SetSongNames(path);
   TLResetUndo();
-  UpdateWaveviewExtent();
-  AutoSaveProject(1);
+  g_EngineHooks.updateWaveviewExtent();
+  g_EngineHooks.autoSaveProject(1);
   SetProjectModified(0, -1);
-  TLRequestWaveviewRedraw();
+  g_EngineHooks.requestWaveviewRedraw();
   return {true, nullptr};
 }
 

@@ -15,12 +15,12 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_header.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "shell/busy_progress.h"
 
 namespace {
 
@@ -148,8 +148,8 @@ struct Decoding {
     if (initialised) g_api.exit();
     TLUnloadMpg123();
     if (progressShown) {
-      Busy_End();
-      Progress_End();
+      g_EngineHooks.busyEnd();
+      g_EngineHooks.progressEnd();
     }
   }
 };
@@ -182,7 +182,7 @@ int FeedAndWrite(Decoding& run, int64_t startOffset, int64_t endOffset, uint64_t
       if (result == kMpgNeedMore || result == kMpgDone) break;
       if (result != kMpgOk && result != kMpgNewFormat) return kTLMp3DecoderError;
     }
-    if (endOffset > 0) Progress_Set(static_cast<int32_t>(fed * 100 / endOffset));
+    if (endOffset > 0) g_EngineHooks.progressSet(static_cast<int32_t>(fed * 100 / endOffset));
   }
   return 0;
 }
@@ -341,8 +341,8 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   Msg_LookupKey("MGS_process2", second, 128);
   TCHAR progress[512];
   Str_Printf(progress, 512, u"%s%s%s", first, Str_LeafName(source), second);
-  Progress_Begin(progress);
-  Busy_Begin();
+  g_EngineHooks.progressBegin(progress);
+  g_EngineHooks.busyBegin();
   run.progressShown = true;
 
   run.temporary = File_TemporaryPath(target);

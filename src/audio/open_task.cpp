@@ -14,15 +14,14 @@
 #include "editing/track_editing.h"
 #include "host/main_loop.h"
 #include "host/power.h"
+#include "platform/engine_hooks.h"
 #include "platform/program_flavour.h"
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "shell/busy_progress.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
-#include "waveview/waveview_state.h"
 
 uint32_t TLOpenPowerHoldId = 0;
 std::atomic<bool> TLOpenPowerHeld{false};
@@ -91,7 +90,7 @@ void ReportFinishingStep(int32_t percent) {
 
 void FinishingSteps() {
   TLCheckNewFrames(1, 0);
-  RefreshWaveviewIf(0);
+  g_EngineHooks.refreshWaveviewIf(0);
   TLFreePartialTables();
   ReportFinishingStep(91);
   if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1) {
@@ -113,17 +112,17 @@ void FinishingSteps() {
   TLResetInstrumentNoteCounts(-1);
   TLOpeningFile = 0;
   TLOpenStage = 0;
-  HideInputMeter();
-  UpdateWaveviewExtent();
+  g_EngineHooks.hideInputMeter();
+  g_EngineHooks.updateWaveviewExtent();
   CheckNoteLevelsPresent();
   TLNotifyWaveChanged();
   host::MainLoop_Post([] { TLFinaliseInput(); });
-  if (AutoSaveFlag != 0) AutoSaveProject(1);
+  if (AutoSaveFlag != 0) g_EngineHooks.autoSaveProject(1);
   host::MainLoop_Post([] {
     Window_Invalidate(0);
-    UpdateWaveviewScrollbars(1, 0, 1);
+    g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);
   });
-  Busy_End();
+  g_EngineHooks.busyEnd();
 }
 
 void EndTask() {
@@ -226,7 +225,7 @@ bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
     const int32_t now = Time_Centiseconds();
     if (now - g_lastRefreshCs >= kRefreshCs) {
       g_lastRefreshCs = now;
-      RefreshWaveviewIf(0);
+      g_EngineHooks.refreshWaveviewIf(0);
     }
   }
   return true;
@@ -320,7 +319,7 @@ bool TLOpenFullWaveFileInConcurrentSections() {
     TLPostSectionBlock(static_cast<uint32_t>(section), block);
 
     if (Time_Milliseconds() - lastExtentMs >= kExtentUpdateMs) {
-      UpdateWaveviewExtent();
+      g_EngineHooks.updateWaveviewExtent();
       lastExtentMs = Time_Milliseconds();
     }
     if (!TLContinueOpenTask(true, 0)) break;

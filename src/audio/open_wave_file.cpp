@@ -15,6 +15,7 @@
 #include "audio/mp3_decode.h"
 #include "audio/wave_format.h"
 #include "host/main_loop.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/openable_files.h"
@@ -23,7 +24,6 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
     return Refused(TLOpenStatus::kBusy, "ER_TLopening");
   }
-  g_WaveviewDragInProgress = 0;
+  g_EngineHooks.endWaveviewDrag();
   TLResetInstrumentNoteCounts(g_TLCurrentTrack);
   if (path != nullptr) {
     if (path != TLLastOpenedWavePath) {

@@ -14,12 +14,12 @@
 #include "dialogs/reverb_settings.h"
 #include "editing/note_selections.h"
 #include "export/midi_conductor.h"
+#include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
 #include "shell/app_settings.h"
-#include "shell/busy_progress.h"
 #include "song/frame_rounding.h"
 #include "song/instrument_lookup.h"
 #include "song/note_analysis.h"
@@ -109,7 +109,8 @@ std::vector<uint8_t> SelectionMask(int32_t track, const NoteSelection* selection
 
 bool ProgressAndAbort(const Plan& plan, double share) {
   const int32_t tracks = std::max(1, plan.channelTracks);
-  Progress_Set(static_cast<int32_t>((plan.channelTrackIndex + std::clamp(share, 0.0, 1.0)) * 100.0 / tracks));
+  g_EngineHooks.progressSet(
+      static_cast<int32_t>((plan.channelTrackIndex + std::clamp(share, 0.0, 1.0)) * 100.0 / tracks));
   return Key_AbortRequested();
 }
 
@@ -616,7 +617,7 @@ bool ExportTracksMidi(const TCHAR* path, bool byBars, bool pitchBends, bool forP
   std::vector<SmfTrackWriter> chunks;
   chunks.push_back(ConductorTrack(plan, countIn));
   for (int c = 0; c < kChannels; ++c) plan.channelTracks += plan.owner[c] >= 0 ? 1 : 0;
-  Progress_Begin(u"");
+  g_EngineHooks.progressBegin(u"");
   for (int c = 0; c < kChannels; ++c) {
     const int32_t t = plan.owner[c];
     if (t < 0) continue;
@@ -624,7 +625,7 @@ bool ExportTracksMidi(const TCHAR* path, bool byBars, bool pitchBends, bool forP
     ChannelTrackHead(plan, t, c, w);
     const bool done = byBars ? WriteByBarsNotes(plan, t, c, w) : WriteRealTimeNotes(plan, t, c, w);
     if (!done) {
-      Progress_End();
+      g_EngineHooks.progressEnd();
       return false;
     }
     w.End(w.LastTick() + 1);
@@ -632,7 +633,7 @@ bool ExportTracksMidi(const TCHAR* path, bool byBars, bool pitchBends, bool forP
     ++plan.channelTrackIndex;
   }
   if (countIn != 0.0f) chunks.push_back(MetronomeTrack(plan, countIn));
-  Progress_End();
+  g_EngineHooks.progressEnd();
 
   const SmfWriteStatus status = SmfWriteFileBytes(path, SmfBuildFile(1, kTicksPerQuarter, chunks));
   if (status == SmfWriteStatus::kNoWrite) Msg_Report(0, "ER_TLmidiwrite");

@@ -1,6 +1,7 @@
 #include "platform/platform_globals.h"
 
 #include "platform/cursors.h"
+#include "platform/engine_hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
@@ -22,6 +23,7 @@ void Platform_ResetGlobals() {
   Window_ResetForTests();
   Wimp_ResetForTests();
   WindowHooks_ResetForTests();
+  EngineHooks_ResetForTests();
   Input_ResetForTests();
   ScrollBars_ResetForTests();
   Palette_ResetForTests();

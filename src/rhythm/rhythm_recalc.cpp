@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "rhythm/bar_grid_fill.h"
@@ -14,7 +15,6 @@
 #include "rhythm/score_builder.h"
 #include "rhythm/track_bars.h"
 #include "rhythm/voice_patterns.h"
-#include "shell/busy_progress.h"
 #include "song/note_operations.h"
 
 namespace {
@@ -166,8 +166,8 @@ void TLDetectRhythm(int32_t showProgress) {
   if (showProgress != 0) {
     TCHAR text[kProgressTextUnits] = {};
     Msg_Lookup(g_MsgDefaultFile, "MGS_TLDetectRhythm", text, kProgressTextUnits);
-    Progress_Begin(text);
+    g_EngineHooks.progressBegin(text);
   }
   DetectRhythmFromNotes(0, 0, 0, 0);
-  if (showProgress != 0) Progress_End();
+  if (showProgress != 0) g_EngineHooks.progressEnd();
 }

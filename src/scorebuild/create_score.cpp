@@ -9,6 +9,7 @@
 
 #include "audio/playback.h"
 #include "export/staff_events.h"
+#include "platform/engine_hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
@@ -26,8 +27,7 @@
 #include "scorebuild/layout_search.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/system_columns.h"
-#include "shell/busy_progress.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
@@ -220,8 +220,8 @@ PageCommit RunAttempt(bool last, bool* truncated) {
     if (done == PageCommit::kFailed) return done;
     const ScoreProgressStep progress = NextScoreProgress(&d.progressShown, d.startCentiseconds,
                                                          Time_Centiseconds(), PlacedPosition(*state), total);
-    if (progress.begin) Progress_Begin(d.progressTitle);
-    if (progress.percent >= 0) Progress_Set(progress.percent);
+    if (progress.begin) g_EngineHooks.progressBegin(d.progressTitle);
+    if (progress.percent >= 0) g_EngineHooks.progressSet(progress.percent);
     if (CompareBuildProgress(*previous, *state) == 0)
       return done == PageCommit::kFinished ? done : PageCommit::kFailed;
     if (done == PageCommit::kFinished) return done;
@@ -413,7 +413,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
     result.message = Str_Utf16ToUtf8(kScoreFitsNothingText);
     ShowMessageBox(kScoreFitsNothingText, nullptr, kMBOk | kMBIconInformation);
   }
-  if (d.progressShown) Progress_End();
+  if (d.progressShown) g_EngineHooks.progressEnd();
   g_ScoreFromTracks = fromTracksBefore;
   return finish();
 }

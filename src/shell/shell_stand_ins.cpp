@@ -1,10 +1,10 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
-// progress bar, the document (project path and names, recent files, saved state, new song,
-// autosave), the queue of documents to open and the sniffing of a file's type, the score window (save by
-// document type, the save panel, scroll offsets) and the settings (the save panel's track choice among them)
-// and dialogs the engine asks for, under the names the shell uses, declared in its headers (busy_progress.h,
-// document.h, open_queue.h, score_window.h, app_settings.h). The shell's real code deletes this file; a name
-// defined both here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
+// progress bar, the document's autosave, the queue of documents to open and the sniffing of a
+// file's type, the score window (save by document type, the save panel, scroll offsets) and the
+// settings (the save panel's track choice among them) and dialogs the engine asks for, under the
+// names the shell uses, declared in its headers (busy_progress.h, document.h, open_queue.h,
+// score_window.h, app_settings.h). The shell's real code deletes this file; a name defined both
+// here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
 // while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
@@ -33,15 +33,7 @@
 #include "song/ripping_jobs.h"
 #endif
 #include "shell/score_window.h"
-#include "song/song_globals.h"
-#include "song/track_table.h"
 
-TCHAR g_TLProjectPath[kFolderPathUnits] = {};
-TCHAR g_TLProjectName[kFolderPathUnits] = {};
-TCHAR g_TLDocumentNames[kTLDocumentNameCount][kFolderPathUnits] = {};
-TCHAR g_TLRecentFiles[kTLRecentFiles][kTLRecentFileUnits] = {};
-uint8_t g_TLProjectSaved = 1;
-uint8_t AutoSaveFlag = 0;
 uint8_t g_TLMidiDriverMode = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
 int32_t g_TLSaveTrackChoice = 0;
@@ -62,33 +54,6 @@ void Progress_Set(int32_t) {}
 void Progress_End() {}
 
 // ---- Document -----------------------------------------------------------------------------------
-
-void AddRecentFile(const TCHAR* path) {
-  if (path == nullptr) return;
-  TCHAR entry[kTLRecentFileUnits] = {};
-  for (int i = 0; i < kTLRecentFileUnits - 1 && path[i] != 0; ++i) entry[i] = path[i];
-  int keep = kTLRecentFiles - 1;  // entries moving down one place
-  for (int i = 0; i < kTLRecentFiles; ++i) {
-    if (std::memcmp(g_TLRecentFiles[i], entry, sizeof entry) == 0) {
-      keep = i;
-      break;
-    }
-  }
-  for (int i = keep; i > 0; --i) std::memcpy(g_TLRecentFiles[i], g_TLRecentFiles[i - 1], sizeof entry);
-  std::memcpy(g_TLRecentFiles[0], entry, sizeof entry);
-}
-
-void ClearSong(uint8_t keepScore, uint8_t, int32_t, int32_t) {
-  TLRemoveAllTracks(keepScore, 0);
-  g_TLCurrentTrack = -1;
-}
-
-int32_t StartNewSong(int32_t, uint8_t keepScore) {
-  ClearSong(keepScore, 1, 0, -1);
-  return 1;
-}
-
-void SetProjectModified(uint8_t state, int32_t) { g_TLProjectSaved = state; }
 
 void AutoSaveProject(int32_t) {
   TLStandInLogCall("AutoSaveProject");
@@ -203,12 +168,7 @@ namespace {
 }  // namespace
 
 void TLResetShellStandInsForTests() {
-  std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
-  std::memset(g_TLProjectName, 0, sizeof g_TLProjectName);
-  std::memset(g_TLDocumentNames, 0, sizeof g_TLDocumentNames);
-  std::memset(g_TLRecentFiles, 0, sizeof g_TLRecentFiles);
-  g_TLProjectSaved = 1;
-  AutoSaveFlag = 0;
+  TLResetDocumentRecordForTests();
   g_TLMidiDriverMode = 0;
   g_TLSameInstrumentAllTracks = 1;
   g_TLSaveTrackChoice = 0;

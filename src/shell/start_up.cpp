@@ -6,12 +6,16 @@
 
 #include "analysis/analysis_workers.h"
 #include "host/main_loop.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "shell/busy_progress.h"
+#include "shell/document.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -22,8 +26,27 @@ host::LoopTimer* g_loopTimer = nullptr;
 
 }  // namespace
 
+void Shell_InstallEngineHooks() {
+  g_EngineHooks.busyBegin = Busy_Begin;
+  g_EngineHooks.busyEnd = Busy_End;
+  g_EngineHooks.progressBegin = Progress_Begin;
+  g_EngineHooks.progressSet = Progress_Set;
+  g_EngineHooks.progressEnd = Progress_End;
+  g_EngineHooks.autoSaveProject = AutoSaveProject;
+  g_EngineHooks.openWaveviewWindows = OpenWaveviewWindows;
+  g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
+  g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
+  g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
+  g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+  g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
+  g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
+  g_EngineHooks.hideInputMeter = HideInputMeter;
+  g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
+}
+
 void StartApplication() {
   if (g_loopTimer != nullptr) return;
+  Shell_InstallEngineHooks();
   Event_InitHandlers();
   g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
   Sys_GetProcessorInfo();  // the core count the analysis sections follow

@@ -13,12 +13,12 @@
 #include "analysis/candidates/harmonic_fit.h"
 #include "analysis/notes/note_measures.h"
 #include "audio/audio_globals.h"
+#include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
-#include "shell/busy_progress.h"
 #include "song/frame_rounding.h"
 #include "song/instrument_store.h"
 #include "song/note_effects.h"
@@ -539,7 +539,7 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
   if (!HaveCurrentTrack()) return;
   TCHAR title[kProgressTextUnits] = {};
   Msg_Lookup(g_MsgDefaultFile, "MGS_TLInstFing", title, kProgressTextUnits);
-  Progress_Begin(title);
+  g_EngineHooks.progressBegin(title);
   int32_t progress = 0;
   if (trim) TLAddBuiltInInstruments(-1);
   const int passes = trim ? 2 : 1;
@@ -548,7 +548,7 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
     MergeTwins();
     if (trim && pass == 0) TrimTrackInstruments();
     progress += 30;
-    Progress_Set(progress);
+    g_EngineHooks.progressSet(progress);
   }
   if (neighbours) {
     const double period = g_TLTracks[g_TLCurrentTrack].framePeriod;
@@ -558,15 +558,15 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
       VoteSweep(sweep, notes, work, period);
       CopyBack(notes, work);
       progress += 5;
-      Progress_Set(progress);
+      g_EngineHooks.progressSet(progress);
     }
     std::vector<CandidateList> work = WorkTable(notes);
     FinalCheck(notes, work);
     CopyBack(notes, work);
     progress += 5;
-    Progress_Set(progress);
+    g_EngineHooks.progressSet(progress);
   }
-  Progress_End();
+  g_EngineHooks.progressEnd();
 }
 
 TLTrackInstrumentCount TLCountTrackInstrument(int32_t track) {

@@ -13,7 +13,7 @@
 #include "platform/tasks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/note_split.h"

@@ -7,10 +7,10 @@
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "analysis/notes/note_purification.h"
+#include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "shell/busy_progress.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
@@ -128,10 +128,10 @@ void TLTrimNoteEnds() {
 }
 
 bool TLPurifyAudio() {
-  Busy_Begin();
+  g_EngineHooks.busyBegin();
   TCHAR text[kProgressTextUnits] = {};
   Msg_Lookup(g_MsgDefaultFile, "MGS_TLPurifyingAudio", text, kProgressTextUnits);
-  Progress_Begin(text);
+  g_EngineHooks.progressBegin(text);
   {
     TrackLock lock;
     TLFitCurrentFrameCount();
@@ -148,8 +148,8 @@ bool TLPurifyAudio() {
     }
     TLTrimNoteEnds();
     TLRateMaskedNotes(-1, 0.0f);
-    Progress_End();
-    Busy_End();
+    g_EngineHooks.progressEnd();
+    g_EngineHooks.busyEnd();
   }
   return true;
 }

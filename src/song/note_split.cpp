@@ -17,7 +17,7 @@
 #include "platform/tasks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"

@@ -19,14 +19,14 @@
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/track_editing.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "rhythm/score_builder.h"
-#include "shell/busy_progress.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
@@ -544,11 +544,11 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
     return -1;
   }
   if (!snapshot) {
-    Busy_Begin();
+    g_EngineHooks.busyBegin();
     TCHAR title[256];
     Msg_LookupKey("MGS_TLloading", title, 256);
-    Progress_Begin(title);
-    Progress_Set(0);
+    g_EngineHooks.progressBegin(title);
+    g_EngineHooks.progressSet(0);
   }
 
   OpenContext context{path, snapshot, keepScore};
@@ -605,8 +605,8 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
 
   if (!snapshot) {
     unlock();
-    Busy_End();
-    Progress_End();
+    g_EngineHooks.busyEnd();
+    g_EngineHooks.progressEnd();
     ShowScorePreviewPane();
   }
   if (result != OpenResult::kOk || context.loadedTracks == 0) return -1;

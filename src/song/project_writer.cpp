@@ -11,14 +11,14 @@
 
 #include "audio/playback.h"
 #include "editing/track_editing.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "shell/busy_progress.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
@@ -132,8 +132,8 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
     for (uint32_t i = 0; i < count; ++i) {
       if (progress.show && i % 16 == 0) {
         const uint32_t t = progress.trackCount;
-        Progress_Set(static_cast<int32_t>(progress.trackIndex * 100 / t + l * 100 / t / listCount +
-                                          i * 100 / t / count / listCount));
+        g_EngineHooks.progressSet(static_cast<int32_t>(
+            progress.trackIndex * 100 / t + l * 100 / t / listCount + i * 100 / t / count / listCount));
       }
       if (map[i] < 0) continue;
       uint32_t linked = 0;
@@ -459,13 +459,13 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
     }
     writePath = temporary;
     if (reports) {
-      Busy_Begin();
+      g_EngineHooks.busyBegin();
       TCHAR format[256];
       TCHAR title[512];
       Msg_LookupKey("MGS_TLsavingf", format, 256);
       Msg_FormatText(title, 512, format, Str_LeafName(path));
-      Progress_Begin(title);
-      Progress_Set(0);
+      g_EngineHooks.progressBegin(title);
+      g_EngineHooks.progressSet(0);
     }
     TLLockRipList();
     Mutex_Lock(&g_TLTrackLock, kWaitForever);
@@ -479,8 +479,8 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
     TLUnlockRipList();
   }
   if (reports) {
-    Busy_End();
-    Progress_End();
+    g_EngineHooks.busyEnd();
+    g_EngineHooks.progressEnd();
     if (!saved) ReportProjectMessage("ER_TLQTLSaveError");
   }
   return saved;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "editing/track_editing.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/song_globals.h"
 

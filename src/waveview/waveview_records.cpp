@@ -28,3 +28,5 @@ void Waveview_ResetSharedRecords() {
   g_WaveviewScaleMode = kScaleModeLog;
   g_WaveviewNoteMode = kNoteModeNotes;
 }
+
+void Waveview_EndDrag() { g_WaveviewDragInProgress = 0; }

@@ -172,3 +172,5 @@ void UpdateWaveviewScrollbars(int32_t a, int32_t b, int32_t c);
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();
 void HideInputMeter();
+// Ends a drag in the view: g_WaveviewDragInProgress back to idle.
+void Waveview_EndDrag();

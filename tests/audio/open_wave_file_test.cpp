@@ -13,6 +13,7 @@
 #include "analysis/notes/note_measures.h"
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
+#include "platform/engine_hooks.h"
 #include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
 #include "shell/app_settings.h"
@@ -38,6 +39,18 @@ void RecordBlock(int32_t, int32_t block, const float* samples, size_t count) {
 
 class OpenWaveFileTest : public AudioTest {
  protected:
+  // The shell's autosave and the view's calls, as start-up installs them: the finishing steps
+  // are seen in their log.
+  void SetUp() override {
+    AudioTest::SetUp();
+    g_EngineHooks.autoSaveProject = AutoSaveProject;
+    g_EngineHooks.hideInputMeter = HideInputMeter;
+    g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+  }
+  void TearDown() override {
+    EngineHooks_ResetForTests();
+    AudioTest::TearDown();
+  }
   // Prepares the track, opens the file and waits for the open task to end.
   void Open(const fs::path& path) {
     {

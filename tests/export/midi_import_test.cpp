@@ -13,7 +13,7 @@
 #include "audio/smf_fixture.h"
 #include "export/general_midi.h"
 #include "export_test_support.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 
 namespace {
 

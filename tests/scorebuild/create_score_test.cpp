@@ -29,7 +29,7 @@
 #include "score/score_summary.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/track_fixture.h"

@@ -13,7 +13,7 @@
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "project_fixture.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/instrument_assignment.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"

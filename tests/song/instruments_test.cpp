@@ -10,8 +10,8 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "project_fixture.h"
-#include "shell/document.h"
 #include "shell/start_up.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/project_file.h"
 

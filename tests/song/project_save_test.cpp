@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "shell/document.h"
+#include "platform/engine_hooks.h"
+#include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 #include "song/song_stand_ins.h"
@@ -86,6 +87,49 @@ TEST_F(ProjectSaveTest, OpeningRealignsFlaggedPhasesAndLeavesTheProjectSaved) {
   const TLNoteAnalysis* kept = g_TLTracks[0].lists[0].notes[2].parts[0].analysis;
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->harmonics[1]->phases[4], 65536u + 400u);
+}
+
+// What a save shows the user through the engine's hooks: a save the user asked for keeps the busy
+// pointer and one progress bar up from start to end, every position within 0..100; a quiet save,
+// a backup and an undo snapshot show nothing.
+std::string g_shown;
+void ShownBusyBegin() { g_shown += "busy+ "; }
+void ShownBusyEnd() { g_shown += "busy- "; }
+int32_t ShownProgressBegin(const TCHAR*) {
+  g_shown += "bar+ ";
+  return 1;
+}
+void ShownProgressSet(int32_t percent) {
+  if (percent < 0 || percent > 100) g_shown += "out-of-range ";
+}
+void ShownProgressEnd() { g_shown += "bar- "; }
+
+TEST_F(ProjectSaveTest, OnlyASaveTheUserSeesShowsTheBusyPointerAndProgress) {
+  struct Case {
+    bool quiet, backup, snapshot;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {false, false, false, "busy+ bar+ busy- bar- "},
+      {true, false, false, ""},
+      {true, true, false, ""},
+      {true, true, true, ""},
+  };
+  BuildSong();
+  g_EngineHooks.busyBegin = ShownBusyBegin;
+  g_EngineHooks.busyEnd = ShownBusyEnd;
+  g_EngineHooks.progressBegin = ShownProgressBegin;
+  g_EngineHooks.progressSet = ShownProgressSet;
+  g_EngineHooks.progressEnd = ShownProgressEnd;
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(index);
+    g_shown.clear();
+    const auto path = File("shown" + std::to_string(index++) + ".qtl");
+    EXPECT_TRUE(TLSaveProject(Wide(path).c_str(), c.quiet, c.backup, c.snapshot, -1));
+    EXPECT_EQ(g_shown, c.shown);
+  }
+  EngineHooks_ResetForTests();
 }
 
 TEST_F(ProjectSaveTest, HeaderFormsPlaceTheFirstTrackHeaderAt41Or50) {

@@ -12,7 +12,7 @@
 #include "audio/playback.h"
 #include "editing/track_editing.h"
 #include "platform/messages.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 

@@ -8,7 +8,7 @@
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "audio/playback.h"
-#include "shell/document.h"
+#include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"

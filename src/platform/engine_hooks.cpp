@@ -1,0 +1,24 @@
+// The table the shell fills in at start-up; until then every entry does nothing.
+#include "platform/engine_hooks.h"
+
+namespace {
+
+void NoCall() {}
+int32_t NoProgressBar(const TCHAR*) { return 0; }
+void NoArgument(int32_t) {}
+void NoTwoArguments(int32_t, int32_t) {}
+void NoThreeArguments(int32_t, int32_t, int32_t) {}
+
+// Constant, so that the table is ready before any static constructor of another file could call
+// through it.
+constexpr EngineHooks kDefaults = {NoCall,           NoCall, NoProgressBar,  NoArgument, NoCall,
+                                   NoArgument,       NoCall, NoCall,         NoArgument, NoCall,
+                                   NoThreeArguments, NoCall, NoTwoArguments, NoCall,     NoCall};
+
+}  // namespace
+
+EngineHooks g_EngineHooks = kDefaults;
+
+EngineHooks EngineHooks_Defaults() { return kDefaults; }
+
+void EngineHooks_ResetForTests() { g_EngineHooks = kDefaults; }

@@ -1,0 +1,53 @@
+// What the engine tells the user interface above it: the busy pointer, the progress bar, the
+// document's autosave and the waveform view's windows, redraws and extents. The engine (song, audio,
+// analysis, rhythm, scorebuild, export) sits below the shell and may not include its headers, so it calls
+// through this table instead; the shell installs its functions at start-up (`Shell_InstallEngineHooks`).
+// Every entry starts as a function that does nothing (and returns 0 where it returns a value), which is all
+// the headless tools, the worker and the tests need, so a caller never checks an entry before calling it.
+//
+// Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
+// back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
+// the main task and the tasks the engine runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+struct EngineHooks {
+  // The busy pointer, around work the user waits for. Calls nest in pairs.
+  void (*busyBegin)();
+  void (*busyEnd)();
+  // The progress bar: shown with `title` (a message text, not kept after the call), moved to
+  // `percent` (0..100), taken down. progressBegin gives the bar's handle (0: no bar shown).
+  int32_t (*progressBegin)(const TCHAR* title);
+  void (*progressSet)(int32_t percent);
+  void (*progressEnd)();
+  // The document's autosave after an open: saves the project when `forced` is nonzero or the
+  // autosave setting (AutoSaveFlag) asks for it.
+  void (*autoSaveProject)(int32_t forced);
+
+  // The waveform view, after the audio changed under it. openWaveviewWindows opens its windows;
+  // requestWaveviewRedraw redraws the wave window; refreshWaveviewIf redraws it (`refit`
+  // nonzero: fitted to the track again); updateWaveviewExtent sets its extent from the current
+  // track's length; updateWaveviewScrollbars sets its scroll bars (the view's own arguments);
+  // updateWaveviewTitle its title; setWaveviewScaleMode its pitch axis (`mode` kScaleMode..., see
+  // waveview_state.h); hideInputMeter takes the input level meter down; endWaveviewDrag ends a
+  // drag in the view (an open starts the view again).
+  void (*openWaveviewWindows)();
+  void (*requestWaveviewRedraw)();
+  void (*refreshWaveviewIf)(int32_t refit);
+  void (*updateWaveviewExtent)();
+  void (*updateWaveviewScrollbars)(int32_t a, int32_t b, int32_t c);
+  void (*updateWaveviewTitle)();
+  void (*setWaveviewScaleMode)(int32_t mode, int32_t flag);
+  void (*hideInputMeter)();
+  void (*endWaveviewDrag)();
+};
+
+extern EngineHooks g_EngineHooks;
+
+// The table with every entry doing nothing, as the process starts.
+EngineHooks EngineHooks_Defaults();
+
+void EngineHooks_ResetForTests();

@@ -1,0 +1,50 @@
+// The document record and the operations on it that need no window.
+#include "song/document_record.h"
+
+#include <cstring>
+
+#include "song/song_globals.h"
+#include "song/track_table.h"
+
+TCHAR g_TLProjectPath[kFolderPathUnits] = {};
+TCHAR g_TLProjectName[kFolderPathUnits] = {};
+TCHAR g_TLDocumentNames[kTLDocumentNameCount][kFolderPathUnits] = {};
+TCHAR g_TLRecentFiles[kTLRecentFiles][kTLRecentFileUnits] = {};
+uint8_t g_TLProjectSaved = 1;
+uint8_t AutoSaveFlag = 0;
+
+void AddRecentFile(const TCHAR* path) {
+  if (path == nullptr) return;
+  TCHAR entry[kTLRecentFileUnits] = {};
+  for (int i = 0; i < kTLRecentFileUnits - 1 && path[i] != 0; ++i) entry[i] = path[i];
+  int keep = kTLRecentFiles - 1;  // entries moving down one place
+  for (int i = 0; i < kTLRecentFiles; ++i) {
+    if (std::memcmp(g_TLRecentFiles[i], entry, sizeof entry) == 0) {
+      keep = i;
+      break;
+    }
+  }
+  for (int i = keep; i > 0; --i) std::memcpy(g_TLRecentFiles[i], g_TLRecentFiles[i - 1], sizeof entry);
+  std::memcpy(g_TLRecentFiles[0], entry, sizeof entry);
+}
+
+void ClearSong(uint8_t keepScore, uint8_t, int32_t, int32_t) {
+  TLRemoveAllTracks(keepScore, 0);
+  g_TLCurrentTrack = -1;
+}
+
+int32_t StartNewSong(int32_t, uint8_t keepScore) {
+  ClearSong(keepScore, 1, 0, -1);
+  return 1;
+}
+
+void SetProjectModified(uint8_t state, int32_t) { g_TLProjectSaved = state; }
+
+void TLResetDocumentRecordForTests() {
+  std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
+  std::memset(g_TLProjectName, 0, sizeof g_TLProjectName);
+  std::memset(g_TLDocumentNames, 0, sizeof g_TLDocumentNames);
+  std::memset(g_TLRecentFiles, 0, sizeof g_TLRecentFiles);
+  g_TLProjectSaved = 1;
+  AutoSaveFlag = 0;
+}

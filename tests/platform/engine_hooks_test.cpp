@@ -1,0 +1,88 @@
+// The engine's table of upward calls: with nothing installed every entry can be called and does
+// nothing, an installed entry is the one called, and the tests' reset takes it out again.
+#include "platform/engine_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform_globals.h"
+
+namespace {
+
+std::string g_calls;
+
+void RecordBusyBegin() { g_calls += "busy+ "; }
+void RecordBusyEnd() { g_calls += "busy- "; }
+int32_t RecordProgressBegin(const TCHAR* title) {
+  g_calls += "bar(";
+  for (const TCHAR* at = title; *at != 0; ++at) g_calls += static_cast<char>(*at);
+  g_calls += ") ";
+  return 7;
+}
+void RecordProgressSet(int32_t percent) { g_calls += std::to_string(percent) + "% "; }
+void RecordProgressEnd() { g_calls += "bar- "; }
+void RecordAutoSave(int32_t forced) { g_calls += "autosave(" + std::to_string(forced) + ") "; }
+
+void CallEveryEntry(int32_t* barHandle) {
+  g_EngineHooks.busyBegin();
+  *barHandle = g_EngineHooks.progressBegin(u"Saving");
+  g_EngineHooks.progressSet(40);
+  g_EngineHooks.progressEnd();
+  g_EngineHooks.busyEnd();
+  g_EngineHooks.autoSaveProject(1);
+  g_EngineHooks.openWaveviewWindows();
+  g_EngineHooks.requestWaveviewRedraw();
+  g_EngineHooks.refreshWaveviewIf(1);
+  g_EngineHooks.updateWaveviewExtent();
+  g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);
+  g_EngineHooks.updateWaveviewTitle();
+  g_EngineHooks.setWaveviewScaleMode(32, 0);
+  g_EngineHooks.hideInputMeter();
+  g_EngineHooks.endWaveviewDrag();
+}
+
+class EngineHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineHooks_ResetForTests();
+    g_calls.clear();
+  }
+  void TearDown() override { EngineHooks_ResetForTests(); }
+};
+
+TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) {
+  // Every entry is set: the table is all function pointers.
+  const EngineHooks defaults = EngineHooks_Defaults();
+  void (*entries[sizeof defaults / sizeof(void (*)())])();
+  std::memcpy(entries, &defaults, sizeof defaults);
+  for (auto entry : entries) EXPECT_NE(entry, nullptr);
+
+  int32_t barHandle = -1;
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 0);  // no bar shown
+  EXPECT_EQ(g_calls, "");
+}
+
+TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {
+  g_EngineHooks.busyBegin = RecordBusyBegin;
+  g_EngineHooks.busyEnd = RecordBusyEnd;
+  g_EngineHooks.progressBegin = RecordProgressBegin;
+  g_EngineHooks.progressSet = RecordProgressSet;
+  g_EngineHooks.progressEnd = RecordProgressEnd;
+  g_EngineHooks.autoSaveProject = RecordAutoSave;
+  int32_t barHandle = -1;
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 7);
+  EXPECT_EQ(g_calls, "busy+ bar(Saving) 40% bar- busy- autosave(1) ");
+
+  // The platform's reset of every record (each test's start) takes them out too.
+  Platform_ResetGlobals();
+  g_calls.clear();
+  CallEveryEntry(&barHandle);
+  EXPECT_EQ(barHandle, 0);
+  EXPECT_EQ(g_calls, "");
+}
+
+}  // namespace

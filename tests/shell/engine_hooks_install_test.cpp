@@ -1,0 +1,35 @@
+// The shell's start-up fills in every entry of the engine's hooks: an entry left at its default
+// would silently drop what the engine tells the user.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/engine_hooks.h"
+#include "shell/start_up.h"
+
+namespace {
+
+// The table's entries as addresses, in order; every entry is a function pointer.
+constexpr std::size_t kEntries = sizeof(EngineHooks) / sizeof(std::uintptr_t);
+static_assert(sizeof(EngineHooks) % sizeof(std::uintptr_t) == 0);
+
+void Addresses(const EngineHooks& hooks, std::uintptr_t (&out)[kEntries]) {
+  std::memcpy(out, &hooks, sizeof hooks);
+}
+
+TEST(EngineHooksInstallTest, TheShellReplacesEveryDefaultEntry) {
+  EngineHooks_ResetForTests();
+  Shell_InstallEngineHooks();
+  std::uintptr_t installed[kEntries];
+  std::uintptr_t defaults[kEntries];
+  Addresses(g_EngineHooks, installed);
+  Addresses(EngineHooks_Defaults(), defaults);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    EXPECT_NE(installed[i], 0u) << "entry " << i;
+    EXPECT_NE(installed[i], defaults[i]) << "entry " << i;
+  }
+  EngineHooks_ResetForTests();
+}
+
+}  // namespace
