@@ -1,3 +1,5 @@
+// RIFF WAVE header bytes: packing of the "fmt " body, the 16-bit PCM format and the header
+// with its optional "fact" chunk.
 #include "audio/wave_header.h"
 
 #include "audio/wave_format.h"

@@ -1,3 +1,5 @@
+// MIDI text meta events, time signature bytes with their clocks per click, and the opening
+// events of the conductor track.
 #include "export/midi_conductor.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Partwise MusicXML export of the score document: divisions per staff, work texts, the part
+// list and the measures of every part, written through XmlWriter.
 #include "export/musicxml_export.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Per-staff MIDI settings of a MusicXML part, General MIDI percussion names and the table of
+// harmony chord kinds with their degrees.
 #include "export/musicxml_parts.h"
 
 #include <string_view>

@@ -1,3 +1,5 @@
+// The exports' per-staff cache of abbreviated staff names, refreshed when a staff's name
+// changes.
 #include "export/staff_abbreviation.h"
 
 #include <memory>

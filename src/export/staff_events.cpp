@@ -1,3 +1,5 @@
+// The event-list walker that records a staff's timed chords and rests, its text dump, and the
+// walk summary of the whole score document.
 #include "export/staff_events.h"
 
 #include "score/niff_writer_error.h"

@@ -1,3 +1,5 @@
+// The streaming XML writer: ASCII escaping of element text, indented CR LF lines, optional
+// sections and the failed-write latch.
 #include "export/xml_writer.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Cairo and Pango drawing backend: paths, strokes, shadings, text and music glyphs, plus the
+// image and PDF surfaces drawn into without a window.
 #include "host/cairo_draw.h"
 
 #include <cairo-pdf.h>

@@ -1,3 +1,5 @@
+// The host's monotonic clock: real time by default, or a manual clock that tests advance
+// themselves.
 #include "host/clock.h"
 
 #include <glib.h>

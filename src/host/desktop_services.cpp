@@ -1,3 +1,4 @@
+// Spawning a detached helper program without a shell, and the alert beep.
 #include "host/desktop_services.h"
 
 #include <gdk/gdk.h>

@@ -1,3 +1,5 @@
+// Path building and bounds for the drawing surface, and the font family substitution that
+// both backends use.
 #include "host/draw_context.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The GLib main loop: posting work to the main task, clock-driven timers as a custom GSource,
+// and pumping pending work in tests.
 #include "host/main_loop.h"
 
 #include <glib.h>

@@ -1,3 +1,5 @@
+// Finding and loading the Emmentaler music font with FreeType, and looking up its glyphs by
+// name.
 #include "host/music_font.h"
 
 #include <ft2build.h>

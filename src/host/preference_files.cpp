@@ -1,3 +1,5 @@
+// Reading, parsing, formatting and writing preference files as GLib key files, with UTF-8
+// checks and writes through a temporary file.
 #include "host/preference_files.h"
 
 #include <glib.h>

@@ -1,3 +1,5 @@
+// The recording drawing backend, which writes every drawing call as one line of text with
+// rounded numbers for tests to compare.
 #include "host/recording_draw.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Launching the ripping worker from the application's folder, finding its processes in /proc,
+// killing them and reaping finished ones.
 #include "host/worker_processes.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// Parsing the kernel's CPU list and cpuinfo texts into the processor topology and clock
+// speed, checking every number.
 #include "platform/cpu_topology.h"
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// The current text font and style, the cache of fonts by family and device size, and drawing
+// and measuring a line of 16-bit text.
 #include "platform/font_layer.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// GDI+-style colours, paths, pens, brushes, fonts and the Graphics surface, all drawing
+// through the host's draw context.
 #include "platform/graphics_objects.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The 128-bit key state map, the frontmost flag and the abort-chord test, kept in atomics so
+// any thread can read them.
 #include "platform/keys.h"
 
 #include <array>

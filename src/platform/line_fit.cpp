@@ -1,3 +1,4 @@
+// Single-precision weighted least-squares fit of a line through points.
 #include "platform/line_fit.h"
 
 bool TLWeightedLineFit(const float* x, const float* y, const float* w, int n, float* slope,

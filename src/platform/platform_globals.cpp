@@ -1,3 +1,4 @@
+// Platform_ResetGlobals: puts every process-wide platform record back to its start-up state.
 #include "platform/platform_globals.h"
 
 #include "platform/cursors.h"

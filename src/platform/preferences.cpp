@@ -1,3 +1,5 @@
+// The registry-style preference store over this program's preference file: sections, stored
+// keys, and text, integer and boolean values.
 #include "platform/preferences.h"
 
 #include <pwd.h>

@@ -1,3 +1,5 @@
+// Bezier flattening, ear-clipping triangulation, circle segment tables, and the 32-bit and
+// 16-bit rectangle helpers.
 #include "platform/shapes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Opening addresses and files in their default application, the alert sound, microphone
+// access, dropped files and small numeric clamps.
 #include "platform/system_services.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// Parsing the glyph map resource and setting up the score fonts from it: the Emmentaler file,
+// its scale and each glyph's components.
 #include "render/glyph_map.h"
 
 #include <cmath>

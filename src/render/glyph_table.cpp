@@ -1,3 +1,5 @@
+// The glyph name table with its character codes, lookup by name, plotting a glyph's art at a
+// document point, and the music font sizes in use.
 #include "render/glyph_table.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The score font cache singleton: text style point sizes, book faces and the music font
+// sizes for the current view scale.
 #include "render/score_font_cache.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Score view zoom state: snapping and limits, fit-to-window zoom, the page image strip, the
+// view's top offset and redraw requests.
 #include "render/score_zoom.h"
 
 #include <algorithm>

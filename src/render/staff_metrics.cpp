@@ -1,3 +1,5 @@
+// Computing a page's staff metrics: unit scales, line spacing estimates, height thresholds,
+// the reference staff size and the widest staff.
 #include "render/staff_metrics.h"
 
 #include <algorithm>

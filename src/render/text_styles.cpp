@@ -1,3 +1,5 @@
+// The score's numbered text styles, the style of each text kind, width estimates, and painting
+// styled runs and rich text with control codes.
 #include "render/text_styles.h"
 
 #include <vector>

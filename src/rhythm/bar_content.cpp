@@ -1,3 +1,5 @@
+// Bar contents with their tuplet state and unit conversion, note edges, and the element list
+// that pairs start and end edges into notes.
 #include "rhythm/bar_content.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CBarFiller: turns the current track's notes in one bar into notes, ties, rests, tuplet
+// groups and beams, voice by voice.
 #include "rhythm/bar_filler.h"
 
 #include <cmath>

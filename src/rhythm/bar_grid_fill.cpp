@@ -1,3 +1,5 @@
+// Laying bars without detection: equal bars at the song tempo or the last bar repeated, until
+// the grid covers the track's notes.
 #include "rhythm/bar_grid_fill.h"
 
 #include "rhythm/bar_grid_status.h"

@@ -1,3 +1,5 @@
+// The song's bar grid status record and the conversions between times and bars on the current
+// track's grid.
 #include "rhythm/bar_grid_status.h"
 
 #include "platform/tasks.h"

@@ -1,3 +1,5 @@
+// CBuilderBar: one bar's owned notation elements in order, with lookups of the first and last
+// element of a staff and voice.
 #include "rhythm/builder_bar.h"
 
 #include <cstdio>

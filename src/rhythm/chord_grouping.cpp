@@ -1,3 +1,5 @@
+// Grouping notes that start together into chords and trimming legato overlaps, with the
+// bar-derived tolerances both passes use.
 #include "rhythm/chord_grouping.h"
 
 #include <algorithm>

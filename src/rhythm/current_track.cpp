@@ -1,3 +1,5 @@
+// Checked accessors for the current track, its notes and its staff count, as the rhythm code
+// sees them.
 #include "rhythm/current_track.h"
 
 #include "song/song_globals.h"

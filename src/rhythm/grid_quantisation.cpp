@@ -1,3 +1,5 @@
+// Quantising the current track's notes onto the thirty-second grid of each bar, marking
+// tuplet beats, and turning indexes back into rhythm times.
 #include "rhythm/grid_quantisation.h"
 
 #include <algorithm>

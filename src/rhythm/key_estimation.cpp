@@ -1,3 +1,5 @@
+// Estimating the song's key from a pitch-class histogram against major and relative minor
+// scales, and each track's key from its interval.
 #include "rhythm/key_estimation.h"
 
 #include <algorithm>

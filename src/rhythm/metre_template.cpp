@@ -1,3 +1,5 @@
+// Building the metre template: the unit per whole note, the tree of metrical levels, and the
+// note and rest spellings of every duration up to a bar.
 #include "rhythm/metre_template.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CMetreTree: how many metrical levels below the bar reach the wanted resolution.
 #include "rhythm/metre_tree.h"
 
 int32_t CMetreTree::Depth() {

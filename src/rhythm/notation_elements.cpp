@@ -1,3 +1,5 @@
+// INote and IRest: spelling a unit span as written values, describing them as text, and
+// storing them into the track's notes when the bar is final.
 #include "rhythm/notation_elements.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Cloning, releasing and zeroing TLNotationPart entries so that each copy owns its own data
+// block and item array.
 #include "rhythm/notation_part_copy.h"
 
 #include <cstdlib>

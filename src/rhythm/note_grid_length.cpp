@@ -1,3 +1,4 @@
+// ThirtySecondNoteDuration: one thirty-second note's length in the bar that holds a time.
 #include "rhythm/note_grid_length.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tidying note ends on the thirty-second grid, voice by voice: rounding, holding notes to the
+// next onset, beat-level lengths and even runs.
 #include "rhythm/note_length_tidying.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Building the current track's onset-strength curve from the rise of its notes' harmonic
+// amplitudes, and its cache for waveview drags.
 #include "rhythm/onset_curve.h"
 
 #include <algorithm>

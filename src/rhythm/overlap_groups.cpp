@@ -1,3 +1,5 @@
+// Sweeping a chord list for runs of overlapping chords and handing out those large enough to
+// voice together, sorted by pitch.
 #include "rhythm/overlap_groups.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The rhythm analysis pass over the current track: preparing and clamping notes, collecting
+// the grid notes, and deciding the staff count.
 #include "rhythm/rhythm_analysis.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// RhythmChord: adding notes, recomputing times and pitch extremes, and reading and setting
+// the voice and staff in the notes themselves.
 #include "rhythm/rhythm_chord.h"
 
 #include <algorithm>

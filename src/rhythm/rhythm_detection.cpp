@@ -1,3 +1,5 @@
+// Detecting bar lines from the onset curve: a four-bar look-ahead search that scores candidate
+// bar lengths by onsets and tempo steadiness.
 #include "rhythm/rhythm_detection.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reporting rhythm diagnostics, and freeing the rhythm transcription's song-wide records when
+// the song is reset.
 #include "rhythm/rhythm_globals.h"
 
 #include <cstdio>

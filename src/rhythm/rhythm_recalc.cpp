@@ -1,3 +1,5 @@
+// The rhythm recalculation entry points: cutting and relaying the bar grid, running the
+// analysis pass, refilling bars and storing them in the notes.
 #include "rhythm/rhythm_recalc.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CScoreBuilder: rebuilding bars from stored notation, refilling bars from notes, tying
+// elements across bar lines and writing finished bars back.
 #include "rhythm/score_builder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CTimeSignature: beat groups and subdivisions per numerator, compound metres, and bar and
+// beat durations at a tempo.
 #include "rhythm/time_signature.h"
 
 #include <cmath>

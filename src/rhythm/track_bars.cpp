@@ -1,3 +1,4 @@
+// A track's time signature, the bar holding a time, and bar lengths on any track's grid.
 #include "rhythm/track_bars.h"
 
 #include "song/song_globals.h"

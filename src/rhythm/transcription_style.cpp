@@ -1,3 +1,5 @@
+// MakeTranscriptionStyle: the staff, voice, grouping and tidying modes for the current
+// track's instrument.
 #include "rhythm/transcription_style.h"
 
 #include "rhythm/current_track.h"

@@ -1,3 +1,5 @@
+// Assigning the current track's chords to the eight voices in start order, splitting chords
+// that collide, and moving voices 4-7 to the lower staff.
 #include "rhythm/voice_assignment.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Per-bar voice grouping: revoicing clusters of simultaneous chords from the voice order
+// tables and placing the single chords between them.
 #include "rhythm/voice_grouping.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The voice order tables per group size and the choice of a row by how well each chord
+// continues its voice.
 #include "rhythm/voice_patterns.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Building the bar index: walkers that collect each staff's systems, bars and time
+// signatures, merging them across staves, and page starts.
 #include "score/bar_index.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CBarPadder: splitting the time left at a bar's end into padding rests, and the NIFF
+// padder that writes them.
 #include "score/bar_padder.h"
 
 #include "score/score_walker.h"

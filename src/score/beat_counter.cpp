@@ -1,3 +1,5 @@
+// CBeatCounter: exact whole-note fractions in lowest terms with overflow checks, comparison
+// and arithmetic, and the CTimeSig time signature value.
 #include "score/beat_counter.h"
 
 #include "score/niff_writer_error.h"

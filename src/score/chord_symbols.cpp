@@ -1,3 +1,5 @@
+// Chord key names and type suffixes, formatting a chord symbol as text and parsing it back,
+// and small UTF-16 text helpers.
 #include "score/chord_symbols.h"
 
 #include <unicode/uchar.h>

@@ -1,3 +1,5 @@
+// CTransposer: the score walker that transposes one staff's chord symbols, chord diagrams
+// and TAB chords by an interval.
 #include "score/chord_transposer.h"
 
 #include "score/guitar_grids.h"

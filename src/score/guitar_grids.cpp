@@ -1,3 +1,5 @@
+// CGuitarGrid and CGuitarTabStaffChord: reading and writing frets per string, and
+// re-fingering a chord after a transposition.
 #include "score/guitar_grids.h"
 
 #include <memory>

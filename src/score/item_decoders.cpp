@@ -1,3 +1,5 @@
+// Decoding packed score items into NIFF codes, exact durations, chord heads, rests, beams,
+// tuplets, slurs, hairpins, chord symbols and frames.
 #include "score/item_decoders.h"
 
 #include <algorithm>

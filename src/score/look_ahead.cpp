@@ -1,3 +1,5 @@
+// The look-ahead walkers: beam group counts, whether a beam continues, the next note, and how
+// far a slur or tuplet reaches.
 #include "score/look_ahead.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// CNoteDef and CInterval: spelled notes and intervals as diatonic steps plus alteration, with
+// letters, octaves, pitches and interval arithmetic.
 #include "score/note_arithmetic.h"
 
 #include "score/niff_writer_error.h"

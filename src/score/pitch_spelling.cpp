@@ -1,3 +1,5 @@
+// Spelling a pitch in a key, placing a written note on a staff under a clef, shifting written
+// notes by semitones, and interval sizes.
 #include "score/pitch_spelling.h"
 
 #include <cstdlib>

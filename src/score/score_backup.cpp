@@ -1,3 +1,4 @@
+// Writing the periodic score backup, recovering it after an unclean stop, and deleting it.
 #include "score/score_backup.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The score document record: growing, replacing and freeing staff streams, swapping, emptying
+// and closing the document, and cleaning the work folders.
 #include "score/score_document.h"
 
 #include <algorithm>

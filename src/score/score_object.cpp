@@ -1,3 +1,5 @@
+// Packed score objects: lengths, sign-magnitude fields, decoding and encoding, conversion
+// between file versions with coordinate scaling, chord text accessors and readable dumps.
 #include "score/score_object.h"
 
 #include <algorithm>

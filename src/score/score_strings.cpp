@@ -1,3 +1,5 @@
+// The table of built-in numbered notation strings and Res_LoadString, which copies one into
+// a buffer.
 #include "score/score_strings.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Opening a score file for a one-line summary, formatting that summary, and key signature
+// names.
 #include "score/score_summary.h"
 
 #include <string>

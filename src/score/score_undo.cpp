@@ -1,3 +1,5 @@
+// The score undo ring: saving a snapshot to an undo file with its view state, restoring on
+// undo and redo, and resetting the ring.
 #include "score/score_undo.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CGPReader: walking a staff's packed stream item by item, keeping exact bar and voice time,
+// and calling one hook per item kind.
 #include "score/score_walker.h"
 
 #include <cstdio>

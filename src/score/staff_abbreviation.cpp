@@ -1,3 +1,5 @@
+// Abbreviating staff names from the instrument-name lists of the message texts, or by
+// cutting every word to three characters.
 #include "score/staff_abbreviation.h"
 
 #include <algorithm>

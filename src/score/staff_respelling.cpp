@@ -1,3 +1,5 @@
+// Rewriting a staff's written notes in place for a new clef, key or instrument transposition,
+// and choosing the stem direction of beam groups.
 #include "score/staff_respelling.h"
 
 #include <vector>

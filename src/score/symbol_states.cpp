@@ -1,3 +1,5 @@
+// Event delivery to the open spanning symbols of a walk, and the symbol states that count
+// their nodes and close themselves.
 #include "score/symbol_states.h"
 
 #include "score/niff_writer_error.h"

@@ -1,3 +1,5 @@
+// Mapping a text item's sub-kind to the text description kind the walkers pass to their text
+// hook.
 #include "score/text_descriptions.h"
 
 bool TextDescriptionKindOf(int subKind, TextDescriptionKind* kind) {

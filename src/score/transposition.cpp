@@ -1,3 +1,5 @@
+// TransposeStaffByInterval: re-spelling an ordinary staff's notes and key signatures in place
+// for a transposition.
 #include "score/transposition.h"
 
 #include <cstdint>

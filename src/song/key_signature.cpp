@@ -1,3 +1,4 @@
+// TransposeKeySignature: moving a key number in fifths by a number of semitones, up or down.
 #include "song/key_signature.h"
 
 int TransposeKeySignature(int keyNumber, int semitones, bool down) {

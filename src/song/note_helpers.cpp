@@ -1,3 +1,5 @@
+// Note helpers over the track store: the level filter, percussive notes, frame periods, time
+// to frame, decibel gains and frequency at a frame.
 #include "song/note_helpers.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Conversions between frequency and fractional pitch, nearest note numbers, and decibels and
+// gain, all on one pitch scale.
 #include "song/unit_conversion.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Spectral level near a frequency in a frame, at the right resolution, and the frame and sample
+// spans of a measurement window.
 #include "analysis/frame/spectral_levels.h"
 
 #include <algorithm>
