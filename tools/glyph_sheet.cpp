@@ -13,6 +13,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_zoom.h"
 #include "render/text_styles.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr int kCellWidth = 260;
 constexpr int kCellHeight = 150;
 constexpr int kTop = 50;
 constexpr double kZoom = 2;
+
+void Usage(std::FILE* to) { std::fprintf(to, "usage: glyph_sheet OUT.png\n"); }
 
 std::u16string Wide(const std::string& text) { return Str_Utf8ToUtf16(text); }
 
@@ -81,10 +84,10 @@ int DrawTextStyles(int top) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: glyph_sheet OUT.png\n");
-    return 2;
-  }
+  const ToolArgs args =
+      ReadToolArgs({.options = {}, .maxFiles = 1, .fileArgs = ToolFileArgs::kPlainOrLoneDash}, argc, argv);
+  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
+  const char* out = args.files[0];
   std::string error;
   if (!InitScoreFonts(&error)) {
     std::fprintf(stderr, "glyph_sheet: %s\n", error.c_str());
@@ -103,8 +106,8 @@ int main(int argc, char** argv) {
   int bottom = DrawGlyphCells(kTop);
   DrawTextStyles(bottom);
   Gdi_SetCurrentContext(nullptr);
-  if (!image.WritePng(argv[1])) {
-    std::fprintf(stderr, "glyph_sheet: could not write %s\n", argv[1]);
+  if (!image.WritePng(out)) {
+    std::fprintf(stderr, "glyph_sheet: could not write %s\n", out);
     return 1;
   }
   return 0;

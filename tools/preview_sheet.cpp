@@ -25,6 +25,7 @@
 #include "scratch_folders.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "tool_args.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_state.h"
 
@@ -172,9 +173,8 @@ void BuildExampleSong() {
   SetNotes(piano, p);
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: preview_sheet PROJECT.qtl OUT.png\n       preview_sheet --example OUT.qtl\n");
-  return 2;
+void Usage(std::FILE* to) {
+  std::fprintf(to, "usage: preview_sheet PROJECT.qtl OUT.png\n       preview_sheet --example OUT.qtl\n");
 }
 
 }  // namespace
@@ -186,7 +186,20 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
   Task_RecordMainTask();
-  if (argc != 3) return Usage();
+  // "--example" takes the project it writes as its value, named as a file is named, and stands
+  // alone; without it the line names the project and the picture.
+  const char* example = nullptr;
+  const auto takeExample = [&example](const char* value) {
+    if (example != nullptr || (value[0] == '-' && value[1] != 0)) return false;
+    example = value;
+    return true;
+  };
+  ToolArgs args = ReadToolArgs(
+      {.options = {{"--example", takeExample}}, .maxFiles = 2, .fileArgs = ToolFileArgs::kPlainOrLoneDash},
+      argc, argv);
+  if (args.action == ToolArgsAction::kRun && example != nullptr && !args.files.empty())
+    args.action = ToolArgsAction::kRefused;
+  if (const int answered = AnswerToolArgs(args, example ? 0 : 2, Usage); answered >= 0) return answered;
   ScratchFolders scratch("preview_sheet");
   if (!scratch.Made()) {
     std::fprintf(stderr, "preview_sheet: cannot make a temporary folder\n");
@@ -196,26 +209,28 @@ int main(int argc, char** argv) {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   std::error_code ignored;
-  if (std::strcmp(argv[1], "--example") == 0) {
+  if (example != nullptr) {
     BuildExampleSong();
-    const std::u16string out = Str_Utf8ToUtf16(std::filesystem::absolute(argv[2], ignored).string());
+    const std::u16string out = Str_Utf8ToUtf16(std::filesystem::absolute(example, ignored).string());
     const bool saved = TLSaveProject(out.c_str(), true, false, false, -1);
     TLResetSongForTests();
     if (!saved) {
-      std::fprintf(stderr, "preview_sheet: could not write %s\n", argv[2]);
+      std::fprintf(stderr, "preview_sheet: could not write %s\n", example);
       return 1;
     }
     return 0;
   }
+  const char* project = args.files[0];
+  const char* picture = args.files[1];
   std::string error;
   if (!InitScoreFonts(&error)) {
     std::fprintf(stderr, "preview_sheet: %s\n", error.c_str());
     return 1;
   }
   Gdi_Initialise();
-  const std::u16string path = Str_Utf8ToUtf16(std::filesystem::absolute(argv[1], ignored).string());
+  const std::u16string path = Str_Utf8ToUtf16(std::filesystem::absolute(project, ignored).string());
   if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 || g_TLTrackCount == 0) {
-    std::fprintf(stderr, "preview_sheet: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "preview_sheet: cannot read %s\n", project);
     TLResetSongForTests();
     return 1;
   }
@@ -233,8 +248,8 @@ int main(int argc, char** argv) {
   DrawWaveview(g_WaveviewState.WaveviewWindowHandle, &dirty, 2);
   Gdi_SetCurrentContext(nullptr);
   TLResetSongForTests();
-  if (!image.WritePng(argv[2])) {
-    std::fprintf(stderr, "preview_sheet: could not write %s\n", argv[2]);
+  if (!image.WritePng(picture)) {
+    std::fprintf(stderr, "preview_sheet: could not write %s\n", picture);
     return 1;
   }
   return 0;

@@ -18,8 +18,11 @@
 #include "score/score_file.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "tool_args.h"
 
 namespace {
+
+void Usage(std::FILE* to) { std::fprintf(to, "usage: score_dump FILE.opt\n"); }
 
 std::string Narrow(const TCHAR* text) { return Str_Utf16ToUtf8(std::u16string(text)); }
 
@@ -34,13 +37,13 @@ void PrintStream(const StaffStream& s, int version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: score_dump FILE.opt\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
+  const ToolArgs args =
+      ReadToolArgs({.options = {}, .maxFiles = 1, .fileArgs = ToolFileArgs::kPlainOrLoneDash}, argc, argv);
+  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
+  const char* name = args.files[0];
+  std::ifstream in(name, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "score_dump: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "score_dump: cannot open %s\n", name);
     return 1;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
     ParsedScoreFile asBackup;
     backup = ParseScoreFile(bytes.data(), bytes.size(), true, false, *doc, asBackup);
     if (!backup) {
-      std::fprintf(stderr, "score_dump: cannot read %s (%s)\n", argv[1], parsed.errorKey);
+      std::fprintf(stderr, "score_dump: cannot read %s (%s)\n", name, parsed.errorKey);
       FreeDocumentStreams(*doc);
       return 1;
     }
