@@ -117,10 +117,9 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     return result;
   }
   if (kind == OpenableKind::kProject) {
-    // -1 without a report is a project that holds no tracks.
-    TLOpenProject(widePath.c_str(), false, false, false, -1);
+    // A project that holds no tracks opens as an empty song.
+    result.opened = TLOpenProjectOutcome(widePath.c_str()).Read();
     host::MainLoop_PumpPending();
-    result.opened = AlertCount() == alertsBefore;
     if (result.opened) {
       result.summary = SummariseSong();
       result.previewLines = Shell_ScorePreviewLines();
