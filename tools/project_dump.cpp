@@ -17,7 +17,6 @@
 
 #include "audio/audio_reports.h"
 #include "host/command_line.h"
-#include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
@@ -43,9 +42,9 @@ int main(int argc, char** argv) {
     return status;
   const std::string& name = tool.name;
   const std::u16string& path = tool.path;
-  // Keep the score (no working files are deleted) and accept "Backup" files as well. -1 without
-  // a message box is a project that holds no tracks.
-  if (TLOpenProject(path.c_str(), false, true, false, -1) < 0 && !host::ui::Headless_Alerts().empty()) {
+  // Keep the score (no working files are deleted); "Backup" files open as well. A project that
+  // holds no tracks prints the header alone.
+  if (!TLOpenProjectOutcome(path.c_str(), true).Read()) {
     std::fprintf(stderr, "project_dump: cannot read %s\n", name.c_str());
     TLResetSongForTests();
     return host::kExitFailure;

@@ -19,7 +19,6 @@
 #include "audio/audio_reports.h"
 #include "audio/midi_import.h"
 #include "host/command_line.h"
-#include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
@@ -104,9 +103,8 @@ int main(int argc, char** argv) {
     return status;
   const std::string& name = tool.name;
   const std::u16string& path = tool.path;
-  const bool opened = IsMidi(name) ? TLOpenMidiFile(path.c_str()).imported
-                                   : TLOpenProject(path.c_str(), false, true, false, -1) >= 0 ||
-                                         host::ui::Headless_Alerts().empty();
+  const bool opened =
+      IsMidi(name) ? TLOpenMidiFile(path.c_str()).imported : TLOpenProjectOutcome(path.c_str(), true).Read();
   if (!opened) {
     std::fprintf(stderr, "rhythm_dump: cannot read %s\n", name.c_str());
     TLResetSongForTests();

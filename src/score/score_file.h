@@ -45,6 +45,24 @@ bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSna
 // undo ring's: no question, no up-conversion, the document keeps the file's version.
 bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm);
 
+// How a user's open of a score file went.
+enum class ScoreOpenStatus {
+  kOpened,     // the file replaced the document
+  kCancelled,  // the user cancelled the question about the unsaved score: no alert
+  kFailed,     // the open score stays: `alertKey` names the alert shown, or is null when the file
+               // does not open for reading (nothing shown; callers check the path first)
+};
+
+struct ScoreOpenOutcome {
+  ScoreOpenStatus status = ScoreOpenStatus::kFailed;
+  // kFailed: "ER_badopt", "ER_toomanystaves", "ER_pgovld" or "MGS_memtask"; null otherwise.
+  const char* alertKey = nullptr;
+  bool Opened() const { return status == ScoreOpenStatus::kOpened; }
+};
+
+// `ReadScoreFile` of a user's score (not quiet, not the backup form), with its outcome.
+ScoreOpenOutcome ReadScoreFileOutcome(const TCHAR* path);
+
 // The bytes `WriteScoreFile` writes for the present document (page data files included).
 std::vector<uint8_t> EncodeScoreFile(bool backupForm);
 

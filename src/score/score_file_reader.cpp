@@ -213,13 +213,18 @@ void SetDocumentNameFromPath(const TCHAR* path) {
 
 }  // namespace
 
-bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm) {
-  if (path == nullptr || path[0] == 0) return false;
-  if (!quiet && g_ScoreSaved == 0 && AskToSaveScore("MGS_TLunsavedl") == kIDCancel) return false;
+namespace {
+
+ScoreOpenOutcome ReadScore(const TCHAR* path, bool quiet, bool backupForm) {
+  if (path == nullptr || path[0] == 0) return {};
+  if (!quiet && g_ScoreSaved == 0 && AskToSaveScore("MGS_TLunsavedl") == kIDCancel) {
+    return ScoreOpenOutcome{ScoreOpenStatus::kCancelled, nullptr};
+  }
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes, kScoreFileMaxBytes)) {
-    if (File_Exists(path)) ReportScoreMessage("ER_badopt");
-    return false;
+    if (!File_Exists(path)) return {};
+    ReportScoreMessage("ER_badopt");
+    return ScoreOpenOutcome{ScoreOpenStatus::kFailed, "ER_badopt"};
   }
   auto fresh = std::make_unique<ScoreDocument>();
   ParsedScoreFile parsed;
@@ -228,8 +233,9 @@ bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm) {
   const bool parsedOk = ParseScoreFile(bytes.data(), bytes.size(), backupForm, upConvert, *fresh, parsed);
   if (!parsedOk) {
     FreeDocumentStreams(*fresh);
-    ReportScoreMessage(parsed.errorKey != nullptr ? parsed.errorKey : "ER_badopt");
-    return false;
+    const char* key = parsed.errorKey != nullptr ? parsed.errorKey : "ER_badopt";
+    ReportScoreMessage(key);
+    return ScoreOpenOutcome{ScoreOpenStatus::kFailed, key};
   }
 
   // The file is good: the old score goes, the new one comes in whole.
@@ -265,5 +271,13 @@ bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm) {
     FindPageStartTimeSignature();
   }
   if (parsed.fileVersion >= 3 && !quiet) g_ScoreStreamVersion = g_ScoreCurrentVersion;
-  return true;
+  return ScoreOpenOutcome{ScoreOpenStatus::kOpened, nullptr};
 }
+
+}  // namespace
+
+bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm) {
+  return ReadScore(path, quiet, backupForm).Opened();
+}
+
+ScoreOpenOutcome ReadScoreFileOutcome(const TCHAR* path) { return ReadScore(path, false, false); }

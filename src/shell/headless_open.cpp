@@ -14,7 +14,6 @@
 #include "audio/wave_format.h"
 #include "export/score_midi_export.h"
 #include "host/main_loop.h"
-#include "host/ui.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "scorebuild/create_score.h"
@@ -26,8 +25,6 @@
 #include "waveview/waveview_paint.h"
 
 namespace {
-
-size_t AlertCount() { return host::ui::Headless_Alerts().size(); }
 
 // "C4" for MIDI note 60 (the pitch rounded to the nearest note), sharps for the black keys.
 std::string NoteName(float pitch) {
@@ -96,7 +93,6 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   // absolute paths, a command line need not.
   std::error_code ignored;
   const std::u16string widePath = Str_Utf8ToUtf16(std::filesystem::absolute(path, ignored).string());
-  const size_t alertsBefore = AlertCount();
   if (TLReportIfUnopenable(widePath.c_str())) return result;
   const OpenableKind kind = File_OpenableKind(path);
   if (kind == OpenableKind::kUnknown) {
@@ -108,8 +104,7 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   if (kind == OpenableKind::kScore) {
     // A file that is not a good score shows the reader's message box and leaves the score as it was.
     result.score = true;
-    result.opened =
-        OpenScoreFileSummary(widePath.c_str(), &result.scoreSummary) && AlertCount() == alertsBefore;
+    result.opened = OpenScoreFileSummary(widePath.c_str(), &result.scoreSummary);
     if (result.opened) {
       result.scoreWalk = WalkScoreDocument();
       result.scoreMidi = SummariseScoreMidi();
@@ -117,10 +112,9 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     return result;
   }
   if (kind == OpenableKind::kProject) {
-    // -1 without a report is a project that holds no tracks.
-    TLOpenProject(widePath.c_str(), false, false, false, -1);
+    // A project that holds no tracks opens as an empty song.
+    result.opened = TLOpenProjectOutcome(widePath.c_str()).Read();
     host::MainLoop_PumpPending();
-    result.opened = AlertCount() == alertsBefore;
     if (result.opened) {
       result.summary = SummariseSong();
       result.previewLines = Shell_ScorePreviewLines();

@@ -61,9 +61,10 @@ struct HeadlessOpenResult {
 // Opens the file at `path` (UTF-8, as given on the command line; a relative path is taken from
 // the current folder). A path that does not open
 // (missing, unreadable, a folder) is reported with the system's reason before its type is looked
-// at. An audio file's open says itself how it went (audio/open_wave_file.h `TLOpenOutcome`); a
-// project or score failed when it showed a message box, a MIDI file when the import refused it;
-// for a type not opened (platform/openable_files.h), `failure` says why.
+// at. Each open says itself how it went: an audio file's (audio/open_wave_file.h `TLOpenOutcome`),
+// a project's (song/project_file.h `TLProjectOpenOutcome`; a project without tracks opens as an
+// empty song), a score file's (score/score_file.h `ScoreOpenOutcome`), a MIDI file's import; for a
+// type not opened (platform/openable_files.h), `failure` says why.
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 

@@ -100,6 +100,28 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
 int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bool snapshot,
                       int32_t ripIndex);
 
+// How an open of a project as the song went.
+enum class TLProjectOpenStatus {
+  kOpened,  // tracks were loaded
+  kEmpty,   // the whole file was read and holds no tracks: no alert
+  kFailed,  // not opened: `alertKey` names the alert shown, or is null when the open was refused
+            // without one (recording, an audio open or MIDI recording under way)
+};
+
+struct TLProjectOpenOutcome {
+  TLProjectOpenStatus status = TLProjectOpenStatus::kFailed;
+  // kFailed: "ER_noopen_" (the file does not open; the path and the system's reason),
+  // "ER_TLQTLOpenError" (damaged, or not a project), "ER_TLQTLVersionTooNew",
+  // "ER_TLdiscsptoolow"; null otherwise.
+  const char* alertKey = nullptr;
+  // True when the project was read, with or without tracks.
+  bool Read() const { return status != TLProjectOpenStatus::kFailed; }
+};
+
+// `TLOpenProject` of a user's project ("QTLProject" or "Backup" files) as the song, with its
+// outcome; `keepScore` as there.
+TLProjectOpenOutcome TLOpenProjectOutcome(const TCHAR* path, bool keepScore = false);
+
 // The note record and the group list of the project file on an open stream (the project writer
 // and reader use them; exposed for the undo store).
 bool TLWriteProjectNote(FILE* file, const TLNote* note, bool snapshot, uint32_t formatFlags);

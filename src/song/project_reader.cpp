@@ -453,15 +453,21 @@ void ClearSnapshotSlots(const OpenContext& context) {
   }
 }
 
-FILE* OpenForReading(const TCHAR* path, bool report, int32_t* size) {
+// Null when the file does not open ("ER_noopen_", shown by the file library) or its size is of
+// no project ("ER_TLQTLOpenError"); `*failureKey` then names the alert (shown when `report`).
+FILE* OpenForReading(const TCHAR* path, bool report, int32_t* size, const char** failureKey = nullptr) {
   FILE* file = File_Open(path, kFileReasonRead, report, 0);
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    if (failureKey != nullptr) *failureKey = "ER_noopen_";
+    return nullptr;
+  }
   *size = File_GetSize(file);
   if (*size < 0) {
     // Its size cannot be read or is beyond any project (2 GiB or more): say so rather than fail
     // without a word.
     File_Close(file);
     if (report) ReportProjectMessage("ER_TLQTLOpenError");
+    if (failureKey != nullptr) *failureKey = "ER_TLQTLOpenError";
     return nullptr;
   }
   // The buffer need not be larger than the file.
@@ -507,17 +513,13 @@ OpenResult ReadSong(ProjectReader& in, OpenContext& context, bool backupExpected
   return OpenResult::kOk;
 }
 
-}  // namespace
-
-}  // namespace melo::song
-
-using namespace melo::song;
-
-int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bool snapshot,
-                      int32_t ripIndex) {
-  if (path == nullptr || path[0] == 0) return -1;
-  if (ripIndex >= 0) return OpenRipMode(path, ripIndex);
-  if (g_TLRecording != 0 || g_TLOpeningWave != 0 || g_TLRecordingMidi != 0) return -1;
+// The open of the song (`TLOpenProject` outside rip mode), with its outcome: the first loaded
+// track's index in `*firstTrack` when tracks were loaded.
+TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepScore, bool snapshot,
+                              int32_t* firstTrack) {
+  *firstTrack = -1;
+  if (path == nullptr || path[0] == 0) return {};
+  if (g_TLRecording != 0 || g_TLOpeningWave != 0 || g_TLRecordingMidi != 0) return {};
 
   if (!snapshot) {
     TLLockRipList();
@@ -533,15 +535,16 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
     ClearSong(keepScore ? 1 : 0, 1, 0, -1);
   } else if (StartNewSong(0, keepScore ? 1 : 0) == 0) {
     unlock();
-    return -1;
+    return {};
   }
   TLInitTrackAnalysis(-1);
 
   int32_t size = 0;
-  FILE* file = OpenForReading(path, true, &size);
+  TLProjectOpenOutcome outcome;
+  FILE* file = OpenForReading(path, true, &size, &outcome.alertKey);
   if (file == nullptr) {
     unlock();
-    return -1;
+    return outcome;
   }
   if (!snapshot) {
     g_EngineHooks.busyBegin();
@@ -556,6 +559,7 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
   OpenResult result = OpenResult::kOk;
   if (File_GetFreeSpace(nullptr) < static_cast<uint64_t>(size) + kFreeSpaceSlack) {
     ReportProjectMessage("ER_TLdiscsptoolow");
+    outcome.alertKey = "ER_TLdiscsptoolow";
     result = OpenResult::kSilent;
   } else {
     if (!keepScore && !snapshot) CopyPathWithoutExtension(g_TLProjectName, path);
@@ -597,10 +601,11 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
   } else {
     if (snapshot) ClearSnapshotSlots(context);
     if (result == OpenResult::kTooNew) {
-      ReportProjectMessage("ER_TLQTLVersionTooNew");
+      outcome.alertKey = "ER_TLQTLVersionTooNew";
     } else if (result == OpenResult::kOpenError) {
-      ReportProjectMessage("ER_TLQTLOpenError");
+      outcome.alertKey = "ER_TLQTLOpenError";
     }
+    if (result != OpenResult::kSilent) ReportProjectMessage(outcome.alertKey);
   }
 
   if (!snapshot) {
@@ -609,6 +614,27 @@ int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bo
     g_EngineHooks.progressEnd();
     ShowScorePreviewPane();
   }
-  if (result != OpenResult::kOk || context.loadedTracks == 0) return -1;
-  return static_cast<int32_t>(context.firstLoadedTrack);
+  if (result != OpenResult::kOk) return outcome;
+  if (context.loadedTracks == 0) return TLProjectOpenOutcome{TLProjectOpenStatus::kEmpty, nullptr};
+  *firstTrack = static_cast<int32_t>(context.firstLoadedTrack);
+  return TLProjectOpenOutcome{TLProjectOpenStatus::kOpened, nullptr};
+}
+
+}  // namespace
+
+}  // namespace melo::song
+
+using namespace melo::song;
+
+int32_t TLOpenProject(const TCHAR* path, bool backupExpected, bool keepScore, bool snapshot,
+                      int32_t ripIndex) {
+  if (ripIndex >= 0) return path == nullptr || path[0] == 0 ? -1 : OpenRipMode(path, ripIndex);
+  int32_t firstTrack = -1;
+  OpenSong(path, backupExpected, keepScore, snapshot, &firstTrack);
+  return firstTrack;
+}
+
+TLProjectOpenOutcome TLOpenProjectOutcome(const TCHAR* path, bool keepScore) {
+  int32_t firstTrack = -1;
+  return OpenSong(path, false, keepScore, false, &firstTrack);
 }

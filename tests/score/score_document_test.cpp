@@ -115,6 +115,32 @@ TEST(ScoreStrings, NumberedTexts) {
   }
 }
 
+// The outcome of a user's open names the alert of a failure; a failed open keeps the score.
+TEST_F(ScoreDocumentTest, OpenOutcomeNamesTheAlertOfAFailure) {
+  ScoreFixture().Staff(u"Oboe", "time:4/4i w:16 |]").Apply();
+  ASSERT_TRUE(WriteScoreFile(U16(File("good.opt")).c_str(), false, false, false));
+  WriteBytes(File("damaged.opt"), {'M', 'a', 'n'});
+  const struct {
+    const char* file;
+    ScoreOpenStatus status;
+    const char* alertKey;  // "": no alert
+  } cases[] = {
+      {"good.opt", ScoreOpenStatus::kOpened, ""},
+      {"missing.opt", ScoreOpenStatus::kFailed, ""},
+      {"damaged.opt", ScoreOpenStatus::kFailed, "ER_badopt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_ScoreDiagnostics = ScoreDiagnostics();
+    const ScoreOpenOutcome outcome = ReadScoreFileOutcome(U16(File(c.file)).c_str());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_STREQ(outcome.alertKey != nullptr ? outcome.alertKey : "", c.alertKey);
+    EXPECT_EQ(g_ScoreDiagnostics.reportCount, c.alertKey[0] != 0 ? 1 : 0);
+    EXPECT_STREQ(g_ScoreDiagnostics.lastKey, c.alertKey);
+    EXPECT_EQ(g_StaffCount, 2);  // the score read first stays after a failure
+  }
+}
+
 TEST_F(ScoreDocumentTest, SummaryOfAScoreFile) {
   ScoreFixture()
       .Staff(u"A", "time:4/4i q:16 | w:16 | R:3 | / w:16 | // w:16 |] / //")

@@ -276,6 +276,46 @@ TEST_F(ProjectSaveTest, EmptySongSavesHeaderAndTrailerAndOpensAsNoTrack) {
   EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
 }
 
+// The outcome of an open says what became of the song and names the alert a failure showed,
+// which `TLOpenProject` alone cannot tell apart from a project without tracks.
+TEST_F(ProjectSaveTest, OpenOutcomeTellsOpenedEmptyAndFailedApart) {
+  BuildSong();
+  ASSERT_TRUE(TLSaveProject(Wide(File("song.qtl")).c_str(), true, false, false, -1));
+  TLResetSongForTests();
+  ASSERT_TRUE(TLSaveProject(Wide(File("empty.qtl")).c_str(), true, false, false, -1));
+  WriteFileBytes(File("damaged.qtl"), {'Q', 'T', 'L', 'P', 'r', 'o', 'j', 'e', 'c', 't', 0, 'x'});
+
+  struct Case {
+    const char* file;
+    TLProjectOpenStatus status;
+    const char* alertKey;  // null: no alert
+    uint32_t tracks;
+  };
+  const Case cases[] = {
+      {"song.qtl", TLProjectOpenStatus::kOpened, nullptr, 2},
+      {"empty.qtl", TLProjectOpenStatus::kEmpty, nullptr, 0},
+      {"missing.qtl", TLProjectOpenStatus::kFailed, "ER_noopen_", 0},
+      {"damaged.qtl", TLProjectOpenStatus::kFailed, "ER_TLQTLOpenError", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TLResetProjectFileGlobals();
+    const TLProjectOpenOutcome outcome = TLOpenProjectOutcome(Wide(File(c.file)).c_str());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.Read(), c.status != TLProjectOpenStatus::kFailed);
+    EXPECT_EQ(std::string(outcome.alertKey != nullptr ? outcome.alertKey : ""),
+              std::string(c.alertKey != nullptr ? c.alertKey : ""));
+    EXPECT_EQ(g_TLTrackCount, c.tracks);
+    // The project's own alerts are the ones it names; the file library shows "ER_noopen_".
+    const bool projectAlert = c.alertKey != nullptr && std::string(c.alertKey) != "ER_noopen_";
+    EXPECT_EQ(g_TLProjectDiagnostics.reportCount, projectAlert ? 1u : 0u);
+    if (projectAlert) {
+      EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, c.alertKey);
+    }
+    TLResetSongForTests();
+  }
+}
+
 // Each failure of the write keeps the old file as it was, removes the temporary file, reports
 // and returns false.
 TEST_F(ProjectSaveTest, FailedWriteKeepsTheOldFileAndIsReported) {
