@@ -543,7 +543,7 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
         if (draw) {
           PreviewLine(canvas, e.colour, stemX, down ? topY : bottomY, stemX, end);
           if (code <= 4) {
-            char flag[8];
+            char flag[16];  // room for any int, so a Debug build's truncation check passes
             std::snprintf(flag, sizeof flag, "flag%c%d", down ? 'd' : 'u', 5 - code);
             PreviewGlyph(canvas, e.colour, flag, stemX, down ? end : end + 2 * s,
                          PreviewMusicFontSize(kMusicSize));
