@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "export/musicxml_export.h"
 #include "export/score_midi_export.h"
 #include "export/staff_events.h"
+#include "host/command_line.h"
 #include "host/ui.h"
 #include "platform/text.h"
 #include "score/score_document.h"
@@ -26,28 +28,39 @@
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
-int Usage(std::FILE* to) {
-  std::fprintf(to, "usage: audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid]\n");
-  return 2;
-}
+const host::CommandLineSpec kCommandLine{
+    "audio_to_score",
+    "IN",
+    "Opens an audio file as the program does, makes its score, checks it and writes it out.",
+    {{"--musicxml", "write the score as MusicXML", "OUT.xml"},
+     {"--opt", "write the score file", "OUT.opt"},
+     {"--midi", "write the score as a Standard MIDI File", "OUT.mid"}},
+    "Exit status: 0 when the score was made and written, 1 when it was not, 2 for a refused\n"
+    "command line.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* musicXml = nullptr;
-  const char* opt = nullptr;
-  const char* midi = nullptr;
-  const auto keep = [](const char** to) { return [to](const char* value) { return *to = value, true; }; };
-  const ToolArgs args = ReadToolArgs(
-      {.options = {{"--musicxml", keep(&musicXml)}, {"--opt", keep(&opt)}, {"--midi", keep(&midi)}},
-       .maxFiles = 1},
-      argc, argv);
-  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
-  const char* in = args.files[0];
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  RequireToolOperands(&parsed, 1, "one IN");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  // An output not asked for stays null.
+  const auto given = [&parsed](const char* option) -> std::optional<std::string> {
+    if (!parsed.Has(option)) return std::nullopt;
+    return parsed.Value(option);
+  };
+  const std::optional<std::string> musicXmlName = given("--musicxml");
+  const std::optional<std::string> optName = given("--opt");
+  const std::optional<std::string> midiName = given("--midi");
+  const char* musicXml = musicXmlName ? musicXmlName->c_str() : nullptr;
+  const char* opt = optName ? optName->c_str() : nullptr;
+  const char* midi = midiName ? midiName->c_str() : nullptr;
+  const char* in = parsed.operands[0].c_str();
 
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();

@@ -16,6 +16,7 @@
 
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
+#include "host/command_line.h"
 #include "host/ui.h"
 #include "platform/files.h"
 #include "platform/tasks.h"
@@ -27,7 +28,6 @@
 #include "song/fingerprinting.h"
 #include "song/project_io.h"
 #include "song/song_globals.h"
-#include "tool_args.h"
 
 namespace {
 
@@ -87,10 +87,13 @@ struct Description {
   TLTimbreDescription timbre;
 };
 
-int Usage(std::FILE* to) {
-  std::fprintf(to, "usage: build_idat [--soundfont SF2] [--out FILE]\n");
-  return 2;
-}
+const host::CommandLineSpec kCommandLine{
+    "build_idat",
+    "",
+    "Builds the instrument data file \"idat\" from General MIDI renders of each built-in instrument.",
+    {{"--soundfont", "the SoundFont to render with (default FluidR3_GM.sf2, from fluid-soundfont-gm)", "SF2"},
+     {"--out", "the file to write (default resources/idat of the source tree)", "FILE"}},
+    "Exit status: 0 when the file was written, 1 when it was not, 2 for a refused command line.\n"};
 
 // The analysed note nearest the rendered one: starting near its onset at its pitch, the longest.
 const TLNote* FindNote(double onset, int key) {
@@ -192,12 +195,11 @@ bool Write(const std::string& path, const std::vector<Group>& groups,
 int main(int argc, char** argv) {
   std::string soundfont = melo_test::SystemSoundFont("FluidR3_GM.sf2");
   std::string output = std::string(MELO_SOURCE_DIR) + "/resources/idat";
-  const ToolArgs args = ReadToolArgs(
-      {.options = {{"--soundfont", [&](const char* v) { return soundfont = v, true; }},
-                   {"--out",
-                    [&](const char* v) { return output = std::filesystem::absolute(v).string(), true; }}}},
-      argc, argv);
-  if (const int answered = AnswerToolArgs(args, 0, Usage); answered >= 0) return answered;
+  const host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  if (parsed.Has("--soundfont")) soundfont = parsed.Value("--soundfont");
+  if (parsed.Has("--out")) output = std::filesystem::absolute(parsed.Value("--out")).string();
   if (soundfont.empty()) {
     std::fprintf(stderr, "build_idat: no SoundFont (install fluid-soundfont-gm or give --soundfont)\n");
     return 1;

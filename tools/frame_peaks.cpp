@@ -2,7 +2,7 @@
 // mean of its channels), block by block, as the analysis's frame spectral pass finds them; with
 // --candidates, the harmonic candidates that the candidate search accepts in each frame instead.
 //
-//   frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] [--candidates]
+//   frame_peaks [--help] [--version] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] [--candidates]
 //
 // One line per frame: track frame, time in seconds, then "frequency:amplitude" pairs, strongest
 // first (amplitudes on the 16-bit scale); with --candidates, "fundamental:pitch:score" triples of
@@ -22,30 +22,24 @@
 #include "analysis/frame/filter_bank.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
+#include "host/command_line.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: frame_peaks [--help] FILE.wav [--max-notes N] [--min-amplitude A] [--blocks B] "
-    "[--candidates]\n";
-
-void Usage() { std::fputs(kUsage, stderr); }
-
-void Help() {
-  std::fputs(kUsage, stdout);
-  std::fputs(
-      "Prints the measured spectral peaks of every analysis frame of an audio file.\n\n"
-      "  --max-notes N      peaks kept per frame, 0..12 (default 12)\n"
-      "  --min-amplitude A  leave out peaks below A, 0..32767 (default 0)\n"
-      "  --blocks B         stop after B analysis blocks\n"
-      "  --candidates       print each frame's accepted harmonic candidates instead, as\n"
-      "                     fundamental:pitch:score (Hz, MIDI note number), highest score first\n\n"
-      "Exit status: 0, 1 when the file cannot be read, 2 for a refused command line.\n",
-      stdout);
-}
+const host::CommandLineSpec kCommandLine{
+    "frame_peaks",
+    "FILE.wav",
+    "Prints the measured spectral peaks of every analysis frame of an audio file.",
+    {{"--max-notes", "peaks kept per frame, 0..12 (default 12)", "N"},
+     {"--min-amplitude", "leave out peaks below A, 0..32767 (default 0)", "A"},
+     {"--blocks", "stop after B analysis blocks", "B"},
+     {"--candidates", "print each frame's accepted harmonic candidates instead", ""}},
+    "With --candidates, each frame's candidates are printed as fundamental:pitch:score (Hz, MIDI note\n"
+    "number), highest score first.\n\n"
+    "Exit status: 0, 1 when the file cannot be read, 2 for a refused command line.\n"};
 
 bool ParseNumber(const char* text, double lo, double hi, double* out) {
   char* end = nullptr;
@@ -62,30 +56,17 @@ int main(int argc, char** argv) {
   double minAmplitude = 0;
   double maxBlocks = 1e9;
   bool candidates = false;
-  const ToolArgs args = ReadToolArgs(
-      {.options = {{"--max-notes", [&](const char* v) { return ParseNumber(v, 0, 12, &maxNotes); }},
-                   {"--min-amplitude",
-                    [&](const char* v) { return ParseNumber(v, 0, 32767, &minAmplitude); }},
-                   {"--candidates", nullptr, &candidates},
-                   {"--blocks", [&](const char* v) { return ParseNumber(v, 1, 1e9, &maxBlocks); }}},
-       .maxFiles = 1,
-       .fileArgs = ToolFileArgs::kPlainOrLoneDash,
-       .shortHelp = false},
-      argc, argv);
-  if (args.action == ToolArgsAction::kHelp) {
-    Help();
-    return 0;
-  }
-  if (args.action == ToolArgsAction::kRefused) {
-    std::fprintf(stderr, "frame_peaks: unknown or incomplete argument '%s'\n", args.refused);
-    Usage();
-    return 2;
-  }
-  if (args.files.empty()) {
-    Usage();
-    return 2;
-  }
-  const char* path = args.files[0];
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  TakeToolOptions(&parsed, [&](const std::string& option, const char* value) {
+    if (option == "--candidates") return candidates = true;
+    if (option == "--max-notes") return ParseNumber(value, 0, 12, &maxNotes);
+    if (option == "--min-amplitude") return ParseNumber(value, 0, 32767, &minAmplitude);
+    return ParseNumber(value, 1, 1e9, &maxBlocks);
+  });
+  RequireToolOperands(&parsed, 1, "one FILE.wav");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  const char* path = parsed.operands[0].c_str();
   // A file that is not there or cannot be read is named with the system's reason, before the
   // sound-file library gives its own, less plain, account.
   std::error_code ignored;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/cairo_draw.h"
+#include "host/command_line.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "platform/text.h"
@@ -13,7 +14,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_zoom.h"
 #include "render/text_styles.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
@@ -23,7 +24,12 @@ constexpr int kCellHeight = 150;
 constexpr int kTop = 50;
 constexpr double kZoom = 2;
 
-void Usage(std::FILE* to) { std::fprintf(to, "usage: glyph_sheet OUT.png\n"); }
+const host::CommandLineSpec kCommandLine{
+    "glyph_sheet",
+    "OUT.png",
+    "Draws every glyph of the music-font table at its three sizes, and every text style, into a PNG.",
+    {},
+    "Exit status: 0 when the picture was written, 1 when it was not, 2 for a refused command line.\n"};
 
 std::u16string Wide(const std::string& text) { return Str_Utf8ToUtf16(text); }
 
@@ -84,10 +90,11 @@ int DrawTextStyles(int top) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArgs args =
-      ReadToolArgs({.options = {}, .maxFiles = 1, .fileArgs = ToolFileArgs::kPlainOrLoneDash}, argc, argv);
-  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
-  const char* out = args.files[0];
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  RequireToolOperands(&parsed, 1, "one OUT.png");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  const char* out = parsed.operands[0].c_str();
   std::string error;
   if (!InitScoreFonts(&error)) {
     std::fprintf(stderr, "glyph_sheet: %s\n", error.c_str());

@@ -6,6 +6,7 @@
 // triplet, dots, ties and accidentals; a staff of two voices; a piano on a grand staff.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "editing/waveview_rows.h"
 #include "host/cairo_draw.h"
+#include "host/command_line.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
@@ -25,7 +27,7 @@
 #include "scratch_folders.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_state.h"
 
@@ -173,9 +175,12 @@ void BuildExampleSong() {
   SetNotes(piano, p);
 }
 
-void Usage(std::FILE* to) {
-  std::fprintf(to, "usage: preview_sheet PROJECT.qtl OUT.png\n       preview_sheet --example OUT.qtl\n");
-}
+const host::CommandLineSpec kCommandLine{
+    "preview_sheet",
+    "PROJECT.qtl OUT.png",
+    "Opens a project and draws the score-preview rows of every track into a PNG.",
+    {{"--example", "write the example project of the documentation instead (stands alone)", "OUT.qtl"}},
+    "With --example, neither PROJECT.qtl nor OUT.png is given.\n"};
 
 }  // namespace
 
@@ -188,18 +193,19 @@ int main(int argc, char** argv) {
   Task_RecordMainTask();
   // "--example" takes the project it writes as its value, named as a file is named, and stands
   // alone; without it the line names the project and the picture.
-  const char* example = nullptr;
-  const auto takeExample = [&example](const char* value) {
-    if (example != nullptr || (value[0] == '-' && value[1] != 0)) return false;
-    example = value;
-    return true;
-  };
-  ToolArgs args = ReadToolArgs(
-      {.options = {{"--example", takeExample}}, .maxFiles = 2, .fileArgs = ToolFileArgs::kPlainOrLoneDash},
-      argc, argv);
-  if (args.action == ToolArgsAction::kRun && example != nullptr && !args.files.empty())
-    args.action = ToolArgsAction::kRefused;
-  if (const int answered = AnswerToolArgs(args, example ? 0 : 2, Usage); answered >= 0) return answered;
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  const std::string exampleName = parsed.Value("--example");
+  const char* example = parsed.Has("--example") ? exampleName.c_str() : nullptr;
+  if (std::count(parsed.options.begin(), parsed.options.end(), "--example") > 1)
+    RefuseToolLine(&parsed, "--example may be given only once");
+  else if (example != nullptr && example[0] == '-' && example[1] != 0)
+    RefuseToolLine(&parsed, "option '--example' needs OUT.qtl, not '" + exampleName + "'");
+  else if (example != nullptr && !parsed.operands.empty())
+    RefuseToolLine(&parsed, "--example takes no PROJECT.qtl or OUT.png");
+  else if (example == nullptr)
+    RequireToolOperands(&parsed, 2, "PROJECT.qtl and OUT.png");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
   ScratchFolders scratch("preview_sheet");
   if (!scratch.Made()) {
     std::fprintf(stderr, "preview_sheet: cannot make a temporary folder\n");
@@ -220,8 +226,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const char* project = args.files[0];
-  const char* picture = args.files[1];
+  const char* project = parsed.operands[0].c_str();
+  const char* picture = parsed.operands[1].c_str();
   std::string error;
   if (!InitScoreFonts(&error)) {
     std::fprintf(stderr, "preview_sheet: %s\n", error.c_str());

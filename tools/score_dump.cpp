@@ -13,16 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
-void Usage(std::FILE* to) { std::fprintf(to, "usage: score_dump FILE.opt\n"); }
+const host::CommandLineSpec kCommandLine{
+    "score_dump",
+    "FILE.opt",
+    "Prints a score file (\".opt\", or its \"Backup\" form) in words.",
+    {},
+    "Exit status: 0, 1 when the file cannot be read or is damaged, 2 for a refused command line.\n"};
 
 std::string Narrow(const TCHAR* text) { return Str_Utf16ToUtf8(std::u16string(text)); }
 
@@ -37,10 +43,11 @@ void PrintStream(const StaffStream& s, int version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArgs args =
-      ReadToolArgs({.options = {}, .maxFiles = 1, .fileArgs = ToolFileArgs::kPlainOrLoneDash}, argc, argv);
-  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
-  const char* name = args.files[0];
+  host::ParsedCommandLine line = host::CommandLine_Parse(kCommandLine, argc, argv);
+  RequireToolOperands(&line, 1, "one FILE.opt");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, line, stdout, stderr); answered >= 0)
+    return answered;
+  const char* name = line.operands[0].c_str();
   std::ifstream in(name, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "score_dump: cannot open %s\n", name);

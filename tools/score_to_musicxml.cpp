@@ -9,23 +9,31 @@
 #include <string>
 
 #include "export/musicxml_export.h"
+#include "host/command_line.h"
 #include "host/ui.h"
 #include "platform/text.h"
 #include "score/score_file.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
-void Usage(std::FILE* to) { std::fprintf(to, "usage: score_to_musicxml IN.opt OUT.xml\n"); }
+const host::CommandLineSpec kCommandLine{
+    "score_to_musicxml",
+    "IN.opt OUT.xml",
+    "Exports a score file (\".opt\") as MusicXML 2.0.",
+    {},
+    "Exit status: 0 when the file was written, 1 when the score could not be read or the file not\n"
+    "written, 2 for a refused command line.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ToolArgs args =
-      ReadToolArgs({.options = {}, .maxFiles = 2, .fileArgs = ToolFileArgs::kPlainOrLoneDash}, argc, argv);
-  if (const int answered = AnswerToolArgs(args, 2, Usage); answered >= 0) return answered;
-  const char* inName = args.files[0];
-  const char* outName = args.files[1];
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  RequireToolOperands(&parsed, 2, "IN.opt and OUT.xml");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  const char* inName = parsed.operands[0].c_str();
+  const char* outName = parsed.operands[1].c_str();
   host::ui::Headless_EchoAlerts(stderr);
   // The engine's paths are absolute; a command line's need not be.
   std::error_code ignored;

@@ -16,6 +16,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "scratch_folders.h"
+#include "tool_command_line.h"
 
 struct SingleFileTool {
   std::unique_ptr<ScratchFolders> scratch;  // lives as long as the tool runs
@@ -28,10 +29,7 @@ inline int StartSingleFileTool(const host::CommandLineSpec& spec, const char* to
                                SingleFileTool* tool) {
   Task_RecordMainTask();  // message boxes show on the main task only
   host::ParsedCommandLine parsed = host::CommandLine_Parse(spec, argc, argv);
-  if (parsed.action == host::CommandAction::kRun && parsed.operands.size() != 1) {
-    parsed.action = host::CommandAction::kUsageError;
-    parsed.error = "takes exactly one FILE";
-  }
+  RequireToolOperands(&parsed, 1, "one FILE");
   if (const int answered = host::CommandLine_Answer(spec, parsed, stdout, stderr); answered >= 0)
     return answered;
   tool->name = parsed.operands[0];

@@ -13,6 +13,7 @@
 
 #include "analysis/analysis_workers.h"
 #include "audio/open_wave_file.h"
+#include "host/command_line.h"
 #include "host/ui.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
@@ -20,14 +21,18 @@
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
-#include "tool_args.h"
+#include "tool_command_line.h"
 
 namespace {
 
-int Usage(std::FILE* to) {
-  std::fprintf(to, "usage: transcribe FILE [--sections N] [--max-notes N]\n");
-  return 2;
-}
+const host::CommandLineSpec kCommandLine{
+    "transcribe",
+    "FILE",
+    "Opens an audio file into a track and writes the notes found as CSV on standard output.",
+    {{"--sections", "cap the concurrent analysis sections, 1..128 (1 = one section, two workers)", "N"},
+     {"--max-notes", "the maximum-notes option, 0..12 (default 12)", "N"}},
+    "Columns: onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track, and\n"
+    "whether the note is shown (1) or hidden by the track's level filter (0).\n"};
 
 bool ParseCount(const char* text, int low, int high, int* out) {
   char* end = nullptr;
@@ -42,13 +47,15 @@ bool ParseCount(const char* text, int low, int high, int* out) {
 int main(int argc, char** argv) {
   int sections = 0;
   int maxNotes = 12;
-  const ToolArgs args = ReadToolArgs(
-      {.options = {{"--sections", [&](const char* v) { return ParseCount(v, 1, 128, &sections); }},
-                   {"--max-notes", [&](const char* v) { return ParseCount(v, 0, 12, &maxNotes); }}},
-       .maxFiles = 1},
-      argc, argv);
-  if (const int answered = AnswerToolArgs(args, 1, Usage); answered >= 0) return answered;
-  const char* path = args.files[0];
+  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  TakeToolOptions(&parsed, [&](const std::string& option, const char* value) {
+    return option == "--sections" ? ParseCount(value, 1, 128, &sections)
+                                  : ParseCount(value, 0, 12, &maxNotes);
+  });
+  RequireToolOperands(&parsed, 1, "one FILE");
+  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
+    return answered;
+  const char* path = parsed.operands[0].c_str();
 
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
