@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "editing/waveview_rows.h"
 #include "host/cairo_draw.h"
 #include "host/command_line.h"
 #include "host/ui.h"
@@ -29,6 +28,7 @@
 #include "song/song_globals.h"
 #include "tool_command_line.h"
 #include "waveview/waveview_paint.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 namespace {

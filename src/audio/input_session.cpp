@@ -5,7 +5,6 @@
 
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -16,6 +15,7 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 
 TLInputSession g_TLInputSession;

@@ -11,7 +11,6 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
 #include "audio/smf_reader.h"
-#include "editing/track_editing.h"
 #include "export/general_midi.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
@@ -26,6 +25,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 
 namespace {

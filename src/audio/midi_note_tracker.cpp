@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editing/note_editing.h"
-#include "editing/track_editing.h"
 #include "song/note_analysis.h"
+#include "song/note_editing.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 

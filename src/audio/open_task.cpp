@@ -11,7 +11,6 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "host/main_loop.h"
 #include "host/power.h"
 #include "platform/engine_hooks.h"
@@ -22,6 +21,7 @@
 #include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 
 uint32_t TLOpenPowerHoldId = 0;
 std::atomic<bool> TLOpenPowerHeld{false};

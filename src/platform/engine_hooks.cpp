@@ -8,12 +8,16 @@ int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
 void NoTwoArguments(int32_t, int32_t) {}
 void NoThreeArguments(int32_t, int32_t, int32_t) {}
+double NoPointerTime() { return -1.0; }
+bool RhythmFollowOn() { return true; }
+bool NoTimeSelection() { return false; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it.
-constexpr EngineHooks kDefaults = {NoCall,           NoCall, NoProgressBar,  NoArgument, NoCall,
-                                   NoArgument,       NoCall, NoCall,         NoArgument, NoCall,
-                                   NoThreeArguments, NoCall, NoTwoArguments, NoCall,     NoCall};
+constexpr EngineHooks kDefaults = {
+    NoCall, NoCall,     NoProgressBar,  NoArgument,       NoCall,         NoArgument,     NoCall,
+    NoCall, NoArgument, NoCall,         NoThreeArguments, NoCall,         NoTwoArguments, NoCall,
+    NoCall, NoCall,     NoTwoArguments, NoPointerTime,    RhythmFollowOn, NoArgument,     NoTimeSelection};
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 // What the engine tells the user interface above it: the busy pointer, the progress bar, the
-// document's autosave and the waveform view's windows, redraws and extents. The engine (song, audio,
-// analysis, rhythm, scorebuild, export) sits below the shell and may not include its headers, so it calls
-// through this table instead; the shell installs its functions at start-up (`Shell_InstallEngineHooks`).
-// Every entry starts as a function that does nothing (and returns 0 where it returns a value), which is all
-// the headless tools, the worker and the tests need, so a caller never checks an entry before calling it.
+// document's autosave and the waveform view's windows, redraws, extents and time selection. The engine (song,
+// audio, analysis, rhythm, scorebuild, export) sits below the shell and may not include its headers, so it
+// calls through this table instead; the shell installs its functions at start-up
+// (`Shell_InstallEngineHooks`). Every entry starts as a function that does nothing (and returns 0 where it
+// returns a value, unless its comment gives another start value), which is all the headless tools, the worker
+// and the tests need, so a caller never checks an entry before calling it.
 //
 // Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
 // back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
@@ -43,6 +44,21 @@ struct EngineHooks {
   void (*setWaveviewScaleMode)(int32_t mode, int32_t flag);
   void (*hideInputMeter)();
   void (*endWaveviewDrag)();
+
+  // The waveform view and its time selection, asked by the song's note edits and project files.
+  // showScorePreviewPane shows or hides the wave window's score preview pane;
+  // scrollFrequencyToNoteAt scrolls its pitch axis to the note at `position` (the view's own
+  // arguments); waveviewPointerTime gives the time (seconds) under the mouse pointer, negative
+  // when unknown (the default: -1); rhythmFollowEnabled gives the rhythm-follow setting
+  // (re-transcribe the rhythm after note edits; the default: on, the setting's start value);
+  // setTimeSelectionFromNotes hides the time selection (`flag` 1) or widens it over the selected
+  // notes and shows it (0); isTimeSelectionShown says whether one is shown (the default: no).
+  void (*showScorePreviewPane)();
+  void (*scrollFrequencyToNoteAt)(int32_t position, int32_t unused);
+  double (*waveviewPointerTime)();
+  bool (*rhythmFollowEnabled)();
+  void (*setTimeSelectionFromNotes)(int32_t flag);
+  bool (*isTimeSelectionShown)();
 };
 
 extern EngineHooks g_EngineHooks;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/analysis_workers.h"
+#include "editing/time_selection.h"
 #include "host/main_loop.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
@@ -42,6 +43,14 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
   g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
+
+  // The waveform view and its time selection, asked by the song.
+  g_EngineHooks.showScorePreviewPane = ShowScorePreviewPane;
+  g_EngineHooks.scrollFrequencyToNoteAt = ScrollFrequencyToNoteAt;
+  g_EngineHooks.waveviewPointerTime = TLGetWaveviewPointerTime;
+  g_EngineHooks.rhythmFollowEnabled = TLRhythmFollowEnabled;
+  g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
+  g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
 }
 
 void StartApplication() {

@@ -6,8 +6,6 @@
 #include <mutex>
 #include <numbers>
 
-#include "editing/note_selections.h"
-#include "editing/track_editing.h"
 #include "platform/drawing.h"
 #include "platform/keys.h"
 #include "platform/tasks.h"
@@ -16,8 +14,10 @@
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 
 uint16_t g_TLLastAssignedInstrument = kTLNoInstrument;
 int32_t g_TLInstrumentAssignments = 0;

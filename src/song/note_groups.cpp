@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editing/note_selections.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 
 uint8_t g_TLGroupCleanupSuspended = 0;

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "analysis/notes/note_measures.h"
-#include "editing/note_selections.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "editing/note_selections.h"
 #include "song/note_groups.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
+#include "song/waveview_records.h"
 
 using melo::song::ChordLinkNames;
 using melo::song::ResolveTrackIndex;

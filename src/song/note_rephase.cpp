@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "analysis/notes/note_measures.h"
-#include "editing/note_selections.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 

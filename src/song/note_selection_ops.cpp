@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "editing/note_selections.h"
+#include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "song/instrument_assignment.h"
 #include "song/note_groups.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "waveview/waveview_state.h"
+#include "song/note_selections.h"
+#include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;
 using melo::song::TrackNotes;
@@ -189,7 +190,7 @@ void TLClearNoteSelection(uint8_t clearSpan) {
   if (clearSpan != 0) {
     selection->spanStart = -1.0f;
     selection->spanEnd = -1.0f;
-    SetTimeSelectionFromNotes(1);
+    g_EngineHooks.setTimeSelectionFromNotes(1);
   }
   TLClearNoteMarks(-1);
 }

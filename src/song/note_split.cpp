@@ -12,8 +12,7 @@
 
 #include "audio/input_session.h"
 #include "audio/playback.h"
-#include "editing/note_selections.h"
-#include "editing/track_editing.h"
+#include "platform/engine_hooks.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
@@ -24,10 +23,12 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
+#include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;
 
@@ -182,16 +183,16 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   for (int32_t piece = 1; piece < pieces; ++piece) {
     TLSelectNote(note + piece, nullptr, nullptr);
   }
-  if (IsTimeSelectionShown()) {
-    SetTimeSelectionFromNotes(0);
+  if (g_EngineHooks.isTimeSelectionShown()) {
+    g_EngineHooks.setTimeSelectionFromNotes(0);
   }
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
-  if (TLRhythmFollowEnabled() && !recording) {
+  if (g_EngineHooks.rhythmFollowEnabled() && !recording) {
     TLResetScoreBuilder();
     RecalcRhythmForSpan(64, start, end);
   }
-  TLRequestWaveviewRedraw();
+  g_EngineHooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
 }
 
@@ -242,7 +243,7 @@ bool TLSplitNote(int32_t parts, int32_t note, uint8_t lockFlag, int32_t track, d
     } else if (parts == 2) {
       double time = start + (end - start) / 2.0;
       if (note == g_WaveviewPointerNote) {
-        const double pointer = TLGetWaveviewPointerTime();
+        const double pointer = g_EngineHooks.waveviewPointerTime();
         if (!(pointer < start + shortest) && !(pointer > end + shortest)) {
           time = pointer;
         }

@@ -18,7 +18,6 @@
 #include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -33,8 +32,9 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
+#include "song/waveview_records.h"
 
 namespace melo::song {
 
@@ -419,8 +419,8 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   TLNotifyWaveChanged();
   CheckNoteLevelsPresent();
   TLSetTrackInstrument(nullptr, 0, 0);
-  OpenWaveviewWindows();
-  UpdateWaveviewExtent();
+  g_EngineHooks.openWaveviewWindows();
+  g_EngineHooks.updateWaveviewExtent();
   const int32_t track = ResolvedCurrentTrack();
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
@@ -437,7 +437,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
     if (g_CurrentProjectRipId == 0) SetCurrentProjectRip(context.path);
   }
   if (track >= 0 && g_TLTracks[track].lists[0].count > 0) {
-    ScrollFrequencyToNoteAt(trailer.timeScroll, 0);
+    g_EngineHooks.scrollFrequencyToNoteAt(trailer.timeScroll, 0);
   }
 }
 
@@ -594,7 +594,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
       TLResetRecordedLength();
       TLNotifyWaveChanged();
       TLSetTrackInstrument(nullptr, 0, 0);
-      ShowScorePreviewPane();
+      g_EngineHooks.showScorePreviewPane();
     } else {
       AfterRead(context, trailer);
     }
@@ -612,7 +612,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     unlock();
     g_EngineHooks.busyEnd();
     g_EngineHooks.progressEnd();
-    ShowScorePreviewPane();
+    g_EngineHooks.showScorePreviewPane();
   }
   if (result != OpenResult::kOk) return outcome;
   if (context.loadedTracks == 0) return TLProjectOpenOutcome{TLProjectOpenStatus::kEmpty, nullptr};

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -26,8 +25,9 @@
 #include "song/project_records.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
-#include "waveview/waveview_state.h"
+#include "song/waveview_records.h"
 
 TLProjectDiagnostics g_TLProjectDiagnostics = {};
 

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/engine_hooks.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "waveview/waveview_state.h"
+#include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;
 using melo::song::TrackNotes;
@@ -102,7 +103,7 @@ void TLFitFrameCountToNotes(int32_t track) {
     }
   }
   if (record.frameCount != before && index == g_TLCurrentTrack) {
-    UpdateWaveviewExtent();
+    g_EngineHooks.updateWaveviewExtent();
   }
 }
 
@@ -119,7 +120,7 @@ void TLUpdateLastBarFrame(int32_t track) {
   const int32_t frame = TimeToFrame(index, last, nullptr);
   record.frameCount = frame > 0 ? static_cast<uint32_t>(frame) : 0u;
   if (index == g_TLCurrentTrack) {
-    UpdateWaveviewExtent();
+    g_EngineHooks.updateWaveviewExtent();
   }
 }
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "editing/track_editing.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 
 namespace {
 

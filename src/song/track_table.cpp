@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "audio/playback.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -18,7 +19,6 @@
 #include "platform/tasks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "song/song_globals.h"
-#include "waveview/waveview_state.h"
 
 TLSongDiagnostics g_TLSongDiagnostics;
 
@@ -250,7 +250,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
       track.analysisLength = from.analysisLength;
       track.waveFormat = from.waveFormat;
     }
-    ShowScorePreviewPane();
+    g_EngineHooks.showScorePreviewPane();
     return position;
   }
 }
@@ -290,7 +290,7 @@ void TLRemoveTrack(uint32_t track, uint8_t compact) {
       }
     }
   }
-  ShowScorePreviewPane();
+  g_EngineHooks.showScorePreviewPane();
 }
 
 void TLRemoveAllTracks(uint8_t keepFiles, uint8_t keepAnalyses) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editing/waveview_rows.h"
 #include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
@@ -19,6 +18,7 @@
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_painter.h"
 #include "waveview/waveview_palette.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 PreviewHeaderAreas g_PreviewHeaderAreas;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "audio/input_session.h"
-#include "editing/waveview_rows.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -20,6 +19,7 @@
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/waveview_palette.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 uint8_t ScorePreviewPass = 0;
@@ -55,16 +55,6 @@ double BarStart(const TLTrack& t, uint32_t bar) { return bar == 0 ? t.gridOrigin
 }  // namespace
 
 // ---- Queries -----------------------------------------------------------------------------------------
-
-float GetSongEndTime() {
-  if (g_TLTrackCount == 0) return 0;
-  const int32_t longest = TLGetLongestTrack();
-  const TLTrack& t = g_TLTracks[longest];
-  if ((t.flags & kTLTrackFlagSequence) == 0 && BarCount(t) > 0) {
-    return MapTimeToCurrentTrack(longest, t.barTimes[BarCount(t) - 1]);
-  }
-  return static_cast<float>(TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(longest)), longest));
-}
 
 int32_t FindNoteStartBar(int32_t track, int32_t note) {
   const TLTrack& t = g_TLTracks[track];

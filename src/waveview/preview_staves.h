@@ -100,9 +100,6 @@ struct TrackDisplayCache {
 };
 extern TrackDisplayCache g_TrackDisplayCache;
 
-// The end time of the staves: the longest track's last barline mapped to the current track, or
-// the length of its analysed audio.
-float GetSongEndTime();
 // The bar index in which a note starts (0 when it ends before bar 0 starts; the barline count
 // when it starts after the last barline).
 int32_t FindNoteStartBar(int32_t track, int32_t note);

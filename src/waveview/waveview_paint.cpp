@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "editing/track_editing.h"
-#include "editing/waveview_rows.h"
 #include "platform/drawing.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
@@ -17,11 +15,13 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
 #include "waveview/waveview_palette.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 TrackDisplayCache g_TrackDisplayCache;

@@ -1,16 +1,15 @@
-// The waveform window's state and layout records, the time axis, the mapping of times between
-// the bar grids of two tracks and the ruler's bar subdivisions.
+// The waveform window's state and layout records, the end of a drag, the time axis, the mapping of
+// times between the bar grids of two tracks, the staves' end time and the ruler's bar
+// subdivisions. The reset of the view's records is in waveview_reset.cpp.
 #include "waveview/waveview_state.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "editing/waveview_rows.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
-#include "waveview/frequency_axis.h"
-#include "waveview/preview_staves.h"
-#include "waveview/waveview_paint.h"
+#include "waveview/waveview_rows.h"
 
 WaveviewLayout g_WaveviewLayout;
 WaveviewState g_WaveviewState;
@@ -18,17 +17,7 @@ TrackSwitchAnimation g_TrackSwitchAnimation;
 VisibleTimeRange g_VisibleTimeRange;
 IntRect g_WaveviewHeadlessArea{0, 0, 768, 1024};
 
-void Waveview_ResetGlobals() {
-  Waveview_ResetSharedRecords();
-  g_WaveviewLayout = WaveviewLayout{};
-  g_WaveviewState = WaveviewState{};
-  g_TrackSwitchAnimation = TrackSwitchAnimation{};
-  g_VisibleTimeRange = VisibleTimeRange{};
-  g_WaveviewHeadlessArea = IntRect{0, 0, 768, 1024};
-  ScorePreviewPass = 0;
-  ResetStaffYCache();
-  ResetTrackDisplayCache();
-}
+void Waveview_EndDrag() { g_WaveviewDragInProgress = 0; }
 
 // ---- Time axis ------------------------------------------------------------------------------------
 
@@ -135,6 +124,17 @@ float MapTimeToCurrentTrack(int32_t source, float t) {
   }
   if (g_TLCurrentTrack < 0 || g_TLCurrentTrack == source || !ValidTrack(g_TLCurrentTrack)) return t;
   return MapTimeBetweenTracks(g_TLCurrentTrack, source, t);
+}
+
+float GetSongEndTime() {
+  if (g_TLTrackCount == 0) return 0;
+  const int32_t longest = TLGetLongestTrack();
+  const TLTrack& t = g_TLTracks[longest];
+  const uint32_t bars = std::min(t.barCount, kTLMaxBars);
+  if ((t.flags & kTLTrackFlagSequence) == 0 && bars > 0) {
+    return MapTimeToCurrentTrack(longest, t.barTimes[bars - 1]);
+  }
+  return static_cast<float>(TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(longest)), longest));
 }
 
 // ---- Ruler subdivisions ---------------------------------------------------------------------------

@@ -6,38 +6,18 @@
 // Coordinates are integer window pixels with y growing downwards. Everything here is read and
 // written on the main task only.
 //
-// The pointer state of the track editor (pointer note, drag, time-range mode) and a few window
-// hooks are kept here for the code that already reads them. The shared records are defined in
-// waveview_records.cpp, the only file of the view that the worker is built with.
+// The records that the song and the worker share with the view (the zoom, the scrolls, the display
+// modes, the pointer state of the track editor) are in song/waveview_records.h, included here.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/rgb_colour.h"
 #include "platform/shapes.h"
-
-// ---- Shared records -----------------------------------------------------------------------------
-
-extern int32_t g_WaveviewPointerNote;      // note under the pointer, -1 = none
-extern int32_t g_WaveviewSecondNote;       // second remembered note, -1 = none
-extern uint8_t g_WaveviewTimeRangeMode;    // selection = time span over marked tracks
-extern int32_t g_WaveviewDragInProgress;   // pointer mode: 0 idle, 9 row drag, 10 level-slider drag
-extern float g_WaveviewZoom;               // horizontal zoom: pixels per second = zoom x 32 (4 = 100 %)
-extern float g_WaveviewTimeScroll;         // time-axis pixel shown at the window's left edge
-extern int32_t g_WaveviewFreqScroll;       // vertical scroll of the performance pane, pixels
-extern int32_t g_WaveviewFreqScrollRange;  // largest performance scroll
-extern int32_t g_WaveviewPlaybackMode;     // `PlaybackMode` (1)
-extern int32_t g_WaveviewScaleMode;        // `ScaleMode`: 16 staff positions, 32 log frequency
-extern int32_t g_WaveviewNoteMode;         // `NoteMode`: 4 notes, 8 pitch bend
-
-// Display-mode bits.
-inline constexpr int32_t kNoteModeNotes = 4;
-inline constexpr int32_t kNoteModePitchBend = 8;
-inline constexpr int32_t kScaleModeStaff = 16;
-inline constexpr int32_t kScaleModeLog = 32;
+#include "song/waveview_records.h"
 
 // `WaveviewLayout`: layout values (pixels unless stated). The zoom, the time scroll and the
-// performance scroll with its range are the shared records above.
+// performance scroll with its range are the shared records (song/waveview_records.h).
 struct WaveviewLayout {
   int32_t TrackSwitchSteps = 8;
   int32_t PreviewPaneHeight = 384;
@@ -96,9 +76,7 @@ extern VisibleTimeRange g_VisibleTimeRange;
 // tests): top 0, left 0, bottom = height, right = width.
 extern IntRect g_WaveviewHeadlessArea;
 
-// Puts the shared records (the first group above) back to their start values; both programs.
-void Waveview_ResetSharedRecords();
-// Puts every record above back to its start values (application only).
+// Puts every record above and the shared records back to their start values (application only).
 void Waveview_ResetGlobals();
 
 // ---- Time axis ------------------------------------------------------------------------------------
@@ -130,6 +108,9 @@ float MapTimeBetweenTracks(int32_t target, int32_t source, float t);
 // t of the source track on the current track's axis, eased along a quarter sine while a track
 // switch animation has steps remaining.
 float MapTimeToCurrentTrack(int32_t source, float t);
+// The end time of the staves: the longest track's last barline mapped to the current track, or
+// the length of its analysed audio.
+float GetSongEndTime();
 
 // One mark of a bar's subdivision: position 0..1 in the bar and kind (1 beat, 2 subdivision,
 // 255 intermediate mark, 0 the terminating mark at 1.0).

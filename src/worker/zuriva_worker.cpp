@@ -16,7 +16,6 @@
 
 #include "analysis/partials/partial_tracks.h"
 #include "audio/open_wave_file.h"
-#include "editing/note_selections.h"
 #include "host/power.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -24,6 +23,7 @@
 #include "platform/wide_format.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
+#include "song/note_selections.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
 #include "worker/zuriva_text.h"

@@ -9,9 +9,9 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
-#include "editing/note_selections.h"
 #include "song/analysis_fixtures.h"
 #include "song/note_effects.h"
+#include "song/note_selections.h"
 #include "song/unit_conversion.h"
 
 namespace {

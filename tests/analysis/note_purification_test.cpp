@@ -9,8 +9,8 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
-#include "editing/track_editing.h"
 #include "song/analysis_fixtures.h"
+#include "song/track_editing.h"
 
 namespace {
 

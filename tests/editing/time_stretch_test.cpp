@@ -1,8 +1,8 @@
 // A note's time stretch: its shown duration over its analysed one.
 #include <gtest/gtest.h>
 
-#include "editing/note_selections.h"
 #include "song/note_analysis.h"
+#include "song/note_selections.h"
 #include "song/track_fixture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "audio/midi_import.h"
 #include "audio/smf_fixture.h"
 #include "audio/smf_reader.h"
-#include "editing/note_selections.h"
 #include "export_test_support.h"
 #include "shell/app_settings.h"
 #include "song/note_analysis.h"
+#include "song/note_selections.h"
 
 namespace {
 

@@ -41,6 +41,9 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.setWaveviewScaleMode(32, 0);
   g_EngineHooks.hideInputMeter();
   g_EngineHooks.endWaveviewDrag();
+  g_EngineHooks.showScorePreviewPane();
+  g_EngineHooks.scrollFrequencyToNoteAt(3, 0);
+  g_EngineHooks.setTimeSelectionFromNotes(0);
 }
 
 class EngineHooksTest : public ::testing::Test {
@@ -63,6 +66,14 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   CallEveryEntry(&barHandle);
   EXPECT_EQ(barHandle, 0);  // no bar shown
   EXPECT_EQ(g_calls, "");
+}
+
+// The entries that answer a question start with the answer the view gives before it exists: no
+// pointer time, rhythm follow on (the setting's start), no time selection shown.
+TEST_F(EngineHooksTest, TheQuestionsStartWithTheAnswersOfAViewThatDoesNotExist) {
+  EXPECT_EQ(g_EngineHooks.waveviewPointerTime(), -1.0);
+  EXPECT_TRUE(g_EngineHooks.rhythmFollowEnabled());
+  EXPECT_FALSE(g_EngineHooks.isTimeSelectionShown());
 }
 
 TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {

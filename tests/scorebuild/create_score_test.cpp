@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "export/musicxml_export.h"
 #include "export/staff_events.h"
 #include "rhythm/rhythm_recalc.h"
@@ -32,6 +31,7 @@
 #include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
+#include "song/track_editing.h"
 #include "song/track_fixture.h"
 #include "song/track_table.h"
 

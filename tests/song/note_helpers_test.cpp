@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "editing/track_editing.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 #include "track_fixture.h"
 
 namespace {

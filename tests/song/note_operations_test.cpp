@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "editing/note_selections.h"
-#include "editing/track_editing.h"
 #include "platform/keys.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
+#include "song/note_selections.h"
+#include "song/track_editing.h"
 #include "song/track_fixture.h"
 #include "waveview/waveview_state.h"
 

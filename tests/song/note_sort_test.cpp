@@ -11,8 +11,8 @@
 #include <string>
 
 #include "audio/audio_stand_ins.h"
-#include "editing/note_selections.h"
 #include "song/note_groups.h"
+#include "song/note_selections.h"
 #include "song/track_fixture.h"
 #include "waveview/waveview_state.h"
 

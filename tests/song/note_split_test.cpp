@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "analysis_fixtures.h"
-#include "editing/note_selections.h"
 #include "platform/stand_in_log.h"
 #include "rhythm/note_grid_length.h"
 #include "song/instrument_store.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 
 namespace song_test {
 namespace {

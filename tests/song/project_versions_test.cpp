@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "editing/track_editing.h"
 #include "platform/messages.h"
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
+#include "song/track_editing.h"
 
 namespace song_test {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "editing/note_selections.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/stand_in_log.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

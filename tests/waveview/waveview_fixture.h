@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "editing/editing_stand_ins.h"
-#include "editing/track_editing.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
@@ -22,6 +20,8 @@
 #include "render/glyph_table.h"
 #include "render/score_font_cache.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
+#include "song/track_editing_stand_ins.h"
 #include "waveview/preview_staves.h"
 #include "waveview/waveview_state.h"
 

@@ -9,7 +9,6 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
-#include "editing/track_editing.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -17,6 +16,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 

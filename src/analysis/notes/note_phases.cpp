@@ -8,11 +8,11 @@
 
 #include "analysis/frame/spectra.h"
 #include "analysis/notes/note_measures.h"
-#include "editing/note_selections.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -9,7 +9,6 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
-#include "editing/track_editing.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -18,6 +17,7 @@
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 

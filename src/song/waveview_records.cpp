@@ -1,7 +1,7 @@
-// The waveview records that code shared with the ripping worker reads and writes (the zoom, the
-// scrolls, the display modes and the pointer state of the track editor). Built into both
-// programs; the worker has no waveform window, so nothing else of the view is in its build.
-#include "waveview/waveview_state.h"
+// The waveview records that the song and the code shared with the ripping worker read and write
+// (the zoom, the scrolls, the display modes and the pointer state of the track editor). Built into
+// both programs; the worker has no waveform window, so nothing else of the view is in its build.
+#include "song/waveview_records.h"
 
 int32_t g_WaveviewPointerNote = -1;
 int32_t g_WaveviewSecondNote = -1;
@@ -28,5 +28,3 @@ void Waveview_ResetSharedRecords() {
   g_WaveviewScaleMode = kScaleModeLog;
   g_WaveviewNoteMode = kNoteModeNotes;
 }
-
-void Waveview_EndDrag() { g_WaveviewDragInProgress = 0; }

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "editing/note_selections.h"
 #include "song/note_analysis.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -1,7 +1,9 @@
-// Track editing: inserting and selecting tracks, inserting track time, the note mode, the
-// track-wide settings that the project file stores, the undo steps of edits and the undo ring.
+// The track store's editing services that the song, the audio, the analysis and the worker call:
+// inserting and selecting tracks, inserting track time, the note mode, the track-wide settings
+// that the project file stores, the undo steps of edits and the undo ring. Names as track
+// editing specifies them.
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// For tests only: what the temporary track-editing stand-ins (editing_stand_ins.cpp) keep.
-// Deleted with them.
+// For tests only: what the temporary stand-ins of the track store's editing services
+// (track_editing_stand_ins.cpp) keep. Deleted with them.
 #pragma once
 
 // Frees every selection but the current one and empties it (creating it when missing), frees

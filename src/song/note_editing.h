@@ -1,7 +1,7 @@
-// Note edits of track editing that the MIDI import and the note tracker use: the analysis and the
-// level of a note made from MIDI events.
+// Note edits of the track store that the MIDI import and the note tracker use: the analysis and
+// the level of a note made from MIDI events. Names as track editing specifies them.
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is.
 #pragma once
 
 #include <cstdint>

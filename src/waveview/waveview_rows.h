@@ -1,8 +1,8 @@
-// What the track editor keeps about the waveform window's rows, bars and barline selection that
-// the waveform drawing reads: the rows of the score preview, the bar under a time, the view-time
-// to bar-position mapping, the current bar length and the barlines selected or dragged.
+// What the waveform window keeps about its rows, bars and barline selection, which its drawing
+// reads and the track editor sets: the rows of the score preview, the bar under a time, the
+// view-time to bar-position mapping, the current bar length and the barlines selected or dragged.
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+// Stand-ins (waveview_rows.cpp) define these until their real code is written.
 #pragma once
 
 #include <cstdint>

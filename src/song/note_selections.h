@@ -1,8 +1,11 @@
-// Note selections of track editing: the current selection, the waveview's working selection,
-// finding and adding notes, the instrument test and a note's time stretch.
+// The track store's note selections, which the song, the analysis, the export and the worker read
+// and the track editor sets: the current selection, the waveview's working selection, finding and
+// adding notes, the instrument test and a note's time stretch. Names as track editing specifies
+// them; the waveview's time selection over the selected notes is the editor's
+// (editing/time_selection.h).
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is,
-// except the time stretch (note_time_stretch.cpp).
+// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is, except
+// the time stretch (note_time_stretch.cpp).
 #pragma once
 
 #include <cstdint>
@@ -44,7 +47,3 @@ bool IsNoteInstrumentMuted(const TLNote* note, int32_t track);
 // detected (reference) span. Exactly 1.0 within 0.0001 of 1, and when the analysed or detected
 // duration is not positive.
 float GetNoteTimeStretch(const TLNote* note, int32_t track);
-// 1 hides the waveview's time selection; 0 widens it over the selected notes and shows it.
-void SetTimeSelectionFromNotes(int32_t flag);
-// True while the waveview shows a time selection.
-bool IsTimeSelectionShown();

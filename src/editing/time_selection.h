@@ -1,0 +1,13 @@
+// The waveview's time selection over the selected notes, which track editing keeps. The song
+// reaches it through the engine hooks (`setTimeSelectionFromNotes`, `isTimeSelectionShown`) that
+// the shell installs.
+//
+// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+#pragma once
+
+#include <cstdint>
+
+// 1 hides the waveview's time selection; 0 widens it over the selected notes and shows it.
+void SetTimeSelectionFromNotes(int32_t flag);
+// True while the waveview shows a time selection.
+bool IsTimeSelectionShown();

@@ -1,0 +1,300 @@
+// TEMPORARY stand-ins for the track store's services that track editing specifies and that the
+// song, the audio, the analysis and the worker call: note selections, track insertion and
+// selection, the note mode, undo steps, the note analysis of imported notes and inserted track
+// time. Plain definitions under the names track editing uses, declared in the track store's
+// headers (note_selections.h, track_editing.h, note_editing.h). Their real code replaces this
+// file; a name defined both here and there is a link error.
+//
+// They do the least that keeps the song consistent: hooks that only redraw or store undo steps
+// do nothing; finding a note in a selection, growing a selection and the instrument test follow
+// track editing's rules. The analysis of an imported note follows its
+// length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI export's velocity
+// curve, so a velocity survives import and export), track time is inserted into the current
+// track, and the undo ring and the rhythm of the bar grid are left alone.
+#include "song/track_editing_stand_ins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/stand_in_log.h"
+#include "song/frame_rounding.h"
+#include "song/note_analysis.h"
+#include "song/note_editing.h"
+#include "song/note_selections.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_editing.h"
+#include "song/track_table.h"
+#include "song/waveview_records.h"
+
+NoteSelection* g_NoteSelectionList = nullptr;
+NoteSelection* g_WaveviewWorkingSelection = nullptr;
+float g_TLNoteLevelThreshold = 100.0f;
+uint8_t g_TLAutoRhythmUpdate = 1;
+uint8_t g_TLKeySetForAllTracks = 0;
+
+namespace {
+
+constexpr uint32_t kDefaultSelectionCapacity = 1024;
+
+const TLNote* TrackNote(int32_t track, uint32_t note) {
+  if (track < 0) {
+    track = g_TLCurrentTrack;
+  }
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
+    return nullptr;
+  }
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  return note < list.count ? &list.notes[note] : nullptr;
+}
+
+TLTrack* CurrentTrack() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return nullptr;
+  return &g_TLTracks[g_TLCurrentTrack];
+}
+
+int32_t SpanFrames(const TLNote* note) {
+  const TLTrack* track = CurrentTrack();
+  if (track == nullptr || !(track->framePeriod > 0.0)) return 1;
+  return FramesNearestAtLeastOne(note->end - note->start, track->framePeriod);
+}
+
+}  // namespace
+
+// ---- Note selections ----------------------------------------------------------------------------
+
+void InitNoteSelections() {
+  if (g_NoteSelectionList != nullptr) {
+    return;
+  }
+  auto* selection = static_cast<NoteSelection*>(std::calloc(1, sizeof(NoteSelection)));
+  if (selection == nullptr) {
+    return;
+  }
+  selection->noteIndices = static_cast<uint32_t*>(std::malloc(kDefaultSelectionCapacity * sizeof(uint32_t)));
+  selection->capacity = selection->noteIndices != nullptr ? kDefaultSelectionCapacity : 0;
+  selection->spanStart = -1.0f;
+  selection->spanEnd = -1.0f;
+  selection->track = -1;
+  selection->kept = 1;
+  g_NoteSelectionList = selection;
+}
+
+int32_t GetNoteSelectionTrack(const NoteSelection* selection) {
+  if (selection != nullptr && selection->trackFixed != 0) {
+    return selection->track;
+  }
+  return g_TLCurrentTrack;
+}
+
+bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t track, uint32_t* cursor) {
+  if (selection == nullptr) {
+    return false;
+  }
+  if (cursor != nullptr) {
+    const TLNote* sought = TrackNote(track, note);
+    for (uint32_t at = *cursor; at < selection->count; ++at) {
+      const uint32_t entry = selection->noteIndices[at];
+      if (entry == note) {
+        *cursor = at;
+        return true;
+      }
+      const TLNote* other = TrackNote(track, entry);
+      if (entry < note && sought != nullptr && other != nullptr && other->start < sought->start - 0.001f) {
+        *cursor = at;
+      }
+    }
+    return false;
+  }
+  if (track >= 0 && track != GetNoteSelectionTrack(selection)) {
+    return false;
+  }
+  for (uint32_t at = selection->count; at > 0; --at) {
+    if (selection->noteIndices[at - 1] == note) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GrowNoteSelection(NoteSelection* selection, uint32_t newCapacity) {
+  if (selection == nullptr || newCapacity < selection->capacity) {
+    return false;
+  }
+  auto* grown = static_cast<uint32_t*>(
+      std::realloc(selection->noteIndices, static_cast<size_t>(newCapacity) * sizeof(uint32_t)));
+  if (grown == nullptr) {
+    return false;
+  }
+  selection->noteIndices = grown;
+  selection->capacity = newCapacity;
+  return true;
+}
+
+bool IsNoteInstrumentMuted(const TLNote* note, int32_t track) {
+  if (note == nullptr || g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
+    return false;
+  }
+  const TLTrack& current = g_TLTracks[g_TLCurrentTrack];
+  uint16_t id = kTLNoInstrument;
+  if (note->partCount > 0 && note->parts[0].analysis != nullptr) {
+    id = note->parts[0].analysis->instruments[0].instrumentId;
+  }
+  uint32_t entry = 0;
+  if (id != kTLNoInstrument) {
+    for (uint32_t index = 0; index < current.instrumentCount; ++index) {
+      if (current.instruments[index].instrumentId == id) {
+        entry = index;
+        break;
+      }
+    }
+  }
+  return (current.instruments[entry].flags & 0x1Eu) != 0;
+}
+
+// ---- Tracks, note mode, undo --------------------------------------------------------------------
+
+bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;
+  g_TLCurrentTrack = static_cast<int32_t>(position);
+  return true;
+}
+
+void SelectCurrentTrack(int32_t track, int32_t) {
+  if (track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount) g_TLCurrentTrack = track;
+}
+
+void SetNoteMode(int32_t mode, int32_t) { g_WaveviewNoteMode = mode; }
+
+int32_t CheckNoteLevelsPresent() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return 0;
+  return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
+}
+
+void TLSetTrackInstrument(const TCHAR*, int32_t, int32_t) {}
+
+void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void InitUndoNoteListForSelection() {}
+void AddTrackNotesToUndoList(int32_t) {}
+int32_t FindTrackByInstrumentId(uint16_t id) {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    const TLNoteList& list = g_TLTracks[t].lists[0];
+    for (uint32_t n = 0; n < list.count; ++n) {
+      const TLNoteAnalysis* a = list.notes[n].partCount > 0 ? list.notes[n].parts[0].analysis : nullptr;
+      if (a != nullptr && a->instruments[0].instrumentId == id) return static_cast<int32_t>(t);
+    }
+  }
+  return -1;
+}
+int32_t TLInsertTrackForInstrument(uint16_t) {
+  TLStandInLogCall("TLInsertTrackForInstrument");
+  return -1;
+}
+void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
+
+void TLStoreUndoStepForNote(int32_t track, uint32_t note) {}
+
+// ---- Note analysis of imported notes, track time, rhythm, undo ring -----------------------------
+
+void ExtendNoteAnalysisToLength(TLNote* note) {
+  if (note == nullptr || note->partCount == 0) return;
+  TLNoteAnalysis* analysis = note->parts[0].analysis;
+  if (analysis == nullptr) return;
+  const int32_t oldFrames = analysis->endFrame - analysis->firstFrame;
+  const int32_t frames = SpanFrames(note);
+  if (frames == oldFrames || oldFrames <= 0) return;
+  if (!TLResizeNoteAnalysis(analysis, frames, 0xFF, nullptr, 0.0)) return;
+  analysis->endFrame = analysis->firstFrame + frames;
+  const bool percussive = (analysis->flags & kTLAnalysisPercussive) != 0;
+  for (int32_t f = oldFrames; f < frames; ++f) {
+    if (!percussive) analysis->fundamental[f] = analysis->fundamental[oldFrames - 1];
+    for (int32_t h = 0; h < analysis->harmonicCount; ++h) {
+      analysis->harmonics[h]->amplitudes[f] = analysis->harmonics[h]->amplitudes[oldFrames - 1];
+    }
+  }
+}
+
+void SetNoteVelocityLevel(TLNote* note, int32_t, int32_t velocity) {
+  if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) return;
+  TLNoteAnalysis* analysis = note->parts[0].analysis;
+  if (analysis->harmonicCount == 0) return;
+  const double share = std::clamp(velocity, 0, 127) / 127.0;
+  const double amplitude = std::min(65535.0, 32767.0 * std::pow(share, 1.0 / 0.30103) + 0.5);
+  const int32_t frames = analysis->endFrame - analysis->firstFrame;
+  for (int32_t f = 0; f < frames; ++f) {
+    analysis->harmonics[0]->amplitudes[f] = static_cast<uint16_t>(amplitude);
+  }
+}
+
+void ResetNoteLevelFromAnalysis(TLNote* note) {
+  if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) return;
+  const TLNoteAnalysis* analysis = note->parts[0].analysis;
+  if (analysis->harmonicCount == 0) return;
+  uint16_t highest = 0;
+  for (int32_t f = 0; f < analysis->endFrame - analysis->firstFrame; ++f) {
+    highest = std::max(highest, analysis->harmonics[0]->amplitudes[f]);
+  }
+  note->parts[0].level = highest;
+}
+
+void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
+  TLTrack* track = CurrentTrack();
+  if (track == nullptr || !(track->framePeriod > 0.0) || !(lengthSeconds >= track->framePeriod / 2)) return;
+  const auto frames = static_cast<uint32_t>(FramesNearest(lengthSeconds, track->framePeriod));
+  const auto shift = static_cast<float>(SecondsOfFrames(frames, track->framePeriod));
+  const bool atEnd =
+      positionSeconds >= TLFramesToSeconds(static_cast<int32_t>(track->frameCount), g_TLCurrentTrack);
+  track->frameCount += frames;
+  if (atEnd) return;  // time appended at the end moves nothing
+  for (uint32_t l = 0; l < kTLNoteListsPerTrack; ++l) {
+    for (uint32_t n = 0; n < track->lists[l].count; ++n) {
+      TLNote& note = track->lists[l].notes[n];
+      if (note.start < positionSeconds) continue;
+      note.start += shift;
+      note.end += shift;
+      note.detectedStart += shift;
+      note.detectedEnd += shift;
+    }
+  }
+  for (uint32_t b = 0; b < track->barCount; ++b) {
+    if (track->barTimes[b] >= positionSeconds) track->barTimes[b] += shift;
+  }
+}
+
+void RecalculateRhythmFromBar(int32_t, int32_t) {}
+
+void TLResetUndo() {}
+
+namespace {
+// The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
+[[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetEditingStandInsForTests);
+}  // namespace
+
+void TLResetEditingStandInsForTests() {
+  InitNoteSelections();
+  NoteSelection* head = g_NoteSelectionList;
+  NoteSelection* extra = head != nullptr ? head->next : nullptr;
+  while (extra != nullptr) {
+    NoteSelection* next = extra->next;
+    std::free(extra->noteIndices);
+    std::free(extra);
+    extra = next;
+  }
+  if (head != nullptr) {
+    head->next = nullptr;
+    head->count = 0;
+    head->spanStart = -1.0f;
+    head->spanEnd = -1.0f;
+    head->trackFixed = 0;
+    head->track = -1;
+  }
+  if (g_WaveviewWorkingSelection != nullptr) {
+    std::free(g_WaveviewWorkingSelection->noteIndices);
+    std::free(g_WaveviewWorkingSelection);
+    g_WaveviewWorkingSelection = nullptr;
+  }
+  g_TLNoteLevelThreshold = 100.0f;
+  g_TLAutoRhythmUpdate = 1;
+  g_TLKeySetForAllTracks = 0;
+}

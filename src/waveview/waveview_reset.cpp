@@ -1,0 +1,23 @@
+// The reset of every record of the waveform view (`Waveview_ResetGlobals`, declared in
+// waveview_state.h): the state and layout records, the shared records, the caches of the
+// painters and the dragged barline. A file of its own, so that the view's state does not include
+// the painters that include it.
+#include "song/waveview_records.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/preview_staves.h"
+#include "waveview/waveview_paint.h"
+#include "waveview/waveview_rows.h"
+#include "waveview/waveview_state.h"
+
+void Waveview_ResetGlobals() {
+  Waveview_ResetSharedRecords();
+  g_WaveviewLayout = WaveviewLayout{};
+  g_WaveviewState = WaveviewState{};
+  g_TrackSwitchAnimation = TrackSwitchAnimation{};
+  g_VisibleTimeRange = VisibleTimeRange{};
+  g_WaveviewHeadlessArea = IntRect{0, 0, 768, 1024};
+  ScorePreviewPass = 0;
+  ResetStaffYCache();
+  ResetTrackDisplayCache();
+  g_WaveviewDraggedBarline = -1;
+}
