@@ -8,12 +8,17 @@ int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
 void NoTwoArguments(int32_t, int32_t) {}
 void NoThreeArguments(int32_t, int32_t, int32_t) {}
+bool NoWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
+int32_t NoNotice() { return 0; }
+bool NoAnswer() { return false; }
+void NoNote(uint32_t) {}
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it.
-constexpr EngineHooks kDefaults = {NoCall,           NoCall, NoProgressBar,  NoArgument, NoCall,
-                                   NoArgument,       NoCall, NoCall,         NoArgument, NoCall,
-                                   NoThreeArguments, NoCall, NoTwoArguments, NoCall,     NoCall};
+constexpr EngineHooks kDefaults = {NoCall,           NoCall,        NoProgressBar,  NoArgument, NoCall,
+                                   NoArgument,       NoCall,        NoCall,         NoArgument, NoCall,
+                                   NoThreeArguments, NoCall,        NoTwoArguments, NoCall,     NoCall,
+                                   NoCall,           NoWavePlaying, NoNotice,       NoAnswer,   NoNote};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/analysis_workers.h"
+#include "audio/playback.h"
 #include "host/main_loop.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
@@ -42,6 +43,11 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
   g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
+  g_EngineHooks.stopPlayback = TLStopPlayback;
+  g_EngineHooks.isWavePlaying = TLIsWavePlaying;
+  g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
+  g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
+  g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
 }
 
 void StartApplication() {

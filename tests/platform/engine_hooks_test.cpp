@@ -41,6 +41,8 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.setWaveviewScaleMode(32, 0);
   g_EngineHooks.hideInputMeter();
   g_EngineHooks.endWaveviewDrag();
+  g_EngineHooks.stopPlayback();
+  g_EngineHooks.reportNoteSwapToPlayback(3);
 }
 
 class EngineHooksTest : public ::testing::Test {
@@ -63,6 +65,14 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   CallEveryEntry(&barHandle);
   EXPECT_EQ(barHandle, 0);  // no bar shown
   EXPECT_EQ(g_calls, "");
+  // Nothing plays: the song's edits and project opens go on as they do without playback.
+  int32_t mode = -1;
+  int32_t selection = -1;
+  EXPECT_FALSE(g_EngineHooks.isWavePlaying(1, &mode, &selection));
+  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(selection, -1);
+  EXPECT_FALSE(g_EngineHooks.playbackNoteIndexExists());
+  EXPECT_EQ(g_EngineHooks.notifyWaveChanged(), 0);
 }
 
 TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {
