@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
 #include "host/command_line.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "analysis/analysis_workers.h"
+#include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "host/command_line.h"
 #include "host/ui.h"

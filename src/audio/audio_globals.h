@@ -1,11 +1,11 @@
-// The audio subsystem's global records, declared together: the input session and its stop
-// request, the writer of working wave files and the lock around them, and the records of the
-// opening of a file (its format, paths, stage, range, task, block buffers and power hold).
-// Defined in input_session.cpp, open_wave_file.cpp and wave_scramble.cpp; the playback and
-// recording records not built yet are in playback.h.
+// The audio subsystem's own global records, declared together: the writer of working wave files
+// and the lock around them, and the records of the opening of a file (its format, paths, length,
+// range, task, channel count and power hold). Defined in input_session.cpp, open_wave_file.cpp,
+// open_task.cpp and wave_scramble.cpp. The records that the layers below audio read too (the input
+// session, the stop request, the open stage, the block buffers, the recording flags) are in
+// song/audio_records.h, included here.
 //
-// `TLResetAudioGlobals` puts every one of them back (and forgets the scramble key and the MP3
-// decoder's state); the open task must not be running.
+// `TLResetAudioGlobals` (audio_reset.h) puts every one of them back.
 #pragma once
 
 #include <atomic>
@@ -14,29 +14,9 @@
 #include "audio/wave_format.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
+#include "song/audio_records.h"
 
 inline constexpr int kTLWavePathUnits = 1024;
-// Analysis channels the block buffers have room for (the worker's build reads up to three).
-inline constexpr int kTLMaxAnalysisChannels = 3;
-
-// ---- Input session -------------------------------------------------------------------------------
-
-struct TLInputSession {
-  std::atomic<uint8_t> recording{0};     // a recording session runs
-  std::atomic<int32_t> finishState{-1};  // 1 from capture stop until the session ends, else -1
-  std::atomic<uint8_t> capturing{0};
-  std::atomic<uint8_t> leadIn{0};
-  std::atomic<uint8_t> tailPending{0};     // an inserted recording's tail waits on the clipboard
-  std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
-  float recordedSeconds = 0.0f;
-  float sessionStartTime = 0.0f;  // seconds
-  float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
-  TaskHandle captureTask{};
-};
-extern TLInputSession g_TLInputSession;
-
-// The one stop signal of recording, opening, the open task and the analysis workers.
-extern std::atomic<uint8_t> g_TLStopRequest;
 
 // The writer of working wave files (replaced only under `TLWaveFileLock`).
 extern TLWaveWriter g_TLWaveWriter;
@@ -56,11 +36,6 @@ extern TCHAR TLAnalysisWavePath[kTLWavePathUnits];    // the file the open task 
 extern TCHAR TLSourceWavePath[kTLWavePathUnits];      // the file the user chose
 extern TCHAR TLLastOpenedWavePath[kTLWavePathUnits];  // the last path given to TLOpenWaveFile
 
-// 1 while a file is being opened (from the start of the open task until its end).
-extern std::atomic<uint8_t> TLOpeningFile;
-// 0 idle, 1 reading and analysing, 8 instrument fingerprints, 10 finishing; and its progress.
-extern std::atomic<uint32_t> TLOpenStage;
-extern std::atomic<uint8_t> TLOpenStageProgress;
 // Seconds of audio in the file (sample count / rate).
 extern float TLWaveDuration;
 // Range to analyse (seconds): start <= 0 from the beginning, a negative end to the end.
@@ -70,18 +45,12 @@ extern float TLRipRangeEnd;
 // The open task and its semaphore slot; task 0 when none runs.
 extern TaskHandle TLOpenTaskHandle;
 extern SemaphoreHandle TLOpenTaskSemaphore;
+// True from the start of the open task's body until its very end (`TLOpenTaskRunning`).
+extern std::atomic<bool> g_TLOpenTaskRunning;
 
-// Per-channel block buffers of the current block (16-bit signed or 8-bit unsigned samples), each
-// `g_TLChannelBlockBytes[i]` long; the analysis reads them when a block is posted.
-extern void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels];
-extern uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels];
 // Analysis channels read per block: 1 (the mean of all channels) in this program.
 extern uint32_t g_TLAnalysisChannelCount;
 
 // The power assertion (idle-sleep hold) of the open task.
 extern uint32_t TLOpenPowerHoldId;
 extern std::atomic<bool> TLOpenPowerHeld;
-
-// Puts every record above back to its start, forgets the scramble key read and the MP3 decoder's
-// state. For tests and program start.
-void TLResetAudioGlobals();

@@ -1,21 +1,14 @@
-// TEMPORARY stand-ins for playback and recording, which are not built yet: the recording flags,
-// the song's recording wave state, the playback queries and reports, the live mode of the open
-// task and emptying a track's audio, under the names the audio code uses, declared in
-// playback.h. The playback and recording code deletes this file; a name defined both here and
-// there is a link error.
+// TEMPORARY stand-ins for playback and recording, which are not built yet: the playback queries
+// and reports and the live mode of the open task, under the names the audio code uses, declared
+// in playback.h; and the tests' reset of the recording flags and the song's recording wave state
+// (song/audio_records.h). The playback and recording code deletes this file; a name defined both
+// here and there is a link error.
 #include "audio/audio_stand_ins.h"
 
 #include <cstdlib>
 
 #include "audio/playback.h"
 #include "platform/stand_in_log.h"
-#include "song/song_globals.h"
-#include "song/track_table.h"
-
-uint8_t g_TLRecording = 0;
-uint8_t g_TLOpeningWave = 0;
-uint8_t g_TLRecordingMidi = 0;
-TLSongWaveState g_TLSongWaveState = {};
 
 namespace {
 bool g_playbackIndexPresent = false;
@@ -34,20 +27,6 @@ bool TLReadRecordedWaveData() {
   return false;
 }
 
-void TLResetTrackWaveFormat(int32_t track, uint8_t resetFormat, uint8_t keepFiles) {
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
-    return;
-  }
-  TLSetTrackFrameCount(track, 0);
-  TLSetTrackPartialWindow(track, 0, 0);
-  if (keepFiles == 0) {
-    TLDeleteTrackFiles(static_cast<uint32_t>(track));
-  }
-  if (resetFormat != 0) {
-    TLSetTrackWaveFormat(track, TLWaveFormat{1, 1, 48000, 96000, 2, 16, 0, {0, 0}});
-  }
-}
-
 void TLSetPlaybackNoteIndexForTests(bool present) { g_playbackIndexPresent = present; }
 
 std::vector<uint32_t> TLReportedNoteSwapsForTests() { return g_reportedSwaps; }
@@ -64,5 +43,3 @@ void TLResetAudioStandInsForTests() {
   g_playbackIndexPresent = false;
   g_reportedSwaps.clear();
 }
-
-uint32_t TLGetPlaybackSampleRate() { return 44100; }

@@ -1,9 +1,10 @@
-// The input session: flags, the preparation of an opening, working wave files.
+// The input session: the preparation of an opening, the session's start and end, the current
+// wave format and block buffers, working wave files.
 #include "audio/input_session.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -18,14 +19,33 @@
 #include "song/track_editing.h"
 #include "song/track_table.h"
 
-TLInputSession g_TLInputSession;
-std::atomic<uint8_t> g_TLStopRequest{0};
 TLWaveWriter g_TLWaveWriter{};
 
-bool TLIsInputBusy() {
-  return g_TLInputSession.recording.load() != 0 || TLOpeningFile.load() != 0 ||
-         g_TLInputSession.finishState.load() != -1 || g_TLInputSession.leadIn.load() != 0 ||
-         g_TLInputSession.tailPending.load() != 0;
+namespace {
+
+// The format block that `TLCurrentWaveFormat` points to between uses.
+TLWaveFormat g_defaultWaveFormat{kTLWaveTagPcm, 0, 0, 0, 0, 0, 0, {0, 0}};
+
+bool IsDefaultFormat(const TLWaveFormat* format) { return format == &g_defaultWaveFormat; }
+
+}  // namespace
+
+TLWaveFormat* TLCurrentWaveFormat = &g_defaultWaveFormat;
+uint32_t TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
+
+void UseDefaultFormat() {
+  if (!IsDefaultFormat(TLCurrentWaveFormat)) std::free(TLCurrentWaveFormat);
+  TLCurrentWaveFormat = &g_defaultWaveFormat;
+  TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
+}
+
+void TLReleaseWaveBuffers() {
+  UseDefaultFormat();
+  for (int i = 0; i < kTLMaxAnalysisChannels; ++i) {
+    std::free(g_TLChannelBlockBuffers[i]);
+    g_TLChannelBlockBuffers[i] = nullptr;
+    g_TLChannelBlockBytes[i] = 0;
+  }
 }
 
 bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
@@ -33,7 +53,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
     Msg_Report(0, "ER_TLcapturing");
     return false;
   }
-  if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
+  if (TLOpeningFile.load() != 0 || g_TLOpenTaskRunning.load()) {
     Msg_Report(0, "ER_TLopening");
     return false;
   }
@@ -138,11 +158,6 @@ void TLRescrambleCurrentWave() {
   Mutex_Lock(&TLWaveFileLock, kWaitForever);
   TLScrambleWorkingWave();
   Mutex_Unlock(&TLWaveFileLock);
-}
-
-void TLResetRecordedLength() {
-  g_TLInputSession.recordedBytes = 0;
-  g_TLInputSession.recordedSeconds = 0.0f;
 }
 
 void TLResetInputSessionForTests() {

@@ -1,10 +1,12 @@
-// The input session shared by recording and the opening of files: the session flags that every
-// edit consults (`TLIsInputBusy`), the stop request, the preparation of a track before a file is
-// opened into it, the start and end of an opening session, and the creation and deletion of the
-// tracks' working wave files. (Recording adds its own parts of the session.)
+// The input session shared by recording and the opening of files: the preparation of a track
+// before a file is opened into it, the start and end of an opening session, the current wave
+// format and the block buffers, and the creation and deletion of the tracks' working wave files.
+// (Recording adds its own parts of the session.) The session's flags, its stop request and
+// `TLIsInputBusy`, which the layers below audio read too, are in song/audio_records.h.
 //
-// Global records (input_session.cpp, declared in audio_globals.h): `g_TLInputSession`,
-// `g_TLStopRequest` and the one `TLWaveWriter`. `TLResetInputSessionForTests` puts them back.
+// Global records: `g_TLInputSession` and `g_TLStopRequest` (song/audio_records.h), the one
+// `TLWaveWriter` and `TLCurrentWaveFormat` (input_session.cpp, declared in audio_globals.h).
+// `TLResetInputSessionForTests` puts back all but the current format (`TLReleaseWaveBuffers`).
 #pragma once
 
 #include <atomic>
@@ -17,10 +19,6 @@
 
 // Free bytes an opening needs on the shared folder's volume: more than this.
 inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;
-
-// True while a recording runs or finishes, a file is being opened, the lead-in plays or an
-// inserted recording's tail is pending.
-bool TLIsInputBusy();
 
 // Checks and prepares the track that a file is opened into: refuses while recording
 // ("ER_TLcapturing") or opening ("ER_TLopening"), with 104,857,599 free bytes or fewer
@@ -50,10 +48,14 @@ int TLCreateWorkingWave(int32_t track);
 // track (`all`) or the current one, unless a keep flag is set.
 void TLDeleteWorkingWaves(bool all, bool keepA, bool keepB);
 
+// Points `TLCurrentWaveFormat` back at the default block (tag 1, all else 0), freeing the file's
+// format copy.
+void UseDefaultFormat();
+
+// `UseDefaultFormat`, and frees the block buffers. Not while the open task runs.
+void TLReleaseWaveBuffers();
+
 // Under `TLWaveFileLock`: scrambles the current track's working wave file.
 void TLRescrambleCurrentWave();
-
-// Recorded bytes and seconds = 0.
-void TLResetRecordedLength();
 
 void TLResetInputSessionForTests();

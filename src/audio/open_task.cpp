@@ -25,11 +25,10 @@
 
 uint32_t TLOpenPowerHoldId = 0;
 std::atomic<bool> TLOpenPowerHeld{false};
+std::atomic<bool> g_TLOpenTaskRunning{false};
 
 namespace {
 
-// True from the creation of the open task until its last step.
-std::atomic<bool> g_openTaskRunning{false};
 // Set when the task could not read its file and said so; cleared as each task starts.
 std::atomic<bool> g_openTaskReadFailed{false};
 // Frames of all channels read by the last channel-0 call (the first and second channels of the
@@ -128,7 +127,7 @@ void FinishingSteps() {
 void EndTask() {
   TLSetOpenPowerAssertion(false);
   TLOpenTaskHandle.task = kNoTask;
-  g_openTaskRunning = false;
+  g_TLOpenTaskRunning = false;
 }
 
 }  // namespace
@@ -210,7 +209,7 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
   }
 }
 
-bool TLOpenTaskRunning() { return g_openTaskRunning.load(); }
+bool TLOpenTaskRunning() { return g_TLOpenTaskRunning.load(); }
 
 bool TLLastOpenTaskFailed() { return g_openTaskReadFailed.load(); }
 
@@ -332,7 +331,7 @@ bool TLOpenFullWaveFileInConcurrentSections() {
 
 int TLOpenWaveFileDataThread(void* parameter) {
   static_cast<void>(parameter);
-  g_openTaskRunning = true;
+  g_TLOpenTaskRunning = true;
   g_openTaskReadFailed = false;
   Task_WaitSemaphore(TLOpenTaskSemaphore, kWaitForever);
   TLSetOpenPowerAssertion(true);
@@ -350,7 +349,7 @@ int TLOpenWaveFileDataThread(void* parameter) {
 }
 
 bool TLWaitForOpenTask(int32_t timeoutMs) {
-  auto idle = [] { return !g_openTaskRunning.load() && TLOpeningFile.load() == 0; };
+  auto idle = [] { return !g_TLOpenTaskRunning.load() && TLOpeningFile.load() == 0; };
   if (Task_IsMainTask()) {
     host::MainLoop_PumpUntil(idle, timeoutMs);
     host::MainLoop_PumpPending();

@@ -12,13 +12,11 @@
 #include "audio/audio_reports.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
-#include "audio/mp3_decode.h"
 #include "audio/wave_format.h"
 #include "host/main_loop.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -26,16 +24,6 @@
 #include "song/track_table.h"
 
 namespace {
-
-TLWaveFormat g_defaultWaveFormat{kTLWaveTagPcm, 0, 0, 0, 0, 0, 0, {0, 0}};
-
-bool IsDefaultFormat(const TLWaveFormat* format) { return format == &g_defaultWaveFormat; }
-
-void UseDefaultFormat() {
-  if (!IsDefaultFormat(TLCurrentWaveFormat)) std::free(TLCurrentWaveFormat);
-  TLCurrentWaveFormat = &g_defaultWaveFormat;
-  TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
-}
 
 const TLWaveFormat* CurrentFormatService() { return TLCurrentWaveFormat; }
 
@@ -82,21 +70,14 @@ TLOpenOutcome Refused(TLOpenStatus status, const char* key) {
 
 }  // namespace
 
-TLWaveFormat* TLCurrentWaveFormat = &g_defaultWaveFormat;
-uint32_t TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
 TCHAR TLAnalysisWavePath[kTLWavePathUnits] = {};
 TCHAR TLSourceWavePath[kTLWavePathUnits] = {};
 TCHAR TLLastOpenedWavePath[kTLWavePathUnits] = {};
-std::atomic<uint8_t> TLOpeningFile{0};
-std::atomic<uint32_t> TLOpenStage{0};
-std::atomic<uint8_t> TLOpenStageProgress{0};
 float TLWaveDuration = 0.0f;
 float TLRipRangeStart = -1.0f;
 float TLRipRangeEnd = -1.0f;
 TaskHandle TLOpenTaskHandle{};
 SemaphoreHandle TLOpenTaskSemaphore = nullptr;
-void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels] = {};
-uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels] = {};
 uint32_t g_TLAnalysisChannelCount = 1;
 
 int TLOpenWaveReaderRetry(TLWaveReader* reader, const TCHAR* path, int32_t seconds) {
@@ -176,15 +157,6 @@ bool TLCheckRipWaveFile(const TCHAR* path) {
   if (tag == kTLWaveTagPcm || tag == kTLWaveTagFloat) return true;
   TLReportMessage("ER_TLformaterror");
   return false;
-}
-
-void TLReleaseWaveBuffers() {
-  UseDefaultFormat();
-  for (int i = 0; i < kTLMaxAnalysisChannels; ++i) {
-    std::free(g_TLChannelBlockBuffers[i]);
-    g_TLChannelBlockBuffers[i] = nullptr;
-    g_TLChannelBlockBytes[i] = 0;
-  }
 }
 
 TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
@@ -339,24 +311,6 @@ int TLOpenConvertedAudioFile(const TCHAR* path, TLOpenOutcome* outcome) {
     result = TLOpenWaveFileOutcome(target);
   }
   return status;
-}
-
-TLOpenOutcome TLOpenAudioFileOutcome(const TCHAR* path) {
-  TLOpenOutcome outcome;
-  switch (File_OpenableKind(std::u16string_view(path))) {
-    case OpenableKind::kWave:
-      if (!TLPrepareOpenTrack(path, false)) return TLOpenOutcome{TLOpenStatus::kRefused, nullptr, {}};
-      return TLOpenWaveFileOutcome(path);
-    case OpenableKind::kConverted:
-      if (!TLPrepareOpenTrack(path, false)) return TLOpenOutcome{TLOpenStatus::kRefused, nullptr, {}};
-      TLOpenConvertedAudioFile(path, &outcome);
-      return outcome;
-    case OpenableKind::kMp3:
-      TLImportMp3File(path, kTLFileTypeMp3, -1.0f, -1.0f, &outcome);
-      return outcome;
-    default:
-      return TLOpenOutcome{TLOpenStatus::kUnsupported, nullptr, {}};
-  }
 }
 
 void TLFinishOpen(TLOpenOutcome* outcome) {

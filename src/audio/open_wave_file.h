@@ -3,7 +3,8 @@
 // analysis parameters and starts the open task (`TLOpenWaveFileDataThread`, open_task.cpp),
 // which reads the file block by block as the mean of its channels and hands each block to the
 // analysis, then runs the finishing steps. Other audio formats arrive through conversion
-// (`TLOpenConvertedAudioFile`) and MP3 decoding (mp3_decode.h).
+// (`TLOpenConvertedAudioFile`) and MP3 decoding (mp3_decode.h); `TLOpenAudioFileOutcome`
+// (open_audio_file.h) chooses the road by the file's kind.
 //
 // Global records (open_wave_file.cpp, declared in audio_globals.h), written on the main task before the open
 // task starts and by the open task while it runs; flags read across threads are atomic.
@@ -64,12 +65,6 @@ struct TLOpenOutcome {
 
 // `TLOpenWaveFile`, with its outcome: kStarted, or the failure and the key of its alert.
 TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path);
-
-// Opens an audio file of any kind the program opens (platform/openable_files.h) into the current
-// track: a WAV file directly, a file of another type after its conversion into "AIFFTemp", an MP3
-// after decoding it into "TDir" (the decoder prepares the track). Other kinds: kUnsupported, with
-// nothing shown. Failures are shown as the roads show them.
-TLOpenOutcome TLOpenAudioFileOutcome(const TCHAR* path);
 
 // Waits (pumping the main loop when called on the main task) until the open task that `outcome`
 // started has ended, then shows the reports the task posted; a started open becomes kRead, or
@@ -138,10 +133,6 @@ void TLSetOpenPowerAssertion(bool on);
 // Waits (pumping the main loop when called on the main task) until no open task runs, at most
 // `timeoutMs`. True when none runs.
 bool TLWaitForOpenTask(int32_t timeoutMs);
-
-// Points `TLCurrentWaveFormat` back at the default block (freeing the copy) and frees the block
-// buffers. Not while the open task runs.
-void TLReleaseWaveBuffers();
 
 // Puts every record above back to its start-up state and frees the buffers.
 void TLResetOpenWaveForTests();

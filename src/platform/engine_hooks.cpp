@@ -11,13 +11,43 @@ void NoThreeArguments(int32_t, int32_t, int32_t) {}
 double NoPointerTime() { return -1.0; }
 bool RhythmFollowOn() { return true; }
 bool NoTimeSelection() { return false; }
+bool NoWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
+int32_t NoNotice() { return 0; }
+bool NoAnswer() { return false; }
+void NoNote(uint32_t) {}
 
 // Constant, so that the table is ready before any static constructor of another file could call
-// through it.
+// through it. One line an entry, in the struct's order.
 constexpr EngineHooks kDefaults = {
-    NoCall, NoCall,     NoProgressBar,  NoArgument,       NoCall,         NoArgument,     NoCall,
-    NoCall, NoArgument, NoCall,         NoThreeArguments, NoCall,         NoTwoArguments, NoCall,
-    NoCall, NoCall,     NoTwoArguments, NoPointerTime,    RhythmFollowOn, NoArgument,     NoTimeSelection};
+    .busyBegin = NoCall,
+    .busyEnd = NoCall,
+    .progressBegin = NoProgressBar,
+    .progressSet = NoArgument,
+    .progressEnd = NoCall,
+    .autoSaveProject = NoArgument,
+    .openWaveviewWindows = NoCall,
+    .requestWaveviewRedraw = NoCall,
+    .refreshWaveviewIf = NoArgument,
+    .updateWaveviewExtent = NoCall,
+    .updateWaveviewScrollbars = NoThreeArguments,
+    .updateWaveviewTitle = NoCall,
+    .setWaveviewScaleMode = NoTwoArguments,
+    .hideInputMeter = NoCall,
+    .endWaveviewDrag = NoCall,
+    // The waveform view and its time selection.
+    .showScorePreviewPane = NoCall,
+    .scrollFrequencyToNoteAt = NoTwoArguments,
+    .waveviewPointerTime = NoPointerTime,
+    .rhythmFollowEnabled = RhythmFollowOn,
+    .setTimeSelectionFromNotes = NoArgument,
+    .isTimeSelectionShown = NoTimeSelection,
+    // Playback.
+    .stopPlayback = NoCall,
+    .isWavePlaying = NoWavePlaying,
+    .notifyWaveChanged = NoNotice,
+    .playbackNoteIndexExists = NoAnswer,
+    .reportNoteSwapToPlayback = NoNote,
+};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // What the engine tells the user interface above it: the busy pointer, the progress bar, the
-// document's autosave and the waveform view's windows, redraws, extents and time selection. The engine (song,
-// audio, analysis, rhythm, scorebuild, export) sits below the shell and may not include its headers, so it
-// calls through this table instead; the shell installs its functions at start-up
+// document's autosave and the waveform view's windows, redraws, extents and time selection, and playback. The
+// engine (song, audio, analysis, rhythm, scorebuild, export) sits below the shell and may not include its
+// headers, so it calls through this table instead; the shell installs its functions at start-up
 // (`Shell_InstallEngineHooks`). Every entry starts as a function that does nothing (and returns 0 where it
 // returns a value, unless its comment gives another start value), which is all the headless tools, the worker
 // and the tests need, so a caller never checks an entry before calling it.
@@ -59,6 +59,18 @@ struct EngineHooks {
   bool (*rhythmFollowEnabled)();
   void (*setTimeSelectionFromNotes)(int32_t flag);
   bool (*isTimeSelectionShown)();
+
+  // Playback, which the song's edits and project opens stop, ask and tell (audio's playback.h):
+  // stopPlayback stops the playback of notes and audio; isWavePlaying answers whether the wave
+  // playback runs or keeps a pause position (the arguments of `TLIsWavePlaying`; default false);
+  // notifyWaveChanged tells it the current track's wave changed; playbackNoteIndexExists answers
+  // whether notes play and the playback note index holds them (default false);
+  // reportNoteSwapToPlayback tells that index that note `note` and the next were swapped.
+  void (*stopPlayback)();
+  bool (*isWavePlaying)(int32_t modeRequest, int32_t* mode, int32_t* selection);
+  int32_t (*notifyWaveChanged)();
+  bool (*playbackNoteIndexExists)();
+  void (*reportNoteSwapToPlayback)(uint32_t note);
 };
 
 extern EngineHooks g_EngineHooks;

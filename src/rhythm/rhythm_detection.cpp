@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_globals.h"
 #include "platform/line_fit.h"
 #include "platform/rounding.h"
 #include "platform/tasks.h"
@@ -17,6 +16,7 @@
 #include "rhythm/score_builder.h"
 #include "rhythm/tolerant_float.h"
 #include "rhythm/track_bars.h"
+#include "song/audio_records.h"
 #include "song/frame_rounding.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"

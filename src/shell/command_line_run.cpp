@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "host/gtk/gtk_ui.h"
 #include "host/main_loop.h"

@@ -10,6 +10,7 @@
 #include "audio/input_session.h"
 #include "audio/midi_import.h"
 #include "audio/mp3_decode.h"
+#include "audio/open_audio_file.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "export/score_midi_export.h"

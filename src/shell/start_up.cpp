@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/analysis_workers.h"
+#include "audio/playback.h"
 #include "editing/time_selection.h"
 #include "host/main_loop.h"
 #include "platform/engine_hooks.h"
@@ -51,6 +52,12 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.rhythmFollowEnabled = TLRhythmFollowEnabled;
   g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
   g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
+
+  g_EngineHooks.stopPlayback = TLStopPlayback;
+  g_EngineHooks.isWavePlaying = TLIsWavePlaying;
+  g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
+  g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
+  g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
 }
 
 void StartApplication() {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "audio/input_session.h"
-#include "audio/playback.h"
+#include "platform/engine_hooks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
+#include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
@@ -133,7 +133,7 @@ bool AdjacentSwapSort(TLNote* notes, uint32_t first, uint32_t count, SortKey key
       std::memcpy(static_cast<void*>(&notes[at]), &notes[at + 1], sizeof(TLNote));
       std::memcpy(static_cast<void*>(&notes[at + 1]), spare.get(), sizeof(TLNote));
       std::swap(permutation[at], permutation[at + 1]);
-      TLReportNoteSwapToPlayback(at);
+      g_EngineHooks.reportNoteSwapToPlayback(at);
       firstSwap = std::min(firstSwap, at);
       swapped = true;
       anySwap = true;
@@ -202,7 +202,7 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
   if (list.count == 0 || list.notes == nullptr) {
     return false;
   }
-  const bool reportSwaps = playbackFlag != 0 && TLPlaybackNoteIndexExists();
+  const bool reportSwaps = playbackFlag != 0 && g_EngineHooks.playbackNoteIndexExists();
 
   if (list.count >= 2) {
     if (list.count >= kQuickSortThreshold && quickFlag != 0 && !reportSwaps &&

@@ -10,12 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "audio/input_session.h"
-#include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
@@ -218,7 +217,7 @@ bool TLSplitNote(int32_t parts, int32_t note, uint8_t lockFlag, int32_t track, d
     if (static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
       return false;
     }
-    TLStopPlayback();
+    g_EngineHooks.stopPlayback();
     TLStoreUndoStepForNote(t, static_cast<uint32_t>(note));
   }
   TrackLockGuard lock(lockFlag != 0);

@@ -16,8 +16,6 @@
 
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
-#include "audio/input_session.h"
-#include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -25,6 +23,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "rhythm/score_builder.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/project_file.h"
@@ -416,7 +415,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   if (!context.backupMode) AddRecentFile(context.path);
   if (g_TLTrackCount > 0) SelectCurrentTrack(static_cast<int32_t>(current), 0);
   TLResetRecordedLength();
-  TLNotifyWaveChanged();
+  g_EngineHooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
   TLSetTrackInstrument(nullptr, 0, 0);
   g_EngineHooks.openWaveviewWindows();
@@ -582,7 +581,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!TLIsWavePlaying(1, nullptr, nullptr)) TLAlignFlaggedNotePhases(track);
+          if (!g_EngineHooks.isWavePlaying(1, nullptr, nullptr)) TLAlignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }
@@ -592,7 +591,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     }
     if (snapshot) {
       TLResetRecordedLength();
-      TLNotifyWaveChanged();
+      g_EngineHooks.notifyWaveChanged();
       TLSetTrackInstrument(nullptr, 0, 0);
       g_EngineHooks.showScorePreviewPane();
     } else {

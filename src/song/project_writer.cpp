@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -17,6 +16,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_groups.h"

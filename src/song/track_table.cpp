@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -125,6 +124,20 @@ void TLDeleteTrackFiles(uint32_t number) {
     if (TLGetTrackFilePath(path, kFolderPathUnits, number, type, 0) && File_Exists(path)) {
       File_Delete(path);
     }
+  }
+}
+
+void TLResetTrackWaveFormat(int32_t track, uint8_t resetFormat, uint8_t keepFiles) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
+    return;
+  }
+  TLSetTrackFrameCount(track, 0);
+  TLSetTrackPartialWindow(track, 0, 0);
+  if (keepFiles == 0) {
+    TLDeleteTrackFiles(static_cast<uint32_t>(track));
+  }
+  if (resetFormat != 0) {
+    TLSetTrackWaveFormat(track, TLWaveFormat{1, 1, 48000, 96000, 2, 16, 0, {0, 0}});
   }
 }
 

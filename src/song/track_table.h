@@ -108,6 +108,11 @@ void TLDeleteTrackFiles(uint32_t number);
 // Renames both working files of track `from` to the names of track `to`.
 void TLRenameTrackFiles(uint32_t from, uint32_t to);
 
+// Empties a track's audio: clears its frame count and partial window and deletes its working
+// files unless `keepFiles`; with `resetFormat` sets the default wave format (PCM 48000 Hz mono
+// 16-bit). A track outside the table is left alone.
+void TLResetTrackWaveFormat(int32_t track, uint8_t resetFormat, uint8_t keepFiles);
+
 // Writes the number as four lower-case hex digits ("ffff" above 0xFFFF) with the terminator
 // into `buffer` (at least 5 units).
 void TLFormatTrackNumber(TCHAR* buffer, uint32_t number);

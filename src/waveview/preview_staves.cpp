@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/input_session.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio_globals.h"
+#include "audio/audio_reset.h"
 #include "audio/audio_test_support.h"
 #include "audio/midi_note_tracker.h"
 #include "common/test_support.h"

@@ -44,6 +44,8 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.showScorePreviewPane();
   g_EngineHooks.scrollFrequencyToNoteAt(3, 0);
   g_EngineHooks.setTimeSelectionFromNotes(0);
+  g_EngineHooks.stopPlayback();
+  g_EngineHooks.reportNoteSwapToPlayback(3);
 }
 
 class EngineHooksTest : public ::testing::Test {
@@ -66,6 +68,14 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   CallEveryEntry(&barHandle);
   EXPECT_EQ(barHandle, 0);  // no bar shown
   EXPECT_EQ(g_calls, "");
+  // Nothing plays: the song's edits and project opens go on as they do without playback.
+  int32_t mode = -1;
+  int32_t selection = -1;
+  EXPECT_FALSE(g_EngineHooks.isWavePlaying(1, &mode, &selection));
+  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(selection, -1);
+  EXPECT_FALSE(g_EngineHooks.playbackNoteIndexExists());
+  EXPECT_EQ(g_EngineHooks.notifyWaveChanged(), 0);
 }
 
 // The entries that answer a question start with the answer the view gives before it exists: no

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
 #include "common/test_support.h"

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "audio/audio_stand_ins.h"
+#include "audio/playback.h"
+#include "platform/engine_hooks.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"
 #include "song/track_fixture.h"
@@ -104,6 +106,9 @@ TEST_F(NoteSortTest, PlaybackHearsOfEverySwap) {
     AddNote(0, starts[note], starts[note] + 0.5f, note);
   }
   g_WaveviewPointerNote = 0;
+  // The song reaches playback through the engine's hooks, as the shell installs them.
+  g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
+  g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
   TLSetPlaybackNoteIndexForTests(true);  // notes play
   TLSortTrackNotes(0, 0, 0, 0, 1, 1);
   TLSetPlaybackNoteIndexForTests(false);
@@ -112,6 +117,7 @@ TEST_F(NoteSortTest, PlaybackHearsOfEverySwap) {
   EXPECT_EQ(g_WaveviewPointerNote, 3);
   TLSortTrackNotes(0, 0, 0, 0, 0, 0);  // no playback flag: nothing more to report
   EXPECT_EQ(TLReportedNoteSwapsForTests().size(), 4u);
+  EngineHooks_ResetForTests();
 }
 
 TEST_F(NoteSortTest, SequenceTrackStopsAfterResettingChordTimes) {

@@ -248,6 +248,43 @@ namespace {
 
 // The setters other subsystems change track records through: -1 is the current track, a track
 // that does not exist is left alone, and each waits for the track lock.
+// Emptying a track's audio always clears its frames and partial window; the working files go
+// unless kept, and the format becomes PCM 48000 Hz mono 16-bit only when asked. A negative or
+// missing track is left alone (-1 is not the current track here).
+TEST_F(TrackTableTest, EmptyingATrackKeepsFilesAndFormatOnlyAsAsked) {
+  struct Case {
+    int32_t track;
+    uint8_t resetFormat;
+    uint8_t keepFiles;
+    bool emptied;
+  };
+  const Case cases[] = {{0, 0, 0, true}, {0, 1, 0, true},   {0, 0, 1, true},
+                        {0, 1, 1, true}, {-1, 1, 0, false}, {1, 1, 0, false}};
+  const TLWaveFormat stereo{1, 2, 44100, 176400, 4, 16, 0, {0, 0}};
+  AddTracks(1);
+  for (const Case& c : cases) {
+    TLSetTrackWaveFormat(0, stereo);
+    TLSetTrackFrameCount(0, 500);
+    TLSetTrackPartialWindow(0, 3, 7);
+    WriteTrackFiles(0, "audio");
+    TLResetTrackWaveFormat(c.track, c.resetFormat, c.keepFiles);
+    const TLTrack& track = g_TLTracks[0];
+    const bool formatReset = c.emptied && c.resetFormat != 0;
+    const bool filesKept = !c.emptied || c.keepFiles != 0;
+    SCOPED_TRACE(testing::Message() << "track " << c.track << " reset " << int{c.resetFormat} << " keep "
+                                    << int{c.keepFiles});
+    EXPECT_EQ(track.frameCount, c.emptied ? 0u : 500u);
+    EXPECT_EQ(track.partialFirstFrame, c.emptied ? 0 : 3);
+    EXPECT_EQ(track.partialFrameCount, c.emptied ? 0 : 7);
+    EXPECT_EQ(track.waveFormat.sampleRate, formatReset ? 48000u : 44100u);
+    EXPECT_EQ(track.waveFormat.channels, formatReset ? 1 : 2);
+    EXPECT_EQ(track.waveFormat.bitsPerSample, 16);
+    EXPECT_EQ(std::filesystem::exists(TrackFilePath(0, u"fw")), filesKept);
+    EXPECT_EQ(std::filesystem::exists(TrackFilePath(0, u"ssk")), filesKept);
+  }
+  EXPECT_EQ(g_TLTrackCount, 1u);
+}
+
 TEST_F(TrackTableTest, RecordSettersChangeOnlyAnExistingTrackUnderTheLock) {
   AddTracks(2);
   g_TLCurrentTrack = 1;

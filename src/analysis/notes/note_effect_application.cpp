@@ -7,7 +7,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
-#include "audio/playback.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"

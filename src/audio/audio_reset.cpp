@@ -1,5 +1,5 @@
-// The audio subsystem's reset of its global records (see audio_globals.h).
-#include "audio/audio_globals.h"
+// The audio subsystem's reset of its global records (see audio_reset.h).
+#include "audio/audio_reset.h"
 
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"

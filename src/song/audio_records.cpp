@@ -1,0 +1,31 @@
+// The audio records that the layers below audio read (see audio_records.h), and the queries over
+// them.
+#include "song/audio_records.h"
+
+TLInputSession g_TLInputSession;
+std::atomic<uint8_t> g_TLStopRequest{0};
+
+std::atomic<uint8_t> TLOpeningFile{0};
+std::atomic<uint32_t> TLOpenStage{0};
+std::atomic<uint8_t> TLOpenStageProgress{0};
+void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels] = {};
+uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels] = {};
+
+uint8_t g_TLRecording = 0;
+uint8_t g_TLOpeningWave = 0;
+uint8_t g_TLRecordingMidi = 0;
+TLSongWaveState g_TLSongWaveState = {};
+
+bool TLIsInputBusy() {
+  return g_TLInputSession.recording.load() != 0 || TLOpeningFile.load() != 0 ||
+         g_TLInputSession.finishState.load() != -1 || g_TLInputSession.leadIn.load() != 0 ||
+         g_TLInputSession.tailPending.load() != 0;
+}
+
+void TLResetRecordedLength() {
+  g_TLInputSession.recordedBytes = 0;
+  g_TLInputSession.recordedSeconds = 0.0f;
+}
+
+// Playback is not built yet: its output format is fixed at 44,100 Hz until it is.
+uint32_t TLGetPlaybackSampleRate() { return 44100; }
