@@ -17,6 +17,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 
 using melo::song::ResolveTrackIndex;
 

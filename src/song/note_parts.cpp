@@ -11,6 +11,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/time_base.h"
+#include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
 
 using melo::song::TrackNotes;

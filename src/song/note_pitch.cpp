@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
 
 namespace {

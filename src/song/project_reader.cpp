@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
@@ -33,6 +32,7 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_note_measures.h"
 #include "song/track_table.h"
 #include "waveview/waveview_state.h"
 
