@@ -15,8 +15,6 @@
 #include "editing/note_selections.h"
 #include "editing/track_editing.h"
 #include "platform/tasks.h"
-#include "rhythm/rhythm_transcription.h"
-#include "rhythm/score_builder.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
@@ -24,6 +22,7 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
@@ -188,8 +187,8 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
   if (TLRhythmFollowEnabled() && !recording) {
-    TLResetScoreBuilder();
-    RecalcRhythmForSpan(64, start, end);
+    g_TLNotePasses.resetScoreBuilder();
+    g_TLNotePasses.recalcRhythmForSpan(64, start, end);
   }
   TLRequestWaveviewRedraw();
   SetProjectModified(0, -1);

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/track_editing.h"
@@ -24,9 +23,9 @@
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "rhythm/score_builder.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
 #include "song/rip_list.h"
@@ -425,7 +424,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
     g_TLSongTempo = TLGetSongTempo();
-    TLResetScoreBuilder();
+    g_TLNotePasses.resetScoreBuilder();
   }
   g_WaveviewZoom = trailer.zoom;
   g_WaveviewTimeScroll = static_cast<float>(trailer.timeScroll);
@@ -582,7 +581,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!TLIsWavePlaying(1, nullptr, nullptr)) TLAlignFlaggedNotePhases(track);
+          if (!TLIsWavePlaying(1, nullptr, nullptr)) g_TLNotePasses.alignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }
