@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/frame/spectra.h"
+#include "song/harmonic_math.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/candidates/harmonic_fit.h"
-#include "analysis/notes/note_measures.h"
 #include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -20,6 +18,7 @@
 #include "platform/windows.h"
 #include "song/audio_records.h"
 #include "song/frame_rounding.h"
+#include "song/harmonic_math.h"
 #include "song/instrument_store.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"

@@ -195,6 +195,3 @@ void TLUnpackPhasePair(uint32_t word, float* leftPhase, float* rightPhase);
 
 // level x 10^(dB / 20); the level unchanged when either is 0.
 float TLScaleByDecibels(float level, float gainDb);
-
-// frameCount x the current track's frame period, in seconds (0 without a current track).
-double TLFrameSpanSeconds(int32_t frameCount);

@@ -1,15 +1,9 @@
-// The clean-up pass after a wave file's analysis, tail trimming and note similarity.
+// Tail trimming of a track's notes, the amplitude-to-decibel conversion and note similarity.
 #include "song/note_cleanup.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/notes/note_measures.h"
-#include "analysis/notes/note_phases.h"
-#include "analysis/notes/note_purification.h"
-#include "platform/engine_hooks.h"
-#include "platform/messages.h"
-#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -17,6 +11,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 
 using melo::song::ResolveTrackIndex;
 
@@ -28,8 +23,6 @@ constexpr float kSilenceDb = -193.0f;
 constexpr float kTailDropDb = 5.0f;
 // The opening span over which the peak is measured.
 constexpr double kOpeningSeconds = 0.05;
-// Units of the progress text.
-constexpr int kProgressTextUnits = 256;
 
 class TrackLock {
  public:
@@ -125,33 +118,6 @@ void TLTrimNoteEnds() {
     }
   }
   TLSortTrackNotes(0, -1, 1, 0, 0, 0);
-}
-
-bool TLPurifyAudio() {
-  g_EngineHooks.busyBegin();
-  TCHAR text[kProgressTextUnits] = {};
-  Msg_Lookup(g_MsgDefaultFile, "MGS_TLPurifyingAudio", text, kProgressTextUnits);
-  g_EngineHooks.progressBegin(text);
-  {
-    TrackLock lock;
-    TLFitCurrentFrameCount();
-    TLSplitNotesAtChanges();
-    TLTrimSilentHarmonics(-1);
-    TLCopyFundamentalToDetected(-1);
-    const int32_t t = ResolveTrackIndex(-1);
-    if (t >= 0) {
-      TLNoteList& list = g_TLTracks[t].lists[0];
-      for (uint32_t note = 0; note < list.count; ++note) {
-        TLUpdateNotePartSummary(&list.notes[note], 0, nullptr, nullptr);
-        list.notes[note].flags &= static_cast<uint8_t>(~0x01u);
-      }
-    }
-    TLTrimNoteEnds();
-    TLRateMaskedNotes(-1, 0.0f);
-    g_EngineHooks.progressEnd();
-    g_EngineHooks.busyEnd();
-  }
-  return true;
 }
 
 void TLScoreNoteAgainstGroup(NoteMatchScore* score, int32_t track, float strongTolerance, float weakTolerance,

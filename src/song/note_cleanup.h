@@ -1,9 +1,10 @@
-// The clean-up pass over the notes of an opened wave file, the trimming of quiet note tails, the
-// amplitude-to-decibel conversion, and the note-similarity measure with which the rhythm
-// transcription groups notes into chords.
+// The trimming of quiet note tails, the amplitude-to-decibel conversion, and the note-similarity
+// measure with which the rhythm transcription groups notes into chords. The clean-up pass over
+// the notes of an opened wave file that ends in the tail trimming is the analysis'
+// (`TLPurifyAudio`, analysis/notes/note_purification.h).
 //
-// The pass and the tail trimming work on the current track (`g_TLCurrentTrack`) and take the
-// track lock themselves (recursive); the comparisons read the note list that their caller holds
+// The tail trimming works on the current track (`g_TLCurrentTrack`) and takes the
+// track lock itself (recursive); the comparisons read the note list that their caller holds
 // locked.
 #pragma once
 
@@ -27,11 +28,6 @@ struct NoteChordGroupTimes {
 // 20 log10(x / 32767) in single precision; -193 for 0 or less.
 float TLAmplitudeToDb(float amplitude);
 
-// The clean-up pass over the current track: fits the frame count, lets the analysis engine clean
-// note starts and silent harmonics and keep the pre-edit fundamentals, refreshes every note's
-// part-0 summary (clearing bit 0 of its flag byte), trims the quiet tails and recomputes the note
-// levels. Shows the busy pointer and a progress text ("MGS_TLPurifyingAudio"). True.
-bool TLPurifyAudio();
 // Trims the tail of every non-percussive note of the current track, then re-sorts the track.
 void TLTrimNoteEnds();
 // Cuts the note's trailing frames whose level lies more than 5 dB below the peak of its opening

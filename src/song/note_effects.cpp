@@ -6,10 +6,10 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/notes/note_measures.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_split.h"
+#include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
 
 namespace {

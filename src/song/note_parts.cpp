@@ -3,14 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/notes/note_measures.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/note_selections.h"
 #include "song/time_base.h"
+#include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
 
 using melo::song::TrackNotes;
@@ -128,7 +129,7 @@ float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, 
   if (analysis == nullptr) {
     return 255.0f;
   }
-  return TLGetAnalysisLevel(analysis, firstFrame, lastFrame, harmonicMask);
+  return g_TLNotePasses.getAnalysisLevel(analysis, firstFrame, lastFrame, harmonicMask);
 }
 
 void TLUpdateNotePartSummary(TLNote* note, int32_t part, float* outLevel, float* outFrequency) {

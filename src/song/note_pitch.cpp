@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/notes/note_measures.h"
-#include "analysis/notes/note_phases.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
+#include "song/note_passes.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
 
 namespace {
@@ -206,7 +206,7 @@ void TLApplyNoteStereoEffect(TLNoteAnalysis* analysis, float amount, float value
   if (analysis == nullptr || !(amount + 0.5f >= 1.0f)) {
     return;
   }
-  TLAlignNotePhases(analysis, g_TLCurrentTrack, 0, value);
+  g_TLNotePasses.alignNotePhases(analysis, g_TLCurrentTrack, 0, value);
 }
 
 void TLGateQuietFrames(TLNoteAnalysis* analysis, int32_t frameStep, float amount) {

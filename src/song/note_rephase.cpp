@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/notes/note_measures.h"
+#include "song/harmonic_math.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"

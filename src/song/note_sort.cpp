@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "platform/engine_hooks.h"
-#include "rhythm/rhythm_transcription.h"
-#include "rhythm/score_builder.h"
 #include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/time_base.h"
 
 using melo::song::ResolveTrackIndex;
@@ -223,8 +222,8 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
 
   bool groupingChanged = false;
   if (rhythmFlag != 0) {
-    TrimLegatoOverlaps(index);
-    groupingChanged = GroupChordNotes(index, first, TLIsInputBusy() ? 0 : 1, chordFlag) != 0;
+    g_TLNotePasses.trimLegatoOverlaps(index);
+    groupingChanged = g_TLNotePasses.groupChordNotes(index, first, TLIsInputBusy() ? 0 : 1, chordFlag) != 0;
     for (uint32_t lead = first; lead < list.count; ++lead) {
       if (!ShownFirstOfChord(list, lead, index)) {
         continue;
@@ -261,9 +260,10 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
   }
   const int32_t remembered = g_TLCurrentTrack;
   g_TLCurrentTrack = index;
-  TLResetScoreBuilder();
-  RecalcRhythmForSpan(kRecalcWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(index)));
+  g_TLNotePasses.resetScoreBuilder();
+  g_TLNotePasses.recalcRhythmForSpan(kRecalcWholeTrackMask, 0.0f,
+                                     static_cast<float>(TLGetTrackDuration(index)));
   g_TLCurrentTrack = remembered;
-  TLResetScoreBuilder();
+  g_TLNotePasses.resetScoreBuilder();
   return true;
 }

@@ -12,8 +12,6 @@
 
 #include "platform/engine_hooks.h"
 #include "platform/tasks.h"
-#include "rhythm/rhythm_transcription.h"
-#include "rhythm/score_builder.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
@@ -22,6 +20,7 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -188,8 +187,8 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
   if (g_EngineHooks.rhythmFollowEnabled() && !recording) {
-    TLResetScoreBuilder();
-    RecalcRhythmForSpan(64, start, end);
+    g_TLNotePasses.resetScoreBuilder();
+    g_TLNotePasses.recalcRhythmForSpan(64, start, end);
   }
   g_EngineHooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);

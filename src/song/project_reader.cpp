@@ -14,24 +14,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/notes/note_measures.h"
-#include "analysis/notes/note_phases.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "rhythm/score_builder.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
+#include "song/note_passes.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_note_measures.h"
 #include "song/track_table.h"
 #include "song/waveview_records.h"
 
@@ -424,7 +423,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
     g_TLSongTempo = TLGetSongTempo();
-    TLResetScoreBuilder();
+    g_TLNotePasses.resetScoreBuilder();
   }
   g_WaveviewZoom = trailer.zoom;
   g_WaveviewTimeScroll = static_cast<float>(trailer.timeScroll);
@@ -581,7 +580,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!g_EngineHooks.isWavePlaying(1, nullptr, nullptr)) TLAlignFlaggedNotePhases(track);
+          if (!g_EngineHooks.isWavePlaying(1, nullptr, nullptr)) g_TLNotePasses.alignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }

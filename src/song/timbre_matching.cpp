@@ -3,9 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "analysis/candidates/harmonic_fit.h"
-#include "analysis/frame/spectra.h"
 #include "song/fingerprinting.h"
+#include "song/harmonic_math.h"
 #include "song/instrument_store.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"

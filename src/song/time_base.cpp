@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "song/frame_rounding.h"
-#include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"

@@ -100,3 +100,6 @@ int32_t TLGetBlockSamples();
 int32_t TLGetBlockBytes();
 int32_t TLGetOverlapSamples();
 int32_t TLGetOverlapBytes();
+
+// frameCount x the current track's frame period, in seconds (0 without a current track).
+double TLFrameSpanSeconds(int32_t frameCount);

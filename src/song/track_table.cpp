@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/program_flavour.h"
 #include "platform/tasks.h"
-#include "rhythm/rhythm_transcription.h"
+#include "song/note_passes.h"
 #include "song/song_globals.h"
 
 TLSongDiagnostics g_TLSongDiagnostics;
@@ -219,7 +219,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
 
   const bool templateValid = static_cast<uint32_t>(templateTrack) < count;
   if (!melo::IsWorkerProgram()) {
-    GroupChordNotes(static_cast<int32_t>(position), 0, 1, 1);
+    g_TLNotePasses.groupChordNotes(static_cast<int32_t>(position), 0, 1, 1);
     if (templateValid) {
       const TLTrack& from = g_TLTracks[templateTrack];
       track.timeSigNumerator = from.timeSigNumerator;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "analysis/notes/note_purification.h"
 #include "analysis_fixtures.h"
 
 namespace song_test {

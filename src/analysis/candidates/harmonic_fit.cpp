@@ -93,9 +93,3 @@ double TLMinInharmonicity(double fundamentalHz) {
   const double x = 24.0 * fundamentalHz;
   return (x / 1108.2979) / (x * 575.0);
 }
-
-double TLHighPitchPenalty(double fundamentalHz) {
-  if (fundamentalHz < 110.0) return 0.0;
-  const double d = fundamentalHz - 110.0;
-  return d * d * 1e-7;
-}

@@ -3,6 +3,8 @@
 // 16-bit scale; a harmonic is strong when its amplitude exceeds its floor + 16. Pure functions.
 #pragma once
 
+#include "song/harmonic_math.h"  // IWYU pragma: export
+
 // Amplitude-weighted mean of f_k / k over the strong harmonics, or over every harmonic with a
 // non-zero amplitude when none is strong (the count is then 0); 0 when no weight. strongCount
 // (optional) receives the number of strong harmonics.
@@ -16,5 +18,3 @@ float TLInharmonicFit(float* fundamental, const float frequencies[8], const doub
                       const double floors[8], bool bound);
 // The smallest inharmonicity kept: 1 / (1108.2979 x 575) for a fundamental other than 0.
 double TLMinInharmonicity(double fundamentalHz);
-// The largest inharmonicity kept at a fundamental: (f - 110)^2 x 1e-7 from 110 Hz on, else 0.
-double TLHighPitchPenalty(double fundamentalHz);

@@ -1,7 +1,8 @@
 // Signal-processing primitives of the analysis engine and the frame spectra: Hann windows, the
 // real transforms (kissfft), magnitude and phase, the three spectral resolutions, the analysis
-// window length rule, the note frequency table, the phase wrap and the stretched-harmonic
-// frequency; and the per-frame spectra with their bin-peak map and per-row cache.
+// window length rule and the note frequency table; and the per-frame spectra with their bin-peak
+// map and per-row cache. The phase wrap and the stretched-harmonic frequency are the track store's
+// (song/harmonic_math.h, included here).
 #pragma once
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "song/harmonic_math.h"  // IWYU pragma: export
 
 struct TLAnalysisContext;
 
@@ -108,18 +111,6 @@ struct TLMeterWindow {
 };
 TLMeterWindow TLMeterWindowTime(float windowTimeSeconds);
 
-// Phase wrapped into [0, 2 pi - 1e-7].
-double WrapPhase(double angle);
-inline constexpr double kTLPhaseClamp = 6.283185207179586;
-// Frequency of partial n of f0: kind 1 stretched by c, band kinds (> 3) f0, others 0.
-inline double HarmonicPartialFrequency(int kind, int n, double stretch, double f0Hz) {
-  if (kind == 1) {
-    if (stretch > 0.0) return n * f0Hz * ((static_cast<double>(n) * n - 1.0) * stretch + 1.0);
-    return n * f0Hz;
-  }
-  if (kind > 3) return f0Hz;
-  return 0.0;
-}
 inline double TLHarmonicTrimFactor() { return 1.0; }
 
 // Frame spectra of the frame at job sample position `samplePosition` (a multiple of the hop).

@@ -1,5 +1,5 @@
-// Small numeric tools of the analysis engine: windows, phase wrap, stretched harmonics, the note
-// frequency table and the analysis window length rule.
+// Small numeric tools of the analysis engine: windows, the note frequency table and the analysis
+// window length rule.
 #include <algorithm>
 #include <cmath>
 
@@ -39,16 +39,6 @@ void TLMultiplyArrays(double* out, const double* a, const double* b, int count) 
 
 TLComplex TLComplexMultiply(TLComplex a, TLComplex b) {
   return TLComplex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
-double WrapPhase(double x) {
-  const double twoPi = 2.0 * M_PI;
-  if (x < 0.0) {
-    x += (std::trunc(-x / twoPi) + 1.0) * twoPi;
-  } else if (x >= twoPi) {
-    x -= std::trunc(x / twoPi) * twoPi;
-  }
-  return std::clamp(x, 0.0, kTLPhaseClamp);
 }
 
 const float* TLNoteFrequencyTable() {

@@ -1,5 +1,4 @@
-// The effect-applied working copy of a note analysis, the synthesis sine table, pan gains and the
-// reset of a track's instrument note counts.
+// The effect-applied working copy of a note analysis, the synthesis sine table and pan gains.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -170,13 +169,4 @@ void TLPanGains(float gains[2], int16_t pan, int32_t channels) {
   const float right = static_cast<float>((pan + 32767) * 2) / 65534.0f;
   gains[1] = right;
   gains[0] = 2.0f - right;
-}
-
-// The instrument entries keep no note counts of their own: the second field of an entry is the
-// instrument's playback level in this track, which the user set and the project stores, so it is
-// left alone here (clearing it would lose those levels at every opening).
-void TLResetInstrumentNoteCounts(int32_t track) {
-  if (track < 0) track = g_TLCurrentTrack;
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
-  SetProjectModified(0, track);
 }

@@ -1,4 +1,5 @@
-// Splitting notes at pitch steps and re-attacks, and rating masked notes.
+// Splitting notes at pitch steps and re-attacks, rating masked notes, and the clean-up passes over
+// a track that run them (`TLPurifyTrackNotes`, `TLPurifyAudio`).
 #include "analysis/notes/note_purification.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
+#include "platform/engine_hooks.h"
+#include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -28,6 +32,8 @@ constexpr double kRiseStep = 1.2589254;    // 2 dB
 constexpr double kRising = 1.1220185;      // 1 dB
 constexpr uint8_t kTrackOptionNoRating = 0x10;
 constexpr uint8_t kNoteRated = 0x01;
+// Units of the progress text.
+constexpr int kProgressTextUnits = 256;
 
 double Period() { return g_TLTracks[g_TLCurrentTrack].framePeriod; }
 
@@ -317,6 +323,31 @@ bool TLPurifyTrackNotes() {
   TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   TLRateMaskedNotes(g_TLCurrentTrack, 0.0f);
+  Mutex_Unlock(&g_TLTrackLock);
+  return true;
+}
+
+bool TLPurifyAudio() {
+  g_EngineHooks.busyBegin();
+  TCHAR text[kProgressTextUnits] = {};
+  Msg_Lookup(g_MsgDefaultFile, "MGS_TLPurifyingAudio", text, kProgressTextUnits);
+  g_EngineHooks.progressBegin(text);
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLFitCurrentFrameCount();
+  TLSplitNotesAtChanges();
+  TLTrimSilentHarmonics(-1);
+  TLCopyFundamentalToDetected(-1);
+  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
+    TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
+    for (uint32_t note = 0; note < list.count; ++note) {
+      TLUpdateNotePartSummary(&list.notes[note], 0, nullptr, nullptr);
+      list.notes[note].flags &= static_cast<uint8_t>(~0x01u);
+    }
+  }
+  TLTrimNoteEnds();
+  TLRateMaskedNotes(-1, 0.0f);
+  g_EngineHooks.progressEnd();
+  g_EngineHooks.busyEnd();
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }

@@ -3,8 +3,8 @@
 // note is rated by how far its loudest overlapping neighbour masks it (the
 // rating feeds the display's level filter).
 //
-// Main thread, under the track lock (taken by `TLPurifyTrackNotes`, recursive
-// for the rest).
+// Main thread, under the track lock (taken by `TLPurifyTrackNotes` and
+// `TLPurifyAudio`, recursive for the rest).
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,9 @@ float TLNoteMaskingDepth(int32_t track, int32_t note);
 // depth x 255, rated bit set. Sets the note level threshold to 130 and returns
 // it; a track with option bit 0x10 is left alone and `limitSeconds` returned.
 float TLRateMaskedNotes(int32_t track, float limitSeconds);
+// The clean-up pass over the current track: fits the frame count, splits the notes at pitch steps
+// and re-attacks, trims silent harmonics, keeps the pre-edit fundamentals in the detected series,
+// refreshes every note's part-0 summary (clearing bit 0 of its flag byte), trims the quiet tails
+// (`TLTrimNoteEnds`) and rates the masked notes. Shows the busy pointer and a progress text
+// ("MGS_TLPurifyingAudio"), under the track lock. True.
+bool TLPurifyAudio();

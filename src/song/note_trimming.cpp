@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "analysis/notes/note_measures.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 #include "song/track_table.h"
 
 namespace {

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/notes/note_measures.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_note_measures.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 

@@ -1,40 +1,14 @@
-// TEMPORARY stand-ins for what other subsystems ask of the pitch analysis engine and the engine
-// has not built yet: the inharmonicity estimate, a frame's pan value, the minimum note length and
-// the reset of a track's instrument levels, under the names the callers use, declared in the
-// engine's header (note_measures.h). The engine's real code deletes each stand-in as it lands; a
-// name defined both here and there is a link error.
+// The track store's small note measures and resets: a frame's pan value, the minimum note length
+// and the resets of a track's instrument levels and note counts.
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/notes/note_measures.h"
+#include "song/document_record.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
+#include "song/track_note_measures.h"
 #include "song/track_table.h"
-
-// Least squares of f_k / (k f0) - 1 = B (k^2 - 1) over the harmonics with a mean frequency.
-float TLEstimateInharmonicity(float meanFundamental, const float* meanFrequencies, const float* meanSquares,
-                              int32_t harmonicCount) {
-  if (meanFundamental <= 0.0f || meanFrequencies == nullptr || harmonicCount < 2) {
-    return 0.0f;
-  }
-  double numerator = 0.0;
-  double denominator = 0.0;
-  for (int32_t index = 1; index < std::min(harmonicCount, 8); ++index) {
-    const double k = index + 1.0;
-    if (meanFrequencies[index] <= 0.0f) {
-      continue;
-    }
-    const double x = k * k - 1.0;
-    const double y = meanFrequencies[index] / (k * meanFundamental) - 1.0;
-    numerator += x * y;
-    denominator += x * x;
-  }
-  if (denominator <= 0.0) {
-    return 0.0f;
-  }
-  return static_cast<float>(std::max(0.0, numerator / denominator));
-}
 
 void SetAnalysisFrameValue(TLNoteAnalysis* analysis, int32_t frame, int16_t value) {
   if (analysis == nullptr || analysis->pan == nullptr || frame < analysis->firstFrame ||
@@ -69,4 +43,13 @@ void TLResetTrackInstrumentLevels(int32_t track) {
   for (uint32_t i = 0; i < t.instrumentCount && i < kTLMaxTrackInstruments; ++i) {
     t.instruments[i].level = 0;
   }
+}
+
+// The instrument entries keep no note counts of their own: the second field of an entry is the
+// instrument's playback level in this track, which the user set and the project stores, so it is
+// left alone here (clearing it would lose those levels at every opening).
+void TLResetInstrumentNoteCounts(int32_t track) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  SetProjectModified(0, track);
 }
