@@ -4,6 +4,7 @@
 namespace {
 
 void NoCall() {}
+int32_t NoAnswer() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
 void NoTwoArguments(int32_t, int32_t) {}
@@ -11,9 +12,9 @@ void NoThreeArguments(int32_t, int32_t, int32_t) {}
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it.
-constexpr EngineHooks kDefaults = {NoCall,           NoCall, NoProgressBar,  NoArgument, NoCall,
-                                   NoArgument,       NoCall, NoCall,         NoArgument, NoCall,
-                                   NoThreeArguments, NoCall, NoTwoArguments, NoCall,     NoCall};
+constexpr EngineHooks kDefaults = {
+    NoCall,     NoCall, NoProgressBar,    NoArgument, NoCall,         NoArgument, NoCall, NoCall,
+    NoArgument, NoCall, NoThreeArguments, NoCall,     NoTwoArguments, NoCall,     NoCall, NoAnswer};
 
 }  // namespace
 

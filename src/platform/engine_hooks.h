@@ -43,6 +43,11 @@ struct EngineHooks {
   void (*setWaveviewScaleMode)(int32_t mode, int32_t flag);
   void (*hideInputMeter)();
   void (*endWaveviewDrag)();
+
+  // The ripping queue and the rip list (song's rip files), which sit below the shell, the dialogs
+  // and the audio code they ask. ripOptionsDeclined shows the rip options dialog and gives
+  // non-zero when the user cancelled it (the do-nothing 0 goes on with the options in force).
+  int32_t (*ripOptionsDeclined)();
 };
 
 extern EngineHooks g_EngineHooks;

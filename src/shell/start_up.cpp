@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "song/instrument_store.h"
@@ -42,6 +43,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
   g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
+  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
 }
 
 void StartApplication() {

@@ -12,10 +12,10 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "render/view_pages_list.h"
 #include "song/project_file.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/view_pages_list.h"
 
 MutexHandle g_TLRipListOuterLock = nullptr;
 MutexHandle g_TLRipListLock = nullptr;

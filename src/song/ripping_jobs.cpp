@@ -23,11 +23,11 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "platform/windows.h"
-#include "render/view_pages_list.h"
 #include "song/project_file.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
+#include "song/view_pages_list.h"
 
 bool g_TLParallelRipping = false;
 bool g_TLReduceThreads = false;
