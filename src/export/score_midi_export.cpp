@@ -21,7 +21,7 @@
 #include "score/item_decoders.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-#include "scorebuild/voice_timing.h"
+#include "score/voice_timing.h"
 #include "song/instrument_lookup.h"
 #include "song/key_accidentals.h"
 

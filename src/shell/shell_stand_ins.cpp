@@ -28,10 +28,10 @@
 #include "shell/document.h"
 #include "shell/open_queue.h"
 #if !MELO_WORKER_BUILD
+#include "audio/rip_queueing.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "shell/document_open.h"
-#include "song/ripping_jobs.h"
 #endif
 #include "shell/score_window.h"
 #include "song/app_settings.h"

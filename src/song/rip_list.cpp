@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "export/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/project_file.h"
@@ -459,7 +459,7 @@ void TLShowRipFolder(int32_t rip) {
   }
   TLUnlockRipList();
   if (folder[0] == 0) File_ZurivaPath(folder, nullptr);
-  OpenFileInDefaultApp(folder);
+  Shell_Open(folder);
 }
 
 void TLResetRipListForTests() {

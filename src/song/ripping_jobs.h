@@ -66,18 +66,6 @@ bool TLRipsSettled();
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
 void TLResetRippingJobsForTests();
 
-// Takes the audio files out of the queue of documents to open (shell/open_queue.h) and queues
-// each usable one as a ripping job with its rip, converting MP3 and AIFF inputs into "RipWaves"
-// first; unusable audio files are dropped (their reasons reported), the others stay to be
-// opened. False when the queue could not be read, the rip options were refused or memory ran
-// out: the queue of documents is then emptied. Application only.
-bool TLQueueFilesForRipping();
-
-// Converts an audio input that is not a WAV file (an MP3, or a file that is converted: AIFF,
-// FLAC, Ogg; platform/openable_files.h) into a WAV file of the same base name in the "RipWaves"
-// folder; false when that file exists already (the input is being ripped), for any other
-// extension, or when the conversion fails.
-bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);
 // Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue
 // read and locked.
 void TLPurgeRipWaves();

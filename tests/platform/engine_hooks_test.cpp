@@ -63,6 +63,7 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   CallEveryEntry(&barHandle);
   EXPECT_EQ(barHandle, 0);  // no bar shown
   EXPECT_EQ(g_calls, "");
+  EXPECT_EQ(g_EngineHooks.ripOptionsDeclined(), 0);  // the rip options in force are taken
 }
 
 TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/audio_globals.h"
+#include "audio/rip_queueing.h"
 #include "host/main_loop.h"
 #include "host/worker_processes.h"
 #include "platform/files.h"
