@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "export/general_midi.h"
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "song/general_midi.h"
 #if !MELO_WORKER_BUILD
 #include "score/score_document.h"
 #endif

@@ -8,12 +8,12 @@
 
 #include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
-#include "dialogs/reverb_settings.h"
 #include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/playback_dictionary.h"
 #include "export/playback_state.h"
 #include "export/repeat_unfolding.h"
+#include "export/reverb_settings.h"
 #include "platform/messages.h"
 #include "platform/preferences.h"
 #include "platform/system_services.h"
@@ -21,7 +21,7 @@
 #include "score/item_decoders.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-#include "scorebuild/voice_timing.h"
+#include "score/voice_timing.h"
 #include "song/instrument_lookup.h"
 #include "song/key_accidentals.h"
 

@@ -11,14 +11,14 @@
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "audio/smf_writer.h"
-#include "dialogs/reverb_settings.h"
 #include "export/midi_conductor.h"
+#include "export/reverb_settings.h"
 #include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
-#include "shell/app_settings.h"
+#include "song/app_settings.h"
 #include "song/frame_rounding.h"
 #include "song/instrument_lookup.h"
 #include "song/note_analysis.h"
@@ -54,6 +54,7 @@ constexpr uint32_t kNoteEnded = 0x2;
 constexpr uint32_t kNoteSilent = 0x4;
 
 struct Plan {
+  TrackMidiSettings settings;
   bool byBars = false;
   bool pitchBends = false;
   const NoteSelection* selection = nullptr;
@@ -131,7 +132,7 @@ void ChooseTracks(Plan& plan, bool forPlayback, bool currentTrackOnly, float cou
   } else if (currentTrackOnly) {
     if (validCurrent) plan.include[current] = true;
   } else {
-    const int32_t choice = g_TLSaveTrackChoice;
+    const int32_t choice = plan.settings.saveTrackChoice;
     if (choice == 1 || forPlayback) {
       for (int32_t t = 0; t < count; ++t) plan.include[t] = g_TLTrackMarks[t] != 0 && !Hidden(plan, t);
     }
@@ -237,7 +238,7 @@ void ChannelTrackHead(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
   const TLTrack& track = g_TLTracks[t];
   const uint8_t control = static_cast<uint8_t>(0xB0 | c);
   w.Meta(0, 0x03, MidiText(track.name));
-  if (g_TLReverbOn != 0) w.Channel(0, control, 91, g_TLReverbLevel);
+  if (plan.settings.reverbOn) w.Channel(0, control, 91, plan.settings.reverbLevel);
   w.Channel(0, control, 10, kPanValue);
   w.Channel(0, control, 0, 0);
   w.Channel(0, control, 32, 0);
@@ -597,14 +598,30 @@ bool NoteLacksInstrument(const TLNote* note) {
   return id == 0 || id == 0xFFFF;
 }
 
+TrackMidiSettings TrackMidiSettingsFromGlobals() {
+  TrackMidiSettings settings;
+  settings.saveTrackChoice = g_TLSaveTrackChoice;
+  settings.reverbOn = g_TLReverbOn != 0;
+  settings.reverbLevel = g_TLReverbLevel;
+  return settings;
+}
+
 bool ExportTracksMidi(const TCHAR* path, bool byBars, bool pitchBends, bool forPlayback,
                       bool currentTrackOnly, const NoteSelection* selection, float countIn, float start,
                       float end) {
+  return ExportTracksMidiWith(TrackMidiSettingsFromGlobals(), path, byBars, pitchBends, forPlayback,
+                              currentTrackOnly, selection, countIn, start, end);
+}
+
+bool ExportTracksMidiWith(const TrackMidiSettings& settings, const TCHAR* path, bool byBars, bool pitchBends,
+                          bool forPlayback, bool currentTrackOnly, const NoteSelection* selection,
+                          float countIn, float start, float end) {
   const bool recording = g_TLInputSession.recording != 0 || g_TLRecordingMidi != 0;
   const bool opening = TLIsInputBusy() && !recording;
   if (opening || (recording && !(byBars && !pitchBends))) return false;
 
   Plan plan;
+  plan.settings = settings;
   plan.byBars = byBars;
   plan.pitchBends = pitchBends && !byBars;
   plan.selection = selection;

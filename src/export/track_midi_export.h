@@ -21,15 +21,33 @@
 
 struct NoteSelection;
 
-// Writes the MIDI file. `start` and `end` are seconds (real-time) or bar positions (by bars);
-// -1 is the beginning or the end. `countIn` in bars (0 none) also writes the General MIDI reset
-// and the metronome track. Refused (false, nothing written) while a file is being opened, and,
-// unless by bars without pitch bends, while audio or MIDI is recorded. With no track included and
-// no count-in nothing is written and the result is `forPlayback`. False when the file could not
-// be written (reported) or the user aborted (Escape) it.
+// The settings the export reads.
+struct TrackMidiSettings {
+  // The save panel's track choice: 0 the current track, 1 the marked tracks (all visible tracks
+  // when none is marked), 2 all visible tracks.
+  int32_t saveTrackChoice = 0;
+  // The reverb sheet's: each channel track sets controller 91 to `reverbLevel` when on.
+  bool reverbOn = false;
+  uint8_t reverbLevel = 40;
+};
+
+// The settings in force: `g_TLSaveTrackChoice` (song/app_settings.h), `g_TLReverbOn` and
+// `g_TLReverbLevel` (export/reverb_settings.h).
+TrackMidiSettings TrackMidiSettingsFromGlobals();
+
+// Writes the MIDI file with the settings in force (`ExportTracksMidiWith`).
 bool ExportTracksMidi(const TCHAR* path, bool byBars, bool pitchBends, bool forPlayback,
                       bool currentTrackOnly, const NoteSelection* selection, float countIn, float start,
                       float end);
+// Writes the MIDI file with `settings`. `start` and `end` are seconds (real-time) or bar
+// positions (by bars); -1 is the beginning or the end. `countIn` in bars (0 none) also writes the
+// General MIDI reset and the metronome track. Refused (false, nothing written) while a file is
+// being opened, and, unless by bars without pitch bends, while audio or MIDI is recorded. With no
+// track included and no count-in nothing is written and the result is `forPlayback`. False when
+// the file could not be written (reported) or the user aborted (Escape) it.
+bool ExportTracksMidiWith(const TrackMidiSettings& settings, const TCHAR* path, bool byBars, bool pitchBends,
+                          bool forPlayback, bool currentTrackOnly, const NoteSelection* selection,
+                          float countIn, float start, float end);
 
 // trunc(127 x (max(level, 1) / 32767)^0.30103 + 0.5), raised to 32 in by-bars mode, within 1..127.
 int32_t AmplitudeToVelocity(bool realTime, double level);

@@ -4,6 +4,7 @@
 namespace {
 
 void NoCall() {}
+int32_t NoDecline() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
 void NoTwoArguments(int32_t, int32_t) {}
@@ -47,6 +48,8 @@ constexpr EngineHooks kDefaults = {
     .notifyWaveChanged = NoNotice,
     .playbackNoteIndexExists = NoAnswer,
     .reportNoteSwapToPlayback = NoNote,
+    // Ripping.
+    .ripOptionsDeclined = NoDecline,
 };
 
 }  // namespace

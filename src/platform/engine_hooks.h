@@ -1,10 +1,11 @@
-// What the engine tells the user interface above it: the busy pointer, the progress bar, the
-// document's autosave and the waveform view's windows, redraws, extents and time selection, and playback. The
-// engine (song, audio, analysis, rhythm, scorebuild, export) sits below the shell and may not include its
-// headers, so it calls through this table instead; the shell installs its functions at start-up
-// (`Shell_InstallEngineHooks`). Every entry starts as a function that does nothing (and returns 0 where it
-// returns a value, unless its comment gives another start value), which is all the headless tools, the worker
-// and the tests need, so a caller never checks an entry before calling it.
+// What the engine tells the user interface above it, and asks of it: the busy pointer, the
+// progress bar, the document's autosave, the waveform view's windows, redraws, extents and time
+// selection, playback, and the rip options dialog. The engine (song, audio, analysis, rhythm,
+// scorebuild, export) sits below the shell and may not include its headers, so it calls through this
+// table instead; the shell installs its functions at start-up (`Shell_InstallEngineHooks`). Every entry
+// starts as a function that does nothing (and returns 0 where it returns a value, unless its comment
+// gives another start value), which is all the headless tools, the worker and the tests need, so a
+// caller never checks an entry before calling it.
 //
 // Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
 // back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
@@ -71,6 +72,11 @@ struct EngineHooks {
   int32_t (*notifyWaveChanged)();
   bool (*playbackNoteIndexExists)();
   void (*reportNoteSwapToPlayback)(uint32_t note);
+
+  // Ripping: the rip options dialog that the ripping queue and the opening of a wave file ask
+  // for (`TLAskRipOptions`, song/rip_options.h). ripOptionsDeclined shows it and gives non-zero
+  // when the user cancelled it (the do-nothing 0 goes on with the options in force).
+  int32_t (*ripOptionsDeclined)();
 };
 
 extern EngineHooks g_EngineHooks;

@@ -1,24 +1,11 @@
 // TEMPORARY stand-ins for score rendering, until its code is written: the score view's relayout
 // request (declared in render/score_view.h; nothing is drawn yet, so there is nothing to mark)
-// and the view-pages list (declared in render/view_pages_list.h; the list keeps file order here),
 // and the clef glyph table (render/clef_glyphs.h).
 // The real code deletes what it replaces; a name defined both here and there is a link error.
 #include "render/clef_glyphs.h"
 #include "render/score_view.h"
-#include "render/view_pages_list.h"
-#include "song/rip_list.h"
 
 void RequestScoreRelayout() {}
-
-int32_t NewRipId() {
-  int32_t highest = 0;
-  for (int32_t i = 0; i < g_TLRipCount; ++i) {
-    if (g_TLRips[i].id > highest) highest = g_TLRips[i].id;
-  }
-  return highest + 1;
-}
-
-int32_t SortRipList(int32_t, int32_t rip) { return rip; }
 
 void GetClefGlyph(const char** name, double* x, double* y, double* x2, double* y2, int* placement,
                   int* lineOffset, int kind, double penX, double staffY, double staffY2, double l,

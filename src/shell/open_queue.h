@@ -1,6 +1,6 @@
-// The queue of documents to open: every open request (the command line, the open panel, dropped
-// files) appends its paths here, and the opening takes the audio files out for ripping before
-// it opens the rest in order.
+// The queue of documents to open (its record: song/open_queue_record.h): every open request (the
+// command line, the open panel, dropped files) appends its paths here, and the opening takes the
+// audio files out for ripping before it opens the rest in order.
 //
 // The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp defines these
 // until it is (its `OpenFileQueue` hands the audio files to the ripping queue and opens each
@@ -10,26 +10,7 @@
 #include <cstdint>
 
 #include "platform/tchar.h"
-
-inline constexpr int kOpenQueueCapacity = 400;
-inline constexpr int kOpenQueuePathUnits = 1024;
-
-// Entry 0 is the next file to open. Each path has a type text: the extension it was queued
-// with, or empty.
-struct OpenQueueRecord {
-  int32_t count;
-  TCHAR paths[kOpenQueueCapacity][kOpenQueuePathUnits];
-  TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
-};
-
-extern OpenQueueRecord OpenQueue;
-// Set by a request that queued more than one file; cleared by the ripping front end when at
-// most one file is left.
-extern uint8_t MultipleFilesQueuedFlag;
-
-// The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
-// (at least 5 units); empty for anything else and for a file that does not open.
-void SniffFileExtension(const TCHAR* path, TCHAR* extension);
+#include "song/open_queue_record.h"
 
 // Appends a path of a kind the program opens (platform/openable_files.h) and sets *queued; sets
 // *full once the queue holds its 400 paths (a path that no longer fits is not queued). A file of

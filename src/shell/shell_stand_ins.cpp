@@ -1,11 +1,11 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
-// progress bar, the document's autosave, the queue of documents to open and the sniffing of a
-// file's type, the score window (save by document type, the save panel, scroll offsets) and the
-// settings (the save panel's track choice among them) and dialogs the engine asks for, under the
-// names the shell uses, declared in its headers (busy_progress.h, document.h, open_queue.h,
-// score_window.h, app_settings.h). The shell's real code deletes this file; a name defined both
-// here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
-// while the code it shares with the application calls these.
+// progress bar, the document's autosave, the queueing and opening of documents, the score window
+// (save by document type, the save panel, scroll offsets) and the rip options dialog the engine
+// asks for, under the names the shell uses, declared in its headers (busy_progress.h,
+// document.h, open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of
+// documents to open, the settings the engine reads) live in song and are reset here for tests. The shell's
+// real code deletes this file; a name defined both here and there is a link error. The worker is built with
+// this file too (cmake/engine.cmake) while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/build_flavour.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/openable_files.h"
@@ -27,16 +28,14 @@
 #include "shell/document.h"
 #include "shell/open_queue.h"
 #if !MELO_WORKER_BUILD
+#include "audio/rip_queueing.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "shell/document_open.h"
-#include "song/ripping_jobs.h"
 #endif
 #include "shell/score_window.h"
+#include "song/app_settings.h"
 
-uint8_t g_TLMidiDriverMode = 0;
-uint8_t g_TLSameInstrumentAllTracks = 1;
-int32_t g_TLSaveTrackChoice = 0;
 std::function<void()> g_TLAutoSaveStandInHook;
 
 namespace {
@@ -60,29 +59,6 @@ void AutoSaveProject(int32_t) {
   if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
 }
 
-// ---- Documents to open -------------------------------------------------------------------------
-
-void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
-  extension[0] = 0;
-  FILE* file = File_Open(path, kFileReasonRead, false, 0);
-  if (file == nullptr) return;
-  unsigned char head[4] = {};
-  const int32_t got = 4 - File_ReadBytes(file, head, 4);  // the reader gives the bytes missing
-  File_Close(file);
-  if (got < 3) return;
-  const char* found = nullptr;
-  if (got == 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
-    found = ".tif";
-  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-    found = ".jpg";
-  } else if (got == 4 && std::memcmp(head, "%PDF", 4) == 0) {
-    found = ".pdf";
-  }
-  if (found == nullptr) return;
-  for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
-}
-
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.
 
@@ -103,9 +79,6 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
 // ---- Queue of files to open --------------------------------------------------------------------
 // Queued as the shell will queue them; audio handed to the ripping queue, the rest opened as the
 // command line opens files. The worker has no documents to open.
-
-OpenQueueRecord OpenQueue = {};
-uint8_t MultipleFilesQueuedFlag = 0;
 
 #if !MELO_WORKER_BUILD
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
@@ -156,11 +129,14 @@ void OpenFileQueue() {
 
 // ---- Settings and dialogs -----------------------------------------------------------------------
 
-bool TLAskRipOptions() { return g_ripOptionsAccepted; }
+int32_t RipOptionsDeclined() { return g_ripOptionsAccepted ? 0 : 1; }
 
 // ---- Tests --------------------------------------------------------------------------------------
 
-void TLSetRipOptionsAnswerForTests(bool accepted) { g_ripOptionsAccepted = accepted; }
+void TLSetRipOptionsAnswerForTests(bool accepted) {
+  g_ripOptionsAccepted = accepted;
+  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
+}
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
@@ -169,9 +145,7 @@ namespace {
 
 void TLResetShellStandInsForTests() {
   TLResetDocumentRecordForTests();
-  g_TLMidiDriverMode = 0;
-  g_TLSameInstrumentAllTracks = 1;
-  g_TLSaveTrackChoice = 0;
+  TLResetAppSettingsForTests();
   g_ripOptionsAccepted = true;
   g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;

@@ -7,7 +7,9 @@
 // test act while the task is between clearing `TLOpeningFile` and its end. Null by default.
 extern std::function<void()> g_TLAutoSaveStandInHook;
 
-// Whether the rip options stand-in accepts (true by default).
+// Whether the rip options stand-in accepts (true by default); installs it as the engine's
+// `g_EngineHooks.ripOptionsDeclined`, so that the engine's asking reaches it without the rest of
+// the shell's start-up.
 void TLSetRipOptionsAnswerForTests(bool accepted);
 
 // Puts the shell's records back to their start: no project path, names or recent files, saved,

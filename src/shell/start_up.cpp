@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "song/instrument_store.h"
@@ -58,6 +59,8 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
   g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
   g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
+
+  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
 }
 
 void StartApplication() {

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "export/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "render/view_pages_list.h"
 #include "song/project_file.h"
-#include "song/ripping_jobs.h"
+#include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 
 MutexHandle g_TLRipListOuterLock = nullptr;
@@ -386,6 +385,43 @@ int32_t TLAddRip(const TCHAR* path, bool fromQueue, bool silent) {
   return sorted;
 }
 
+namespace {
+
+// Removes the first entry whose output path is `output`; true when one was.
+bool RemoveEntryFor(const TCHAR* output) {
+  const int32_t entry = TLFindZurivaEntryFor(output);
+  if (entry < 0) return false;
+  TLRemoveZurivaEntry(entry);
+  return true;
+}
+
+}  // namespace
+
+bool TLRemoveRipJobs(int32_t rip) {
+  Mutex_Lock(&g_TLRipListLock, kWaitForever);
+  if (rip >= 0 && rip < g_TLRipCount && TLIsRipFinished(g_TLRips[rip].state)) {
+    Mutex_Unlock(&g_TLRipListLock);
+    return false;
+  }
+  FILE* file = nullptr;
+  if (!TLReadZurivaFiles(&file)) {
+    Mutex_Unlock(&g_TLRipListLock);
+    return false;
+  }
+  bool removed = false;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (rip >= 0 && i != rip) continue;
+    removed = RemoveEntryFor(g_TLRips[i].projectPath) || removed;
+  }
+  if (removed) {
+    TLWriteZurivaFiles(file);
+  } else {
+    TLCloseZurivaFiles(file);
+  }
+  Mutex_Unlock(&g_TLRipListLock);
+  return true;
+}
+
 void TLRemoveRip(int32_t rip, bool cancel) {
   TLLockRipList();
   if (rip == -1) rip = g_TLCurrentRip;
@@ -459,7 +495,7 @@ void TLShowRipFolder(int32_t rip) {
   }
   TLUnlockRipList();
   if (folder[0] == 0) File_ZurivaPath(folder, nullptr);
-  OpenFileInDefaultApp(folder);
+  Shell_Open(folder);
 }
 
 void TLResetRipListForTests() {
@@ -467,3 +503,15 @@ void TLResetRipListForTests() {
   g_TLCurrentRip = -1;
   g_ripListPath[0] = 0;
 }
+
+// ---- The view-pages list's rip ids and order ----------------------------------------------------
+
+int32_t NewRipId() {
+  int32_t highest = 0;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (g_TLRips[i].id > highest) highest = g_TLRips[i].id;
+  }
+  return highest + 1;
+}
+
+int32_t SortRipList(int32_t, int32_t rip) { return rip; }

@@ -61,6 +61,10 @@ void TLLoadRipList(const TCHAR* path);
 bool TLSaveRipList(const TCHAR* path, bool refresh);
 int32_t TLAddRip(const TCHAR* path, bool fromQueue, bool silent);
 void TLRemoveRip(int32_t rip, bool cancel);
+
+// Removes the queue entries of rip `rip` (-1: of every rip). False when the rip is finished or
+// the queue could not be read.
+bool TLRemoveRipJobs(int32_t rip);
 int32_t TLLoadRipInfo(int32_t rip);
 void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out);
 const TCHAR* TLMakeUniqueRipPath(const TCHAR* path);
@@ -96,3 +100,10 @@ void SetCurrentProjectRip(const TCHAR* path);
 // Sets the state of rip `rip` to `state` (100 unread, 101 read) when it is finished (100 or
 // 101); other states are left alone.
 void TLSetFinishedRipState(int32_t rip, uint8_t state);
+
+// The view-pages list's services: rip ids and the order of the list.
+// A non-zero id that no rip in the list has: one above the highest id in the list.
+int32_t NewRipId();
+// Sorts the rip list by the list's order `order`; the new index of the rip that was at `rip`.
+// The list keeps file order for every order, so the index stays `rip`.
+int32_t SortRipList(int32_t order, int32_t rip);

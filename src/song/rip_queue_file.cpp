@@ -13,6 +13,8 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/tasks.h"
+#include "platform/text.h"
+#include "platform/wide_format.h"
 
 ZurivaEntry* g_ZurivaEntries = nullptr;
 int32_t g_ZurivaEntryCount = 0;
@@ -224,4 +226,11 @@ void TLResetZurivaFilesForTests() {
   ClearEntries();
   g_zurivaFilesPath[0] = 0;
   g_TLZurivaBeforeCommitForTests = nullptr;
+}
+
+int32_t TLFindZurivaEntryFor(const TCHAR* output) {
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    if (Str_ICompare(g_ZurivaEntries[i].outputPath, output) == 0) return i;
+  }
+  return -1;
 }

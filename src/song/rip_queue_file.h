@@ -64,6 +64,9 @@ bool TLResizeZurivaEntries();
 // Removes entry `entry` (inside the count) from the array; later entries move down.
 void TLRemoveZurivaEntry(int32_t entry);
 
+// The first entry whose output path is `output` (compared without case), or -1.
+int32_t TLFindZurivaEntryFor(const TCHAR* output);
+
 // Reads a queue image from an open stream into the entry array (no lock, no reset): whole when
 // it is empty or committed with every counted entry inside the file; damaged otherwise (the
 // array is then empty). For the reader and the fuzz target.

@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/convert_audio.h"
-#include "audio/mp3_decode.h"
-#include "host/main_loop.h"
-#include "host/worker_processes.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
-#include "platform/openable_files.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "platform/windows.h"
-#include "render/view_pages_list.h"
+#include "platform/worker_launch.h"
 #include "song/project_file.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
@@ -55,14 +50,6 @@ int32_t CountUnfinishedEntries() {
   return unfinished;
 }
 
-// The first entry whose output path is `output`, or -1.
-int32_t FindEntryFor(const TCHAR* output) {
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    if (Str_ICompare(g_ZurivaEntries[i].outputPath, output) == 0) return i;
-  }
-  return -1;
-}
-
 std::string ZurivaProgram() {
   if (!g_zurivaProgramForTests.empty()) return g_zurivaProgramForTests;
   TCHAR path[kFolderPathUnits];
@@ -70,48 +57,15 @@ std::string ZurivaProgram() {
   return Str_Utf16ToUtf8(path);
 }
 
-// Removes the first entry whose output path is `output`; true when one was.
-bool RemoveEntryFor(const TCHAR* output) {
-  const int32_t entry = FindEntryFor(output);
-  if (entry < 0) return false;
-  TLRemoveZurivaEntry(entry);
-  return true;
-}
-
 }  // namespace
-
-bool TLRemoveRipJobs(int32_t rip) {
-  Mutex_Lock(&g_TLRipListLock, kWaitForever);
-  if (rip >= 0 && rip < g_TLRipCount && TLIsRipFinished(g_TLRips[rip].state)) {
-    Mutex_Unlock(&g_TLRipListLock);
-    return false;
-  }
-  FILE* file = nullptr;
-  if (!TLReadZurivaFiles(&file)) {
-    Mutex_Unlock(&g_TLRipListLock);
-    return false;
-  }
-  bool removed = false;
-  for (int32_t i = 0; i < g_TLRipCount; ++i) {
-    if (rip >= 0 && i != rip) continue;
-    removed = RemoveEntryFor(g_TLRips[i].projectPath) || removed;
-  }
-  if (removed) {
-    TLWriteZurivaFiles(file);
-  } else {
-    TLCloseZurivaFiles(file);
-  }
-  Mutex_Unlock(&g_TLRipListLock);
-  return true;
-}
 
 void TLSetZurivaProgramForTests(const char* path) { g_zurivaProgramForTests = path != nullptr ? path : ""; }
 
-bool TLLaunchZuriva() { return host::LaunchWorker(ZurivaProgram()) > 0; }
+bool TLLaunchZuriva() { return Proc_LaunchWorker(ZurivaProgram()); }
 
-int32_t TLCountZurivas() { return host::CountWorkers(ZurivaProgram()); }
+int32_t TLCountZurivas() { return Proc_CountWorkers(ZurivaProgram()); }
 
-void TLTerminateZurivas() { host::TerminateWorkers(ZurivaProgram()); }
+void TLTerminateZurivas() { Proc_TerminateWorkers(ZurivaProgram()); }
 
 bool TLStartZurivas(int32_t unfinished) {
   const int32_t logical = g_SysLogicalCores;
@@ -247,7 +201,7 @@ bool TLPollZurivaFiles() {
       ++i;
       continue;
     }
-    const int32_t entry = FindEntryFor(rip.projectPath);
+    const int32_t entry = TLFindZurivaEntryFor(rip.projectPath);
     if (entry < 0) {
       TLRemoveRip(i, false);
       if (finished > i) --finished;
@@ -276,7 +230,7 @@ int TLRipPollTask(void*) {
     hold.unlock();
     // A worker that has ended is collected at once: as a zombie it would still answer
     // kill(pid, 0) and keep its job claimed.
-    host::ReapWorkers();
+    Proc_ReapWorkers();
     TLPollZurivaFiles();
     Window_Invalidate(g_ViewPagesWindow);
     hold.lock();
@@ -310,7 +264,7 @@ bool TLRipPollTaskRunning() {
 
 void TLPostOpenRipEvent(int32_t rip) {
   g_pendingOpenRip.store(rip);
-  host::MainLoop_Post([] { TLOpenPendingRip(); });
+  MainTask_Post([] { TLOpenPendingRip(); });
 }
 
 void TLOpenPendingRip() {
@@ -335,25 +289,6 @@ bool TLRipsSettled() {
 void TLResetRippingJobsForTests() {
   g_pollTimeTaken = false;
   g_pendingOpenRip.store(-1);
-}
-
-bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted) {
-  TCHAR base[kSplitBaseUnits];
-  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
-  const std::u16string leaf = std::u16string(base) + u".wav";
-  TCHAR folder[kFolderPathUnits];
-  File_RipWavesPath(folder, nullptr);
-  File_CreateFolder(folder);
-  File_RipWavesPath(converted, leaf.c_str());
-  if (File_Exists(converted)) return false;
-  switch (File_OpenableExtensionKind(extension)) {
-    case OpenableKind::kMp3:
-      return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
-    case OpenableKind::kConverted:
-      return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
-    default:
-      return false;
-  }
 }
 
 bool TLIsQueuedForRipping(const TCHAR* path, bool byName) {

@@ -5,10 +5,6 @@
 
 #include "platform/tchar.h"
 
-// Removes the queue entries of rip `rip` (-1: of every rip). False when the rip is finished or
-// the queue could not be read.
-bool TLRemoveRipJobs(int32_t rip);
-
 // Set by queueing and resuming: several workers run side by side, each in one thread.
 extern bool g_TLParallelRipping;
 // Whether analysis threads are sized to leave cores free ("FD Zuriva Reduce Threads").
@@ -66,18 +62,6 @@ bool TLRipsSettled();
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
 void TLResetRippingJobsForTests();
 
-// Takes the audio files out of the queue of documents to open (shell/open_queue.h) and queues
-// each usable one as a ripping job with its rip, converting MP3 and AIFF inputs into "RipWaves"
-// first; unusable audio files are dropped (their reasons reported), the others stay to be
-// opened. False when the queue could not be read, the rip options were refused or memory ran
-// out: the queue of documents is then emptied. Application only.
-bool TLQueueFilesForRipping();
-
-// Converts an audio input that is not a WAV file (an MP3, or a file that is converted: AIFF,
-// FLAC, Ogg; platform/openable_files.h) into a WAV file of the same base name in the "RipWaves"
-// folder; false when that file exists already (the input is being ripped), for any other
-// extension, or when the conversion fails.
-bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);
 // Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue
 // read and locked.
 void TLPurgeRipWaves();

@@ -1,5 +1,5 @@
 // The instrument list: its line reader, the program-name lookup and the list we ship.
-#include "export/general_midi.h"
+#include "song/general_midi.h"
 
 #include <gtest/gtest.h>
 

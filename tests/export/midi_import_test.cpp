@@ -11,9 +11,9 @@
 
 #include "audio/input_session.h"
 #include "audio/smf_fixture.h"
-#include "export/general_midi.h"
 #include "export_test_support.h"
 #include "song/document_record.h"
+#include "song/general_midi.h"
 
 namespace {
 

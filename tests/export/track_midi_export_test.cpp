@@ -9,13 +9,15 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "audio/midi_import.h"
 #include "audio/smf_fixture.h"
 #include "audio/smf_reader.h"
+#include "export/reverb_settings.h"
 #include "export_test_support.h"
-#include "shell/app_settings.h"
+#include "song/app_settings.h"
 #include "song/note_analysis.h"
 #include "song/note_selections.h"
 
@@ -347,6 +349,50 @@ TEST_F(TrackMidiExport, NothingIncludedWritesNothing) {
   EXPECT_FALSE(Export(false, false));
   EXPECT_TRUE(ExportTracksMidi(Wide(path_).c_str(), false, false, true, false, nullptr, 0.0f, -1.0f, -1.0f));
   EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// The settings given choose the tracks and the reverb, whatever the settings in force say;
+// the plain export takes the settings in force.
+TEST_F(TrackMidiExport, TheGivenSettingsChooseTheTracksAndTheReverb) {
+  AddNote(AddTrack(), 0.0f, 0.5f, 60.0f);
+  AddNote(AddTrack(), 0.0f, 0.5f, 62.0f);  // the current track
+  g_TLTrackMarks[0] = 1;
+  // Each channel track's first key and its reverb controller's value (-1: none).
+  const auto keysAndReverb = [this] {
+    std::vector<std::pair<int, int>> out;
+    const SmfFile file = Read();
+    for (size_t n = 1; n < file.tracks.size(); ++n) {
+      int key = -1;
+      int reverb = -1;
+      for (const Event& e : ChannelEvents(file, n)) {
+        if ((std::get<1>(e) & 0xF0) == 0xB0 && std::get<2>(e) == 91) reverb = std::get<3>(e);
+        if ((std::get<1>(e) & 0xF0) == 0x90 && key < 0) key = std::get<2>(e);
+      }
+      out.emplace_back(key, reverb);
+    }
+    return out;
+  };
+  struct Case {
+    TrackMidiSettings settings;
+    std::vector<std::pair<int, int>> expected;
+  };
+  const Case cases[] = {
+      {{0, false, 40}, {{62, -1}}},            // the current track
+      {{1, true, 70}, {{60, 70}}},             // the marked track
+      {{2, true, 0}, {{60, 0}, {62, 0}}},      // every track; level 0 still written
+      {{2, false, 70}, {{60, -1}, {62, -1}}},  // reverb off: no controller
+  };
+  g_TLSaveTrackChoice = 1;
+  g_TLReverbOn = 1;
+  g_TLReverbLevel = 99;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ExportTracksMidiWith(c.settings, Wide(path_).c_str(), false, false, false, false, nullptr,
+                                     0.0f, -1.0f, -1.0f));
+    EXPECT_EQ(keysAndReverb(), c.expected) << "choice " << c.settings.saveTrackChoice;
+  }
+  ASSERT_TRUE(Export(false, false));
+  EXPECT_EQ(keysAndReverb(), (std::vector<std::pair<int, int>>{{60, 99}}));
+  TLResetReverbSettingsForTests();
 }
 
 TEST_F(TrackMidiExport, AnAbortLeavesNoFileAndKeepsTheOldOne) {

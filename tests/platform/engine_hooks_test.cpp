@@ -76,6 +76,7 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   EXPECT_EQ(selection, -1);
   EXPECT_FALSE(g_EngineHooks.playbackNoteIndexExists());
   EXPECT_EQ(g_EngineHooks.notifyWaveChanged(), 0);
+  EXPECT_EQ(g_EngineHooks.ripOptionsDeclined(), 0);  // the rip options in force are taken
 }
 
 // The entries that answer a question start with the answer the view gives before it exists: no

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_globals.h"
-#include "dialogs/rip_options.h"
+#include "audio/rip_queueing.h"
 #include "host/main_loop.h"
 #include "host/worker_processes.h"
 #include "platform/files.h"
@@ -31,6 +31,7 @@
 #include "song/fake_zuriva.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
+#include "song/rip_options.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 

@@ -1,23 +1,27 @@
 // Queueing the audio files of the documents to open as ripping jobs: inputs that are not WAV
 // files are converted into "RipWaves" first, each usable file becomes one job and one rip, and
 // the workers are started. The files that are not audio stay in the queue to be opened.
+#include "audio/rip_queueing.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/audio_globals.h"
+#include "audio/convert_audio.h"
+#include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
-#include "dialogs/rip_options.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "shell/app_settings.h"
-#include "shell/open_queue.h"
+#include "song/open_queue_record.h"
 #include "song/rip_list.h"
+#include "song/rip_options.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
 
@@ -215,4 +219,23 @@ bool TLQueueFilesForRipping() {
   TLStartZurivas(unfinished);
   if (OpenQueue.count <= 1) MultipleFilesQueuedFlag = 0;
   return true;
+}
+
+bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted) {
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  const std::u16string leaf = std::u16string(base) + u".wav";
+  TCHAR folder[kFolderPathUnits];
+  File_RipWavesPath(folder, nullptr);
+  File_CreateFolder(folder);
+  File_RipWavesPath(converted, leaf.c_str());
+  if (File_Exists(converted)) return false;
+  switch (File_OpenableExtensionKind(extension)) {
+    case OpenableKind::kMp3:
+      return TLDecodeMp3ToWav(path, converted, true, -1.0f, -1.0f) == 0;
+    case OpenableKind::kConverted:
+      return ConvertAudioFileToWav(path, converted) == kTLConvertOk;
+    default:
+      return false;
+  }
 }

@@ -1,5 +1,5 @@
 // Bar voice timing.
-#include "scorebuild/voice_timing.h"
+#include "score/voice_timing.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The instrument list's line reader and the General MIDI program names.
-#include "export/general_midi.h"
+#include "song/general_midi.h"
 
 #include <cstring>
 

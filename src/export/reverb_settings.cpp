@@ -1,0 +1,10 @@
+// The reverb settings record that the MIDI exports read (reverb_settings.h), with its start values.
+#include "export/reverb_settings.h"
+
+uint8_t g_TLReverbOn = 0;
+uint8_t g_TLReverbLevel = 40;
+
+void TLResetReverbSettingsForTests() {
+  g_TLReverbOn = 0;
+  g_TLReverbLevel = 40;
+}

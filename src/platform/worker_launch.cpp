@@ -1,0 +1,18 @@
+// The engine's way to the worker processes and the main task (worker_launch.h), over the host's
+// process and main-loop code.
+#include "platform/worker_launch.h"
+
+#include <utility>
+
+#include "host/main_loop.h"
+#include "host/worker_processes.h"
+
+bool Proc_LaunchWorker(const std::string& executable) { return host::LaunchWorker(executable) > 0; }
+
+int Proc_CountWorkers(const std::string& executable) { return host::CountWorkers(executable); }
+
+void Proc_TerminateWorkers(const std::string& executable) { host::TerminateWorkers(executable); }
+
+void Proc_ReapWorkers() { host::ReapWorkers(); }
+
+void MainTask_Post(std::function<void()> work) { host::MainLoop_Post(std::move(work)); }

@@ -1,0 +1,12 @@
+// The application settings record that the engine reads (app_settings.h), with its start values.
+#include "song/app_settings.h"
+
+uint8_t g_TLMidiDriverMode = 0;
+uint8_t g_TLSameInstrumentAllTracks = 1;
+int32_t g_TLSaveTrackChoice = 0;
+
+void TLResetAppSettingsForTests() {
+  g_TLMidiDriverMode = 0;
+  g_TLSameInstrumentAllTracks = 1;
+  g_TLSaveTrackChoice = 0;
+}

@@ -1,0 +1,32 @@
+// The queue of documents to open (open_queue_record.h) and the sniffing of a queued file's type
+// from its first bytes.
+#include "song/open_queue_record.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+OpenQueueRecord OpenQueue = {};
+uint8_t MultipleFilesQueuedFlag = 0;
+
+void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
+  extension[0] = 0;
+  FILE* file = File_Open(path, kFileReasonRead, false, 0);
+  if (file == nullptr) return;
+  unsigned char head[4] = {};
+  const int32_t got = 4 - File_ReadBytes(file, head, 4);  // the reader gives the bytes missing
+  File_Close(file);
+  if (got < 3) return;
+  const char* found = nullptr;
+  if (got == 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))) {
+    found = ".tif";
+  } else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    found = ".jpg";
+  } else if (got == 4 && std::memcmp(head, "%PDF", 4) == 0) {
+    found = ".pdf";
+  }
+  if (found == nullptr) return;
+  for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
+}

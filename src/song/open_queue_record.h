@@ -1,0 +1,32 @@
+// The queue of documents to open, as a record: every open request (the command line, the open
+// panel, dropped files) appends its paths here (the shell's shell/open_queue.h), and the ripping
+// queue (`TLQueueFilesForRipping`) takes the audio files out before the shell opens the rest in
+// order. The record lives here, beside the lowest of its readers.
+//
+// Global record (open_queue_record.cpp): `OpenQueue`, `MultipleFilesQueuedFlag`; main thread.
+// The shell's test reset empties them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tchar.h"
+
+inline constexpr int kOpenQueueCapacity = 400;
+inline constexpr int kOpenQueuePathUnits = 1024;
+
+// Entry 0 is the next file to open. Each path has a type text: the extension it was queued
+// with, or empty.
+struct OpenQueueRecord {
+  int32_t count;
+  TCHAR paths[kOpenQueueCapacity][kOpenQueuePathUnits];
+  TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
+};
+
+extern OpenQueueRecord OpenQueue;
+// Set by a request that queued more than one file; cleared by the ripping front end when at
+// most one file is left.
+extern uint8_t MultipleFilesQueuedFlag;
+
+// The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
+// (at least 5 units); empty for anything else and for a file that does not open.
+void SniffFileExtension(const TCHAR* path, TCHAR* extension);
