@@ -690,6 +690,10 @@ bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int
   return PostJob(std::move(samples), blockStartFrame, block, sectionFirstBlock, last, section);
 }
 
+bool TLPostNextBlock(bool last, int32_t blockStartFrame) {
+  return TLPostAnalysisBlock(blockStartFrame, 0, TLNextSequentialBlock(), last, -1);
+}
+
 float TLGetAnalysisProgress() {
   Pool& p = ThePool();
   std::lock_guard<std::mutex> lk(p.lock);

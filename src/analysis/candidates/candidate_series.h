@@ -1,7 +1,8 @@
 // Seed extension and series building of the candidate search: a seed fixes the peaks of one or two
 // of the harmonics 1 to 8 of a trial fundamental; it is grown one harmonic below and above at a
 // time through predicted windows, and every finished seed is fitted, matched onto all peaks,
-// shared and merged into the pass's working candidates.
+// shared and merged into the pass's working candidates. Also the frame's rejected pitches, which
+// the series building checks its trials against and the search fills.
 #pragma once
 
 #include <cstdint>
@@ -93,3 +94,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
 // pitch of harmonic 1 = the fundamental's, other pitches 0, continuity 255.
 TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float fundamentalHz,
                                     float inharmonicity);
+// The frame's rejected pitches: a push beyond 128 is ignored; a pitch is rejected when it is the
+// same pitch (0.5 semitone, 6 Hz) as an entry.
+void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz);
+bool TLIsRejected(const TLAnalysisContext* ctx, float pitch, float fundamentalHz);
