@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/decimation_bands.h"
 #include "analysis/frame/sinusoid_correlation.h"
 #include "analysis/frame/spectra.h"
 #include "song/frame_rounding.h"
