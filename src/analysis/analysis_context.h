@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
@@ -108,6 +109,11 @@ struct TLAnalysisContext {
   std::vector<float> probeFrequencies;
   std::vector<uint8_t> probeBandIds;
   std::vector<TLSinusoidProbe> probes;
+
+  // Scratch of the measurements (the bank's scratch points to it; held apart so that its address
+  // stays with the bank's) and the harmonic-in-noise table's transform, both grown on first use.
+  std::unique_ptr<TLMeasureScratch> measureScratch;
+  TLProbeTransform probeTransform;
 };
 
 // Accessors by job frame. Rows outside the spectral range give nullptr.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "analysis/analysis_context.h"
@@ -56,6 +57,8 @@ bool Allocate(TLAnalysisContext* ctx) {
   }
   ctx->bank.buffers.push_back(ctx->workingSamples.data());
   ctx->bank.lengths.push_back(static_cast<int64_t>(ctx->workingSamples.size()));
+  ctx->measureScratch = std::make_unique<TLMeasureScratch>();
+  ctx->bank.scratch = ctx->measureScratch.get();
 
   ctx->filterSpectrum.assign(kTLFilterBlock, TLComplex{});
   ctx->filterScratch.assign(kTLFilterBlock, TLComplex{});

@@ -4,7 +4,8 @@
 // the frequency. The same oscillator adds (or subtracts) a frame of a sinusoid to a buffer.
 // Also the circular phase interpolation and a few small shared operations.
 //
-// Reads g_TLAnalysis, g_TLSineTable, g_TLMeasureWindow and g_TLDecimationBands; keeps no state.
+// Reads g_TLAnalysis, g_TLSineTable, g_TLMeasureWindow and g_TLDecimationBands; keeps no state of
+// its own: its scratch is the signal bank's (the worker's context's).
 #pragma once
 
 #include <cstdint>
