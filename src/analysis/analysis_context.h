@@ -1,8 +1,8 @@
 // The per-worker analysis context: the members that the spectral stage of a block uses (job
-// samples and band buffers, spectral state and caches, filter scratch, peak lists, harmonic-in-noise
-// table, bin order) and the block-to-block hand-over of the spectral stage, with the accessors of
-// its rows and peak lists. Sized once from g_TLAnalysis by TLInitAnalysisContext (context_setup.h);
-// a job load reuses every buffer without allocating.
+// samples and band buffers, spectral state and caches, filter and measurement scratch, peak lists,
+// harmonic-in-noise table, bin order) and the block-to-block hand-over of the spectral stage, with
+// the accessors of its rows and peak lists. Sized once from g_TLAnalysis by TLInitAnalysisContext
+// (context_setup.h); a job load reuses every buffer without allocating.
 //
 // Job frame numbering: frame 0 is the first frame of the job's sample buffer; the block is
 // [firstFrame, endFrame) = [lead frames, lead frames + frames per block).
@@ -110,8 +110,9 @@ struct TLAnalysisContext {
   std::vector<uint8_t> probeBandIds;
   std::vector<TLSinusoidProbe> probes;
 
-  // Scratch of the measurements (the bank's scratch points to it; held apart so that its address
-  // stays with the bank's) and the harmonic-in-noise table's transform, both grown on first use.
+  // Scratch of the measurements, made with the buffers and pointed to by the bank (held through a
+  // pointer, so that its address stays the same when the context moves), and the harmonic-in-noise
+  // table's transform; both grow on first use.
   std::unique_ptr<TLMeasureScratch> measureScratch;
   TLProbeTransform probeTransform;
 };
