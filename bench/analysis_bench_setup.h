@@ -4,6 +4,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/analysis_setup.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/filter_bank.h"
 #include "analysis/frame/spectra.h"
 

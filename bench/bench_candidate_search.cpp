@@ -10,6 +10,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_search.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_bench_setup.h"
 

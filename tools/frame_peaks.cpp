@@ -18,7 +18,9 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/analysis_setup.h"
 #include "analysis/candidates/candidate_search.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/filter_bank.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"

@@ -1,22 +1,22 @@
 // The per-worker analysis context: the members that the spectral stage of a block uses (job
-// samples and band buffers, spectral state and caches, filter scratch, peak lists, harmonic-in-noise
-// table, bin order) and the block-to-block hand-over of the spectral stage. Sized once from
-// g_TLAnalysis by TLInitAnalysisContext; a job load reuses every buffer without allocating.
+// samples and band buffers, spectral state and caches, filter and measurement scratch, peak lists,
+// harmonic-in-noise table, bin order) and the block-to-block hand-over of the spectral stage, with
+// the accessors of its rows and peak lists. Sized once from g_TLAnalysis by TLInitAnalysisContext
+// (context_setup.h); a job load reuses every buffer without allocating.
 //
 // Job frame numbering: frame 0 is the first frame of the job's sample buffer; the block is
 // [firstFrame, endFrame) = [lead frames, lead frames + frames per block).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/candidates/candidate_series.h"
 #include "analysis/candidates/candidate_types.h"
-#include "analysis/frame/frame_spectral_pass.h"
-#include "analysis/frame/harmonic_in_noise.h"
-#include "analysis/frame/sinusoid_measure.h"
-#include "analysis/frame/spectra.h"
+#include "analysis/frame/noise_probe.h"
+#include "analysis/frame/sinusoid_records.h"
+#include "analysis/frame/spectrum_records.h"
 #include "analysis/zeroed_storage.h"
 
 struct TLSpectrumCache {
@@ -109,20 +109,13 @@ struct TLAnalysisContext {
   std::vector<float> probeFrequencies;
   std::vector<uint8_t> probeBandIds;
   std::vector<TLSinusoidProbe> probes;
+
+  // Scratch of the measurements, made with the buffers and pointed to by the bank (held through a
+  // pointer, so that its address stays the same when the context moves), and the harmonic-in-noise
+  // table's transform; both grow on first use.
+  std::unique_ptr<TLMeasureScratch> measureScratch;
+  TLProbeTransform probeTransform;
 };
-
-// Sizes and allocates every member for the current g_TLAnalysis (and filter bank) and reads the
-// run's settings (TLReadAnalysisSettings). False on an allocation failure or parameters that cannot
-// be analysed (context left empty).
-bool TLInitAnalysisContext(TLAnalysisContext* ctx);
-void TLFreeAnalysisContext(TLAnalysisContext* ctx);
-
-// Loads one job: copies jobSampleCount samples of channel 0 (zeros past `count`; a NaN or
-// infinite sample is read as 0), splits them into the filter bank's bands, clears the spectrum
-// caches and the per-frame counts. With continuesPrevious the previous job's hand-over (published
-// by its frame pass) becomes this block's input; otherwise the block starts from empty state.
-void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
-                      int32_t blockNumber, bool continuesPrevious);
 
 // Accessors by job frame. Rows outside the spectral range give nullptr.
 TLBinPeak* TLBinPeakRow(TLAnalysisContext* ctx, int32_t frame);

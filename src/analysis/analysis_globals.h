@@ -2,8 +2,8 @@
 // maximum-notes flags, the derived frame counts every worker uses, and the read-only tables built
 // once per transcription (sine table, measurement window, frequency band table).
 //
-// Written only at set-up (TLSetupAnalysis, TLResetAnalysisGlobals) before any worker runs;
-// read-only while workers run.
+// Written only at set-up (TLSetupAnalysis in analysis_setup.h, TLResetAnalysisGlobals) before any
+// worker runs; read-only while workers run.
 #pragma once
 
 #include <cstdint>
@@ -96,16 +96,6 @@ extern std::vector<TLFrequencyBand> g_TLBandTable;
 
 // Puts every record above back to its state before any set-up (for tests).
 void TLResetAnalysisGlobals();
-
-// Sets the track parameters and everything derived from them, as a transcription's start does
-// (hop = the track's frame length, lowestHz / highestHz = its lowest and highest analysis
-// frequency, as the track's time base sets them):
-// spectrum size, bin width, bins used, job sample count, analysis range, derived frame counts,
-// spectral step, sine table, measurement window and band table. hop and framesPerBlock must be
-// powers of two; sampleRate > 0. maxNotes is the maximum-notes option word (1, 12, 0 or a preset).
-// Does not touch the decimation filter bank (TLBuildFilterBank) or the frame-spectrum windows.
-void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz, float highestHz,
-                     uint16_t maxNotes);
 
 // The hop that a track of this rate gets for the default window time of 1/64 s: the largest power
 // of two not above rate / 64 + 1, 2 to 32768.

@@ -13,6 +13,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/analysis_setup.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/filter_bank.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
@@ -688,6 +690,10 @@ bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int
   if (TLPostedBlockObserver observer = g_observer.load())
     observer(section, block, samples.data(), samples.size());
   return PostJob(std::move(samples), blockStartFrame, block, sectionFirstBlock, last, section);
+}
+
+bool TLPostNextBlock(bool last, int32_t blockStartFrame) {
+  return TLPostAnalysisBlock(blockStartFrame, 0, TLNextSequentialBlock(), last, -1);
 }
 
 float TLGetAnalysisProgress() {

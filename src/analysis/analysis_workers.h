@@ -60,6 +60,9 @@ void TLCheckCoreMemory(bool report, int32_t perCoreMB = 320);
 // Converts the open task's channel buffers of one block to floats and posts them.
 bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int32_t block, bool last,
                          int32_t section);
+// Posts the next block of the sequential road (block numbers restart at 0 after every
+// TLAllocPartialTables).
+bool TLPostNextBlock(bool last, int32_t blockStartFrame);
 // Stops every worker and waits until each has exited.
 void TLStopAnalysisWorkers();
 // Worker count and sections of the current run (for tests and tools).

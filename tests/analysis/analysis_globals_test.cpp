@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_context.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 

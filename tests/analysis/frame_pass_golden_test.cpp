@@ -19,6 +19,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/context_setup.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis_fixture.h"
 

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/context_setup.h"
 #include "analysis_fixture.h"
 #include "song/unit_conversion.h"
 

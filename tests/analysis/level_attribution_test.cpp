@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/candidates/candidate_pitch.h"
+#include "analysis/frame/sinusoid_measure.h"
 #include "analysis/frame/spectral_levels.h"
 #include "analysis/partials/partial_remeasure.h"
 #include "analysis/partials/partial_tracks.h"

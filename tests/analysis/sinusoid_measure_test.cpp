@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
@@ -108,6 +109,59 @@ TEST_F(SinusoidMeasureTest, EmptySegmentMeasuresNothing) {
   EXPECT_LE(probe.explainedEnergy, 0.0);
 }
 
+// The worker's measurement scratch (weights, prepared ranges, sine pairs) only saves work: each
+// measurement and refinement gives exactly what it gives with scratch of its own, whatever the
+// scratch held from the measurements before it, in either order.
+TEST_F(SinusoidMeasureTest, ResultsDoNotDependOnTheScratch) {
+  Load({Partial{9000.0, 440.0, 30.0, 0.7}, Partial{4000.0, 1250.0, 0.0, 2.1}});
+  struct Step {
+    float freqHz;
+    int32_t frame;
+    int32_t leadSamples;  // segment start before the frame's start
+    int32_t band;         // -2: chosen decimated band
+    bool weighted;
+    bool refine;
+  };
+  const Step steps[] = {
+      {440.0f, 70, 1500, -1, true, false},  {440.0f, 70, 1500, -1, true, true},
+      {1250.0f, 70, 900, -2, true, false},  {1250.0f, 71, 2100, -2, false, true},
+      {440.0f, 72, 1500, -2, true, false},  {445.0f, 72, 700, -1, true, true},
+      {1250.0f, 70, 1500, -1, true, false}, {440.0f, 70, 1100, -1, true, false},
+      {440.0f, 70, 1100, -1, false, false},
+  };
+  auto run = [&](const TLSignalBank& bank, const Step& s) {
+    TLSinusoidProbe probe;
+    probe.frequency = s.freqHz;
+    probe.segmentStart = s.frame * g_TLAnalysis.hop - s.leadSamples;
+    probe.segmentEnd = probe.segmentStart + 4096;
+    probe.band = s.band == -2 ? TLChooseDecimationBand(true, s.freqHz) : s.band;
+    if (s.refine) {
+      TLRefineFrequency(bank, s.frame, probe, 1, s.freqHz - 20.0f, s.freqHz + 20.0f, 0.5f, 0.0);
+    } else {
+      TLMeasureSinusoid(bank, s.frame, probe, s.weighted, false, false);
+    }
+    return probe;
+  };
+  ASSERT_NE(ctx_.bank.scratch, nullptr);
+  TLSignalBank own = ctx_.bank;
+  own.scratch = nullptr;
+  const size_t count = std::size(steps);
+  for (size_t pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < count; ++i) {
+      const Step& step = steps[pass == 0 ? i : count - 1 - i];
+      SCOPED_TRACE(testing::Message()
+                   << "pass " << pass << ", step at " << step.freqHz << " Hz, frame " << step.frame);
+      const TLSinusoidProbe shared = run(ctx_.bank, step);
+      const TLSinusoidProbe alone = run(own, step);
+      EXPECT_GT(shared.amplitude, 0.0);
+      EXPECT_EQ(shared.frequency, alone.frequency);
+      EXPECT_EQ(shared.phase, alone.phase);
+      EXPECT_EQ(shared.amplitude, alone.amplitude);
+      EXPECT_EQ(shared.explainedEnergy, alone.explainedEnergy);
+    }
+  }
+}
+
 // The refinement finds the frequency to within its resolution and reports where the optimum lay.
 TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
   struct Case {
@@ -164,6 +218,7 @@ TEST(SinusoidCorrelation, EverySampleReadsTheOscillatorsTableEntries) {
                              0x9e3779b97f4a7c15ULL};
   const uint64_t chirps[] = {0, 0x00000badc0ffee00ULL, 0xfffffff123456789ULL};
   const int64_t count = 37;
+  TLSineCosineTable pairs;
   for (const uint64_t delta0 : deltas) {
     for (const uint64_t chirp : chirps) {
       uint64_t phase = 0x5555aaaa5555aaaaULL ^ delta0;
@@ -174,7 +229,7 @@ TEST(SinusoidCorrelation, EverySampleReadsTheOscillatorsTableEntries) {
         uint64_t p = 0x5555aaaa5555aaaaULL ^ delta0;
         uint64_t d = delta0;
         TLCorrelationSums sums;
-        TLCorrelatePlain(x.data(), count, p, d, chirp, sums);
+        TLCorrelatePlain(x.data(), count, p, d, chirp, pairs, sums);
         const uint64_t index = phase >> 49;
         EXPECT_EQ(sums.xs, g_TLSineTable[index]) << k;
         EXPECT_EQ(sums.xc, g_TLSineTable[(index + kTLSineTableSize / 4) % kTLSineTableSize]) << k;
@@ -197,6 +252,7 @@ TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
     w[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / length);
   }
   const int64_t chirp[6] = {0, 0x000001234567890aLL, -0x0000012345678900LL, 77, 0, 0x0000000fffffffffLL};
+  TLSineCosineTable pairs;
   for (const bool gliding : {false, true}) {
     for (const int64_t start : {int64_t{0}, int64_t{5}, int64_t{64}, int64_t{131}}) {
       const int64_t end = length - start / 2;
@@ -205,10 +261,10 @@ TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
       TLWeightSamples(x.data() + start, w.data() + start, end - start, wx.data());
       TLCorrelationSums whole;
       TLCorrelateWeightedFrames(wx.data(), w.data() + start, start, end, frameLength, chirp, 6,
-                                0x1234567812345678ULL, gliding, whole);
+                                0x1234567812345678ULL, gliding, pairs, whole);
       TLCorrelationSums plainWhole;
       TLCorrelatePlainFrames(x.data(), start, end, frameLength, chirp, 6, 0x1234567812345678ULL, gliding,
-                             plainWhole);
+                             pairs, plainWhole);
       TLCorrelationSums runs;
       TLCorrelationSums plainRuns;
       uint64_t phase = 0;
@@ -219,8 +275,8 @@ TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
       for (int64_t n = start; n < end;) {
         const int64_t runEnd = gliding ? std::min(end, (n | (frameLength - 1)) + 1) : end;
         const uint64_t c = gliding && frame < 6 ? static_cast<uint64_t>(chirp[frame]) : 0;
-        TLCorrelateWeighted(wx.data() + (n - start), w.data() + n, runEnd - n, phase, delta, c, runs);
-        TLCorrelatePlain(x.data() + n, runEnd - n, plainPhase, plainDelta, c, plainRuns);
+        TLCorrelateWeighted(wx.data() + (n - start), w.data() + n, runEnd - n, phase, delta, c, pairs, runs);
+        TLCorrelatePlain(x.data() + n, runEnd - n, plainPhase, plainDelta, c, pairs, plainRuns);
         n = runEnd;
         if (n % frameLength == 0) ++frame;
       }

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/frame/sinusoid_measure.h"
 #include "analysis_fixture.h"
 
 namespace {

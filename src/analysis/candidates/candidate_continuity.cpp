@@ -7,6 +7,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_pitch.h"
+#include "analysis/frame/sinusoid_measure.h"
 #include "analysis/frame/spectra.h"
 #include "song/unit_conversion.h"
 

@@ -22,30 +22,12 @@ enum class TLMatchRule {
   kMatchWeight,  // TLPitchMatchWeight (re-proposed history candidates)
 };
 
-// Harmonics of a series matched onto the frame's peaks.
-struct TLSeriesMatch {
-  int32_t peak[kTLSeriesHarmonics];
-  float weight[kTLSeriesHarmonics];
-  float pitch[kTLSeriesHarmonics];
-  int count = 0;  // highest harmonic matched
-};
-
 // For each harmonic k from firstHarmonic (1-based) whose expected frequency lies at or below
 // 16100 Hz, the pan-compatible peak near it with the highest weight above 0 (the first on ties);
 // harmonic 1 has the pitch `pitch1`. Harmonics past the limit get the pitch of their frequency.
 void TLMatchSeries(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,
                    float inharmonicity, float pitch1, int16_t pan, int firstHarmonic, TLMatchRule rule,
                    TLSeriesMatch* out);
-// The frame's peaks in frequency order (position i holds peak peakOrder[i]), packed for series
-// matching.
-struct TLOrderedPeaks {
-  std::vector<float> frequency;
-  std::vector<float> pitch;
-  std::vector<int16_t> pan;
-  // Copies the workspace's order of peaks (sizes the tables on first use).
-  void Fill(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
-};
-
 // TLMatchSeries without the pitches the matching does not need (harmonics past the limit or with no
 // peak at or above their window): *known gets bit k - 1 for each harmonic k whose pitch is set.
 void TLMatchSeriesDeferred(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float fundamentalHz,

@@ -256,22 +256,6 @@ bool TLPeaksCompatible(const TLSpectralPeak& a, const TLSpectralPeak& b) {
   return g_TLAnalysisChannels <= 1 || TLPanCompatible(a.pan, b.pan);
 }
 
-void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz) {
-  TLRejectedList& r = ctx->candidateSearch.rejected;
-  if (r.count >= kTLRejectedCapacity) return;
-  r.pitch[r.count] = pitch;
-  r.fundamental[r.count] = fundamentalHz;
-  ++r.count;
-}
-
-bool TLIsRejected(const TLAnalysisContext* ctx, float pitch, float fundamentalHz) {
-  const TLRejectedList& r = ctx->candidateSearch.rejected;
-  for (int i = 0; i < r.count; ++i) {
-    if (TLIsSamePitch(r.pitch[i], pitch, r.fundamental[i], fundamentalHz, 0.5f, -1.0f)) return true;
-  }
-  return false;
-}
-
 int32_t TLCandidateHistoryFrames() { return FramesNearestWithMargin(0.2, g_TLAnalysis.framePeriod); }
 
 void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, uint16_t* peakCount,

@@ -29,11 +29,6 @@ void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, u
 
 // True when the track has one analysis channel, else TLPanCompatible of the two pans.
 bool TLPeaksCompatible(const TLSpectralPeak& a, const TLSpectralPeak& b);
-// The frame's rejected pitches: a push beyond 128 is ignored; a pitch is rejected when it is the
-// same pitch (0.5 semitone, 6 Hz) as an entry.
-void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz);
-bool TLIsRejected(const TLAnalysisContext* ctx, float pitch, float fundamentalHz);
-
 // Frames of the candidate-history ring: trunc(0.2 s / frame period + 0.5001).
 int32_t TLCandidateHistoryFrames();
 

@@ -1,4 +1,4 @@
-// Seed extension and series building.
+// Seed extension, series building and the frame's rejected pitches.
 //
 // Decision: both trials of a series come from the inharmonic fit with its bound, so that a
 // measured stretch below the smallest credible inharmonicity, or above what the fundamental allows,
@@ -15,7 +15,6 @@
 #include "analysis/candidates/amplitude_sharing.h"
 #include "analysis/candidates/candidate_peaks.h"
 #include "analysis/candidates/candidate_pitch.h"
-#include "analysis/candidates/candidate_search.h"
 #include "analysis/candidates/harmonic_fit.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
@@ -458,4 +457,20 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
                             upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
     }
   }
+}
+
+void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz) {
+  TLRejectedList& r = ctx->candidateSearch.rejected;
+  if (r.count >= kTLRejectedCapacity) return;
+  r.pitch[r.count] = pitch;
+  r.fundamental[r.count] = fundamentalHz;
+  ++r.count;
+}
+
+bool TLIsRejected(const TLAnalysisContext* ctx, float pitch, float fundamentalHz) {
+  const TLRejectedList& r = ctx->candidateSearch.rejected;
+  for (int i = 0; i < r.count; ++i) {
+    if (TLIsSamePitch(r.pitch[i], pitch, r.fundamental[i], fundamentalHz, 0.5f, -1.0f)) return true;
+  }
+  return false;
 }

@@ -1,13 +1,17 @@
 // Records of the harmonic candidate search: the working series of a search pass, the accepted
-// candidates of a frame, the candidate-history ring, and the per-worker workspace that holds every
-// table of the search (sized once by TLInitCandidateWorkspace; nothing is allocated per frame).
+// candidates of a frame, the candidate-history ring, the per-worker workspace that holds every
+// table of the search (sized once by TLInitCandidateWorkspace; nothing is allocated per frame), a
+// series matched onto the peaks, the peaks packed in frequency order and the cache of matched
+// trials (the operations of the last three are in candidate_peaks.h and candidate_series.h).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "analysis/frame/sinusoid_measure.h"
+#include "analysis/frame/sinusoid_records.h"
+
+struct TLAnalysisContext;
 
 inline constexpr int kTLSeriesHarmonics = 48;         // harmonics per series
 inline constexpr int kTLSeedHarmonics = 8;            // harmonics a seed can fix
@@ -149,6 +153,92 @@ struct TLCandidateWorkspace {
   // resolution of shared peaks).
   std::vector<TLClaimedHalves> claimedHalves;
   std::vector<uint8_t> claimedHalvesKnown;
+};
+
+// Harmonics of a series matched onto the frame's peaks.
+struct TLSeriesMatch {
+  int32_t peak[kTLSeriesHarmonics];
+  float weight[kTLSeriesHarmonics];
+  float pitch[kTLSeriesHarmonics];
+  int count = 0;  // highest harmonic matched
+};
+
+// The frame's peaks in frequency order (position i holds peak peakOrder[i]), packed for series
+// matching.
+struct TLOrderedPeaks {
+  std::vector<float> frequency;
+  std::vector<float> pitch;
+  std::vector<int16_t> pan;
+  // Copies the workspace's order of peaks (sizes the tables on first use).
+  void Fill(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
+};
+
+// The trials the search passes of a frame have matched: seeds that differ often fit to the same
+// fundamental and inharmonicity, within a pass and from one pass to the next, and such a trial takes
+// its match and shares from here instead of matching anew. A match holds while the frequency order
+// of the peaks stays as it is; its spread amplitudes are checked once a pass against the peaks'
+// amplitudes (which the passes lower), and its shares are kept while they are the same.
+struct TLTrialMatch {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  uint32_t pass = 0;        // of the cache when the spread amplitudes were last set
+  float fundamental = 0.0f;
+  float inharmonicity = 0.0f;
+  int16_t pan = 0;
+  float pitch1 = 0.0f;
+  uint64_t pitchKnown = 0;  // bit k - 1: match.pitch of harmonic k is set
+  TLSeriesMatch match;
+  double spread[kTLSeriesHarmonics];
+  double strength = 0.0;
+  bool scored = false;  // shared and score hold the amplitudes shared out and their sum
+  double score = 0.0;
+  double shared[kTLSeriesHarmonics];
+};
+
+// The trials a seed fits to (none, or up to two fundamentals and inharmonicities), with the seed
+// peaks' amplitudes they were fitted on.
+struct TLSeedFit {
+  uint32_t generation = 0;  // of the cache when filled; 0 never
+  int16_t seed[kTLSeedHarmonics];
+  double amplitude[kTLSeedHarmonics];
+  int32_t count = 0;
+  float fundamental[2];
+  float inharmonicity[2];
+};
+
+// The peaks of one working candidate, packed for the scans over all candidates of the pass.
+struct TLSeriesPeaks {
+  int16_t peak[kTLSeriesHarmonics];
+  int16_t seedPeak[kTLSeedHarmonics];
+  uint8_t harmonicCount;
+};
+
+struct TLTrialCache {
+  const TLAnalysisContext* owner = nullptr;
+  uint64_t orderVersion = 0;  // the peak order version of owner that the matches hold for
+  uint32_t generation = 0;
+  uint32_t pass = 0;
+  std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  // Direct-mapped by seed: a seed whose peaks keep their amplitudes from one pass to the next fits
+  // to the same trials.
+  std::vector<TLSeedFit> fits;
+  // The peaks of the working candidates [0, seriesCount) as the series building wrote them; they
+  // stand for the candidates only while seriesCount equals the pass's candidate count.
+  std::vector<TLSeriesPeaks> series;
+  int32_t seriesCount = 0;
+  TLOrderedPeaks ordered;  // the pass's peaks
+  // The seed floor of each peak (-20 dB of its neighbour level), set where floorGenerations holds
+  // the current generation.
+  std::vector<double> floors;
+  std::vector<uint32_t> floorGenerations;
+  // Starts a pass of ctx on its peaks (sorted by frequency): forgets every candidate, and every
+  // trial too unless the frequency order is the one the trials were matched on (sizes the tables on
+  // first use).
+  void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
+  // True when the packed peaks stand for all working candidates of ctx.
+  bool Mirrors(const TLAnalysisContext* ctx) const;
+  // True when a packed candidate has seed peaks (or, byPeak, matched peaks) lower and upper at the
+  // 0-based harmonics q and s.
+  bool HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const;
 };
 
 // Sizes every table; false on an allocation failure.

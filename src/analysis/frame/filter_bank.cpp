@@ -9,8 +9,6 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 
-std::vector<TLDecimationBand> g_TLDecimationBands;
-
 namespace {
 
 constexpr int kStages = 4;

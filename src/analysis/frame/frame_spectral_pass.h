@@ -11,8 +11,6 @@
 
 struct TLAnalysisContext;
 
-inline constexpr int kTLMaxPeaksPerFrame = 512;
-
 // Runs the whole pass on the context's current block; true when peak creation made at least one peak.
 bool TLFramePass(TLAnalysisContext* ctx);
 // Steps of the pass, callable on their own (the pass runs them in this order after creating the

@@ -123,29 +123,8 @@ void Smooth(TLAnalysisContext* ctx, const TableRange& range) {
 
 namespace {
 
-// The probes of one frame all measure the same two-hop segment, each at a frequency half a bin
-// above a bin of a transform of the segment's length g: the correlation sums of every probe
-// are the bins of one complex transform of the segment modulated down by half a bin. The
-// oscillator's own sums (sin^2, sin cos, cos^2 over g samples from phase 0) do not depend on the
-// samples; they are made once per band table and segment length.
-struct ProbeTransform {
-  int32_t rate = 0;
-  int32_t length = 0;              // g, a power of two
-  std::vector<float> frequencies;  // the probes', in slot order
-  std::vector<int32_t> bins;       // transform bin of each probe, -1: measured one by one
-  std::vector<TLCorrelationSums> oscillator;
-  std::vector<std::complex<double>> shift;    // e^(-i pi n / g)
-  std::vector<std::complex<double>> twiddle;  // e^(-2 pi i k / g), k < g / 2
-  std::vector<std::complex<double>> work;
-};
-
-ProbeTransform& Transform() {
-  thread_local ProbeTransform t;
-  return t;
-}
-
 // In-place radix-2 transform of t.work (length g).
-void RunTransform(ProbeTransform& t) {
+void RunTransform(TLProbeTransform& t) {
   std::complex<double>* a = t.work.data();
   const int32_t n = t.length;
   for (int32_t i = 1, j = 0; i < n; ++i) {
@@ -169,7 +148,8 @@ void RunTransform(ProbeTransform& t) {
 
 // Sets up the transform for the probe frequencies of `frequencies` over segments of `length`
 // samples, unless it is set up for them already.
-void PrepareTransform(ProbeTransform& t, int32_t length, const std::vector<float>& frequencies) {
+void PrepareTransform(TLProbeTransform& t, int32_t length, const std::vector<float>& frequencies,
+                      TLSineCosineTable& pairs) {
   const int32_t rate = g_TLAnalysis.sampleRate;
   if (t.rate == rate && t.length == length && t.frequencies == frequencies) return;
   t.rate = rate;
@@ -189,7 +169,7 @@ void PrepareTransform(ProbeTransform& t, int32_t length, const std::vector<float
     const double cycles = WrapPhase(static_cast<double>(frequencies[j]) * twoPi / rate) / twoPi;
     uint64_t phase = 0;
     uint64_t delta = TLCyclesToPhase(cycles);
-    TLCorrelatePlain(zeros.data(), length, phase, delta, 0, t.oscillator[j]);
+    TLCorrelatePlain(zeros.data(), length, phase, delta, 0, pairs, t.oscillator[j]);
   }
   if (!powerOfTwo) return;
   t.shift.resize(static_cast<size_t>(length));
@@ -203,7 +183,8 @@ void PrepareTransform(ProbeTransform& t, int32_t length, const std::vector<float
 
 // Measures the probes of frame t into probes[]; false when the frame's segment is not wholly
 // inside the samples (the caller then measures each probe on its own).
-bool MeasureFrameProbes(const TLSignalBank& bank, int32_t frame, ProbeTransform& t, TLSinusoidProbe* probes) {
+bool MeasureFrameProbes(const TLSignalBank& bank, int32_t frame, TLProbeTransform& t,
+                        TLSinusoidProbe* probes) {
   const TLAnalysisParams& a = g_TLAnalysis;
   if (t.work.empty() || bank.buffers.empty() || bank.buffers[0] == nullptr) return false;
   const int64_t start = static_cast<int64_t>(frame) * a.hop + a.hop / 2 - t.length / 2;
@@ -264,8 +245,8 @@ void TLBuildNoiseTable(TLAnalysisContext* ctx, bool smooth) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const auto length = static_cast<int32_t>(rate / (rate / (2.0 * a.hop)) + 0.5001);
-  ProbeTransform& transform = Transform();
-  PrepareTransform(transform, length, frequencies);
+  TLProbeTransform& transform = ctx->probeTransform;
+  PrepareTransform(transform, length, frequencies, ctx->measureScratch->pairs);
   for (int32_t t = range.first; t <= range.last; ++t) {
     if (!MeasureFrameProbes(ctx->bank, t, transform, probes.data())) {
       for (size_t j = 0; j < frequencies.size(); ++j)

@@ -5,26 +5,10 @@
 
 #include <cstdint>
 
+#include "analysis/frame/noise_probe.h"
 #include "analysis/frame/sinusoid_measure.h"
 
 struct TLAnalysisContext;
-
-inline constexpr int kTLNoiseSlots = 464;
-
-struct TLNoiseProbe {
-  float frequency = 0.0f;  // Hz
-  uint32_t phasePair = 0;  // TLPackPhasePair(left, right)
-  float level = 0.0f;      // measured amplitude
-  float phaseLeft = 0.0f;
-  float phaseRight = 0.0f;
-  float amplitudeLeft = 0.0f;  // after smoothing: the noise-floor estimate
-  float amplitudeRight = 0.0f;
-  float frequencyAgain = 0.0f;
-  float spare = 0.0f;
-  uint8_t valid = 0;
-  int16_t pan = 0;
-  uint8_t bandId = 0;
-};
 
 // Measures a steady sinusoid of frequency f over two hops centred on frame t's centre (unprocessed
 // full-rate samples, unweighted); the phase is carried to the start of frame t.

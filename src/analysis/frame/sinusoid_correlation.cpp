@@ -271,16 +271,9 @@ HWY_EXPORT(CorrelateWeightedFrames);
 HWY_EXPORT(CorrelatePlainFrames);
 HWY_EXPORT(WeightSamples);
 
-// The sine table as (sine, cosine) pairs: entry 2 i is table[i], entry 2 i + 1 the cosine that
-// the oscillator reads with it, table[(i + quarter) mod size]. Copied per thread from the table
-// in use, again whenever that table is another one.
-const double* SineCosinePairs() {
-  struct Pairs {
-    const double* source = nullptr;
-    size_t size = 0;
-    std::vector<double> values;
-  };
-  thread_local Pairs pairs;
+}  // namespace melo_correlation
+
+const double* TLSineCosinePairs(TLSineCosineTable& pairs) {
   const std::vector<double>& table = g_TLSineTable;
   if (pairs.source != table.data() || pairs.size != table.size()) {
     pairs.values.assign(2 * table.size(), 0.0);
@@ -293,36 +286,34 @@ const double* SineCosinePairs() {
   }
   return pairs.values.data();
 }
-}  // namespace melo_correlation
 
 double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx) {
   return HWY_DYNAMIC_DISPATCH(melo_correlation::WeightSamples)(x, w, count, wx);
 }
 
 void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
-                         uint64_t chirp, TLCorrelationSums& sums) {
+                         uint64_t chirp, TLSineCosineTable& pairs, TLCorrelationSums& sums) {
   HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeighted)
-  (wx, w, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
+  (wx, w, count, phase, delta, chirp, TLSineCosinePairs(pairs), sums);
 }
 
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
-                      TLCorrelationSums& sums) {
+                      TLSineCosineTable& pairs, TLCorrelationSums& sums) {
   HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlain)
-  (x, count, phase, delta, chirp, melo_correlation::SineCosinePairs(), sums);
+  (x, count, phase, delta, chirp, TLSineCosinePairs(pairs), sums);
 }
 
 void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
                                int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,
-                               bool gliding, TLCorrelationSums& sums) {
+                               bool gliding, TLSineCosineTable& pairs, TLCorrelationSums& sums) {
   HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelateWeightedFrames)
-  (wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(),
-   sums);
+  (wx, w, start, end, frameLength, chirp, chirpCount, delta, gliding, TLSineCosinePairs(pairs), sums);
 }
 
 void TLCorrelatePlainFrames(const float* x, int64_t start, int64_t end, int64_t frameLength,
                             const int64_t* chirp, int chirpCount, uint64_t delta, bool gliding,
-                            TLCorrelationSums& sums) {
+                            TLSineCosineTable& pairs, TLCorrelationSums& sums) {
   HWY_DYNAMIC_DISPATCH(melo_correlation::CorrelatePlainFrames)
-  (x, start, end, frameLength, chirp, chirpCount, delta, gliding, melo_correlation::SineCosinePairs(), sums);
+  (x, start, end, frameLength, chirp, chirpCount, delta, gliding, TLSineCosinePairs(pairs), sums);
 }
 #endif

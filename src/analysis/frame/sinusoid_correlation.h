@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
-struct TLSinusoidProbe;
+#include "analysis/frame/sinusoid_records.h"
+
 struct TLMeasureResult;
 
 struct TLCorrelationSums {
@@ -40,14 +41,19 @@ inline void TLAdvanceOscillator(uint64_t& phase, uint64_t& delta, uint64_t chirp
   delta += n * chirp;
 }
 
+// The sine table in use (g_TLSineTable) as (sine, cosine) pairs: refills `pairs` when it was made
+// from another table. Every correlation below reads the oscillator from such pairs, which the
+// caller keeps (a worker's measurement scratch).
+const double* TLSineCosinePairs(TLSineCosineTable& pairs);
+
 // Adds to `sums` the sums over `count` samples of wx[i] = w[i] x[i] (prepared weighted samples)
 // and the weights w[i]: xs, xc, ss, sc, cc (xx untouched). Starts the oscillator at (phase, delta)
 // and leaves it after the last sample.
 void TLCorrelateWeighted(const double* wx, const double* w, int64_t count, uint64_t& phase, uint64_t& delta,
-                         uint64_t chirp, TLCorrelationSums& sums);
+                         uint64_t chirp, TLSineCosineTable& pairs, TLCorrelationSums& sums);
 // The same with weight 1 over float samples, xx included.
 void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& delta, uint64_t chirp,
-                      TLCorrelationSums& sums);
+                      TLSineCosineTable& pairs, TLCorrelationSums& sums);
 
 // The sums over band samples [start, end) with the oscillator starting at phase 0 and increment
 // `delta`. Gliding, the range is correlated in runs that end at the band's frame boundaries
@@ -56,10 +62,10 @@ void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& 
 // x is the band's buffer (indexed by band sample), xx included.
 void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
                                int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,
-                               bool gliding, TLCorrelationSums& sums);
+                               bool gliding, TLSineCosineTable& pairs, TLCorrelationSums& sums);
 void TLCorrelatePlainFrames(const float* x, int64_t start, int64_t end, int64_t frameLength,
                             const int64_t* chirp, int chirpCount, uint64_t delta, bool gliding,
-                            TLCorrelationSums& sums);
+                            TLSineCosineTable& pairs, TLCorrelationSums& sums);
 
 // wx[i] = w[i] x[i] for i < count; returns the sum of wx[i] x[i].
 double TLWeightSamples(const float* x, const double* w, int64_t count, double* wx);

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "analysis/analysis_globals.h"
-#include "analysis/frame/filter_bank.h"
+#include "analysis/frame/decimation_bands.h"
 #include "analysis/frame/sinusoid_correlation.h"
 #include "analysis/frame/spectra.h"
 #include "song/frame_rounding.h"
@@ -37,55 +37,25 @@ int64_t CyclesToChirp(double cycles) {
   return static_cast<int64_t>(std::clamp(scaled, -limit, limit));
 }
 
-// The weighted samples of one measured range: per-sample window weights, w x and the
-// frequency-independent sum of w x^2. Every trial of a frequency refinement measures the same
-// range with the same window, so the refinement prepares it once and its trials reuse it.
-struct PreparedRange {
-  bool valid = false;
-  // What the weights depend on.
-  const float* buffer = nullptr;
-  int64_t start = 0;
-  int64_t end = 0;
-  int32_t frameLength = 0;
-  int32_t targetFrame = 0;
-  std::vector<double> weight;
-  std::vector<double> weighted;  // w x
-  double xx = 0.0;
-
-  bool Matches(const TLBandViewInfo& view, int32_t target) const {
-    return valid && buffer == view.buffer && start == view.start && end == view.end &&
-           frameLength == view.frameLength && targetFrame == target;
-  }
-};
+// Whether a prepared range holds the weighted samples of this view for this target frame.
+bool Matches(const TLPreparedRange& r, const TLBandViewInfo& view, int32_t target) {
+  return r.valid && r.buffer == view.buffer && r.start == view.start && r.end == view.end &&
+         r.frameLength == view.frameLength && r.targetFrame == target;
+}
 
 // Per-sample window weights of a range [s, e) whose window peak sits at `centre`: the window
 // position runs from the range start at the left step per sample up to the peak, then at the right
 // step (see TLMeasureSinusoid). They depend only on the range's length and the peak's offset in
 // it, which most measurements of a block share; the last few sets are kept.
-struct WeightSet {
-  int64_t offset = -1;  // centre - s
-  int64_t length = 0;   // e - s
-  const double* window = nullptr;
-  size_t windowSize = 0;
-  std::vector<double> weight;
-};
-
-struct WeightCache {
-  static constexpr int kSets = 8;
-  WeightSet sets[kSets];
-  int next = 0;
-};
-
-const std::vector<double>& Weights(int64_t s, int64_t e, int64_t centre) {
-  thread_local WeightCache cache;
-  for (const WeightSet& set : cache.sets) {
+const std::vector<double>& Weights(TLMeasureWeightCache& cache, int64_t s, int64_t e, int64_t centre) {
+  for (const TLMeasureWeightSet& set : cache.sets) {
     if (set.offset == centre - s && set.length == e - s && set.window == g_TLMeasureWindow.data() &&
         set.windowSize == g_TLMeasureWindow.size()) {
       return set.weight;
     }
   }
-  WeightSet& set = cache.sets[cache.next];
-  cache.next = (cache.next + 1) % WeightCache::kSets;
+  TLMeasureWeightSet& set = cache.sets[cache.next];
+  cache.next = (cache.next + 1) % TLMeasureWeightCache::kSets;
   set.offset = centre - s;
   set.length = e - s;
   set.window = g_TLMeasureWindow.data();
@@ -107,7 +77,8 @@ const std::vector<double>& Weights(int64_t s, int64_t e, int64_t centre) {
   return set.weight;
 }
 
-void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange& r) {
+void PrepareRange(TLMeasureWeightCache& cache, const TLBandViewInfo& view, int32_t targetFrame,
+                  TLPreparedRange& r) {
   r.valid = true;
   r.buffer = view.buffer;
   r.start = view.start;
@@ -116,7 +87,7 @@ void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange
   r.targetFrame = targetFrame;
   const int64_t v = view.frameLength;
   const int64_t centre = static_cast<int64_t>(targetFrame) * v + v / 2;
-  const std::vector<double>& weight = Weights(view.start, view.end, centre);
+  const std::vector<double>& weight = Weights(cache, view.start, view.end, centre);
   const size_t count = static_cast<size_t>(view.end - view.start);
   if (r.weight.size() < count) {
     r.weight.resize(count);
@@ -127,30 +98,18 @@ void PrepareRange(const TLBandViewInfo& view, int32_t targetFrame, PreparedRange
                          r.weighted.data());
 }
 
-// Scratch of the measurements on this thread: the range of the current refinement, and one for
-// single measurements.
-struct MeasureScratch {
-  PreparedRange refinement;
-  PreparedRange single;
-};
-
-MeasureScratch& Scratch() {
-  thread_local MeasureScratch scratch;
-  return scratch;
-}
-
 // The correlation sums over the view's range, frame by frame of the band when the oscillator
 // glides (chirp: per band frame from the range's first frame, phase units per sample squared).
-TLCorrelationSums Correlate(const TLBandViewInfo& view, const PreparedRange* prepared, const int64_t* chirp,
-                            int chirpCount, uint64_t delta, bool gliding) {
+TLCorrelationSums Correlate(const TLBandViewInfo& view, const TLPreparedRange* prepared, const int64_t* chirp,
+                            int chirpCount, uint64_t delta, bool gliding, TLSineCosineTable& pairs) {
   TLCorrelationSums sums;
   if (prepared != nullptr) {
     TLCorrelateWeightedFrames(prepared->weighted.data(), prepared->weight.data(), view.start, view.end,
-                              view.frameLength, chirp, chirpCount, delta, gliding, sums);
+                              view.frameLength, chirp, chirpCount, delta, gliding, pairs, sums);
     sums.xx = prepared->xx;
   } else {
     TLCorrelatePlainFrames(view.buffer, view.start, view.end, view.frameLength, chirp, chirpCount, delta,
-                           gliding, sums);
+                           gliding, pairs, sums);
   }
   return sums;
 }
@@ -312,11 +271,11 @@ TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, d
 
 namespace {
 
-// TLMeasureSinusoid with the weighted range kept in `range`; with reuseRange, a range prepared by
-// an earlier call on the same samples is used again.
+// TLMeasureSinusoid with the scratch given and the weighted range kept in `range`; with reuseRange,
+// a range prepared by an earlier call on the same samples is used again.
 TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
-                             bool weighted, bool preferWorkingCopy, bool keepReference, PreparedRange& range,
-                             bool reuseRange) {
+                             bool weighted, bool preferWorkingCopy, bool keepReference,
+                             TLMeasureScratch& scratch, TLPreparedRange& range, bool reuseRange) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const int64_t hop = a.hop;
@@ -377,12 +336,14 @@ TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSi
     chirpBand[chirpCount++] = c;
     gliding = gliding || c != 0;
   }
-  const PreparedRange* prepared = nullptr;
+  const TLPreparedRange* prepared = nullptr;
   if (weighted && !g_TLMeasureWindow.empty()) {
-    if (!reuseRange || !range.Matches(view, targetFrame)) PrepareRange(view, targetFrame, range);
+    if (!reuseRange || !Matches(range, view, targetFrame))
+      PrepareRange(scratch.weights, view, targetFrame, range);
     prepared = &range;
   }
-  const TLCorrelationSums sums = Correlate(view, prepared, chirpBand, chirpCount, delta, gliding);
+  const TLCorrelationSums sums =
+      Correlate(view, prepared, chirpBand, chirpCount, delta, gliding, scratch.pairs);
 
   return TLProbeFromSums(sums, factor, freq, measStartFull, segFirstFrame, targetFrame, probe);
 }
@@ -391,8 +352,10 @@ TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSi
 
 TLMeasureResult TLMeasureSinusoid(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
                                   bool weighted, bool preferWorkingCopy, bool keepReference) {
-  return MeasureProbe(bank, targetFrame, probe, weighted, preferWorkingCopy, keepReference, Scratch().single,
-                      false);
+  TLMeasureScratch own;
+  TLMeasureScratch& scratch = bank.scratch != nullptr ? *bank.scratch : own;
+  return MeasureProbe(bank, targetFrame, probe, weighted, preferWorkingCopy, keepReference, scratch,
+                      scratch.single, false);
 }
 
 int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
@@ -441,7 +404,9 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   }
   // Every trial measures the probe's segment with the same window: its weighted samples are
   // prepared by the first trial and reused by the others.
-  PreparedRange& range = Scratch().refinement;
+  TLMeasureScratch own;
+  TLMeasureScratch& scratch = bank.scratch != nullptr ? *bank.scratch : own;
+  TLPreparedRange& range = scratch.refinement;
   range.valid = false;
 
   auto measureTrial = [&](double t, TLSinusoidProbe& trial) {
@@ -461,7 +426,7 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     trial.segmentStart = probe.segmentStart;
     trial.segmentEnd = probe.segmentEnd;
     trial.band = probe.band;
-    MeasureProbe(bank, targetFrame, trial, true, false, false, range, true);
+    MeasureProbe(bank, targetFrame, trial, true, false, false, scratch, range, true);
     return t;
   };
 

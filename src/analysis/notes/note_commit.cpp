@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
-#include "analysis/analysis_workers.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -233,10 +232,10 @@ void TLFreePartialTables() {
   TLSetTableRange(0, 0);
 }
 
-bool TLPostNextBlock(bool last, int32_t blockStartFrame) {
+int32_t TLNextSequentialBlock() {
   g_nextSequentialBlock = g_sequenceStarted ? g_nextSequentialBlock + 1 : 0;
   g_sequenceStarted = true;
-  return TLPostAnalysisBlock(blockStartFrame, 0, g_nextSequentialBlock, last, -1);
+  return g_nextSequentialBlock;
 }
 
 void TLClearEntryFlag(uint16_t mask, int32_t firstFrame, int32_t endFrame) {

@@ -56,9 +56,9 @@ int32_t TLTableFirst();
 int32_t TLTableEnd();
 void TLSetTableRange(int32_t first, int32_t end);
 
-// Posts the next block of the sequential road (block numbers restart at 0 after every
-// TLAllocPartialTables).
-bool TLPostNextBlock(bool last, int32_t blockStartFrame);
+// The block number of the next block of the sequential road: 0 on the first call after each
+// TLAllocPartialTables, then one more on every call (TLPostNextBlock posts under it).
+int32_t TLNextSequentialBlock();
 void TLClearEntryFlag(uint16_t mask, int32_t firstFrame, int32_t endFrame);
 // The next chain of linked entries from *resumeFrame on: returns its first table frame, or -1.
 int32_t TLCollectEntryChain(TLCommitEntry** entries, int32_t* count, int32_t capacity, int32_t* resumeFrame);

@@ -96,8 +96,7 @@ bool SplitAt(int32_t index, int32_t frame) {
 }
 
 // Splits the note at the first pitch step found; true when split.
-bool SplitAtPitchStep(int32_t index) {
-  const TLAnalysisSettings settings = TLReadAnalysisSettings();
+bool SplitAtPitchStep(int32_t index, const TLAnalysisSettings& settings) {
   const TLNoteAnalysis* a = NoteAt(index).parts[0].analysis;
   const int32_t first = a->firstFrame;
   const int32_t end = a->endFrame;
@@ -187,8 +186,7 @@ double AttackStrength(const TLNoteAnalysis* a, int32_t x, int32_t f, int32_t pas
 
 // Splits the note at each re-attack stronger than the threshold of its window
 // size.
-void SplitAtReattacks(int32_t index) {
-  const TLAnalysisSettings settings = TLReadAnalysisSettings();
+void SplitAtReattacks(int32_t index, const TLAnalysisSettings& settings) {
   int32_t sizes[5];
   const double seconds[5] = {0.6, 0.3, 0.15, 0.075, 0.05};
   for (int32_t i = 0; i < 5; ++i) sizes[i] = FramesOf(seconds[i]) + (FramesOf(seconds[i]) & 1);
@@ -240,13 +238,14 @@ bool HasAnalysis(const TLNote& note) { return note.partCount > 0 && note.parts[0
 void TLSplitNotesAtChanges() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount || Period() <= 0.0)
     return;
+  const TLAnalysisSettings settings = TLReadAnalysisSettings();
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   for (int32_t index = 0; static_cast<uint32_t>(index) < g_TLTracks[g_TLCurrentTrack].lists[0].count;
        ++index) {
     const TLNote& note = NoteAt(index);
     if (!HasAnalysis(note) || IsPercussive(note.parts[0].analysis)) continue;
-    SplitAtPitchStep(index);
-    SplitAtReattacks(index);
+    SplitAtPitchStep(index, settings);
+    SplitAtReattacks(index, settings);
   }
   TLSortTrackNotes(0, g_TLCurrentTrack, 0, 0, 0, 0);
   Mutex_Unlock(&g_TLTrackLock);

@@ -1,0 +1,4 @@
+// The process-wide decimation filter bank record.
+#include "analysis/frame/decimation_bands.h"
+
+std::vector<TLDecimationBand> g_TLDecimationBands;
