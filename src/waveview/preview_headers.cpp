@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "editing/waveview_rows.h"
-#include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/graphics_objects.h"
 #include "platform/messages.h"
 #include "render/clef_glyphs.h"
 #include "score/score_file.h"
