@@ -21,8 +21,8 @@ extern bool g_FileCrashMarkerFound;
 // The external notation application found from its setting.
 extern VelmorinRecord g_Velmorin;
 
-// Messages (message_tables.h): the default message-file handle that callers pass to `Msg_Lookup`: 0,
-// never changed. The lookup does not use it.
+// Messages (message_tables.h): the default message-file handle that callers pass to
+// `Msg_Lookup`: 0, never changed. The lookup does not use it.
 extern std::int32_t g_MsgDefaultFile;
 
 // Null events (null_events.h): the process-wide wildcard values (99 after `Event_InitHandlers`).
