@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "host/main_loop.h"
 #include "platform/files.h"
+#include "platform/main_queue.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -29,7 +29,7 @@ void TLReportMessage(const char* key, ...) {
     return;
   }
   std::u16string posted(text);
-  host::MainLoop_Post([posted]() { Msg_ReportText(0, posted.c_str()); });
+  MainQueue_Post([posted]() { Msg_ReportText(0, posted.c_str()); });
 }
 
 void TLReportErrorText(const TCHAR* text) {
@@ -38,7 +38,7 @@ void TLReportErrorText(const TCHAR* text) {
     return;
   }
   std::u16string posted(text != nullptr ? text : u"");
-  host::MainLoop_Post([posted]() { ReportError(0, posted.c_str(), 0); });
+  MainQueue_Post([posted]() { ReportError(0, posted.c_str(), 0); });
 }
 
 bool TLReportIfUnopenable(const TCHAR* path) {

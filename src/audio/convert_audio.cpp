@@ -13,8 +13,8 @@
 
 #include "audio/wave_format.h"
 #include "audio/wave_header.h"
-#include "host/sound_files.h"
 #include "platform/files.h"
+#include "platform/sound_files.h"
 #include "platform/text.h"
 
 namespace {
@@ -118,11 +118,11 @@ void ToStereo(const std::vector<float>& in, int channels, int64_t frames, std::v
 
 // Decodes the source into the extensible intermediate. A status.
 int DecodeToExtensible(const std::string& source, const std::string& intermediate) {
-  host::SoundFileReader reader;
+  SoundFileReader reader;
   if (source.empty() || !reader.Open(source)) return kTLConvertNoAudio;
   const int channels = reader.Info().channels;
   const int rate = reader.Info().sampleRate;
-  host::SoundFileWriter writer;
+  SoundFileWriter writer;
   if (intermediate.empty() || !writer.OpenExtensible16(intermediate, kTLConvertRate, kTLConvertChannels)) {
     return kTLConvertCannotWrite;
   }

@@ -11,9 +11,9 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
-#include "host/main_loop.h"
-#include "host/power.h"
 #include "platform/engine_hooks.h"
+#include "platform/idle_sleep.h"
+#include "platform/main_queue.h"
 #include "platform/program_flavour.h"
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"
@@ -115,9 +115,9 @@ void FinishingSteps() {
   g_EngineHooks.updateWaveviewExtent();
   CheckNoteLevelsPresent();
   TLNotifyWaveChanged();
-  host::MainLoop_Post([] { TLFinaliseInput(); });
+  MainQueue_Post([] { TLFinaliseInput(); });
   if (AutoSaveFlag != 0) g_EngineHooks.autoSaveProject(1);
-  host::MainLoop_Post([] {
+  MainQueue_Post([] {
     Window_Invalidate(0);
     g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);
   });
@@ -138,9 +138,9 @@ void TLSetOpenPowerAssertion(bool on) {
     const bool worker = melo::IsWorkerProgram();
     const char* who = worker ? "Veyra Zuriva" : "Melograver";
     const char* why = worker ? "Veyra Ripping" : "Melograver Opening File";
-    if (host::Power_HoldIdleSleep(who, why, &TLOpenPowerHoldId)) TLOpenPowerHeld = true;
+    if (Sys_HoldIdleSleep(who, why, &TLOpenPowerHoldId)) TLOpenPowerHeld = true;
   } else if (TLOpenPowerHeld.load()) {
-    if (host::Power_ReleaseIdleSleep(TLOpenPowerHoldId)) TLOpenPowerHeld = false;
+    if (Sys_ReleaseIdleSleep(TLOpenPowerHoldId)) TLOpenPowerHeld = false;
   }
 }
 
@@ -351,8 +351,8 @@ int TLOpenWaveFileDataThread(void* parameter) {
 bool TLWaitForOpenTask(int32_t timeoutMs) {
   auto idle = [] { return !g_TLOpenTaskRunning.load() && TLOpeningFile.load() == 0; };
   if (Task_IsMainTask()) {
-    host::MainLoop_PumpUntil(idle, timeoutMs);
-    host::MainLoop_PumpPending();
+    MainQueue_PumpUntil(idle, timeoutMs);
+    MainQueue_PumpPending();
     return idle();
   }
   const int32_t start = Time_Milliseconds();

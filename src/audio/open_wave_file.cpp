@@ -13,10 +13,11 @@
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
 #include "audio/wave_format.h"
-#include "host/main_loop.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
+#include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -318,7 +319,7 @@ void TLFinishOpen(TLOpenOutcome* outcome) {
   // In slices, however long the file is: the main loop runs between them.
   while (!TLWaitForOpenTask(kFinishWaitSliceMs)) {
   }
-  host::MainLoop_PumpPending();  // the reports the task posted to the main queue
+  MainQueue_PumpPending();  // the reports the task posted to the main queue
   outcome->status = TLLastOpenTaskFailed() ? TLOpenStatus::kReadFailed : TLOpenStatus::kRead;
 }
 

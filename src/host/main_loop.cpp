@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "host/clock.h"
-#include "platform/tasks.h"
+#include "host/platform_calls.h"
 
 namespace host {
 
@@ -86,7 +86,7 @@ void MainLoop_Post(std::function<void()> work) {
 }
 
 void MainLoop_PostAndWait(const std::function<void()>& work) {
-  if (Task_IsMainTask()) {
+  if (g_PlatformCalls.isMainTask()) {
     work();
     return;
   }

@@ -9,11 +9,8 @@
 #include <variant>
 
 #include "host/cairo_draw.h"
+#include "host/platform_calls.h"
 #include "host/ui.h"
-#include "platform/drawing.h"
-#include "platform/system_services.h"
-#include "platform/text.h"
-#include "platform/window_table.h"
 
 namespace host::ui {
 namespace {
@@ -97,36 +94,30 @@ Installed& Current() {
 }  // namespace
 
 bool Backend::SaveWindowImage(std::intptr_t window, const std::string& path) {
-  const EngineWindow* w = Window_Find(window);
-  if (w == nullptr) return false;
-  const int width = std::max(1, w->width);
-  const int height = std::max(1, w->height - w->titleBar);
+  WindowView w;
+  if (!g_PlatformCalls.findWindow(window, &w)) return false;
+  const int width = std::max(1, w.width);
+  const int height = std::max(1, w.height - w.titleBar);
   draw::ImageTarget image(width, height);
-  if (w->draw) {
-    draw::Context* previous = Gdi_GetCurrentContext();
-    Gdi_SetCurrentContext(&image.context());
-    w->draw(width, height);
-    Gdi_SetCurrentContext(previous);
-  }
+  g_PlatformCalls.drawWindow(window, &image.context(), width, height);
   return image.WritePng(path);
 }
 
 bool DropUriList(const std::string& uriList) {
-  FileDropDrag drag;
-  drag.sourceAllowsCopy = true;
+  std::vector<std::string> paths;
+  bool hasAddresses = false;
   gchar** uris = g_uri_list_extract_uris(uriList.c_str());
   for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
     gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (path != nullptr) {
-      drag.fileNames.push_back(Str_Utf8ToUtf16(path));
+      paths.emplace_back(path);
       g_free(path);
     } else {
-      drag.hasAddresses = true;
+      hasAddresses = true;
     }
   }
   g_strfreev(uris);
-  if (FileDrop_CheckDrag(drag) == kFileDropNone) return false;
-  return FileDrop_OpenFiles(drag);
+  return g_PlatformCalls.openDroppedFiles(paths, hasAddresses);
 }
 
 bool DropFiles(const std::vector<std::string>& paths) {
@@ -217,7 +208,7 @@ std::string Headless_AlertLine(const Alert& alert) {
   for (char16_t& unit : line) {
     if (unit == u'\n' || unit == u'\r') unit = u' ';
   }
-  return Str_Utf16ToUtf8(line);
+  return g_PlatformCalls.utf16ToUtf8(line);
 }
 
 std::vector<InvalidationRecord> Headless_Invalidations() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/draw_context.h"
+#include "host/music_font.h"
 #include "platform/drawing.h"
 #include "platform/text.h"
 
@@ -87,3 +88,15 @@ void Font_SetTextScale(int scale) { g_FontLayer.textScale = scale > 0 ? scale : 
 int Font_GetTextScale() { return g_FontLayer.textScale; }
 std::size_t Font_CacheSize() { return g_FontLayer.cache.size(); }
 void Font_ResetForTests() { g_FontLayer = FontLayerState(); }
+
+std::filesystem::path Font_FindMusicFontFile(const std::string& fileName) {
+  return host::draw::FindMusicFontFile(fileName);
+}
+
+bool Font_LoadMusicFont(const std::filesystem::path& file, std::string* error) {
+  return host::draw::LoadMusicFont(file, error);
+}
+
+std::uint32_t Font_MusicGlyphIndex(const char* glyphName) { return host::draw::MusicGlyphIndex(glyphName); }
+
+double Font_MusicGlyphAdvance(std::uint32_t glyphIndex) { return host::draw::MusicGlyphAdvance(glyphIndex); }

@@ -1,12 +1,15 @@
 // The font layer over the host's text services: the current text font and style, the font cache
-// keyed "%@%i" (family name, device size), and drawing and measuring one line of 16-bit text in
-// the current font with the drawing layer's foreground colour.
+// keyed "%@%i" (family name, device size), drawing and measuring one line of 16-bit text in
+// the current font with the drawing layer's foreground colour, and the music font's file and
+// glyphs (the host's music font, host/music_font.h).
 //
 // Device sizes are point sizes times the text scale (1 on screen, 16 while printing), which the
 // score printing sets with Font_SetTextScale. Main task only.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "platform/shapes.h"
 #include "platform/tchar.h"
@@ -40,3 +43,14 @@ int Font_GetTextScale();
 // Number of fonts the cache holds (tests).
 std::size_t Font_CacheSize();
 void Font_ResetForTests();
+
+// ---- The music font ---------------------------------------------------------------------------
+
+// Finds the music font file `fileName` in the host's font folders; empty when not installed.
+std::filesystem::path Font_FindMusicFontFile(const std::string& fileName);
+// Loads the music font file (replacing any loaded before). False with a reason in *error.
+bool Font_LoadMusicFont(const std::filesystem::path& file, std::string* error);
+// The glyph index of a glyph name in the loaded music font; 0 when it has no such glyph.
+std::uint32_t Font_MusicGlyphIndex(const char* glyphName);
+// A music glyph's advance width in em units (1 = the font size).
+double Font_MusicGlyphAdvance(std::uint32_t glyphIndex);

@@ -13,19 +13,6 @@ MutexHandle g_EngineMutex = nullptr;
 
 namespace {
 
-struct DragState {
-  HWND window = 0;
-  bool pending = false;
-  bool dragging = false;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t pressCs = 0;
-  int kind = 0;
-  DragUpdateCallback update = nullptr;
-  DragEndCallback end = nullptr;
-};
-DragState g_Drag;
-
 constexpr std::int32_t kDragDistance = 3;  // units either way around the press
 constexpr std::int32_t kDragDelayCs = 20;
 
@@ -369,15 +356,6 @@ void Mouse_HandleButtonUp(HWND window) {
   if (g_WindowHooks.resetScoreClickState) g_WindowHooks.resetScoreClickState();
   if (Is(window, g_OutputWindow) && g_WindowHooks.endScoreDrag) g_WindowHooks.endScoreDrag();
 }
-
-void Mouse_ResetDragState() {
-  g_Drag.pending = false;
-  g_Drag.dragging = false;
-}
-
-bool Mouse_DragPending() { return g_Drag.pending; }
-
-bool Mouse_Dragging() { return g_Drag.dragging; }
 
 int Event_HandleAppEvent(const AppEvent& event) {
   if (event.eventClass != kAppEventClass || event.kind != kAppEventOpenPendingRip) return kEventNotHandledErr;

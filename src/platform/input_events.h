@@ -7,12 +7,13 @@
 // 18 is the 1 key, 36 Return, 122 F1) and the low 8 bits of the key's first character without
 // modifiers. Modifiers are read from the key map (keys.h) when a word is translated.
 //
-// Global records (input_events.cpp): the drag state and `g_EngineMutex`; `Input_ResetForTests`
-// clears the drag state. Main task only.
+// Global records (input_events.cpp): `g_EngineMutex`; the drag state is drag_state.h's
+// `g_Drag`, which `Input_ResetForTests` clears. Main task only.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/drag_state.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 #include "platform/window_hooks.h"
@@ -41,8 +42,6 @@ bool Event_DispatchMouseClick(const WimpMouseClickBlock& block);
 
 // The button kind the views report for every press.
 inline constexpr int kPressKindView = 104;
-using DragUpdateCallback = void (*)();
-using DragEndCallback = int (*)();
 void Drag_SetCallbacks(DragUpdateCallback update, DragEndCallback end);
 // A press at (x, y) (view coordinates, y downwards) in `window`: a drag may start from it.
 void Mouse_NoteButtonDown(HWND window, std::int32_t x, std::int32_t y, int buttonKind);
@@ -50,10 +49,6 @@ void Mouse_NoteButtonDown(HWND window, std::int32_t x, std::int32_t y, int butto
 // 3-unit square around the press, or 20 centiseconds passed since it.
 bool Mouse_HandleDragged(HWND window, std::int32_t x, std::int32_t y, std::int32_t icon);
 void Mouse_HandleButtonUp(HWND window);
-void Mouse_ResetDragState();
-// The drag state, for the views and tests.
-bool Mouse_DragPending();
-bool Mouse_Dragging();
 
 // The program's own event class 'QMev' and its kinds.
 inline constexpr std::uint32_t kAppEventClass = 0x514D6576;  // 'QMev'

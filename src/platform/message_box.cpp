@@ -7,8 +7,8 @@
 
 #include "host/main_loop.h"
 #include "host/ui.h"
-#include "platform/input_events.h"
-#include "platform/messages.h"
+#include "platform/drag_state.h"
+#include "platform/message_tables.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 

@@ -1,48 +1,17 @@
-// Process-wide records of the platform layer, declared together. Each record's type and the
-// functions that keep it live in the topic header named beside it; code that reads or changes a
-// record goes through those functions wherever they exist.
-//
-// `Platform_ResetGlobals` puts every record here (and the key map, the message tables and the
-// null-event table, and the window layer: windows, slots, extents, hooks, drag state, cursors)
-// back to its start-up state, so that each test starts from a known state.
+// Process-wide records of the platform layer: their declarations (platform_records.h) with the
+// topic headers that define their types, and `Platform_ResetGlobals`, which puts every record there
+// (and the key map, the message tables and the null-event table, and the window layer: windows,
+// slots, extents, hooks, drag state, cursors) back to its start-up state, so that each test starts
+// from a known state.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/folders.h"
+#include "platform/platform_records.h"
 #include "platform/preferences.h"
 #include "platform/system_services.h"
 
-// Folders (folders.h): the folder roots of this program, set by `File_InitFolderPaths`.
-extern FolderRoots g_FolderRoots;
-// Whether "crash_check.log" already existed when File_CheckCrashMarker ran (the last run of the
-// application did not end normally, or never deleted it).
-extern bool g_FileCrashMarkerFound;
-// The external notation application found from its setting.
-extern VelmorinRecord g_Velmorin;
-
-// Messages (messages.h): the default message-file handle that callers pass to `Msg_Lookup`: 0,
-// never changed. The lookup does not use it.
-extern std::int32_t g_MsgDefaultFile;
-
-// Null events (null_events.h): the process-wide wildcard values (99 after `Event_InitHandlers`).
-extern std::intptr_t g_NullEventWildcardWindow;
-extern std::int32_t g_NullEventWildcardIcon;
-
-// Preferences (preferences.h): this program's settings held in memory and the suites read
-// beside them.
-extern RegStoreRecord g_RegStore;
-
-// System services (system_services.h): the hooks and counters of the desktop services.
-extern SysServicesRecord g_SysServices;
-
-// Processor and memory figures (tasks.h): set once at start-up by `Sys_GetProcessorInfo` and
-// `Sys_GetMemoryMB`, then only read. Defaults: 1 physical core, 1 logical core, 2500 MHz, 0 MiB.
-extern std::int32_t g_SysPhysicalCores;
-extern std::int32_t g_SysLogicalCores;
-extern std::int32_t g_SysProcessorMHz;
-extern std::int32_t g_SysMemoryMB;
-
-// Puts every record above, the key map, the message tables and the null-event table back to
-// their start-up state. Main thread, with no background task running.
+// Puts every record of platform_records.h, the key map, the message tables and the null-event table
+// back to their start-up state. Main thread, with no background task running.
 void Platform_ResetGlobals();

@@ -3,7 +3,7 @@
 // goes on at the next line; nothing is read past the end.
 #include <string>
 
-#include "platform/messages.h"
+#include "platform/message_tables.h"
 #include "platform/text.h"
 
 namespace {

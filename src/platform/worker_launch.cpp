@@ -1,10 +1,6 @@
-// The engine's way to the worker processes and the main task (worker_launch.h), over the host's
-// process and main-loop code.
+// The engine's way to the worker processes (worker_launch.h), over the host's process code.
 #include "platform/worker_launch.h"
 
-#include <utility>
-
-#include "host/main_loop.h"
 #include "host/worker_processes.h"
 
 bool Proc_LaunchWorker(const std::string& executable) { return host::LaunchWorker(executable) > 0; }
@@ -14,5 +10,3 @@ int Proc_CountWorkers(const std::string& executable) { return host::CountWorkers
 void Proc_TerminateWorkers(const std::string& executable) { host::TerminateWorkers(executable); }
 
 void Proc_ReapWorkers() { host::ReapWorkers(); }
-
-void MainTask_Post(std::function<void()> work) { host::MainLoop_Post(std::move(work)); }

@@ -1,10 +1,8 @@
-// The engine's way to the ripping worker's processes and to the main task: starting, counting,
-// terminating and reaping worker processes, and posting work to the main task. The engine sits
-// above the host layer's process and main-loop code (host/worker_processes.h, host/main_loop.h)
-// and reaches it through these.
+// The engine's way to the ripping worker's processes: starting, counting, terminating and reaping
+// them. The engine sits above the host layer's process code (host/worker_processes.h) and reaches
+// it through these (work posted to the main task goes through platform/main_queue.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 // Starts `executable` with argv = its leaf name only, in its own session (never through a
@@ -17,7 +15,3 @@ int Proc_CountWorkers(const std::string& executable);
 void Proc_TerminateWorkers(const std::string& executable);
 // Collects the exit of every worker this process started that has ended; never waits.
 void Proc_ReapWorkers();
-
-// Runs `work` on the main task at the next iteration of the main loop, in the order posted.
-// Safe from any thread.
-void MainTask_Post(std::function<void()> work);

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/music_font.h"
+#include "platform/font_layer.h"
 #include "platform/messages.h"
-#include "render/glyph_table.h"
+#include "render/glyph_names.h"
 #include "render/score_font_cache.h"
 
 namespace {
@@ -112,20 +112,20 @@ bool InitScoreFontsFrom(const std::string& mapPath, std::string* error) {
     *error = "the music glyph map \"" + mapPath + "\" is damaged: " + why;
     return false;
   }
-  std::filesystem::path fontPath = host::draw::FindMusicFontFile(g_GlyphMap.map.fontFile);
+  std::filesystem::path fontPath = Font_FindMusicFontFile(g_GlyphMap.map.fontFile);
   if (fontPath.empty()) {
     *error =
         "the music font \"" + g_GlyphMap.map.fontFile + "\" is not installed (Debian package lilypond-fonts)";
     return false;
   }
-  if (!host::draw::LoadMusicFont(fontPath, error)) return false;
+  if (!Font_LoadMusicFont(fontPath, error)) return false;
   std::string missing;
   g_GlyphMap.rows.assign(g_GlyphNames.count, nullptr);
   for (GlyphArt& art : g_GlyphMap.map.entries) {
     for (GlyphComponent& component : art.components) {
-      component.glyphIndex = host::draw::MusicGlyphIndex(component.glyphName.c_str());
+      component.glyphIndex = Font_MusicGlyphIndex(component.glyphName.c_str());
       if (component.glyphIndex == 0) missing += " " + art.name + "=" + component.glyphName;
-      component.advance = host::draw::MusicGlyphAdvance(component.glyphIndex);
+      component.advance = Font_MusicGlyphAdvance(component.glyphIndex);
     }
     const GlyphEntry* entry = FindGlyph(art.name.c_str());
     if (entry) g_GlyphMap.rows[GlyphRowOf(entry)] = &art;

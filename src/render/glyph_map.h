@@ -1,9 +1,9 @@
-// The glyph map: how each of the 86 glyph names of the glyph table is drawn with the installed
-// Emmentaler font. A resource file ("MusicGlyphMap.txt" in Resources/) names the font file, the
-// scale that matches its staff space to ours, and for each glyph name its origin offset (in
-// staff spaces, x right and y up), its size factor and one or more Emmentaler glyph names; the
-// components of a composite sign are set side by side, each after the advance of the one before,
-// or at its own offset "name@x,y" (staff spaces).
+// The glyph map: how each of the 86 glyph names of the name table (glyph_names.h) is drawn with the
+// installed Emmentaler font. A resource file ("MusicGlyphMap.txt" in Resources/) names the font
+// file, the scale that matches its staff space to ours, and for each glyph name its origin offset
+// (in staff spaces, x right and y up), its size factor and one or more Emmentaler glyph names; the
+// components of a composite sign are set side by side, each after the advance of the one before, or
+// at its own offset "name@x,y" (staff spaces).
 //
 // Format, one entry a line, "#" starts a comment:
 //   font emmentaler-20.otf
@@ -42,7 +42,7 @@ struct GlyphMapFile {
 // 100, more than 8 components or more than 512 entries.
 bool ParseGlyphMap(std::string_view text, GlyphMapFile* out, std::string* error);
 
-// Loads the font the map names and binds every glyph name of the glyph table to its art.
+// Loads the font the map names and binds every glyph name of the name table to its art.
 // False with a clear reason when the map, the font, an entry or a glyph of the font is missing.
 bool InitScoreFonts(std::string* error);
 // The same from a given map file (tests, tools).

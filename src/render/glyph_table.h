@@ -1,36 +1,16 @@
-// The music-font glyph table: the 86 glyph names that drawing code uses ("chead", "sharp",
-// "flagu3"), each with its character code, and the output of a glyph at a document point in the
-// music font. The glyphs themselves come from the installed Emmentaler font through the glyph
-// map (glyph_map.h). Main task only.
+// The music-font glyph table's output: a glyph of the name table (glyph_names.h: "chead",
+// "sharp", "flagu3") at a document point in the music font, and the music font's sizes. The
+// glyphs themselves come from the installed Emmentaler font through the glyph map
+// (glyph_map.h). Main task only.
 #pragma once
 
 #include <cstdint>
 
+#include "render/glyph_names.h"
+
 namespace host::draw {
 class Context;
 }
-
-struct GlyphEntry {
-  const char* name;  // constant, never freed
-  std::uint16_t code;
-};
-
-constexpr int kGlyphCount = 86;
-// Point sizes by music-font size index: 0 normal staff, 1 and 2 the smaller sizes.
-constexpr int MusicFontSizeTable[3] = {72, 48, 32};
-
-struct GlyphNameTable {
-  GlyphEntry* rows = nullptr;
-  int count = 0;
-};
-extern GlyphNameTable g_GlyphNames;
-
-void InitGlyphNames();  // builds the table once
-void FreeGlyphNames();
-// The first row named exactly `name`, or null.
-const GlyphEntry* FindGlyph(const char* name);
-// The row number of an entry of the table, or -1.
-int GlyphRowOf(const GlyphEntry* entry);
 
 // Draws the glyph (its first glyph moved on by codeOffset glyphs of the font when not 0) at the
 // document point (x, y up) in the current score colour and music-font size.

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "render/glyph_table.h"
+#include "render/glyph_names.h"
 
 namespace {
 std::unique_ptr<CScoreFontCache> g_ScoreFontCache;

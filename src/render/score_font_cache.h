@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 
+// Point sizes by music-font size index: 0 normal staff, 1 and 2 the smaller sizes.
+constexpr int MusicFontSizeTable[3] = {72, 48, 32};
+
 class CScoreFontCache {
  public:
   CScoreFontCache();

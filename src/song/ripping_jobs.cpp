@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -264,7 +265,7 @@ bool TLRipPollTaskRunning() {
 
 void TLPostOpenRipEvent(int32_t rip) {
   g_pendingOpenRip.store(rip);
-  MainTask_Post([] { TLOpenPendingRip(); });
+  MainQueue_Post([] { TLOpenPendingRip(); });
 }
 
 void TLOpenPendingRip() {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/graphics_objects.h"
 #include "platform/messages.h"
 #include "render/clef_glyphs.h"
 #include "score/score_file.h"

@@ -26,8 +26,8 @@
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
+#include "worker/zuriva_queue.h"
 #include "worker/zuriva_text.h"
-#include "worker/zuriva_worker.h"
 
 ZurivaJobSettings g_ZurivaJobSettings;
 

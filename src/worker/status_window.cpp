@@ -1,11 +1,11 @@
 // The worker's status window and the quit question.
-#include "worker/status_window.h"
+#include "platform/status_window.h"
 
 #include <chrono>
 #include <thread>
 
-#include "host/gtk/gtk_status_window.h"
-#include "host/main_loop.h"
+#include "platform/main_queue.h"
+#include "worker/status_window.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ host::ui::Alert ZurivaQuitAlert() {
 }
 
 bool ZurivaAllowQuit(const std::function<bool()>& loopEnded) {
-  if (host::ui::RunAlert(ZurivaQuitAlert()) == kAnswerNo) return false;
+  if (StatusWindow_RunAlert(ZurivaQuitAlert()) == kAnswerNo) return false;
   if (loopEnded && loopEnded()) return true;
   g_ZurivaQuitStatus = kZurivaQuitRequested;
   // The loop stops after its current step; it may also have ended by itself meanwhile.
@@ -45,20 +45,18 @@ bool ZurivaOpenStatusWindow(const std::function<bool()>& loopEnded) {
     look.background[i] = kBackground[i];
     look.text[i] = kText[i];
   }
-  return host::ui::Gtk_OpenStatusWindow(look, [loopEnded] {
-    if (ZurivaAllowQuit(loopEnded)) host::MainLoop_Quit();
+  return StatusWindow_Open(look, [loopEnded] {
+    if (ZurivaAllowQuit(loopEnded)) MainQueue_Quit();
   });
 }
 
-void ZurivaCloseStatusWindow() { host::ui::Gtk_CloseStatusWindow(); }
+void ZurivaCloseStatusWindow() { StatusWindow_Close(); }
 
 ZurivaLoopView ZurivaStatusWindowView() {
   ZurivaLoopView view;
   view.showProgress = [](int progress) {
-    host::MainLoop_Post([progress] { host::ui::Gtk_SetStatusWindowProgress(progress); });
+    MainQueue_Post([progress] { StatusWindow_SetProgress(progress); });
   };
-  view.showText = [](const std::u16string& text) {
-    host::MainLoop_Post([text] { host::ui::Gtk_SetStatusWindowText(text); });
-  };
+  view.showText = [](const std::u16string& text) { MainQueue_Post([text] { StatusWindow_SetText(text); }); };
   return view;
 }

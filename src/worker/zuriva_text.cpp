@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/main_loop.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -67,7 +67,7 @@ void ReportZurivaAlert(const char* key, ...) {
     std::memcpy(g_lastAlert, text->c_str(), units * sizeof(TCHAR));
     g_lastAlert[units] = 0;
   }
-  host::MainLoop_Post([text, caption] { ShowMessageBox(text->c_str(), caption->c_str(), 64); });
+  MainQueue_Post([text, caption] { ShowMessageBox(text->c_str(), caption->c_str(), 64); });
 }
 
 int Zuriva_AlertCountForTests() {

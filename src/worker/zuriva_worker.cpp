@@ -1,5 +1,5 @@
-// The worker's job protocol: the step, the queue read and write, the status and the start-up and
-// shut-down of the worker's engine.
+// The worker's job protocol: the step, the parent check and the start-up and shut-down of the
+// worker's engine.
 #include "worker/zuriva_worker.h"
 
 #include <dirent.h>
@@ -11,14 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "analysis/partials/partial_tracks.h"
 #include "audio/open_wave_file.h"
-#include "host/power.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/idle_sleep.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/instrument_models.h"
@@ -26,49 +25,21 @@
 #include "song/note_selections.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
+#include "worker/zuriva_queue.h"
 #include "worker/zuriva_text.h"
-
-ZurivaWorkerState g_Zuriva;
 
 namespace {
 
 int64_t CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 bool ApplicationRunning() { return Zuriva_ApplicationRunning("/proc"); }
 
-// The status text and progress byte: written by the rip task and the step thread, read by the
-// step thread.
-std::mutex g_statusLock;
-TCHAR g_statusText[kZurivaStatusUnits] = {};
-uint8_t g_progress = 0;
-
 uint32_t g_powerHold = 0;
 bool g_powerHeld = false;
 
-constexpr TCHAR kExitingText[] = u"Exiting ...";
-constexpr int32_t kTickWrap = INT32_MAX;
-
-void CopyText(TCHAR* out, int capacity, const TCHAR* text) {
-  int units = 0;
-  while (text != nullptr && units < capacity - 1 && text[units] != 0) {
-    out[units] = text[units];
-    ++units;
-  }
-  out[units] = 0;
-}
-
-void WriteExiting(TCHAR* buffer) { CopyText(buffer, kZurivaStepBufferUnits, kExitingText); }
-
 ZurivaStatusCode ExitStep(TCHAR* buffer) {
-  WriteExiting(buffer);
+  Zuriva_CopyText(buffer, kZurivaStepBufferUnits, kZurivaExitingText);
   ShutdownZuriva();
   return kZurivaStepExit;
-}
-
-// The heartbeat as last read and the header word, from the committed header of the open file.
-void ReadHeader(FILE* file) {
-  if (File_GetSize(file) < kZurivaHeaderBytes || File_Seek(file, 6) != nullptr) return;
-  g_Zuriva.heartbeat = File_Read32(file);
-  g_Zuriva.headerWord = File_Read16(file);
 }
 
 // The first job at or above `from` that this worker may claim: queued, its input there and its
@@ -121,12 +92,6 @@ bool Zuriva_ApplicationRunning(const char* procRoot) {
   return found;
 }
 
-int64_t Zuriva_Ticks() {
-  int64_t now = Time_Centiseconds();
-  if (g_Zuriva.lastTickSet && now < g_Zuriva.lastTick) now += int64_t{kTickWrap} + 1;
-  return now;
-}
-
 bool Zuriva_Init() {
   File_InitFolderPaths();
   return InitZurivaEngine();
@@ -138,7 +103,7 @@ int Zuriva_StatusLength() { return kZurivaStepBufferUnits; }
 
 bool InitZurivaEngine() {
   if (g_Zuriva.engineInitialised) return true;
-  g_powerHeld = host::Power_HoldIdleSleep("Veyra Zuriva", "Veyra Ripping", &g_powerHold);
+  g_powerHeld = Sys_HoldIdleSleep("Veyra Zuriva", "Veyra Ripping", &g_powerHold);
   // A worker gives way to the user's own programs.
   setpriority(PRIO_PROCESS, 0, 1);
   SetZurivaStatus(u"Initializing ...", 0);
@@ -164,76 +129,12 @@ bool InitZurivaEngine() {
 
 void ShutdownZuriva() {
   g_Zuriva.exiting = true;
-  SetZurivaStatus(kExitingText, 0);
+  SetZurivaStatus(kZurivaExitingText, 0);
   Task_Sleep(100);
   if (!g_Zuriva.engineInitialised) return;
-  if (g_powerHeld && host::Power_ReleaseIdleSleep(g_powerHold)) g_powerHeld = false;
+  if (g_powerHeld && Sys_ReleaseIdleSleep(g_powerHold)) g_powerHeld = false;
   TLFreeInstruments();
   g_Zuriva.engineInitialised = false;
-}
-
-void SetZurivaStatus(const TCHAR* text, uint8_t progress) {
-  std::lock_guard<std::mutex> hold(g_statusLock);
-  CopyText(g_statusText, kZurivaStatusUnits, text);
-  g_progress = progress;
-}
-
-ZurivaStatusCode GetZurivaStatus(TCHAR* buffer) {
-  if (!g_Zuriva.ripRunning && g_Zuriva.exiting) {
-    WriteExiting(buffer);
-    return kZurivaStepExit;
-  }
-  std::lock_guard<std::mutex> hold(g_statusLock);
-  CopyText(buffer, kZurivaStepBufferUnits, g_statusText);
-  return g_Zuriva.finishing ? kZurivaStepFinishing : g_progress;
-}
-
-bool ReadZurivaQueue(FILE** slot) {
-  if (g_Zuriva.exiting) return false;
-  FILE* file = nullptr;
-  // The song's reader takes the lock (50 tries, 100-199 ms apart), reads the entries and
-  // empties a file without its commit mark; the header's own fields are read here.
-  if (!TLReadZurivaFiles(&file)) return false;
-  ReadHeader(file);
-  if (slot != nullptr) {
-    *slot = file;
-  } else {
-    TLCloseZurivaFiles(file);
-  }
-  return true;
-}
-
-bool WriteZurivaQueue(FILE* file) {
-  return TLWriteZurivaFilesStamped(file, g_Zuriva.heartbeat, g_Zuriva.headerWord);
-}
-
-bool SetRipEntryStatus(uint8_t status) {
-  FILE* file = nullptr;
-  if (!ReadZurivaQueue(&file)) return false;
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    if (Str_ICompare(g_ZurivaEntries[i].inputPath, g_Zuriva.claimedInput) == 0) {
-      g_ZurivaEntries[i].status = status;
-      return WriteZurivaQueue(file);
-    }
-  }
-  // The application took the job off the queue (its rip was cancelled): stop without a result.
-  TLCloseZurivaFiles(file);
-  g_Zuriva.finishing = true;
-  g_Zuriva.abort = true;
-  return false;
-}
-
-bool RemoveRipEntry() {
-  FILE* file = nullptr;
-  if (!ReadZurivaQueue(&file)) return false;
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    if (Str_ICompare(g_ZurivaEntries[i].inputPath, g_Zuriva.claimedInput) == 0) {
-      TLRemoveZurivaEntry(i);
-      return WriteZurivaQueue(file);
-    }
-  }
-  TLCloseZurivaFiles(file);
-  return true;
 }
 
 ZurivaStatusCode RunZurivaStep(TCHAR* buffer) {
@@ -325,8 +226,8 @@ ZurivaStatusCode RunZurivaStep(TCHAR* buffer) {
   ZurivaEntry& entry = g_ZurivaEntries[claim];
   entry.status = 0;
   entry.processId = static_cast<int32_t>(getpid());
-  CopyText(g_Zuriva.claimedInput, kZurivaPathUnits, entry.inputPath);
-  CopyText(g_Zuriva.claimedOutput, kZurivaPathUnits, entry.outputPath);
+  Zuriva_CopyText(g_Zuriva.claimedInput, kZurivaPathUnits, entry.inputPath);
+  Zuriva_CopyText(g_Zuriva.claimedOutput, kZurivaPathUnits, entry.outputPath);
   g_Zuriva.claimedOptions = entry.options;
   g_Zuriva.claimedRangeStart = entry.rangeStart;
   g_Zuriva.claimedRangeEnd = entry.rangeEnd;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/text.h"
+#include "host/platform_calls.h"
 
 namespace host::ui {
 namespace {
@@ -56,7 +56,7 @@ bool Gtk_OpenStatusWindow(const StatusWindowLook& look, std::function<void()> cl
   if (window == nullptr) return false;
   g_status.window = window;
   g_status.closeAsked = std::move(closeAsked);
-  gtk_window_set_title(GTK_WINDOW(window), Str_Utf16ToUtf8(look.title).c_str());
+  gtk_window_set_title(GTK_WINDOW(window), g_PlatformCalls.utf16ToUtf8(look.title).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), look.width, look.height);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_container_set_border_width(GTK_CONTAINER(window), 16);
@@ -78,7 +78,7 @@ bool Gtk_OpenStatusWindow(const StatusWindowLook& look, std::function<void()> cl
 
 void Gtk_SetStatusWindowText(const std::u16string& text) {
   if (g_status.window == nullptr) return;
-  gtk_label_set_text(GTK_LABEL(g_status.label), Str_Utf16ToUtf8(text).c_str());
+  gtk_label_set_text(GTK_LABEL(g_status.label), g_PlatformCalls.utf16ToUtf8(text).c_str());
 }
 
 void Gtk_SetStatusWindowProgress(int percent) {

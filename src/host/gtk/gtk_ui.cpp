@@ -10,14 +10,7 @@
 
 #include "host/cairo_draw.h"
 #include "host/main_loop.h"
-#include "platform/cursors.h"
-#include "platform/drawing.h"
-#include "platform/input_events.h"
-#include "platform/keys.h"
-#include "platform/messages.h"
-#include "platform/scroll_bars.h"
-#include "platform/text.h"
-#include "platform/windows.h"
+#include "host/platform_calls.h"
 
 namespace host::ui {
 namespace {
@@ -49,27 +42,24 @@ GtkWindowParts* Find(std::intptr_t handle) {
   return found == Parts().end() ? nullptr : found->second;
 }
 
-std::string Utf8(const std::u16string& text) { return Str_Utf16ToUtf8(text); }
+std::string Utf8(const std::u16string& text) { return g_PlatformCalls.utf16ToUtf8(text); }
 
 // ---- Signals ------------------------------------------------------------------------------------
 
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* parts = static_cast<GtkWindowParts*>(data);
   parts->drawn = true;
-  EngineWindow* w = Window_Find(parts->handle);
-  if (w == nullptr || !w->draw) return FALSE;
   draw::CairoContext context(cr);
-  draw::Context* previous = Gdi_GetCurrentContext();
-  Gdi_SetCurrentContext(&context);
-  w->draw(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
-  Gdi_SetCurrentContext(previous);
-  return TRUE;
+  return g_PlatformCalls.drawWindow(parts->handle, &context, gtk_widget_get_allocated_width(widget),
+                                    gtk_widget_get_allocated_height(widget))
+             ? TRUE
+             : FALSE;
 }
 
 gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* parts = static_cast<GtkWindowParts*>(data);
-  EngineWindow* w = Window_Find(parts->handle);
-  if (w == nullptr) return FALSE;
+  WindowView w;
+  if (!g_PlatformCalls.findWindow(parts->handle, &w)) return FALSE;
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
   gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
@@ -78,12 +68,12 @@ gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   parts->width = width;
   parts->height = height;
   // The window manager draws the title bar: the content starts at the reported position.
-  Window_NoteFrame(parts->handle, x, y - w->titleBar, width, height + w->titleBar);
+  g_PlatformCalls.noteWindowFrame(parts->handle, x, y - w.titleBar, width, height + w.titleBar);
   return FALSE;
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  Window_Close(static_cast<GtkWindowParts*>(data)->handle);
+  g_PlatformCalls.closeWindow(static_cast<GtkWindowParts*>(data)->handle);
   return TRUE;  // the window table destroys the widgets
 }
 
@@ -91,7 +81,7 @@ void OnScrolled(GtkAdjustment* adjustment, gpointer data) {
   auto* parts = static_cast<GtkWindowParts*>(data);
   const double range = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
   const double fraction = range > 0 ? gtk_adjustment_get_value(adjustment) / range : 0;
-  Window_ScrollToFraction(parts->handle, adjustment == parts->vAdjustment, fraction);
+  g_PlatformCalls.scrollToFraction(parts->handle, adjustment == parts->vAdjustment, fraction);
 }
 
 void OnQuit(GtkMenuItem*, gpointer) { MainLoop_Quit(); }
@@ -119,12 +109,12 @@ int VirtualKeyOf(GdkEventKey* event) {
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
   const int code = VirtualKeyOf(event);
-  if (code >= 0) Key_SetState(code, event->type == GDK_KEY_PRESS);
+  if (code >= 0) g_PlatformCalls.setKeyState(code, event->type == GDK_KEY_PRESS);
   return FALSE;
 }
 
 gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer) {
-  Key_ReleaseAll();
+  g_PlatformCalls.releaseAllKeys();
   return FALSE;
 }
 
@@ -134,20 +124,17 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
-  Mouse_StorePosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
-  WimpMouseClickBlock block;
-  block.window = handle;
-  block.x = x;
-  block.y = -y;
+  g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  ViewClick click = ViewClick::SelectSingle;
   if (event->type == GDK_2BUTTON_PRESS) {
-    block.buttons = kClickSelectDouble;
+    click = ViewClick::SelectDouble;
   } else if (event->type == GDK_BUTTON_PRESS) {
-    Mouse_NoteButtonDown(handle, x, y, kPressKindView);
-    block.buttons = event->button == 3 ? kClickAdjustSingle : kClickSelectSingle;
+    g_PlatformCalls.viewButtonDown(handle, x, y);
+    click = event->button == 3 ? ViewClick::AdjustSingle : ViewClick::SelectSingle;
   } else {
     return FALSE;
   }
-  Event_DispatchMouseClick(block);
+  g_PlatformCalls.dispatchClick(handle, x, y, click);
   return TRUE;
 }
 
@@ -155,19 +142,20 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
-  Mouse_StorePosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
-  Mouse_SetPointerWindow(handle);
-  if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0) Mouse_HandleDragged(handle, x, y, 0);
+  g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  g_PlatformCalls.setPointerWindow(handle);
+  if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0)
+    g_PlatformCalls.pointerDragged(handle, x, y);
   return FALSE;
 }
 
 gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
-  Mouse_HandleButtonUp(static_cast<GtkWindowParts*>(data)->handle);
+  g_PlatformCalls.buttonUp(static_cast<GtkWindowParts*>(data)->handle);
   return TRUE;
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
-  Mouse_SetPointerWindow(0);
+  g_PlatformCalls.setPointerWindow(0);
   return FALSE;
 }
 
@@ -176,7 +164,7 @@ gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
 // The window from its interface file, or null when there is none (or it lacks the objects).
 bool BuildFromFile(const std::string& nib, GtkWindowParts* parts, GtkWidget** hscroll, GtkWidget** vscroll) {
   if (nib.empty()) return false;
-  const std::filesystem::path file = Msg_ResourcesFolder() / "ui" / (nib + ".ui");
+  const std::filesystem::path file = g_PlatformCalls.resourcesFolder() / "ui" / (nib + ".ui");
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
   GtkBuilder* builder = gtk_builder_new();
@@ -218,12 +206,13 @@ void BuildInCode(GtkWindowParts* parts, GtkWidget** hscroll, GtkWidget** vscroll
 
 GdkCursor* MakeCursor(int cursor) {
   GdkDisplay* display = gdk_display_get_default();
-  const CursorShape* shape = Cursor_Shape(cursor);
-  if (cursor < 0 || shape == nullptr) return gdk_cursor_new_from_name(display, "default");
-  if (!shape->systemName.empty()) return gdk_cursor_new_from_name(display, shape->systemName.c_str());
-  GdkPixbuf* image = gdk_pixbuf_new_from_file(shape->pngPath.c_str(), nullptr);
+  PointerImage shape;
+  const bool known = g_PlatformCalls.pointerImage(cursor, &shape);
+  if (cursor < 0 || !known) return gdk_cursor_new_from_name(display, "default");
+  if (!shape.systemName.empty()) return gdk_cursor_new_from_name(display, shape.systemName.c_str());
+  GdkPixbuf* image = gdk_pixbuf_new_from_file(shape.pngPath.c_str(), nullptr);
   if (image == nullptr) return nullptr;
-  GdkCursor* made = gdk_cursor_new_from_pixbuf(display, image, shape->hotX, shape->hotY);
+  GdkCursor* made = gdk_cursor_new_from_pixbuf(display, image, shape.hotX, shape.hotY);
   g_object_unref(image);
   return made;
 }
@@ -271,17 +260,18 @@ class GtkBackend final : public Backend {
   }
 
   void ActivateApplication() override {
-    if (GtkWindowParts* parts = Find(Window_KeyWindow())) gtk_window_present(GTK_WINDOW(parts->window));
+    if (GtkWindowParts* parts = Find(g_PlatformCalls.keyWindow()))
+      gtk_window_present(GTK_WINDOW(parts->window));
   }
 
   void WindowCreated(std::intptr_t handle) override {
-    EngineWindow* w = Window_Find(handle);
-    if (w == nullptr) return;
+    WindowView w;
+    if (!g_PlatformCalls.findWindow(handle, &w)) return;
     auto* parts = new GtkWindowParts;
     parts->handle = handle;
     GtkWidget* hscroll = nullptr;
     GtkWidget* vscroll = nullptr;
-    if (!BuildFromFile(w->nib, parts, &hscroll, &vscroll)) BuildInCode(parts, &hscroll, &vscroll);
+    if (!BuildFromFile(w.nib, parts, &hscroll, &vscroll)) BuildInCode(parts, &hscroll, &vscroll);
     parts->hAdjustment = gtk_range_get_adjustment(GTK_RANGE(hscroll));
     parts->vAdjustment = gtk_range_get_adjustment(GTK_RANGE(vscroll));
     gtk_adjustment_configure(parts->hAdjustment, 0, 0, 1, 0.02, 0.5, 1);
@@ -308,7 +298,7 @@ class GtkBackend final : public Backend {
     g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDropReceived), parts);
 
     Parts()[handle] = parts;
-    Apply(parts, *w);
+    Apply(parts, w);
   }
 
   void WindowDestroyed(std::intptr_t handle) override {
@@ -324,8 +314,8 @@ class GtkBackend final : public Backend {
 
   void WindowChanged(std::intptr_t handle) override {
     GtkWindowParts* parts = Find(handle);
-    const EngineWindow* w = Window_Find(handle);
-    if (parts != nullptr && w != nullptr) Apply(parts, *w);
+    WindowView w;
+    if (parts != nullptr && g_PlatformCalls.findWindow(handle, &w)) Apply(parts, w);
   }
 
   void InvalidateView(std::intptr_t handle, const ViewArea& area) override {
@@ -366,7 +356,7 @@ class GtkBackend final : public Backend {
 
  private:
   // Shows the record: title, size and place, scrollers, then visibility and order.
-  static void Apply(GtkWindowParts* parts, const EngineWindow& w) {
+  static void Apply(GtkWindowParts* parts, const WindowView& w) {
     GtkWindow* window = GTK_WINDOW(parts->window);
     if (parts->title != w.title) {
       parts->title = w.title;
@@ -384,8 +374,8 @@ class GtkBackend final : public Backend {
       parts->top = contentTop;
       gtk_window_move(window, w.left, contentTop);
     }
-    SetAdjustment(parts->hAdjustment, parts->hChanged, w.horizontal);
-    SetAdjustment(parts->vAdjustment, parts->vChanged, w.vertical);
+    SetAdjustment(parts->hAdjustment, parts->hChanged, w.horizontalValue, w.horizontalKnob);
+    SetAdjustment(parts->vAdjustment, parts->vChanged, w.verticalValue, w.verticalKnob);
     if (w.visible != parts->visible) {
       parts->visible = w.visible;
       if (w.visible) {
@@ -394,13 +384,14 @@ class GtkBackend final : public Backend {
         gtk_widget_hide(parts->window);
       }
     }
-    if (w.visible && Window_OrderIndex(w.handle) == 0) gtk_window_present(window);
+    if (w.visible && g_PlatformCalls.windowOrderIndex(w.handle) == 0) gtk_window_present(window);
   }
 
   // The scroller's knob is its page; its value runs over what is left of the range.
-  static void SetAdjustment(GtkAdjustment* adjustment, gulong handler, const Scroller& scroller) {
-    const double knob = std::clamp(scroller.knob, 0.0, 1.0);
-    const double value = std::clamp(scroller.value, 0.0, 1.0) * (1 - knob);
+  static void SetAdjustment(GtkAdjustment* adjustment, gulong handler, double scrollerValue,
+                            double scrollerKnob) {
+    const double knob = std::clamp(scrollerKnob, 0.0, 1.0);
+    const double value = std::clamp(scrollerValue, 0.0, 1.0) * (1 - knob);
     g_signal_handler_block(adjustment, handler);
     gtk_adjustment_configure(adjustment, value, 0, 1, 0.02, std::max(0.02, knob), knob);
     g_signal_handler_unblock(adjustment, handler);

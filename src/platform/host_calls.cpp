@@ -1,0 +1,110 @@
+// The platform's functions that the host layer calls (host/platform_calls.h), filled into the
+// host's table when the program is linked.
+#include "host/platform_calls.h"
+#include "platform/cursors.h"
+#include "platform/drawing.h"
+#include "platform/input_events.h"
+#include "platform/keys.h"
+#include "platform/messages.h"
+#include "platform/scroll_bars.h"
+#include "platform/system_services.h"
+#include "platform/tasks.h"
+#include "platform/text.h"
+#include "platform/window_hooks.h"
+#include "platform/window_table.h"
+#include "platform/windows.h"
+
+namespace {
+
+bool FindWindowView(std::intptr_t handle, host::WindowView* view) {
+  const EngineWindow* w = Window_Find(handle);
+  if (w == nullptr) return false;
+  view->handle = w->handle;
+  view->nib = w->nib;
+  view->title = w->title;
+  view->left = w->left;
+  view->top = w->top;
+  view->width = w->width;
+  view->height = w->height;
+  view->titleBar = w->titleBar;
+  view->visible = w->visible;
+  view->horizontalValue = w->horizontal.value;
+  view->horizontalKnob = w->horizontal.knob;
+  view->verticalValue = w->vertical.value;
+  view->verticalKnob = w->vertical.knob;
+  return true;
+}
+
+bool DrawWindow(std::intptr_t handle, host::draw::Context* context, int width, int height) {
+  EngineWindow* w = Window_Find(handle);
+  if (w == nullptr || !w->draw) return false;
+  host::draw::Context* previous = Gdi_GetCurrentContext();
+  Gdi_SetCurrentContext(context);
+  w->draw(width, height);
+  Gdi_SetCurrentContext(previous);
+  return true;
+}
+
+void ViewButtonDown(std::intptr_t handle, std::int32_t x, std::int32_t y) {
+  Mouse_NoteButtonDown(handle, x, y, kPressKindView);
+}
+
+void DispatchClick(std::intptr_t handle, std::int32_t x, std::int32_t y, host::ViewClick click) {
+  WimpMouseClickBlock block;
+  block.window = handle;
+  block.x = x;
+  block.y = -y;
+  block.buttons = click == host::ViewClick::SelectDouble   ? kClickSelectDouble
+                  : click == host::ViewClick::AdjustSingle ? kClickAdjustSingle
+                                                           : kClickSelectSingle;
+  Event_DispatchMouseClick(block);
+}
+
+void PointerDragged(std::intptr_t handle, std::int32_t x, std::int32_t y) {
+  Mouse_HandleDragged(handle, x, y, 0);
+}
+
+bool PointerImageOf(int cursor, host::PointerImage* image) {
+  const CursorShape* shape = Cursor_Shape(cursor);
+  if (shape == nullptr) return false;
+  image->systemName = shape->systemName;
+  image->pngPath = shape->pngPath;
+  image->hotX = shape->hotX;
+  image->hotY = shape->hotY;
+  return true;
+}
+
+bool OpenDroppedFiles(const std::vector<std::string>& paths, bool hasAddresses) {
+  FileDropDrag drag;
+  drag.sourceAllowsCopy = true;
+  for (const std::string& path : paths) drag.fileNames.push_back(Str_Utf8ToUtf16(path));
+  drag.hasAddresses = hasAddresses;
+  if (FileDrop_CheckDrag(drag) == kFileDropNone) return false;
+  return FileDrop_OpenFiles(drag);
+}
+
+}  // namespace
+
+constinit host::PlatformCalls host::g_PlatformCalls = {
+    .utf16ToUtf8 = Str_Utf16ToUtf8,
+    .utf8ToUtf16 = Str_Utf8ToUtf16,
+    .isMainTask = Task_IsMainTask,
+    .findWindow = FindWindowView,
+    .drawWindow = DrawWindow,
+    .noteWindowFrame = Window_NoteFrame,
+    .closeWindow = Window_Close,
+    .scrollToFraction = Window_ScrollToFraction,
+    .keyWindow = Window_KeyWindow,
+    .windowOrderIndex = Window_OrderIndex,
+    .setKeyState = Key_SetState,
+    .releaseAllKeys = Key_ReleaseAll,
+    .storePointerPosition = Mouse_StorePosition,
+    .setPointerWindow = Mouse_SetPointerWindow,
+    .viewButtonDown = ViewButtonDown,
+    .dispatchClick = DispatchClick,
+    .pointerDragged = PointerDragged,
+    .buttonUp = Mouse_HandleButtonUp,
+    .resourcesFolder = Msg_ResourcesFolder,
+    .pointerImage = PointerImageOf,
+    .openDroppedFiles = OpenDroppedFiles,
+};
