@@ -1,6 +1,7 @@
 // What the engine tells the user interface above it: the busy pointer, the progress bar, the
-// document's autosave and the waveform view's windows, redraws and extents. The engine (song, audio,
-// analysis, rhythm, scorebuild, export) sits below the shell and may not include its headers, so it calls
+// document's autosave, the waveform view's windows, redraws and extents, and the score view's
+// relayout, saving and scroll offsets. The engine (song, audio, analysis, rhythm, score, scorebuild,
+// export) sits below the shell and may not include its headers, so it calls
 // through this table instead; the shell installs its functions at start-up (`Shell_InstallEngineHooks`).
 // Every entry starts as a function that does nothing (and returns 0 where it returns a value), which is all
 // the headless tools, the worker and the tests need, so a caller never checks an entry before calling it.
@@ -43,6 +44,21 @@ struct EngineHooks {
   void (*setWaveviewScaleMode)(int32_t mode, int32_t flag);
   void (*hideInputMeter)();
   void (*endWaveviewDrag)();
+
+  // The score document, pages and undo (score) telling score drawing and the score window.
+  // requestScoreRelayout marks the score view's layout for rebuilding on its next draw;
+  // relayoutScoreView rebuilds it now (`RelayoutScoreView`, render/score_zoom.h: `refit` fits the
+  // zoom again; gives the page-image strip's height). saveByDocumentType saves the score with
+  // save command `command` under its known name (false: not saved, no file name yet);
+  // runScoreSavePanel runs the save panel (false: cancelled or failed). getScoreScrollOffsets
+  // and setScoreScrollOffsets read and set the score window's scroll offsets (window units; with
+  // nothing installed they read 0, 0).
+  void (*requestScoreRelayout)();
+  int (*relayoutScoreView)(int ignored, bool refit);
+  bool (*saveByDocumentType)(int command);
+  bool (*runScoreSavePanel)(int command);
+  void (*getScoreScrollOffsets)(int32_t* horizontal, int32_t* vertical);
+  void (*setScoreScrollOffsets)(int32_t horizontal, int32_t vertical);
 };
 
 extern EngineHooks g_EngineHooks;

@@ -9,16 +9,15 @@
 #include <memory>
 #include <utility>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
-#include "render/score_view.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
-#include "shell/score_window.h"
 
 ScoreDocument g_ScoreDocument;
 uint8_t g_ScoreCurrentVersion = 5;
@@ -156,7 +155,7 @@ void EmptyScoreDocument() {
   g_ScoreDocument.staffHeight = 1;
   g_ScoreDocument.widestStaff = 1;
   ClearCurrentPageLayout();
-  RequestScoreRelayout();
+  g_EngineHooks.requestScoreRelayout();
   CleanWorkFolders();
   SetScoreSavedState(1);
   FindPageStartTimeSignature();
@@ -169,7 +168,8 @@ int AskToSaveScore(const char* questionKey) {
   Msg_LookupKey(questionKey, question, 512);
   Msg_LookupKey("MGS_TLwarning", title, 128);
   const int answer = ShowMessageBox(question, title, kMBYesNoCancel | kMBIconQuestion);
-  if (answer == kIDYes && !SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
+  if (answer == kIDYes && !g_EngineHooks.saveByDocumentType(kScoreSaveCommand))
+    g_EngineHooks.runScoreSavePanel(kScoreSaveCommand);
   return answer;
 }
 

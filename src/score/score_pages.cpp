@@ -5,14 +5,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "render/score_view.h"
-#include "render/score_zoom.h"
 #include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
@@ -77,7 +76,7 @@ bool DeferredPageSwitch(NullEventBlock*, int64_t) {
   g_DeferredSwitchRegistered = false;
   if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
   FindPageStartTimeSignature();
-  RelayoutScoreView(0, true);
+  g_EngineHooks.relayoutScoreView(0, true);
   return true;
 }
 
@@ -92,7 +91,7 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
     // Page keys held down: only the page number changes now; the page is loaded once they rest.
     g_ScoreCurrentPage = page;
     ClearCurrentPageLayout();
-    RequestScoreRelayout();
+    g_EngineHooks.requestScoreRelayout();
     if (!g_DeferredSwitchRegistered) {
       g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
                                                          g_NullEventWildcardIcon, DeferredPageSwitch);
@@ -104,9 +103,9 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   g_ScoreCurrentPage = page;
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
-  RequestScoreRelayout();
+  g_EngineHooks.requestScoreRelayout();
   FindPageStartTimeSignature();
-  RelayoutScoreView(0, true);
+  g_EngineHooks.relayoutScoreView(0, true);
   return true;
 }
 
@@ -207,8 +206,8 @@ void DeleteCurrentPage(bool forced) {
   if (g_ScoreCurrentPage > g_ScorePageCount) g_ScoreCurrentPage = g_ScorePageCount;
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
-  RequestScoreRelayout();
-  RelayoutScoreView(0, true);
+  g_EngineHooks.requestScoreRelayout();
+  g_EngineHooks.relayoutScoreView(0, true);
   SetScoreSavedState(0);
   FindPageStartTimeSignature();
 }

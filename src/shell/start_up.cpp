@@ -10,8 +10,11 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "render/score_view.h"
+#include "render/score_zoom.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/score_window.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
@@ -42,6 +45,13 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
   g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
+  // The score view and its window
+  g_EngineHooks.requestScoreRelayout = RequestScoreRelayout;
+  g_EngineHooks.relayoutScoreView = RelayoutScoreView;
+  g_EngineHooks.saveByDocumentType = SaveByDocumentType;
+  g_EngineHooks.runScoreSavePanel = RunScoreSavePanel;
+  g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
+  g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
 }
 
 void StartApplication() {
