@@ -14,6 +14,7 @@
 #include "score/score_document.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_build_state.h"
+#include "shell/create_score_command.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -80,7 +81,7 @@ void BM_CreateScoreTenMinutesFourTracks(benchmark::State& state) {
   for (auto _ : state) {
     ResetScoreDocumentForTests();
     ResetScoreBuildForTests();
-    const CreateScoreResult result = CreateScoreFromTracks(true);
+    const CreateScoreResult result = Shell_CreateScore(true);
     if (result.outcome != CreateScoreOutcome::kCreated) state.SkipWithError("no score made");
     pages = g_ScorePageCount;
   }
