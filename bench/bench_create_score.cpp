@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_build_state.h"

@@ -11,6 +11,7 @@
 
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_walker.h"

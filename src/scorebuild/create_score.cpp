@@ -16,6 +16,7 @@
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_backup.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"

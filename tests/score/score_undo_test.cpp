@@ -5,6 +5,8 @@
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
+#include "score/score_closing.h"
+#include "score/score_page_switch.h"
 #include "score_test_base.h"
 #include "shell/score_window.h"
 

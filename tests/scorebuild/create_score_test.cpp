@@ -22,6 +22,7 @@
 #include "export/musicxml_export.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
