@@ -11,9 +11,11 @@
 #include "platform/folders.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_build_state.h"
+#include "shell/create_score_command.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -80,7 +82,7 @@ void BM_CreateScoreTenMinutesFourTracks(benchmark::State& state) {
   for (auto _ : state) {
     ResetScoreDocumentForTests();
     ResetScoreBuildForTests();
-    const CreateScoreResult result = CreateScoreFromTracks(true);
+    const CreateScoreResult result = Shell_CreateScore(true);
     if (result.outcome != CreateScoreOutcome::kCreated) state.SkipWithError("no score made");
     pages = g_ScorePageCount;
   }

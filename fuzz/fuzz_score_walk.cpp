@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "export/staff_events.h"
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_walker.h"
+#include "score/staff_events.h"
 
 namespace {
 

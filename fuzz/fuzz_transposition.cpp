@@ -14,6 +14,7 @@
 
 #include "score/chord_transposer.h"
 #include "score/niff_writer_error.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_object.h"

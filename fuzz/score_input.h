@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 

@@ -15,7 +15,6 @@
 
 #include "export/musicxml_export.h"
 #include "export/score_midi_export.h"
-#include "export/staff_events.h"
 #include "host/command_line.h"
 #include "host/ui.h"
 #include "platform/text.h"
@@ -23,6 +22,7 @@
 #include "score/score_file.h"
 #include "score/score_pages.h"
 #include "score/score_summary.h"
+#include "score/staff_events.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_invariants.h"
 #include "shell/headless_open.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "export/musicxml_part_writer.h"
-#include "export/playback_dictionary.h"
 #include "score/niff_writer_error.h"
+#include "score/playback_dictionary.h"
 
 namespace musicxml_export_internal {
 

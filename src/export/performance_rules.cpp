@@ -1,4 +1,4 @@
-// The performance rules' number tables and the reading of score text objects.
+// The performance rules' number tables.
 #include "export/performance_rules.h"
 
 #include <cstdlib>
@@ -124,45 +124,3 @@ PerformanceRandom& RandomSource() {
 void SetPerformanceRandom(PerformanceRandom source) { RandomSource() = std::move(source); }
 
 int PerformanceRandomValue() { return RandomSource() ? RandomSource()() : std::rand(); }
-
-int TextItemCharacterOffset(const uint8_t* item, int version) {
-  const int style = item[0] >> 3;
-  int header = 0;
-  switch (TextGroupOf(style)) {
-    case TextGroup::kOffset:
-      header = style == 12 ? 3 : 2;
-      break;
-    case TextGroup::kPage:
-      header = 4;
-      break;
-    default:
-      header = 0;
-      break;
-  }
-  return TextFieldOffset(version) + header;
-}
-
-void ReadTextItem(const uint8_t* item, int version, TCHAR out[256], bool tokens, bool strip) {
-  const int length = ScoreObjectLengthIn(item, 3, version);
-  const int from = TextItemCharacterOffset(item, version);
-  TCHAR raw[256];
-  int n = 0;
-  const int step = version >= 3 ? 2 : 1;
-  for (int i = from; i + step <= length && n < 255; i += step) {
-    const TCHAR unit = step == 2 ? static_cast<TCHAR>(item[i] | item[i + 1] << 8) : item[i];
-    if (unit == 0) break;
-    if (tokens && unit >= 1 && unit <= 7) {
-      TCHAR token[32];
-      Res_LoadString(token, 1293 + unit);
-      for (int t = 0; token[t] != 0 && n < 255; ++t) raw[n++] = token[t];
-      continue;
-    }
-    raw[n++] = unit;
-  }
-  raw[n] = 0;
-  if (strip) {
-    StripControlChars(raw, out);
-  } else {
-    for (int i = 0; i <= n; ++i) out[i] = raw[i];
-  }
-}

@@ -1,8 +1,8 @@
 // The performance rules of score playback: what turns notation into MIDI numbers. Keys from
 // staff positions, clefs, keys and accidentals; note lengths cut by articulations; the swing
-// delay of each rhythm style; the phrase shaping of the espressivo levels; the text of a score
-// text item. The espressivo's chance variation reads a random source that callers (and tests)
-// may replace.
+// delay of each rhythm style; the phrase shaping of the espressivo levels (the text of a score text item is
+// read by score/text_item_reader.h). The espressivo's chance variation reads a random source that callers
+// (and tests) may replace.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ inline constexpr int32_t kScoreTicksPerWhole = 1024;
 
 // Ticks of a note value of shift 0 (128th) .. 8 (breve) with up to three dots.
 int32_t NoteValueTicks(int shift, int dots);
-// Ticks of a bar of numerator N and denominator code K (denominator 128 >> K).
-inline int32_t BarTicks(int numerator, int code) { return (numerator << code) * 8; }
 
 // The MIDI key of staff position `position` (12 the bottom line) under clef `clef` (0 French
 // violin .. 7 bass; other codes as treble) and clef octave code `octave` (1 -12, 2 +12, 3 -24,
@@ -70,11 +68,3 @@ class PhraseShaper {
 using PerformanceRandom = std::function<int()>;
 void SetPerformanceRandom(PerformanceRandom source);  // an empty function restores rand()
 int PerformanceRandomValue();
-
-// The text of a text object of stream `version` (at most 255 units, terminated): 8-bit before
-// version 3, UTF-16 after; the Repeat Ending style (12) has one more header byte and page texts
-// four. With `tokens`, units 1..7 become the note-value tokens ("<32nd>" .. "<Dotted>"); with
-// `strip`, control characters are removed.
-void ReadTextItem(const uint8_t* item, int version, TCHAR out[256], bool tokens, bool strip);
-// Payload offset of a text object's characters (after its length field and header bytes).
-int TextItemCharacterOffset(const uint8_t* item, int version);

@@ -9,6 +9,9 @@ int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
 void NoTwoArguments(int32_t, int32_t) {}
 void NoThreeArguments(int32_t, int32_t, int32_t) {}
+int NoScoreRelayout(int, bool) { return 0; }
+bool NoScoreSave(int) { return false; }
+void NoScrollOffsets(int32_t* horizontal, int32_t* vertical) { *horizontal = *vertical = 0; }
 double NoPointerTime() { return -1.0; }
 bool RhythmFollowOn() { return true; }
 bool NoTimeSelection() { return false; }
@@ -50,6 +53,13 @@ constexpr EngineHooks kDefaults = {
     .reportNoteSwapToPlayback = NoNote,
     // Ripping.
     .ripOptionsDeclined = NoDecline,
+    // The score view and its window.
+    .requestScoreRelayout = NoCall,
+    .relayoutScoreView = NoScoreRelayout,
+    .saveByDocumentType = NoScoreSave,
+    .runScoreSavePanel = NoScoreSave,
+    .getScoreScrollOffsets = NoScrollOffsets,
+    .setScoreScrollOffsets = NoTwoArguments,
 };
 
 }  // namespace

@@ -1,11 +1,12 @@
 // What the engine tells the user interface above it, and asks of it: the busy pointer, the
 // progress bar, the document's autosave, the waveform view's windows, redraws, extents and time
-// selection, playback, and the rip options dialog. The engine (song, audio, analysis, rhythm,
-// scorebuild, export) sits below the shell and may not include its headers, so it calls through this
-// table instead; the shell installs its functions at start-up (`Shell_InstallEngineHooks`). Every entry
-// starts as a function that does nothing (and returns 0 where it returns a value, unless its comment
-// gives another start value), which is all the headless tools, the worker and the tests need, so a
-// caller never checks an entry before calling it.
+// selection, playback, the rip options dialog, and the score view's relayout, saving and scroll
+// offsets. The engine (song, audio, analysis, rhythm, score, scorebuild, export) sits below the
+// shell and may not include its headers, so it calls through this table instead; the shell installs
+// its functions at start-up (`Shell_InstallEngineHooks`). Every entry starts as a function that does
+// nothing (and returns 0 where it returns a value, unless its comment gives another start value),
+// which is all the headless tools, the worker and the tests need, so a caller never checks an entry
+// before calling it.
 //
 // Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
 // back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
@@ -77,6 +78,21 @@ struct EngineHooks {
   // for (`TLAskRipOptions`, song/rip_options.h). ripOptionsDeclined shows it and gives non-zero
   // when the user cancelled it (the do-nothing 0 goes on with the options in force).
   int32_t (*ripOptionsDeclined)();
+
+  // The score document, pages and undo (score) telling score drawing and the score window.
+  // requestScoreRelayout marks the score view's layout for rebuilding on its next draw;
+  // relayoutScoreView rebuilds it now (`RelayoutScoreView`, render/score_zoom.h: `refit` fits the
+  // zoom again; gives the page-image strip's height). saveByDocumentType saves the score with
+  // save command `command` under its known name (false: not saved, no file name yet);
+  // runScoreSavePanel runs the save panel (false: cancelled or failed). getScoreScrollOffsets
+  // and setScoreScrollOffsets read and set the score window's scroll offsets (window units; with
+  // nothing installed they read 0, 0).
+  void (*requestScoreRelayout)();
+  int (*relayoutScoreView)(int ignored, bool refit);
+  bool (*saveByDocumentType)(int command);
+  bool (*runScoreSavePanel)(int command);
+  void (*getScoreScrollOffsets)(int32_t* horizontal, int32_t* vertical);
+  void (*setScoreScrollOffsets)(int32_t horizontal, int32_t vertical);
 };
 
 extern EngineHooks g_EngineHooks;

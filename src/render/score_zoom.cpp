@@ -8,10 +8,6 @@
 #include "platform/windows.h"
 #include "render/score_draw_state.h"
 
-ScoreZoomState g_ScoreZoom;
-
-void ResetScoreZoomForTests() { g_ScoreZoom = ScoreZoomState(); }
-
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }
 
 int GetScoreViewTopOffset() {

@@ -1,5 +1,6 @@
 // Building the bar index: walkers that collect each staff's systems, bars and time
-// signatures, merging them across staves, and page starts.
+// signatures, merging them across staves, and page starts; starting a walk at a staff or a
+// system of the index.
 #include "score/bar_index.h"
 
 #include <algorithm>
@@ -185,4 +186,26 @@ TimeSigList CBarIndex::StaffTimeSignatures(int staff) const {
     for (const FileExporting::CTimeSig& signature : entry->timeSignatures) list.push_back({signature, 0});
   }
   return list;
+}
+
+// ---- Walks started from the index (CGPReader, score_walker.h) ------------------------------------
+
+void CGPReader::StartAtStaff(const CBarIndex& index, int staff) {
+  Reset(index.StaffTimeSignatures(staff));
+  SetStaff(staff);
+}
+
+void CGPReader::StartAtSystem(const SystemIndexEntry& entry) {
+  TimeSigList list;
+  for (const FileExporting::CTimeSig& signature : entry.timeSignatures) list.push_back({signature, 0});
+  Reset(list);
+  beat_.barStart = entry.startTime;
+  if (!entry.timeSignatures.empty() && entry.timeSignatures.front().IsSet()) {
+    beat_.timeSig = entry.timeSignatures.front();
+  } else {
+    beat_.timeSig = entry.timeSignature;
+  }
+  beat_.barNumber = entry.firstBar;
+  const StaffStream& stream = g_ScoreDocument.staves[entry.staff];
+  SetStaff(entry.streamPosition, entry.staff, stream.bytes + stream.length);
 }

@@ -1,12 +1,11 @@
 // Bar padding: at a bar's end the time between the last event and the bar's end is filled with
 // rests, so that every exported bar is complete. `CBarPadder` computes the rests, its
-// subclasses emit them.
+// subclasses emit them (the walker's own, `CBarPadderNiff`, is in score_walker.h).
 #pragma once
 
 #include "score/beat_counter.h"
 
 struct BeatClock;
-class CGPReader;
 
 class CBarPadder {
  public:
@@ -23,17 +22,4 @@ class CBarPadder {
  private:
   void Split(const BeatClock& clock, const CBeatCounter& remaining, const CBeatCounter& unit,
              const CBeatCounter& smallest, int voice, int aux);
-};
-
-// Feeds the rests back into a walker as rests of the bar's last voice.
-class CBarPadderNiff : public CBarPadder {
- public:
-  explicit CBarPadderNiff(CGPReader& walker) : walker_(walker) {}
-
- protected:
-  void PadPiece(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) override;
-  void PadWholeBar(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) override;
-
- private:
-  CGPReader& walker_;
 };

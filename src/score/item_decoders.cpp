@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "score/look_ahead.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
@@ -145,7 +144,7 @@ std::vector<NoteHeadRecord> DecodeChordHeads(const uint8_t* item, bool tabStaff,
   heads.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     heads.push_back(tabStaff ? DecodeTabHead(item, i, lineCount) : DecodeNoteHead(item, i));
-    if (caller != nullptr) heads.back().tied = CGPReaderTie(*caller, heads.back().position).Run();
+    if (caller != nullptr) heads.back().tied = g_ItemLookAheads.headTied(*caller, heads.back().position);
   }
   std::stable_sort(heads.begin(), heads.end(),
                    [](const NoteHeadRecord& a, const NoteHeadRecord& b) { return a.position > b.position; });
@@ -167,7 +166,7 @@ BeamInfo DecodeBeam(const uint8_t* item, const CGPReader* caller) {
   beam.beamed = ((item[4] >> 6) & 1) != 0;
   beam.groupStart = beam.beamed && ((item[4] >> 7) & 1) != 0;
   if (caller != nullptr && beam.beamed) {
-    beam.count = CGPReaderBeam(*caller).CountGroup((item[4] >> 3) & 3);
+    beam.count = g_ItemLookAheads.beamGroupCount(*caller, (item[4] >> 3) & 3);
     if (beam.count < 2) beam = BeamInfo();
   }
   return beam;
@@ -212,7 +211,7 @@ TupletRecord DecodeTuplet(const uint8_t* item, const CGPReader* caller) {
   t.span = CBeatCounter(span, 128);
   t.noteCount = 255;
   if (caller != nullptr) {
-    t.noteCount = CGPReaderTuplet(*caller).Run();
+    t.noteCount = g_ItemLookAheads.tupletNoteCount(*caller);
     NiffAssert(t.noteCount > 0, invalid);
   }
   return t;
@@ -222,7 +221,7 @@ SlurRecord DecodeSlur(const uint8_t* item, const CGPReader* caller) {
   SlurRecord s;
   s.length = CBeatCounter(SymbolSpan(item), 128);
   s.voice = item[2] >> 6;
-  if (caller != nullptr) s.measured = CGPReaderSlur(*caller).Run();
+  if (caller != nullptr) s.measured = g_ItemLookAheads.slurLength(*caller);
   return s;
 }
 

@@ -17,6 +17,18 @@
 
 class CGPReader;
 
+// The questions a decoder asks of the walk that reads its item (`caller`, when one is given),
+// each answered by a short walk on from the caller's state. The look-ahead walkers that answer
+// them are walkers themselves (look_ahead.h), so they reach the decoders through this table of
+// callbacks, defined with them in look_ahead.cpp; constant, ready before any code runs.
+struct ItemLookAheads {
+  bool (*headTied)(const CGPReader& caller, int position);    // a head tied onward
+  int (*beamGroupCount)(const CGPReader& caller, int voice);  // chords of the beam group
+  int (*tupletNoteCount)(const CGPReader& caller);            // notes the tuplet covers
+  CBeatCounter (*slurLength)(const CGPReader& caller);        // time the slur covers
+};
+extern const ItemLookAheads g_ItemLookAheads;
+
 // ---- Tables ---------------------------------------------------------------------------------
 
 inline constexpr int kNiffClefG = 1, kNiffClefF = 2, kNiffClefC = 3, kNiffClefPercussion = 4,

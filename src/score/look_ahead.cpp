@@ -1,8 +1,15 @@
 // The look-ahead walkers: beam group counts, whether a beam continues, the next note, and how
-// far a slur or tuplet reaches.
+// far a slur or tuplet reaches; the table through which the item decoders ask them.
 #include "score/look_ahead.h"
 
 #include <memory>
+
+const ItemLookAheads g_ItemLookAheads = {
+    [](const CGPReader& caller, int position) { return CGPReaderTie(caller, position).Run(); },
+    [](const CGPReader& caller, int voice) { return CGPReaderBeam(caller).CountGroup(voice); },
+    [](const CGPReader& caller) { return CGPReaderTuplet(caller).Run(); },
+    [](const CGPReader& caller) { return CGPReaderSlur(caller).Run(); },
+};
 
 // ---- Beam group ---------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
-// The score document record: growing, replacing and freeing staff streams, swapping, emptying
-// and closing the document, and cleaning the work folders.
+// The score document record: growing, replacing and freeing staff streams, swapping, the saved
+// state and cleaning the work folders.
 #include "score/score_document.h"
 
 #include <algorithm>
@@ -14,11 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
-#include "render/score_view.h"
 #include "score/score_file.h"
-#include "score/score_pages.h"
-#include "score/score_undo.h"
-#include "shell/score_window.h"
 
 ScoreDocument g_ScoreDocument;
 uint8_t g_ScoreCurrentVersion = 5;
@@ -137,63 +133,9 @@ void FreeDocumentStreams(ScoreDocument& document) {
 
 void SwapScoreDocument(ScoreDocument& other) { std::swap(g_ScoreDocument, other); }
 
-// ---- Whole-document operations ----------------------------------------------------------------
+// ---- Saved state and work folders ------------------------------------------------------------
 
 void SetScoreSavedState(int saved) { g_ScoreSaved = saved != 0 ? 1 : 0; }
-
-void EmptyScoreDocument() {
-  g_ScoreEditLocked = true;
-  for (int i = 0; i < kScoreStreamCount; ++i) {
-    FreeStaffStream(i);
-    g_ScoreDocument.staves[i].length = 0;
-  }
-  std::fill(std::begin(g_ScorePageIds), std::end(g_ScorePageIds), -1);
-  g_StaffCount = 0;
-  g_ScoreCurrentPage = 0;
-  g_ScorePageCount = 0;
-  g_ScoreDocument.pageWidth = 0;
-  g_ScoreDocument.pageHeight = 0;
-  g_ScoreDocument.staffHeight = 1;
-  g_ScoreDocument.widestStaff = 1;
-  ClearCurrentPageLayout();
-  RequestScoreRelayout();
-  CleanWorkFolders();
-  SetScoreSavedState(1);
-  FindPageStartTimeSignature();
-}
-
-int AskToSaveScore(const char* questionKey) {
-  if (!Task_IsMainTask()) return kIDCancel;
-  TCHAR question[512];
-  TCHAR title[128];
-  Msg_LookupKey(questionKey, question, 512);
-  Msg_LookupKey("MGS_TLwarning", title, 128);
-  const int answer = ShowMessageBox(question, title, kMBYesNoCancel | kMBIconQuestion);
-  if (answer == kIDYes && !SaveByDocumentType(kScoreSaveCommand)) RunScoreSavePanel(kScoreSaveCommand);
-  return answer;
-}
-
-void CloseScoreDocument() {
-  EmptyScoreDocument();
-  g_ScoreDocument.path[0] = 0;
-  ResetScoreUndo();
-}
-
-bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
-  if (g_ScorePageCount == 0) return true;
-  if (g_ScoreSaved == 0 && ask) {
-    const int answer = AskToSaveScore(questionKey != nullptr ? questionKey : "MGS_TLunsaved");
-    if (answer == kIDCancel || (answer == kIDYes && g_ScoreSaved == 0)) return false;
-    g_ScoreSaved = 1;
-  }
-  EmptyScoreDocument();
-  static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
-  std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
-  g_ScoreDocument.path[0] = 0;
-  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
-  if (resetUndo) ResetScoreUndo();
-  return true;
-}
 
 void CleanWorkFolders() {
   TCHAR path[kFolderPathUnits];
@@ -205,15 +147,4 @@ void CleanWorkFolders() {
   File_EmptyFolder(path);
   File_SharedPath(path, u"TDir");
   File_DeleteTree(path);
-}
-
-void ResetScoreDocumentForTests() {
-  FreeDocumentStreams(g_ScoreDocument);
-  g_ScoreDocument = ScoreDocument();
-  g_ScoreCurrentVersion = 5;
-  g_TabRhythmHidden = 0;
-  g_ScoreEditLocked = false;
-  g_ScoreDiagnostics = ScoreDiagnostics();
-  std::memset(g_ScoreSaveBaseNames, 0, sizeof g_ScoreSaveBaseNames);
-  ResetScorePagesForTests();
 }

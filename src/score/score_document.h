@@ -9,7 +9,7 @@
 // The record is plain data with owned stream buffers, so a reader can fill a second instance and
 // swap it in only when the whole file was good (`SwapScoreDocument`).
 //
-// `ResetScoreDocumentForTests` frees everything and puts the start-up state back.
+// `ResetScoreDocumentForTests` (score_closing.h) frees everything and puts the start-up state back.
 #pragma once
 
 #include <cstdint>
@@ -134,27 +134,15 @@ bool ReplaceStaffStreamBytes(int index, int32_t offset, int32_t oldLength, const
 // Exchanges the contents of the global document with `other` (stream buffers included).
 void SwapScoreDocument(ScoreDocument& other);
 
-// ---- Whole-document operations ----------------------------------------------------------------
+// ---- Saved state and work folders ------------------------------------------------------------
 
 // Sets the saved flag and re-titles the score window.
 void SetScoreSavedState(int saved);
-// Empties the document without asking: streams freed, page table and sizes cleared, work folders
-// cleaned, undo ring emptied, document path empty.
-void CloseScoreDocument();
-// Empties the document after an optional Yes/No/Cancel question (`questionKey` or
-// "MGS_TLunsaved"). False when the user cancels, the save fails, or it is asked off the main task.
-bool DiscardScore(const char* questionKey, bool resetUndo, bool ask);
-// Frees every stream and empties the page table, sizes and current layout; cleans the work
-// folders and marks the (empty) score saved. The document path and the undo ring are kept.
-void EmptyScoreDocument();
-// Asks `questionKey` as a Yes/No/Cancel question; Yes saves the score (by its name, else through
-// the save panel). The answer (`kIDYes`, `kIDNo`, `kIDCancel`); `kIDCancel` off the main task.
-int AskToSaveScore(const char* questionKey);
 // Deletes the page work folders under the shared working folder ("TDir", "ScanData", "Transfers").
 void CleanWorkFolders();
 
-// Frees all streams and puts the start-up state back (tests).
-void ResetScoreDocumentForTests();
+// Emptying the document with its pages: `EmptyScoreDocument` (score_pages.h). Closing, discarding,
+// asking to save and the tests' reset of the whole document: score_closing.h.
 
 // ---- Reports ---------------------------------------------------------------------------------
 

@@ -12,9 +12,11 @@
 #include "platform/text.h"
 #include "score/checked_bytes.h"
 #include "score/score_backup.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
+#include "score/score_page_switch.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
 

@@ -1,26 +1,24 @@
-// The page table, page switching, page deletion, the page index and page-start time signatures.
+// The page table, the current page's layout and data files, the page index, emptying the
+// document with its pages, and page-start time signatures and bar counting.
 #include "score/score_pages.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "render/score_view.h"
-#include "render/score_zoom.h"
-#include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_object.h"
 #include "score/score_walk.h"
 
 PageLayout g_PageLayout;
 PageTimeSignature g_PageTimeSignature;
-int32_t g_ScoreKeyRepeatSetting = 0;
 
 bool IndexPageBreaksOf(ScoreDocument& doc, const char** errorKey) {
   doc.pageCount = 1;
@@ -62,64 +60,25 @@ void ClearCurrentPageLayout() {
   g_PageLayout.offsetY = 0;
 }
 
-namespace {
-
-int32_t g_FastSwitchTime = 0;
-bool g_DeferredSwitchRegistered = false;
-
-// The rest of a fast page switch, once the page keys have rested for a while: the page's data
-// and the view of it.
-bool DeferredPageSwitch(NullEventBlock*, int64_t) {
-  const int32_t restCentiseconds = std::max(5, 15 - g_ScoreKeyRepeatSetting / 4);
-  if (Time_Centiseconds() - g_FastSwitchTime < restCentiseconds) return true;
-  Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
-                          DeferredPageSwitch);
-  g_DeferredSwitchRegistered = false;
-  if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
-  FindPageStartTimeSignature();
-  RelayoutScoreView(0, true);
-  return true;
-}
-
-}  // namespace
-
-bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
-  (void)resetView;
-  if (g_ScorePageCount == 0) return false;
-  page = std::clamp(page, 1, static_cast<int>(g_ScorePageCount));
-  if (page == g_ScoreCurrentPage) return false;
-  if (fast) {
-    // Page keys held down: only the page number changes now; the page is loaded once they rest.
-    g_ScoreCurrentPage = page;
-    ClearCurrentPageLayout();
-    RequestScoreRelayout();
-    if (!g_DeferredSwitchRegistered) {
-      g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
-                                                         g_NullEventWildcardIcon, DeferredPageSwitch);
-    }
-    g_FastSwitchTime = Time_Centiseconds();
-    return true;
+void EmptyScoreDocument() {
+  g_ScoreEditLocked = true;
+  for (int i = 0; i < kScoreStreamCount; ++i) {
+    FreeStaffStream(i);
+    g_ScoreDocument.staves[i].length = 0;
   }
-  if (g_ScoreBackupPending != 0) AutoSaveScore(true, skipPageData);
-  g_ScoreCurrentPage = page;
+  std::fill(std::begin(g_ScorePageIds), std::end(g_ScorePageIds), -1);
+  g_StaffCount = 0;
+  g_ScoreCurrentPage = 0;
+  g_ScorePageCount = 0;
+  g_ScoreDocument.pageWidth = 0;
+  g_ScoreDocument.pageHeight = 0;
+  g_ScoreDocument.staffHeight = 1;
+  g_ScoreDocument.widestStaff = 1;
   ClearCurrentPageLayout();
-  LoadScorePageData(nullptr);
-  RequestScoreRelayout();
+  g_EngineHooks.requestScoreRelayout();
+  CleanWorkFolders();
+  SetScoreSavedState(1);
   FindPageStartTimeSignature();
-  RelayoutScoreView(0, true);
-  return true;
-}
-
-void ResetScorePagesForTests() {
-  if (g_DeferredSwitchRegistered) {
-    Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
-                            DeferredPageSwitch);
-  }
-  g_DeferredSwitchRegistered = false;
-  g_FastSwitchTime = 0;
-  g_ScoreKeyRepeatSetting = 0;
-  ClearCurrentPageLayout();
-  g_PageTimeSignature = PageTimeSignature();
 }
 
 // ---- Ids ------------------------------------------------------------------------------------------
@@ -147,70 +106,6 @@ bool WritePageIndexFile() {
   TCHAR path[kFolderPathUnits];
   File_SharedPath(path, u"!Index");
   return WriteFileReplacing(path, bytes, sizeof bytes);
-}
-
-// ---- Deleting a page ----------------------------------------------------------------------------
-
-void DeleteCurrentPage(bool forced) {
-  if (g_ScorePageCount == 0 || g_ScoreCurrentPage < 1) return;
-  if (!forced) {
-    if (g_ScorePageCount == 1) {
-      DiscardScore(nullptr, true, true);
-      return;
-    }
-    if (AskQuestionByKey("MGS_delpage") != 1) return;
-  }
-  const int page = g_ScoreCurrentPage - 1;
-  const ScorePageImage image = g_ScorePageImages[page];
-  if (image.dataFile >= 0) {
-    TCHAR path[kFolderPathUnits];
-    PageDataFilePath(path, image.dataFile, true, false);
-    if (File_Exists(path)) File_Delete(path);
-    const size_t n = Str_Length(path);
-    if (n + 5 < kFolderPathUnits) {
-      static constexpr TCHAR kTif[] = u".tif";
-      std::copy(kTif, kTif + 5, path + n);
-      if (File_Exists(path)) File_Delete(path);
-    }
-  }
-  if (g_ScorePageCount == 1) {
-    // Forced deletion of the only page: the score is emptied.
-    EmptyScoreDocument();
-    return;
-  }
-  const bool last = page == g_ScorePageCount - 1;
-  for (int i = 0; i < kScoreStreamCount; ++i) {
-    StaffStream& s = g_ScoreDocument.staves[i];
-    const int32_t start = std::min(g_ScorePageStarts[page].offsets[i], s.length);
-    int32_t end = last ? s.length : std::min(g_ScorePageStarts[page + 1].offsets[i], s.length);
-    if (end < start) end = start;
-    std::memmove(s.bytes + start, s.bytes + end, static_cast<size_t>(s.length - end));
-    int32_t removed = end - start;
-    s.length -= removed;
-    if (last) {
-      // The stream ends directly after the page mark that closed the page before.
-      s.bytes[s.length] = LayoutMarkStaffEnd;
-      ++s.length;
-      --removed;
-    }
-    if (removed > 0) GrowStaffStream(i, -removed);
-  }
-  for (int p = page; p + 1 < g_ScorePageCount; ++p) {
-    g_ScorePageIds[p] = g_ScorePageIds[p + 1];
-    g_ScorePageSourceIds[p] = g_ScorePageSourceIds[p + 1];
-    g_ScorePageImages[p] = g_ScorePageImages[p + 1];
-  }
-  g_ScorePageIds[g_ScorePageCount - 1] = -1;
-  g_ScorePageSourceIds[g_ScorePageCount - 1] = -1;
-  g_ScorePageImages[g_ScorePageCount - 1] = ScorePageImage();
-  IndexPageBreaks();
-  if (g_ScoreCurrentPage > g_ScorePageCount) g_ScoreCurrentPage = g_ScorePageCount;
-  ClearCurrentPageLayout();
-  LoadScorePageData(nullptr);
-  RequestScoreRelayout();
-  RelayoutScoreView(0, true);
-  SetScoreSavedState(0);
-  FindPageStartTimeSignature();
 }
 
 // ---- Counting -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Pages of the score: the page table kept in step with the page marks of the streams, the current
-// page and its layout record, the page data files under "TDir", bar and system counting, page
-// deletion and the "!Index" page index.
+// page's layout record, the page data files under "TDir", emptying the document with its pages,
+// bar and system counting and the "!Index" page index. Switching pages: score_page_switch.h;
+// deleting one: score_closing.h.
 //
 // Page data file (one per page, "TDir/<n/32 as %04x>/Data<n as %04x>" in the shared folder,
 // read with a fall-back to "Dir"): header (staff entries | version << 8), the staff entries with
@@ -65,20 +66,6 @@ extern PageTimeSignature g_PageTimeSignature;
 bool IndexPageBreaks();
 bool IndexPageBreaksOf(ScoreDocument& document, const char** errorKey);
 
-// The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
-// fast page switch loads its page.
-extern int32_t g_ScoreKeyRepeatSetting;
-
-// Makes page `page` (clamped to 1..count) current. False without pages or when it is current.
-// `fast` (page keys repeating): the page's data is loaded by a null-event handler once the keys
-// have rested; otherwise at once, after a pending backup.
-bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast);
-// Drops a pending fast page switch and the page state (tests).
-void ResetScorePagesForTests();
-
-// Deletes the current page (asks "MGS_delpage" unless forced; the only page: the whole score).
-void DeleteCurrentPage(bool forced);
-
 // ---- Page data files ---------------------------------------------------------------------------
 
 // The path of data file `number`: under "TDir" (or "Dir" with `inTDir` false) of the shared
@@ -97,6 +84,9 @@ std::vector<uint8_t> EncodePageData(const PageLayout& layout, int32_t checkId, b
 
 // Forgets the current page's layout (no entries, no items, not loaded).
 void ClearCurrentPageLayout();
+// Frees every stream and empties the page table, sizes and current layout; cleans the work
+// folders and marks the (empty) score saved. The document path and the undo ring are kept.
+void EmptyScoreDocument();
 
 // (seconds since 1970 << 6) | (processor time in 1/64 s, modulo 64).
 int32_t MakeTimeStampId();

@@ -1,11 +1,11 @@
 // TEMPORARY stand-ins for the score model's view services that score drawing reads, declared in
 // score/score_view.h. The score model's real code deletes this file; a name defined both here
 // and there is a link error. The conversions are the score model's formulas over the zoom of
-// render/score_zoom.h.
+// score/score_zoom_state.h.
 #include <cstring>
 
-#include "render/score_zoom.h"
 #include "score/score_view.h"
+#include "score/score_zoom_state.h"
 
 ScorePageBoxes g_ScorePageBoxes;
 ScoreViewFacts g_ScoreViewFacts;

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
-#include "render/score_zoom.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_page_switch.h"
 #include "score/score_pages.h"
-#include "shell/score_window.h"
 
 ScoreCaretState g_ScoreCaretState;
 uint8_t g_HeadFlags[kHeadFlagCount] = {};
@@ -66,7 +66,7 @@ bool SaveScoreUndoState() {
   slot.selectionCount = std::clamp<int16_t>(g_ScoreCaretState.selectionCount, 0, kScoreSelectionMax);
   std::copy(g_ScoreCaretState.selection, g_ScoreCaretState.selection + slot.selectionCount, slot.selection);
   std::copy(std::begin(g_HeadFlags), std::end(g_HeadFlags), slot.headFlags);
-  GetScoreScrollOffsets(&slot.scrollH, &slot.scrollV);
+  g_EngineHooks.getScoreScrollOffsets(&slot.scrollH, &slot.scrollV);
   slot.page = g_ScoreCurrentPage;
   if (File_GetFreeSpace(nullptr) <= kLowDiskBytes) ReportScoreMessage("ER_discspcr");
   TCHAR path[kFolderPathUnits];
@@ -97,9 +97,9 @@ bool RestoreScoreUndoState(bool redo) {
   } else {
     ClearCurrentPageLayout();
     LoadScorePageData(nullptr);
-    RelayoutScoreView(0, true);
+    g_EngineHooks.relayoutScoreView(0, true);
   }
-  SetScoreScrollOffsets(slot.scrollH, slot.scrollV);
+  g_EngineHooks.setScoreScrollOffsets(slot.scrollH, slot.scrollV);
   g_ScoreCaretState.caret = slot.caret;
   g_ScoreCaretState.selectionCount = slot.selectionCount;
   std::copy(slot.selection, slot.selection + slot.selectionCount, g_ScoreCaretState.selection);

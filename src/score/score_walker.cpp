@@ -1,11 +1,11 @@
 // CGPReader: walking a staff's packed stream item by item, keeping exact bar and voice time,
-// and calling one hook per item kind.
+// and calling one hook per item kind; the padder that feeds a bar's padding rests back into the
+// walk.
 #include "score/score_walker.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "score/bar_index.h"
 #include "score/bar_padder.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
@@ -58,26 +58,6 @@ void CGPReader::TakeStateOf(const CGPReader& caller) {
   pitchedClef_ = caller.pitchedClef_;
   staff_ = caller.staff_;
   end_ = caller.end_;
-}
-
-void CGPReader::StartAtStaff(const CBarIndex& index, int staff) {
-  Reset(index.StaffTimeSignatures(staff));
-  SetStaff(staff);
-}
-
-void CGPReader::StartAtSystem(const SystemIndexEntry& entry) {
-  TimeSigList list;
-  for (const FileExporting::CTimeSig& signature : entry.timeSignatures) list.push_back({signature, 0});
-  Reset(list);
-  beat_.barStart = entry.startTime;
-  if (!entry.timeSignatures.empty() && entry.timeSignatures.front().IsSet()) {
-    beat_.timeSig = entry.timeSignatures.front();
-  } else {
-    beat_.timeSig = entry.timeSignature;
-  }
-  beat_.barNumber = entry.firstBar;
-  const StaffStream& stream = g_ScoreDocument.staves[entry.staff];
-  SetStaff(entry.streamPosition, entry.staff, stream.bytes + stream.length);
 }
 
 // ---- The item loop --------------------------------------------------------------------------
@@ -467,4 +447,35 @@ bool CGPReader::IsBarOpen() const {
 CBeatCounter CGPReader::TupletFactor(int voice) const {
   const CNiffSymbolStateTuplet* tuplet = pending_.OpenTuplet(voice);
   return tuplet != nullptr ? tuplet->Factor() : CBeatCounter(1, 1);
+}
+
+// ---- Padding rests fed back into the walk ---------------------------------------------------------
+
+namespace {
+
+// A rest of `length` that the padder made up, in `voice` (the first voice when none).
+RestRecord PaddingRest(const CBeatCounter& length, int voice, int restClass) {
+  RestRecord rest;
+  rest.padding = true;
+  rest.voice = voice < 0 ? 0 : voice;
+  rest.duration = length;
+  rest.restClass = restClass;
+  return rest;
+}
+
+// The NIFF rest class of a piece 1/2^k (k 0..7): 2 whole .. 9 128th.
+int PieceClass(const CBeatCounter& piece) {
+  int restClass = 2;
+  for (int64_t d = piece.Denominator(); d > 1 && restClass < 9; d >>= 1) ++restClass;
+  return restClass;
+}
+
+}  // namespace
+
+void CBarPadderNiff::PadPiece(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) {
+  walker_.OnRest(PaddingRest(length, voice, PieceClass(length)));
+}
+
+void CBarPadderNiff::PadWholeBar(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) {
+  walker_.OnRest(PaddingRest(length, voice, 2));
 }

@@ -5,10 +5,10 @@
 // events to them.
 //
 // Subclasses override hooks to do one job each (bar indexing, look-ahead questions, NIFF and
-// MusicXML writing, transposition). A walk: construct, `Reset` with the staff's or bar's
-// time-signature list, `SetStaff`, `ReadItems`; a hook stops the walk early with `SetStop`.
-// The base stops at the first system end, page start or staff end; walkers that read a whole
-// staff override `OnSystemEnd` and `OnPageStart`.
+// MusicXML writing, transposition); `CBarPadderNiff` pads a bar with rests fed back into the walk. A walk:
+// construct, `Reset` with the staff's or bar's time-signature list, `SetStaff`, `ReadItems`; a hook stops the
+// walk early with `SetStop`. The base stops at the first system end, page start or staff end; walkers that
+// read a whole staff override `OnSystemEnd` and `OnPageStart`.
 //
 // The walker reads the stream and never owns or changes it. Streams of the score document have
 // been checked by the score reader; the walker still stops at its stream's end. Failures are
@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "score/bar_padder.h"
+#include "score/beat_clock.h"
 #include "score/beat_counter.h"
 #include "score/item_decoders.h"
 #include "score/symbol_states.h"
@@ -36,25 +38,6 @@ struct TimeSigEntry {
   uint8_t flag = 0;
 };
 using TimeSigList = std::deque<TimeSigEntry>;
-
-struct VoiceSlot {
-  CBeatCounter pending;  // the length of the voice's last event, not yet committed
-  CBeatCounter time;     // where the voice has got to in the bar
-};
-
-// The clock of a walk: everything of the beat state but the queue of coming signatures.
-struct BeatClock {
-  CBeatCounter barStart;  // from the staff's start
-  FileExporting::CTimeSig timeSig;
-  uint8_t timeFlag = 0;
-  CBeatCounter position = CBeatCounter(-1, 1);  // -1 until the first event of a walk
-  VoiceSlot voices[4];
-  int currentVoice = -1;
-  int aux = 0;  // value code of the last event
-  int barNumber = 1;
-
-  bool HasPosition() const { return position >= CBeatCounter(); }
-};
 
 // The coming bars' signatures, shared by a walker and its copies (look-aheads copy a walker at
 // every beamed chord), each copy with its own read place.
@@ -157,7 +140,8 @@ class CGPReader {
   // The item loop: skips `skip` items, then dispatches each until stopped. A stream that ends
   // without its staff-end mark stops the walk there.
   void ReadItems(int skip = 0);
-  // Reset with the staff's time signatures from `index`, then `SetStaff`.
+  // Reset with the staff's time signatures from `index`, then `SetStaff`. StartAtStaff and
+  // StartAtSystem are defined with the bar index they read (bar_index.cpp).
   void StartAtStaff(const CBarIndex& index, int staff);
   // Reset with the system's signatures, position and signature from `entry`, then `SetStaff` at
   // the system's first item. The caller reads on.
@@ -220,4 +204,17 @@ class CGPReader {
   int staff_ = 0;
   bool barFull_ = false;
   bool hasContent_ = false;
+};
+
+// Feeds the rests back into a walker as rests of the bar's last voice.
+class CBarPadderNiff : public CBarPadder {
+ public:
+  explicit CBarPadderNiff(CGPReader& walker) : walker_(walker) {}
+
+ protected:
+  void PadPiece(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) override;
+  void PadWholeBar(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) override;
+
+ private:
+  CGPReader& walker_;
 };

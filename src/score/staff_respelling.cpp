@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "export/playback_state.h"
 #include "score/pitch_spelling.h"
+#include "score/playback_state.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "song/instrument_lookup.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/windows.h"
-#include "render/score_zoom.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
+#include "score/score_zoom_state.h"
 #include "score/staff_respelling.h"
 #include "song/instrument_lookup.h"
 

@@ -13,8 +13,6 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
-#include "scorebuild/chord_placement.h"
-#include "scorebuild/placed_symbols.h"
 
 namespace {
 

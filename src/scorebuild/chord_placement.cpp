@@ -154,11 +154,6 @@ uint16_t AccidentalKind(int32_t a, int32_t m) {
   }
 }
 
-void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent) {
-  if (extent <= 0 || *count >= kMaxOutlineEntries) return;
-  list[(*count)++] = OutlineEntry{x1, x2, static_cast<int16_t>(std::min(extent, 32767))};
-}
-
 void EndOpenTies(PlacedItemLists* lists, int16_t lineEnd) {
   const int32_t notes = std::clamp(lists->noteCount, 0, kMaxPlacedNotes);
   const int32_t arcs = std::clamp(lists->arcCount, 0, kMaxPlacedArcs);

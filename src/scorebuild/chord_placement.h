@@ -58,6 +58,3 @@ void EndOpenTies(PlacedItemLists* lists, int16_t lineEnd);
 // The next note after `note` in the staff's list that belongs to `staff` and `voice`, is shown by the level
 // filter and has its rests transcribed (rest count not -1); the list length when there is none.
 int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice);
-
-// The staff's outline entry is added when its extent is positive and the list has room.
-void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent);

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "audio/playback.h"
-#include "export/staff_events.h"
 #include "platform/engine_hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -18,10 +16,12 @@
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_backup.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
+#include "score/staff_events.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/layout_search.h"
@@ -33,7 +33,6 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
-#include "waveview/waveview_paint.h"
 
 namespace {
 
@@ -251,7 +250,7 @@ void SetScoreBasePathsFromSong() {
   for (auto& name : g_ScoreSaveBaseNames) CopyPathWithoutExtension(name, g_TLProjectPath);
 }
 
-CreateScoreResult CreateScoreFromAnalysedTracks() {
+void TranscribeAnalysedTracks() {
   // A new score replaces whatever the document held.
   if (g_ScorePageCount > 0) EmptyScoreDocument();
   const int32_t current = g_TLCurrentTrack;
@@ -270,7 +269,6 @@ CreateScoreResult CreateScoreFromAnalysedTracks() {
   }
   g_TLCurrentTrack = current >= 0 ? current : 0;
   TLResetScoreBuilder();
-  return CreateScoreFromTracks(true);
 }
 
 ScoreFileSummary SummariseScoreDocument() {
@@ -310,6 +308,33 @@ void ShowCreatedScore() {
   RelayoutScoreView(0, false);
 }
 
+CreateScoreResult CheckScoreCreation(bool capturing, bool opening) {
+  CreateScoreResult result;
+  result.outcome = CreateScoreOutcome::kCreated;
+  const uint8_t mergedBefore = g_TLMergedNoteLists;
+  g_TLMergedNoteLists = 1;
+  const auto refuse = [&](CreateScoreOutcome outcome, const char* key) {
+    Msg_Report(0, key);
+    result.outcome = outcome;
+    result.message = key;
+  };
+  if (!HasNoteModeTrack()) {
+    refuse(CreateScoreOutcome::kNoNotation, "MGS_TLnonotationfound");
+  } else {
+    if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
+      TLSortTrackNotes(0, g_TLCurrentTrack, 1, 0, 0, 0);
+      RecalcRhythmFromTime(0, 0.0f);
+    }
+    if (capturing) {
+      refuse(CreateScoreOutcome::kCapturing, "ER_TLcapturing");
+    } else if (opening) {
+      refuse(CreateScoreOutcome::kOpening, "ER_TLopening");
+    }
+  }
+  g_TLMergedNoteLists = mergedBefore;
+  return result;
+}
+
 CreateScoreResult CreateScoreFromTracks(bool transfer) {
   CreateScoreResult result;
   const uint8_t mergedBefore = g_TLMergedNoteLists;
@@ -318,29 +343,6 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
     g_TLMergedNoteLists = mergedBefore;
     return result;
   };
-  if (!HasNoteModeTrack()) {
-    Msg_Report(0, "MGS_TLnonotationfound");
-    result.outcome = CreateScoreOutcome::kNoNotation;
-    result.message = "MGS_TLnonotationfound";
-    return finish();
-  }
-  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
-    TLSortTrackNotes(0, g_TLCurrentTrack, 1, 0, 0, 0);
-    RecalcRhythmFromTime(0, 0.0f);
-  }
-  if (g_TLRecording != 0 || g_TLRecordingMidi != 0) {
-    Msg_Report(0, "ER_TLcapturing");
-    result.outcome = CreateScoreOutcome::kCapturing;
-    result.message = "ER_TLcapturing";
-    return finish();
-  }
-  if (g_TLOpeningWave != 0) {
-    Msg_Report(0, "ER_TLopening");
-    result.outcome = CreateScoreOutcome::kOpening;
-    result.message = "ER_TLopening";
-    return finish();
-  }
-  RunScorePreviewPass();
   bool anyNotes = false;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t)
     anyNotes = anyNotes || (IsNoteModeTrack(t) && TrackNoteTotal(static_cast<int32_t>(t)) != 0);

@@ -1,9 +1,10 @@
-// The create-score command: turns the transcribed notes of every note-mode track of the song into
-// a new multi-staff score. It refuses while recording or opening, re-transcribes every track
-// with sentinel notes that run each voice to the end of the music, counts the voices of each
-// staff, sets up an A4 page and builds the score page by page in up to five attempts at smaller
-// staff sizes (6, 4.5, 3.375, 2.53125 and again 2.53125 mm, the last with the staves at their
-// fixed distance), then removes the sentinels and shows the score. Main thread.
+// Score creation, the engine's part of the create-score command: turns the transcribed notes of
+// every note-mode track of the song into a new multi-staff score. Its checks refuse while
+// recording or opening; creation re-transcribes every track with sentinel notes that run each
+// voice to the end of the music, counts the voices of each staff, sets up an A4 page and builds
+// the score page by page in up to five attempts at smaller staff sizes (6, 4.5, 3.375, 2.53125
+// and again 2.53125 mm, the last with the staves at their fixed distance), then removes the
+// sentinels and shows the score. Main thread.
 //
 // Creation stops at 400 pages (the page table) and 3,072 bars, telling the user and keeping what
 // was built. When the music fits no attempt the user is told and the score stays empty.
@@ -31,14 +32,24 @@ struct CreateScoreResult {
   std::string message;     // what the user was told, when anything
 };
 
-// The create-score command. In transfer mode the score window, undo ring, saved state and backup
-// are left alone.
+// Score creation's checks, the first step of the create-score command (shell/create_score_command.h):
+// some track must be a note-mode track ("MGS_TLnonotationfound"); the current track's notes are
+// sorted and its rhythm recalculated from the time grid; then nothing may be recording
+// (`capturing`: a wave or MIDI recording runs, "ER_TLcapturing") or opening (`opening`: a wave
+// file being opened, "ER_TLopening"). A refusal is reported to the user and is the outcome;
+// kCreated: the command goes on (it paints the score preview, then calls CreateScoreFromTracks).
+// Reads and sorts the song's tracks (the track table); the merged-lists flag is back as it was.
+CreateScoreResult CheckScoreCreation(bool capturing, bool opening);
+
+// Score creation from the song's note-mode tracks, once CheckScoreCreation let it go on and the
+// score preview was painted over the tracks (the preview sets the notation that the score is built
+// from). In transfer mode the score window, undo ring, saved state and backup are left alone.
 CreateScoreResult CreateScoreFromTracks(bool transfer);
 
-// The road from analysed audio to a score: the document is emptied, every track that holds notes is shown as
-// notes (not as a captured sequence), its rhythm is detected and transcribed, and the score is created in
-// transfer mode (nothing shown).
-CreateScoreResult CreateScoreFromAnalysedTracks();
+// The first step of the road from analysed audio to a score (CreateScoreFromAnalysedTracks,
+// shell/create_score_command.h): the document is emptied, every track that holds notes is shown as
+// notes (not as a captured sequence), its rhythm is detected and transcribed.
+void TranscribeAnalysedTracks();
 
 // The staves, pages and bars of the score in the document (as a score file summary reports them).
 ScoreFileSummary SummariseScoreDocument();

@@ -63,14 +63,6 @@ uint16_t RestCode(int32_t shift) {
 
 }  // namespace
 
-int16_t LayoutToPixel(double x) {
-  const int32_t r = g_PageLayout.resolution > 0 ? g_PageLayout.resolution : kCreateResolution;
-  const float origin = static_cast<float>(g_PageLayout.offsetX);
-  const float fromOrigin = static_cast<float>(x * r / 25.4) - origin;
-  const double scaled = fromOrigin * (g_ScoreBuildDriver.staffHeight * 0.75 / 6) + origin;
-  return static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(scaled) + 0.5f));
-}
-
 double BarlineWidth(int32_t code) {
   static constexpr double kWidths[] = {3, 4, 4, 6, 1, 3, 3, 3};  // codes 49..56
   return code >= 49 && code <= 56 ? kWidths[code - 49] : 1.0;

@@ -26,10 +26,6 @@ inline constexpr uint16_t kSymbolLongRest = 74;  // value shift 8, and bar rests
 inline constexpr uint16_t kSymbolRestOfOddShift = 69;
 inline constexpr int32_t kKeyNothingToShow = 8;
 
-// The page x in pixels of layout position `x` (mm), at the resolution of the page layout, the
-// staff height of the attempt and the page's horizontal origin.
-int16_t LayoutToPixel(double x);
-
 double BarlineWidth(int32_t code);
 double KeySignatureWidth(int32_t newKey, int32_t oldKey);
 double TimeSignatureWidth(int32_t numerator, int32_t denominator, bool noRoom);

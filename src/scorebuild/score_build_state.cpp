@@ -1,12 +1,13 @@
-// The working state of score creation and the page set-up of a new score.
+// The working state of score creation, the page set-up of a new score, outline entries and the
+// layout-to-pixel conversion.
 #include "scorebuild/score_build_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "score/score_document.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
-#include "scorebuild/system_columns.h"
 
 ScoreBuildDriver g_ScoreBuildDriver;
 uint8_t g_ScoreFromTracks = 0;
@@ -63,6 +64,21 @@ void InitScoreBuildState(ScoreBuildState* state) {
   std::memset(state->program, 0, sizeof state->program);
   state->barsInSystem = 0;
   state->notLastAttempt = 0;
+}
+
+void ResetBarLimitReport() { g_ScoreBuildDriver.barLimitReported = false; }
+
+void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent) {
+  if (extent <= 0 || *count >= kMaxOutlineEntries) return;
+  list[(*count)++] = OutlineEntry{x1, x2, static_cast<int16_t>(std::min(extent, 32767))};
+}
+
+int16_t LayoutToPixel(double x) {
+  const int32_t r = g_PageLayout.resolution > 0 ? g_PageLayout.resolution : kCreateResolution;
+  const float origin = static_cast<float>(g_PageLayout.offsetX);
+  const float fromOrigin = static_cast<float>(x * r / 25.4) - origin;
+  const double scaled = fromOrigin * (g_ScoreBuildDriver.staffHeight * 0.75 / 6) + origin;
+  return static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(scaled) + 0.5f));
 }
 
 void ResetScoreBuildForTests() {

@@ -1,7 +1,8 @@
 // The working state of score creation: the driver's counts and sizes, the builder's work record
 // `ScoreBuildState` (copied wholesale whenever the layout search tries an alternative), and the
 // page set-up of a new score (300 units per inch, A4 in tenths of a millimetre, the reference
-// staff height and the unit scales).
+// staff height and the unit scales), with the helpers that every placement file uses: adding a
+// staff's outline entry and turning layout millimetres into page pixels.
 //
 // Global records (score_build_state.cpp): the driver state below. Main thread only;
 // `ResetScoreBuildForTests` puts it back.
@@ -119,6 +120,7 @@ struct ScoreBuildDriver {
   char16_t progressTitle[256];
   bool progressShown;
   int32_t startCentiseconds;
+  bool barLimitReported;  // the bar limit was told (RecordBarLine), until ResetBarLimitReport
 };
 
 extern ScoreBuildDriver g_ScoreBuildDriver;
@@ -140,5 +142,15 @@ int32_t SetUpScorePage(bool reset, double* fifthScale = nullptr);
 // Clears the tail of the record (the General MIDI programs and the attempt flag); callers zero
 // or overwrite the whole record.
 void InitScoreBuildState(ScoreBuildState* state);
+
+// The bar limit is told again at the next time it is reached (RecordBarLine, system_columns.h).
+void ResetBarLimitReport();
+
+// The staff's outline entry is added when its extent is positive and the list has room.
+void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent);
+
+// The page x in pixels of layout position `x` (mm), at the resolution of the page layout, the
+// staff height of the attempt and the page's horizontal origin.
+int16_t LayoutToPixel(double x);
 
 void ResetScoreBuildForTests();

@@ -23,8 +23,6 @@ constexpr int32_t kBarlineStartRepeat = 50;
 constexpr int32_t kBarlineBothRepeats = 52;
 constexpr int32_t kBarlineEndRepeat = 51;
 
-bool g_barLimitReported = false;
-
 const TLNote* VoiceNote(const ScoreBuildState& state, int32_t t, int32_t s, int32_t v) {
   const TLNoteList* list = StaffNoteList(t, s);
   const int32_t note = state.noteIndex[t][s][v];
@@ -285,8 +283,8 @@ double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAcc
 
 bool RecordBarLine(ScoreBuildState* state, double x, int32_t code) {
   if (state->barIndex >= static_cast<uint32_t>(kBuildBars)) {
-    if (!g_barLimitReported) {
-      g_barLimitReported = true;
+    if (!g_ScoreBuildDriver.barLimitReported) {
+      g_ScoreBuildDriver.barLimitReported = true;
       ShowMessageBox(u"The score is too long: it stops after bar 3072.", nullptr, kMBOk | kMBIconInformation);
     }
     return false;
@@ -297,8 +295,6 @@ bool RecordBarLine(ScoreBuildState* state, double x, int32_t code) {
   state->passedBarLine = 1;
   return true;
 }
-
-void ResetBarLimitReport() { g_barLimitReported = false; }
 
 bool SystemFullTest(PlacedItemLists* lists, ScoreBuildState* state, const SystemSnapshots& snapshots,
                     double x, double width, uint8_t* scratch, int32_t* carryOut, bool keep, bool emit,

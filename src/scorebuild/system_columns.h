@@ -79,7 +79,6 @@ bool CommonTimeSymbolAllowed();
 // is told (once until `ResetBarLimitReport`) and false comes back, so the caller stops the
 // score there, keeping what it built.
 bool RecordBarLine(ScoreBuildState* state, double x, int32_t code);
-void ResetBarLimitReport();
 
 // The snapshot counts of the placed-item lists and the carry values that the full test restores.
 struct SystemSnapshots {

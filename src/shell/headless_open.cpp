@@ -18,6 +18,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "scorebuild/create_score.h"
+#include "shell/create_score_command.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "export/staff_events.h"
 #include "platform/openable_files.h"
 #include "score/score_summary.h"
+#include "score/staff_events.h"
 
 // The bar grid that the rhythm transcription laid on one track of notes.
 struct TrackRhythmSummary {

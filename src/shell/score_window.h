@@ -1,5 +1,6 @@
 // What the score side asks of the application shell: saving by document type, the save panel and
-// the score window's scroll offsets.
+// the score window's scroll offsets. The score document and undo reach them through the engine's
+// hooks (platform/engine_hooks.h), which the shell installs at start-up.
 #pragma once
 
 #include <cstdint>

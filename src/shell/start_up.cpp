@@ -12,9 +12,12 @@
 #include "platform/folders.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
+#include "render/score_view.h"
+#include "render/score_zoom.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/score_window.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
@@ -61,6 +64,14 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
 
   g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
+
+  // The score view and its window
+  g_EngineHooks.requestScoreRelayout = RequestScoreRelayout;
+  g_EngineHooks.relayoutScoreView = RelayoutScoreView;
+  g_EngineHooks.saveByDocumentType = SaveByDocumentType;
+  g_EngineHooks.runScoreSavePanel = RunScoreSavePanel;
+  g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
+  g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
 }
 
 void StartApplication() {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_object.h"

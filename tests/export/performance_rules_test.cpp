@@ -12,9 +12,9 @@
 #include "audio/smf_reader.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
-#include "export/playback_state.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
+#include "score/playback_state.h"
 #include "score/score_document.h"
 
 namespace {

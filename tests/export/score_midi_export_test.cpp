@@ -15,10 +15,10 @@
 #include "common/test_support.h"
 #include "export/midi_conductor.h"
 #include "export/performance_rules.h"
-#include "export/playback_state.h"
 #include "export/score_midi_test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "score/playback_state.h"
 #include "score/score_document.h"
 
 namespace {

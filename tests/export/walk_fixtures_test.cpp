@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/score_fixture.h"
-#include "export/staff_events.h"
 #include "score/bar_index.h"
 #include "score/score_document.h"
+#include "score/staff_events.h"
 
 namespace {
 

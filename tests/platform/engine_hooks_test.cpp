@@ -46,6 +46,15 @@ void CallEveryEntry(int32_t* barHandle) {
   g_EngineHooks.setTimeSelectionFromNotes(0);
   g_EngineHooks.stopPlayback();
   g_EngineHooks.reportNoteSwapToPlayback(3);
+  g_EngineHooks.requestScoreRelayout();
+  if (g_EngineHooks.relayoutScoreView(0, true) != 0) g_calls += "relayout ";
+  if (g_EngineHooks.saveByDocumentType(25205)) g_calls += "saved ";
+  if (g_EngineHooks.runScoreSavePanel(25205)) g_calls += "panel ";
+  int32_t horizontal = 5;
+  int32_t vertical = 6;
+  g_EngineHooks.getScoreScrollOffsets(&horizontal, &vertical);
+  if (horizontal != 0 || vertical != 0) g_calls += "scrolled ";
+  g_EngineHooks.setScoreScrollOffsets(1, 2);
 }
 
 class EngineHooksTest : public ::testing::Test {

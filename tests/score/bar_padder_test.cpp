@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "export/staff_events.h"
 #include "score/score_walker.h"
+#include "score/staff_events.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // strings and the one-line summary of a score file.
 #include <gtest/gtest.h>
 
+#include "score/score_closing.h"
 #include "score/score_strings.h"
 #include "score/score_summary.h"
 #include "score_test_base.h"

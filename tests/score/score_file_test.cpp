@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/messages.h"
+#include "score/score_closing.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 

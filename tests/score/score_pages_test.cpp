@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/null_events.h"
+#include "score/score_closing.h"
 #include "score/score_object.h"
+#include "score/score_page_switch.h"
 #include "score_test_base.h"
 
 namespace score_test {

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "score/score_backup.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_pages.h"

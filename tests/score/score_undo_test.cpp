@@ -2,8 +2,11 @@
 // failed restores, the periodic backup and recovery after an unclean stop.
 #include <gtest/gtest.h>
 
+#include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
+#include "score/score_closing.h"
+#include "score/score_page_switch.h"
 #include "score_test_base.h"
 #include "shell/score_window.h"
 
@@ -28,7 +31,20 @@ fs::path UndoFile(int position) {
   return Str_Utf16ToUtf8(path);
 }
 
-class ScoreUndoTest : public ScoreTest {};
+// The score window's scroll offsets reach undo through the engine's hooks, as the shell installs
+// them at start-up (its stand-in keeps the offsets last set).
+class ScoreUndoTest : public ScoreTest {
+ protected:
+  void SetUp() override {
+    ScoreTest::SetUp();
+    g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
+    g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
+  }
+  void TearDown() override {
+    EngineHooks_ResetForTests();
+    ScoreTest::TearDown();
+  }
+};
 
 TEST_F(ScoreUndoTest, UndoAndRedoWalkTheStoredStates) {
   MarkedScore();

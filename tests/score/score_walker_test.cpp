@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/score_fixture.h"
-#include "export/staff_events.h"
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
+#include "score/staff_events.h"
 
 namespace {
 

@@ -19,15 +19,17 @@
 
 #include "audio/playback.h"
 #include "export/musicxml_export.h"
-#include "export/staff_events.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_summary.h"
+#include "score/staff_events.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
+#include "shell/create_score_command.h"
 #include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
@@ -120,10 +122,11 @@ class CreateScoreTest : public song_test::TrackStoreTest {
     return snapshot;
   }
 
-  // Creates the score and checks it whole; the song's notes must come back as they were.
+  // The create-score command makes the score, which is checked whole; the song's notes must come back as they
+  // were.
   CreateScoreResult Create() {
     const auto before = NoteSnapshot();
-    const CreateScoreResult result = CreateScoreFromTracks(false);
+    const CreateScoreResult result = Shell_CreateScore(false);
     for (const std::string& problem : CheckCreatedScore()) ADD_FAILURE() << problem;
     EXPECT_EQ(NoteSnapshot(), before);
     EXPECT_EQ(g_TLMergedNoteLists, 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "scorebuild/score_build_state.h"

@@ -1,12 +1,12 @@
 // The playback state at a score position and the tempo list.
-#include "export/playback_state.h"
+#include "score/playback_state.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "export/performance_rules.h"
-#include "export/playback_dictionary.h"
+#include "score/playback_dictionary.h"
 #include "score/score_object.h"
+#include "score/text_item_reader.h"
 
 uint8_t g_PlayRhythmStyle = 0;
 int32_t g_ScorePlaybackStartSystem = 0;

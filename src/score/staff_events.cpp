@@ -1,6 +1,6 @@
 // The event-list walker that records a staff's timed chords and rests, its text dump, and the
 // walk summary of the whole score document.
-#include "export/staff_events.h"
+#include "score/staff_events.h"
 
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"

@@ -28,6 +28,9 @@ struct ScorePlaybackState {
   StaffPlaybackState staves[kScoreStreamCount];
 };
 
+// Ticks of a bar of numerator N and denominator code K (denominator 128 >> K).
+inline int32_t BarTicks(int numerator, int code) { return (numerator << code) * 8; }
+
 // The tempo of a score without tempo texts, in beats per minute.
 inline constexpr int32_t kDefaultScoreTempo = 100;
 

@@ -1,0 +1,75 @@
+// Switching the current page, at once or once the page keys rest.
+#include "score/score_page_switch.h"
+
+#include <algorithm>
+
+#include "platform/engine_hooks.h"
+#include "platform/null_events.h"
+#include "platform/platform_globals.h"
+#include "platform/tasks.h"
+#include "score/score_backup.h"
+#include "score/score_document.h"
+#include "score/score_file.h"
+#include "score/score_pages.h"
+
+int32_t g_ScoreKeyRepeatSetting = 0;
+
+namespace {
+
+int32_t g_FastSwitchTime = 0;
+bool g_DeferredSwitchRegistered = false;
+
+// The rest of a fast page switch, once the page keys have rested for a while: the page's data
+// and the view of it.
+bool DeferredPageSwitch(NullEventBlock*, int64_t) {
+  const int32_t restCentiseconds = std::max(5, 15 - g_ScoreKeyRepeatSetting / 4);
+  if (Time_Centiseconds() - g_FastSwitchTime < restCentiseconds) return true;
+  Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
+                          DeferredPageSwitch);
+  g_DeferredSwitchRegistered = false;
+  if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
+  FindPageStartTimeSignature();
+  g_EngineHooks.relayoutScoreView(0, true);
+  return true;
+}
+
+}  // namespace
+
+bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
+  (void)resetView;
+  if (g_ScorePageCount == 0) return false;
+  page = std::clamp(page, 1, static_cast<int>(g_ScorePageCount));
+  if (page == g_ScoreCurrentPage) return false;
+  if (fast) {
+    // Page keys held down: only the page number changes now; the page is loaded once they rest.
+    g_ScoreCurrentPage = page;
+    ClearCurrentPageLayout();
+    g_EngineHooks.requestScoreRelayout();
+    if (!g_DeferredSwitchRegistered) {
+      g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
+                                                         g_NullEventWildcardIcon, DeferredPageSwitch);
+    }
+    g_FastSwitchTime = Time_Centiseconds();
+    return true;
+  }
+  if (g_ScoreBackupPending != 0) AutoSaveScore(true, skipPageData);
+  g_ScoreCurrentPage = page;
+  ClearCurrentPageLayout();
+  LoadScorePageData(nullptr);
+  g_EngineHooks.requestScoreRelayout();
+  FindPageStartTimeSignature();
+  g_EngineHooks.relayoutScoreView(0, true);
+  return true;
+}
+
+void ResetScorePagesForTests() {
+  if (g_DeferredSwitchRegistered) {
+    Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
+                            DeferredPageSwitch);
+  }
+  g_DeferredSwitchRegistered = false;
+  g_FastSwitchTime = 0;
+  g_ScoreKeyRepeatSetting = 0;
+  ClearCurrentPageLayout();
+  g_PageTimeSignature = PageTimeSignature();
+}

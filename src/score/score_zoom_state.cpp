@@ -1,0 +1,6 @@
+// The score view's zoom record (score/score_zoom_state.h).
+#include "score/score_zoom_state.h"
+
+ScoreZoomState g_ScoreZoom;
+
+void ResetScoreZoomForTests() { g_ScoreZoom = ScoreZoomState(); }
