@@ -210,7 +210,7 @@ void PublishTracks(TLPartialContext* pc, Handover* own) {
 }
 
 // The commit lists of [lo, hi): the frames of every qualifying track, which is then closed.
-void PrepareCommit(TLPartialContext* pc, int32_t lo, int32_t hi) {
+void TLPrepareCommit(TLPartialContext* pc, int32_t lo, int32_t hi) {
   std::fill(pc->commitCounts.begin(), pc->commitCounts.end(), 0);
   const int slots = std::min(kTLComponentSlots, g_TLMeasuredComponents + g_TLSharedComponents);
   for (uint32_t i = 0; i < pc->trackCount; ++i) {
@@ -252,7 +252,7 @@ void PrepareCommit(TLPartialContext* pc, int32_t lo, int32_t hi) {
 }
 
 // Writes the committed frames of [lo, hi) into the commit table and builds the notes.
-void CommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
+void TLCommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
   std::lock_guard<std::recursive_mutex> commit(TLCommitLock);
   const TLAnalysisContext& ctx = *pc->spectral;
   const bool sectionFirst = ctx.blockNumber == ctx.sectionFirstBlock;
@@ -455,8 +455,8 @@ void Worker(Job* job) {
       if (section >= 1 && sectionFirst) lo = ctx.firstFrame + half;
       int32_t hi = job->last ? ctx.endFrame : ctx.endFrame - half;
       if (job->last && section >= 0 && section + 1 < p.sectionCount) hi = ctx.endFrame - half + 1;
-      PrepareCommit(&storage->partials, lo, hi);
-      CommitBlock(&storage->partials, lo, std::max(lo, hi), job->last);
+      TLPrepareCommit(&storage->partials, lo, hi);
+      TLCommitBlock(&storage->partials, lo, std::max(lo, hi), job->last);
     }
     lk.lock();
     if (ok) {

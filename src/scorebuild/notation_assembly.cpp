@@ -373,7 +373,7 @@ void MarkTextTaken(PlacedItemLists* lists, int32_t reference) {
   if (TextOf(lists, reference, &t)) *t.kind = kTextTaken;
 }
 
-void WriteSymbolAttachment(Assembly& a, int k, uint16_t kind, int32_t reference, const ItemAttachment& at) {
+void EmitSymbolAttachment(Assembly& a, int k, uint16_t kind, int32_t reference, const ItemAttachment& at) {
   const bool segno = kind <= 0xd2;
   const uint8_t first = segno ? 0xD6 : 0xE6;
   const uint8_t code = static_cast<uint8_t>(segno ? kind - 0xd0 : kind - 0xd3);
@@ -683,7 +683,7 @@ void NoteMarks(Assembly& a, int k, int32_t index, ChordWork& chord) {
       } else if (kind == kAttachTuplet) {
         WriteTuplet(a, k, reference, note.voice, note.left, note.right, note.top, note.bottom);
       } else if (kind >= 0xd0 && kind <= 0xd7) {
-        WriteSymbolAttachment(a, k, static_cast<uint16_t>(kind), reference, at);
+        EmitSymbolAttachment(a, k, static_cast<uint16_t>(kind), reference, at);
       }
     }
   }
@@ -926,7 +926,7 @@ void WriteRestMarksAfter(Assembly& a, int k, PlacedSymbol& s, int32_t restOffset
 void WriteRestMarksBefore(Assembly& a, int k, PlacedSymbol& s) {
   for (int16_t i = 0; i < s.attachmentCount && i < kMaxItemAttachments; ++i) {
     const ItemAttachment& at = s.attachments[i];
-    if (at.kind >= 0xd0 && at.kind <= 0xd7) WriteSymbolAttachment(a, k, at.kind, at.reference, at);
+    if (at.kind >= 0xd0 && at.kind <= 0xd7) EmitSymbolAttachment(a, k, at.kind, at.reference, at);
     if (at.kind == kAttachTuplet) {
       const int32_t y = s.staffTop - s.lineSpacing;
       WriteTuplet(a, k, at.reference, s.voice, s.left, s.right, y, y);

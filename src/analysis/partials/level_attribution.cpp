@@ -110,7 +110,7 @@ void PruneWeak(TLPartialFrame* r) {
   }
 }
 
-void MergeChannels(TLPartialContext* pc, int32_t first, int32_t end) {
+void TLMergeChannels(TLPartialContext* pc, int32_t first, int32_t end) {
   for (int32_t f = first; f < end; ++f) {
     const int32_t count = pc->lists.counts[static_cast<size_t>(f)];
     TLPartialFrame** records = pc->lists.RecordsAt(f);
@@ -130,7 +130,7 @@ void MergeChannels(TLPartialContext* pc, int32_t first, int32_t end) {
   }
 }
 
-void PrepareChannels(TLPartialContext* pc, int32_t first, int32_t end) {
+void TLPrepareChannels(TLPartialContext* pc, int32_t first, int32_t end) {
   if (g_TLAnalysisChannels == 1) return;
   for (int32_t f = first; f < end; ++f) {
     const int32_t count = pc->lists.counts[static_cast<size_t>(f)];
@@ -634,7 +634,7 @@ float ShareCoincidingPass(TLPartialContext* pc, int32_t first, int32_t end, int3
   const int channels = Channels();
   const int32_t modelFirst = std::max(0, first - halfWidth);
   const int32_t modelEnd = std::min(AnalysedEnd(pc), end + halfWidth);
-  PrepareChannels(pc, modelFirst, modelEnd);
+  TLPrepareChannels(pc, modelFirst, modelEnd);
   ResetModelFields(pc, modelFirst, modelEnd);
   float moved = 0.0f;
   double measured[2][kHarmonics];
@@ -705,7 +705,7 @@ float ShareCoincidingPass(TLPartialContext* pc, int32_t first, int32_t end, int3
       lo = hi + 1;
     }
   }
-  MergeChannels(pc, modelFirst, modelEnd);
+  TLMergeChannels(pc, modelFirst, modelEnd);
   return moved;
 }
 
@@ -726,7 +726,7 @@ void TLShareCoincidingLevelsLong(TLPartialContext* pc, int32_t first, int32_t en
 
 void TLMoveModelExcess(TLPartialContext* pc, int32_t first, int32_t end) {
   end = ListEnd(pc, end);
-  PrepareChannels(pc, first, end);
+  TLPrepareChannels(pc, first, end);
   double measured[kHarmonics];
   double model[kHarmonics];
   ForEachNoteRun(
@@ -751,7 +751,7 @@ void TLMoveModelExcess(TLPartialContext* pc, int32_t first, int32_t end) {
           }
         }
       });
-  MergeChannels(pc, first, end);
+  TLMergeChannels(pc, first, end);
 }
 
 void TLClipHighHarmonics(TLPartialContext* pc, int32_t first, int32_t end) {

@@ -129,8 +129,8 @@ void Requeue(TLPartialContext* pc, int32_t position, int32_t queued, int32_t fra
 
 // Subtracts the queued components that lie within an octave of fc (3 Hz inside each bound) in
 // the frames of fc's measurement segment around `frame`, except the track's own.
-void SubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, const TLPartialTrack* own,
-                              int32_t frame, float fc, int h) {
+void TLSubtractQueuedNeighbours(TLPartialContext* pc, int32_t* subtractCount, const TLPartialTrack* own,
+                                int32_t frame, float fc, int h) {
   const TLSegmentFrames seg = TLMeasureSegmentFrames(nullptr, frame, 0, false, fc);
   const int32_t first = seg.frames.first - 1;
   const int32_t end = seg.frames.end;
@@ -241,8 +241,8 @@ bool SteadyFundamental(const TLPartialTrack* t, int32_t j) {
 // The next (record, component) to measure: the strongest outstanding entry from the queue
 // position on, measured forward in time from the track's last attack, the block start or its
 // last measured frame. False when the queue is done.
-bool NextMeasurement(TLPartialContext* pc, int32_t* position, int32_t queued, int32_t blockFirst, float lowHz,
-                     float highHz, Entry* out) {
+bool TLNextMeasurement(TLPartialContext* pc, int32_t* position, int32_t queued, int32_t blockFirst,
+                       float lowHz, float highHz, Entry* out) {
   while (*position < queued) {
     const Entry entry = Resolve(pc, pc->measureQueue[static_cast<size_t>(*position)]);
     TLPartialFrame& r = *entry.record;
@@ -569,12 +569,12 @@ void TLRemeasurePartials(TLPartialContext* pc) {
   };
   int32_t position = 0;
   Entry e;
-  while (NextMeasurement(pc, &position, queued, s, lowHz, highHz, &e)) {
+  while (TLNextMeasurement(pc, &position, queued, s, lowHz, highHz, &e)) {
     TLPartialFrame& r = *e.record;
     TLPartialTrack* t = e.track;
     const int h = e.component;
     const float fc = r.components[h].frequency1;
-    SubtractQueuedNeighbours(pc, &subtractCount, t, e.frame, fc, h);
+    TLSubtractQueuedNeighbours(pc, &subtractCount, t, e.frame, fc, h);
     const bool final = IsFinal(r);
     // The floor: 16, or the strongest level measured in this frame 40 dB down (0 dB for high
     // harmonics).
