@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "waveview/preview_staves.h"
+#include "waveview/preview_records.h"
 
 // The hit areas the header records for the pointer handling (x less the scroll).
 struct PreviewHeaderAreas {

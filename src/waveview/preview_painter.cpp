@@ -1,6 +1,7 @@
 // The score preview's glyph painter: heads, accidentals against the bar state, ledger lines,
 // stems, beams, flags, ties, dots, tuplet brackets and rests of one transcribed note, with the
-// stem direction it decides written back into the notation parts.
+// stem direction it decides written back into the notation parts; the staff lines and the voice
+// count of a bar, which the headers and the staves draw and read as well.
 #include "waveview/preview_painter.h"
 
 #include <algorithm>
@@ -79,6 +80,14 @@ void PreviewFillTriangle(const PreviewCanvas& c, RGBColor colour, double x1, dou
   Gdi_FillTriangle(c.graphics, static_cast<float>(x1 - c.xOffset), static_cast<float>(-(y1 - c.yOffset)),
                    static_cast<float>(x2 - c.xOffset), static_cast<float>(-(y2 - c.yOffset)),
                    static_cast<float>(x3 - c.xOffset), static_cast<float>(-(y3 - c.yOffset)));
+}
+
+void DrawPreviewStaffLines(int32_t x, int32_t staffTop, int32_t width, RGBColor colour,
+                           const PreviewCanvas& canvas) {
+  const int32_t top = staffTop + kPreviewTopLineOffset;
+  for (int32_t line = 0; line < 5; ++line) {
+    PreviewLine(canvas, colour, x, top + line * s, x + width, top + line * s, 0.0f);
+  }
 }
 
 int32_t PreviewTimeX(int32_t track, double timeSeconds, const PreviewView& view) {
@@ -399,6 +408,26 @@ void DrawTupletBracket(const NotationEvent& e, PreviewPainterState* st, const Ge
 }
 
 }  // namespace
+
+int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 1;
+  const TLTrack& t = g_TLTracks[track];
+  const uint32_t count = std::min(t.barCount, kTLMaxBars);
+  if (bar < 0 || static_cast<uint32_t>(bar) >= count) return 1;
+  constexpr double kOverlap = 0.0001;
+  const double open = bar == 0 ? t.gridOrigin : t.barTimes[bar - 1];
+  const double close = t.barTimes[bar];
+  int32_t highest = -1;
+  const TLNoteList& notes = Notes(track);
+  for (uint32_t i = 0; i < notes.count; ++i) {
+    const TLNote& n = notes.notes[i];
+    // Voice codes 253..255 mark notes left out or without a voice; voices beyond 7 are never
+    // assigned: neither counts.
+    if (n.staff != staff || n.voice >= 8 || !VisibleNote(n, track)) continue;
+    if (n.end > open + kOverlap && n.start < close - kOverlap) highest = std::max<int32_t>(highest, n.voice);
+  }
+  return std::max(1, highest + 1);
+}
 
 int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidentals, PreviewPainterState* st,
                           const PreviewView& view, const PreviewCanvas& canvas) {

@@ -2,12 +2,13 @@
 // rests stored before it as music notation on a preview staff, with the painter's state across
 // the calls of one voice pass: the bar's accidentals, the pending beam group, the pending tuplet
 // and the start of the next tie. It writes the stem direction it decides into the notation
-// parts of the note and its chord mates.
+// parts of the note and its chord mates. Also the preview's drawing helpers, the staff lines and
+// the voice count of a bar, which the headers and the staves use too.
 #pragma once
 
 #include <cstdint>
 
-#include "waveview/preview_staves.h"
+#include "waveview/preview_records.h"
 
 // Drawing helpers of the preview (window pixels, y down), offset by the canvas.
 void PreviewLine(const PreviewCanvas& canvas, RGBColor colour, double x1, double y1, double x2, double y2,
@@ -22,6 +23,9 @@ void PreviewFillTriangle(const PreviewCanvas& canvas, RGBColor colour, double x1
                          double y2, double x3, double y3);
 // The music font's point size for a size in the score view's terms.
 double PreviewMusicFontSize(double size);
+// Five staff lines from x to x + width in the colour.
+void DrawPreviewStaffLines(int32_t x, int32_t staffTop, int32_t width, RGBColor colour,
+                           const PreviewCanvas& canvas);
 
 // The painter's state for one voice pass.
 struct BeamGroupEntry {
@@ -70,6 +74,10 @@ struct NotationEvent {
 // Paints one event; returns the width it occupied.
 int32_t DrawNotationEvent(const NotationEvent& event, BarAccidentalState* accidentals,
                           PreviewPainterState* state, const PreviewView& view, const PreviewCanvas& canvas);
+
+// One more than the highest voice of the staff's notes that overlap the bar; at least 1. The
+// painter shifts whole rests by it; the staves choose their voice passes by it.
+int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar);
 
 // The x of a time of a track on the current track's axis (rounded), before the canvas offset.
 int32_t PreviewTimeX(int32_t track, double timeSeconds, const PreviewView& view);

@@ -1,6 +1,6 @@
-// The staves of one note-mode track in the score preview: staff lines, barlines with the
-// overflow message, clef changes, the voice passes through the glyph painter and the whole rests
-// of bars without transcription.
+// The staves of one note-mode track in the score preview: staff lines (through the glyph
+// painter's helper), barlines with the overflow message, clef changes, the voice passes through
+// the glyph painter and the whole rests of bars without transcription.
 #include "waveview/preview_staves.h"
 
 #include <algorithm>
@@ -140,23 +140,6 @@ float FindGroupStartTime(int32_t track, int32_t note, int32_t staff, int32_t voi
   return earliest;
 }
 
-int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar) {
-  if (!ValidTrack(track)) return 1;
-  const TLTrack& t = g_TLTracks[track];
-  const uint32_t count = BarCount(t);
-  if (bar < 0 || static_cast<uint32_t>(bar) >= count) return 1;
-  const double open = BarStart(t, static_cast<uint32_t>(bar));
-  const double close = t.barTimes[bar];
-  int32_t highest = -1;
-  const TLNoteList& notes = Notes(track);
-  for (uint32_t i = 0; i < notes.count; ++i) {
-    const TLNote& n = notes.notes[i];
-    if (n.staff != staff || !CountedVoice(n.voice) || !Visible(n, track)) continue;
-    if (n.end > open + kOverlap && n.start < close - kOverlap) highest = std::max<int32_t>(highest, n.voice);
-  }
-  return std::max(1, highest + 1);
-}
-
 const char* ChooseOverflowMessage(int32_t track, int32_t* bar) {
   const TLTrack& t = g_TLTracks[track];
   const uint32_t count = BarCount(t);
@@ -184,15 +167,7 @@ const char* ChooseOverflowMessage(int32_t track, int32_t* bar) {
   return "MGS_TLtoomanyvoicesinbar";
 }
 
-// ---- Staff lines and barlines ---------------------------------------------------------------------
-
-void DrawPreviewStaffLines(int32_t x, int32_t staffTop, int32_t width, RGBColor colour,
-                           const PreviewCanvas& canvas) {
-  const int32_t top = staffTop + kPreviewTopLineOffset;
-  for (int32_t line = 0; line < 5; ++line) {
-    PreviewLine(canvas, colour, x, top + line * s, x + width, top + line * s, 0.0f);
-  }
-}
+// ---- Barlines ----------------------------------------------------------------------------------------
 
 void DrawPreviewBarlines(int32_t staffTop, RGBColor colour, int32_t track, int32_t staff, double songEnd,
                          const PreviewView& view, const PreviewCanvas& canvas) {

@@ -4,101 +4,17 @@
 // creation reads those directions, so the create-score command runs one preview pass over the
 // whole song (`ScorePreviewPass`) before it builds the score.
 //
-// Geometry: window pixels, y growing downwards; s = 8 px staff line spacing; a staff takes one
-// 120 px row unit; its top line lies 60 - 2s px below the unit's top. Main task only, under the
-// track lock.
+// The records and the geometry are in preview_records.h. Main task only, under the track lock.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
-#include "scorebuild/clef_choice.h"
-#include "song/instrument_lookup.h"
-#include "song/track_types.h"
+#include "waveview/preview_records.h"
 
-// One staff's clef record, kept by the caller across the paint: the clef in effect at the left
-// edge of the view, and the state of score creation's clef choice for the staff.
-struct StaffClefRecord {
-  ClefPair inEffect;
-  StaffClefState state;
-};
-
-namespace MacGdiplus {
-class Graphics;
-}
-
-// Set by the create-score command before it asks for the preview pass; cleared by `DrawWaveview`
-// at the end of that pass. While set every track and every note is processed whatever the view
-// shows.
-extern uint8_t ScorePreviewPass;
-
-// Staff geometry of the preview.
-inline constexpr int32_t kPreviewLineSpacing = 8;
-inline constexpr int32_t kPreviewRowUnit = 120;
-inline constexpr int32_t kPreviewRowMargin = 30;
-inline constexpr int32_t kPreviewTopLineOffset = 60 - 2 * kPreviewLineSpacing;
-
-// Table limits of the painter: chord notes, pending beam members, pending tuplet members and
-// clef changes per staff. Further ones are ignored.
-inline constexpr int32_t kMaxChordNotes = 10;
-inline constexpr int32_t kMaxBeamMembers = 256;
-inline constexpr int32_t kMaxTupletMembers = 32;
-inline constexpr int32_t kMaxClefChanges = 256;
-
-// Stem direction bytes of a notation part.
-inline constexpr uint8_t kStemUp = 0;
-inline constexpr uint8_t kStemDown = 1;
-inline constexpr uint8_t kStemNotChosen = 2;
-
-// One entry of the part list: a notation part of a note, and its bar.
-struct PreviewPartEntry {
-  int32_t note;
-  int32_t part;
-  int32_t bar;
-};
-struct PreviewPartList {
-  PreviewPartEntry* entries = nullptr;
-  int32_t capacity = 0;
-};
 // Allocates the part list large enough for the largest count of notation parts on any staff of
 // any note-mode track (at least one entry); `FreePreviewPartList` frees it.
 PreviewPartList AllocPreviewPartList();
 void FreePreviewPartList(PreviewPartList* list);
-
-// The alteration (-2..+2) in force at each staff position of the bar.
-struct BarAccidentalState {
-  int16_t alteration[32];
-};
-
-// Where the preview draws: the drawing layer's current context (none: nothing is drawn, every
-// state change still happens), less the dirty rectangle's corner and the scrolls.
-struct PreviewCanvas {
-  int32_t xOffset = 0;  // subtracted from every x
-  int32_t yOffset = 0;  // subtracted from every y
-  MacGdiplus::Graphics* graphics = nullptr;
-};
-
-// The view: visible times, the time-axis origin and the pixels per second.
-struct PreviewView {
-  double viewStart = 0;
-  double viewEnd = 0;
-  double songEnd = 0;
-  int32_t origin = 0;
-  double pixelsPerSecond = 128;
-};
-
-// Per-track display data of the paint: the track's display transposition and its clefs.
-struct TrackDisplayCacheEntry {
-  TCHAR name[kTLNameUnits];
-  int8_t transposition;
-  InstrumentClefInfo clefs;
-};
-struct TrackDisplayCache {
-  TrackDisplayCacheEntry tracks[kTLTrackCapacity];
-  bool namesInitialised = false;
-};
-extern TrackDisplayCache g_TrackDisplayCache;
 
 // The bar index in which a note starts (0 when it ends before bar 0 starts; the barline count
 // when it starts after the last barline).
@@ -109,12 +25,7 @@ int32_t CollectStaffParts(int32_t track, int32_t staff, PreviewPartList* list);
 // The earliest start among the note and the first notes of the beam group and the tuplet that
 // its parts close.
 float FindGroupStartTime(int32_t track, int32_t note, int32_t staff, int32_t voice);
-// One more than the highest voice of the staff's notes that overlap the bar; at least 1.
-int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar);
 
-// Five staff lines from x to x + width in the colour.
-void DrawPreviewStaffLines(int32_t x, int32_t staffTop, int32_t width, RGBColor colour,
-                           const PreviewCanvas& canvas);
 // The barlines of the longest track mapped to the current track, the closing double barline and,
 // on a track's first staff, the bar-overflow message.
 void DrawPreviewBarlines(int32_t staffTop, RGBColor colour, int32_t track, int32_t staff, double songEnd,

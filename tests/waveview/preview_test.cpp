@@ -1,7 +1,7 @@
 // The score preview: the stem directions its painter writes into the notation parts, the same
 // directions from a headless pass and a pass into an image surface, accidentals against the
-// bar state, whole-bar rests by voice, the overflow message, the key estimate, the header
-// tables, and the painter's table limits.
+// bar state, the voice count of a bar, whole-bar rests by voice, the overflow message, the key
+// estimate, the header tables, and the painter's table limits.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -200,6 +200,34 @@ TEST_F(WaveviewTest, WholeBarRestsShiftByVoice) {
   const std::vector<double> ys = GlyphYs("sbrest");
   ASSERT_EQ(ys.size(), 2u);
   EXPECT_NEAR(ys[1] - ys[0], 24.0, 0.01);  // voice 0 12 px up, voice 1 12 px down
+}
+
+TEST_F(WaveviewTest, BarVoicesCountTheHighestVoiceOfTheStaffInTheBar) {
+  const int32_t t = AddTrack(u"Piano", 2);  // bars of 2 s from 0 s
+  SetNotes(t, {NoteSpec{0.0f, 2.0f, 72.0f, 0},
+               NoteSpec{1.0f, 2.00005f, 67.0f, 3},  // ends within the overlap: bar 0 only
+               NoteSpec{1.5f, 2.0002f, 64.0f, 2},   // ends past it: also in bar 1
+               NoteSpec{2.5f, 3.0f, 60.0f, 254},    // too many voices: not counted
+               NoteSpec{2.5f, 3.0f, 62.0f, 8},      // never assigned: not counted
+               NoteSpec{4.5f, 5.0f, 48.0f, 5, 1},   // the second staff
+               NoteSpec{6.0f, 7.0f, 72.0f, 1}});
+  struct Case {
+    int32_t track, staff, bar, voices;
+  };
+  const Case cases[] = {
+      {t, 0, 0, 4},      // voices 0, 2 and 3
+      {t, 0, 1, 3},      // voice 2 reaches into it, voice 3 does not
+      {t, 0, 2, 1},      // the other staff's note does not count
+      {t, 1, 2, 6},      // the second staff
+      {t, 0, 3, 2},      // voice 1 alone
+      {t, 0, -1, 1},     // bars outside the grid
+      {t, 0, 4, 1},      // the bar count itself
+      {t + 1, 0, 0, 1},  // no such track
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountBarVoices(c.track, c.staff, c.bar), c.voices)
+        << "track " << c.track << " staff " << c.staff << " bar " << c.bar;
+  }
 }
 
 // ---- Tuplets and seconds ------------------------------------------------------------------------------
