@@ -1,5 +1,5 @@
-// Bar contents with their tuplet state and unit conversion, note edges, and the element list
-// that pairs start and end edges into notes.
+// Bar contents with their tuplet state and unit conversion (and the snapshot of a content that
+// its note edges carry), and the element list that pairs start and end edges into notes.
 #include "rhythm/bar_content.h"
 
 #include <algorithm>
@@ -19,22 +19,6 @@ ContentSnapshot ContentSnapshot::Of(const BarContent& content) {
   std::copy(content.TupletBytes(), content.TupletBytes() + 4, snapshot.tupletBytes);
   return snapshot;
 }
-
-ContentSnapshot ContentSnapshot::Plain(uint32_t barIndex) {
-  ContentSnapshot snapshot;
-  snapshot.barIndex = barIndex;
-  return snapshot;
-}
-
-NoteEdge::NoteEdge(int32_t isStartEdge, uint64_t barAndNote, UnitSpan edgeSpan,
-                   const ContentSnapshot& edgeContent, int32_t innerFlag, float edgeTime)
-    : span(edgeSpan),
-      barIndex(static_cast<uint32_t>(barAndNote & 0xFFFFFFFFu)),
-      noteIndex(static_cast<uint32_t>(barAndNote >> 32)),
-      time(edgeTime),
-      isStart(isStartEdge),
-      inner(innerFlag),
-      content(edgeContent) {}
 
 // ---- NotationElementList --------------------------------------------------------------------
 
@@ -168,7 +152,7 @@ void BarContent::AddNoteEdge(uint32_t note, bool isStart) {
                        static_cast<uint32_t>(m_currentSpan.start - m_previousSpan.End())};
     SetPositionFor(gap);
     m_currentSpan = gap;
-    m_list.Push(new IRest(*this, note, start));
+    m_list.Push(new IRest(ContentSnapshot::Of(*this), m_currentSpan, note, start));
     m_currentSpan = saved;
   }
   SetPositionFor(m_currentSpan);
@@ -188,7 +172,7 @@ void BarContent::CloseGroup(bool asRest, uint32_t note, float time) {
   SetPositionFor(m_currentSpan);
   if (asRest) {
     if (note < RhythmNoteCount()) {
-      m_list.Push(new IRest(*this, note, time));
+      m_list.Push(new IRest(ContentSnapshot::Of(*this), m_currentSpan, note, time));
     }
   } else {
     const NoteEdge edge(0, PackBarAndNote(m_barIndex, m_lastNote), m_currentSpan, ContentSnapshot::Of(*this),
@@ -208,7 +192,7 @@ bool BarContent::HoldsNote(uint32_t note) const {
          CTolerantFloat(record->chordEnd).IsLessOrEqual(static_cast<float>(m_endTime));
 }
 
-// ---- VoiceContent and stored-entry references -----------------------------------------------
+// ---- VoiceContent -------------------------------------------------------------------------------
 
 void VoiceContent::CloseNoteAtBarEnd(bool keepOpen, uint32_t note, float time) {
   if (keepOpen) {
@@ -218,41 +202,4 @@ void VoiceContent::CloseNoteAtBarEnd(bool keepOpen, uint32_t note, float time) {
   const NoteEdge edge(0, PackBarAndNote(m_barIndex, note), UnitSpan{static_cast<int32_t>(m_unitsPerBar), 0},
                       ContentSnapshot::Plain(m_barIndex), 1, time);
   m_list.AddEdge(edge, plain);
-}
-
-void SetNoteHalfRef(NoteHalfRef& half, const float* time, uint32_t isStart, uint32_t inner) {
-  half.time = time;
-  half.isStart = isStart;
-  half.inner = inner;
-}
-
-NotationPartRef MakeNotePartRef(uint32_t note, uint32_t entry) {
-  NotationPartRef ref;
-  const TLNote* record = RhythmNote(note);
-  if (record == nullptr || entry >= kTLMaxNotationParts) {
-    return ref;
-  }
-  const auto count = static_cast<uint32_t>(std::max(record->notationCount, 0));
-  SetNoteHalfRef(ref.startHalf, &record->chordStart, 1, entry != 0 ? 1 : 0);
-  SetNoteHalfRef(ref.endHalf, &record->chordEnd, 0, entry + 1 != count ? 1 : 0);
-  ref.entry = &record->notation[entry];
-  ref.barIndex = record->notation[entry].bar;
-  ref.noteIndex = note;
-  ref.isNote = 1;
-  return ref;
-}
-
-NotationPartRef MakeRestPartRef(uint32_t note, uint32_t entry) {
-  NotationPartRef ref;
-  const TLNote* record = RhythmNote(note);
-  if (record == nullptr || entry >= kTLMaxRestParts) {
-    return ref;
-  }
-  SetNoteHalfRef(ref.startHalf, &record->chordStart, 1, 0);
-  SetNoteHalfRef(ref.endHalf, &record->chordEnd, 0, 0);
-  ref.entry = &record->rests[entry];
-  ref.barIndex = record->rests[entry].bar;
-  ref.noteIndex = note;
-  ref.isNote = 0;
-  return ref;
 }

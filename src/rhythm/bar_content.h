@@ -2,8 +2,8 @@
 // `BarContent`: the plain bar or an open tuplet group inside it. A content converts note times
 // into spans of its own units, carries the tuplet facts every element made in it must hold, and
 // collects elements in a `NotationElementList`, which pairs the start edge of a note with its
-// end edge into one `INote` and takes the `IRest`s made for gaps. `NotationPartRef` points at
-// one notation entry stored in a track note, so that a bar can be rebuilt from stored notation.
+// end edge into one `INote` and takes the `IRest`s made for gaps. The edges and the snapshot of
+// a content that they carry are records of their own (note_edge.h).
 //
 // All work on the current track's notes (song_globals.h) under the caller's track lock; times
 // are the notes' rhythm pair (chordStart, chordEnd).
@@ -14,45 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "rhythm/note_edge.h"
 #include "rhythm/unit_span.h"
 #include "song/track_types.h"
 
 class INotation;
-class BarContent;
-
-// What an edge keeps of the content it was made in: the tuplet ratio, the content's own span,
-// its bar and its four tuplet bytes (normal, actual, position, unit value code).
-struct ContentSnapshot {
-  uint32_t normal = 1;
-  uint32_t actual = 1;
-  UnitSpan ownSpan;
-  uint32_t barIndex = 0;
-  uint8_t tupletBytes[4] = {1, 1, 0, 0};
-
-  bool IsTuplet() const { return normal != actual; }
-  static ContentSnapshot Of(const BarContent& content);
-  static ContentSnapshot Plain(uint32_t barIndex);
-};
-
-// One end of a note inside a content.
-struct NoteEdge {
-  UnitSpan span;
-  uint32_t barIndex = 0;
-  uint32_t noteIndex = 0;
-  float time = 0.0f;  // the note's start for a start edge, its end for an end edge
-  int32_t isStart = 0;
-  int32_t inner = 0;  // the note goes on beyond this edge (bar line, tuplet group end)
-  ContentSnapshot content;
-
-  NoteEdge() = default;
-  // `barAndNote`: the bar index in the low 32 bits, the note index in the high 32 bits.
-  NoteEdge(int32_t isStart, uint64_t barAndNote, UnitSpan span, const ContentSnapshot& content, int32_t inner,
-           float time);
-};
-
-inline uint64_t PackBarAndNote(uint32_t bar, uint32_t note) {
-  return static_cast<uint64_t>(bar) | (static_cast<uint64_t>(note) << 32);
-}
 
 // Pairs note edges into `INote`s and holds completed elements. The list owns its items until
 // they move out (`MoveItemsTo`); items still held when it is destroyed are deleted with it.
@@ -141,30 +107,3 @@ class VoiceContent {
   uint32_t m_unitsPerBar;
   NotationElementList m_list;
 };
-
-// One half of a stored entry's note: a pointer to the note's start or end time.
-struct NoteHalfRef {
-  const float* time = nullptr;
-  uint32_t isStart = 0;
-  uint32_t inner = 0;
-
-  float Time() const { return time != nullptr ? *time : 0.0f; }
-};
-void SetNoteHalfRef(NoteHalfRef& half, const float* time, uint32_t isStart, uint32_t inner);
-
-// One stored note part or rest entry of a track note.
-struct NotationPartRef {
-  NoteHalfRef startHalf;
-  NoteHalfRef endHalf;
-  const TLNotationPart* entry = nullptr;
-  uint32_t barIndex = 0;
-  uint32_t noteIndex = 0;
-  uint32_t isNote = 0;
-
-  uint32_t EntryCount() const { return 1; }
-};
-
-// References to notation entry `entry` (a note part) or rest entry `entry` of note `note` of the
-// current track. The caller checks both indexes.
-NotationPartRef MakeNotePartRef(uint32_t note, uint32_t entry);
-NotationPartRef MakeRestPartRef(uint32_t note, uint32_t entry);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "rhythm/notation_elements.h"
 #include "rhythm/rhythm_globals.h"
 
 namespace {
@@ -519,52 +518,8 @@ RestValueList CMetreTemplate::RestValuesFor(uint32_t units) {
   return ValuesPastOneBar(m_rests, RestEntry(0), units, m_unitsPerBar);
 }
 
-int CMetreTemplate::SplitNote(INote& note) {
-  const UnitSpan span = note.GetSpan();
-  std::vector<UnitSpan> pieces;
-  if (m_levels.SplitAtGrid(span, pieces)) {
-    m_levels.MergeDottedRun(pieces, false);
-    m_levels.MergeEqualNeighbours(pieces);
-    for (const UnitSpan& piece : pieces) {
-      note.AppendValueRun(NoteEntry(piece.length), piece);
-    }
-  } else {
-    note.AppendValueRun(NoteEntry(span.length), span);
-  }
-  return 1;
-}
-
-int CMetreTemplate::SplitRest(IRest& rest) {
-  const UnitSpan span = rest.GetSpan();
-  std::vector<UnitSpan> pieces;
-  if (m_levels.SplitAtGrid(span, pieces)) {
-    m_levels.MergeDottedRun(pieces, true);
-    for (const UnitSpan& piece : pieces) {
-      rest.AppendValues(RestEntry(piece.length));
-    }
-  } else if (span.length > 0) {
-    // A gap of no units is no rest (entry 0 would be the whole-bar rest).
-    rest.AppendValues(RestEntry(span.length));
-  }
-  return 1;
-}
-
 bool CMetreTemplate::SameBeat(const UnitSpan& p, const UnitSpan& q) const {
   return !m_levels.beat.Crosses(JointSpan(p, q));
-}
-
-int CMetreTemplate::JoinBeamAcrossNotes(INote& earlier, INote& later) {
-  if (earlier.PartCount() == 0 || later.PartCount() == 0) {
-    return 1;
-  }
-  const uint32_t last = earlier.PartCount() - 1;
-  const TLNotationPart& lastPart = earlier.Part(last);
-  const bool tuplet = lastPart.tupletNormal != lastPart.tupletActual;
-  if (tuplet || SameBeat(earlier.LastPartSpan(), later.FirstPartSpan())) {
-    earlier.MarkBeam(last, true);
-    later.MarkBeam(0, false);
-  }
-  return 1;
 }
 
 CMetreTemplate* GetMetreTemplate() {

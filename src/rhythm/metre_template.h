@@ -111,6 +111,8 @@ class CMetreTemplate {
   NoteValueList NoteValuesFor(uint32_t units);
   RestValueList RestValuesFor(uint32_t units);
 
+  // `SplitNote`, `SplitRest` and `JoinBeamAcrossNotes` work on notation elements
+  // (element_splitting.cpp).
   int SplitNote(INote& note);
   int SplitRest(IRest& rest);
   bool SameBeat(const UnitSpan& p, const UnitSpan& q) const;

@@ -341,10 +341,10 @@ std::string INote::Dump() const {
 
 // ---- IRest ----------------------------------------------------------------------------------
 
-IRest::IRest(BarContent& content, uint32_t note, float time)
-    : m_time(time), m_barIndex(content.BarIndex()), m_noteIndex(note) {
-  SetSpan(content.CurrentSpan());
-  const uint8_t* bytes = content.TupletBytes();
+IRest::IRest(const ContentSnapshot& content, const UnitSpan& span, uint32_t note, float time)
+    : m_time(time), m_barIndex(content.barIndex), m_noteIndex(note) {
+  SetSpan(span);
+  const uint8_t* bytes = content.tupletBytes;
   if (content.IsTuplet()) {
     if (m_span.length > 0) {
       AppendValues(GetMetreTemplate()->RestValuesFor(m_span.length));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "rhythm/bar_content.h"
 #include "rhythm/metre_template.h"
+#include "rhythm/note_edge.h"
 #include "rhythm/unit_span.h"
 #include "song/track_types.h"
 
@@ -102,8 +102,9 @@ class INote : public INotation {
 
 class IRest : public INotation {
  public:
-  // A rest for the current span of `content` before note `note`, ending at `time`.
-  IRest(BarContent& content, uint32_t note, float time);
+  // A rest over `span`, the current span of the content that `content` snapshots, before note
+  // `note`, ending at `time`.
+  IRest(const ContentSnapshot& content, const UnitSpan& span, uint32_t note, float time);
   // A rest over `span` (bar index in the low, note index in the high 32 bits of `barAndNote`);
   // with `barRest` one whole-bar rest.
   IRest(const UnitSpan& span, uint64_t barAndNote, bool barRest, float time);

@@ -1,12 +1,8 @@
-// Reporting rhythm diagnostics, and freeing the rhythm transcription's song-wide records when
-// the song is reset.
+// The rhythm transcription's song-wide records and the reporting of rhythm diagnostics. Their
+// reset, which frees the records through their owners, is rhythm_globals_reset.cpp.
 #include "rhythm/rhythm_globals.h"
 
 #include <cstdio>
-
-#include "rhythm/bar_grid_status.h"
-#include "rhythm/metre_template.h"
-#include "rhythm/score_builder.h"
 
 CMetreTemplate* g_RhythmMetreTemplate = nullptr;
 CScoreBuilder* g_RhythmScoreBuilder = nullptr;
@@ -23,13 +19,4 @@ void RhythmReportDiagnostic(const char* key, std::initializer_list<int64_t> valu
   if (g_RhythmDiagnostics.size() < kRhythmMaxDiagnostics) {
     g_RhythmDiagnostics.push_back(RhythmDiagnostic{key, std::vector<int64_t>(values)});
   }
-}
-
-void ResetRhythmGlobals() {
-  FreeScoreBuilder();
-  FreeMetreTemplate();
-  FreeBarGridStatus();
-  g_RhythmDiagnostics.clear();
-  g_RhythmOnsetCurveCache.clear();
-  g_RhythmOnsetCurveCache.shrink_to_fit();
 }

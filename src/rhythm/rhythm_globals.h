@@ -33,5 +33,6 @@ inline constexpr size_t kRhythmMaxDiagnostics = 256;
 void RhythmReportDiagnostic(const char* key, std::initializer_list<int64_t> values = {});
 
 // Frees the score builder, the metre template, the bar-grid status and the cached onset curve and
-// clears the diagnostics: the state after program start. For tests and song reset.
+// clears the diagnostics: the state after program start. For tests and song reset. Defined in
+// rhythm_globals_reset.cpp.
 void ResetRhythmGlobals();

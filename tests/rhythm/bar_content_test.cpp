@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rhythm/metre_template.h"
 #include "rhythm/notation_elements.h"
 #include "rhythm_test_track.h"
@@ -110,6 +112,44 @@ TEST_F(BarContentTest, SecondStartReplacesTheFirst) {
   // An end without a start is dropped in a plain content.
   list.AddEdge(NoteEdge(0, PackBarAndNote(0, 0), {8, 8}, snapshot, 0, 1.0f), plain);
   EXPECT_EQ(list.Items().size(), 1u);
+}
+
+// A rest made for a content knows the content only through its snapshot: the rest lies over
+// the span it is given (not the content's own span), in the snapshot's bar, with its tuplet
+// bytes; a plain rest is cut at the beat.
+TEST_F(BarContentTest, ARestTakesBarAndTupletBytesFromTheSnapshot) {
+  SetNotes({{0.0f, 2.0f}});
+  ContentSnapshot triplet = ContentSnapshot::Of(BarContent(3, 2, 3, UnitSpan{0, 8}, 6.0, 6.5, 8, 12));
+  triplet.tupletBytes[2] = 1;  // inside the group
+  struct Case {
+    const char* what;
+    ContentSnapshot content;
+    UnitSpan span;
+    std::vector<uint8_t> codes;
+    uint8_t normal, actual, position, unit;
+  };
+  const Case cases[] = {
+      {"a triplet eighth in the group's middle", triplet, {4, 4}, {4}, 2, 3, 1, 4},
+      {"a plain quarter on the second beat", ContentSnapshot::Plain(2), {8, 8}, {5}, 1, 1, 0, 0},
+      {"a plain quarter across the second beat", ContentSnapshot::Plain(2), {4, 8}, {4, 4}, 1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IRest rest(c.content, c.span, 0, 0.25f);
+    EXPECT_EQ(rest.GetSpan(), c.span);
+    EXPECT_EQ(rest.BarIndex(), c.content.barIndex);
+    EXPECT_FLOAT_EQ(rest.Time(), 0.25f);
+    ASSERT_EQ(rest.ValueCount(), c.codes.size());
+    for (uint32_t i = 0; i < rest.ValueCount(); ++i) {
+      const TLNotationPart& value = rest.Value(i);
+      EXPECT_EQ(value.valueCode, c.codes[i]);
+      EXPECT_EQ(value.bar, c.content.barIndex);
+      EXPECT_EQ(value.tupletNormal, c.normal);
+      EXPECT_EQ(value.tupletActual, c.actual);
+      EXPECT_EQ(value.tupletPosition, c.position);
+      EXPECT_EQ(value.tupletUnit, c.unit);
+    }
+  }
 }
 
 TEST_F(BarContentTest, StoredEntryReferences) {
