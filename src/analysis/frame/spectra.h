@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "analysis/frame/spectrum_records.h"
-
 #include "song/harmonic_math.h"  // IWYU pragma: export
 
 struct TLAnalysisContext;
