@@ -96,6 +96,9 @@ extern std::vector<TLFrequencyBand> g_TLBandTable;
 
 // Puts every record above back to its state before any set-up (for tests).
 void TLResetAnalysisGlobals();
+// The analysis engine's one reset for tests (analysis_reset.cpp): `TLResetAnalysisGlobals` and
+// the worker pool's settings, counters and observer. No analysis may be running.
+void ResetAnalysisGlobals();
 
 // Sets the track parameters and everything derived from them, as a transcription's start does
 // (hop = the track's frame length, lowestHz / highestHz = its lowest and highest analysis

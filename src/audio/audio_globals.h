@@ -85,3 +85,7 @@ extern std::atomic<bool> TLOpenPowerHeld;
 // Puts every record above back to its start, forgets the scramble key read and the MP3 decoder's
 // state. For tests and program start.
 void TLResetAudioGlobals();
+
+// The audio subsystem's one reset for tests (audio_reset.cpp): `TLResetAudioGlobals` and the
+// records of the audio stand-ins (recording flags, the song's wave state).
+void ResetAudioGlobals();

@@ -46,3 +46,8 @@ extern std::int32_t g_SysMemoryMB;
 // Puts every record above, the key map, the message tables and the null-event table back to
 // their start-up state. Main thread, with no background task running.
 void Platform_ResetGlobals();
+
+// The platform's one reset for tests (platform_reset.cpp): `Platform_ResetGlobals`, the file
+// buffer table, the font and drawing layers, the headless UI and the power holds of the host
+// layer, and the stand-ins' call log. Main thread, with no background task running.
+void ResetPlatformGlobals();

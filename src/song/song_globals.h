@@ -43,3 +43,8 @@ extern TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
 // records above back to their start-up state (no tracks, no current track, no marks, lists not
 // merged, default instrument "Piano", tempo 120). Working files are left alone. For tests and program start.
 void TLResetSongForTests();
+
+// The song's one reset for tests (song_reset.cpp): `TLResetSongForTests` and the resets of the
+// time base, note analysis and group globals, project file diagnostics, document record, ripping
+// queue files, rip list, ripping jobs and the song's stand-ins. Main thread, no rip running.
+void ResetSongGlobals();

@@ -14,16 +14,8 @@ using score_test::StreamBytes;
 
 class ScoreBuildTest : public score_test::ScoreTest {
  protected:
-  void SetUp() override {
-    ScoreTest::SetUp();
-    ResetScoreBuildForTests();
-    ResetScoreViewForTests();
-  }
-  void TearDown() override {
-    ResetScoreBuildForTests();
-    ResetScoreViewForTests();
-    ScoreTest::TearDown();
-  }
+  void SetUp() override { ScoreTest::SetUp(); }
+  void TearDown() override { ScoreTest::TearDown(); }
 };
 
 TEST_F(ScoreBuildTest, PageSetUpOfANewScore) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_folder.h"
+#include "common/test_support.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/files.h"
@@ -34,16 +35,13 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     host::MainLoop_PumpPending();
-    Platform_ResetGlobals();
-    host::ui::UI_ResetForTests();
-    TLResetStandInsForTests();
-    ResetWindowGlobals();
+    melo_test::ResetEngine();
   }
   void TearDown() override {
     Shell_CloseMainWindow();
     host::MainLoop_PumpPending();
     ClearSong(0, 1, 0, -1);
-    Platform_ResetGlobals();
+    melo_test::ResetEngine();
   }
 };
 

@@ -131,9 +131,6 @@ class ProjectTest : public TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    TLResetProjectFileGlobals();
-    TLResetStandInsForTests();
-    TLResetNoteAnalysisGlobals();
     // The built-in instruments as start-up makes them, without timbre data.
     TLInitInstruments(u"no-instrument-data");
     TLBuildInstrumentStore();
@@ -142,9 +139,6 @@ class ProjectTest : public TrackStoreTest {
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
-    TLResetSongForTests();
-    TLResetProjectFileGlobals();
-    TLResetStandInsForTests();
     TLFreeInstruments();
     TLFreeInstrumentStore();
     TrackStoreTest::TearDown();

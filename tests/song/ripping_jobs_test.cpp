@@ -41,12 +41,6 @@ class RippingJobsTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    File_ResetFolderPathsForTests();
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
-    TLResetZurivaFilesForTests();
-    TLResetRipListForTests();
-    TLResetRippingJobsForTests();
     std::filesystem::remove(Str_ToNarrow(File_ZurivaFilesPath()));
     TLSetZurivaProgramForTests(song_test::FakeZurivaProgram().c_str());
     host::MainLoop_PumpPending();
@@ -56,9 +50,6 @@ class RippingJobsTest : public ProjectTest {
     TLSetZurivaProgramForTests(nullptr);
     unsetenv("FAKE_ZURIVA_MODE");
     host::MainLoop_PumpPending();
-    TLResetZurivaFilesForTests();
-    TLResetRipListForTests();
-    TLResetRippingJobsForTests();
     ProjectTest::TearDown();
   }
 
