@@ -1,8 +1,8 @@
-// TEMPORARY stand-ins for playback and recording, which are not built yet: the recording flags,
-// the song's recording wave state, the playback queries and reports, the live mode of the open
-// task and emptying a track's audio, under the names the audio code uses, declared in
-// playback.h. The playback and recording code deletes this file; a name defined both here and
-// there is a link error.
+// TEMPORARY stand-ins for playback and recording, which are not built yet: the playback queries
+// and reports, the live mode of the open task and emptying a track's audio, under the names the
+// audio code uses, declared in playback.h. The playback and recording code deletes this file; a
+// name defined both here and there is a link error. The recording flags and the song's recording
+// wave state that they read are the audio subsystem's records (audio_globals.cpp).
 #include "audio/audio_stand_ins.h"
 
 #include <cstdlib>
@@ -11,11 +11,6 @@
 #include "platform/stand_in_log.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
-
-uint8_t g_TLRecording = 0;
-uint8_t g_TLOpeningWave = 0;
-uint8_t g_TLRecordingMidi = 0;
-TLSongWaveState g_TLSongWaveState = {};
 
 namespace {
 bool g_playbackIndexPresent = false;

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shell/app_settings.h"
+#include "shell/shell_globals.h"
 #include "song/document_record.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"

@@ -2,7 +2,8 @@
 // insertion and selection, the note mode, undo steps, the note analysis of imported notes and
 // inserted track time. Plain definitions under the names track editing uses, declared in its
 // headers (note_selections.h, track_editing.h, note_editing.h). Track editing's real code deletes
-// this file; a name defined both here and there is a link error.
+// this file; a name defined both here and there is a link error. The track-wide settings and the
+// dragged barline that real code reads are the subsystem's records (editing_globals.cpp).
 //
 // They do the least that keeps the song consistent: hooks that only redraw or store undo steps
 // do nothing; finding a note in a selection, growing a selection and the instrument test follow
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editing/editing_globals.h"
 #include "editing/note_editing.h"
 #include "editing/note_selections.h"
 #include "editing/track_editing.h"
@@ -30,9 +32,6 @@
 
 NoteSelection* g_NoteSelectionList = nullptr;
 NoteSelection* g_WaveviewWorkingSelection = nullptr;
-float g_TLNoteLevelThreshold = 100.0f;
-uint8_t g_TLAutoRhythmUpdate = 1;
-uint8_t g_TLKeySetForAllTracks = 0;
 
 namespace {
 
@@ -273,8 +272,6 @@ void TLResetUndo() {}
 // ---- Tests --------------------------------------------------------------------------------------
 
 // ---- Rows, bars and barlines of the waveform window (waveview_rows.h) -----------------------------
-
-int32_t g_WaveviewDraggedBarline = -1;
 
 namespace {
 

@@ -1,15 +1,12 @@
 // What the track editor keeps about the waveform window's rows, bars and barline selection that
 // the waveform drawing reads: the rows of the score preview, the bar under a time, the view-time
-// to bar-position mapping, the current bar length and the barlines selected or dragged.
+// to bar-position mapping, the current bar length and the barlines selected (the one dragged is
+// `g_WaveviewDraggedBarline`, editing_globals.h).
 //
 // Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
 #pragma once
 
 #include <cstdint>
-
-// The barline being dragged in the waveform window (-1 none): notes at and after it are
-// processed without drawing.
-extern int32_t g_WaveviewDraggedBarline;
 
 // Row units of the score preview: per track 1 for a pitch-contour track, else its staff count;
 // 0 without tracks.

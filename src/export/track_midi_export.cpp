@@ -19,7 +19,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
-#include "shell/app_settings.h"
+#include "shell/shell_globals.h"
 #include "song/frame_rounding.h"
 #include "song/instrument_lookup.h"
 #include "song/note_analysis.h"

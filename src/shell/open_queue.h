@@ -2,9 +2,10 @@
 // files) appends its paths here, and the opening takes the audio files out for ripping before
 // it opens the rest in order.
 //
-// The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp defines these
-// until it is (its `OpenFileQueue` hands the audio files to the ripping queue and opens each
-// other file as the command line does).
+// The queue itself (`OpenQueue`, `MultipleFilesQueuedFlag`) is the shell's record, declared in
+// shell_globals.h. The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp
+// defines the functions below until it is (its `OpenFileQueue` hands the audio files to the
+// ripping queue and opens each other file as the command line does).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,6 @@ struct OpenQueueRecord {
   TCHAR paths[kOpenQueueCapacity][kOpenQueuePathUnits];
   TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
 };
-
-extern OpenQueueRecord OpenQueue;
-// Set by a request that queued more than one file; cleared by the ripping front end when at
-// most one file is left.
-extern uint8_t MultipleFilesQueuedFlag;
 
 // The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
 // (at least 5 units); empty for anything else and for a file that does not open.

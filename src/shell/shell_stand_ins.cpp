@@ -4,7 +4,8 @@
 // settings (the save panel's track choice among them) and dialogs the engine asks for, under the
 // names the shell uses, declared in its headers (busy_progress.h, document.h, open_queue.h,
 // score_window.h, app_settings.h). The shell's real code deletes this file; a name defined both
-// here and there is a link error. The worker is built with this file too (cmake/engine.cmake)
+// here and there is a link error. The settings and the queue they read and write are the shell's
+// records (shell_globals.cpp). The worker is built with this file too (cmake/engine.cmake)
 // while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
@@ -26,6 +27,7 @@
 #include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #if !MELO_WORKER_BUILD
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -34,9 +36,6 @@
 #endif
 #include "shell/score_window.h"
 
-uint8_t g_TLMidiDriverMode = 0;
-uint8_t g_TLSameInstrumentAllTracks = 1;
-int32_t g_TLSaveTrackChoice = 0;
 std::function<void()> g_TLAutoSaveStandInHook;
 
 namespace {
@@ -103,9 +102,6 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
 // ---- Queue of files to open --------------------------------------------------------------------
 // Queued as the shell will queue them; audio handed to the ripping queue, the rest opened as the
 // command line opens files. The worker has no documents to open.
-
-OpenQueueRecord OpenQueue = {};
-uint8_t MultipleFilesQueuedFlag = 0;
 
 #if !MELO_WORKER_BUILD
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {

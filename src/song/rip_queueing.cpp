@@ -17,6 +17,7 @@
 #include "platform/wide_format.h"
 #include "shell/app_settings.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"

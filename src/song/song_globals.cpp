@@ -1,10 +1,11 @@
-// The song's global records and their reset.
+// The song's global records and their reset, and the rip id of the current project (rip_list.h).
 #include "song/song_globals.h"
 
 #include <cstring>
 
 #include "song/instrument_assignment.h"
 #include "song/note_operations.h"
+#include "song/rip_list.h"
 #include "song/track_table.h"
 
 TLTrack g_TLTracks[kTLTrackCapacity];
@@ -18,6 +19,7 @@ TCHAR g_TLDefaultInstrument[kTLNameUnits] = u"Piano";
 uint8_t g_TLMetronomeState = 1;
 int32_t g_TLMetronomeTempo = 120;
 int32_t g_TLSongTempo = 120;
+int32_t g_CurrentProjectRipId = 0;
 
 void TLResetSongForTests() {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);

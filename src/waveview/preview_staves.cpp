@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/input_session.h"
+#include "editing/editing_globals.h"
 #include "editing/waveview_rows.h"
 #include "platform/messages.h"
 #include "platform/text.h"

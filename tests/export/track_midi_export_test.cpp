@@ -16,7 +16,7 @@
 #include "audio/smf_reader.h"
 #include "editing/note_selections.h"
 #include "export_test_support.h"
-#include "shell/app_settings.h"
+#include "shell/shell_globals.h"
 #include "song/note_analysis.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"

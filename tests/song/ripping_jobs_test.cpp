@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
 #include "song/fake_zuriva.h"

@@ -7,10 +7,11 @@
 #include "analysis/analysis_globals.h"
 #include "common/test_support.h"
 #include "dialogs/reverb_settings.h"
-#include "editing/waveview_rows.h"
+#include "editing/editing_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_globals.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "song/song_globals.h"
 #include "worker/zuriva_worker.h"
 
