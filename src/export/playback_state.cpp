@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "export/export_globals.h"
 #include "export/performance_rules.h"
 #include "export/playback_dictionary.h"
 #include "score/score_object.h"

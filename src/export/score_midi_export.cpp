@@ -9,6 +9,7 @@
 #include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
 #include "dialogs/reverb_settings.h"
+#include "export/export_globals.h"
 #include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/playback_dictionary.h"

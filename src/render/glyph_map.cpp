@@ -10,6 +10,7 @@
 #include "host/music_font.h"
 #include "platform/messages.h"
 #include "render/glyph_table.h"
+#include "render/render_globals.h"
 #include "render/score_font_cache.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/glyph_map.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_font_cache.h"
 #include "score/score_view.h"

@@ -23,7 +23,6 @@ struct GlyphNameTable {
   GlyphEntry* rows = nullptr;
   int count = 0;
 };
-extern GlyphNameTable g_GlyphNames;
 
 void InitGlyphNames();  // builds the table once
 void FreeGlyphNames();

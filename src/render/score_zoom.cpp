@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/windows.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 
 ScoreZoomState g_ScoreZoom;

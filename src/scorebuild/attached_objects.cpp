@@ -15,6 +15,7 @@
 #include "score/score_pages.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/scorebuild_globals.h"
 
 namespace {
 

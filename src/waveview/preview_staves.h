@@ -2,7 +2,7 @@
 // with the rhythm transcription's notation drawn on them. The glyph painter decides the stem
 // direction of every notation part it draws and writes it into the track's notes; score
 // creation reads those directions, so the create-score command runs one preview pass over the
-// whole song (`ScorePreviewPass`) before it builds the score.
+// whole song (`ScorePreviewPass`, waveview_globals.h) before it builds the score.
 //
 // Geometry: window pixels, y growing downwards; s = 8 px staff line spacing; a staff takes one
 // 120 px row unit; its top line lies 60 - 2s px below the unit's top. Main task only, under the
@@ -16,6 +16,7 @@
 #include "scorebuild/clef_choice.h"
 #include "song/instrument_lookup.h"
 #include "song/track_types.h"
+#include "waveview/waveview_globals.h"
 
 // One staff's clef record, kept by the caller across the paint: the clef in effect at the left
 // edge of the view, and the state of score creation's clef choice for the staff.
@@ -27,11 +28,6 @@ struct StaffClefRecord {
 namespace MacGdiplus {
 class Graphics;
 }
-
-// Set by the create-score command before it asks for the preview pass; cleared by `DrawWaveview`
-// at the end of that pass. While set every track and every note is processed whatever the view
-// shows.
-extern uint8_t ScorePreviewPass;
 
 // Staff geometry of the preview.
 inline constexpr int32_t kPreviewLineSpacing = 8;
@@ -98,7 +94,6 @@ struct TrackDisplayCache {
   TrackDisplayCacheEntry tracks[kTLTrackCapacity];
   bool namesInitialised = false;
 };
-extern TrackDisplayCache g_TrackDisplayCache;
 
 // The end time of the staves: the longest track's last barline mapped to the current track, or
 // the length of its analysed audio.

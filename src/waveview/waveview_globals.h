@@ -1,5 +1,22 @@
-// The waveview subsystem's process-wide records, declared together, and its one reset for tests.
+// The waveview subsystem's process-wide records, declared together (each defined in the file named in
+// its section, its type in that file's header), and its one reset for tests.
 #pragma once
+
+#include <cstdint>
+
+struct PreviewHeaderAreas;  // preview_headers.h
+struct TrackDisplayCache;   // preview_staves.h
+
+// ---- Preview headers (preview_headers.cpp)
+extern PreviewHeaderAreas g_PreviewHeaderAreas;
+
+// ---- Preview staves (preview_staves.cpp)
+// Set by the create-score command before it asks for the preview pass; cleared by `DrawWaveview`
+// at the end of that pass. While set every track and every note is processed whatever the view
+// shows.
+extern uint8_t ScorePreviewPass;
+
+extern TrackDisplayCache g_TrackDisplayCache;
 
 // Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
 // records, layout, state, caches) and its stand-ins), by the subsystem's per-file resets (waveview_reset.cpp,

@@ -10,6 +10,7 @@
 #include "song/time_base.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_staves.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 
 WaveviewLayout g_WaveviewLayout;

@@ -6,6 +6,7 @@
 
 #include "host/gtk/gtk_status_window.h"
 #include "host/main_loop.h"
+#include "worker/worker_globals.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "song/instrument_store.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_text.h"
 
 ZurivaWorkerState g_Zuriva;

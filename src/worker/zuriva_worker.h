@@ -54,13 +54,6 @@ struct ZurivaWorkerState {
   MutexHandle ripHandOverLock{};
 };
 
-extern ZurivaWorkerState g_Zuriva;
-
-// The calendar clock of the heartbeat check (seconds); tests replace it. Default: time().
-extern int64_t (*g_ZurivaCalendarSeconds)();
-// Whether the application runs; tests replace it. Default: `Zuriva_ApplicationRunning("/proc")`.
-extern bool (*g_ZurivaParentRunning)();
-
 // True when a process listed under `procRoot` ("/proc") runs the application: its "exe" link
 // names a file whose leaf is "melograver" (a replaced executable's " (deleted)" ignored).
 bool Zuriva_ApplicationRunning(const char* procRoot);

@@ -12,6 +12,7 @@
 #include "audio/smf_reader.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "export/export_globals.h"
 #include "export/playback_state.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"

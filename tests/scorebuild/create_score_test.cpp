@@ -29,6 +29,7 @@
 #include "score/score_summary.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"

@@ -25,6 +25,7 @@
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/span_resolution.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "score/score_view.h"
+#include "scorebuild/scorebuild_globals.h"
 
 namespace {
 

@@ -19,10 +19,12 @@
 #include "rhythm/rhythm_globals.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
 #include "waveview/waveview_state.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_worker.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_worker.h"
 
 namespace {
