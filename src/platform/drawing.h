@@ -69,7 +69,6 @@ struct GdiState {
   host::draw::Context* context = nullptr;  // current drawing context, not owned
   bool drawTransparencies = true;          // the setting "TL Draw transparencies"
 };
-extern GdiState g_Gdi;
 
 // Puts the drawing state, the table and the palette back to their start (tests).
 void Gdi_ResetForTests();
@@ -153,6 +152,5 @@ struct FontHandles {
   std::int32_t table11[11] = {};
   std::int32_t last = -1;
 };
-extern FontHandles g_FontHandles;
 void Font_NewHandle(std::int32_t* handle);  // the next number of a counter from 0
 void Font_ClaimHandles();                   // numbers all 40 in their fixed order

@@ -2,16 +2,23 @@
 // functions that keep it live in the topic header named beside it; code that reads or changes a
 // record goes through those functions wherever they exist.
 //
-// `Platform_ResetGlobals` puts every record here (and the key map, the message tables and the
-// null-event table, and the window layer: windows, slots, extents, hooks, drag state, cursors)
-// back to its start-up state, so that each test starts from a known state.
+// `Platform_ResetGlobals` (platform_reset.cpp) puts every record here (and the key map, the message tables
+// and the null-event table, and the window layer: windows, slots, extents, hooks, drag state, cursors) back
+// to its start-up state, so that each test starts from a known state.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/folders.h"
-#include "platform/preferences.h"
-#include "platform/system_services.h"
+struct FolderRoots;        // folders.h
+struct VelmorinRecord;     // folders.h
+struct RegStoreRecord;     // preferences.h
+struct SysServicesRecord;  // system_services.h
+struct GdiState;           // drawing.h
+struct FontHandles;        // drawing.h
+struct IntRect;            // shapes.h
+struct CircleTables;       // shapes.h
+struct WaveExtent;         // windows.h
+struct WindowScroll;       // windows.h
 
 // Folders (folders.h): the folder roots of this program, set by `File_InitFolderPaths`.
 extern FolderRoots g_FolderRoots;
@@ -42,6 +49,33 @@ extern std::int32_t g_SysPhysicalCores;
 extern std::int32_t g_SysLogicalCores;
 extern std::int32_t g_SysProcessorMHz;
 extern std::int32_t g_SysMemoryMB;
+
+// Drawing (drawing.h): the drawing layer's state.
+extern GdiState g_Gdi;
+
+// Drawing (drawing.h): the font handles.
+extern FontHandles g_FontHandles;
+
+// Shapes (shapes.h): the circle tables.
+extern CircleTables g_CircleTables;
+
+// Windows (windows.h): the extents and scroll positions of the fixed windows.
+extern IntRect g_OutputExtent;  // top = y1, left = x0, bottom = -y0, right = x1 (16-bit values)
+extern IntRect g_ScannedExtent;
+extern IntRect g_InkmarksExtent;
+extern WaveExtent g_WaveExtent;
+extern WindowScroll g_OutputScroll;
+extern WindowScroll g_ScannedScroll;
+extern float g_WaveScrollX;
+extern std::int32_t g_WaveScrollY;
+extern std::int32_t g_WaveScrollMaxX;  // 2480 until first computed
+
+// Scroll bars (scroll_bars.h): the scanned-page window's zoom percentage (100 at start).
+extern std::int32_t g_ScannedZoomPercent;
+
+// Window table (window_table.h): set by the shell while it creates and first places the score
+// and waveview windows. The window slots stay in window_table.h, beside the handle type.
+extern bool g_WindowsBeingCreated;
 
 // Puts every record above, the key map, the message tables and the null-event table back to
 // their start-up state. Main thread, with no background task running.

@@ -53,8 +53,6 @@ extern HWND g_ToolWindow2;
 inline constexpr int kEmulatedDialogCount = 24;
 extern HWND g_EmulatedDialogs[kEmulatedDialogCount];
 
-// Set by the shell while it creates and first places the score and waveview windows.
-extern bool g_WindowsBeingCreated;
 // The window being ordered out while the twin of a shown window is hidden, else 0.
 extern HWND g_WindowBeingHidden;
 

@@ -9,6 +9,7 @@
 #include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/platform_globals.h"
 #include "render/glyph_map.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
