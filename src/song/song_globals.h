@@ -44,7 +44,8 @@ extern TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
 // merged, default instrument "Piano", tempo 120). Working files are left alone. For tests and program start.
 void TLResetSongForTests();
 
-// The song's one reset for tests (song_reset.cpp): `TLResetSongForTests` and the resets of the
-// time base, note analysis and group globals, project file diagnostics, document record, ripping
-// queue files, rip list, ripping jobs and the song's stand-ins. Main thread, no rip running.
+// The song's one reset for tests (song_reset.cpp): `TLResetSongForTests`, the instrument models
+// and store freed (none until start-up builds them), and the resets of the time base, note analysis and group
+// globals, project file diagnostics, document record, ripping queue files, rip list, ripping jobs and the
+// song's stand-ins. Main thread, no rip running.
 void ResetSongGlobals();

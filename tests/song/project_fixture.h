@@ -138,12 +138,6 @@ class ProjectTest : public TrackStoreTest {
         melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder_);
   }
-  void TearDown() override {
-    TLFreeInstruments();
-    TLFreeInstrumentStore();
-    TrackStoreTest::TearDown();
-  }
-
   std::filesystem::path File(const std::string& name) const { return folder_ / name; }
 
   // Adds a note with one part (analysis or none) to list 0 of the track.
