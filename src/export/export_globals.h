@@ -17,7 +17,7 @@ extern int32_t g_ScorePlaybackStartBar;
 // The espressivo level the Play menu chose (-1..3).
 extern int8_t g_PlayEspressivo;
 
-// Puts every mutable global of the export subsystem back to its start (the staff abbreviation cache), by the
-// subsystem's per-file resets (export_reset.cpp, kept apart so that the topic headers it includes
-// never reach back to this header). Main thread, nothing of the subsystem running.
+// Puts every mutable global of the export subsystem back to its start (the staff abbreviation cache
+// and the Play menu's choices), by the subsystem's per-file resets (export_reset.cpp, kept apart so that the
+// topic headers it includes never reach back to this header). Main thread, nothing of the subsystem running.
 void ResetExportGlobals();

@@ -23,7 +23,8 @@ extern int64_t (*g_ZurivaCalendarSeconds)();
 // Whether the application runs; tests replace it. Default: `Zuriva_ApplicationRunning("/proc")`.
 extern bool (*g_ZurivaParentRunning)();
 
-// Puts every mutable global of the worker subsystem back to its start (the worker's state and its alert
-// count), by the subsystem's per-file resets (worker_reset.cpp, kept apart so that the topic headers it
-// includes never reach back to this header). Main thread, nothing of the subsystem running.
+// Puts every mutable global of the worker subsystem back to its start (the worker's state, its alert
+// count and the loop's quit status), by the subsystem's per-file resets (worker_reset.cpp, kept apart
+// so that the topic headers it includes never reach back to this header). Main thread, nothing of the
+// subsystem running.
 void ResetWorkerGlobals();

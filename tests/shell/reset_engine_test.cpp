@@ -10,7 +10,7 @@
 #include "common/test_support.h"
 #include "dialogs/reverb_settings.h"
 #include "editing/editing_globals.h"
-#include "editing/editing_stand_ins.h"
+#include "export/export_globals.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -25,6 +25,7 @@
 #include "song/song_globals.h"
 #include "waveview/waveview_state.h"
 #include "worker/worker_globals.h"
+#include "worker/worker_loop.h"
 #include "worker/zuriva_worker.h"
 
 namespace {
@@ -55,6 +56,9 @@ const GlobalCase kCases[] = {
      }},
     {"editing", [] { g_WaveviewDraggedBarline = 5; }, [] { return g_WaveviewDraggedBarline == -1; }},
     {"worker", [] { g_Zuriva.heartbeat = 9; }, [] { return g_Zuriva.heartbeat == 0; }},
+    {"export", [] { g_PlayEspressivo = 2; }, [] { return g_PlayEspressivo == -1; }},
+    {"worker's loop", [] { g_ZurivaQuitStatus = kZurivaQuitRequested; },
+     [] { return g_ZurivaQuitStatus.load() == kZurivaRunning; }},
     {"dialogs", [] { g_TLReverbLevel = 99; }, [] { return g_TLReverbLevel == 40; }},
     {"shell", [] { g_TLSaveTrackChoice = 2; }, [] { return g_TLSaveTrackChoice == 0; }},
     {"shell's open queue", [] { OpenQueue.count = 3; }, [] { return OpenQueue.count == 0; }},
