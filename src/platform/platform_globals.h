@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/window_handle.h"
+
 struct FolderRoots;        // folders.h
 struct VelmorinRecord;     // folders.h
 struct RegStoreRecord;     // preferences.h
@@ -76,6 +78,27 @@ extern std::int32_t g_ScannedZoomPercent;
 // Window table (window_table.h): set by the shell while it creates and first places the score
 // and waveview windows. The window slots stay in window_table.h, beside the handle type.
 extern bool g_WindowsBeingCreated;
+
+// Window table (window_table.h): the window slots the engine compares handles against.
+extern HWND g_OutputWindow;     // score window; pseudo-id 1 until created
+extern HWND g_ScannedWindow;    // scanned-page window; 2
+extern HWND g_WaveWindow;       // wave window; 3
+extern HWND g_InkmarksWindow;   // 4
+extern HWND g_PageImageWindow;  // shares the output window's horizontal scroll; 0
+extern HWND g_ViewPagesWindow;  // 0
+extern HWND g_KeypadWindow;     // 0
+extern HWND g_MeterWindow;      // 0
+// Two tool-window slots the click dispatcher serves; nothing fills them in this program.
+extern HWND g_ToolWindow1;
+extern HWND g_ToolWindow2;
+
+// The emulated dialogs' handles (one per dialog of the Wimp-style dialog set). Every dialog of
+// this program is a platform dialog, so they stay 0.
+inline constexpr int kEmulatedDialogCount = 24;
+extern HWND g_EmulatedDialogs[kEmulatedDialogCount];
+
+// The window being ordered out while the twin of a shown window is hidden, else 0.
+extern HWND g_WindowBeingHidden;
 
 // Puts every record above, the key map, the message tables and the null-event table back to
 // their start-up state. Main thread, with no background task running.

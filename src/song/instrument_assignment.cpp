@@ -10,6 +10,7 @@
 #include "editing/track_editing.h"
 #include "platform/drawing.h"
 #include "platform/keys.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
