@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/graphics_objects.h"
+#include "platform/platform_globals.h"
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 
@@ -55,10 +56,7 @@ constexpr RGBColor g_ColourWhite = Gdi_RGBConst(255, 255, 255);
 
 // ---- Colour table, palette and drawing state ---------------------------------------------------
 
-constexpr int kColourTableSize = 96;
-constexpr int kScreenPaletteSize = 256;
-extern RGBColor ColourTable[kColourTableSize];      // filled by Gdi_InitColourScheme
-extern RGBColor ScreenPalette[kScreenPaletteSize];  // filled by Gdi_InitGraphics
+// The colour table and the screen palette are the platform's records (platform_globals.h).
 
 struct GdiState {
   RGBColor colour{0, 0, 0};      // current colour

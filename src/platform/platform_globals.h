@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/rgb_colour.h"
 #include "platform/window_handle.h"
 
 struct FolderRoots;        // folders.h
@@ -51,6 +52,12 @@ extern std::int32_t g_SysPhysicalCores;
 extern std::int32_t g_SysLogicalCores;
 extern std::int32_t g_SysProcessorMHz;
 extern std::int32_t g_SysMemoryMB;
+
+// Drawing (drawing.h): the colour table and the screen palette.
+constexpr int kColourTableSize = 96;
+constexpr int kScreenPaletteSize = 256;
+extern RGBColor ColourTable[kColourTableSize];      // filled by Gdi_InitColourScheme
+extern RGBColor ScreenPalette[kScreenPaletteSize];  // filled by Gdi_InitGraphics
 
 // Drawing (drawing.h): the drawing layer's state.
 extern GdiState g_Gdi;
