@@ -13,6 +13,7 @@
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "song/song_globals.h"
 
 namespace {

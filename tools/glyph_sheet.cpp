@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_zoom.h"
 #include "render/text_styles.h"

@@ -21,6 +21,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "worker/status_window.h"
+#include "worker/worker_globals.h"
 #include "worker/worker_loop.h"
 #include "worker/zuriva_worker.h"
 

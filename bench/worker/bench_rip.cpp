@@ -13,6 +13,7 @@
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 #include "worker/worker/tone_wav.h"
+#include "worker/worker_globals.h"
 #include "worker/worker_loop.h"
 #include "worker/zuriva_worker.h"
 

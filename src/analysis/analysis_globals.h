@@ -96,6 +96,9 @@ extern std::vector<TLFrequencyBand> g_TLBandTable;
 
 // Puts every record above back to its state before any set-up (for tests).
 void TLResetAnalysisGlobals();
+// The analysis engine's one reset for tests (analysis_reset.cpp): `TLResetAnalysisGlobals` and
+// the worker pool's settings, counters and observer. No analysis may be running.
+void ResetAnalysisGlobals();
 
 // The hop that a track of this rate gets for the default window time of 1/64 s: the largest power
 // of two not above rate / 64 + 1, 2 to 32768.

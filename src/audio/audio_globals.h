@@ -54,3 +54,7 @@ extern uint32_t g_TLAnalysisChannelCount;
 // The power assertion (idle-sleep hold) of the open task.
 extern uint32_t TLOpenPowerHoldId;
 extern std::atomic<bool> TLOpenPowerHeld;
+
+// The audio subsystem's one reset for tests (audio_reset.cpp): `TLResetAudioGlobals` and the
+// records of the audio stand-ins (recording flags, the song's wave state).
+void ResetAudioGlobals();

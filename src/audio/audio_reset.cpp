@@ -1,6 +1,10 @@
-// The audio subsystem's reset of its global records (see audio_reset.h).
+// The audio subsystem's resets: of its global records (`TLResetAudioGlobals`, audio_reset.h) and
+// its one reset for tests (`ResetAudioGlobals`, audio_globals.h), which adds the records of the
+// audio stand-ins (the recording flags and the song's recording wave state).
 #include "audio/audio_reset.h"
 
+#include "audio/audio_globals.h"
+#include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
@@ -10,4 +14,9 @@ void TLResetAudioGlobals() {
   TLResetInputSessionForTests();
   TLResetWaveFilesForTests();
   TLResetMp3ForTests();
+}
+
+void ResetAudioGlobals() {
+  TLResetAudioGlobals();
+  TLResetAudioStandInsForTests();
 }

@@ -9,6 +9,8 @@
 
 #include "audio/playback.h"
 #include "platform/stand_in_log.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
 
 namespace {
 bool g_playbackIndexPresent = false;

@@ -8,6 +8,7 @@
 
 #include "audio/smf_reader.h"
 #include "audio/smf_writer.h"
+#include "export/export_globals.h"
 #include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/repeat_unfolding.h"
@@ -20,6 +21,7 @@
 #include "score/playback_dictionary.h"
 #include "score/playback_state.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/text_item_reader.h"
 #include "score/voice_timing.h"

@@ -31,9 +31,6 @@ struct ScoreMidiOptions {
   int reverbLevel = 60;
 };
 
-// The espressivo level the Play menu chose (-1..3).
-extern int8_t g_PlayEspressivo;
-
 // The options from the settings, the Play menu and the reverb sheet.
 ScoreMidiOptions ScoreMidiOptionsFromSettings();
 

@@ -6,7 +6,7 @@
 
 #include "host/clock.h"
 #include "platform/cpu_topology.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 
 namespace {

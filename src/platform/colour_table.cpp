@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/drawing.h"
+#include "platform/platform_globals.h"
 
 RGBColor ColourTable[kColourTableSize];
 RGBColor ScreenPalette[kScreenPaletteSize];

@@ -3,7 +3,7 @@
 // marker was left by an earlier run.
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 
 bool File_CheckCrashMarker() {

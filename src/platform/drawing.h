@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/graphics_objects.h"
+#include "platform/platform_globals.h"
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 
@@ -55,10 +56,7 @@ constexpr RGBColor g_ColourWhite = Gdi_RGBConst(255, 255, 255);
 
 // ---- Colour table, palette and drawing state ---------------------------------------------------
 
-constexpr int kColourTableSize = 96;
-constexpr int kScreenPaletteSize = 256;
-extern RGBColor ColourTable[kColourTableSize];      // filled by Gdi_InitColourScheme
-extern RGBColor ScreenPalette[kScreenPaletteSize];  // filled by Gdi_InitGraphics
+// The colour table and the screen palette are the platform's records (platform_globals.h).
 
 struct GdiState {
   RGBColor colour{0, 0, 0};      // current colour
@@ -69,7 +67,6 @@ struct GdiState {
   host::draw::Context* context = nullptr;  // current drawing context, not owned
   bool drawTransparencies = true;          // the setting "TL Draw transparencies"
 };
-extern GdiState g_Gdi;
 
 // Puts the drawing state, the table and the palette back to their start (tests).
 void Gdi_ResetForTests();
@@ -153,6 +150,5 @@ struct FontHandles {
   std::int32_t table11[11] = {};
   std::int32_t last = -1;
 };
-extern FontHandles g_FontHandles;
 void Font_NewHandle(std::int32_t* handle);  // the next number of a counter from 0
 void Font_ClaimHandles();                   // numbers all 40 in their fixed order

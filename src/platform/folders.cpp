@@ -12,7 +12,7 @@
 
 #include "platform/file_internal.h"
 #include "platform/files.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/text.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/drawing.h"
+#include "platform/platform_globals.h"
 
 using MacGdiplus::Graphics;
 

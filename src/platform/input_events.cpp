@@ -6,6 +6,7 @@
 
 #include "host/main_loop.h"
 #include "platform/keys.h"
+#include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/windows.h"
 

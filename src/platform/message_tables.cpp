@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 std::int32_t g_MsgDefaultFile = 0;

@@ -11,7 +11,7 @@
 
 #include "platform/file_internal.h"
 #include "platform/folders.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 

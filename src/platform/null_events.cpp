@@ -7,7 +7,7 @@
 
 #include "host/main_loop.h"
 #include "platform/messages.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 
 std::intptr_t g_NullEventWildcardWindow = kNullEventWildcardWindow;
 std::int32_t g_NullEventWildcardIcon = kNullEventWildcardIcon;

@@ -5,7 +5,7 @@
 
 #include "platform/input_events.h"
 #include "platform/messages.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/windows.h"
 
 namespace {

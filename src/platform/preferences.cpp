@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "host/preference_files.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/text.h"
 

@@ -57,7 +57,4 @@ void Window_ZoomBy(HWND window, double factor);
 DocumentPoint Score_VisibleCentre();
 void Score_ScrollToCentre(DocumentPoint point);
 
-// The scanned-page window's zoom percentage (100 at start).
-extern std::int32_t g_ScannedZoomPercent;
-
 void ScrollBars_ResetForTests();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/drawing.h"
+#include "platform/platform_globals.h"
 
 CircleTables g_CircleTables;
 

@@ -32,7 +32,6 @@ struct CircleTables {
   float cosines[12][48] = {};
   float sines[12][48] = {};
 };
-extern CircleTables g_CircleTables;
 
 // ---- Curves and polygons ----------------------------------------------------------------------
 

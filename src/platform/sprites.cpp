@@ -9,6 +9,7 @@
 #include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 
 namespace {
 

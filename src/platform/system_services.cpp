@@ -9,7 +9,7 @@
 #include "host/ui.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
-#include "platform/platform_records.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 SysServicesRecord g_SysServices;

@@ -4,6 +4,7 @@
 
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 FontHandles g_FontHandles;

@@ -7,6 +7,7 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_hooks.h"
 #include "platform/windows.h"

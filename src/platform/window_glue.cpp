@@ -2,6 +2,7 @@
 // titles, menus and the redraw conveniences.
 #include "host/ui.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_hooks.h"
 #include "platform/windows.h"

@@ -8,6 +8,7 @@
 
 #include "host/ui.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 HWND g_OutputWindow = 0;

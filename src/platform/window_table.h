@@ -11,7 +11,8 @@
 // further window is refused with a message.
 //
 // Global records (window_table.cpp): the table, the front-to-back order, the key window, the
-// installed main menu, the screen, the window slots and the emulated dialogs' handles.
+// installed main menu, the screen, the window slots and the emulated dialogs' handles (the slots
+// and handles declared in platform_globals.h).
 // `Window_ResetForTests` destroys every window and puts the slots back to 0. Main task only,
 // except where a function says otherwise.
 #pragma once
@@ -20,8 +21,7 @@
 #include <functional>
 #include <string>
 
-using HWND = std::intptr_t;
-using window_handle = std::intptr_t;
+#include "platform/window_handle.h"
 
 inline constexpr HWND kFirstRealWindow = 11;
 inline constexpr int kMaxEngineWindows = 32;
@@ -34,29 +34,6 @@ inline constexpr HWND kPseudoInkmarksWindow = 4;
 
 // True for a handle that may name a real window (11 and up).
 inline bool Window_IsReal(HWND window) { return window >= kFirstRealWindow; }
-
-// The window slots the engine compares handles against.
-extern HWND g_OutputWindow;     // score window; pseudo-id 1 until created
-extern HWND g_ScannedWindow;    // scanned-page window; 2
-extern HWND g_WaveWindow;       // wave window; 3
-extern HWND g_InkmarksWindow;   // 4
-extern HWND g_PageImageWindow;  // shares the output window's horizontal scroll; 0
-extern HWND g_ViewPagesWindow;  // 0
-extern HWND g_KeypadWindow;     // 0
-extern HWND g_MeterWindow;      // 0
-// Two tool-window slots the click dispatcher serves; nothing fills them in this program.
-extern HWND g_ToolWindow1;
-extern HWND g_ToolWindow2;
-
-// The emulated dialogs' handles (one per dialog of the Wimp-style dialog set). Every dialog of
-// this program is a platform dialog, so they stay 0.
-inline constexpr int kEmulatedDialogCount = 24;
-extern HWND g_EmulatedDialogs[kEmulatedDialogCount];
-
-// Set by the shell while it creates and first places the score and waveview windows.
-extern bool g_WindowsBeingCreated;
-// The window being ordered out while the twin of a shown window is hidden, else 0.
-extern HWND g_WindowBeingHidden;
 
 // A rectangle of a view, y downwards, in pixels.
 struct ViewRect {

@@ -82,18 +82,9 @@ struct WindowScroll {
   std::int32_t maxScrollX = 0;
 };
 
-extern IntRect g_OutputExtent;  // top = y1, left = x0, bottom = -y0, right = x1 (16-bit values)
-extern IntRect g_ScannedExtent;
-extern IntRect g_InkmarksExtent;
 struct WaveExtent {
   std::int64_t x0 = 0, y1 = 0, x1 = 0, minusY0 = 0;
 };
-extern WaveExtent g_WaveExtent;
-extern WindowScroll g_OutputScroll;
-extern WindowScroll g_ScannedScroll;
-extern float g_WaveScrollX;
-extern std::int32_t g_WaveScrollY;
-extern std::int32_t g_WaveScrollMaxX;  // 2480 until first computed
 
 inline constexpr std::uint32_t kWindowOpenFlag = 1u << 16;
 

@@ -10,6 +10,7 @@
 #include "platform/font_layer.h"
 #include "platform/messages.h"
 #include "render/glyph_names.h"
+#include "render/render_globals.h"
 #include "render/score_font_cache.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/glyph_table.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_view.h"
 

@@ -23,7 +23,6 @@ struct ScoreDrawState {
   int currentStaff = 0;
   std::uint8_t cueSize = 0;
 };
-extern ScoreDrawState g_ScoreDraw;
 void ResetScoreDrawForTests();
 // Sets the printing flag and the font layer's text scale with it.
 void SetScorePrinting(bool printing);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/windows.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }

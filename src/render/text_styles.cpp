@@ -6,7 +6,9 @@
 
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_view.h"
 

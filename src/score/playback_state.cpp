@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "score/playback_dictionary.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/text_item_reader.h"
 

@@ -64,9 +64,6 @@ class TempoList {
 // `item` to `list` at `tick`. False when the text adds nothing.
 bool AddTempoTextEntry(const uint8_t* item, int version, int32_t tick, TempoList* list);
 
-// The rhythm style that score playback starts with (the Play menu's choice, 0..5).
-extern uint8_t g_PlayRhythmStyle;
-
 // Reads the staves of `document` (null: the open score) from their starts up to `positions[j]`
 // (stream offset per staff slot j = 1 .. staff count - 1; slot 0 is not read) and fills `out`
 // with what is in force there. A clef, key or time signature that no item before the position
@@ -75,11 +72,6 @@ extern uint8_t g_PlayRhythmStyle;
 // the dynamics, note lengths, programs, tempo and rhythm style. Returns the page number of the
 // position in staff 1 (1-based).
 int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positions, ScorePlaybackState* out);
-
-// Where score playback starts: the system within its page and the bar within that system (0 and
-// 0 unless playback set them).
-extern int32_t g_ScorePlaybackStartSystem;
-extern int32_t g_ScorePlaybackStartBar;
 
 // The ticks of the bars of the system that holds `position` of staff `staff` (with `before`, the
 // system ends before the position are counted; else those up to it), measured on the first other

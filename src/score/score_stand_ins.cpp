@@ -1,21 +1,13 @@
 // TEMPORARY stand-ins for the score model's view services that score drawing reads, declared in
 // score/score_view.h. The score model's real code deletes this file; a name defined both here
 // and there is a link error. The conversions are the score model's formulas over the zoom of
-// score/score_zoom_state.h.
+// score/score_zoom_state.h. The view records they read and write are the score's records
+// (score_globals.cpp).
 #include <cstring>
 
+#include "score/score_globals.h"
 #include "score/score_view.h"
 #include "score/score_zoom_state.h"
-
-ScorePageBoxes g_ScorePageBoxes;
-ScoreViewFacts g_ScoreViewFacts;
-ScoreMetrics g_ScoreMetrics;
-ScorePageFacts g_ScorePageFacts;
-
-namespace {
-double g_OriginX = 0;
-double g_OriginY = 0;
-}  // namespace
 
 double GetViewScale() {
   return g_ScoreZoom.alternateActive ? g_ScoreZoom.alternateZoom : g_ScoreZoom.screenZoom;

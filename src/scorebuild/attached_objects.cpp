@@ -13,6 +13,7 @@
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "scorebuild/scorebuild_globals.h"
 
 namespace {
 

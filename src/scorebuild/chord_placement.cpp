@@ -12,6 +12,7 @@
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/staff_geometry.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"

@@ -26,6 +26,7 @@
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/layout_search.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 #include "song/document_record.h"
 #include "song/instrument_lookup.h"

@@ -19,6 +19,7 @@
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/staff_geometry.h"
 #include "scorebuild/system_columns.h"
 #include "song/key_accidentals.h"

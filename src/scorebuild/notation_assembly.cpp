@@ -15,6 +15,7 @@
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/head_order.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/staff_geometry.h"
 #include "scorebuild/stream_services.h"
 

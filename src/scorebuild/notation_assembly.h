@@ -5,16 +5,15 @@
 // span markers, tuplets, symbols, chord symbols, fingerings and texts. Texts that no item took
 // are written as page texts into the base staff's scratch stream.
 //
-// Global record: `g_WorkPageLayout`, the layout (object boxes, staff entries) of the page being
-// created. Main thread only, while the create-score driver runs.
+// Global record (declared in scorebuild_globals.h): `g_WorkPageLayout`, the layout (object boxes, staff
+// entries) of the page being created. Main thread only, while the create-score driver runs.
 #pragma once
 
 #include <cstdint>
 
 #include "score/score_pages.h"
 #include "scorebuild/placed_items.h"
-
-extern PageLayout g_WorkPageLayout;
+#include "scorebuild/scorebuild_globals.h"
 
 // Writes the objects of one system (the geometry entries from `firstGeometry` up to
 // `endGeometry` that share the first one's system number) and ends every scratch stream with a

@@ -10,6 +10,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/notation_assembly.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/span_resolution.h"
 #include "scorebuild/staff_geometry.h"
 #include "scorebuild/stream_services.h"

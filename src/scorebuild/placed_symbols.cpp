@@ -9,6 +9,7 @@
 #include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/note_values.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/staff_geometry.h"
 
 namespace {

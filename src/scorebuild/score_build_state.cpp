@@ -8,6 +8,7 @@
 #include "score/score_document.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
+#include "scorebuild/scorebuild_globals.h"
 
 ScoreBuildDriver g_ScoreBuildDriver;
 uint8_t g_ScoreFromTracks = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "scorebuild/clef_choice.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "song/track_types.h"
 
 inline constexpr int kBuildTracks = 33;
@@ -123,11 +124,8 @@ struct ScoreBuildDriver {
   bool barLimitReported;  // the bar limit was told (RecordBarLine), until ResetBarLimitReport
 };
 
-extern ScoreBuildDriver g_ScoreBuildDriver;
 // `StaffVoiceCount`, the voices given to each staff of each track.
 inline uint8_t (&StaffVoiceCount)[kBuildTracks][kBuildStaves] = g_ScoreBuildDriver.staffVoiceCount;
-// Set while the create-score driver runs.
-extern uint8_t g_ScoreFromTracks;
 
 // The page height in millimetres that the created staves need at staff height `staffHeight`:
 // 2.32 x staffHeight per staff.

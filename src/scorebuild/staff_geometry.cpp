@@ -5,6 +5,7 @@
 
 #include "platform/rounding.h"
 #include "score/score_view.h"
+#include "scorebuild/scorebuild_globals.h"
 
 int32_t g_StaffUnit = 0;
 

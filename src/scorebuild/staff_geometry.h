@@ -4,15 +4,14 @@
 //
 // Staff positions here are half-space steps growing downwards, 4 being the top line.
 //
-// Global record (staff_geometry.cpp): `g_StaffUnit`, the drawing unit (pixels, at least 1) of
-// the staff last prepared; 0 until the first. Main thread.
+// Global record (staff_geometry.cpp, declared in scorebuild_globals.h): `g_StaffUnit`, the drawing unit
+// (pixels, at least 1) of the staff last prepared; 0 until the first. Main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "scorebuild/placed_items.h"
-
-extern int32_t g_StaffUnit;
+#include "scorebuild/scorebuild_globals.h"
 
 // The index of staff `staff` + 1 in the system of entry `first`, or -1.
 int32_t FindStaffGeometry(const StaffGeometryEntry* entries, int32_t count, int32_t first, int32_t staff);

@@ -18,6 +18,7 @@
 #include "render/score_zoom.h"
 #include "score/score_view.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "song/ripping_jobs.h"
 
 namespace {

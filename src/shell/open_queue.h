@@ -2,9 +2,10 @@
 // command line, the open panel, dropped files) appends its paths here, and the opening takes the
 // audio files out for ripping before it opens the rest in order.
 //
-// The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp defines these
-// until it is (its `OpenFileQueue` hands the audio files to the ripping queue and opens each
-// other file as the command line does).
+// The queue itself (`OpenQueue`, `MultipleFilesQueuedFlag`) is the shell's record, declared in
+// shell_globals.h. The shell's document opening is not built yet: src/shell/shell_stand_ins.cpp
+// defines the functions below until it is (its `OpenFileQueue` hands the audio files to the
+// ripping queue and opens each other file as the command line does).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/windows.h"
 #include "shell/document_open.h"

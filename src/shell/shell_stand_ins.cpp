@@ -27,6 +27,7 @@
 #include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #if !MELO_WORKER_BUILD
 #include "audio/rip_queueing.h"
 #include "platform/text.h"

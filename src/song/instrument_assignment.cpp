@@ -8,6 +8,7 @@
 
 #include "platform/drawing.h"
 #include "platform/keys.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"

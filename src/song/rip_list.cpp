@@ -21,6 +21,7 @@ MutexHandle g_TLRipListLock = nullptr;
 TLRip* g_TLRips = nullptr;
 int32_t g_TLRipCount = 0;
 int32_t g_TLCurrentRip = -1;
+int32_t g_CurrentProjectRipId = 0;
 
 namespace {
 

@@ -14,3 +14,6 @@ TCHAR g_TLDefaultInstrument[kTLNameUnits] = u"Piano";
 uint8_t g_TLMetronomeState = 1;
 int32_t g_TLMetronomeTempo = 120;
 int32_t g_TLSongTempo = 120;
+float g_TLNoteLevelThreshold = 100.0f;
+uint8_t g_TLAutoRhythmUpdate = 1;
+uint8_t g_TLKeySetForAllTracks = 0;

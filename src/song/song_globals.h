@@ -43,3 +43,16 @@ extern TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
 // records above back to their start-up state (no tracks, no current track, no marks, lists not
 // merged, default instrument "Piano", tempo 120). Working files are left alone. For tests and program start.
 void TLResetSongForTests();
+
+// Track-wide editing settings. The song's level threshold (0..200; 200 lets every note through; start value
+// 100), saved in projects; `NotePassesLevelFilter` reads it for a threshold of -1.
+extern float g_TLNoteLevelThreshold;
+extern uint8_t g_TLAutoRhythmUpdate;    // on at start
+extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
+
+// The song's one reset for tests (song_reset.cpp): `TLResetSongForTests`, the instrument models
+// and store freed (none until start-up builds them), and the resets of the time base, note analysis and group
+// globals, project file diagnostics, document record, ripping queue files, rip list, ripping jobs, the
+// settings and rip options, the track-editing stand-ins, the waveform view's shared records and the
+// song's stand-ins. Main thread, no rip running.
+void ResetSongGlobals();

@@ -1,12 +1,30 @@
-// The reset of the song's records, apart from their definitions (song_globals.cpp): it calls
-// into the track table, the note operations and the instrument assignment, which all include the
-// globals, so it stands in a file of its own.
+// The resets of the song's records, apart from their definitions (song_globals.cpp):
+// `TLResetSongForTests` (the track store) and `ResetSongGlobals`, the song's one reset for tests,
+// over the per-file resets of the track store, instrument models and store, time base, notes,
+// groups, projects, document record, ripping queue, rip list and ripping jobs, the settings, rip
+// options, the track-editing stand-ins and the waveform view's shared records. They call into
+// files that include the globals, so they stand in a file of their own.
 #include <cstring>
 
+#include "song/app_settings.h"
+#include "song/document_record.h"
 #include "song/instrument_assignment.h"
+#include "song/instrument_models.h"
+#include "song/instrument_store.h"
+#include "song/note_analysis.h"
+#include "song/note_groups.h"
 #include "song/note_operations.h"
+#include "song/project_file.h"
+#include "song/rip_list.h"
+#include "song/rip_options.h"
+#include "song/rip_queue_file.h"
+#include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/song_stand_ins.h"
+#include "song/time_base.h"
+#include "song/track_editing_stand_ins.h"
 #include "song/track_table.h"
+#include "song/waveview_records.h"
 
 void TLResetSongForTests() {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
@@ -29,4 +47,23 @@ void TLResetSongForTests() {
   std::memset(&g_TLSongDiagnostics, 0, sizeof(g_TLSongDiagnostics));
   TLSetNoteAllocFailAfter(-1);
   Mutex_Unlock(&g_TLTrackLock);
+}
+
+void ResetSongGlobals() {
+  TLResetSongForTests();
+  TLFreeInstruments();
+  TLFreeInstrumentStore();
+  TLResetTimeBaseGlobals();
+  TLResetNoteAnalysisGlobals();
+  TLResetNoteGroupGlobals();
+  TLResetProjectFileGlobals();
+  TLResetDocumentRecordForTests();
+  TLResetZurivaFilesForTests();
+  TLResetRipListForTests();
+  TLResetRippingJobsForTests();
+  TLResetSongStandInsForTests();
+  TLResetAppSettingsForTests();
+  TLResetRipOptionsForTests();
+  TLResetEditingStandInsForTests();
+  Waveview_ResetSharedRecords();
 }

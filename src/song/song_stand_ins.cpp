@@ -1,6 +1,7 @@
 // TEMPORARY stand-ins for song topics not written yet: the rip list's current project, under the names
 // the song uses, declared in rip_list.h. The real code of each topic deletes its part of this file; a name
-// defined both here and there is a link error.
+// defined both here and there is a link error. The current project's rip id that they read is the
+// song's record (song_globals.cpp).
 //
 // They keep what the project files store and restore, so that save and open round-trip.
 #include "song/song_stand_ins.h"
@@ -15,8 +16,6 @@
 #include "song/song_globals.h"
 
 // ---- Rip list -----------------------------------------------------------------------------------
-
-int32_t g_CurrentProjectRipId = 0;
 
 void RenameCurrentProjectRip(const TCHAR*) {
   Mutex_Lock(&g_TLRipListLock, kWaitForever);

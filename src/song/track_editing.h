@@ -9,12 +9,10 @@
 #include <cstdint>
 
 #include "platform/tchar.h"
+#include "song/song_globals.h"
 
-// The song's level threshold (0..200; 200 lets every note through; start value 100), saved in
-// projects; `NotePassesLevelFilter` reads it for a threshold of -1.
-extern float g_TLNoteLevelThreshold;
-extern uint8_t g_TLAutoRhythmUpdate;    // on at start
-extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
+// The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
+// `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).
 
 // Inserts and selects a new empty track at `position`; success.
 bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int32_t a, int32_t b,

@@ -30,9 +30,6 @@
 
 NoteSelection* g_NoteSelectionList = nullptr;
 NoteSelection* g_WaveviewWorkingSelection = nullptr;
-float g_TLNoteLevelThreshold = 100.0f;
-uint8_t g_TLAutoRhythmUpdate = 1;
-uint8_t g_TLKeySetForAllTracks = 0;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "song/song_globals.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_painter.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"

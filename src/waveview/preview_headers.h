@@ -15,7 +15,6 @@ struct PreviewHeaderAreas {
   int32_t top = 0, bottom = 0;
   int32_t leftTarget = -1, rightTarget = -1;  // off-screen notes of the current track
 };
-extern PreviewHeaderAreas g_PreviewHeaderAreas;
 
 // Key-signature placement: the staff position less 11 of the k-th sharp or flat of a clef row.
 extern const int8_t kKeySignaturePlacement[8][2][7];

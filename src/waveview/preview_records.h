@@ -1,7 +1,8 @@
 // The score preview's records: its staff geometry and table limits, the stem direction bytes,
 // the records the staves, the headers and the glyph painter pass each other (the clef record, the
-// bar's accidental state, the canvas, the view, the part list) and the globals the paint keeps
-// (`ScorePreviewPass`, `g_TrackDisplayCache`). Records only: the preview's headers, painter and
+// bar's accidental state, the canvas, the view, the part list); the globals the paint keeps
+// (`ScorePreviewPass`, `g_TrackDisplayCache`) are declared in waveview_globals.h, included here.
+// Records only: the preview's headers, painter and
 // staves all read them.
 //
 // Geometry: window pixels, y growing downwards; s = 8 px staff line spacing; a staff takes one
@@ -15,6 +16,7 @@
 #include "scorebuild/clef_choice.h"
 #include "song/instrument_lookup.h"
 #include "song/track_types.h"
+#include "waveview/waveview_globals.h"
 
 // One staff's clef record, kept by the caller across the paint: the clef in effect at the left
 // edge of the view, and the state of score creation's clef choice for the staff.
@@ -26,11 +28,6 @@ struct StaffClefRecord {
 namespace MacGdiplus {
 class Graphics;
 }
-
-// Set by the create-score command before it asks for the preview pass; cleared by `DrawWaveview`
-// at the end of that pass. While set every track and every note is processed whatever the view
-// shows.
-extern uint8_t ScorePreviewPass;
 
 // Staff geometry of the preview.
 inline constexpr int32_t kPreviewLineSpacing = 8;
@@ -93,4 +90,3 @@ struct TrackDisplayCache {
   TrackDisplayCacheEntry tracks[kTLTrackCapacity];
   bool namesInitialised = false;
 };
-extern TrackDisplayCache g_TrackDisplayCache;

@@ -18,6 +18,7 @@
 #include "song/time_base.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"

@@ -2,7 +2,7 @@
 // with the rhythm transcription's notation drawn on them. The glyph painter decides the stem
 // direction of every notation part it draws and writes it into the track's notes; score
 // creation reads those directions, so the create-score command runs one preview pass over the
-// whole song (`ScorePreviewPass`) before it builds the score.
+// whole song (`ScorePreviewPass`, waveview_globals.h) before it builds the score.
 //
 // The records and the geometry are in preview_records.h. Main task only, under the track lock.
 #pragma once

@@ -20,6 +20,7 @@
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/shapes.h"
+#include "waveview/waveview_globals.h"
 
 // Paints one section (1 performance view, 2 score preview; 0 by the dirty rectangle) of the
 // waveform window into the drawing layer's current context (none: nothing is drawn, the state

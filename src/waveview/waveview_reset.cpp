@@ -1,12 +1,15 @@
-// The reset of every record of the waveform view (`Waveview_ResetGlobals`, declared in
-// waveview_state.h): the state and layout records, the shared records, the caches of the
-// painters and the dragged barline. A file of its own, so that the view's state does not include
-// the painters that include it.
+// The resets of the waveform view: of every record of the view (`Waveview_ResetGlobals`, declared
+// in waveview_state.h: the state and layout records, the shared records, the caches of the
+// painters and the dragged barline) and the view's one reset for tests (`ResetWaveviewGlobals`,
+// waveview_globals.h), which adds its stand-ins. A file of its own, so that the view's state does
+// not include the painters that include it.
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_staves.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
+#include "waveview/waveview_stand_ins.h"
 #include "waveview/waveview_state.h"
 
 void Waveview_ResetGlobals() {
@@ -20,4 +23,9 @@ void Waveview_ResetGlobals() {
   ResetStaffYCache();
   ResetTrackDisplayCache();
   g_WaveviewDraggedBarline = -1;
+}
+
+void ResetWaveviewGlobals() {
+  Waveview_ResetGlobals();
+  TLResetWaveviewStandInsForTests();
 }

@@ -7,10 +7,6 @@
 
 #include <cstdint>
 
-// The barline being dragged in the waveform window (-1 none): notes at and after it are
-// processed without drawing.
-extern int32_t g_WaveviewDraggedBarline;
-
 // Row units of the score preview: per track 1 for a pitch-contour track, else its staff count;
 // 0 without tracks.
 int32_t CountTrackRowUnits();

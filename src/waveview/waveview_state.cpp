@@ -9,6 +9,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_rows.h"
 
 WaveviewLayout g_WaveviewLayout;

@@ -26,6 +26,7 @@
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_queue.h"
 #include "worker/zuriva_text.h"
 

@@ -46,8 +46,6 @@ struct ZurivaJobSettings {
 
 // The settings of a job, from its option word and range (seconds, -1 for none).
 ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float rangeEnd);
-// The settings of the job being ripped.
-extern ZurivaJobSettings g_ZurivaJobSettings;
 
 // Applies the settings of the claimed job to the engine: note cap, mono, reduced and single
 // threads, the memory check, the range, the note level threshold, the residual band pass (the

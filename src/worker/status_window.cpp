@@ -6,6 +6,7 @@
 
 #include "platform/main_queue.h"
 #include "worker/status_window.h"
+#include "worker/worker_globals.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/tasks.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_worker.h"
 
 std::atomic<uint64_t> g_ZurivaQuitStatus{kZurivaRunning};

@@ -14,8 +14,6 @@ inline constexpr uint64_t kZurivaQuitRequested = 1;
 inline constexpr uint64_t kZurivaLoopStopped = 2;
 inline constexpr uint32_t kZurivaStepIntervalMs = 400;
 
-extern std::atomic<uint64_t> g_ZurivaQuitStatus;
-
 struct ZurivaLoopView {
   std::function<void(int progress)> showProgress;  // 0..100 (a finishing job shows 100)
   std::function<void(const std::u16string& text)> showText;

@@ -25,6 +25,7 @@
 #include "song/note_selections.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_queue.h"
 #include "worker/zuriva_text.h"
 

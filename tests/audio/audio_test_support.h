@@ -188,17 +188,9 @@ class AudioTest : public ::testing::Test {
     }
   }
   static void ResetAll() {
-    TLResetAudioGlobals();
-    TLResetStandInsForTests();
-    TLResetAnalysisPoolForTests();
+    melo_test::ResetEngine();
     g_TLMaxNotesOption = 0;
-    TLResetSongForTests();
-    TLResetTimeBaseGlobals();
-    host::ui::UI_ResetForTests();
-    host::Power_ResetForTests();
     host::Power_SetUseLogind(false);
-    Reg_ResetForTests();
-    File_ResetBufferTable();
   }
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/test_support.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -25,8 +26,7 @@ float Snap(double t) {
 class MidiNoteTracker : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLResetSongForTests();
-    TLResetTimeBaseGlobals();
+    melo_test::ResetEngine();
     ASSERT_NE(TLAddTrack(0, 1, 1, 0, 1, 0, -1), kTLTrackRefused);
     TLInitTrackAnalysis(0);
     g_TLCurrentTrack = 0;
@@ -36,8 +36,7 @@ class MidiNoteTracker : public ::testing::Test {
   }
   void TearDown() override {
     TLDeleteMidiRecorder();
-    TLSetNoteAllocFailAfter(-1);
-    TLResetSongForTests();
+    melo_test::ResetEngine();
   }
   static const TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
   static TLMidiRecorder* R() { return g_TLMidiRecorder; }

@@ -17,6 +17,7 @@
 #include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
 #include "shell/document.h"
+#include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "song/app_settings.h"
 #include "waveview/waveview_state.h"

@@ -12,4 +12,9 @@ const std::filesystem::path& TestHome();
 // Runs once per test process, before the first test (tests/common/engine_start.cpp).
 void StartEngineForTests();
 
+// Puts the whole engine back to its start: every subsystem's globals reset in layer order
+// (platform first, shell last), then what StartEngineForTests did again. Each suite gets the
+// version for the subsystems its program links (tests/common/reset/).
+void ResetEngine();
+
 }  // namespace melo_test

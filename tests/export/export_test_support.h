@@ -60,13 +60,7 @@ class MidiTest : public ::testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     TLDeleteMidiRecorder();
-    TLResetSongForTests();
-    TLResetTimeBaseGlobals();
-    TLResetAudioGlobals();
-    TLResetStandInsForTests();
-    host::ui::UI_ResetForTests();
-    Key_ResetForTests();
-    File_ResetBufferTable();
+    melo_test::ResetEngine();
   }
 
   // Appends a track with a time base and makes it current.

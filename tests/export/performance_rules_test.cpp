@@ -12,10 +12,12 @@
 #include "audio/smf_reader.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "export/export_globals.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
 #include "score/playback_state.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 
 namespace {
 

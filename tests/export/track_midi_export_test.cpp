@@ -17,6 +17,7 @@
 #include "audio/smf_reader.h"
 #include "export/reverb_settings.h"
 #include "export_test_support.h"
+#include "shell/shell_globals.h"
 #include "song/app_settings.h"
 #include "song/note_analysis.h"
 #include "song/note_selections.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing_fixture.h"
+#include "platform/platform_globals.h"
 
 namespace {
 

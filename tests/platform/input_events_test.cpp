@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

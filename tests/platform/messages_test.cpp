@@ -28,8 +28,7 @@ std::u16string Units(const TCHAR* text) { return std::u16string(text, Str_Length
 class Messages : public testing::Test {
  protected:
   void SetUp() override {
-    host::ui::UI_ResetForTests();
-    Msg_ResetForTests();
+    melo_test::ResetEngine();
     folder_ = melo_test::TestHome() / "tables";
     fs::create_directories(folder_);
     Write("FarrowdunCommon.strings",
@@ -46,10 +45,7 @@ class Messages : public testing::Test {
           "\"MGS_TLplain\" = \"Done: 100%%\";\n");
     Msg_SetResourcesFolder(folder_);
   }
-  void TearDown() override {
-    Msg_ResetForTests();
-    host::ui::UI_ResetForTests();
-  }
+  void TearDown() override { melo_test::ResetEngine(); }
   void Write(const char* name, const std::string& text) {
     std::ofstream file(folder_ / name, std::ios::binary);
     file << text;

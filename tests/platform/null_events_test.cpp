@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
@@ -51,8 +52,7 @@ bool ReRegistersOnce(NullEventBlock* event, std::int64_t sequence) {
 class NullEventTest : public testing::Test {
  protected:
   void SetUp() override {
-    NullEvents_ResetForTests();
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
     g_calls.clear();
     g_sequences.clear();
     g_blocks.clear();

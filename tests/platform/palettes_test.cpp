@@ -2,6 +2,7 @@
 // 1440) and re-anchoring after moves.
 #include "platform/palettes.h"
 
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

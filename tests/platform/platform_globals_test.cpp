@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "platform/keys.h"
+#include "platform/preferences.h"
+#include "platform/system_services.h"
 #include "platform/tasks.h"
 
 namespace {

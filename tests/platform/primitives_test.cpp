@@ -5,6 +5,7 @@
 #include "common/test_support.h"
 #include "drawing_fixture.h"
 #include "host/cairo_draw.h"
+#include "platform/platform_globals.h"
 #include "platform/shapes.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "window_fixture.h"
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/platform_globals.h"
+
 namespace {
 
 TEST(Shapes, CircleSegments) {

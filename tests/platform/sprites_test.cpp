@@ -10,6 +10,7 @@
 
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 namespace {

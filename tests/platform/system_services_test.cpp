@@ -55,11 +55,10 @@ bool RecordSpawn(const std::vector<std::string>& argv) {
 class SystemServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    Sys_ResetForTests();
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
     g_spawned.clear();
   }
-  void TearDown() override { Sys_ResetForTests(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 };
 
 TEST_F(SystemServicesTest, ShellOpenHandsTheArgumentsToTheSpawnerAsTheyAre) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -33,10 +34,7 @@ std::u16string Oracle(const char* format, Args... args) {
 
 class WideFormat : public testing::Test {
  protected:
-  void SetUp() override {
-    host::ui::UI_ResetForTests();
-    Msg_ResetForTests();
-  }
+  void SetUp() override { melo_test::ResetEngine(); }
   static std::size_t Alerts() { return host::ui::Headless_Alerts().size(); }
 };
 

@@ -1,6 +1,7 @@
 // Extents, scroll offsets and scrollers, window state blocks, forced redraws and the pointer.
 #include <thread>
 
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/test_support.h"
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
@@ -16,8 +17,7 @@ class WindowLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     host::MainLoop_PumpPending();
-    Platform_ResetGlobals();
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
     host::Clock_InstallManual(1'000'000);
     g_OutputWindow = kPseudoOutputWindow;
     g_ScannedWindow = kPseudoScannedWindow;
@@ -27,8 +27,7 @@ class WindowLayer : public ::testing::Test {
   void TearDown() override {
     host::MainLoop_PumpPending();
     host::Clock_UseReal();
-    Platform_ResetGlobals();
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
   }
 
   // A window whose frame's top-left corner is at (left, top) with the size and title bar given,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

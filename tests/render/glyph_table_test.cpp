@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host/cairo_draw.h"
+#include "render/render_globals.h"
 #include "render_fixture.h"
 
 namespace {

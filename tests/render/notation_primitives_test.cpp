@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/platform_globals.h"
+#include "render/render_globals.h"
 #include "render/text_styles.h"
 #include "render_fixture.h"
 

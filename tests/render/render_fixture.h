@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/test_support.h"
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
 #include "host/ui.h"
@@ -26,18 +27,11 @@ class ScoreDrawing : public ::testing::Test {
     ASSERT_TRUE(InitScoreFonts(&error)) << error;
   }
   void SetUp() override {
-    Gdi_ResetForTests();
-    Font_ResetForTests();
-    ResetScoreDrawForTests();
-    ResetScoreZoomForTests();
-    ResetScoreViewForTests();
     host::MainLoop_PumpPending();  // requests an earlier test left behind
-    Window_ResetForTests();
-    Wimp_ResetForTests();
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
     Gdi_SetCurrentContext(&recording);
   }
-  void TearDown() override { Gdi_ResetForTests(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 
   // Lines of the recording that start with `prefix`.
   int CountCalls(const std::string& prefix) const {

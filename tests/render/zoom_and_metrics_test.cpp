@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/main_loop.h"
+#include "platform/platform_globals.h"
 #include "render/staff_metrics.h"
 #include "render_fixture.h"
 

@@ -46,14 +46,10 @@ inline std::filesystem::path SharedFolder() {
 class ScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ui::UI_ResetForTests();
+    melo_test::ResetEngine();
     host::Clock_InstallManual(7'000'000);
-    File_ResetFolderPathsForTests();
     File_InitFolderPaths();
     File_CreateSharedFolders(true);
-    ResetScoreDocumentForTests();
-    ResetScoreUndoForTests();
-    ResetScoreBackupForTests();
     g_ScoreSidebarId = -1;
     folder_ =
         melo_test::TestHome() / "scores" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -61,8 +57,7 @@ class ScoreTest : public ::testing::Test {
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
-    ResetScoreDocumentForTests();
-    ResetScoreUndoForTests();
+    melo_test::ResetEngine();
     host::Clock_UseReal();
   }
 

@@ -19,7 +19,6 @@ class LayoutTest : public song_test::TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    ResetScoreBuildForTests();
     ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
     g_TLCurrentTrack = 0;
     g_PageLayout.resolution = 300;
@@ -38,10 +37,7 @@ class LayoutTest : public song_test::TrackStoreTest {
     staff.spacing = 18;
     lists_->geometryCount = 1;
   }
-  void TearDown() override {
-    ResetScoreBuildForTests();
-    TrackStoreTest::TearDown();
-  }
+  void TearDown() override { TrackStoreTest::TearDown(); }
 
   std::unique_ptr<PlacedItemLists> lists_;
   std::unique_ptr<ScoreBuildState> state_;

@@ -29,6 +29,7 @@
 #include "score/staff_events.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/score_invariants.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "shell/create_score_command.h"
 #include "song/document_record.h"
 #include "song/note_analysis.h"
@@ -47,16 +48,8 @@ struct SongNote {
 
 class CreateScoreTest : public song_test::TrackStoreTest {
  protected:
-  void SetUp() override {
-    TrackStoreTest::SetUp();
-    ResetScoreDocumentForTests();
-    ResetScoreBuildForTests();
-  }
-  void TearDown() override {
-    ResetScoreDocumentForTests();
-    ResetScoreBuildForTests();
-    TrackStoreTest::TearDown();
-  }
+  void SetUp() override { TrackStoreTest::SetUp(); }
+  void TearDown() override { TrackStoreTest::TearDown(); }
 
   // A track of `staves` staves whose notes (list 0, with their staff numbers) lie on a 4/4 grid of
   // 2-second bars covering them, transcribed by the rhythm engine.

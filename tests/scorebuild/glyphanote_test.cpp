@@ -25,6 +25,7 @@
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 
 namespace {
@@ -127,6 +128,13 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
     return text;
   }
 
+  // A fresh track store for the next case of a test; the score creation settings of SetUp stay.
+  static void ResetTracksOnly() {
+    TLResetSongForTests();
+    TLResetStandInsForTests();
+    host::ui::UI_ResetForTests();
+  }
+
   void ResetState() {
     std::memset(static_cast<void*>(state_.get()), 0, sizeof(ScoreBuildState));
     state_->numerator = state_->denominator = 4;
@@ -207,8 +215,7 @@ TEST_F(GlyphanoteTest, LeadInLengths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TrackStoreTest::TearDown();
-    TrackStoreTest::SetUp();
+    ResetTracksOnly();
     ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
     ResetState();
     StaffVoiceCount[0][0] = 1;
@@ -320,8 +327,7 @@ TEST_F(GlyphanoteTest, VoiceOffsets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TrackStoreTest::TearDown();
-    TrackStoreTest::SetUp();
+    ResetTracksOnly();
     ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
     ResetState();
     StaffVoiceCount[0][0] = 3;
@@ -457,8 +463,7 @@ TEST_F(GlyphanoteTest, LyricsAndChordSymbolsMakeRoom) {
 
 TEST_F(GlyphanoteTest, StaffRowsFollowTheOutlines) {
   const auto rows = [&](int32_t pitch, uint8_t notLast) {
-    TrackStoreTest::TearDown();
-    TrackStoreTest::SetUp();
+    ResetTracksOnly();
     EXPECT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
     ResetState();
     state_->notLastAttempt = notLast;

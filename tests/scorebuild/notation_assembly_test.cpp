@@ -10,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "common/test_support.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/span_resolution.h"
 
 namespace {
@@ -23,8 +25,7 @@ using Bytes = std::vector<uint8_t>;
 class AssemblyTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetScoreDocumentForTests();
-    ResetNotationAssemblyForTests();
+    melo_test::ResetEngine();
     g_PageLayout.streamCount = 3;  // the base staff and two staves
     g_PageLayout.resolution = 300;
     SetUpScorePage(false);
@@ -42,7 +43,7 @@ class AssemblyTest : public testing::Test {
     e.spacing = 18;
     lists_->geometryCount = 1;
   }
-  void TearDown() override { ResetScoreDocumentForTests(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 
   PlacedSymbol& Symbol(uint16_t type, int16_t left, int32_t value = 0) {
     PlacedSymbol& s = lists_->symbols[lists_->symbolCount++];

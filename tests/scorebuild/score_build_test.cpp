@@ -5,6 +5,7 @@
 #include "score/score_test_base.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/stream_services.h"
 
 namespace {
@@ -14,16 +15,8 @@ using score_test::StreamBytes;
 
 class ScoreBuildTest : public score_test::ScoreTest {
  protected:
-  void SetUp() override {
-    ScoreTest::SetUp();
-    ResetScoreBuildForTests();
-    ResetScoreViewForTests();
-  }
-  void TearDown() override {
-    ResetScoreBuildForTests();
-    ResetScoreViewForTests();
-    ScoreTest::TearDown();
-  }
+  void SetUp() override { ScoreTest::SetUp(); }
+  void TearDown() override { ScoreTest::TearDown(); }
 };
 
 TEST_F(ScoreBuildTest, PageSetUpOfANewScore) {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/test_support.h"
 #include "score/score_view.h"
+#include "scorebuild/scorebuild_globals.h"
 
 namespace {
 
@@ -28,11 +30,8 @@ StaffGeometryEntry Staff(int16_t top, int16_t bottom, int16_t lines, uint16_t ki
 
 class StaffGeometryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetScoreViewForTests();
-    ResetStaffGeometryForTests();
-  }
-  void TearDown() override { ResetScoreViewForTests(); }
+  void SetUp() override { melo_test::ResetEngine(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 };
 
 TEST_F(StaffGeometryTest, StaffPositionsBecomePageY) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_folder.h"
+#include "common/test_support.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/files.h"
@@ -24,6 +25,7 @@
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
@@ -34,16 +36,13 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     host::MainLoop_PumpPending();
-    Platform_ResetGlobals();
-    host::ui::UI_ResetForTests();
-    TLResetStandInsForTests();
-    ResetWindowGlobals();
+    melo_test::ResetEngine();
   }
   void TearDown() override {
     Shell_CloseMainWindow();
     host::MainLoop_PumpPending();
     ClearSong(0, 1, 0, -1);
-    Platform_ResetGlobals();
+    melo_test::ResetEngine();
   }
 };
 

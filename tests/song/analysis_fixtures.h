@@ -132,7 +132,6 @@ class AnalysedTrackTest : public TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    TLResetNoteAnalysisGlobals();
     AddTracks(1);
     g_TLTracks[0].framePeriod = kTestFramePeriod;
     g_TLTracks[0].frameCount = 4096;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/test_support.h"
 #include "song/analysis_fixtures.h"
 #include "song/time_base.h"
 
@@ -38,14 +39,8 @@ bool HasNoArrays(const TLNoteAnalysis* a) {
 
 class NoteAnalysisTest : public testing::Test {
  protected:
-  void SetUp() override {
-    TLResetNoteAnalysisGlobals();
-    TLResetTimeBaseGlobals();
-  }
-  void TearDown() override {
-    TLResetNoteAnalysisGlobals();
-    TLResetTimeBaseGlobals();
-  }
+  void SetUp() override { melo_test::ResetEngine(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 };
 
 TEST_F(NoteAnalysisTest, IdsAreNeverZeroOrNegative) {

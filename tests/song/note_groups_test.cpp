@@ -18,14 +18,9 @@ class NoteGroupsTest : public TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    TLResetNoteGroupGlobals();
     InitNoteSelections();
     AddTracks(2);
     for (uint32_t i = 0; i < 6; ++i) AddNote(0, 1.0f * i, 1.0f * i + 0.5f, i);
-  }
-  void TearDown() override {
-    TLResetNoteGroupGlobals();
-    TrackStoreTest::TearDown();
   }
 
   static TLTrack& Track(uint32_t t) { return g_TLTracks[t]; }

@@ -131,9 +131,6 @@ class ProjectTest : public TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    TLResetProjectFileGlobals();
-    TLResetStandInsForTests();
-    TLResetNoteAnalysisGlobals();
     // The built-in instruments as start-up makes them, without timbre data.
     TLInitInstruments(u"no-instrument-data");
     TLBuildInstrumentStore();
@@ -141,15 +138,6 @@ class ProjectTest : public TrackStoreTest {
         melo_test::TestHome() / "projects" / testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder_);
   }
-  void TearDown() override {
-    TLResetSongForTests();
-    TLResetProjectFileGlobals();
-    TLResetStandInsForTests();
-    TLFreeInstruments();
-    TLFreeInstrumentStore();
-    TrackStoreTest::TearDown();
-  }
-
   std::filesystem::path File(const std::string& name) const { return folder_ / name; }
 
   // Adds a note with one part (analysis or none) to list 0 of the track.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/project_fixture.h"
@@ -61,16 +62,15 @@ void WriteRip(ByteWriter& file, uint16_t version, const std::u16string& name, co
 class RipListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    File_ResetFolderPathsForTests();
+    melo_test::ResetEngine();
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
-    TLResetRipListForTests();
     std::filesystem::remove(ListPath());
     std::filesystem::remove_all(Str_ToNarrow(ZurivaFile(u"").c_str()));
     score_ = ZurivaFile(u"kept.opt");
     Touch(score_);
   }
-  void TearDown() override { TLResetRipListForTests(); }
+  void TearDown() override { melo_test::ResetEngine(); }
   std::u16string score_;
 };
 

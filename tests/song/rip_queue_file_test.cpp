@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/project_fixture.h"
@@ -66,13 +67,12 @@ void AppendEntry(const std::u16string& input, float start = -1.0f, float end = -
 class RipQueueFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    File_ResetFolderPathsForTests();
+    melo_test::ResetEngine();
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
-    TLResetZurivaFilesForTests();
     std::filesystem::remove(QueuePath());
   }
-  void TearDown() override { TLResetZurivaFilesForTests(); }
+  void TearDown() override { melo_test::ResetEngine(); }
 };
 
 TEST_F(RipQueueFileTest, WritesVersion3AndReadsItBackWithWholeSecondRanges) {

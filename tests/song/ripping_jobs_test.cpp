@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "shell/open_queue.h"
+#include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
 #include "song/fake_zuriva.h"
@@ -42,12 +43,6 @@ class RippingJobsTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    File_ResetFolderPathsForTests();
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
-    TLResetZurivaFilesForTests();
-    TLResetRipListForTests();
-    TLResetRippingJobsForTests();
     std::filesystem::remove(Str_ToNarrow(File_ZurivaFilesPath()));
     TLSetZurivaProgramForTests(song_test::FakeZurivaProgram().c_str());
     host::MainLoop_PumpPending();
@@ -57,9 +52,6 @@ class RippingJobsTest : public ProjectTest {
     TLSetZurivaProgramForTests(nullptr);
     unsetenv("FAKE_ZURIVA_MODE");
     host::MainLoop_PumpPending();
-    TLResetZurivaFilesForTests();
-    TLResetRipListForTests();
-    TLResetRippingJobsForTests();
     ProjectTest::TearDown();
   }
 

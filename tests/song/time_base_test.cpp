@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/test_support.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 
@@ -20,16 +21,12 @@ TLWaveFormat g_currentFormat = {};
 class TimeBaseTest : public testing::Test {
  protected:
   void SetUp() override {
-    TLResetSongForTests();
-    TLResetTimeBaseGlobals();
+    melo_test::ResetEngine();
     g_recording = false;
     g_playbackMode = 0;
     g_playbackResets = 0;
   }
-  void TearDown() override {
-    TLResetSongForTests();
-    TLResetTimeBaseGlobals();
-  }
+  void TearDown() override { melo_test::ResetEngine(); }
 
   // Makes `count` empty tracks (records cleared) at the given rate; track 0 is current.
   static void MakeTracks(uint32_t count, uint32_t sampleRate) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
@@ -22,19 +23,11 @@ namespace song_test {
 class TrackStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    File_ResetFolderPathsForTests();
+    melo_test::ResetEngine();
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
-    TLResetSongForTests();
-    TLResetStandInsForTests();
-    host::ui::UI_ResetForTests();
-    Key_ResetForTests();
   }
-  void TearDown() override {
-    Key_ResetForTests();
-    TLResetSongForTests();
-    TLResetStandInsForTests();
-  }
+  void TearDown() override { melo_test::ResetEngine(); }
 
   // Messages of the alerts shown since the test began, oldest first.
   static std::vector<std::u16string> AlertMessages() {

@@ -11,6 +11,7 @@
 #include "score/staff_abbreviation.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview_fixture.h"
 

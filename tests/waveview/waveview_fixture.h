@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/test_support.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
@@ -70,18 +71,10 @@ class WaveviewTest : public ::testing::Test {
     File_InitFolderPaths();  // the instrument list is read from Resources/ beside the program
   }
   void SetUp() override {
-    TLResetSongForTests();
-    TLResetStandInsForTests();
-    Waveview_ResetGlobals();
-    Gdi_ResetForTests();
-    Font_ResetForTests();
-    g_TLKeySetForAllTracks = 0;
+    melo_test::ResetEngine();
+    File_InitFolderPaths();  // the instrument list again, after the reset forgot the folders
   }
-  void TearDown() override {
-    Gdi_ResetForTests();
-    TLResetSongForTests();
-    Waveview_ResetGlobals();
-  }
+  void TearDown() override { melo_test::ResetEngine(); }
 
   // Adds a track named for its instrument with `bars` bars of `barSeconds` from 0, and makes
   // the first track current. The track's audio lasts as long as its bars.

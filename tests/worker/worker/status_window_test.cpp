@@ -9,6 +9,7 @@
 
 #include "host/ui.h"
 #include "platform/text.h"
+#include "worker/worker_globals.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/run_folder.h"
+#include "common/test_support.h"
 #include "host/clock.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -127,9 +128,8 @@ class WorkerTest : public ::testing::Test {
     // Workers started by a test stay headless, whatever display the test runs under.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    File_InitFolderPaths();
-    File_CreateSharedFolders(false);
     Reset();
+    File_CreateSharedFolders(false);
     folder_ =
         melo_test::RunFolder("worker") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(folder_);
@@ -137,11 +137,10 @@ class WorkerTest : public ::testing::Test {
   void TearDown() override { Reset(); }
 
   static void Reset() {
-    Zuriva_ResetForTests();
+    Zuriva_ResetForTests();  // waits for a rip still running before the engine is reset
+    melo_test::ResetEngine();
     host::Clock_UseReal();
-    TLResetZurivaFilesForTests();
-    TLResetSongForTests();
-    Zuriva_ResetAlertsForTests();
+    File_InitFolderPaths();
     std::error_code ignored;
     fs::remove(QueuePath(), ignored);
   }

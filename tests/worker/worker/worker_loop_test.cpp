@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "worker/worker_globals.h"
 #include "worker_fixture.h"
 
 namespace {

@@ -1,0 +1,52 @@
+// The platform layer's resets for tests: Platform_ResetGlobals over the per-file resets of the
+// platform, and ResetPlatformGlobals, which adds those of the host layer under it. Kept apart
+// from the globals header so that the topic headers included here never reach back to it.
+#include "host/power.h"
+#include "host/ui.h"
+#include "platform/cursors.h"
+#include "platform/drawing.h"
+#include "platform/engine_hooks.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/font_layer.h"
+#include "platform/input_events.h"
+#include "platform/keys.h"
+#include "platform/messages.h"
+#include "platform/null_events.h"
+#include "platform/palettes.h"
+#include "platform/platform_globals.h"
+#include "platform/preferences.h"
+#include "platform/scroll_bars.h"
+#include "platform/stand_in_log.h"
+#include "platform/system_services.h"
+#include "platform/tasks.h"
+#include "platform/window_hooks.h"
+#include "platform/windows.h"
+
+void Platform_ResetGlobals() {
+  File_ResetFolderPathsForTests();
+  Msg_ResetForTests();
+  NullEvents_ResetForTests();
+  Reg_ResetForTests();
+  Sys_ResetForTests();
+  Sys_ResetFiguresForTests();
+  Key_ResetForTests();
+  Window_ResetForTests();
+  Wimp_ResetForTests();
+  WindowHooks_ResetForTests();
+  EngineHooks_ResetForTests();
+  Input_ResetForTests();
+  ScrollBars_ResetForTests();
+  Palette_ResetForTests();
+  Cursor_ResetForTests();
+}
+
+void ResetPlatformGlobals() {
+  Platform_ResetGlobals();
+  File_ResetBufferTable();
+  Font_ResetForTests();
+  Gdi_ResetForTests();
+  host::ui::UI_ResetForTests();
+  host::Power_ResetForTests();
+  TLStandInLogClear();
+}

@@ -1,0 +1,5 @@
+// ResetRenderGlobals: the render subsystem's one reset for tests, over its per-file resets.
+#include "render/render_globals.h"
+#include "render/score_draw_state.h"
+
+void ResetRenderGlobals() { ResetScoreDrawForTests(); }

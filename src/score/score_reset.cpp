@@ -1,0 +1,23 @@
+// ResetScoreGlobals: the score subsystem's one reset for tests, over its per-file resets, and where
+// score playback starts (which has no reset of its own) back to its start values.
+#include "score/score_backup.h"
+#include "score/score_closing.h"
+#include "score/score_globals.h"
+#include "score/score_undo.h"
+#include "score/score_view.h"
+#include "score/score_zoom_state.h"
+#include "score/staff_abbreviation.h"
+#include "score/voice_timing.h"
+
+void ResetScoreGlobals() {
+  ResetScoreDocumentForTests();  // the pages too
+  ResetScoreUndoForTests();
+  ResetScoreBackupForTests();
+  ResetScoreViewForTests();
+  ResetScoreZoomForTests();
+  ResetVoiceTimingForTests();
+  ResetInstrumentNameListsForTests();
+  g_PlayRhythmStyle = 0;
+  g_ScorePlaybackStartSystem = 0;
+  g_ScorePlaybackStartBar = 0;
+}

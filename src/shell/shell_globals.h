@@ -1,0 +1,10 @@
+// The shell's process-wide records and its one reset for tests. The settings the engine reads
+// and the queue of documents to open are the song's records (song/app_settings.h,
+// song/open_queue_record.h); the window slots are declared in platform/platform_globals.h.
+#pragma once
+
+// Puts every mutable global of the shell subsystem back to its start (the main window's records and the
+// shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets
+// (shell_reset.cpp, kept apart so that the topic headers it includes never reach back to this header). Main
+// thread, nothing of the subsystem running.
+void ResetShellGlobals();

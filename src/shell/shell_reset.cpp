@@ -1,0 +1,9 @@
+// ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
+#include "shell/main_window.h"
+#include "shell/shell_globals.h"
+#include "shell/shell_stand_ins.h"
+
+void ResetShellGlobals() {
+  ResetWindowGlobals();
+  TLResetShellStandInsForTests();
+}

@@ -1,0 +1,30 @@
+// The waveview subsystem's process-wide records, declared together (each defined in the file named in
+// its section, its type in that file's header), and its one reset for tests.
+#pragma once
+
+#include <cstdint>
+
+struct PreviewHeaderAreas;  // preview_headers.h
+struct TrackDisplayCache;   // preview_records.h
+
+// ---- Preview headers (preview_headers.cpp)
+extern PreviewHeaderAreas g_PreviewHeaderAreas;
+
+// ---- Preview staves (preview_staves.cpp)
+// Set by the create-score command before it asks for the preview pass; cleared by `DrawWaveview`
+// at the end of that pass. While set every track and every note is processed whatever the view
+// shows.
+extern uint8_t ScorePreviewPass;
+
+extern TrackDisplayCache g_TrackDisplayCache;
+
+// ---- Rows and bars (waveview_rows.cpp)
+// The barline being dragged in the waveform window (-1 none): notes at and after it are
+// processed without drawing (waveview_rows.h has the rows and bars it belongs to).
+extern int32_t g_WaveviewDraggedBarline;
+
+// Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
+// records, layout, state, caches) and its stand-ins), by the subsystem's per-file resets (waveview_reset.cpp,
+// kept apart so that the topic headers it includes never reach back to this header). Main thread, nothing of
+// the subsystem running.
+void ResetWaveviewGlobals();
