@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_stand_ins.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"

@@ -1,36 +1,45 @@
-// The audio subsystem's own global records, declared together: the writer of working wave files
-// and the lock around them, and the records of the opening of a file (its format, paths, length,
-// range, task, channel count and power hold). Defined in input_session.cpp, open_wave_file.cpp,
-// open_task.cpp and wave_scramble.cpp. The records that the layers below audio read too (the input
-// session, the stop request, the open stage, the block buffers, the recording flags) are in
-// song/audio_records.h, included here.
+// The audio subsystem's own global records, declared together (each defined in the file named in
+// its section, its type in that file's header): the writer of working wave files and the lock
+// around them, the records of the opening of a file (its format, paths, length, range, task,
+// channel count, power hold, stop flag and finishing-step hook) and the MIDI recorder. The records
+// that the layers below audio read too (the input session, the stop request, the open stage, the
+// block buffers, the recording flags) are in song/audio_records.h, included here.
 //
-// `TLResetAudioGlobals` (audio_reset.h) puts every one of them back.
+// `TLResetAudioGlobals` (audio_reset.h) puts every one of them back but the finishing-step hook,
+// which the ripping worker installs once at start-up.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "audio/wave_format.h"
+#include "audio/open_finishing_step.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 #include "song/audio_records.h"
 
+struct TLMidiRecorder;
+struct TLWaveFormat;
+struct TLWaveWriter;
+
 inline constexpr int kTLWavePathUnits = 1024;
+
+// ---- The input session (input_session.cpp)
 
 // The writer of working wave files (replaced only under `TLWaveFileLock`).
 extern TLWaveWriter g_TLWaveWriter;
-
-// The lock around every unscramble, open, read or write, close and scramble sequence on a
-// working wave file (taken with kWaitForever; the functions of this header do not take it).
-extern MutexHandle TLWaveFileLock;
-
-// ---- Opening a file ---------------------------------------------------------------------------------
 
 // The format of the audio being opened or recorded: the default block (tag 1, all else 0)
 // between uses, else an owned heap copy of the file's format of `TLCurrentWaveFormatBytes`.
 extern TLWaveFormat* TLCurrentWaveFormat;
 extern uint32_t TLCurrentWaveFormatBytes;
+
+// ---- Working wave files (wave_scramble.cpp)
+
+// The lock around every unscramble, open, read or write, close and scramble sequence on a
+// working wave file (taken with kWaitForever; the functions of wave_format.h do not take it).
+extern MutexHandle TLWaveFileLock;
+
+// ---- Opening a file (open_wave_file.cpp)
 
 extern TCHAR TLAnalysisWavePath[kTLWavePathUnits];    // the file the open task reads
 extern TCHAR TLSourceWavePath[kTLWavePathUnits];      // the file the user chose
@@ -45,15 +54,33 @@ extern float TLRipRangeEnd;
 // The open task and its semaphore slot; task 0 when none runs.
 extern TaskHandle TLOpenTaskHandle;
 extern SemaphoreHandle TLOpenTaskSemaphore;
-// True from the start of the open task's body until its very end (`TLOpenTaskRunning`).
-extern std::atomic<bool> g_TLOpenTaskRunning;
 
 // Analysis channels read per block: 1 (the mean of all channels) in this program.
 extern uint32_t g_TLAnalysisChannelCount;
 
+// ---- The open task (open_task.cpp)
+
+// True from the start of the open task's body until its very end (`TLOpenTaskRunning`).
+extern std::atomic<bool> g_TLOpenTaskRunning;
+
 // The power assertion (idle-sleep hold) of the open task.
 extern uint32_t TLOpenPowerHoldId;
 extern std::atomic<bool> TLOpenPowerHeld;
+
+// Set to end the reading of the file being opened after the block under way: unlike a stop
+// request, the blocks read so far are still analysed and the finishing steps run (the ripping
+// worker's finish-now). Cleared by `TLOpenWaveFile`.
+extern std::atomic<bool> g_TLStopReading;
+
+// Called by the open task's finishing steps (open_finishing_step.h); null in the application.
+extern std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep;
+
+// ---- The MIDI note tracker (midi_note_tracker.cpp)
+
+// The recorder of the process, null before `TLCreateMidiRecorder` and after `TLDeleteMidiRecorder`.
+extern TLMidiRecorder* g_TLMidiRecorder;
+// The MIDI inputs that the recording-device choice lists: always none.
+extern int32_t g_TLMidiInputCount;
 
 // The audio subsystem's one reset for tests (audio_reset.cpp): `TLResetAudioGlobals` and the
 // records of the audio stand-ins (recording flags, the song's wave state).

@@ -6,6 +6,7 @@
 #include "audio/audio_globals.h"
 #include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
+#include "audio/midi_note_tracker.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 
@@ -14,6 +15,7 @@ void TLResetAudioGlobals() {
   TLResetInputSessionForTests();
   TLResetWaveFilesForTests();
   TLResetMp3ForTests();
+  TLResetMidiRecorderForTests();
 }
 
 void ResetAudioGlobals() {

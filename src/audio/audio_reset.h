@@ -2,8 +2,9 @@
 // records of song/audio_records.h), for tests and program start.
 #pragma once
 
-// Puts every record of audio_globals.h back to its start, and those of song/audio_records.h but
+// Puts every record of audio_globals.h back to its start but the open task's finishing-step hook
+// (which the ripping worker installs once at its start-up), and those of song/audio_records.h but
 // the recording flags and the song's wave state (which `TLResetAudioStandInsForTests` puts
-// back); forgets the scramble key read and the MP3 decoder's state. The open task must not be
-// running.
+// back); frees the MIDI recorder; forgets the scramble key read and the MP3 decoder's state. The
+// open task must not be running.
 void TLResetAudioGlobals();

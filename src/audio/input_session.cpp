@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_globals.h"
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"

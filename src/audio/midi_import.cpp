@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/input_session.h"
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_editing.h"
 #include "song/note_split.h"
@@ -102,6 +103,11 @@ int32_t TLDeleteMidiRecorder() {
     g_TLMidiRecorder = nullptr;
   }
   return 0;
+}
+
+void TLResetMidiRecorderForTests() {
+  TLDeleteMidiRecorder();
+  g_TLMidiInputCount = 0;
 }
 
 int32_t TLMidiTrackerReset(TLMidiRecorder* recorder) {

@@ -3,10 +3,10 @@
 // with a provisional end; every later event moves the ends of the held notes up to its time,
 // and a note-off fixes its note's end (at least 0.15 s after its start, on the frame grid).
 //
-// The tracker lives in the one `TLMidiRecorder` of the process (`g_TLMidiRecorder`), made by
-// `TLCreateMidiRecorder` at start-up. It has no lock: it runs on the thread that reads the MIDI
-// file and changes the current track's notes (callers hold the track lock where needed). Times
-// are seconds on the current track's frame grid.
+// The tracker lives in the one `TLMidiRecorder` of the process (`g_TLMidiRecorder`, declared in
+// audio_globals.h), made by `TLCreateMidiRecorder` at start-up. It has no lock: it runs on the
+// thread that reads the MIDI file and changes the current track's notes (callers hold the track
+// lock where needed). Times are seconds on the current track's frame grid.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +45,6 @@ struct TLMidiRecorder {
   MIDILivePort* inputPort = nullptr;  // created with the recorder, never opened
 };
 
-// The recorder of the process, null before `TLCreateMidiRecorder` and after `TLDeleteMidiRecorder`.
-extern TLMidiRecorder* g_TLMidiRecorder;
-// The MIDI inputs that the recording-device choice lists: always none.
-extern int32_t g_TLMidiInputCount;
-
 // Start-up: creates the recorder (when there is none) with an empty tracker and its port, then
 // lists the MIDI inputs. 0.
 int32_t TLCreateMidiRecorder();
@@ -57,6 +52,9 @@ int32_t TLCreateMidiRecorder();
 void TLListMidiInputs();
 // Shutdown: frees the recorder, its map and its port. 0.
 int32_t TLDeleteMidiRecorder();
+// Frees the recorder (as `TLDeleteMidiRecorder`) and lists no MIDI input: the records of the
+// tracker back to their start, for tests.
+void TLResetMidiRecorderForTests();
 
 // Empties the map and sets ready = 1. 1.
 int32_t TLMidiTrackerReset(TLMidiRecorder* recorder);

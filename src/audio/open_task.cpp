@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/notes/note_measures.h"
+#include "audio/audio_globals.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/notes/note_measures.h"
+#include "audio/audio_globals.h"
 #include "audio/audio_reports.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
@@ -337,4 +338,8 @@ void TLResetOpenWaveForTests() {
   TLOpenTaskHandle = TaskHandle{};
   g_TLAnalysisChannelCount = 1;
   g_TLTimeBaseServices.currentWaveFormat = nullptr;
+  g_TLStopReading = false;
+  TLSetOpenPowerAssertion(false);
+  TLOpenPowerHeld = false;
+  TLOpenPowerHoldId = 0;
 }

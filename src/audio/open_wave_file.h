@@ -116,17 +116,6 @@ bool TLLastOpenTaskFailed();
 // Called after each block: false when the task must stop.
 bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds);
 
-// Set to end the reading of the file being opened after the block under way: unlike a stop
-// request, the blocks read so far are still analysed and the finishing steps run (the ripping
-// worker's finish-now). Cleared by `TLOpenWaveFile`.
-extern std::atomic<bool> g_TLStopReading;
-
-// Called by the open task's finishing steps with the progress they have reached: 91 once the
-// analysis is over, 94 once the notes are cleaned up, 97 once the instruments are fingerprinted.
-// The ripping worker reports these as its job's progress; null (the application) calls nothing.
-using TLOpenFinishingStepHook = void (*)(int32_t percent);
-extern std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep;
-
 // Takes (on) or releases (off) the idle-sleep hold.
 void TLSetOpenPowerAssertion(bool on);
 
@@ -134,5 +123,6 @@ void TLSetOpenPowerAssertion(bool on);
 // `timeoutMs`. True when none runs.
 bool TLWaitForOpenTask(int32_t timeoutMs);
 
-// Puts every record above back to its start-up state and frees the buffers.
+// Puts the opening's records (of open_wave_file.cpp, and the stop flag and the power hold of
+// open_task.cpp) back to their start-up state and frees the buffers.
 void TLResetOpenWaveForTests();

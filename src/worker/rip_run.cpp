@@ -16,6 +16,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
 #include "analysis/partials/partial_tracks.h"
+#include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "platform/folders.h"

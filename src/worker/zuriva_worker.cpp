@@ -14,6 +14,7 @@
 #include <string>
 
 #include "analysis/partials/partial_tracks.h"
+#include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
 #include "platform/files.h"
 #include "platform/folders.h"

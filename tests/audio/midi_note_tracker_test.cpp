@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "audio/audio_globals.h"
 #include "common/test_support.h"
 #include "song/note_analysis.h"
 #include "song/song_globals.h"

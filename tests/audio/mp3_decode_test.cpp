@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "audio/audio_globals.h"
 #include "audio_test_support.h"
 
 namespace {

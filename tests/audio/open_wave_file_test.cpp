@@ -11,6 +11,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
 #include "analysis/notes/note_measures.h"
+#include "audio/audio_globals.h"
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
 #include "platform/engine_hooks.h"

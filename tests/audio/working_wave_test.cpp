@@ -2,6 +2,7 @@
 // setting, and the reader's refusal of a scrambled file.
 #include <sndfile.h>
 
+#include "audio/audio_globals.h"
 #include "audio_test_support.h"
 #include "host/preference_files.h"
 #include "song/track_table.h"

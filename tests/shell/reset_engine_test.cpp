@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
+#include "audio/midi_note_tracker.h"
 #include "common/test_support.h"
 #include "editing/editing_globals.h"
 #include "export/export_globals.h"
@@ -47,6 +48,8 @@ const GlobalCase kCases[] = {
     {"rhythm", [] { RhythmReportDiagnostic("MGS_test", {1}); }, [] { return g_RhythmDiagnostics.empty(); }},
     {"render", [] { g_ScoreZoom.staffNameLabels = 3; }, [] { return g_ScoreZoom.staffNameLabels == 0; }},
     {"audio", [] { TLRipRangeStart = 5.0f; }, [] { return TLRipRangeStart == -1.0f; }},
+    {"audio's open task", [] { g_TLStopReading = true; }, [] { return !g_TLStopReading.load(); }},
+    {"audio's MIDI recorder", [] { TLCreateMidiRecorder(); }, [] { return g_TLMidiRecorder == nullptr; }},
     {"scorebuild", [] { g_ScoreFromTracks = 1; }, [] { return g_ScoreFromTracks == 0; }},
     {"waveview",
      [] {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
 #include "platform/files.h"
 #include "song/project_file.h"
