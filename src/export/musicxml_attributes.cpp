@@ -99,7 +99,7 @@ void PartWriter::FlushAttributes() {
     xml_.EndElement("clef");
     clefPending_ = false;
   }
-  const StaffDescriptor& descriptor = g_ScoreDocument.descriptors[staff_];
+  const StaffDescriptor& descriptor = Document().descriptors[staff_];
   const bool editorial = descriptor.reducedSize != 0;  // a staff drawn small
   if (!detailsWritten_ && (descriptor.lineCount != 5 || descriptor.tabStaff != 0 || editorial)) {
     xml_.StartElement("staff-details");

@@ -15,7 +15,7 @@ void PartWriter::WriteDirections(const uint8_t* item) {
     (GetTextKind(text) == kLyricTextKind ? leadingLyrics_ : texts).push_back(text);
   }
   leading_.clear();
-  ScanAfter(item, StreamEnd(), EndsNoteTexts, [&](const uint8_t* at) {
+  ScanAfter(item, StreamEnd(), Document().streamVersion, EndsNoteTexts, [&](const uint8_t* at) {
     if (ScoreObjectKindOf(at[0]) == ScoreObjectKind::kText) texts.push_back(at);
   });
   int segnoCoda = 0;
@@ -60,9 +60,9 @@ void PartWriter::WriteWedge(const CNiffDescriptionHairpin& hairpin, bool stop) {
   xml_.StartElement("direction", {{"placement", "above"}});
   xml_.StartElement("direction-type");
   xml_.MarkerElement("wedge", {{"type", type},
-                               {"spread", openEnd ? Tenths(codes.opening) : 0},
-                               {"relative-y", Tenths(codes.startY) - 20},
-                               {"relative-x", Tenths(codes.startX)}});
+                               {"spread", openEnd ? Tenths(Document(), codes.opening) : 0},
+                               {"relative-y", Tenths(Document(), codes.startY) - 20},
+                               {"relative-x", Tenths(Document(), codes.startX)}});
   xml_.EndElement("direction-type");
   xml_.IntElement("offset", 0);
   xml_.EndElement("direction");
@@ -75,14 +75,15 @@ void PartWriter::WriteTextDirection(const uint8_t* item) {
     return;
   }
   if (kind != 0 && kind != 4 && kind != 21 && kind != 22 && kind != 23) return;
-  const std::u16string text = TextOfItem(item);
+  const std::u16string text = TextOfItem(item, Document().streamVersion);
   if (text.empty()) return;
   int32_t rate = 0, unit = 0;
   if (kind == 23 && ParseMetronomeMark(text.c_str(), &rate, &unit)) {
     WriteMetronome(rate, unit);
     return;
   }
-  xml_.StartElement("direction", {{"placement", TextOffsetY(item) < 1 ? "below" : "above"}});
+  xml_.StartElement("direction",
+                    {{"placement", TextOffsetY(item, Document().streamVersion) < 1 ? "below" : "above"}});
   xml_.StartElement("direction-type");
   if (kind == 4) {
     xml_.TextElement("rehearsal", text);

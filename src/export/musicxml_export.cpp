@@ -1,5 +1,5 @@
-// Partwise MusicXML export of the score document: divisions per staff, work texts, the part
-// list and the measures of every part, written through XmlWriter.
+// Partwise MusicXML export of a score document (the open one unless another is given): divisions per staff,
+// work texts, the part list and the measures of every part, written through XmlWriter.
 #include "export/musicxml_export.h"
 
 #include <cstdio>
@@ -47,11 +47,12 @@ class DivisionsCalculator : public WholeStaffReader {
   int64_t lcm_ = 1;
 };
 
-// The texts of kinds 5..8 before the first page's end of staff 1: title, composer, lyricist,
-// copyright.
-void FindWorkTexts(std::u16string texts[4]) {
-  if (g_StaffCount < 2) return;
-  const StaffStream& stream = g_ScoreDocument.staves[1];
+// The texts of kinds 5..8 before the first page's end of staff 1 of `document`: title, composer,
+// lyricist, copyright.
+void FindWorkTexts(const ScoreDocument& document, std::u16string texts[4]) {
+  if (document.staffCount < 2) return;
+  const int version = document.streamVersion;
+  const StaffStream& stream = document.staves[1];
   if (stream.length <= 0) return;
   const uint8_t* end = stream.bytes + stream.length;
   bool found[4] = {};
@@ -60,20 +61,20 @@ void FindWorkTexts(std::u16string texts[4]) {
     const int kind = GetTextKind(at);
     if (kind < 5 || kind > 8 || found[kind - 5]) return;
     found[kind - 5] = true;
-    texts[kind - 5] = TextOfItem(at);
+    texts[kind - 5] = TextOfItem(at, version);
   };
   auto pageStart = [](const uint8_t* at) { return at[0] == LayoutMarkPageStart; };
   if (!pageStart(stream.bytes)) {
     visit(stream.bytes);
-    ScanAfter(stream.bytes, end, pageStart, visit);
+    ScanAfter(stream.bytes, end, version, pageStart, visit);
   }
 }
 
 // Every chord of a staff that is not a TAB staff must last what its value code and dots say, in
 // ticks of 1024 a whole note; a staff that fails gets no part, and the export fails.
-void CheckChordDurations(int staff) {
-  if (g_ScoreDocument.descriptors[staff].tabStaff != 0) return;
-  const StaffStream& stream = g_ScoreDocument.staves[staff];
+void CheckChordDurations(const ScoreDocument& document, int staff) {
+  if (document.descriptors[staff].tabStaff != 0) return;
+  const StaffStream& stream = document.staves[staff];
   if (stream.length <= 0) return;
   const uint8_t* end = stream.bytes + stream.length;
   auto check = [](const uint8_t* at) {
@@ -86,12 +87,12 @@ void CheckChordDurations(int staff) {
   };
   check(stream.bytes);
   ScanAfter(
-      stream.bytes, end, [](const uint8_t*) { return false; }, check);
+      stream.bytes, end, document.streamVersion, [](const uint8_t*) { return false; }, check);
 }
 
-void WriteDocument(XmlWriter& xml) {
+void WriteDocument(XmlWriter& xml, const ScoreDocument& document) {
   CBarIndex index;
-  index.Build();
+  index.Build(document);
   xml.WriteRawLine("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", "\r\n");
   xml.WriteRawLine(
       "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 2.0 Partwise//EN\" "
@@ -99,7 +100,7 @@ void WriteDocument(XmlWriter& xml) {
       "\r\n");
   xml.StartElement("score-partwise", {{"version", "2.0"}});
   std::u16string work[4];
-  FindWorkTexts(work);
+  FindWorkTexts(document, work);
   xml.StartElement("work");
   xml.TextElement("work-title", work[0]);
   xml.EndElement("work");
@@ -112,26 +113,27 @@ void WriteDocument(XmlWriter& xml) {
   xml.TextElement("encoding-description", u"MusicXML 2.0");
   xml.EndElement("encoding");
   xml.EndElement("identification");
-  if (g_ScoreDocument.staffHeight > 0) {
+  if (document.staffHeight > 0) {
     xml.StartElement("defaults");
     xml.StartElement("scaling");
-    xml.IntElement("millimeters", g_ScoreDocument.staffHeight);
+    xml.IntElement("millimeters", document.staffHeight);
     xml.IntElement("tenths", 400);
     xml.EndElement("scaling");
     xml.StartElement("page-layout");
-    xml.IntElement("page-height", Tenths(g_ScoreDocument.pageHeight));
-    xml.IntElement("page-width", Tenths(g_ScoreDocument.pageWidth));
+    xml.IntElement("page-height", Tenths(document, document.pageHeight));
+    xml.IntElement("page-width", Tenths(document, document.pageWidth));
     xml.EndElement("page-layout");
     xml.EndElement("defaults");
   }
   std::vector<PartInfo> parts;
   int channel = 1;
-  for (int staff = 1; staff < g_StaffCount; ++staff) parts.push_back(MakePartInfo(index, staff, &channel));
+  for (int staff = 1; staff < document.staffCount; ++staff)
+    parts.push_back(MakePartInfo(index, staff, &channel));
   xml.StartElement("part-list");
   for (const PartInfo& part : parts) WritePartListEntry(xml, part);
   xml.EndElement("part-list");
   for (const PartInfo& part : parts) {
-    CheckChordDurations(part.staff);
+    CheckChordDurations(document, part.staff);
     DivisionsCalculator calculator;
     const int divisions = calculator.Compute(index, part.staff);
     xml.StartElement("part", {{"id", "P" + std::to_string(part.staff)}});
@@ -151,7 +153,9 @@ int ComputeMusicXmlDivisions(int staff) {
   return calculator.Compute(index, staff);
 }
 
-bool ExportMusicXml(const TCHAR* path) {
+bool ExportMusicXml(const TCHAR* path) { return ExportMusicXml(g_ScoreDocument, path); }
+
+bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path) {
   const std::u16string temporary = File_TemporaryPath(path);
   if (temporary.empty()) return false;
   FILE* file = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
@@ -159,7 +163,7 @@ bool ExportMusicXml(const TCHAR* path) {
   bool written = false;
   try {
     XmlWriter xml(file);
-    WriteDocument(xml);
+    WriteDocument(xml, document);
     written = !xml.Failed() && xml.Depth() == 0;
   } catch (const CNiffWriterError&) {
     written = false;

@@ -1,5 +1,5 @@
-// MusicXML 2.0 export: the open score document as a partwise file, one part per staff: work and
-// identification texts, the part list with General MIDI programs, channels and drum-kit
+// MusicXML 2.0 export: a score document (the open one, or one the caller holds) as a partwise file, one part
+// per staff: work and identification texts, the part list with General MIDI programs, channels and drum-kit
 // instruments, and per part the measures with attributes (divisions, key, time, clef, TAB
 // tuning, transposition), barlines with repeats and endings, directions (words, dynamics,
 // metronome marks, wedges, pedal, segno, coda), harmony, notes, chords, rests, ties, slurs,
@@ -10,9 +10,15 @@
 
 #include "platform/tchar.h"
 
-// Writes the score document to `path`. False, after reporting "ER_exportmxml" (or the open
-// failure), when the file could not be written or the score is inconsistent.
+struct ScoreDocument;
+
+// Writes `document` to `path`; the open score is neither read nor changed. False, after reporting
+// "ER_exportmxml" (or the open failure), when the file could not be written or the score is
+// inconsistent.
+bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path);
+// The same for the open score (`g_ScoreDocument`).
 bool ExportMusicXml(const TCHAR* path);
 
-// Duration units per quarter note in which every note and rest of staff `staff` is whole.
+// Duration units per quarter note in which every note and rest of staff `staff` of the open score
+// is whole.
 int ComputeMusicXmlDivisions(int staff);

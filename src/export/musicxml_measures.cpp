@@ -10,7 +10,7 @@ namespace musicxml_export_internal {
 
 void PartWriter::Write(const CBarIndex& index) {
   StartAtStaff(index, staff_);
-  const StaffStream& stream = g_ScoreDocument.staves[staff_];
+  const StaffStream& stream = Document().staves[staff_];
   if (stream.length > 0) ScanEnding(stream.bytes, true);
   ReadItems(0);
   if (IsBarOpen()) OnBarline(0);
@@ -96,7 +96,7 @@ void PartWriter::ScanEnding(const uint8_t* item, bool atStart) {
   auto isBar = [](const uint8_t* at) { return IsBarLineObject(at[0]) || IsLayoutMark(at[0]); };
   if (atStart && !isBar(item)) visit(item);
   if (atStart && isBar(item)) return;
-  ScanAfter(item, end, isBar, visit);
+  ScanAfter(item, end, Document().streamVersion, isBar, visit);
 }
 
 void PartWriter::PadMeasures(int bars) {
@@ -136,7 +136,7 @@ void PartWriter::WritePrint() {
       xml_.StartElement("print");
     }
     xml_.StartElement("measure-layout");
-    xml_.IntElement("measure-distance", Tenths(kCodaGapLength));
+    xml_.IntElement("measure-distance", Tenths(Document(), kCodaGapLength));
     xml_.EndElement("measure-layout");
     xml_.EndElement("print");
   } else if (newSystem_) {

@@ -17,7 +17,7 @@ void PartWriter::OnChord(const ChordRecord& chord) {
   const CBeatCounter start = slot.time;
   const CBeatCounter length = slot.pending;
   BeforeEvent(start, chord.item);
-  const StaffDescriptor& descriptor = g_ScoreDocument.descriptors[staff_];
+  const StaffDescriptor& descriptor = Document().descriptors[staff_];
   const bool tab = descriptor.tabStaff != 0;
   const int articulations = DecodeArticulations(chord.item);
   const char* beam = h.grace ? nullptr : BeamValue(chord);
@@ -104,11 +104,11 @@ const char* PartWriter::BeamValue(const ChordRecord& chord) const {
   bool continues = false;
   bool found = false;
   ScanAfter(
-      chord.item, StreamEnd(),
+      chord.item, StreamEnd(), Document().streamVersion,
       [&](const uint8_t* at) { return found || IsBarLineObject(at[0]) || IsLayoutMark(at[0]); },
       [&](const uint8_t* at) {
         if (ScoreObjectKindOf(at[0]) != ScoreObjectKind::kChord) return;
-        const ScoreObjectFields next = DecodeScoreObject(at, g_ScoreStreamVersion);
+        const ScoreObjectFields next = DecodeScoreObject(at, Document().streamVersion);
         if (next.voice != h.voice) return;
         found = true;
         continues = next.beamed && !next.beamStart && !next.grace;
@@ -170,7 +170,7 @@ void PartWriter::WriteNotations(const ChordHeader& h, const NoteHeadRecord& head
       }
     }
     if (tabHead) {
-      xml_.IntElement("string", g_ScoreDocument.descriptors[staff_].lineCount - head.string);
+      xml_.IntElement("string", Document().descriptors[staff_].lineCount - head.string);
       xml_.IntElement("fret", head.fret);
     }
     xml_.EndElement("technical");
@@ -237,14 +237,16 @@ void PartWriter::WriteTuplet(int voice, const CBeatCounter& written) {
 void PartWriter::WriteLyrics(const uint8_t* item) {
   std::vector<const uint8_t*> lyrics;
   lyrics.swap(leadingLyrics_);
-  ScanAfter(item, StreamEnd(), EndsNoteTexts, [&](const uint8_t* at) {
+  const int version = Document().streamVersion;
+  ScanAfter(item, StreamEnd(), version, EndsNoteTexts, [&](const uint8_t* at) {
     if (ScoreObjectKindOf(at[0]) == ScoreObjectKind::kText && GetTextKind(at) == kLyricTextKind)
       lyrics.push_back(at);
   });
-  std::stable_sort(lyrics.begin(), lyrics.end(),
-                   [](const uint8_t* a, const uint8_t* b) { return TextOffsetY(a) > TextOffsetY(b); });
+  std::stable_sort(lyrics.begin(), lyrics.end(), [&](const uint8_t* a, const uint8_t* b) {
+    return TextOffsetY(a, version) > TextOffsetY(b, version);
+  });
   for (size_t line = 0; line < lyrics.size() && line < std::size(hyphenated_); ++line) {
-    std::u16string text = TextOfItem(lyrics[line]);
+    std::u16string text = TextOfItem(lyrics[line], version);
     const bool hyphen = !text.empty() && text.back() == u'-';
     if (hyphen) text.pop_back();
     if (text.empty()) continue;

@@ -39,14 +39,14 @@ PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
   int bars = 0;
   for (int system = 0; system < index.SystemCount(); ++system) {
     int most = 0;
-    for (int other = 1; other < g_StaffCount; ++other) {
+    for (int other = 1; other < index.Document().staffCount; ++other) {
       const SystemIndexEntry* entry = index.Entry(system, other);
       if (entry != nullptr) most = std::max(most, entry->barCount);
     }
     bars += most;
     part.barsThroughSystem.push_back(bars);
   }
-  part.midi = GetPartMidiSettings(staff, nextChannel);
+  part.midi = GetPartMidiSettings(index.Document(), staff, nextChannel);
   std::fill(std::begin(part.instruments), std::end(part.instruments), -1);
   if (part.midi.percussion) DrumSoundEnumerator().Enumerate(index, staff, part.instruments);
   return part;

@@ -34,14 +34,15 @@ struct ClefState {
   bool operator==(const ClefState&) const = default;
 };
 
-// The text of a text item: its characters after the sub-kind's placement fields.
-inline std::u16string TextOfItem(const uint8_t* item) {
-  const ScoreObjectFields fields = DecodeScoreObject(item, g_ScoreStreamVersion);
+// The text of a text item of a stream of version `version`: its characters after the sub-kind's
+// placement fields.
+inline std::u16string TextOfItem(const uint8_t* item, int version) {
+  const ScoreObjectFields fields = DecodeScoreObject(item, version);
   const TextGroup group = TextGroupOf(fields.code);
   size_t from = group == TextGroup::kPage ? 4 : group == TextGroup::kOffset ? 2 : 0;
   if (fields.code == 12) from = 3;  // a repeat ending keeps its bar span before the text
   std::u16string text;
-  if (g_ScoreStreamVersion >= 3) {
+  if (version >= 3) {
     for (size_t i = from; i + 1 < fields.body.size(); i += 2)
       text.push_back(static_cast<char16_t>(fields.body[i] | fields.body[i + 1] << 8));
   } else {
@@ -53,18 +54,17 @@ inline std::u16string TextOfItem(const uint8_t* item) {
 
 // The vertical placement of an offset-group text: up is positive, and the score draws a text
 // whose placement is below 1 under the staff.
-inline int TextOffsetY(const uint8_t* item) {
-  const ScoreObjectFields fields = DecodeScoreObject(item, g_ScoreStreamVersion);
+inline int TextOffsetY(const uint8_t* item, int version) {
+  const ScoreObjectFields fields = DecodeScoreObject(item, version);
   if (fields.body.size() < 2) return 0;
   const int magnitude = fields.body[1] & 0x7F;
   return (fields.body[1] & 0x80) != 0 ? -magnitude : magnitude;
 }
 
 // Calls `visit` with each item after `item` up to (not including) the first item for which
-// `stop` holds, or the stream's end.
+// `stop` holds, or the stream's end, in a stream of version `version`.
 template <typename Stop, typename Visit>
-inline void ScanAfter(const uint8_t* item, const uint8_t* end, Stop stop, Visit visit) {
-  const int version = g_ScoreStreamVersion;
+inline void ScanAfter(const uint8_t* item, const uint8_t* end, int version, Stop stop, Visit visit) {
   const uint8_t* at = item;
   int length = ScoreObjectLengthIn(at, static_cast<size_t>(end - at), version);
   while (length > 0 && at + length < end) {
@@ -85,9 +85,9 @@ inline std::u16string Ascii(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-// Tenths of the score's staff size for a length in score units.
-inline int Tenths(int length) {
-  const int size = g_ScoreDocument.staffHeight;
+// Tenths of the document's staff size for a length in score units.
+inline int Tenths(const ScoreDocument& document, int length) {
+  const int size = document.staffHeight;
   return size > 0 ? static_cast<int>(static_cast<int64_t>(length) * 40 / size) : 0;
 }
 
@@ -125,6 +125,7 @@ struct PartInfo {
 // Writes one staff as the measures of its part.
 class PartWriter : public WholeStaffReader {
  public:
+  // Writes from the document `Write`'s index was built from.
   PartWriter(XmlWriter& xml, const PartInfo& part, int divisions)
       : xml_(xml), part_(part), staff_(part.staff), divisions_(divisions) {}
 
@@ -307,7 +308,8 @@ class PartWriter : public WholeStaffReader {
   bool timeSymbol_ = false;
 };
 
-// The part-list entry of each staff: its part information and its score-part element.
+// The part-list entry of each staff (of the document `index` was built from): its part
+// information and its score-part element.
 PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel);
 void WritePartListEntry(XmlWriter& xml, const PartInfo& part);
 

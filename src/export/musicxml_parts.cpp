@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "export/staff_abbreviation.h"
 #include "export/xml_writer.h"
 #include "score/chord_symbols.h"
 #include "score/item_decoders.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/staff_abbreviation.h"
 #include "song/instrument_lookup.h"
 
 namespace {
@@ -133,15 +133,15 @@ std::u16string Ascii(const char* text) {
 
 }  // namespace
 
-MusicXmlPartMidi GetPartMidiSettings(int staff, int* nextChannel) {
+MusicXmlPartMidi GetPartMidiSettings(const ScoreDocument& document, int staff, int* nextChannel) {
   MusicXmlPartMidi part;
-  part.name = g_ScoreDocument.staffNames[staff];
-  part.abbreviation = GetStaffAbbreviation(staff);
-  const StaffDescriptor& descriptor = g_ScoreDocument.descriptors[staff];
+  part.name = document.staffNames[staff];
+  part.abbreviation = AbbreviateStaffName(document.staffNames[staff]);
+  const StaffDescriptor& descriptor = document.descriptors[staff];
   int8_t transposition = 0;
   uint8_t pitchMap[32] = {};
-  const int32_t program = LookupGeneralMidiInstrument(g_ScoreDocument.staffNames[staff], &transposition, -1,
-                                                      pitchMap, nullptr, nullptr);
+  const int32_t program =
+      LookupGeneralMidiInstrument(document.staffNames[staff], &transposition, -1, pitchMap, nullptr, nullptr);
   const bool tab = descriptor.tabStaff != 0;
   part.transposition = transposition;
   if (!tab && (program >= kPercussionEntries || descriptor.lineCount < 4)) {

@@ -7,6 +7,7 @@
 #include <string>
 
 class XmlWriter;
+struct ScoreDocument;
 
 struct MusicXmlPartMidi {
   std::u16string name;
@@ -18,11 +19,11 @@ struct MusicXmlPartMidi {
   uint8_t drumKeys[32] = {};  // percussion: the General MIDI key of each staff position
 };
 
-// The part-list data of staff `staff`. Pitched parts take the running channel `*nextChannel`
+// The part-list data of staff `staff` of `document`. Pitched parts take the running channel `*nextChannel`
 // (from 1; 16 once it passes 15) and advance it, passing over channel 10; a percussion part
 // (a drum kit name, or a staff of fewer than 4 lines that is not a TAB staff) plays on channel
 // 10 with program 1.
-MusicXmlPartMidi GetPartMidiSettings(int staff, int* nextChannel);
+MusicXmlPartMidi GetPartMidiSettings(const ScoreDocument& document, int staff, int* nextChannel);
 
 // The General MIDI percussion name of key 35..81 ("Acoustic Bass Drum" .. "Open Triangle");
 // null for other keys.

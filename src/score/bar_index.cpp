@@ -79,12 +79,19 @@ void CGPReaderIndexerBaseStaff::OnPageStart() {
 
 // ---- The index ----------------------------------------------------------------------------------
 
-void CBarIndex::Build() {
+void CBarIndex::Build() { Build(g_ScoreDocument); }
+
+const ScoreDocument& CBarIndex::Document() const {
+  return document_ != nullptr ? *document_ : g_ScoreDocument;
+}
+
+void CBarIndex::Build(const ScoreDocument& document) {
+  document_ = &document;
   entries_.clear();
   systemCount_ = 0;
   totalBars_ = 0;
-  staffSlots_ = g_StaffCount;
-  for (int staff = 1; staff < g_StaffCount; ++staff) IndexStaff(staff);
+  staffSlots_ = document.staffCount;
+  for (int staff = 1; staff < document.staffCount; ++staff) IndexStaff(staff);
   lookup_.assign(static_cast<size_t>(systemCount_) * static_cast<size_t>(staffSlots_), -1);
   for (size_t i = 0; i < entries_.size(); ++i) {
     int& slot = lookup_[static_cast<size_t>(entries_[i].system) * staffSlots_ + entries_[i].staff];
@@ -92,11 +99,13 @@ void CBarIndex::Build() {
   }
   Merge();
   CGPReaderIndexerBaseStaff base;
+  base.SetDocument(document);
   pageStarts_ = base.Run();
 }
 
 void CBarIndex::IndexStaff(int staff) {
   CGPReaderIndexer indexer(entries_);
+  indexer.SetDocument(Document());
   indexer.Run(staff);
   if (indexer.SystemCount() > systemCount_) systemCount_ = indexer.SystemCount();
 }
@@ -192,6 +201,7 @@ TimeSigList CBarIndex::StaffTimeSignatures(int staff) const {
 
 void CGPReader::StartAtStaff(const CBarIndex& index, int staff) {
   Reset(index.StaffTimeSignatures(staff));
+  SetDocument(index.Document());
   SetStaff(staff);
 }
 
@@ -206,6 +216,6 @@ void CGPReader::StartAtSystem(const SystemIndexEntry& entry) {
     beat_.timeSig = entry.timeSignature;
   }
   beat_.barNumber = entry.firstBar;
-  const StaffStream& stream = g_ScoreDocument.staves[entry.staff];
+  const StaffStream& stream = Document().staves[entry.staff];
   SetStaff(entry.streamPosition, entry.staff, stream.bytes + stream.length);
 }

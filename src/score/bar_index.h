@@ -3,8 +3,9 @@
 // system has the same bar count and signatures; and the start of every page in the layout
 // stream. The NIFF and MusicXML exports place their systems, bars and parts by it.
 //
-// Built by two walkers over the score document (`g_ScoreDocument`); lives for one export. A
-// system whose longest staff has fewer bars than a shorter staff throws `CNiffWriterError` 0/0.
+// Built by two walkers over a score document (the open score, `g_ScoreDocument`, unless one is
+// given) and refers to its streams; lives for one export. A system whose longest staff has fewer
+// bars than a shorter staff throws `CNiffWriterError` 0/0.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,13 @@ struct SystemIndexEntry {
 
 class CBarIndex {
  public:
-  // Indexes every staff of the score document and the layout stream's pages.
+  // Indexes every staff of `document` and its layout stream's pages; the document must outlive
+  // the index.
+  void Build(const ScoreDocument& document);
+  // The same for the open score.
   void Build();
+  // The document the index was built from (the open score before `Build`).
+  const ScoreDocument& Document() const;
 
   const std::vector<SystemIndexEntry>& Entries() const { return entries_; }
   // The entry of (system, staff), on `page` unless it is -1; null when there is none.
@@ -54,7 +60,8 @@ class CBarIndex {
   void Merge();
 
   std::vector<SystemIndexEntry> entries_;
-  std::vector<int> lookup_;  // entry index by system * staff slots + staff; -1 none
+  std::vector<int> lookup_;                  // entry index by system * staff slots + staff; -1 none
+  const ScoreDocument* document_ = nullptr;  // null: the open score
   int staffSlots_ = 0;
   int systemCount_ = 0;
   int totalBars_ = 0;
@@ -65,7 +72,7 @@ class CBarIndex {
 class CGPReaderIndexer : public CGPReader {
  public:
   explicit CGPReaderIndexer(std::vector<SystemIndexEntry>& entries) : entries_(entries) {}
-  // Reset, point at staff `staff`, read every item.
+  // Reset, point at staff `staff` of the walk's document, read every item.
   void Run(int staff);
   int SystemCount() const { return systemCount_; }
   int PageCount() const { return pageCount_; }

@@ -24,10 +24,14 @@ void CGPReader::Reset(const TimeSigList& timeSignatures) {
   barFull_ = false;
 }
 
+const ScoreDocument& CGPReader::Document() const {
+  return document_ != nullptr ? *document_ : g_ScoreDocument;
+}
+
 void CGPReader::SetStaff(const uint8_t* start, int staff, const uint8_t* end) {
-  NiffAssert(staff >= 0 && staff < g_StaffCount && staff < kScoreStreamCount);
+  NiffAssert(staff >= 0 && staff < Document().staffCount && staff < kScoreStreamCount);
   if (end == nullptr) {
-    const StaffStream& stream = g_ScoreDocument.staves[staff];
+    const StaffStream& stream = Document().staves[staff];
     if (start >= stream.bytes && start < stream.bytes + stream.length) end = stream.bytes + stream.length;
   }
   start_ = start;
@@ -37,13 +41,13 @@ void CGPReader::SetStaff(const uint8_t* start, int staff, const uint8_t* end) {
 }
 
 void CGPReader::SetStaff(int staff) {
-  NiffAssert(staff >= 0 && staff < g_StaffCount && staff < kScoreStreamCount);
-  const StaffStream& stream = g_ScoreDocument.staves[staff];
+  NiffAssert(staff >= 0 && staff < Document().staffCount && staff < kScoreStreamCount);
+  const StaffStream& stream = Document().staves[staff];
   SetStaff(stream.bytes, staff, stream.bytes + stream.length);
 }
 
 void CGPReader::RepointAt(int32_t offset) {
-  const StaffStream& stream = g_ScoreDocument.staves[staff_];
+  const StaffStream& stream = Document().staves[staff_];
   start_ = stream.bytes;
   current_ = stream.bytes + offset;
   end_ = stream.bytes + stream.length;
@@ -57,6 +61,7 @@ void CGPReader::TakeStateOf(const CGPReader& caller) {
   systemStarted_ = caller.systemStarted_;
   pitchedClef_ = caller.pitchedClef_;
   staff_ = caller.staff_;
+  document_ = caller.document_;
   end_ = caller.end_;
 }
 
@@ -64,7 +69,7 @@ void CGPReader::TakeStateOf(const CGPReader& caller) {
 
 void CGPReader::ReadItems(int skip) {
   current_ = start_;
-  const int version = g_ScoreStreamVersion;
+  const int version = Document().streamVersion;
   while (!stop_) {
     const size_t left = end_ != nullptr ? static_cast<size_t>(end_ - current_) : SIZE_MAX;
     const int length = current_ != nullptr && left > 0 ? ScoreObjectLengthIn(current_, left, version) : -1;
@@ -98,7 +103,7 @@ void CGPReader::Dispatch(const uint8_t* item) {
       DispatchBarLine(item[0]);
       break;
     case ScoreObjectKind::kClef: {
-      const StaffDescriptor& staff = g_ScoreDocument.descriptors[staff_];
+      const StaffDescriptor& staff = Document().descriptors[staff_];
       const ClefCodes clef = DecodeClef(item, staff.lineCount);
       pitchedClef_ = IsPitchedClefShape(clef.shape) && (staff.tabStaff != 0 || staff.lineCount == 5);
       OnClef(clef.shape, clef.lineOffset, clef.octave);
@@ -242,7 +247,7 @@ ChordRecord CGPReader::ReadChord(const uint8_t* item) {
   chord.header = DecodeChordHeader(item);
   const bool details = WantsDetails();
   chord.beam = DecodeBeam(item, details ? this : nullptr);
-  const StaffDescriptor& staff = g_ScoreDocument.descriptors[staff_];
+  const StaffDescriptor& staff = Document().descriptors[staff_];
   chord.heads = DecodeChordHeads(item, staff.tabStaff != 0, staff.lineCount, details ? this : nullptr);
   return chord;
 }

@@ -14,7 +14,9 @@
 // been checked by the score reader; the walker still stops at its stream's end. Failures are
 // `CNiffWriterError` exceptions (niff_writer_error.h); invalid tuplets are skipped.
 //
-// Reads `g_ScoreDocument` (staff count, line counts, TAB flags) and `g_ScoreStreamVersion`.
+// Reads the document it walks (`SetDocument`; the open score, `g_ScoreDocument`, unless set): its
+// staff count, line counts, TAB flags and stream version. The item decoders it calls read
+// `g_ScoreStreamVersion`.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "score/symbol_states.h"
 #include "score/text_descriptions.h"
 
+struct ScoreDocument;
 struct SystemIndexEntry;
 class CBarIndex;
 
@@ -131,6 +134,10 @@ class CGPReader {
   virtual bool KeepOpenBar() const { return false; }
 
   // ---- Set-up and queries ----
+  // The score document whose streams the walk reads (the open score until set). Set it before
+  // `SetStaff`; a look-ahead pass takes its caller's.
+  void SetDocument(const ScoreDocument& document) { document_ = &document; }
+  const ScoreDocument& Document() const;
   // Points the walker at a stream: `start` is the first item to read, `end` one past the
   // stream's last byte (null: the end of staff `staff`'s stream in the score document when
   // `start` lies in it). Throws unless 0 <= staff < the document's staff slot count.
@@ -140,11 +147,13 @@ class CGPReader {
   // The item loop: skips `skip` items, then dispatches each until stopped. A stream that ends
   // without its staff-end mark stops the walk there.
   void ReadItems(int skip = 0);
-  // Reset with the staff's time signatures from `index`, then `SetStaff`. StartAtStaff and
+  // Reset with the staff's time signatures from `index`, then `SetStaff` in the document the
+  // index was built from. StartAtStaff and
   // StartAtSystem are defined with the bar index they read (bar_index.cpp).
   void StartAtStaff(const CBarIndex& index, int staff);
   // Reset with the system's signatures, position and signature from `entry`, then `SetStaff` at
-  // the system's first item. The caller reads on.
+  // the system's first item (in the walk's document: the one the entry's index was built from). The caller
+  // reads on.
   void StartAtSystem(const SystemIndexEntry& entry);
 
   void SetStop(bool stop) { stop_ = stop; }
@@ -202,6 +211,7 @@ class CGPReader {
   bool pitchedClef_ = false;
   CNiffSymbolList pending_;
   int staff_ = 0;
+  const ScoreDocument* document_ = nullptr;  // null: the open score
   bool barFull_ = false;
   bool hasContent_ = false;
 };

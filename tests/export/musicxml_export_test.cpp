@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -869,6 +870,45 @@ TEST_F(MusicXmlExportTest, AHairpinStopCarriesTheStartOffsets) {
 
 // Byte for byte: line ends, indentation and element order stay as they are. Run with
 // MELO_UPDATE_GOLDEN=1 to write the files again after a deliberate change.
+// The bytes of every stream of the open score, and its staff count, names and page count.
+std::string OpenScoreBytes() {
+  std::string bytes = std::to_string(g_StaffCount) + "/" + std::to_string(g_ScorePageCount);
+  for (int i = 0; i < kScoreStreamCount; ++i) {
+    const StaffStream& stream = g_ScoreDocument.staves[i];
+    bytes +=
+        "|" + std::string(reinterpret_cast<const char*>(stream.bytes), static_cast<size_t>(stream.length));
+    bytes.append(reinterpret_cast<const char*>(g_ScoreDocument.staffNames[i]),
+                 sizeof g_ScoreDocument.staffNames[i]);
+  }
+  return bytes;
+}
+
+TEST_F(MusicXmlExportTest, ADocumentThatIsNotOpenExportsAsIfItWere) {
+  const std::vector<NamedFixture> fixtures = ExportFixtures();
+  ASSERT_GE(fixtures.size(), 2u);
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    const NamedFixture& held = fixtures[i];
+    const NamedFixture& open = fixtures[(i + 1) % fixtures.size()];
+    SCOPED_TRACE(std::string(held.name) + " beside the open " + open.name);
+    const std::string expected = Export(held.fixture, "opened.xml");
+    auto document = std::make_unique<ScoreDocument>();
+    SwapScoreDocument(*document);
+    open.fixture.Apply();
+    const std::string openBefore = ExportDocument("open_before.xml");
+    ASSERT_NE(openBefore, expected);
+    const std::string bytesBefore = OpenScoreBytes();
+
+    const std::string full = (fs::current_path() / "held.xml").string();
+    EXPECT_TRUE(ExportMusicXml(*document, std::u16string(full.begin(), full.end()).c_str()));
+    EXPECT_EQ(ReadAll("held.xml"), expected);
+    ExpectValid("held.xml");
+
+    EXPECT_EQ(OpenScoreBytes(), bytesBefore);
+    EXPECT_EQ(ExportDocument("open_after.xml"), openBefore);
+    FreeDocumentStreams(*document);
+  }
+}
+
 TEST_F(MusicXmlExportTest, GoldenFilesMatchByteForByte) {
   const bool update = std::getenv("MELO_UPDATE_GOLDEN") != nullptr;
   for (const NamedFixture& named : ExportFixtures()) {
