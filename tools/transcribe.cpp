@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"

@@ -1,13 +1,19 @@
-// Process-wide records of the pitch analysis engine: the track's analysis parameters, the
-// maximum-notes flags, the derived frame counts every worker uses, and the read-only tables built
-// once per transcription (sine table, measurement window, frequency band table).
+// The pitch analysis engine's process-wide records, declared together (each defined in the file named in
+// its section, its type in that file's header), and its one reset for tests. The records of the analysis
+// parameters and tables (analysis_globals.cpp) are defined here too, with the rules that size them: the
+// track's analysis parameters, the maximum-notes flags, the derived frame counts every worker uses, and
+// the read-only tables built once per transcription (sine table, measurement window, frequency band table).
 //
-// Written only at set-up (TLSetupAnalysis in analysis_setup.h, TLResetAnalysisGlobals) before any
-// worker runs; read-only while workers run.
+// The parameters and tables are written only at set-up (TLSetupAnalysis in analysis_setup.h,
+// TLResetAnalysisGlobals) before any worker runs; read-only while workers run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
+
+struct TLDecimationBand;  // frame/decimation_bands.h
 
 // One entry of the frequency band table: band id (index + 4; only the low byte is compared),
 // low and high edge in Hz and the number of bins.
@@ -52,6 +58,7 @@ struct TLAnalysisParams {
   int32_t spectrumRows = 0;
 };
 
+// ---- Analysis parameters and tables (analysis_globals.cpp)
 extern TLAnalysisParams g_TLAnalysis;
 
 // The maximum-notes option as the passes read it: the note limit, the polyphony flags, the preset
@@ -94,11 +101,8 @@ extern std::vector<double> g_TLMeasureWindow;
 // Frequency band table, ended by an all-zero entry.
 extern std::vector<TLFrequencyBand> g_TLBandTable;
 
-// Puts every record above back to its state before any set-up (for tests).
+// Puts the parameters and tables of this section back to their state before any set-up (for tests).
 void TLResetAnalysisGlobals();
-// The analysis engine's one reset for tests (analysis_reset.cpp): `TLResetAnalysisGlobals` and
-// the worker pool's settings, counters and observer. No analysis may be running.
-void ResetAnalysisGlobals();
 
 // The hop that a track of this rate gets for the default window time of 1/64 s: the largest power
 // of two not above rate / 64 + 1, 2 to 32768.
@@ -116,3 +120,43 @@ const TLFrequencyBand* TLFindBand(int32_t id);
 // low edge + (b - 1) x width / count of that band, or 0 for an unknown id or a value not below the
 // high edge. b counts from 1.
 float TLBandBinFrequency(int32_t bandId, int32_t bin);
+
+// ---- The worker pool (analysis_workers.cpp)
+// The user's maximum-notes option word (1, 12, 0 or a preset): kept apart from g_TLMaxNotes,
+// which each start maps from it, so every run analyses the same way. Each worker's context reads
+// the mapped values once, when the run makes it (TLAnalysisSettings).
+extern std::atomic<uint16_t> g_TLMaxNotesOption;
+// Upper limit of the analysis threads (sections, and workers); 0 = none. The Command key's
+// one-section choice is a limit of 1.
+extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
+// Memory-limited section count (128 unless the start-up memory check lowered it).
+extern std::atomic<int32_t> g_TLMemorySectionLimit;
+// Whether the worker's build runs the residual band pass on each block (set from the ripping
+// job: off for the jobs the application queues). The application's build never runs it.
+extern std::atomic<bool> g_TLResidualBandPassOn;
+// The track frame at which the analysed range begins (0 for a whole file).
+extern int32_t TLAnalysisStartFrame;
+
+// ---- The decimation filter bank (frame/decimation_bands.cpp)
+// The process-wide bank (empty when freed) and its stage count.
+extern std::vector<TLDecimationBand> g_TLDecimationBands;
+
+// ---- Partial tracks (partials/partial_tracks.cpp)
+extern int32_t g_TLMeasuredComponents;  // M, 1..3
+extern int32_t g_TLSharedComponents;    // X, 0..6
+// Analysed signals: 1 = one signal (channel 2 mirrors channel 1), 3 = a mix and two channels.
+extern int32_t g_TLAnalysisChannels;
+
+// ---- Commit tables and note building (notes/note_commit.cpp)
+// The commit lock: the whole commit of a block, the note building and the seam join. It has no
+// reset: nothing holds it when no analysis runs.
+extern std::recursive_mutex TLCommitLock;
+// Largest summed harmonic level of the notes built so far: [0] others, [1] percussive.
+extern float g_TLNoteLevelMaxima[2];
+
+// Puts every mutable global of the analysis subsystem back to its start (the parameters and tables,
+// the worker pool's settings, counters and observer, the start frame, the decimation filter bank,
+// the component counts and the note level maxima), by the subsystem's per-file resets
+// (analysis_reset.cpp, kept apart so that the topic headers it includes never reach back to this
+// header). Main thread, no analysis running.
+void ResetAnalysisGlobals();

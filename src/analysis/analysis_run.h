@@ -20,9 +20,6 @@ void TLFinishHarmonicAnalysis();
 // Fraction of the planned blocks posted, 0..1.
 float TLGetAnalysisProgress();
 
-// The track frame at which the analysed range begins (0 for a whole file).
-extern int32_t TLAnalysisStartFrame;
-
 // Live refresh test: true when enough new frames arrived (2 s), or on a refresh or reset (a reset
 // also sets the note level threshold to 130).
 bool TLCheckNewFrames(int32_t refresh, int32_t reset);

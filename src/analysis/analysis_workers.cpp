@@ -821,5 +821,6 @@ void TLResetAnalysisPoolForTests() {
   g_TLMaxNotesOption = 12;
   g_TLAnalysisThreadLimit = 0;
   g_TLMemorySectionLimit = 128;
+  g_TLResidualBandPassOn = true;
   TLAnalysisStartFrame = 0;
 }

@@ -13,24 +13,10 @@
 // run never hangs a thread. Every worker allocates its per-block storage once, when it starts.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "analysis/analysis_run.h"
-
-// The user's maximum-notes option word (1, 12, 0 or a preset): kept apart from g_TLMaxNotes,
-// which each start maps from it, so every run analyses the same way. Each worker's context reads
-// the mapped values once, when the run makes it (TLAnalysisSettings).
-extern std::atomic<uint16_t> g_TLMaxNotesOption;
-// Upper limit of the analysis threads (sections, and workers); 0 = none. The Command key's
-// one-section choice is a limit of 1.
-extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
-// Memory-limited section count (128 unless the start-up memory check lowered it).
-extern std::atomic<int32_t> g_TLMemorySectionLimit;
-// Whether the worker's build runs the residual band pass on each block (set from the ripping
-// job: off for the jobs the application queues). The application's build never runs it.
-extern std::atomic<bool> g_TLResidualBandPassOn;
 
 // Job slot states.
 enum TLJobState : uint8_t {
@@ -79,5 +65,6 @@ int32_t TLAnalysisStartCount();
 // worker does; null for none.
 using TLPostedBlockObserver = void (*)(int32_t section, int32_t block, const float* samples, size_t count);
 void TLSetPostedBlockObserver(TLPostedBlockObserver observer);
-// Puts the pool's settings, counters and observer back (tests).
+// Puts the pool's settings (the residual band pass on), counters, observer and start frame back
+// (tests).
 void TLResetAnalysisPoolForTests();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/notes/note_measures.h"
 #include "audio/audio_globals.h"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"

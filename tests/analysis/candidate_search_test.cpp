@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/partials/partial_tracks.h"
 #include "analysis_fixture.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
 #include "analysis/notes/note_commit.h"

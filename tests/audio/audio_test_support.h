@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_reset.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "audio/audio_test_support.h"
 #include "audio/smf_fixture.h"

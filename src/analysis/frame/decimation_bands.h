@@ -1,6 +1,7 @@
 // The decimation filter bank as a record: each band's edges, rates, decimation, hops, taps and
-// frequency response, and the process-wide bank that every worker's measurements read. Designed,
-// rebuilt and freed by the filter bank (filter_bank.h); read-only while workers run.
+// frequency response. The process-wide bank that every worker's measurements read
+// (g_TLDecimationBands, declared in analysis_globals.h, defined in decimation_bands.cpp) is
+// designed, rebuilt and freed by the filter bank (filter_bank.h); read-only while workers run.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,3 @@ struct TLDecimationBand {
   int32_t jobSamples = 0;
   std::vector<TLComplex> response;  // 512-point frequency response
 };
-
-// The process-wide bank (empty when freed) and its stage count.
-extern std::vector<TLDecimationBand> g_TLDecimationBands;

@@ -1,5 +1,5 @@
-// Commit tables, notes built from chains of committed entries, the seam join and the live
-// refresh test.
+// Commit tables, notes built from chains of committed entries, the seam join, the live refresh test,
+// the commit lock and the note level maxima.
 #include "analysis/notes/note_commit.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
@@ -414,4 +415,9 @@ bool TLCheckNewFrames(int32_t refresh, int32_t reset) {
   if (frames < g_rememberedFrames + wanted) return false;
   if (frames * period > 2.0) g_rememberedFrames = frames;
   return true;
+}
+
+void TLResetNoteLevelMaximaForTests() {
+  g_TLNoteLevelMaxima[0] = 0.0f;
+  g_TLNoteLevelMaxima[1] = 0.0f;
 }

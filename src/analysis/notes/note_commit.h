@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "analysis/partials/partial_tracks.h"
 
@@ -43,11 +42,6 @@ struct TLCommitFrame {
   uint8_t entryCount = 0;
 };
 
-// The commit lock: the whole commit of a block, the note building and the seam join.
-extern std::recursive_mutex TLCommitLock;
-// Largest summed harmonic level of the notes built so far: [0] others, [1] percussive.
-extern float g_TLNoteLevelMaxima[2];
-
 // The table frames (allocated by TLAllocPartialTables); null when none.
 TLCommitFrame* TLCommitTable();
 int32_t TLCommitTableCapacity();
@@ -69,3 +63,6 @@ bool TLBuildNotesFromEntries(bool join);
 // Joins or trims the current track's notes crossing track frame `seam`; *noteIndex: in, the
 // note to start from; out, the lowest note changed.
 void TLJoinNotesAtSeam(int32_t seam, int32_t* noteIndex);
+
+// Puts the note level maxima back to zero (tests).
+void TLResetNoteLevelMaximaForTests();

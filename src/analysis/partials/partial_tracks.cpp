@@ -1,4 +1,4 @@
-// Partial tracks, their frame-array pools, the frame partial lists and the note pans.
+// Partial tracks, their frame-array pools, the frame partial lists, the note pans and the component counts.
 #include "analysis/partials/partial_tracks.h"
 
 #include <algorithm>
@@ -278,4 +278,10 @@ bool TLTrackHasMinFrames(const TLPartialTrack* track, int32_t n) {
       return true;
   }
   return real >= n;
+}
+
+void TLResetComponentCountsForTests() {
+  g_TLMeasuredComponents = 1;
+  g_TLSharedComponents = 1;
+  g_TLAnalysisChannels = 1;
 }

@@ -22,10 +22,6 @@ struct TLAnalysisContext;
 // Component slots of a frame record: measured slots plus slots for level received from other
 // partials. The application uses one of each; the worker's build has room for three and six.
 inline constexpr int kTLComponentSlots = MELO_WORKER_BUILD ? 9 : 2;
-extern int32_t g_TLMeasuredComponents;  // M, 1..3
-extern int32_t g_TLSharedComponents;    // X, 0..6
-// Analysed signals: 1 = one signal (channel 2 mirrors channel 1), 3 = a mix and two channels.
-extern int32_t g_TLAnalysisChannels;
 
 inline constexpr int kTLMaxPartialTracks = 12288;
 inline constexpr int kTLFrameListSlots = 1152;  // listed partials per frame
@@ -188,3 +184,6 @@ int32_t TLFindListSlot(TLPartialContext* pc, int32_t f, const TLPartialTrack* tr
 void TLSetNotePans(TLPartialContext* pc, int32_t first, int32_t end);
 // True when at least n frame records have neither the gap nor the not-accepted flag.
 bool TLTrackHasMinFrames(const TLPartialTrack* track, int32_t n);
+
+// Puts the component counts and the analysed signals back to one each (tests).
+void TLResetComponentCountsForTests();

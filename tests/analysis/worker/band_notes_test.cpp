@@ -3,6 +3,7 @@
 // the pass and gives none.
 #include <random>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "analysis/transcription_fixture.h"
 #include "song/note_analysis.h"

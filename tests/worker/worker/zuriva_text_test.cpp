@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
 #include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
