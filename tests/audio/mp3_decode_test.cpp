@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio_test_support.h"
+#include "song/song_globals.h"
 
 namespace {
 
