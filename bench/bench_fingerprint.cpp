@@ -9,6 +9,7 @@
 #include "platform/tasks.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
+#include "song/song_globals.h"
 
 namespace {
 

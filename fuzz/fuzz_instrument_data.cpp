@@ -8,6 +8,7 @@
 
 #include "common/run_folder.h"
 #include "song/instrument_models.h"
+#include "song/song_globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = (melo_test::RunFolder("melo-fuzz-idat") / "data.idat").string();

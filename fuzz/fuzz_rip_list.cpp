@@ -9,6 +9,7 @@
 #include "common/run_folder.h"
 #include "platform/text.h"
 #include "song/rip_list.h"
+#include "song/song_globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = (melo_test::RunFolder("melo-fuzz-riplist") / "list.riplist").string();

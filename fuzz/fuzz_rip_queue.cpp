@@ -9,6 +9,7 @@
 
 #include "common/run_folder.h"
 #include "song/rip_queue_file.h"
+#include "song/song_globals.h"
 
 namespace {
 

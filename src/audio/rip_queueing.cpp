@@ -24,6 +24,7 @@
 #include "song/rip_options.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
 
 namespace {
 

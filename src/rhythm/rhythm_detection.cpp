@@ -20,6 +20,7 @@
 #include "song/frame_rounding.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
 
 namespace {
 

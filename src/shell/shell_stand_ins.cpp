@@ -36,6 +36,7 @@
 #endif
 #include "shell/score_window.h"
 #include "song/app_settings.h"
+#include "song/song_globals.h"
 
 std::function<void()> g_TLAutoSaveStandInHook;
 

@@ -1,6 +1,8 @@
 // The application settings record that the engine reads (app_settings.h), with its start values.
 #include "song/app_settings.h"
 
+#include "song/song_globals.h"
+
 uint8_t g_TLMidiDriverMode = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
 int32_t g_TLSaveTrackChoice = 0;

@@ -2,6 +2,8 @@
 // them.
 #include "song/audio_records.h"
 
+#include "song/song_globals.h"
+
 TLInputSession g_TLInputSession;
 std::atomic<uint8_t> g_TLStopRequest{0};
 

@@ -4,10 +4,10 @@
 // song's recording wave state, and the calls over them that those subsystems make
 // (`TLIsInputBusy`, `TLResetRecordedLength`, `TLGetPlaybackSampleRate`).
 //
-// Global records (audio_records.cpp). Written by the audio subsystem (recording, opening and the
-// open task) and by the steps it runs: the instrument fingerprints and rhythm detection set the
-// open stage and its progress, the project reader the song's wave state and the recorded length,
-// the ripping worker the stop request. The audio subsystem's resets put them back
+// Global records (audio_records.cpp, declared in song_globals.h). Written by the audio subsystem (recording,
+// opening and the open task) and by the steps it runs: the instrument fingerprints and rhythm detection set
+// the open stage and its progress, the project reader the song's wave state and the recorded length, the
+// ripping worker the stop request. The audio subsystem's resets put them back
 // (`TLResetInputSessionForTests`, `TLResetOpenWaveForTests`, `TLResetAudioStandInsForTests`).
 // Flags read across threads are atomic.
 #pragma once
@@ -17,9 +17,6 @@
 
 #include "platform/tasks.h"
 #include "song/track_types.h"
-
-// Analysis channels the block buffers have room for (the worker's build reads up to three).
-inline constexpr int kTLMaxAnalysisChannels = 3;
 
 // ---- Input session -------------------------------------------------------------------------------
 
@@ -35,30 +32,10 @@ struct TLInputSession {
   float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
   TaskHandle captureTask{};
 };
-extern TLInputSession g_TLInputSession;
-
-// The one stop signal of recording, opening, the open task and the analysis workers.
-extern std::atomic<uint8_t> g_TLStopRequest;
 
 // ---- Opening a file ---------------------------------------------------------------------------------
 
-// 1 while a file is being opened (from the start of the open task until its end).
-extern std::atomic<uint8_t> TLOpeningFile;
-// 0 idle, 1 reading and analysing, 8 instrument fingerprints, 10 finishing; and its progress.
-extern std::atomic<uint32_t> TLOpenStage;
-extern std::atomic<uint8_t> TLOpenStageProgress;
-
-// Per-channel block buffers of the current block (16-bit signed or 8-bit unsigned samples), each
-// `g_TLChannelBlockBytes[i]` long; the analysis reads them when a block is posted.
-extern void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels];
-extern uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels];
-
 // ---- Recording and playback ---------------------------------------------------------------------
-
-// Non-zero while a wave recording, a wave file opening or a MIDI recording runs.
-extern uint8_t g_TLRecording;
-extern uint8_t g_TLOpeningWave;
-extern uint8_t g_TLRecordingMidi;
 
 // The song's recording wave state, stored in the project trailer as it is.
 struct TLSongWaveState {
@@ -68,7 +45,6 @@ struct TLSongWaveState {
   float value;
   int32_t values[4];
 };
-extern TLSongWaveState g_TLSongWaveState;
 
 // True while a recording runs or finishes, a file is being opened, the lead-in plays or an
 // inserted recording's tail is pending.

@@ -2,7 +2,7 @@
 // flag and the autosave setting, with the operations that start a new song. Song, audio,
 // scorebuild and the shell read it, so it lives here, in the lowest of them; the shell shows it.
 //
-// Global record (document_record.cpp): the g_TL... names and `AutoSaveFlag` below;
+// Global record (document_record.cpp, declared in song_globals.h): the g_TL... names and `AutoSaveFlag`;
 // `TLResetDocumentRecordForTests` puts them back to their start. Main task only.
 #pragma once
 
@@ -10,18 +10,6 @@
 
 #include "platform/folders.h"
 #include "platform/tchar.h"
-
-inline constexpr int kTLDocumentNameCount = 11;
-extern TCHAR g_TLProjectPath[kFolderPathUnits];
-extern TCHAR g_TLProjectName[kFolderPathUnits];
-// The eleven further default document names (the project name without extension).
-extern TCHAR g_TLDocumentNames[kTLDocumentNameCount][kFolderPathUnits];
-inline constexpr int kTLRecentFiles = 5;
-inline constexpr int kTLRecentFileUnits = 2048;
-// Newest first; a path already listed moves to the top instead of being listed twice.
-extern TCHAR g_TLRecentFiles[kTLRecentFiles][kTLRecentFileUnits];
-extern uint8_t g_TLProjectSaved;  // the project's saved-state flag: 1 saved, 0 unsaved changes
-extern uint8_t AutoSaveFlag;      // nonzero: the project is saved after each open
 
 // Puts `path` (cut to kTLRecentFileUnits - 1 units) at the top of g_TLRecentFiles. Null: nothing.
 void AddRecentFile(const TCHAR* path);

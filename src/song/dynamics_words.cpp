@@ -1,6 +1,8 @@
 // The dynamics word table, filled by a start-up initialiser of globals.
 #include "song/dynamics_words.h"
 
+#include "song/song_globals.h"
+
 const TCHAR* DynamicsElementNames[kDynamicsElementCount] = {};
 
 namespace {

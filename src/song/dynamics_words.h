@@ -11,10 +11,5 @@
 
 #include "platform/tchar.h"
 
-inline constexpr int kDynamicsElementCount = 19;
-
-// Each entry points at a program-constant string; the table owns nothing. Null until filled.
-extern const TCHAR* DynamicsElementNames[kDynamicsElementCount];
-
 // Stores the 19 pointers in code order. Runs once among the start-up initialisers.
 void InitDynamicsElementNames();

@@ -34,10 +34,6 @@ struct TLTimbreStore {
   int32_t descriptionLimit;
 };
 
-// Test seam: when above 0, the number of fingerprinting jobs is at most this (else the rule of
-// `TLFingerprintJobCount`).
-extern std::atomic<int32_t> g_TLFingerprintJobLimit;
-
 // Jobs for a track of `noteCount` notes: min(2 x physical cores, 16, noteCount / 16), at least 1.
 int32_t TLFingerprintJobCount(uint32_t noteCount);
 

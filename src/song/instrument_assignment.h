@@ -2,24 +2,14 @@
 // restore a selection, the setters of a note analysis' per-frame harmonic values, and the spectral
 // timbre colour of a note frame that the waveform view can draw notes in.
 //
-// Global records (instrument_assignment.cpp): the kept range of the timbre colour's cepstral value
-// and the view's range-tracking switch. Main task (the colour: the drawing thread).
+// Global records (instrument_assignment.cpp, declared in song_globals.h): the kept range of the timbre
+// colour's cepstral value and the view's range-tracking switch. Main task (the colour: the drawing thread).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/rgb_colour.h"
 #include "song/note_analysis.h"
-
-// While set (at start), each timbre colour widens the kept range of cepstral values.
-extern bool g_TLTimbreRangeTracking;
-extern float g_TLTimbreRangeLow;   // -100000 = unset
-extern float g_TLTimbreRangeHigh;  // -100000 = unset
-
-// The last instrument assigned (65535 = none yet) and the notes that got an instrument while the
-// song had a single track.
-extern uint16_t g_TLLastAssignedInstrument;
-extern int32_t g_TLInstrumentAssignments;
 
 // Gives the selected notes of the current track the instrument (0: clears it, as 65535): the
 // selection is cut to its time range, the first candidate of each note gets the id with score 1,

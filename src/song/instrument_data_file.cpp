@@ -8,6 +8,7 @@
 #include "song/instrument_models.h"
 #include "song/project_io.h"
 #include "song/project_records.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "song/song_globals.h"
 
 TLInstrumentModel* g_TLInstrumentModels[kTLInstrumentIds] = {};
 TLTimbreGroup* g_TLTimbreGroups[kTLMaxTimbreGroups] = {};

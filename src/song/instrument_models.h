@@ -2,8 +2,8 @@
 // its name, pitch range, feature limits and flags (30 built in), and the timbre groups and
 // descriptions read from the instrument data file "idat" at start-up.
 //
-// Global records (instrument_models.cpp): the model table, the timbre group and description
-// tables with their counts. Built and freed on the main task at start-up and shutdown
+// Global records (instrument_models.cpp, declared in song_globals.h): the model table, the timbre group and
+// description tables with their counts. Built and freed on the main task at start-up and shutdown
 // (`TLInitInstruments`, `TLFreeInstruments`); read-only while anything else runs.
 #pragma once
 
@@ -15,10 +15,7 @@
 #include "song/note_analysis.h"
 #include "song/track_types.h"
 
-inline constexpr int kTLInstrumentIds = 512;
 inline constexpr int kTLBuiltInInstruments = 30;
-inline constexpr int kTLMaxTimbreGroups = 2048;
-inline constexpr int kTLMaxTimbreDescriptions = 16384;
 
 // Built-in ids that the code names.
 inline constexpr uint16_t kTLInstrumentUnset = 0;
@@ -71,13 +68,6 @@ struct TLTimbreDescription {
   float inharmonicity;
   int32_t groupIndex;
 };
-
-// Models by id (null = none), and the timbre tables (pointers owned, counts in use).
-extern TLInstrumentModel* g_TLInstrumentModels[kTLInstrumentIds];
-extern TLTimbreGroup* g_TLTimbreGroups[kTLMaxTimbreGroups];
-extern int32_t g_TLTimbreGroupCount;
-extern TLTimbreDescription* g_TLTimbreDescriptions[kTLMaxTimbreDescriptions];
-extern int32_t g_TLTimbreDescriptionCount;
 
 // Clears the model table, defines the 30 built-in models, then reads the instrument data file:
 // the resource "idat" when `basePath` is null, else "<basePath>.idat".

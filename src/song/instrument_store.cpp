@@ -11,6 +11,7 @@
 #include "platform/program_flavour.h"
 #include "platform/text.h"
 #include "song/project_io.h"
+#include "song/song_globals.h"
 
 TLInstrument g_TLInstruments[kTLInstrumentIds] = {};
 

@@ -2,7 +2,8 @@
 // "Instruments.dat", each track's instrument list, instrument colours and the playback gain of an
 // instrument level.
 //
-// Global records (instrument_store.cpp): the 512 store slots. Built on the main task at start-up
+// Global records (instrument_store.cpp, declared in song_globals.h): the 512 store slots. Built on the main
+// task at start-up
 // (`TLBuildInstrumentStore`, or `TLLoadInstrumentsDat` in the worker), grown by project opens,
 // saved and freed at shutdown. Track lists live in the track records (song_globals.h) and change
 // under the song's rules.
@@ -13,17 +14,8 @@
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 #include "song/instrument_models.h"
+#include "song/instrument_slot.h"
 #include "song/track_types.h"
-
-// One slot of the store; free while it has no name.
-struct TLInstrument {
-  TCHAR* name;  // owned (new[]); null = free
-  RGBColor colour;
-  int32_t size;
-  uint32_t optionBits;
-};
-
-extern TLInstrument g_TLInstruments[kTLInstrumentIds];
 
 // "Instruments.dat": version and entry count written.
 inline constexpr uint16_t kTLInstrumentsDatVersion = 2;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "song/song_globals.h"
 #include "song/time_base.h"
 
 std::atomic<int32_t> g_TLNextAnalysisId{1};

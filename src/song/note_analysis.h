@@ -83,15 +83,7 @@ struct TLNoteAnalysis {
 // True for an analysis with one fundamental and frequency value per note (kTLAnalysisPercussive).
 inline bool IsPercussive(const TLNoteAnalysis* a) { return (a->flags & kTLAnalysisPercussive) != 0; }
 
-// Process-wide state of the note analyses.
-// g_TLNextAnalysisId: the id the next new analysis takes (1 at start; the project open may set it
-// to 0, which TLTakeAnalysisId skips). g_TLPhaseArraysOn / g_TLFrequencyArraysOn: whether new and
-// resized analyses get a phase and a frequency block (both on; readers treat absent blocks as 0).
-extern std::atomic<int32_t> g_TLNextAnalysisId;
-extern std::atomic<uint8_t> g_TLPhaseArraysOn;
-extern std::atomic<uint8_t> g_TLFrequencyArraysOn;
-
-// Puts the globals above back to their start-up values (tests, program start).
+// Puts the note analyses' globals (song_globals.h) back to their start-up values (tests, program start).
 void TLResetNoteAnalysisGlobals();
 
 // Returns the next analysis id and advances the counter. Ids are always 1 or more: a counter at 0

@@ -38,9 +38,6 @@ struct TLGroupMapEntry {
   int32_t memberCount;  // members the new group will hold
 };
 
-// The suspend flag (process-wide): while set, groups that become empty are kept.
-extern uint8_t g_TLGroupCleanupSuspended;
-
 // Clears the suspend flag (tests, program start). The groups themselves belong to the tracks.
 void TLResetNoteGroupGlobals();
 

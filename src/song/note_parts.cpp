@@ -10,6 +10,7 @@
 #include "song/note_operations.h"
 #include "song/note_passes.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_note_measures.h"
 #include "song/unit_conversion.h"

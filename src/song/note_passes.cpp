@@ -2,6 +2,8 @@
 // until its layer fills it in.
 #include "song/note_passes.h"
 
+#include "song/song_globals.h"
+
 namespace {
 
 float NoLevel(TLNoteAnalysis*, int32_t, int32_t, const uint8_t*) { return 0.0f; }

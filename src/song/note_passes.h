@@ -38,5 +38,3 @@ struct TLNotePasses {
   // `RecalcRhythmForSpan`: the current track re-transcribed after an edit of [start, end] seconds.
   int32_t (*recalcRhythmForSpan)(uint32_t flags, float startSeconds, float endSeconds);
 };
-
-extern TLNotePasses g_TLNotePasses;

@@ -11,6 +11,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;

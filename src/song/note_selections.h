@@ -27,9 +27,6 @@ struct NoteSelection {
   NoteSelection* next;
 };
 
-extern NoteSelection* g_NoteSelectionList;         // head: the current selection
-extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
-
 // Creates the current selection (capacity 1024, id 0) when it does not exist.
 void InitNoteSelections();
 // The selection's track: its own when trackFixed is set, else the current track.

@@ -18,6 +18,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/note_passes.h"
+#include "song/song_globals.h"
 #include "song/time_base.h"
 
 using melo::song::ResolveTrackIndex;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "song/song_globals.h"
 
 OpenQueueRecord OpenQueue = {};
 uint8_t MultipleFilesQueuedFlag = 0;

@@ -3,8 +3,8 @@
 // queue (`TLQueueFilesForRipping`) takes the audio files out before the shell opens the rest in
 // order. The record lives here, beside the lowest of its readers.
 //
-// Global record (open_queue_record.cpp): `OpenQueue`, `MultipleFilesQueuedFlag`; main thread.
-// The shell's test reset empties them.
+// Global record (open_queue_record.cpp, declared in song_globals.h): `OpenQueue`, `MultipleFilesQueuedFlag`;
+// main thread. The shell's test reset empties them.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,6 @@ struct OpenQueueRecord {
   TCHAR paths[kOpenQueueCapacity][kOpenQueuePathUnits];
   TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
 };
-
-extern OpenQueueRecord OpenQueue;
-// Set by a request that queued more than one file; cleared by the ripping front end when at
-// most one file is left.
-extern uint8_t MultipleFilesQueuedFlag;
 
 // The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
 // (at least 5 units); empty for anything else and for a file that does not open.

@@ -145,7 +145,6 @@ struct TLProjectDiagnostics {
   uint32_t reportCount;
   char lastKey[48];
 };
-extern TLProjectDiagnostics g_TLProjectDiagnostics;
 
 // Clears the diagnostics and the write-failure test seam (tests, program start).
 void TLResetProjectFileGlobals();

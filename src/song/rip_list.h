@@ -50,12 +50,6 @@ struct TLRip {
   int32_t id;
 };
 
-// The list, exactly `g_TLRipCount` long, and the current rip (-1 none). Guarded by the rip-list
-// lock.
-extern TLRip* g_TLRips;
-extern int32_t g_TLRipCount;
-extern int32_t g_TLCurrentRip;
-
 bool TLIsRipFinished(uint8_t state);
 void TLLoadRipList(const TCHAR* path);
 bool TLSaveRipList(const TCHAR* path, bool refresh);
@@ -85,14 +79,11 @@ RipListParse TLParseRipList(FILE* file);
 // For tests: empties the list and forgets the remembered path.
 void TLResetRipListForTests();
 
-// The rip list's two locks: the outer lock, then the rip-list lock. Lock order everywhere:
-// outer lock, rip-list lock, track lock.
-extern MutexHandle g_TLRipListOuterLock;
-extern MutexHandle g_TLRipListLock;
+// Takes the rip list's two locks (song_globals.h), the outer lock first, and releases them. Lock
+// order everywhere: outer lock, rip-list lock, track lock.
 void TLLockRipList();
 void TLUnlockRipList();
 
-extern int32_t g_CurrentProjectRipId;
 void RenameCurrentProjectRip(const TCHAR* path);
 bool UpdateCurrentProjectRip(const TCHAR* path);
 void FindProjectRipByPath(const TCHAR* path);

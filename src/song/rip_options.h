@@ -3,16 +3,11 @@
 // choice `g_TLReduceThreads` (song/ripping_jobs.h). The record lives here, beside its reader;
 // the rip options dialog sets it.
 //
-// Global record (rip_options.cpp): `RipMaxNotesChoice`, `RipDownmixToMono`; main thread.
-// `TLResetRipOptionsForTests` puts them back to their start. `TLAskRipOptions` asks for them.
+// Global record (rip_options.cpp, declared in song_globals.h): `RipMaxNotesChoice`, `RipDownmixToMono`; main
+// thread. `TLResetRipOptionsForTests` puts them back to their start. `TLAskRipOptions` asks for them.
 #pragma once
 
 #include <cstdint>
-
-// The chosen row of the max-notes preset table (0 to 6); setting "FD Zuriva Max Notes Choice".
-extern uint8_t RipMaxNotesChoice;
-// Non-zero when rips are mixed down to mono first; setting "FD Zuriva Downmix to Mono".
-extern uint8_t RipDownmixToMono;
 
 // Asks the user for the rip options (the shell's dialog, through
 // `g_EngineHooks.ripOptionsDeclined`); true when accepted, as it is where no dialog is installed.

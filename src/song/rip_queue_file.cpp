@@ -15,6 +15,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/song_globals.h"
 
 ZurivaEntry* g_ZurivaEntries = nullptr;
 int32_t g_ZurivaEntryCount = 0;

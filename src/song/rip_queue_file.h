@@ -35,11 +35,6 @@ struct ZurivaEntry {
   int32_t processId;
 };
 
-// The entries of the queue, exactly `g_ZurivaEntryCount` long (null at 0). Only read or changed
-// between a successful TLReadZurivaFiles and the matching write or close.
-extern ZurivaEntry* g_ZurivaEntries;
-extern int32_t g_ZurivaEntryCount;
-
 // "ZurivaFiles.dat" in the sister brand's shared folder (cached on first use).
 const TCHAR* File_ZurivaFilesPath();
 // Opens the queue file "rb+" and takes the exclusive lock without waiting; with `reset` it is
@@ -73,7 +68,5 @@ int32_t TLFindZurivaEntryFor(const TCHAR* output);
 enum class ZurivaParse { kWhole, kDamaged, kOutOfMemory };
 ZurivaParse TLParseZurivaFiles(FILE* file);
 
-// For tests: called after the entries are written and before the commit mark (null: nothing).
-extern void (*g_TLZurivaBeforeCommitForTests)();
 // For tests: frees the entry array and forgets the cached path.
 void TLResetZurivaFilesForTests();

@@ -290,6 +290,8 @@ bool TLRipsSettled() {
 void TLResetRippingJobsForTests() {
   g_pollTimeTaken = false;
   g_pendingOpenRip.store(-1);
+  g_TLParallelRipping = false;
+  g_TLReduceThreads = false;
 }
 
 bool TLIsQueuedForRipping(const TCHAR* path, bool byName) {

@@ -5,11 +5,6 @@
 
 #include "platform/tchar.h"
 
-// Set by queueing and resuming: several workers run side by side, each in one thread.
-extern bool g_TLParallelRipping;
-// Whether analysis threads are sized to leave cores free ("FD Zuriva Reduce Threads").
-extern bool g_TLReduceThreads;
-
 // Starts one worker process (`veyra-zuriva` in the application's folder, no arguments).
 bool TLLaunchZuriva();
 // The number of running worker processes.
@@ -59,7 +54,8 @@ void TLOpenPendingRip();
 // scripted user's wait for the rips under way).
 bool TLRipsSettled();
 
-// For tests: the next poll runs whatever time has passed; the pending rip is forgotten.
+// For tests: the next poll runs whatever time has passed; the pending rip is forgotten; the
+// parallel and reduce-threads switches are off.
 void TLResetRippingJobsForTests();
 
 // Deletes the files of the "RipWaves" folder that no unfinished job uses. Call it with the queue

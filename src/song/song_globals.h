@@ -1,16 +1,40 @@
-// The song: one process-wide table of tracks with its count, the current track, the track marks
-// and the track lock. Every subsystem reads and changes these records directly; whoever may run
-// beside another thread holds `g_TLTrackLock` (recursive, always taken with an unbounded wait).
+// The song subsystem's process-wide records, declared together, each in the section of the file that
+// defines it (its type and the calls over it stay in that file's topic header), and the song's
+// resets. The track table with its count, the current track, the track marks and the track lock
+// lead: every subsystem reads and changes them directly; whoever may run beside another thread
+// holds `g_TLTrackLock` (recursive, always taken with an unbounded wait).
 //
-// Owner: the track store (track_table.cpp, note_list.cpp, note_operations.cpp). Other subsystems
-// change tracks only through the track store's operations or under the track lock.
+// Owner of the track records: the track store (track_table.cpp, note_list.cpp, note_operations.cpp).
+// Other subsystems change tracks only through the track store's operations or under the track lock.
+// The record types are forward-declared here; the array limits that the declarations need are
+// defined here too. This header includes no topic header of the song, so that any of them may
+// include it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "platform/folders.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
+#include "song/instrument_slot.h"
 #include "song/track_types.h"
+
+struct TLInputSession;        // audio_records.h
+struct TLSongWaveState;       // audio_records.h
+struct TLInstrumentModel;     // instrument_models.h
+struct TLTimbreGroup;         // instrument_models.h
+struct TLTimbreDescription;   // instrument_models.h
+struct TLNotePasses;          // note_passes.h
+struct NoteSelection;         // note_selections.h
+struct OpenQueueRecord;       // open_queue_record.h
+struct TLProjectDiagnostics;  // project_file.h
+struct TLRip;                 // rip_list.h
+struct ZurivaEntry;           // rip_queue_file.h
+struct TLTimeBaseServices;    // time_base.h
+struct TLSongDiagnostics;     // track_table.h
+
+// ---- The track store (song_globals.cpp)
 
 // The song's tracks; slots at and above `g_TLTrackCount` are free.
 extern TLTrack g_TLTracks[kTLTrackCapacity];
@@ -41,7 +65,9 @@ extern TLNoteAnalysis* g_TLEditNoteCopies[kTLEditNoteCopies];
 
 // Frees every note, notation array, analysis, group and edit copy of the song and puts all the
 // records above back to their start-up state (no tracks, no current track, no marks, lists not
-// merged, default instrument "Piano", tempo 120). Working files are left alone. For tests and program start.
+// merged, default instrument "Piano", tempo 120), with the last assigned instrument, the kept timbre
+// colour range (unset, tracking on), the fingerprinting job limit (none) and the diagnostics. Working files
+// are left alone. For tests and program start.
 void TLResetSongForTests();
 
 // Track-wide editing settings. The song's level threshold (0..200; 200 lets every note through; start value
@@ -49,6 +75,207 @@ void TLResetSongForTests();
 extern float g_TLNoteLevelThreshold;
 extern uint8_t g_TLAutoRhythmUpdate;    // on at start
 extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
+
+// ---- Settings (app_settings.cpp, app_settings.h)
+
+// Non-zero while MIDI drives the input (start 0).
+extern uint8_t g_TLMidiDriverMode;
+// Non-zero when every track takes the same instrument (start 1); an open into an empty song
+// clears it.
+extern uint8_t g_TLSameInstrumentAllTracks;
+// The save panel's track choice: 0 the current track, 1 the selected tracks, 2 all tracks.
+extern int32_t g_TLSaveTrackChoice;
+
+// ---- Audio records (audio_records.cpp, audio_records.h)
+
+// Analysis channels the block buffers have room for (the worker's build reads up to three).
+inline constexpr int kTLMaxAnalysisChannels = 3;
+extern TLInputSession g_TLInputSession;
+// The one stop signal of recording, opening, the open task and the analysis workers.
+extern std::atomic<uint8_t> g_TLStopRequest;
+// 1 while a file is being opened (from the start of the open task until its end).
+extern std::atomic<uint8_t> TLOpeningFile;
+// 0 idle, 1 reading and analysing, 8 instrument fingerprints, 10 finishing; and its progress.
+extern std::atomic<uint32_t> TLOpenStage;
+extern std::atomic<uint8_t> TLOpenStageProgress;
+// Per-channel block buffers of the current block (16-bit signed or 8-bit unsigned samples), each
+// `g_TLChannelBlockBytes[i]` long; the analysis reads them when a block is posted.
+extern void* g_TLChannelBlockBuffers[kTLMaxAnalysisChannels];
+extern uint32_t g_TLChannelBlockBytes[kTLMaxAnalysisChannels];
+// Non-zero while a wave recording, a wave file opening or a MIDI recording runs.
+extern uint8_t g_TLRecording;
+extern uint8_t g_TLOpeningWave;
+extern uint8_t g_TLRecordingMidi;
+// The song's recording wave state, stored in the project trailer as it is.
+extern TLSongWaveState g_TLSongWaveState;
+
+// ---- The document record (document_record.cpp, document_record.h)
+
+inline constexpr int kTLDocumentNameCount = 11;
+inline constexpr int kTLRecentFiles = 5;
+inline constexpr int kTLRecentFileUnits = 2048;
+extern TCHAR g_TLProjectPath[kFolderPathUnits];
+extern TCHAR g_TLProjectName[kFolderPathUnits];
+// The eleven further default document names (the project name without extension).
+extern TCHAR g_TLDocumentNames[kTLDocumentNameCount][kFolderPathUnits];
+// Newest first; a path already listed moves to the top instead of being listed twice.
+extern TCHAR g_TLRecentFiles[kTLRecentFiles][kTLRecentFileUnits];
+extern uint8_t g_TLProjectSaved;  // the project's saved-state flag: 1 saved, 0 unsaved changes
+extern uint8_t AutoSaveFlag;      // nonzero: the project is saved after each open
+
+// ---- Dynamics words (dynamics_words.cpp, dynamics_words.h)
+
+inline constexpr int kDynamicsElementCount = 19;
+// Each entry points at a program-constant string; the table owns nothing. Null until filled.
+extern const TCHAR* DynamicsElementNames[kDynamicsElementCount];
+
+// ---- Instrument fingerprinting (fingerprinting.cpp, fingerprinting.h)
+
+// Test seam: when above 0, the number of fingerprinting jobs is at most this (else the rule of
+// `TLFingerprintJobCount`).
+extern std::atomic<int32_t> g_TLFingerprintJobLimit;
+
+// ---- Instrument assignment (instrument_assignment.cpp, instrument_assignment.h)
+
+// While set (at start), each timbre colour widens the kept range of cepstral values.
+extern bool g_TLTimbreRangeTracking;
+extern float g_TLTimbreRangeLow;   // -100000 = unset
+extern float g_TLTimbreRangeHigh;  // -100000 = unset
+// The last instrument assigned (65535 = none yet) and the notes that got an instrument while the
+// song had a single track.
+extern uint16_t g_TLLastAssignedInstrument;
+extern int32_t g_TLInstrumentAssignments;
+
+// ---- Instrument models (instrument_models.cpp, instrument_models.h)
+
+inline constexpr int kTLInstrumentIds = 512;
+inline constexpr int kTLMaxTimbreGroups = 2048;
+inline constexpr int kTLMaxTimbreDescriptions = 16384;
+// Models by id (null = none), and the timbre tables (pointers owned, counts in use).
+extern TLInstrumentModel* g_TLInstrumentModels[kTLInstrumentIds];
+extern TLTimbreGroup* g_TLTimbreGroups[kTLMaxTimbreGroups];
+extern int32_t g_TLTimbreGroupCount;
+extern TLTimbreDescription* g_TLTimbreDescriptions[kTLMaxTimbreDescriptions];
+extern int32_t g_TLTimbreDescriptionCount;
+
+// ---- Instrument store (instrument_store.cpp, instrument_store.h; the slot in instrument_slot.h)
+
+extern TLInstrument g_TLInstruments[kTLInstrumentIds];
+
+// ---- Note analyses (note_analysis.cpp, note_analysis.h)
+
+// g_TLNextAnalysisId: the id the next new analysis takes (1 at start; the project open may set it
+// to 0, which TLTakeAnalysisId skips). g_TLPhaseArraysOn / g_TLFrequencyArraysOn: whether new and
+// resized analyses get a phase and a frequency block (both on; readers treat absent blocks as 0).
+extern std::atomic<int32_t> g_TLNextAnalysisId;
+extern std::atomic<uint8_t> g_TLPhaseArraysOn;
+extern std::atomic<uint8_t> g_TLFrequencyArraysOn;
+
+// ---- Note groups (note_groups.cpp, note_groups.h)
+
+// The suspend flag (process-wide): while set, groups that become empty are kept.
+extern uint8_t g_TLGroupCleanupSuspended;
+
+// ---- Note passes (note_passes.cpp, note_passes.h)
+
+extern TLNotePasses g_TLNotePasses;
+
+// ---- The open queue (open_queue_record.cpp, open_queue_record.h)
+
+extern OpenQueueRecord OpenQueue;
+// Set by a request that queued more than one file; cleared by the ripping front end when at
+// most one file is left.
+extern uint8_t MultipleFilesQueuedFlag;
+
+// ---- Project files (project_writer.cpp, project_file.h)
+
+extern TLProjectDiagnostics g_TLProjectDiagnostics;
+
+// ---- The rip list (rip_list.cpp, rip_list.h)
+
+// The list, exactly `g_TLRipCount` long, and the current rip (-1 none). Guarded by the rip-list
+// lock.
+extern TLRip* g_TLRips;
+extern int32_t g_TLRipCount;
+extern int32_t g_TLCurrentRip;
+// The rip list's two locks: the outer lock, then the rip-list lock. Lock order everywhere:
+// outer lock, rip-list lock, track lock.
+extern MutexHandle g_TLRipListOuterLock;
+extern MutexHandle g_TLRipListLock;
+extern int32_t g_CurrentProjectRipId;
+
+// ---- Rip options (rip_options.cpp, rip_options.h)
+
+// The chosen row of the max-notes preset table (0 to 6); setting "FD Zuriva Max Notes Choice".
+extern uint8_t RipMaxNotesChoice;
+// Non-zero when rips are mixed down to mono first; setting "FD Zuriva Downmix to Mono".
+extern uint8_t RipDownmixToMono;
+
+// ---- The ripping queue file (rip_queue_file.cpp, rip_queue_file.h)
+
+// The entries of the queue, exactly `g_ZurivaEntryCount` long (null at 0). Only read or changed
+// between a successful TLReadZurivaFiles and the matching write or close.
+extern ZurivaEntry* g_ZurivaEntries;
+extern int32_t g_ZurivaEntryCount;
+// For tests: called after the entries are written and before the commit mark (null: nothing).
+extern void (*g_TLZurivaBeforeCommitForTests)();
+
+// ---- Ripping jobs (ripping_jobs.cpp, ripping_jobs.h)
+
+// Set by queueing and resuming: several workers run side by side, each in one thread.
+extern bool g_TLParallelRipping;
+// Whether analysis threads are sized to leave cores free ("FD Zuriva Reduce Threads").
+extern bool g_TLReduceThreads;
+
+// ---- The time base (time_base.cpp, time_base.h)
+
+// Process-wide analysis parameters (hold the values of the track initialised last).
+extern float g_TLAnalysisWindowTime;        // seconds; 1/64 once set, 0 at start
+extern float g_TLLowestAnalysisFrequency;   // Hz, 20.6
+extern float TLUpperAnalysisFrequency;      // Hz: min(rate / 2, 24000); 22050 without a track
+extern int32_t g_TLShownFrequencyRange[2];  // Hz, the waveform view's scale: 20 and 4434
+extern float g_TLNoteFrequencyRange[2];     // Hz, limits of pitch edits: 21 and 4186
+extern float g_TLNotePitchRange[2];         // MIDI pitch of those limits (about 16.33 and 108.0)
+extern int32_t g_TLFramesPerBlock;          // frames of one analysis block (a power of two)
+extern int32_t g_TLExtraFrames;             // frames read beyond a block; equal to frames per block
+extern int32_t g_TLBlockExponent;           // log2(frames per block) + 1
+extern int32_t g_TLAnalysisClearedWord;     // cleared by every initialisation
+// Level tables (built once by TLBuildLevelTables before any task starts; read-only after).
+inline constexpr int kTLLevelDbEntries = 32768;
+inline constexpr int kTLDbGainEntries = 23041;
+inline constexpr int kTLLoudnessRows = 91;        // level 90 - row dB above the -90 dB floor
+inline constexpr int kTLLoudnessColumns = 15000;  // frequency in Hz; columns below 20 are 0
+// Entry i = 20 log10(i / 32768) dB; entry 0 = -90.
+extern float g_TLLevelDbTable[kTLLevelDbEntries];
+// Entry d = 32767 x 10^(-d / 128 / 20) for d = 0..11520; the rest 0.
+extern float g_TLDbGainTable[kTLDbGainEntries];
+// Row r, column f: loudness weighting factor of a level of 90 - r dB at f Hz (1 at 1000 Hz).
+extern float g_TLLoudnessTable[kTLLoudnessRows][kTLLoudnessColumns];
+// The services of the neighbouring subsystems that the time base reads (installed at start-up).
+extern TLTimeBaseServices g_TLTimeBaseServices;
+
+// ---- The track store's diagnostics (track_table.cpp, track_table.h)
+
+extern TLSongDiagnostics g_TLSongDiagnostics;
+
+// ---- Note selections (track_editing_stand_ins.cpp, note_selections.h)
+
+extern NoteSelection* g_NoteSelectionList;         // head: the current selection
+extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
+
+// ---- The waveform view's shared records (waveview_records.cpp, waveview_records.h)
+
+extern int32_t g_WaveviewPointerNote;      // note under the pointer, -1 = none
+extern int32_t g_WaveviewSecondNote;       // second remembered note, -1 = none
+extern uint8_t g_WaveviewTimeRangeMode;    // selection = time span over marked tracks
+extern int32_t g_WaveviewDragInProgress;   // pointer mode: 0 idle, 9 row drag, 10 level-slider drag
+extern float g_WaveviewZoom;               // horizontal zoom: pixels per second = zoom x 32 (4 = 100 %)
+extern float g_WaveviewTimeScroll;         // time-axis pixel shown at the window's left edge
+extern int32_t g_WaveviewFreqScroll;       // vertical scroll of the performance pane, pixels
+extern int32_t g_WaveviewFreqScrollRange;  // largest performance scroll
+extern int32_t g_WaveviewPlaybackMode;     // `PlaybackMode` (1)
+extern int32_t g_WaveviewScaleMode;        // `ScaleMode`: 16 staff positions, 32 log frequency
+extern int32_t g_WaveviewNoteMode;         // `NoteMode`: 4 notes, 8 pitch bend
 
 // The song's one reset for tests (song_reset.cpp): `TLResetSongForTests`, the instrument models
 // and store freed (none until start-up builds them), and the resets of the time base, note analysis and group

@@ -44,6 +44,10 @@ void TLResetSongForTests() {
   g_TLSongTempo = 120;
   g_TLLastAssignedInstrument = kTLNoInstrument;
   g_TLInstrumentAssignments = 0;
+  g_TLTimbreRangeTracking = true;
+  g_TLTimbreRangeLow = -100000.0f;
+  g_TLTimbreRangeHigh = -100000.0f;
+  g_TLFingerprintJobLimit.store(0);
   std::memset(&g_TLSongDiagnostics, 0, sizeof(g_TLSongDiagnostics));
   TLSetNoteAllocFailAfter(-1);
   Mutex_Unlock(&g_TLTrackLock);

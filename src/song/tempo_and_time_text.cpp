@@ -8,6 +8,7 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 #include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;

@@ -16,32 +16,11 @@
 #include "song/track_types.h"
 
 // ---- Process-wide analysis parameters (hold the values of the track initialised last) ----------
-
-extern float g_TLAnalysisWindowTime;        // seconds; 1/64 once set, 0 at start
-extern float g_TLLowestAnalysisFrequency;   // Hz, 20.6
-extern float TLUpperAnalysisFrequency;      // Hz: min(rate / 2, 24000); 22050 without a track
-extern int32_t g_TLShownFrequencyRange[2];  // Hz, the waveform view's scale: 20 and 4434
-extern float g_TLNoteFrequencyRange[2];     // Hz, limits of pitch edits: 21 and 4186
-extern float g_TLNotePitchRange[2];         // MIDI pitch of those limits (about 16.33 and 108.0)
-extern int32_t g_TLFramesPerBlock;          // frames of one analysis block (a power of two)
-extern int32_t g_TLExtraFrames;             // frames read beyond a block; equal to frames per block
-extern int32_t g_TLBlockExponent;           // log2(frames per block) + 1
-extern int32_t g_TLAnalysisClearedWord;     // cleared by every initialisation
+// They and the level tables below are declared in song_globals.h.
 
 // ---- Level tables (built once by TLBuildLevelTables before any task starts; read-only after) ---
 
-inline constexpr int kTLLevelDbEntries = 32768;
-inline constexpr int kTLDbGainEntries = 23041;
-inline constexpr int kTLDbGainSteps = 11520;      // 0 .. -90 dB in steps of 1/128 dB
-inline constexpr int kTLLoudnessRows = 91;        // level 90 - row dB above the -90 dB floor
-inline constexpr int kTLLoudnessColumns = 15000;  // frequency in Hz; columns below 20 are 0
-
-// Entry i = 20 log10(i / 32768) dB; entry 0 = -90.
-extern float g_TLLevelDbTable[kTLLevelDbEntries];
-// Entry d = 32767 x 10^(-d / 128 / 20) for d = 0..11520; the rest 0.
-extern float g_TLDbGainTable[kTLDbGainEntries];
-// Row r, column f: loudness weighting factor of a level of 90 - r dB at f Hz (1 at 1000 Hz).
-extern float g_TLLoudnessTable[kTLLoudnessRows][kTLLoudnessColumns];
+inline constexpr int kTLDbGainSteps = 11520;  // 0 .. -90 dB in steps of 1/128 dB
 
 // ---- Services of the neighbouring subsystems that the time base reads --------------------------
 // The audio input and the waveform view install these at start-up; a null entry reads as "not
@@ -52,10 +31,9 @@ struct TLTimeBaseServices {
   void (*resetPlaybackMode)();                 // switches the playback mode back to 1
   const TLWaveFormat* (*currentWaveFormat)();  // the wave format being recorded or opened
 };
-extern TLTimeBaseServices g_TLTimeBaseServices;
 
-// Puts every global above back to its start-up state (window time 0, no services, ranges as for
-// no track, block sizes 0) and empties the level tables. For tests and program start.
+// Puts every global of the time base (song_globals.h) back to its start-up state (window time 0, no services,
+// ranges as for no track, block sizes 0) and empties the level tables. For tests and program start.
 void TLResetTimeBaseGlobals();
 
 // ---- Operations --------------------------------------------------------------------------------

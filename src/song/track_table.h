@@ -145,7 +145,6 @@ struct TLSongDiagnostics {
   uint32_t reportCount;
   TCHAR lastText[96];
 };
-extern TLSongDiagnostics g_TLSongDiagnostics;
 
 // Reports a refusal of the track store: counts it, keeps the text and shows it through
 // `ReportError` (an alert on the main task only).

@@ -3,6 +3,8 @@
 // both programs; the worker has no waveform window, so nothing else of the view is in its build.
 #include "song/waveview_records.h"
 
+#include "song/song_globals.h"
+
 int32_t g_WaveviewPointerNote = -1;
 int32_t g_WaveviewSecondNote = -1;
 uint8_t g_WaveviewTimeRangeMode = 0;

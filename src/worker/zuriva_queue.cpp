@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/wide_format.h"
+#include "song/song_globals.h"
 
 ZurivaWorkerState g_Zuriva;
 

@@ -25,6 +25,7 @@
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
 #include "worker/worker_globals.h"

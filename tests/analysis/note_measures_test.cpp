@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
 
 namespace {
 

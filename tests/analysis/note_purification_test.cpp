@@ -10,6 +10,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
 #include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
 #include "song/track_editing.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/transcription_fixture.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "audio/audio_globals.h"
 #include "audio_test_support.h"
+#include "song/song_globals.h"
 
 namespace {
 

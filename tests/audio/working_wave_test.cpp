@@ -5,6 +5,7 @@
 #include "audio/audio_globals.h"
 #include "audio_test_support.h"
 #include "host/preference_files.h"
+#include "song/song_globals.h"
 #include "song/track_table.h"
 
 namespace {

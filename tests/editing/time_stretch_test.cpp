@@ -3,6 +3,7 @@
 
 #include "song/note_analysis.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace {

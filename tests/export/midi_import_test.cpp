@@ -14,6 +14,7 @@
 #include "export_test_support.h"
 #include "song/document_record.h"
 #include "song/general_midi.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "song/app_settings.h"
 #include "song/note_analysis.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rhythm_test_track.h"
+#include "song/song_globals.h"
 
 namespace {
 

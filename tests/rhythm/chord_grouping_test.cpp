@@ -9,6 +9,7 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm_test_track.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 
 namespace {
 

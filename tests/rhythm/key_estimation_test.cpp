@@ -7,6 +7,7 @@
 
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "score/score_pages.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/score_build_state.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace scorebuild_test {

@@ -12,6 +12,7 @@
 #include "score/pitch_spelling.h"
 #include "score/score_pages.h"
 #include "scorebuild/build_fixture.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_fixture.h"
 #include "song/track_table.h"

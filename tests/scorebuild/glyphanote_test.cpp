@@ -27,6 +27,7 @@
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "score/score_pages.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/placed_symbols.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "shell/command_line_run.h"
 #include "song/project_file.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
 
 namespace {
 

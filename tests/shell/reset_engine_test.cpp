@@ -42,6 +42,23 @@ struct GlobalCase {
 const GlobalCase kCases[] = {
     {"platform", [] { g_FileCrashMarkerFound = true; }, [] { return !g_FileCrashMarkerFound; }},
     {"song", [] { g_TLSongTempo = 90; }, [] { return g_TLSongTempo == 120; }},
+    {"song's timbre range and fingerprint jobs",
+     [] {
+       g_TLTimbreRangeTracking = false;
+       g_TLTimbreRangeLow = 2.0f;
+       g_TLTimbreRangeHigh = 7.0f;
+       g_TLFingerprintJobLimit.store(3);
+     },
+     [] {
+       return g_TLTimbreRangeTracking && g_TLTimbreRangeLow == -100000.0f &&
+              g_TLTimbreRangeHigh == -100000.0f && g_TLFingerprintJobLimit.load() == 0;
+     }},
+    {"song's ripping jobs",
+     [] {
+       g_TLParallelRipping = true;
+       g_TLReduceThreads = true;
+     },
+     [] { return !g_TLParallelRipping && !g_TLReduceThreads; }},
     {"score", [] { g_ScoreViewFacts.savedStateRefreshes = 5; },
      [] { return g_ScoreViewFacts.savedStateRefreshes == 0; }},
     {"analysis", [] { g_TLMaxNotes = 3; }, [] { return g_TLMaxNotes == 12; }},

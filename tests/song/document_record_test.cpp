@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "song/song_globals.h"
+
 namespace {
 
 std::vector<std::u16string> RecentAfter(const std::vector<std::u16string>& added) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "song/song_globals.h"
+
 namespace {
 
 TEST(DynamicsWords, FilledAtStartUpInCodeOrder) {

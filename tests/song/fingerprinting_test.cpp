@@ -17,6 +17,7 @@
 #include "song/instrument_assignment.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
+#include "song/song_globals.h"
 
 namespace song_test {
 namespace {

@@ -14,6 +14,7 @@
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/project_file.h"
+#include "song/song_globals.h"
 
 namespace song_test {
 namespace {

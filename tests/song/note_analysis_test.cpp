@@ -11,6 +11,7 @@
 
 #include "common/test_support.h"
 #include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
 #include "song/time_base.h"
 
 namespace {

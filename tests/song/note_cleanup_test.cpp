@@ -7,6 +7,7 @@
 
 #include "analysis/notes/note_purification.h"
 #include "analysis_fixtures.h"
+#include "song/song_globals.h"
 
 namespace song_test {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "song/song_globals.h"
 #include "track_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "song/note_analysis.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace {

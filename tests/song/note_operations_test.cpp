@@ -7,6 +7,7 @@
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_fixture.h"
 #include "waveview/waveview_state.h"

@@ -12,6 +12,7 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "song/note_passes.h"
+#include "song/song_globals.h"
 
 namespace song_test {
 

@@ -15,6 +15,7 @@
 #include "platform/engine_hooks.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 #include "waveview/waveview_state.h"
 

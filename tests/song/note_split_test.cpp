@@ -15,6 +15,7 @@
 #include "song/note_groups.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
+#include "song/song_globals.h"
 
 namespace song_test {
 namespace {

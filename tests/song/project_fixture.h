@@ -20,6 +20,7 @@
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/project_file.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace song_test {

@@ -11,6 +11,7 @@
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
+#include "song/song_globals.h"
 #include "song/song_stand_ins.h"
 #include "song/time_base.h"
 

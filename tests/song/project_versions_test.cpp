@@ -14,6 +14,7 @@
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
+#include "song/song_globals.h"
 #include "song/track_editing.h"
 
 namespace song_test {

@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/project_fixture.h"
+#include "song/song_globals.h"
 
 namespace {
 

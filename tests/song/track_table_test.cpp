@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace {

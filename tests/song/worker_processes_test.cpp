@@ -18,6 +18,7 @@
 #include "platform/tasks.h"
 #include "song/fake_zuriva.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
 
 namespace {
 

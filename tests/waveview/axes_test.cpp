@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "song/song_globals.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview_fixture.h"

@@ -9,6 +9,7 @@
 #include "host/cairo_draw.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
+#include "song/song_globals.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/waveview_globals.h"

@@ -3,6 +3,7 @@
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "song/note_passes.h"
+#include "song/song_globals.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "analysis/analysis_workers.h"
 #include "analysis/transcription_fixture.h"
 #include "song/note_analysis.h"
+#include "song/song_globals.h"
 
 namespace {
 

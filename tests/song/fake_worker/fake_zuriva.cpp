@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "song/rip_queue_file.h"
+#include "song/song_globals.h"
 
 int main() {
   const char* mode = std::getenv("FAKE_ZURIVA_MODE");

@@ -2,6 +2,7 @@
 // no rip identifier, the worker's two texts, and the fixed view values of the trailer.
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
+#include "song/song_globals.h"
 #include "waveview/waveview_state.h"
 
 namespace {

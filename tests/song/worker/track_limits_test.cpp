@@ -1,4 +1,5 @@
 // The worker's track table: 384 tracks, and the worker's plain new tracks.
+#include "song/song_globals.h"
 #include "song/track_fixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "host/worker_processes.h"
 #include "song/project_file.h"
+#include "song/song_globals.h"
 #include "worker_fixture.h"
 
 extern char** environ;

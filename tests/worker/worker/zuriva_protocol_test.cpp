@@ -14,6 +14,7 @@
 #include "audio/open_wave_file.h"
 #include "platform/files.h"
 #include "song/project_file.h"
+#include "song/song_globals.h"
 #include "worker/rip_run.h"
 #include "worker/worker_globals.h"
 #include "worker_fixture.h"

@@ -6,6 +6,7 @@
 #include "analysis/analysis_workers.h"
 #include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
+#include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "worker/rip_run.h"
 #include "worker_fixture.h"
