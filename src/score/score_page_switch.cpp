@@ -10,6 +10,7 @@
 #include "score/score_backup.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 
 int32_t g_ScoreKeyRepeatSetting = 0;

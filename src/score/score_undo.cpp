@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"
 

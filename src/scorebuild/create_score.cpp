@@ -18,6 +18,7 @@
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"

@@ -17,6 +17,7 @@
 #include "platform/window_table.h"
 #include "render/score_zoom.h"
 #include "rhythm/rhythm_globals.h"
+#include "score/score_globals.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
@@ -43,6 +44,9 @@ const GlobalCase kCases[] = {
     {"song", [] { g_TLSongTempo = 90; }, [] { return g_TLSongTempo == 120; }},
     {"score", [] { g_ScoreViewFacts.savedStateRefreshes = 5; },
      [] { return g_ScoreViewFacts.savedStateRefreshes == 0; }},
+    // Two score records that no per-file reset covers: ResetScoreGlobals puts them back itself.
+    {"score's sidebar id", [] { g_ScoreSidebarId = 7; }, [] { return g_ScoreSidebarId == -1; }},
+    {"score's rewrite-notes option", [] { g_RewriteNotes = false; }, [] { return g_RewriteNotes; }},
     {"analysis", [] { g_TLMaxNotes = 3; }, [] { return g_TLMaxNotes == 12; }},
     {"rhythm", [] { RhythmReportDiagnostic("MGS_test", {1}); }, [] { return g_RhythmDiagnostics.empty(); }},
     {"render", [] { g_ScoreZoom.staffNameLabels = 3; }, [] { return g_ScoreZoom.staffNameLabels == 0; }},
