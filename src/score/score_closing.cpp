@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/score_backup.h"

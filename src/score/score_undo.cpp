@@ -8,6 +8,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "score/score_document.h"

@@ -10,6 +10,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "render/score_zoom.h"
