@@ -71,6 +71,8 @@ void ResetScorePagesForTests() {
   g_DeferredSwitchRegistered = false;
   g_FastSwitchTime = 0;
   g_ScoreKeyRepeatSetting = 0;
-  ClearCurrentPageLayout();
+  // The whole layout record, not only what ClearCurrentPageLayout forgets (its boxes, values,
+  // resolution and page size stay there).
+  g_PageLayout = PageLayout();
   g_PageTimeSignature = PageTimeSignature();
 }

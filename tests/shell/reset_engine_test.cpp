@@ -18,6 +18,7 @@
 #include "render/score_zoom.h"
 #include "rhythm/rhythm_globals.h"
 #include "score/score_globals.h"
+#include "score/score_pages.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
@@ -44,9 +45,11 @@ const GlobalCase kCases[] = {
     {"song", [] { g_TLSongTempo = 90; }, [] { return g_TLSongTempo == 120; }},
     {"score", [] { g_ScoreViewFacts.savedStateRefreshes = 5; },
      [] { return g_ScoreViewFacts.savedStateRefreshes == 0; }},
-    // Two score records that no per-file reset covers: ResetScoreGlobals puts them back itself.
+    // Score records that no per-file reset covered whole.
     {"score's sidebar id", [] { g_ScoreSidebarId = 7; }, [] { return g_ScoreSidebarId == -1; }},
     {"score's rewrite-notes option", [] { g_RewriteNotes = false; }, [] { return g_RewriteNotes; }},
+    {"score's page layout", [] { g_PageLayout.resolution = 600; },
+     [] { return g_PageLayout.resolution == 300; }},
     {"analysis", [] { g_TLMaxNotes = 3; }, [] { return g_TLMaxNotes == 12; }},
     {"rhythm", [] { RhythmReportDiagnostic("MGS_test", {1}); }, [] { return g_RhythmDiagnostics.empty(); }},
     {"render", [] { g_ScoreZoom.staffNameLabels = 3; }, [] { return g_ScoreZoom.staffNameLabels == 0; }},
