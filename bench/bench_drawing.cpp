@@ -14,6 +14,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_zoom.h"
 #include "render/text_styles.h"
+#include "score/score_globals.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
 #include "scorebuild/score_build_state.h"

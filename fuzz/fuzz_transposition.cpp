@@ -17,6 +17,7 @@
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/staff_abbreviation.h"
 #include "score/transposition.h"

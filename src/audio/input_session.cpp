@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/app_settings.h"
 #include "song/document_record.h"

@@ -15,6 +15,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"

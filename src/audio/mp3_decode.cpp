@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 

@@ -15,6 +15,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/idle_sleep.h"
 #include "platform/main_queue.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/windows.h"
 #include "rhythm/rhythm_transcription.h"

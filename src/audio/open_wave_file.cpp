@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/main_queue.h"
 #include "platform/openable_files.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"

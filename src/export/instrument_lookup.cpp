@@ -12,6 +12,7 @@
 #include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "score/score_globals.h"
 #include "song/general_midi.h"
 #if !MELO_WORKER_BUILD
 #include "score/score_document.h"

@@ -2,6 +2,7 @@
 
 #include "export/musicxml_part_writer.h"
 #include "score/niff_writer_error.h"
+#include "score/score_globals.h"
 
 namespace musicxml_export_internal {
 

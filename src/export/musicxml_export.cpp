@@ -14,6 +14,7 @@
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 
 using namespace musicxml_export_internal;
 

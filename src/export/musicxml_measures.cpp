@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "export/musicxml_part_writer.h"
+#include "score/score_globals.h"
 
 namespace musicxml_export_internal {
 

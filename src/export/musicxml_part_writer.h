@@ -12,6 +12,7 @@
 #include "export/xml_writer.h"
 #include "score/bar_index.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_walker.h"
 

@@ -9,6 +9,7 @@
 #include "score/item_decoders.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/staff_abbreviation.h"
 #include "song/instrument_lookup.h"
 

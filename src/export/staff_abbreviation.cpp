@@ -8,6 +8,7 @@
 
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/staff_abbreviation.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "rhythm/key_estimation.h"
 #include "song/app_settings.h"

@@ -9,6 +9,7 @@
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 
 CursorRef g_Cursors[kCursorSlots] = {};

@@ -2,7 +2,8 @@
 // shapes and the program's own PNG images (resources folder), and the calls that make one
 // current. The installed user-interface backend (host/ui.h) shows the shape.
 //
-// Global records (cursors.cpp): the slot table `g_Cursors` and the cursors made so far (at most
+// Global records (cursors.cpp): the slot table `g_Cursors` (platform_globals.h; its type in
+// cursor_ref.h) and the cursors made so far (at most
 // `kMaxCursors`; a further one is refused with a message). `Cursor_ResetForTests` empties both.
 // Main task only.
 #pragma once
@@ -10,12 +11,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/cursor_ref.h"
 #include "platform/tchar.h"
 
-// A cursor made by `Cursor_LoadPNG` or taken from the system; 0 is none.
-using CursorRef = std::intptr_t;
-
-inline constexpr int kCursorSlots = 23;
 inline constexpr int kMaxCursors = 32;
 
 inline constexpr int CURSOR_ADJUST1 = 0;
@@ -30,8 +28,6 @@ inline constexpr int CURSOR_IBEAM = 13;
 inline constexpr int CURSOR_PEN_DOT = 18;
 inline constexpr int CURSOR_PEN_ERASE = 19;
 inline constexpr int CURSOR_HAND = 22;
-
-extern CursorRef g_Cursors[kCursorSlots];
 
 // What a cursor shows: a system shape by its CSS cursor name ("pointer", "text", ...) or a PNG
 // file (absolute path) with its hot spot.

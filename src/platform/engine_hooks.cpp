@@ -1,6 +1,8 @@
 // The table the shell fills in at start-up; until then every entry does nothing.
 #include "platform/engine_hooks.h"
 
+#include "platform/platform_globals.h"
+
 namespace {
 
 void NoCall() {}

@@ -95,7 +95,7 @@ struct EngineHooks {
   void (*setScoreScrollOffsets)(int32_t horizontal, int32_t vertical);
 };
 
-extern EngineHooks g_EngineHooks;
+// The table itself, `g_EngineHooks`, is declared in platform_globals.h.
 
 // The table with every entry doing nothing, as the process starts.
 EngineHooks EngineHooks_Defaults();

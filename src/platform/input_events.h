@@ -7,7 +7,7 @@
 // 18 is the 1 key, 36 Return, 122 F1) and the low 8 bits of the key's first character without
 // modifiers. Modifiers are read from the key map (keys.h) when a word is translated.
 //
-// Global records (input_events.cpp): `g_EngineMutex`; the drag state is drag_state.h's
+// Global records (input_events.cpp): `g_EngineMutex` (platform_globals.h); the drag state is drag_state.h's
 // `g_Drag`, which `Input_ResetForTests` clears. Main task only.
 #pragma once
 
@@ -17,10 +17,6 @@
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 #include "platform/window_hooks.h"
-
-// The lock the drag callbacks run under, so that background work does not change the document
-// during a drag step.
-extern MutexHandle g_EngineMutex;
 
 // Virtual key codes the translations name.
 inline constexpr int kKeyReturn = 36;

@@ -1,5 +1,6 @@
 // Process-wide records of the platform layer, declared together. Each record's type and the
-// functions that keep it live in the topic header named beside it; code that reads or changes a
+// functions that keep it live in the topic header named beside it (a type that a declaration here
+// needs whole lives in a record-only header included below); code that reads or changes a
 // record goes through those functions wherever they exist.
 //
 // `Platform_ResetGlobals` (platform_reset.cpp) puts every record here (and the key map, the message tables
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/cursor_ref.h"
+#include "platform/mutex_handle.h"
 #include "platform/rgb_colour.h"
 #include "platform/window_handle.h"
 
@@ -22,6 +25,8 @@ struct IntRect;            // shapes.h
 struct CircleTables;       // shapes.h
 struct WaveExtent;         // windows.h
 struct WindowScroll;       // windows.h
+struct EngineHooks;        // engine_hooks.h
+struct WindowHooks;        // window_hooks.h
 
 // Folders (folders.h): the folder roots of this program, set by `File_InitFolderPaths`.
 extern FolderRoots g_FolderRoots;
@@ -107,8 +112,23 @@ extern HWND g_EmulatedDialogs[kEmulatedDialogCount];
 // The window being ordered out while the twin of a shown window is hidden, else 0.
 extern HWND g_WindowBeingHidden;
 
-// Puts every record above, the key map, the message tables and the null-event table back to
-// their start-up state. Main thread, with no background task running.
+// Cursors (cursors.h): the slot table, filled once at start-up by `Cursor_LoadAll`.
+extern CursorRef g_Cursors[kCursorSlots];
+
+// Input events (input_events.h): the lock the drag callbacks run under, so that background work
+// does not change the document during a drag step. No reset: once made, the lock lives until the
+// program ends.
+extern MutexHandle g_EngineMutex;
+
+// Engine hooks (engine_hooks.h): the table through which the engine calls up into the program,
+// installed by the shell at start-up.
+extern EngineHooks g_EngineHooks;
+
+// Window hooks (window_hooks.h): the calls the window layer makes into the program's windows.
+extern WindowHooks g_WindowHooks;
+
+// Puts every record above (the engine's lock aside), the key map, the message tables and the null-event table
+// back to their start-up state. Main thread, with no background task running.
 void Platform_ResetGlobals();
 
 // The platform's one reset for tests (platform_reset.cpp): `Platform_ResetGlobals`, the file

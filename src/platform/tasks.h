@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/mutex_handle.h"
+
 // ---- Tasks and semaphores -------------------------------------------------------------------
 
 // A counting semaphore whose count never exceeds 1 (maximum 1, initial 0). Opaque; made by
@@ -79,11 +81,7 @@ int Task_NiceForWeight(std::int32_t weight);
 
 // ---- Locks -----------------------------------------------------------------------------------
 
-// A recursive lock owned by a thread. A `MutexHandle` slot is null until `Mutex_Create` or the
-// first `Mutex_Lock` on it fills it; the lock then lives until the program ends. Making the lock
-// lazily is safe when several threads race for an empty slot.
-struct RecursiveLock;
-using MutexHandle = RecursiveLock*;
+// The lock handle type `MutexHandle`: mutex_handle.h.
 
 // Makes a recursive lock into an empty slot. A slot that already holds a lock keeps it (a second
 // lock would let two threads in at once).

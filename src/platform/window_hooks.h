@@ -76,6 +76,6 @@ struct WindowHooks {
   std::function<void()> openPendingRip;
 };
 
-extern WindowHooks g_WindowHooks;
+// The table itself, `g_WindowHooks`, is declared in platform_globals.h.
 
 void WindowHooks_ResetForTests();

@@ -11,6 +11,7 @@
 #include "render/glyph_table.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
+#include "score/score_globals.h"
 #include "score/score_view.h"
 
 namespace {

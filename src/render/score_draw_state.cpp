@@ -7,6 +7,7 @@
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/render_globals.h"
+#include "score/score_globals.h"
 #include "score/score_view.h"
 
 ScoreDrawState g_ScoreDraw;

@@ -8,6 +8,7 @@
 #include "platform/windows.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
+#include "score/score_globals.h"
 
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "score/score_globals.h"
+
 namespace {
 
 int Height(const PageStaffView& e) { return e.bottom - e.top; }

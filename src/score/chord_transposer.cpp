@@ -6,6 +6,7 @@
 #include "score/item_decoders.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 
 namespace {
 

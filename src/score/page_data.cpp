@@ -9,6 +9,7 @@
 #include "score/checked_bytes.h"
 #include "score/score_backup.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/wide_format.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 
 int32_t g_ScoreAutosaveMinutes = 5;

@@ -2,18 +2,11 @@
 // periodically and before page changes while a backup is pending, to "_BackupFile_" in the
 // shared working folder; read back as the current score after an unclean stop.
 //
-// Global records: the autosave period, the last backup time and the backup-pending flag
-// (`g_ScoreBackupPending`, score_file.h). `ResetScoreBackupForTests` puts the start-up values back.
+// Global records (score_globals.h): the autosave period, the last backup time, the drag flag and
+// the backup-pending flag. `ResetScoreBackupForTests` puts the start-up values back.
 #pragma once
 
 #include <cstdint>
-
-// Autosave period in minutes (the preference; 0 or less counts as 1).
-extern int32_t g_ScoreAutosaveMinutes;
-// `Time_Centiseconds` of the last backup.
-extern int32_t g_ScoreLastBackupTime;
-// While set (by the score window's drag or placement), the periodic backup waits.
-extern bool g_ScoreDragInProgress;
 
 // Writes the backup when due: forced, whenever the score has a page; otherwise once the period
 // has passed since the last backup. With the pending flag set and not `skipPageData`, the

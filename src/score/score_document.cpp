@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 
 ScoreDocument g_ScoreDocument;
 uint8_t g_ScoreCurrentVersion = 5;

@@ -1,7 +1,8 @@
 // The score document: the one notation score the program holds, its staff streams, staff
 // attributes and names, page table and page metrics.
 //
-// One global record, `g_ScoreDocument`, owned by this subsystem and used on the main thread only.
+// One global record, `g_ScoreDocument` (score_globals.h), owned by this subsystem and used on the
+// main thread only.
 // The names other subsystems use for its fields (`g_StaffCount`, `g_ScorePageCount`, ...) are
 // references into it. Streams are byte buffers of packed objects (score_object.h); every stream,
 // staff or spare, carries the same layout skeleton and ends with 0x90.
@@ -15,16 +16,8 @@
 #include <cstdint>
 
 #include "platform/tchar.h"
-
-inline constexpr int kScoreStreamCount = 65;      // stream 0 the base staff, 1..64 staves or spares
-inline constexpr int kScoreMaxPages = 400;        // page table rows
-inline constexpr int kScorePageStartSlots = 67;   // room per page entry (0..64 used)
-inline constexpr int kScorePageBreakLimit = 399;  // more page breaks: "ER_pgovld"
-inline constexpr int kStaffNameUnits = 128;       // per staff, terminator included
-inline constexpr int kScorePathUnits = 1024;
-inline constexpr int kScoreNameUnits = 256;
-inline constexpr int kStreamSpareBytes = 4;        // kept free behind a grown stream
-inline constexpr int kStreamReadSlackBytes = 128;  // extra room when a stream is filled from a file
+#include "score/score_document_sizes.h"
+#include "score/score_globals.h"
 
 // A growable byte buffer of packed objects.
 struct StaffStream {
@@ -80,7 +73,7 @@ struct ScoreDocument {
   ScoreDocument();
 };
 
-extern ScoreDocument g_ScoreDocument;
+// `g_ScoreDocument` is declared in score_globals.h.
 
 // The document's fields under the names the rest of the program uses.
 inline uint8_t& g_ScoreStreamVersion = g_ScoreDocument.streamVersion;
@@ -93,18 +86,8 @@ inline ScorePageImage (&g_ScorePageImages)[kScoreMaxPages] = g_ScoreDocument.pag
 inline int32_t& g_ScoreCurrentPage = g_ScoreDocument.currentPage;
 inline uint8_t& g_ScoreSaved = g_ScoreDocument.saved;
 
-// The remembered base names of the eight save types (the name each save panel offers first),
-// empty when none is remembered. Set from the song when a score is created, emptied when the
-// score is discarded.
-inline constexpr int kScoreSaveTypeCount = 8;
-extern TCHAR g_ScoreSaveBaseNames[kScoreSaveTypeCount][kScorePathUnits];
-
-// The newest version the program knows and writes (5).
-extern uint8_t g_ScoreCurrentVersion;
-// "Print guitar tab rhythm" is "False": tablature staves are printed without rhythm.
-extern uint8_t g_TabRhythmHidden;
-// The score window's editing is locked until the page layout is rebuilt (read by rendering).
-extern bool g_ScoreEditLocked;
+// The remembered save base names, the current version, the tab-rhythm and edit-lock flags and
+// the reports record are declared in score_globals.h.
 
 // ---- Streams ---------------------------------------------------------------------------------
 
@@ -151,7 +134,6 @@ struct ScoreDiagnostics {
   int32_t reportCount = 0;
   char lastKey[48] = {};
 };
-extern ScoreDiagnostics g_ScoreDiagnostics;
 
 // Shows the text of `key` (`Msg_Report`) and remembers it in `g_ScoreDiagnostics`.
 void ReportScoreMessage(const char* key);

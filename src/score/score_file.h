@@ -32,10 +32,7 @@ inline constexpr int kScoreBackupExtensionBytes = 13;
 // Largest score file read (bytes).
 inline constexpr int32_t kScoreFileMaxBytes = 0x7FFFFFFF;
 
-// The id of the score's entry in the view-pages sidebar, stored in every page record (-1 none).
-extern int32_t g_ScoreSidebarId;
-// 1 at start-up; while set, a page change writes a backup first (score_backup.h).
-extern uint8_t g_ScoreBackupPending;
+// The sidebar id stored in every page record and the backup-pending flag: score_globals.h.
 
 // Writes the document to `path`. `quiet`: no saved-state change; `backupForm`: magic "Backup" and
 // the clock extension; `undoSnapshot`: neither writes the current page's data first nor marks

@@ -15,6 +15,7 @@
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"

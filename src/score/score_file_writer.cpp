@@ -9,6 +9,7 @@
 #include "score/score_backup.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/staff_abbreviation.h"

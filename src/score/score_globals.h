@@ -1,13 +1,100 @@
-// The score subsystem's process-wide records, declared together, and its one reset for tests.
+// The score subsystem's process-wide records, declared together (each defined in the file named in
+// its section, its type in that file's header unless named beside it), and its one reset for tests.
+// The undo ring's records and the document's sizes live in record-only headers
+// (score_undo_slot.h, score_document_sizes.h) so that the arrays here can be declared with them.
 #pragma once
 
-// ---- Score view (score_stand_ins.cpp)
+#include <cstdint>
+
+#include "platform/tchar.h"
+#include "score/score_document_sizes.h"
+#include "score/score_undo_slot.h"
+
+struct ScoreDocument;      // score_document.h
+struct ScoreDiagnostics;   // score_document.h
+struct PageLayout;         // score_pages.h
+struct PageTimeSignature;  // score_pages.h
+struct ScorePageBoxes;     // score_view.h
+struct ScoreViewFacts;     // score_view.h
+struct ScorePageFacts;     // score_view.h
+struct ScoreMetrics;       // score_view.h
+struct ScoreZoomState;     // score_zoom_state.h
+
+// ---- Score backup (score_backup.cpp)
+// Autosave period in minutes (the preference; 0 or less counts as 1).
+extern int32_t g_ScoreAutosaveMinutes;
+// `Time_Centiseconds` of the last backup.
+extern int32_t g_ScoreLastBackupTime;
+// While set (by the score window's drag or placement), the periodic backup waits.
+extern bool g_ScoreDragInProgress;
+// 1 at start-up; while set, a page change writes a backup first (score_backup.h).
+extern uint8_t g_ScoreBackupPending;
+
+// ---- Score document (score_document.cpp)
+// The one score document; the names the rest of the program uses for its fields (`g_StaffCount`,
+// `g_ScorePageCount`, ...) are references into it (score_document.h).
+extern ScoreDocument g_ScoreDocument;
+// The newest version the program knows and writes (5).
+extern uint8_t g_ScoreCurrentVersion;
+// "Print guitar tab rhythm" is "False": tablature staves are printed without rhythm.
+extern uint8_t g_TabRhythmHidden;
+// The score window's editing is locked until the page layout is rebuilt (read by rendering).
+extern bool g_ScoreEditLocked;
+// The score side's message reports, counted and remembered for tests and tools.
+extern ScoreDiagnostics g_ScoreDiagnostics;
+// The remembered base names of the eight save types (the name each save panel offers first),
+// empty when none is remembered. Set from the song when a score is created, emptied when the
+// score is discarded.
+extern TCHAR g_ScoreSaveBaseNames[kScoreSaveTypeCount][kScorePathUnits];
+
+// ---- Score file (score_file_writer.cpp)
+// The id of the score's entry in the view-pages sidebar, stored in every page record (-1 none).
+extern int32_t g_ScoreSidebarId;
+
+// ---- Score view (score_globals.cpp)
+// The object boxes of the current page and the extents of its staff rows.
+extern ScorePageBoxes g_ScorePageBoxes;
+// The score view state that drawing reads.
+extern ScoreViewFacts g_ScoreViewFacts;
+// The metrics of the score written by ComputeStaffMetrics.
+extern ScoreMetrics g_ScoreMetrics;
+// The page layout's facts that score creation's staff geometry reads.
+extern ScorePageFacts g_ScorePageFacts;
 // The origin of the score view in document units (SetViewOrigin, score_view.h): what the view's
-// top-left corner shows. The view's other records are declared in score_view.h.
+// top-left corner shows.
 extern double g_OriginX;
 extern double g_OriginY;
 
-#include <cstdint>
+// ---- Page switch (score_page_switch.cpp)
+// The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
+// fast page switch loads its page.
+extern int32_t g_ScoreKeyRepeatSetting;
+
+// ---- Pages (score_pages.cpp)
+// The current page's layout record.
+extern PageLayout g_PageLayout;
+// The time signature in force at the start of the current page.
+extern PageTimeSignature g_PageTimeSignature;
+
+// ---- Undo ring (score_undo.cpp; records in score_undo_slot.h)
+// The editor's caret and selection and its head flags, which snapshots take.
+extern ScoreCaretState g_ScoreCaretState;
+extern uint8_t g_HeadFlags[kHeadFlagCount];
+// The ring: its slots, its position, start and count, and its up-to-date flag.
+extern ScoreUndoSlot g_ScoreUndoSlots[kScoreUndoSlots];
+extern int32_t g_ScoreUndoPos;
+extern int32_t g_ScoreUndoStart;
+extern int32_t g_ScoreUndoCount;
+extern bool g_ScoreUndoUpToDate;
+
+// ---- Zoom (score_zoom_state.cpp)
+// The score view's zoom record.
+extern ScoreZoomState g_ScoreZoom;
+
+// ---- Staff respelling (staff_respelling.cpp)
+// The rewrite-notes option: when set, clef, key and instrument changes rewrite the following
+// notes and the editor recomputes stem directions. Set at start.
+extern bool g_RewriteNotes;
 
 // ---- Score playback (playback_state.cpp)
 // The rhythm style that score playback starts with (the Play menu's choice, 0..5).
@@ -19,8 +106,8 @@ extern int32_t g_ScorePlaybackStartSystem;
 extern int32_t g_ScorePlaybackStartBar;
 
 // Puts every mutable global of the score subsystem back to its start (the score document, its pages, undo
-// ring and backup, the view and zoom records, the voice timing, where playback starts and the instrument name
-// lists), by the subsystem's per-file resets
+// ring and backup, the view and zoom records, the voice timing, where playback starts, the sidebar id, the
+// rewrite-notes option and the instrument name lists), by the subsystem's per-file resets
 // (score_reset.cpp, kept apart so that the topic headers it includes never reach back to this header). Main
 // thread, nothing of the subsystem running.
 void ResetScoreGlobals();

@@ -10,6 +10,7 @@
 #include "score/score_backup.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 
 int32_t g_ScoreKeyRepeatSetting = 0;
@@ -70,6 +71,8 @@ void ResetScorePagesForTests() {
   g_DeferredSwitchRegistered = false;
   g_FastSwitchTime = 0;
   g_ScoreKeyRepeatSetting = 0;
-  ClearCurrentPageLayout();
+  // The whole layout record, not only what ClearCurrentPageLayout forgets (its boxes, values,
+  // resolution and page size stay there).
+  g_PageLayout = PageLayout();
   g_PageTimeSignature = PageTimeSignature();
 }

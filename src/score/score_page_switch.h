@@ -1,15 +1,12 @@
 // Switching the score's current page: at once (after a pending backup) or, while the page keys
 // repeat, deferred until they rest. Main task only.
 //
-// Global records (score_page_switch.cpp): `g_ScoreKeyRepeatSetting` and the pending fast switch;
+// Global records (score_page_switch.cpp): `g_ScoreKeyRepeatSetting` (score_globals.h) and the
+// pending fast switch;
 // `ResetScorePagesForTests` drops the switch and the page state.
 #pragma once
 
 #include <cstdint>
-
-// The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
-// fast page switch loads its page.
-extern int32_t g_ScoreKeyRepeatSetting;
 
 // Makes page `page` (clamped to 1..count) current. False without pages or when it is current.
 // `fast` (page keys repeating): the page's data is loaded by a null-event handler once the keys

@@ -14,6 +14,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_walk.h"
 

@@ -10,7 +10,8 @@
 // renamed; read with every count checked against the bytes left (line tables capped at the
 // room of an entry, items at 4096, entries beyond 64 read and dropped).
 //
-// Global records: `g_PageLayout` (the current page's layout), `g_PageTimeSignature`.
+// Global records (score_globals.h): `g_PageLayout` (the current page's layout),
+// `g_PageTimeSignature`.
 #pragma once
 
 #include <cstddef>
@@ -50,14 +51,11 @@ struct PageLayout {
   bool loaded = false;  // the layout describes the current page
 };
 
-extern PageLayout g_PageLayout;
-
 // Time signature in force at the start of the current page (-1, -1 for none).
 struct PageTimeSignature {
   int32_t numerator = -1;
   int32_t denominatorCode = -1;
 };
-extern PageTimeSignature g_PageTimeSignature;
 
 // ---- Page table ------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// ResetScoreGlobals: the score subsystem's one reset for tests, over its per-file resets, and where
-// score playback starts (which has no reset of its own) back to its start values.
+// ResetScoreGlobals: the score subsystem's one reset for tests, over its per-file resets, and the
+// records without a reset of their own (where score playback starts, the sidebar id and the
+// rewrite-notes option) back to their start values.
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_globals.h"
@@ -20,4 +21,6 @@ void ResetScoreGlobals() {
   g_PlayRhythmStyle = 0;
   g_ScorePlaybackStartSystem = 0;
   g_ScorePlaybackStartBar = 0;
+  g_ScoreSidebarId = -1;
+  g_RewriteNotes = true;
 }

@@ -8,10 +8,12 @@
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"
 

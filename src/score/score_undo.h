@@ -6,42 +6,18 @@
 // A restore that cannot read its undo file reports "ER_scoreundo" and changes nothing: the ring
 // position, the document and the view stay as they were.
 //
-// Global records: the slots and ring state below, and the caret and selection of the editor
-// (`g_ScoreCaretState`, `g_HeadFlags`) that snapshots take. `ResetScoreUndoForTests` clears them.
+// Global records: the ring's slots and state, and the caret and selection of the editor
+// (`g_ScoreCaretState`, `g_HeadFlags`) that snapshots take, declared in score_globals.h.
+// `ResetScoreUndoForTests` clears them.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/tchar.h"
+#include "score/score_undo_slot.h"
 
-inline constexpr int kScoreUndoSlots = 102;
-inline constexpr int kScoreSelectionMax = 1024;
-inline constexpr int kHeadFlagCount = 31;
-
-// The editor's caret and selection on the current page (item-table indices).
-struct ScoreCaretState {
-  int32_t caret = -1;
-  int16_t selection[kScoreSelectionMax] = {};
-  int16_t selectionCount = 0;
-};
-extern ScoreCaretState g_ScoreCaretState;
-extern uint8_t g_HeadFlags[kHeadFlagCount];
-
-struct ScoreUndoSlot {
-  int32_t caret = -1;
-  int16_t selection[kScoreSelectionMax] = {};
-  int16_t selectionCount = 0;
-  uint8_t headFlags[kHeadFlagCount] = {};
-  int32_t scrollH = 0;
-  int32_t scrollV = 0;
-  int32_t page = 0;
-};
-
-extern ScoreUndoSlot g_ScoreUndoSlots[kScoreUndoSlots];
-extern int32_t g_ScoreUndoPos;
-extern int32_t g_ScoreUndoStart;
-extern int32_t g_ScoreUndoCount;
-extern bool g_ScoreUndoUpToDate;
+// The ring state, the slots and the editor's caret and selection are declared in score_globals.h,
+// their records in score_undo_slot.h.
 
 // Empties the ring and the "Undo" folder.
 void ResetScoreUndo();

@@ -1,7 +1,8 @@
 // The score model's view services that score drawing reads: the view scale and origin and the
 // conversions between document and window units, the object boxes of the current page and the
 // extents of its staff rows, the highlight colours of the score view, the staff slots' reduced
-// flag, the page layout's staff entries, and the page and window facts the zoom uses.
+// flag, the page layout's staff entries, and the page and window facts the zoom uses. The
+// records' globals (`g_ScorePageBoxes`, `g_ScoreViewFacts`, ...) are declared in score_globals.h.
 //
 // Document units have y growing upwards (a page runs from y = 0 down to minus its height);
 // window units have y growing downwards.
@@ -42,7 +43,6 @@ struct ScorePageBoxes {
   int rowTop[kMaxStaffRows];
   int rowBottom[kMaxStaffRows];
 };
-extern ScorePageBoxes g_ScorePageBoxes;
 void ClearScorePageBoxes();
 
 // ---- Score view state read by drawing ---------------------------------------------------------------
@@ -63,7 +63,6 @@ struct ScoreViewFacts {
   int relayoutCount = 0;        // times the page metrics were recomputed (UpdateScorePageMetrics)
   int savedStateRefreshes = 0;  // times the window titles were refreshed (SetScoreSavedState)
 };
-extern ScoreViewFacts g_ScoreViewFacts;
 void ResetScoreViewForTests();
 
 bool GetStaffReducedFlag(int slot);
@@ -104,7 +103,6 @@ struct ScorePageFacts {
   std::int32_t currentPageImage = -1;
   bool pagesBeingRead = false;
 };
-extern ScorePageFacts g_ScorePageFacts;
 
 // Metrics of the score written by ComputeStaffMetrics.
 struct ScoreMetrics {
@@ -115,4 +113,3 @@ struct ScoreMetrics {
   std::int32_t referenceStaffSize = 0;
   std::int32_t widestStaff = 0;
 };
-extern ScoreMetrics g_ScoreMetrics;

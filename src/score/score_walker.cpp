@@ -9,6 +9,7 @@
 #include "score/bar_padder.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 
 // ---- Set-up ---------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
-// The score view's zoom record (score/score_zoom_state.h).
+// The score view's zoom record (score/score_zoom_state.h, declared in score/score_globals.h).
 #include "score/score_zoom_state.h"
+
+#include "score/score_globals.h"
 
 ScoreZoomState g_ScoreZoom;
 

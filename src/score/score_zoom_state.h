@@ -3,8 +3,8 @@
 // staff renderer recorded them. The score document, pages, undo and transposition read it, score
 // drawing (render/score_zoom.h) writes and reads it. Main task only.
 //
-// Global record (score_zoom_state.cpp): `g_ScoreZoom`; `ResetScoreZoomForTests` puts it back to
-// its start.
+// Global record (score_zoom_state.cpp, declared in score_globals.h): `g_ScoreZoom`; `ResetScoreZoomForTests`
+// puts it back to its start.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,4 @@ struct ScoreZoomState {
   int staffNameRows = 0;  // cleared when the views are reset
   int staffNameLabels = 0;
 };
-extern ScoreZoomState g_ScoreZoom;
 void ResetScoreZoomForTests();

@@ -7,6 +7,7 @@
 #include "score/pitch_spelling.h"
 #include "score/playback_state.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "song/instrument_lookup.h"
 #include "song/key_accidentals.h"

@@ -12,10 +12,6 @@
 // The alteration in force at each head position (1..31) in the current bar; entry 0 is unused.
 using AccidentalState = int16_t[32];
 
-// The rewrite-notes option: when set, clef, key and instrument changes rewrite the following
-// notes and the editor recomputes stem directions. Set at start.
-extern bool g_RewriteNotes;
-
 // Key number of a key-signature object: +count with the sharp bit, else -count.
 int KeyNumberOfObject(uint8_t first);
 

@@ -7,6 +7,7 @@
 #include "platform/windows.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_zoom_state.h"
 #include "score/staff_respelling.h"
 #include "song/instrument_lookup.h"

@@ -11,6 +11,7 @@
 #include "render/text_styles.h"
 #include "score/chord_symbols.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/scorebuild_globals.h"

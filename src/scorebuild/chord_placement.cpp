@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "score/pitch_spelling.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/clef_choice.h"

@@ -12,6 +12,7 @@
 #include "rhythm/time_signature.h"
 #include "score/pitch_spelling.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"

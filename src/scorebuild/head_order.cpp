@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "score/score_globals.h"
 #include "score/score_undo.h"
 #include "scorebuild/placed_items.h"
 

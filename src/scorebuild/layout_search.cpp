@@ -8,6 +8,7 @@
 
 #include "platform/messages.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 #include "song/song_globals.h"

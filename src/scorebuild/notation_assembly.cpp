@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "score/chord_symbols.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_view.h"
 #include "scorebuild/chord_placement.h"

@@ -7,6 +7,7 @@
 
 #include "platform/messages.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/notation_assembly.h"

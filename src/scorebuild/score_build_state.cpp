@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
 #include "scorebuild/scorebuild_globals.h"

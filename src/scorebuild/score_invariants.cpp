@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "scorebuild/head_order.h"
 #include "scorebuild/stream_services.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/rounding.h"
+#include "score/score_globals.h"
 #include "score/score_view.h"
 #include "scorebuild/scorebuild_globals.h"
 

@@ -2,6 +2,7 @@
 #include "scorebuild/stream_services.h"
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 

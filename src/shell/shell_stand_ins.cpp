@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/openable_files.h"
+#include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"

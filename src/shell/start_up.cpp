@@ -11,6 +11,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "render/score_view.h"
 #include "render/score_zoom.h"

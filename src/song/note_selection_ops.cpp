@@ -5,6 +5,7 @@
 
 #include "platform/engine_hooks.h"
 #include "platform/keys.h"
+#include "platform/platform_globals.h"
 #include "song/instrument_assignment.h"
 #include "song/note_groups.h"
 #include "song/note_helpers.h"

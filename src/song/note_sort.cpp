@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"

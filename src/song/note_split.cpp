@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"

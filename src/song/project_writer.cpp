@@ -12,6 +12,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "platform/text.h"

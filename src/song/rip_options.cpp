@@ -3,6 +3,7 @@
 #include "song/rip_options.h"
 
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/song_globals.h"
 
 uint8_t RipMaxNotesChoice = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/tasks.h"
 #include "song/note_passes.h"

@@ -15,6 +15,7 @@
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
 #include "shell/document.h"

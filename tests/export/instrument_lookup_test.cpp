@@ -8,6 +8,7 @@
 
 #include "export_test_support.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 
 namespace {
 

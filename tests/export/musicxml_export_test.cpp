@@ -29,6 +29,7 @@
 #include "platform/stand_in_log.h"
 #include "score/chord_symbols.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "common/score_fixture.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
 #include "score/staff_abbreviation.h"
 
 namespace {

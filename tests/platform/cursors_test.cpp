@@ -3,6 +3,7 @@
 #include "platform/cursors.h"
 
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

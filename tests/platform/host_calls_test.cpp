@@ -8,6 +8,7 @@
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "platform/input_events.h"
+#include "platform/platform_globals.h"
 #include "window_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "host/cairo_draw.h"
 #include "render/render_globals.h"
 #include "render_fixture.h"
+#include "score/score_globals.h"
 
 namespace {
 

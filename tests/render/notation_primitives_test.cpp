@@ -4,6 +4,7 @@
 #include "render/render_globals.h"
 #include "render/text_styles.h"
 #include "render_fixture.h"
+#include "score/score_globals.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render_fixture.h"
+#include "score/score_globals.h"
 
 namespace {
 

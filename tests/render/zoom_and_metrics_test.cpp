@@ -6,6 +6,7 @@
 #include "platform/platform_globals.h"
 #include "render/staff_metrics.h"
 #include "render_fixture.h"
+#include "score/score_globals.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "common/score_fixture.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "score/guitar_grids.h"
 #include "score/niff_writer_error.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/transposition.h"
 #include "score_test_base.h"

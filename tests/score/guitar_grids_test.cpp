@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/niff_writer_error.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 

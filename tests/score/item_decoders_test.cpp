@@ -9,6 +9,7 @@
 #include "common/score_fixture.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 
 namespace {

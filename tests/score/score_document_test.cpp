@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "score/score_closing.h"
+#include "score/score_globals.h"
 #include "score/score_strings.h"
 #include "score/score_summary.h"
 #include "score_test_base.h"

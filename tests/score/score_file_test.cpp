@@ -11,6 +11,7 @@
 
 #include "platform/messages.h"
 #include "score/score_closing.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 

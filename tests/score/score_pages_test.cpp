@@ -6,6 +6,7 @@
 
 #include "platform/null_events.h"
 #include "score/score_closing.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_page_switch.h"
 #include "score_test_base.h"

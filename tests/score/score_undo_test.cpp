@@ -6,6 +6,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "score/score_closing.h"
+#include "score/score_globals.h"
 #include "score/score_page_switch.h"
 #include "score_test_base.h"
 #include "shell/score_window.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/pitch_spelling.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score_test_base.h"
 

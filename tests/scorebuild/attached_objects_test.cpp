@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "scorebuild/build_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/score_build_state.h"

@@ -23,6 +23,7 @@
 #include "rhythm/score_builder.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_summary.h"

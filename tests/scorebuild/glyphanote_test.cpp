@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"

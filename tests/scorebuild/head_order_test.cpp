@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "score/score_globals.h"
 #include "score/score_undo.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "common/test_support.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"

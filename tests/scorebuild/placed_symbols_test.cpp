@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "score/score_globals.h"
 #include "score/score_pages.h"
 
 namespace {

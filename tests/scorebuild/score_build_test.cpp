@@ -2,6 +2,7 @@
 // at a system and opening the staff streams for a page.
 #include <gtest/gtest.h>
 
+#include "score/score_globals.h"
 #include "score/score_test_base.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"

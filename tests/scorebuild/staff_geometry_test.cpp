@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "score/score_globals.h"
 #include "score/score_view.h"
 #include "scorebuild/scorebuild_globals.h"
 

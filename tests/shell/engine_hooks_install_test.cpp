@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "shell/start_up.h"
 
 namespace {

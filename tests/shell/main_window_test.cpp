@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/score_globals.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/open_queue.h"

@@ -18,6 +18,8 @@
 #include "platform/window_table.h"
 #include "render/score_zoom.h"
 #include "rhythm/rhythm_globals.h"
+#include "score/score_globals.h"
+#include "score/score_pages.h"
 #include "score/score_view.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
@@ -61,6 +63,11 @@ const GlobalCase kCases[] = {
      [] { return !g_TLParallelRipping && !g_TLReduceThreads; }},
     {"score", [] { g_ScoreViewFacts.savedStateRefreshes = 5; },
      [] { return g_ScoreViewFacts.savedStateRefreshes == 0; }},
+    // Score records that no per-file reset covered whole.
+    {"score's sidebar id", [] { g_ScoreSidebarId = 7; }, [] { return g_ScoreSidebarId == -1; }},
+    {"score's rewrite-notes option", [] { g_RewriteNotes = false; }, [] { return g_RewriteNotes; }},
+    {"score's page layout", [] { g_PageLayout.resolution = 600; },
+     [] { return g_PageLayout.resolution == 300; }},
     {"analysis", [] { g_TLMaxNotes = 3; }, [] { return g_TLMaxNotes == 12; }},
     {"analysis's component counts", [] { g_TLMeasuredComponents = 3; },
      [] { return g_TLMeasuredComponents == 1; }},

@@ -13,6 +13,7 @@
 #include "audio/audio_stand_ins.h"
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"

@@ -8,6 +8,7 @@
 
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
