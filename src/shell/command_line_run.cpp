@@ -13,6 +13,7 @@
 #include "shell/document_open.h"
 #include "shell/main_window.h"
 #include "shell/script_run.h"
+#include "shell/settings.h"
 #include "shell/start_up.h"
 
 const host::CommandLineSpec& Shell_CommandLineSpec() {
@@ -49,6 +50,7 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
     host::ui::Headless_EchoAlerts(err);
   }
   Shell_SetOutput(out, err);
+  Shell_LoadSettings();
   StartApplication();
   NullEvents_StartTimer();
   ResetWindowGlobals();
@@ -72,6 +74,7 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
 
   Shell_CloseMainWindow();
   host::MainLoop_PumpPending();
+  Shell_SaveSettings();  // once, as the main window has closed
   // The song's tracks and the open's buffers go before the program does.
   ClearSong(0, 1, 0, -1);
   TLReleaseWaveBuffers();

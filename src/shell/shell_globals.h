@@ -3,6 +3,11 @@
 // song/open_queue_record.h); the window slots are declared in platform/platform_globals.h.
 #pragma once
 
+#include "shell/settings_record.h"
+
+// The settings that no engine global holds (settings.cpp); start values are the defaults.
+extern ShellSettingsRecord g_ShellSettings;
+
 // Puts every mutable global of the shell subsystem back to its start (the main window's records and the
 // shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets
 // (shell_reset.cpp, kept apart so that the topic headers it includes never reach back to this header). Main

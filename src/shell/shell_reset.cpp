@@ -1,9 +1,11 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
 #include "shell/main_window.h"
+#include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 
 void ResetShellGlobals() {
   ResetWindowGlobals();
   TLResetShellStandInsForTests();
+  ResetShellSettings();
 }
