@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
@@ -17,7 +18,9 @@
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/track_types.h"
 
 ShellSettingsRecord g_ShellSettings;
 
@@ -93,7 +96,8 @@ std::vector<SettingRow> GeneralShellRows() {
       Bool(u"Splash screen", true, &S().splashScreen),
       Bool(u"Playback Ignores repeats", false, &S().playbackIgnoresRepeats),
       Bool(u"Playback systems", true, &S().playbackSystems),
-      Bool(u"Use Glyphanote Keypad", true, &S().useGlyphanoteKeypad),
+      // The numeric keypad is the default only when the external notation application is found.
+      Bool(u"Use Glyphanote Keypad", !g_Velmorin.found, &S().useGlyphanoteKeypad),
       Bool(u"Automatic page margins", true, &S().automaticPageMargins),
       Int(u"Auto save period", 5, &S().autoSavePeriodMinutes),
   };
@@ -268,6 +272,13 @@ int SaveSection(const TCHAR* section, std::span<const SettingRow> rows) {
   return failures;
 }
 
+// The current track's record (a current index outside the table counts as track 0).
+TLTrack& CurrentTrackRecord() {
+  const int32_t current = g_TLCurrentTrack;
+  const bool inTable = current >= 0 && static_cast<uint32_t>(current) < TLMaxTracks();
+  return g_TLTracks[inTable ? current : 0];
+}
+
 // The recent files: the count, then "Recent file 0" onwards, at most the list's five entries.
 constexpr int kRecentFileSlots = 5;
 
@@ -276,6 +287,7 @@ std::u16string RecentFileKey(int index) { return u"Recent file " + Str_Utf8ToUtf
 }  // namespace
 
 void LoadGeneralSettings() {
+  Vel_FindApplication();  // the keypad's default follows it
   Reg_OpenSection(kGeneralSection, 1);
   LoadRows(GeneralShellRows());
   ShellSettingsRecord& s = S();
@@ -290,10 +302,15 @@ void TLLoadGeneralSettings() {
   ShellSettingsRecord& s = S();
   s.drawGradients = false;  // gradients are never drawn
   if (static_cast<uint32_t>(g_TLMetronomeTempo) < 30) g_TLMetronomeTempo = 120;
-  s.timesigTop = static_cast<int16_t>(s.timesigTop);
-  s.timesigBottom = static_cast<int16_t>(s.timesigBottom);
+  // The current track's time signature (16-bit; 0 becomes 4) and its kind. The values read are
+  // the ones written back at quit: the track's own signature at quit is not stored, so that what
+  // one run opened never changes the rhythm of the next run's first track.
+  s.timesigTop = static_cast<uint16_t>(s.timesigTop);
+  s.timesigBottom = static_cast<uint16_t>(s.timesigBottom);
   if (s.timesigTop == 0) s.timesigTop = 4;
   if (s.timesigBottom == 0) s.timesigBottom = 4;
+  TLSetTrackTimeSignature(static_cast<uint16_t>(s.timesigTop), static_cast<uint16_t>(s.timesigBottom));
+  CurrentTrackRecord().timeSigType = static_cast<uint8_t>(s.timesigType);
   Reg_OpenSection(nullptr, 1);
 }
 

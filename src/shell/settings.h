@@ -13,7 +13,8 @@
 //
 // Where the values go: the engine's own globals where one exists (the song's default instrument,
 // metronome, rip options, same-instrument switch, MIDI driver mode and the waveform view's modes;
-// the score's tablature rhythm flag); every other value is held in `g_ShellSettings`
+// the score's tablature rhythm flag; the stored time signature is also set on the current track);
+// every other value is held in `g_ShellSettings`
 // (settings_record.h, declared in shell_globals.h). Main task only.
 #pragma once
 

@@ -68,8 +68,8 @@ struct ShellSettingsRecord {
   int32_t recordingDevice = 0;
   int32_t midiRecordingDevice = 0;
   bool useMidiRecordingDevice = false;
-  int32_t timesigTop = 4, timesigBottom = 4;
-  int32_t timesigType = 0;
+  int32_t timesigTop = 4, timesigBottom = 4;  // also set on the current track at load
+  int32_t timesigType = 0;                    // kept in a byte
   std::u16string outputAudioDevice;
   // "Global settings", audio engine keys
   int32_t noteScaleMode = 32;

@@ -14,6 +14,7 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 #include "score/score_globals.h"
@@ -146,9 +147,9 @@ std::vector<KeyCase> RoundTripKeys() {
       {"TL Use MIDI Recording Device", "False", "True", [&] { return Flag(s.useMidiRecordingDevice); }},
       {"TL Metronome state", "1", "2", [] { return Num(g_TLMetronomeState); }},
       {"TL Metronome tempo", "120", "96", [] { return Num(g_TLMetronomeTempo); }},
-      {"TL Timesig Top", "4", "3", [&] { return Num(s.timesigTop); }},
-      {"TL Timesig Bottom", "4", "8", [&] { return Num(s.timesigBottom); }},
-      {"TL Timesig Type", "0", "1", [&] { return Num(s.timesigType); }},
+      {"TL Timesig Top", "4", "3", [] { return Num(g_TLTracks[0].timeSigNumerator); }},
+      {"TL Timesig Bottom", "4", "8", [] { return Num(g_TLTracks[0].timeSigDenominator); }},
+      {"TL Timesig Type", "0", "1", [] { return Num(g_TLTracks[0].timeSigType); }},
       {"TL Output Audio Device", "", "hw:1,0", [&] { return Text(s.outputAudioDevice); }},
       // "Global settings", audio engine keys
       {"TL Note Mode", "4", "8", [] { return Num(g_WaveviewNoteMode); }},
@@ -258,9 +259,10 @@ TEST_F(SettingsTest, StoredValuesAreCorrectedOnlyWhereTheirRuleSays) {
       {"TL Scale Mode", "33", [] { return g_WaveviewScaleMode; }, 16},
       {"TL Scale Mode", "32", [] { return g_WaveviewScaleMode; }, 32},
       {"TL Scale Mode", "-1", [] { return g_WaveviewScaleMode; }, 16},  // unsigned: above 32
-      {"TL Timesig Top", "0", [] { return g_ShellSettings.timesigTop; }, 4},
-      {"TL Timesig Bottom", "0", [] { return g_ShellSettings.timesigBottom; }, 4},
-      {"Open Filter", "260", [] { return g_ShellSettings.openFilter; }, 4},  // kept in a byte
+      {"TL Timesig Top", "0", [] { return int32_t{g_TLTracks[0].timeSigNumerator}; }, 4},
+      {"TL Timesig Bottom", "0", [] { return int32_t{g_TLTracks[0].timeSigDenominator}; }, 4},
+      {"TL Timesig Type", "258", [] { return int32_t{g_TLTracks[0].timeSigType}; }, 2},  // a byte
+      {"Open Filter", "260", [] { return g_ShellSettings.openFilter; }, 4},              // kept in a byte
   };
   for (const Case& c : cases) {
     ForgetStoredSettings();
@@ -268,6 +270,47 @@ TEST_F(SettingsTest, StoredValuesAreCorrectedOnlyWhereTheirRuleSays) {
     Store(c.key, c.stored);
     Shell_LoadSettings();
     EXPECT_EQ(c.held(), c.expected) << c.key << " stored as " << c.stored;
+  }
+}
+
+TEST_F(SettingsTest, TheKeypadLayoutDefaultFollowsTheExternalNotationApplication) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"", true},                              // not configured: the keypad layout
+      {"/no/such/notation-program %f", true},  // configured but missing
+      {"/bin/sh %f", false},                   // found: its own layout
+  };
+  for (const auto& [application, glyphanoteKeypad] : cases) {
+    ForgetStoredSettings();
+    melo_test::ResetEngine();
+    Store("External notation application", application);
+    Shell_LoadSettings();
+    EXPECT_EQ(g_ShellSettings.useGlyphanoteKeypad, glyphanoteKeypad) << application;
+  }
+  ForgetStoredSettings();
+  melo_test::ResetEngine();
+  Store("External notation application", "/bin/sh %f");
+  Store("Use Glyphanote Keypad", "True");
+  Shell_LoadSettings();
+  EXPECT_TRUE(g_ShellSettings.useGlyphanoteKeypad) << "a stored choice wins over the default";
+}
+
+TEST_F(SettingsTest, AFirstStartStoresTheReduceThreadsChoiceOfTheMachine) {
+  struct Case {
+    int32_t physical;
+    int32_t logical;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {{6, 12, "True"}, {4, 8, "False"}, {6, 11, "False"}, {8, 16, "True"}};
+  for (const Case& c : cases) {
+    ForgetStoredSettings();
+    melo_test::ResetEngine();
+    g_SysPhysicalCores = c.physical;
+    g_SysLogicalCores = c.logical;
+    TLLoadGlobalSettings();
+    ASSERT_EQ(TLSaveGlobalSettings(), 0);
+    Reg_ResetForTests();
+    EXPECT_EQ(Stored("FD Zuriva Reduce Threads"), c.stored)
+        << c.physical << " cores, " << c.logical << " logical";
   }
 }
 
