@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -167,7 +168,7 @@ std::vector<SettingRow> GeneralAudioRows() {
       Int(u"TL VST plugin latency", 2000, &s.vstPluginLatencyMs),
       Bool(u"TL VST Rhythm Analysis", false, &s.vstRhythmAnalysis),
       Bool(u"TL Draw smooth lines", true, &s.drawSmoothLines),
-      Bool(u"TL Draw transparencies", true, &s.drawTransparencies),
+      Bool(u"TL Draw transparencies", true, &g_Gdi.drawTransparencies),
       Bool(u"TL Draw gradients", true, &s.drawGradients),
       Int(u"TL Recording Device", 0, &s.recordingDevice),
       Int(u"TL MIDI Recording Device", 0, &s.midiRecordingDevice),
@@ -279,8 +280,14 @@ TLTrack& CurrentTrackRecord() {
   return g_TLTracks[inTable ? current : 0];
 }
 
-// The recent files: the count, then "Recent file 0" onwards, at most the list's five entries.
-constexpr int kRecentFileSlots = 5;
+// The recent files (the song's list, newest first): the count, then "Recent file 0" onwards. A
+// stored count above the list's five entries loads the first five; the count written is that of
+// the entries the list holds, up to the first empty one.
+int RecentFileCount() {
+  int count = 0;
+  while (count < kTLRecentFiles && g_TLRecentFiles[count][0] != 0) ++count;
+  return count;
+}
 
 std::u16string RecentFileKey(int index) { return u"Recent file " + Str_Utf8ToUtf16(std::to_string(index)); }
 
@@ -325,9 +332,10 @@ void LoadGlobalSettings() {
   s.bracketTupletsCopy = s.bracketTuplets;
   s.scanInGreyShades = true;
   s.showScannedPageWarning = false;
-  s.recentFileCount = Reg_GetInt(1, u"Number of recent files", 0, 1);
-  for (int i = 0; i < kRecentFileSlots; ++i) {
-    s.recentFiles[i] = i < s.recentFileCount ? Reg_GetString(1, RecentFileKey(i).c_str(), u"", 1) : u"";
+  const int32_t recentCount = Reg_GetInt(1, u"Number of recent files", 0, 1);
+  for (int i = 0; i < kTLRecentFiles; ++i) {
+    const TCHAR* path = i < recentCount ? Reg_GetString(1, RecentFileKey(i).c_str(), u"", 1) : u"";
+    Str_CopyPadded(g_TLRecentFiles[i], path, kTLRecentFileUnits);
   }
   s.productRun = Reg_GetInt(1, u"Product run", 0, 1) + 1;
   Reg_OpenSection(nullptr, 1);
@@ -348,9 +356,10 @@ int SaveGlobalSettings() {
   const ShellSettingsRecord& s = S();
   int failures = SaveRows(GlobalShellRows());
   if (!Reg_SetBool(1, u"Print guitar tab rhythm", g_TabRhythmHidden == 0, 1)) ++failures;
-  if (!Reg_SetInt(1, u"Number of recent files", s.recentFileCount, 1)) ++failures;
-  for (int i = 0; i < kRecentFileSlots && i < s.recentFileCount; ++i) {
-    if (!Reg_SetString(1, RecentFileKey(i).c_str(), s.recentFiles[i].c_str(), 1)) ++failures;
+  const int recentCount = RecentFileCount();
+  if (!Reg_SetInt(1, u"Number of recent files", recentCount, 1)) ++failures;
+  for (int i = 0; i < recentCount; ++i) {
+    if (!Reg_SetString(1, RecentFileKey(i).c_str(), g_TLRecentFiles[i], 1)) ++failures;
   }
   if (!Reg_SetInt(1, u"Product run", s.productRun, 1)) ++failures;
   Reg_OpenSection(nullptr, 1);

@@ -12,10 +12,10 @@
 // Values out of range are corrected only where the key's rule says so.
 //
 // Where the values go: the engine's own globals where one exists (the song's default instrument,
-// metronome, rip options, same-instrument switch, MIDI driver mode and the waveform view's modes;
-// the score's tablature rhythm flag; the stored time signature is also set on the current track);
-// every other value is held in `g_ShellSettings`
-// (settings_record.h, declared in shell_globals.h). Main task only.
+// metronome, recent files, rip options, same-instrument switch, MIDI driver mode and the waveform view's
+// modes; the drawing layer's transparencies, the score's tablature rhythm flag; the stored time signature is
+// also set on the current track); every other value is held in `g_ShellSettings` (settings_record.h, declared
+// in shell_globals.h). Main task only.
 #pragma once
 
 // The loaders, in the start-up order.

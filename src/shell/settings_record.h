@@ -53,8 +53,6 @@ struct ShellSettingsRecord {
   bool installForMacOS9 = true;
   bool showTwainWarning = true;
   bool showTigerScanWarning = true;
-  int32_t recentFileCount = 0;
-  std::u16string recentFiles[5];
   int32_t productRun = 0;  // the stored count plus one after the load
   bool scanInGreyShades = true;
   bool showScannedPageWarning = false;
@@ -63,7 +61,6 @@ struct ShellSettingsRecord {
   int32_t vstPluginLatencyMs = 2000;
   bool vstRhythmAnalysis = false;
   bool drawSmoothLines = true;
-  bool drawTransparencies = true;
   bool drawGradients = false;  // cleared at every load
   int32_t recordingDevice = 0;
   int32_t midiRecordingDevice = 0;

@@ -14,11 +14,13 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "platform/drawing.h"
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
+#include "song/document_record.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -67,6 +69,12 @@ std::string Text(const TCHAR* units) { return Str_Utf16ToUtf8(units); }
 std::string Text(const std::u16string& text) { return Str_Utf16ToUtf8(text); }
 std::string Num(int32_t value) { return std::to_string(value); }
 std::string Flag(bool value) { return value ? "True" : "False"; }
+
+int32_t TLRecentFilesHeld() {
+  int32_t held = 0;
+  for (const auto& entry : g_TLRecentFiles) held += entry[0] != 0 ? 1 : 0;
+  return held;
+}
 
 // Every key that is read and written as it stands: its default, a value other than the default
 // and the global the value lands in, shown as the stored text.
@@ -134,14 +142,14 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Install for MacOS9", "True", "False", [&] { return Flag(s.installForMacOS9); }},
       {"Show TWAIN Warning Dialog", "True", "False", [&] { return Flag(s.showTwainWarning); }},
       {"Show Tiger Scan Warning dialog", "True", "False", [&] { return Flag(s.showTigerScanWarning); }},
-      {"Number of recent files", "0", "2", [&] { return Num(s.recentFileCount); }},
-      {"Recent file 0", "", "/a.opt", [&] { return Text(s.recentFiles[0]); }},
-      {"Recent file 1", "", "/b.qtl", [&] { return Text(s.recentFiles[1]); }},
+      {"Number of recent files", "0", "2", [] { return Num(TLRecentFilesHeld()); }},
+      {"Recent file 0", "", "/a.opt", [] { return Text(g_TLRecentFiles[0]); }},
+      {"Recent file 1", "", "/b.qtl", [] { return Text(g_TLRecentFiles[1]); }},
       // "General settings", audio engine keys
       {"TL VST plugin latency", "2000", "1500", [&] { return Num(s.vstPluginLatencyMs); }},
       {"TL VST Rhythm Analysis", "False", "True", [&] { return Flag(s.vstRhythmAnalysis); }},
       {"TL Draw smooth lines", "True", "False", [&] { return Flag(s.drawSmoothLines); }},
-      {"TL Draw transparencies", "True", "False", [&] { return Flag(s.drawTransparencies); }},
+      {"TL Draw transparencies", "True", "False", [] { return Flag(g_Gdi.drawTransparencies); }},
       {"TL Recording Device", "0", "2", [&] { return Num(s.recordingDevice); }},
       {"TL MIDI Recording Device", "0", "3", [&] { return Num(s.midiRecordingDevice); }},
       {"TL Use MIDI Recording Device", "False", "True", [&] { return Flag(s.useMidiRecordingDevice); }},
@@ -312,6 +320,23 @@ TEST_F(SettingsTest, AFirstStartStoresTheReduceThreadsChoiceOfTheMachine) {
     EXPECT_EQ(Stored("FD Zuriva Reduce Threads"), c.stored)
         << c.physical << " cores, " << c.logical << " logical";
   }
+}
+
+TEST_F(SettingsTest, TheRecentFilesLoadAtMostTheListsFiveEntries) {
+  Store("Number of recent files", "7");
+  for (int i = 0; i < 7; ++i) Store(("Recent file " + std::to_string(i)).c_str(), "/f" + std::to_string(i));
+  Shell_LoadSettings();
+  EXPECT_EQ(Text(g_TLRecentFiles[0]), "/f0");
+  EXPECT_EQ(Text(g_TLRecentFiles[4]), "/f4");
+
+  AddRecentFile(u"/new.qtl");  // newest first; the oldest leaves the list
+  ForgetStoredSettings();
+  ASSERT_EQ(Shell_SaveSettings(), 0);
+  Reg_ResetForTests();
+  EXPECT_EQ(Stored("Number of recent files"), "5");
+  EXPECT_EQ(Stored("Recent file 0"), "/new.qtl");
+  EXPECT_EQ(Stored("Recent file 4"), "/f3");
+  EXPECT_EQ(Stored("Recent file 5"), "<none>");
 }
 
 TEST_F(SettingsTest, ADisabledMidiDriverClearsItsActiveFlag) {
