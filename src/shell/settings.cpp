@@ -24,6 +24,7 @@
 #include "song/track_types.h"
 
 ShellSettingsRecord g_ShellSettings;
+uint8_t LowCoresWarningFlag = 1;
 
 namespace {
 
@@ -213,7 +214,7 @@ std::vector<SettingRow> GlobalAudioRows() {
       Int(u"FD Zuriva Max Notes Choice", RipMaxNotesChoice, &RipMaxNotesChoice),
       Bool(u"FD Zuriva Downmix to Mono", RipDownmixToMono != 0, &RipDownmixToMono),
       Bool(u"FD Zuriva Reduce Threads", manyCores, &g_TLReduceThreads),
-      Bool(u"Show TLLowCoresWarning dialog", true, &s.showLowCoresWarning),
+      Bool(u"Show TLLowCoresWarning dialog", true, &LowCoresWarningFlag),
   };
 }
 
@@ -392,4 +393,7 @@ int Shell_SaveSettings() {
   return failures;
 }
 
-void ResetShellSettings() { g_ShellSettings = ShellSettingsRecord{}; }
+void ResetShellSettings() {
+  g_ShellSettings = ShellSettingsRecord{};
+  LowCoresWarningFlag = 1;
+}

@@ -81,5 +81,4 @@ struct ShellSettingsRecord {
   int32_t tlSaveTiming = 0;  // kept in a byte
   bool midiDriverDisabled = false;
   bool applicationActive = true;
-  bool showLowCoresWarning = true;
 };

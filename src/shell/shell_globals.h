@@ -3,10 +3,15 @@
 // song/open_queue_record.h); the window slots are declared in platform/platform_globals.h.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/settings_record.h"
 
 // The settings that no engine global holds (settings.cpp); start values are the defaults.
 extern ShellSettingsRecord g_ShellSettings;
+// The one-time core-count check at start-up is still to run (setting "Show TLLowCoresWarning
+// dialog"; start 1); settings.cpp.
+extern uint8_t LowCoresWarningFlag;
 
 // Puts every mutable global of the shell subsystem back to its start (the main window's records and the
 // shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets

@@ -181,7 +181,7 @@ std::vector<KeyCase> RoundTripKeys() {
        [] { return Flag(g_TLSameInstrumentAllTracks != 0); }},
       {"FD Zuriva Max Notes Choice", "0", "3", [] { return Num(RipMaxNotesChoice); }},
       {"FD Zuriva Downmix to Mono", "True", "False", [] { return Flag(RipDownmixToMono != 0); }},
-      {"Show TLLowCoresWarning dialog", "True", "False", [&] { return Flag(s.showLowCoresWarning); }},
+      {"Show TLLowCoresWarning dialog", "True", "False", [] { return Flag(LowCoresWarningFlag != 0); }},
   };
 }
 
