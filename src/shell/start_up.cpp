@@ -18,6 +18,7 @@
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
+#include "shell/engine_start.h"
 #include "shell/score_window.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
@@ -86,8 +87,7 @@ void StartApplication() {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
-  TLInitInstruments(nullptr);
-  TLBuildInstrumentStore();
+  InitAudioEngine(false);
   TLLoadRipList(nullptr);
   TLResumeRipping();
   TLStartRipPollTask();
