@@ -25,6 +25,7 @@
 #include "scratch_folders.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/fingerprinting.h"
 #include "song/project_io.h"

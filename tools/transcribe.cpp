@@ -19,6 +19,7 @@
 #include "host/ui.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"

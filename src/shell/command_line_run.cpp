@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 #include "shell/script_run.h"
 #include "shell/settings.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 
 const host::CommandLineSpec& Shell_CommandLineSpec() {
@@ -74,11 +75,7 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
 
   Shell_CloseMainWindow();
   host::MainLoop_PumpPending();
-  Shell_SaveSettings();  // once, as the main window has closed
-  // The song's tracks and the open's buffers go before the program does.
-  ClearSong(0, 1, 0, -1);
-  TLReleaseWaveBuffers();
-  StopApplication();
+  Shell_Shutdown();  // once, as the main window has closed
   host::ui::Headless_EchoAlerts(nullptr);
   host::ui::SetBackend(nullptr);
   Shell_SetOutput(stdout, stderr);  // the caller's streams may end with this call

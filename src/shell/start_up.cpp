@@ -93,11 +93,7 @@ void StartApplication() {
   TLStartRipPollTask();
 }
 
-void StopApplication() {
-  TLStopRipPollTask();
-  NullEvents_StopTimer();
+void Shell_RemoveLoopTimer() {
   host::MainLoop_RemoveTimer(g_loopTimer);
   g_loopTimer = nullptr;
-  TLFreeInstruments();
-  TLSaveInstrumentStore(true);
 }

@@ -1,4 +1,4 @@
-// The application's start-up and its end.
+// The application's start-up.
 //
 // Start-up, in this order: the engine's hooks (`Shell_InstallEngineHooks`), the null-event table
 // (`Event_InitHandlers`, before any timed handler is registered), the event loop's repeating 0.05 s
@@ -10,8 +10,8 @@
 // started again for the jobs left unfinished (`TLResumeRipping`) and the rip poll task starts
 // (`TLStartRipPollTask`).
 //
-// Global records: the loop timer (start_up.cpp), owned from `StartApplication` to
-// `StopApplication`. Main task only.
+// Global records: the loop timer (start_up.cpp), owned from `StartApplication` to the shutdown
+// (`Shell_RemoveLoopTimer`). Main task only.
 #pragma once
 
 // Fills the engine's table of upward calls (g_EngineHooks, platform/engine_hooks.h) with the
@@ -21,7 +21,5 @@ void Shell_InstallEngineHooks();
 // Runs the start-up above. A second call while started does nothing.
 void StartApplication();
 
-// Stops the rip poll task, removes the loop timer and stops the null-event timer, frees the
-// instrument models and writes the instrument store to "Instruments.dat"; the folders, the crash
-// marker, the rip list and running workers stay.
-void StopApplication();
+// Removes the event loop's timer that `StartApplication` installed.
+void Shell_RemoveLoopTimer();

@@ -17,6 +17,7 @@
 #include "common/fluid_render.h"
 #include "common/test_support.h"
 #include "shell/headless_open.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/document_record.h"
 #include "song/fingerprinting.h"

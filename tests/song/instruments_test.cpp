@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "project_fixture.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"

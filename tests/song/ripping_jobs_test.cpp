@@ -28,6 +28,7 @@
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
+#include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/fake_zuriva.h"
 #include "song/project_fixture.h"
