@@ -29,6 +29,7 @@
 #include "shell/start_up.h"
 #include "song/fingerprinting.h"
 #include "song/project_io.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -154,7 +155,7 @@ bool Teach(const Taught& taught, const std::string& soundfont, const std::filesy
   }
   std::printf("%-22s program %3d: %d of %zu notes taught\n", taught.name, taught.program, taughtNotes,
               notes.size());
-  ClearSong(0, 1, 0, -1);
+  ClearSong(false, false, 0, -1);
   return true;
 }
 

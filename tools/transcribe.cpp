@@ -22,6 +22,7 @@
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/note_helpers.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "tool_command_line.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  ClearSong(0, 1, 0, -1);
+  ClearSong(false, false, 0, -1);
   TLReleaseWaveBuffers();
   StopApplication();
   host::ui::Headless_EchoAlerts(nullptr);

@@ -39,6 +39,12 @@ extern uint32_t TLCurrentWaveFormatBytes;
 // working wave file (taken with kWaitForever; the functions of wave_format.h do not take it).
 extern MutexHandle TLWaveFileLock;
 
+// ---- Recording devices (the recording code; audio_stand_ins.cpp until it lands)
+
+// Input devices listed by `enumerateRecordingDevices` (0..256) and the MIDI sources found.
+extern int32_t g_TLRecordingDeviceCount;
+extern int32_t g_TLMidiSourceCount;
+
 // ---- Opening a file (open_wave_file.cpp)
 
 extern TCHAR TLAnalysisWavePath[kTLWavePathUnits];    // the file the open task reads

@@ -1,5 +1,6 @@
 // TEMPORARY stand-ins for playback and recording, which are not built yet: the playback queries
-// and reports and the live mode of the open task, under the names the audio code uses, declared
+// and reports, the live mode of the open task, stopping input, the MIDI input and the recording
+// devices (with their record, audio_globals.h), under the names the audio code uses, declared
 // in playback.h; and the tests' reset of the recording flags and the song's recording wave state
 // (song/audio_records.h). The playback and recording code deletes this file; a name defined both
 // here and there is a link error.
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "audio/audio_globals.h"
 #include "audio/playback.h"
 #include "platform/stand_in_log.h"
 #include "song/song_globals.h"
@@ -15,6 +17,7 @@
 namespace {
 bool g_playbackIndexPresent = false;
 std::vector<uint32_t> g_reportedSwaps;
+bool g_stopInputSucceeds = true;
 }  // namespace
 
 void TLStopPlayback() {}
@@ -28,6 +31,29 @@ bool TLReadRecordedWaveData() {
   TLStandInLogCall("TLReadRecordedWaveData");
   return false;
 }
+
+// Nothing records yet: stopping clears the flags (unless a test makes it fail), the MIDI input
+// and port control cannot be opened, and no device is listed.
+int32_t g_TLRecordingDeviceCount = 0;
+int32_t g_TLMidiSourceCount = 0;
+
+bool TLStopInput(bool) {
+  TLStandInLogCall("TLStopInput");
+  if (!g_stopInputSucceeds) return false;
+  g_TLRecording = g_TLOpeningWave = 0;
+  return true;
+}
+int32_t TLStopMidiRecording() {
+  TLStandInLogCall("TLStopMidiRecording");
+  g_TLRecordingMidi = 0;
+  return 0;
+}
+int32_t TLCreateMidiInput() { return 1; }
+void enumerateRecordingDevices() {}
+int32_t TLCreateMidiPortControl() { return 1; }
+void TLProbeWaveFormats() {}
+
+void TLSetStopInputAnswerForTests(bool stops) { g_stopInputSucceeds = stops; }
 
 void TLSetPlaybackNoteIndexForTests(bool present) { g_playbackIndexPresent = present; }
 
@@ -44,4 +70,7 @@ void TLResetAudioStandInsForTests() {
   g_TLSongWaveState = TLSongWaveState{};
   g_playbackIndexPresent = false;
   g_reportedSwaps.clear();
+  g_stopInputSucceeds = true;
+  g_TLRecordingDeviceCount = 0;
+  g_TLMidiSourceCount = 0;
 }

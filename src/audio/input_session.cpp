@@ -17,6 +17,7 @@
 #include "song/document_record.h"
 #include "song/rip_list.h"
 #include "song/rip_options.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -66,7 +67,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   }
   if (!TLAskRipOptions()) return false;
   const bool hadTracks = g_TLTrackCount > 0;
-  if (hadTracks && StartNewSong(0, 0) == 0) return false;
+  if (hadTracks && !StartNewSong(false, false)) return false;
   if (g_TLTrackCount == 0 || newTrack) {
     if (g_TLTrackCount == 0) g_TLSameInstrumentAllTracks = 0;
     const uint32_t position = g_TLTrackCount > 0 ? static_cast<uint32_t>(g_TLCurrentTrack + 1) : 0;
@@ -107,6 +108,11 @@ int TLEndInputSession() {
   g_TLInputSession.recording = 0;
   TLOpenStage = 0;
   g_TLInputSession.finishState = -1;
+  // A MIDI-driver run leaves nothing behind for the next one.
+  if (g_TLMidiDriverMode != 0) {
+    ClearSong(false, false, 0, -1);
+    InputSessionEndedHook();
+  }
   g_TLStopRequest = 0;
   return 0;
 }

@@ -31,7 +31,8 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack);
 void TLBeginOpeningSession();
 
 // Ends a recording or opening session: stop request set, open task resumed, working wave
-// scrambled again, flags cleared, stop request cleared. 0.
+// scrambled again, flags cleared; in MIDI driver mode the song cleared and
+// `InputSessionEndedHook` called; stop request cleared. 0.
 int TLEndInputSession();
 
 // After a session: refreshes the views (the tail of an inserted recording comes with recording).

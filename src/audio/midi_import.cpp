@@ -25,6 +25,7 @@
 #include "song/document_record.h"
 #include "song/general_midi.h"
 #include "song/note_operations.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -204,7 +205,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   // The song must not change under a recording or another opening.
   if (TLIsInputBusy()) return Refuse(g_TLInputSession.recording != 0 ? "ER_TLcapturing" : "ER_TLopening");
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  if (StartNewSong(1, 0) == 0) {
+  if (!StartNewSong(true, false)) {
     Mutex_Unlock(&g_TLTrackLock);
     return {false, nullptr};
   }

@@ -1,6 +1,7 @@
-// Playback and recording: whether notes or the wave play, the playback note index and the live
-// mode of the open task. The recording flags, the song's recording wave state and the playback
-// output rate, which the song and the analysis read too, are in song/audio_records.h (included).
+// Playback and recording: whether notes or the wave play, the playback note index, the live
+// mode of the open task, stopping input, the MIDI input and the recording devices. The recording flags, the
+// song's recording wave state and the playback output rate, which the song and the analysis read too, are in
+// song/audio_records.h (included).
 //
 // Not built yet: src/audio/audio_stand_ins.cpp defines these until the playback and recording
 // code lands.
@@ -22,3 +23,20 @@ bool TLPlaybackNoteIndexExists();
 void TLReportNoteSwapToPlayback(uint32_t note);
 // Live mode of the open task (recording); false: nothing to read.
 bool TLReadRecordedWaveData();
+
+// ---- Recording and MIDI input
+
+// Stops a wave recording or a file opening; with `stopPlayback` also stops playback and waits up
+// to 500 ms for the capture task. True when stopped.
+bool TLStopInput(bool stopPlayback);
+// Stops a MIDI recording (the recording flag cleared). 0.
+int32_t TLStopMidiRecording();
+// Creates and opens the MIDI input: 0, or 1 when it cannot be opened.
+int32_t TLCreateMidiInput();
+// Fills the recording-device table: `g_TLRecordingDeviceCount` devices and
+// `g_TLMidiSourceCount` MIDI sources.
+void enumerateRecordingDevices();
+// Creates the MIDI output port control: 0 when created, 1 when not.
+int32_t TLCreateMidiPortControl();
+// Marks for each of the 20 standard wave formats whether recording accepts it.
+void TLProbeWaveFormats();

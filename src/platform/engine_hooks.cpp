@@ -21,6 +21,9 @@ bool NoWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
 int32_t NoNotice() { return 0; }
 bool NoAnswer() { return false; }
 void NoNote(uint32_t) {}
+void NoRecordingRelease(bool, bool, bool) {}
+bool NothingToKeep() { return true; }
+bool ScoreMayGo(const char*, bool, bool) { return true; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it. One line an entry, in the struct's order.
@@ -62,6 +65,11 @@ constexpr EngineHooks kDefaults = {
     .runScoreSavePanel = NoScoreSave,
     .getScoreScrollOffsets = NoScrollOffsets,
     .setScoreScrollOffsets = NoTwoArguments,
+    // The song's reset and the user's new song.
+    .releaseRecording = NoRecordingRelease,
+    .freeScoreBuilder = NoCall,
+    .confirmDiscardUnsavedWave = NothingToKeep,
+    .discardScore = ScoreMayGo,
 };
 
 }  // namespace

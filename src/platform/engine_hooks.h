@@ -93,6 +93,18 @@ struct EngineHooks {
   bool (*runScoreSavePanel)(int command);
   void (*getScoreScrollOffsets)(int32_t* horizontal, int32_t* vertical);
   void (*setScoreScrollOffsets)(int32_t horizontal, int32_t vertical);
+
+  // The song's reset and the user's new song (song/song_clear.h), reaching above the song.
+  // releaseRecording frees the recording buffers and, unless a keep flag is set, deletes the
+  // working wave files of every track (`all`) or of the current one (`TLDeleteWorkingWaves`);
+  // freeScoreBuilder frees the rhythm transcription's bars and score builder;
+  // confirmDiscardUnsavedWave asks whether the waveform window's unsaved audio may go and
+  // discardScore whether the score may go (the arguments of `DiscardScore`): false when the
+  // user refused (the defaults: true, nothing to keep).
+  void (*releaseRecording)(bool all, bool keepWorkingFiles, bool keepEditState);
+  void (*freeScoreBuilder)();
+  bool (*confirmDiscardUnsavedWave)();
+  bool (*discardScore)(const char* questionKey, bool resetUndo, bool ask);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -1,10 +1,65 @@
 // The engine's start-up.
 #include "shell/engine_start.h"
 
+#include "analysis/notes/note_phases.h"
+#include "audio/audio_globals.h"
+#include "audio/playback.h"
+#include "platform/tasks.h"
+#include "shell/input_modes.h"
+#include "shell/shell_globals.h"
+#include "song/document_record.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
+#include "song/note_selections.h"
+#include "song/song_clear.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
 
-void InitAudioEngine(bool) {
+namespace {
+
+// The engine's shared locks that exist, in the order of the engine's lock table: the
+// wave-reader lock, the track lock, then the rip list's pair (its outer lock and the rip-list
+// lock). The other locks of that table guard recording, playback and analysis records that
+// this program keeps under locks of their own or does not have.
+void CreateEngineLocks() {
+  Mutex_Create(&TLWaveFileLock);
+  Mutex_Create(&g_TLTrackLock);
+  Mutex_Create(&g_TLRipListOuterLock);
+  Mutex_Create(&g_TLRipListLock);
+}
+
+}  // namespace
+
+void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources) {
+  ShellSettingsRecord& s = g_ShellSettings;
+  if (s.recordingDevice < 0 || s.recordingDevice >= recordingDevices) s.recordingDevice = 0;
+  if (s.midiRecordingDevice < 0 || s.midiRecordingDevice >= midiSources) s.midiRecordingDevice = 0;
+  if (midiSources <= 0) s.useMidiRecordingDevice = false;
+}
+
+void InitAudioEngine(bool recovering) {
+  // The engine's state block and recording buffers start empty; only the current track's
+  // partial window may hold frames from before.
+  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < kTLTrackCapacity) {
+    g_TLTracks[g_TLCurrentTrack].partialFirstFrame = 0;
+    g_TLTracks[g_TLCurrentTrack].partialFrameCount = 0;
+  }
+  TLBuildLevelTables();
+  CreateEngineLocks();
+  TLEmptyDocumentNames();
+  TLBuildSineTable();
+  InitNoteSelections();
+  if (!recovering) ClearSong(false, false, 0, -1);
+
+  TLCreateMidiInput();
+  enumerateRecordingDevices();
+  ClampDeviceChoices(g_TLRecordingDeviceCount, g_TLMidiSourceCount);
+  TLCreateMidiPortControl();
+  if (MidiDriverActiveFlag != 0) EnterMidiDriverMode();
+
   TLInitInstruments(nullptr);
   TLBuildInstrumentStore();
+  // The rhythm engine's pattern tables are constant tables: nothing to fill. The recording
+  // formats are probed; the default recording format has no record until recording lands.
+  TLProbeWaveFormats();
 }

@@ -1,8 +1,22 @@
 // The audio and track engine's start-up, once per process.
 //
-// Global records: none of its own. Main task only, before any engine thread exists.
+// Global records: none of its own; it fills the engine's records (song, audio, analysis) and
+// clamps the stored device choices in `g_ShellSettings`. Main task only, before any engine
+// thread exists.
 #pragma once
 
-// Brings the engine into its initial state: the instrument models and their store. `recovering`:
-// a crash recovery is about to refill the song, so the song is not cleared.
+#include <cstdint>
+
+// Brings the engine into its initial state, in this order: the current track's partial window
+// zeroed; the level tables; the engine's shared locks (each made only when it does not exist
+// yet); the project's path and names emptied; the synthesis sine table and the note selections;
+// the song cleared keeping nothing, unless `recovering` (a crash recovery is about to refill it);
+// the MIDI input and the recording devices, with the stored device choices clamped to them; the
+// MIDI port control; the MIDI-driver mode when its flag is set; the instrument models and their
+// store; the recording formats.
 void InitAudioEngine(bool recovering);
+
+// Clamps the stored device choices to the devices found: a recording-device index at or beyond
+// `recordingDevices` becomes 0, a MIDI recording-device index at or beyond `midiSources` becomes
+// 0, and with no MIDI source "TL Use MIDI Recording Device" is switched off.
+void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources);

@@ -207,9 +207,9 @@ std::vector<SettingRow> GlobalAudioRows() {
       Int(u"TL Save Filter", 0, &s.tlSaveFilter),
       Text(u"TL Save Directory", u"", &s.tlSaveDirectory),
       Int(u"TL Save Timing", 0, &s.tlSaveTiming),
-      Bool(u"TL MIDI Driver Active", false, &g_TLMidiDriverMode, Access::WriteOnly),
-      Bool(u"TL MIDI Driver Disabled", false, &s.midiDriverDisabled),
-      Bool(u"TL Application Active", true, &s.applicationActive, Access::WriteOnly),
+      Bool(u"TL MIDI Driver Active", false, &MidiDriverActiveFlag, Access::WriteOnly),
+      Bool(u"TL MIDI Driver Disabled", false, &MidiDriverDisabledFlag),
+      Bool(u"TL Application Active", true, &ApplicationModeFlag, Access::WriteOnly),
       Bool(u"TL Same Instrument All Tracks", false, &g_TLSameInstrumentAllTracks),
       Int(u"FD Zuriva Max Notes Choice", RipMaxNotesChoice, &RipMaxNotesChoice),
       Bool(u"FD Zuriva Downmix to Mono", RipDownmixToMono != 0, &RipDownmixToMono),
@@ -348,7 +348,8 @@ void TLLoadGlobalSettings() {
   g_WaveviewPlaybackMode = 1;
   if (g_WaveviewNoteMode < 0 || g_WaveviewNoteMode > 8) g_WaveviewNoteMode = 4;
   if (static_cast<uint32_t>(g_WaveviewScaleMode) > 32) g_WaveviewScaleMode = 16;
-  if (S().midiDriverDisabled) g_TLMidiDriverMode = 0;
+  if (MidiDriverDisabledFlag != 0) MidiDriverActiveFlag = g_TLMidiDriverMode = 0;
+  if (PluginModeFlag != 0) MidiDriverActiveFlag = 1;
   Reg_OpenSection(nullptr, 1);
 }
 

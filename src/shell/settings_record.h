@@ -79,6 +79,4 @@ struct ShellSettingsRecord {
   int32_t tlSaveFilter = 0;  // kept in a byte
   std::u16string tlSaveDirectory;
   int32_t tlSaveTiming = 0;  // kept in a byte
-  bool midiDriverDisabled = false;
-  bool applicationActive = true;
 };

@@ -12,6 +12,12 @@ extern ShellSettingsRecord g_ShellSettings;
 // The one-time core-count check at start-up is still to run (setting "Show TLLowCoresWarning
 // dialog"; start 1); settings.cpp.
 extern uint8_t LowCoresWarningFlag;
+// The input modes (input_modes.cpp, input_modes.h): the application mode (start 1), the
+// MIDI-driver mode (start 0; the engine's copy is `g_TLMidiDriverMode`) and the user's disabling
+// of it (setting "TL MIDI Driver Disabled"; start 0).
+extern uint8_t ApplicationModeFlag;
+extern uint8_t MidiDriverActiveFlag;
+extern uint8_t MidiDriverDisabledFlag;
 
 // Puts every mutable global of the shell subsystem back to its start (the main window's records and the
 // shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets

@@ -5,17 +5,17 @@
 #include "platform/null_events.h"
 #include "shell/settings.h"
 #include "shell/start_up.h"
-#include "song/document_record.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
 #include "song/ripping_jobs.h"
+#include "song/song_clear.h"
 
 bool Shell_ShouldTerminate() { return true; }
 
 void Shell_Shutdown() {
   Shell_SaveSettings();
   // The song's tracks and the open's buffers go before the program does.
-  ClearSong(0, 1, 0, -1);
+  ClearSong(false, false, 0, -1);
   TLReleaseWaveBuffers();
   StopApplication();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/analysis_workers.h"
+#include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/time_selection.h"
 #include "host/main_loop.h"
@@ -15,6 +16,8 @@
 #include "platform/tasks.h"
 #include "render/score_view.h"
 #include "render/score_zoom.h"
+#include "rhythm/score_builder.h"
+#include "score/score_closing.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
@@ -74,6 +77,12 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.runScoreSavePanel = RunScoreSavePanel;
   g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
   g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
+
+  // The song's reset and the user's new song.
+  g_EngineHooks.releaseRecording = TLDeleteWorkingWaves;
+  g_EngineHooks.freeScoreBuilder = FreeScoreBuilder;
+  g_EngineHooks.confirmDiscardUnsavedWave = ConfirmDiscardUnsavedWave;
+  g_EngineHooks.discardScore = DiscardScore;
 }
 
 void StartApplication() {

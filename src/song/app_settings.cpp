@@ -4,11 +4,15 @@
 #include "song/song_globals.h"
 
 uint8_t g_TLMidiDriverMode = 0;
+uint8_t PluginModeFlag = 0;
+uint8_t g_TLClearSongPending = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
 int32_t g_TLSaveTrackChoice = 0;
 
 void TLResetAppSettingsForTests() {
   g_TLMidiDriverMode = 0;
+  PluginModeFlag = 0;
+  g_TLClearSongPending = 0;
   g_TLSameInstrumentAllTracks = 1;
   g_TLSaveTrackChoice = 0;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "song/song_globals.h"
-#include "song/track_table.h"
 
 TCHAR g_TLProjectPath[kFolderPathUnits] = {};
 TCHAR g_TLProjectName[kFolderPathUnits] = {};
@@ -28,22 +27,16 @@ void AddRecentFile(const TCHAR* path) {
   std::memcpy(g_TLRecentFiles[0], entry, sizeof entry);
 }
 
-void ClearSong(uint8_t keepScore, uint8_t, int32_t, int32_t) {
-  TLRemoveAllTracks(keepScore, 0);
-  g_TLCurrentTrack = -1;
-}
-
-int32_t StartNewSong(int32_t, uint8_t keepScore) {
-  ClearSong(keepScore, 1, 0, -1);
-  return 1;
+void TLEmptyDocumentNames() {
+  std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
+  std::memset(g_TLProjectName, 0, sizeof g_TLProjectName);
+  std::memset(g_TLDocumentNames, 0, sizeof g_TLDocumentNames);
 }
 
 void SetProjectModified(uint8_t state, int32_t) { g_TLProjectSaved = state; }
 
 void TLResetDocumentRecordForTests() {
-  std::memset(g_TLProjectPath, 0, sizeof g_TLProjectPath);
-  std::memset(g_TLProjectName, 0, sizeof g_TLProjectName);
-  std::memset(g_TLDocumentNames, 0, sizeof g_TLDocumentNames);
+  TLEmptyDocumentNames();
   std::memset(g_TLRecentFiles, 0, sizeof g_TLRecentFiles);
   g_TLProjectSaved = 1;
   AutoSaveFlag = 0;

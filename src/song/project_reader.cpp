@@ -28,6 +28,7 @@
 #include "song/project_file.h"
 #include "song/project_records.h"
 #include "song/rip_list.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -531,8 +532,8 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     }
   };
   if (snapshot) {
-    ClearSong(keepScore ? 1 : 0, 1, 0, -1);
-  } else if (StartNewSong(0, keepScore ? 1 : 0) == 0) {
+    ClearSong(keepScore, true, 0, -1);
+  } else if (!StartNewSong(false, keepScore)) {
     unlock();
     return {};
   }

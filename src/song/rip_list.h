@@ -88,6 +88,9 @@ void RenameCurrentProjectRip(const TCHAR* path);
 bool UpdateCurrentProjectRip(const TCHAR* path);
 void FindProjectRipByPath(const TCHAR* path);
 void SetCurrentProjectRip(const TCHAR* path);
+// Under the rip-list lock removes the rips that are neither queued nor kept, except the one
+// shown. Takes the rip list's locks: never call it holding the track lock.
+void PruneRipList();
 // Sets the state of rip `rip` to `state` (100 unread, 101 read) when it is finished (100 or
 // 101); other states are left alone.
 void TLSetFinishedRipState(int32_t rip, uint8_t state);

@@ -78,8 +78,14 @@ extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
 
 // ---- Settings (app_settings.cpp, app_settings.h)
 
-// Non-zero while MIDI drives the input (start 0).
+// Non-zero while MIDI drives the input (start 0): the engine's copy of the shell's MIDI-driver
+// active flag (`MidiDriverActiveFlag`, shell/input_modes.h), set and cleared with it.
 extern uint8_t g_TLMidiDriverMode;
+// Non-zero while a plug-in host feeds the input; nothing sets it in this program (start 0).
+extern uint8_t PluginModeFlag;
+// The mode-changed mark: set when the input mode changes; the next wave recording clears the
+// whole song first and then clears the mark (start 0).
+extern uint8_t g_TLClearSongPending;
 // Non-zero when every track takes the same instrument (start 1); an open into an empty song
 // clears it.
 extern uint8_t g_TLSameInstrumentAllTracks;

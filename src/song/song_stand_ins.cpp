@@ -1,6 +1,6 @@
-// TEMPORARY stand-ins for song topics not written yet: the rip list's current project, under the names
-// the song uses, declared in rip_list.h. The real code of each topic deletes its part of this file; a name
-// defined both here and there is a link error. The current project's rip id that they read is the
+// TEMPORARY stand-ins for song topics not written yet: the rip list's current project and its pruning, under
+// the names the song uses, declared in rip_list.h. The real code of each topic deletes its part of this file;
+// a name defined both here and there is a link error. The current project's rip id that they read is the
 // song's record (song_globals.cpp).
 //
 // They keep what the project files store and restore, so that save and open round-trip.
@@ -28,6 +28,7 @@ bool UpdateCurrentProjectRip(const TCHAR* path) {
 }
 void FindProjectRipByPath(const TCHAR*) {}
 void SetCurrentProjectRip(const TCHAR*) {}
+void PruneRipList() {}
 
 // ---- Tests --------------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (extent, scroll bars, the meter, the preview pane, redraws) and the hooks of the track
+// hooks (extent, scroll bars, the meter, the preview pane, redraws, the unsaved-audio question
+// that answers "discard") and the hooks of the track
 // editor's settings it answers. The waveform view's real code deletes what it replaces; a name
 // defined both here and there is a link error.
 //
@@ -23,6 +24,7 @@ void UpdateWaveviewScrollbars(int32_t, int32_t, int32_t) { TLStandInLogCall("Upd
 void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
+bool ConfirmDiscardUnsavedWave() { return true; }
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.

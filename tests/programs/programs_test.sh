@@ -211,6 +211,24 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  devices)
+    # A start on a machine that lists fewer devices than the stored choices: the choices come
+    # back clamped at quit, and working files left by an earlier run are gone after the start.
+    mkdir -p "$XDG_CONFIG_HOME/melograver" "$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    printf '[Preferences]\nTL Recording Device.=3\nTL Use MIDI Recording Device.=True\n' \
+      >"$XDG_CONFIG_HOME/melograver/preferences.conf"
+    left="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    printf 'left\n' >"$left/TL.wav"
+    printf 'left\n' >"$left/0000.fw"
+    run 0 "$bin/melograver" --headless
+    expect_out "melograver: started and stopped"
+    expect_err_empty
+    for line in 'TL Recording Device.=0' 'TL Use MIDI Recording Device.=False' 'TL Application Active.=True'; do
+      grep -qxF "$line" "$XDG_CONFIG_HOME/melograver/preferences.conf" || fail "settings lack: $line"
+    done
+    [ -e "$left/TL.wav" ] && fail "TL.wav was left"
+    [ -e "$left/0000.fw" ] && fail "0000.fw was left"
+    ;;
   musicxml)
     # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.
     run 0 "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"

@@ -30,6 +30,7 @@
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -43,7 +44,7 @@ class MainWindow : public ::testing::Test {
   void TearDown() override {
     Shell_CloseMainWindow();
     host::MainLoop_PumpPending();
-    ClearSong(0, 1, 0, -1);
+    ClearSong(false, false, 0, -1);
     melo_test::ResetEngine();
   }
 };

@@ -176,7 +176,7 @@ std::vector<KeyCase> RoundTripKeys() {
       {"TL Save Filter", "0", "2", [&] { return Num(s.tlSaveFilter); }},
       {"TL Save Directory", "", "/music/tracks", [&] { return Text(s.tlSaveDirectory); }},
       {"TL Save Timing", "0", "1", [&] { return Num(s.tlSaveTiming); }},
-      {"TL MIDI Driver Disabled", "False", "True", [&] { return Flag(s.midiDriverDisabled); }},
+      {"TL MIDI Driver Disabled", "False", "True", [] { return Flag(MidiDriverDisabledFlag != 0); }},
       {"TL Same Instrument All Tracks", "False", "True",
        [] { return Flag(g_TLSameInstrumentAllTracks != 0); }},
       {"FD Zuriva Max Notes Choice", "0", "3", [] { return Num(RipMaxNotesChoice); }},

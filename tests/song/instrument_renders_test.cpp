@@ -22,6 +22,7 @@
 #include "song/document_record.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "track_fixture.h"
 
@@ -63,7 +64,7 @@ TEST_P(InstrumentRendersTest, PassageIsFingerprintedAsItsInstrument) {
   EXPECT_EQ(found.id, passage.instrument);
   // The transcription also finds short fragments, which carry no instrument: most played notes do.
   EXPECT_GE(found.carrying * 4, passage.keys.size() * 3) << found.carrying << " of " << found.analysed;
-  ClearSong(0, 1, 0, -1);
+  ClearSong(false, false, 0, -1);
   TLReleaseWaveBuffers();
   StopApplication();
 }
