@@ -2,6 +2,7 @@
 // frame-count helpers they use.
 #include "song/song_clear.h"
 
+#include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -122,8 +123,10 @@ void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t, int32_t track
 }
 
 bool StartNewSong(bool askAboutScore, bool keepWorkingFiles) {
-  if (g_WaveviewDragInProgress != 0) g_EngineHooks.endWaveviewDrag();
-  g_WaveviewDragInProgress = 0;
+  if (g_WaveviewDragInProgress != 0) {
+    g_WaveviewDragInProgress = 0;
+    Mouse_ResetDragState();
+  }
   g_EngineHooks.stopPlayback();
   if (Task_IsMainTask()) {
     if (Window_IsReal(g_WaveWindow) && !g_EngineHooks.confirmDiscardUnsavedWave()) return false;

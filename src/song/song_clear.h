@@ -21,8 +21,8 @@
 // all tracks are cleared, of that track's slot when one is). `unused` is ignored.
 void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t unused, int32_t track);
 
-// The user's "new song": cancels a waveview drag, stops playback and, on the main task only,
-// asks the waveform window (`ConfirmDiscardUnsavedWave`) and, with `askAboutScore`, the score
+// The user's "new song": cancels a waveview drag (with the pointer's drag), stops playback and, on the main
+// task only, asks the waveform window (`ConfirmDiscardUnsavedWave`) and, with `askAboutScore`, the score
 // window (`DiscardScore`) whether their unsaved work may go, each when its window exists. False
 // when either refuses (the song is then untouched); else clears every track, keeping the working
 // files when `keepWorkingFiles`, and gives true. From another task it never asks.

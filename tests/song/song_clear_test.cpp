@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/platform_globals.h"
@@ -206,8 +207,11 @@ TEST_F(SongClearTest, ARefusedQuestionKeepsTheSong) {
     MakeSong();
     g_WaveWindow = c.waveWindow;
     g_OutputWindow = c.scoreWindow;
+    g_Drag.dragging = true;  // the waveview's drag of MakeSong under the pointer
 
     EXPECT_EQ(StartNewSong(c.askAboutScore, false), c.cleared);
+    EXPECT_EQ(g_WaveviewDragInProgress, 0);  // cancelled before any question
+    EXPECT_FALSE(Mouse_Dragging());
     EXPECT_EQ(g_TLTrackCount, c.cleared ? 0u : 3u);
     EXPECT_EQ(TrackFilesExist(0), !c.cleared);
     EXPECT_EQ(g_TLCurrentTrack, c.cleared ? 0 : 2);
