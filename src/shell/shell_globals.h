@@ -12,6 +12,9 @@ extern ShellSettingsRecord g_ShellSettings;
 // The one-time core-count check at start-up is still to run (setting "Show TLLowCoresWarning
 // dialog"; start 1); settings.cpp.
 extern uint8_t LowCoresWarningFlag;
+// When the project's backup was last written (`Time_Centiseconds`); 0 at start
+// (project_backup.cpp).
+extern int32_t g_ProjectBackupTime;
 
 // Puts every mutable global of the shell subsystem back to its start (the main window's records and the
 // shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets

@@ -27,7 +27,3 @@ void StopApplication() {
   TLFreeInstruments();
   TLSaveInstrumentStore(true);
 }
-
-void RecoverProjectBackup() {}
-
-void DeleteProjectBackup() {}

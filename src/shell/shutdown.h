@@ -1,4 +1,5 @@
-// The application's end: the quit question, the shutdown sequence and the project's backup.
+// The application's end: the quit question, the shutdown sequence and the project's backup
+// (the backup's functions are defined with the automatic backup in project_backup.cpp).
 //
 // Global records: none of their own. Main task only.
 #pragma once
@@ -15,7 +16,9 @@ void Shell_Shutdown();
 // marker, the rip list and running workers stay.
 void StopApplication();
 
-// Opens the project backup "BackupScore.qtl" after a crash, when it exists.
+// Opens the project backup "BackupScore.qtl" after a crash, when it exists, as the project named
+// "Backup", counted as not saved so that quitting asks about it. Nothing when it is missing; a
+// backup that cannot be read is reported by the project reader.
 void RecoverProjectBackup();
 // Deletes the project backup "BackupScore.qtl" when it exists.
 void DeleteProjectBackup();
