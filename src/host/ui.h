@@ -107,6 +107,10 @@ void Headless_QueueAnswer(int buttonIndex);
 void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle);
 // Number of answers still queued.
 std::size_t Headless_QueuedAnswers();
+// Takes the first queued answer and gives the index of the button of `alert` it names in
+// `choice`; false (`choice` untouched) when none is queued. The headless backend answers every
+// alert so; the windowed backend answers so the alerts the scripted user answered beforehand.
+bool Headless_TakeAnswer(const Alert& alert, int* choice);
 // Every alert shown by the headless backend since the last reset, oldest first.
 std::vector<AlertRecord> Headless_Alerts();
 // Also writes every alert the headless backend shows to `stream` as one line of UTF-8 text:

@@ -51,13 +51,10 @@ int ResolveAnswer(const Answer& answer, const Alert& alert) {
 class HeadlessBackend final : public Backend {
  public:
   int RunAlert(const Alert& alert) override {
+    int choice = 0;
+    Headless_TakeAnswer(alert, &choice);
     HeadlessState& state = Headless();
     std::lock_guard<std::mutex> guard(state.lock);
-    int choice = 0;
-    if (!state.answers.empty()) {
-      choice = ResolveAnswer(state.answers.front(), alert);
-      state.answers.pop_front();
-    }
     state.alerts.push_back(AlertRecord{alert, choice});
     if (state.echo != nullptr) {
       const std::string line = Headless_AlertLine(alert) + "\n";
@@ -180,6 +177,15 @@ void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> guard(state.lock);
   state.answers.emplace_back(buttonTitle);
+}
+
+bool Headless_TakeAnswer(const Alert& alert, int* choice) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.answers.empty()) return false;
+  *choice = ResolveAnswer(state.answers.front(), alert);
+  state.answers.pop_front();
+  return true;
 }
 
 std::size_t Headless_QueuedAnswers() {

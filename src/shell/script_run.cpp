@@ -8,8 +8,10 @@
 #include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
+#include "platform/text.h"
 #include "platform/windows.h"
 #include "shell/document_open.h"
+#include "shell/shutdown.h"
 #include "song/ripping_jobs.h"
 
 namespace {
@@ -56,7 +58,13 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       std::fprintf(err, "melograver: %s:%d: %s\n", path.c_str(), number, what);
       status = 1;
     };
-    if (action == "quit") break;
+    if (action == "quit") {
+      // As the user's Quit: the program's questions may keep it running.
+      if (Shell_ShouldTerminate()) break;
+      std::fprintf(err, "melograver: %s:%d: the quit was cancelled\n", path.c_str(), number);
+      Settle(0);
+      continue;
+    }
     if (action == "open" && !argument.empty()) {
       if (!Shell_OpenDocument(argument)) status = 1;
     } else if (action == "drop" && !argument.empty()) {
@@ -64,6 +72,8 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "scroll" && PartNamed(argument) != 0) {
       if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
         fail("nothing to scroll");
+    } else if (action == "answer" && !argument.empty()) {
+      host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(argument));
     } else if (action == "wait-rips") {
       // Until the workers have ripped everything queued and the rip poll has opened the results.
       const int ms = argument.empty() ? kDefaultRipWaitMs

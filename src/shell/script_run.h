@@ -7,7 +7,9 @@
 //                     page-right
 //   wait MS           let the main loop run for MS milliseconds (at most 10000)
 //   screenshot PATH   write what the main window shows as a PNG image
-//   quit              stop here
+//   answer BUTTON     answer the next alert with the button of that title (Yes, No, Cancel...)
+//   quit              quit as the user does: the program's questions are asked (answered by
+//                     `answer`); when one cancels, a line says so and the script goes on
 //
 // Empty lines and lines starting with "#" are skipped. Paths may contain spaces (the rest of the
 // line); `drop` takes one path a line.

@@ -18,6 +18,9 @@ extern uint8_t LowCoresWarningFlag;
 extern uint8_t ApplicationModeFlag;
 extern uint8_t MidiDriverActiveFlag;
 extern uint8_t MidiDriverDisabledFlag;
+// When the project's backup was last written (`Time_Centiseconds`); 0 at start
+// (project_backup.cpp).
+extern int32_t g_ProjectBackupTime;
 
 // Puts every mutable global of the shell subsystem back to its start (the main window's records and the
 // shell's stand-ins, which empty the queue of documents to open), by the subsystem's per-file resets

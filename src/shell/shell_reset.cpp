@@ -1,5 +1,6 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
 #include "shell/input_modes.h"
+#include "shell/document.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
@@ -10,4 +11,5 @@ void ResetShellGlobals() {
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();
+  ResetProjectAutoSave();
 }

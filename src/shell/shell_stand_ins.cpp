@@ -1,8 +1,8 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
-// progress bar, the document's autosave, the queueing and opening of documents, the score window
+// progress bar, the queueing and opening of documents, the score window
 // (save by document type, the save panel, scroll offsets) and the rip options dialog the engine
 // asks for, under the names the shell uses, declared in its headers (busy_progress.h,
-// document.h, open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of
+// open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of
 // documents to open, the settings the engine reads) live in song and are reset here for tests. The shell's
 // real code deletes this file; a name defined both here and there is a link error. The worker is built with
 // this file too (cmake/engine.cmake) while the code it shares with the application calls these.
@@ -39,8 +39,6 @@
 #include "song/app_settings.h"
 #include "song/song_globals.h"
 
-std::function<void()> g_TLAutoSaveStandInHook;
-
 namespace {
 bool g_ripOptionsAccepted = true;
 int32_t g_scoreScrollH = 0;
@@ -54,13 +52,6 @@ void Busy_End() {}
 int32_t Progress_Begin(const TCHAR*) { return 0; }
 void Progress_Set(int32_t) {}
 void Progress_End() {}
-
-// ---- Document -----------------------------------------------------------------------------------
-
-void AutoSaveProject(int32_t) {
-  TLStandInLogCall("AutoSaveProject");
-  if (g_TLAutoSaveStandInHook) g_TLAutoSaveStandInHook();
-}
 
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.
@@ -150,7 +141,6 @@ void TLResetShellStandInsForTests() {
   TLResetDocumentRecordForTests();
   TLResetAppSettingsForTests();
   g_ripOptionsAccepted = true;
-  g_TLAutoSaveStandInHook = nullptr;
   g_scoreScrollH = 0;
   g_scoreScrollV = 0;
   OpenQueue.count = 0;

@@ -1,18 +1,12 @@
 // For tests only: the temporary shell stand-ins (shell_stand_ins.cpp). Deleted with them.
 #pragma once
 
-#include <functional>
-
-// Called by the autosave stand-in (on the open task during its finishing steps) when set; lets a
-// test act while the task is between clearing `TLOpeningFile` and its end. Null by default.
-extern std::function<void()> g_TLAutoSaveStandInHook;
-
 // Whether the rip options stand-in accepts (true by default); installs it as the engine's
 // `g_EngineHooks.ripOptionsDeclined`, so that the engine's asking reaches it without the rest of
 // the shell's start-up.
 void TLSetRipOptionsAnswerForTests(bool accepted);
 
 // Puts the shell's records back to their start: no project path, names or recent files, saved,
-// autosave off, the current track to save, rip options accepted, no autosave hook, an empty
+// autosave off, the current track to save, rip options accepted, an empty
 // queue of documents to open.
 void TLResetShellStandInsForTests();

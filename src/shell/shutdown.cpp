@@ -1,33 +1,82 @@
-// The application's end.
+// The application's end: the quit question and the shutdown sequence.
 #include "shell/shutdown.h"
 
+#include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
+#include "platform/window_table.h"
+#include "score/score_backup.h"
+#include "score/score_closing.h"
+#include "score/score_document.h"
 #include "shell/settings.h"
 #include "shell/start_up.h"
+#include "song/audio_records.h"
+#include "song/document_record.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
+#include "song/rip_list.h"
 #include "song/ripping_jobs.h"
 #include "song/song_clear.h"
+#include "waveview/unsaved_wave.h"
 
-bool Shell_ShouldTerminate() { return true; }
+namespace {
 
-void Shell_Shutdown() {
-  Shell_SaveSettings();
-  // The song's tracks and the open's buffers go before the program does.
-  ClearSong(false, false, 0, -1);
-  TLReleaseWaveBuffers();
-  StopApplication();
-}
-
-void StopApplication() {
-  TLStopRipPollTask();
-  NullEvents_StopTimer();
-  Shell_RemoveLoopTimer();
+// The instrument models freed and the instrument store written to "Instruments.dat".
+void SaveAndFreeInstruments() {
   TLFreeInstruments();
   TLSaveInstrumentStore(true);
 }
 
-void RecoverProjectBackup() {}
+// The loop timer and the null-event timer, which would call into what the shutdown frees.
+void StopTimers() {
+  NullEvents_StopTimer();
+  Shell_RemoveLoopTimer();
+}
 
-void DeleteProjectBackup() {}
+}  // namespace
+
+bool Shell_ShouldTerminate() {
+  if (Window_IsReal(g_OutputWindow) && !DiscardScore(nullptr, true, true)) return false;
+  if (Window_IsReal(g_WaveWindow) && !ConfirmDiscardUnsavedWave()) return false;
+  return true;
+}
+
+void ShutdownApplication() {
+  CleanWorkFolders();
+  DeleteScoreBackup();
+}
+
+void ShutdownAudioEngine() {
+  // The rip poll would write the rip list and open finished rips into the song while both are
+  // saved and cleared below.
+  TLStopRipPollTask();
+  TLSaveRipList(nullptr, false);
+  // Keeping nothing: the tracks' working files are deleted.
+  ClearSong(false, false, 0, -1);
+  TLReleaseWaveBuffers();
+  // Only when no open or recording still runs an analysis that reads it.
+  if (!TLIsInputBusy()) TLFreeSineTable();
+  SaveAndFreeInstruments();
+  DeleteProjectBackup();
+}
+
+void Shell_Shutdown() {
+  ShutdownApplication();
+  Shell_SaveSettings();
+  TCHAR path[kFolderPathUnits];
+  File_SharedPath(path, u"GlobalPreferences");
+  if (File_Exists(path)) File_Delete(path);
+  ShutdownAudioEngine();
+  // The preference files are written through at each save: nothing is left to synchronise. No
+  // one-second wait either: the engine's locks are not destroyed, so no task can find one gone.
+  StopTimers();
+}
+
+void StopApplication() {
+  TLStopRipPollTask();
+  StopTimers();
+  SaveAndFreeInstruments();
+}

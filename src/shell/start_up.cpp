@@ -26,6 +26,7 @@
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
+#include "waveview/unsaved_wave.h"
 #include "waveview/waveview_state.h"
 
 namespace {

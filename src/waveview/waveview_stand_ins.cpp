@@ -24,7 +24,6 @@ void UpdateWaveviewScrollbars(int32_t, int32_t, int32_t) { TLStandInLogCall("Upd
 void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
-bool ConfirmDiscardUnsavedWave() { return true; }
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.

@@ -153,8 +153,5 @@ void UpdateWaveviewScrollbars(int32_t a, int32_t b, int32_t c);
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();
 void HideInputMeter();
-// Whether the waveform window's audio may be discarded: false while recording or opening, or when
-// the user keeps unsaved audio.
-bool ConfirmDiscardUnsavedWave();
 // Ends a drag in the view: g_WaveviewDragInProgress back to idle.
 void Waveview_EndDrag();

@@ -162,6 +162,7 @@ TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
 
 TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
+  g_EngineHooks.autoSaveProject = [](int32_t) { TLStandInLogCall("AutoSaveProject"); };
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TLStandInLogCopy();
   const std::vector<std::string> steps = {"HideInputMeter", "AutoSaveProject", "UpdateWaveviewScrollbars"};
@@ -421,9 +422,12 @@ TEST_F(OpenWaveFileTest, AnOpenWhileTheLastTaskIsStillEndingIsRefused) {
   const auto second =
       WriteFile("next.wav", PcmWave(1, 44100, 16, 4410, [](uint32_t, uint16_t) { return 0; }));
   AutoSaveFlag = 1;
-  std::atomic<bool> inTail{false};
-  std::atomic<bool> release{false};
-  g_TLAutoSaveStandInHook = [&] {
+  // The autosave holds the task in its tail until released.
+  static std::atomic<bool> inTail;
+  static std::atomic<bool> release;
+  inTail = false;
+  release = false;
+  g_EngineHooks.autoSaveProject = [](int32_t) {
     inTail = true;
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
@@ -437,7 +441,6 @@ TEST_F(OpenWaveFileTest, AnOpenWhileTheLastTaskIsStillEndingIsRefused) {
   const bool secondStarted = TLOpeningFile.load() != 0;
   release = true;
   ASSERT_TRUE(TLWaitForOpenTask(20000));
-  g_TLAutoSaveStandInHook = nullptr;
 
   ASSERT_TRUE(reachedTail);
   EXPECT_TRUE(clearedBeforeEnd);

@@ -34,6 +34,7 @@ open $source/examples/little-tune.wav
 scroll page-right
 scroll right
 screenshot $home/main-window.png
+answer No
 quit
 SCRIPT
     out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")

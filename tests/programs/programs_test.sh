@@ -198,12 +198,15 @@ case $case in
     expect_err_has "audio_to_score: nothere.wav: "
     ;;
   script)
-    # The scripted user, headless: a file opened in the main window, a scroll and a screenshot.
-    printf 'open %s\nscroll page-right\nscreenshot %s\nquit\n' "$source/examples/little-tune.wav" \
+    # The scripted user, headless: a file opened in the main window, a scroll, a screenshot and
+    # the quit, its question answered.
+    printf 'open %s\nscroll page-right\nscreenshot %s\nanswer No\nquit\n' "$source/examples/little-tune.wav" \
       "$home/shot.png" >"$home/script"
     run 0 "$bin/melograver" --headless --script "$home/script"
     expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
-    expect_err_empty
+    # The quit asks about the opened audio, which is not saved as a project; nothing else is said.
+    [ "$err" = "Warning: The audio has changes that are not saved. Save them first?" ] ||
+      fail "standard error is not only the quit's question"
     "$bin/png_check" "$home/shot.png" 800 478 5000 || fail "the screenshot is blank"
     printf 'scroll sideways\n' >"$home/bad-script"
     run 2 "$bin/melograver" --headless --script "$home/bad-script"
@@ -228,6 +231,22 @@ case $case in
     done
     [ -e "$left/TL.wav" ] && fail "TL.wav was left"
     [ -e "$left/0000.fw" ] && fail "0000.fw was left"
+    ;;
+  quit)
+    # Quitting with unsaved audio asks first: Cancel keeps the program running (the next action
+    # still runs), No ends it there (the action after it never runs).
+    printf 'open %s\nanswer Cancel\nquit\nscreenshot %s\nanswer No\nquit\nscreenshot %s\n' \
+      "$source/examples/little-tune.wav" "$home/kept.png" "$home/never.png" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5"
+    expect_err_has "$home/script:3: the quit was cancelled"
+    [ "$(grep -c 'The audio has changes that are not saved' <<<"$err")" = 2 ] || fail "not asked twice"
+    [ "$(grep -c 'the quit was cancelled' <<<"$err")" = 1 ] || fail "the second quit did not end it"
+    [ -s "$home/kept.png" ] || fail "the action after the cancelled quit did not run"
+    [ -e "$home/never.png" ] && fail "the script went on after the quit"
+    shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    [ -e "$shared/BackupScore.qtl" ] && fail "a project backup remains"
+    [ -e "$shared/_BackupFile_" ] && fail "a score backup remains"
     ;;
   musicxml)
     # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.

@@ -239,6 +239,8 @@ bool WaitUntilShown(GtkWindowParts* parts) {
 class GtkBackend final : public Backend {
  public:
   int RunAlert(const Alert& alert) override {
+    // Answered beforehand by the scripted user: no dialog waits for a person.
+    if (int scripted = 0; Headless_TakeAnswer(alert, &scripted)) return scripted;
     const GtkMessageType type = alert.kind == AlertKind::Critical  ? GTK_MESSAGE_ERROR
                                 : alert.kind == AlertKind::Warning ? GTK_MESSAGE_WARNING
                                                                    : GTK_MESSAGE_INFO;
