@@ -1,4 +1,5 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
+#include "shell/busy_progress.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
@@ -8,4 +9,5 @@ void ResetShellGlobals() {
   ResetWindowGlobals();
   TLResetShellStandInsForTests();
   ResetShellSettings();
+  Busy_ResetForTests();
 }
