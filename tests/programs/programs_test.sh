@@ -146,6 +146,15 @@ case $case in
     expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4
   track 1: 119.7 bpm, 4/4, 1 bar"
     expect_err_empty
+    # The current track's time signature at quit is the next start's (here still 4/4, which the
+    # example's transcription expects): the refused file's run comes before the waltz's.
+    run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
+  track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes
+  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
+    expect_err_has "This file is not a MIDI file."
+    expect_err_has "melograver: $home/notes.mid: not opened"
     # Six quarter notes in 3/4 at 90 beats a minute: the rhythm transcription after the import
     # reports the track's tempo (bar lines fall on analysis frames), metre and bars.
     {
@@ -160,13 +169,6 @@ case $case in
     run 0 "$bin/rhythm_dump" "$home/waltz.mid"
     expect_out_has "track 1: 3/4, "
     expect_out_has "  bar 1 [0.000, "
-    run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars
-  track 1: instrument Guitar, 4 of 4 notes
-  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
-    expect_err_has "This file is not a MIDI file."
-    expect_err_has "melograver: $home/notes.mid: not opened"
     ;;
   progress)
     # On a terminal the headless program shows a long step's progress as one line rewritten in
