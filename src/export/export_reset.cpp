@@ -1,5 +1,6 @@
 // ResetExportGlobals: the export subsystem's one reset for tests, over its per-file resets, and
-// the Play menu's espressivo (which has no reset of its own) back to its start value.
+// the Play menu's espressivo and the MIDI output settings (which have no reset of their own) back
+// to their start values.
 #include "export/export_globals.h"
 #include "export/reverb_settings.h"
 #include "export/staff_abbreviation.h"
@@ -8,4 +9,5 @@ void ResetExportGlobals() {
   ResetStaffAbbreviationCache();
   TLResetReverbSettingsForTests();
   g_PlayEspressivo = -1;
+  g_ScoreMidiSettings = ScoreMidiSettings{};
 }

@@ -14,7 +14,6 @@
 #include "export/repeat_unfolding.h"
 #include "export/reverb_settings.h"
 #include "platform/messages.h"
-#include "platform/preferences.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "score/item_decoders.h"
@@ -29,6 +28,7 @@
 #include "song/key_accidentals.h"
 
 int8_t g_PlayEspressivo = -1;
+ScoreMidiSettings g_ScoreMidiSettings;
 
 namespace {
 
@@ -796,9 +796,11 @@ bool InsertBarEventFirst(std::vector<MidiBarEvent>& events, uint8_t voices, int3
 
 ScoreMidiOptions ScoreMidiOptionsFromSettings() {
   ScoreMidiOptions o;
-  o.oneVoicePerTrack = Reg_GetBool(0, u"One voice per MIDI track", false, 1);
-  o.optimise = Reg_GetBool(0, u"Optimise MIDI for playback", true, 1);
-  o.ignoreRepeats = Reg_GetBool(0, u"Playback Ignores repeats", false, 1);
+  // The settings as they stand now (loaded at start-up, changed by the preferences since), not
+  // as the preference store last saved them.
+  o.oneVoicePerTrack = g_ScoreMidiSettings.oneVoicePerTrack;
+  o.optimise = g_ScoreMidiSettings.optimise;
+  o.ignoreRepeats = g_ScoreMidiSettings.ignoreRepeats;
   o.espressivo = g_PlayEspressivo;
   o.rhythmStyle = g_PlayRhythmStyle;
   o.reverbOn = g_TLReverbOn != 0;

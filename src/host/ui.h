@@ -33,7 +33,13 @@ struct Alert {
   std::u16string title;            // the alert window's title; may be empty
   AlertKind kind = AlertKind::Informational;
   std::vector<std::u16string> buttons;  // left to right in reading order; [0] is the default
+  // The button that closing the alert without pressing one (its close box, Escape) counts as.
+  int closeAnswer = 0;
 };
+
+// Pointer shapes beside the cursors of platform/cursors.h: the arrow and the busy (watch) pointer.
+inline constexpr int kPointerArrow = -1;
+inline constexpr int kPointerBusy = -2;
 
 // An area of a window's content view, y downwards, pixels; `whole` for all of it.
 struct ViewArea {
@@ -49,7 +55,7 @@ class Backend {
  public:
   virtual ~Backend() = default;
   // Shows the alert modally and returns when it is closed: the index into `alert.buttons` of
-  // the button that closed it.
+  // the button that closed it (`alert.closeAnswer` when it was closed without a button).
   virtual int RunAlert(const Alert& alert) = 0;
   // Makes this program the one in front of the desktop. The headless program is always in
   // front.
@@ -63,7 +69,8 @@ class Backend {
   // Marks an area of the window's content view for redrawing (view coordinates, y downwards);
   // `whole` marks all of it.
   virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
-  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
+  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h, `kPointerArrow`
+  // or `kPointerBusy`).
   virtual void SetPointerShape(int cursor) { (void)cursor; }
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
@@ -76,6 +83,9 @@ void SetBackend(std::unique_ptr<Backend> backend);
 // Shows the alert through the installed backend; the index of the chosen button (always within
 // `alert.buttons`, 0 when the alert has no buttons). Main task only.
 int RunAlert(const Alert& alert);
+
+// Whether the headless backend is installed (no backend was set, or null was). Any thread.
+bool IsHeadless();
 
 // Makes this program the one in front (before a question the user must see). Main task only.
 void ActivateApplication();
@@ -105,6 +115,9 @@ void Headless_QueueAnswer(int buttonIndex);
 // Queues the answer given by a button's title (a title the alert lacks answers with the
 // default button).
 void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle);
+// Queues closing a coming alert without pressing a button (as its close box or Escape do): it
+// answers with the alert's `closeAnswer`.
+void Headless_QueueClose();
 // Number of answers still queued.
 std::size_t Headless_QueuedAnswers();
 // Takes the first queued answer and gives the index of the button of `alert` it names in
@@ -127,7 +140,7 @@ struct InvalidationRecord {
 };
 // The invalidations since the last reset (the last 1024 at most), oldest first.
 std::vector<InvalidationRecord> Headless_Invalidations();
-// The pointer shape set last (-1 the arrow, the start).
+// The pointer shape set last (`kPointerArrow`, the start).
 int Headless_PointerShape();
 
 // Empties the headless records and answer queue, stops the echo and installs the headless

@@ -15,7 +15,9 @@
 namespace host::ui {
 namespace {
 
-using Answer = std::variant<int, std::u16string>;
+// A button by index or title, or closing the alert without a button.
+struct CloseAnswer {};
+using Answer = std::variant<int, std::u16string, CloseAnswer>;
 
 // The invalidation log keeps this many records, the oldest going first.
 constexpr std::size_t kInvalidationLogLimit = 1024;
@@ -26,7 +28,7 @@ struct HeadlessState {
   std::vector<AlertRecord> alerts;
   std::FILE* echo = nullptr;
   std::deque<InvalidationRecord> invalidations;
-  int pointerShape = -1;
+  int pointerShape = kPointerArrow;
 };
 
 HeadlessState& Headless() {
@@ -39,6 +41,7 @@ int ResolveAnswer(const Answer& answer, const Alert& alert) {
   if (const int* index = std::get_if<int>(&answer)) {
     return (*index >= 0 && *index < count) ? *index : 0;
   }
+  if (std::holds_alternative<CloseAnswer>(answer)) return alert.closeAnswer;
   const std::u16string& title = std::get<std::u16string>(answer);
   for (int i = 0; i < count; ++i) {
     if (alert.buttons[static_cast<std::size_t>(i)] == title) {
@@ -151,6 +154,12 @@ int RunAlert(const Alert& alert) {
   return (choice >= 0 && choice < count) ? choice : 0;
 }
 
+bool IsHeadless() {
+  Installed& installed = Current();
+  std::lock_guard<std::mutex> guard(installed.lock);
+  return dynamic_cast<const HeadlessBackend*>(installed.backend.get()) != nullptr;
+}
+
 Backend& CurrentBackend() {
   Installed& installed = Current();
   std::lock_guard<std::mutex> guard(installed.lock);
@@ -171,6 +180,12 @@ void Headless_QueueAnswer(int buttonIndex) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> guard(state.lock);
   state.answers.emplace_back(buttonIndex);
+}
+
+void Headless_QueueClose() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.answers.emplace_back(CloseAnswer{});
 }
 
 void Headless_QueueAnswerByTitle(const std::u16string& buttonTitle) {
@@ -237,7 +252,7 @@ void UI_ResetForTests() {
     state.alerts.clear();
     state.echo = nullptr;
     state.invalidations.clear();
-    state.pointerShape = -1;
+    state.pointerShape = kPointerArrow;
   }
   SetBackend(nullptr);
 }

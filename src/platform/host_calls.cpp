@@ -40,7 +40,10 @@ bool DrawWindow(std::intptr_t handle, host::draw::Context* context, int width, i
   if (w == nullptr || !w->draw) return false;
   host::draw::Context* previous = Gdi_GetCurrentContext();
   Gdi_SetCurrentContext(context);
+  w->drawContext = context;
   w->draw(width, height);
+  // The draw function may have closed the window: its record is looked up again.
+  if (EngineWindow* still = Window_Find(handle)) still->drawContext = nullptr;
   Gdi_SetCurrentContext(previous);
   return true;
 }

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "platform/message_box.h"
+#include "platform/message_tables.h"
 #include "platform/messages.h"
 
 namespace {
@@ -80,6 +83,23 @@ void* Heap_ReAlloc(std::intptr_t heap, std::uint32_t flags, void* block, std::si
 bool Mem_NewPtr(void** out, std::int32_t bytes) {
   *out = bytes < 0 ? nullptr : Heap_Alloc(Heap_GetProcessHeap(), 0, static_cast<std::size_t>(bytes));
   return *out != nullptr;
+}
+
+bool Mem_NewPtrOrWarn(void** out, std::int32_t bytes, const char* key, int quit) {
+  if (Mem_NewPtr(out, bytes)) return true;
+  if (key == nullptr) return false;
+  // The message layer's texts hold 2048 units; the three parts share one such holder.
+  constexpr int kTextUnits = 2048;
+  TCHAR text[kTextUnits];
+  Msg_LookupKey(key, text, kTextUnits);
+  if (quit == 1) {
+    for (const char* tail : {"MGS_spacedhyphen", "MGS_quit"}) {
+      const std::size_t used = std::char_traits<TCHAR>::length(text);
+      Msg_LookupKey(tail, text + used, kTextUnits - static_cast<int>(used));
+    }
+  }
+  ReportError(0, text, 0);
+  return false;
 }
 
 void Mem_DisposePtr(void** slot) {

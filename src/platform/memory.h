@@ -2,7 +2,7 @@
 //
 // Heap blocks know their size. Pointer blocks are heap blocks. A handle is a record that points
 // at its block (`handle->block`) and knows its size; a locked handle is one that its holder has
-// marked as in use. No global record.
+// marked as in use. No global record; any thread, except where a function says.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,12 @@ void* Heap_ReAlloc(std::intptr_t heap, std::uint32_t flags, void* block, std::si
 // Allocates a pointer block of `bytes` (0 or more) into `*out`: true; false (and `*out` null)
 // when it cannot be had or `bytes` is negative.
 bool Mem_NewPtr(void** out, std::int32_t bytes);
+
+// `Mem_NewPtr`, telling the user when it fails: with a message key, the key's text is shown in
+// the error box (`ReportError`), followed by the texts of "MGS_spacedhyphen" and "MGS_quit" when
+// `quit` is 1 (the program cannot go on without the block); a null key shows nothing. The result
+// of `Mem_NewPtr`. Main task for the box (elsewhere `ReportError` shows nothing).
+bool Mem_NewPtrOrWarn(void** out, std::int32_t bytes, const char* key, int quit);
 
 // Frees the block in `*slot` when there is one and clears the slot.
 void Mem_DisposePtr(void** slot);

@@ -84,6 +84,9 @@ int ShowOnMainTask(const TCHAR* text, const TCHAR* title, int style, const Messa
   alert.kind = KindFor(style);
   const ButtonSet buttons = ButtonsFor(style, custom);
   alert.buttons = buttons.titles;
+  // Closed without a button, the box answers as its last button: No or Cancel, never Yes or OK
+  // where the user had another choice.
+  alert.closeAnswer = static_cast<int>(buttons.titles.size()) - 1;
   const int chosen = host::ui::RunAlert(alert);
   return buttons.results[static_cast<std::size_t>(chosen)];
 }
@@ -111,3 +114,5 @@ void ReportError(int first, const TCHAR* errorText, int third) {
   Msg_LookupKey("MGS_TLerror", title, kTitleUnits);
   ShowMessageBox(errorText, title, kMBIconCritical | kMBOk);
 }
+
+void Err_BeforeReportHook() {}

@@ -1,5 +1,7 @@
 // Modal message boxes of the application shell: the alert behind every `Msg_*` report, and the
 // error report with a ready text.
+//
+// No global record: nothing survives from one box to the next. Threads: as each function says.
 #pragma once
 
 #include "platform/tchar.h"
@@ -34,7 +36,9 @@ struct MessageBoxButtonTitles {
 // the informative text. `title` (may be null) is the window's title. Buttons by the low four
 // bits of `style` (`kMB...`; any other value: one OK button); `buttons` gives custom titles for
 // `kMBOkCancel`. Result: for `kMBOkCancel` 1 for the first button and 2 for the second; for
-// `kMBYesNoCancel` 6 Yes, 7 No, 2 Cancel; for `kMBYesNo` 6 Yes, 7 No; otherwise 1.
+// `kMBYesNoCancel` 6 Yes, 7 No, 2 Cancel; for `kMBYesNo` 6 Yes, 7 No; otherwise 1. An alert
+// closed without a button (its close box, Escape) answers as its last button: 7 for Yes/No, 2 for
+// the sets with Cancel, 1 for OK.
 int ShowMessageBox(const TCHAR* text, const TCHAR* title, int style,
                    const MessageBoxButtonTitles* buttons = nullptr);
 
@@ -42,3 +46,7 @@ int ShowMessageBox(const TCHAR* text, const TCHAR* title, int style,
 // "MGS_TLerror", ending any mouse drag first. On the main task only: elsewhere it returns at once.
 // The first and third arguments are not used.
 void ReportError(int first, const TCHAR* errorText, int third);
+
+// Called right before the wave-file open task reports that it cannot wait for its start signal;
+// it does nothing. Any thread.
+void Err_BeforeReportHook();

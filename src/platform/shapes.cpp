@@ -152,3 +152,10 @@ bool Gdi_PtInRect(std::int32_t point, const IntRect& rect) {
   Gdi_IntRectToRect(&cut, rect);
   return Gdi_PtInQDRect(point, cut);
 }
+
+void Gdi_InvalidateRect(std::intptr_t window, const IntRect& rect) {
+  static_cast<void>(window);
+  static_cast<void>(rect);
+}
+
+void Gdi_ClipToRect(const IntRect& rect) { static_cast<void>(rect); }

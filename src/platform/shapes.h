@@ -62,3 +62,7 @@ void Gdi_SetRect(IntRect* out, std::int32_t left, std::int32_t top, std::int32_t
 // A QuickDraw point: v in the low 16 bits, h in the high 16 bits, both signed.
 bool Gdi_PtInQDRect(std::int32_t point, const Rect& rect);
 bool Gdi_PtInRect(std::int32_t point, const IntRect& rect);
+// Redraw and clip requests in the QuickDraw manner: they have no effect on this platform (a
+// window is redrawn through `Window_Invalidate`, and the drawing context clips).
+void Gdi_InvalidateRect(std::intptr_t window, const IntRect& rect);
+void Gdi_ClipToRect(const IntRect& rect);

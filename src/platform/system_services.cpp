@@ -7,10 +7,12 @@
 
 #include "host/desktop_services.h"
 #include "host/ui.h"
+#include "platform/main_queue.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "platform/window_hooks.h"
 
 SysServicesRecord g_SysServices;
 
@@ -155,4 +157,24 @@ void Sys_ResetForTests() {
   g_SysServices.microphonePermission = nullptr;
   g_SysServices.fileDrop = FileDropHooks{};
   g_SysServices.beepCount.store(0);
+  g_SysServices.recordButtonLabel.clear();
+}
+
+void Sys_SetRecordButtonLabel(const TCHAR* label) {
+  g_SysServices.recordButtonLabel = label != nullptr ? std::u16string(label) : std::u16string();
+}
+
+const std::u16string& Sys_RecordButtonLabel() { return g_SysServices.recordButtonLabel; }
+
+void Sys_QueueWaveviewExtentUpdate() {
+  // The hook is read when the work runs, on the main task.
+  MainQueue_Post([] {
+    if (g_WindowHooks.updateWaveviewVerticalExtent) g_WindowHooks.updateWaveviewVerticalExtent();
+  });
+}
+
+bool Sys_VersionAtLeast(int major, int minor) {
+  static_cast<void>(major);
+  static_cast<void>(minor);
+  return true;
 }

@@ -80,6 +80,22 @@ struct FileDropHooks {
   void (*openQueue)() = nullptr;
 };
 
+// ---- Main window and system ----------------------------------------------------------------
+
+// Sets the label of the main window's record toolbar button (null: empty); the toolbar shows
+// `Sys_RecordButtonLabel`.
+void Sys_SetRecordButtonLabel(const TCHAR* label);
+const std::u16string& Sys_RecordButtonLabel();
+
+// Queues the waveform window's vertical extent update (`g_WindowHooks`
+// `updateWaveviewVerticalExtent`; nothing while it is empty) on the main queue and returns without waiting
+// for it. Any thread: it exists to move that work off a background task.
+void Sys_QueueWaveviewExtentUpdate();
+
+// Whether the running system is at least version major.minor: the version numbers the engine
+// asks about are those of another system, which every Linux system counts as meeting; true.
+bool Sys_VersionAtLeast(int major, int minor);
+
 // ---- Numbers --------------------------------------------------------------------------------
 
 // The value limited to 1..127 (MIDI note data bytes).
@@ -101,6 +117,7 @@ struct SysServicesRecord {
   SysMicrophonePermission (*microphonePermission)() = nullptr;
   FileDropHooks fileDrop;
   std::atomic<int> beepCount{0};
+  std::u16string recordButtonLabel;
 };
 
 // Puts g_SysServices back to its start-up state.

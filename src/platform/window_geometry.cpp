@@ -4,6 +4,7 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/font_layer.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/window_hooks.h"
@@ -77,6 +78,13 @@ bool Window_IsVisible(HWND window) {
 }
 
 bool Window_IsVisibleRef(HWND window) { return Window_IsVisible(window); }
+
+host::draw::Context* GetWindowCGContext(HWND window) {
+  // The keypad palette draws its own buttons; no one else draws into it.
+  if (window == g_KeypadWindow) return nullptr;
+  const EngineWindow* w = Window_Find(window);
+  return w != nullptr ? w->drawContext : nullptr;
+}
 
 int Window_Invalidate(HWND window) {
   if (Window_Find(window) == nullptr) return 0;
@@ -185,4 +193,9 @@ int Icon_GetNumber(HWND window, int icon) {
   int value = 0;
   for (const TCHAR* p = buffer; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + (*p - u'0');
   return value;
+}
+
+void Dlg_SelectItemText(const DialogItem& item) {
+  // An accepted dialog would have characters 0 to 32767 of the item selected; none has items.
+  static_cast<void>(item);
 }

@@ -74,6 +74,12 @@ struct WindowHooks {
 
   // The program's own event 101: a finished rip waits to be opened.
   std::function<void()> openPendingRip;
+
+  // Platform services of the windows (record button, extent updates). The waveform window's
+  // vertical extent: measures its content rectangle against the heights of its rulers, panels
+  // and tracks and stores by how much the content is taller than the visible area, for its
+  // vertical scroller (`Wave_UpdateVerticalExtent`); `Sys_QueueWaveviewExtentUpdate` posts it.
+  std::function<void()> updateWaveviewVerticalExtent;
 };
 
 // The table itself, `g_WindowHooks`, is declared in platform_globals.h.

@@ -23,6 +23,10 @@
 
 #include "platform/window_handle.h"
 
+namespace host::draw {
+class Context;
+}
+
 inline constexpr HWND kFirstRealWindow = 11;
 inline constexpr int kMaxEngineWindows = 32;
 
@@ -82,6 +86,9 @@ struct EngineWindow {
   // Draws the content (content coordinates, y downwards) into the drawing layer's current
   // context; may be empty.
   std::function<void(int width, int height)> draw;
+  // The context of the drawing pass running for this window (the host's draw of it); null
+  // between passes. Not owned.
+  host::draw::Context* drawContext = nullptr;
 };
 
 // What a new window looks like.

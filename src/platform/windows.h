@@ -41,6 +41,11 @@ void Window_GetContentRect(HWND window, IntRect* out, HWND forWindow = 0);
 
 bool Window_IsVisible(HWND window);
 bool Window_IsVisibleRef(HWND window);
+// The drawing context of the window: the host draws a window only in its drawing passes, so this
+// is the context of the pass running for the window, valid until that pass ends. Null between
+// passes (nothing drawn outside one would be shown), and for 0, pseudo-ids, unknown handles and
+// the keypad palette's window (`g_KeypadWindow`).
+host::draw::Context* GetWindowCGContext(HWND window);
 // Posts a whole-window redraw to the main queue (the window's controller marks its views, else
 // the content view is marked). Any thread; 0.
 int Window_Invalidate(HWND window);
@@ -70,6 +75,15 @@ void Icon_SetText(HWND window, int icon, const TCHAR* text);
 void Icon_GetText(HWND window, int icon, TCHAR* buffer);
 void Icon_SetNumber(HWND window, int icon, int value);
 int Icon_GetNumber(HWND window, int icon);  // always 0
+
+// An item of an emulated dialog.
+struct DialogItem {
+  std::intptr_t dialog = 0;
+  int item = 0;
+};
+// Selects the whole text of the item when `Dlg_IsDialogHandle` accepts the dialog; no emulated
+// dialog has items with text on this platform, so nothing changes.
+void Dlg_SelectItemText(const DialogItem& item);
 
 // ---- Wimp-style document window state ---------------------------------------------------------
 

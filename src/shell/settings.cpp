@@ -10,8 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "export/export_globals.h"
 #include "platform/drawing.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/message_tables.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
@@ -96,7 +99,7 @@ std::vector<SettingRow> GeneralShellRows() {
       Int(u"Output Drag Mode", 1, &S().outputDragMode),
       Bool(u"Quick Prefs", false, &S().quickPrefs, Access::ReadOnly),
       Bool(u"Splash screen", true, &S().splashScreen),
-      Bool(u"Playback Ignores repeats", false, &S().playbackIgnoresRepeats),
+      Bool(u"Playback Ignores repeats", false, &g_ScoreMidiSettings.ignoreRepeats),
       Bool(u"Playback systems", true, &S().playbackSystems),
       // The numeric keypad is the default only when the external notation application is found.
       Bool(u"Use Glyphanote Keypad", !g_Velmorin.found, &S().useGlyphanoteKeypad),
@@ -145,8 +148,8 @@ std::vector<SettingRow> GlobalShellRows() {
       Int(u"Scan resolution", 300, &s.scanResolution),
       Bool(u"Show PBWarning dialog", true, &s.showPBWarning),
       Bool(u"Show ScanTips dialog", true, &s.showScanTips),
-      Bool(u"Optimise MIDI for playback", true, &s.optimiseMidiForPlayback),
-      Bool(u"One voice per MIDI track", false, &s.oneVoicePerMidiTrack),
+      Bool(u"Optimise MIDI for playback", true, &g_ScoreMidiSettings.optimise),
+      Bool(u"One voice per MIDI track", false, &g_ScoreMidiSettings.oneVoicePerTrack),
       Bool(u"Show BTWarning dialog", true, &s.showBTWarning),
       Bool(u"Show AccuracyWarning dialog", true, &s.showAccuracyWarning),
       Bool(u"Show HandwrittenWarning dialog", true, &s.showHandwrittenWarning),
@@ -292,6 +295,23 @@ int RecentFileCount() {
 
 std::u16string RecentFileKey(int index) { return u"Recent file " + Str_Utf8ToUtf16(std::to_string(index)); }
 
+// The default folder of the panels: the Documents folder's sub-folder named by
+// "MGS_myrecordedmusic", made when it is missing (the Documents folder too). Empty when the
+// system names no Documents folder.
+std::u16string RecordedMusicFolder() {
+  TCHAR documents[kFolderPathUnits] = {};
+  if (!File_GetSystemFolder(documents, SystemFolderKind::kDocuments, SystemFolderDomain::kUser)) return {};
+  constexpr int kNameUnits = 256;
+  TCHAR name[kNameUnits];
+  Msg_LookupKey("MGS_myrecordedmusic", name, kNameUnits);
+  const std::u16string folder = std::u16string(documents) + u"/" + name;
+  if (!File_Exists(folder.c_str())) {
+    if (!File_Exists(documents)) File_CreateFolder(documents);
+    File_CreateFolder(folder.c_str());
+  }
+  return folder;
+}
+
 }  // namespace
 
 void LoadGeneralSettings() {
@@ -310,9 +330,8 @@ void TLLoadGeneralSettings() {
   ShellSettingsRecord& s = S();
   s.drawGradients = false;  // gradients are never drawn
   if (static_cast<uint32_t>(g_TLMetronomeTempo) < 30) g_TLMetronomeTempo = 120;
-  // The current track's time signature (16-bit; 0 becomes 4) and its kind. The values read are
-  // the ones written back at quit: the track's own signature at quit is not stored, so that what
-  // one run opened never changes the rhythm of the next run's first track.
+  // The current track's time signature (16-bit; 0 becomes 4) and its kind; at quit the current
+  // track's signature then is written back.
   s.timesigTop = static_cast<uint16_t>(s.timesigTop);
   s.timesigBottom = static_cast<uint16_t>(s.timesigBottom);
   if (s.timesigTop == 0) s.timesigTop = 4;
@@ -327,6 +346,12 @@ void LoadGlobalSettings() {
   const std::vector<SettingRow> rows = GlobalShellRows();
   LoadRows(rows);
   ShellSettingsRecord& s = S();
+  // An empty panel folder sends both panels to the default folder; without a Documents folder
+  // both stay as stored.
+  if (s.openDirectory.empty() || s.saveDirectory.empty()) {
+    const std::u16string folder = RecordedMusicFolder();
+    if (!folder.empty()) s.openDirectory = s.saveDirectory = folder;
+  }
   g_TabRhythmHidden = Reg_GetBool(1, u"Print guitar tab rhythm", true, 1) ? 0 : 1;
   s.viewFullDetail = false;
   s.viewRhythmErrors = false;
@@ -345,6 +370,8 @@ void LoadGlobalSettings() {
 void TLLoadGlobalSettings() {
   Reg_OpenSection(kGlobalSection, 1);
   LoadRows(GlobalAudioRows());
+  ShellSettingsRecord& s = S();
+  if (s.tlSaveDirectory.empty()) s.tlSaveDirectory = RecordedMusicFolder();
   g_WaveviewPlaybackMode = 1;
   if (g_WaveviewNoteMode < 0 || g_WaveviewNoteMode > 8) g_WaveviewNoteMode = 4;
   if (static_cast<uint32_t>(g_WaveviewScaleMode) > 32) g_WaveviewScaleMode = 16;
@@ -372,7 +399,15 @@ int SaveGeneralSettings() { return SaveSection(kGeneralSection, GeneralShellRows
 
 int TLSaveGlobalSettings() { return SaveSection(kGlobalSection, GlobalAudioRows()); }
 
-int TLSaveGeneralSettings() { return SaveSection(kGeneralSection, GeneralAudioRows()); }
+int TLSaveGeneralSettings() {
+  // The time signature as the current track has it now, not as it was loaded.
+  const TLTrack& track = CurrentTrackRecord();
+  ShellSettingsRecord& s = S();
+  s.timesigTop = track.timeSigNumerator;
+  s.timesigBottom = track.timeSigDenominator;
+  s.timesigType = track.timeSigType;
+  return SaveSection(kGeneralSection, GeneralAudioRows());
+}
 
 void Shell_LoadSettings() {
   Reg_AddSiblingSuite();

@@ -13,9 +13,12 @@
 //
 // Where the values go: the engine's own globals where one exists (the song's default instrument,
 // metronome, recent files, rip options, same-instrument switch, MIDI driver mode and the waveform view's
-// modes; the drawing layer's transparencies, the score's tablature rhythm flag; the stored time signature is
-// also set on the current track); every other value is held in `g_ShellSettings` (settings_record.h, declared
-// in shell_globals.h). Main task only.
+// modes; the drawing layer's transparencies, the score's tablature rhythm flag, the score MIDI output's
+// three settings; the stored time signature is set on the current track, and the current track's is
+// written back); every other value is held in `g_ShellSettings` (settings_record.h, declared in
+// shell_globals.h). An empty "Open Directory" or "Save Directory" sends both panels, and an empty "TL Save
+// Directory" the track saving, to the Documents folder's "MGS_myrecordedmusic" sub-folder, which is made
+// when missing. Main task only.
 #pragma once
 
 // The loaders, in the start-up order.

@@ -11,7 +11,6 @@ struct ShellSettingsRecord {
   int32_t outputDragMode = 1;
   bool quickPrefs = false;
   bool splashScreen = true;
-  bool playbackIgnoresRepeats = false;
   bool playbackSystems = true;
   bool useGlyphanoteKeypad = true;
   bool automaticPageMargins = true;
@@ -41,8 +40,6 @@ struct ShellSettingsRecord {
   int32_t scanResolution = 300;
   bool showPBWarning = true;
   bool showScanTips = true;
-  bool optimiseMidiForPlayback = true;
-  bool oneVoicePerMidiTrack = false;
   bool showBTWarning = true;
   bool showAccuracyWarning = true;
   bool showHandwrittenWarning = true;

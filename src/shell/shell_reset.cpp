@@ -1,6 +1,7 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
 #include "shell/input_modes.h"
 #include "shell/document.h"
+#include "shell/busy_progress.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
@@ -12,4 +13,5 @@ void ResetShellGlobals() {
   ResetShellSettings();
   ResetInputModes();
   ResetProjectAutoSave();
+  Busy_ResetForTests();
 }

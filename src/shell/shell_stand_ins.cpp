@@ -1,11 +1,10 @@
-// TEMPORARY stand-ins for the application shell, which is not built yet: the busy pointer and
-// progress bar, the queueing and opening of documents, the score window
-// (save by document type, the save panel, scroll offsets) and the rip options dialog the engine
-// asks for, under the names the shell uses, declared in its headers (busy_progress.h,
-// open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of
-// documents to open, the settings the engine reads) live in song and are reset here for tests. The shell's
-// real code deletes this file; a name defined both here and there is a link error. The worker is built with
-// this file too (cmake/engine.cmake) while the code it shares with the application calls these.
+// TEMPORARY stand-ins for the application shell, which is not built yet: the queueing and opening
+// of documents, the score window (save by document type, the save panel, scroll offsets) and the
+// rip options dialog the engine asks for, under the names the shell uses, declared in its headers
+// (open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of documents to
+// open, the settings the engine reads) live in song and are reset here for tests. The shell's real
+// code deletes this file; a name defined both here and there is a link error. The worker is built
+// with this file too (cmake/engine.cmake) while the code it shares with the application calls these.
 //
 // Hooks that only redraw do nothing; the state the project file stores and restores is kept so
 // that save and open round-trip.
@@ -25,7 +24,6 @@
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
-#include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
@@ -45,13 +43,6 @@ int32_t g_scoreScrollH = 0;
 int32_t g_scoreScrollV = 0;
 }  // namespace
 
-// ---- Busy pointer and progress bar --------------------------------------------------------------
-
-void Busy_Begin() {}
-void Busy_End() {}
-int32_t Progress_Begin(const TCHAR*) { return 0; }
-void Progress_Set(int32_t) {}
-void Progress_End() {}
 
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.

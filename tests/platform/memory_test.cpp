@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "host/ui.h"
+#include "platform/message_tables.h"
 #include "platform/messages.h"
 
 namespace {
@@ -106,6 +108,50 @@ TEST_F(MemoryTest, TransferHandleThatCannotCopyReportsAndKeepsTheSource) {
   EXPECT_EQ(alerts[0].alert.message, std::u16string(expected));
   EXPECT_NE(alerts[0].alert.message, u"ER_insuffmem");  // the table holds the key
   Mem_DisposeHandle(&source);
+}
+
+// A block that cannot be had is said with the key's text, and with the quit notice when the
+// program cannot go on; without a key nothing is said.
+TEST_F(MemoryTest, NewPtrOrWarnSaysWhyItFailed) {
+  auto text = [](const char* key) {
+    TCHAR out[512];
+    Msg_LookupKey(key, out, 512);
+    return std::u16string(out);
+  };
+  struct Case {
+    const char* key;
+    int quit;
+    std::u16string shown;  // empty: no box
+  };
+  const Case cases[] = {
+      {"ER_insuffmem", 1, text("ER_insuffmem") + text("MGS_spacedhyphen") + text("MGS_quit")},
+      {"ER_insuffmem", 0, text("ER_insuffmem")},
+      {"ER_insuffmem", 2, text("ER_insuffmem")},  // only 1 asks for the quit notice
+      {nullptr, 1, u""},
+  };
+  for (const Case& c : cases) {
+    host::ui::UI_ResetForTests();
+    void* block = reinterpret_cast<void*>(1);
+    Heap_FailAllocationsForTests(1);
+    EXPECT_FALSE(Mem_NewPtrOrWarn(&block, 64, c.key, c.quit));
+    EXPECT_EQ(block, nullptr);
+    const auto alerts = host::ui::Headless_Alerts();
+    if (c.shown.empty()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u) << c.quit;
+      EXPECT_EQ(alerts[0].alert.message, c.shown) << c.quit;
+      EXPECT_EQ(alerts[0].alert.kind, host::ui::AlertKind::Critical);
+    }
+  }
+  EXPECT_NE(text("MGS_quit"), u"MGS_quit");  // the table holds the keys
+
+  host::ui::UI_ResetForTests();
+  void* block = nullptr;
+  EXPECT_TRUE(Mem_NewPtrOrWarn(&block, 64, "ER_insuffmem", 1));
+  EXPECT_NE(block, nullptr);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  Mem_DisposePtr(&block);
 }
 
 }  // namespace

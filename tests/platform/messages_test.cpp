@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "common/test_support.h"
 #include "host/main_loop.h"
@@ -181,6 +182,7 @@ TEST_F(Messages, MessageBoxStylesAndResults) {
       {16, {u"OK"}, {1}, AlertKind::Critical},
       {64, {u"OK"}, {1}, AlertKind::Informational},
       {0x10 | 0x40, {u"OK"}, {1}, AlertKind::Informational},  // 0x60 bits win over 0x10
+      {0x10 | 0x20, {u"OK"}, {1}, AlertKind::Informational},
       {1, {u"OK", u"Cancel"}, {1, 2}, AlertKind::Informational},
       {3 | 16, {u"Yes", u"No", u"Cancel"}, {6, 7, 2}, AlertKind::Critical},
       {36, {u"Yes", u"No"}, {6, 7}, AlertKind::Informational},
@@ -202,6 +204,42 @@ TEST_F(Messages, MessageBoxStylesAndResults) {
   EXPECT_EQ(ShowMessageBox(u"text", nullptr, 3), 6);
   EXPECT_EQ(ShowMessageBox(nullptr, nullptr, 4), 6);
   EXPECT_EQ(host::ui::Headless_Alerts().back().alert.message, u"");
+}
+
+// A blank line splits the text: the message before it, the informative text after it, trimmed.
+TEST_F(Messages, MessageBoxTextSplitsAtTheFirstBlankLine) {
+  struct Case {
+    const TCHAR* text;
+    std::u16string message;
+    std::u16string informative;
+  };
+  const Case cases[] = {
+      {u"First line\n\n   second line  \n", u"First line", u"second line"},
+      {u"One line\nand another", u"One line\nand another", u""},
+      {u"Head\n\nmiddle\n\n tail \n", u"Head", u"middle\n\n tail"},  // only the first blank line
+      {u"\n\nall informative", u"", u"all informative"},
+      {u"Trailing\n\n \t\n", u"Trailing", u""},
+  };
+  for (const Case& c : cases) {
+    host::ui::UI_ResetForTests();
+    ShowMessageBox(c.text, u"t", kMBOk);
+    const AlertRecord record = OnlyAlert();
+    EXPECT_EQ(record.alert.message, c.message) << Str_Utf16ToUtf8(c.text);
+    EXPECT_EQ(record.alert.informativeText, c.informative) << Str_Utf16ToUtf8(c.text);
+  }
+}
+
+// Closing a box without a button never answers Yes or OK where there was another choice.
+TEST_F(Messages, AMessageBoxClosedWithoutAButtonAnswersItsLastButton) {
+  const std::pair<int, int> cases[] = {
+      {kMBYesNo, kIDNo}, {kMBYesNoCancel, kIDCancel}, {kMBOkCancel, kIDCancel}, {kMBOk, kIDOk}, {2, kIDOk}};
+  for (const auto& [style, result] : cases) {
+    host::ui::Headless_QueueClose();
+    EXPECT_EQ(ShowMessageBox(u"Discard the changes?", u"", style), result) << style;
+  }
+  // A question through the message layer closed without a button is not a Yes.
+  host::ui::Headless_QueueClose();
+  EXPECT_EQ(Msg_ReportError(u"Overwrite?", 0), 2);
 }
 
 // From another thread the box is shown by the main task while the caller waits for its answer.

@@ -16,8 +16,11 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
+#include "platform/window_hooks.h"
 
 namespace {
 
@@ -153,6 +156,34 @@ TEST_F(SystemServicesTest, MicrophoneAccessFollowsThePermission) {
   ASSERT_EQ(host::ui::Headless_Alerts().size(), 1u);
   EXPECT_NE(Str_Utf16ToUtf8(host::ui::Headless_Alerts()[0].alert.informativeText).find("microphone"),
             std::string::npos);
+}
+
+// The extent update is queued for the main task, which runs it later, once per request, from
+// whichever thread asked.
+TEST_F(SystemServicesTest, TheWaveviewExtentUpdateRunsLaterOnTheMainTask) {
+  std::vector<bool> runsOnMainTask;
+  g_WindowHooks.updateWaveviewVerticalExtent = [&runsOnMainTask] {
+    runsOnMainTask.push_back(Task_IsMainTask());
+  };
+  Sys_QueueWaveviewExtentUpdate();
+  std::thread worker(Sys_QueueWaveviewExtentUpdate);
+  worker.join();
+  EXPECT_TRUE(runsOnMainTask.empty()) << "nothing runs before the main loop does";
+  EXPECT_TRUE(MainQueue_PumpUntil([&runsOnMainTask] { return runsOnMainTask.size() == 2; }, 5000));
+  EXPECT_EQ(runsOnMainTask, (std::vector<bool>{true, true}));
+
+  // Without a waveform window to measure, the queued update does nothing.
+  g_WindowHooks.updateWaveviewVerticalExtent = nullptr;
+  Sys_QueueWaveviewExtentUpdate();
+  MainQueue_PumpPending();
+}
+
+TEST_F(SystemServicesTest, TheRecordButtonKeepsTheLabelLastSet) {
+  EXPECT_EQ(Sys_RecordButtonLabel(), u"");
+  Sys_SetRecordButtonLabel(u"Stop");
+  EXPECT_EQ(Sys_RecordButtonLabel(), u"Stop");
+  Sys_SetRecordButtonLabel(nullptr);
+  EXPECT_EQ(Sys_RecordButtonLabel(), u"");
 }
 
 TEST(FileDrop, CheckDragOffersCopyOnlyForFilesOrAddressesThatMayBeCopied) {

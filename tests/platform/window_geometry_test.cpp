@@ -1,7 +1,10 @@
 // Window handles, rectangles, positions, hiding, twins and activation.
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "host/platform_calls.h"
+#include "host/recording_draw.h"
 #include "platform/message_box.h"
 #include "platform/platform_globals.h"
 #include "window_fixture.h"
@@ -196,6 +199,33 @@ TEST_F(Geometry, TheWindowTableIsBounded) {
   // A closed window frees its place; handles are never reused.
   Window_Close(kFirstRealWindow);
   EXPECT_EQ(Window_Create(WindowSpec{}), kFirstRealWindow + kMaxEngineWindows);
+}
+
+// A window's drawing context is the one of the pass drawing it, and only while that pass runs.
+TEST_F(Geometry, AWindowsDrawingContextIsThatOfItsDrawingPass) {
+  std::vector<std::pair<HWND, host::draw::Context*>> seen;  // (window asked, answer) in the pass
+  WindowSpec spec;
+  HWND other = 0;
+  spec.draw = [&seen, &other](int, int) {
+    for (const HWND window : {g_WaveWindow, other, g_KeypadWindow, HWND{0}, kPseudoOutputWindow, HWND{999}}) {
+      seen.emplace_back(window, GetWindowCGContext(window));
+    }
+  };
+  g_WaveWindow = Window_Create(spec);
+  other = Window_Create(WindowSpec{});
+  g_KeypadWindow = Window_Create(spec);
+  host::draw::RecordingContext pass;
+
+  ASSERT_TRUE(host::g_PlatformCalls.drawWindow(g_WaveWindow, &pass, 100, 80));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0].second, &pass);
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].second, nullptr) << seen[i].first;
+  EXPECT_EQ(GetWindowCGContext(g_WaveWindow), nullptr) << "the pass has ended";
+
+  // The keypad palette's window gives none, even in its own pass.
+  seen.clear();
+  ASSERT_TRUE(host::g_PlatformCalls.drawWindow(g_KeypadWindow, &pass, 100, 80));
+  EXPECT_EQ(seen[2].second, nullptr);
 }
 
 TEST_F(Geometry, IconNumbersAreZero) {

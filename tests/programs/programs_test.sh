@@ -45,6 +45,16 @@ expect_out_has() { grep -qF -- "$1" <<<"$out" || fail "standard output lacks: $1
 expect_err_has() { grep -qF -- "$1" <<<"$err" || fail "standard error lacks: $1"; }
 expect_err_empty() { [ -z "$err" ] || fail "standard error is not empty"; }
 
+# two_notes_midi <path>: a format 0 file of two quarter notes (C4, then E4) at 120 beats a minute.
+two_notes_midi() {
+  {
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140'             # format 0, one track, 96 ticks a quarter
+    printf 'MTrk\0\0\0\33\0\377\121\3\7\241\40'         # 27 bytes; tempo 500000 us a quarter
+    printf '\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0' # C4, then E4
+    printf '\0\377\57\0'
+  } >"$1"
+}
+
 case $case in
   example)
     # The bundled example, as the README runs it; start-up makes the folders and crash marker.
@@ -130,17 +140,21 @@ case $case in
   midi)
     # A format 0 file of two quarter notes at 120 beats a minute opens into one track of notes;
     # a .mid file that is text is refused with the import's message.
-    {
-      printf 'MThd\0\0\0\6\0\0\0\1\0\140'             # format 0, one track, 96 ticks a quarter
-      printf 'MTrk\0\0\0\33\0\377\121\3\7\241\40'         # 27 bytes; tempo 500000 us a quarter
-      printf '\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0' # C4, then E4
-      printf '\0\377\57\0'
-    } >"$home/two notes.mid"
+    two_notes_midi "$home/two notes.mid"
     printf 'not midi\n' >"$home/notes.mid"
     run 0 "$bin/melograver" --headless "$home/two notes.mid"
     expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4
   track 1: 119.7 bpm, 4/4, 1 bar"
     expect_err_empty
+    # The current track's time signature at quit is the next start's (here still 4/4, which the
+    # example's transcription expects): the refused file's run comes before the waltz's.
+    run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
+    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
+  track 1: 116.5 bpm, 4/4, 2 bars
+  track 1: instrument Guitar, 4 of 4 notes
+  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
+    expect_err_has "This file is not a MIDI file."
+    expect_err_has "melograver: $home/notes.mid: not opened"
     # Six quarter notes in 3/4 at 90 beats a minute: the rhythm transcription after the import
     # reports the track's tempo (bar lines fall on analysis frames), metre and bars.
     {
@@ -155,13 +169,14 @@ case $case in
     run 0 "$bin/rhythm_dump" "$home/waltz.mid"
     expect_out_has "track 1: 3/4, "
     expect_out_has "  bar 1 [0.000, "
-    run 1 "$bin/melograver" --headless "$home/notes.mid" examples/little-tune.wav
-    expect_out "examples/little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5
-  track 1: 116.5 bpm, 4/4, 2 bars
-  track 1: instrument Guitar, 4 of 4 notes
-  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 bars 5 notes; 6 quarters"
-    expect_err_has "This file is not a MIDI file."
-    expect_err_has "melograver: $home/notes.mid: not opened"
+    ;;
+  progress)
+    # On a terminal the headless program shows a long step's progress as one line rewritten in
+    # place, ended before what follows; through a pipe (every other case) it shows none.
+    two_notes_midi "$home/two.mid"
+    run 0 script -qec "'$bin/melograver' --headless '$home/two.mid'" /dev/null
+    [[ "$out" == $'\rOpening the MIDI file...\rOpening the MIDI file... 100%\r\n'"$home/two.mid: 1 track, "* ]] ||
+      fail "no progress line ended before the summary"
     ;;
   tools)
     # The developer tools name what they cannot read and create none of the program's folders.

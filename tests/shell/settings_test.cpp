@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "export/export_globals.h"
+#include "export/score_midi_export.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
+#include "platform/folders.h"
+#include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
 #include "song/document_record.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -76,6 +81,15 @@ int32_t TLRecentFilesHeld() {
   return held;
 }
 
+// The panels' default folder: the Documents folder's sub-folder of the localised name.
+std::string RecordedMusicFolder() {
+  TCHAR documents[kFolderPathUnits] = {};
+  File_GetDocumentsFolder(documents);
+  TCHAR name[256];
+  Msg_LookupKey("MGS_myrecordedmusic", name, 256);
+  return Text(documents) + "/" + Text(name);
+}
+
 // Every key that is read and written as it stands: its default, a value other than the default
 // and the global the value lands in, shown as the stored text.
 struct KeyCase {
@@ -91,7 +105,7 @@ std::vector<KeyCase> RoundTripKeys() {
       // "General settings", shell keys
       {"Output Drag Mode", "1", "2", [&] { return Num(s.outputDragMode); }},
       {"Splash screen", "True", "False", [&] { return Flag(s.splashScreen); }},
-      {"Playback Ignores repeats", "False", "True", [&] { return Flag(s.playbackIgnoresRepeats); }},
+      {"Playback Ignores repeats", "False", "True", [] { return Flag(g_ScoreMidiSettings.ignoreRepeats); }},
       {"Playback systems", "True", "False", [&] { return Flag(s.playbackSystems); }},
       {"Use Glyphanote Keypad", "True", "False", [&] { return Flag(s.useGlyphanoteKeypad); }},
       {"Automatic page margins", "True", "False", [&] { return Flag(s.automaticPageMarginsCopy); }},
@@ -108,8 +122,8 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Translucent Windows", "True", "False", [&] { return Flag(s.translucentWindows); }},
       {"Open Filter", "0", "3", [&] { return Num(s.openFilter); }},
       {"Save Filter", "0", "4", [&] { return Num(s.saveFilter); }},
-      {"Open Directory", "", "/music/in", [&] { return Text(s.openDirectory); }},
-      {"Save Directory", "", "/music/out", [&] { return Text(s.saveDirectory); }},
+      {"Open Directory", RecordedMusicFolder(), "/music/in", [&] { return Text(s.openDirectory); }},
+      {"Save Directory", RecordedMusicFolder(), "/music/out", [&] { return Text(s.saveDirectory); }},
       {"Print guitar tab rhythm", "True", "False", [] { return Flag(g_TabRhythmHidden == 0); }},
       {"Web Browser File", "", "/usr/bin/browser", [&] { return Text(s.webBrowserFile); }},
       {"View toolbar", "True", "False", [&] { return Flag(s.viewToolbar); }},
@@ -131,8 +145,9 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Scan resolution", "300", "600", [&] { return Num(s.scanResolution); }},
       {"Show PBWarning dialog", "True", "False", [&] { return Flag(s.showPBWarning); }},
       {"Show ScanTips dialog", "True", "False", [&] { return Flag(s.showScanTips); }},
-      {"Optimise MIDI for playback", "True", "False", [&] { return Flag(s.optimiseMidiForPlayback); }},
-      {"One voice per MIDI track", "False", "True", [&] { return Flag(s.oneVoicePerMidiTrack); }},
+      {"Optimise MIDI for playback", "True", "False", [] { return Flag(g_ScoreMidiSettings.optimise); }},
+      {"One voice per MIDI track", "False", "True",
+       [] { return Flag(g_ScoreMidiSettings.oneVoicePerTrack); }},
       {"Show BTWarning dialog", "True", "False", [&] { return Flag(s.showBTWarning); }},
       {"Show AccuracyWarning dialog", "True", "False", [&] { return Flag(s.showAccuracyWarning); }},
       {"Show HandwrittenWarning dialog", "True", "False", [&] { return Flag(s.showHandwrittenWarning); }},
@@ -174,7 +189,7 @@ std::vector<KeyCase> RoundTripKeys() {
       {"TL Input wave quality", "1", "2", [&] { return Num(s.inputWaveQuality); }},
       {"TL Display Meter Window", "True", "False", [&] { return Flag(s.displayMeterWindow); }},
       {"TL Save Filter", "0", "2", [&] { return Num(s.tlSaveFilter); }},
-      {"TL Save Directory", "", "/music/tracks", [&] { return Text(s.tlSaveDirectory); }},
+      {"TL Save Directory", RecordedMusicFolder(), "/music/tracks", [&] { return Text(s.tlSaveDirectory); }},
       {"TL Save Timing", "0", "1", [&] { return Num(s.tlSaveTiming); }},
       {"TL MIDI Driver Disabled", "False", "True", [] { return Flag(MidiDriverDisabledFlag != 0); }},
       {"TL Same Instrument All Tracks", "False", "True",
@@ -220,6 +235,7 @@ TEST_F(SettingsTest, KeysReadOnlyOrWrittenOnlyFollowTheirRule) {
   Store("TL Draw gradients", "True");
   Store("TL Playback Mode", "3");
   Store("Product run", "41");
+  Store("TL Timesig Top", "3");
   Shell_LoadSettings();
   EXPECT_TRUE(g_ShellSettings.quickPrefs);
   EXPECT_EQ(g_ShellSettings.midiDriverLatencyMs, 500);
@@ -228,6 +244,10 @@ TEST_F(SettingsTest, KeysReadOnlyOrWrittenOnlyFollowTheirRule) {
   EXPECT_FALSE(g_ShellSettings.drawGradients) << "gradients are never drawn";
   EXPECT_EQ(g_WaveviewPlaybackMode, 1) << "the playback mode is never read";
   EXPECT_EQ(g_ShellSettings.productRun, 42);
+
+  // The current track's time signature changes after the load: the one it has at quit is kept.
+  TLSetTrackTimeSignature(6, 8);
+  g_TLTracks[0].timeSigType = 2;
 
   ForgetStoredSettings();
   ASSERT_EQ(Shell_SaveSettings(), 0);
@@ -244,6 +264,9 @@ TEST_F(SettingsTest, KeysReadOnlyOrWrittenOnlyFollowTheirRule) {
       {"Show Scanned Page Warning dialog", "False"},
       {"TL MIDI Driver Active", "False"},
       {"TL Application Active", "True"},
+      {"TL Timesig Top", "6"},
+      {"TL Timesig Bottom", "8"},
+      {"TL Timesig Type", "2"},
   };
   for (const auto& [key, text] : written) EXPECT_EQ(Stored(key), text) << key;
 }
@@ -279,6 +302,59 @@ TEST_F(SettingsTest, StoredValuesAreCorrectedOnlyWhereTheirRuleSays) {
     Shell_LoadSettings();
     EXPECT_EQ(c.held(), c.expected) << c.key << " stored as " << c.stored;
   }
+}
+
+// An empty panel folder sends both panels to the default folder, which is made; an empty track
+// folder sends the track saving there alone.
+TEST_F(SettingsTest, EmptyFoldersBecomeTheRecordedMusicFolder) {
+  const std::string recorded = RecordedMusicFolder();
+  struct Case {
+    const char* open;
+    const char* save;
+    const char* tracks;
+    std::string expectedOpen;
+    std::string expectedSave;
+    std::string expectedTracks;
+  };
+  const std::vector<Case> cases = {
+      {"/music/in", "", "/music/tracks", recorded, recorded, "/music/tracks"},
+      {"", "/music/out", "", recorded, recorded, recorded},
+      {"/music/in", "/music/out", "", "/music/in", "/music/out", recorded},
+  };
+  for (const Case& c : cases) {
+    ForgetStoredSettings();
+    melo_test::ResetEngine();
+    std::error_code ignored;
+    fs::remove_all(recorded, ignored);
+    Store("Open Directory", c.open);
+    Store("Save Directory", c.save);
+    Store("TL Save Directory", c.tracks);
+    Shell_LoadSettings();
+    EXPECT_EQ(Text(g_ShellSettings.openDirectory), c.expectedOpen) << c.open << "|" << c.save;
+    EXPECT_EQ(Text(g_ShellSettings.saveDirectory), c.expectedSave) << c.open << "|" << c.save;
+    EXPECT_EQ(Text(g_ShellSettings.tlSaveDirectory), c.expectedTracks) << c.tracks;
+    EXPECT_TRUE(fs::is_directory(recorded)) << c.open << "|" << c.save << "|" << c.tracks;
+  }
+}
+
+// The score's MIDI output takes its three settings as loaded and changed since, not as the store
+// holds them.
+TEST_F(SettingsTest, TheMidiOutputReadsTheLoadedSettings) {
+  Store("One voice per MIDI track", "True");
+  Store("Optimise MIDI for playback", "False");
+  Store("Playback Ignores repeats", "True");
+  Shell_LoadSettings();
+  Store("One voice per MIDI track", "False");
+  Store("Optimise MIDI for playback", "True");
+  Store("Playback Ignores repeats", "False");
+  ScoreMidiOptions options = ScoreMidiOptionsFromSettings();
+  EXPECT_TRUE(options.oneVoicePerTrack);
+  EXPECT_FALSE(options.optimise);
+  EXPECT_TRUE(options.ignoreRepeats);
+
+  g_ScoreMidiSettings.optimise = true;  // the preferences window changed it
+  options = ScoreMidiOptionsFromSettings();
+  EXPECT_TRUE(options.optimise);
 }
 
 TEST_F(SettingsTest, TheKeypadLayoutDefaultFollowsTheExternalNotationApplication) {

@@ -208,6 +208,7 @@ GdkCursor* MakeCursor(int cursor) {
   GdkDisplay* display = gdk_display_get_default();
   PointerImage shape;
   const bool known = g_PlatformCalls.pointerImage(cursor, &shape);
+  if (cursor == kPointerBusy) return gdk_cursor_new_from_name(display, "wait");
   if (cursor < 0 || !known) return gdk_cursor_new_from_name(display, "default");
   if (!shape.systemName.empty()) return gdk_cursor_new_from_name(display, shape.systemName.c_str());
   GdkPixbuf* image = gdk_pixbuf_new_from_file(shape.pngPath.c_str(), nullptr);
@@ -258,7 +259,8 @@ class GtkBackend final : public Backend {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
-    return response >= 0 ? response : 0;
+    // Closed by its close box or Escape: the answer the caller gave for that.
+    return response >= 0 ? response : alert.closeAnswer;
   }
 
   void ActivateApplication() override {
