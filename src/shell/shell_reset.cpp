@@ -3,9 +3,11 @@
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
+#include "shell/start_up.h"
 
 void ResetShellGlobals() {
-  ResetWindowGlobals();
+  ResetWindowHandles();
   TLResetShellStandInsForTests();
   ResetShellSettings();
+  ResetStartUpForTests();
 }

@@ -3,8 +3,8 @@
 
 #include "audio/input_session.h"
 #include "platform/null_events.h"
+#include "shell/idle_timer.h"
 #include "shell/settings.h"
-#include "shell/start_up.h"
 #include "song/document_record.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
