@@ -13,7 +13,6 @@
 #include "shell/document_open.h"
 #include "shell/main_window.h"
 #include "shell/script_run.h"
-#include "shell/settings.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
 
@@ -31,31 +30,23 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "veyra-zuriva and its project opens when done; other files dropped on it open at once.\n"
       "\n"
       "Script actions: open PATH, drop PATH (audio is queued for ripping; the finished rip opens),\n"
-      "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH, quit.\n"
+      "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH,\n"
+      "answer BUTTON (the next message box; at the top of the script: start-up's questions),\n"
+      "dump main (the main window and its song as text on standard output), quit.\n"
       "\n"
-      "Exit status: 0 when every file opened, 1 when a file could not be opened or a script action\n"
-      "failed, 2 for an unknown option or a script that is not understood.\n"};
+      "Exit status: 0 when every file opened, 1 when a file could not be opened, a script action\n"
+      "failed or the program could not start, 2 for an unknown option or a script that is not\n"
+      "understood.\n"};
   return spec;
 }
 
-int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  const host::CommandLineSpec& spec = Shell_CommandLineSpec();
-  const host::ParsedCommandLine parsed = host::CommandLine_Parse(spec, argc, argv);
-  if (const int answered = host::CommandLine_Answer(spec, parsed, out, err); answered >= 0) return answered;
+namespace {
 
-  const bool windows = !parsed.Has("--headless") && host::ui::Gtk_OpenDisplay();
+// The started program: the main window, the files in turn, then the script, the main loop or
+// the end. The exit status.
+int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::FILE* out, std::FILE* err) {
   const std::string script = parsed.Value("--script");
-  if (windows) {
-    host::ui::SetBackend(host::ui::Gtk_MakeBackend());
-  } else {
-    host::ui::Headless_EchoAlerts(err);
-  }
-  Shell_SetOutput(out, err);
-  Shell_LoadSettings();
-  StartApplication();
   NullEvents_StartTimer();
-  ResetWindowGlobals();
-  Shell_InstallWindowHooks();
   if (windows || !script.empty()) Shell_OpenMainWindow();
 
   int status = host::kExitOk;
@@ -70,8 +61,31 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   } else if (parsed.operands.empty()) {
     host::MainLoop_QuitWhenIdle();
     host::MainLoop_Run();
-    std::fprintf(out, "%s: started and stopped\n", spec.program.c_str());
+    std::fprintf(out, "%s: started and stopped\n", Shell_CommandLineSpec().program.c_str());
   }
+  return status;
+}
+
+}  // namespace
+
+int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  const host::CommandLineSpec& spec = Shell_CommandLineSpec();
+  const host::ParsedCommandLine parsed = host::CommandLine_Parse(spec, argc, argv);
+  if (const int answered = host::CommandLine_Answer(spec, parsed, out, err); answered >= 0) return answered;
+
+  const bool windows = !parsed.Has("--headless") && host::ui::Gtk_OpenDisplay();
+  const std::string script = parsed.Value("--script");
+  if (windows) {
+    host::ui::SetBackend(host::ui::Gtk_MakeBackend());
+  } else {
+    host::ui::Headless_EchoAlerts(err);
+  }
+  Shell_SetOutput(out, err);
+  // The answers at the top of the script are the user's answers to start-up's questions.
+  if (!script.empty()) Shell_QueueStartUpAnswers(script);
+  StartApplication();
+  // A fatal start ends the program as soon as start-up is over: no window, no file, no script.
+  const int status = FatalStartFlag ? host::kExitFailure : RunStartedProgram(parsed, windows, out, err);
 
   Shell_CloseMainWindow();
   host::MainLoop_PumpPending();

@@ -9,6 +9,8 @@ std::FILE* g_out = stdout;
 std::FILE* g_err = stderr;
 }  // namespace
 
+std::FILE* Shell_OutputStream() { return g_out; }
+
 void Shell_SetOutput(std::FILE* out, std::FILE* err) {
   g_out = out;
   g_err = err;

@@ -10,6 +10,8 @@
 #include <string>
 
 void Shell_SetOutput(std::FILE* out, std::FILE* err);
+// The program's output stream (standard output until `Shell_SetOutput`).
+std::FILE* Shell_OutputStream();
 // Opens the file (UTF-8 path); true when it opened. A file that did not open is named on the
 // error stream.
 bool Shell_OpenDocument(const std::string& path);

@@ -28,13 +28,6 @@
 
 namespace {
 
-// "C4" for MIDI note 60 (the pitch rounded to the nearest note), sharps for the black keys.
-std::string NoteName(float pitch) {
-  static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  const int note = static_cast<int>(std::lround(std::clamp(pitch, 0.0f, 127.0f)));
-  return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
-}
-
 // Tracks, notes and the longest track's length as the song's time base gives it.
 SongSummary SummariseSong() {
   SongSummary summary;
@@ -61,7 +54,8 @@ SongSummary SummariseSong() {
     if (summary.noteNames.empty()) {
       const TLNoteList& list = track.lists[0];
       for (uint32_t n = 0; n < list.count && summary.noteNames.size() < kSummaryNoteNames; ++n) {
-        if (list.notes[n].partCount > 0) summary.noteNames.push_back(NoteName(list.notes[n].parts[0].pitch));
+        if (list.notes[n].partCount > 0)
+          summary.noteNames.push_back(Shell_NoteName(list.notes[n].parts[0].pitch));
       }
     }
     const uint64_t frames = uint64_t{track.frameCount} * track.frameLength;
@@ -88,6 +82,12 @@ SongSummary SummariseAudio(const std::u16string& analysisPath) {
 }
 
 }  // namespace
+
+std::string Shell_NoteName(float pitch) {
+  static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int note = static_cast<int>(std::lround(std::clamp(pitch, 0.0f, 127.0f)));
+  return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
+}
 
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   HeadlessOpenResult result;

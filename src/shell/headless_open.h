@@ -68,6 +68,9 @@ struct HeadlessOpenResult {
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 
+// "C4" for MIDI note 60 (the pitch rounded to the nearest note), sharps for the black keys.
+std::string Shell_NoteName(float pitch);
+
 // "<name>: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" (no line end); the
 // part in brackets is left out when the rate is 0; the names follow when there are any, with
 // " ..." when more notes were found than named.

@@ -9,6 +9,7 @@
 #include "host/sound_files.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
+#include "platform/folders.h"
 #include "platform/font_layer.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
@@ -108,7 +109,7 @@ void NoteSeveralFiles(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0;
 
 }  // namespace
 
-void ResetWindowGlobals() {
+void ResetWindowHandles() {
   g_OutputWindow = kPseudoOutputWindow;
   g_ScannedWindow = kPseudoScannedWindow;
   g_WaveWindow = kPseudoWaveWindow;
@@ -116,6 +117,7 @@ void ResetWindowGlobals() {
   g_PageImageWindow = g_ViewPagesWindow = g_KeypadWindow = g_MeterWindow = 0;
   g_ToolWindow1 = g_ToolWindow2 = 0;
   std::fill(std::begin(g_EmulatedDialogs), std::end(g_EmulatedDialogs), 0);
+  Vel_Init();
 }
 
 void Shell_InstallWindowHooks() {

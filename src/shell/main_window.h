@@ -11,8 +11,9 @@
 #include "platform/window_table.h"
 
 // Puts the window slots to their start-up values: the output window 1, the scanned-page window
-// 2, the wave window 3, the Inkmarks window 4, every other slot and emulated dialog 0.
-void ResetWindowGlobals();
+// 2, the wave window 3, the Inkmarks window 4, every other slot and emulated dialog 0; then looks
+// for the external notation application (`Vel_Init`).
+void ResetWindowHandles();
 
 // Connects the window layer (platform/window_hooks.h) to the score view's scrolling and zoom
 // and to the opening of a finished rip.

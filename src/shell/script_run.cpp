@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/windows.h"
 #include "shell/document_open.h"
+#include "shell/main_window_dump.h"
 #include "shell/shutdown.h"
 #include "song/ripping_jobs.h"
 
@@ -29,6 +30,21 @@ int PartNamed(const std::string& name) {
   return 0;
 }
 
+// The action and the argument of a script line ("" for a line that is empty or a comment).
+struct ScriptLine {
+  std::string action;
+  std::string argument;
+};
+
+ScriptLine SplitLine(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos || line[start] == '#') return {};
+  const std::size_t space = line.find(' ', start);
+  if (space == std::string::npos) return {line.substr(start), ""};
+  return {line.substr(start, space - start), line.substr(line.find_first_not_of(' ', space))};
+}
+
 // Lets the main loop run: posted work, redraws and the desktop's events.
 void Settle(int ms) {
   host::MainLoop_PumpPending();
@@ -37,6 +53,17 @@ void Settle(int ms) {
 
 }  // namespace
 
+void Shell_QueueStartUpAnswers(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    const ScriptLine parsed = SplitLine(line);
+    if (parsed.action.empty()) continue;
+    if (parsed.action != "answer" || parsed.argument.empty()) return;
+    host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(parsed.argument));
+  }
+}
+
 int Shell_RunScript(const std::string& path, std::FILE* err) {
   std::ifstream file(path);
   if (!file) {
@@ -44,16 +71,16 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     return 2;
   }
   int status = 0;
+  bool startUpAnswers = true;  // still in the answers queued before start-up
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line[start] == '#') continue;
-    const std::size_t space = line.find(' ', start);
-    const std::string action =
-        line.substr(start, space == std::string::npos ? std::string::npos : space - start);
-    const std::string argument =
-        space == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', space));
+    const auto [action, argument] = SplitLine(line);
+    if (action.empty()) continue;
+    if (action == "answer" && !argument.empty()) {
+      if (!startUpAnswers) host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(argument));
+      continue;
+    }
+    startUpAnswers = false;
     auto fail = [&](const char* what) {
       std::fprintf(err, "melograver: %s:%d: %s\n", path.c_str(), number, what);
       status = 1;
@@ -72,8 +99,6 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "scroll" && PartNamed(argument) != 0) {
       if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
         fail("nothing to scroll");
-    } else if (action == "answer" && !argument.empty()) {
-      host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(argument));
     } else if (action == "wait-rips") {
       // Until the workers have ripped everything queued and the rip poll has opened the results.
       const int ms = argument.empty() ? kDefaultRipWaitMs
@@ -81,6 +106,10 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) fail("the rips did not finish in time");
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
+    } else if (action == "dump" && argument == "main") {
+      Settle(0);
+      std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());
+      std::fflush(Shell_OutputStream());
     } else if (action == "screenshot" && !argument.empty()) {
       Settle(0);
       if (!host::ui::CurrentBackend().SaveWindowImage(g_WaveWindow, argument))

@@ -7,7 +7,11 @@
 //                     page-right
 //   wait MS           let the main loop run for MS milliseconds (at most 10000)
 //   screenshot PATH   write what the main window shows as a PNG image
-//   answer BUTTON     answer the next alert with the button of that title (Yes, No, Cancel...)
+//   answer BUTTON     answer the next message box with the button of that title (Yes, No,
+//                     Cancel...); the answers at the top of the script, before any other action,
+//                     answer the questions of the program's start-up (`Shell_QueueStartUpAnswers`)
+//   dump main         write the main window's state as text on the program's output
+//                     (main_window_dump.h)
 //   quit              quit as the user does: the program's questions are asked (answered by
 //                     `answer`); when one cancels, a line says so and the script goes on
 //
@@ -19,6 +23,11 @@
 
 #include <cstdio>
 #include <string>
+
+// Queues the answers at the top of the script file (the `answer` lines before any other action)
+// for the message boxes of the start-up; `Shell_RunScript` then passes over them. A file that
+// cannot be read queues nothing.
+void Shell_QueueStartUpAnswers(const std::string& path);
 
 // Runs the script file; 0 when every action succeeded, 1 when one failed (named on `err`, the
 // script goes on), 2 when the file cannot be read or a line is not an action (the script stops).

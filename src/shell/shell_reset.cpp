@@ -1,17 +1,19 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
-#include "shell/input_modes.h"
-#include "shell/document.h"
 #include "shell/busy_progress.h"
+#include "shell/document.h"
+#include "shell/input_modes.h"
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
+#include "shell/start_up.h"
 
 void ResetShellGlobals() {
-  ResetWindowGlobals();
+  ResetWindowHandles();
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();
   ResetProjectAutoSave();
   Busy_ResetForTests();
+  ResetStartUpForTests();
 }

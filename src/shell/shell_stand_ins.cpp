@@ -43,7 +43,6 @@ int32_t g_scoreScrollH = 0;
 int32_t g_scoreScrollV = 0;
 }  // namespace
 
-
 // ---- Score window -------------------------------------------------------------------------------
 // No window yet: nothing is saved through a panel and the scroll offsets are those last set.
 

@@ -1,40 +1,101 @@
-// The application's start-up: event handlers, the event loop's timer, the processor count, the
-// folder tree, the crash marker and ripping.
+// The application's start-up sequence, its fatal flag, and its checks of free space and cores.
 #include "shell/start_up.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/time_selection.h"
-#include "host/main_loop.h"
+#include "platform/drawing.h"
 #include "platform/engine_hooks.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
+#include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "render/glyph_names.h"
+#include "render/score_font_cache.h"
 #include "render/score_view.h"
 #include "render/score_zoom.h"
 #include "rhythm/score_builder.h"
+#include "score/score_backup.h"
 #include "score/score_closing.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_view.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "shell/engine_start.h"
+#include "shell/idle_timer.h"
+#include "shell/main_window.h"
 #include "shell/score_window.h"
+#include "shell/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/shutdown.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/waveview_state.h"
 
+bool FatalStartFlag = false;
+uint8_t ModernUIFontFlag = 0;
+
 namespace {
 
-// The event loop's own repeating timer; it has nothing to do.
-constexpr std::uint32_t kLoopTimerMs = 50;
+// Free space of the shared folder's volume below which the program cannot run, and below which
+// it warns.
+constexpr uint32_t kQuitFreeBytes = 0x100000;
+constexpr uint32_t kWarnFreeBytes = 0x400000;
 
-host::LoopTimer* g_loopTimer = nullptr;
+// Status of a process that ends at once for want of disk space.
+constexpr int kNoSpaceExitStatus = 1;
+
+// The instrument-name lists of the message tables, in the order they are checked.
+constexpr const char* kInstrumentListKeys[] = {"insttypetext", "instrtext",     "insttypetextD",
+                                               "instrtextD",   "insttypetextI", "instrtextI"};
+
+// True when the message tables hold `key` (a key they lack is looked up as its own text).
+bool MessageKeyExists(const char* key) {
+  TCHAR text[64];
+  Msg_LookupKey(key, text, 64);
+  const std::u16string_view found(text);
+  const std::string_view name(key);
+  return found.size() != name.size() || !std::equal(name.begin(), name.end(), found.begin());
+}
+
+// The crash-recovery question: asked only when a backup of the score or of the project is left
+// from a run that did not end normally. Yes: the caller recovers both later. No: both go now.
+// Off the main task no question can be shown; that is no answer, and the backups stay for a
+// start that can ask (a question that was not asked must not delete the user's work).
+bool AskCrashRecovery() {
+  TCHAR scoreBackup[kFolderPathUnits];
+  TCHAR projectBackup[kFolderPathUnits];
+  File_BackupFilePath(scoreBackup);
+  File_BackupScorePath(projectBackup);
+  if (!File_Exists(scoreBackup) && !File_Exists(projectBackup)) return false;
+  if (!Task_IsMainTask()) return false;
+  if (AskQuestionByKey("MGS_shutdwn") == 1) return true;
+  DeleteScoreBackup();
+  DeleteProjectBackup();
+  return false;
+}
+
+void ReportFatal(const char* key) {
+  Msg_Report(0, key);
+  FatalStartFlag = true;
+}
 
 }  // namespace
 
@@ -86,24 +147,99 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.discardScore = DiscardScore;
 }
 
-void StartApplication() {
-  if (g_loopTimer != nullptr) return;
+int StartApplication() {
+  if (Shell_IdleTimerInstalled()) return 0;
   Shell_InstallEngineHooks();
-  Event_InitHandlers();
-  g_loopTimer = host::MainLoop_AddTimer(kLoopTimerMs, [](host::LoopTimer*) {});
+  RegisterUserDefaults();
   Sys_GetProcessorInfo();  // the core count the analysis sections follow
   Sys_GetMemoryMB();
   TLCheckCoreMemory(true);
+  g_TLMidiDriverMode = 0;  // the application's own input, not the MIDI-driver mode
+  // No platform event can be pending yet: the main loop has not run.
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
-  InitAudioEngine(false);
+  const bool recovering = AskCrashRecovery();
+  ModernUIFontFlag = 1;
+  Reg_AddSiblingSuite();
+  LoadGeneralSettings();
+  TLLoadGeneralSettings();
+  CScoreFontCache::Create();
+  Event_InitHandlers();
+  LoadGlobalSettings();
+  TLLoadGlobalSettings();
+  ResetWindowHandles();
+  AllocGlobalBuffers();
+  if (!Shell_CheckFreeSpace(File_GetFreeSpace(nullptr))) {
+    // Nothing after this runs and nothing is saved: the settings, the song and the score stay
+    // as the last normal run left them.
+    std::fflush(nullptr);
+    std::_Exit(kNoSpaceExitStatus);
+  }
+  CleanWorkFolders();
+  SetScoreSavedState(1);
+  Shell_CheckLowCores(g_SysPhysicalCores);
+  Shell_InstallWindowHooks();  // a finished rip's event opens the rip
+  Shell_InstallIdleTimer();
+  InitAudioEngine(recovering);
   TLLoadRipList(nullptr);
   TLResumeRipping();
+  if (recovering) {
+    RecoverProjectBackup();
+    RecoverScoreBackup();
+  }
+  SortRipList(1, -1);
   TLStartRipPollTask();
+  return 0;
 }
 
-void Shell_RemoveLoopTimer() {
-  host::MainLoop_RemoveTimer(g_loopTimer);
-  g_loopTimer = nullptr;
+void RegisterUserDefaults() {}
+
+bool AllocGlobalBuffers() {
+  CloseScoreDocument();
+  static constexpr TCHAR kNoName[] = u"!*Use*Default*!";
+  std::copy(std::begin(kNoName), std::end(kNoName), g_ScoreDocument.name);
+  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
+  UpdateScorePageMetrics(1, 0);
+  InitGlyphNames();
+  Font_ClaimHandles();
+  for (const char* key : kInstrumentListKeys) {
+    if (!MessageKeyExists(key)) {
+      ReportFatal("ER_memload");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Shell_CheckFreeSpace(uint32_t freeBytes) {
+  if (freeBytes < kQuitFreeBytes) {
+    Msg_Report(0, "ER_discspqu");
+    return false;
+  }
+  if (freeBytes < kWarnFreeBytes) Msg_Report(0, "ER_discspcr");
+  return true;
+}
+
+void Shell_CheckLowCores(int32_t physicalCores) {
+  if (LowCoresWarningFlag == 0) return;
+  LowCoresWarningFlag = 0;  // saved as "False": the check runs on the first start only
+  if (physicalCores < 2) {
+    ReportError(0,
+                u"This computer has less than 2 cores, the minimum number required by Melograver for "
+                u"reliable operation.\n\nNB: At least 4 cores are recommended for improved ripping speed "
+                u"and we suggest 8 or even 16+ cores for the fastest results.",
+                0);
+  } else if (physicalCores < 4) {
+    ReportError(0,
+                u"Whilst Melograver should still run reliably, this computer has less than 4 cores, the "
+                u"recommended number for improved ripping speed.\n\nNB: We suggest 8 or even 16+ cores "
+                u"for the fastest results.",
+                0);
+  }
+}
+
+void ResetStartUpForTests() {
+  FatalStartFlag = false;
+  ModernUIFontFlag = 0;
 }

@@ -305,6 +305,73 @@ case $case in
     printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
     run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
+  crash-recovery)
+    # A run killed while it holds a song leaves the project backup behind; the next start asks
+    # about it: Yes opens the same song, No deletes the backup. It rests on the forced autosave
+    # after a MIDI import writing "BackupScore.qtl" and on the backup's recovery and deletion,
+    # and is registered in tests/CMakeLists.txt together with them.
+    shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    {
+      printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\33\0\377\121\3\7\241\40'
+      printf '\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0\0\377\57\0'
+    } >"$home/two notes.mid"
+    crash() { # crash <output file>: opens the MIDI file, dumps the main window, is killed waiting
+      printf 'open %s\ndump main\nwait 10000\nwait 10000\nwait 10000\n' "$home/two notes.mid" >"$home/crash-script"
+      "$bin/melograver" --headless --script "$home/crash-script" >"$1" 2>/dev/null &
+      local pid=$! tries=0
+      until [ -f "$shared/BackupScore.qtl" ] && grep -q '^song:' "$1" || [ $tries -ge 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      kill -KILL $pid
+      wait $pid 2>/dev/null
+    }
+    crash "$home/first"
+    [ -f "$shared/BackupScore.qtl" ] || fail "the killed run left no project backup"
+    grep -E '^(song|track) ' "$home/first" >"$home/first-song"
+    grep -q '^track 1: 2 notes: C4 at ' "$home/first-song" || fail "the first run's song: $(cat "$home/first")"
+    printf 'answer Yes\ndump main\n' >"$home/yes-script"
+    run 0 "$bin/melograver" --headless --script "$home/yes-script"
+    expect_err_has "The program did not stop normally last time."
+    [ "$(grep -E '^(song|track) ' <<<"$out")" = "$(cat "$home/first-song")" ] || fail "the recovered song differs"
+    crash "$home/second"
+    printf 'answer No\ndump main\n' >"$home/no-script"
+    run 0 "$bin/melograver" --headless --script "$home/no-script"
+    expect_err_has "The program did not stop normally last time."
+    expect_out_has "song: 0 tracks"
+    [ ! -e "$shared/BackupScore.qtl" ] || fail "No kept the project backup"
+    ;;
+  low-disk)
+    # The data folder on a small file system: a start with less than 4 MiB free warns and goes
+    # on; with less than 1 MiB it ends at once and saves nothing. Run in a mount namespace of its
+    # own where one can be had.
+    if [ "$(id -u)" = 0 ]; then namespace=(unshare -m); else namespace=(unshare -rm); fi
+    if ! "${namespace[@]}" true 2>/dev/null; then
+      echo "passed without checking: no mount namespace can be made here (${namespace[*]})"
+    else
+      "${namespace[@]}" bash "$0" "$bin" "$source" low-disk-inside || failed=1
+    fi
+    ;;
+  low-disk-inside)
+    mkdir -p "$XDG_DATA_HOME"
+    if ! mount -t tmpfs -o size=3m melo-low-disk "$XDG_DATA_HOME" 2>"$home/mount-error"; then
+      echo "passed without checking: a small file system cannot be mounted: $(cat "$home/mount-error")"
+      exit 0
+    fi
+    run 0 "$bin/melograver" --headless
+    expect_out "melograver: started and stopped"
+    expect_err_has "The disk is almost full."
+    prefs=$XDG_CONFIG_HOME/melograver/preferences.conf
+    [ -f "$prefs" ] || fail "the warned run saved no settings"
+    cp "$prefs" "$home/prefs-before"
+    free_kib=$(df -k --output=avail "$XDG_DATA_HOME" | tail -1)
+    dd if=/dev/zero of="$XDG_DATA_HOME/filler" bs=1k count=$((free_kib - 512)) 2>/dev/null
+    run 1 "$bin/melograver" --headless examples/little-tune.wav
+    expect_out ""
+    expect_err_has "The disk is full: Melograver cannot run."
+    cmp -s "$prefs" "$home/prefs-before" || fail "the run that could not start saved its settings"
+    umount "$XDG_DATA_HOME"
+    ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
     run 0 "$bin/veyra-zuriva"

@@ -86,7 +86,7 @@ void WriteTuneAsFlac(const std::string& path) {
 TEST_F(MainWindow, SlotsAtStartUp) {
   g_KeypadWindow = 40;
   g_EmulatedDialogs[2] = 41;
-  ResetWindowGlobals();
+  ResetWindowHandles();
   EXPECT_EQ(g_OutputWindow, 1);
   EXPECT_EQ(g_ScannedWindow, 2);
   EXPECT_EQ(g_WaveWindow, 3);
