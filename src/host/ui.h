@@ -37,10 +37,6 @@ struct Alert {
   int closeAnswer = 0;
 };
 
-// Pointer shapes beside the cursors of platform/cursors.h: the arrow and the busy (watch) pointer.
-inline constexpr int kPointerArrow = -1;
-inline constexpr int kPointerBusy = -2;
-
 // An area of a window's content view, y downwards, pixels; `whole` for all of it.
 struct ViewArea {
   bool whole = true;
@@ -69,8 +65,7 @@ class Backend {
   // Marks an area of the window's content view for redrawing (view coordinates, y downwards);
   // `whole` marks all of it.
   virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
-  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h, `kPointerArrow`
-  // or `kPointerBusy`).
+  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
   virtual void SetPointerShape(int cursor) { (void)cursor; }
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
@@ -140,7 +135,7 @@ struct InvalidationRecord {
 };
 // The invalidations since the last reset (the last 1024 at most), oldest first.
 std::vector<InvalidationRecord> Headless_Invalidations();
-// The pointer shape set last (`kPointerArrow`, the start).
+// The pointer shape set last (-1 the arrow, the start).
 int Headless_PointerShape();
 
 // Empties the headless records and answer queue, stops the echo and installs the headless

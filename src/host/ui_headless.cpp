@@ -28,7 +28,7 @@ struct HeadlessState {
   std::vector<AlertRecord> alerts;
   std::FILE* echo = nullptr;
   std::deque<InvalidationRecord> invalidations;
-  int pointerShape = kPointerArrow;
+  int pointerShape = -1;
 };
 
 HeadlessState& Headless() {
@@ -252,7 +252,7 @@ void UI_ResetForTests() {
     state.alerts.clear();
     state.echo = nullptr;
     state.invalidations.clear();
-    state.pointerShape = kPointerArrow;
+    state.pointerShape = -1;
   }
   SetBackend(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "analysis/analysis_run.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
 #include "audio/midi_import.h"
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "scorebuild/create_score.h"
 #include "shell/create_score_command.h"
+#include "shell/progress_line.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
@@ -27,6 +29,23 @@
 #include "waveview/waveview_paint.h"
 
 namespace {
+
+// How often the progress line follows the analysis while an audio open runs (milliseconds).
+constexpr int32_t kProgressSliceMs = 100;
+
+// Waits for the open task, its analysis percentage on the terminal's progress line (as the
+// waveform window's status bar shows it), then finishes the open.
+void FinishOpenShowingProgress(TLOpenOutcome* opened, const std::string& leaf) {
+  if (opened->status == TLOpenStatus::kStarted) {
+    ProgressLine_Begin(leaf + ": transcribing");
+    while (!TLWaitForOpenTask(kProgressSliceMs)) {
+      ProgressLine_Set(static_cast<int>(TLGetAnalysisProgress() * 100.0f));
+    }
+    ProgressLine_Set(100);
+    ProgressLine_End();
+  }
+  TLFinishOpen(opened);
+}
 
 // Tracks, notes and the longest track's length as the song's time base gives it.
 SongSummary SummariseSong() {
@@ -131,7 +150,7 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     return result;
   }
   TLOpenOutcome opened = TLOpenAudioFileOutcome(widePath.c_str());
-  TLFinishOpen(&opened);
+  FinishOpenShowingProgress(&opened, std::filesystem::path(path).filename().string());
   result.opened = opened.Opened();
   if (result.opened) result.summary = SummariseAudio(opened.analysisPath);
   if (result.opened && result.summary.notes > 0)

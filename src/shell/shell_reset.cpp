@@ -1,8 +1,8 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
-#include "shell/busy_progress.h"
 #include "shell/document.h"
 #include "shell/input_modes.h"
 #include "shell/main_window.h"
+#include "shell/progress_line.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
@@ -14,6 +14,6 @@ void ResetShellGlobals() {
   ResetShellSettings();
   ResetInputModes();
   ResetProjectAutoSave();
-  Busy_ResetForTests();
+  ProgressLine_ResetForTests();
   ResetStartUpForTests();
 }

@@ -171,11 +171,10 @@ case $case in
     expect_out_has "  bar 1 [0.000, "
     ;;
   progress)
-    # On a terminal the headless program shows a long step's progress as one line rewritten in
-    # place, ended before what follows; through a pipe (every other case) it shows none.
-    two_notes_midi "$home/two.mid"
-    run 0 script -qec "'$bin/melograver' --headless '$home/two.mid'" /dev/null
-    [[ "$out" == $'\rOpening the MIDI file...\rOpening the MIDI file... 100%\r\n'"$home/two.mid: 1 track, "* ]] ||
+    # On a terminal the headless program shows the analysis percentage of an audio open as one
+    # line rewritten in place, ended before the summary; through a pipe (every other case) none.
+    run 0 script -qec "'$bin/melograver' --headless examples/little-tune.wav" /dev/null
+    [[ "$out" == $'\rlittle-tune.wav: transcribing'*$' 100%\r\nexamples/little-tune.wav: 1 track, '* ]] ||
       fail "no progress line ended before the summary"
     ;;
   tools)

@@ -32,6 +32,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
 #include "song/document_record.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -52,7 +53,7 @@ class StartUp : public ::testing::Test {
   void TearDown() override {
     StopApplication();
     host::MainLoop_PumpPending();
-    ClearSong(0, 1, 0, -1);
+    ClearSong(false, false, 0, -1);
     CloseScoreDocument();
     DeleteBackups();
     melo_test::ResetEngine();

@@ -208,7 +208,6 @@ GdkCursor* MakeCursor(int cursor) {
   GdkDisplay* display = gdk_display_get_default();
   PointerImage shape;
   const bool known = g_PlatformCalls.pointerImage(cursor, &shape);
-  if (cursor == kPointerBusy) return gdk_cursor_new_from_name(display, "wait");
   if (cursor < 0 || !known) return gdk_cursor_new_from_name(display, "default");
   if (!shape.systemName.empty()) return gdk_cursor_new_from_name(display, shape.systemName.c_str());
   GdkPixbuf* image = gdk_pixbuf_new_from_file(shape.pngPath.c_str(), nullptr);
