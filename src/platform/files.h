@@ -190,12 +190,14 @@ double File_ReadDouble(FILE* stream);
 OsError* File_WriteRGB(FILE* stream, RGBColor colour);
 RGBColor File_ReadRGB(FILE* stream);
 
-// The string's units, low byte first, then the units 13 and 10.
+// The string's units, low byte first, then the units 13 and 10. A CR (13) of the string itself is
+// written as 13 followed by 0xDFFF, so that a name holding a CR keeps its line.
 OsError* File_WriteLineW(FILE* stream, const TCHAR* text);
-// Reads one line into `out` of `capacity` units (at least 1; 0 writes nothing). Buffered: the
-// rest of a line longer than capacity-1 units is consumed and dropped; unbuffered: reading stops
-// at capacity-1 units and the next call returns the rest. A CR ends the line and its LF is
-// consumed; a 0 unit or the end of data ends it too.
+// Reads one line into `out` of `capacity` units (at least 1; 0 writes nothing), buffered or not:
+// the rest of a line longer than capacity-1 units is consumed and dropped, so the fields after it
+// stay in place. CR LF ends the line; CR 0xDFFF gives a CR of the text; a CR followed by any other
+// unit ends the line with that unit consumed (files written before the mark). Unbuffered, a 0
+// unit ends the line too; the end of data ends it.
 void File_ReadLineW(FILE* stream, TCHAR* out, int capacity);
 
 // The string's units, low byte first, then a 0 unit.

@@ -213,33 +213,75 @@ TEST_F(FilesTest, LinesSurviveRefillsInsideUnitsAndCrLfPairs) {
   }
 }
 
-// A line longer than the caller's buffer: unbuffered, the rest comes with the next call;
-// buffered, the rest of the line is consumed and dropped.
-TEST_F(FilesTest, LongLinesAreCutAsEachPathSays) {
+// A line longer than the caller's buffer is cut, buffered or not, and the rest of it is consumed:
+// the next read gives the next line, so the fields after a long name stay in place.
+TEST_F(FilesTest, LongLinesAreCutAndTheirRestConsumed) {
   const std::u16string path = Wide(TestPath("long.txt"));
   FILE* out = File_Open(path.c_str(), kFileReasonWrite, false, 0);
   File_WriteLineW(out, u"abcdef");
   File_WriteLineW(out, u"gh");
+  File_WriteLineW(out, u"abc");  // exactly capacity-1 units
+  File_WriteLineW(out, u"ij");
   ASSERT_EQ(File_Close(out), nullptr);
 
-  TCHAR line[4];
-  FILE* in = File_Open(path.c_str(), kFileReasonRead, false, 0);
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"abc");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"def");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"") << "the line's end comes on its own";
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"gh");
-  File_Close(in);
+  for (uint32_t bufferBytes : {0u, 3u, 5u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    TCHAR line[4];
+    FILE* in = File_Open(path.c_str(), kFileReasonRead, false, bufferBytes);
+    for (const std::u16string expected : {u"abc", u"gh", u"abc", u"ij"}) {
+      File_ReadLineW(in, line, 4);
+      EXPECT_EQ(std::u16string(line), expected);
+    }
+    File_Close(in);
+  }
+}
 
-  in = File_Open(path.c_str(), kFileReasonRead, false, 5);
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"abc");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"gh");
-  File_Close(in);
+// A CR inside a line's text (a file name may hold one) is written with its mark and read back as
+// itself, buffered or not; LFs need no mark. The line after it is read as written.
+TEST_F(FilesTest, CarriageReturnsInsideALineKeepTheLine) {
+  const std::vector<std::u16string> texts = {u"a\rb", u"\r",    u"end\r",   u"a\r\nb",
+                                             u"\n",   u"x\r\r", u"\r\n\r\n"};
+  const std::u16string path = Wide(TestPath("cr.txt"));
+  FILE* out = File_Open(path.c_str(), kFileReasonWrite, false, 0);
+  for (const std::u16string& text : texts) {
+    File_WriteLineW(out, text.c_str());
+    File_WriteLineW(out, u"next");
+  }
+  ASSERT_EQ(File_Close(out), nullptr);
+  const Bytes bytes = ReadFileBytes(TestPath("cr.txt"));
+  const Bytes first = {'a', 0, 0x0D, 0, 0xFF, 0xDF, 'b', 0, 0x0D, 0, 0x0A, 0};
+  ASSERT_GE(bytes.size(), first.size());
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(first.size())), first);
+
+  for (uint32_t bufferBytes : {0u, 1u, 3u, 7u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    FILE* in = File_Open(path.c_str(), kFileReasonRead, false, bufferBytes);
+    for (const std::u16string& text : texts) {
+      TCHAR line[16];
+      File_ReadLineW(in, line, 16);
+      EXPECT_EQ(std::u16string(line), text);
+      File_ReadLineW(in, line, 16);
+      EXPECT_EQ(std::u16string(line), u"next");
+    }
+    File_Close(in);
+  }
+}
+
+// Lines written before CRs had their mark read as they always did: a CR followed by any other
+// unit ends the line and that unit is dropped.
+TEST_F(FilesTest, AnUnmarkedCarriageReturnStillEndsTheLine) {
+  const std::string path = TestPath("old.txt");
+  WriteFileBytes(path, {'a', 0, 0x0D, 0, 'b', 0, 'c', 0, 0x0D, 0, 0x0A, 0});
+  for (uint32_t bufferBytes : {0u, 3u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    FILE* in = File_Open(Wide(path).c_str(), kFileReasonRead, false, bufferBytes);
+    TCHAR line[16];
+    File_ReadLineW(in, line, 16);
+    EXPECT_EQ(std::u16string(line), u"a");
+    File_ReadLineW(in, line, 16);
+    EXPECT_EQ(std::u16string(line), u"c");
+    File_Close(in);
+  }
 }
 
 // A 20-byte string read with capacity 8 keeps 7 bytes and leaves the stream after its 0 byte.

@@ -211,6 +211,28 @@ TEST_F(ZurivaProtocol, AJobWithAnOutputOutsideTheRipsFolderIsLeftAlone) {
   EXPECT_EQ(FileBytes(QueuePath()), before);
 }
 
+// A queued job naming the project of another job, finished or being ripped, is never claimed: the
+// other job's rip is not written over.
+TEST_F(ZurivaProtocol, AJobNamingAnotherJobsProjectIsNeverClaimed) {
+  const fs::path input = folder_ / "Tune.wav";
+  WriteToneWav(input, {440.0}, 0.2);
+  const fs::path done = RipsFolder() / "Done.qtl";
+  std::ofstream(done) << "finished project";
+  for (const uint8_t ownerStatus : {kZurivaFinished, uint8_t{40}}) {
+    SCOPED_TRACE(static_cast<int>(ownerStatus));
+    Reset();
+    g_ZurivaParentRunning = [] { return true; };
+    ASSERT_TRUE(Zuriva_Init());
+    // The owner is claimed by this process, so that it is not put back as a dead worker's job.
+    WriteQueue({{folder_ / "first.wav", done, ownerStatus, kZurivaOptionFromApp, getpid()}, {input, done}});
+    const std::vector<uint8_t> before = FileBytes(QueuePath());
+    EXPECT_EQ(FirstRead(), kZurivaStepExit);
+    EXPECT_EQ(FileBytes(QueuePath()), before);
+    const std::vector<uint8_t> kept = FileBytes(done);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "finished project");
+  }
+}
+
 TEST_F(ZurivaProtocol, FinishNowShowsFinishingAndSavesTheShortenedResult) {
   const fs::path input = folder_ / "Long.wav";
   WriteToneWav(input, {220.0, 330.0, 440.0, 550.0, 660.0, 770.0, 880.0, 990.0}, 2.0);
