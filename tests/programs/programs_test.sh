@@ -253,6 +253,25 @@ case $case in
     printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
     run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
+  file-size-limit)
+    # Under a file-size limit (ulimit -f, in KiB) a write past it fails and is reported: no program
+    # is ended by the signal, the older file stays and no temporary file is left beside it.
+    limited() { bash -c 'ulimit -f 1 && exec "$@"' limited "$@"; }
+    printf 'older\n' >"$home/little.xml"
+    run 1 limited "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"
+    expect_err_has "score_to_musicxml: cannot write $home/little.xml"
+    [ "$(cat "$home/little.xml")" = older ] || fail "little.xml was not kept"
+    printf 'older\n' >"$home/tune.xml"
+    run 1 limited "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml"
+    expect_err_has "audio_to_score: cannot write MusicXML $home/tune.xml"
+    [ "$(cat "$home/tune.xml")" = older ] || fail "tune.xml was not kept"
+    # The application's settings outgrow the limit at the end: reported, and the run still ends well.
+    run 0 limited "$bin/melograver" --headless examples/little-tune.wav
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    expect_err_has "The settings could not be saved"
+    left=$(find "$home" -name '.~melo-*')
+    [ -z "$left" ] || fail "temporary files left: $left"
+    ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
     run 0 "$bin/veyra-zuriva"
