@@ -203,8 +203,12 @@ int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
 
 int ConvertAudioFileToWav(const TCHAR* source, const TCHAR* target) {
   if (source == nullptr || target == nullptr) return kTLConvertNoAudio;
-  std::u16string intermediate(target);
-  intermediate += u".extensible";
+  // The intermediate file is a fresh temporary beside the target, made exclusively (never a
+  // name that a link could already stand at); the decoder then writes into that file.
+  std::u16string intermediate;
+  FILE* made = File_OpenReplacement(target, &intermediate, false, 0);
+  if (made == nullptr) return kTLConvertCannotWrite;
+  File_Close(made);
   int status = DecodeToExtensible(SystemPath(source), SystemPath(intermediate.c_str()));
   if (status == kTLConvertOk) status = TLRewriteExtensibleWav(intermediate.c_str(), target);
   File_Delete(intermediate.c_str());

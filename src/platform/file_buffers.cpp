@@ -364,9 +364,7 @@ OsError* File_ReadUntilUnit(FILE* stream, TCHAR* out, int capacity, uint16_t ter
     return true;
   };
   if (terminator == 13) {
-    if (capacity > 0) {
-      melo::files::CollectLineUnits(nextUnit, out, capacity, false);
-    }
+    melo::files::CollectLineUnits(nextUnit, out, capacity, false);
     return nullptr;
   }
   int stored = 0;

@@ -25,8 +25,8 @@ OsError* SharedError();
 inline constexpr uint16_t kLineTextCrMark = 0xDFFF;
 
 // Reads the units of one line through `next` (the next unit; false when no whole unit is left)
-// into `out` of `capacity` units (at least 1). The line ends at CR LF, at the end of the data,
-// at a CR followed by any unit other than kLineTextCrMark (that unit is consumed, as files
+// into `out` of `capacity` units (0: the line is consumed and nothing stored). The line ends at CR LF, at the
+// end of the data, at a CR followed by any unit other than kLineTextCrMark (that unit is consumed, as files
 // written before the mark existed expect) and, with `zeroEnds`, at a 0 unit. CR and
 // kLineTextCrMark give one CR of the text. Units beyond capacity-1 are consumed and dropped, so
 // the next read starts at the next line whatever the line's length.
@@ -43,7 +43,7 @@ void CollectLineUnits(NextUnit&& next, TCHAR* out, int capacity, bool zeroEnds) 
     }
     if (stored < capacity - 1) out[stored++] = static_cast<TCHAR>(unit);
   }
-  out[stored] = 0;
+  if (capacity > 0) out[stored] = 0;
 }
 
 // Length in units of a 0-terminated 16-bit string (0 for null).
