@@ -1,5 +1,6 @@
 // Fuzz target for the ripping queue reader: the input is the whole queue file. Whatever reads as
-// whole is written back as version 3 and must read again with the same entries.
+// whole is written back as version 3 and must read again with the same entries (lines cut to
+// their capacity, CRs inside names and ranges beyond 32 bits included).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,8 @@ bool SameEntry(const ZurivaEntry& a, const ZurivaEntry& b) {
   return std::memcmp(a.inputPath, b.inputPath, sizeof a.inputPath) == 0 &&
          std::memcmp(a.outputPath, b.outputPath, sizeof a.outputPath) == 0 && a.status == b.status &&
          a.options == b.options && a.processId == b.processId &&
-         static_cast<int32_t>(a.rangeStart) == static_cast<int32_t>(b.rangeStart) &&
-         static_cast<int32_t>(a.rangeEnd) == static_cast<int32_t>(b.rangeEnd);
+         TLZurivaRangeWord(a.rangeStart) == TLZurivaRangeWord(b.rangeStart) &&
+         TLZurivaRangeWord(a.rangeEnd) == TLZurivaRangeWord(b.rangeEnd);
 }
 
 }  // namespace
@@ -49,11 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
   if (static_cast<size_t>(g_ZurivaEntryCount) != first.size()) __builtin_trap();
   for (size_t i = 0; i < first.size(); ++i) {
-    // A line of 1023 units or more is split by the reader; such an entry need not survive.
-    if (std::char_traits<char16_t>::length(first[i].inputPath) >= kZurivaPathUnits - 2 ||
-        std::char_traits<char16_t>::length(first[i].outputPath) >= kZurivaPathUnits - 2) {
-      break;
-    }
     if (!SameEntry(first[i], g_ZurivaEntries[i])) __builtin_trap();
   }
   TLResetZurivaFilesForTests();

@@ -191,25 +191,24 @@ int DecodeToExtensible(const std::string& source, const std::string& intermediat
 }  // namespace
 
 int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target) {
-  const std::u16string temporary = File_TemporaryPath(target);
-  FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
+  std::u16string temporary;
+  FILE* out = File_OpenReplacement(target, &temporary, true, 0);
   if (out == nullptr) return kTLConvertCannotWrite;
   int status = RewriteInto(source, out);
-  if (File_Close(out) != nullptr && status == kTLConvertOk) status = kTLConvertCannotWrite;
-  if (status == kTLConvertOk) {
-    const std::string from = SystemPath(temporary.c_str());
-    const std::string to = SystemPath(target);
-    if (from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0)
-      status = kTLConvertCannotWrite;
+  if (!File_CommitReplacement(out, temporary, target, status == kTLConvertOk) && status == kTLConvertOk) {
+    status = kTLConvertCannotWrite;
   }
-  if (status != kTLConvertOk) File_Delete(temporary.c_str());
   return status;
 }
 
 int ConvertAudioFileToWav(const TCHAR* source, const TCHAR* target) {
   if (source == nullptr || target == nullptr) return kTLConvertNoAudio;
-  std::u16string intermediate(target);
-  intermediate += u".extensible";
+  // The intermediate file is a fresh temporary beside the target, made exclusively (never a
+  // name that a link could already stand at); the decoder then writes into that file.
+  std::u16string intermediate;
+  FILE* made = File_OpenReplacement(target, &intermediate, false, 0);
+  if (made == nullptr) return kTLConvertCannotWrite;
+  File_Close(made);
   int status = DecodeToExtensible(SystemPath(source), SystemPath(intermediate.c_str()));
   if (status == kTLConvertOk) status = TLRewriteExtensibleWav(intermediate.c_str(), target);
   File_Delete(intermediate.c_str());

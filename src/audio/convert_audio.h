@@ -1,7 +1,8 @@
 // Conversion of other audio files to 16-bit PCM WAV files of the 46-byte form ("fmt " of 18
 // bytes, extra size 0): `ConvertAudioFileToWav` decodes any file libsndfile reads (AIFF, FLAC,
 // Ogg, WAV of any width, ...) to 44100 Hz stereo, through an intermediate WAVE_FORMAT_EXTENSIBLE
-// file "<target>.extensible" that `TLRewriteExtensibleWav` turns into the plain form.
+// file (a fresh temporary beside the target, File_OpenReplacement) that `TLRewriteExtensibleWav`
+// turns into the plain form.
 //
 // Global records: none. Blocks the calling task until the conversion is done.
 #pragma once

@@ -346,8 +346,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   g_EngineHooks.busyBegin();
   run.progressShown = true;
 
-  run.temporary = File_TemporaryPath(target);
-  run.target = File_Open(run.temporary.c_str(), kFileReasonWrite, false, 65536);
+  run.target = File_OpenReplacement(target, &run.temporary, false, 65536);
   if (run.target == nullptr) {
     TLReportMessage("ER_TLOpeningErrOnMac");
     return kTLMp3CannotOpen;
@@ -395,15 +394,14 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     TLReportMessage("ER_TLOpeningErrOnMac");
     return kTLMp3CannotOpen;
   }
-  const bool closed = File_Close(run.target) == nullptr;
+  FILE* finished = run.target;
   run.target = nullptr;
-  const std::string from = SystemPath(run.temporary.c_str());
-  const std::string to = SystemPath(target);
-  if (!closed || from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0) {
+  const bool replaced = File_CommitReplacement(finished, run.temporary, target, true);
+  run.temporary.clear();  // renamed, or removed by the commit
+  if (!replaced) {
     TLReportMessage("ER_TLOpeningErrOnMac");
     return kTLMp3CannotOpen;
   }
-  run.temporary.clear();
   return 0;
 }
 

@@ -81,8 +81,8 @@ std::vector<uint8_t> SmfBuildFile(uint16_t format, uint16_t division,
 }
 
 SmfWriteStatus SmfWriteFileBytes(const TCHAR* path, const std::vector<uint8_t>& bytes) {
-  const std::u16string temporary = std::u16string(path) + u".tmp";
-  FILE* stream = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
+  std::u16string temporary;
+  FILE* stream = File_OpenReplacement(path, &temporary, true, 0);
   if (stream == nullptr) return SmfWriteStatus::kNoOpen;
   bool ok = true;
   // Written in slices that fit the file library's 32-bit counts.
@@ -91,16 +91,5 @@ SmfWriteStatus SmfWriteFileBytes(const TCHAR* path, const std::vector<uint8_t>& 
     const size_t count = std::min(kSlice, bytes.size() - at);
     ok = File_WriteBytes(stream, bytes.data() + at, static_cast<int32_t>(count)) == nullptr;
   }
-  ok = File_Close(stream) == nullptr && ok;
-  if (ok) {
-    char from[kFileSystemPathBytes];
-    char to[kFileSystemPathBytes];
-    ok = File_ToSystemPath(temporary.c_str(), from, sizeof from) && File_ToSystemPath(path, to, sizeof to) &&
-         std::rename(from, to) == 0;
-  }
-  if (!ok) {
-    File_Delete(temporary.c_str());
-    return SmfWriteStatus::kNoWrite;
-  }
-  return SmfWriteStatus::kOk;
+  return File_CommitReplacement(stream, temporary, path, ok) ? SmfWriteStatus::kOk : SmfWriteStatus::kNoWrite;
 }

@@ -148,21 +148,9 @@ int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {
       static_cast<uint32_t>(std::min<int64_t>(available / reader->format->blockAlign, 0xFFFFFFFFll));
   const uint32_t frames = std::min(TLWaveReadableFrames(reader), framesInFile);
 
-  const std::u16string temporary = File_TemporaryPath(path);
-  FILE* out = File_Open(temporary.c_str(), kFileReasonWrite, false, 65536);
+  std::u16string temporary;
+  FILE* out = File_OpenReplacement(path, &temporary, false, 65536);
   if (out == nullptr) return -1;
-  bool written = WriteCopy(reader, out, kind, frames);
-  if (File_Close(out) != nullptr) written = false;
-  if (!written) {
-    File_Delete(temporary.c_str());
-    return -1;
-  }
-  char from[kFileSystemPathBytes];
-  char to[kFileSystemPathBytes];
-  if (!File_ToSystemPath(temporary.c_str(), from, sizeof(from)) || !File_ToSystemPath(path, to, sizeof(to)) ||
-      std::rename(from, to) != 0) {
-    File_Delete(temporary.c_str());
-    return -1;
-  }
-  return 0;
+  const bool written = WriteCopy(reader, out, kind, frames);
+  return File_CommitReplacement(out, temporary, path, written) ? 0 : -1;
 }

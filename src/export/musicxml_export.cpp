@@ -157,9 +157,8 @@ int ComputeMusicXmlDivisions(int staff) {
 bool ExportMusicXml(const TCHAR* path) { return ExportMusicXml(g_ScoreDocument, path); }
 
 bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path) {
-  const std::u16string temporary = File_TemporaryPath(path);
-  if (temporary.empty()) return false;
-  FILE* file = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
+  std::u16string temporary;
+  FILE* file = File_OpenReplacement(path, &temporary, true, 0);
   if (file == nullptr) return false;
   bool written = false;
   try {
@@ -169,11 +168,7 @@ bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path) {
   } catch (const CNiffWriterError&) {
     written = false;
   }
-  if (File_Close(file) != nullptr) written = false;
-  if (written) written = File_RenameOver(temporary.c_str(), path);
-  if (!written) {
-    File_Delete(temporary.c_str());
-    Msg_Report(0, "ER_exportmxml");
-  }
+  written = File_CommitReplacement(file, temporary, path, written);
+  if (!written) Msg_Report(0, "ER_exportmxml");
   return written;
 }

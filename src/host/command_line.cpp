@@ -1,7 +1,9 @@
-// Command-line parsing and the answers to --help, --version and refused command lines.
+// Command-line parsing, the answers to --help, --version and refused command lines, and the
+// file-size signal that every program ignores.
 #include "host/command_line.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace host {
 namespace {
@@ -38,7 +40,11 @@ std::string ParsedCommandLine::Value(const std::string& option) const {
   return value;
 }
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const char* const* argv) {
+  // Every program's main parses its command line first: the earliest common point.
+  IgnoreFileSizeSignal();
   ParsedCommandLine parsed;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {

@@ -48,10 +48,15 @@ struct ParsedCommandLine {
   std::string Value(const std::string& option) const;
 };
 
-// Reads argv[1..argc-1] from left to right (an option that takes a value takes the next argument;
-// a missing value is a usage error): the first "--help" or "--version" decides the action
-// (later arguments are then not looked at); an unknown option, or an operand for a program that
-// takes none, is a usage error. A lone "-" is an operand.
+// Makes a write beyond the process's file-size limit (`ulimit -f`) fail with EFBIG instead of
+// ending the program with SIGXFSZ, so that the writer reports the failure and removes its
+// temporary file. Idempotent; CommandLine_Parse calls it, so every program's main does.
+void IgnoreFileSizeSignal();
+
+// Calls IgnoreFileSizeSignal, then reads argv[1..argc-1] from left to right (an option that takes a value
+// takes the next argument; a missing value is a usage error): the first "--help" or "--version" decides the
+// action (later arguments are then not looked at); an unknown option, or an operand for a program that takes
+// none, is a usage error. A lone "-" is an operand.
 ParsedCommandLine CommandLine_Parse(const CommandLineSpec& spec, int argc, const char* const* argv);
 
 // "usage: <program> [--help] [--version] [<option>]... <operands>" and a line end.

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/temporary_files.h"
+
 namespace host {
 namespace {
 
@@ -218,10 +220,15 @@ bool WritePreferenceFile(const std::string& path, const PreferenceEntries& entri
   const std::string data = FormatPreferenceText(entries);
   const std::size_t length = data.size();
 
-  const std::string temporary = path + ".tmp";
-  std::FILE* stream = std::fopen(temporary.c_str(), "wb");
-  if (stream == nullptr) {
+  std::string temporary;
+  const int descriptor = CreateTemporaryBeside(path, &temporary);
+  if (descriptor < 0) {
     return false;
+  }
+  std::FILE* stream = ::fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    ::close(descriptor);
+    return AbandonTemporary(nullptr, temporary);
   }
   if (std::fwrite(data.data(), 1, length, stream) != length || std::fflush(stream) != 0 ||
       ::fsync(::fileno(stream)) != 0) {

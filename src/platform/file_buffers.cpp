@@ -363,13 +363,14 @@ OsError* File_ReadUntilUnit(FILE* stream, TCHAR* out, int capacity, uint16_t ter
     *unit = static_cast<uint16_t>(low | (high << 8));
     return true;
   };
+  if (terminator == 13) {
+    melo::files::CollectLineUnits(nextUnit, out, capacity, false);
+    return nullptr;
+  }
   int stored = 0;
   uint16_t unit = 0;
   while (nextUnit(&unit)) {
     if (unit == terminator) {
-      if (terminator == 13) {
-        nextUnit(&unit);
-      }
       break;
     }
     if (stored < capacity - 1) {

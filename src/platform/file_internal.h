@@ -18,6 +18,34 @@ OsError* FailWith(const char* key);
 // The calling thread's error block as it is (number 0, message unchanged).
 OsError* SharedError();
 
+// The unit written after a CR that belongs to a line's own text (a file name may hold a CR): the
+// text's CR goes out as CR and this unit, the line's end as CR and LF. No name converted from the
+// file system puts this lone low surrogate after a CR (undecodable bytes become 0xDC80-0xDCFF), so
+// lines written without the pair read exactly as before.
+inline constexpr uint16_t kLineTextCrMark = 0xDFFF;
+
+// Reads the units of one line through `next` (the next unit; false when no whole unit is left)
+// into `out` of `capacity` units (0: the line is consumed and nothing stored). The line ends at CR LF, at the
+// end of the data, at a CR followed by any unit other than kLineTextCrMark (that unit is consumed, as files
+// written before the mark existed expect) and, with `zeroEnds`, at a 0 unit. CR and
+// kLineTextCrMark give one CR of the text. Units beyond capacity-1 are consumed and dropped, so
+// the next read starts at the next line whatever the line's length.
+template <typename NextUnit>
+void CollectLineUnits(NextUnit&& next, TCHAR* out, int capacity, bool zeroEnds) {
+  int stored = 0;
+  uint16_t unit = 0;
+  while (next(&unit)) {
+    if (unit == 13) {
+      uint16_t after = 0;
+      if (!next(&after) || after != kLineTextCrMark) break;
+    } else if (unit == 0 && zeroEnds) {
+      break;
+    }
+    if (stored < capacity - 1) out[stored++] = static_cast<TCHAR>(unit);
+  }
+  if (capacity > 0) out[stored] = 0;
+}
+
 // Length in units of a 0-terminated 16-bit string (0 for null).
 size_t UnitLength(const TCHAR* text);
 

@@ -4,6 +4,7 @@
 // in the file are the same either way.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/file_internal.h"
@@ -215,7 +216,13 @@ RGBColor File_ReadRGB(FILE* stream) {
 }
 
 OsError* File_WriteLineW(FILE* stream, const TCHAR* text) {
-  const std::vector<uint8_t> bytes = UnitBytes(text, {13, 10});
+  // A CR of the text is followed by its mark, so that readers never take it for the line's end.
+  std::u16string units;
+  for (size_t i = 0, length = melo::files::UnitLength(text); i < length; ++i) {
+    units.push_back(text[i]);
+    if (text[i] == 13) units.push_back(static_cast<TCHAR>(melo::files::kLineTextCrMark));
+  }
+  const std::vector<uint8_t> bytes = UnitBytes(units.c_str(), {13, 10});
   return PutBytes(stream, bytes.data(), bytes.size(), false);
 }
 
@@ -226,19 +233,8 @@ void File_ReadLineW(FILE* stream, TCHAR* out, int capacity) {
   if (File_ReadUntilUnit(stream, out, capacity, 13) == nullptr) {
     return;
   }
-  int stored = 0;
-  uint16_t unit = 0;
-  while (stored < capacity - 1 && NextUnit(stream, &unit)) {
-    if (unit == 13) {
-      NextUnit(stream, &unit);  // the LF
-      break;
-    }
-    if (unit == 0) {
-      break;
-    }
-    out[stored++] = static_cast<TCHAR>(unit);
-  }
-  out[stored] = 0;
+  melo::files::CollectLineUnits([stream](uint16_t* unit) { return NextUnit(stream, unit); }, out, capacity,
+                                true);
 }
 
 OsError* File_WriteStringW(FILE* stream, const TCHAR* text) {

@@ -425,33 +425,6 @@ int File_GetCatalogInfo(FileSpec* spec, const TCHAR* path) {
 
 void File_SetType(const TCHAR* path, uint32_t fileType) {}
 
-std::u16string File_TemporaryPath(const TCHAR* target) {
-  constexpr size_t kLongestNameBytes = 255;
-  const size_t length = melo::files::UnitLength(target);
-  if (length == 0) {
-    return {};
-  }
-  const std::u16string_view path(target, length);
-  const size_t leafStart = path.rfind(u'/') == std::u16string_view::npos ? 0 : path.rfind(u'/') + 1;
-  std::string leafBytes;
-  if (!melo::files::EncodeSystemText(path.substr(leafStart), leafBytes) ||
-      leafBytes.size() + 4 <= kLongestNameBytes) {
-    return std::u16string(path) + u".tmp";  // a name the system refuses fails at the open
-  }
-  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the name's bytes
-  for (const char byte : leafBytes) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001B3ull;
-  }
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-  std::u16string temporary(path.substr(0, leafStart));
-  temporary += u'~';
-  for (const char digit : std::string_view(digits, 16)) {
-    temporary += static_cast<char16_t>(digit);
-  }
-  return temporary + u".tmp";
-}
-
 bool File_RenameOver(const TCHAR* temporary, const TCHAR* target) {
   char systemFrom[kFileSystemPathBytes];
   char systemTo[kFileSystemPathBytes];

@@ -148,11 +148,31 @@ void File_SetType(const TCHAR* path, uint32_t fileType);
 // that would read back as other text): that name would open some other file.
 bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes);
 
-// The path a writer writes first and then renames over `target`: "<target>.tmp" when that name
-// fits the file system's 255 bytes, otherwise a short name in the same folder, "~", 16
-// hexadecimal digits of a hash of the target's name and ".tmp" (the same for the same target,
-// so a file left by a crash is written over next time). Empty for a null or empty target.
-std::u16string File_TemporaryPath(const TCHAR* target);
+// ---------------------------------------------------------------------------------------------
+// Replacing a file: every writer of a whole file writes a new temporary file beside its target
+// (host::CreateTemporaryBeside: a fresh, unpredictable name, created exclusively and never
+// through a symbolic link), checks every write and the close, and renames it over the target. A
+// failure removes the temporary and leaves the target as it was.
+// ---------------------------------------------------------------------------------------------
+
+// Opens a new temporary file beside `target` for writing, with a buffer of `bufferBytes` when
+// not 0 (as File_Open does for kFileReasonWrite); `temporary` gets its 16-bit path. Null when it
+// cannot be made; with `report`, the text of File_FormatOpenFailure for the target is shown
+// through ReportError.
+FILE* File_OpenReplacement(const TCHAR* target, std::u16string* temporary, bool report, uint32_t bufferBytes);
+
+// Ends a write begun with File_OpenReplacement: writes out the stream's buffer, flushes, syncs and
+// closes it (`stream` may be null), then, when `written` and every step succeeded, renames the
+// temporary over `target`. Otherwise the temporary is removed and the target is untouched. True
+// when the target now holds the new file.
+bool File_CommitReplacement(FILE* stream, const std::u16string& temporary, const TCHAR* target, bool written);
+
+// Removes the temporary files that a crash or a kill left in the program's own folders (the
+// shared folders of both brands with "RipWaves", "TDir" and "AIFFTemp", the documents folder with
+// "Zuriva" and "RipLists", and the preference folders of both programs): regular files with a
+// temporary's name, untouched for 10 minutes or more, so that a worker's save in progress is
+// never taken. Called once at start-up. The number removed.
+int File_SweepStaleTemporaries();
 
 // Renames the finished `temporary` over `target` (the system rename, which replaces the target in
 // one step). True when it did; false when either name does not convert or the rename fails, and
@@ -190,12 +210,14 @@ double File_ReadDouble(FILE* stream);
 OsError* File_WriteRGB(FILE* stream, RGBColor colour);
 RGBColor File_ReadRGB(FILE* stream);
 
-// The string's units, low byte first, then the units 13 and 10.
+// The string's units, low byte first, then the units 13 and 10. A CR (13) of the string itself is
+// written as 13 followed by 0xDFFF, so that a name holding a CR keeps its line.
 OsError* File_WriteLineW(FILE* stream, const TCHAR* text);
-// Reads one line into `out` of `capacity` units (at least 1; 0 writes nothing). Buffered: the
-// rest of a line longer than capacity-1 units is consumed and dropped; unbuffered: reading stops
-// at capacity-1 units and the next call returns the rest. A CR ends the line and its LF is
-// consumed; a 0 unit or the end of data ends it too.
+// Reads one line into `out` of `capacity` units (at least 1; 0 writes nothing), buffered or not:
+// the rest of a line longer than capacity-1 units is consumed and dropped, so the fields after it
+// stay in place. CR LF ends the line; CR 0xDFFF gives a CR of the text; a CR followed by any other
+// unit ends the line with that unit consumed (files written before the mark). Unbuffered, a 0
+// unit ends the line too; the end of data ends it.
 void File_ReadLineW(FILE* stream, TCHAR* out, int capacity);
 
 // The string's units, low byte first, then a 0 unit.

@@ -5,7 +5,7 @@
 // per page embedding the page's data file.
 //
 // Writing is safe: the whole file is built in memory, written to its temporary name
-// (File_TemporaryPath), checked (every write and the close) and renamed over the target; after a
+// (File_OpenReplacement), checked (every write and the close) and renamed over the target; after a
 // failure the old file is untouched.
 //
 // Reading is checked: the file is parsed into a fresh document and every length is tested against
@@ -87,8 +87,8 @@ struct ParsedScoreFile {
 bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool upConvert,
                     ScoreDocument& document, ParsedScoreFile& result);
 
-// Writes `count` bytes to File_TemporaryPath(path) and renames it over `path`; false (temporary
-// file removed, target untouched) when a write, the close or the rename failed.
+// Writes `count` bytes to a temporary beside `path` (File_OpenReplacement) and renames it over `path`; false
+// (temporary file removed, target untouched) when a write, the close or the rename failed.
 bool WriteFileReplacing(const TCHAR* path, const uint8_t* bytes, size_t count);
 // Reads a whole file; false when it does not open, is larger than `maxBytes` or reads short.
 bool ReadWholeFile(const TCHAR* path, std::vector<uint8_t>& out, int32_t maxBytes);

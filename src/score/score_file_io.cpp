@@ -9,20 +9,11 @@ bool WriteFileReplacing(const TCHAR* path, const uint8_t* bytes, size_t count) {
   if (path == nullptr || count > static_cast<size_t>(INT32_MAX)) return false;
   // The whole file is written beside the target and renamed over it only when complete, so a
   // failed save leaves the file the user has as it was.
-  const std::u16string beside = File_TemporaryPath(path);
-  if (beside.empty()) return false;
-  const TCHAR* temporary = beside.c_str();
-  FILE* file = File_Open(temporary, kFileReasonWrite, false, 0);
+  std::u16string temporary;
+  FILE* file = File_OpenReplacement(path, &temporary, false, 0);
   if (file == nullptr) return false;
   const bool written = count == 0 || File_WriteBytes(file, bytes, static_cast<int32_t>(count)) == nullptr;
-  // stdio buffers: a full disk may show only at the flush of the close.
-  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-  const bool closed = File_Close(file) == nullptr;
-  if (!written || !flushed || !closed || !File_RenameOver(temporary, path)) {
-    File_Delete(temporary);
-    return false;
-  }
-  return true;
+  return File_CommitReplacement(file, temporary, path, written);
 }
 
 bool ReadWholeFile(const TCHAR* path, std::vector<uint8_t>& out, int32_t maxBytes) {

@@ -154,11 +154,15 @@ int StartApplication() {
   Sys_GetProcessorInfo();  // the core count the analysis sections follow
   Sys_GetMemoryMB();
   TLCheckCoreMemory(true);
-  g_TLMidiDriverMode = 0;  // the application's own input, not the MIDI-driver mode
+  // The application's own input, not the MIDI-driver mode nor a plug-in host.
+  ApplicationModeFlag = 1;
+  MidiDriverActiveFlag = g_TLMidiDriverMode = 0;
+  PluginModeFlag = 0;
   // No platform event can be pending yet: the main loop has not run.
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   File_CheckCrashMarker();
+  File_SweepStaleTemporaries();
   const bool recovering = AskCrashRecovery();
   ModernUIFontFlag = 1;
   Reg_AddSiblingSuite();

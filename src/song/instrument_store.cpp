@@ -84,8 +84,8 @@ uint16_t TLFindOrAddInstrument(const TCHAR* name, RGBColor colour, int32_t size,
 bool TLSaveInstrumentStore(bool freeNames) {
   TCHAR path[kFolderPathUnits] = {};
   StorePath(path);
-  const std::u16string temporary = File_TemporaryPath(path);
-  FILE* stream = File_Open(temporary.c_str(), kFileReasonWrite, true, 0);
+  std::u16string temporary;
+  FILE* stream = File_OpenReplacement(path, &temporary, true, 0);
   if (stream == nullptr) return false;
   bool written = false;
   {
@@ -103,12 +103,7 @@ bool TLSaveInstrumentStore(bool freeNames) {
     }
     written = out.Flush();
   }
-  written = File_Close(stream) == nullptr && written;
-  written = written && File_RenameOver(temporary.c_str(), path);
-  if (!written) {
-    std::remove(Str_ToSystemEncoding(temporary.c_str()));
-    return false;
-  }
+  if (!File_CommitReplacement(stream, temporary, path, written)) return false;
   if (freeNames) TLFreeInstrumentStore();
   return true;
 }

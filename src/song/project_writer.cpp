@@ -291,8 +291,10 @@ size_t UnitCount(const TCHAR* text) {
   return n;
 }
 
-// The save itself, with the locks held (unless snapshot).
-bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool backup, bool snapshot) {
+// The save itself, with the locks held (unless snapshot). A snapshot writes the path itself; any
+// other save writes a temporary beside it and renames it over the path only when complete, so a
+// failed save never damages the file the user has.
+bool SaveLocked(const TCHAR* path, bool quiet, bool backup, bool snapshot) {
   const uint64_t estimate = EstimateSaveBytes(snapshot);
   TCHAR folder[kFolderPathUnits] = {};
   const size_t length = UnitCount(path);
@@ -304,17 +306,16 @@ bool SaveLocked(const TCHAR* path, const TCHAR* writePath, bool quiet, bool back
                               static_cast<int32_t>(std::max<uint64_t>(estimate >> 20, 1)));
     return false;
   }
-  FILE* file = File_Open(writePath, kFileReasonWrite, true,
-                         melo::IsWorkerProgram() ? kWorkerFileBufferBytes : kApplicationFileBufferBytes);
+  const uint32_t bufferBytes = melo::IsWorkerProgram() ? kWorkerFileBufferBytes : kApplicationFileBufferBytes;
+  std::u16string temporary;
+  FILE* file = snapshot ? File_Open(path, kFileReasonWrite, true, bufferBytes)
+                        : File_OpenReplacement(path, &temporary, true, bufferBytes);
   if (file == nullptr) return false;
   const bool written = WriteProject(file, backup, snapshot, !quiet && !snapshot);
+  if (!snapshot) return File_CommitReplacement(file, temporary, path, written);
   const bool closed = File_Close(file) == nullptr;
   if (!written || !closed) {
-    File_Delete(writePath);
-    return false;
-  }
-  if (writePath != path && !File_RenameOver(writePath, path)) {
-    File_Delete(writePath);
+    File_Delete(path);
     return false;
   }
   return true;
@@ -442,23 +443,8 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
   if (path == nullptr || path[0] == 0) return false;
   if (g_TLRecording != 0 || g_TLOpeningWave != 0 || g_TLRecordingMidi != 0) return false;
 
-  TCHAR temporary[kFolderPathUnits] = {};
-  const TCHAR* writePath = path;
   const bool reports = !quiet && !snapshot;
   if (!snapshot) {
-    // A complete file is written beside the target and renamed over it only at the end, so a
-    // failed save never damages the file the user has.
-    const std::u16string beside = File_TemporaryPath(path);
-    if (beside.empty() || beside.size() >= static_cast<size_t>(kFolderPathUnits)) {
-      if (reports) ReportProjectMessage("ER_TLQTLSaveError");
-      return false;
-    }
-    std::copy(beside.begin(), beside.end(), temporary);
-    if (File_Exists(temporary) && File_Delete(temporary) != nullptr) {
-      if (reports) ReportProjectMessage("ER_TLQTLSaveError");
-      return false;
-    }
-    writePath = temporary;
     if (reports) {
       g_EngineHooks.busyBegin();
       TCHAR format[256];
@@ -472,7 +458,7 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
     Mutex_Lock(&g_TLTrackLock, kWaitForever);
   }
 
-  const bool saved = SaveLocked(path, writePath, quiet, backup, snapshot);
+  const bool saved = SaveLocked(path, quiet, backup, snapshot);
   if (!melo::IsWorkerProgram() && saved && reports) AfterSave(path);
 
   if (!snapshot) {

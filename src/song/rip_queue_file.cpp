@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -209,8 +211,8 @@ bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWo
     File_Write8(file, entry.status);
     File_Write32(file, entry.options);
     File_Write32(file, static_cast<uint32_t>(entry.processId));
-    File_Write32(file, static_cast<uint32_t>(static_cast<int32_t>(entry.rangeStart)));
-    File_Write32(file, static_cast<uint32_t>(static_cast<int32_t>(entry.rangeEnd)));
+    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeStart)));
+    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeEnd)));
   }
   written = written && std::fflush(file) == 0 && !std::ferror(file);
   if (written && g_TLZurivaBeforeCommitForTests != nullptr) g_TLZurivaBeforeCommitForTests();
@@ -227,6 +229,15 @@ void TLResetZurivaFilesForTests() {
   ClearEntries();
   g_zurivaFilesPath[0] = 0;
   g_TLZurivaBeforeCommitForTests = nullptr;
+}
+
+int32_t TLZurivaRangeWord(float seconds) {
+  if (std::isnan(seconds)) return -1;
+  // 2^31 is exact as a float; every float below it and above -2^31 converts without overflow.
+  constexpr float kLimit = 2147483648.0f;
+  if (seconds >= kLimit) return INT32_MAX;
+  if (seconds <= -kLimit) return INT32_MIN;
+  return static_cast<int32_t>(seconds);
 }
 
 int32_t TLFindZurivaEntryFor(const TCHAR* output) {

@@ -59,6 +59,11 @@ bool TLResizeZurivaEntries();
 // Removes entry `entry` (inside the count) from the array; later entries move down.
 void TLRemoveZurivaEntry(int32_t entry);
 
+// A range in seconds as the file holds it: truncated toward zero to whole seconds, clamped to the
+// signed 32-bit range (a value the format cannot hold never overflows the conversion); NaN gives
+// -1, the whole file.
+int32_t TLZurivaRangeWord(float seconds);
+
 // The first entry whose output path is `output` (compared without case), or -1.
 int32_t TLFindZurivaEntryFor(const TCHAR* output);
 

@@ -46,9 +46,23 @@ ZurivaStatusCode ExitStep(TCHAR* buffer) {
   return kZurivaStepExit;
 }
 
+// True when another job of the image names the same output (compared without case, as the
+// application matches jobs to rips) and has been claimed or finished: that project is the other
+// job's, and a second job for it would write over a finished or running rip.
+bool OutputOwnedByAnother(int32_t job) {
+  const TCHAR* output = g_ZurivaEntries[job].outputPath;
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    if (i != job && g_ZurivaEntries[i].status != kZurivaQueued &&
+        Str_ICompare(g_ZurivaEntries[i].outputPath, output) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The first job at or above `from` that this worker may claim: queued, its input there and its
-// output acceptable. Queued jobs without their input are taken out of the image; jobs with an
-// output the worker may not write are left untouched.
+// output acceptable and no other job's. Queued jobs without their input are taken out of the
+// image; jobs with an output the worker may not write are left untouched.
 int32_t ClaimSearch() {
   for (int32_t i = 0; i < g_ZurivaEntryCount;) {
     const ZurivaEntry& entry = g_ZurivaEntries[i];
@@ -56,7 +70,7 @@ int32_t ClaimSearch() {
       ++i;
     } else if (!File_Exists(entry.inputPath)) {
       TLRemoveZurivaEntry(i);
-    } else if (!ZurivaOutputPathAccepted(entry.outputPath)) {
+    } else if (!ZurivaOutputPathAccepted(entry.outputPath) || OutputOwnedByAnother(i)) {
       ++i;
     } else {
       return i;

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "audio_test_support.h"
+#include "common/written_files.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(ConvertAudioTest, AiffAndFlacConvertTo44100HzStereo) {
     // One second at 44100 Hz, whatever the source rate (the resampler may round by a frame).
     EXPECT_NEAR(converted.frames, 44100, 2);
     EXPECT_NEAR(converted.peak, 0.5, 0.02);
-    EXPECT_FALSE(fs::exists(Folder() / (std::string(c.name) + ".wav.extensible")));
+    EXPECT_TRUE(melo_test::TemporariesIn(Folder()).empty());
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "common/written_files.h"
 #include "export/musicxml_parts.h"
 #include "host/ui.h"
 #include "platform/folders.h"
@@ -212,7 +213,7 @@ class MusicXmlExportTest : public ::testing::Test {
     const std::string full = (fs::current_path() / name).string();
     const std::u16string path(full.begin(), full.end());
     EXPECT_TRUE(ExportMusicXml(path.c_str()));
-    EXPECT_FALSE(fs::exists(name + ".tmp"));
+    EXPECT_TRUE(melo_test::TemporariesIn(fs::current_path()).empty());
     return ReadAll(name);
   }
 
@@ -362,15 +363,25 @@ TEST_F(MusicXmlExportTest, DivisionsCoverTupletsExactly) {
   }
 }
 
-TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
-  { std::ofstream("kept.xml") << "older"; }
-  fs::create_directory("kept.xml.tmp");  // the temporary file cannot be written
+// A link planted where older versions put their temporary file is neither followed nor touched:
+// the file it points at keeps its bytes and the export is a plain file.
+TEST_F(MusicXmlExportTest, AnExportNeverFollowsALinkBesideTheTarget) {
+  { std::ofstream("victim.txt") << "someone else's"; }
+  fs::create_symlink(fs::current_path() / "victim.txt", "linked.xml.tmp");
   score_test::ScoreFixture().Staff(u"Flute", "clef:treble q:16 | / //").Apply();
+  const std::string full = (fs::current_path() / "linked.xml").string();
+  EXPECT_TRUE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
+  EXPECT_EQ(ReadAll("victim.txt"), "someone else's");
+  EXPECT_TRUE(fs::is_symlink("linked.xml.tmp"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("linked.xml")));
+  EXPECT_NE(ReadAll("linked.xml").find("<score-partwise"), std::string::npos);
+  EXPECT_TRUE(melo_test::TemporariesIn(fs::current_path()).empty());
+}
+
+TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble q:16 | / //").Apply();
+  { std::ofstream("kept.xml") << "older"; }
   const std::string full = (fs::current_path() / "kept.xml").string();
-  EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
-  EXPECT_EQ(ReadAll("kept.xml"), "older");
-  EXPECT_EQ(host::ui::Headless_Alerts().size(), 1u);
-  fs::remove("kept.xml.tmp");
 
   // Writing stops part way: the file-size limit of a child process lets no file grow past a few
   // bytes (root included), and the write fails with EFBIG. The child's exit status carries what
@@ -399,7 +410,7 @@ TEST_F(MusicXmlExportTest, AFailedExportKeepsTheOlderFileAndReports) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the export said it succeeded; 2: not the one export message";
   EXPECT_EQ(ReadAll("kept.xml"), "older");
-  EXPECT_FALSE(fs::exists("kept.xml.tmp"));
+  EXPECT_TRUE(melo_test::TemporariesIn(fs::current_path()).empty());
 }
 
 // A folder that cannot be written into: the older file stays, nothing is left beside it.
@@ -820,7 +831,7 @@ TEST_F(MusicXmlExportTest, AChordOfNoNoteValueFailsTheExport) {
     const std::string full = (fs::current_path() / "kept.xml").string();
     EXPECT_FALSE(ExportMusicXml(std::u16string(full.begin(), full.end()).c_str()));
     EXPECT_EQ(ReadAll("kept.xml"), "older");
-    EXPECT_FALSE(fs::exists("kept.xml.tmp"));
+    EXPECT_TRUE(melo_test::TemporariesIn(fs::current_path()).empty());
     const auto alerts = host::ui::Headless_Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].alert.message, std::u16string(expected));

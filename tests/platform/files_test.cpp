@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "common/written_files.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -213,33 +215,75 @@ TEST_F(FilesTest, LinesSurviveRefillsInsideUnitsAndCrLfPairs) {
   }
 }
 
-// A line longer than the caller's buffer: unbuffered, the rest comes with the next call;
-// buffered, the rest of the line is consumed and dropped.
-TEST_F(FilesTest, LongLinesAreCutAsEachPathSays) {
+// A line longer than the caller's buffer is cut, buffered or not, and the rest of it is consumed:
+// the next read gives the next line, so the fields after a long name stay in place.
+TEST_F(FilesTest, LongLinesAreCutAndTheirRestConsumed) {
   const std::u16string path = Wide(TestPath("long.txt"));
   FILE* out = File_Open(path.c_str(), kFileReasonWrite, false, 0);
   File_WriteLineW(out, u"abcdef");
   File_WriteLineW(out, u"gh");
+  File_WriteLineW(out, u"abc");  // exactly capacity-1 units
+  File_WriteLineW(out, u"ij");
   ASSERT_EQ(File_Close(out), nullptr);
 
-  TCHAR line[4];
-  FILE* in = File_Open(path.c_str(), kFileReasonRead, false, 0);
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"abc");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"def");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"") << "the line's end comes on its own";
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"gh");
-  File_Close(in);
+  for (uint32_t bufferBytes : {0u, 3u, 5u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    TCHAR line[4];
+    FILE* in = File_Open(path.c_str(), kFileReasonRead, false, bufferBytes);
+    for (const std::u16string expected : {u"abc", u"gh", u"abc", u"ij"}) {
+      File_ReadLineW(in, line, 4);
+      EXPECT_EQ(std::u16string(line), expected);
+    }
+    File_Close(in);
+  }
+}
 
-  in = File_Open(path.c_str(), kFileReasonRead, false, 5);
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"abc");
-  File_ReadLineW(in, line, 4);
-  EXPECT_EQ(std::u16string(line), u"gh");
-  File_Close(in);
+// A CR inside a line's text (a file name may hold one) is written with its mark and read back as
+// itself, buffered or not; LFs need no mark. The line after it is read as written.
+TEST_F(FilesTest, CarriageReturnsInsideALineKeepTheLine) {
+  const std::vector<std::u16string> texts = {u"a\rb", u"\r",    u"end\r",   u"a\r\nb",
+                                             u"\n",   u"x\r\r", u"\r\n\r\n"};
+  const std::u16string path = Wide(TestPath("cr.txt"));
+  FILE* out = File_Open(path.c_str(), kFileReasonWrite, false, 0);
+  for (const std::u16string& text : texts) {
+    File_WriteLineW(out, text.c_str());
+    File_WriteLineW(out, u"next");
+  }
+  ASSERT_EQ(File_Close(out), nullptr);
+  const Bytes bytes = ReadFileBytes(TestPath("cr.txt"));
+  const Bytes first = {'a', 0, 0x0D, 0, 0xFF, 0xDF, 'b', 0, 0x0D, 0, 0x0A, 0};
+  ASSERT_GE(bytes.size(), first.size());
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(first.size())), first);
+
+  for (uint32_t bufferBytes : {0u, 1u, 3u, 7u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    FILE* in = File_Open(path.c_str(), kFileReasonRead, false, bufferBytes);
+    for (const std::u16string& text : texts) {
+      TCHAR line[16];
+      File_ReadLineW(in, line, 16);
+      EXPECT_EQ(std::u16string(line), text);
+      File_ReadLineW(in, line, 16);
+      EXPECT_EQ(std::u16string(line), u"next");
+    }
+    File_Close(in);
+  }
+}
+
+// Lines written before CRs had their mark read as they always did: a CR followed by any other
+// unit ends the line and that unit is dropped.
+TEST_F(FilesTest, AnUnmarkedCarriageReturnStillEndsTheLine) {
+  const std::string path = TestPath("old.txt");
+  WriteFileBytes(path, {'a', 0, 0x0D, 0, 'b', 0, 'c', 0, 0x0D, 0, 0x0A, 0});
+  for (uint32_t bufferBytes : {0u, 3u, 4096u}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufferBytes));
+    FILE* in = File_Open(Wide(path).c_str(), kFileReasonRead, false, bufferBytes);
+    TCHAR line[16];
+    File_ReadLineW(in, line, 16);
+    EXPECT_EQ(std::u16string(line), u"a");
+    File_ReadLineW(in, line, 16);
+    EXPECT_EQ(std::u16string(line), u"c");
+    File_Close(in);
+  }
 }
 
 // A 20-byte string read with capacity 8 keeps 7 bytes and leaves the stream after its 0 byte.
@@ -653,26 +697,99 @@ TEST_F(FilesTest, NamesThatWouldReachAnotherFileAreRefused) {
   EXPECT_EQ(entries, 2u);
 }
 
-// "<name>.tmp" while it fits the 255 bytes of a name; past that a short name in the same folder,
-// the same for the same target.
-TEST_F(FilesTest, TemporaryPathsStayWithinTheLongestName) {
-  const std::u16string folder = u"/f/";
-  EXPECT_EQ(File_TemporaryPath((folder + std::u16string(251, u'n')).c_str()),
-            folder + std::u16string(251, u'n') + u".tmp");
-  EXPECT_EQ(File_TemporaryPath(u"plain"), u"plain.tmp");
-  EXPECT_EQ(File_TemporaryPath(u""), u"");
-  EXPECT_EQ(File_TemporaryPath(nullptr), u"");
-  const std::u16string long252 = File_TemporaryPath((folder + std::u16string(252, u'n')).c_str());
-  const std::u16string long255 = File_TemporaryPath((folder + std::u16string(255, u'n')).c_str());
-  // 85 CJK characters are 255 bytes, though only 85 units.
-  const std::u16string cjk = File_TemporaryPath((folder + std::u16string(85, u'\u4e2d')).c_str());
-  for (const std::u16string& temporary : {long252, long255, cjk}) {
-    EXPECT_EQ(temporary.substr(0, 4), u"/f/~");
-    EXPECT_EQ(temporary.size(), 3u + 21u);
-    EXPECT_EQ(temporary.substr(temporary.size() - 4), u".tmp");
+// A replacement is written under a new, unpredictable name in the target's folder (names of the
+// longest legal length included) and renamed over the target only when asked; abandoned, it goes
+// and the target stays.
+TEST_F(FilesTest, ReplacementsAreNewFilesBesideTheTarget) {
+  const std::filesystem::path folder = melo_test::TestHome() / "replacing";
+  std::filesystem::create_directories(folder);
+  for (const std::string& leaf :
+       {std::string("plain.opt"), std::string(255, 'n'), std::string("\xe4\xb8\xad") + "x"}) {
+    SCOPED_TRACE(leaf.size());
+    const std::string target = (folder / leaf).string();
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    std::u16string first;
+    std::u16string second;
+    FILE* kept = File_OpenReplacement(Wide(target).c_str(), &first, false, 0);
+    FILE* dropped = File_OpenReplacement(Wide(target).c_str(), &second, false, 7);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_NE(first, second);
+    const std::string leafOfFirst = std::filesystem::path(Str_Utf16ToUtf8(first)).filename().string();
+    EXPECT_TRUE(host::IsTemporaryLeaf(leafOfFirst)) << leafOfFirst;
+    EXPECT_EQ(Str_Utf16ToUtf8(first), (folder / leafOfFirst).string());
+    EXPECT_EQ(melo_test::TemporariesIn(folder).size(), 2u);
+    File_WriteBytes(dropped, "never", 5);
+    EXPECT_FALSE(File_CommitReplacement(dropped, second, Wide(target).c_str(), false));
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+    File_WriteBytes(kept, "new", 3);
+    EXPECT_TRUE(File_CommitReplacement(kept, first, Wide(target).c_str(), true));
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
+    EXPECT_TRUE(melo_test::TemporariesIn(folder).empty());
   }
-  EXPECT_NE(long252, long255);
-  EXPECT_EQ(long252, File_TemporaryPath((folder + std::u16string(252, u'n')).c_str()));
+  std::u16string none;
+  EXPECT_EQ(File_OpenReplacement(Wide((folder / "missing" / "x.opt").string()).c_str(), &none, false, 0),
+            nullptr);
+}
+
+// Past the file-size limit the write fails with its error (the signal is ignored, so the process
+// lives): the commit reports it, the older file stays and no temporary is left.
+TEST_F(FilesTest, AReplacementBeyondTheFileSizeLimitFailsAndLeavesNothing) {
+  const std::filesystem::path folder = melo_test::TestHome() / "limited";
+  std::filesystem::create_directories(folder);
+  const std::string target = (folder / "big.bin").string();
+  WriteFileBytes(target, {'o', 'l', 'd'});
+  const std::vector<uint8_t> big(8192, 0x5A);
+  for (uint32_t bufferBytes : {0u, 4096u, 65536u}) {
+    SCOPED_TRACE(bufferBytes);
+    const melo_test::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    std::u16string temporary;
+    FILE* stream = File_OpenReplacement(Wide(target).c_str(), &temporary, false, bufferBytes);
+    ASSERT_NE(stream, nullptr);
+    const bool written = File_WriteBytes(stream, big.data(), static_cast<int32_t>(big.size())) == nullptr;
+    EXPECT_FALSE(File_CommitReplacement(stream, temporary, Wide(target).c_str(), written));
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(melo_test::TemporariesIn(folder).empty());
+  }
+}
+
+// The start-up sweep takes the program's own temporaries that nobody has touched for a while:
+// never a fresh one (a save in progress), a link of that name, another file or a folder.
+TEST_F(FilesTest, TheSweepTakesOnlyStaleTemporariesOfOurs) {
+  File_InitFolderPaths();
+  File_CreateSharedFolders(false);
+  TCHAR shared[kFolderPathUnits];
+  File_SharedPath(shared, nullptr);
+  TCHAR rips[kFolderPathUnits];
+  File_ZurivaPath(rips, nullptr);
+  const std::filesystem::path sharedFolder = Str_Utf16ToUtf8(shared);
+  const std::filesystem::path ripsFolder = Str_Utf16ToUtf8(rips);
+  std::filesystem::create_directories(ripsFolder);
+  const auto make = [](const std::filesystem::path& path, bool old) {
+    WriteFileBytes(path.string(), {1});
+    if (old) {
+      std::filesystem::last_write_time(path,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+  };
+  make(sharedFolder / ".~melo-00000000000000aa.tmp", true);
+  make(ripsFolder / ".~melo-00000000000000bb.tmp", true);
+  make(ripsFolder / ".~melo-00000000000000cc.tmp", false);
+  make(ripsFolder / "Song.qtl.tmp", true);
+  make(ripsFolder / ".~melo-0000000000000ggg.tmp", true);
+  make(ripsFolder / "victim", true);
+  std::filesystem::create_symlink(ripsFolder / "victim", ripsFolder / ".~melo-00000000000000dd.tmp");
+  std::filesystem::create_directory(ripsFolder / ".~melo-00000000000000ee.tmp");
+
+  EXPECT_EQ(File_SweepStaleTemporaries(), 2);
+  EXPECT_FALSE(std::filesystem::exists(sharedFolder / ".~melo-00000000000000aa.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(ripsFolder / ".~melo-00000000000000bb.tmp"));
+  for (const char* kept : {".~melo-00000000000000cc.tmp", "Song.qtl.tmp", ".~melo-0000000000000ggg.tmp",
+                           "victim", ".~melo-00000000000000dd.tmp", ".~melo-00000000000000ee.tmp"}) {
+    EXPECT_TRUE(std::filesystem::exists(ripsFolder / kept)) << kept;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(ripsFolder / ".~melo-00000000000000dd.tmp"));
 }
 
 // Buffered opens and closes on several threads at once keep every stream's own bytes.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/written_files.h"
 #include "host/preference_files.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -67,7 +68,7 @@ TEST_F(PreferencesTest, SettingsReadTheirDefaultUntilWrittenThenSurviveARestart)
   const std::string text = ReadText(OwnFile());
   EXPECT_NE(text.find("[Preferences]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nAuto save period.=-12\n"), std::string::npos) << text;
-  EXPECT_FALSE(fs::exists(OwnFile().string() + ".tmp"));
+  EXPECT_TRUE(melo_test::TemporariesIn(OwnFile().parent_path()).empty());
 }
 
 TEST_F(PreferencesTest, TheKeyIsTheNameAndOneFullStopWhateverSectionWasOpened) {
@@ -240,14 +241,16 @@ int FailingRename(const char*, const char*) {
 TEST_F(PreferencesTest, ACrashOrAFailureDuringAWriteLeavesTheOldFileReadable) {
   ASSERT_TRUE(Reg_SetString(1, u"Paper", u"A4", 1));
   const std::string before = ReadText(OwnFile());
-  const std::string temporary = OwnFile().string() + ".tmp";
+  const std::string leftover = ".~melo-0123456789abcdef.tmp";
+  const std::vector<std::string> onlyLeftover = {leftover};
 
-  // A crash after the temporary file was begun: the leftover is ignored and replaced.
-  WriteText(temporary, "[Preferences]\nPaper.=half written");
+  // A crash after the temporary file was begun: the leftover is ignored, and later writes use
+  // fresh temporaries of their own (the start-up sweep removes it).
+  WriteText(OwnFile().parent_path() / leftover, "[Preferences]\nPaper.=half written");
   Reg_ResetForTests();
   EXPECT_EQ(Get(u"Paper"), u"A4");
   ASSERT_TRUE(Reg_SetString(1, u"Margins", u"Wide", 1));
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(melo_test::TemporariesIn(OwnFile().parent_path()), onlyLeftover);
   Reg_ResetForTests();
   EXPECT_EQ(Get(u"Paper"), u"A4");
   EXPECT_EQ(Get(u"Margins"), u"Wide");
@@ -260,14 +263,17 @@ TEST_F(PreferencesTest, ACrashOrAFailureDuringAWriteLeavesTheOldFileReadable) {
   EXPECT_EQ(Get(u"Paper"), u"A4");
   EXPECT_EQ(Reg_GetInt(1, u"Count", -1, 1), -1);
   EXPECT_EQ(ReadText(OwnFile()), withMargins);
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(melo_test::TemporariesIn(OwnFile().parent_path()), onlyLeftover);
   host::SetPreferenceRenameForTests(nullptr);
 
-  // The temporary file cannot be made (a folder stands in its way).
-  fs::create_directories(fs::path(temporary) / "blocker");
-  EXPECT_FALSE(Reg_SetString(1, u"Paper", u"Letter", 1));
+  // The temporary file cannot be written whole (a file-size limit).
+  {
+    const melo_test::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_FALSE(Reg_SetString(1, u"Paper", u"Letter", 1));
+  }
   EXPECT_EQ(ReadText(OwnFile()), withMargins);
-  fs::remove_all(temporary);
+  EXPECT_EQ(melo_test::TemporariesIn(OwnFile().parent_path()), onlyLeftover);
   EXPECT_TRUE(Reg_SetString(1, u"Paper", u"Letter", 1));
   EXPECT_NE(before, ReadText(OwnFile()));
 }

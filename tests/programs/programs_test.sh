@@ -306,14 +306,10 @@ case $case in
     ;;
   crash-recovery)
     # A run killed while it holds a song leaves the project backup behind; the next start asks
-    # about it: Yes opens the same song, No deletes the backup. It rests on the forced autosave
-    # after a MIDI import writing "BackupScore.qtl" and on the backup's recovery and deletion,
-    # and is registered in tests/CMakeLists.txt together with them.
+    # about it: Yes opens the same song, No deletes the backup. The backup is the one the forced
+    # autosave after a MIDI import writes.
     shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
-    {
-      printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\33\0\377\121\3\7\241\40'
-      printf '\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0\0\377\57\0'
-    } >"$home/two notes.mid"
+    two_notes_midi "$home/two notes.mid"
     crash() { # crash <output file>: opens the MIDI file, dumps the main window, is killed waiting
       printf 'open %s\ndump main\nwait 10000\nwait 10000\nwait 10000\n' "$home/two notes.mid" >"$home/crash-script"
       "$bin/melograver" --headless --script "$home/crash-script" >"$1" 2>/dev/null &
@@ -370,6 +366,25 @@ case $case in
     expect_err_has "The disk is full: Melograver cannot run."
     cmp -s "$prefs" "$home/prefs-before" || fail "the run that could not start saved its settings"
     umount "$XDG_DATA_HOME"
+    ;;
+  file-size-limit)
+    # Under a file-size limit (ulimit -f, in KiB) a write past it fails and is reported: no program
+    # is ended by the signal, the older file stays and no temporary file is left beside it.
+    limited() { bash -c 'ulimit -f 1 && exec "$@"' limited "$@"; }
+    printf 'older\n' >"$home/little.xml"
+    run 1 limited "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"
+    expect_err_has "score_to_musicxml: cannot write $home/little.xml"
+    [ "$(cat "$home/little.xml")" = older ] || fail "little.xml was not kept"
+    printf 'older\n' >"$home/tune.xml"
+    run 1 limited "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml"
+    expect_err_has "audio_to_score: cannot write MusicXML $home/tune.xml"
+    [ "$(cat "$home/tune.xml")" = older ] || fail "tune.xml was not kept"
+    # The application's settings outgrow the limit at the end: reported, and the run still ends well.
+    run 0 limited "$bin/melograver" --headless examples/little-tune.wav
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    expect_err_has "The settings could not be saved"
+    left=$(find "$home" -name '.~melo-*')
+    [ -z "$left" ] || fail "temporary files left: $left"
     ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/written_files.h"
 #include "platform/messages.h"
 #include "score/score_closing.h"
 #include "score/score_globals.h"
@@ -323,12 +324,10 @@ TEST_F(ScoreFileTest, AFailedSaveKeepsThePreviousFile) {
   ScoreFixture().Staff(u"Other", "w:9 | / //").Apply();
   g_ScoreSaved = 0;
 
-  // The temporary file cannot be made (a folder stands in its place).
-  fs::create_directory(File("kept.opt.tmp"));
-  EXPECT_FALSE(WriteScoreFile(U16(File("kept.opt")).c_str(), false, false, false));
-  EXPECT_EQ(ReadBytes(File("kept.opt")), previous);
+  // The temporary file cannot be made (the target's folder is not there).
+  EXPECT_FALSE(WriteScoreFile(U16(File("gone/kept.opt")).c_str(), false, false, false));
+  EXPECT_FALSE(fs::exists(File("gone")));
   EXPECT_EQ(g_ScoreSaved, 0);
-  fs::remove(File("kept.opt.tmp"));
 
   // A read-only folder (not for root, whom permissions do not stop).
   if (geteuid() != 0) {
@@ -354,7 +353,7 @@ TEST_F(ScoreFileTest, AFailedSaveKeepsThePreviousFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must report the short write";
   EXPECT_EQ(ReadBytes(File("kept.opt")), previous);
-  EXPECT_FALSE(fs::exists(File("kept.opt.tmp")));
+  EXPECT_TRUE(melo_test::TemporariesIn(folder_).empty());
 }
 
 TEST(ScoreNames, DocumentNames) {

@@ -15,6 +15,7 @@
 #include "common/test_support.h"
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"
+#include "common/written_files.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
@@ -464,12 +465,15 @@ TEST_F(SettingsTest, AFailedSaveKeepsTheOlderFileAndIsReportedOnce) {
   Store("Detail width", "250");
   const std::string before = ReadFile(OwnFile());
   ASSERT_FALSE(before.empty());
-  // A folder where the temporary file would go makes every write fail.
-  fs::create_directories(fs::path(OwnFile().string() + ".tmp"));
   g_ShellSettings.detailWidth = 260;
   const std::size_t alertsBefore = host::ui::Headless_Alerts().size();
 
-  EXPECT_GT(Shell_SaveSettings(), 0);
+  {
+    // A file-size limit smaller than any settings file makes every write fail.
+    const melo_test::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_GT(Shell_SaveSettings(), 0);
+  }
 
   EXPECT_EQ(ReadFile(OwnFile()), before);
   EXPECT_EQ(host::ui::Headless_Alerts().size(), alertsBefore + 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "common/written_files.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "song/document_record.h"
@@ -27,7 +28,7 @@ TEST_F(ProjectSaveTest, SaveOpenSaveGivesTheSameBytesAndTheSameSong) {
   const auto second = File("again.qtl");
   ASSERT_TRUE(TLSaveProject(Wide(first).c_str(), false, false, false, -1));
   EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
-  EXPECT_FALSE(std::filesystem::exists(first.string() + ".tmp"));
+  EXPECT_TRUE(melo_test::TemporariesIn(first.parent_path()).empty());
 
   TLResetSongForTests();
   ASSERT_EQ(TLOpenProject(Wide(first).c_str(), false, false, false, -1), 0);
@@ -333,7 +334,7 @@ TEST_F(ProjectSaveTest, FailedWriteKeepsTheOldFileAndIsReported) {
     TLSetProjectWriteFailAfter(failAt);
     EXPECT_FALSE(TLSaveProject(Wide(path).c_str(), false, false, false, -1));
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_TRUE(melo_test::TemporariesIn(path.parent_path()).empty());
     EXPECT_STREQ(g_TLProjectDiagnostics.lastKey, "ER_TLQTLSaveError");
     EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 1u);
   }
@@ -367,12 +368,15 @@ TEST_F(ProjectSaveTest, NamesUpToTheLongestLegalNameAreSaved) {
   }
 }
 
-TEST_F(ProjectSaveTest, StaleTemporaryIsReplacedAndUnwritableFolderFails) {
+// A file at the name that older versions wrote their temporary under is not the save's to follow
+// or remove (a link there once redirected saves): the save writes beside it and leaves it alone.
+TEST_F(ProjectSaveTest, AFileAtTheOldTemporaryNameIsLeftAloneAndUnwritableFolderFails) {
   BuildSong();
   const auto path = File("stale.qtl");
   WriteFileBytes(path.string() + ".tmp", {1, 2, 3});
   ASSERT_TRUE(TLSaveProject(Wide(path).c_str(), true, false, false, -1));
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  EXPECT_EQ(ReadFileBytes(path.string() + ".tmp"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(melo_test::TemporariesIn(path.parent_path()).empty());
   EXPECT_GT(ReadFileBytes(path).size(), 100u);
 
   const auto missing = File("no-such-folder") / "x.qtl";

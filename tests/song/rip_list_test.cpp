@@ -121,6 +121,47 @@ TEST_F(RipListTest, EveryVersionReadsItsFieldsAndRoundTripsAsVersion7) {
   }
 }
 
+// Names as long as a rip's name can be, with CRs and LFs, or forged to look like the fields of a
+// further rip: each keeps its rip, and the list reads back whole after a restart.
+TEST_F(RipListTest, LongAndLineBreakingNamesKeepEveryRip) {
+  const std::vector<std::u16string> names = {std::u16string(127, u'n'), u"a\rb", u"two\r\nlines\n",
+                                             u"forged\r\n\x4567\x0123\r\n", u"plain"};
+  for (const std::u16string& name : names) {
+    const std::u16string score = ZurivaFile(name + u".opt");
+    Touch(score);
+    ASSERT_GE(TLAddRip(score.c_str(), false, true), 0);
+  }
+  std::vector<std::u16string> before;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) before.emplace_back(g_TLRips[i].name);
+  ASSERT_TRUE(TLSaveRipList(nullptr, false));
+  TLLoadRipList(nullptr);
+  ASSERT_EQ(g_TLRipCount, static_cast<int32_t>(names.size()));
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    EXPECT_EQ(std::u16string(g_TLRips[i].name), before[static_cast<size_t>(i)]);
+    EXPECT_EQ(std::u16string(g_TLRips[i].scorePath), ZurivaFile(before[static_cast<size_t>(i)] + u".opt"));
+  }
+}
+
+// A name longer than the format's 127 units (written by another program) is cut, and the rips
+// after it are read in place.
+TEST_F(RipListTest, ANameBeyondItsCapacityIsCutAndTheFieldsStayAligned) {
+  ByteWriter file;
+  file.U32(kTLRipListCommitMark).U16(7).U16(3).I32(2);
+  WriteRip(file, 7, std::u16string(300, u'x'), score_, 101, 0);
+  WriteRip(file, 7, u"middle", score_, 101, 0);
+  WriteRip(file, 7, u"last", score_, 30, 0);
+  PutList(file.bytes);
+  TLLoadRipList(nullptr);
+  ASSERT_EQ(g_TLRipCount, 3);
+  EXPECT_EQ(std::u16string(g_TLRips[0].name), std::u16string(127, u'x'));
+  EXPECT_EQ(std::u16string(g_TLRips[0].scorePath), score_);
+  EXPECT_EQ(std::u16string(g_TLRips[1].name), u"middle");
+  EXPECT_EQ(std::u16string(g_TLRips[2].name), u"last");
+  EXPECT_EQ(g_TLRips[2].state, 30);
+  EXPECT_EQ(g_TLRips[2].cuts[0].values[2], 13);
+  EXPECT_EQ(g_TLCurrentRip, 2);
+}
+
 TEST_F(RipListTest, AShorterListKeepsTheFileLengthAndReadsOnlyItsCount) {
   for (int i = 0; i < 10; ++i) ASSERT_GE(TLAddRip(score_.c_str(), false, true), 0);
   ASSERT_EQ(g_TLRipCount, 10);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,68 @@ TEST_F(RipQueueFileTest, WritesVersion3AndReadsItBackWithWholeSecondRanges) {
   EXPECT_EQ(g_ZurivaEntries[1].rangeEnd, 61.0f);
   EXPECT_EQ(g_ZurivaEntries[1].status, 42);
   EXPECT_EQ(g_ZurivaEntries[1].processId, 4321);
+}
+
+// Input names holding CRs and LFs, one forged to carry a second entry whose output is a finished
+// rip, and a path longer than the format holds: every entry reads back as itself (the long one
+// cut to 1023 units) and no entry appears that was not queued.
+TEST_F(RipQueueFileTest, NamesWithLineBreaksOrBeyondTheLimitKeepTheirEntries) {
+  const std::u16string forged = u"/music/evil.wav\r\n/music/a.wav\r\n/rips/Done.qtl\r\n";
+  const std::vector<std::u16string> inputs = {u"/music/a\rb.wav", forged, u"/music/line\nfeed.wav",
+                                              u"/music/end\r"};
+  for (const std::u16string& input : inputs) AppendEntry(input);
+  AppendEntry(u"/music/last.wav", 5.0f, 9.0f);
+  // An entry whose input path fills its buffer: written whole, read back cut.
+  ++g_ZurivaEntryCount;
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ZurivaEntry& full = g_ZurivaEntries[g_ZurivaEntryCount - 1];
+  full = g_ZurivaEntries[0];
+  std::fill(full.inputPath, full.inputPath + kZurivaPathUnits - 1, u'L');
+  full.inputPath[kZurivaPathUnits - 1] = 0;
+  AppendEntry(u"/music/after.wav", 1.0f, 2.0f);
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+
+  TLResetZurivaFilesForTests();
+  ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+  ASSERT_EQ(g_ZurivaEntryCount, 7);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(std::u16string(g_ZurivaEntries[i].inputPath), inputs[i]);
+    EXPECT_EQ(std::u16string(g_ZurivaEntries[i].outputPath), inputs[i] + u".qtl");
+    EXPECT_EQ(g_ZurivaEntries[i].status, kZurivaQueued);
+  }
+  EXPECT_EQ(g_ZurivaEntries[4].rangeEnd, 9.0f);
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[5].inputPath), std::u16string(kZurivaPathUnits - 1, u'L'));
+  EXPECT_EQ(std::u16string(g_ZurivaEntries[6].inputPath), u"/music/after.wav");
+  EXPECT_EQ(g_ZurivaEntries[6].rangeEnd, 2.0f);
+}
+
+// Ranges the 32-bit seconds of the file cannot hold are clamped, never converted with overflow;
+// NaN stands for the whole file.
+TEST_F(RipQueueFileTest, RangesBeyondTheFormatAreClamped) {
+  struct Case {
+    float seconds;
+    uint32_t word;
+  };
+  const Case cases[] = {{3.0e9f, 0x7FFFFFFFu},
+                        {2147483648.0f, 0x7FFFFFFFu},
+                        {2147483520.0f, 2147483520u},
+                        {-3.0e9f, 0x80000000u},
+                        {-2147483648.0f, 0x80000000u},
+                        {std::numeric_limits<float>::infinity(), 0x7FFFFFFFu},
+                        {-std::numeric_limits<float>::infinity(), 0x80000000u},
+                        {std::numeric_limits<float>::quiet_NaN(), 0xFFFFFFFFu},
+                        {-12.7f, 0xFFFFFFF4u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    TLResetZurivaFilesForTests();
+    AppendEntry(u"", c.seconds, c.seconds);
+    ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+    const std::vector<uint8_t> bytes = QueueBytes();
+    // Header (14), the lines "" and ".qtl" (4 + 12), status, option word, process id: the ranges
+    // at 39 and 43.
+    EXPECT_EQ(WordAt(bytes, 39), c.word);
+    EXPECT_EQ(WordAt(bytes, 43), c.word);
+  }
 }
 
 TEST_F(RipQueueFileTest, ReadsOlderAndNewerVersionsInTheirLayouts) {

@@ -12,6 +12,7 @@
 
 #include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
+#include "common/written_files.h"
 #include "platform/files.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
@@ -187,19 +188,21 @@ TEST_F(ZurivaProtocol, AFailedSaveLeavesTheJobUnfinished) {
   const fs::path input = folder_ / "Tune.wav";
   WriteToneWav(input, {440.0, 523.25}, 0.4);
   const fs::path output = RipsFolder() / "Blocked.qtl";
-  // The save's temporary file cannot be made: a folder with a file in it stands at its path.
-  const fs::path temporary = Str_Utf16ToUtf8(File_TemporaryPath(Wide(output).c_str()));
-  fs::create_directories(temporary);
-  std::ofstream(temporary / "keep") << "x";
   WriteQueue({{input, output}});
   EXPECT_EQ(FirstRead(), 0);
-  ASSERT_TRUE(StepUntilExit(120));
+  {
+    // The save cannot be written whole: no file may grow past 2 KiB (the queue stays smaller).
+    const melo_test::FileSizeLimit limit(2048);
+    ASSERT_TRUE(limit.Set());
+    ASSERT_TRUE(StepUntilExit(120));
+  }
   const std::vector<ZurivaEntry> queue = ReadQueue();
   ASSERT_EQ(queue.size(), 1u);
   EXPECT_LT(queue[0].status, kZurivaFinished);
   EXPECT_EQ(queue[0].processId, getpid());
   EXPECT_FALSE(fs::exists(output));
   EXPECT_NE(Str_Utf16ToUtf8(Zuriva_LastAlertForTests()).find("could not be saved"), std::string::npos);
+  EXPECT_TRUE(melo_test::TemporariesIn(RipsFolder()).empty());
 }
 
 TEST_F(ZurivaProtocol, AJobWithAnOutputOutsideTheRipsFolderIsLeftAlone) {
@@ -209,6 +212,28 @@ TEST_F(ZurivaProtocol, AJobWithAnOutputOutsideTheRipsFolderIsLeftAlone) {
   const std::vector<uint8_t> before = FileBytes(QueuePath());
   EXPECT_EQ(FirstRead(), kZurivaStepExit);
   EXPECT_EQ(FileBytes(QueuePath()), before);
+}
+
+// A queued job naming the project of another job, finished or being ripped, is never claimed: the
+// other job's rip is not written over.
+TEST_F(ZurivaProtocol, AJobNamingAnotherJobsProjectIsNeverClaimed) {
+  const fs::path input = folder_ / "Tune.wav";
+  WriteToneWav(input, {440.0}, 0.2);
+  const fs::path done = RipsFolder() / "Done.qtl";
+  std::ofstream(done) << "finished project";
+  for (const uint8_t ownerStatus : {kZurivaFinished, uint8_t{40}}) {
+    SCOPED_TRACE(static_cast<int>(ownerStatus));
+    Reset();
+    g_ZurivaParentRunning = [] { return true; };
+    ASSERT_TRUE(Zuriva_Init());
+    // The owner is claimed by this process, so that it is not put back as a dead worker's job.
+    WriteQueue({{folder_ / "first.wav", done, ownerStatus, kZurivaOptionFromApp, getpid()}, {input, done}});
+    const std::vector<uint8_t> before = FileBytes(QueuePath());
+    EXPECT_EQ(FirstRead(), kZurivaStepExit);
+    EXPECT_EQ(FileBytes(QueuePath()), before);
+    const std::vector<uint8_t> kept = FileBytes(done);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "finished project");
+  }
 }
 
 TEST_F(ZurivaProtocol, FinishNowShowsFinishingAndSavesTheShortenedResult) {
