@@ -13,7 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
-#include "song/document_record.h"
+#include "song/song_clear.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void BM_StartUpToMainWindow(benchmark::State& state) {
     if (window == 0 || FatalStartFlag) state.SkipWithError("the main window did not open");
     Shell_CloseMainWindow();
     host::MainLoop_PumpPending();
-    ClearSong(0, 1, 0, -1);
+    ClearSong(false, false, 0, -1);
     StopApplication();
     state.ResumeTiming();
   }
