@@ -200,6 +200,58 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
     return key == NoteOrderKey::kRhythmStart ? a.chordStart > b.chordStart
                                              : a.gridStartIndex > b.gridStartIndex;
   };
+  // A list in order (the usual case) is one pass that swaps nothing.
+  const TLNote* previous = nullptr;
+  bool inOrder = true;
+  for (uint32_t i = 0; i < count && inOrder; ++i) {
+    if (!takesPart(notes[i])) continue;
+    inOrder = previous == nullptr || !later(*previous, notes[i]);
+    previous = &notes[i];
+  }
+  if (inOrder) return;
+  // The passes of swaps below end in the stable order of the taking part notes by their key, the
+  // others keeping their places. That order is made at once, and every reference follows its note
+  // in one remapping (each swap walks all the chord links of the track). Starts that are not
+  // numbers have no order: such a list goes through the passes swap by swap.
+  std::vector<uint32_t> places;
+  bool ordered = ends.empty() || ends.size() >= count;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!takesPart(notes[i])) continue;
+    places.push_back(i);
+    if (key == NoteOrderKey::kRhythmStart && std::isnan(notes[i].chordStart)) ordered = false;
+  }
+  if (ordered) {
+    std::vector<uint32_t> sorted = places;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](uint32_t a, uint32_t b) { return later(notes[b], notes[a]); });
+    if (sorted == places) return;
+    // permutation[i]: the old index of the note that comes to i.
+    std::vector<uint32_t> permutation(count);
+    for (uint32_t i = 0; i < count; ++i) permutation[i] = i;
+    for (size_t k = 0; k < places.size(); ++k) permutation[places[k]] = sorted[k];
+    // Only the notes that move are copied out and back.
+    std::vector<size_t> moving;
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (sorted[k] != places[k]) moving.push_back(k);
+    }
+    std::vector<TLNote> records;
+    std::vector<uint32_t> endIndexes;
+    for (const size_t k : moving) {
+      records.push_back(notes[sorted[k]]);
+      if (!ends.empty()) endIndexes.push_back(ends[sorted[k]]);
+    }
+    for (size_t m = 0; m < moving.size(); ++m) {
+      notes[places[moving[m]]] = records[m];
+      if (!ends.empty()) ends[places[moving[m]]] = endIndexes[m];
+    }
+    std::vector<uint32_t> newIndex(count);
+    for (uint32_t i = 0; i < count; ++i) newIndex[permutation[i]] = i;
+    for (uint32_t* at : tracked) {
+      if (*at < count) *at = newIndex[*at];
+    }
+    TLRemapNoteReferences(index, permutation.data(), count);
+    return;
+  }
   bool swapped = true;
   while (swapped) {
     swapped = false;
