@@ -1,5 +1,6 @@
 // MIDI in and out at size: exporting a ten-minute track of 20,000 notes in real-time mode (with
-// and without pitch bends) and by bars, and importing a file of 100,000 note events.
+// and without pitch bends) and by bars, importing a file of 100,000 note events, and importing a
+// 1 MB file whose notes all start together (one chord of as many notes as a track holds).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,20 +105,53 @@ std::u16string WriteImportFile() {
   return path;
 }
 
-void BM_ImportMidiFile(benchmark::State& state) {
-  File_InitFolderPaths();
-  const std::u16string path = WriteImportFile();
+// Imports the file at `path` once per iteration; the notes of the first track of the last import.
+uint32_t ImportEachIteration(benchmark::State& state, const std::u16string& path) {
+  uint32_t notes = 0;
   for (auto _ : state) {
     if (!TLOpenMidiFile(path.c_str()).imported) {
       state.SkipWithError("import failed");
       break;
     }
+    notes = g_TLTracks[0].lists[0].count;
   }
-  state.SetItemsProcessed(state.iterations() * 100000);
   std::filesystem::remove(Str_Utf16ToUtf8(path));
   TLDeleteMidiRecorder();
   TLResetSongForTests();
+  return notes;
+}
+
+void BM_ImportMidiFile(benchmark::State& state) {
+  File_InitFolderPaths();
+  ImportEachIteration(state, WriteImportFile());
+  state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_ImportMidiFile)->Unit(benchmark::kMillisecond);
+
+// A format 1 file of 1 MB: one note chunk of notes that all start and end at tick 0 (each made
+// as long as the shortest note), over four octaves of keys.
+constexpr size_t kSimultaneousFileBytes = 1 << 20;
+
+std::u16string WriteSimultaneousFile() {
+  std::vector<SmfTrackWriter> tracks(2);
+  tracks[0].Meta(0, 0x51, {0x07, 0xA1, 0x20});
+  tracks[0].End(0);
+  for (uint32_t n = 0; tracks[1].Bytes().size() + 64 < kSimultaneousFileBytes; ++n) {
+    const uint8_t key = static_cast<uint8_t>(36 + n % 48);
+    tracks[1].Channel(0, 0x90, key, 90);
+    tracks[1].Channel(0, 0x80, key, 0);
+  }
+  tracks[1].End(0);
+  const std::u16string path = TempPath("melo-bench-simultaneous.mid");
+  SmfWriteFileBytes(path.c_str(), SmfBuildFile(1, 480, tracks));
+  return path;
+}
+
+void BM_ImportSimultaneousNotes(benchmark::State& state) {
+  File_InitFolderPaths();
+  state.counters["notes"] = ImportEachIteration(state, WriteSimultaneousFile());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSimultaneousFileBytes));
+}
+BENCHMARK(BM_ImportSimultaneousNotes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

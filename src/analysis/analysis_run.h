@@ -19,6 +19,9 @@ void TLJoinSectionSeams();
 void TLFinishHarmonicAnalysis();
 // Fraction of the planned blocks posted, 0..1.
 float TLGetAnalysisProgress();
+// Forgets the plan of the last run (its sections): the progress reads 0 until the next run is
+// planned. An open calls it before its task starts, so nothing shows the last file's figure.
+void TLClearAnalysisPlan();
 
 // Live refresh test: true when enough new frames arrived (2 s), or on a refresh or reset (a reset
 // also sets the note level threshold to 130).

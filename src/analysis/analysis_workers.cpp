@@ -710,6 +710,12 @@ float TLGetAnalysisProgress() {
   return std::clamp(static_cast<float>(done) / static_cast<float>(total), 0.0f, 1.0f);
 }
 
+void TLClearAnalysisPlan() {
+  Pool& p = ThePool();
+  std::lock_guard<std::mutex> lk(p.lock);
+  p.sectionCount = 0;
+}
+
 void TLJoinSectionSeams() {
   Pool& p = ThePool();
   int32_t sections = 0;

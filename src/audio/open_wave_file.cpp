@@ -54,9 +54,10 @@ bool FreeRipWaveName(const TCHAR* path, TCHAR* out) {
 
 // Why a format cannot be read block by block, or null when it can.
 const char* FormatRefusal(const TLWaveFormat& format) {
-  // 0 channels would be divided by; a rate beyond any real audio would size the analysis
-  // blocks beyond memory.
-  if (format.bitsPerSample == 0 || format.channels == 0 || format.sampleRate > kTLMaxSampleRate) {
+  // 0 channels would be divided by; a rate of 0 gives no time to any sample (the worker refuses
+  // it too); a rate beyond any real audio would size the analysis blocks beyond memory.
+  if (format.bitsPerSample == 0 || format.channels == 0 || format.sampleRate == 0 ||
+      format.sampleRate > kTLMaxSampleRate) {
     return "ER_TLwaveunsupported";
   }
   return nullptr;
@@ -270,6 +271,9 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   TLAnalysisStartFrame = 0;
 
   Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", copyPath[0] != 0 ? copyPath : path);
+  // The last file's figure is not this one's: the progress starts at 0 (the worker's rip task
+  // reports it before the task below has planned its sections).
+  TLClearAnalysisPlan();
   TLOpeningFile = 1;
   TLOpenStage = 1;
   TLOpenStageProgress = 0;

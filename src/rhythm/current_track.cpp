@@ -1,6 +1,9 @@
 // Checked accessors for the current track, its notes and its staff count, as the rhythm code
-// sees them.
+// sees them, and the sort of note indexes by time.
 #include "rhythm/current_track.h"
+
+#include <algorithm>
+#include <utility>
 
 #include "song/song_globals.h"
 
@@ -36,4 +39,17 @@ uint32_t RhythmStaffCount() {
     return 1;
   }
   return track->listCount >= 2 ? 2 : 1;
+}
+
+void SortRhythmNotesByTime(std::vector<uint32_t>& notes, bool byEnd) {
+  std::vector<std::pair<float, uint32_t>> keyed;
+  keyed.reserve(notes.size());
+  for (const uint32_t n : notes) {
+    const TLNote& note = *RhythmNote(n);
+    keyed.emplace_back(byEnd ? note.chordEnd : note.chordStart, n);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) notes[i] = keyed[i].second;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "song/track_types.h"
 
@@ -18,3 +19,6 @@ uint32_t RhythmNoteCount();
 TLNote* RhythmNote(uint32_t n);
 // Staff count of the current track: 1 or 2 (1 without a track).
 uint32_t RhythmStaffCount();
+// Sorts indexes of notes of the current track by chord start (or, with `byEnd`, chord end), equal
+// times by index. Each time is read once.
+void SortRhythmNotesByTime(std::vector<uint32_t>& notes, bool byEnd);

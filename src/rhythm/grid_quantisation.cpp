@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"
@@ -118,6 +119,22 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
   TupletBeat beat{track.barTimes[0] - track.gridOrigin, track.gridOrigin,
                   static_cast<uint32_t>(std::max(1, metre.BeatsPerBar())), 0, metre.IsCompound()};
   beat.beatSteps = steps / beat.beats;
+  // The shown notes in index order. While their starts never decrease (as the reordering by
+  // start leaves them), the shown notes that start too early to stand on the next beat are passed
+  // over by a lookup rather than one by one; a tuplet moves the starts of its notes, which are
+  // checked again.
+  std::vector<uint32_t> shown;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (Shown(notes[n])) shown.push_back(n);
+  }
+  auto inOrder = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const float start = notes[shown[i]].chordStart;
+      if (!std::isfinite(start) || (i > 0 && notes[shown[i - 1]].chordStart > start)) return false;
+    }
+    return true;
+  };
+  bool ordered = inOrder(0, shown.size());
   uint32_t bar = 0;
   for (uint32_t v = 0; v < count; ++v) {
     const TLNote& head = notes[v];
@@ -137,13 +154,31 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
     }
     if (onBeat < 0) continue;
     const float nextBeat = beat.begin + static_cast<float>(onBeat + 1) * beatLength;
-    for (uint32_t m = v + 1; m < count; ++m) {
+    uint32_t from = v + 1;
+    if (ordered) {
+      auto early = [&](uint32_t n) {
+        const float start = notes[n].chordStart;
+        return start <= nextBeat && std::fabs(start - nextBeat) >= tolerance &&
+               !(start >= nextBeat + tolerance);
+      };
+      const auto after = std::upper_bound(shown.begin(), shown.end(), v);
+      const auto first = std::partition_point(after, shown.end(), early);
+      from = first == shown.end() ? count : *first;
+    }
+    for (uint32_t m = from; m < count; ++m) {
       const TLNote& other = notes[m];
       if (!Shown(other) || !SameLine(other, head)) continue;
       if (other.chordStart >= nextBeat + tolerance) break;
       if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < v + 2 || other.gridStartIndex < 0)
         continue;
-      if (MarkTuplet(notes, count, v, m, beat)) break;
+      if (MarkTuplet(notes, count, v, m, beat)) {
+        if (ordered) {
+          const auto at = std::lower_bound(shown.begin(), shown.end(), v) - shown.begin();
+          const auto to = std::upper_bound(shown.begin(), shown.end(), m) - shown.begin();
+          ordered = inOrder(static_cast<size_t>(at), std::min(shown.size(), static_cast<size_t>(to) + 1));
+        }
+        break;
+      }
     }
   }
 }
@@ -165,6 +200,58 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
     return key == NoteOrderKey::kRhythmStart ? a.chordStart > b.chordStart
                                              : a.gridStartIndex > b.gridStartIndex;
   };
+  // A list in order (the usual case) is one pass that swaps nothing.
+  const TLNote* previous = nullptr;
+  bool inOrder = true;
+  for (uint32_t i = 0; i < count && inOrder; ++i) {
+    if (!takesPart(notes[i])) continue;
+    inOrder = previous == nullptr || !later(*previous, notes[i]);
+    previous = &notes[i];
+  }
+  if (inOrder) return;
+  // The passes of swaps below end in the stable order of the taking part notes by their key, the
+  // others keeping their places. That order is made at once, and every reference follows its note
+  // in one remapping (each swap walks all the chord links of the track). Starts that are not
+  // numbers have no order: such a list goes through the passes swap by swap.
+  std::vector<uint32_t> places;
+  bool ordered = ends.empty() || ends.size() >= count;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!takesPart(notes[i])) continue;
+    places.push_back(i);
+    if (key == NoteOrderKey::kRhythmStart && std::isnan(notes[i].chordStart)) ordered = false;
+  }
+  if (ordered) {
+    std::vector<uint32_t> sorted = places;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](uint32_t a, uint32_t b) { return later(notes[b], notes[a]); });
+    if (sorted == places) return;
+    // permutation[i]: the old index of the note that comes to i.
+    std::vector<uint32_t> permutation(count);
+    for (uint32_t i = 0; i < count; ++i) permutation[i] = i;
+    for (size_t k = 0; k < places.size(); ++k) permutation[places[k]] = sorted[k];
+    // Only the notes that move are copied out and back.
+    std::vector<size_t> moving;
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (sorted[k] != places[k]) moving.push_back(k);
+    }
+    std::vector<TLNote> records;
+    std::vector<uint32_t> endIndexes;
+    for (const size_t k : moving) {
+      records.push_back(notes[sorted[k]]);
+      if (!ends.empty()) endIndexes.push_back(ends[sorted[k]]);
+    }
+    for (size_t m = 0; m < moving.size(); ++m) {
+      notes[places[moving[m]]] = records[m];
+      if (!ends.empty()) ends[places[moving[m]]] = endIndexes[m];
+    }
+    std::vector<uint32_t> newIndex(count);
+    for (uint32_t i = 0; i < count; ++i) newIndex[permutation[i]] = i;
+    for (uint32_t* at : tracked) {
+      if (*at < count) *at = newIndex[*at];
+    }
+    TLRemapNoteReferences(index, permutation.data(), count);
+    return;
+  }
   bool swapped = true;
   while (swapped) {
     swapped = false;

@@ -3,6 +3,11 @@
 #include "rhythm/overlap_groups.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "rhythm/current_track.h"
 
@@ -15,16 +20,70 @@ float HalfFrame() {
   return track == nullptr ? 0.0f : static_cast<float>(track->framePeriod * 0.5);
 }
 
-// The window's reference chord: the earliest-ending one in start mode, the latest-starting one in
-// end mode (the first of equals).
-size_t ReferenceChord(const ChordCluster& window, bool byStart) {
-  size_t best = 0;
-  for (size_t i = 1; i < window.size(); ++i) {
-    if (byStart ? window[i]->Start() > window[best]->Start() : window[i]->End() < window[best]->End())
-      best = i;
+// The sweep's window: its chords in the order they joined, and its reference chord, the
+// latest-starting one in start mode and the earliest-ending one in end mode (the first to join
+// of equals). The chords are also kept ranked for the reference, so a window of many chords
+// finds and drops it without a walk over them all; while a chord's time is not a number, the
+// reference is found by that walk.
+class SweepWindow {
+ public:
+  explicit SweepWindow(bool byStart) : m_byStart(byStart), m_ranked(Ranking{byStart}) {}
+
+  bool empty() const { return m_chords.empty(); }
+  size_t size() const { return m_chords.size(); }
+  const std::map<uint64_t, RhythmChord*>& Chords() const { return m_chords; }
+
+  void Add(RhythmChord* chord) {
+    const uint64_t joined = m_joined++;
+    m_chords.emplace(joined, chord);
+    const float time = TimeOf(*chord);
+    if (std::isnan(time)) {
+      ++m_unranked;
+    } else {
+      m_ranked.insert({time, joined});
+    }
   }
-  return best;
-}
+
+  RhythmChord* Reference() const { return m_chords.at(ReferenceKey()); }
+
+  void DropReference() {
+    const uint64_t joined = ReferenceKey();
+    const float time = TimeOf(*m_chords.at(joined));
+    if (std::isnan(time)) {
+      --m_unranked;
+    } else {
+      m_ranked.erase({time, joined});
+    }
+    m_chords.erase(joined);
+  }
+
+ private:
+  struct Ranking {
+    bool byStart;
+    bool operator()(const std::pair<float, uint64_t>& a, const std::pair<float, uint64_t>& b) const {
+      if (a.first != b.first) return byStart ? a.first > b.first : a.first < b.first;
+      return a.second < b.second;
+    }
+  };
+
+  float TimeOf(const RhythmChord& chord) const { return m_byStart ? chord.Start() : chord.End(); }
+
+  uint64_t ReferenceKey() const {
+    if (m_unranked == 0) return m_ranked.begin()->second;
+    auto best = m_chords.begin();
+    for (auto at = std::next(best); at != m_chords.end(); ++at) {
+      if (m_byStart ? at->second->Start() > best->second->Start() : at->second->End() < best->second->End())
+        best = at;
+    }
+    return best->first;
+  }
+
+  bool m_byStart;
+  std::map<uint64_t, RhythmChord*> m_chords;
+  std::set<std::pair<float, uint64_t>, Ranking> m_ranked;
+  size_t m_unranked = 0;
+  uint64_t m_joined = 0;
+};
 
 bool JoinsWindow(const RhythmChord& reference, const RhythmChord& next, bool byStart, float halfFrame) {
   return byStart ? reference.Start() < next.End() : next.Start() < reference.End() - halfFrame;
@@ -56,7 +115,7 @@ CTolerantFloat CollectOverlapGroups(uint32_t minimumSize, const ChordSequence& c
   float latestEnd = -1.0f;
   const float halfFrame = HalfFrame();
   const size_t resetAbove = kVoicesPerStaff * RhythmStaffCount();
-  ChordCluster window;
+  SweepWindow window(byStart);
   bool grew = false;
   bool produced = false;
   for (;;) {
@@ -66,10 +125,8 @@ CTolerantFloat CollectOverlapGroups(uint32_t minimumSize, const ChordSequence& c
         ++position;
         continue;
       }
-      if (!window.empty() &&
-          !JoinsWindow(*window[ReferenceChord(window, byStart)], *next, byStart, halfFrame))
-        break;
-      window.push_back(next);
+      if (!window.empty() && !JoinsWindow(*window.Reference(), *next, byStart, halfFrame)) break;
+      window.Add(next);
       latestEnd = std::max(latestEnd, next->End());
       highestPitch = std::max(highestPitch, ChordHighestPitch(*next));
       lowestPitch = std::min(lowestPitch, ChordLowestPitch(*next));
@@ -79,10 +136,10 @@ CTolerantFloat CollectOverlapGroups(uint32_t minimumSize, const ChordSequence& c
     if (grew) {
       grew = false;
       if (window.size() > resetAbove) {
-        for (RhythmChord* chord : window) chord->ResetNotation();
+        for (const auto& [joined, chord] : window.Chords()) chord->ResetNotation();
       } else if (window.size() >= minimumSize) {
         ChordCluster cluster;
-        for (RhythmChord* chord : window) {
+        for (const auto& [joined, chord] : window.Chords()) {
           if (chord->Voice() != kVoiceReset) cluster.push_back(chord);
         }
         if (cluster.size() >= minimumSize) {
@@ -94,7 +151,7 @@ CTolerantFloat CollectOverlapGroups(uint32_t minimumSize, const ChordSequence& c
       }
     }
     if (window.empty()) break;  // only when the list was empty from the position on
-    window.erase(window.begin() + static_cast<std::ptrdiff_t>(ReferenceChord(window, byStart)));
+    window.DropReference();
     if (window.empty() && (produced || position >= chords.size())) break;
   }
   return CTolerantFloat(byStart ? -1.0f : latestEnd);

@@ -50,29 +50,39 @@ void RhythmChord::AddNote(uint32_t n) {
     note->chordLink = self;
     note->restCount = 0;
   }
-  m_members.insert(n);
-  Recompute();
+  // A note above every member extends the walk; any other (or a list that lost members since)
+  // is walked again.
+  const bool above = m_members.empty() || n > *m_members.rbegin();
+  const bool whole = m_counted == m_members.size();
+  if (!m_members.insert(n).second) {
+    Recompute();
+  } else if (above && whole) {
+    Extend(*note);
+  } else {
+    Recompute();
+  }
+}
+
+void RhythmChord::Extend(const TLNote& note) {
+  if (m_counted == 0) {
+    m_start = note.chordStart;
+    m_end = note.chordEnd;
+  } else {
+    m_start = std::max(m_start, note.chordStart);
+    m_end = std::min(m_end, note.chordEnd);
+  }
+  m_pitchSum += RoundedPitch(note);
+  ++m_counted;
+  m_pitch = static_cast<uint8_t>(static_cast<double>(m_pitchSum) / m_counted + 0.5);
 }
 
 void RhythmChord::Recompute() {
-  bool firstMember = true;
-  uint32_t pitchSum = 0;
-  uint32_t counted = 0;
+  m_pitchSum = 0;
+  m_counted = 0;
+  m_pitch = 0;
   for (uint32_t member : m_members) {
-    const TLNote* note = NoteAt(member);
-    if (note == nullptr) continue;
-    if (firstMember) {
-      m_start = note->chordStart;
-      m_end = note->chordEnd;
-      firstMember = false;
-    } else {
-      m_start = std::max(m_start, note->chordStart);
-      m_end = std::min(m_end, note->chordEnd);
-    }
-    pitchSum += RoundedPitch(*note);
-    ++counted;
+    if (const TLNote* note = NoteAt(member)) Extend(*note);
   }
-  m_pitch = counted == 0 ? 0 : static_cast<uint8_t>(static_cast<double>(pitchSum) / counted + 0.5);
 }
 
 uint8_t RhythmChord::Staff() const {

@@ -29,7 +29,8 @@ class RhythmChord {
 
   // Adds note n (an index of the chord's track; an index outside its note list is ignored) and
   // links it: the lowest index is the chord's first note (chord link = itself, rest count 0),
-  // every other member links to it with rest count -1.
+  // every other member links to it with rest count -1. Start, end and pitch are recomputed; a
+  // note above every member (as the grouping adds them) costs no walk over the others.
   void AddNote(uint32_t note);
 
   float Start() const { return m_start; }
@@ -56,12 +57,18 @@ class RhythmChord {
 
  private:
   TLNote* NoteAt(uint32_t note) const;
+  // Start, end and pitch over every member, from the lowest index up.
   void Recompute();
+  // The same for a note added above every member: the walk of `Recompute` carried one step on.
+  void Extend(const TLNote& note);
 
   uint32_t m_track;
   float m_start = 0.0f;
   float m_end = 0.0f;
   uint8_t m_pitch = 0;
+  // The sums behind the pitch: the rounded pitches of the members counted.
+  uint32_t m_pitchSum = 0;
+  uint32_t m_counted = 0;
   std::set<uint32_t> m_members;
 };
 

@@ -186,13 +186,7 @@ bool SplitUncollidedChord(const RhythmChord& chord, uint8_t high, uint8_t low, f
 
 }  // namespace
 
-void SortNotesByStart(RhythmNoteSet& notes) {
-  std::sort(notes.begin(), notes.end(), [](uint32_t a, uint32_t b) {
-    const float sa = NoteRef(a).chordStart;
-    const float sb = NoteRef(b).chordStart;
-    return sa != sb ? sa < sb : a < b;
-  });
-}
+void SortNotesByStart(RhythmNoteSet& notes) { SortRhythmNotesByTime(notes, false); }
 
 RhythmChord* RhythmChordList::Make(uint32_t track) {
   m_owned.push_back(std::make_unique<RhythmChord>(track));

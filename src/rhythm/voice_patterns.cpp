@@ -192,7 +192,7 @@ std::vector<std::string_view> VoicePatternRows(VoicePatternTable table, uint32_t
   return rows;
 }
 
-void SortNotesByEnd(NotesByEnd& notes) { std::sort(notes.begin(), notes.end(), ByEnd); }
+void SortNotesByEnd(NotesByEnd& notes) { SortRhythmNotesByTime(notes, true); }
 
 float IntervalCost(int semitones) {
   const float i = static_cast<float>(std::abs(semitones));

@@ -40,8 +40,9 @@ SemaphoreHandle g_ripSemaphore = nullptr;
 // Rip tasks that have not yet returned: one ending may still be on its way out while the next
 // job's task starts.
 std::atomic<int32_t> g_ripTasksRunning{0};
-// The percentage last reported for the running job. The analysis's own figure falls back to 0
-// once its run is freed, so a report taken from it never goes below this.
+// The percentage last reported for the running job; a report taken from the analysis's own
+// figure never goes below it. Each job starts at 0: the open of its file clears the figure the
+// last job's analysis left.
 std::atomic<int32_t> g_reportedPercent{0};
 // Set once the open task has reported its first finishing step: from then on only those steps
 // (91, 94, 97) are reported, never the analysis's own figure.

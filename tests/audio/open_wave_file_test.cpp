@@ -201,6 +201,8 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
   const std::vector<Refusal> refusals = {
       {"zero_channels", withFact(FmtBody(1, 0, 44100, 16)), "ER_TLwaveunsupported"},
       {"zero_bits", withFact(FmtBody(1, 1, 44100, 0)), "ER_TLwaveunsupported"},
+      {"zero_rate", withFact(FmtBody(1, 1, 0, 16)), "ER_TLwaveunsupported"},
+      {"zero_rate_no_fact", withoutFact(FmtBody(1, 1, 0, 16)), "ER_TLwaveunsupported"},
       {"absurd_rate", withFact(FmtBody(1, 1, 4000000000u, 16)), "ER_TLwaveunsupported"},
       {"channels17", withoutFact(FmtBody(1, 17, 44100, 16)), "ER_TLchannelerror"},
       {"adpcm", withFact(FmtBody(2, 1, 44100, 4)), "ER_TLwaveunsupported"},

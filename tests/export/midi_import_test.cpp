@@ -1,7 +1,7 @@
 // MIDI file import: fixture files of format 0 and 1 (running status, tempo and signature changes,
-// overlapping notes on one pitch, a note left on, system-exclusive and unknown meta events) give
-// the expected tracks, notes, tempo and bar grid; every refused file, truncations included,
-// leaves the song as it was.
+// overlapping notes on one pitch, a note left on, system-exclusive and unknown meta events, a
+// large chord of notes without length) give the expected tracks, notes, tempo and bar grid; every
+// refused file, truncations included, leaves the song as it was.
 #include "audio/midi_import.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +161,62 @@ TEST_F(MidiImport, OverlappingNotesOnOnePitchAndANoteLeftOn) {
   const TLNote& held = notes[1].parts[0].pitch == 62.0f ? notes[1] : notes[2];
   EXPECT_FLOAT_EQ(held.start, Snap(1.0));
   EXPECT_FLOAT_EQ(held.end, Snap(2.0));
+}
+
+// A chord of 24 notes that start and end at the same tick (each made as long as the shortest
+// note), then a chord of four with one member a little late and one held longer, then a legato
+// line: every note keeps its time and pitch, and the transcription groups and voices them as it
+// always has.
+TEST_F(MidiImport, ALargeChordOfNotesWithoutLength) {
+  Events events;
+  events.At(0, {0xC0, 0});
+  for (uint8_t key = 48; key < 72; ++key) events.On(0, key, 90).Off(0, key);
+  events.On(960, 60, 90).On(0, 64, 90).On(0, 67, 90).On(10, 72, 90);
+  events.Off(470, 60).Off(0, 64).Off(0, 67).Off(0, 72);
+  events.On(0, 74, 80).On(240, 76, 80).Off(240, 74).On(240, 77, 80).Off(240, 76).Off(480, 77).End();
+  Events conductor;
+  conductor.Tempo(0, 500000).TimeSignature(0, 4, 2).End();
+  ASSERT_TRUE(Import(File(1, 2).Track(conductor).Track(events).Bytes()).imported);
+  struct Imported {
+    int pitch;
+    float start, end, chordStart, chordEnd;
+    int chordLink, restCount, voice, staff;
+  };
+  // The 24 notes of the first chord lie on two staves, each with its own first note (48 below,
+  // 60 above): each lasts the shortest note's 0.15 s and is written as an eighth note.
+  std::vector<Imported> expected;
+  for (int key = 48; key < 72; ++key) {
+    const int first = key < 60 ? 0 : 12;
+    expected.push_back(
+        {key, 0.0f, 0.149333f, 0.0f, 0.250667f, first, key - 48 == first ? 0 : -1, 0, key < 60 ? 1 : 0});
+  }
+  // Then the chord of four (its late member takes the chord's start), and the legato line.
+  const std::vector<Imported> later = {
+      {60, 1.002667f, 1.504f, 1.002667f, 1.504f, 24, 2, 0, 0},
+      {64, 1.002667f, 1.504f, 1.002667f, 1.504f, 24, -1, 0, 0},
+      {67, 1.002667f, 1.504f, 1.002667f, 1.504f, 24, -1, 0, 0},
+      {72, 1.013333f, 1.504f, 1.002667f, 1.504f, 24, -1, 0, 0},
+      {74, 1.504f, 2.005333f, 1.504f, 1.754667f, 28, 0, 0, 0},
+      {76, 1.749333f, 2.496f, 1.754667f, 2.254667f, 29, 0, 0, 0},
+      {77, 2.250667f, 2.997333f, 2.254667f, 3.002667f, 30, 0, 0, 0},
+  };
+  expected.insert(expected.end(), later.begin(), later.end());
+  const TLNoteList& list = Notes(0);
+  ASSERT_EQ(list.count, expected.size());
+  for (uint32_t n = 0; n < list.count; ++n) {
+    SCOPED_TRACE(n);
+    const TLNote& note = list.notes[n];
+    const Imported& e = expected[n];
+    EXPECT_EQ(note.parts[0].pitch, static_cast<float>(e.pitch));
+    EXPECT_NEAR(note.start, e.start, 1e-5);
+    EXPECT_NEAR(note.end, e.end, 1e-5);
+    EXPECT_NEAR(note.chordStart, e.chordStart, 1e-5);
+    EXPECT_NEAR(note.chordEnd, e.chordEnd, 1e-5);
+    EXPECT_EQ(note.chordLink, static_cast<float>(e.chordLink));
+    EXPECT_EQ(note.restCount, e.restCount);
+    EXPECT_EQ(note.voice, e.voice);
+    EXPECT_EQ(note.staff, e.staff);
+  }
 }
 
 TEST_F(MidiImport, SystemExclusiveAndUnknownMetaEventsAreSkipped) {

@@ -110,6 +110,12 @@ case $case in
     expect_err_has "melograver: $home/notes.wav: not opened"
     run 1 "$bin/melograver" --headless "$home/notes.txt"
     expect_err_has "not a type of file melograver opens"
+    # A PCM wave whose header gives a sample rate of 0 (mono, 16 bits, four samples).
+    printf 'RIFF\054\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\000\000\000\000\000\000\000\000\002\000\020\000data\010\000\000\000\000\000\000\000\000\000\000\000' \
+      >"$home/rate0.wav"
+    run 1 "$bin/melograver" --headless "$home/rate0.wav"
+    expect_out ""
+    expect_err_has "This wave file cannot be opened: its format is not supported."
     ;;
   score)
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and

@@ -256,7 +256,7 @@ TEST_F(ClefChoiceTest, TheBarIndexAgreesWithScanningTheStaff) {
     std::vector<uint32_t> ends;
     std::vector<int32_t> clefs;
   };
-  const auto walk = [&list]() {
+  const auto walk = [&]() {
     Walk w;
     StaffClefState keys = Instrument(ClefPair{kClefKeyboard, 0});
     uint32_t windowEnd = 0xFFFFFFFFu;

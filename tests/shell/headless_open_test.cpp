@@ -146,6 +146,7 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
   fs::create_directories(Folder() / "folder.wav");
   fs::create_directories(Folder() / "folder.qtl");
   WriteFile("text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteFile("rate0.wav", PcmWave(1, 0, 16, 4800, [](uint32_t, uint16_t) { return 0; }));
   WriteFile("text.qtl", {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteFile("text.flac", {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteFile("notes.txt", {'h', 'i'});
@@ -164,6 +165,7 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
       {"folder.wav", noOpen + Wide(Folder() / "folder.wav") + u": Is a directory (21)"},
       {"folder.qtl", noOpen + Wide(Folder() / "folder.qtl") + u": Is a directory (21)"},
       {"text.wav", KeyText("ER_TLwaveunsupported")},
+      {"rate0.wav", KeyText("ER_TLwaveunsupported")},
       {"text.qtl", KeyText("ER_TLQTLOpenError")},
       {"text.flac", KeyText("ER_TLOpeningErrOnMac")},
       {"text.opt", KeyText("ER_badopt")},

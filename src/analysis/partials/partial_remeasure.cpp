@@ -201,9 +201,10 @@ void Measure(TLPartialContext* pc, const Entry& e) {
     track[f - seg.frames.first] = t->frames[idx].components[idx < g ? h : 0].frequency1;
   }
   // In the worker's build a further component is first moved onto the sinusoid that the earlier
-  // ones left over (they have been subtracted from the working copy by now).
-  if constexpr (MELO_WORKER_BUILD) {
-    if (h > 0 && ComponentLevel(r, h - 1) > 1.0f) guide = RelocateComponent(ctx, e.frame, seg, track, guide);
+  // ones left over (they have been subtracted from the working copy by now). A plain `if`: the
+  // application's copy still names the function, so both copies compile it alike.
+  if (melo::kWorkerBuild && h > 0 && ComponentLevel(r, h - 1) > 1.0f) {
+    guide = RelocateComponent(ctx, e.frame, seg, track, guide);
   }
   TLSinusoidProbe probe;
   probe.band = TLChooseDecimationBand(false, guide);

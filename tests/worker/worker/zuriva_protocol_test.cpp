@@ -1,7 +1,7 @@
 // The worker's job protocol and rip run inside the test process: the read throttle, the parent
 // and heartbeat check, put-back, dropped inputs, the claim, the rip with its save, a refused
-// input, a failed save, a finish-now request, the finishing steps' progress and a job taken away
-// while it is ripped.
+// input, a failed save, a finish-now request, the finishing steps' progress, a second job's start
+// at 0 % and a job taken away while it is ripped.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/analysis_run.h"
 #include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
 #include "common/written_files.h"
@@ -273,6 +274,45 @@ TEST_F(ZurivaProtocol, TheFinishingStepsReport91Then94Then97) {
   EXPECT_EQ(g_reports, expected);
   EXPECT_EQ(ReadQueue().at(0).status, kZurivaFinished);
   EXPECT_TRUE(fs::exists(output));
+}
+
+// The second job of one worker starts at 0 %, whatever the analysis of the first one left. The
+// second job's open task is held before it plans its analysis (the test holds the wave file
+// lock), so its rip task's first report can only come from what the first job left behind; the
+// clock stands still between queue reads, so that report is the only one.
+TEST_F(ZurivaProtocol, TheNextJobStartsAtZeroPercent) {
+  const fs::path first = folder_ / "First.wav";
+  const fs::path second = folder_ / "Second.wav";
+  WriteToneWav(first, {261.63, 329.63, 392.0}, 1.0);
+  WriteToneWav(second, {440.0}, 0.5);
+  WriteQueue({{first, RipsFolder() / "First.qtl"}});
+  host::Clock_InstallManual(5 * kSecond);
+  Step();
+  host::Clock_Advance(kSecond);
+  EXPECT_EQ(Step(), 0);
+  ASSERT_TRUE(g_Zuriva.ripRunning);
+  for (int i = 0; i < 1200 && g_Zuriva.ripRunning; ++i) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(g_Zuriva.ripRunning);
+  EXPECT_EQ(ReadQueue().at(0).status, kZurivaFinished);
+  EXPECT_GT(TLGetAnalysisProgress(), 0.0f);  // what the first job's analysis left
+
+  Mutex_Lock(&TLWaveFileLock, kWaitForever);
+  WriteQueue({{second, RipsFolder() / "Second.qtl"}});
+  host::Clock_Advance(kSecond);
+  EXPECT_EQ(Step(), 0);
+  ASSERT_TRUE(g_Zuriva.ripRunning);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(Text(), "Ripping 'Second' - 0%");
+  EXPECT_EQ(ReadQueue().at(0).status, 0);
+  Mutex_Unlock(&TLWaveFileLock);
+
+  host::Clock_UseReal();
+  ASSERT_TRUE(StepUntilExit(120));
+  EXPECT_EQ(ReadQueue().at(0).status, kZurivaFinished);
 }
 
 TEST_F(ZurivaProtocol, AJobTakenOffTheQueueWhileRippingEndsWithoutAResult) {
