@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "common/written_files.h"
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"
-#include "common/written_files.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
