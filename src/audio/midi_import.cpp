@@ -263,7 +263,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   SetSongNames(path);
   TLResetUndo();
   g_EngineHooks.updateWaveviewExtent();
-  g_EngineHooks.autoSaveProject(1);
+  if (TLInApplicationMode()) g_EngineHooks.autoSaveProject(1);
   SetProjectModified(0, -1);
   g_EngineHooks.requestWaveviewRedraw();
   return {true, nullptr};

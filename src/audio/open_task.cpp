@@ -21,6 +21,7 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "song/document_record.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -118,7 +119,7 @@ void FinishingSteps() {
   CheckNoteLevelsPresent();
   TLNotifyWaveChanged();
   MainQueue_Post([] { TLFinaliseInput(); });
-  if (AutoSaveFlag != 0) g_EngineHooks.autoSaveProject(1);
+  if (AutoSaveFlag != 0 && TLInApplicationMode()) g_EngineHooks.autoSaveProject(1);
   MainQueue_Post([] {
     Window_Invalidate(0);
     g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);

@@ -29,9 +29,6 @@ void ClearFrameCount(TLTrack& track) {
   track.partialFrameCount = 0;
 }
 
-// The application input mode: neither a plug-in host nor the MIDI driver feeds the engine.
-bool InApplicationMode() { return PluginModeFlag == 0 && g_TLMidiDriverMode == 0; }
-
 // The waveform view's scrolls back to the start, and its window told when it exists.
 void ResetWaveviewScrolls() {
   g_WaveviewTimeScroll = 0.0f;
@@ -98,9 +95,9 @@ void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t, int32_t track
   }
   g_TLCurrentTrack = 0;
 
-  if (InApplicationMode()) g_EngineHooks.freeScoreBuilder();
+  if (TLInApplicationMode()) g_EngineHooks.freeScoreBuilder();
   if (!keepEditState) {
-    if (InApplicationMode()) ResetWaveviewScrolls();
+    if (TLInApplicationMode()) ResetWaveviewScrolls();
     TLResetUndo();
     // One track's clear deletes that track's files only: the other tracks keep their audio.
     if (!keepWorkingFiles) {
@@ -139,3 +136,5 @@ bool StartNewSong(bool askAboutScore, bool keepWorkingFiles) {
 }
 
 void InputSessionEndedHook() {}
+
+bool TLInApplicationMode() { return PluginModeFlag == 0 && g_TLMidiDriverMode == 0; }

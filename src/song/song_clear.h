@@ -38,3 +38,6 @@ void DeleteWorkingFiles();
 
 // Called by the engine when an input run ends or fails to start; nothing to do in this program.
 void InputSessionEndedHook();
+
+// The application input mode: neither a plug-in host nor the MIDI driver feeds the engine.
+bool TLInApplicationMode();
