@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback.h"
 #include "host/menu_bar.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
@@ -91,6 +92,8 @@ MenuState Shell_ReadMenuState() {
 
   ReadTracks(&state);
   state.inputBusy = TLIsInputBusy();
+  // Notes or the wave are played (a paused wave too).
+  state.playing = TLPlaybackNoteIndexExists() || TLIsWavePlaying(1, nullptr, nullptr);
   state.noteDisplayMode = g_WaveviewNoteMode;
   return state;
 }

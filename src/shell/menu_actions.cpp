@@ -293,10 +293,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuProjectSetInstrumentForCurrentTrack:"] = [](MenuTarget) {
       if (Shell_ReadMenuState().firstSelectedTrack >= 0) NotBuilt("InstDialogWindowController", {5});
     };
-    a["menuCreateKeySigByNumber:"] = [](MenuTarget) { NotBuilt("KeySigDialogWindowController"); };
+    // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
+    a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {
+      NotBuilt("KeySigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+    };
     a["menuCreateTimeSig:"] = [](MenuTarget t) {
       if (t == MenuTarget::kWave && TLIsInputBusy()) return;
-      NotBuilt("TimeSigDialogWindowController");
+      NotBuilt("TimeSigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
     };
     a["menuCreateBarRestOne:"] = [](MenuTarget) { NotBuilt("RestObject", {1}); };
     a["menuCreateBarRestMultiple:"] = [](MenuTarget) { NotBuilt("BarRestDialogWindowController"); };
