@@ -70,6 +70,8 @@ class Backend {
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
+  // The main menu (host/menu_bar.h) was installed anew: the backend shows its items.
+  virtual void MenuBarChanged() {}
 };
 
 // Installs a backend; null puts the headless backend back.
@@ -138,8 +140,8 @@ std::vector<InvalidationRecord> Headless_Invalidations();
 // The pointer shape set last (-1 the arrow, the start).
 int Headless_PointerShape();
 
-// Empties the headless records and answer queue, stops the echo and installs the headless
-// backend.
+// Empties the headless records and answer queue, stops the echo, takes the main menu away
+// (host/menu_bar.h) and installs the headless backend.
 void UI_ResetForTests();
 
 }  // namespace host::ui

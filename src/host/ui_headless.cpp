@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "host/cairo_draw.h"
+#include "host/menu_bar.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 
@@ -254,6 +255,7 @@ void UI_ResetForTests() {
     state.invalidations.clear();
     state.pointerShape = -1;
   }
+  MenuBar_Clear();
   SetBackend(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/null_events.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
+#include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/script_run.h"
 #include "shell/shutdown.h"
@@ -32,7 +33,8 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "Script actions: open PATH, drop PATH (audio is queued for ripping; the finished rip opens),\n"
       "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH,\n"
       "answer BUTTON (the next message box; at the top of the script: start-up's questions),\n"
-      "dump main (the main window and its song as text on standard output), quit.\n"
+      "menu ACTION (chooses the main menu's item, as \"menuFileClose:\"; refused when disabled),\n"
+      "dump main (the main window, its song and its menu as text on standard output), quit.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, a script action\n"
       "failed or the program could not start, 2 for an unknown option or a script that is not\n"
@@ -47,7 +49,10 @@ namespace {
 int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::FILE* out, std::FILE* err) {
   const std::string script = parsed.Value("--script");
   NullEvents_StartTimer();
-  if (windows || !script.empty()) Shell_OpenMainWindow();
+  if (windows || !script.empty()) {
+    Shell_InstallMainMenu();
+    Shell_OpenMainWindow();
+  }
 
   int status = host::kExitOk;
   for (const std::string& path : parsed.operands) {

@@ -1,8 +1,10 @@
-// The main window's state as text: its title, the song's tracks and notes, the score.
+// The main window's state as text: its title, the song's tracks and notes, the score, and the
+// main menu's items with their states.
 #include "shell/main_window_dump.h"
 
 #include <cmath>
 
+#include "host/menu_bar.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
@@ -35,6 +37,19 @@ std::string TrackLine(uint32_t index, const TLTrack& track) {
   return "track " + std::to_string(index + 1) + ": " + Counted(count, "note", "notes") + notes + "\n";
 }
 
+// One line per item of the menu, in menu order: its action, its place and title, and its states.
+void AddMenuLines(const host::ui::MenuItem& menu, const std::string& place, std::string* text) {
+  for (const host::ui::MenuItem& item : menu.children) {
+    if (item.separator) continue;
+    if (!item.children.empty()) {
+      AddMenuLines(item, place + " > " + item.title, text);
+      continue;
+    }
+    *text += "menu " + item.id + " " + place + " > " + item.title + ": " +
+             (item.enabled ? "enabled" : "disabled") + (item.checked ? ", checked" : "") + "\n";
+  }
+}
+
 }  // namespace
 
 std::string Shell_DumpMainWindow() {
@@ -55,5 +70,6 @@ std::string Shell_DumpMainWindow() {
             Counted(staves > 0 ? CountScoreBars(1) : 0, "bar", "bars") + "; " +
             FormatScoreWalkSummary(WalkScoreDocument()) + "\n";
   }
+  for (const host::ui::MenuItem& menu : host::ui::MenuBar_Items()) AddMenuLines(menu, menu.title, &text);
   return text;
 }

@@ -8,7 +8,11 @@
 //
 // Notes are those of each note list of the track in list order, each with its pitch name and its
 // start as an analysis frame of the track (its shown start over the track's frame period). The
-// score line appears when the score document has a page.
+// score line appears when the score document has a page. Then every item of the main menu, one
+// a line in menu order, as its menu shows it (validated now):
+//
+//   menu menuFileOpen: File > Open…: enabled
+//   menu menuViewKeypad: View > Keypad: enabled, checked
 //
 // Global records: reads the window table, the song (under the track lock) and the score document.
 // Main task only.

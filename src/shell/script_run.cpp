@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host/main_loop.h"
+#include "host/menu_bar.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
@@ -106,6 +107,14 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) fail("the rips did not finish in time");
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
+    } else if (action == "menu" && !argument.empty()) {
+      // As a person's choice: a disabled item cannot be chosen.
+      host::ui::MenuItem item;
+      if (!host::ui::MenuBar_FindValidated(argument, &item)) {
+        fail(("no such menu item: " + argument).c_str());
+      } else if (!host::ui::MenuBar_Choose(argument)) {
+        fail(("the menu item is disabled: " + argument).c_str());
+      }
     } else if (action == "dump" && argument == "main") {
       Settle(0);
       std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());

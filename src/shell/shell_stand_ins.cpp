@@ -1,6 +1,7 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the queueing and opening
 // of documents, the score window (save by document type, the save panel, scroll offsets) and the
-// rip options dialog the engine asks for, under the names the shell uses, declared in its headers
+// rip options dialog the engine asks for, the main menu's calls to owners not built yet and the
+// Window menu's actions, under the names the shell uses, declared in its headers
 // (open_queue.h, score_window.h, app_settings.h). The records they fill (the queue of documents to
 // open, the settings the engine reads) live in song and are reset here for tests. The shell's real
 // code deletes this file; a name defined both here and there is a link error. The worker is built
@@ -25,6 +26,7 @@
 #include "platform/stand_in_log.h"
 #include "shell/app_settings.h"
 #include "shell/document.h"
+#include "shell/main_menu.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #if !MELO_WORKER_BUILD
@@ -110,6 +112,14 @@ void OpenFileQueue() {
   for (const std::u16string& path : rest) Shell_OpenDocument(Str_Utf16ToUtf8(path));
 }
 #endif
+
+// ---- Main menu -----------------------------------------------------------------------------------
+// The menu's calls to owners not built yet, and the Window menu's actions, are written to the
+// stand-in log.
+
+void Shell_MenuCallNotBuilt(const std::string& call) { TLStandInLogCall(call.c_str()); }
+
+void Shell_PerformWindowMenuAction(std::string_view action) { TLStandInLogCall(std::string(action).c_str()); }
 
 // ---- Settings and dialogs -----------------------------------------------------------------------
 

@@ -1,5 +1,12 @@
-// For tests only: the temporary shell stand-ins (shell_stand_ins.cpp). Deleted with them.
+// The temporary shell stand-ins (shell_stand_ins.cpp). Deleted with them.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+// A main menu action's call to an owner not built yet, as "Name(arguments)": written to the
+// stand-in log (platform/stand_in_log.h) and otherwise nothing.
+void Shell_MenuCallNotBuilt(const std::string& call);
 
 // Whether the rip options stand-in accepts (true by default); installs it as the engine's
 // `g_EngineHooks.ripOptionsDeclined`, so that the engine's asking reaches it without the rest of

@@ -234,6 +234,32 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  menu)
+    # The main menu, headless: every item listed by `dump main` in menu order with its state; a
+    # chosen View item checked afterwards; items that are disabled or unknown refused.
+    printf 'open %s\ndump main\nmenu menuViewBadTiming:\nmenu copy:\nmenu menuNoSuchItem:\ndump main\n' \
+      "$source/examples/little-tune.wav" >"$home/menu-script"
+    run 1 "$bin/melograver" --headless --script "$home/menu-script"
+    [ "$(grep -c '^menu ' <<<"$out")" = 330 ] || fail "the two dumps do not list every menu item"
+    menus=$(grep '^menu ' <<<"$out" | head -165)
+    [ "$(head -1 <<<"$menus")" = "menu menuAppAbout: Melograver > About Melograver: enabled" ] ||
+      fail "the menu does not start with the About item"
+    [ "$(tail -1 <<<"$menus")" = "menu menuHelpQuillmereWebsite: Help > Quillmere Website: enabled" ] ||
+      fail "the menu does not end with the web site item"
+    # The tune shows in the waveform window: nothing selected to copy, one track to keep.
+    expect_out_has "menu copy: Edit > Copy: disabled"
+    expect_out_has "menu selectAll: Edit > Select All: enabled"
+    expect_out_has "menu menuEditDeleteCurrentTrack: Edit > Delete Current Track: disabled"
+    expect_out_has "menu menuFileCreateScore: File > Create Score: enabled"
+    expect_out_has "menu menuFilePrint: File > Print…: disabled"
+    expect_out_has "menu menuWindowWaveView: Window > Tracks: enabled, checked"
+    expect_out_has "menu menuCreateKeySigMaj8: Create > Key Signature > Major > C major (no sharps or flats): enabled"
+    [ "$(grep -c '^menu menuViewBadTiming: View > Bad Timing: enabled$' <<<"$out")" = 1 ] ||
+      fail "Bad Timing was not unchecked before it was chosen"
+    expect_out_has "menu menuViewBadTiming: View > Bad Timing: enabled, checked"
+    expect_err_has "menu-script:4: the menu item is disabled: copy:"
+    expect_err_has "menu-script:5: no such menu item: menuNoSuchItem:"
+    ;;
   devices)
     # A start on a machine that lists fewer devices than the stored choices: the choices come
     # back clamped at quit, and working files left by an earlier run are gone after the start.

@@ -270,7 +270,9 @@ TEST_F(StartUp, AScriptAnswersTheRecoveryQuestionAndDumpsTheMainWindow) {
   const std::string scriptPath = script.string();
   const std::vector<const char*> argv = {"melograver", "--headless", "--script", scriptPath.c_str()};
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 0);
-  EXPECT_EQ(out.Text(),
+  // The main menu's lines follow the window's.
+  const std::string text = out.Text();
+  EXPECT_EQ(text.substr(0, text.find("\nmenu ") + 1),
             "window main: Melograver\nsong: 0 tracks\n"
             "score: Backup, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters\n");
   EXPECT_EQ(err.Text(), Str_Utf16ToUtf8(KeyText("MGS_TLerror") + u": " + KeyText("MGS_shutdwn")) + "\n");

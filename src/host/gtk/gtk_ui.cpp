@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/cairo_draw.h"
+#include "host/gtk/gtk_menus.h"
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
 
@@ -83,8 +84,6 @@ void OnScrolled(GtkAdjustment* adjustment, gpointer data) {
   const double fraction = range > 0 ? gtk_adjustment_get_value(adjustment) / range : 0;
   g_PlatformCalls.scrollToFraction(parts->handle, adjustment == parts->vAdjustment, fraction);
 }
-
-void OnQuit(GtkMenuItem*, gpointer) { MainLoop_Quit(); }
 
 void OnDropReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
                     guint time, gpointer) {
@@ -179,9 +178,8 @@ bool BuildFromFile(const std::string& nib, GtkWindowParts* parts, GtkWidget** hs
   parts->content = GTK_WIDGET(gtk_builder_get_object(builder, "content"));
   *hscroll = GTK_WIDGET(gtk_builder_get_object(builder, "hscroll"));
   *vscroll = GTK_WIDGET(gtk_builder_get_object(builder, "vscroll"));
-  if (GObject* quit = gtk_builder_get_object(builder, "menu_quit")) {
-    g_signal_connect(quit, "activate", G_CALLBACK(OnQuit), nullptr);
-  }
+  if (GObject* bar = gtk_builder_get_object(builder, "menubar"))
+    Gtk_FillMenuBar(GTK_WIDGET(bar), parts->window);
   const bool complete =
       parts->window != nullptr && parts->content != nullptr && *hscroll != nullptr && *vscroll != nullptr;
   if (complete) g_object_ref_sink(parts->window);

@@ -4,8 +4,8 @@
 // model; keys keep the key map (platform/keys.h) and clicks and drags reach the input layer.
 //
 // A window made from an interface file uses "Resources/ui/<nib>.ui" when it exists (objects
-// "window", "menubar", "content", "hscroll", "vscroll", and the menu item "menu_quit");
-// otherwise the same layout is built in code.
+// "window", "menubar", "content", "hscroll", "vscroll"; the menu bar shows the installed main
+// menu, gtk_menus.h); otherwise the same layout is built in code.
 //
 // Global records (gtk_ui.cpp): the widgets of each window, owned by the backend. Main task only.
 #pragma once

@@ -1,0 +1,425 @@
+// The main menu's actions (`Shell_PerformMenuAction`): each runs on the document window that is
+// shown, the score window before the waveform window. Calls whose owners are not built yet go
+// to the shell's stand-in (`Shell_MenuCallNotBuilt`) under the callee's name and arguments.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "audio/playback.h"
+#include "export/export_globals.h"
+#include "host/main_loop.h"
+#include "platform/folders.h"
+#include "platform/input_events.h"
+#include "platform/message_box.h"
+#include "platform/message_tables.h"
+#include "platform/platform_globals.h"
+#include "platform/scroll_bars.h"
+#include "platform/system_services.h"
+#include "platform/window_table.h"
+#include "platform/windows.h"
+#include "render/score_zoom.h"
+#include "score/score_closing.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_zoom_state.h"
+#include "shell/create_score_command.h"
+#include "shell/document.h"
+#include "shell/main_menu.h"
+#include "shell/score_window.h"
+#include "shell/shell_globals.h"
+#include "shell/shell_stand_ins.h"
+#include "shell/shutdown.h"
+#include "song/document_record.h"
+#include "song/instrument_assignment.h"
+#include "song/note_split.h"
+#include "song/rip_list.h"
+#include "song/song_globals.h"
+#include "song/track_editing.h"
+
+namespace {
+
+// The zoom factor of Zoom In (Zoom Out divides by it).
+constexpr double kZoomStep = 1.3333333333333333;
+
+// A call to an owner not built yet: its name and arguments, as "Name(1, 2)".
+void NotBuilt(const char* callee, std::initializer_list<double> args = {}) {
+  std::string call = std::string(callee) + "(";
+  bool first = true;
+  for (double arg : args) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", arg);
+    call += (first ? "" : ", ") + std::string(number);
+    first = false;
+  }
+  Shell_MenuCallNotBuilt(call + ")");
+}
+
+// Commands of the two dispatchers: undo, redo, cut, copy, paste, clear, select all.
+const std::unordered_map<std::string_view, int> kEditCodes = {
+    {"menuEditUndo:", 26}, {"menuEditRedo:", 25}, {"cut:", 24},     {"copy:", 3},
+    {"paste:", 22},        {"clear:", 127},       {"selectAll:", 1}};
+constexpr int kDeselectCode = 27;
+
+HWND ShownWindow(MenuTarget target) {
+  if (target == MenuTarget::kScore) return g_OutputWindow;
+  if (target == MenuTarget::kWave) return g_WaveWindow;
+  return 0;
+}
+
+void OpenResource(const char16_t* name, bool help) {
+  TCHAR path[kFolderPathUnits];
+  File_ResourcePath(path, name);
+  if (help) {
+    Help_Open(path);
+  } else {
+    Shell_Open(path);
+  }
+}
+
+// Flips a View flag whose window shows or hides with it.
+void ToggleViewWindow(bool* flag, HWND window) {
+  const bool wasOn = *flag;
+  *flag = !wasOn;
+  if (!Window_IsReal(window)) return;
+  if (wasOn) {
+    Window_Hide(window);
+  } else {
+    Window_BringToFront(window);
+  }
+}
+
+// Flips a View flag of the score's drawing and asks for the score window to be drawn again.
+void ToggleScoreViewFlag(bool* flag) {
+  *flag = !*flag;
+  if (Window_IsReal(g_OutputWindow)) Window_Invalidate(g_OutputWindow);
+}
+
+void Save(MenuTarget target, int command, int panelCommand) {
+  if (target == MenuTarget::kNone) return;
+  if (!SaveByDocumentType(command)) NotBuilt("RunSavePanel", {double(panelCommand), -1, 0});
+}
+
+void InsertTrack(bool withBars) {
+  const uint32_t position = g_TLCurrentTrack >= 0 ? static_cast<uint32_t>(g_TLCurrentTrack) + 1 : 0;
+  if (!TLInsertNewTrack(position, 1, 1, 0, 0, 3)) return;
+  if (withBars) NotBuilt("TLInsertBarsInTrack", {double(g_TLCurrentTrack)});
+  if (ApplicationModeFlag != 0) AutoSaveProject(1);
+}
+
+void DeleteCurrentTrack() {
+  if (g_TLTrackCount >= 2) {
+    NotBuilt("TLDeleteTrack", {double(g_TLCurrentTrack), 1, 1, 1});
+    return;
+  }
+  TCHAR question[512];
+  Msg_LookupKey("MGS_TLnoundo", question, 512);
+  if (ShowMessageBox(question, nullptr, kMBYesNo | kMBIconQuestion) == 6) SetProjectModified(1, -1);
+}
+
+void PlayStopInWave() {
+  const MenuState state = Shell_ReadMenuState();
+  const bool inputStopped = state.inputBusy;
+  if (inputStopped) TLStopInput(false);
+  if (state.playing) {
+    NotBuilt("TLStopWavePlayback", {1});
+    TLStopMidiPlayback();
+    NotBuilt("SetWavePlayButton", {0});
+    return;
+  }
+  NotBuilt("SetWavePlayButton", {0});
+  if (!inputStopped) {
+    NotBuilt("TLClearNoteSelection");
+    Window_RedrawIfVisible(g_WaveWindow);
+  }
+}
+
+void Zoom(MenuTarget target, double scoreFraction, double waveZoom) {
+  if (target == MenuTarget::kScore) {
+    g_ScoreZoom.zoomToFit = false;
+    SetScoreZoomPercent(true, scoreFraction);
+  } else if (target == MenuTarget::kWave) {
+    NotBuilt("SetWaveviewZoom", {1, waveZoom});
+  }
+}
+
+// Item n of the key-signature submenus (1..15): its index n - 1, or -1 for another action.
+int KeySignatureIndex(std::string_view action, std::string_view prefix) {
+  if (action.substr(0, prefix.size()) != prefix) return -1;
+  const int n = std::atoi(std::string(action.substr(prefix.size())).c_str());
+  return n >= 1 && n <= 15 ? n - 1 : -1;
+}
+
+void KeySignature(MenuTarget target, bool major, int index) {
+  if (target == MenuTarget::kWave) {
+    NotBuilt("TLStoreUndoStep", {0, 0, -1, 0, 0});
+    NotBuilt("SetKeySignatureAllTracks", {double(g_TLCurrentTrack), double(index - 7)});
+    NotBuilt("RefreshWaveview");
+    SetProjectModified(0, g_TLCurrentTrack);
+  } else {
+    NotBuilt(major ? "CreateMajorKeySignature" : "CreateMinorKeySignature", {double(index)});
+  }
+}
+
+using Action = std::function<void(MenuTarget)>;
+
+// The actions that do the same on either window or need no window, with their numbers.
+const std::unordered_map<std::string_view, Action>& Actions() {
+  static const std::unordered_map<std::string_view, Action> actions = [] {
+    std::unordered_map<std::string_view, Action> a;
+    a["menuAppAbout:"] = [](MenuTarget) { NotBuilt("AboutDialogWindowController"); };
+    a["menuAppPreferences:"] = [](MenuTarget) { NotBuilt("TLPreferencesDialogWindowController"); };
+    a["terminate:"] = [](MenuTarget) {
+      if (Shell_ShouldTerminate()) host::MainLoop_Quit();
+    };
+    a["menuFileOpen:"] = [](MenuTarget) { NotBuilt("RunOpenPanel", {25101}); };
+    a["menuFileClose:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone) Window_CloseOrHide(ShownWindow(t));
+    };
+    a["menuFileSave:"] = [](MenuTarget t) {
+      t == MenuTarget::kScore ? Save(t, 25205, 25206) : Save(t, 25305, 25306);
+    };
+    a["menuFileSaveAs:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone)
+        NotBuilt("RunSavePanel", {t == MenuTarget::kScore ? 25206.0 : 25306.0, -1, 0});
+    };
+    a["menuFileSaveAsXML:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone)
+        NotBuilt("RunSavePanel", {t == MenuTarget::kScore ? 25207.0 : 25308.0, -1, 0});
+    };
+    a["menuFileSendToVelmorin:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone)
+        NotBuilt(t == MenuTarget::kScore ? "SendScoreToVelmorin" : "SendTracksToVelmorin");
+    };
+    a["menuFilePrint:"] = [](MenuTarget) { NotBuilt("PrintScore"); };
+    a["menuFileShowZurivaFolder:"] = [](MenuTarget) { TLShowRipFolder(-1); };
+    a["menuFileRecordAudio:"] = [](MenuTarget) { NotBuilt("TLToggleWaveRecording", {1}); };
+    a["menuFileInsertNewTrack:"] = [](MenuTarget) { InsertTrack(true); };
+    a["menuFileInsertEmptyTrack:"] = [](MenuTarget) { InsertTrack(false); };
+    a["menuFileCreateScore:"] = [](MenuTarget) {
+      if (g_ScorePageCount > 0 && !DiscardScore("MGS_TLunsavedl", true, true)) return;
+      Shell_CreateScore(false);
+    };
+    a["deselectAll:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kScore) {
+        NotBuilt("KeypadHandleKey", {kDeselectCode});
+        NotBuilt("HandleScoreKey", {kDeselectCode});
+      } else if (t == MenuTarget::kWave) {
+        NotBuilt("WaveviewCommand", {kDeselectCode, 0});
+      }
+    };
+    a["menuEditDeletePage:"] = [](MenuTarget) { DeleteCurrentPage(false); };
+    a["menuEditFindAndReplace:"] = [](MenuTarget) {
+      if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("FindReplaceDialogWindowController");
+    };
+    a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { NotBuilt("TLStripEndsOfTrack"); };
+    a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
+    a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { NotBuilt("TLDeleteSelectedTracks"); };
+    a["menuViewShowSidebar:"] = [](MenuTarget) { NotBuilt("ToggleSidebar"); };
+    a["menuViewFullScreen:"] = [](MenuTarget) { NotBuilt("toggleFullScreen:"); };
+    a["menuViewKeypad:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewPalette, g_KeypadWindow); };
+    a["menuViewFullDetail:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewFullDetail, 0); };
+    a["menuViewBadTiming:"] = [](MenuTarget) { ToggleScoreViewFlag(&g_ShellSettings.showBadTiming); };
+    a["menuViewVoiceColors:"] = [](MenuTarget) { ToggleScoreViewFlag(&g_ShellSettings.showVoiceNumbers); };
+    a["menuViewAttachment:"] = [](MenuTarget) { ToggleScoreViewFlag(&g_ShellSettings.showAttachment); };
+    a["menuViewShadedMusic:"] = [](MenuTarget) {
+      ToggleScoreViewFlag(&g_ShellSettings.shadeUnhighlightedMusic);
+    };
+    a["menuViewZoomToFit:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kScore) return;
+      const double zoom = std::clamp(ComputeFitZoom(), 0.1, 8.0);
+      g_ScoreZoom.zoomToFit = true;
+      SetScoreZoom(true, zoom);
+    };
+    a["menuViewZoomTo50:"] = [](MenuTarget t) { Zoom(t, 0.5, 2); };
+    a["menuViewZoomTo100:"] = [](MenuTarget t) { Zoom(t, 1, 4); };
+    a["menuViewZoomTo200:"] = [](MenuTarget t) { Zoom(t, 2, 8); };
+    a["menuViewZoomIn:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone) Window_ZoomBy(ShownWindow(t), kZoomStep);
+    };
+    a["menuViewZoomOut:"] = [](MenuTarget t) {
+      if (t != MenuTarget::kNone) Window_ZoomBy(ShownWindow(t), 1 / kZoomStep);
+    };
+    a["menuViewPerformanceMode:"] = [](MenuTarget) { NotBuilt("EnterPerformanceMode"); };
+    a["menuNotesTranspose:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kNone || TLIsInputBusy()) return;
+      NotBuilt("TransposeDialogWindowController");
+    };
+    a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {-1}); };
+    a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {1}); };
+    a["menuNotesToggleInvisibility:"] = [](MenuTarget) { NotBuilt("ToggleSelectionInvisibility"); };
+    a["menuNotesTranscribe:"] = [](MenuTarget) { NotBuilt("TLSeparateInstruments"); };
+    a["menuNotesJoinNotes:"] = [](MenuTarget) { NotBuilt("TLJoinSelectedNotes"); };
+    for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
+                                        {"menuNotesSplitNote3:", 3},
+                                        {"menuNotesSplitNote4:", 4}}) {
+      a[action] = [parts](MenuTarget) { TLSplitNote(parts, -1, 1, -1, -1); };
+    }
+    a["menuNotesPitchQuantize:"] = [](MenuTarget) {
+      NotBuilt("TLQuantizeSelectedNotesPitch", {double(g_WaveviewNoteMode & 8), 0, 1, 0});
+    };
+    a["menuNotesPitchFlatten:"] = [](MenuTarget) { NotBuilt("TLFlattenSelectedNotesPitch"); };
+    a["menuNotesPitchSlideUp:"] = [](MenuTarget) { NotBuilt("TLSlideSelectedNotesUp"); };
+    a["menuNotesPitchSlideDown:"] = [](MenuTarget) { NotBuilt("TLSlideSelectedNotesDown"); };
+    a["menuNotesPitchAddVibrato:"] = [](MenuTarget) { NotBuilt("TLAddVibratoToSelectedNotes", {0, 1, 0}); };
+    for (const auto& [action, dB] : {std::pair<std::string_view, double>{"menuNotesVolumeIncrease3dB:", 3.0},
+                                     {"menuNotesVolumeDecrease3dB:", -3.0},
+                                     {"menuNotesVolumeDouble:", 10.0},
+                                     {"menuNotesVolumeHalve:", -10.0}}) {
+      a[action] = [dB](MenuTarget) { NotBuilt("ChangeSelectedNotesVolume", {dB}); };
+    }
+    for (const auto& [action, level] : {std::pair<std::string_view, int>{"menuNotesVolumeSetTo25:", 25},
+                                        {"menuNotesVolumeSetTo50:", 50},
+                                        {"menuNotesVolumeSetTo75:", 75},
+                                        {"menuNotesVolumeSetTo100:", 100}}) {
+      a[action] = [level](MenuTarget) { NotBuilt("SetSelectedNotesVolume", {double(level)}); };
+    }
+    a["menuNotesInsertBarInCurrentTrack:"] = [](MenuTarget) {
+      if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 0, 0});
+    };
+    a["menuNotesInsertBarInAllTracks:"] = [](MenuTarget) {
+      if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 2, 0});
+    };
+    a["menuNotesInsertBarOther:"] = [](MenuTarget) {
+      if (g_WaveviewNoteMode == 4) NotBuilt("AddBarsDialogWindowController");
+    };
+    a["menuNotesMoveNotesToTrack:"] = [](MenuTarget) { NotBuilt("TLMoveSelectedNotesToTrack", {0, 1}); };
+    a["menuNotesCopyNotesToTrack:"] = [](MenuTarget) { NotBuilt("TLMoveSelectedNotesToTrack", {1, 1}); };
+    a["menuNotesAssignLastInstrument:"] = [](MenuTarget) { TLAssignLastInstrument(); };
+    a["menuNotesUnsetInstrument:"] = [](MenuTarget) { TLUnsetInstrument(); };
+    a["menuProjectSetInstrumentForCurrentTrack:"] = [](MenuTarget) {
+      if (Shell_ReadMenuState().firstSelectedTrack >= 0) NotBuilt("InstDialogWindowController", {5});
+    };
+    // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
+    a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {
+      NotBuilt("KeySigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+    };
+    a["menuCreateTimeSig:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kWave && TLIsInputBusy()) return;
+      NotBuilt("TimeSigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+    };
+    a["menuCreateBarRestOne:"] = [](MenuTarget) { NotBuilt("RestObject", {1}); };
+    a["menuCreateBarRestMultiple:"] = [](MenuTarget) { NotBuilt("BarRestDialogWindowController"); };
+    int barline = 0;
+    for (std::string_view action :
+         {"menuCreateBarlineStandard:", "menuCreateBarlineDouble:", "menuCreateBarlineFinal:",
+          "menuCreateBarlineCodaGap:", "menuCreateBarlineStartRepeat:", "menuCreateBarlineEndRepeat:",
+          "menuCreateBarlineStartAndEndRepeat:"}) {
+      a[action] = [kind = barline++](MenuTarget) { NotBuilt("BarlineObject", {double(kind)}); };
+    }
+    a["menuCreateClef:"] = [](MenuTarget) { NotBuilt("ClefDialogWindowController"); };
+    a["menuCreateSymbol:"] = [](MenuTarget) { NotBuilt("SymbolDialogWindowController"); };
+    a["menuCreateChordDiagram:"] = [](MenuTarget) { NotBuilt("CreateChordDiagram"); };
+    a["menuCreateTuplet:"] = [](MenuTarget) {
+      if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("TupletDialogWindowController");
+    };
+    int line = 0;
+    for (std::string_view action :
+         {"menuCreateLineCrescendo:", "menuCreateLineDiminuendo:", "menuCreateLineSlurAbove:",
+          "menuCreateLineSlurBelow:", "menuCreateLineRepeatEnding:"}) {
+      a[action] = [kind = line++](MenuTarget) { NotBuilt("CreateLine", {double(kind)}); };
+    }
+    for (const auto& [action, kind] : {std::pair<std::string_view, int>{"menuCreateTextExpression:", 0},
+                                       {"menuCreateTextTechnique:", 1},
+                                       {"menuCreateTextTempo:", 2},
+                                       {"menuCreateTextLyrics:", 3},
+                                       {"menuCreateTextMiscellaneous:", 4},
+                                       {"menuCreateRehearsalMark:", 256}}) {
+      a[action] = [kind](MenuTarget) { NotBuilt("TextObject", {double(kind)}); };
+    }
+    a["menuCreateTextChordSymbol:"] = [](MenuTarget) { NotBuilt("ChordTextObject"); };
+    a["menuCreateTextFingering:"] = [](MenuTarget) { NotBuilt("CreateFingering"); };
+    for (const auto& [action, tag] : {std::pair<std::string_view, int>{"menuCreateTextTitle:", 7},
+                                      {"menuCreateTextSubtitle:", 8},
+                                      {"menuCreateTextComposer:", 9},
+                                      {"menuCreateTextLyricist:", 10},
+                                      {"menuCreateTextCopyright:", 11}}) {
+      a[action] = [tag](MenuTarget) { NotBuilt("CreatePageText", {double(tag - 2)}); };
+    }
+    a["menuPlayPlayPause:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kScore) {
+        NotBuilt("PlayPauseScore");
+      } else if (t == MenuTarget::kWave) {
+        if (TLIsInputBusy()) {
+          TLStopInput(false);
+        } else {
+          NotBuilt("TLPlayPauseScorePreview", {0, 0, -1, -1});
+        }
+      }
+    };
+    a["menuPlayStop:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kScore) {
+        NotBuilt("StopScorePlayback");
+      } else if (t == MenuTarget::kWave) {
+        PlayStopInWave();
+      }
+    };
+    int espressivo = -1;
+    for (std::string_view action :
+         {"menuPlayEspressivoMeccanico:", "menuPlayEspressivoSenzaEspress:", "menuPlayEspressivoPocoEspress:",
+          "menuPlayEspressivoEspressivo:", "menuPlayEspressivoMoltoEspress:"}) {
+      a[action] = [level = espressivo++](MenuTarget) { g_PlayEspressivo = static_cast<int8_t>(level); };
+    }
+    int swing = 0;
+    for (std::string_view action :
+         {"menuPlaySwingNone:", "menuPlaySwingLight:", "menuPlaySwingStandard:", "menuPlaySwingHeavy:",
+          "menuPlaySwingNotesInegales:", "menuPlaySwingDottedEighths:"}) {
+      a[action] = [style = swing++](MenuTarget) { g_PlayRhythmStyle = static_cast<uint8_t>(style); };
+    }
+    a["menuPlayReverb:"] = [](MenuTarget) { NotBuilt("ReverbDialogWindowController"); };
+    a["menuPlayPlayTrack:"] = [](MenuTarget) {
+      if (!TLIsInputBusy()) NotBuilt("TLPlayTrackAudio", {0, 0, 0, 1, 0, 0, -1.0, -1.0, 0});
+    };
+    for (const auto& [action, file, help] :
+         {std::tuple<std::string_view, const char16_t*, bool>{"menuHelpGlyphanoteHelp:", u"QTL Help.pdf",
+                                                              true},
+          {"menuHelpGlyphanoteHelpDeutsch:", u"QTL Help_D.pdf", true},
+          {"menuHelpGlyphanoteHelpFrancais:", u"QTL Help_F.pdf", true},
+          {"menuHelpScanningTips:", u"QTL QuickGuide.pdf", false},
+          {"menuHelpScanningTipsDeutsch:", u"QTL QuickGuide_D.pdf", false},
+          {"menuHelpScanningTipsFrancais:", u"QTL QuickGuide_F.pdf", false},
+          // The handwriting product's help: its own guide beside the others.
+          {"menuHelpInkmarksHelp:", u"Inkmarks Help.pdf", true}}) {
+      a[action] = [file, help](MenuTarget) { OpenResource(file, help); };
+    }
+    a["menuHelpQuillmereWebsite:"] = [](MenuTarget) {
+      TCHAR address[512];
+      Msg_LookupKey("WWW_quillmere", address, 512);
+      Shell_Open(address);
+    };
+    for (std::string_view action : {"menuWindowMiniaturize:", "menuWindowZoom:", "menuWindowOutput:",
+                                    "menuWindowWaveView:", "menuWindowScannedPage:", "menuWindowInkmarks:"}) {
+      a[action] = [action](MenuTarget) { Shell_PerformWindowMenuAction(action); };
+    }
+    return a;
+  }();
+  return actions;
+}
+
+}  // namespace
+
+bool Shell_PerformMenuAction(std::string_view action) {
+  const MenuTarget target = Shell_MenuTarget(Shell_ReadMenuState());
+  if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
+    if (target == MenuTarget::kScore) {
+      NotBuilt("HandleScoreKey", {double(code->second)});
+    } else if (target == MenuTarget::kWave) {
+      NotBuilt("WaveviewCommand", {double(code->second), 0});
+    }
+    return true;
+  }
+  for (const auto& [prefix, major] :
+       {std::pair<std::string_view, bool>{"menuCreateKeySigMaj", true}, {"menuCreateKeySigMin", false}}) {
+    if (const int index = KeySignatureIndex(action, prefix); index >= 0) {
+      KeySignature(target, major, index);
+      return true;
+    }
+  }
+  const auto found = Actions().find(action);
+  if (found == Actions().end()) return false;
+  found->second(target);
+  return true;
+}

@@ -1,0 +1,333 @@
+// The main menu: the enabling, checking and retitling rules over the states they read; every item
+// of the interface file reaching an action; actions going to the window that is shown (the score
+// window before the waveform window); the View and Play choices; the scripted user's `menu`.
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "export/export_globals.h"
+#include "host/menu_bar.h"
+#include "host/ui.h"
+#include "platform/folders.h"
+#include "platform/platform_globals.h"
+#include "platform/stand_in_log.h"
+#include "platform/text.h"
+#include "platform/window_table.h"
+#include "platform/windows.h"
+#include "score/score_globals.h"
+#include "shell/shell_globals.h"
+#include "song/document_record.h"
+#include "song/song_globals.h"
+#include "song/track_editing.h"
+
+namespace {
+
+// ---- Rules ---------------------------------------------------------------------------------------
+
+MenuState Score() {
+  MenuState state;
+  state.scoreExists = state.scoreShown = true;
+  state.pageCount = 1;
+  return state;
+}
+
+MenuState Wave() {
+  MenuState state;
+  state.waveExists = state.waveShown = true;
+  state.trackCount = 1;
+  state.hasNotationTrack = true;
+  state.currentNotes = 4;
+  state.currentFrames = 100;
+  return state;
+}
+
+struct RuleCase {
+  const char* what;
+  MenuState state;
+  const char* action;
+  bool enabled;
+  bool checked = false;
+};
+
+template <typename Change>
+MenuState With(MenuState state, Change change) {
+  change(state);
+  return state;
+}
+
+TEST(MainMenuRules, EnableAndCheckTheItemsByTheStateTheyRead) {
+  const std::vector<RuleCase> cases = {
+      // No document window: the selection commands and Print are off, the rest on.
+      {"no window: open", MenuState{}, "menuFileOpen:", true},
+      {"no window: preferences", MenuState{}, "menuAppPreferences:", true},
+      {"no window: record", MenuState{}, "menuFileRecordAudio:", true},
+      {"no window: copy", MenuState{}, "copy:", false},
+      {"no window: paste", MenuState{}, "paste:", false},
+      {"no window: deselect", MenuState{}, "deselectAll:", false},
+      {"no window: print", MenuState{}, "menuFilePrint:", false},
+      // The score window.
+      {"score: print with a page", Score(), "menuFilePrint:", true},
+      {"score: print without pages", With(Score(), [](MenuState& s) { s.pageCount = 0; }),
+       "menuFilePrint:", false},
+      {"score: cut with nothing selected", Score(), "cut:", false},
+      {"score: cut with a selection", With(Score(), [](MenuState& s) { s.selectedItems = 2; }), "cut:", true},
+      {"score: move up a staff with the caret", With(Score(), [](MenuState& s) { s.caret = 0; }),
+       "menuNotesMoveUpAStaff:", true},
+      {"score: copy on an unloaded page",
+       With(Score(), [](MenuState& s) { s.selectedItems = 2, s.pageUnloaded = true; }), "copy:", false},
+      {"score: select all", Score(), "selectAll:", true},
+      {"score: paste with an empty clipboard", Score(), "paste:", false},
+      {"score: paste", With(Score(), [](MenuState& s) { s.scoreClipboardItems = 1; }), "paste:", true},
+      {"score: undo", With(Score(), [](MenuState& s) { s.canUndoScore = true; }), "menuEditUndo:", true},
+      {"score: redo", Score(), "menuEditRedo:", false},
+      {"score: transpose on an unloaded page", With(Score(), [](MenuState& s) { s.pageUnloaded = true; }),
+       "menuNotesTranspose:", false},
+      {"score: a track command", Score(), "menuEditDeleteCurrentTrack:", true},
+      {"score before wave", With(Score(), [](MenuState& s) { s.waveShown = true; }), "menuFilePrint:", true},
+      // The waveform window.
+      {"wave: print", Wave(), "menuFilePrint:", false},
+      {"wave: insert a track with 32", With(Wave(), [](MenuState& s) { s.trackCount = 32; }),
+       "menuFileInsertNewTrack:", true},
+      {"wave: insert a track with 33", With(Wave(), [](MenuState& s) { s.trackCount = 33; }),
+       "menuFileInsertNewTrack:", false},
+      {"wave: insert an empty track with 33", With(Wave(), [](MenuState& s) { s.trackCount = 33; }),
+       "menuFileInsertEmptyTrack:", false},
+      {"wave: insert a track while busy", With(Wave(), [](MenuState& s) { s.inputBusy = true; }),
+       "menuFileInsertNewTrack:", false},
+      {"wave: MusicXML", Wave(), "menuFileSaveAsXML:", true},
+      {"wave: MusicXML of one sequence track",
+       With(Wave(), [](MenuState& s) { s.singleTrackIsSequence = true, s.hasNotationTrack = false; }),
+       "menuFileSaveAsXML:", false},
+      {"wave: MusicXML without notation tracks",
+       With(Wave(), [](MenuState& s) { s.hasNotationTrack = false; }), "menuFileSaveAsXML:", false},
+      {"wave: create score without tracks", With(Wave(), [](MenuState& s) { s.trackCount = 0; }),
+       "menuFileCreateScore:", false},
+      {"wave: copy without a selection", Wave(), "copy:", false},
+      {"wave: copy", With(Wave(), [](MenuState& s) { s.waveSelection = true; }), "copy:", true},
+      {"wave: copy without frames",
+       With(Wave(), [](MenuState& s) { s.waveSelection = true, s.currentFrames = 0; }), "copy:", false},
+      {"wave: deselect while busy",
+       With(Wave(), [](MenuState& s) { s.waveSelection = true, s.inputBusy = true; }), "deselectAll:", true},
+      {"wave: paste", With(Wave(), [](MenuState& s) { s.noteClipboardNotes = 3; }), "paste:", true},
+      {"wave: undo while busy",
+       With(Wave(), [](MenuState& s) { s.canUndoTracks = true, s.inputBusy = true; }),
+       "menuEditUndo:", false},
+      {"wave: delete the only track", Wave(), "menuEditDeleteCurrentTrack:", false},
+      {"wave: delete unselected tracks", With(Wave(), [](MenuState& s) { s.trackCount = 2; }),
+       "menuEditDeleteSelectedTracks:", false},
+      {"wave: delete selected tracks",
+       With(Wave(), [](MenuState& s) { s.trackCount = 2, s.firstSelectedTrack = 1; }),
+       "menuEditDeleteSelectedTracks:", true},
+      {"wave: strip ends of an empty track", With(Wave(), [](MenuState& s) { s.currentNotes = 0; }),
+       "menuEditStripEndsOfTrack:", false},
+      {"wave: key signature of a sequence track",
+       With(Wave(), [](MenuState& s) { s.currentIsSequence = true; }), "menuCreateKeySigMin15:", false},
+      {"wave: key signature", Wave(), "menuCreateKeySigMaj1:", true},
+      {"wave: instrument without a selected track", Wave(),
+       "menuProjectSetInstrumentForCurrentTrack:", false},
+      {"wave: volume", With(Wave(), [](MenuState& s) { s.selectedNotes = 1; }),
+       "menuNotesVolumeHalve:", true},
+      {"wave: unset instrument without notes", Wave(), "menuNotesUnsetInstrument:", false},
+      {"wave: split one note", With(Wave(), [](MenuState& s) { s.selectedNotes = 1; }),
+       "menuNotesSplitNote3:", true},
+      {"wave: split two notes", With(Wave(), [](MenuState& s) { s.selectedNotes = 2; }),
+       "menuNotesSplitNote2:", false},
+      {"wave: join", With(Wave(), [](MenuState& s) { s.canJoinSelectedNotes = true; }),
+       "menuNotesJoinNotes:", true},
+      {"wave: transcribe a notation track", Wave(), "menuNotesTranscribe:", false},
+      {"wave: transcribe a sequence track", With(Wave(), [](MenuState& s) { s.currentIsSequence = true; }),
+       "menuNotesTranscribe:", true},
+      {"wave: pitch in note mode 4", With(Wave(), [](MenuState& s) { s.selectedNotes = 1; }),
+       "menuNotesPitchFlatten:", false},
+      {"wave: pitch in note mode 8",
+       With(Wave(), [](MenuState& s) { s.selectedNotes = 1, s.noteDisplayMode = 8; }),
+       "menuNotesPitchAddVibrato:", true},
+      {"wave: insert bars in note mode 4", Wave(), "menuNotesInsertBarInAllTracks:", true},
+      {"wave: insert bars in a sequence track",
+       With(Wave(), [](MenuState& s) { s.currentIsSequence = true; }), "menuNotesInsertBarOther:", false},
+      {"wave: stop while nothing plays", Wave(), "menuPlayStop:", false},
+      {"wave: stop", With(Wave(), [](MenuState& s) { s.playing = true; }), "menuPlayStop:", true},
+      {"wave: time signature while busy", With(Wave(), [](MenuState& s) { s.inputBusy = true; }),
+       "menuCreateTimeSig:", false},
+      {"wave: send to Velmorin", Wave(), "menuFileSendToVelmorin:", true},
+      {"score: send to Velmorin", Score(), "menuFileSendToVelmorin:", true},
+      // The Window menu and the check marks.
+      {"window: score window shown", Score(), "menuWindowOutput:", true, true},
+      {"window: wave window hidden", With(Score(), [](MenuState& s) { s.waveExists = true; }),
+       "menuWindowWaveView:", true},
+      {"window: no scanned page", Score(), "menuWindowScannedPage:", false},
+      {"window: zoom of a miniaturised window",
+       With(MenuState{}, [](MenuState& s) { s.mainMiniaturized = true; }), "menuWindowZoom:", false},
+      {"view: keypad", With(Score(), [](MenuState& s) { s.keypadShown = true; }), "menuViewKeypad:", true,
+       true},
+      {"view: shaded music", With(MenuState{}, [](MenuState& s) { s.shadedMusic = true; }),
+       "menuViewShadedMusic:", true, true},
+      {"view: performance mode off", Wave(), "menuViewPerformanceMode:", true, false},
+  };
+  for (const RuleCase& c : cases) {
+    const MenuItemState result = Shell_ValidateMenuItem(c.action, c.state);
+    EXPECT_EQ(result.enabled, c.enabled) << c.what;
+    EXPECT_EQ(result.checked, c.checked) << c.what;
+  }
+}
+
+TEST(MainMenuRules, FullScreenIsRetitledAndInstrumentItemsKeepTheirState) {
+  MenuState state;
+  EXPECT_EQ(Shell_ValidateMenuItem("menuViewFullScreen:", state).title, "Enter Full Screen");
+  state.mainFullScreen = true;
+  EXPECT_EQ(Shell_ValidateMenuItem("menuViewFullScreen:", state).title, "Exit Full Screen");
+  EXPECT_EQ(Shell_ValidateMenuItem("menuFileOpen:", state).title, "") << "other titles are kept";
+  EXPECT_FALSE(Shell_ValidateMenuItem("instrument:", Score(), false).enabled);
+  EXPECT_TRUE(Shell_ValidateMenuItem("instrument:", MenuState{}, true).enabled);
+}
+
+// ---- The menu and its actions ---------------------------------------------------------------------
+
+class MainMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    melo_test::ResetEngine();
+    File_InitFolderPaths();  // the resources beside the test program
+    ASSERT_TRUE(Shell_InstallMainMenu());
+  }
+  void TearDown() override { melo_test::ResetEngine(); }
+
+  // Makes the window of `slot` real and shows it (the other document window stays hidden).
+  static void ShowWindow(HWND* slot) {
+    *slot = Window_Create(WindowSpec{});
+    Window_BringToFront(*slot);
+  }
+
+  // The calls the action made to owners not built yet.
+  static std::vector<std::string> CallsOf(const char* action) {
+    TLStandInLogClear();
+    EXPECT_TRUE(Shell_PerformMenuAction(action)) << action;
+    return TLStandInLogCopy();
+  }
+};
+
+void CollectIds(const std::vector<host::ui::MenuItem>& items, std::vector<std::string>* ids) {
+  for (const host::ui::MenuItem& item : items) {
+    if (item.separator) continue;
+    if (item.children.empty()) ids->push_back(item.id);
+    CollectIds(item.children, ids);
+  }
+}
+
+TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {
+  std::vector<std::string> ids;
+  CollectIds(host::ui::MenuBar_Items(), &ids);
+  EXPECT_EQ(ids.size(), 165u);
+  for (const std::string& id : ids) {
+    if (id == "terminate:") continue;  // would end the test program's loop
+    EXPECT_TRUE(Shell_PerformMenuAction(id)) << id;
+  }
+  EXPECT_FALSE(Shell_PerformMenuAction("menuFileNoSuchThing:"));
+}
+
+TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
+  struct Route {
+    const char* action;
+    std::vector<std::string> none, score, wave;
+  };
+  const std::vector<Route> routes = {
+      {"copy:", {}, {"HandleScoreKey(3)"}, {"WaveviewCommand(3, 0)"}},
+      {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {"WaveviewCommand(26, 0)"}},
+      {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
+      {"menuFileSaveAs:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
+      {"menuFileSave:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
+      {"menuFileSaveAsXML:", {}, {"RunSavePanel(25207, -1, 0)"}, {"RunSavePanel(25308, -1, 0)"}},
+      {"menuFileSendToVelmorin:", {}, {"SendScoreToVelmorin()"}, {"SendTracksToVelmorin()"}},
+      {"menuCreateKeySigMaj1:",
+       {"CreateMajorKeySignature(0)"},
+       {"CreateMajorKeySignature(0)"},
+       {"TLStoreUndoStep(0, 0, -1, 0, 0)", "SetKeySignatureAllTracks(-1, -7)", "RefreshWaveview()"}},
+      {"menuPlayPlayPause:", {}, {"PlayPauseScore()"}, {"TLPlayPauseScorePreview(0, 0, -1, -1)"}},
+      {"menuCreateTextCopyright:", {"CreatePageText(9)"}, {"CreatePageText(9)"}, {"CreatePageText(9)"}},
+  };
+  for (const Route& route : routes)
+    EXPECT_EQ(CallsOf(route.action), route.none) << "no window: " << route.action;
+  ShowWindow(&g_WaveWindow);
+  for (const Route& route : routes) EXPECT_EQ(CallsOf(route.action), route.wave) << "wave: " << route.action;
+  ShowWindow(&g_OutputWindow);
+  Window_Find(g_WaveWindow)->visible = true;  // both shown: the score window is asked first
+  for (const Route& route : routes)
+    EXPECT_EQ(CallsOf(route.action), route.score) << "score: " << route.action;
+}
+
+TEST_F(MainMenu, CloseClosesTheWindowShown) {
+  ShowWindow(&g_WaveWindow);
+  ShowWindow(&g_OutputWindow);  // hides the waveform window
+  ASSERT_FALSE(Window_IsVisible(g_WaveWindow));
+  EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_FALSE(Window_IsVisible(g_OutputWindow));
+  Window_BringToFront(g_WaveWindow);
+  EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_FALSE(Window_IsVisible(g_WaveWindow));
+}
+
+TEST_F(MainMenu, ViewItemsFlipTheirSettingAndCheckMark) {
+  for (const auto& [action, flag] :
+       {std::pair<const char*, bool*>{"menuViewBadTiming:", &g_ShellSettings.showBadTiming},
+        {"menuViewVoiceColors:", &g_ShellSettings.showVoiceNumbers},
+        {"menuViewAttachment:", &g_ShellSettings.showAttachment},
+        {"menuViewShadedMusic:", &g_ShellSettings.shadeUnhighlightedMusic},
+        {"menuViewKeypad:", &g_ShellSettings.viewPalette},
+        {"menuViewFullDetail:", &g_ShellSettings.viewFullDetail}}) {
+    const bool before = *flag;
+    ASSERT_TRUE(host::ui::MenuBar_Choose(action));
+    EXPECT_EQ(*flag, !before) << action;
+    host::ui::MenuItem item;
+    ASSERT_TRUE(host::ui::MenuBar_FindValidated(action, &item));
+    EXPECT_EQ(item.checked, !before) << action;
+  }
+}
+
+TEST_F(MainMenu, PlayStylesFollowTheItemChosen) {
+  const std::vector<std::pair<const char*, int>> espressivo = {{"menuPlayEspressivoMeccanico:", -1},
+                                                               {"menuPlayEspressivoSenzaEspress:", 0},
+                                                               {"menuPlayEspressivoPocoEspress:", 1},
+                                                               {"menuPlayEspressivoEspressivo:", 2},
+                                                               {"menuPlayEspressivoMoltoEspress:", 3}};
+  for (const auto& [action, level] : espressivo) {
+    ASSERT_TRUE(host::ui::MenuBar_Choose(action));
+    EXPECT_EQ(g_PlayEspressivo, level) << action;
+  }
+  const std::vector<std::pair<const char*, int>> swing = {
+      {"menuPlaySwingDottedEighths:", 5}, {"menuPlaySwingNone:", 0},  {"menuPlaySwingNotesInegales:", 4},
+      {"menuPlaySwingLight:", 1},         {"menuPlaySwingHeavy:", 3}, {"menuPlaySwingStandard:", 2}};
+  for (const auto& [action, style] : swing) {
+    ASSERT_TRUE(host::ui::MenuBar_Choose(action));
+    EXPECT_EQ(g_PlayRhythmStyle, style) << action;
+  }
+}
+
+TEST_F(MainMenu, ADisabledItemCannotBeChosen) {
+  TLStandInLogClear();
+  EXPECT_FALSE(host::ui::MenuBar_Choose("copy:")) << "no window, nothing to copy";
+  EXPECT_FALSE(host::ui::MenuBar_Choose("menuNoSuchItem:"));
+  EXPECT_TRUE(TLStandInLogCopy().empty());
+  EXPECT_TRUE(host::ui::MenuBar_Choose("menuFileOpen:"));
+  EXPECT_EQ(TLStandInLogCopy(), std::vector<std::string>{"RunOpenPanel(25101)"});
+}
+
+TEST_F(MainMenu, DeletingTheOnlyTrackAsksAndOnlyMarksTheProjectSaved) {
+  ASSERT_TRUE(TLInsertNewTrack(0, 1, 1, 0, 0, 3));
+  SetProjectModified(0, 0);
+  for (const auto& [answer, saved] : {std::pair<const char*, int>{"No", 0}, {"Yes", 1}}) {
+    host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(answer));
+    TLStandInLogClear();
+    EXPECT_TRUE(Shell_PerformMenuAction("menuEditDeleteCurrentTrack:"));
+    EXPECT_TRUE(TLStandInLogCopy().empty()) << "the last track was deleted";
+    EXPECT_EQ(g_TLTrackCount, 1u);
+    EXPECT_EQ(g_TLProjectSaved, saved) << answer;
+  }
+  EXPECT_EQ(host::ui::Headless_Alerts().size(), 2u);
+}
+
+}  // namespace
