@@ -337,36 +337,54 @@ case $case in
     run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
   crash-recovery)
-    # A run killed while it holds a song leaves the project backup behind; the next start asks
-    # about it: Yes opens the same song, No deletes the backup. The backup is the one the forced
-    # autosave after a MIDI import writes.
+    # A run killed while it holds a song or a score leaves its backup behind; the next start asks
+    # about it: Yes opens the same song or score, No deletes the backup. The project backup is the
+    # one the forced autosave after a MIDI import writes, the score backup the one written when
+    # the Create menu makes a score.
     shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
     two_notes_midi "$home/two notes.mid"
-    crash() { # crash <output file>: opens the MIDI file, dumps the main window, is killed waiting
-      printf 'open %s\ndump main\nwait 10000\nwait 10000\nwait 10000\n' "$home/two notes.mid" >"$home/crash-script"
-      "$bin/melograver" --headless --script "$home/crash-script" >"$1" 2>/dev/null &
+    # crash <output file> <backup> <actions...>: runs the actions and `dump main`, and is killed
+    # while it waits once the backup and the dump are there.
+    crash() {
+      local output=$1 backup=$2
+      shift 2
+      printf '%s\n' "$@" 'dump main' 'wait 10000' 'wait 10000' 'wait 10000' >"$home/crash-script"
+      "$bin/melograver" --headless --script "$home/crash-script" >"$output" 2>/dev/null &
       local pid=$! tries=0
-      until [ -f "$shared/BackupScore.qtl" ] && grep -q '^song:' "$1" || [ $tries -ge 100 ]; do
+      until [ -f "$shared/$backup" ] && grep -q '^song:' "$output" || [ $tries -ge 150 ]; do
         sleep 0.1
         tries=$((tries + 1))
       done
       kill -KILL $pid
       wait $pid 2>/dev/null
+      [ -f "$shared/$backup" ] || fail "the killed run left no $backup"
     }
-    crash "$home/first"
-    [ -f "$shared/BackupScore.qtl" ] || fail "the killed run left no project backup"
+    # recover <answer>: starts again, answers the recovery question and dumps the main window.
+    recover() {
+      printf 'answer %s\ndump main\n' "$1" >"$home/recover-script"
+      run 0 "$bin/melograver" --headless --script "$home/recover-script"
+      expect_err_has "The program did not stop normally last time."
+    }
+    crash "$home/first" BackupScore.qtl "open $home/two notes.mid"
     grep -E '^(song|track) ' "$home/first" >"$home/first-song"
     grep -q '^track 1: 2 notes: C4 at ' "$home/first-song" || fail "the first run's song: $(cat "$home/first")"
-    printf 'answer Yes\ndump main\n' >"$home/yes-script"
-    run 0 "$bin/melograver" --headless --script "$home/yes-script"
-    expect_err_has "The program did not stop normally last time."
+    recover Yes
     [ "$(grep -E '^(song|track) ' <<<"$out")" = "$(cat "$home/first-song")" ] || fail "the recovered song differs"
-    crash "$home/second"
-    printf 'answer No\ndump main\n' >"$home/no-script"
-    run 0 "$bin/melograver" --headless --script "$home/no-script"
-    expect_err_has "The program did not stop normally last time."
+    crash "$home/second" BackupScore.qtl "open $home/two notes.mid"
+    recover No
     expect_out_has "song: 0 tracks"
     [ ! -e "$shared/BackupScore.qtl" ] || fail "No kept the project backup"
+
+    # The score: its staves, pages, bars and walk come back under the name "Backup".
+    crash "$home/third" _BackupFile_ "open $source/examples/little-tune.wav" "menu menuFileCreateScore:"
+    score=$(grep '^score: ' "$home/third" | sed 's/^score: [^,]*, //')
+    [ -n "$score" ] || fail "the third run made no score: $(grep -v '^menu ' "$home/third")"
+    recover Yes
+    [ "$(grep '^score: ' <<<"$out")" = "score: Backup, $score" ] || fail "the recovered score differs"
+    crash "$home/fourth" _BackupFile_ "open $source/examples/little-tune.wav" "menu menuFileCreateScore:"
+    recover No
+    grep -q '^score: ' <<<"$out" && fail "No opened the score backup"
+    [ ! -e "$shared/_BackupFile_" ] || fail "No kept the score backup"
     ;;
   low-disk)
     # The data folder on a small file system: a start with less than 4 MiB free warns and goes
