@@ -2,6 +2,7 @@
 #include "shell/command_line_run.h"
 
 #include <string>
+#include <vector>
 
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
@@ -9,9 +10,11 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
+#include "platform/text.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/main_window.h"
+#include "shell/open_requests.h"
 #include "shell/script_run.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
@@ -49,9 +52,20 @@ int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::
   NullEvents_StartTimer();
   if (windows || !script.empty()) Shell_OpenMainWindow();
 
+  Shell_NoteStartUpFinished();
   int status = host::kExitOk;
-  for (const std::string& path : parsed.operands) {
-    if (!Shell_OpenDocument(path)) status = host::kExitFailure;
+  if (windows && script.empty()) {
+    // The desktop's request: the paths (a desktop file's "%F") open as one request would from
+    // the desktop, the loaders telling the user of each failure in the window.
+    std::vector<std::u16string> paths;
+    for (const std::string& path : parsed.operands) paths.push_back(Str_Utf8ToUtf16(path));
+    if (!paths.empty()) applicationOpenFiles(paths);
+  } else {
+    // Run without windows or by a script: each file opens in turn with its summary line, and the
+    // exit status tells whether every one opened.
+    for (const std::string& path : parsed.operands) {
+      if (!Shell_OpenDocument(path)) status = host::kExitFailure;
+    }
   }
   if (!script.empty()) {
     const int scripted = Shell_RunScript(script, err);
