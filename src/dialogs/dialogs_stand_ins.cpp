@@ -1,8 +1,10 @@
 // TEMPORARY stand-ins for the dialogs, which are not built yet: the tests' reset of the records
 // the reverb sheet and the rip options dialog set (export/reverb_settings.h, song/rip_options.h,
-// which hold them beside their readers). The dialogs' real code deletes this file.
+// which hold them beside their readers), and the opening of the instrument set-up sheet, which
+// only notes its call in the stand-in log. The dialogs' real code deletes this file.
 #include "dialogs/dialogs_stand_ins.h"
 
+#include "dialogs/instrument_setup_dialog.h"
 #include "export/reverb_settings.h"
 #include "platform/stand_in_log.h"
 #include "song/rip_options.h"
@@ -16,3 +18,5 @@ void TLResetDialogsStandInsForTests() {
   TLResetReverbSettingsForTests();
   TLResetRipOptionsForTests();
 }
+
+void OpenInstSetupDialog() { TLStandInLogCall("OpenInstSetupDialog"); }

@@ -46,6 +46,9 @@ struct ViewArea {
   double height = 0;
 };
 
+// What a window's title bar offers: the Window menu's miniaturise and zoom.
+enum class WindowCommand { Miniaturize, Zoom };
+
 // What a backend does. Each operation is called on the main task.
 class Backend {
  public:
@@ -67,6 +70,11 @@ class Backend {
   virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
   // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
   virtual void SetPointerShape(int cursor) { (void)cursor; }
+  // Miniaturises the window, or zooms it (between its own frame and the screen's). The headless
+  // backend records the command.
+  virtual void PerformWindowCommand(std::intptr_t window, WindowCommand command) {
+    (void)window, (void)command;
+  }
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
@@ -89,6 +97,9 @@ void ActivateApplication();
 
 // The installed backend, for the window layer's notices. Main task only.
 Backend& CurrentBackend();
+
+// Has the installed backend perform a window command on the window. Main task only.
+void PerformWindowCommand(std::intptr_t window, WindowCommand command);
 
 // Files dropped on a window, as a desktop's drag hands them over: a "text/uri-list" (one
 // address a line, "#" lines are comments). Local file addresses become paths and go to the
@@ -139,6 +150,14 @@ struct InvalidationRecord {
 std::vector<InvalidationRecord> Headless_Invalidations();
 // The pointer shape set last (-1 the arrow, the start).
 int Headless_PointerShape();
+
+// One window command the headless backend received.
+struct WindowCommandRecord {
+  std::intptr_t window = 0;
+  WindowCommand command = WindowCommand::Miniaturize;
+};
+// The window commands since the last reset, oldest first.
+std::vector<WindowCommandRecord> Headless_WindowCommands();
 
 // Empties the headless records and answer queue, stops the echo, takes the main menu away
 // (host/menu_bar.h) and installs the headless backend.

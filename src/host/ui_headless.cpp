@@ -30,6 +30,7 @@ struct HeadlessState {
   std::FILE* echo = nullptr;
   std::deque<InvalidationRecord> invalidations;
   int pointerShape = -1;
+  std::vector<WindowCommandRecord> windowCommands;
 };
 
 HeadlessState& Headless() {
@@ -79,6 +80,11 @@ class HeadlessBackend final : public Backend {
     HeadlessState& state = Headless();
     std::lock_guard<std::mutex> guard(state.lock);
     state.pointerShape = cursor;
+  }
+  void PerformWindowCommand(std::intptr_t window, WindowCommand command) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.windowCommands.push_back({window, command});
   }
 };
 
@@ -245,6 +251,16 @@ int Headless_PointerShape() {
   return state.pointerShape;
 }
 
+void PerformWindowCommand(std::intptr_t window, WindowCommand command) {
+  CurrentBackend().PerformWindowCommand(window, command);
+}
+
+std::vector<WindowCommandRecord> Headless_WindowCommands() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.windowCommands;
+}
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
@@ -254,6 +270,7 @@ void UI_ResetForTests() {
     state.echo = nullptr;
     state.invalidations.clear();
     state.pointerShape = -1;
+    state.windowCommands.clear();
   }
   MenuBar_Clear();
   SetBackend(nullptr);

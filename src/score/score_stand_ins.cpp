@@ -1,13 +1,17 @@
 // TEMPORARY stand-ins for the score model's view services that score drawing reads, declared in
-// score/score_view.h. The score model's real code deletes this file; a name defined both here
-// and there is a link error. The conversions are the score model's formulas over the zoom of
-// score/score_zoom_state.h. The view records they read and write are the score's records
+// score/score_view.h, and for the staff's change of instrument slot (score/staff_instrument_change.h,
+// which only notes its call and item index in the stand-in log). The score model's real code deletes this
+// file; a name defined both here and there is a link error. The conversions are the score model's formulas
+// over the zoom of score/score_zoom_state.h. The view records they read and write are the score's records
 // (score_globals.cpp).
 #include <cstring>
+#include <string>
 
+#include "platform/stand_in_log.h"
 #include "score/score_globals.h"
 #include "score/score_view.h"
 #include "score/score_zoom_state.h"
+#include "score/staff_instrument_change.h"
 
 double GetViewScale() {
   return g_ScoreZoom.alternateActive ? g_ScoreZoom.alternateZoom : g_ScoreZoom.screenZoom;
@@ -48,3 +52,7 @@ bool GetStaffReducedFlag(int slot) {
 
 void UpdateScorePageMetrics(int, int) { ++g_ScoreViewFacts.relayoutCount; }
 void SetScoreSavedState() { ++g_ScoreViewFacts.savedStateRefreshes; }
+
+void ChangeStaffInstrument(int itemIndex, int) {
+  TLStandInLogCall(("ChangeStaffInstrument " + std::to_string(itemIndex)).c_str());
+}

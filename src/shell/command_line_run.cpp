@@ -2,6 +2,7 @@
 #include "shell/command_line_run.h"
 
 #include <string>
+#include <vector>
 
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
@@ -9,10 +10,12 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
+#include "platform/text.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
+#include "shell/open_requests.h"
 #include "shell/script_run.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
@@ -26,11 +29,12 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
        {"--script", "play the user: the actions of the script file, one a line", "SCRIPT"}},
       "Each FILE (WAV, AIFF, FLAC, Ogg or MP3 audio, a MIDI file, a .qtl project or a .opt score) is\n"
       "opened in turn and summed up on standard output: tracks, audio frames, notes (a score: staves,\n"
-      "pages, bars). Messages go to standard error. With a display and without --headless the main\n"
-      "window opens and shows the file last opened. Audio dropped on it is ripped by the worker\n"
-      "veyra-zuriva and its project opens when done; other files dropped on it open at once.\n"
+      "pages, bars). Messages go to standard error. With a display and without --headless or\n"
+      "--script the main window opens and the files are opened as files dropped on it are: audio is\n"
+      "ripped by the worker veyra-zuriva and its project opens when done; other files open at once.\n"
       "\n"
       "Script actions: open PATH, drop PATH (audio is queued for ripping; the finished rip opens),\n"
+      "context score|waveview X Y ITEM (a menu click there, choosing the item),\n"
       "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH,\n"
       "answer BUTTON (the next message box; at the top of the script: start-up's questions),\n"
       "menu ACTION (chooses the main menu's item, as \"menuFileClose:\"; refused when disabled),\n"
@@ -54,9 +58,20 @@ int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::
     Shell_OpenMainWindow();
   }
 
+  Shell_NoteStartUpFinished();
   int status = host::kExitOk;
-  for (const std::string& path : parsed.operands) {
-    if (!Shell_OpenDocument(path)) status = host::kExitFailure;
+  if (windows && script.empty()) {
+    // The desktop's request: the paths (a desktop file's "%F") open as one request would from
+    // the desktop, the loaders telling the user of each failure in the window.
+    std::vector<std::u16string> paths;
+    for (const std::string& path : parsed.operands) paths.push_back(Str_Utf8ToUtf16(path));
+    if (!paths.empty()) applicationOpenFiles(paths);
+  } else {
+    // Run without windows or by a script: each file opens in turn with its summary line, and the
+    // exit status tells whether every one opened.
+    for (const std::string& path : parsed.operands) {
+      if (!Shell_OpenDocument(path)) status = host::kExitFailure;
+    }
   }
   if (!script.empty()) {
     const int scripted = Shell_RunScript(script, err);

@@ -2,10 +2,11 @@
 //
 //   melograver [--help] [--version] [--headless] [--script SCRIPT] [FILE...]
 //
-// The files arrive as the desktop's open-document requests would. With a display (X11) and
-// without `--headless` the main window opens (main_window.h) and the program runs until it is
-// closed; otherwise it runs headless and each message box goes to `err` as a line. Each file is
-// opened in turn (document_open.h) with a summary line on `out`. A script (script_run.h) plays
+// With a display (X11) and without `--headless` the main window opens (main_window.h) and the
+// program runs until it is closed; the files (a desktop file's "%F") then arrive as one of the
+// desktop's open requests (open_requests.h). Otherwise it runs headless and each message box goes
+// to `err` as a line; headless or scripted, each file is opened in turn (document_open.h) with a
+// summary line on `out`. A script (script_run.h) plays
 // the user in the main window, headless or not, and ends the program. Exit status 0 when every
 // file opened, 1 when one or more did not (or a script action failed), 2 for a refused command
 // line (host/command_line.h) or a script that is not understood.

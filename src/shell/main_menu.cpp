@@ -18,6 +18,7 @@
 #include "score/score_undo.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
+#include "shell/context_menus.h"
 #include "shell/shell_globals.h"
 #include "song/audio_records.h"
 #include "song/note_selections.h"
@@ -116,5 +117,8 @@ bool Shell_InstallMainMenu() {
         if (!result.title.empty()) item.title = result.title;
       },
       [](const std::string& id) { Shell_PerformMenuAction(id); });
+  // The context menus' items run the same actions (their tags are the main menu's own).
+  ContextMenu_SetActionPerformer(
+      [](const std::string& action, int) { return Shell_PerformMenuAction(action); });
   return true;
 }

@@ -79,8 +79,3 @@ bool Shell_PerformMenuAction(std::string_view action);
 // the rules above and running the actions. False (said on standard error) when the file cannot
 // be read.
 bool Shell_InstallMainMenu();
-
-// The Window menu's own actions (`menuWindowMiniaturize:`, `menuWindowZoom:`,
-// `menuWindowOutput:`, `menuWindowWaveView:`, `menuWindowScannedPage:`, `menuWindowInkmarks:`),
-// carried out by the window activation code.
-void Shell_PerformWindowMenuAction(std::string_view action);

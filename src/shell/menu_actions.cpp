@@ -33,6 +33,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
+#include "shell/window_menu.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
 #include "song/note_split.h"
@@ -392,7 +393,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     for (std::string_view action : {"menuWindowMiniaturize:", "menuWindowZoom:", "menuWindowOutput:",
                                     "menuWindowWaveView:", "menuWindowScannedPage:", "menuWindowInkmarks:"}) {
-      a[action] = [action](MenuTarget) { Shell_PerformWindowMenuAction(action); };
+      a[action] = [action](MenuTarget) { Shell_PerformWindowMenuAction(std::string(action)); };
     }
     return a;
   }();

@@ -11,6 +11,7 @@
 #include "platform/scroll_bars.h"
 #include "platform/text.h"
 #include "platform/windows.h"
+#include "shell/context_menus.h"
 #include "shell/document_open.h"
 #include "shell/main_window_dump.h"
 #include "shell/shutdown.h"
@@ -100,6 +101,13 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "scroll" && PartNamed(argument) != 0) {
       if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
         fail("nothing to scroll");
+    } else if (int x = 0, y = 0, taken = 0;
+               action == "context" && std::sscanf(argument.c_str(), "%*s %d %d %n", &x, &y, &taken) == 2 &&
+               taken > 0 && argument.size() > static_cast<std::size_t>(taken)) {
+      // context WINDOW X Y ITEM: the item's title may hold spaces.
+      const std::string refused =
+          ContextMenu_ClickAndChoose(argument.substr(0, argument.find(' ')), x, y, argument.substr(taken));
+      if (!refused.empty()) fail(refused.c_str());
     } else if (action == "wait-rips") {
       // Until the workers have ripped everything queued and the rip poll has opened the results.
       const int ms = argument.empty() ? kDefaultRipWaitMs

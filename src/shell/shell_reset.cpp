@@ -1,12 +1,15 @@
 // ResetShellGlobals: the shell subsystem's one reset for tests, over its per-file resets.
+#include "shell/context_menus.h"
 #include "shell/document.h"
 #include "shell/input_modes.h"
 #include "shell/main_window.h"
+#include "shell/open_requests.h"
 #include "shell/progress_line.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
+#include "shell/window_menu.h"
 
 void ResetShellGlobals() {
   ResetWindowHandles();
@@ -16,4 +19,7 @@ void ResetShellGlobals() {
   ResetProjectAutoSave();
   ProgressLine_ResetForTests();
   ResetStartUpForTests();
+  ResetWindowMenuForTests();
+  ResetOpenRequestsForTests();
+  ResetContextMenusForTests();
 }

@@ -119,8 +119,6 @@ void OpenFileQueue() {
 
 void Shell_MenuCallNotBuilt(const std::string& call) { TLStandInLogCall(call.c_str()); }
 
-void Shell_PerformWindowMenuAction(std::string_view action) { TLStandInLogCall(std::string(action).c_str()); }
-
 // ---- Settings and dialogs -----------------------------------------------------------------------
 
 int32_t RipOptionsDeclined() { return g_ripOptionsAccepted ? 0 : 1; }

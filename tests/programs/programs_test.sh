@@ -260,6 +260,24 @@ case $case in
     expect_err_has "menu-script:4: the menu item is disabled: copy:"
     expect_err_has "menu-script:5: no such menu item: menuNoSuchItem:"
     ;;
+  context-menu)
+    # A menu click in a window that is not shown is refused, an item the menu lacks is not chosen;
+    # the script goes on after each and ends with status 1. A click without an item is not an action.
+    printf 'open %s\ncontext score 10 20 Title\ncontext waveview 10 20 No Such Item\ndump main\nanswer No\nquit\n' \
+      "$source/examples/little-tune.wav" >"$home/script"
+    run 1 "$bin/melograver" --headless --script "$home/script"
+    expect_err_has "$home/script:2: the score window is not shown"
+    expect_err_has "$home/script:3: the context menu has no enabled item No Such Item"
+    expect_out_has "window main: Melograver - little-tune.wav"
+    printf 'context waveview 10\n' >"$home/bad-script"
+    run 2 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "not an action: context waveview 10"
+    ;;
+  desktop-file)
+    # The desktop file passes the chosen files to the program as its command line.
+    desktop-file-validate resources/melograver.desktop || fail "the desktop file is not valid"
+    grep -qxF 'Exec=melograver %F' resources/melograver.desktop || fail "the desktop file does not pass %F"
+    ;;
   devices)
     # A start on a machine that lists fewer devices than the stored choices: the choices come
     # back clamped at quit, and working files left by an earlier run are gone after the start.

@@ -10,6 +10,7 @@
 
 #include "host/cairo_draw.h"
 #include "host/gtk/gtk_menus.h"
+#include "host/gtk/gtk_window_commands.h"
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
 
@@ -329,6 +330,10 @@ class GtkBackend final : public Backend {
           parts->content, static_cast<int>(std::floor(area.x)), static_cast<int>(std::floor(area.y)),
           static_cast<int>(std::ceil(area.width)) + 1, static_cast<int>(std::ceil(area.height)) + 1);
     }
+  }
+
+  void PerformWindowCommand(std::intptr_t handle, WindowCommand command) override {
+    if (GtkWindowParts* parts = Find(handle)) PerformGtkWindowCommand(GTK_WINDOW(parts->window), command);
   }
 
   void SetPointerShape(int cursor) override {

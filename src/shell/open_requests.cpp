@@ -1,0 +1,68 @@
+// The desktop's requests to open documents, into the queue of documents to open.
+#include "shell/open_requests.h"
+
+#include <utility>
+
+#include "shell/open_queue.h"
+#include "song/song_globals.h"
+
+AppDelegateRecord g_AppDelegate;
+
+namespace {
+
+// Whether a request is opening the queue now, and the requests that came meanwhile (in order).
+bool g_opening = false;
+std::vector<std::vector<std::u16string>> g_keptAside;
+
+// Queues the paths until the queue is full; true when the queue holds a file afterwards.
+bool QueuePaths(const std::vector<std::u16string>& paths) {
+  for (const std::u16string& path : paths) {
+    bool queued = false;
+    bool full = false;
+    QueueFileToOpen(path.c_str(), &queued, &full);
+    if (full) break;
+  }
+  return OpenQueue.count > 0;
+}
+
+// Opens the queue, then every request kept aside while it opened, each as a request of its own.
+void OpenQueueAndKeptAside() {
+  g_opening = true;
+  OpenFileQueue();
+  while (!g_keptAside.empty()) {
+    const std::vector<std::u16string> paths = std::move(g_keptAside.front());
+    g_keptAside.erase(g_keptAside.begin());
+    if (QueuePaths(paths)) {
+      MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;
+      OpenFileQueue();
+    }
+  }
+  g_opening = false;
+}
+
+void Request(const std::vector<std::u16string>& paths, bool setMultipleFlag) {
+  if (g_opening) {
+    g_keptAside.push_back(paths);
+    return;
+  }
+  QueuePaths(paths);
+  if (setMultipleFlag) MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;
+  if (g_AppDelegate.isRunning && OpenQueue.count > 0) OpenQueueAndKeptAside();
+}
+
+}  // namespace
+
+bool applicationOpenFile(const std::u16string& path) {
+  Request({path}, false);
+  return true;
+}
+
+void applicationOpenFiles(const std::vector<std::u16string>& paths) { Request(paths, true); }
+
+void Shell_NoteStartUpFinished() { g_AppDelegate.isRunning = true; }
+
+void ResetOpenRequestsForTests() {
+  g_AppDelegate = AppDelegateRecord{};
+  g_opening = false;
+  g_keptAside.clear();
+}
