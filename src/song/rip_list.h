@@ -18,6 +18,8 @@ inline constexpr uint16_t kTLRipFlagSelected = 0x8;
 inline constexpr uint8_t kTLRipQueued = 255;
 inline constexpr uint8_t kTLRipUnread = 100;
 inline constexpr uint8_t kTLRipRead = 101;
+// A rip whose job left the queue before it finished: not ripped, its file may be queued again.
+inline constexpr uint8_t kTLRipLost = 254;
 
 struct RipCut {
   TCHAR name[kTLRipNameUnits];
