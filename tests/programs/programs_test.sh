@@ -392,6 +392,25 @@ case $case in
     left=$(find "$home" -name '.~melo-*')
     [ -z "$left" ] || fail "temporary files left: $left"
     ;;
+  tool-home)
+    # A tool that runs the program's start-up leaves the user's home as it was: a queued rip there
+    # is neither rewritten nor started, and no folder or crash marker is made.
+    queue="$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat"
+    mkdir -p "$(dirname "$queue")"
+    {
+      printf '\x67\x45\x23\x01\x03\x00\x00\x00\x00\x00\x00\x00\x01\x00'
+      printf '%s\r\n%s\r\n' "$source/examples/little-tune.wav" "$XDG_DOCUMENTS_DIR/tune.qtl" | iconv -t UTF-16LE
+      printf '\xff\x08\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff'
+    } >"$queue"
+    cp "$queue" "$home/queue-before"
+    run 0 "$bin/audio_to_score" examples/little-tune.wav
+    expect_out_has "  score made: 1 staff"
+    run 0 "$bin/transcribe" examples/little-tune.wav
+    cmp -s "$queue" "$home/queue-before" || fail "a tool rewrote the ripping queue"
+    [ "$(find "$home" -newer "$home/queue-before" ! -name stderr ! -path "$home")" = "" ] ||
+      fail "a tool made files in the home: $(find "$home" -newer "$home/queue-before" ! -name stderr ! -path "$home")"
+    [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
+    ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
     run 0 "$bin/veyra-zuriva"
