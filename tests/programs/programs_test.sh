@@ -392,6 +392,29 @@ case $case in
     left=$(find "$home" -name '.~melo-*')
     [ -z "$left" ] || fail "temporary files left: $left"
     ;;
+  odd-paths)
+    # A file whose name is not UTF-8 opens from the command line and is ripped from a drop, under
+    # its own bytes.
+    odd=$(printf '%s/tune-\xff\xfe.wav' "$home")
+    cp examples/little-tune.wav "$odd"
+    run 0 "$bin/melograver" --headless "$odd"
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    printf 'drop %s\nwait-rips\nquit\n' "$odd" >"$home/odd-script"
+    run 0 "$bin/melograver" --headless --script "$home/odd-script"
+    project=$(printf '%s/Melograver/Zuriva/tune-\xff\xfe.qtl' "$XDG_DOCUMENTS_DIR")
+    [ -f "$project" ] || fail "no ripped project: $(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva" 2>&1)"
+    # A path past the longest one opened is refused with the limit named, opened or dropped.
+    deep=$home
+    for part in 1 2 3 4 5; do deep=$deep/$(printf 'd%.0s' $(seq 1 220)); done
+    mkdir -p "$deep"
+    cp examples/little-tune.wav "$deep/tune.wav"
+    run 1 "$bin/melograver" --headless "$deep/tune.wav"
+    expect_err_has "'tune.wav' was not opened: its path is"
+    expect_err_has "at most 1023 characters"
+    printf 'drop %s\nwait-rips 1000\nquit\n' "$deep/tune.wav" >"$home/deep-script"
+    run 0 "$bin/melograver" --headless --script "$home/deep-script"
+    expect_err_has "at most 1023 characters"
+    ;;
   tool-home)
     # A tool that runs the program's start-up leaves the user's home as it was: a queued rip there
     # is neither rewritten nor started, and no folder or crash marker is made.
