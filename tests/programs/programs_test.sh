@@ -415,6 +415,55 @@ case $case in
     run 0 "$bin/melograver" --headless --script "$home/deep-script"
     expect_err_has "at most 1023 characters"
     ;;
+  rip-faults)
+    # Three dropped files are ripped while the worker is killed mid-job twice and the queue is
+    # damaged once: every file ends ripped or reported, no project is written over, and the exit
+    # status says whether all were ripped.
+    for name in one two three; do cp examples/little-tune.wav "$home/$name.wav"; done
+    printf 'drop %s\ndrop %s\ndrop %s\nwait-rips 120000\nquit\n' "$home/one.wav" "$home/two.wav" \
+      "$home/three.wav" >"$home/script"
+    "$bin/melograver" --headless --script "$home/script" >"$home/out" 2>"$home/err" &
+    app=$!
+    queue="$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat"
+    # The workers of this case: other cases may run the same program at the same time.
+    workers() {
+      for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$bin/veyra-zuriva" ] || continue
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$home" && echo "${proc#/proc/}"
+      done
+    }
+    kills=0
+    for _ in $(seq 1 1200); do
+      [ $kills -ge 2 ] && break
+      kill -0 $app 2>/dev/null || break
+      worker=$(workers | head -1)
+      if [ -n "$worker" ]; then
+        sleep 0.3
+        kill -KILL "$worker" 2>/dev/null && kills=$((kills + 1))
+      fi
+      sleep 0.05
+    done
+    if kill -0 $app 2>/dev/null && [ -f "$queue" ]; then truncate -s $(($(stat -c %s "$queue") / 2)) "$queue"; fi
+    wait $app
+    status=$?
+    err=$(cat "$home/err")
+    echo "melograver ended with status $status after $kills kills"
+    [ -n "$err" ] && echo "$err" | sed 's/^/stderr: /'
+    ripped=0
+    for name in one two three; do
+      [ -f "$XDG_DOCUMENTS_DIR/Melograver/Zuriva/$name.qtl" ] && ripped=$((ripped + 1))
+    done
+    # A project written twice would have got a second, numbered name.
+    echo "$ripped of 3 files ripped"
+    extra=$(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva" | grep -cvxE '(one|two|three)\.qtl')
+    [ "$extra" = 0 ] || fail "projects beyond one a file: $(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva")"
+    if [ $ripped = 3 ]; then
+      [ $status = 0 ] || fail "every file was ripped, but the status is $status"
+    else
+      [ $status = 1 ] || fail "$ripped of 3 files ripped, but the status is $status"
+      grep -qF "ripping jobs were lost" <<<"$err" || fail "the lost rips were not reported"
+    fi
+    ;;
   tool-home)
     # A tool that runs the program's start-up leaves the user's home as it was: a queued rip there
     # is neither rewritten nor started, and no folder or crash marker is made.
