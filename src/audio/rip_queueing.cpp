@@ -226,6 +226,9 @@ bool TLQueueFilesForRipping() {
     entry.rangeStart = TLRipRangeStart;
     entry.rangeEnd = TLRipRangeEnd;
 
+    // A rip of this file that lost its job gives way to the new one.
+    const std::u16string& original = originals[static_cast<size_t>(i)];
+    TLDropLostRipsOf(original.empty() ? path : original.c_str());
     const int32_t rip = TLAddRip(entry.outputPath, true, false);
     if (rip < 0) {
       --g_ZurivaEntryCount;

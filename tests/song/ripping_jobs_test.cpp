@@ -466,6 +466,30 @@ TEST_F(RipQueueingTest, FilesBeingRippedAreNotQueuedTwice) {
   EXPECT_EQ(std::u16string(jobs[1].outputPath), ZurivaFile(u"loop 2.qtl"));
 }
 
+// A rip that lost its job stays listed until its file is queued again, which replaces it.
+TEST_F(RipQueueingTest, QueueingAFileAgainReplacesItsLostRip) {
+  const auto wave = File("lost.wav");
+  WriteSmallWave(wave);
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntryCount = 0;  // the job is lost
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+  TLTerminateZurivas();
+  ASSERT_TRUE(TLPollZurivaFiles());
+  ASSERT_EQ(g_TLRipCount, 1);
+  ASSERT_EQ(g_TLRips[0].state, kTLRipLost);
+
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_EQ(g_TLRips[0].state, kTLRipQueued);
+  EXPECT_FALSE(TLRipsLost());
+  ASSERT_EQ(Jobs().size(), 1u);
+}
+
 // The options in force go into every job's option word: Command held down (parallel ripping),
 // the preset row, mono, reduce threads and the range, in whole seconds in the file.
 TEST_F(RipQueueingTest, TheRipOptionsInForceBuildTheOptionWord) {
