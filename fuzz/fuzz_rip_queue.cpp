@@ -1,6 +1,6 @@
-// Fuzz target for the ripping queue reader: the input is the whole queue file. Whatever reads as
-// whole is written back as version 3 and must read again with the same entries (lines cut to
-// their capacity, CRs inside names and ranges beyond 32 bits included).
+// Fuzz target for the ripping queue reader: the input is the whole queue file. Whatever reads,
+// whole or the part of a damaged image before its damage, is written back as version 3 and must read again
+// with the same entries (lines cut to their capacity, CRs inside names and ranges beyond 32 bits included).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::fwrite(data, 1, size, file);
   std::fflush(file);
   const ZurivaParse parsed = TLParseZurivaFiles(file);
-  if (parsed != ZurivaParse::kWhole) {
+  // A damaged image keeps the entries read before the damage: those must survive the round trip
+  // as the whole image's do.
+  if (parsed == ZurivaParse::kOutOfMemory) {
     std::fclose(file);
     TLResetZurivaFilesForTests();
     std::remove(path.c_str());

@@ -25,6 +25,7 @@
 #include "score/staff_events.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_invariants.h"
+#include "scratch_folders.h"
 #include "shell/headless_open.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"
@@ -62,6 +63,13 @@ int main(int argc, char** argv) {
   const char* midi = midiName ? midiName->c_str() : nullptr;
   const char* in = parsed.operands[0].c_str();
 
+  // The program's start-up runs in a scratch home that goes with the tool: the user's own
+  // folders, queued rips and settings are never touched, and no worker is started for them.
+  const ScratchFolders scratch("audio_to_score");
+  if (!scratch.Made()) {
+    std::fprintf(stderr, "audio_to_score: cannot make a temporary folder\n");
+    return 1;
+  }
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
   const HeadlessOpenResult opened = Shell_OpenFileHeadless(in);

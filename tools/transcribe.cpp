@@ -17,6 +17,7 @@
 #include "audio/open_wave_file.h"
 #include "host/command_line.h"
 #include "host/ui.h"
+#include "scratch_folders.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
 #include "shell/shutdown.h"
@@ -61,6 +62,13 @@ int main(int argc, char** argv) {
     return answered;
   const char* path = parsed.operands[0].c_str();
 
+  // The program's start-up runs in a scratch home that goes with the tool: the user's own
+  // folders, queued rips and settings are never touched, and no worker is started for them.
+  const ScratchFolders scratch("transcribe");
+  if (!scratch.Made()) {
+    std::fprintf(stderr, "transcribe: cannot make a temporary folder\n");
+    return 1;
+  }
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
   g_TLAnalysisThreadLimit = sections;

@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
+#include "platform/messages.h"
 #include "platform/openable_files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -56,6 +57,26 @@ void RemoveQueued(int32_t index, std::vector<std::u16string>& originals) {
 }
 
 void EmptyOpenQueue() { OpenQueue.count = 0; }
+
+// The ripping queue stayed locked (another program held it through every try): the audio files
+// leave the request with a word to the user, so that none is lost silently, and the other
+// documents stay to be opened.
+void RefuseForBusyQueue(std::vector<std::u16string>& originals) {
+  if (originals.size() < static_cast<size_t>(OpenQueue.count))
+    originals.resize(static_cast<size_t>(OpenQueue.count));
+  bool refused = false;
+  for (int32_t i = 0; i < OpenQueue.count;) {
+    TCHAR extension[kFolderPathUnits];
+    QueuedExtension(i, extension);
+    if (IsAudioExtension(extension)) {
+      RemoveQueued(i, originals);
+      refused = true;
+    } else {
+      ++i;
+    }
+  }
+  if (refused) Msg_Report(0, "ER_TLripqueuebusy");
+}
 
 // The option word of a new job from the rip options in force.
 uint32_t NewJobOptions() {
@@ -124,7 +145,8 @@ bool TLQueueFilesForRipping() {
 
   FILE* file = nullptr;
   if (!TLReadZurivaFiles(&file)) {
-    EmptyOpenQueue();
+    std::vector<std::u16string> none;
+    RefuseForBusyQueue(none);
     return false;
   }
   TLPurgeRipWaves();
@@ -168,7 +190,7 @@ bool TLQueueFilesForRipping() {
   }
 
   if (!TLReadZurivaFiles(&file)) {
-    EmptyOpenQueue();
+    RefuseForBusyQueue(originals);
     return false;
   }
   int32_t unfinished = 0;
@@ -204,6 +226,9 @@ bool TLQueueFilesForRipping() {
     entry.rangeStart = TLRipRangeStart;
     entry.rangeEnd = TLRipRangeEnd;
 
+    // A rip of this file that lost its job gives way to the new one.
+    const std::u16string& original = originals[static_cast<size_t>(i)];
+    TLDropLostRipsOf(original.empty() ? path : original.c_str());
     const int32_t rip = TLAddRip(entry.outputPath, true, false);
     if (rip < 0) {
       --g_ZurivaEntryCount;

@@ -9,8 +9,9 @@
 // Takes the audio files out of the queue of documents to open (song/open_queue_record.h) and queues
 // each usable one as a ripping job with its rip, converting MP3 and AIFF inputs into "RipWaves"
 // first; unusable audio files are dropped (their reasons reported), the others stay to be
-// opened. False when the queue could not be read, the rip options were refused or memory ran
-// out: the queue of documents is then emptied. Application only.
+// opened. False when the queue could not be read (its lock stayed busy: the audio files leave the
+// queue of documents with "ER_TLripqueuebusy", the other documents stay), the rip options were
+// refused or memory ran out (the queue of documents is then emptied). Application only.
 bool TLQueueFilesForRipping();
 
 // Converts an audio input that is not a WAV file (an MP3, or a file that is converted: AIFF,

@@ -59,8 +59,11 @@ std::string SystemPath(const TCHAR* path, size_t limitBytes = kFileSystemPathByt
 FILE* OpenSystemStream(const std::string& systemPath, const char* mode, int* systemError);
 
 // Converts UTF-8 bytes (a name the file system gave) to 16-bit text in `out` of `capacity`
-// units, cut at capacity-1 units; invalid bytes become U+FFFD. Returns the units stored.
+// units, cut at capacity-1 units; each byte outside a UTF-8 sequence becomes its byte unit
+// (files.h). Returns the units stored.
 size_t FromSystemText(const char* text, TCHAR* out, size_t capacity);
+// The same without a capacity: the whole name.
+std::u16string DecodeSystemName(const char* text);
 
 // Copies a 16-bit string into `out` of `capacity` units, cut and terminated.
 void CopyUnits(TCHAR* out, size_t capacity, const TCHAR* text);

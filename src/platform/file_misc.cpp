@@ -177,6 +177,8 @@ FILE* OpenSystemStream(const std::string& systemPath, const char* mode, int* sys
   return stream;
 }
 
+std::u16string DecodeSystemName(const char* text) { return DecodeSystemText(text == nullptr ? "" : text); }
+
 size_t FromSystemText(const char* text, TCHAR* out, size_t capacity) {
   if (out == nullptr || capacity == 0) {
     return 0;
@@ -430,4 +432,14 @@ bool File_RenameOver(const TCHAR* temporary, const TCHAR* target) {
   char systemTo[kFileSystemPathBytes];
   return File_ToSystemPath(temporary, systemFrom, sizeof systemFrom) &&
          File_ToSystemPath(target, systemTo, sizeof systemTo) && std::rename(systemFrom, systemTo) == 0;
+}
+
+std::u16string File_FromSystemName(const std::string& bytes) {
+  // A name holds no NUL: what follows one is not part of it.
+  return melo::files::DecodeSystemName(bytes.c_str());
+}
+
+std::string File_SystemName(const TCHAR* path) {
+  if (path == nullptr) return {};
+  return melo::files::SystemPath(path, 0);
 }

@@ -147,6 +147,13 @@ void File_SetType(const TCHAR* path, uint32_t fileType);
 // not a name this conversion gives back unchanged (an unpaired surrogate, or such byte units
 // that would read back as other text): that name would open some other file.
 bool File_ToSystemPath(const TCHAR* path, char* out, size_t outBytes);
+// The 16-bit form of a name in the file system's bytes (a command line's or a drop's path): each
+// byte outside a UTF-8 sequence becomes its byte unit, so that File_ToSystemPath gives the same
+// bytes back and a name that is not UTF-8 still opens its own file. Any thread.
+std::u16string File_FromSystemName(const std::string& bytes);
+// The file system's bytes of a 16-bit path: File_ToSystemPath without a size limit of its own;
+// empty when the path has none (see File_ToSystemPath). Any thread.
+std::string File_SystemName(const TCHAR* path);
 
 // ---------------------------------------------------------------------------------------------
 // Replacing a file: every writer of a whole file writes a new temporary file beside its target

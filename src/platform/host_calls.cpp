@@ -3,6 +3,7 @@
 #include "host/platform_calls.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
+#include "platform/files.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
@@ -80,7 +81,8 @@ bool PointerImageOf(int cursor, host::PointerImage* image) {
 bool OpenDroppedFiles(const std::vector<std::string>& paths, bool hasAddresses) {
   FileDropDrag drag;
   drag.sourceAllowsCopy = true;
-  for (const std::string& path : paths) drag.fileNames.push_back(Str_Utf8ToUtf16(path));
+  // Names that are not UTF-8 keep their bytes through the byte units of the file layer.
+  for (const std::string& path : paths) drag.fileNames.push_back(File_FromSystemName(path));
   drag.hasAddresses = hasAddresses;
   if (FileDrop_CheckDrag(drag) == kFileDropNone) return false;
   return FileDrop_OpenFiles(drag);

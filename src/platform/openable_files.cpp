@@ -4,6 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/messages.h"
+
 namespace {
 
 struct OpenableExtension {
@@ -62,4 +64,13 @@ OpenableKind File_OpenableExtensionKind(std::u16string_view extension) {
 
 bool File_IsOpenableAudio(OpenableKind kind) {
   return kind == OpenableKind::kWave || kind == OpenableKind::kConverted || kind == OpenableKind::kMp3;
+}
+
+bool File_ReportIfPathTooLong(std::u16string_view path) {
+  if (path.size() <= kOpenablePathUnits) return false;
+  const std::size_t slash = path.find_last_of(u'/');
+  const std::u16string leaf(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+  Msg_Report(0, "ER_TLpathtoolong", leaf.c_str(), static_cast<int>(path.size()),
+             static_cast<int>(kOpenablePathUnits));
+  return true;
 }

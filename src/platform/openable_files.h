@@ -7,6 +7,8 @@
 // Global records: none.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // How a file is opened.
@@ -29,3 +31,12 @@ OpenableKind File_OpenableExtensionKind(std::u16string_view extension);
 
 // True for the kinds that are audio (read, converted or decoded into a track's wave).
 bool File_IsOpenableAudio(OpenableKind kind);
+
+// The longest path, in 16-bit units, that the program opens: the engine's paths hold 1,023 units
+// and a terminator.
+inline constexpr std::size_t kOpenablePathUnits = 1023;
+
+// When `path` is longer than `kOpenablePathUnits`, reports "ER_TLpathtoolong" naming its leaf
+// and the limit, and returns true; false, with nothing reported, otherwise. Main task (elsewhere
+// the report shows nothing).
+bool File_ReportIfPathTooLong(std::u16string_view path);

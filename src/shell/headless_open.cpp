@@ -16,6 +16,8 @@
 #include "audio/wave_format.h"
 #include "export/score_midi_export.h"
 #include "host/main_loop.h"
+#include "platform/files.h"
+#include "platform/openable_files.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "scorebuild/create_score.h"
@@ -113,7 +115,12 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
   // The engine's paths are absolute (a relative one would name a volume); the desktop hands over
   // absolute paths, a command line need not.
   std::error_code ignored;
-  const std::u16string widePath = Str_Utf8ToUtf16(std::filesystem::absolute(path, ignored).string());
+  // A name that is not UTF-8 keeps its bytes through the byte units of the file layer.
+  const std::u16string widePath = File_FromSystemName(std::filesystem::absolute(path, ignored).string());
+  if (File_ReportIfPathTooLong(widePath)) {
+    result.failure = "the path is too long to open";
+    return result;
+  }
   if (TLReportIfUnopenable(widePath.c_str())) return result;
   const OpenableKind kind = File_OpenableKind(path);
   if (kind == OpenableKind::kUnknown) {

@@ -15,8 +15,8 @@
 
 // Appends a path of a kind the program opens (platform/openable_files.h) and sets *queued; sets
 // *full once the queue holds its 400 paths (a path that no longer fits is not queued). A file of
-// another kind is not queued and "ER_TLnotopenable" names it; paths of 1024 units or more are
-// ignored.
+// another kind is not queued and "ER_TLnotopenable" names it; a path longer than 1,023 units is
+// not queued and "ER_TLpathtoolong" names it with the limit.
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full);
 // Sorts the queue by name (letter case ignored), hands its audio files to the ripping queue
 // (`TLQueueFilesForRipping`), opens every other path in that order and empties the queue.

@@ -112,7 +112,11 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       // Until the workers have ripped everything queued and the rip poll has opened the results.
       const int ms = argument.empty() ? kDefaultRipWaitMs
                                       : std::clamp(std::atoi(argument.c_str()), 0, kLongestRipWaitMs);
-      if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) fail("the rips did not finish in time");
+      if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) {
+        fail("the rips did not finish in time");
+      } else if (TLRipsLost()) {
+        fail("a rip lost its job and was not ripped");
+      }
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
     } else if (action == "menu" && !argument.empty()) {

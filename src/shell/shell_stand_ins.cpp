@@ -76,7 +76,7 @@ void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full) {
     Msg_Report(0, "ER_TLnotopenable", Str_LeafName(path));
     return;
   }
-  if (text.size() >= static_cast<std::size_t>(kOpenQueuePathUnits)) return;
+  if (File_ReportIfPathTooLong(text)) return;
   if (OpenQueue.count >= kOpenQueueCapacity) {
     *full = true;
     return;
@@ -109,7 +109,7 @@ void OpenFileQueue() {
   std::vector<std::u16string> rest;
   for (int i = 0; i < OpenQueue.count; ++i) rest.emplace_back(OpenQueue.paths[i]);
   OpenQueue.count = 0;
-  for (const std::u16string& path : rest) Shell_OpenDocument(Str_Utf16ToUtf8(path));
+  for (const std::u16string& path : rest) Shell_OpenDocument(File_SystemName(path.c_str()));
 }
 #endif
 

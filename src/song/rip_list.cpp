@@ -441,6 +441,20 @@ int32_t TLLoadRipInfo(int32_t rip) {
   return TLOpenProject(g_TLRips[rip].projectPath, false, false, false, rip);
 }
 
+void TLDropLostRipsOf(const TCHAR* source) {
+  if (source == nullptr || source[0] == 0) return;
+  TLLockRipList();
+  for (int32_t i = 0; i < g_TLRipCount;) {
+    if (g_TLRips[i].state == kTLRipLost && Str_ICompare(g_TLRips[i].sourcePath, source) == 0) {
+      DropRip(i);
+    } else {
+      ++i;
+    }
+  }
+  TLResizeRipList();
+  TLUnlockRipList();
+}
+
 void TLSetFinishedRipState(int32_t rip, uint8_t state) {
   if (rip < 0 || rip >= g_TLRipCount) return;
   if (TLIsRipFinished(g_TLRips[rip].state)) g_TLRips[rip].state = state;

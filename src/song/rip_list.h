@@ -18,6 +18,8 @@ inline constexpr uint16_t kTLRipFlagSelected = 0x8;
 inline constexpr uint8_t kTLRipQueued = 255;
 inline constexpr uint8_t kTLRipUnread = 100;
 inline constexpr uint8_t kTLRipRead = 101;
+// A rip whose job left the queue before it finished: not ripped, its file may be queued again.
+inline constexpr uint8_t kTLRipLost = 254;
 
 struct RipCut {
   TCHAR name[kTLRipNameUnits];
@@ -91,6 +93,9 @@ void SetCurrentProjectRip(const TCHAR* path);
 // Under the rip-list lock removes the rips that are neither queued nor kept, except the one
 // shown. Takes the rip list's locks: never call it holding the track lock.
 void PruneRipList();
+// Removes the lost rips (`kTLRipLost`) whose source path is `source` (compared without case):
+// their file is being queued again. Takes the rip list's locks.
+void TLDropLostRipsOf(const TCHAR* source);
 // Sets the state of rip `rip` to `state` (100 unread, 101 read) when it is finished (100 or
 // 101); other states are left alone.
 void TLSetFinishedRipState(int32_t rip, uint8_t state);

@@ -2,14 +2,18 @@
 #include "song/rip_queue_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -21,6 +25,7 @@
 
 ZurivaEntry* g_ZurivaEntries = nullptr;
 int32_t g_ZurivaEntryCount = 0;
+std::atomic<int32_t> g_TLZurivaDamageCount{0};
 void (*g_TLZurivaBeforeCommitForTests)() = nullptr;
 
 namespace {
@@ -46,6 +51,48 @@ FILE* OpenWithTries() {
     if (attempt + 1 < kZurivaLockTries) BackOff();
   }
   return nullptr;
+}
+
+// Writes the entry array as the whole queue through the open, locked file, the commit mark last;
+// the stream is left open. `end` (may be null) receives the offset after the last entry. False
+// when a write failed (the commit mark is then left 0).
+bool WriteImage(FILE* file, uint32_t heartbeat, uint16_t headerWord, long* end) {
+  // The primitives report nothing: the stream's error flag and the flushes tell whether every
+  // byte reached the file.
+  std::clearerr(file);
+  bool written = File_Seek(file, 0) == nullptr;
+  File_Write32(file, 0);
+  written = written && std::fflush(file) == 0;
+  File_Write16(file, kZurivaFileVersion);
+  File_Write32(file, heartbeat);
+  File_Write16(file, headerWord);
+  File_Write16(file, static_cast<uint32_t>(g_ZurivaEntryCount));
+  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
+    File_WriteLineW(file, entry.inputPath);
+    File_WriteLineW(file, entry.outputPath);
+    File_Write8(file, entry.status);
+    File_Write32(file, entry.options);
+    File_Write32(file, static_cast<uint32_t>(entry.processId));
+    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeStart)));
+    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeEnd)));
+  }
+  written = written && std::fflush(file) == 0 && !std::ferror(file);
+  if (end != nullptr) *end = std::ftell(file);
+  if (written && g_TLZurivaBeforeCommitForTests != nullptr) g_TLZurivaBeforeCommitForTests();
+  if (written) {
+    written = File_Seek(file, 0) == nullptr;
+    File_Write32(file, kZurivaCommitMark);
+    written = written && std::fflush(file) == 0 && !std::ferror(file);
+  }
+  return written;
+}
+
+// An entry a writer could have written: both paths named and a status that the application
+// or a worker sets (a per cent, finished, failed or queued).
+bool PlausibleEntry(const ZurivaEntry& entry) {
+  return entry.inputPath[0] != 0 && entry.outputPath[0] != 0 &&
+         (entry.status <= 101 || entry.status == kZurivaQueued);
 }
 
 void ClearEntries() {
@@ -115,49 +162,61 @@ void TLRemoveZurivaEntry(int32_t entry) {
 
 ZurivaParse TLParseZurivaFiles(FILE* file) {
   ClearEntries();
-  const int32_t size = File_GetSize(file);
+  // The size in 64 bits: a queue grown (or made sparse) past 2 GiB is still read from its start.
+  struct stat info {};
+  if (::fstat(fileno(file), &info) != 0) return ZurivaParse::kDamaged;
+  const int64_t size = info.st_size;
   if (size == 0) return ZurivaParse::kWhole;
-  if (size < 4 || File_Seek(file, 0) != nullptr) return ZurivaParse::kDamaged;
-  if (File_Read32(file) != kZurivaCommitMark) return ZurivaParse::kDamaged;
-  if (size < kZurivaHeaderBytes) return ZurivaParse::kDamaged;
+  if (size < kZurivaHeaderBytes || File_Seek(file, 0) != nullptr) return ZurivaParse::kDamaged;
+  // Without the mark the writer was interrupted (it writes 0 there first); any other value is
+  // not a queue at all, and nothing in it can be trusted.
+  const uint32_t mark = File_Read32(file);
+  if (mark != kZurivaCommitMark && mark != 0) return ZurivaParse::kDamaged;
   const uint16_t version = File_Read16(file);
   File_Read32(file);  // heartbeat: written for the worker, never read here
   File_Read16(file);  // the header field at offset 10
   const uint16_t count = File_Read16(file);
-  // A count the file cannot hold was not written whole.
-  if (static_cast<int64_t>(count) * MinimumEntryBytes(version) > size - kZurivaHeaderBytes) {
-    return ZurivaParse::kDamaged;
+  const bool hasRanges = version >= 2;
+  const bool wideOptions = version >= 3;
+  // The entries are collected as they prove readable: a count that the file cannot hold never
+  // allocates for the entries it only claims.
+  const int64_t fitting = (size - kZurivaHeaderBytes) / MinimumEntryBytes(version);
+  std::vector<ZurivaEntry> readable;
+  try {
+    readable.reserve(static_cast<size_t>(std::min<int64_t>(count, std::min<int64_t>(fitting, 64))));
+    for (int32_t i = 0; i < count && i < fitting; ++i) {
+      ZurivaEntry entry;
+      std::memset(&entry, 0, sizeof entry);
+      File_ReadLineW(file, entry.inputPath, kZurivaPathUnits);
+      File_ReadLineW(file, entry.outputPath, kZurivaPathUnits);
+      entry.status = static_cast<uint8_t>(File_Read8(file));
+      entry.options = wideOptions ? File_Read32(file) : static_cast<uint32_t>(File_Read8(file) & 0xFF);
+      entry.processId = static_cast<int32_t>(File_Read32(file));
+      if (hasRanges) {
+        entry.rangeStart = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
+        entry.rangeEnd = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
+      } else {
+        entry.rangeStart = -1.0f;
+        entry.rangeEnd = -1.0f;
+      }
+      // An entry that runs past the end of the file, or that no writer could have written, ends
+      // what can be read.
+      if (std::feof(file) || std::ferror(file) || !PlausibleEntry(entry)) break;
+      readable.push_back(entry);
+    }
+  } catch (const std::bad_alloc&) {
+    ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
+    return ZurivaParse::kOutOfMemory;
   }
-  g_ZurivaEntryCount = count;
+  g_ZurivaEntryCount = static_cast<int32_t>(readable.size());
   if (!TLResizeZurivaEntries()) {
     g_ZurivaEntryCount = 0;
     ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
     return ZurivaParse::kOutOfMemory;
   }
-  const bool hasRanges = version >= 2;
-  const bool wideOptions = version >= 3;
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    ZurivaEntry& entry = g_ZurivaEntries[i];
-    std::memset(&entry, 0, sizeof entry);
-    File_ReadLineW(file, entry.inputPath, kZurivaPathUnits);
-    File_ReadLineW(file, entry.outputPath, kZurivaPathUnits);
-    entry.status = static_cast<uint8_t>(File_Read8(file));
-    entry.options = wideOptions ? File_Read32(file) : static_cast<uint32_t>(File_Read8(file) & 0xFF);
-    entry.processId = static_cast<int32_t>(File_Read32(file));
-    if (hasRanges) {
-      entry.rangeStart = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
-      entry.rangeEnd = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
-    } else {
-      entry.rangeStart = -1.0f;
-      entry.rangeEnd = -1.0f;
-    }
-  }
-  // Counted entries that run past the end of the file: not written whole either.
-  if (std::feof(file) || std::ferror(file)) {
-    ClearEntries();
-    return ZurivaParse::kDamaged;
-  }
-  return ZurivaParse::kWhole;
+  if (!readable.empty()) std::memcpy(g_ZurivaEntries, readable.data(), sizeof(ZurivaEntry) * readable.size());
+  const bool whole = mark == kZurivaCommitMark && g_ZurivaEntryCount == count;
+  return whole ? ZurivaParse::kWhole : ZurivaParse::kDamaged;
 }
 
 bool TLReadZurivaFiles(FILE** slot) {
@@ -169,11 +228,14 @@ bool TLReadZurivaFiles(FILE** slot) {
     return false;
   }
   if (parsed == ZurivaParse::kDamaged) {
-    // An interrupted or damaged write: the queue starts again empty. The lock is kept while the
-    // file is emptied, so that no worker reads or writes it in between.
+    // An interrupted or damaged write: the entries that could be read are written back as a
+    // whole queue at once, still under the lock, so that no worker reads the damage in between.
+    // The heartbeat written is 0, which no worker takes for the application's: only the
+    // application's own next write makes the queue current again.
+    g_TLZurivaDamageCount.fetch_add(1);
     std::clearerr(file);
-    ClearEntries();
-    if (std::fflush(file) != 0 || ftruncate(fileno(file), 0) != 0) {
+    long end = 0;
+    if (!WriteImage(file, 0, kZurivaHeaderField, &end) || end < 0 || ftruncate(fileno(file), end) != 0) {
       TLCloseZurivaFiles(file);
       return false;
     }
@@ -194,33 +256,7 @@ bool TLWriteZurivaFiles(FILE* file) {
 bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWord) {
   if (file == nullptr) file = OpenWithTries();
   if (file == nullptr) return false;
-  // The primitives report nothing: the stream's error flag and the flushes tell whether every
-  // byte reached the file.
-  std::clearerr(file);
-  bool written = File_Seek(file, 0) == nullptr;
-  File_Write32(file, 0);
-  written = written && std::fflush(file) == 0;
-  File_Write16(file, kZurivaFileVersion);
-  File_Write32(file, heartbeat);
-  File_Write16(file, headerWord);
-  File_Write16(file, static_cast<uint32_t>(g_ZurivaEntryCount));
-  for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    const ZurivaEntry& entry = g_ZurivaEntries[i];
-    File_WriteLineW(file, entry.inputPath);
-    File_WriteLineW(file, entry.outputPath);
-    File_Write8(file, entry.status);
-    File_Write32(file, entry.options);
-    File_Write32(file, static_cast<uint32_t>(entry.processId));
-    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeStart)));
-    File_Write32(file, static_cast<uint32_t>(TLZurivaRangeWord(entry.rangeEnd)));
-  }
-  written = written && std::fflush(file) == 0 && !std::ferror(file);
-  if (written && g_TLZurivaBeforeCommitForTests != nullptr) g_TLZurivaBeforeCommitForTests();
-  if (written) {
-    written = File_Seek(file, 0) == nullptr;
-    File_Write32(file, kZurivaCommitMark);
-    written = written && std::fflush(file) == 0 && !std::ferror(file);
-  }
+  const bool written = WriteImage(file, heartbeat, headerWord, nullptr);
   TLCloseZurivaFiles(file);
   return written;
 }
@@ -228,6 +264,7 @@ bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWo
 void TLResetZurivaFilesForTests() {
   ClearEntries();
   g_zurivaFilesPath[0] = 0;
+  g_TLZurivaDamageCount.store(0);
   g_TLZurivaBeforeCommitForTests = nullptr;
 }
 

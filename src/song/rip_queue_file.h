@@ -42,8 +42,11 @@ const TCHAR* File_ZurivaFilesPath();
 FILE* TLOpenZurivaFiles(bool reset);
 // Flushes, releases the lock and closes.
 void TLCloseZurivaFiles(FILE* file);
-// Reads the queue into the entry array (up to 50 tries for the lock). With a slot the file stays
-// open and locked in it; without, it is closed. False when the lock was not had or memory ran out.
+// Reads the queue into the entry array (up to 50 tries for the lock). A damaged queue keeps the
+// entries that could be read: they are written back at once as a whole queue (heartbeat 0) and
+// `g_TLZurivaDamageCount` counts the damage. With a slot the file stays open and locked in it;
+// without, it is closed. False when the lock was not had, the repair could not be written or
+// memory ran out.
 bool TLReadZurivaFiles(FILE** slot);
 // Writes the entry array as the whole queue (version 3), the commit mark last, then unlocks and
 // closes. Null: opens the file itself (up to 50 tries). False when the lock was not had or a
@@ -68,8 +71,9 @@ int32_t TLZurivaRangeWord(float seconds);
 int32_t TLFindZurivaEntryFor(const TCHAR* output);
 
 // Reads a queue image from an open stream into the entry array (no lock, no reset): whole when
-// it is empty or committed with every counted entry inside the file; damaged otherwise (the
-// array is then empty). For the reader and the fuzz target.
+// it is empty or committed with every counted entry inside the file; damaged otherwise, with the
+// array holding the entries read whole and plausible before the damage (none when the header is
+// not a queue's). For the reader and the fuzz target.
 enum class ZurivaParse { kWhole, kDamaged, kOutOfMemory };
 ZurivaParse TLParseZurivaFiles(FILE* file);
 

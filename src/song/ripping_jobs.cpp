@@ -58,6 +58,12 @@ std::string ZurivaProgram() {
   return Str_Utf16ToUtf8(path);
 }
 
+// Tells the user, on the main task, that jobs of the queue were lost; the poll calls it at most
+// once a pass, and never waits for the main task (which may be waiting for the poll to stop).
+void ReportLostJobs() {
+  MainQueue_Post([] { Msg_Report(0, "ER_TLripqueuelost"); });
+}
+
 }  // namespace
 
 void TLSetZurivaProgramForTests(const char* path) { g_zurivaProgramForTests = path != nullptr ? path : ""; }
@@ -179,34 +185,45 @@ bool TLPollZurivaFiles() {
   }
   g_pollTimeTaken = true;
   g_lastPollCentiseconds = now;
+  // A damage found by any read since the last pass (queueing's included) is told even when no
+  // rip runs any more.
+  bool report = g_TLZurivaDamageCount.exchange(0) > 0;
 
   // Both rip-list locks, outer first: the pass removes rips, and removal takes the outer lock,
   // which must never be taken after the rip-list lock.
   TLLockRipList();
   bool running = false;
-  for (int32_t i = 0; i < g_TLRipCount && !running; ++i) running = g_TLRips[i].state != kTLRipUnread;
+  for (int32_t i = 0; i < g_TLRipCount && !running; ++i) {
+    running = g_TLRips[i].state != kTLRipUnread && g_TLRips[i].state != kTLRipLost;
+  }
   if (!running) {
     TLUnlockRipList();
+    if (report) ReportLostJobs();
     return false;
   }
   FILE* file = nullptr;
   if (!TLReadZurivaFiles(&file)) {
     TLUnlockRipList();
+    if (report) ReportLostJobs();
     return false;
   }
+  report = g_TLZurivaDamageCount.exchange(0) > 0 || report;
   bool changed = false;
   int32_t finished = -1;
   for (int32_t i = 0; i < g_TLRipCount;) {
     TLRip& rip = g_TLRips[i];
-    if (TLIsRipFinished(rip.state)) {
+    if (TLIsRipFinished(rip.state) || rip.state == kTLRipLost) {
       ++i;
       continue;
     }
     const int32_t entry = TLFindZurivaEntryFor(rip.projectPath);
     if (entry < 0) {
-      TLRemoveRip(i, false);
-      if (finished > i) --finished;
+      // Its job has gone without finishing (a damaged queue, a failed rip): the rip stays, marked
+      // as not ripped, so that its file can be queued again, and the loss is told.
+      rip.state = kTLRipLost;
+      report = true;
       changed = true;
+      ++i;
       continue;
     }
     rip.state = g_ZurivaEntries[entry].status;
@@ -219,9 +236,14 @@ bool TLPollZurivaFiles() {
     ++i;
   }
   if (finished >= 0) TLPostOpenRipEvent(SortRipList(0, finished));
-  TLWriteZurivaFiles(file);
+  const int32_t unfinished = CountUnfinishedEntries();
+  const bool written = TLWriteZurivaFiles(file);
   if (changed) TLSaveRipList(nullptr, false);
   TLUnlockRipList();
+  if (report) ReportLostJobs();
+  // A worker that died (killed, crashed) is replaced while jobs remain, after the fresh heartbeat
+  // that a new worker requires; its claimed job goes back to the queue in the new worker.
+  if (written) TLStartZurivas(unfinished);
   return true;
 }
 
@@ -282,9 +304,19 @@ bool TLRipsSettled() {
   TLLockRipList();
   // The poll marks a rip finished and posts its opening under the rip-list lock.
   bool settled = g_pendingOpenRip.load() < 0;
-  for (int32_t i = 0; i < g_TLRipCount && settled; ++i) settled = TLIsRipFinished(g_TLRips[i].state);
+  for (int32_t i = 0; i < g_TLRipCount && settled; ++i) {
+    settled = TLIsRipFinished(g_TLRips[i].state) || g_TLRips[i].state == kTLRipLost;
+  }
   TLUnlockRipList();
   return settled;
+}
+
+bool TLRipsLost() {
+  TLLockRipList();
+  bool lost = false;
+  for (int32_t i = 0; i < g_TLRipCount && !lost; ++i) lost = g_TLRips[i].state == kTLRipLost;
+  TLUnlockRipList();
+  return lost;
 }
 
 void TLResetRippingJobsForTests() {

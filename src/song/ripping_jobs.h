@@ -31,8 +31,11 @@ int32_t TLCancelRip(int32_t rip, bool ask);
 bool TLCancelAllRipping();
 
 // One pass of the rip poll (at most once a second): copies the jobs' progress into the rips,
-// drops rips whose jobs have gone, settles finished ones and posts the open event for the
-// first. True when a pass was made.
+// marks rips whose jobs have gone unfinished as lost (`kTLRipLost`), settles finished ones,
+// posts the open event for the first and starts workers again (`TLStartZurivas`) while jobs
+// remain unfinished and fewer workers run than wanted. A damaged queue found by any read since the last pass,
+// or a rip lost in this one, is reported once on the main task ("ER_TLripqueuelost"). True when a pass was
+// made.
 bool TLPollZurivaFiles();
 // Creates the poll task (weight 100), which runs `TLPollZurivaFiles` and then redraws the
 // view-pages window every 500 ms until it is stopped. Nothing when it runs already.
@@ -50,9 +53,11 @@ void TLPostOpenRipEvent(int32_t rip);
 // when no track is loaded.
 void TLOpenPendingRip();
 
-// True when every rip of the rip list is finished and no finished rip waits to be opened (the
+// True when every rip of the rip list is finished or lost and no finished rip waits to be opened (the
 // scripted user's wait for the rips under way).
 bool TLRipsSettled();
+// True when a rip of the rip list lost its job before it finished.
+bool TLRipsLost();
 
 // For tests: the next poll runs whatever time has passed; the pending rip is forgotten; the
 // parallel and reduce-threads switches are off.

@@ -225,6 +225,9 @@ extern ZurivaEntry* g_ZurivaEntries;
 extern int32_t g_ZurivaEntryCount;
 // For tests: called after the entries are written and before the commit mark (null: nothing).
 extern void (*g_TLZurivaBeforeCommitForTests)();
+// How many times a read found the queue damaged and wrote back what it could read; the
+// application's rip poll reports each and takes the count back to 0. Any thread.
+extern std::atomic<int32_t> g_TLZurivaDamageCount;
 
 // ---- Ripping jobs (ripping_jobs.cpp, ripping_jobs.h)
 

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 // Key -> the conversion letters its callers' arguments need, in order ("%%" not counted).
 // Callers: extend this table for every key you format with arguments.
 const std::map<std::string, std::string> kExpectedConversions = {
-    {"MGS_TLmessage", ""},  // message-box titles, looked up without arguments
-    {"MGS_TLerror", ""},
-    {"ER_maxevents", "dp"},     // idle-handler queue full: item number, handler
-    {"ER_TLnotopenable", "s"},  // a dropped file of a kind not opened: its name
+    {"MGS_TLmessage", ""},                                // message-box titles, looked up without arguments
+    {"MGS_TLerror", ""},         {"ER_maxevents", "dp"},  // idle-handler queue full: item number, handler
+    {"ER_TLnotopenable", "s"},                            // a dropped file of a kind not opened: its name
+    {"ER_TLpathtoolong", "sdd"},  // a path too long to open: its leaf, its length, the limit
 };
 
 bool IsLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }

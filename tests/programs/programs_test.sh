@@ -454,6 +454,97 @@ case $case in
     left=$(find "$home" -name '.~melo-*')
     [ -z "$left" ] || fail "temporary files left: $left"
     ;;
+  odd-paths)
+    # A file whose name is not UTF-8 opens from the command line and is ripped from a drop, under
+    # its own bytes.
+    odd=$(printf '%s/tune-\xff\xfe.wav' "$home")
+    cp examples/little-tune.wav "$odd"
+    run 0 "$bin/melograver" --headless "$odd"
+    expect_out_has "4 notes: C4 E4 G4 C5"
+    printf 'drop %s\nwait-rips\nquit\n' "$odd" >"$home/odd-script"
+    run 0 "$bin/melograver" --headless --script "$home/odd-script"
+    project=$(printf '%s/Melograver/Zuriva/tune-\xff\xfe.qtl' "$XDG_DOCUMENTS_DIR")
+    [ -f "$project" ] || fail "no ripped project: $(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva" 2>&1)"
+    # A path past the longest one opened is refused with the limit named, opened or dropped.
+    deep=$home
+    for part in 1 2 3 4 5; do deep=$deep/$(printf 'd%.0s' $(seq 1 220)); done
+    mkdir -p "$deep"
+    cp examples/little-tune.wav "$deep/tune.wav"
+    run 1 "$bin/melograver" --headless "$deep/tune.wav"
+    expect_err_has "'tune.wav' was not opened: its path is"
+    expect_err_has "at most 1023 characters"
+    printf 'drop %s\nwait-rips 1000\nquit\n' "$deep/tune.wav" >"$home/deep-script"
+    run 0 "$bin/melograver" --headless --script "$home/deep-script"
+    expect_err_has "at most 1023 characters"
+    ;;
+  rip-faults)
+    # Three dropped files are ripped while the worker is killed mid-job twice and the queue is
+    # damaged once: every file ends ripped or reported, no project is written over, and the exit
+    # status says whether all were ripped.
+    for name in one two three; do cp examples/little-tune.wav "$home/$name.wav"; done
+    printf 'drop %s\ndrop %s\ndrop %s\nwait-rips 120000\nquit\n' "$home/one.wav" "$home/two.wav" \
+      "$home/three.wav" >"$home/script"
+    "$bin/melograver" --headless --script "$home/script" >"$home/out" 2>"$home/err" &
+    app=$!
+    queue="$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat"
+    # The workers of this case: other cases may run the same program at the same time.
+    workers() {
+      for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$bin/veyra-zuriva" ] || continue
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$home" && echo "${proc#/proc/}"
+      done
+    }
+    kills=0
+    for _ in $(seq 1 1200); do
+      [ $kills -ge 2 ] && break
+      kill -0 $app 2>/dev/null || break
+      worker=$(workers | head -1)
+      if [ -n "$worker" ]; then
+        sleep 0.3
+        kill -KILL "$worker" 2>/dev/null && kills=$((kills + 1))
+      fi
+      sleep 0.05
+    done
+    if kill -0 $app 2>/dev/null && [ -f "$queue" ]; then truncate -s $(($(stat -c %s "$queue") / 2)) "$queue"; fi
+    wait $app
+    status=$?
+    err=$(cat "$home/err")
+    echo "melograver ended with status $status after $kills kills"
+    [ -n "$err" ] && echo "$err" | sed 's/^/stderr: /'
+    ripped=0
+    for name in one two three; do
+      [ -f "$XDG_DOCUMENTS_DIR/Melograver/Zuriva/$name.qtl" ] && ripped=$((ripped + 1))
+    done
+    # A project written twice would have got a second, numbered name.
+    echo "$ripped of 3 files ripped"
+    extra=$(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva" | grep -cvxE '(one|two|three)\.qtl')
+    [ "$extra" = 0 ] || fail "projects beyond one a file: $(ls "$XDG_DOCUMENTS_DIR/Melograver/Zuriva")"
+    if [ $ripped = 3 ]; then
+      [ $status = 0 ] || fail "every file was ripped, but the status is $status"
+    else
+      [ $status = 1 ] || fail "$ripped of 3 files ripped, but the status is $status"
+      grep -qF "ripping jobs were lost" <<<"$err" || fail "the lost rips were not reported"
+    fi
+    ;;
+  tool-home)
+    # A tool that runs the program's start-up leaves the user's home as it was: a queued rip there
+    # is neither rewritten nor started, and no folder or crash marker is made.
+    queue="$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat"
+    mkdir -p "$(dirname "$queue")"
+    {
+      printf '\x67\x45\x23\x01\x03\x00\x00\x00\x00\x00\x00\x00\x01\x00'
+      printf '%s\r\n%s\r\n' "$source/examples/little-tune.wav" "$XDG_DOCUMENTS_DIR/tune.qtl" | iconv -t UTF-16LE
+      printf '\xff\x08\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff'
+    } >"$queue"
+    cp "$queue" "$home/queue-before"
+    run 0 "$bin/audio_to_score" examples/little-tune.wav
+    expect_out_has "  score made: 1 staff"
+    run 0 "$bin/transcribe" examples/little-tune.wav
+    cmp -s "$queue" "$home/queue-before" || fail "a tool rewrote the ripping queue"
+    [ "$(find "$home" -newer "$home/queue-before" ! -name stderr ! -path "$home")" = "" ] ||
+      fail "a tool made files in the home: $(find "$home" -newer "$home/queue-before" ! -name stderr ! -path "$home")"
+    [ ! -e "$XDG_DOCUMENTS_DIR" ] || fail "a tool created $XDG_DOCUMENTS_DIR"
+    ;;
   worker)
     # The ripping worker with nothing queued: it makes the queue, finds no job and ends.
     run 0 "$bin/veyra-zuriva"

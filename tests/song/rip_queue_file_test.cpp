@@ -222,28 +222,75 @@ TEST_F(RipQueueFileTest, AShorterQueueKeepsTheFileLengthAndReadsOnlyItsCount) {
   EXPECT_EQ(std::u16string(g_ZurivaEntries[1].inputPath), u"/music/track1.wav");
 }
 
-// A queue that was not written whole starts again empty: without the commit mark, or with more
-// entries counted than the file holds. An empty file is an empty queue.
-TEST_F(RipQueueFileTest, AQueueNotWrittenWholeIsEmptiedAndRewrittenSmall) {
+// A damaged queue keeps the entries that were written whole before the damage: they are written
+// back at once as a committed queue of just those entries, and the damage is counted for the
+// report. An empty file is an empty queue; a queue grown sparse past 2 GiB is read from its start.
+TEST_F(RipQueueFileTest, ADamagedQueueKeepsItsReadableEntriesAndIsCommittedAtOnce) {
+  for (int i = 0; i < 3; ++i) AppendEntry(u"/music/track" + std::u16string(1, u'0' + i) + u".wav");
+  ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
+  const std::vector<uint8_t> whole = QueueBytes();
+  const size_t entryBytes = (whole.size() - kZurivaHeaderBytes) / 3;
+
+  auto cut = [&](size_t length) { return std::vector<uint8_t>(whole.begin(), whole.begin() + length); };
+  std::vector<uint8_t> countFFFF = whole;
+  countFFFF[12] = countFFFF[13] = 0xFF;
+  std::vector<uint8_t> garbageAfterMark = cut(4);
+  garbageAfterMark.resize(300, 0xA5);
   ByteWriter uncommitted;
   uncommitted.U32(0).U16(3).U32(0).U16(0).U16(1).LineW(u"a.wav").LineW(u"a.qtl").Zeros(17);
   ByteWriter overCounted;
   overCounted.U32(kZurivaCommitMark).U16(3).U32(0).U16(0).U16(500).LineW(u"a.wav");
-  ByteWriter cutShort;
-  cutShort.U32(kZurivaCommitMark).U16(3).U32(0).U16(0).U16(1).LineW(u"a.wav").LineW(u"a.qtl").Zeros(16);
-  for (const auto* file : {&uncommitted, &overCounted, &cutShort}) {
-    PutQueueBytes(file->bytes);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t kept;
+    bool damaged;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, 0, false},
+      {"cut to 20 bytes", cut(20), 0, true},
+      {"cut to half", cut(whole.size() / 2), static_cast<int32_t>((whole.size() / 2 - 14) / entryBytes),
+       true},
+      {"cut inside the last entry", cut(whole.size() - 1), 2, true},
+      {"garbage", std::vector<uint8_t>(300, 0x5A), 0, true},
+      {"garbage after the mark", garbageAfterMark, 0, true},
+      {"count 0xFFFF", countFFFF, 3, true},
+      {"uncommitted", uncommitted.bytes, 1, true},
+      {"over-counted", overCounted.bytes, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutQueueBytes(c.bytes);
+    g_TLZurivaDamageCount.store(0);
     FILE* kept = nullptr;
     ASSERT_TRUE(TLReadZurivaFiles(&kept));
-    EXPECT_EQ(g_ZurivaEntryCount, 0);
-    EXPECT_EQ(QueueBytes().size(), 0u);
-    ASSERT_TRUE(TLWriteZurivaFiles(kept));
-    EXPECT_EQ(QueueBytes().size(), 14u);
-    EXPECT_EQ(WordAt(QueueBytes(), 0), kZurivaCommitMark);
+    EXPECT_EQ(g_ZurivaEntryCount, c.kept);
+    EXPECT_EQ(g_TLZurivaDamageCount.load(), c.damaged ? 1 : 0);
+    for (int32_t i = 0; i < g_ZurivaEntryCount && c.kept > 1; ++i) {
+      EXPECT_EQ(std::u16string(g_ZurivaEntries[i].inputPath),
+                u"/music/track" + std::u16string(1, u'0' + i) + u".wav");
+    }
+    TLCloseZurivaFiles(kept);
+    // What was kept is a whole queue now, even if nobody writes it again.
+    if (c.damaged) {
+      ASSERT_GE(QueueBytes().size(), 14u);
+      EXPECT_EQ(WordAt(QueueBytes(), 0), kZurivaCommitMark);
+    }
+    g_TLZurivaDamageCount.store(0);
+    ASSERT_TRUE(TLReadZurivaFiles(nullptr));
+    EXPECT_EQ(g_ZurivaEntryCount, c.kept);
+    EXPECT_EQ(g_TLZurivaDamageCount.load(), 0);
   }
-  PutQueueBytes({});
+
+  // Sparse past 3 GiB behind a whole queue: the queue is read as it stands.
+  PutQueueBytes(whole);
+  ASSERT_EQ(truncate(QueuePath().c_str(), off_t{3} << 30), 0);
+  g_TLZurivaDamageCount.store(0);
   ASSERT_TRUE(TLReadZurivaFiles(nullptr));
-  EXPECT_EQ(g_ZurivaEntryCount, 0);
+  EXPECT_EQ(g_ZurivaEntryCount, 3);
+  EXPECT_EQ(g_TLZurivaDamageCount.load(), 0);
+  std::filesystem::remove(QueuePath());
 }
 
 // The lock excludes every other opening, this process's own included; a reset never empties a
@@ -266,7 +313,7 @@ TEST_F(RipQueueFileTest, TheLockExcludesOtherOpeningsAndAResetWaitsForIt) {
 }
 
 // A writer killed between its first byte and its commit mark leaves the mark 0; the next reader
-// empties the queue.
+// keeps the entries written whole and commits them.
 TEST_F(RipQueueFileTest, AWriterKilledMidWriteLeavesTheMarkZero) {
   AppendEntry(u"/music/first.wav");
   ASSERT_TRUE(TLWriteZurivaFiles(nullptr));
@@ -288,8 +335,8 @@ TEST_F(RipQueueFileTest, AWriterKilledMidWriteLeavesTheMarkZero) {
   ASSERT_GT(bytes.size(), 14u);
   EXPECT_EQ(WordAt(bytes, 0), 0u);
   ASSERT_TRUE(TLReadZurivaFiles(nullptr));
-  EXPECT_EQ(g_ZurivaEntryCount, 0);
-  EXPECT_EQ(QueueBytes().size(), 0u);
+  EXPECT_EQ(g_ZurivaEntryCount, 2);
+  EXPECT_EQ(WordAt(QueueBytes(), 0), kZurivaCommitMark);
 }
 
 // Two processes each add jobs and claim queued ones, as the application and a worker do. No

@@ -17,6 +17,7 @@
 #include "audio/audio_globals.h"
 #include "audio/rip_queueing.h"
 #include "host/main_loop.h"
+#include "host/ui.h"
 #include "host/worker_processes.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -108,27 +109,85 @@ TEST_F(RippingJobsTest, AJobTheWorkerFinishesIsOpenedOnTheMainLoop) {
   EXPECT_TRUE(TLRipsSettled());
 }
 
-TEST_F(RippingJobsTest, ThePollCopiesProgressDropsRipsWithoutJobsAndIdlesWhenAllAreFinished) {
+// A rip whose job left the queue unfinished (a damaged queue, a failed rip) stays in the list as
+// lost: it counts as settled but lost for the scripted user's wait, and one report tells the user.
+TEST_F(RippingJobsTest, ThePollCopiesProgressKeepsRipsWhoseJobsWereLostAndIdlesWhenAllAreSettled) {
   QueueJob(u"first");
   const std::u16string second = QueueJob(u"second");
   FILE* file = nullptr;
   ASSERT_TRUE(TLReadZurivaFiles(&file));
   g_ZurivaEntries[0].status = 42;
-  g_ZurivaEntryCount = 1;  // the second job has gone (a damaged queue was emptied, say)
+  g_ZurivaEntryCount = 1;  // the second job has gone
   ASSERT_TRUE(TLResizeZurivaEntries());
   ASSERT_TRUE(TLWriteZurivaFiles(file));
 
   ASSERT_TRUE(TLPollZurivaFiles());
-  ASSERT_EQ(g_TLRipCount, 1);
+  ASSERT_EQ(g_TLRipCount, 2);
   EXPECT_EQ(g_TLRips[0].state, 42);
-  EXPECT_NE(std::u16string(g_TLRips[0].projectPath), second);
+  EXPECT_EQ(std::u16string(g_TLRips[1].projectPath), second);
+  EXPECT_EQ(g_TLRips[1].state, kTLRipLost);
+  EXPECT_TRUE(TLRipsLost());
   EXPECT_FALSE(TLPollZurivaFiles());  // within the second: no pass
 
-  g_TLRips[0].state = kTLRipUnread;
+  // The report comes once, on the main loop; a later pass reports nothing more.
+  host::MainLoop_PumpPending();
+  auto reports = [] {
+    int count = 0;
+    for (const host::ui::AlertRecord& record : host::ui::Headless_Alerts())
+      count += record.alert.message.find(u"ripping jobs were lost") != std::u16string::npos;
+    return count;
+  };
+  EXPECT_EQ(reports(), 1);
   TLResetRippingJobsForTests();
-  EXPECT_FALSE(TLPollZurivaFiles());  // nothing runs
+  ASSERT_TRUE(TLPollZurivaFiles());
+  host::MainLoop_PumpPending();
+  EXPECT_EQ(reports(), 1);
+  EXPECT_FALSE(TLRipsSettled());
+
+  g_TLRips[0].state = kTLRipUnread;
+  EXPECT_TRUE(TLRipsSettled());
+  TLResetRippingJobsForTests();
+  EXPECT_FALSE(TLPollZurivaFiles());  // nothing runs: the lost rip waits to be queued again
   host::MainLoop_PumpPending();
   EXPECT_EQ(g_TLTrackCount, 0u);
+}
+
+// A damage that a read repaired is reported by the next pass even when no rip runs.
+TEST_F(RippingJobsTest, ADamagedQueueIsReportedOnceByThePoll) {
+  g_TLZurivaDamageCount.store(2);
+  EXPECT_FALSE(TLPollZurivaFiles());
+  host::MainLoop_PumpPending();
+  const auto alerts = host::ui::Headless_Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].alert.message.find(u"ripping jobs were lost"), std::u16string::npos);
+  EXPECT_EQ(g_TLZurivaDamageCount.load(), 0);
+}
+
+// A worker killed mid-job is replaced by the next pass while jobs remain; never more workers than
+// wanted, and none once every job is finished.
+TEST_F(RippingJobsTest, ThePollStartsWorkersAgainWhileJobsRemain) {
+  QueueJob(u"song");
+  ASSERT_EQ(TLCountZurivas(), 0);
+  ASSERT_TRUE(TLPollZurivaFiles());
+  EXPECT_EQ(TLCountZurivas(), 1);
+  TLResetRippingJobsForTests();
+  ASSERT_TRUE(TLPollZurivaFiles());
+  EXPECT_EQ(TLCountZurivas(), 1);
+
+  TLTerminateZurivas();  // killed while ripping
+  ASSERT_EQ(TLCountZurivas(), 0);
+  TLResetRippingJobsForTests();
+  ASSERT_TRUE(TLPollZurivaFiles());
+  EXPECT_EQ(TLCountZurivas(), 1);
+
+  TLTerminateZurivas();
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntries[0].status = kZurivaFinished;
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+  TLResetRippingJobsForTests();
+  ASSERT_TRUE(TLPollZurivaFiles());
+  EXPECT_EQ(TLCountZurivas(), 0);
 }
 
 TEST_F(RippingJobsTest, CancellingRemovesTheRipAndItsJobButLeavesFinishedRips) {
@@ -407,6 +466,30 @@ TEST_F(RipQueueingTest, FilesBeingRippedAreNotQueuedTwice) {
   EXPECT_EQ(std::u16string(jobs[1].outputPath), ZurivaFile(u"loop 2.qtl"));
 }
 
+// A rip that lost its job stays listed until its file is queued again, which replaces it.
+TEST_F(RipQueueingTest, QueueingAFileAgainReplacesItsLostRip) {
+  const auto wave = File("lost.wav");
+  WriteSmallWave(wave);
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntryCount = 0;  // the job is lost
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+  TLTerminateZurivas();
+  ASSERT_TRUE(TLPollZurivaFiles());
+  ASSERT_EQ(g_TLRipCount, 1);
+  ASSERT_EQ(g_TLRips[0].state, kTLRipLost);
+
+  QueueToOpen(Wide(wave));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_EQ(g_TLRips[0].state, kTLRipQueued);
+  EXPECT_FALSE(TLRipsLost());
+  ASSERT_EQ(Jobs().size(), 1u);
+}
+
 // The options in force go into every job's option word: Command held down (parallel ripping),
 // the preset row, mono, reduce threads and the range, in whole seconds in the file.
 TEST_F(RipQueueingTest, TheRipOptionsInForceBuildTheOptionWord) {
@@ -462,6 +545,24 @@ TEST_F(RipQueueingTest, DecliningTheOptionsEmptiesTheRequest) {
   QueueToOpen(u"/projects/two.mid");
   EXPECT_TRUE(TLQueueFilesForRipping());
   EXPECT_EQ(QueuedToOpen(), (std::vector<std::u16string>{u"/projects/one.qtl", u"/projects/two.mid"}));
+}
+
+// While another program holds the queue's lock through every try, the audio files of a request
+// are refused with a word to the user and the other documents stay to be opened.
+TEST_F(RipQueueingTest, ABusyQueueRefusesTheAudioFilesWithAReport) {
+  const auto wave = File("held.wav");
+  WriteSmallWave(wave);
+  QueueToOpen(Wide(wave));
+  QueueToOpen(u"/projects/one.qtl");
+  FILE* holder = TLOpenZurivaFiles(false);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(TLQueueFilesForRipping());
+  TLCloseZurivaFiles(holder);
+  EXPECT_EQ(QueuedToOpen(), (std::vector<std::u16string>{u"/projects/one.qtl"}));
+  const auto alerts = host::ui::Headless_Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].alert.message.find(u"could not be queued for ripping"), std::u16string::npos);
+  EXPECT_TRUE(Jobs().empty());
 }
 
 // A file without an extension is known by its type text, else by its first bytes: a WAV named
