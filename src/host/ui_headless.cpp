@@ -257,4 +257,16 @@ void UI_ResetForTests() {
   SetBackend(nullptr);
 }
 
+namespace {
+ContentResizedHandler g_contentResized = nullptr;
+ToolbarItemHandler g_toolbarItemPressed = nullptr;
+}  // namespace
+
+void SetFrameHandlers(ContentResizedHandler resized, ToolbarItemHandler pressed) {
+  g_contentResized = resized;
+  g_toolbarItemPressed = pressed;
+}
+ContentResizedHandler FrameContentResizedHandler() { return g_contentResized; }
+ToolbarItemHandler FrameToolbarItemHandler() { return g_toolbarItemPressed; }
+
 }  // namespace host::ui

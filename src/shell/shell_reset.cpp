@@ -10,6 +10,7 @@
 
 void ResetShellGlobals() {
   ResetWindowHandles();
+  ResetMainWindowForTests();
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();
