@@ -79,6 +79,11 @@ using ContentResizedHandler = void (*)(std::intptr_t window, int width, int heig
 using ToolbarItemHandler = void (*)(std::intptr_t window, const std::string& toolbar,
                                     const std::string& identifier);
 void SetFrameHandlers(ContentResizedHandler resized, ToolbarItemHandler pressed);
+// Who answers whether a window may close when the user asks to close it (its close box): false
+// keeps it open. Installed by the shell (null: every window may close).
+using CloseRequestHandler = bool (*)(std::intptr_t window);
+void SetCloseRequestHandler(CloseRequestHandler handler);
+CloseRequestHandler WindowCloseRequestHandler();
 // The installed handlers (null when none).
 ContentResizedHandler FrameContentResizedHandler();
 ToolbarItemHandler FrameToolbarItemHandler();

@@ -260,7 +260,11 @@ void UI_ResetForTests() {
 namespace {
 ContentResizedHandler g_contentResized = nullptr;
 ToolbarItemHandler g_toolbarItemPressed = nullptr;
+CloseRequestHandler g_closeRequest = nullptr;
 }  // namespace
+
+void SetCloseRequestHandler(CloseRequestHandler handler) { g_closeRequest = handler; }
+CloseRequestHandler WindowCloseRequestHandler() { return g_closeRequest; }
 
 void SetFrameHandlers(ContentResizedHandler resized, ToolbarItemHandler pressed) {
   g_contentResized = resized;

@@ -25,6 +25,7 @@
 #include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
+#include "shell/shutdown.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 
@@ -230,6 +231,10 @@ void OnContentResized(std::intptr_t window, int width, int height) {
   if (static_cast<HWND>(window) == g_Main.window) MainWindow_ContentResized(width, height);
 }
 
+bool MayClose(std::intptr_t window) {
+  return static_cast<HWND>(window) != g_Main.window || MainWindow_WindowShouldClose();
+}
+
 void OnToolbarItem(std::intptr_t window, const std::string& toolbar, const std::string& identifier) {
   if (static_cast<HWND>(window) == g_Main.window) MainWindow_ToolbarItemPressed(toolbar, identifier);
 }
@@ -276,6 +281,7 @@ HWND Shell_OpenMainWindow() {
     g_AppDelegate.mainWindowController = nullptr;
     g_AppDelegate.viewPagesWindowController = nullptr;
     host::ui::SetFrameHandlers(nullptr, nullptr);
+    host::ui::SetCloseRequestHandler(nullptr);
     host::MainLoop_Quit();  // closing the main window ends the program
   };
   g_Main.window = Window_Create(spec);
@@ -290,6 +296,7 @@ HWND Shell_OpenMainWindow() {
   g_ViewPagesWindow = g_Main.window;
   g_WaveWindow = g_Main.window;
   host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
+  host::ui::SetCloseRequestHandler(MayClose);
   MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);  // also lays out
   g_SysServices.fileDrop.queueFile = QueueDroppedFile;
   g_SysServices.fileDrop.setMultipleFilesQueued = NoteSeveralFiles;
@@ -356,6 +363,8 @@ void MainWindow_OrderFront(MainChildWindow window) {
   MainWindow_ShowScrollbarsForWindowController(window);
 }
 
+bool MainWindow_WindowShouldClose() { return Shell_ShouldTerminate(); }
+
 MainChildWindow MainWindow_ShownDocumentWindow() { return g_Main.shown; }
 
 bool QMMainWindow_CanBecomeKeyWindow() { return g_Main.shown == MainChildWindow::None; }
@@ -408,6 +417,7 @@ void ResetMainWindowForTests() {
   g_Main.window = 0;
   g_ViewPages.window = 0;
   host::ui::SetFrameHandlers(nullptr, nullptr);
+  host::ui::SetCloseRequestHandler(nullptr);
   g_Main.path.clear();
   g_Main.summary.clear();
   g_Main.columns.clear();

@@ -71,6 +71,10 @@ void MainWindow_ContentResized(int width, int height);
 // A toolbar item of the main window (`toolbar` "toolbar"), the score window ("score") or the
 // waveform window ("waveview") was pressed: its action runs when it is enabled.
 void MainWindow_ToolbarItemPressed(const std::string& toolbar, const std::string& identifier);
+// `windowShouldClose:`: the user's close of the main window goes ahead only when the quit
+// question agrees (`Shell_ShouldTerminate`: the score and the unsaved audio may go); otherwise
+// the window stays open and nothing is saved or freed.
+bool MainWindow_WindowShouldClose();
 // The record item's label (`recordToolbarButton`), set by the recording code.
 void MainWindow_SetRecordItemLabel(const std::u16string& label);
 // The frame as text for `dump main`: the content size, each child window's frame and whether it

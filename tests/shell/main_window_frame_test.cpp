@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ui.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
@@ -176,6 +177,21 @@ TEST_F(MainWindow, ResizingAndTheSidebarWidthLayTheChildrenOutAgain) {
   MainWindow_OrderFront(MainChildWindow::None);
   EXPECT_EQ(MainWindow_ShownDocumentWindow(), MainChildWindow::None);
   EXPECT_EQ(MainWindow_ScrollersShown(), MainWindow_ShownScrollers(MainChildWindow::None));
+}
+
+TEST_F(MainWindow, ClosingIsRefusedWhileTheUserKeepsUnsavedAudio) {
+  const HWND window = Shell_OpenMainWindow();
+  ASSERT_NE(window, 0);
+  ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Main, "createTrack"));
+  g_TLProjectSaved = 0;
+  const host::ui::CloseRequestHandler mayClose = host::ui::WindowCloseRequestHandler();
+  ASSERT_NE(mayClose, nullptr);
+  host::ui::Headless_QueueAnswerByTitle(u"Cancel");
+  EXPECT_FALSE(mayClose(window));
+  ASSERT_EQ(host::ui::Headless_Alerts().size(), 1u);  // the question was asked
+  host::ui::Headless_QueueAnswerByTitle(u"No");
+  EXPECT_TRUE(mayClose(window));
+  EXPECT_TRUE(mayClose(window + 1)) << "other windows are not the main window's to refuse";
 }
 
 // ---- Toolbars -------------------------------------------------------------------------------

@@ -92,7 +92,11 @@ gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  g_PlatformCalls.closeWindow(static_cast<GtkWindowParts*>(data)->handle);
+  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  // Refused (the user kept unsaved work): the window stays open.
+  if (CloseRequestHandler mayClose = WindowCloseRequestHandler(); mayClose != nullptr && !mayClose(handle))
+    return TRUE;
+  g_PlatformCalls.closeWindow(handle);
   return TRUE;  // the window table destroys the widgets
 }
 
