@@ -48,6 +48,47 @@ struct ViewArea {
 
 // What a window's title bar offers: the Window menu's miniaturise and zoom.
 enum class WindowCommand { Miniaturize, Zoom };
+// The frame of a window that lays out parts of its content view itself (the main window): named
+// areas (its child windows' parts and its scrollers, named after their outlets), each with its
+// rectangle in the content view (y downwards, pixels) and whether it is shown, and its toolbars'
+// items. The GTK backend places the interface file's widgets of those names there.
+struct FrameArea {
+  std::string name;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool shown = false;
+};
+struct FrameToolbarItem {
+  std::string identifier;
+  bool shown = true;  // in the toolbar's default set
+  bool enabled = false;
+  std::string label;  // a label set by the program (UTF-8); empty: the interface file's
+};
+struct FrameToolbar {
+  std::string name;  // the area it sits in ("toolbar" for the window's own)
+  std::vector<FrameToolbarItem> items;
+};
+struct FrameLayout {
+  std::vector<FrameArea> areas;
+  std::vector<FrameToolbar> toolbars;
+};
+
+// Who is told that the content view of a framed window was resized by the desktop (pixels), and
+// that a toolbar item was pressed; installed by the shell (null: nobody).
+using ContentResizedHandler = void (*)(std::intptr_t window, int width, int height);
+using ToolbarItemHandler = void (*)(std::intptr_t window, const std::string& toolbar,
+                                    const std::string& identifier);
+void SetFrameHandlers(ContentResizedHandler resized, ToolbarItemHandler pressed);
+// Who answers whether a window may close when the user asks to close it (its close box): false
+// keeps it open. Installed by the shell (null: every window may close).
+using CloseRequestHandler = bool (*)(std::intptr_t window);
+void SetCloseRequestHandler(CloseRequestHandler handler);
+CloseRequestHandler WindowCloseRequestHandler();
+// The installed handlers (null when none).
+ContentResizedHandler FrameContentResizedHandler();
+ToolbarItemHandler FrameToolbarItemHandler();
 
 // What a backend does. Each operation is called on the main task.
 class Backend {
@@ -75,6 +116,8 @@ class Backend {
   virtual void PerformWindowCommand(std::intptr_t window, WindowCommand command) {
     (void)window, (void)command;
   }
+  // The window's frame was laid out again (see `FrameLayout`).
+  virtual void FrameLaidOut(std::intptr_t window, const FrameLayout& layout) { (void)window, (void)layout; }
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);

@@ -276,4 +276,20 @@ void UI_ResetForTests() {
   SetBackend(nullptr);
 }
 
+namespace {
+ContentResizedHandler g_contentResized = nullptr;
+ToolbarItemHandler g_toolbarItemPressed = nullptr;
+CloseRequestHandler g_closeRequest = nullptr;
+}  // namespace
+
+void SetCloseRequestHandler(CloseRequestHandler handler) { g_closeRequest = handler; }
+CloseRequestHandler WindowCloseRequestHandler() { return g_closeRequest; }
+
+void SetFrameHandlers(ContentResizedHandler resized, ToolbarItemHandler pressed) {
+  g_contentResized = resized;
+  g_toolbarItemPressed = pressed;
+}
+ContentResizedHandler FrameContentResizedHandler() { return g_contentResized; }
+ToolbarItemHandler FrameToolbarItemHandler() { return g_toolbarItemPressed; }
+
 }  // namespace host::ui

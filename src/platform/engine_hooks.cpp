@@ -6,6 +6,7 @@
 namespace {
 
 void NoCall() {}
+void NoLabel(const TCHAR*) {}
 int32_t NoDecline() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
@@ -70,6 +71,9 @@ constexpr EngineHooks kDefaults = {
     .freeScoreBuilder = NoCall,
     .confirmDiscardUnsavedWave = NothingToKeep,
     .discardScore = ScoreMayGo,
+    // The main window's frame.
+    .toggleViewPagesPane = NoCall,
+    .setRecordItemLabel = NoLabel,
 };
 
 }  // namespace

@@ -105,6 +105,12 @@ struct EngineHooks {
   void (*freeScoreBuilder)();
   bool (*confirmDiscardUnsavedWave)();
   bool (*discardScore)(const char* questionKey, bool resetUndo, bool ask);
+
+  // The main window's frame. toggleViewPagesPane applies the sidebar width the View menu's
+  // sidebar toggle set and lays the main window out again; setRecordItemLabel sets the main
+  // toolbar's record item's label (`text` not kept after the call) as the recording state changes.
+  void (*toggleViewPagesPane)();
+  void (*setRecordItemLabel)(const TCHAR* text);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -30,6 +30,7 @@ bool Shell_OpenDocument(const std::string& path) {
   std::fflush(g_out);
   // The window names the file by its own name; the output by the path as given.
   const std::string name = path.substr(path.find_last_of('/') + 1);
-  Shell_MainWindowShowDocument(path, Shell_OpenedLine(name, result));
+  Shell_MainWindowShowDocumentIn(path, Shell_OpenedLine(name, result),
+                                 result.score ? MainChildWindow::Score : MainChildWindow::Waveview);
   return true;
 }

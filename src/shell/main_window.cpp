@@ -1,4 +1,5 @@
-// The main window and its view.
+// The main window: its controller, its frame of child windows, scrollers and toolbars, and its
+// view.
 #include "shell/main_window.h"
 
 #include <algorithm>
@@ -7,10 +8,13 @@
 
 #include "host/main_loop.h"
 #include "host/sound_files.h"
+#include "host/ui.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/font_layer.h"
+#include "platform/message_tables.h"
+#include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
@@ -18,10 +22,18 @@
 #include "platform/windows.h"
 #include "render/score_zoom.h"
 #include "score/score_view.h"
+#include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
+#include "shell/shutdown.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+
+// One column of a sound's envelope: its smallest and largest sample.
+struct Column {
+  float low = 0;
+  float high = 0;
+};
 
 namespace {
 
@@ -29,18 +41,27 @@ constexpr int kMaxColumns = 8192;
 constexpr std::int64_t kFramesPerColumn = 256;
 constexpr int kHeaderHeight = 28;
 
-struct Column {
-  float low = 0;
-  float high = 0;
-};
+}  // namespace
 
-struct MainWindowState {
+// The main window's controller.
+struct MainWindowController {
   HWND window = 0;
+  bool eventTimer = false;  // the 0.2 s null-event timer was started
+  int contentWidth = 0;     // the content area the layout was made for, pixels
+  int contentHeight = 0;
+  MainLayout layout;
+  MainChildWindow shown = MainChildWindow::None;  // the document window shown
+  std::array<bool, kMainScrollerCount> scrollersShown{};
+  std::u16string recordToolbarButton = u"Record";
   std::string path;
   std::string summary;
   std::vector<Column> columns;
 };
-MainWindowState g_Main;
+
+namespace {
+
+MainWindowController g_Main;
+ViewPagesWindowController g_ViewPages;
 
 // The smallest and largest sample of each column of frames, over every channel.
 std::vector<Column> ReadEnvelope(const std::string& path) {
@@ -69,38 +90,60 @@ void DrawText(int x, int y, const std::string& text) {
   Font_DrawString(x, y, wide.c_str());
 }
 
-// The view: a header line with the document's summary, then the envelope scrolled by the wave
-// window's horizontal offset. Device rows grow downwards; the drawing layer's y grows upwards.
-void DrawMainWindow(int width, int height) {
-  Gdi_SetColour(Gdi_RGB(250, 250, 246));
-  Gdi_FillRect(0, -height, width, height, nullptr);
-  Gdi_SetColour(g_ColourPaleBlue);
-  Gdi_FillRect(0, -kHeaderHeight, width, kHeaderHeight, nullptr);
-  Gdi_SetColour(g_ColourNearBlack);
-  Font_SelectUIFont(1);
-  if (g_Main.summary.empty()) {
-    DrawText(10, 19, "Melograver");
-    Font_SelectUIFont(0);
-    DrawText(10, kHeaderHeight + 40,
-             "Drop an audio file, a MIDI file, a project or a score here to open it.");
-    return;
-  }
-  DrawText(10, 19, g_Main.summary);
-  const int middle = kHeaderHeight + (height - kHeaderHeight) / 2;
-  const double amplitude = std::max(1, (height - kHeaderHeight) / 2 - 10);
-  Gdi_SetColour(g_ColourDarkGrey);
-  Gdi_FillRect(0, -middle, width, 1, nullptr);
+// Fills a rectangle of the content (y downwards); the drawing layer's y grows upwards.
+void FillArea(const FrameRect& r, RGBColor colour) {
+  Gdi_SetColour(colour);
+  Gdi_FillRect(r.x, -(r.y + r.height), r.width, r.height, nullptr);
+}
+
+// The envelope of the sound in the performance pane, scrolled by the wave window's offset.
+void DrawEnvelope(const FrameRect& pane) {
+  const int middle = pane.y + pane.height / 2;
+  const double amplitude = std::max(1, pane.height / 2 - 10);
+  FillArea({pane.x, middle, pane.width, 1}, g_ColourDarkGrey);
   Gdi_SetColour(g_ColourDeepBlue);
   const auto scrollX = static_cast<std::int64_t>(g_WaveScrollX);
   for (std::size_t i = 0; i < g_Main.columns.size(); ++i) {
     const std::int64_t x = static_cast<std::int64_t>(i) * kEnvelopeColumnWidth - scrollX;
-    if (x < -kEnvelopeColumnWidth || x > width) continue;
+    if (x < -kEnvelopeColumnWidth || x > pane.width - kEnvelopeColumnWidth) continue;
     const Column& c = g_Main.columns[i];
     const int low = static_cast<int>(std::lround(c.low * amplitude));
     const int high = static_cast<int>(std::lround(c.high * amplitude));
-    Gdi_FillRect(static_cast<int>(x), low - middle, kEnvelopeColumnWidth - 1, std::max(1, high - low),
-                 nullptr);
+    Gdi_FillRect(pane.x + static_cast<int>(x), low - middle, kEnvelopeColumnWidth - 1,
+                 std::max(1, high - low), nullptr);
   }
+}
+
+// The content: the sidebar's area, the document window shown (below its toolbar's place: the
+// summary line, then for the waveform window its panes with the envelope in the performance
+// pane). The scroller strips keep the background. Without a document a line says what can be
+// dropped.
+void DrawMainWindow(int, int) {
+  const MainLayout& l = g_Main.layout;
+  FillArea({0, 0, g_Main.contentWidth, g_Main.contentHeight}, Gdi_RGB(236, 236, 236));
+  FillArea(l.sidebar, Gdi_RGB(226, 230, 236));
+  FillArea({l.sidebarSplitView.x + l.sidebarSplitView.width, 0, kSidebarResizeEdge, l.sidebar.height},
+           Gdi_RGB(190, 194, 200));
+  const FrameRect& d = l.document;
+  // A document window's toolbar sits at the top of its area; with none shown there is none.
+  const int top = d.y + (g_Main.shown == MainChildWindow::None ? 0 : l.panes.toolbar);
+  FillArea({d.x, top, d.width, d.height - (top - d.y)}, Gdi_RGB(250, 250, 246));
+  Gdi_SetColour(g_ColourNearBlack);
+  Font_SelectUIFont(1);
+  if (g_Main.shown == MainChildWindow::None) {
+    DrawText(d.x + 10, top + 19, "Melograver");
+    Font_SelectUIFont(0);
+    DrawText(d.x + 10, top + 60, "Drop an audio file, a MIDI file, a project or a score here to open it.");
+    return;
+  }
+  FillArea({d.x, top, d.width, kHeaderHeight}, g_ColourPaleBlue);
+  Gdi_SetColour(g_ColourNearBlack);
+  DrawText(d.x + 10, top + 19, g_Main.summary);
+  if (g_Main.shown != MainChildWindow::Waveview) return;
+  const WaveviewPanes& p = l.panes;
+  DrawEnvelope({d.x, top + kHeaderHeight, d.width, std::max(0, p.performance - kHeaderHeight)});
+  FillArea({d.x, top + p.performance, d.width, 1}, g_ColourDarkGrey);
+  FillArea({d.x, top + p.performance + p.scorePreview, d.width, p.statusBar}, Gdi_RGB(220, 222, 226));
 }
 
 void QueueDroppedFile(const TCHAR* path, bool* queued, bool* full) { QueueFileToOpen(path, queued, full); }
@@ -130,26 +173,131 @@ void Shell_InstallWindowHooks() {
   hooks.openPendingRip = TLOpenPendingRip;
 }
 
+namespace {
+
+// The frame's names of the child windows' parts (the interface files' widget names).
+const char* ChildName(MainChildWindow window) {
+  switch (window) {
+    case MainChildWindow::Sidebar:
+      return "sidebar";
+    case MainChildWindow::Score:
+      return "score";
+    case MainChildWindow::Waveview:
+      return "waveview";
+    case MainChildWindow::None:
+      break;
+  }
+  return "none";
+}
+
+host::ui::FrameArea Area(const std::string& name, const FrameRect& r, bool shown) {
+  return {name, r.x, r.y, r.width, r.height, shown};
+}
+
+host::ui::FrameToolbar Toolbar(const std::string& name, ToolbarWindow window) {
+  host::ui::FrameToolbar toolbar{name, {}};
+  const std::vector<std::string> shown = ToolbarDefaultItemIdentifiers(window);
+  for (const std::string& item : ToolbarAllowedItemIdentifiers(window)) {
+    const bool isShown = std::find(shown.begin(), shown.end(), item) != shown.end();
+    toolbar.items.push_back({item, isShown, QMToolbarActions_Enabled(window, item),
+                             item == "recordTrack" ? Str_Utf16ToUtf8(g_Main.recordToolbarButton) : ""});
+  }
+  return toolbar;
+}
+
+// What the backend places: the child windows' parts, the scrollers and the toolbars (each
+// toolbar validated: `QMToolbar` `validateVisibleItems`).
+host::ui::FrameLayout FrameForBackend() {
+  const MainLayout& l = g_Main.layout;
+  const bool score = g_Main.shown == MainChildWindow::Score;
+  const bool wave = g_Main.shown == MainChildWindow::Waveview;
+  host::ui::FrameLayout frame;
+  frame.areas.push_back(Area("sidebar", l.sidebarSplitView, true));
+  frame.areas.push_back(
+      Area("score", {l.document.x, l.document.y, l.document.width, l.panes.toolbar}, score));
+  frame.areas.push_back(
+      Area("waveview", {l.document.x, l.document.y, l.document.width, l.panes.toolbar}, wave));
+  for (int i = 0; i < kMainScrollerCount; ++i) {
+    frame.areas.push_back(
+        Area(MainScroller_Outlet(static_cast<MainScroller>(i)), l.scrollers[i], g_Main.scrollersShown[i]));
+  }
+  frame.toolbars.push_back(Toolbar("toolbar", ToolbarWindow::Main));
+  frame.toolbars.push_back(Toolbar("score", ToolbarWindow::Score));
+  frame.toolbars.push_back(Toolbar("waveview", ToolbarWindow::Waveview));
+  return frame;
+}
+
+void OnContentResized(std::intptr_t window, int width, int height) {
+  if (static_cast<HWND>(window) == g_Main.window) MainWindow_ContentResized(width, height);
+}
+
+bool MayClose(std::intptr_t window) {
+  return static_cast<HWND>(window) != g_Main.window || MainWindow_WindowShouldClose();
+}
+
+void OnToolbarItem(std::intptr_t window, const std::string& toolbar, const std::string& identifier) {
+  if (static_cast<HWND>(window) == g_Main.window) MainWindow_ToolbarItemPressed(toolbar, identifier);
+}
+
+std::string RectText(const FrameRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+std::string ToolbarText(const char* name, ToolbarWindow window) {
+  std::string text = std::string("toolbar ") + name + ":";
+  for (const std::string& item : ToolbarDefaultItemIdentifiers(window)) {
+    text += " " + (item == kFlexibleSpaceItem ? std::string("space") : item);
+    if (!ToolbarItemIsSeparator(item) && !QMToolbarActions_Enabled(window, item)) text += "(off)";
+  }
+  return text + "\n";
+}
+
+}  // namespace
+
 HWND Shell_OpenMainWindow() {
   if (Window_Find(g_Main.window) != nullptr) return g_Main.window;
   Cursor_LoadAll();
+  // `awakeFromNib`: the 0.2 s timer that runs the null-event handlers.
+  NullEvents_StartTimer();
+  g_Main.eventTimer = true;
+  // `windowDidLoad`: the window at its smallest size, shown; its title from "WT_QTL_D".
+  TCHAR title[256];
+  Msg_Lookup(0, "WT_QTL_D", title, 256);
   WindowSpec spec;
   spec.nib = "TLMainWindow";
-  spec.title = u"Melograver";
-  spec.left = 80;
-  spec.top = 60;
-  spec.width = 800;
-  spec.height = 500;
+  spec.title = title;
+  spec.left = 40;
+  spec.top = 40;
+  spec.width = kMainWindowMinWidth;
+  spec.height = kMainWindowMinHeight;
   spec.draw = DrawMainWindow;
   spec.controller.windowWillClose = [] {
     Window_ActivateNext(g_WaveWindow);
     g_WaveWindow = kPseudoWaveWindow;
+    g_ViewPagesWindow = 0;
     g_Main.window = 0;
+    g_Main.shown = MainChildWindow::None;
+    g_AppDelegate.mainWindowController = nullptr;
+    g_AppDelegate.viewPagesWindowController = nullptr;
+    host::ui::SetFrameHandlers(nullptr, nullptr);
+    host::ui::SetCloseRequestHandler(nullptr);
     host::MainLoop_Quit();  // closing the main window ends the program
   };
   g_Main.window = Window_Create(spec);
   if (g_Main.window == 0) return 0;
+  g_AppDelegate.mainWindowController = &g_Main;
+  const EngineWindow* record = Window_Find(g_Main.window);
+  g_Main.contentWidth = record->width;
+  g_Main.contentHeight = record->height - record->titleBar;
+  // The sidebar is a part of the main window's content: it has the main window's handle.
+  g_ViewPages.window = g_Main.window;
+  g_AppDelegate.viewPagesWindowController = &g_ViewPages;
+  g_ViewPagesWindow = g_Main.window;
   g_WaveWindow = g_Main.window;
+  host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
+  host::ui::SetCloseRequestHandler(MayClose);
+  MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);  // also lays out
   g_SysServices.fileDrop.queueFile = QueueDroppedFile;
   g_SysServices.fileDrop.setMultipleFilesQueued = NoteSeveralFiles;
   g_SysServices.fileDrop.openQueue = OpenFileQueue;
@@ -165,16 +313,117 @@ void Shell_CloseMainWindow() {
 }
 
 void Shell_MainWindowShowDocument(const std::string& path, const std::string& summary) {
+  Shell_MainWindowShowDocumentIn(path, summary, MainChildWindow::Waveview);
+}
+
+void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& summary,
+                                    MainChildWindow shown) {
   g_Main.path = path;
   g_Main.summary = summary;
-  g_Main.columns = ReadEnvelope(path);
+  g_Main.columns = shown == MainChildWindow::Waveview ? ReadEnvelope(path) : std::vector<Column>{};
   g_WaveScrollX = 0;
   if (Window_Find(g_Main.window) == nullptr) return;
   Window_SetTitle(g_Main.window,
                   Str_Utf8ToUtf16("Melograver - " + path.substr(path.find_last_of('/') + 1)).c_str());
   Wimp_SetExtent(g_Main.window, 0, 0, static_cast<std::int64_t>(g_Main.columns.size()) * kEnvelopeColumnWidth,
                  0);
+  MainWindow_OrderFront(shown);
   Window_Invalidate(g_Main.window);
 }
 
 int Shell_MainWindowColumns() { return static_cast<int>(g_Main.columns.size()); }
+
+void MainWindow_AdjustChildrenToFit() {
+  // Headless, the window's record is its frame; a windowed backend reports its content area.
+  if (const EngineWindow* record = Window_Find(g_Main.window); record != nullptr && host::ui::IsHeadless()) {
+    g_Main.contentWidth = record->width;
+    g_Main.contentHeight = record->height - record->titleBar;
+  }
+  MainLayoutInput input;
+  input.mainWidth = g_Main.contentWidth;
+  input.contentHeight = g_Main.contentHeight;
+  input.sidebarWidth = SidebarWidth;
+  input.waveviewToolbarShown = true;
+  g_Main.layout = MainWindow_ComputeLayout(input);
+  if (Window_Find(g_Main.window) == nullptr) return;
+  host::ui::CurrentBackend().FrameLaidOut(g_Main.window, FrameForBackend());
+  Window_Invalidate(g_Main.window);
+}
+
+void MainWindow_ToggleViewPagesPane() { MainWindow_AdjustChildrenToFit(); }
+
+void MainWindow_ShowScrollbarsForWindowController(MainChildWindow window) {
+  g_Main.scrollersShown = MainWindow_ShownScrollers(window);
+  MainWindow_AdjustChildrenToFit();
+}
+
+void MainWindow_OrderFront(MainChildWindow window) {
+  if (window == MainChildWindow::Sidebar) return;  // always shown
+  g_Main.shown = window;
+  MainWindow_ShowScrollbarsForWindowController(window);
+}
+
+bool MainWindow_WindowShouldClose() { return Shell_ShouldTerminate(); }
+
+MainChildWindow MainWindow_ShownDocumentWindow() { return g_Main.shown; }
+
+bool QMMainWindow_CanBecomeKeyWindow() { return g_Main.shown == MainChildWindow::None; }
+
+const MainLayout& MainWindow_Layout() { return g_Main.layout; }
+
+std::array<bool, kMainScrollerCount> MainWindow_ScrollersShown() { return g_Main.scrollersShown; }
+
+void MainWindow_ContentResized(int width, int height) {
+  if (width == g_Main.contentWidth && height == g_Main.contentHeight) return;
+  g_Main.contentWidth = width;
+  g_Main.contentHeight = height;
+  MainWindow_AdjustChildrenToFit();
+}
+
+void MainWindow_ToolbarItemPressed(const std::string& toolbar, const std::string& identifier) {
+  const ToolbarWindow window = toolbar == "score"      ? ToolbarWindow::Score
+                               : toolbar == "waveview" ? ToolbarWindow::Waveview
+                                                       : ToolbarWindow::Main;
+  QMToolbarActions_Perform(window, identifier);
+  MainWindow_AdjustChildrenToFit();  // the items' enabling may have changed
+}
+
+void MainWindow_SetRecordItemLabel(const std::u16string& label) {
+  g_Main.recordToolbarButton = label;
+  MainWindow_AdjustChildrenToFit();
+}
+
+std::string MainWindow_DescribeFrame() {
+  if (Window_Find(g_Main.window) == nullptr) return "";
+  const MainLayout& l = g_Main.layout;
+  std::string text = "content: " + std::to_string(g_Main.contentWidth) + "x" +
+                     std::to_string(g_Main.contentHeight) + "\nsidebar: " + RectText(l.sidebar) + "\n";
+  for (MainChildWindow window : {MainChildWindow::Score, MainChildWindow::Waveview}) {
+    text += std::string(ChildName(window)) + ": " + RectText(l.document) +
+            (g_Main.shown == window ? " shown" : " hidden") + "\n";
+  }
+  for (int i = 0; i < kMainScrollerCount; ++i) {
+    if (g_Main.scrollersShown[i])
+      text += std::string("scroller ") + MainScroller_Outlet(static_cast<MainScroller>(i)) + ": " +
+              RectText(l.scrollers[i]) + "\n";
+  }
+  text += ToolbarText("main", ToolbarWindow::Main);
+  if (g_Main.shown == MainChildWindow::Score) text += ToolbarText("score", ToolbarWindow::Score);
+  if (g_Main.shown == MainChildWindow::Waveview) text += ToolbarText("waveview", ToolbarWindow::Waveview);
+  return text;
+}
+
+void ResetMainWindowForTests() {
+  g_Main.window = 0;
+  g_ViewPages.window = 0;
+  host::ui::SetFrameHandlers(nullptr, nullptr);
+  host::ui::SetCloseRequestHandler(nullptr);
+  g_Main.path.clear();
+  g_Main.summary.clear();
+  g_Main.columns.clear();
+  g_Main.shown = MainChildWindow::None;
+  g_Main.scrollersShown = {};
+  g_Main.recordToolbarButton = u"Record";
+  SidebarWidth = kSidebarStartWidth;
+  ResetAppDelegate();
+}

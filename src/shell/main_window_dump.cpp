@@ -14,6 +14,7 @@
 #include "score/score_pages.h"
 #include "score/staff_events.h"
 #include "shell/headless_open.h"
+#include "shell/main_window.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -57,6 +58,7 @@ std::string Shell_DumpMainWindow() {
   const EngineWindow* window = Window_Find(g_WaveWindow);
   text += window != nullptr ? Str_Utf16ToUtf8(window->title) : "not open";
   text += "\n";
+  text += MainWindow_DescribeFrame();
 
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   text += "song: " + Counted(g_TLTrackCount, "track", "tracks") + "\n";

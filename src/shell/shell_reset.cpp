@@ -13,6 +13,7 @@
 
 void ResetShellGlobals() {
   ResetWindowHandles();
+  ResetMainWindowForTests();
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();

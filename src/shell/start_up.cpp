@@ -145,6 +145,12 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.freeScoreBuilder = FreeScoreBuilder;
   g_EngineHooks.confirmDiscardUnsavedWave = ConfirmDiscardUnsavedWave;
   g_EngineHooks.discardScore = DiscardScore;
+
+  // The main window's frame.
+  g_EngineHooks.toggleViewPagesPane = MainWindow_ToggleViewPagesPane;
+  g_EngineHooks.setRecordItemLabel = [](const TCHAR* text) {
+    MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
+  };
 }
 
 int StartApplication() {

@@ -2,7 +2,10 @@
 # The programs' windows on a virtual X display: gui_test.sh <bin folder> <source folder> <case>
 #   main-window: melograver starts with its window, a WAV file is opened in it, the view is
 #     scrolled and a screenshot is written; the screenshot must have the window's size and show
-#     the wave.
+#     the wave; the waveform window is laid out beside the sidebar with its three scrollers and
+#     the main and waveform toolbars.
+#   score-window: a score file opened shows the score window in the same place with its two
+#     scrollers and its toolbar, the waveform window hidden.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -33,6 +36,7 @@ case $case in
 open $source/examples/little-tune.wav
 scroll page-right
 scroll right
+dump main
 screenshot $home/main-window.png
 answer No
 quit
@@ -44,8 +48,31 @@ SCRIPT
     [ "$status" = 0 ] || fail "status $status"
     grep -qF "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" <<<"$out" ||
       fail "the file was not opened"
-    # The window is 800 by 478 (its content; the menu bar and scrollbars included).
-    "$bin/png_check" "$home/main-window.png" 800 478 5000 || fail "the screenshot does not show the window"
+    # The window is at least 960 by 663 (its content; the menu bar and toolbar included).
+    "$bin/png_check" "$home/main-window.png" 960 663 5000 || fail "the screenshot does not show the window"
+    frame_has() { grep -qxF "$1" <<<"$out" || fail "the frame lacks: $1"; }
+    frame_has "sidebar: 0,0 320x$(sed -n 's/^content: 960x//p' <<<"$out")"
+    grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
+    grep -qE '^score: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the score window is shown"
+    [ "$(grep -c '^scroller ' <<<"$out")" = 3 ] || fail "not the waveform window's three scrollers"
+    frame_has "toolbar main: open(off) vl1 recordTrack(off) createTrack space preferences(off) help vl2 web"
+    grep -qF "toolbar waveview: setTimeSig(off) transcribeAndEdit(off) createScore vl1" <<<"$out" ||
+      fail "no waveform toolbar"
+    ;;
+  score-window)
+    printf 'open %s\ndump main\nscreenshot %s\nquit\n' "$source/examples/little-score.opt" \
+      "$home/score-window.png" >"$home/script"
+    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    echo "$out"
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    grep -qE '^score: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the score window is not shown"
+    grep -qE '^waveview: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the waveform window is shown"
+    [ "$(grep -c '^scroller output' <<<"$out")" = 2 ] || fail "not the score window's two scrollers"
+    [ "$(grep -c '^scroller ' <<<"$out")" = 2 ] || fail "other scrollers shown"
+    grep -qF "toolbar score: pagePicker(off) vl1 zoomToFit zoomTo100 zoomTo200" <<<"$out" || fail "no score toolbar"
+    "$bin/png_check" "$home/score-window.png" 960 663 0 || fail "the screenshot does not show the window"
     ;;
   rip)
     printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

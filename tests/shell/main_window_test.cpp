@@ -25,6 +25,7 @@
 #include "score/score_globals.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
+#include "shell/main_window_fixture.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "song/rip_list.h"
@@ -34,20 +35,6 @@
 #include "song/song_globals.h"
 
 namespace {
-
-class MainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    host::MainLoop_PumpPending();
-    melo_test::ResetEngine();
-  }
-  void TearDown() override {
-    Shell_CloseMainWindow();
-    host::MainLoop_PumpPending();
-    ClearSong(false, false, 0, -1);
-    melo_test::ResetEngine();
-  }
-};
 
 // The message of a dropped file that is not opened, as the user reads it.
 std::u16string NotOpenable(const std::u16string& name) {

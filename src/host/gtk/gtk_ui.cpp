@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/cairo_draw.h"
 #include "host/gtk/gtk_menus.h"
@@ -32,6 +36,21 @@ struct GtkWindowParts {
   bool visible = false;
   bool drawn = false;  // the content was drawn on the screen at least once
   std::u16string title;
+  // A framed window (its interface file has a "content_area" overlay): the widgets placed over
+  // the content by name, where they go, its toolbars' items, and the content size reported last.
+  GtkWidget* overlay = nullptr;
+  std::map<std::string, GtkWidget*> areaWidgets;
+  std::map<GtkWidget*, FrameArea> areaOf;
+  std::map<std::string, std::map<std::string, GtkWidget*>> toolbarItems;
+  std::vector<std::unique_ptr<struct ToolbarItemRef>> itemRefs;
+  int reportedWidth = -1, reportedHeight = -1;
+};
+
+// What a toolbar item's press names.
+struct ToolbarItemRef {
+  std::intptr_t handle = 0;
+  std::string toolbar;
+  std::string identifier;
 };
 
 std::map<std::intptr_t, GtkWindowParts*>& Parts() {
@@ -75,7 +94,11 @@ gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  g_PlatformCalls.closeWindow(static_cast<GtkWindowParts*>(data)->handle);
+  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  // Refused (the user kept unsaved work): the window stays open.
+  if (CloseRequestHandler mayClose = WindowCloseRequestHandler(); mayClose != nullptr && !mayClose(handle))
+    return TRUE;
+  g_PlatformCalls.closeWindow(handle);
   return TRUE;  // the window table destroys the widgets
 }
 
@@ -159,6 +182,148 @@ gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
   return FALSE;
 }
 
+// ---- Framed windows -------------------------------------------------------------------------------
+
+gboolean OnChildPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  auto found = parts->areaOf.find(widget);
+  if (found == parts->areaOf.end()) return FALSE;
+  GtkRequisition minimum;
+  gtk_widget_get_preferred_size(widget, &minimum, nullptr);
+  const FrameArea& area = found->second;
+  *allocation = {area.x, area.y, std::max(area.width, minimum.width), std::max(area.height, minimum.height)};
+  return TRUE;
+}
+
+struct PendingResize {
+  std::intptr_t handle;
+  int width;
+  int height;
+};
+
+gboolean ReportResize(gpointer data) {
+  const PendingResize pending = *static_cast<PendingResize*>(data);
+  delete static_cast<PendingResize*>(data);
+  if (ContentResizedHandler handler = FrameContentResizedHandler();
+      handler != nullptr && Find(pending.handle))
+    handler(pending.handle, pending.width, pending.height);
+  return G_SOURCE_REMOVE;
+}
+
+// The content area got a new size: the window's owner lays it out again, after this layout pass.
+void OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  if (allocation->width == parts->reportedWidth && allocation->height == parts->reportedHeight) return;
+  parts->reportedWidth = allocation->width;
+  parts->reportedHeight = allocation->height;
+  g_idle_add(ReportResize, new PendingResize{parts->handle, allocation->width, allocation->height});
+}
+
+void OnToolbarItemClicked(GtkToolButton*, gpointer data) {
+  const auto* item = static_cast<const ToolbarItemRef*>(data);
+  if (ToolbarItemHandler handler = FrameToolbarItemHandler())
+    handler(item->handle, item->toolbar, item->identifier);
+}
+
+// Takes the toolbar's items by their names and connects their presses.
+void AddToolbar(GtkWindowParts* parts, const std::string& name, GtkWidget* toolbar) {
+  std::map<std::string, GtkWidget*>& items = parts->toolbarItems[name];
+  GList* children = gtk_container_get_children(GTK_CONTAINER(toolbar));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    GtkWidget* item = GTK_WIDGET(child->data);
+    const char* identifier = gtk_buildable_get_name(GTK_BUILDABLE(item));
+    if (identifier == nullptr) continue;
+    items[identifier] = item;
+    if (!GTK_IS_TOOL_BUTTON(item)) continue;
+    auto ref = std::make_unique<ToolbarItemRef>(ToolbarItemRef{parts->handle, name, identifier});
+    g_signal_connect(item, "clicked", G_CALLBACK(OnToolbarItemClicked), ref.get());
+    parts->itemRefs.push_back(std::move(ref));
+  }
+  g_list_free(children);
+}
+
+// Places a widget over the content area under an area's name.
+void AddArea(GtkWindowParts* parts, const std::string& name, GtkWidget* widget) {
+  if (widget == nullptr) return;
+  if (gtk_widget_get_parent(widget) == nullptr) gtk_overlay_add_overlay(GTK_OVERLAY(parts->overlay), widget);
+  gtk_widget_set_no_show_all(widget, TRUE);  // shown only when the layout shows it
+  parts->areaWidgets[name] = widget;
+  parts->areaOf[widget] = FrameArea{name};
+}
+
+// The object `id` of the interface file `nib`, taken out of its window for placing elsewhere;
+// null when the file or the object is missing.
+GtkWidget* TakeFromFile(const std::string& nib, const char* id) {
+  const std::filesystem::path file = g_PlatformCalls.resourcesFolder() / "ui" / (nib + ".ui");
+  GtkBuilder* builder = gtk_builder_new();
+  GtkWidget* taken = nullptr;
+  if (gtk_builder_add_from_file(builder, file.c_str(), nullptr) != 0) {
+    if (GObject* object = gtk_builder_get_object(builder, id); object != nullptr && GTK_IS_WIDGET(object)) {
+      taken = GTK_WIDGET(object);
+      g_object_ref(taken);
+      if (GtkWidget* parent = gtk_widget_get_parent(taken))
+        gtk_container_remove(GTK_CONTAINER(parent), taken);
+      if (GObject* window = gtk_builder_get_object(builder, "window");
+          window != nullptr && GTK_IS_WIDGET(window))
+        gtk_widget_destroy(GTK_WIDGET(window));
+    }
+  }
+  g_object_unref(builder);
+  return taken;
+}
+
+// The frame of a window whose interface file has the overlay "content_area": the scrollers and
+// toolbar of its own file, the sidebar's split view and the document windows' toolbars from
+// theirs. The two document windows share the time and vertical scrolling of the window.
+void BuildFrame(GtkBuilder* builder, GtkWindowParts* parts) {
+  parts->overlay = GTK_WIDGET(gtk_builder_get_object(builder, "content_area"));
+  g_signal_connect(parts->overlay, "get-child-position", G_CALLBACK(OnChildPosition), parts);
+  g_signal_connect(parts->content, "size-allocate", G_CALLBACK(OnContentAllocated), parts);
+  for (const char* name :
+       {"outputVerticalScroller", "outputHorizontalScroller", "performanceScroller", "scorePreviewScroller",
+        "waveviewScroller", "scannedVerticalScroller", "scannedHorizontalScroller"}) {
+    AddArea(parts, name, GTK_WIDGET(gtk_builder_get_object(builder, name)));
+  }
+  if (GObject* toolbar = gtk_builder_get_object(builder, "toolbar"))
+    AddToolbar(parts, "toolbar", GTK_WIDGET(toolbar));
+  if (GtkWidget* splitView = TakeFromFile("ViewPagesWindow", "splitView")) {
+    AddArea(parts, "sidebar", splitView);
+    g_object_unref(splitView);  // the overlay holds it
+  }
+  for (auto [name, nib] : {std::pair{"score", "OutputWindow"}, std::pair{"waveview", "WaveviewWindow"}}) {
+    GtkWidget* toolbar = TakeFromFile(nib, "toolbar");
+    if (toolbar == nullptr) continue;
+    AddToolbar(parts, name, toolbar);
+    AddArea(parts, name, toolbar);
+    g_object_unref(toolbar);
+  }
+}
+
+// Shows a framed window's new layout: each area's place and visibility, each toolbar item's.
+void ApplyFrame(GtkWindowParts* parts, const FrameLayout& layout) {
+  if (parts->overlay == nullptr) return;
+  for (const FrameArea& area : layout.areas) {
+    auto found = parts->areaWidgets.find(area.name);
+    if (found == parts->areaWidgets.end()) continue;
+    parts->areaOf[found->second] = area;
+    gtk_widget_set_visible(found->second, area.shown);
+  }
+  for (const FrameToolbar& toolbar : layout.toolbars) {
+    auto items = parts->toolbarItems.find(toolbar.name);
+    if (items == parts->toolbarItems.end()) continue;
+    for (const FrameToolbarItem& item : toolbar.items) {
+      auto widget = items->second.find(item.identifier);
+      if (widget == items->second.end()) continue;
+      gtk_widget_set_visible(widget->second, item.shown);
+      // Separators and the flexible space have no action and stay as they are.
+      if (!GTK_IS_TOOL_BUTTON(widget->second)) continue;
+      gtk_widget_set_sensitive(widget->second, item.enabled);
+      if (!item.label.empty()) gtk_tool_button_set_label(GTK_TOOL_BUTTON(widget->second), item.label.c_str());
+    }
+  }
+  gtk_widget_queue_resize(parts->overlay);
+}
+
 // ---- Building -----------------------------------------------------------------------------------
 
 // The window from its interface file, or null when there is none (or it lacks the objects).
@@ -179,6 +344,19 @@ bool BuildFromFile(const std::string& nib, GtkWindowParts* parts, GtkWidget** hs
   parts->content = GTK_WIDGET(gtk_builder_get_object(builder, "content"));
   *hscroll = GTK_WIDGET(gtk_builder_get_object(builder, "hscroll"));
   *vscroll = GTK_WIDGET(gtk_builder_get_object(builder, "vscroll"));
+  if (gtk_builder_get_object(builder, "content_area") != nullptr && parts->content != nullptr) {
+    // A framed window: the waveform window's time and performance scrollers are the window's;
+    // the score window's two share their scrolling.
+    *hscroll = GTK_WIDGET(gtk_builder_get_object(builder, "waveviewScroller"));
+    *vscroll = GTK_WIDGET(gtk_builder_get_object(builder, "performanceScroller"));
+    if (*hscroll != nullptr && *vscroll != nullptr) {
+      BuildFrame(builder, parts);
+      if (GObject* h = gtk_builder_get_object(builder, "outputHorizontalScroller"))
+        gtk_range_set_adjustment(GTK_RANGE(h), gtk_range_get_adjustment(GTK_RANGE(*hscroll)));
+      if (GObject* v = gtk_builder_get_object(builder, "outputVerticalScroller"))
+        gtk_range_set_adjustment(GTK_RANGE(v), gtk_range_get_adjustment(GTK_RANGE(*vscroll)));
+    }
+  }
   if (GObject* bar = gtk_builder_get_object(builder, "menubar"))
     Gtk_FillMenuBar(GTK_WIDGET(bar), parts->window);
   const bool complete =
@@ -299,6 +477,13 @@ class GtkBackend final : public Backend {
     gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDropReceived), parts);
 
+    if (parts->overlay != nullptr) {
+      // A framed window keeps its frame's smallest size (the content less the title bar).
+      GdkGeometry smallest{};
+      smallest.min_width = w.width;
+      smallest.min_height = w.height - w.titleBar;
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &smallest, GDK_HINT_MIN_SIZE);
+    }
     Parts()[handle] = parts;
     Apply(parts, w);
   }
@@ -343,6 +528,10 @@ class GtkBackend final : public Backend {
       if (GdkWindow* window = gtk_widget_get_window(parts->content)) gdk_window_set_cursor(window, made);
     }
     g_object_unref(made);
+  }
+
+  void FrameLaidOut(std::intptr_t handle, const FrameLayout& layout) override {
+    if (GtkWindowParts* parts = Find(handle)) ApplyFrame(parts, layout);
   }
 
   bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {

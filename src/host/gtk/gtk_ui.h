@@ -5,7 +5,12 @@
 //
 // A window made from an interface file uses "Resources/ui/<nib>.ui" when it exists (objects
 // "window", "menubar", "content", "hscroll", "vscroll"; the menu bar shows the installed main
-// menu, gtk_menus.h); otherwise the same layout is built in code.
+// menu, gtk_menus.h); otherwise the same layout is built in code. A framed window's file holds
+// instead an overlay "content_area" over "content" with the seven scrollers named after their
+// outlets (the "waveviewScroller" and "performanceScroller" scroll the window) and a "toolbar";
+// the sidebar's split view ("ViewPagesWindow.ui" "splitView") and the document windows' toolbars
+// ("OutputWindow.ui", "WaveviewWindow.ui" "toolbar") are placed over the content too, where the
+// window's owner lays them out (`FrameLaidOut`); toolbar items are named by their identifiers.
 //
 // Global records (gtk_ui.cpp): the widgets of each window, owned by the backend. Main task only.
 #pragma once

@@ -1,0 +1,199 @@
+// The toolbars' item lists and the actions of `QMToolbarActions`.
+#include "shell/toolbars.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/folders.h"
+#include "platform/input_events.h"
+#include "platform/message_tables.h"
+#include "platform/system_services.h"
+#include "render/score_zoom.h"
+#include "score/score_closing.h"
+#include "score/score_document.h"
+#include "shell/create_score_command.h"
+#include "shell/document.h"
+#include "shell/score_window.h"
+#include "shell/shell_globals.h"
+#include "song/song_globals.h"
+#include "song/track_editing.h"
+
+namespace {
+
+// The save commands the toolbar items send (the shell's document commands).
+constexpr int kSaveScore = 25205;
+constexpr int kExportScoreMusicXML = 25207;
+constexpr int kSaveProjectAs = 25306;
+constexpr int kExportTracksMusicXML = 25308;
+constexpr std::uint8_t kTrackFlagTranscribable = 0x80;
+
+using Action = void (*)();
+
+// One item of one toolbar: its identifier, its action's name and the code that runs it (null:
+// its owner is not built, so the item is disabled).
+struct ToolbarItem {
+  ToolbarWindow window;
+  const char* identifier;
+  const char* action;
+  Action run;
+};
+
+void CreateNewTrack() {
+  const unsigned position = ToolbarNewTrackPosition(g_TLTrackCount, g_TLCurrentTrack);
+  const bool inserted = TLInsertNewTrack(position, 1, 1, 0, 0, 3);
+  if (ApplicationModeFlag != 0 && inserted) AutoSaveProject(1);
+}
+
+void HelpContents() {
+  TCHAR path[1024];
+  File_ResourcePath(path, u"QTL Help.pdf");
+  Help_Open(path);
+}
+
+void HelpWebsite() {
+  TCHAR address[256];
+  Msg_Lookup(0, "WWW_quillmere", address, 256);
+  Shell_Open(address);
+}
+
+void ZoomToFit() { SetScoreZoom(true, ToolbarFitZoom(ComputeFitZoom())); }
+void ZoomTo100() { SetScoreZoomPercent(true, 1.0); }
+void ZoomTo200() { SetScoreZoomPercent(true, 2.0); }
+
+void SaveOrPanel(int command) {
+  if (!SaveByDocumentType(command)) RunScoreSavePanel(command);
+}
+void OutputFileSave() { SaveOrPanel(kSaveScore); }
+void OutputFileSaveMusicXML() { RunScoreSavePanel(kExportScoreMusicXML); }
+void WaveviewSave() { SaveOrPanel(kSaveProjectAs); }
+void WaveviewSaveMusicXML() { RunScoreSavePanel(kExportTracksMusicXML); }
+
+void WaveviewCreateScore() {
+  if (g_ScorePageCount > 0 && !DiscardScore("MGS_TLunsavedl", true, true)) return;
+  Shell_CreateScore(false);
+}
+
+void Nothing() {}
+
+constexpr ToolbarWindow M = ToolbarWindow::Main;
+constexpr ToolbarWindow S = ToolbarWindow::Score;
+constexpr ToolbarWindow W = ToolbarWindow::Waveview;
+
+// Every item of the three toolbars that has an action. Open and save panels, recording, the
+// dialogs, printing, the page picker, the transfer and the waveform view's zoom belong to parts
+// of the program not built yet.
+constexpr std::array<ToolbarItem, 24> kItems = {{
+    {M, "open", "fileOpen:", nullptr},
+    {M, "recordTrack", "recordNewTrack:", nullptr},
+    {M, "createTrack", "createNewTrack:", CreateNewTrack},
+    {M, "preferences", "filePreferences:", nullptr},
+    {M, "help", "helpContents:", HelpContents},
+    {M, "web", "helpQuillmereWebsite:", HelpWebsite},
+    {S, "pagePicker", "outputPrevPage:", nullptr},
+    {S, "zoomToFit", "outputZoomToFit:", ZoomToFit},
+    {S, "zoomTo100", "outputZoomTo100:", ZoomTo100},
+    {S, "zoomTo200", "outputZoomTo200:", ZoomTo200},
+    {S, "saveScore", "outputFileSave:", OutputFileSave},
+    {S, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
+    {S, "sendToVelmorin", "outputFileSendToVelmorin:", nullptr},
+    {S, "printScore", "filePrint:", nullptr},
+    {S, "transpose", "outputTranspose:", nullptr},
+    {W, "setTimeSig", "waveviewSetTimeSig:", nullptr},
+    {W, "transcribeAndEdit", "waveviewTranscribe:", nullptr},
+    {W, "createScore", "waveviewCreateScore:", WaveviewCreateScore},
+    {W, "zoom50", "waveviewZoom50:", nullptr},
+    {W, "zoom100", "waveviewZoom100:", nullptr},
+    {W, "zoom200", "waveviewZoom200:", nullptr},
+    {W, "save", "waveviewSave:", WaveviewSave},
+    {W, "saveMusicXML", "waveviewSaveMusicXML:", WaveviewSaveMusicXML},
+    // The waveform window's send item has an action that does nothing.
+    {W, "sendToVelmorin", "waveviewSendToVelmorin:", Nothing},
+}};
+// The waveform window's transpose shares the score window's missing dialog.
+constexpr ToolbarItem kWaveviewTranspose = {W, "transpose", "waveviewTranspose:", nullptr};
+
+const ToolbarItem* FindItem(ToolbarWindow window, std::string_view identifier) {
+  if (window == W && identifier == kWaveviewTranspose.identifier) return &kWaveviewTranspose;
+  for (const ToolbarItem& item : kItems) {
+    if (item.window == window && identifier == item.identifier) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ToolbarItemIdentifiers(ToolbarWindow window) {
+  static const std::vector<std::string> kMain = {
+      "open",        "vl1",  "recordTrack", "createTrack", std::string(kFlexibleSpaceItem),
+      "preferences", "help", "vl2",         "web"};
+  static const std::vector<std::string> kScore = {"pagePicker",     "vl1",        "zoomToFit", "zoomTo100",
+                                                  "zoomTo200",      "vl2",        "saveScore", "saveMusicXML",
+                                                  "sendToVelmorin", "printScore", "vl3",       "transpose"};
+  static const std::vector<std::string> kWave = {
+      "setTimeSig", "transcribeAndEdit", "createScore",    "vl1", "zoom50",   "zoom100", "zoom200", "vl2",
+      "save",       "saveMusicXML",      "sendToVelmorin", "vl3", "transpose"};
+  switch (window) {
+    case ToolbarWindow::Main:
+      return kMain;
+    case ToolbarWindow::Score:
+      return kScore;
+    case ToolbarWindow::Waveview:
+      break;
+  }
+  return kWave;
+}
+
+std::vector<std::string> ToolbarAllowedItemIdentifiers(ToolbarWindow window) {
+  return ToolbarItemIdentifiers(window);
+}
+
+std::vector<std::string> ToolbarDefaultItemIdentifiers(ToolbarWindow window) {
+  std::vector<std::string> items = ToolbarItemIdentifiers(window);
+  if (window != ToolbarWindow::Main && !Vel_FindApplication()) std::erase(items, "sendToVelmorin");
+  return items;
+}
+
+bool ToolbarItemIsSeparator(std::string_view identifier) {
+  return identifier == "vl1" || identifier == "vl2" || identifier == "vl3" ||
+         identifier == kFlexibleSpaceItem;
+}
+
+std::string QMToolbarActions_ActionOf(ToolbarWindow window, std::string_view identifier) {
+  const ToolbarItem* item = FindItem(window, identifier);
+  return item != nullptr ? item->action : "";
+}
+
+bool QMToolbarActions_Validate(ToolbarWindow window, std::string_view identifier) {
+  if (FindItem(window, identifier) == nullptr) return false;
+  if (window == W && identifier == "transcribeAndEdit") {
+    const int32_t current = g_TLCurrentTrack;
+    return current >= 0 && static_cast<uint32_t>(current) < g_TLTrackCount &&
+           (g_TLTracks[current].flags & kTrackFlagTranscribable) != 0;
+  }
+  return true;
+}
+
+bool QMToolbarActions_Available(ToolbarWindow window, std::string_view identifier) {
+  const ToolbarItem* item = FindItem(window, identifier);
+  return item != nullptr && item->run != nullptr;
+}
+
+bool QMToolbarActions_Enabled(ToolbarWindow window, std::string_view identifier) {
+  return QMToolbarActions_Available(window, identifier) && QMToolbarActions_Validate(window, identifier);
+}
+
+bool QMToolbarActions_Perform(ToolbarWindow window, std::string_view identifier) {
+  if (!QMToolbarActions_Enabled(window, identifier)) return false;
+  FindItem(window, identifier)->run();
+  return true;
+}
+
+double ToolbarFitZoom(double fitZoom) {
+  if (!(fitZoom == fitZoom)) return 1.0;  // not a number: the normal size
+  return std::clamp(fitZoom, 0.1, 8.0);
+}
+
+unsigned ToolbarNewTrackPosition(unsigned trackCount, int currentTrack) {
+  if (trackCount == 0 || currentTrack < 0) return 0;
+  return std::min(trackCount, static_cast<unsigned>(currentTrack) + 1);
+}
