@@ -3,10 +3,9 @@
 
 #include <utility>
 
+#include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "song/song_globals.h"
-
-AppDelegateRecord g_AppDelegate;
 
 namespace {
 
@@ -62,7 +61,7 @@ void applicationOpenFiles(const std::vector<std::u16string>& paths) { Request(pa
 void Shell_NoteStartUpFinished() { g_AppDelegate.isRunning = true; }
 
 void ResetOpenRequestsForTests() {
-  g_AppDelegate = AppDelegateRecord{};
+  g_AppDelegate.isRunning = false;
   g_opening = false;
   g_keptAside.clear();
 }

@@ -8,17 +8,12 @@
 // loop run) is kept aside and opened as a request of its own as soon as the running one is done,
 // so that it neither reaches into the queue being worked through nor is lost with it.
 //
-// Global records (open_requests.cpp): `g_AppDelegate` and the requests kept aside. Main task only.
+// Global records (open_requests.cpp): the requests kept aside; reads and sets `isRunning` of
+// `g_AppDelegate` (app_delegate.h). Main task only.
 #pragma once
 
 #include <string>
 #include <vector>
-
-struct AppDelegateRecord {
-  // Set once start-up has finished successfully; open requests wait for it.
-  bool isRunning = false;
-};
-extern AppDelegateRecord g_AppDelegate;
 
 // One path (UTF-16): queued when of a kind the program opens; then, while running and with a file
 // queued, the queue is opened. True whether or not the file was queued.
@@ -31,5 +26,5 @@ void applicationOpenFiles(const std::vector<std::u16string>& paths);
 // Marks start-up as finished (`isRunning`). Files already queued stay for the next request.
 void Shell_NoteStartUpFinished();
 
-// Puts the record back to not running, with no request kept aside. For the shell's reset.
+// Puts `isRunning` back to false, with no request kept aside. For the shell's reset.
 void ResetOpenRequestsForTests();

@@ -395,13 +395,15 @@ case $case in
 
     # The score: its staves, pages, bars and walk come back under the name "Backup".
     crash "$home/third" _BackupFile_ "open $source/examples/little-tune.wav" "menu menuFileCreateScore:"
-    score=$(grep '^score: ' "$home/third" | sed 's/^score: [^,]*, //')
+    # The score's line, not the frame's line of the score window ("score: X,Y WxH ...").
+    scoreline() { grep -E '^score: .*, [0-9]+ (staff|staves), ' "$@"; }
+    score=$(scoreline "$home/third" | sed 's/^score: [^,]*, //')
     [ -n "$score" ] || fail "the third run made no score: $(grep -v '^menu ' "$home/third")"
     recover Yes
-    [ "$(grep '^score: ' <<<"$out")" = "score: Backup, $score" ] || fail "the recovered score differs"
+    [ "$(scoreline <<<"$out")" = "score: Backup, $score" ] || fail "the recovered score differs"
     crash "$home/fourth" _BackupFile_ "open $source/examples/little-tune.wav" "menu menuFileCreateScore:"
     recover No
-    grep -q '^score: ' <<<"$out" && fail "No opened the score backup"
+    scoreline -q <<<"$out" && fail "No opened the score backup"
     [ ! -e "$shared/_BackupFile_" ] || fail "No kept the score backup"
     ;;
   low-disk)
