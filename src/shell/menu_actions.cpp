@@ -257,7 +257,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
                                         {"menuNotesSplitNote3:", 3},
                                         {"menuNotesSplitNote4:", 4}}) {
-      a[action] = [parts](MenuTarget) { TLSplitNote(parts, -1, 1, -1, -1); };
+      a[action] = [parts = parts](MenuTarget) { TLSplitNote(parts, -1, 1, -1, -1); };
     }
     a["menuNotesPitchQuantize:"] = [](MenuTarget) {
       NotBuilt("TLQuantizeSelectedNotesPitch", {double(g_WaveviewNoteMode & 8), 0, 1, 0});
@@ -270,13 +270,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
                                      {"menuNotesVolumeDecrease3dB:", -3.0},
                                      {"menuNotesVolumeDouble:", 10.0},
                                      {"menuNotesVolumeHalve:", -10.0}}) {
-      a[action] = [dB](MenuTarget) { NotBuilt("ChangeSelectedNotesVolume", {dB}); };
+      a[action] = [dB = dB](MenuTarget) { NotBuilt("ChangeSelectedNotesVolume", {dB}); };
     }
     for (const auto& [action, level] : {std::pair<std::string_view, int>{"menuNotesVolumeSetTo25:", 25},
                                         {"menuNotesVolumeSetTo50:", 50},
                                         {"menuNotesVolumeSetTo75:", 75},
                                         {"menuNotesVolumeSetTo100:", 100}}) {
-      a[action] = [level](MenuTarget) { NotBuilt("SetSelectedNotesVolume", {double(level)}); };
+      a[action] = [level = level](MenuTarget) { NotBuilt("SetSelectedNotesVolume", {double(level)}); };
     }
     a["menuNotesInsertBarInCurrentTrack:"] = [](MenuTarget) {
       if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 0, 0});
@@ -329,7 +329,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
                                        {"menuCreateTextLyrics:", 3},
                                        {"menuCreateTextMiscellaneous:", 4},
                                        {"menuCreateRehearsalMark:", 256}}) {
-      a[action] = [kind](MenuTarget) { NotBuilt("TextObject", {double(kind)}); };
+      a[action] = [kind = kind](MenuTarget) { NotBuilt("TextObject", {double(kind)}); };
     }
     a["menuCreateTextChordSymbol:"] = [](MenuTarget) { NotBuilt("ChordTextObject"); };
     a["menuCreateTextFingering:"] = [](MenuTarget) { NotBuilt("CreateFingering"); };
@@ -338,7 +338,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
                                       {"menuCreateTextComposer:", 9},
                                       {"menuCreateTextLyricist:", 10},
                                       {"menuCreateTextCopyright:", 11}}) {
-      a[action] = [tag](MenuTarget) { NotBuilt("CreatePageText", {double(tag - 2)}); };
+      a[action] = [tag = tag](MenuTarget) { NotBuilt("CreatePageText", {double(tag - 2)}); };
     }
     a["menuPlayPlayPause:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
@@ -384,7 +384,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
           {"menuHelpScanningTipsFrancais:", u"QTL QuickGuide_F.pdf", false},
           // The handwriting product's help: its own guide beside the others.
           {"menuHelpInkmarksHelp:", u"Inkmarks Help.pdf", true}}) {
-      a[action] = [file, help](MenuTarget) { OpenResource(file, help); };
+      a[action] = [file = file, help = help](MenuTarget) { OpenResource(file, help); };
     }
     a["menuHelpQuillmereWebsite:"] = [](MenuTarget) {
       TCHAR address[512];
