@@ -79,3 +79,9 @@ bool Shell_PerformMenuAction(std::string_view action);
 // the rules above and running the actions. False (said on standard error) when the file cannot
 // be read.
 bool Shell_InstallMainMenu();
+
+// Opens the file `name` of the resources folder: with the help viewer when `help`, else with its
+// default application. The Help menu's and the main toolbar's help items use it.
+void Shell_OpenResource(const char16_t* name, bool help);
+// Opens the maker's web page (message key "WWW_quillmere").
+void Shell_OpenMakerWebsite();

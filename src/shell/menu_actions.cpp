@@ -71,16 +71,6 @@ HWND ShownWindow(MenuTarget target) {
   return 0;
 }
 
-void OpenResource(const char16_t* name, bool help) {
-  TCHAR path[kFolderPathUnits];
-  File_ResourcePath(path, name);
-  if (help) {
-    Help_Open(path);
-  } else {
-    Shell_Open(path);
-  }
-}
-
 // Flips a View flag whose window shows or hides with it.
 void ToggleViewWindow(bool* flag, HWND window) {
   const bool wasOn = *flag;
@@ -384,13 +374,9 @@ const std::unordered_map<std::string_view, Action>& Actions() {
           {"menuHelpScanningTipsFrancais:", u"QTL QuickGuide_F.pdf", false},
           // The handwriting product's help: its own guide beside the others.
           {"menuHelpInkmarksHelp:", u"Inkmarks Help.pdf", true}}) {
-      a[action] = [file = file, help = help](MenuTarget) { OpenResource(file, help); };
+      a[action] = [file = file, help = help](MenuTarget) { Shell_OpenResource(file, help); };
     }
-    a["menuHelpQuillmereWebsite:"] = [](MenuTarget) {
-      TCHAR address[512];
-      Msg_LookupKey("WWW_quillmere", address, 512);
-      Shell_Open(address);
-    };
+    a["menuHelpQuillmereWebsite:"] = [](MenuTarget) { Shell_OpenMakerWebsite(); };
     for (std::string_view action : {"menuWindowMiniaturize:", "menuWindowZoom:", "menuWindowOutput:",
                                     "menuWindowWaveView:", "menuWindowScannedPage:", "menuWindowInkmarks:"}) {
       a[action] = [action](MenuTarget) { Shell_PerformWindowMenuAction(std::string(action)); };
@@ -401,6 +387,22 @@ const std::unordered_map<std::string_view, Action>& Actions() {
 }
 
 }  // namespace
+
+void Shell_OpenResource(const char16_t* name, bool help) {
+  TCHAR path[kFolderPathUnits];
+  File_ResourcePath(path, name);
+  if (help) {
+    Help_Open(path);
+  } else {
+    Shell_Open(path);
+  }
+}
+
+void Shell_OpenMakerWebsite() {
+  TCHAR address[512];
+  Msg_LookupKey("WWW_quillmere", address, 512);
+  Shell_Open(address);
+}
 
 bool Shell_PerformMenuAction(std::string_view action) {
   const MenuTarget target = Shell_MenuTarget(Shell_ReadMenuState());

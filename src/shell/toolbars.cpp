@@ -13,6 +13,7 @@
 #include "score/score_document.h"
 #include "shell/create_score_command.h"
 #include "shell/document.h"
+#include "shell/main_menu.h"
 #include "shell/score_window.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
@@ -44,17 +45,7 @@ void CreateNewTrack() {
   if (ApplicationModeFlag != 0 && inserted) AutoSaveProject(1);
 }
 
-void HelpContents() {
-  TCHAR path[1024];
-  File_ResourcePath(path, u"QTL Help.pdf");
-  Help_Open(path);
-}
-
-void HelpWebsite() {
-  TCHAR address[256];
-  Msg_Lookup(0, "WWW_quillmere", address, 256);
-  Shell_Open(address);
-}
+void HelpContents() { Shell_OpenResource(u"QTL Help.pdf", true); }
 
 void ZoomToFit() { SetScoreZoom(true, ToolbarFitZoom(ComputeFitZoom())); }
 void ZoomTo100() { SetScoreZoomPercent(true, 1.0); }
@@ -88,7 +79,7 @@ constexpr std::array<ToolbarItem, 24> kItems = {{
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
     {M, "preferences", "filePreferences:", nullptr},
     {M, "help", "helpContents:", HelpContents},
-    {M, "web", "helpQuillmereWebsite:", HelpWebsite},
+    {M, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
     {S, "pagePicker", "outputPrevPage:", nullptr},
     {S, "zoomToFit", "outputZoomToFit:", ZoomToFit},
     {S, "zoomTo100", "outputZoomTo100:", ZoomTo100},
