@@ -127,6 +127,9 @@ OsError* File_WriteBytes(FILE* stream, const void* block, int32_t count);
 // Free bytes for unprivileged users on the volume holding `path` (null: the shared folder),
 // capped at 0xFFFFFFFF; 0x80000000 when the volume cannot be asked.
 uint32_t File_GetFreeSpace(const TCHAR* path);
+// With at most this many bytes free (just under 4 MiB) saving warns that the disk is almost full
+// ("ER_discspcr") and saves anyway.
+inline constexpr uint32_t kFileLowSpaceBytes = 0x3FFFFF;
 
 // File specification record filled by File_GetCatalogInfo: the item's system path.
 struct FileSpec {

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Free space below which the page and undo writers warn (4 MiB).
-constexpr uint32_t kLowDiskBytes = 4194303;
-
 constexpr int kFileWordOrder[11] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10};
 
 bool ReadStaffEntry(CheckedBytes& in, int version, PageStaffEntry& e) {
@@ -238,7 +235,7 @@ bool WritePageData(bool newCheckId, PageLayout* given) {
   const int page = g_ScoreCurrentPage - 1;
   const int number = g_ScorePageImages[page].dataFile;
   if (number < 0) return false;
-  if (File_GetFreeSpace(nullptr) <= kLowDiskBytes) ReportScoreMessage("ER_discspcr");
+  if (File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) ReportScoreMessage("ER_discspcr");
   TCHAR path[kFolderPathUnits];
   PageDataFilePath(path, number, true, true);
   if (newCheckId) g_ScorePageSourceIds[page] = NewUniquePageId();

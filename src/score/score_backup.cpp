@@ -20,15 +20,11 @@ int32_t g_ScoreLastBackupTime = 0;
 bool g_ScoreDragInProgress = false;
 uint8_t g_ScoreBackupPending = 1;
 
-namespace {
-constexpr uint32_t kLowDiskBytes = 4194303;
-}
-
 bool AutoSaveScore(bool force, bool skipPageData) {
   if (g_ScorePageCount == 0) return false;
   const int32_t now = Time_Centiseconds();
   if (force) {
-    if (File_GetFreeSpace(nullptr) <= kLowDiskBytes) ReportScoreMessage("ER_discspcr");
+    if (File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) ReportScoreMessage("ER_discspcr");
   } else {
     const int32_t period = std::max(1, g_ScoreAutosaveMinutes) * 6000;
     if (now - g_ScoreLastBackupTime < period || g_ScoreDragInProgress) return false;

@@ -27,8 +27,6 @@ bool g_ScoreUndoUpToDate = true;
 
 namespace {
 
-constexpr uint32_t kLowDiskBytes = 4194303;
-
 int Wrap(int position) { return ((position % kScoreUndoSlots) + kScoreUndoSlots) % kScoreUndoSlots; }
 
 void UndoFolderPath(TCHAR* out) { File_SharedPath(out, u"Undo"); }
@@ -70,7 +68,7 @@ bool SaveScoreUndoState() {
   std::copy(std::begin(g_HeadFlags), std::end(g_HeadFlags), slot.headFlags);
   g_EngineHooks.getScoreScrollOffsets(&slot.scrollH, &slot.scrollV);
   slot.page = g_ScoreCurrentPage;
-  if (File_GetFreeSpace(nullptr) <= kLowDiskBytes) ReportScoreMessage("ER_discspcr");
+  if (File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) ReportScoreMessage("ER_discspcr");
   TCHAR path[kFolderPathUnits];
   UndoFolderPath(path);
   if (!File_Exists(path)) File_CreateFolder(path);

@@ -21,8 +21,6 @@ int32_t g_ProjectBackupTime = 0;
 namespace {
 
 constexpr int32_t kCentisecondsPerMinute = 6000;
-// A forced backup on a volume with this much free space or less warns first (below 4 MiB).
-constexpr uint32_t kLowDiskBytes = 0x3FFFFF;
 
 // Tracks are played: the notes or the wave, a paused wave included.
 bool TracksPlaying() { return TLPlaybackNoteIndexExists() || TLIsWavePlaying(1, nullptr, nullptr); }
@@ -39,7 +37,7 @@ void AutoSaveProject(int32_t forced) {
     if (TracksPlaying() || TLIsInputBusy() || g_WaveviewDragInProgress != 0) return;
   }
   if (g_TLCurrentTrack < 0 || TLGetFrameCount(g_TLCurrentTrack) == 0) return;
-  if (forced != 0 && File_GetFreeSpace(nullptr) <= kLowDiskBytes) Msg_Report(0, "ER_discspcr");
+  if (forced != 0 && File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) Msg_Report(0, "ER_discspcr");
   TCHAR path[kFolderPathUnits];
   File_BackupScorePath(path);
   // Quiet: the user did not ask for it, and a failure keeps the previous backup whole.

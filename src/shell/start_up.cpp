@@ -54,10 +54,9 @@ uint8_t ModernUIFontFlag = 0;
 
 namespace {
 
-// Free space of the shared folder's volume below which the program cannot run, and below which
-// it warns.
+// Free space of the shared folder's volume below which the program cannot run (it warns at
+// `kFileLowSpaceBytes` or less).
 constexpr uint32_t kQuitFreeBytes = 0x100000;
-constexpr uint32_t kWarnFreeBytes = 0x400000;
 
 // Status of a process that ends at once for want of disk space.
 constexpr int kNoSpaceExitStatus = 1;
@@ -227,7 +226,7 @@ bool Shell_CheckFreeSpace(uint32_t freeBytes) {
     Msg_Report(0, "ER_discspqu");
     return false;
   }
-  if (freeBytes < kWarnFreeBytes) Msg_Report(0, "ER_discspcr");
+  if (freeBytes <= kFileLowSpaceBytes) Msg_Report(0, "ER_discspcr");
   return true;
 }
 
