@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -110,7 +111,15 @@ void MainLoop_Run() {
   g_main_loop_run(g_loop);
 }
 
+namespace {
+std::atomic<bool> g_quitRequested{false};
+}  // namespace
+
+bool MainLoop_QuitRequested() { return g_quitRequested.load(); }
+void MainLoop_ResetQuitRequest() { g_quitRequested = false; }
+
 void MainLoop_Quit() {
+  g_quitRequested = true;
   // The loop is made before the main task runs it; a quit before that is posted, so it takes
   // effect once the loop runs.
   MainLoop_Post([] {

@@ -25,6 +25,11 @@ void MainLoop_Run();
 
 // Makes `MainLoop_Run` return. Safe from any thread.
 void MainLoop_Quit();
+// Whether `MainLoop_Quit` was called since the last reset (the program is to end: a scripted run
+// stops there too). Any thread.
+bool MainLoop_QuitRequested();
+// Forgets a quit request. For tests.
+void MainLoop_ResetQuitRequest();
 
 // Makes `MainLoop_Run` return once nothing else is ready to run (timers that are not yet due do
 // not count).

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -207,5 +208,33 @@ void MenuBar_Activate(const std::string& id) {
 }
 
 const std::vector<MenuItem>& MenuBar_Installed() { return State().items; }
+
+namespace {
+
+bool SameKeyName(const std::string& a, const std::string& b) {
+  if (a.size() == 1 && b.size() == 1)
+    return std::tolower(static_cast<unsigned char>(a[0])) == std::tolower(static_cast<unsigned char>(b[0]));
+  return a == b;
+}
+
+const MenuItem* FindByKey(const std::vector<MenuItem>& items, const std::string& key, bool control,
+                          bool shift, bool alt) {
+  for (const MenuItem& item : items) {
+    if (!item.children.empty()) {
+      if (const MenuItem* found = FindByKey(item.children, key, control, shift, alt)) return found;
+    } else if (!item.key.empty() && SameKeyName(item.key, key) && item.control == control &&
+               item.shift == shift && item.alt == alt) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string MenuBar_ItemWithKey(const std::string& key, bool control, bool shift, bool alt) {
+  const MenuItem* found = FindByKey(State().items, key, control, shift, alt);
+  return found != nullptr ? found->id : std::string();
+}
 
 }  // namespace host::ui

@@ -63,4 +63,8 @@ void MenuBar_Activate(const std::string& id);
 // For backends: the installed items as installed (not validated).
 const std::vector<MenuItem>& MenuBar_Installed();
 
+// The id of the installed menu's item whose key equivalent is `key` (a GDK key name; letters
+// match in either case) with exactly these modifiers; empty when no item has it.
+std::string MenuBar_ItemWithKey(const std::string& key, bool control, bool shift, bool alt);
+
 }  // namespace host::ui

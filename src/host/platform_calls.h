@@ -97,6 +97,11 @@ struct PlatformCalls {
   // Files dropped on a window (UTF-8 paths), `hasAddresses` when the drop also held other
   // addresses. True when the drop was taken.
   bool (*openDroppedFiles)(const std::vector<std::string>& paths, bool hasAddresses);
+  // ---- Activation ----
+  // The window came back from the Dock (was de-iconified).
+  void (*windowDeminiaturized)(std::intptr_t handle);
+  // This program became the one in front of the desktop (`active`), or another one did.
+  void (*applicationActiveChanged)(bool active);
 };
 
 extern PlatformCalls g_PlatformCalls;

@@ -46,8 +46,9 @@ struct ViewArea {
   double height = 0;
 };
 
-// What a window's title bar offers: the Window menu's miniaturise and zoom.
-enum class WindowCommand { Miniaturize, Zoom };
+// What a window's title bar offers: the Window menu's miniaturise and zoom, and the View menu's
+// full screen (entered when the window is not full screen, else left).
+enum class WindowCommand { Miniaturize, Zoom, FullScreen };
 // The frame of a window that lays out parts of its content view itself (the main window): named
 // areas (its child windows' parts and its scrollers, named after their outlets), each with its
 // rectangle in the content view (y downwards, pixels) and whether it is shown, and its toolbars'
@@ -90,6 +91,40 @@ CloseRequestHandler WindowCloseRequestHandler();
 ContentResizedHandler FrameContentResizedHandler();
 ToolbarItemHandler FrameToolbarItemHandler();
 
+// A pop-up menu as a window shows it: its items in order, titles in UTF-8.
+struct PopUpMenuItem {
+  std::string title;
+  bool separator = false;
+  bool enabled = true;
+  bool checked = false;
+};
+struct PopUpMenu {
+  std::vector<PopUpMenuItem> items;
+};
+// Who is told which item of the shown pop-up menu the user chose (its index); installed by the
+// shell (null: nobody). A pop-up closed without a choice tells nobody.
+using PopUpChoiceHandler = void (*)(int index);
+void SetPopUpChoiceHandler(PopUpChoiceHandler handler);
+PopUpChoiceHandler PopUpMenuChoiceHandler();
+
+// A key with its modifiers, as a person presses it: a GDK key name ("o", "comma", "F11").
+struct KeyChord {
+  std::string key;
+  bool control = false;
+  bool shift = false;
+  bool alt = false;
+};
+// Reads "ctrl+shift+s", "F11", "alt+comma" (modifiers "ctrl", "shift", "alt", in any order and
+// case, joined by "+"); false for an empty key or an unknown modifier.
+bool ParseKeyChord(const std::string& text, KeyChord* chord);
+// What a key press did.
+enum class KeyPressResult {
+  MenuItem,          // ran the menu item whose key equivalent it is
+  DisabledMenuItem,  // it is a menu item's key equivalent, and the item is disabled now
+  Key,               // reached the window as a key (down, then up)
+  Unknown,           // a key the program does not know
+};
+
 // What a backend does. Each operation is called on the main task.
 class Backend {
  public:
@@ -123,6 +158,20 @@ class Backend {
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
   // The main menu (host/menu_bar.h) was installed anew: the backend shows its items.
   virtual void MenuBarChanged() {}
+  // Chooses the main menu's item `id` as a person does: validated first, run only when enabled.
+  // False when there is no such item or it is disabled. The headless backend uses the menu
+  // bar's records (`MenuBar_Choose`); a windowed one its menu widgets.
+  virtual bool ChooseMenuItem(const std::string& id);
+  // Presses the key (down, then up) in the window: a menu key equivalent runs its item when the
+  // item is enabled; any other key reaches the window's key state.
+  virtual KeyPressResult PressKeys(std::intptr_t window, const KeyChord& chord);
+  // Pops the menu up over the window's content at (x, y) (view coordinates, y downwards). The
+  // choice reaches the pop-up choice handler; the headless backend shows nothing.
+  virtual void PopUpMenu(std::intptr_t window, const PopUpMenu& menu, int x, int y) {
+    (void)window, (void)menu, (void)x, (void)y;
+  }
+  // Closes the pop-up menu shown, if any, without a choice.
+  virtual void ClosePopUpMenu() {}
 };
 
 // Installs a backend; null puts the headless backend back.

@@ -1,14 +1,17 @@
 // The headless user interface: alerts are recorded and answered by a script (a queue of answers
 // filled by tests or by the scripted user), otherwise by their default button.
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <variant>
 
 #include "host/cairo_draw.h"
+#include "host/gtk/gtk_ui.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
@@ -280,7 +283,63 @@ namespace {
 ContentResizedHandler g_contentResized = nullptr;
 ToolbarItemHandler g_toolbarItemPressed = nullptr;
 CloseRequestHandler g_closeRequest = nullptr;
+PopUpChoiceHandler g_popUpChoice = nullptr;
 }  // namespace
+
+void SetPopUpChoiceHandler(PopUpChoiceHandler handler) { g_popUpChoice = handler; }
+PopUpChoiceHandler PopUpMenuChoiceHandler() { return g_popUpChoice; }
+
+bool ParseKeyChord(const std::string& text, KeyChord* chord) {
+  KeyChord parsed;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = text.find('+', start);
+    // A last part is the key ("ctrl++" is not a chord: GDK names the key "plus").
+    if (plus == std::string::npos) {
+      parsed.key = text.substr(start);
+      break;
+    }
+    std::string modifier = text.substr(start, plus - start);
+    for (char& c : modifier) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (modifier == "ctrl" || modifier == "control") {
+      parsed.control = true;
+    } else if (modifier == "shift") {
+      parsed.shift = true;
+    } else if (modifier == "alt") {
+      parsed.alt = true;
+    } else {
+      return false;
+    }
+    start = plus + 1;
+  }
+  if (parsed.key.empty()) return false;
+  *chord = parsed;
+  return true;
+}
+
+bool Backend::ChooseMenuItem(const std::string& id) { return MenuBar_Choose(id); }
+
+KeyPressResult Backend::PressKeys(std::intptr_t window, const KeyChord& chord) {
+  (void)window;
+  const std::string id = MenuBar_ItemWithKey(chord.key, chord.control, chord.shift, chord.alt);
+  if (!id.empty()) return MenuBar_Choose(id) ? KeyPressResult::MenuItem : KeyPressResult::DisabledMenuItem;
+  const unsigned keyval = gdk_keyval_to_lower(gdk_keyval_from_name(chord.key.c_str()));
+  const int code = keyval != GDK_KEY_VoidSymbol ? Gtk_VirtualKeyCode(keyval) : -1;
+  if (code < 0) return KeyPressResult::Unknown;
+  // The modifiers are held around the key, as a person's fingers hold them.
+  std::vector<int> held;
+  for (const auto& [on, modifier] :
+       {std::pair{chord.control, GDK_KEY_Control_L}, std::pair{chord.shift, GDK_KEY_Shift_L},
+        std::pair{chord.alt, GDK_KEY_Alt_L}}) {
+    const int modifierCode = on ? Gtk_VirtualKeyCode(modifier) : -1;
+    if (modifierCode >= 0) held.push_back(modifierCode);
+  }
+  for (const int heldCode : held) g_PlatformCalls.setKeyState(heldCode, true);
+  g_PlatformCalls.setKeyState(code, true);
+  g_PlatformCalls.setKeyState(code, false);
+  for (const int heldCode : held) g_PlatformCalls.setKeyState(heldCode, false);
+  return KeyPressResult::Key;
+}
 
 void SetCloseRequestHandler(CloseRequestHandler handler) { g_closeRequest = handler; }
 CloseRequestHandler WindowCloseRequestHandler() { return g_closeRequest; }

@@ -6,6 +6,7 @@
 namespace {
 
 void NoCall() {}
+void NoActivation(bool) {}
 void NoLabel(const TCHAR*) {}
 int32_t NoDecline() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
@@ -74,6 +75,8 @@ constexpr EngineHooks kDefaults = {
     // The main window's frame.
     .toggleViewPagesPane = NoCall,
     .setRecordItemLabel = NoLabel,
+    // The application's activation.
+    .applicationActiveChanged = NoActivation,
 };
 
 }  // namespace

@@ -111,6 +111,10 @@ struct EngineHooks {
   // toolbar's record item's label (`text` not kept after the call) as the recording state changes.
   void (*toggleViewPagesPane)();
   void (*setRecordItemLabel)(const TCHAR* text);
+
+  // The application's activation: the desktop made this program the one in front (`active`) or
+  // another program (`applicationDidBecomeActive:` / `applicationDidResignActive:`).
+  void (*applicationActiveChanged)(bool active);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

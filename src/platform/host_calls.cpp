@@ -3,10 +3,12 @@
 #include "host/platform_calls.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/system_services.h"
 #include "platform/tasks.h"
@@ -88,6 +90,16 @@ bool OpenDroppedFiles(const std::vector<std::string>& paths, bool hasAddresses) 
   return FileDrop_OpenFiles(drag);
 }
 
+void WindowDeminiaturized(std::intptr_t handle) {
+  EngineWindow* w = Window_Find(handle);
+  if (w == nullptr || !w->controller.windowDidDeminiaturize) return;
+  // A copy: the controller may close the window.
+  const auto deminiaturized = w->controller.windowDidDeminiaturize;
+  deminiaturized();
+}
+
+void ApplicationActiveChanged(bool active) { g_EngineHooks.applicationActiveChanged(active); }
+
 }  // namespace
 
 constinit host::PlatformCalls host::g_PlatformCalls = {
@@ -112,4 +124,6 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .resourcesFolder = Msg_ResourcesFolder,
     .pointerImage = PointerImageOf,
     .openDroppedFiles = OpenDroppedFiles,
+    .windowDeminiaturized = WindowDeminiaturized,
+    .applicationActiveChanged = ApplicationActiveChanged,
 };

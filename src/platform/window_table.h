@@ -53,6 +53,7 @@ struct WindowController {
   std::function<void(const ViewRect&)> setViewNeedsDisplayInRect;
   std::function<void()> windowDidBecomeKey;
   std::function<void()> windowWillClose;
+  std::function<void()> windowDidDeminiaturize;
   int mainMenu = 0;  // the menu to install while the window is active; 0: none
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dialogs/instrument_setup_dialog.h"
+#include "host/ui.h"
 #include "platform/cursors.h"
 #include "platform/drag_state.h"
 #include "platform/message_tables.h"
@@ -155,9 +156,19 @@ ContextMenuItem Separator() {
   return item;
 }
 
+// The user chose the item at `index` of the menu the window shows.
+void OnPopUpChoice(int index) { ContextMenu_ChooseItemAt(index); }
+
 // Shows the menu over the window at the point, as a context menu.
 void PopUp(ContextMenu menu, HWND window, int x, int y) {
+  host::ui::Backend& backend = host::ui::CurrentBackend();
+  if (g_shown.shown) backend.ClosePopUpMenu();
   g_shown = ShownContextMenu{true, std::move(menu), window, x, y};
+  host::ui::PopUpMenu shown;
+  for (const ContextMenuItem& item : g_shown.menu.items)
+    shown.items.push_back({Str_Utf16ToUtf8(item.title), item.separator, item.enabled, item.checked});
+  host::ui::SetPopUpChoiceHandler(OnPopUpChoice);
+  backend.PopUpMenu(window, shown, x, y);
 }
 
 // A menu of a window controller, with its placeholders turned into separators.
@@ -284,10 +295,15 @@ bool ContextMenu_ChooseItem(const std::string& title) {
     return !item.separator && item.enabled && item.title == wanted;
   });
   if (it == items.end()) return false;
-  const ContextMenuItem chosen = *it;
-  const int index = static_cast<int>(it - items.begin());
-  const int count = static_cast<int>(items.size());
-  g_shown = ShownContextMenu{};
+  return ContextMenu_ChooseItemAt(static_cast<int>(it - items.begin()));
+}
+
+bool ContextMenu_ChooseItemAt(int index) {
+  if (!g_shown.shown || index < 0 || index >= static_cast<int>(g_shown.menu.items.size())) return false;
+  const ContextMenuItem chosen = g_shown.menu.items[static_cast<std::size_t>(index)];
+  if (chosen.separator || !chosen.enabled) return false;
+  const int count = static_cast<int>(g_shown.menu.items.size());
+  ContextMenu_Dismiss();
   if (chosen.action == "instrument:") {
     instrument(index, count);
     return true;
@@ -319,7 +335,10 @@ std::string ContextMenu_ClickAndChoose(const std::string& window, int x, int y, 
   return "";
 }
 
-void ContextMenu_Dismiss() { g_shown = ShownContextMenu{}; }
+void ContextMenu_Dismiss() {
+  if (g_shown.shown) host::ui::CurrentBackend().ClosePopUpMenu();
+  g_shown = ShownContextMenu{};
+}
 
 void instrument(int itemIndex, int itemCount) {
   Mouse_ResetDragState();

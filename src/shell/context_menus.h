@@ -112,6 +112,9 @@ const ShownContextMenu& ContextMenu_Shown();
 // action was performed. False, with the menu left shown, when no menu is shown or it has no
 // enabled item of that title.
 bool ContextMenu_ChooseItem(const std::string& title);
+// Chooses the shown menu's item at `index`, as a click on it in a window does: false when no menu
+// is shown or the item is a separator, disabled or out of range (the menu stays shown then).
+bool ContextMenu_ChooseItemAt(int index);
 // Closes the shown menu without a choice.
 void ContextMenu_Dismiss();
 

@@ -284,6 +284,12 @@ HWND Shell_OpenMainWindow() {
     host::ui::SetCloseRequestHandler(nullptr);
     host::MainLoop_Quit();  // closing the main window ends the program
   };
+  // `windowDidDeminiaturize:`: the shown document window is made key again, the score window
+  // before the waveform window; only one of them.
+  spec.controller.windowDidDeminiaturize = [] {
+    if (g_Main.shown == MainChildWindow::Score || g_Main.shown == MainChildWindow::Waveview)
+      MainWindow_OrderFront(g_Main.shown);
+  };
   g_Main.window = Window_Create(spec);
   if (g_Main.window == 0) return 0;
   g_AppDelegate.mainWindowController = &g_Main;

@@ -210,7 +210,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
     a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { NotBuilt("TLDeleteSelectedTracks"); };
     a["menuViewShowSidebar:"] = [](MenuTarget) { NotBuilt("ToggleSidebar"); };
-    a["menuViewFullScreen:"] = [](MenuTarget) { NotBuilt("toggleFullScreen:"); };
+    a["menuViewFullScreen:"] = [](MenuTarget) { menuViewFullScreen(); };
     a["menuViewKeypad:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewPalette, g_KeypadWindow); };
     a["menuViewFullDetail:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewFullDetail, 0); };
     a["menuViewBadTiming:"] = [](MenuTarget) { ToggleScoreViewFlag(&g_ShellSettings.showBadTiming); };

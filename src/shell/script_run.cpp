@@ -6,10 +6,12 @@
 
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
+#include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/text.h"
+#include "platform/window_table.h"
 #include "platform/windows.h"
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
@@ -51,6 +53,24 @@ ScriptLine SplitLine(std::string line) {
 void Settle(int ms) {
   host::MainLoop_PumpPending();
   host::MainLoop_PumpUntil([] { return false; }, ms);
+}
+
+// A click of the select button at (x, y) (view coordinates, y downwards) of the main window
+// ("main"), the score window ("score") or the waveform window ("waveview"), as the desktop hands
+// it over: button down, the click, button up. Empty when it was made; otherwise why not.
+std::string ClickInWindow(const std::string& window, int x, int y) {
+  const HWND handle = window == "score"                            ? g_OutputWindow
+                      : (window == "main" || window == "waveview") ? g_WaveWindow
+                                                                   : 0;
+  if (handle == 0) return "no window " + window;
+  if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
+  calls.setPointerWindow(handle);
+  calls.viewButtonDown(handle, x, y);
+  calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
+  calls.buttonUp(handle);
+  return "";
 }
 
 }  // namespace
@@ -120,13 +140,30 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
     } else if (action == "menu" && !argument.empty()) {
-      // As a person's choice: a disabled item cannot be chosen.
+      // As a person's choice, through the window's menus: a disabled item cannot be chosen.
       host::ui::MenuItem item;
       if (!host::ui::MenuBar_FindValidated(argument, &item)) {
         fail(("no such menu item: " + argument).c_str());
-      } else if (!host::ui::MenuBar_Choose(argument)) {
+      } else if (!host::ui::CurrentBackend().ChooseMenuItem(argument)) {
         fail(("the menu item is disabled: " + argument).c_str());
       }
+    } else if (host::ui::KeyChord chord; action == "key" && host::ui::ParseKeyChord(argument, &chord)) {
+      // Pressed in the key window, as a person's fingers press it.
+      switch (host::ui::CurrentBackend().PressKeys(Window_KeyWindow(), chord)) {
+        case host::ui::KeyPressResult::DisabledMenuItem:
+          fail(("the key's menu item is disabled: " + argument).c_str());
+          break;
+        case host::ui::KeyPressResult::Unknown:
+          fail(("not a key: " + argument).c_str());
+          break;
+        default:
+          break;
+      }
+    } else if (int x = 0, y = 0, end = 0; action == "click" &&
+                                          std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
+                                          static_cast<std::size_t>(end) == argument.size()) {
+      const std::string refused = ClickInWindow(argument.substr(0, argument.find(' ')), x, y);
+      if (!refused.empty()) fail(refused.c_str());
     } else if (action == "dump" && argument == "main") {
       Settle(0);
       std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());
@@ -140,6 +177,8 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       return 2;
     }
     Settle(0);
+    // A menu item or key that quit (and whose questions agreed) ends the run as `quit` does.
+    if (host::MainLoop_QuitRequested()) break;
   }
   return status;
 }

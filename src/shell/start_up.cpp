@@ -42,6 +42,7 @@
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "shell/window_menu.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
@@ -149,6 +150,15 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.toggleViewPagesPane = MainWindow_ToggleViewPagesPane;
   g_EngineHooks.setRecordItemLabel = [](const TCHAR* text) {
     MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
+  };
+
+  // The application's activation.
+  g_EngineHooks.applicationActiveChanged = [](bool active) {
+    if (active) {
+      applicationDidBecomeActive();
+    } else {
+      applicationDidResignActive();
+    }
   };
 }
 

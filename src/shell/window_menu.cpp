@@ -27,6 +27,7 @@ void PerformOnMainWindow(host::ui::WindowCommand command) {
 
 void menuWindowMiniaturize() { PerformOnMainWindow(host::ui::WindowCommand::Miniaturize); }
 void menuWindowZoom() { PerformOnMainWindow(host::ui::WindowCommand::Zoom); }
+void menuViewFullScreen() { PerformOnMainWindow(host::ui::WindowCommand::FullScreen); }
 
 // `Window_BringToFront` ignores empty and symbolic handles itself.
 void menuWindowOutput() { Window_BringToFront(g_OutputWindow); }

@@ -33,6 +33,10 @@ void menuWindowInkmarks();
 // for a name that is not one of the six.
 bool Shell_PerformWindowMenuAction(const std::string& action);
 
+// View > Enter Full Screen (`toggleFullScreen:` of the main window): the main window fills the
+// screen, or leaves full screen when it fills it.
+void menuViewFullScreen();
+
 // Installs the launch main menu: sent by the score and waveform windows when they close.
 void setMainMenu();
 

@@ -42,6 +42,8 @@ TEST_F(HostCalls, EveryEntryIsFilled) {
       {"resourcesFolder", calls.resourcesFolder != nullptr},
       {"pointerImage", calls.pointerImage != nullptr},
       {"openDroppedFiles", calls.openDroppedFiles != nullptr},
+      {"windowDeminiaturized", calls.windowDeminiaturized != nullptr},
+      {"applicationActiveChanged", calls.applicationActiveChanged != nullptr},
   };
   static_assert(sizeof(entries) / sizeof(entries[0]) * sizeof(void*) == sizeof(host::PlatformCalls),
                 "a new entry of the table needs its row here");

@@ -6,6 +6,8 @@
 #     the main and waveform toolbars.
 #   score-window: a score file opened shows the score window in the same place with its two
 #     scrollers and its toolbar, the waveform window hidden.
+#   menus: the menus driven through the toolkit: a Window menu item chosen, a click and a context
+#     menu in the waveform window, full screen and Ctrl+Q (Quit) as key presses.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -73,6 +75,31 @@ SCRIPT
     [ "$(grep -c '^scroller ' <<<"$out")" = 2 ] || fail "other scrollers shown"
     grep -qF "toolbar score: pagePicker(off) vl1 zoomToFit zoomTo100 zoomTo200" <<<"$out" || fail "no score toolbar"
     "$bin/png_check" "$home/score-window.png" 960 663 0 || fail "the screenshot does not show the window"
+    ;;
+  menus)
+    # Every step goes through the toolkit: the Window menu's item is activated as a click on it,
+    # Ctrl+Q is a key press that the menu's accelerator turns into Quit, whose question is
+    # answered No (discard); the dump after it must not run.
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-tune.wav
+menu menuWindowWaveView:
+click waveview 200 100
+context waveview 200 100 Copy
+key F11
+dump main
+answer No
+key ctrl+q
+dump main
+SCRIPT
+    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    echo "$out" | grep -v '^menu '
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
+    grep -qF 'menu menuWindowWaveView: Window > Tracks: enabled, checked' <<<"$out" ||
+      fail "the Window menu does not check the waveform window"
+    [ "$(grep -c '^window main:' <<<"$out")" = 1 ] || fail "Ctrl+Q did not quit"
     ;;
   rip)
     printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/test_support.h"
+#include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "platform/text.h"
@@ -179,6 +181,78 @@ TEST_F(ContextMenus, AClickInAWindowNotShownIsRefused) {
   EXPECT_EQ(ContextMenu_ClickAndChoose("waveview", 10, 10, "Copy"),
             "the item's action was not performed: Copy");
   EXPECT_FALSE(ContextMenu_Shown().shown);
+}
+
+}  // namespace
+
+namespace {
+
+// A windowed backend as the context menus see it: what popped up and how often it was closed.
+class PopUpRecorder final : public host::ui::Backend {
+ public:
+  int RunAlert(const host::ui::Alert&) override { return 0; }
+  void PopUpMenu(std::intptr_t window, const host::ui::PopUpMenu& menu, int x, int y) override {
+    shown.push_back({window, menu, x, y});
+  }
+  void ClosePopUpMenu() override { ++closed; }
+  struct Shown {
+    std::intptr_t window;
+    host::ui::PopUpMenu menu;
+    int x, y;
+  };
+  static inline std::vector<Shown> shown;
+  static inline int closed = 0;
+};
+
+// A menu pops up in the window as its model holds it; the window's choice (by index) runs the
+// item's action and closes the menu; separators and disabled items cannot be chosen.
+TEST_F(ContextMenus, TheWindowShowsTheMenuAndTellsTheChoiceByIndex) {
+  PopUpRecorder::shown.clear();
+  PopUpRecorder::closed = 0;
+  host::ui::SetBackend(std::make_unique<PopUpRecorder>());
+  static std::vector<std::string> performed;
+  performed.clear();
+  ContextMenu_SetActionPerformer([](const std::string& action, int) {
+    performed.push_back(action);
+    return true;
+  });
+  WimpMouseClickBlock click;
+  click.window = 42;
+  click.x = 30;
+  click.y = -40;
+  PopUpWaveNotesMenu(click);
+  ASSERT_EQ(PopUpRecorder::shown.size(), 1u);
+  const ContextMenu& model = ContextMenu_Shown().menu;
+  const host::ui::PopUpMenu& menu = PopUpRecorder::shown[0].menu;
+  ASSERT_EQ(menu.items.size(), model.items.size());
+  int separator = -1;
+  int copy = -1;
+  for (std::size_t i = 0; i < model.items.size(); ++i) {
+    EXPECT_EQ(menu.items[i].separator, model.items[i].separator) << i;
+    EXPECT_EQ(menu.items[i].title, Str_Utf16ToUtf8(model.items[i].title)) << i;
+    if (model.items[i].separator && separator < 0) separator = static_cast<int>(i);
+    if (model.items[i].action == "copy:") copy = static_cast<int>(i);
+  }
+  ASSERT_GE(separator, 0);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(PopUpRecorder::shown[0].window, ContextMenu_Shown().window);
+
+  EXPECT_FALSE(ContextMenu_ChooseItemAt(separator));
+  EXPECT_FALSE(ContextMenu_ChooseItemAt(static_cast<int>(model.items.size())));
+  EXPECT_TRUE(ContextMenu_Shown().shown);
+  host::ui::PopUpMenuChoiceHandler()(copy);
+  EXPECT_FALSE(ContextMenu_Shown().shown);
+  EXPECT_EQ(performed, std::vector<std::string>{"copy:"});
+  EXPECT_EQ(PopUpRecorder::closed, 1);
+
+  // Another pop-up over a shown one closes it first; dismissing closes the new one.
+  PopUpWaveNotesMenu(click);
+  PopUpWaveProjectMenu(click);
+  EXPECT_EQ(PopUpRecorder::closed, 2);
+  ContextMenu_Dismiss();
+  EXPECT_EQ(PopUpRecorder::closed, 3);
+  EXPECT_EQ(PopUpRecorder::shown.size(), 3u);
+  host::ui::SetBackend(nullptr);
 }
 
 }  // namespace

@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/engine_hooks.h"
+#include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "score/score_document.h"
+#include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_dump.h"
 #include "shell/main_window_fixture.h"
 #include "shell/main_window_layout.h"
 #include "shell/start_up.h"
 #include "shell/toolbars.h"
+#include "shell/window_menu.h"
 #include "song/song_globals.h"
 
 void PrintTo(const FrameRect& r, std::ostream* out) {
@@ -192,6 +196,78 @@ TEST_F(MainWindow, ClosingIsRefusedWhileTheUserKeepsUnsavedAudio) {
   host::ui::Headless_QueueAnswerByTitle(u"No");
   EXPECT_TRUE(mayClose(window));
   EXPECT_TRUE(mayClose(window + 1)) << "other windows are not the main window's to refuse";
+}
+
+// What the desktop tells the program reaches the main window and the shell: coming back from the
+// Dock shows the shown document window's scrollers again (a window laid out while iconified may
+// have lost them), and the program's activation reaches the Window menu's flag.
+TEST_F(MainWindow, DeminiaturizingAndActivationFromTheDesktop) {
+  const HWND window = Shell_OpenMainWindow();
+  ASSERT_NE(window, 0);
+  Shell_InstallEngineHooks();
+  for (const MainChildWindow shown :
+       {MainChildWindow::Score, MainChildWindow::Waveview, MainChildWindow::None}) {
+    MainWindow_OrderFront(shown);
+    MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);
+    host::g_PlatformCalls.windowDeminiaturized(window);
+    EXPECT_EQ(MainWindow_ShownDocumentWindow(), shown);
+    EXPECT_EQ(MainWindow_ScrollersShown(), MainWindow_ShownScrollers(shown));
+  }
+  host::g_PlatformCalls.applicationActiveChanged(false);
+  EXPECT_EQ(ApplicationActiveFlag, 0);
+  host::g_PlatformCalls.applicationActiveChanged(true);
+  EXPECT_EQ(ApplicationActiveFlag, 1);
+}
+
+// Keys pressed as a person presses them: a menu key equivalent runs its item only while the item
+// is enabled; other keys reach the window; View > Enter Full Screen goes to the main window.
+TEST_F(MainWindow, KeysRunTheirMenuItemsAndFullScreenGoesToTheMainWindow) {
+  struct Case {
+    const char* text;
+    bool parsed;
+    const char* key;
+    bool control, shift, alt;
+  };
+  const std::vector<Case> cases = {
+      {"ctrl+k", true, "k", true, false, false},
+      {"Ctrl+Shift+s", true, "s", true, true, false},
+      {"alt+comma", true, "comma", false, false, true},
+      {"F11", true, "F11", false, false, false},
+      {"ctrl+", false, "", false, false, false},
+      {"super+a", false, "", false, false, false},
+      {"", false, "", false, false, false},
+  };
+  for (const Case& c : cases) {
+    host::ui::KeyChord chord;
+    EXPECT_EQ(host::ui::ParseKeyChord(c.text, &chord), c.parsed) << c.text;
+    if (!c.parsed) continue;
+    EXPECT_EQ(chord.key, c.key) << c.text;
+    EXPECT_EQ(std::vector<bool>({chord.control, chord.shift, chord.alt}),
+              std::vector<bool>({c.control, c.shift, c.alt}))
+        << c.text;
+  }
+
+  const HWND window = Shell_OpenMainWindow();
+  ASSERT_NE(window, 0);
+  File_InitFolderPaths();  // the resources beside the test program
+  ASSERT_TRUE(Shell_InstallMainMenu());
+  host::ui::Backend& backend = host::ui::CurrentBackend();
+  host::ui::KeyChord chord;
+  ASSERT_TRUE(host::ui::ParseKeyChord("ctrl+k", &chord));
+  // File > Create Score needs notes: without a song it is disabled and the key does nothing.
+  EXPECT_EQ(backend.PressKeys(window, chord), host::ui::KeyPressResult::DisabledMenuItem);
+  EXPECT_EQ(MainWindow_ShownDocumentWindow(), MainChildWindow::None);
+  ASSERT_TRUE(host::ui::ParseKeyChord("a", &chord));
+  EXPECT_EQ(backend.PressKeys(window, chord), host::ui::KeyPressResult::Key);
+  ASSERT_TRUE(host::ui::ParseKeyChord("nosuchkey", &chord));
+  EXPECT_EQ(backend.PressKeys(window, chord), host::ui::KeyPressResult::Unknown);
+
+  ASSERT_TRUE(host::ui::ParseKeyChord("F11", &chord));
+  EXPECT_EQ(backend.PressKeys(window, chord), host::ui::KeyPressResult::MenuItem);
+  const std::vector<host::ui::WindowCommandRecord> commands = host::ui::Headless_WindowCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].window, window);
+  EXPECT_EQ(commands[0].command, host::ui::WindowCommand::FullScreen);
 }
 
 // ---- Toolbars -------------------------------------------------------------------------------

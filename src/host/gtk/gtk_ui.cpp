@@ -26,6 +26,7 @@ struct GtkWindowParts {
   std::intptr_t handle = 0;
   GtkWidget* window = nullptr;
   GtkWidget* content = nullptr;
+  GtkWidget* menuBar = nullptr;  // null for a window without the main menu
   GtkAdjustment* hAdjustment = nullptr;
   GtkAdjustment* vAdjustment = nullptr;
   gulong hChanged = 0;
@@ -139,6 +140,40 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
 gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer) {
   g_PlatformCalls.releaseAllKeys();
   return FALSE;
+}
+
+// A window came back from being iconified.
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+      (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0)
+    g_PlatformCalls.windowDeminiaturized(static_cast<GtkWindowParts*>(data)->handle);
+  return FALSE;
+}
+
+// Whether the program is the one in front: one of its windows is the desktop's active window.
+// Told once a change has settled (focus moving between two of its windows is no change); the
+// program starts out in front.
+bool g_applicationActive = true;
+bool g_activeCheckQueued = false;
+
+gboolean CheckApplicationActive(gpointer) {
+  g_activeCheckQueued = false;
+  bool active = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next)
+    active = active || gtk_window_is_active(GTK_WINDOW(w->data));
+  g_list_free(windows);
+  if (active != g_applicationActive) {
+    g_applicationActive = active;
+    g_PlatformCalls.applicationActiveChanged(active);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void OnActiveChanged(GObject*, GParamSpec*, gpointer) {
+  if (g_activeCheckQueued) return;
+  g_activeCheckQueued = true;
+  g_idle_add(CheckApplicationActive, nullptr);
 }
 
 std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
@@ -357,8 +392,10 @@ bool BuildFromFile(const std::string& nib, GtkWindowParts* parts, GtkWidget** hs
         gtk_range_set_adjustment(GTK_RANGE(v), gtk_range_get_adjustment(GTK_RANGE(*vscroll)));
     }
   }
-  if (GObject* bar = gtk_builder_get_object(builder, "menubar"))
-    Gtk_FillMenuBar(GTK_WIDGET(bar), parts->window);
+  if (GObject* bar = gtk_builder_get_object(builder, "menubar")) {
+    parts->menuBar = GTK_WIDGET(bar);
+    Gtk_FillMenuBar(parts->menuBar, parts->window);
+  }
   const bool complete =
       parts->window != nullptr && parts->content != nullptr && *hscroll != nullptr && *vscroll != nullptr;
   if (complete) g_object_ref_sink(parts->window);
@@ -472,6 +509,8 @@ class GtkBackend final : public Backend {
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
     g_signal_connect(window, "key-release-event", G_CALLBACK(OnKey), parts);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(OnFocusOut), parts);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), parts);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActiveChanged), nullptr);
 
     static const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
     gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
@@ -521,6 +560,26 @@ class GtkBackend final : public Backend {
     if (GtkWindowParts* parts = Find(handle)) PerformGtkWindowCommand(GTK_WINDOW(parts->window), command);
   }
 
+  bool ChooseMenuItem(const std::string& id) override {
+    GtkWindowParts* parts = Find(g_PlatformCalls.keyWindow());
+    if (parts == nullptr || parts->menuBar == nullptr) parts = WindowWithMenuBar();
+    return parts != nullptr ? Gtk_ChooseMenuItem(parts->menuBar, id) : Backend::ChooseMenuItem(id);
+  }
+
+  KeyPressResult PressKeys(std::intptr_t handle, const KeyChord& chord) override {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr) parts = WindowWithMenuBar();
+    if (parts == nullptr || !WaitUntilShown(parts)) return Backend::PressKeys(handle, chord);
+    return Gtk_PressKeys(parts->window, chord);
+  }
+
+  void PopUpMenu(std::intptr_t handle, const host::ui::PopUpMenu& menu, int x, int y) override {
+    if (GtkWindowParts* parts = Find(handle); parts != nullptr && WaitUntilShown(parts))
+      Gtk_PopUpMenu(parts->content, menu, x, y);
+  }
+
+  void ClosePopUpMenu() override { Gtk_ClosePopUpMenu(); }
+
   void SetPointerShape(int cursor) override {
     GdkCursor* made = MakeCursor(cursor);
     if (made == nullptr) return;  // an image that would not load leaves the pointer as it is
@@ -550,6 +609,12 @@ class GtkBackend final : public Backend {
   }
 
  private:
+  static GtkWindowParts* WindowWithMenuBar() {
+    for (const auto& [handle, parts] : Parts())
+      if (parts->menuBar != nullptr) return parts;
+    return nullptr;
+  }
+
   // Shows the record: title, size and place, scrollers, then visibility and order.
   static void Apply(GtkWindowParts* parts, const WindowView& w) {
     GtkWindow* window = GTK_WINDOW(parts->window);

@@ -1,4 +1,4 @@
-// The Window menu's miniaturise and zoom on a GTK window.
+// The Window menu's miniaturise and zoom, and full screen, on a GTK window.
 #include "host/gtk/gtk_window_commands.h"
 
 namespace host::ui {
@@ -6,6 +6,13 @@ namespace host::ui {
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command) {
   if (command == WindowCommand::Miniaturize) {
     gtk_window_iconify(window);
+  } else if (command == WindowCommand::FullScreen) {
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+    if (shown != nullptr && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+      gtk_window_unfullscreen(window);
+    } else {
+      gtk_window_fullscreen(window);
+    }
   } else if (gtk_window_is_maximized(window)) {
     gtk_window_unmaximize(window);
   } else {

@@ -1,4 +1,4 @@
-// The Window menu's miniaturise and zoom on a GTK window. Main task only.
+// The Window menu's miniaturise and zoom, and full screen, on a GTK window. Main task only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,7 +8,7 @@
 namespace host::ui {
 
 // Miniaturise iconifies the window; zoom maximises it, or gives a maximised window its own frame
-// back.
+// back; full screen makes the window fill the screen, or gives a full-screen window its frame back.
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command);
 
 }  // namespace host::ui
