@@ -1,6 +1,6 @@
-// MusicXML export of a large score: 64 staves of 200 pages (four systems of four 4/4 bars a page,
-// with two voices, a triplet, rests, beamed eighths, a slur, a lyric and a staff text in every
-// system), written to a file in the run folder.
+// MusicXML and NIFF export of a large score: 64 staves of 200 pages (four systems of four 4/4 bars
+// a page, with two voices, a triplet, rests, beamed eighths, a slur, a lyric and a staff text in
+// every system), written to a file in the run folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,7 +10,9 @@
 #include "common/run_folder_home.h"
 #include "common/score_fixture.h"
 #include "export/musicxml_export.h"
+#include "export/niff_export.h"
 #include "platform/folders.h"
+#include "score/score_globals.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ class ExportScore {
     for (int s = 0; s < kStaves; ++s) fixture.Staff(s % 2 == 0 ? u"Violin" : u"Cello", objects);
     fixture.Apply();
   }
-  std::u16string Target() const {
-    const std::string path = folder_ + "/large.xml";
+  std::u16string Target(const char* name) const {
+    const std::string path = folder_ + "/" + name;
     return std::u16string(path.begin(), path.end());
   }
 
@@ -50,9 +52,13 @@ class ExportScore {
   std::string folder_;
 };
 
-void BM_ExportMusicXml(benchmark::State& state) {
+ExportScore& LargeScore() {
   static ExportScore score;
-  const std::u16string target = score.Target();
+  return score;
+}
+
+void BM_ExportMusicXml(benchmark::State& state) {
+  const std::u16string target = LargeScore().Target("large.xml");
   for (auto _ : state) {
     if (!ExportMusicXml(target.c_str())) state.SkipWithError("the export failed");
   }
@@ -60,5 +66,15 @@ void BM_ExportMusicXml(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_ExportMusicXml)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExportNiff(benchmark::State& state) {
+  const std::u16string target = LargeScore().Target("large.nif");
+  for (auto _ : state) {
+    if (!ExportNiff(g_ScoreDocument, target.c_str())) state.SkipWithError("the export failed");
+  }
+  const std::string path(target.begin(), target.end());
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ExportNiff)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,16 +4,9 @@
 //
 // Reads the score as the program reads it and writes it with the MusicXML export; a score that
 // does not read or an export that fails prints the alerts shown and exits with 1.
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "export/musicxml_export.h"
 #include "host/command_line.h"
-#include "host/ui.h"
-#include "platform/text.h"
-#include "score/score_file.h"
-#include "tool_command_line.h"
+#include "score_export_tool.h"
 
 namespace {
 
@@ -28,24 +21,6 @@ const host::CommandLineSpec kCommandLine{
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
-  RequireToolOperands(&parsed, 2, "IN.opt and OUT.xml");
-  if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
-    return answered;
-  const char* inName = parsed.operands[0].c_str();
-  const char* outName = parsed.operands[1].c_str();
-  host::ui::Headless_EchoAlerts(stderr);
-  // The engine's paths are absolute; a command line's need not be.
-  std::error_code ignored;
-  const std::u16string in = Str_Utf8ToUtf16(std::filesystem::absolute(inName, ignored).string());
-  const std::u16string out = Str_Utf8ToUtf16(std::filesystem::absolute(outName, ignored).string());
-  if (!ReadScoreFile(in.c_str(), true, false)) {
-    std::fprintf(stderr, "score_to_musicxml: cannot read %s\n", inName);
-    return 1;
-  }
-  if (!ExportMusicXml(out.c_str())) {
-    std::fprintf(stderr, "score_to_musicxml: cannot write %s\n", outName);
-    return 1;
-  }
-  return 0;
+  return RunScoreExportTool(kCommandLine, "IN.opt and OUT.xml", argc, argv,
+                            [](const TCHAR* path) { return ExportMusicXml(path); });
 }

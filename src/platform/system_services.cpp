@@ -67,9 +67,13 @@ void Shell_Open(const TCHAR* text) {
   if (arguments.empty()) {
     return;
   }
-  const SysSpawnFunction spawn = g_SysServices.spawn != nullptr ? g_SysServices.spawn : &host::SpawnDetached;
   // Failures are not reported: the desktop shows nothing either when it cannot open a thing.
-  spawn(arguments);
+  Sys_Spawn(arguments);
+}
+
+bool Sys_Spawn(const std::vector<std::string>& argv) {
+  const SysSpawnFunction spawn = g_SysServices.spawn != nullptr ? g_SysServices.spawn : &host::SpawnDetached;
+  return spawn(argv);
 }
 
 void Sys_Beep() {

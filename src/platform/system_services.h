@@ -24,6 +24,10 @@ using SysSpawnFunction = bool (*)(const std::vector<std::string>& argv);
 // option). Empty when the text is null or empty.
 std::vector<std::string> Shell_OpenArguments(const TCHAR* text);
 
+// Starts the program through the spawn function of g_SysServices (the host's posix_spawn when
+// none is set): true when it was started.
+bool Sys_Spawn(const std::vector<std::string>& argv);
+
 // Opens the text (an address or a file path, see Shell_OpenArguments) with the desktop's
 // default application through the spawn function of g_SysServices. Failures are not reported.
 void Shell_Open(const TCHAR* text);

@@ -205,6 +205,8 @@ class CNiffSymbolStateTuplet : public CNiffSymbolState {
   const TupletRecord& Tuplet() const { return tuplet_; }
   const CBeatCounter& Factor() const { return factor_; }
   const CBeatCounter& RemainingSpan() const { return remaining_; }
+  // A stem or rest read since the last new block gave it time still to take (its node).
+  bool HasPendingTime() const { return pending_.IsNonZero(); }
 
  private:
   void Take(const CBeatCounter& duration);

@@ -11,6 +11,7 @@
 
 #include "audio/playback.h"
 #include "export/export_globals.h"
+#include "export/notation_transfer.h"
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
@@ -182,8 +183,11 @@ const std::unordered_map<std::string_view, Action>& Actions() {
         NotBuilt("RunSavePanel", {t == MenuTarget::kScore ? 25207.0 : 25308.0, -1, 0});
     };
     a["menuFileSendToVelmorin:"] = [](MenuTarget t) {
-      if (t != MenuTarget::kNone)
-        NotBuilt(t == MenuTarget::kScore ? "SendScoreToVelmorin" : "SendTracksToVelmorin");
+      if (t == MenuTarget::kScore) {
+        SendScoreToVelmorin();
+      } else if (t != MenuTarget::kNone) {
+        NotBuilt("SendTracksToVelmorin");
+      }
     };
     a["menuFilePrint:"] = [](MenuTarget) { NotBuilt("PrintScore"); };
     a["menuFileShowZurivaFolder:"] = [](MenuTarget) { TLShowRipFolder(-1); };

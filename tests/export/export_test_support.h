@@ -35,6 +35,28 @@ namespace export_test {
 
 namespace fs = std::filesystem;
 
+// A test whose files go to a folder of its own under the test home (test processes run side by
+// side), made the current folder, with the stand-ins' log and the alerts emptied and the folder
+// paths set (the instrument list is a resource).
+class ExportFolderTest : public ::testing::Test {
+ protected:
+  explicit ExportFolderTest(const char* folder) : folder_(folder) {}
+  void SetUp() override {
+    TLResetStandInsForTests();
+    host::ui::UI_ResetForTests();
+    File_InitFolderPaths();
+    previous_ = fs::current_path();
+    const fs::path folder = melo_test::TestHome() / folder_;
+    fs::create_directories(folder);
+    fs::current_path(folder);
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+ private:
+  const char* folder_;
+  fs::path previous_;
+};
+
 // The file helpers and the alert texts of the audio tests serve here too.
 using audio_test::AlertTexts;
 using audio_test::Folder;

@@ -23,6 +23,7 @@
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "common/written_files.h"
+#include "export/export_test_support.h"
 #include "export/musicxml_parts.h"
 #include "host/ui.h"
 #include "platform/folders.h"
@@ -186,21 +187,9 @@ std::vector<NamedFixture> ExportFixtures() {
   return all;
 }
 
-class MusicXmlExportTest : public ::testing::Test {
+class MusicXmlExportTest : public export_test::ExportFolderTest {
  protected:
-  void SetUp() override {
-    TLResetStandInsForTests();
-    host::ui::UI_ResetForTests();
-    File_InitFolderPaths();  // the instrument list is a resource
-    // The files go to this process's own folder: test processes run side by side.
-    previous_ = fs::current_path();
-    const fs::path folder = melo_test::TestHome() / "musicxml";
-    fs::create_directories(folder);
-    fs::current_path(folder);
-  }
-  void TearDown() override { fs::current_path(previous_); }
-
-  fs::path previous_;
+  MusicXmlExportTest() : ExportFolderTest("musicxml") {}
 
   // Exports the fixture to `name` and gives the file's text.
   std::string Export(const score_test::ScoreFixture& fixture, const std::string& name = "out.xml") {

@@ -325,6 +325,13 @@ case $case in
     fi
     run 1 "$bin/score_to_musicxml" examples/little-score.opt "$home/no folder/little.xml"
     expect_err_has "score_to_musicxml: cannot write $home/no folder/little.xml"
+    # The same score as NIFF: a big-endian RIFF form of type NIFF whose size is the file's.
+    run 0 "$bin/score_to_niff" examples/little-score.opt "$home/little.nif"
+    expect_err_empty
+    [ "$(head -c 4 "$home/little.nif")" = RIFX ] || fail "little.nif is not a RIFX form"
+    [ "$(dd if="$home/little.nif" bs=1 skip=8 count=4 2>/dev/null)" = NIFF ] || fail "little.nif is not NIFF"
+    size=$(od -An -tu1 -j4 -N4 "$home/little.nif" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
+    [ "$((size + 8))" = "$(stat -c %s "$home/little.nif")" ] || fail "the form's size is not the file's"
     ;;
   rip)
     # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project

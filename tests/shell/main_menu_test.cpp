@@ -242,7 +242,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"menuFileSaveAs:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
       {"menuFileSave:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
       {"menuFileSaveAsXML:", {}, {"RunSavePanel(25207, -1, 0)"}, {"RunSavePanel(25308, -1, 0)"}},
-      {"menuFileSendToVelmorin:", {}, {"SendScoreToVelmorin()"}, {"SendTracksToVelmorin()"}},
+      // The score window's send is the real transfer: without score pages it sends nothing.
+      {"menuFileSendToVelmorin:", {}, {}, {"SendTracksToVelmorin()"}},
       {"menuCreateKeySigMaj1:",
        {"CreateMajorKeySignature(0)"},
        {"CreateMajorKeySignature(0)"},

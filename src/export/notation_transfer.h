@@ -1,0 +1,29 @@
+// Transfers to the external notation application, and opening a file or folder with its default
+// application.
+//
+// The external notation application is the program the "External notation application" setting
+// names by an argv template ("velmorin %f"): it is started with the transfer file as one argument,
+// never through a shell. A running instance is the application's own to find (it receives the
+// request as a new start); this program does not look for one.
+//
+// Global records: none. Main task only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/tchar.h"
+
+// The arguments that start the application of `argvTemplate` on `file`: the template's words,
+// each "%f" within a word replaced by the file (so the file stays one argument whatever it
+// holds), the file added as the last argument when no word names it. Empty for an empty template.
+std::vector<std::string> NotationApplicationArguments(const std::u16string& argvTemplate,
+                                                      const std::string& file);
+
+// Saves the open score into the "Transfers" folder (as a backup-form score file, named by the
+// leaf of the score's path) and starts the external notation application on it. Nothing without
+// score pages. Not configured or not found: "ER_vqseen"; the start failed: "ER_vqlerr".
+void SendScoreToVelmorin();
+
+// Opens a file or folder with the desktop's default application.
+void OpenFileInDefaultApp(const TCHAR* path);

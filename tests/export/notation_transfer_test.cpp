@@ -1,0 +1,128 @@
+// Transfers to the external notation application: the arguments made from the setting's template,
+// the transfer file saved into "Transfers", the application started on it once with the file as
+// one argument (also for names that a shell would split or run), and the refusals.
+#include "export/notation_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/score_fixture.h"
+#include "common/test_support.h"
+#include "host/ui.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/preferences.h"
+#include "platform/text.h"
+#include "score/score_globals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NotationTransfer, TheTemplateKeepsTheFileOneArgument) {
+  struct Case {
+    const char16_t* argvTemplate;
+    const char* file;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {u"velmorin %f", "/t/a b.opt", {"velmorin", "/t/a b.opt"}},
+      {u"  app   --open=%f -x ", "/t/$(touch x).opt", {"app", "--open=/t/$(touch x).opt", "-x"}},
+      {u"app", "/t/\"q\".opt", {"app", "/t/\"q\".opt"}},
+      {u"app %f %f", "/t/%f.opt", {"app", "/t/%f.opt", "/t/%f.opt"}},
+      {u"", "/t/a.opt", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NotationApplicationArguments(c.argvTemplate, c.file), c.arguments)
+        << Str_Utf16ToUtf8(c.argvTemplate);
+}
+
+class SendScore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    std::error_code ignored;
+    fs::remove_all(Reg_DomainFolder(kRegApplicationDomain), ignored);
+    Reg_ResetForTests();
+    home_ = melo_test::TestHome() / "transfer";
+    fs::remove_all(home_, ignored);
+    fs::create_directories(home_);
+  }
+  void TearDown() override {
+    Reg_SetString(1, kRegExternalNotationApplication, u"", 1);
+    melo_test::ResetEngine();
+  }
+
+  // A program that writes each of its arguments on a line of `record`.
+  fs::path Recorder(const fs::path& record) {
+    const fs::path program = home_ / "recorder";
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                           << record.string() << ".part'\nmv '" << record.string() << ".part' '"
+                           << record.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+  }
+
+  static std::vector<std::string> WaitForLines(const fs::path& record) {
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  fs::path home_;
+};
+
+TEST_F(SendScore, TheApplicationGetsTheTransferFileAsOneArgument) {
+  const fs::path record = home_ / "arguments";
+  const fs::path program = Recorder(record);
+  const std::string tmpl = program.string() + " --open %f";
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication, Str_Utf8ToUtf16(tmpl).c_str(), 1));
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | / //").Apply();
+  // Run by a shell, the name would make this file in the current folder.
+  const fs::path pwned = fs::current_path() / "pwned-by-transfer";
+  const std::string name = "My \"odd\" 'quoted' $(touch pwned-by-transfer) score.opt";
+  const std::u16string scorePath = Str_Utf8ToUtf16((home_ / name).string());
+  std::copy(scorePath.begin(), scorePath.end(), g_ScoreDocument.path);
+  g_ScoreDocument.path[scorePath.size()] = 0;
+
+  SendScoreToVelmorin();
+  const std::vector<std::string> lines = WaitForLines(record);
+  TCHAR transfers[kFolderPathUnits];
+  File_SharedPath(transfers, u"Transfers");
+  const std::string sent = Str_Utf16ToUtf8(transfers) + "/" + name;
+  EXPECT_EQ(lines, (std::vector<std::string>{"--open", sent}));
+  EXPECT_TRUE(fs::exists(sent));
+  EXPECT_FALSE(fs::exists(pwned));
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+TEST_F(SendScore, WithoutTheApplicationTheUserIsToldAndWithoutPagesNothingIsSent) {
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | / //").Apply();
+  SendScoreToVelmorin();
+  ASSERT_EQ(host::ui::Headless_Alerts().size(), 1u);
+  TCHAR expected[512];
+  Msg_Lookup(0, "ER_vqseen", expected, 512);
+  EXPECT_EQ(host::ui::Headless_Alerts()[0].alert.message, std::u16string(expected));
+
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication, u"no-such-notation-application %f", 1));
+  SendScoreToVelmorin();
+  EXPECT_EQ(host::ui::Headless_Alerts().size(), 2u);
+
+  melo_test::ResetEngine();
+  File_InitFolderPaths();
+  SendScoreToVelmorin();  // no score
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+}  // namespace
