@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "host/platform_calls.h"
 
 namespace host::ui {
 namespace {
@@ -93,10 +96,44 @@ void OnOptionToggled(GtkToggleButton* button, gpointer data) {
   Refresh(view);
 }
 
+// The option view's interface file ("Resources/ui/<view>.ui": "view", "optionButtons",
+// "formatPopUp"), or the same built in code when the file is missing. The buttons go into
+// "optionButtons", named after their outlets. Null pointers out when not found.
+GtkWidget* LoadViewFile(const std::string& name, GtkWidget** optionButtons, GtkWidget** popup) {
+  if (name.empty()) return nullptr;
+  const std::filesystem::path file = g_PlatformCalls.resourcesFolder() / "ui" / (name + ".ui");
+  GtkBuilder* builder = gtk_builder_new();
+  GtkWidget* view = nullptr;
+  if (gtk_builder_add_from_file(builder, file.c_str(), nullptr) != 0) {
+    GObject* box = gtk_builder_get_object(builder, "view");
+    GObject* buttons = gtk_builder_get_object(builder, "optionButtons");
+    GObject* combo = gtk_builder_get_object(builder, "formatPopUp");
+    if (box != nullptr && buttons != nullptr && combo != nullptr && GTK_IS_COMBO_BOX_TEXT(combo)) {
+      view = GTK_WIDGET(box);
+      g_object_ref(view);
+      *optionButtons = GTK_WIDGET(buttons);
+      *popup = GTK_WIDGET(combo);
+    }
+  }
+  g_object_unref(builder);
+  return view;
+}
+
+// The accessory view with one reference owned by the caller.
 GtkWidget* BuildAccessory(AccessoryView& view) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-  GtkWidget* options = gtk_flow_box_new();
-  gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(options), GTK_SELECTION_NONE);
+  GtkWidget* options = nullptr;
+  GtkWidget* box = LoadViewFile(view.request->optionView, &options, &view.popup);
+  if (box == nullptr) {
+    box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    g_object_ref_sink(box);  // owned as the file's view is
+    options = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_box_pack_start(GTK_BOX(box), options, FALSE, FALSE, 0);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Format:"), FALSE, FALSE, 0);
+    view.popup = gtk_combo_box_text_new();
+    gtk_box_pack_start(GTK_BOX(row), view.popup, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+  }
   std::map<std::string, GtkWidget*> groupLeaders;
   for (const PanelOption& option : view.request->client->Options()) {
     GtkWidget* button = nullptr;
@@ -113,17 +150,11 @@ GtkWidget* BuildAccessory(AccessoryView& view) {
     g_object_set_data_full(G_OBJECT(button), "option", g_strdup(option.name.c_str()), g_free);
     g_signal_connect(button, "toggled", G_CALLBACK(OnOptionToggled), &view);
     view.buttons[option.name] = button;
-    gtk_container_add(GTK_CONTAINER(options), button);
+    gtk_box_pack_start(GTK_BOX(options), button, FALSE, FALSE, 0);
   }
-  gtk_box_pack_start(GTK_BOX(box), options, FALSE, FALSE, 0);
-  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Format:"), FALSE, FALSE, 0);
-  view.popup = gtk_combo_box_text_new();
   for (const PanelFormat& format : view.request->formats) {
     gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(view.popup), format.title.c_str());
   }
-  gtk_box_pack_start(GTK_BOX(row), view.popup, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
   gtk_widget_show_all(box);
   return box;
 }
@@ -145,7 +176,9 @@ FilePanelResult Gtk_RunSavePanel(const FilePanelRequest& request) {
   view.chooser = dialog;
   view.request = &request;
   if (request.formatPopup && request.client != nullptr) {
-    gtk_file_chooser_set_extra_widget(chooser, BuildAccessory(view));
+    GtkWidget* accessory = BuildAccessory(view);  // one reference, ours
+    gtk_file_chooser_set_extra_widget(chooser, accessory);
+    g_object_unref(accessory);
     g_signal_connect(view.popup, "changed", G_CALLBACK(OnFormatChanged), &view);
     gtk_combo_box_set_active(GTK_COMBO_BOX(view.popup), 0);
   } else if (!request.formats.empty()) {
