@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
+#include "score/score_globals.h"
+#include "score/score_view.h"
 #include "shell/document_open.h"
 #include "shell/headless_open.h"
 #include "shell/save_panel_options.h"
@@ -288,10 +290,12 @@ TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
 TEST_F(SavePanel, MusicXmlExportOfTheScoreNamesTheNextExportButNotTheScoreFile) {
   OpenScore();
   g_ScoreDocument.path[0] = 0;
+  const int titlesBefore = g_ScoreViewFacts.savedStateRefreshes;
   Headless_QueuePanelAnswer((folder_ / "first").string(), "");
   EXPECT_TRUE(RunSavePanel(kExportScoreXmlCommand, -1, false));
   EXPECT_TRUE(fs::exists(folder_ / "first.xml"));
-  EXPECT_EQ(g_ScoreDocument.path[0], 0);  // Save still asks for a score file
+  EXPECT_EQ(g_ScoreViewFacts.savedStateRefreshes, titlesBefore + 1);  // the window re-titled
+  EXPECT_EQ(g_ScoreDocument.path[0], 0);                              // Save still asks for a score file
   EXPECT_EQ(Str_Utf16ToUtf8(g_ScoreDocument.name), "first");
   Headless_QueuePanelAnswer("", "");
   RunSavePanel(kExportScoreXmlCommand, -1, false);
