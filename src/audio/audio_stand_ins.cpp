@@ -24,6 +24,7 @@ void TLStopPlayback() {}
 void TLStopMidiPlayback() {}
 bool TLIsWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
 int32_t TLNotifyWaveChanged() { return 0; }
+float GetInsertionBarPosition() { return -1; }
 bool TLPlaybackNoteIndexExists() { return g_playbackIndexPresent; }
 void TLReportNoteSwapToPlayback(uint32_t note) { g_reportedSwaps.push_back(note); }
 

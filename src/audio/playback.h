@@ -17,6 +17,8 @@ void TLStopMidiPlayback();
 // True while the wave playback runs or keeps a pause position.
 bool TLIsWavePlaying(int32_t modeRequest, int32_t* mode, int32_t* selection);
 int32_t TLNotifyWaveChanged();
+// The bar position of the playback's insertion point (-1: the start of the song).
+float GetInsertionBarPosition();
 // True while notes are played and the playback note index holds them.
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.

@@ -11,10 +11,14 @@
 #include "export/xml_writer.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "score/bar_index.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
+#include "score/score_file.h"
 #include "score/score_globals.h"
+#include "score/score_pages.h"
+#include "score/score_view.h"
 
 using namespace musicxml_export_internal;
 
@@ -154,7 +158,23 @@ int ComputeMusicXmlDivisions(int staff) {
   return calculator.Compute(index, staff);
 }
 
-bool ExportMusicXml(const TCHAR* path) { return ExportMusicXml(g_ScoreDocument, path); }
+bool ExportMusicXml(const TCHAR* path) {
+  // The current page's edits are in its data file before the score is walked.
+  WritePageData(false, nullptr);
+  if (!ExportMusicXml(g_ScoreDocument, path)) return false;
+  // The file becomes the score's MusicXML name and its title, not its score file: a later Save
+  // writes the score file it was read from or asks for one, never over the MusicXML file.
+  CopyPathWithoutExtension(g_ScoreDocument.name, path);
+  std::u16string base(path);
+  const std::size_t dot = base.find_last_of(u'.');
+  if (dot != std::u16string::npos &&
+      (base.find_last_of(u'/') == std::u16string::npos || dot > base.find_last_of(u'/')))
+    base.resize(dot);
+  Str_CopyPadded(g_ScoreSaveBaseNames[kScoreSaveTypeMusicXml], base.c_str(), kScorePathUnits);
+  SetScoreSavedState();
+  MarkPagesSavedAndWriteIndex();
+  return true;
+}
 
 bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path) {
   std::u16string temporary;

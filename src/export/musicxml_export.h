@@ -16,7 +16,11 @@ struct ScoreDocument;
 // "ER_exportmxml" (or the open failure), when the file could not be written or the score is
 // inconsistent.
 bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path);
-// The same for the open score (`g_ScoreDocument`).
+// The same for the open score (`g_ScoreDocument`): the current page's data file is written first;
+// once the file is written its name without the extension becomes the score's title and its
+// MusicXML base name (`g_ScoreSaveBaseNames[kScoreSaveTypeMusicXml]`), the window titles are
+// refreshed and the pages marked saved (`MarkPagesSavedAndWriteIndex`). The score's own file
+// path is left alone, so that Save never writes a score file over the MusicXML file.
 bool ExportMusicXml(const TCHAR* path);
 
 // Duration units per quarter note in which every note and rest of staff `staff` of the open score

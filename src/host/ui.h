@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_panels.h"
+
 namespace host::ui {
 
 // The look of an alert: its icon and how strongly it asks for attention.
@@ -172,6 +174,15 @@ class Backend {
   }
   // Closes the pop-up menu shown, if any, without a choice.
   virtual void ClosePopUpMenu() {}
+  // Runs a save panel modally; shows an open panel and runs `done` with its result
+  // (host/file_panels.h). The headless backend answers both from the scripted answers.
+  virtual FilePanelResult RunSavePanel(const FilePanelRequest& request) {
+    return Headless_AnswerPanel(request);
+  }
+  virtual void ShowOpenPanel(const FilePanelRequest& request,
+                             std::function<void(const FilePanelResult&)> done) {
+    done(Headless_AnswerPanel(request));
+  }
 };
 
 // Installs a backend; null puts the headless backend back.
@@ -230,6 +241,8 @@ std::vector<AlertRecord> Headless_Alerts();
 // "<title>: <message> <informative text>", line ends turned into spaces, the title and its ": "
 // left out when the title is empty. Null stops it (the default).
 void Headless_EchoAlerts(std::FILE* stream);
+// Writes one line (UTF-8, without its line end) to the echo stream, when one is set.
+void Headless_EchoLine(const std::string& line);
 // The line `Headless_EchoAlerts` writes for an alert, without its line end.
 std::string Headless_AlertLine(const Alert& alert);
 

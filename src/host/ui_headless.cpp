@@ -231,6 +231,14 @@ void Headless_EchoAlerts(std::FILE* stream) {
   state.echo = stream;
 }
 
+void Headless_EchoLine(const std::string& line) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.echo == nullptr) return;
+  std::fputs((line + "\n").c_str(), state.echo);
+  std::fflush(state.echo);
+}
+
 std::string Headless_AlertLine(const Alert& alert) {
   std::u16string line;
   if (!alert.title.empty()) line = alert.title + u": ";
@@ -275,8 +283,17 @@ void UI_ResetForTests() {
     state.pointerShape = -1;
     state.windowCommands.clear();
   }
+  Headless_ResetPanels();
   MenuBar_Clear();
   SetBackend(nullptr);
+}
+
+FilePanelResult RunSavePanel(const FilePanelRequest& request) {
+  return CurrentBackend().RunSavePanel(request);
+}
+
+void ShowOpenPanel(const FilePanelRequest& request, std::function<void(const FilePanelResult&)> done) {
+  CurrentBackend().ShowOpenPanel(request, std::move(done));
 }
 
 namespace {

@@ -16,3 +16,5 @@ inline constexpr int kStreamReadSlackBytes = 128;  // extra room when a stream i
 
 // The save types whose base names the score remembers (`g_ScoreSaveBaseNames`, score_globals.h).
 inline constexpr int kScoreSaveTypeCount = 8;
+// The save type whose base name is the score's MusicXML file (the save panel's format index).
+inline constexpr int kScoreSaveTypeMusicXml = 2;

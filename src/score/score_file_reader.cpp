@@ -20,6 +20,7 @@
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
+#include "song/document_record.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ ScoreOpenOutcome ReadScore(const TCHAR* path, bool quiet, bool backupForm) {
       size_t n = std::min<size_t>(Str_Length(path), kScorePathUnits - 1);
       std::copy(path, path + n, g_ScoreDocument.path);
       g_ScoreDocument.path[n] = 0;
+      AddRecentFile(path);
     }
     SetDocumentNameFromPath(path);
     SetScoreSavedState(1);

@@ -13,6 +13,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/staff_abbreviation.h"
+#include "song/document_record.h"
 
 int32_t g_ScoreSidebarId = -1;
 
@@ -183,6 +184,7 @@ bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSna
     g_ScoreDocument.name[kScoreNameUnits - 1] = 0;
     g_ScoreBackupPending = 0;
     MarkPagesSavedAndWriteIndex();
+    AddRecentFile(path);
   }
   return true;
 }

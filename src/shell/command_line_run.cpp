@@ -38,6 +38,8 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH,\n"
       "answer BUTTON (the next message box; at the top of the script: start-up's questions),\n"
       "menu ACTION (chooses the main menu's item, as \"menuFileClose:\"; refused when disabled),\n"
+      "panel PATH [FORMAT] (answers the next open or save panel; FORMAT: the pop-up's extension),\n"
+      "option NAME on|off (clicks an export option of the next save panel),\n"
       "dump main (the main window, its song and its menu as text on standard output), quit.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, a script action\n"

@@ -3,10 +3,14 @@
 
 #include "shell/headless_open.h"
 #include "shell/main_window.h"
+#include "shell/open_queue.h"
 
 namespace {
 std::FILE* g_out = stdout;
 std::FILE* g_err = stderr;
+// The queue of documents to open opens each of them here.
+[[maybe_unused]] const bool kOpenerRegistered = (SetQueuedDocumentOpener(Shell_OpenDocument), true);
+
 }  // namespace
 
 std::FILE* Shell_OutputStream() { return g_out; }

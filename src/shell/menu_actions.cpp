@@ -92,7 +92,7 @@ void ToggleScoreViewFlag(bool* flag) {
 
 void Save(MenuTarget target, int command, int panelCommand) {
   if (target == MenuTarget::kNone) return;
-  if (!SaveByDocumentType(command)) NotBuilt("RunSavePanel", {double(panelCommand), -1, 0});
+  if (!SaveByDocumentType(command)) RunSavePanel(panelCommand, -1, false);
 }
 
 void InsertTrack(bool withBars) {
@@ -167,20 +167,21 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["terminate:"] = [](MenuTarget) {
       if (Shell_ShouldTerminate()) host::MainLoop_Quit();
     };
-    a["menuFileOpen:"] = [](MenuTarget) { NotBuilt("RunOpenPanel", {25101}); };
+    a["menuFileOpen:"] = [](MenuTarget) { RunOpenPanel(kOpenCommand, nullptr); };
     a["menuFileClose:"] = [](MenuTarget t) {
       if (t != MenuTarget::kNone) Window_CloseOrHide(ShownWindow(t));
     };
     a["menuFileSave:"] = [](MenuTarget t) {
-      t == MenuTarget::kScore ? Save(t, 25205, 25206) : Save(t, 25305, 25306);
+      t == MenuTarget::kScore ? Save(t, kSaveScoreCommand, kSaveScoreAsCommand)
+                              : Save(t, kSaveProjectCommand, kSaveProjectAsCommand);
     };
     a["menuFileSaveAs:"] = [](MenuTarget t) {
       if (t != MenuTarget::kNone)
-        NotBuilt("RunSavePanel", {t == MenuTarget::kScore ? 25206.0 : 25306.0, -1, 0});
+        RunSavePanel(t == MenuTarget::kScore ? kSaveScoreAsCommand : kSaveProjectAsCommand, -1, false);
     };
     a["menuFileSaveAsXML:"] = [](MenuTarget t) {
       if (t != MenuTarget::kNone)
-        NotBuilt("RunSavePanel", {t == MenuTarget::kScore ? 25207.0 : 25308.0, -1, 0});
+        RunSavePanel(t == MenuTarget::kScore ? kExportScoreXmlCommand : kExportTracksXmlCommand, -1, false);
     };
     a["menuFileSendToVelmorin:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {

@@ -2,6 +2,7 @@
 #include "shell/script_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "host/main_loop.h"
@@ -73,6 +74,40 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   return "";
 }
 
+// `panel PATH [FORMAT]`: the last word is the format when it is a short run of letters and
+// digits (an extension such as "mid") and a path stands before it.
+bool QueuePanelAnswer(const std::string& argument) {
+  if (argument.empty()) return false;
+  const std::size_t space = argument.find_last_of(' ');
+  std::string path = argument;
+  std::string format;
+  if (space != std::string::npos) {
+    const std::string last = argument.substr(space + 1);
+    const bool word =
+        !last.empty() && last.size() <= 4 &&
+        std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    if (word) {
+      path = argument.substr(0, argument.find_last_not_of(' ', space) + 1);
+      format = last;
+    }
+  }
+  host::ui::Headless_QueuePanelAnswer(path, format);
+  return true;
+}
+
+// `option NAME VALUE`: VALUE on, off, true, false, yes, no, 1 or 0.
+bool QueuePanelOption(const std::string& argument) {
+  const std::size_t space = argument.find(' ');
+  if (space == std::string::npos) return false;
+  const std::string name = argument.substr(0, space);
+  const std::string value = argument.substr(argument.find_first_not_of(' ', space));
+  const bool on = value == "on" || value == "true" || value == "yes" || value == "1";
+  const bool off = value == "off" || value == "false" || value == "no" || value == "0";
+  if (!on && !off) return false;
+  host::ui::Headless_QueuePanelOption(name, on);
+  return true;
+}
+
 }  // namespace
 
 void Shell_QueueStartUpAnswers(const std::string& path) {
@@ -112,6 +147,14 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       if (Shell_ShouldTerminate()) break;
       std::fprintf(err, "melograver: %s:%d: the quit was cancelled\n", path.c_str(), number);
       Settle(0);
+      continue;
+    }
+    if (action == "panel" || action == "option") {
+      // The answers to the next panel, given before the action that shows it.
+      if (!(action == "panel" ? QueuePanelAnswer(argument) : QueuePanelOption(argument))) {
+        std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
+        return 2;
+      }
       continue;
     }
     if (action == "open" && !argument.empty()) {

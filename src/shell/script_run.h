@@ -10,6 +10,12 @@
 //   answer BUTTON     answer the next message box with the button of that title (Yes, No,
 //                     Cancel...); the answers at the top of the script, before any other action,
 //                     answer the questions of the program's start-up (`Shell_QueueStartUpAnswers`)
+//   panel PATH [FORMAT]  answer the next open or save panel: choose PATH, with the save panel's
+//                     "Format:" pop-up set to FORMAT (an extension: mid, xml, qtl, opt) first;
+//                     the last word is taken as FORMAT when it is at most four letters or digits
+//   option NAME VALUE click an option button of the next save panel (its outlet name, such as
+//                     allTracks or optimizeForPlayback) to VALUE (on or off); a button not shown
+//                     or disabled is named on the error stream and not clicked
 //   dump main         write the main window's state as text on the program's output
 //                     (main_window_dump.h)
 //   quit              quit as the user does: the program's questions are asked (answered by

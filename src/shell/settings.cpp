@@ -4,6 +4,7 @@
 // loader.
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -358,11 +359,14 @@ void LoadGlobalSettings() {
   s.bracketTupletsCopy = s.bracketTuplets;
   s.scanInGreyShades = true;
   s.showScannedPageWarning = false;
+  // A recent file that is gone (deleted or moved since) is left out; the others close up.
   const int32_t recentCount = Reg_GetInt(1, u"Number of recent files", 0, 1);
-  for (int i = 0; i < kTLRecentFiles; ++i) {
-    const TCHAR* path = i < recentCount ? Reg_GetString(1, RecentFileKey(i).c_str(), u"", 1) : u"";
-    Str_CopyPadded(g_TLRecentFiles[i], path, kTLRecentFileUnits);
+  int kept = 0;
+  for (int i = 0; i < std::min<int32_t>(recentCount, kTLRecentFiles); ++i) {
+    const TCHAR* path = Reg_GetString(1, RecentFileKey(i).c_str(), u"", 1);
+    if (path[0] != 0 && File_Exists(path)) Str_CopyPadded(g_TLRecentFiles[kept++], path, kTLRecentFileUnits);
   }
+  for (int i = kept; i < kTLRecentFiles; ++i) Str_CopyPadded(g_TLRecentFiles[i], u"", kTLRecentFileUnits);
   s.productRun = Reg_GetInt(1, u"Product run", 0, 1) + 1;
   Reg_OpenSection(nullptr, 1);
 }

@@ -3,12 +3,16 @@
 #include "shell/document.h"
 #include "shell/input_modes.h"
 #include "shell/main_window.h"
+#include "shell/open_queue.h"
 #include "shell/open_requests.h"
 #include "shell/progress_line.h"
+#include "shell/save_panel.h"
+#include "shell/save_panel_options.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
+#include "shell/track_exports.h"
 #include "shell/window_menu.h"
 
 void ResetShellGlobals() {
@@ -22,5 +26,9 @@ void ResetShellGlobals() {
   ResetStartUpForTests();
   ResetWindowMenuForTests();
   ResetOpenRequestsForTests();
+  ResetOpenQueueForTests();
+  ResetSavePanelForTests();
+  ResetSavePanelOptionsForTests();
+  ResetTrackExportsForTests();
   ResetContextMenusForTests();
 }

@@ -21,11 +21,6 @@
 
 namespace {
 
-// The save commands the toolbar items send (the shell's document commands).
-constexpr int kSaveScore = 25205;
-constexpr int kExportScoreMusicXML = 25207;
-constexpr int kSaveProjectAs = 25306;
-constexpr int kExportTracksMusicXML = 25308;
 constexpr std::uint8_t kTrackFlagTranscribable = 0x80;
 
 using Action = void (*)();
@@ -51,13 +46,15 @@ void ZoomToFit() { SetScoreZoom(true, ToolbarFitZoom(ComputeFitZoom())); }
 void ZoomTo100() { SetScoreZoomPercent(true, 1.0); }
 void ZoomTo200() { SetScoreZoomPercent(true, 2.0); }
 
+void FileOpen() { RunOpenPanel(kOpenCommand, nullptr); }
+
 void SaveOrPanel(int command) {
   if (!SaveByDocumentType(command)) RunScoreSavePanel(command);
 }
-void OutputFileSave() { SaveOrPanel(kSaveScore); }
-void OutputFileSaveMusicXML() { RunScoreSavePanel(kExportScoreMusicXML); }
-void WaveviewSave() { SaveOrPanel(kSaveProjectAs); }
-void WaveviewSaveMusicXML() { RunScoreSavePanel(kExportTracksMusicXML); }
+void OutputFileSave() { SaveOrPanel(kSaveScoreCommand); }
+void OutputFileSaveMusicXML() { RunScoreSavePanel(kExportScoreXmlCommand); }
+void WaveviewSave() { SaveOrPanel(kSaveProjectAsCommand); }
+void WaveviewSaveMusicXML() { RunScoreSavePanel(kExportTracksXmlCommand); }
 
 void WaveviewCreateScore() {
   if (g_ScorePageCount > 0 && !DiscardScore("MGS_TLunsavedl", true, true)) return;
@@ -70,11 +67,11 @@ constexpr ToolbarWindow M = ToolbarWindow::Main;
 constexpr ToolbarWindow S = ToolbarWindow::Score;
 constexpr ToolbarWindow W = ToolbarWindow::Waveview;
 
-// Every item of the three toolbars that has an action. Open and save panels, recording, the
+// Every item of the three toolbars that has an action. Recording, the
 // dialogs, printing, the page picker, the transfer and the waveform view's zoom belong to parts
 // of the program not built yet.
 constexpr std::array<ToolbarItem, 24> kItems = {{
-    {M, "open", "fileOpen:", nullptr},
+    {M, "open", "fileOpen:", FileOpen},
     {M, "recordTrack", "recordNewTrack:", nullptr},
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
     {M, "preferences", "filePreferences:", nullptr},

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/wide_format.h"
 #include "song/song_globals.h"
 
 TCHAR g_TLProjectPath[kFolderPathUnits] = {};
@@ -13,12 +14,14 @@ uint8_t g_TLProjectSaved = 1;
 uint8_t AutoSaveFlag = 0;
 
 void AddRecentFile(const TCHAR* path) {
-  if (path == nullptr) return;
+  if (path == nullptr || path[0] == 0) return;
   TCHAR entry[kTLRecentFileUnits] = {};
   for (int i = 0; i < kTLRecentFileUnits - 1 && path[i] != 0; ++i) entry[i] = path[i];
+  // The same file named again (letter case ignored) moves to the top; a new one pushes the
+  // oldest out when the list is full.
   int keep = kTLRecentFiles - 1;  // entries moving down one place
-  for (int i = 0; i < kTLRecentFiles; ++i) {
-    if (std::memcmp(g_TLRecentFiles[i], entry, sizeof entry) == 0) {
+  for (int i = 0; i < kTLRecentFiles && g_TLRecentFiles[i][0] != 0; ++i) {
+    if (Str_ICompare(g_TLRecentFiles[i], entry) == 0) {
       keep = i;
       break;
     }

@@ -11,7 +11,9 @@
 #include "platform/folders.h"
 #include "platform/tchar.h"
 
-// Puts `path` (cut to kTLRecentFileUnits - 1 units) at the top of g_TLRecentFiles. Null: nothing.
+// Puts `path` (cut to kTLRecentFileUnits - 1 units) at the top of g_TLRecentFiles, taking out the
+// entry that names the same file (`Str_ICompare`); with five entries the oldest falls off. Null or
+// empty: nothing.
 void AddRecentFile(const TCHAR* path);
 // Empties the project's path, its name and the further document names.
 void TLEmptyDocumentNames();

@@ -31,3 +31,8 @@ void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
   if (found == nullptr) return;
   for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
 }
+
+void TLResetOpenQueueRecordForTests() {
+  OpenQueue.count = 0;
+  MultipleFilesQueuedFlag = 0;
+}

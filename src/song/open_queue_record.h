@@ -4,7 +4,7 @@
 // order. The record lives here, beside the lowest of its readers.
 //
 // Global record (open_queue_record.cpp, declared in song_globals.h): `OpenQueue`, `MultipleFilesQueuedFlag`;
-// main thread. The shell's test reset empties them.
+// main thread. `TLResetOpenQueueRecordForTests` (the song's reset) empties them.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +25,6 @@ struct OpenQueueRecord {
 // The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
 // (at least 5 units); empty for anything else and for a file that does not open.
 void SniffFileExtension(const TCHAR* path, TCHAR* extension);
+
+// Empties the queue and clears `MultipleFilesQueuedFlag` (tests).
+void TLResetOpenQueueRecordForTests();

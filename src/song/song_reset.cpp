@@ -14,6 +14,7 @@
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
+#include "song/open_queue_record.h"
 #include "song/project_file.h"
 #include "song/rip_list.h"
 #include "song/rip_options.h"
@@ -62,6 +63,7 @@ void ResetSongGlobals() {
   TLResetNoteGroupGlobals();
   TLResetProjectFileGlobals();
   TLResetDocumentRecordForTests();
+  TLResetOpenQueueRecordForTests();
   TLResetZurivaFilesForTests();
   TLResetRipListForTests();
   TLResetRippingJobsForTests();

@@ -361,6 +361,95 @@ case $case in
     printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
     run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
+  panels)
+    # The scripted user opens documents through the open panel and saves and exports through the
+    # save panel with its export options; every file written reopens through the open panel. The
+    # score is made from the tracks by their export as a score file.
+    mkdir -p "$home/out"
+    o=$home/out
+    ripped=$XDG_DOCUMENTS_DIR/Melograver/Zuriva/little-tune.qtl
+    cat >"$home/script" <<SCRIPT
+panel $source/examples/little-tune.wav
+menu menuFileOpen:
+wait-rips
+panel $o/tune
+menu menuFileSaveAs:
+option selectedTimeOnly on
+panel $o/tune-notes mid
+menu menuFileSaveAs:
+option ultraSound on
+panel $o/tune-bends mid
+menu menuFileSaveAs:
+panel $source/examples/preview-song.qtl
+menu menuFileOpen:
+panel $o/parts.xml
+menu menuFileSaveAsXML:
+option currentTrack on
+option performance on
+panel $o/current mid
+menu menuFileSaveAs:
+option allTracks on
+panel $o/all mid
+menu menuFileSaveAs:
+option score on
+panel $o/bars mid
+menu menuFileSaveAs:
+panel $o/tracks opt
+menu menuFileSaveAs:
+panel $o/tracks.opt
+menu menuFileOpen:
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "$source/examples/preview-song.qtl: 3 tracks"
+    expect_out_has "$o/tracks.opt: score: 4 staves, 1 page, 4 bars"
+    # Only the disabled option is refused: the ripped song has no selection.
+    [ "$(grep -c 'the save panel' <<<"$err")" = 1 ] || fail "options were refused"
+    expect_err_has "the save panel's option selectedTimeOnly is disabled"
+    for file in tune.qtl tune-notes.mid tune-bends.mid parts.xml current.mid all.mid bars.mid tracks.opt; do
+      [ -s "$o/$file" ] || fail "$file was not written"
+    done
+    ls "$o" | grep -q '\.tmp' && fail "a temporary file was left: $(ls "$o")"
+    dtd=$source/../shared/musicxml-2.0/partwise.dtd
+    if [ -f "$dtd" ]; then
+      xmllint --noout --nonet --dtdvalid "$dtd" "$o/parts.xml" || fail "parts.xml is not valid"
+    else
+      echo "skipped the DTD check: $dtd not found"
+    fi
+    # Track chunks of each MIDI file, read from its header.
+    tracks() { python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(int.from_bytes(d[10:12],"big") if d[:4]==b"MThd" else -1)' "$1"; }
+    [ "$(tracks "$o/current.mid")" -lt "$(tracks "$o/all.mid")" ] || fail "the current track's file holds all tracks"
+    # Every file reopens through the open panel with the summary of what was saved, each in a run
+    # of its own (a MIDI file opened makes a song that is not saved).
+    reopened=""
+    for file in "$ripped" "$o/tune.qtl" "$o/tracks.opt" "$o/tune-notes.mid" "$o/tune-bends.mid" "$o/current.mid" \
+                "$o/all.mid" "$o/bars.mid"; do
+      printf 'panel %s\nmenu menuFileOpen:\nanswer No\nquit\n' "$file" >"$home/reopen"
+      run 0 "$bin/melograver" --headless --script "$home/reopen"
+      reopened+=$out$'\n'
+    done
+    out=$reopened
+    summary() { grep -F "$1: " <<<"$out" | head -1 | sed "s|^$1: ||"; }
+    [ -n "$(summary "$ripped")" ] && [ "$(summary "$ripped")" = "$(summary "$o/tune.qtl")" ] ||
+      fail "the saved project does not reopen as the ripped one"
+    summary "$o/tracks.opt" | grep -qF "score: 4 staves, 1 page, 4 bars" || fail "tracks.opt did not reopen"
+    for file in tune-notes tune-bends; do
+      summary "$o/$file.mid" | grep -qF "4 notes: C4 E4 G4 C5" || fail "$file.mid does not hold the tune"
+    done
+    for file in current all bars; do
+      summary "$o/$file.mid" | grep -qE '^[0-9]+ tracks?, ' || fail "$file.mid did not reopen"
+    done
+    # The recent files survive the restart; one that is gone is left out at the next start.
+    prefs=$XDG_CONFIG_HOME/melograver/preferences.conf
+    grep -qF "Recent file 0.=$o/bars.mid" "$prefs" && fail "a MIDI file is a recent file"
+    grep -qF "=$o/tracks.opt" "$prefs" || fail "the score read is not a recent file"
+    grep -qF "=$o/tune.qtl" "$prefs" || fail "the saved project is not a recent file"
+    rm "$o/tune.qtl"
+    printf 'quit\n' >"$home/quit"
+    run 0 "$bin/melograver" --headless --script "$home/quit"
+    grep -qF "=$o/tune.qtl" "$prefs" && fail "a recent file that is gone was kept"
+    grep -qF "=$o/tracks.opt" "$prefs" || fail "the recent files were not kept"
+    ;;
   crash-recovery)
     # A run killed while it holds a song or a score leaves its backup behind; the next start asks
     # about it: Yes opens the same song or score, No deletes the backup. The project backup is the

@@ -20,6 +20,7 @@
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "score/score_globals.h"
+#include "shell/save_panel.h"
 #include "shell/shell_globals.h"
 #include "song/document_record.h"
 #include "song/song_globals.h"
@@ -239,9 +240,6 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"copy:", {}, {"HandleScoreKey(3)"}, {"WaveviewCommand(3, 0)"}},
       {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {"WaveviewCommand(26, 0)"}},
       {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
-      {"menuFileSaveAs:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
-      {"menuFileSave:", {}, {"RunSavePanel(25206, -1, 0)"}, {"RunSavePanel(25306, -1, 0)"}},
-      {"menuFileSaveAsXML:", {}, {"RunSavePanel(25207, -1, 0)"}, {"RunSavePanel(25308, -1, 0)"}},
       // The score window's send is the real transfer: without score pages it sends nothing.
       {"menuFileSendToVelmorin:", {}, {}, {"SendTracksToVelmorin()"}},
       {"menuCreateKeySigMaj1:",
@@ -259,6 +257,37 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   Window_Find(g_WaveWindow)->visible = true;  // both shown: the score window is asked first
   for (const Route& route : routes)
     EXPECT_EQ(CallsOf(route.action), route.score) << "score: " << route.action;
+}
+
+// The save items run the save panel with the command of the window shown, the score window's
+// first (without a score its panel does not appear).
+TEST_F(MainMenu, SaveItemsRunThePanelOfTheWindowShownScoreFirst) {
+  const struct {
+    const char* action;
+    int score, wave;
+  } routes[] = {
+      {"menuFileSaveAs:", 25206, 25306},
+      {"menuFileSave:", 25206, 25305},  // the project not yet in a file: Save asks
+      {"menuFileSaveAsXML:", 25207, 25308},
+  };
+  for (const auto& route : routes) {
+    CurrentSaveCommand = 0;
+    Shell_PerformMenuAction(route.action);
+    EXPECT_EQ(CurrentSaveCommand, 0) << "no window: " << route.action;
+  }
+  ShowWindow(&g_WaveWindow);
+  for (const auto& route : routes) {
+    Shell_PerformMenuAction(route.action);
+    EXPECT_EQ(CurrentSaveCommand, route.wave) << "wave: " << route.action;
+  }
+  EXPECT_EQ(host::ui::Headless_Panels().size(), 3u);
+  ShowWindow(&g_OutputWindow);
+  Window_Find(g_WaveWindow)->visible = true;  // both shown: the score window is asked first
+  for (const auto& route : routes) {
+    Shell_PerformMenuAction(route.action);
+    EXPECT_EQ(CurrentSaveCommand, route.score) << "score: " << route.action;
+  }
+  EXPECT_EQ(host::ui::Headless_Panels().size(), 3u);
 }
 
 TEST_F(MainMenu, CloseClosesTheWindowShown) {
@@ -314,7 +343,8 @@ TEST_F(MainMenu, ADisabledItemCannotBeChosen) {
   EXPECT_FALSE(host::ui::MenuBar_Choose("menuNoSuchItem:"));
   EXPECT_TRUE(TLStandInLogCopy().empty());
   EXPECT_TRUE(host::ui::MenuBar_Choose("menuFileOpen:"));
-  EXPECT_EQ(TLStandInLogCopy(), std::vector<std::string>{"RunOpenPanel(25101)"});
+  ASSERT_EQ(host::ui::Headless_Panels().size(), 1u);
+  EXPECT_TRUE(host::ui::Headless_Panels()[0].open);
 }
 
 TEST_F(MainMenu, DeletingTheOnlyTrackAsksAndOnlyMarksTheProjectSaved) {

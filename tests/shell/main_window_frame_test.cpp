@@ -304,7 +304,8 @@ TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
     const char* action;
     bool enabled;
   } cases[] = {
-      {ToolbarWindow::Main, "open", "fileOpen:", false},
+      {ToolbarWindow::Main, "open", "fileOpen:", true},
+      {ToolbarWindow::Main, "recordTrack", "recordNewTrack:", false},
       {ToolbarWindow::Main, "createTrack", "createNewTrack:", true},
       {ToolbarWindow::Main, "web", "helpQuillmereWebsite:", true},
       {ToolbarWindow::Main, "vl1", "", false},
@@ -321,7 +322,7 @@ TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
     EXPECT_EQ(QMToolbarActions_ActionOf(c.window, c.item), c.action);
     EXPECT_EQ(QMToolbarActions_Enabled(c.window, c.item), c.enabled);
   }
-  EXPECT_FALSE(QMToolbarActions_Perform(ToolbarWindow::Main, "open"));  // disabled: nothing runs
+  EXPECT_FALSE(QMToolbarActions_Perform(ToolbarWindow::Main, "recordTrack"));  // disabled: nothing runs
 }
 
 TEST_F(MainWindow, NewTrackGoesAfterTheCurrentOneAndTranscribeFollowsTheTracksFlag) {

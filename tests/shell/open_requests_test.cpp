@@ -21,6 +21,7 @@
 #include "platform/text.h"
 #include "shell/document_open.h"
 #include "shell/open_queue.h"
+#include "shell/opened_names.h"
 #include "song/rip_list.h"
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
@@ -53,23 +54,7 @@ class OpenRequests : public ::testing::Test {
     ClearSong(false, false, 0, -1);
     melo_test::ResetEngine();
   }
-  // The names of the files opened, in order, from their summary lines.
-  std::vector<std::string> Opened() {
-    std::vector<std::string> names;
-    const std::string text = out_.Text();
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find('\n', start);
-      const std::string line = text.substr(start, end - start);
-      if (!line.empty() && line[0] != ' ') {
-        const std::string path = line.substr(0, line.find(':'));
-        names.push_back(path.substr(path.find_last_of('/') + 1));
-      }
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return names;
-  }
+  std::vector<std::string> Opened() { return OpenedNames(out_.Text()); }
   melo_test::CapturedStream out_;
   melo_test::CapturedStream err_;
 };

@@ -159,8 +159,11 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Show TWAIN Warning Dialog", "True", "False", [&] { return Flag(s.showTwainWarning); }},
       {"Show Tiger Scan Warning dialog", "True", "False", [&] { return Flag(s.showTigerScanWarning); }},
       {"Number of recent files", "0", "2", [] { return Num(TLRecentFilesHeld()); }},
-      {"Recent file 0", "", "/a.opt", [] { return Text(g_TLRecentFiles[0]); }},
-      {"Recent file 1", "", "/b.qtl", [] { return Text(g_TLRecentFiles[1]); }},
+      // Recent files that exist (one that is gone is left out at the load).
+      {"Recent file 0", "", MELO_SOURCE_DIR "/examples/little-score.opt",
+       [] { return Text(g_TLRecentFiles[0]); }},
+      {"Recent file 1", "", MELO_SOURCE_DIR "/examples/preview-song.qtl",
+       [] { return Text(g_TLRecentFiles[1]); }},
       // "General settings", audio engine keys
       {"TL VST plugin latency", "2000", "1500", [&] { return Num(s.vstPluginLatencyMs); }},
       {"TL VST Rhythm Analysis", "False", "True", [&] { return Flag(s.vstRhythmAnalysis); }},
@@ -399,12 +402,22 @@ TEST_F(SettingsTest, AFirstStartStoresTheReduceThreadsChoiceOfTheMachine) {
   }
 }
 
+// Seven files in a folder of the test's home: "<folder>/f0" to "<folder>/f6"; the folder.
+std::string MakeRecentFiles() {
+  const std::filesystem::path folder = melo_test::TestHome() / "recent";
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < 7; ++i) std::ofstream(folder / ("f" + std::to_string(i))) << i;
+  return folder.string();
+}
+
 TEST_F(SettingsTest, TheRecentFilesLoadAtMostTheListsFiveEntries) {
+  const std::string folder = MakeRecentFiles();
   Store("Number of recent files", "7");
-  for (int i = 0; i < 7; ++i) Store(("Recent file " + std::to_string(i)).c_str(), "/f" + std::to_string(i));
+  for (int i = 0; i < 7; ++i)
+    Store(("Recent file " + std::to_string(i)).c_str(), folder + "/f" + std::to_string(i));
   Shell_LoadSettings();
-  EXPECT_EQ(Text(g_TLRecentFiles[0]), "/f0");
-  EXPECT_EQ(Text(g_TLRecentFiles[4]), "/f4");
+  EXPECT_EQ(Text(g_TLRecentFiles[0]), folder + "/f0");
+  EXPECT_EQ(Text(g_TLRecentFiles[4]), folder + "/f4");
 
   AddRecentFile(u"/new.qtl");  // newest first; the oldest leaves the list
   ForgetStoredSettings();
@@ -412,8 +425,35 @@ TEST_F(SettingsTest, TheRecentFilesLoadAtMostTheListsFiveEntries) {
   Reg_ResetForTests();
   EXPECT_EQ(Stored("Number of recent files"), "5");
   EXPECT_EQ(Stored("Recent file 0"), "/new.qtl");
-  EXPECT_EQ(Stored("Recent file 4"), "/f3");
+  EXPECT_EQ(Stored("Recent file 4"), folder + "/f3");
   EXPECT_EQ(Stored("Recent file 5"), "<none>");
+}
+
+TEST_F(SettingsTest, RecentFilesThatAreGoneAreLeftOutAtTheLoad) {
+  const std::string folder = MakeRecentFiles();
+  std::filesystem::remove(folder + "/f1");
+  Store("Number of recent files", "4");
+  for (int i = 0; i < 4; ++i)
+    Store(("Recent file " + std::to_string(i)).c_str(), folder + "/f" + std::to_string(i));
+  Store("Recent file 2", "");  // an empty entry counts as gone
+  Shell_LoadSettings();
+  EXPECT_EQ(Text(g_TLRecentFiles[0]), folder + "/f0");
+  EXPECT_EQ(Text(g_TLRecentFiles[1]), folder + "/f3");
+  EXPECT_EQ(Text(g_TLRecentFiles[2]), "");
+  ForgetStoredSettings();
+  ASSERT_EQ(Shell_SaveSettings(), 0);
+  Reg_ResetForTests();
+  EXPECT_EQ(Stored("Number of recent files"), "2");
+}
+
+TEST_F(SettingsTest, AddingARecentFileAgainMovesItToTheTopWhateverItsLetterCase) {
+  for (const char16_t* path : {u"/a.qtl", u"/b.opt", u"/A.QTL"}) AddRecentFile(path);
+  EXPECT_EQ(Text(g_TLRecentFiles[0]), "/A.QTL");
+  EXPECT_EQ(Text(g_TLRecentFiles[1]), "/b.opt");
+  EXPECT_EQ(Text(g_TLRecentFiles[2]), "");
+  for (const char16_t* path : {u"/1", u"/2", u"/3", u"/4"}) AddRecentFile(path);
+  EXPECT_EQ(Text(g_TLRecentFiles[0]), "/4");
+  EXPECT_EQ(Text(g_TLRecentFiles[4]), "/A.QTL");  // "/b.opt" fell off
 }
 
 TEST_F(SettingsTest, ADisabledMidiDriverClearsItsActiveFlag) {

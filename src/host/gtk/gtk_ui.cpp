@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/cairo_draw.h"
+#include "host/gtk/gtk_file_panels.h"
 #include "host/gtk/gtk_menus.h"
 #include "host/gtk/gtk_window_commands.h"
 #include "host/main_loop.h"
@@ -474,6 +475,12 @@ class GtkBackend final : public Backend {
     gtk_widget_destroy(dialog);
     // Closed by its close box or Escape: the answer the caller gave for that.
     return response >= 0 ? response : alert.closeAnswer;
+  }
+
+  FilePanelResult RunSavePanel(const FilePanelRequest& request) override { return Gtk_RunSavePanel(request); }
+  void ShowOpenPanel(const FilePanelRequest& request,
+                     std::function<void(const FilePanelResult&)> done) override {
+    Gtk_ShowOpenPanel(request, std::move(done));
   }
 
   void ActivateApplication() override {
