@@ -47,6 +47,7 @@
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 
 bool FatalStartFlag = false;
@@ -109,7 +110,9 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
   g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
   g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
-  g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+  g_EngineHooks.updateWaveviewScrollbars = [](int32_t redraw, int32_t onlyIfRowsChanged, int32_t setExtent) {
+    UpdateWaveviewScrollbars(redraw, onlyIfRowsChanged, setExtent);
+  };
   g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;

@@ -23,6 +23,14 @@ extern TrackDisplayCache g_TrackDisplayCache;
 // processed without drawing (waveview_rows.h has the rows and bars it belongs to).
 extern int32_t g_WaveviewDraggedBarline;
 
+// ---- View control (view_control.cpp)
+struct WaveScrollerDisplay;  // view_control.h
+// What the three scrollers show (value and knob), set on the main queue by SetWaveScroll and
+// SetWaveKnob.
+extern WaveScrollerDisplay g_WaveScrollers;
+// The work-area width last set by `UpdateWaveviewExtent` (pixels).
+extern int32_t g_WaveviewExtentWidth;
+
 // Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
 // records, layout, state, caches) and its stand-ins), by the subsystem's per-file resets (waveview_reset.cpp,
 // kept apart so that the topic headers it includes never reach back to this header). Main thread, nothing of

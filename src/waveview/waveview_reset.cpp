@@ -6,6 +6,7 @@
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_staves.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
@@ -23,6 +24,8 @@ void Waveview_ResetGlobals() {
   ResetStaffYCache();
   ResetTrackDisplayCache();
   g_WaveviewDraggedBarline = -1;
+  g_WaveScrollers = WaveScrollerDisplay{};
+  g_WaveviewExtentWidth = 0;
 }
 
 void ResetWaveviewGlobals() {
