@@ -22,6 +22,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "render/glyph_map.h"
 #include "render/glyph_names.h"
 #include "render/score_font_cache.h"
 #include "render/score_view.h"
@@ -153,6 +154,16 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setRecordItemLabel = [](const TCHAR* text) {
     MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
   };
+  // The waveform view's paint asks playback for its position.
+  g_EngineHooks.wavePlaybackPosition = [] {
+    TLPlaybackState state{};
+    return TLIsPlaying(1, &state) ? state.position : -1;
+  };
+  g_EngineHooks.wavePlaybackEnd = [] {
+    TLPlaybackState state{};
+    return TLIsPlaying(1, &state) ? state.end : 0;
+  };
+  g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
 }
 
 int StartApplication() {
@@ -177,6 +188,10 @@ int StartApplication() {
   LoadGeneralSettings();
   TLLoadGeneralSettings();
   CScoreFontCache::Create();
+  // The music font's glyphs, which the score view and the waveform window's score preview draw:
+  // without them every clef, note head and rest is left out.
+  if (std::string fontError; !InitScoreFonts(&fontError))
+    std::fprintf(stderr, "melograver: %s\n", fontError.c_str());
   Event_InitHandlers();
   LoadGlobalSettings();
   TLLoadGlobalSettings();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/main_queue.h"
+#include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "song/instrument_lookup.h"
@@ -53,6 +54,13 @@ void StorePerformanceScroll(int32_t scroll, bool redraw) {
   if (redraw) RedrawPerformancePane();
 }
 
+// The time scroll, mirrored into the window layer's horizontal offset of the wave window, which
+// its scroller actions move.
+void StoreTimeScroll(float scroll) {
+  g_WaveviewTimeScroll = scroll;
+  g_WaveScrollX = scroll;
+}
+
 const TLNoteList* CurrentNotes() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return nullptr;
   return &g_TLTracks[g_TLCurrentTrack].lists[0];
@@ -74,7 +82,7 @@ void SetWaveScroll(int32_t which, double fraction) {
           static_cast<int32_t>(std::trunc(g_WaveviewLayout.PreviewScrollRange * f + 0.5));
       break;
     default:
-      g_WaveviewTimeScroll = static_cast<float>(g_WaveviewLayout.TimeScrollRange * f);
+      StoreTimeScroll(static_cast<float>(g_WaveviewLayout.TimeScrollRange * f));
       break;
   }
   MainQueue_Post([which, f] { g_WaveScrollers.value[which] = f; });
@@ -102,7 +110,7 @@ void SetWaveviewZoom(bool anchorAtCentre, double zoom) {
   g_WaveviewZoom = static_cast<float>(zoom);
   const int32_t largest = std::max(0, WaveviewExtentWidth() - width);
   const int32_t wanted = static_cast<int32_t>(std::trunc(zoom * 32.0 * anchorTime)) - a;
-  g_WaveviewTimeScroll = static_cast<float>(std::min(largest, std::max(0, wanted)));
+  StoreTimeScroll(static_cast<float>(std::min(largest, std::max(0, wanted))));
   UpdateWaveviewExtent();
   RedrawWaveview();
   UpdateWaveviewTitle();
@@ -121,10 +129,11 @@ bool UpdateWaveviewScrollbars(int32_t redraw, int32_t onlyIfRowsChanged, int32_t
   if (setExtent != 0) UpdateWaveviewExtent();
   WaveviewLayout& l = g_WaveviewLayout;
 
+  // Behind a real window its scroller actions move the window layer's offset: take it up first.
+  if (WindowExists()) g_WaveviewTimeScroll = g_WaveScrollX;
   const int32_t w = ContentWidth();
   l.TimeScrollRange = std::max(0, g_WaveviewExtentWidth - w);
-  g_WaveviewTimeScroll =
-      std::max(0.0f, std::min(g_WaveviewTimeScroll, static_cast<float>(l.TimeScrollRange)));
+  StoreTimeScroll(std::max(0.0f, std::min(g_WaveviewTimeScroll, static_cast<float>(l.TimeScrollRange))));
   const bool noTimeRange = l.TimeScrollRange == 0;
   SetWaveScroll(kWaveviewScroller, noTimeRange ? 1.0 : g_WaveviewTimeScroll / l.TimeScrollRange);
   SetWaveKnob(kWaveviewScroller, noTimeRange ? 1.0 : std::min(1.0, double(w) / (l.TimeScrollRange + w)));
@@ -188,7 +197,7 @@ void ScrollWaveviewToTime(bool follow, float t, float endTime) {
   const float left = static_cast<float>(origin) + g_WaveviewTimeScroll + 6;
   if (x <= right && x >= left) return;
   const int32_t scroll = x < left ? std::min(range, std::max(0, x - origin - 6)) : candidate;
-  g_WaveviewTimeScroll = static_cast<float>(scroll);
+  StoreTimeScroll(static_cast<float>(scroll));
   SetWaveScroll(kWaveviewScroller, range > 0 ? static_cast<double>(scroll) / range : std::nan(""));
 }
 
