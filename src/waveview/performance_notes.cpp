@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/drawing.h"
+#include "platform/text.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
@@ -14,6 +16,8 @@
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "waveview/status_bar.h"
+#include "waveview/waveview_globals.h"
 
 namespace {
 
@@ -129,6 +133,22 @@ void SetOpaqueBlend(int r, int g, int b, float opacity) {
   Gdi_SetOpacity(255);
 }
 
+// The status fields while the playback cursor lies in or just after a note: the playback's label
+// and time, and while it sounds its measured frequency and name.
+void ReportPlayingNote(const PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
+                       double t) {
+  ReportPlayback(t);
+  if (!(t < note.end)) return;
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  f.PointerFrequency = part.frequency;
+  f.PointerNote = RoundedNote(part.pitch);
+  f.SoundingNoteIndex = index;
+  const std::string hz = std::to_string(static_cast<int>(std::lround(part.frequency))) + "Hz";
+  const std::u16string wide = Str_Utf8ToUtf16(hz);
+  std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, f.StatusFrequency);
+  FormatNoteName(f.PointerNote, p.transposition, f.StatusNoteName, true, SpellingTable);
+}
+
 // One part of a note in note mode.
 void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0,
                  int32_t x1) {
@@ -184,6 +204,7 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
         auto blend = [mix](int from, int to) { return from + (to - from) * mix / 255; };
         played = Gdi_RGB(blend(180, look.red), blend(180, look.green), blend(255, look.blue));
       }
+      ReportPlayingNote(*p, index, note, np, t);
       Gdi_SetColour(played);
       Gdi_SetOpacity(255);
       PerfShadedBar(*p, x0 + 1, box.top + 1, std::max(1, xt - x0 - 2), std::max(1, box.height - 2), false);

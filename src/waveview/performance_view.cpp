@@ -22,6 +22,7 @@
 #include "waveview/performance_notes.h"
 #include "waveview/preview_records.h"
 #include "waveview/staff_line_tables.h"
+#include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_state.h"
 
@@ -299,5 +300,9 @@ void DrawPerformanceView(PerformancePaint* p) {
   if (ValidTrack(g_TLCurrentTrack)) {
     DrawPlaybackCursor(*p);
     DrawFrameAndLabel(*p);
+  }
+  // The playback's status when no note sounds under the cursor.
+  if (!p->noteSounding && !p->inputBusy && p->playbackPosition >= 0 && p->playbackPosition < p->playbackEnd) {
+    ReportPlayback(p->playbackPosition / 100.0);
   }
 }

@@ -72,6 +72,13 @@ bool InputRecording() { return g_TLRecording != 0 || g_TLRecordingMidi != 0; }
 
 }  // namespace
 
+void ReportPlayback(double t) {
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  f = WaveviewStatusFields{};
+  Msg_Lookup(0, g_EngineHooks.wavePlaybackPaused() ? "MGS_TLpaused" : "MGS_TLplayback", f.StatusLabel, 256);
+  TLFormatTime(f.StatusTime, static_cast<float>(t));
+}
+
 int32_t TuningIndicatorBoxes(float frequency, uint8_t note) {
   if (frequency == 0 || note == 0) return 0;
   const double h = NoteNumberToFrequency(note, 440.0);

@@ -24,6 +24,10 @@ struct WaveviewStatusFields {
   int32_t SoundingNoteIndex = -1;  // the current track's note drawn as sounding; -1 none
 };
 
+// The fields for a running playback at t seconds: "MGS_TLpaused" or "MGS_TLplayback" as the
+// label, t as the time, the other texts empty, no pointer frequency or note, no sounding note.
+void ReportPlayback(double t);
+
 // The boxes the tuning indicator lights for frequency f (Hz) against note n: 0 within about
 // 12.5 cents (or without a frequency or note), else about one box per 10 cents, at most 5;
 // positive sharp (boxes right of the centre), negative flat.

@@ -158,6 +158,60 @@ TEST_F(PerformanceTest, APaintDrawsTheVisibleNotesAtTheirTimesAndPitches) {
   EXPECT_EQ(g_VisibleTimeRange.start, 0.0f);
 }
 
+// While the tracks play, the note under the cursor is shown as played and the status fields
+// read it; between notes they read the playback's time alone; paused, the label says so.
+TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  SetNotes(0, {NoteSpec(1.0f, 2.0f, 69), NoteSpec(4.0f, 5.0f, 57)});
+  for (uint32_t i = 0; i < 2; ++i) {
+    TLNote& n = g_TLTracks[0].lists[0].notes[i];
+    n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
+    n.parts[0].level = 100;
+  }
+  static int32_t position = 0;
+  static bool paused = false;
+  g_EngineHooks.wavePlaybackPosition = [] { return position; };
+  g_EngineHooks.wavePlaybackEnd = [] { return 1000; };
+  g_EngineHooks.wavePlaybackPaused = [] { return paused; };
+  struct Case {
+    const char* what;
+    int32_t position;
+    bool paused;
+    const char* label;
+    const char* time;
+    uint8_t note;
+    int32_t sounding;
+    const char* frequency;
+  };
+  const Case cases[] = {
+      {"inside the first note", 150, false, "Playback", "0:01.51", 69, 0, "440Hz"},
+      {"between the notes", 300, false, "Playback", "0:03.00", 0, -1, ""},
+      {"paused inside the second", 450, true, "Paused", "0:04.51", 57, 1, "220Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    position = c.position;
+    paused = c.paused;
+    g_WaveviewStatusFields = WaveviewStatusFields{};
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 400, 1024};
+    DrawWaveview(3, &dirty, 1);
+    Gdi_SetCurrentContext(nullptr);
+    const WaveviewStatusFields& f = g_WaveviewStatusFields;
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusLabel), c.label);
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusTime), c.time);
+    EXPECT_EQ(f.PointerNote, c.note);
+    EXPECT_EQ(f.SoundingNoteIndex, c.sounding);
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusFrequency), c.frequency);
+    // The played part of a sounding note is drawn in the played colour (180, 180, 255).
+    int played = 0;
+    for (const std::string& call : recording.calls) played += call.find("0.71,0.71,1,") != std::string::npos;
+    EXPECT_EQ(played > 0, c.sounding >= 0);
+  }
+  EngineHooks_ResetForTests();
+}
+
 class StatusBarTest : public WaveviewTest {
  protected:
   // The texts the bar drew, in order.
