@@ -16,8 +16,10 @@
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -256,6 +258,52 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
   Gdi_SetOpacity(255);
 }
 
+// Ledger lines of a note above or below the staff (staff mode): every natural note number
+// between the staff and the note's parts whose staff position is a line's.
+void DrawLedgerLines(const PerformancePaint& p, const TLNote& note, int32_t x0, int32_t x1) {
+  const int32_t t = p.transposition;
+  int32_t lowest = 128, highest = -1, parity = 0;
+  bool between = false;  // a part's own ledger range lies between the staves of a grand staff
+  int32_t staffLow, staffHigh;
+  GetStaffPitchRange(&p.clefs, t, &staffLow, &staffHigh);
+  const bool grand = p.clefs.clefs[0] == kClefTrebleAndBass;
+  InstrumentClefInfo treble{{2}, {0}, 1}, bass{{8}, {0}, 1};
+  int32_t trebleLow = 0, trebleHigh = 0, bassLow = 0, bassHigh = 0;
+  if (grand) {
+    GetStaffPitchRange(&treble, t, &trebleLow, &trebleHigh);
+    GetStaffPitchRange(&bass, t, &bassLow, &bassHigh);
+  }
+  for (int32_t k = 0; k < note.partCount && k < kTLMaxNoteParts; ++k) {
+    int32_t first, last;
+    GetLedgerPitchRange(&p.clefs, t, RoundedNote(note.parts[k].pitch), &first, &last, &parity);
+    if (first > last) continue;
+    lowest = std::min(lowest, first);
+    highest = std::max(highest, last);
+    if (grand && first > bassHigh && last < trebleLow) between = true;
+  }
+  if (highest < lowest) return;
+  const int32_t style = g_WaveviewNoteMode == kNoteModeNotes ? 3 : 2;
+  const FrequencyScale& s = p.scale;
+  const int32_t areaTop = g_WaveviewLayout.FrequencyOriginY;
+  for (int32_t n = std::max(0, lowest); n <= std::min(127, highest); ++n) {
+    if (grand) {
+      if ((n >= trebleLow && n <= trebleHigh) || (n >= bassLow && n <= bassHigh)) continue;
+      if (n > bassHigh && n < trebleLow && !between) continue;
+    } else if (n >= staffLow && n <= staffHigh) {
+      continue;
+    }
+    int8_t accidental;
+    const uint8_t position = StaffPositionOfNote(static_cast<uint8_t>(n), t, &accidental);
+    if (accidental != 0 || position % 2 != parity) continue;
+    const int32_t y = StaffNoteToY(static_cast<uint8_t>(n), t, s.height, s.lowPosition, s.highPosition);
+    if (y < areaTop || y > areaTop + s.height) continue;
+    SetOpaqueBlend(0, 0, 0, 40);
+    PerfFillRect(p, x0 - 7, y - 2, x1 - x0 + 12, style);
+    SetOpaqueBlend(0, 0, 0, 255);
+    PerfFillRect(p, x0 - 7, y - 1, x1 - x0 + 13, style - 1);
+  }
+}
+
 }  // namespace
 
 void DrawPerformanceNotes(PerformancePaint* p) {
@@ -275,6 +323,7 @@ void DrawPerformanceNotes(PerformancePaint* p) {
     TLSnapToFrame(note.end, &end);
     const int32_t x0 = PerformanceTimeX(*p, start);
     const int32_t x1 = PerformanceTimeX(*p, end);
+    if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) DrawLedgerLines(*p, note, x0, x1);
     for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
       DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1);
     }

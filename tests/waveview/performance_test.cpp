@@ -1,5 +1,6 @@
 // The performance view: the note bars' rows, brightness, colours and arrows, their place in a
 // paint, and the status bar's texts and tuning indicator.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,7 +19,17 @@
 namespace waveview_test {
 namespace {
 
-using PerformanceTest = WaveviewTest;
+class PerformanceTest : public WaveviewTest {
+ protected:
+  // One paint of the performance pane (1024 x 400) into the recording.
+  void PaintPerformanceView() {
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 400, 1024};
+    DrawWaveview(3, &dirty, 1);
+    Gdi_SetCurrentContext(nullptr);
+  }
+};
 
 // Hz of note n off by `cents`.
 float Detuned(int n, double cents) {
@@ -131,10 +142,7 @@ TEST_F(PerformanceTest, APaintDrawsTheVisibleNotesAtTheirTimesAndPitches) {
     n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
     n.parts[0].level = 100;
   }
-  Gdi_SetCurrentContext(&recording);
-  const IntRect dirty{0, 0, 400, 1024};
-  DrawWaveview(3, &dirty, 1);
-  Gdi_SetCurrentContext(nullptr);
+  PaintPerformanceView();
 
   PerformancePaint paint;
   ComputeFrequencyScale(&paint.scale);
@@ -193,11 +201,7 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     position = c.position;
     paused = c.paused;
     g_WaveviewStatusFields = WaveviewStatusFields{};
-    recording.calls.clear();
-    Gdi_SetCurrentContext(&recording);
-    const IntRect dirty{0, 0, 400, 1024};
-    DrawWaveview(3, &dirty, 1);
-    Gdi_SetCurrentContext(nullptr);
+    PaintPerformanceView();
     const WaveviewStatusFields& f = g_WaveviewStatusFields;
     EXPECT_EQ(Str_Utf16ToUtf8(f.StatusLabel), c.label);
     EXPECT_EQ(Str_Utf16ToUtf8(f.StatusTime), c.time);
@@ -210,6 +214,46 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     EXPECT_EQ(played > 0, c.sounding >= 0);
   }
   EngineHooks_ResetForTests();
+}
+
+// In staff mode a note off the staff gets ledger lines at the natural lines between it and the
+// staff, as wide as the note and 7 pixels either side; a note on the staff gets none.
+TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
+  AddTrack(u"Violin", 1, 10, 2.0f);
+  g_WaveviewScaleMode = kScaleModeStaff;
+  struct Case {
+    float pitch;
+    std::vector<uint8_t> lines;  // the notes whose rows carry a ledger line
+  };
+  const Case cases[] = {{67, {}}, {60, {60}}, {57, {60, 57}}, {84, {81, 84}}, {83, {81}}};
+  const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    SetNotes(0, {NoteSpec(1.0f, 2.0f, c.pitch)});
+    g_TLTracks[0].lists[0].notes[0].parts[0].level = 100;
+    PaintPerformanceView();
+    // The ledger line's fill: from x0 - 7, x1 - x0 + 13 wide, starting a pixel above the row.
+    PerformancePaint paint;
+    ComputeFrequencyScale(&paint.scale);
+    std::vector<uint8_t> found;
+    for (uint8_t n = 40; n < 100; ++n) {
+      int8_t accidental;
+      StaffPositionOfNote(n, 0, &accidental);
+      if (accidental != 0) continue;  // a sharp shares its natural's row
+      const int32_t y =
+          StaffNoteToY(n, 0, paint.scale.height, paint.scale.lowPosition, paint.scale.highPosition);
+      const std::string corner = "M " + std::to_string(x0 - 7) + "," + std::to_string(y - 1) + " L " +
+                                 std::to_string(x0 - 7 + x1 - x0 + 13) + ",";
+      for (const std::string& call : recording.calls) {
+        if (call.rfind("fill", 0) == 0 && call.find(corner) != std::string::npos) {
+          if (found.empty() || found.back() != n) found.push_back(n);
+        }
+      }
+    }
+    std::vector<uint8_t> expected = c.lines;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+  }
 }
 
 class StatusBarTest : public WaveviewTest {
