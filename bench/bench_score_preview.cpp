@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "drawing_bench_setup.h"
 #include "host/cairo_draw.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
@@ -24,18 +25,7 @@ constexpr int kTracks = 4;
 constexpr int kNotesPerTrack = 500;
 constexpr float kBar = 2.0f;
 
-void StartDrawing() {
-  static bool started = false;
-  if (started) return;
-  std::string error;
-  if (!InitScoreFonts(&error)) {
-    std::fprintf(stderr, "bench_score_preview: %s\n", error.c_str());
-    std::exit(1);
-  }
-  File_InitFolderPaths();
-  Gdi_Initialise();
-  started = true;
-}
+void StartDrawing() { StartBenchDrawing("bench_score_preview"); }
 
 // 500 notes per track: each bar holds four beamed sixteenths, three quarters in voice 0 and one
 // half in voice 1.

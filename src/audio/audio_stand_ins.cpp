@@ -23,6 +23,8 @@ bool g_stopInputSucceeds = true;
 void TLStopPlayback() {}
 void TLStopMidiPlayback() {}
 bool TLIsWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
+bool TLIsPlaying(int32_t, TLPlaybackState*) { return false; }
+bool TLIsPlaybackPaused() { return false; }
 int32_t TLNotifyWaveChanged() { return 0; }
 float GetInsertionBarPosition() { return -1; }
 bool TLPlaybackNoteIndexExists() { return g_playbackIndexPresent; }

@@ -19,6 +19,17 @@ bool TLIsWavePlaying(int32_t modeRequest, int32_t* mode, int32_t* selection);
 int32_t TLNotifyWaveChanged();
 // The bar position of the playback's insertion point (-1: the start of the song).
 float GetInsertionBarPosition();
+// `TLPlaybackState`: the playback position, its start and its end (centiseconds).
+struct TLPlaybackState {
+  int32_t position;
+  int32_t start;
+  int32_t end;
+};
+// True while MIDI or wave playback of the tracks runs (`which` 1: the tracks); the state goes to
+// `state` when given.
+bool TLIsPlaying(int32_t which, TLPlaybackState* state);
+// True while a playback is paused (a paused position is held).
+bool TLIsPlaybackPaused();
 // True while notes are played and the playback note index holds them.
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.

@@ -17,6 +17,8 @@ int NoScoreRelayout(int, bool) { return 0; }
 bool NoScoreSave(int) { return false; }
 void NoScrollOffsets(int32_t* horizontal, int32_t* vertical) { *horizontal = *vertical = 0; }
 double NoPointerTime() { return -1.0; }
+int32_t NoPlaybackPosition() { return -1; }
+int32_t NoPlaybackEnd() { return 0; }
 bool RhythmFollowOn() { return true; }
 bool NoTimeSelection() { return false; }
 bool NoWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
@@ -77,6 +79,10 @@ constexpr EngineHooks kDefaults = {
     .setRecordItemLabel = NoLabel,
     // The application's activation.
     .applicationActiveChanged = NoActivation,
+    // The waveform view's paint.
+    .wavePlaybackPosition = NoPlaybackPosition,
+    .wavePlaybackEnd = NoPlaybackEnd,
+    .wavePlaybackPaused = NoAnswer,
 };
 
 }  // namespace

@@ -115,6 +115,13 @@ struct EngineHooks {
   // The application's activation: the desktop made this program the one in front (`active`) or
   // another program (`applicationDidBecomeActive:` / `applicationDidResignActive:`).
   void (*applicationActiveChanged)(bool active);
+  // ---- The waveform view's paint (waveview), asking playback (audio) what it shows.
+  // wavePlaybackPosition gives the position of the tracks' playback in centiseconds, -1 while
+  // no playback of the tracks runs (the default); wavePlaybackEnd the position where it stops
+  // (centiseconds; the default 0); wavePlaybackPaused whether it is paused (default false).
+  int32_t (*wavePlaybackPosition)();
+  int32_t (*wavePlaybackEnd)();
+  bool (*wavePlaybackPaused)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -26,8 +26,10 @@
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "shell/waveview_panes.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_window.h"
 
 // One column of a sound's envelope: its smallest and largest sample.
 struct Column {
@@ -136,10 +138,19 @@ void DrawMainWindow(int, int) {
     DrawText(d.x + 10, top + 60, "Drop an audio file, a MIDI file, a project or a score here to open it.");
     return;
   }
+  if (g_Main.shown == MainChildWindow::Waveview && g_TLTrackCount > 0) {
+    // The song's tracks: the waveform window's panes, painted by the engine under the summary.
+    const WaveviewPanes& p = l.panes;
+    Shell_PaintWaveviewPanes(d.x, top + kHeaderHeight, d.width, std::max(0, p.performance - kHeaderHeight),
+                             p.scorePreview);
+  }
   FillArea({d.x, top, d.width, kHeaderHeight}, g_ColourPaleBlue);
   Gdi_SetColour(g_ColourNearBlack);
-  DrawText(d.x + 10, top + 19, g_Main.summary);
-  if (g_Main.shown != MainChildWindow::Waveview) return;
+  Font_SelectUIFont(1);
+  // Over the engine's panes only the summary's first line: its header is one line high.
+  const bool panes = g_Main.shown == MainChildWindow::Waveview && g_TLTrackCount > 0;
+  DrawText(d.x + 10, top + 19, panes ? g_Main.summary.substr(0, g_Main.summary.find('\n')) : g_Main.summary);
+  if (g_Main.shown != MainChildWindow::Waveview || panes) return;
   const WaveviewPanes& p = l.panes;
   DrawEnvelope({d.x, top + kHeaderHeight, d.width, std::max(0, p.performance - kHeaderHeight)});
   FillArea({d.x, top + p.performance, d.width, 1}, g_ColourDarkGrey);
@@ -275,6 +286,7 @@ HWND Shell_OpenMainWindow() {
   spec.controller.windowWillClose = [] {
     Window_ActivateNext(g_WaveWindow);
     g_WaveWindow = kPseudoWaveWindow;
+    Waveview_SetWindow(0);
     g_ViewPagesWindow = 0;
     g_Main.window = 0;
     g_Main.shown = MainChildWindow::None;
@@ -334,6 +346,7 @@ void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& 
   Wimp_SetExtent(g_Main.window, 0, 0, static_cast<std::int64_t>(g_Main.columns.size()) * kEnvelopeColumnWidth,
                  0);
   MainWindow_OrderFront(shown);
+  Waveview_SetWindow(shown == MainChildWindow::Waveview ? g_Main.window : 0);
   Window_Invalidate(g_Main.window);
 }
 

@@ -41,6 +41,7 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "waveview/view_control.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void Zoom(MenuTarget target, double scoreFraction, double waveZoom) {
     g_ScoreZoom.zoomToFit = false;
     SetScoreZoomPercent(true, scoreFraction);
   } else if (target == MenuTarget::kWave) {
-    NotBuilt("SetWaveviewZoom", {1, waveZoom});
+    SetWaveviewZoom(true, waveZoom);
   }
 }
 

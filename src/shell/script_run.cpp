@@ -19,6 +19,7 @@
 #include "shell/main_window_dump.h"
 #include "shell/shutdown.h"
 #include "song/ripping_jobs.h"
+#include "waveview/waveview_window.h"
 
 namespace {
 
@@ -210,6 +211,10 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "dump" && argument == "main") {
       Settle(0);
       std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());
+      std::fflush(Shell_OutputStream());
+    } else if (action == "dump" && argument == "waveview") {
+      Settle(0);
+      std::fputs(Waveview_DumpText().c_str(), Shell_OutputStream());
       std::fflush(Shell_OutputStream());
     } else if (action == "screenshot" && !argument.empty()) {
       Settle(0);

@@ -22,6 +22,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "render/glyph_map.h"
 #include "render/glyph_names.h"
 #include "render/score_font_cache.h"
 #include "render/score_view.h"
@@ -48,6 +49,7 @@
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 
 bool FatalStartFlag = false;
@@ -110,7 +112,9 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
   g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
   g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
-  g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+  g_EngineHooks.updateWaveviewScrollbars = [](int32_t redraw, int32_t onlyIfRowsChanged, int32_t setExtent) {
+    UpdateWaveviewScrollbars(redraw, onlyIfRowsChanged, setExtent);
+  };
   g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
@@ -160,6 +164,16 @@ void Shell_InstallEngineHooks() {
       applicationDidResignActive();
     }
   };
+  // The waveform view's paint asks playback for its position.
+  g_EngineHooks.wavePlaybackPosition = [] {
+    TLPlaybackState state{};
+    return TLIsPlaying(1, &state) ? state.position : -1;
+  };
+  g_EngineHooks.wavePlaybackEnd = [] {
+    TLPlaybackState state{};
+    return TLIsPlaying(1, &state) ? state.end : 0;
+  };
+  g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
 }
 
 int StartApplication() {
@@ -184,6 +198,10 @@ int StartApplication() {
   LoadGeneralSettings();
   TLLoadGeneralSettings();
   CScoreFontCache::Create();
+  // The music font's glyphs, which the score view and the waveform window's score preview draw:
+  // without them every clef, note head and rest is left out.
+  if (std::string fontError; !InitScoreFonts(&fontError))
+    std::fprintf(stderr, "melograver: %s\n", fontError.c_str());
   Event_InitHandlers();
   LoadGlobalSettings();
   TLLoadGlobalSettings();

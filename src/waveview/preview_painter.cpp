@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
@@ -20,6 +21,7 @@
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_state.h"
 
@@ -409,11 +411,64 @@ void DrawTupletBracket(const NotationEvent& e, PreviewPainterState* st, const Ge
 
 }  // namespace
 
+namespace {
+
+// The highest voice (+1) of every bar of one staff of a track, in one pass over its notes: each
+// note raises the bars it overlaps, found by bisection of the barlines.
+std::vector<uint8_t> BarVoicesOfStaff(int32_t track, int32_t staff) {
+  const TLTrack& t = g_TLTracks[track];
+  const uint32_t count = std::min(t.barCount, kTLMaxBars);
+  std::vector<uint8_t> voices(count, 0);
+  constexpr double kOverlap = 0.0001;
+  const float* bars = t.barTimes;
+  const TLNoteList& notes = Notes(track);
+  for (uint32_t i = 0; i < notes.count; ++i) {
+    const TLNote& n = notes.notes[i];
+    if (n.staff != staff || n.voice >= 8 || !VisibleNote(n, track)) continue;
+    // The first bar whose close lies beyond the note's start; bars overlap while they open
+    // before its end.
+    uint32_t b = static_cast<uint32_t>(std::upper_bound(bars, bars + count, n.start + kOverlap,
+                                                        [](double v, float close) { return v < close; }) -
+                                       bars);
+    // upper_bound gives close > start + overlap, which is the overlap test n.start < close - overlap.
+    for (; b < count; ++b) {
+      const double open = b == 0 ? t.gridOrigin : bars[b - 1];
+      if (!(n.end > open + kOverlap)) break;
+      if (n.start < bars[b] - kOverlap)
+        voices[b] = std::max<uint8_t>(voices[b], static_cast<uint8_t>(n.voice + 1));
+    }
+  }
+  return voices;
+}
+
+}  // namespace
+
+BarVoiceCache g_BarVoiceCache;
+
+void BarVoiceCache_Begin() {
+  g_BarVoiceCache = BarVoiceCache{};
+  g_BarVoiceCache.active = true;
+}
+
+void BarVoiceCache_End() { g_BarVoiceCache = BarVoiceCache{}; }
+
 int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar) {
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 1;
   const TLTrack& t = g_TLTracks[track];
   const uint32_t count = std::min(t.barCount, kTLMaxBars);
   if (bar < 0 || static_cast<uint32_t>(bar) >= count) return 1;
+  if (g_BarVoiceCache.active && staff >= 0 && staff < kBarVoiceCacheStaves) {
+    const size_t slot = static_cast<size_t>(track) * kBarVoiceCacheStaves + static_cast<size_t>(staff);
+    if (g_BarVoiceCache.staves.size() <= slot) {
+      g_BarVoiceCache.staves.resize(slot + 1);
+      g_BarVoiceCache.built.resize(slot + 1, false);
+    }
+    if (!g_BarVoiceCache.built[slot]) {
+      g_BarVoiceCache.staves[slot] = BarVoicesOfStaff(track, staff);
+      g_BarVoiceCache.built[slot] = true;
+    }
+    return std::max<int32_t>(1, g_BarVoiceCache.staves[slot][static_cast<size_t>(bar)]);
+  }
   constexpr double kOverlap = 0.0001;
   const double open = bar == 0 ? t.gridOrigin : t.barTimes[bar - 1];
   const double close = t.barTimes[bar];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "waveview/preview_records.h"
 
@@ -76,8 +77,22 @@ int32_t DrawNotationEvent(const NotationEvent& event, BarAccidentalState* accide
                           PreviewPainterState* state, const PreviewView& view, const PreviewCanvas& canvas);
 
 // One more than the highest voice of the staff's notes that overlap the bar; at least 1. The
-// painter shifts whole rests by it; the staves choose their voice passes by it.
+// painter shifts whole rests by it; the staves choose their voice passes by it. Inside a paint
+// (between `BarVoiceCache_Begin` and `BarVoiceCache_End`) the counts of a staff's bars are found
+// in one pass over its notes at the first question and kept until the paint ends.
 int32_t CountBarVoices(int32_t track, int32_t staff, int32_t bar);
+
+// The per-paint bar voice counts (`g_BarVoiceCache`, waveview_globals.h): staves 0..3 of each
+// track, built on demand; only used while `active`.
+inline constexpr int32_t kBarVoiceCacheStaves = 4;
+struct BarVoiceCache {
+  bool active = false;
+  std::vector<std::vector<uint8_t>> staves;  // per track x kBarVoiceCacheStaves + staff
+  std::vector<bool> built;
+};
+// The paint starts (the notes cannot change until it ends) and ends (the cache is dropped).
+void BarVoiceCache_Begin();
+void BarVoiceCache_End();
 
 // The x of a time of a track on the current track's axis (rounded), before the canvas offset.
 int32_t PreviewTimeX(int32_t track, double timeSeconds, const PreviewView& view);

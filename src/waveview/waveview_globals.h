@@ -18,10 +18,31 @@ extern uint8_t ScorePreviewPass;
 
 extern TrackDisplayCache g_TrackDisplayCache;
 
+struct BarVoiceCache;  // preview_painter.h
+// The bar voice counts of the paint running (preview_painter.cpp).
+extern BarVoiceCache g_BarVoiceCache;
+
 // ---- Rows and bars (waveview_rows.cpp)
 // The barline being dragged in the waveform window (-1 none): notes at and after it are
 // processed without drawing (waveview_rows.h has the rows and bars it belongs to).
 extern int32_t g_WaveviewDraggedBarline;
+
+// ---- View control (view_control.cpp)
+struct WaveScrollerDisplay;  // view_control.h
+// What the three scrollers show (value and knob), set on the main queue by SetWaveScroll and
+// SetWaveKnob.
+extern WaveScrollerDisplay g_WaveScrollers;
+// The work-area width last set by `UpdateWaveviewExtent` (pixels).
+extern int32_t g_WaveviewExtentWidth;
+
+// ---- Performance view (performance_view.cpp)
+struct StaffLineExtent;  // performance_view.h
+// The vertical extent of barlines and beat lines of the last paint.
+extern StaffLineExtent g_StaffLineExtent;
+
+// ---- Status bar (status_bar.cpp)
+struct WaveviewStatusFields;  // status_bar.h
+extern WaveviewStatusFields g_WaveviewStatusFields;
 
 // Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
 // records, layout, state, caches) and its stand-ins), by the subsystem's per-file resets (waveview_reset.cpp,

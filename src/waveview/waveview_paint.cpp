@@ -11,12 +11,14 @@
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 #include "rhythm/key_estimation.h"
+#include "scorebuild/clef_choice.h"
 #include "song/instrument_lookup.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/performance_view.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
@@ -147,6 +149,10 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
                     GetTrackRowTop(g_TLCurrentTrack), view.origin - l.LeftMargin,
                     GetTrackRowHeight(g_TLCurrentTrack));
   }
+  // The headers stay at the pane's left while the staves scroll: they get the dirty rectangle's
+  // offset only, as the gutter under them does.
+  PreviewCanvas headerCanvas = canvas;
+  headerCanvas.xOffset = dirty.left;
   y = 0;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const int32_t track = static_cast<int32_t>(t);
@@ -154,9 +160,9 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
     if (rowShown(track, y)) {
       if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
         DrawStaffRowHeader(track, y + l.RowMargin, RowColour(track), clefRecords[t], cache.clefs,
-                           cache.transposition, view, canvas);
+                           cache.transposition, view, headerCanvas);
       } else {
-        DrawContourRowHeader(track, y, RowColour(track), view, canvas);
+        DrawContourRowHeader(track, y, RowColour(track), view, headerCanvas);
       }
     }
     y += GetTrackRowHeight(track);
@@ -185,8 +191,10 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   GetWaveviewVisibleArea(0, &area);
   const bool pass = ScorePreviewPass != 0;
   bool preview = section == 2;
+  bool performance = section == 1;
   if (section == 0) {
     preview = pass || (dirty->bottom > 0 && dirty->top < area.bottom - g_WaveviewLayout.StatusBarHeight);
+    performance = !pass && dirty->top < 0;
   }
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   FrequencyScale scale;
@@ -219,7 +227,18 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   RefreshTrackDisplayCache();
   EstimateKeys();
 
+  // The notes cannot change while the lock is held: the clef windows and bar voices of the
+  // preview are counted once for the paint instead of from each staff's start at every window.
+  BarVoiceCache_Begin();
+  if (preview) BuildClefBarIndex();
+  if (performance) {
+    PerformancePaint paint;
+    PreparePerformancePaint(*dirty, &paint);
+    DrawPerformanceView(&paint);
+  }
   if (preview && ValidTrack(g_TLCurrentTrack)) DrawScorePreviewSection(*dirty, view, pass);
+  if (preview) ClearClefBarIndex();
+  BarVoiceCache_End();
   Mutex_Unlock(&g_TLTrackLock);
   if (pass) ScorePreviewPass = 0;
 }

@@ -5,7 +5,11 @@
 // not include the painters that include it.
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/performance_view.h"
+#include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
+#include "waveview/status_bar.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
@@ -23,6 +27,11 @@ void Waveview_ResetGlobals() {
   ResetStaffYCache();
   ResetTrackDisplayCache();
   g_WaveviewDraggedBarline = -1;
+  g_WaveScrollers = WaveScrollerDisplay{};
+  g_WaveviewExtentWidth = 0;
+  g_StaffLineExtent = StaffLineExtent{};
+  g_WaveviewStatusFields = WaveviewStatusFields{};
+  BarVoiceCache_End();
 }
 
 void ResetWaveviewGlobals() {

@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (extent, scroll bars, the meter, the preview pane, redraws, the unsaved-audio question
+// hooks (the meter, the preview pane, redraws, the unsaved-audio question
 // that answers "discard") and the hooks of the track
 // editor's settings it answers. The waveform view's real code deletes what it replaces; a name
 // defined both here and there is a link error.
@@ -13,14 +13,10 @@
 #include "waveview/waveview_state.h"
 
 void ShowScorePreviewPane() {}
-void UpdateWaveviewExtent() {}
 double TLGetWaveviewPointerTime() { return -1.0; }
 void TLRequestWaveviewRedraw() {}
 bool TLRhythmFollowEnabled() { return true; }
 void OpenWaveviewWindows() {}
-void ScrollFrequencyToNoteAt(int32_t, int32_t) {}
-void RefreshWaveviewIf(int32_t) {}
-void UpdateWaveviewScrollbars(int32_t, int32_t, int32_t) { TLStandInLogCall("UpdateWaveviewScrollbars"); }
 void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }

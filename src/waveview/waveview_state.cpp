@@ -40,34 +40,6 @@ int32_t WaveviewExtentWidth() {
          static_cast<int32_t>(std::trunc(end * g_WaveviewZoom * 32.0 + 0.5));
 }
 
-void ScrollWaveviewToTime(bool follow, float t, float endTime) {
-  if (t < 0) return;
-  IntRect area;
-  GetWaveviewVisibleArea(0, &area);
-  const double pps = WaveviewPixelsPerSecond();
-  const int32_t origin = WaveviewTimeOrigin();
-  double end = endTime;
-  if (endTime == -1.0f) {
-    end = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
-              ? TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack)), g_TLCurrentTrack)
-              : 0;
-  }
-  const int32_t width = area.right - area.left;
-  const int32_t x = static_cast<int32_t>(t * pps + origin);
-  const int32_t xEnd = static_cast<int32_t>(end * pps + origin);
-  const int32_t w = width - origin;
-  const int32_t range = g_WaveviewLayout.TimeScrollRange;
-  int32_t candidate =
-      follow ? std::min(range, std::max(0, x - w / 12 - 6)) : std::min(range, std::max(0, x + 6 - width));
-  candidate = std::min(candidate, std::max(0, (xEnd - origin) - 11 * w / 12));
-  int32_t right = static_cast<int32_t>(std::trunc(g_WaveviewTimeScroll + 0.5)) + width - 6;
-  if (follow) right -= w / 12;
-  const float left = static_cast<float>(origin) + g_WaveviewTimeScroll + 6;
-  if (x <= right && x >= left) return;
-  const int32_t scroll = x < left ? std::min(range, std::max(0, x - origin - 6)) : candidate;
-  g_WaveviewTimeScroll = static_cast<float>(scroll);
-}
-
 void GetWaveviewVisibleArea(int32_t, IntRect* area) {
   if (area == nullptr) return;
   *area = IntRect{0, 0, g_WaveviewHeadlessArea.bottom - g_WaveviewHeadlessArea.top,

@@ -91,12 +91,6 @@ int32_t WaveviewTimeOrigin();
 // preview's song end.
 int32_t WaveviewExtentWidth();
 
-// Scrolls horizontally so that t (seconds, nothing when negative) is in view with 6 px to spare:
-// left of the view it lands 6 px right of the time origin; right of it 6 px from the right edge,
-// or with `follow` a twelfth of the time area from the left; the end time (-1: the current
-// track's analysed length) never moves left of eleven twelfths of the time area.
-void ScrollWaveviewToTime(bool follow, float t, float endTime);
-
 // Fills `area` with the waveform window's content rectangle (0, 0, height, width); the first
 // argument is ignored.
 void GetWaveviewVisibleArea(int32_t ignored, IntRect* area);
@@ -134,12 +128,10 @@ struct FontSpec {
 void FontSpec_Init(FontSpec* spec, const char* name, int32_t size);
 void FontSpec_Release(FontSpec* spec);
 
-// ---- Window hooks -------------------------------------------------------------------------------
+// ---- Window hooks (the view control is in view_control.h) ---------------------------------------
 
 // Shows or hides the wave window's score preview pane.
 void ShowScorePreviewPane();
-// Refreshes the waveview's extent from the current track's length.
-void UpdateWaveviewExtent();
 // Seam: the time (seconds) under the mouse pointer in the waveview; negative when unknown.
 double TLGetWaveviewPointerTime();
 // Seam: `Window_Invalidate` of the wave window.
@@ -147,9 +139,6 @@ void TLRequestWaveviewRedraw();
 // Seam: the rhythm-follow setting (on by default): re-transcribe the rhythm after note edits.
 bool TLRhythmFollowEnabled();
 void OpenWaveviewWindows();
-void ScrollFrequencyToNoteAt(int32_t position, int32_t unused);
-void RefreshWaveviewIf(int32_t refit);
-void UpdateWaveviewScrollbars(int32_t a, int32_t b, int32_t c);
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();
 void HideInputMeter();

@@ -49,7 +49,10 @@ class OpenWaveFileTest : public AudioTest {
     AudioTest::SetUp();
     g_EngineHooks.autoSaveProject = AutoSaveProject;
     g_EngineHooks.hideInputMeter = HideInputMeter;
-    g_EngineHooks.updateWaveviewScrollbars = UpdateWaveviewScrollbars;
+    // The open's last step sets the waveform window's scroll bars: logged so the order shows.
+    g_EngineHooks.updateWaveviewScrollbars = [](int32_t, int32_t, int32_t) {
+      TLStandInLogCall("UpdateWaveviewScrollbars");
+    };
   }
   void TearDown() override {
     EngineHooks_ResetForTests();

@@ -8,6 +8,10 @@
 #     scrollers and its toolbar, the waveform window hidden.
 #   menus: the menus driven through the toolkit: a Window menu item chosen, a click and a context
 #     menu in the waveform window, full screen and Ctrl+Q (Quit) as key presses.
+#   waveview: the bundled tune and a FluidSynth render of a two-hand piano piece opened in turn;
+#     the performance view and the score preview painted by the engine, zoomed to 200 %; `dump
+#     waveview` lists the notes in view; screenshots of both (OUT_DIR, when given as a fourth
+#     argument, keeps them).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -100,6 +104,39 @@ SCRIPT
     grep -qF 'menu menuWindowWaveView: Window > Tracks: enabled, checked' <<<"$out" ||
       fail "the Window menu does not check the waveform window"
     [ "$(grep -c '^window main:' <<<"$out")" = 1 ] || fail "Ctrl+Q did not quit"
+    ;;
+  waveview)
+    "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-tune.wav
+dump waveview
+screenshot $home/waveview-tune.png
+answer No
+open $home/piano-two-hands.wav
+dump waveview
+screenshot $home/waveview-piano.png
+menu menuViewZoomTo200:
+dump waveview
+screenshot $home/waveview-piano-200.png
+answer No
+quit
+SCRIPT
+    out=$(timeout 120 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    echo "$out"
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    # The tune's four notes are in view at 100 %, each with its name and number.
+    for note in "C4 (60)" "E4 (64)" "G4 (67)" "C5 (72)"; do
+      grep -qF " s $note " <<<"$out" || fail "the tune's $note is not in view"
+    done
+    grep -qE '^waveview: time 0.000 to [0-9.]+ s, zoom 100 %, scale log, ' <<<"$out" || fail "no 100 % view"
+    grep -qE '^waveview: time [0-9.]+ to [0-9.]+ s, zoom 200 %, scale log, ' <<<"$out" || fail "no 200 % view"
+    grep -qE '^track 1 of 1: ' <<<"$out" || fail "no current track"
+    for shot in waveview-tune waveview-piano waveview-piano-200; do
+      "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
     ;;
   rip)
     printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

@@ -234,6 +234,24 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  waveview)
+    # The waveform window's state as the scripted user reads it: the time span shown, the zoom,
+    # the current track and the tune's four notes, each at its time and pitch; at 200 % around
+    # the window's middle the span is half as long and the zoom reads 200 %.
+    printf 'open %s\ndump waveview\nmenu menuViewZoomTo200:\ndump waveview\nanswer No\nquit\n' \
+      "$source/examples/little-tune.wav" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "track 1 of 1: "
+    expect_out_has "notes in view: 4"
+    expect_out_has "note 0: 0.023-0.476 s C4 (60) 261.6 Hz"
+    expect_out_has "note 3: 1.521-2.020 s C5 (72) 523.3 Hz"
+    grep -qE '^waveview: time 0\.000 to [0-9.]+ s, zoom 100 %, scale log, ' <<<"$out" || fail "no view at 100 %"
+    grep -qE '^waveview: time [0-9.]+ to [0-9.]+ s, zoom 200 %, scale log, ' <<<"$out" || fail "no view at 200 %"
+    # The span shown at 200 % is half of the one at 100 %.
+    spans=$(sed -n 's/^waveview: time \([0-9.]*\) to \([0-9.]*\) s.*/\1 \2/p' <<<"$out")
+    awk 'NR == 1 { full = $2 - $1 } NR == 2 { half = $2 - $1 } END { d = full / 2 - half; exit !(d < 0.02 && d > -0.02) }' \
+      <<<"$spans" || fail "the zoomed span is not half as long: $spans"
+    ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a
     # chosen View item checked afterwards; items that are disabled or unknown refused.

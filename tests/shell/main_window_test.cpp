@@ -33,6 +33,8 @@
 #include "song/ripping_jobs.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "waveview/view_control.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -193,8 +195,11 @@ TEST_F(MainWindow, AnOpenedTuneIsShownAndScrolled) {
   host::MainLoop_PumpPending();
   EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
   EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav");
-  // The extent is the envelope's width; the view scrolls over it.
-  EXPECT_EQ(g_WaveExtent.x1, 345 * kEnvelopeColumnWidth);
+  // The extent is the waveform view's time axis at its zoom; zoomed in, the view scrolls over it.
+  EXPECT_EQ(g_WaveExtent.x1, WaveviewExtentWidth());
+  SetWaveviewZoom(true, 40);
+  host::MainLoop_PumpPending();
+  EXPECT_EQ(g_WaveExtent.x1, WaveviewExtentWidth());
   EXPECT_TRUE(Window_HandleScrollBarAction(window, kWaveBarTime, kPartPageDown));
   EXPECT_GT(g_WaveScrollX, 0);
   // Closing the main window gives the slot its pseudo-id back.

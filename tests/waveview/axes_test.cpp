@@ -8,6 +8,7 @@
 #include "song/song_globals.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/staff_line_tables.h"
+#include "waveview/view_control.h"
 #include "waveview_fixture.h"
 
 namespace {

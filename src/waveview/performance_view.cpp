@@ -1,0 +1,308 @@
+// The performance view's frame of one paint: its per-paint values, the background, beat lines
+// and barlines, the pitch grid or staff lines, the notes, the gutter with the note names, the
+// after-song area, the playback cursor, the frame and the track label.
+#include "waveview/performance_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/drawing.h"
+#include "platform/engine_hooks.h"
+#include "platform/font_layer.h"
+#include "platform/message_tables.h"
+#include "platform/platform_globals.h"
+#include "platform/text.h"
+#include "song/audio_records.h"
+#include "song/note_analysis.h"
+#include "song/note_helpers.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/waveview_records.h"
+#include "waveview/performance_notes.h"
+#include "waveview/preview_records.h"
+#include "waveview/staff_line_tables.h"
+#include "waveview/status_bar.h"
+#include "waveview/waveview_globals.h"
+#include "waveview/waveview_state.h"
+
+StaffLineExtent g_StaffLineExtent;
+
+namespace {
+
+constexpr RGBColor kFrameColour = Gdi_RGBConst(8, 85, 151);
+
+bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
+
+// a for a normal track, b for a pitch-bend track.
+RGBColor Pick(const PerformancePaint& p, RGBColor a, RGBColor b) { return p.pitchBendTrack ? b : a; }
+
+int32_t AreaTop() { return g_WaveviewLayout.FrequencyOriginY; }
+int32_t AreaBottom(const PerformancePaint& p) { return g_WaveviewLayout.FrequencyOriginY + p.scale.height; }
+
+// The colour as drawn at `alpha` over white (the drawing layer's rectangles are opaque).
+RGBColor OverWhite(RGBColor c, int alpha) {
+  auto mix = [alpha](int v) { return 255 - (255 - v) * alpha / 255; };
+  return Gdi_RGB(mix(Gdi_GetRValue(c)), mix(Gdi_GetGValue(c)), mix(Gdi_GetBValue(c)));
+}
+
+// Work-area x of the visible left and right edges.
+int32_t VisibleLeft(const PerformancePaint& p) { return p.visible.left + p.scrollX; }
+int32_t VisibleRight(const PerformancePaint& p) { return p.visible.right + p.scrollX; }
+
+double NotePitchHz(int32_t n) { return 13.75 * std::pow(2.0, (n - 9) / 12.0); }
+
+int32_t NoteRowY(const PerformancePaint& p, int32_t n) {
+  const FrequencyScale& s = p.scale;
+  return NoteToY(n, p.transposition, s.height, s.lowPosition, s.highPosition, s.pixelsPerLogUnit,
+                 s.logOfLowest);
+}
+
+void VerticalLine(const PerformancePaint& p, int32_t x, RGBColor colour) {
+  Gdi_SetColour(colour);
+  PerfFillRect(p, x, g_StaffLineExtent.top, 1, g_StaffLineExtent.bottom - g_StaffLineExtent.top);
+}
+
+// Step 5: the vertical extent of barlines and beat lines.
+void FindStaffLineExtent(const PerformancePaint& p) {
+  g_StaffLineExtent = StaffLineExtent{};
+  if ((g_WaveviewScaleMode & kScaleModeStaff) == 0) {
+    g_StaffLineExtent.top = AreaTop() - 1;
+    g_StaffLineExtent.bottom = AreaBottom(p);
+    return;
+  }
+  for (int32_t n = 0; n < 128; ++n) {
+    if (NotePitchHz(n) <= p.scale.lowestFrequency) continue;
+    if (!IsStaffLinePitch(&p.clefs, p.transposition, n)) continue;
+    const int32_t y = NoteRowY(p, n);
+    if (y < AreaTop() || y > AreaBottom(p)) continue;
+    g_StaffLineExtent.top = g_StaffLineExtent.top < 0 ? y : std::min(g_StaffLineExtent.top, y);
+    g_StaffLineExtent.bottom = std::max(g_StaffLineExtent.bottom, y);
+  }
+  if (g_StaffLineExtent.top < 0) {
+    g_StaffLineExtent.top = AreaTop() - 1;
+    g_StaffLineExtent.bottom = AreaBottom(p);
+  }
+}
+
+// Step 6: the beats and subdivisions of every bar.
+void DrawBeatLines(const PerformancePaint& p) {
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  const uint32_t bars = std::min(track.barCount, kTLMaxBars);
+  if (bars == 0) return;
+  std::vector<BarSubdivisionMark> marks(static_cast<size_t>(track.timeSigNumerator) * 16 + 1);
+  const int32_t count = ChooseRulerSubdivision(marks.data(), 0);
+  for (uint32_t b = 0; b < bars; ++b) {
+    const double start = b == 0 ? track.gridOrigin : track.barTimes[b - 1];
+    const double end = track.barTimes[b];
+    if (PerformanceTimeX(p, end) < VisibleLeft(p)) continue;
+    if (PerformanceTimeX(p, start) > VisibleRight(p)) break;
+    for (int32_t m = 0; m < count; ++m) {
+      double t = start + (end - start) * marks[m].position;
+      TLSnapToFrame(t, &t);
+      if (t > p.songLength) break;
+      const RGBColor colour = marks[m].kind == 255 ? Gdi_RGBConst(192, 224, 192)
+                              : marks[m].kind == 2
+                                  ? Pick(p, Gdi_RGBConst(128, 128, 128), Gdi_RGBConst(32, 32, 32))
+                                  : Pick(p, Gdi_RGBConst(192, 192, 192), Gdi_RGBConst(64, 64, 64));
+      VerticalLine(p, PerformanceTimeX(p, t), colour);
+    }
+  }
+}
+
+// Step 8: the barlines (the last one draws nothing) with their numbers and handles.
+void DrawBarlines(const PerformancePaint& p) {
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  const uint32_t bars = std::min(track.barCount, kTLMaxBars);
+  const RGBColor colour = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
+  Font_SetFont(u"Helvetica", 0, 8);
+  for (uint32_t b = 0; b + 1 < bars; ++b) {
+    double t = track.barTimes[b];
+    if (t > p.songLength) {
+      VerticalLine(p, PerformanceTimeX(p, p.songLength), colour);
+      break;
+    }
+    TLSnapToFrame(t, &t);
+    const int32_t x = PerformanceTimeX(p, t);
+    if (x < VisibleLeft(p) - 20 || x > VisibleRight(p) + 20) continue;
+    VerticalLine(p, x, colour);
+    Gdi_SetTextColour(nullptr, Pick(p, Gdi_RGBConst(128, 128, 144), Gdi_RGBConst(96, 96, 112)));
+    PerfText(p, x + 6, g_StaffLineExtent.top + 10, std::to_string(b + 2).c_str());
+    Gdi_SetColour(colour);
+    const float top = static_cast<float>(g_StaffLineExtent.top);
+    PerfTriangle(p, static_cast<float>(x - 9), top, static_cast<float>(x + 9), top, static_cast<float>(x),
+                 top + 14);
+  }
+}
+
+// Steps 9 and 10: the horizontal lines of the log grid, or the staff lines.
+void DrawPitchGrid(const PerformancePaint& p) {
+  const int32_t songRight = p.origin + static_cast<int32_t>(p.songLength * p.pixelsPerSecond);
+  if ((g_WaveviewScaleMode & kScaleModeLog) != 0) {
+    const int32_t left = std::max(p.origin, VisibleLeft(p));
+    const int32_t right = std::min(songRight + 9, VisibleRight(p));
+    for (int32_t n = 0; n < 128; ++n) {
+      if (NotePitchHz(n) <= p.scale.lowestFrequency) continue;
+      const int32_t y = LogFrequencyToY(p.scale.height, static_cast<float>(NotePitchHz(n)),
+                                        p.scale.pixelsPerLogUnit, p.scale.logOfLowest);
+      if (y <= AreaTop() || y >= AreaBottom(p)) continue;
+      const RGBColor line = n % 12 == 0 ? Pick(p, Gdi_RGBConst(32, 32, 32), Gdi_RGBConst(192, 192, 208))
+                                        : Pick(p, Gdi_RGBConst(128, 128, 128), Gdi_RGBConst(96, 96, 112));
+      Gdi_SetColour(p.pitchBendTrack ? line : OverWhite(line, 64));
+      PerfFillRect(p, left, y, right - left, 1);
+    }
+  }
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) {
+    const int32_t style = g_WaveviewNoteMode == kNoteModeNotes ? 3 : 2;
+    const int32_t left = p.origin - 2 * g_WaveviewLayout.StaffSpace - 8;
+    const int32_t right = songRight + 8;
+    for (int32_t n = 0; n < 128; ++n) {
+      if (NotePitchHz(n) <= p.scale.lowestFrequency) continue;
+      if (!IsStaffLinePitch(&p.clefs, p.transposition, n)) continue;
+      const int32_t y = NoteRowY(p, n);
+      if (y < AreaTop() || y > AreaBottom(p)) continue;
+      Gdi_SetColour(OverWhite(Gdi_RGBConst(0, 0, 0), 40));
+      PerfFillRect(p, left, y - 2, right - left, style);
+      Gdi_SetColour(Gdi_RGBConst(0, 0, 0));
+      PerfFillRect(p, left, y - 1, right - left, style - 1);
+    }
+  }
+}
+
+// Steps 14 and 15: the gutter with the note names of the log form.
+void DrawGutter(const PerformancePaint& p) {
+  Gdi_SetColour(g_ColourWhite);
+  const int32_t left = g_WaveviewLayout.LeftMargin + p.scrollX;
+  PerfFillRect(p, left, AreaTop(), p.origin - g_WaveviewLayout.LeftMargin, p.scale.height);
+  if ((g_WaveviewScaleMode & kScaleModeLog) == 0) return;
+  const FrequencyScale& s = p.scale;
+  const int32_t d = std::abs(LogFrequencyToY(s.height, 440.0f, s.pixelsPerLogUnit, s.logOfLowest) -
+                             LogFrequencyToY(s.height, 415.3f, s.pixelsPerLogUnit, s.logOfLowest));
+  const int32_t step = d >= 10 ? 1 : d >= 5 ? 2 : d >= 3 ? 4 : 8;
+  Font_SetFont(u"Helvetica", 0, 12);
+  Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
+  for (int32_t n = 0; n < 128; n += step) {
+    const int32_t y =
+        LogFrequencyToY(s.height, static_cast<float>(NotePitchHz(n)), s.pixelsPerLogUnit, s.logOfLowest);
+    if (y <= AreaTop() + 4 || y > AreaBottom(p)) continue;
+    TCHAR name[8];
+    FormatNoteName(n, p.transposition, name, false, nullptr);
+    const std::string octave = std::to_string((p.transposition + n) / 12 - 1);
+    PerfText(p, left + p.origin - 24 - g_WaveviewLayout.LeftMargin, y + 4, Str_Utf16ToUtf8(name).c_str());
+    PerfText(p, left + p.origin - 9 - g_WaveviewLayout.LeftMargin, y + 4, octave.c_str());
+  }
+}
+
+// Step 19: the playback cursor, faded in after the last note it passed.
+void DrawPlaybackCursor(const PerformancePaint& p) {
+  if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy) return;
+  double t = (p.playbackPosition + 1) / 100.0;
+  TLSnapToFrame(t, &t);
+  const int32_t x = PerformanceTimeX(p, t);
+  int32_t a = std::clamp(3 * (x - p.origin), 0, 192);
+  const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
+  for (uint32_t i = 0; i < notes.count; ++i) {
+    const TLNote& n = notes.notes[i];
+    if (!NotePassesLevelFilter(&n, g_TLCurrentTrack, -1.0f)) continue;
+    if (n.start > t + 0.0001) break;
+    a = std::clamp(3 * (x - PerformanceTimeX(p, n.end)), 0, 192);
+  }
+  Gdi_SetColour(OverWhite(Gdi_RGBConst(133, 136, 163), a));
+  PerfFillRect(p, x - 1, AreaTop(), 1, p.scale.height);
+}
+
+// Steps 18, 22, 23 and 24: after-song area, frame, track label and border lines.
+void DrawFrameAndLabel(const PerformancePaint& p) {
+  const int32_t songX = std::max(PerformanceTimeX(p, p.songLength), p.origin + p.scrollX);
+  Gdi_SetColour(kFrameColour);
+  if (songX < VisibleRight(p)) PerfFillRect(p, songX, p.scrollY, VisibleRight(p) - songX, p.visible.bottom);
+  const int32_t left = VisibleLeft(p);
+  const int32_t width = p.visible.right - p.visible.left;
+  PerfFillRect(p, left, p.scrollY, width, AreaTop() - p.scrollY);
+  PerfFillRect(p, left, AreaBottom(p), width, std::max(0, p.visible.bottom + p.scrollY - AreaBottom(p)));
+
+  TCHAR label[64];
+  Msg_Lookup(0, "MGS_TLtrack", label, 64);
+  const std::string text = Str_Utf16ToUtf8(label) + std::to_string(g_TLCurrentTrack + 1) + "  ";
+  Font_SetFont(u"Helvetica", 0, 14);
+  Rect r;
+  const std::u16string wide = Str_Utf8ToUtf16(text);
+  Font_MeasureString(&r, wide.c_str());
+  const int32_t textWidth = r.right - r.left;
+  Gdi_SetColour(Gdi_RGBConst(255, 255, 220));
+  PerfFillRect(p, VisibleRight(p) - textWidth - 4, p.scrollY + AreaTop(), textWidth + 4, 18);
+  Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
+  PerfText(p, VisibleRight(p) - textWidth, p.scrollY + AreaTop() + 14, text.c_str());
+
+  Gdi_SetColour(Gdi_RGBConst(0, 0, 64));
+  PerfFillRect(p, left + g_WaveviewLayout.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, left, AreaTop(), width, 1);
+}
+
+}  // namespace
+
+void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
+  *p = PerformancePaint{};
+  p->dirty = dirty;
+  GetWaveviewVisibleArea(0, &p->visible);
+  p->visible.bottom = PerformanceViewHeight();
+  p->scrollX = static_cast<int32_t>(std::lround(g_WaveviewTimeScroll));
+  p->scrollY = g_WaveviewFreqScroll;
+  p->origin = WaveviewTimeOrigin();
+  p->pixelsPerSecond = WaveviewPixelsPerSecond();
+  ComputeFrequencyScale(&p->scale);
+  p->inputBusy = TLIsInputBusy();
+  p->playbackPosition = g_EngineHooks.wavePlaybackPosition();
+  p->playbackEnd = g_EngineHooks.wavePlaybackEnd();
+  if (!ValidTrack(g_TLCurrentTrack)) return;
+  const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
+  p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  p->pitchBendTrack = (track.flags & kTLTrackFlagSequence) != 0;
+  const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[g_TLCurrentTrack];
+  p->transposition = cache.transposition;
+  p->clefs = cache.clefs;
+  const double start = (std::max(p->visible.left, p->origin) + std::trunc(g_WaveviewTimeScroll) - p->origin) /
+                       p->pixelsPerSecond;
+  p->visibleEnd = (p->visible.right + g_WaveviewTimeScroll + 0.5 - p->origin) / p->pixelsPerSecond;
+  const double period = track.framePeriod > 0 ? track.framePeriod : 0.01;
+  p->firstFrame = std::clamp(static_cast<int32_t>(start / period) - 16, 0, frames);
+  p->lastFrame = std::clamp(static_cast<int32_t>(p->visibleEnd / period) + 16, 0, frames);
+  p->firstVisibleTime = p->firstFrame * period;
+  // The loudest level in view of pitched and percussive parts, against which brightness scales.
+  const TLNoteList& notes = track.lists[0];
+  for (uint32_t i = 0; i < notes.count; ++i) {
+    const TLNote& n = notes.notes[i];
+    if (n.chordStart > p->visibleEnd) break;
+    if (n.chordEnd < p->firstVisibleTime || !NotePassesLevelFilter(&n, g_TLCurrentTrack, -1.0f)) continue;
+    for (int32_t k = 0; k < n.partCount && k < kTLMaxNoteParts; ++k) {
+      const bool percussive = n.parts[k].analysis != nullptr && IsPercussive(n.parts[k].analysis);
+      float& slot = p->harmonicMax[percussive ? 1 : 0];
+      slot = std::max(slot, static_cast<float>(n.parts[k].level));
+    }
+  }
+}
+
+void DrawPerformanceView(PerformancePaint* p) {
+  Font_SetFont(u"Helvetica", 0, 8);
+  Gdi_SetOpacity(255);
+  Gdi_SetColour(Pick(*p, Gdi_RGBConst(255, 255, 255), Gdi_RGBConst(0, 0, 32)));
+  PerfFillRect(*p, VisibleLeft(*p) + g_WaveviewLayout.LeftMargin, AreaTop(),
+               p->visible.right - p->visible.left, p->scale.height);
+  if (ValidTrack(g_TLCurrentTrack)) {
+    FindStaffLineExtent(*p);
+    DrawBeatLines(*p);
+    DrawBarlines(*p);
+  }
+  DrawPitchGrid(*p);
+  if (ValidTrack(g_TLCurrentTrack)) DrawPerformanceNotes(p);
+  DrawGutter(*p);
+  if (ValidTrack(g_TLCurrentTrack)) {
+    DrawPlaybackCursor(*p);
+    DrawFrameAndLabel(*p);
+  }
+  // The playback's status when no note sounds under the cursor.
+  if (!p->noteSounding && !p->inputBusy && p->playbackPosition >= 0 && p->playbackPosition < p->playbackEnd) {
+    ReportPlayback(p->playbackPosition / 100.0);
+  }
+}

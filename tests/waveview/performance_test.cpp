@@ -1,0 +1,355 @@
+// The performance view: the note bars' rows, brightness, colours and arrows, their place in a
+// paint, and the status bar's texts and tuning indicator.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/drawing.h"
+#include "platform/engine_hooks.h"
+#include "platform/text.h"
+#include "song/unit_conversion.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/performance_notes.h"
+#include "waveview/status_bar.h"
+#include "waveview/waveview_globals.h"
+#include "waveview/waveview_paint.h"
+#include "waveview_fixture.h"
+
+namespace waveview_test {
+namespace {
+
+class PerformanceTest : public WaveviewTest {
+ protected:
+  // One paint of the performance pane (1024 x 400) into the recording.
+  void PaintPerformanceView() {
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 400, 1024};
+    DrawWaveview(3, &dirty, 1);
+    Gdi_SetCurrentContext(nullptr);
+  }
+};
+
+// Hz of note n off by `cents`.
+float Detuned(int n, double cents) {
+  return static_cast<float>(NoteNumberToFrequency(n, 440.0) * std::pow(2.0, cents / 1200.0));
+}
+
+TEST_F(PerformanceTest, NoteBarLooks) {
+  struct Case {
+    const char* what;
+    NoteBarLookInput in;
+    float brightness;
+    uint8_t red, green, blue, opacity;
+    int8_t arrow;
+  };
+  auto input = [](double cents, int32_t level, float max) {
+    NoteBarLookInput in;
+    in.pitch = 69;
+    in.measuredHz = Detuned(69, cents);
+    in.level = level;
+    in.harmonicMax = max;
+    return in;
+  };
+  NoteBarLookInput percussive = input(0, 30, 90);
+  percussive.hasAnalysis = percussive.percussive = true;
+  NoteBarLookInput instrument = input(40, 30, 90);
+  instrument.hasAnalysis = true;
+  instrument.instrumentColour = Gdi_RGBConst(10, 20, 30);
+  NoteBarLookInput accuracy = instrument;
+  accuracy.pitchAccuracyColours = true;
+  NoteBarLookInput quiet = input(0, 3, 90);
+  NoteBarLookInput quietSelected = quiet;
+  quietSelected.selected = true;
+  quietSelected.level = 9;
+  NoteBarLookInput floating = input(0, 30, 90);
+  floating.floating = true;
+  NoteBarLookInput current = input(40, 30, 90);
+  current.currentNote = true;
+  current.playbackModeBit1 = true;
+  NoteBarLookInput currentSelected = current;
+  currentSelected.currentFirstPartSelected = true;
+  NoteBarLookInput pending = input(0, 30, 90);
+  pending.noteModePending = true;
+  NoteBarLookInput currentInstrument = instrument;
+  currentInstrument.currentNote = true;
+
+  const Case cases[] = {
+      {"in tune, a third of the loudest: full brightness", input(0, 30, 90), 1, 0, 0, 0, 255, 0},
+      {"40 cents sharp: red with an up arrow", input(40, 30, 90), 1, 255, 0, 0, 255, 1},
+      {"20 cents sharp: no red, no arrow", input(20, 30, 90), 1, 0, 0, 0, 255, 0},
+      {"40 cents flat: red with a down arrow", input(-40, 30, 90), 1, 255, 0, 0, 255, -1},
+      {"percussive parts are grey", percussive, 1, 192, 192, 192, 255, 0},
+      {"the instrument's colour, the arrow still by the tolerance", instrument, 1, 10, 20, 30, 255, 1},
+      {"display bit 4 keeps the accuracy colours", accuracy, 1, 255, 0, 0, 255, 1},
+      {"a quiet part stays at the lowest brightness", quiet, 0.15f, 0, 0, 0, 38, 0},
+      {"selection doubles the brightness", quietSelected, 0.6f, 0, 0, 0, 153, 0},
+      {"a floating note is a quarter as bright", floating, 0.25f, 0, 0, 0, 63, 0},
+      {"nothing in view to compare with: full brightness", input(0, 5, 0), 1, 0, 0, 0, 255, 0},
+      {"the current note is lighter, blue by the playback mode", current, 1, 255, 128, 255, 255, 1},
+      {"the current note with its first part selected looks plain", currentSelected, 1, 255, 0, 127, 255, 1},
+      {"a note-mode change fades the bar to half", pending, 1, 0, 0, 0, 127, 0},
+      {"the current note in its instrument colour at half opacity", currentInstrument, 1, 10, 20, 30, 127, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NoteBarLook look = NoteBarLookOf(c.in);
+    EXPECT_NEAR(look.brightness, c.brightness, 1e-5);
+    EXPECT_EQ(look.red, c.red);
+    EXPECT_EQ(look.green, c.green);
+    EXPECT_EQ(look.blue, c.blue);
+    EXPECT_EQ(look.opacity, c.opacity);
+    EXPECT_EQ(look.arrow, c.arrow);
+  }
+}
+
+TEST_F(PerformanceTest, BarsCoverTheMiddleHalfOfTheirPitchRow) {
+  AddTrack(u"Piano");
+  PerformancePaint paint;
+  ComputeFrequencyScale(&paint.scale);
+  struct Case {
+    int32_t scaleMode;
+    float pitch;
+    uint8_t rowOf;  // the note whose row extent the bar shares
+  };
+  const Case cases[] = {
+      {kScaleModeLog, 69, 69},   {kScaleModeLog, 40.3f, 40}, {kScaleModeStaff, 60, 60},
+      {kScaleModeStaff, 61, 60}, {kScaleModeStaff, 72, 72},  {kScaleModeStaff | kScaleModeLog, 64, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scaleMode) + " " + std::to_string(c.pitch));
+    g_WaveviewScaleMode = c.scaleMode;
+    ComputeFrequencyScale(&paint.scale);
+    int32_t upper, lower;
+    GetPitchRowExtent(c.rowOf, &upper, &lower);
+    const NoteBarBox box = NoteBarBoxOf(c.pitch, paint);
+    EXPECT_EQ(box.upper, upper);
+    EXPECT_EQ(box.lower, lower);
+    const int32_t quarter = (lower - upper) / 4;
+    EXPECT_EQ(box.top, upper + quarter);
+    EXPECT_EQ(box.top + box.height, lower - quarter);
+    EXPECT_GT(box.height, 0);
+  }
+}
+
+// A paint of the performance view puts each visible note's bar at its time and pitch.
+TEST_F(PerformanceTest, APaintDrawsTheVisibleNotesAtTheirTimesAndPitches) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  SetNotes(0, {NoteSpec(1.0f, 2.0f, 69), NoteSpec(4.0f, 5.0f, 57), NoteSpec(30.0f, 31.0f, 60)});
+  for (uint32_t i = 0; i < 3; ++i) {
+    TLNote& n = g_TLTracks[0].lists[0].notes[i];
+    n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
+    n.parts[0].level = 100;
+  }
+  PaintPerformanceView();
+
+  PerformancePaint paint;
+  ComputeFrequencyScale(&paint.scale);
+  // The bar's first fill row: x0 + 1 (the outline is at x0), y of the box's top + 1.
+  auto barAt = [&](double seconds, float pitch) {
+    const NoteBarBox box = NoteBarBoxOf(pitch, paint);
+    const int32_t x = WaveviewTimeOrigin() + static_cast<int32_t>(seconds * 128) + 1;
+    const std::string corner = "M " + std::to_string(x) + ",";
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0 || call.find(corner) == std::string::npos) continue;
+      const size_t at = call.find(corner) + corner.size();
+      const int32_t y = std::stoi(call.substr(at));
+      if (y >= box.top && y <= box.top + box.height) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(barAt(1.0, 69));
+  EXPECT_TRUE(barAt(4.0, 57));
+  EXPECT_FALSE(barAt(4.0, 69));   // not at another pitch
+  EXPECT_FALSE(barAt(30.0, 60));  // beyond the view
+  EXPECT_EQ(g_VisibleTimeRange.start, 0.0f);
+}
+
+// While the tracks play, the note under the cursor is shown as played and the status fields
+// read it; between notes they read the playback's time alone; paused, the label says so.
+TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  SetNotes(0, {NoteSpec(1.0f, 2.0f, 69), NoteSpec(4.0f, 5.0f, 57)});
+  for (uint32_t i = 0; i < 2; ++i) {
+    TLNote& n = g_TLTracks[0].lists[0].notes[i];
+    n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
+    n.parts[0].level = 100;
+  }
+  static int32_t position = 0;
+  static bool paused = false;
+  g_EngineHooks.wavePlaybackPosition = [] { return position; };
+  g_EngineHooks.wavePlaybackEnd = [] { return 1000; };
+  g_EngineHooks.wavePlaybackPaused = [] { return paused; };
+  struct Case {
+    const char* what;
+    int32_t position;
+    bool paused;
+    const char* label;
+    const char* time;
+    uint8_t note;
+    int32_t sounding;
+    const char* frequency;
+  };
+  const Case cases[] = {
+      {"inside the first note", 150, false, "Playback", "0:01.51", 69, 0, "440Hz"},
+      {"between the notes", 300, false, "Playback", "0:03.00", 0, -1, ""},
+      {"paused inside the second", 450, true, "Paused", "0:04.51", 57, 1, "220Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    position = c.position;
+    paused = c.paused;
+    g_WaveviewStatusFields = WaveviewStatusFields{};
+    PaintPerformanceView();
+    const WaveviewStatusFields& f = g_WaveviewStatusFields;
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusLabel), c.label);
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusTime), c.time);
+    EXPECT_EQ(f.PointerNote, c.note);
+    EXPECT_EQ(f.SoundingNoteIndex, c.sounding);
+    EXPECT_EQ(Str_Utf16ToUtf8(f.StatusFrequency), c.frequency);
+    // The played part of a sounding note is drawn in the played colour (180, 180, 255).
+    int played = 0;
+    for (const std::string& call : recording.calls) played += call.find("0.71,0.71,1,") != std::string::npos;
+    EXPECT_EQ(played > 0, c.sounding >= 0);
+  }
+  EngineHooks_ResetForTests();
+}
+
+// In staff mode a note off the staff gets ledger lines at the natural lines between it and the
+// staff, as wide as the note and 7 pixels either side; a note on the staff gets none.
+TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
+  AddTrack(u"Violin", 1, 10, 2.0f);
+  g_WaveviewScaleMode = kScaleModeStaff;
+  struct Case {
+    float pitch;
+    std::vector<uint8_t> lines;  // the notes whose rows carry a ledger line
+  };
+  const Case cases[] = {{67, {}}, {60, {60}}, {57, {60, 57}}, {84, {81, 84}}, {83, {81}}};
+  const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    SetNotes(0, {NoteSpec(1.0f, 2.0f, c.pitch)});
+    g_TLTracks[0].lists[0].notes[0].parts[0].level = 100;
+    PaintPerformanceView();
+    // The ledger line's fill: from x0 - 7, x1 - x0 + 13 wide, starting a pixel above the row.
+    PerformancePaint paint;
+    ComputeFrequencyScale(&paint.scale);
+    std::vector<uint8_t> found;
+    for (uint8_t n = 40; n < 100; ++n) {
+      int8_t accidental;
+      StaffPositionOfNote(n, 0, &accidental);
+      if (accidental != 0) continue;  // a sharp shares its natural's row
+      const int32_t y =
+          StaffNoteToY(n, 0, paint.scale.height, paint.scale.lowPosition, paint.scale.highPosition);
+      const std::string corner = "M " + std::to_string(x0 - 7) + "," + std::to_string(y - 1) + " L " +
+                                 std::to_string(x0 - 7 + x1 - x0 + 13) + ",";
+      for (const std::string& call : recording.calls) {
+        if (call.rfind("fill", 0) == 0 && call.find(corner) != std::string::npos) {
+          if (found.empty() || found.back() != n) found.push_back(n);
+        }
+      }
+    }
+    std::vector<uint8_t> expected = c.lines;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+  }
+}
+
+class StatusBarTest : public WaveviewTest {
+ protected:
+  // The texts the bar drew, in order.
+  std::vector<std::string> Texts() {
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    DrawWaveviewStatusBar(0, 0);
+    Gdi_SetCurrentContext(nullptr);
+    std::vector<std::string> texts;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("text \"", 0) != 0) continue;
+      const size_t x = call.find("\" ") + 2;
+      texts.push_back(call.substr(6, call.find('"', 6) - 6) + " @" + call.substr(x, call.find(',', x) - x));
+    }
+    return texts;
+  }
+  static void Set(TCHAR* field, const char* utf8) {
+    const std::u16string text = Str_Utf8ToUtf16(utf8);
+    std::memcpy(field, text.c_str(), (text.size() + 1) * sizeof(TCHAR));
+  }
+};
+
+TEST_F(StatusBarTest, NothingReportedShowsTheTimeSpanAndTheBars) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  g_VisibleTimeRange = {0.0f, 12.5f};
+  g_WaveviewNoteMode = kNoteModeNotes;
+  const std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0], "0:00.00 @150");
+  EXPECT_EQ(texts[1].substr(0, 4), "to @");
+  EXPECT_EQ(texts[2].substr(0, 9), "0:12.50 @");
+  EXPECT_EQ(texts[3], "120 BPM @586");  // 4/4 bars of 2 s
+  EXPECT_EQ(texts[4], "Time shown: @6");
+  EXPECT_EQ(texts[5], "Bars 1-7 @340");
+  // Pitch-bend mode shows neither the tempo nor the bars.
+  g_WaveviewNoteMode = kNoteModePitchBend;
+  for (const std::string& text : Texts()) {
+    EXPECT_EQ(text.find("BPM"), std::string::npos);
+    EXPECT_EQ(text.find("Bars"), std::string::npos);
+  }
+}
+
+TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
+  struct Case {
+    const char* what;
+    const char* endTime;
+    bool opening;
+    uint8_t progress;
+    std::vector<std::string> texts;  // without the tempo
+  };
+  const Case cases[] = {
+      {"one value", "", false, 0, {"1:02.50", "C4", "Note", "261.6 Hz"}},
+      {"a span", "1:03.00", false, 0, {"1:02.50", "to", "1:03.00", "C4", "Note", "261.6 Hz"}},
+      {"a span while a file opens: the percentage",
+       "1:03.00",
+       true,
+       37,
+       {"1:02.50", "37%", "1:03.00", "C4", "Note", "261.6 Hz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_WaveviewNoteMode = kNoteModePitchBend;
+    Set(g_WaveviewStatusFields.StatusLabel, "Note");
+    Set(g_WaveviewStatusFields.StatusTime, "1:02.50");
+    Set(g_WaveviewStatusFields.StatusEndTime, c.endTime);
+    Set(g_WaveviewStatusFields.StatusFrequency, "261.6 Hz");
+    Set(g_WaveviewStatusFields.StatusNoteName, "C4");
+    TLOpeningFile = c.opening ? 1 : 0;
+    TLOpenStageProgress = c.progress;
+    std::vector<std::string> texts;
+    for (const std::string& t : Texts()) texts.push_back(t.substr(0, t.find(" @")));
+    EXPECT_EQ(texts, c.texts);
+    const std::vector<std::string> placed = Texts();
+    EXPECT_EQ(placed.front(), "1:02.50 @150");
+    EXPECT_EQ(placed[placed.size() - 3], "C4 @344");
+    EXPECT_EQ(placed[placed.size() - 2], "Note @6");
+    EXPECT_EQ(placed.back(), "261.6 Hz @392");
+  }
+  TLOpeningFile = 0;
+}
+
+TEST_F(StatusBarTest, TheTuningIndicatorLightsAboutOneBoxPerTenCents) {
+  struct Case {
+    double cents;
+    int32_t boxes;
+  };
+  const Case cases[] = {{0, 0}, {12, 0}, {-12, 0}, {30, 3}, {-30, -3}, {49, 5}, {-49, -5}, {90, 5}, {20, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cents);
+    EXPECT_EQ(TuningIndicatorBoxes(Detuned(60, c.cents), 60), c.boxes);
+  }
+  EXPECT_EQ(TuningIndicatorBoxes(0, 60), 0);
+  EXPECT_EQ(TuningIndicatorBoxes(300.0f, 0), 0);
+}
+
+}  // namespace
+}  // namespace waveview_test
