@@ -19,3 +19,7 @@ void DrawClefOctaveMark(int type, double* y, double* x, int colour, bool small, 
 // The width of accidental code 1-7 (natural, sharp, flat, double sharp, double flat, natural-sharp,
 // natural-flat) for stacking accidentals in columns: 7, 8, 7, 10, 13, 14, 14; other codes 0.
 int GetAccidentalWidth(int accidental);
+
+// The staff line on which a clef glyph of GetClefGlyph's name and line offset sits, in line
+// spaces below the top line: the G line of "tclef", the C line of "aclef", the F line of "bclef".
+int ClefLineBelowTop(const char* name, int lineOffset);

@@ -15,7 +15,7 @@ extern GlyphNameTable g_GlyphNames;
 // ---- Score drawing (score_draw_state.cpp)
 extern ScoreDrawState g_ScoreDraw;
 
-// ---- The View menu's options for score drawing (staff_objects.cpp)
+// ---- The View menu's options for score drawing (staff_draw_context.cpp)
 extern ScoreViewOptions g_ScoreViewOptions;
 
 // ---- Column alignment across the staves of a system, kept between paints (layout_aids.cpp)

@@ -5,17 +5,19 @@
 // staff, repeat endings, a pending fingering). Also the score view's four View options and the
 // colour maps.
 //
-// Global record (staff_objects.cpp): `g_ScoreViewOptions` (the View menu's four options; the shell
+// Global record (staff_draw_context.cpp): `g_ScoreViewOptions` (the View menu's four options; the shell
 // copies the settings in, printing clears them for the print). Main task only.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/rgb_colour.h"
-#include "render/spanner_collection.h"
-#include "render/staff_names.h"  // StaffBraceList
+#include "render/spanner_records.h"
 
-struct PageLayout;  // score/score_pages.h
+struct PageLayout;        // score/score_pages.h
+struct StaffBraceRecord;  // staff_names.h
+struct StaffGroupTops;
 
 // The View menu's options that score drawing reads ("Show voice numbers", "Show attachment",
 // "Shade unhighlighted music", "Show bad timing").
@@ -64,6 +66,8 @@ struct StaffWalkMemory {
   int clefType[kMaxStaffSlots];  // the last clef type met on each staff (1 before any clef)
   RepeatEnding endings[kMaxStaffSlots];
   PendingFingering fingering;
+  double lastStaffBottom = 0;  // bottom line of the last staff started, and its system
+  int lastStaffSystem = -1;
 };
 void ResetStaffWalkMemory(StaffWalkMemory* memory);
 
@@ -125,9 +129,26 @@ struct StaffDrawContext {
   double originX = 0, originY = 0;
 
   StaffWalkMemory* memory = nullptr;
-  StaffBraceList* braces = nullptr;  // the page's pending braces (a coda gap draws the header again)
+  std::deque<StaffBraceRecord>* braces =
+      nullptr;  // the page's pending braces (a coda gap draws the header again)
   StaffGroupTops* groupTops = nullptr;
 };
+
+// Helpers of every object drawer: whether the pass draws the music of the row, the staff's
+// middle line (y up), the number the next object box gets (the last one once the table is full),
+// the object's box from document extents (y up; stored counted downwards), and an empty box (for
+// an object drawn later or not at all), which returns its number.
+bool StaffMusicVisible(const StaffDrawContext& context);
+double StaffMiddleY(const StaffDrawContext& context);
+int NextBoxNumber();
+void RecordBox(const StaffDrawContext& context, double left, double right, double top, double bottom);
+int RecordEmptyBox(const StaffDrawContext& context);
+
+// Document units per stored unit of a text object's positions: page texts and staff starts store
+// them at the page's half-unit scale, offsets (staff texts, hairpins) at its fifth-unit scale
+// (g_ScoreMetrics).
+double PagePositionScale();
+double OffsetPositionScale();
 
 // The next object's offset after the one at `offset`, or -1 when no whole object lies there
 // before `end` (a damaged stream: the drawer stops there).

@@ -50,6 +50,16 @@ struct StaffGroupTops {
   bool started[65];
 };
 
+// The outline of a brace, right edge at x 0 and centre at y 0: x in document units for a brace of
+// the standard width, y in 260ths of the brace's height (counted downwards). Points 1-4, 5-8, 8-11
+// and 12-15 (from 1) are cubic curves, the other joins straight lines. The waveform view's score
+// preview draws its braces from the same outline.
+struct BraceOutlinePoint {
+  double x, y;
+};
+inline constexpr int kBraceOutlinePoints = 15;
+extern const BraceOutlinePoint kBraceOutline[kBraceOutlinePoints];
+
 bool IsSameSystemAsPrevious(int row, const StaffRowTable& layout);
 bool IsSameSystemAsNext(int row, const StaffRowTable& layout);
 bool IsGroupedWithPreviousRow(int row, const StaffRowTable& layout);
