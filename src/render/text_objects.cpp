@@ -421,7 +421,8 @@ void DrawPendingFingering(StaffDrawContext& c, double chordX, double edgeY, bool
   for (int digit = 0; digit < 10 && object.Has(digit / 2 + 1); ++digit) {
     const int value = digit % 2 == 0 ? object.At(digit / 2) & 0x0F : object.At(digit / 2) >> 4;
     if (value == 0) continue;
-    const TCHAR text[2] = {static_cast<TCHAR>(u'0' + std::min(value, 9)), 0};
+    const TCHAR text[3] = {static_cast<TCHAR>(value >= 10 ? u'1' : u'0' + value),
+                           static_cast<TCHAR>(value >= 10 ? u'0' + value - 10 : 0), 0};
     if (StaffMusicVisible(c)) DrawText(text, pending.colour, kFingeringStyle, x, y);
     top = std::max(top, y + 10), bottom = std::min(bottom, y);
     y += above ? 10 : -10;

@@ -136,6 +136,23 @@ TEST_F(SpannerCollection, TupletNumbersShowTheRatioWhenTheTimeIsNotTheUsualOne) 
   }
 }
 
+TEST_F(SpannerCollection, TupletsOfUpperVoicesStandAboveTheStaffAndOfLowerVoicesBelow) {
+  struct Case {
+    int voice;
+    double baseline;  // window units; the staff's top line lies at 100, its bottom line at 124
+  } const table[] = {{0, 100 - 4 - 3}, {2, 100 - 4 - 3}, {1, 124 + 4 + 14}, {3, 124 + 4 + 14}};
+  for (const Case& c : table) {
+    recording.calls.clear();
+    ResetStaffWalkMemory(memory.get());
+    Use(Symbol(0, c.voice, 32, 3, 15));
+    DrawSymbolObject(context);
+    for (int i = 0; i < 3; ++i) AdvanceSpannersAtChord(context, At(100 + 20 * i, c.voice, 128));
+    const auto numbers = Texts("3");
+    ASSERT_EQ(numbers.size(), 1u) << c.voice;
+    EXPECT_NEAR(numbers[0].y, c.baseline, 0.5) << c.voice;
+  }
+}
+
 TEST_F(SpannerCollection, ARunningTupletIsDrawnAsItStandsAtTheBarline) {
   Use(Join({Symbol(0, 0, 32, 3, 15), {0x00}}));
   DrawSymbolObject(context);

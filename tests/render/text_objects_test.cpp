@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "render/spanner_collection.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
 #include "staff_object_fixture.h"
@@ -114,6 +116,45 @@ TEST_F(TextObjects, ARepeatEndingRunsOverItsBarsAndClosesAtARepeatBarline) {
   EXPECT_EQ(memory->endings[1].barsLeft, 0);
   ContinueRepeatEnding(context, 400, 500, false);
   EXPECT_EQ(Paths("stroke").size(), 3u);
+}
+
+TEST_F(TextObjects, AFingeringWaitsForItsChordAndIsDrawnWithIt) {
+  Use(Text(15, {0x31, 0x0C}));  // digits 1, 3, 12 and an empty one
+  TextObjectResult result;
+  DrawTextObject(context, &result);
+  EXPECT_TRUE(recording.calls.empty());
+  EXPECT_EQ(memory->fingering.offset, 0);
+  DrawPendingFingering(context, 100, -90, true);
+  for (const char* digit : {"1", "3", "12"}) EXPECT_EQ(Texts(digit).size(), 1u) << digit;
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].left, 102);  // 2 units right of the chord's edge
+  EXPECT_EQ(memory->fingering.offset, -1);
+  recording.calls.clear();
+  DrawPendingFingering(context, 100, -90, true);  // nothing is pending any more
+  EXPECT_TRUE(recording.calls.empty());
+}
+
+TEST_F(TextObjects, AHairpinIsDrawnAtTheChordThatFollowsIt) {
+  // x offset 4, start and end 2 below the middle, length 20, opening 2: times the offset scale 5.
+  Use(Text(18, {4, 0, 2, 2, 20, 0, 2}));
+  TextObjectResult result;
+  DrawTextObject(context, &result);
+  EXPECT_TRUE(recording.calls.empty());
+  SpanChord chord;
+  chord.x = 100;
+  AdvanceSpannersAtChord(context, chord);
+  const auto lines = Paths("stroke");
+  ASSERT_EQ(lines.size(), 2u);
+  const double middle = 112;              // window units
+  EXPECT_NEAR(lines[0][0].x, 120, 0.01);  // both lines leave one point
+  EXPECT_NEAR(lines[0][0].y, middle + 10, 0.01);
+  EXPECT_NEAR(lines[1][0].y, middle + 10, 0.01);
+  EXPECT_NEAR(lines[0][1].x, 220, 0.01);
+  EXPECT_NEAR(std::fabs(lines[0][1].y - lines[1][1].y), 20, 0.01);  // and open by twice 10
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].left, 120);
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].right, 220);
+  recording.calls.clear();
+  AdvanceSpannersAtChord(context, chord);  // drawn once
+  EXPECT_TRUE(recording.calls.empty());
 }
 
 TEST_F(TextObjects, DamagedTextObjectsDrawOnlyWhatLiesInside) {
