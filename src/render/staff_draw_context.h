@@ -123,7 +123,7 @@ struct StaffDrawContext {
   bool drawMusic = true;      // clefs, signatures, symbols, texts, beams (off in the settle pass)
   bool drawFurniture = true;  // staff lines, bar numbers, barline strokes, page texts (off in the final pass)
   bool rowDrawn = true;       // false: laid out only (performance rows off the screen)
-  RGBColor paper{255, 255, 255};
+  RGBColor paper{0xFFFF, 0xFFFF, 0xFFFF};  // white
   const PageLayout* layout = nullptr;
   bool hasLayout = false;  // the page layout has an object table
   double originX = 0, originY = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render/staff_rows.h"
@@ -80,7 +81,10 @@ TEST_F(BarTiming, AShortVoiceGetsItsMissingTimeAsGlyphs) {
   CheckBarTiming(true, nullptr, nullptr, nullptr, -1, nullptr, nullptr);
   EXPECT_EQ(Texts("-").size(), 1u);
   EXPECT_EQ(Glyphs("timecount5").size(), 1u);  // one crotchet missing
-  EXPECT_GT(CountCalls("stroke"), 0);          // the red bracket
+  int red = 0;                                 // the bracket, in (255, 0, 64)
+  for (const auto& call : recording.calls)
+    red += call.rfind("stroke", 0) == 0 && call.find(" 1,0,0.25,1 ") != std::string::npos;
+  EXPECT_GT(red, 0);
 }
 
 TEST_F(BarTiming, MarksAddUpTheExcessInNoteValues) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "render/spanner_collection.h"
+#include "render/staff_rows.h"
 #include "render/text_objects.h"
+#include "score/score_document.h"
 #include "staff_object_fixture.h"
 
 namespace {
@@ -146,6 +150,40 @@ TEST_F(StaffObjectDrawing, BarlinesOfASystemShareTheirColumnOnSequentialLayout) 
   EXPECT_EQ(DrawBarline(context), 200);
 }
 
+TEST_F(StaffObjectDrawing, ABarlineOfAnInstrumentGroupRunsDownToItsNextStaff) {
+  for (int slot : {1, 2}) {
+    std::u16string(u"Piano").copy(g_ScoreDocument.staffNames[slot], 5);
+    g_ScoreDocument.descriptors[slot].lineCount = 5;
+  }
+  g_StaffRows.count = 2;
+  g_StaffRows.rows[0].slot = 1;
+  g_StaffRows.rows[1].slot = 2;
+  g_StaffRows.rows[1].startY = -160;
+  Use({0x00});
+  DrawBarline(context);
+  EXPECT_EQ(LastBox().top, 100);
+  EXPECT_EQ(LastBox().bottom, 160);
+  const auto strokes = Paths("fill evenodd");
+  ASSERT_EQ(strokes.size(), 1u);
+  double bottom = 0;
+  for (const RecordedPoint& p : strokes[0]) bottom = std::max(bottom, p.y);
+  EXPECT_NEAR(bottom, 160, 1.01);
+}
+
+TEST_F(StaffObjectDrawing, ACodaGapErasesTheStaffLinesUpToTheBarline) {
+  Use({0x48}, 0, 200);
+  context.previousRight = 150;
+  DrawBarline(context);
+  const auto fills = Paths("fill evenodd 1,1,1,1");  // white paper
+  ASSERT_EQ(fills.size(), 1u);
+  double left = 1e9, right = -1e9;
+  for (const RecordedPoint& p : fills[0]) left = std::min(left, p.x), right = std::max(right, p.x);
+  EXPECT_NEAR(left, 150, 0.01);
+  EXPECT_NEAR(right, 200, 0.01);
+  EXPECT_EQ(context.penX, 216);
+  EXPECT_EQ(context.lastBarSubKind, 9);
+}
+
 TEST_F(StaffObjectDrawing, RepeatBarlinesDrawTheirDots) {
   Use({0x20});  // start and end repeat
   DrawBarline(context);
@@ -179,7 +217,8 @@ TEST_F(StaffObjectDrawing, ObjectsCutByTheStreamEndDrawNothing) {
 }
 
 // Streams of random bytes walked object by object through every drawer: each stops at its
-// stream's end (the run under the address sanitizer checks the reads) and the walk ends.
+// stream's end (the run under the address sanitizer checks the reads), records its one box, and
+// the walk ends.
 TEST_F(StaffObjectDrawing, RandomStreamsAreDrawnWithoutReadingPastTheirEnd) {
   std::mt19937 random(46);
   for (int round = 0; round < 400; ++round) {
@@ -194,7 +233,9 @@ TEST_F(StaffObjectDrawing, RandomStreamsAreDrawnWithoutReadingPastTheirEnd) {
     for (int steps = 0; offset >= 0 && offset < context.streamLength && steps < 64; ++steps) {
       context.offset = offset;
       TextObjectResult result;
-      switch (stream[offset] & 7) {
+      const int boxesBefore = g_ScorePageBoxes.count;
+      const int kind = stream[offset] & 7;
+      switch (kind) {
         case 0:
           DrawBarline(context);
           break;
@@ -223,6 +264,10 @@ TEST_F(StaffObjectDrawing, RandomStreamsAreDrawnWithoutReadingPastTheirEnd) {
           break;
         default:
           break;
+      }
+      // Every object but chords, rests and layout marks takes exactly one box, drawn or not.
+      if (kind != 4 && kind != 5 && !(kind == 0 && stream[offset] >= 0x80)) {
+        EXPECT_EQ(g_ScorePageBoxes.count, boxesBefore + 1) << "round " << round << " kind " << kind;
       }
       offset = NextObjectOffset(context, offset, context.streamLength);
     }
