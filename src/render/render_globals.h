@@ -2,14 +2,31 @@
 // its section, its type in that file's header), and its one reset for tests.
 #pragma once
 
-struct GlyphNameTable;  // glyph_table.h
-struct ScoreDrawState;  // score_draw_state.h
+struct GlyphNameTable;        // glyph_table.h
+struct ScoreDrawState;        // score_draw_state.h
+struct ScoreViewOptions;      // staff_draw_context.h
+struct ColumnAlignmentTable;  // layout_aids.h
+struct StaffRowTable;         // staff_rows.h
+struct StaffNameLabelTable;   // staff_names.h
 
 // ---- Glyph names (glyph_table.cpp)
 extern GlyphNameTable g_GlyphNames;
 
 // ---- Score drawing (score_draw_state.cpp)
 extern ScoreDrawState g_ScoreDraw;
+
+// ---- The View menu's options for score drawing (staff_draw_context.cpp)
+extern ScoreViewOptions g_ScoreViewOptions;
+
+// ---- Column alignment across the staves of a system, kept between paints (layout_aids.cpp)
+extern ColumnAlignmentTable g_ColumnAlignment;
+
+// ---- The staff rows of the page as last drawn (staff_rows.cpp)
+extern StaffRowTable g_StaffRows;
+
+// ---- Staff name labels and the rows they are built for (staff_names.cpp)
+extern StaffNameLabelTable g_StaffNameLabels;
+extern int g_StaffNameRowCount;
 
 // Puts every mutable global of the render subsystem back to its start (the score drawing state and the zoom),
 // by the subsystem's per-file resets (render_reset.cpp, kept apart so that the topic headers it includes

@@ -1,5 +1,16 @@
 // ResetRenderGlobals: the render subsystem's one reset for tests, over its per-file resets.
+#include "render/layout_aids.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
+#include "render/staff_draw_context.h"
+#include "render/staff_names.h"
+#include "render/staff_rows.h"
 
-void ResetRenderGlobals() { ResetScoreDrawForTests(); }
+void ResetRenderGlobals() {
+  ResetScoreDrawForTests();
+  g_ScoreViewOptions = ScoreViewOptions{};
+  ClearColumnAlignment();
+  ResetStaffRowsForTests();
+  g_StaffNameLabels = StaffNameLabelTable{};
+  g_StaffNameRowCount = 0;
+}

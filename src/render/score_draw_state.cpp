@@ -65,7 +65,8 @@ void SelectScoreColour(int index) {
   Gdi_SelectTableColour(index);
 }
 
-void SetScoreColourRGB(RGBColor colour) { Gdi_SetForeColour(&colour); }
+// Current for shapes and text alike: Gdi_SetColour sets the current and the foreground colour.
+void SetScoreColourRGB(RGBColor colour) { Gdi_SetColour(colour); }
 
 bool IsReducedStaff(int slot) { return GetStaffReducedFlag(slot); }
 

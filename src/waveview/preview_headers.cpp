@@ -11,6 +11,8 @@
 #include "platform/graphics_objects.h"
 #include "platform/messages.h"
 #include "render/clef_glyphs.h"
+#include "render/staff_names.h"
+#include "render/staff_objects.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
 #include "song/note_helpers.h"
@@ -23,13 +25,6 @@
 #include "waveview/waveview_state.h"
 
 PreviewHeaderAreas g_PreviewHeaderAreas;
-
-const int8_t kKeySignaturePlacement[8][2][7] = {
-    {{7, 4, 8, 5, 9, 6, 10}, {3, 6, 2, 5, 8, 4, 7}},  {{9, 6, 10, 7, 4, 8, 5}, {5, 8, 4, 7, 3, 6, 2}},
-    {{4, 8, 5, 9, 6, 10, 7}, {7, 10, 6, 9, 5, 8, 4}}, {{6, 3, 7, 4, 8, 5, 9}, {9, 5, 8, 4, 7, 3, 6}},
-    {{8, 5, 9, 6, 3, 7, 4}, {4, 7, 3, 6, 2, 5, 1}},   {{3, 7, 4, 8, 5, 9, 6}, {6, 9, 5, 8, 4, 7, 3}},
-    {{5, 9, 6, 10, 7, 4, 8}, {8, 4, 7, 3, 6, 2, 5}},  {{7, 4, 8, 5, 2, 6, 3}, {3, 6, 2, 5, 1, 4, 0}},
-};
 
 namespace {
 
@@ -74,9 +69,7 @@ int32_t DrawPreviewClef(const StaffClefRecord& record, int32_t x, int32_t staffT
   int placement, lineOffset;
   GetClefGlyph(&name, &gx, &gy, &x2, &y2, &placement, &lineOffset, kind, x, topLine, topLine + 4 * s, s,
                false);
-  // The clef's reference line, in spaces below the top line.
-  const int32_t base = name[0] == 't' ? 3 : name[0] == 'a' ? 2 : 1;
-  const int32_t y = topLine + (base - lineOffset) * s;
+  const int32_t y = topLine + ClefLineBelowTop(name, lineOffset) * s;
   const double points = PreviewMusicFontSize(120.0 * s / 10);
   PreviewGlyph(canvas, colour, name, x, y, points);
   switch (record.inEffect.shift) {
@@ -114,7 +107,7 @@ int32_t DrawPreviewKeySignature(const StaffClefRecord& record, int32_t key, int3
   const int32_t count = std::min(std::abs(key), 7);
   const bool flats = key < 0;
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t v = kKeySignaturePlacement[row][flats ? 1 : 0][k];
+    const int32_t v = (flats ? KeySignatureFlatPositions : KeySignatureSharpPositions)[row][k];
     PreviewGlyph(canvas, colour, flats ? "flat" : "sharp", x + 10 * k, topLine + 37 - 4 * v,
                  PreviewMusicFontSize(108.0 * s / 10));
   }
@@ -201,17 +194,20 @@ void DrawBrace(int32_t x, int32_t centreY, bool performanceSection, RGBColor col
   host::draw::Context* context = Gdi_GetCurrentContext();
   if (context == nullptr) return;
   const double u = performanceSection ? 80 : 50;
-  const double h = 59.0 * height * 2.21 / 260;
-  auto px = [&](double a, double inner) { return x + 18 + a * u + inner - canvas.xOffset; };
-  auto py = [&](double b) { return centreY + b * h - canvas.yOffset; };
+  const double h = height * 2.21 / 260;
+  // The score's brace outline (render/staff_names.h), its width scaled from 48 units to u.
+  auto px = [&](int i) {
+    return x + 18 + kBraceOutline[i].x * u / 48 + (i >= 5 && i <= 9 ? 1 : 0) - canvas.xOffset;
+  };
+  auto py = [&](int i) { return centreY + kBraceOutline[i].y * h - canvas.yOffset; };
   host::draw::Path path;
-  path.MoveTo(px(-0.21506, 0), py(0.00485));
-  path.CurveTo(px(0.13008, 0), py(0.31122), px(-0.388, 0), py(0.63138), px(0, 0), py(1));
-  path.LineTo(px(0, 0), py(0.98621));
-  path.CurveTo(px(-0.28144, 1), py(0.63772), px(0.07119, 1), py(0.26277), px(-0.20164, 1), py(0));
-  path.CurveTo(px(0.07119, 1), py(-0.26277), px(-0.28144, 1), py(-0.63772), px(0, 0), py(-0.98621));
-  path.LineTo(px(0, 0), py(-1));
-  path.CurveTo(px(-0.388, 0), py(-0.63138), px(0.13008, 0), py(-0.31122), px(-0.21506, 0), py(-0.00485));
+  path.MoveTo(px(0), py(0));
+  path.CurveTo(px(1), py(1), px(2), py(2), px(3), py(3));
+  path.LineTo(px(4), py(4));
+  path.CurveTo(px(5), py(5), px(6), py(6), px(7), py(7));
+  path.CurveTo(px(8), py(8), px(9), py(9), px(10), py(10));
+  path.LineTo(px(11), py(11));
+  path.CurveTo(px(12), py(12), px(13), py(13), px(14), py(14));
   path.Close();
   host::draw::ColourF ink{Gdi_GetRValue(colour) / 255.0f, Gdi_GetGValue(colour) / 255.0f,
                           Gdi_GetBValue(colour) / 255.0f, 1.0f};

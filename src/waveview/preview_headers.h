@@ -16,8 +16,9 @@ struct PreviewHeaderAreas {
   int32_t leftTarget = -1, rightTarget = -1;  // off-screen notes of the current track
 };
 
-// Key-signature placement: the staff position less 11 of the k-th sharp or flat of a clef row.
-extern const int8_t kKeySignaturePlacement[8][2][7];
+// Key-signature placement is the score's (KeySignatureSharpPositions and
+// KeySignatureFlatPositions, render/staff_objects.h): the staff step of the k-th sharp or flat of a
+// clef row.
 
 // The clef in effect of the staff's record at x; returns its width, 24.
 int32_t DrawPreviewClef(const StaffClefRecord& record, int32_t x, int32_t staffTop, RGBColor colour,

@@ -1,0 +1,182 @@
+// The beam, spanner and tuplet collection: slurs and ties started and ended by chords, full
+// tables, beam groups flushed at barlines, ties cut by a line break and tuplets closed by their
+// time, drawn into a recording.
+#include "render/spanner_collection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "render/staff_objects.h"
+#include "staff_object_fixture.h"
+
+namespace {
+
+using SpannerCollection = StaffObjects;
+
+// A symbol object: sub-kind, voice, 14-bit span and its two placement bytes.
+std::vector<std::uint8_t> Symbol(int subKind, int voice, int span, std::uint8_t byte3, std::uint8_t byte4) {
+  return {static_cast<std::uint8_t>(subKind << 3 | 6), static_cast<std::uint8_t>(span & 0xFF),
+          static_cast<std::uint8_t>(voice << 6 | (span >> 8 & 0x3F)), byte3, byte4};
+}
+
+// A quarter-note chord of voice 0 with heads at the positions given.
+std::vector<std::uint8_t> Chord(std::initializer_list<std::uint8_t> heads) {
+  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(heads.size() << 3 | 4), 5 << 2, 0, 0, 0};
+  bytes.insert(bytes.end(), heads);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+SpanChord At(double x, int voice, int ticks) {
+  SpanChord chord;
+  chord.x = x;
+  chord.voice = voice;
+  chord.ticks = ticks;
+  chord.topHeadY = chord.bottomHeadY = -106;
+  chord.durationCode = 5;
+  return chord;
+}
+
+TEST_F(SpannerCollection, ASlurStartsAtTheNextChordOfAnyVoiceAndEndsInItsOwn) {
+  Use(Symbol(1, 0, 256, 64, 0x80 | 30));
+  DrawSymbolObject(context);
+  ASSERT_EQ(g_ScorePageBoxes.count, 1);
+  AdvanceSpannersAtChord(context, At(120, 1, 256));  // another voice: starts here
+  AdvanceSpannersAtChord(context, At(140, 1, 256));  // another voice: its time does not count
+  EXPECT_EQ(CountCalls("fill winding"), 0);
+  AdvanceSpannersAtChord(context, At(160, 0, 256));
+  EXPECT_EQ(CountCalls("fill winding"), 1);
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].left, 123);  // the symbol's box follows the drawn curve
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].right, 163);
+  for (const auto& voice : memory->spans.spanners.slots)
+    for (const SpannerSlot& slot : voice) EXPECT_EQ(slot.type, kSpannerFree);
+}
+
+TEST_F(SpannerCollection, ANinthSlurOfAVoiceIsDroppedWithoutDisturbingTheOthers) {
+  Use(Symbol(1, 2, 256, 64, 30));
+  for (int i = 0; i < 9; ++i) DrawSymbolObject(context);
+  EXPECT_EQ(g_ScorePageBoxes.count, 9);  // the dropped one still takes its box
+  for (const SpannerSlot& slot : memory->spans.spanners.slots[2]) EXPECT_EQ(slot.type, kSpannerSlur);
+  AdvanceSpannersAtChord(context, At(100, 2, 256));
+  AdvanceSpannersAtChord(context, At(140, 2, 256));
+  EXPECT_EQ(CountCalls("fill winding"), 8);
+}
+
+TEST_F(SpannerCollection, ATieFromTheLastChordOfALineDrawsItsFirstHalf) {
+  Use(Join({Symbol(2, 0, 256, 0, 0), Chord({16}), {LayoutMarkSystemEnd}}));
+  DrawSymbolObject(context);
+  context.offset = 5;
+  AdvanceSpannersAtChord(context, At(100, 0, 256));
+  context.penX = 300;
+  EndTiesAtSystemBreak(context);
+  EXPECT_EQ(CountCalls("fill winding"), 1);
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].left, 111);  // a stem-up chord's tie starts 11 units right
+  EXPECT_EQ(g_ScorePageBoxes.boxes[0].right, 284);
+}
+
+TEST_F(SpannerCollection, ATieJoinsOnlyTheHeadsThatBothChordsHold) {
+  Use(Join({Symbol(2, 0, 256, 0, 0), Chord({12, 14, 16}), Chord({12, 16})}));
+  DrawSymbolObject(context);
+  context.offset = 5;
+  AdvanceSpannersAtChord(context, At(100, 0, 256));
+  context.offset = 13;
+  AdvanceSpannersAtChord(context, At(140, 0, 256));
+  EXPECT_EQ(CountCalls("fill winding"), 2);
+}
+
+TEST_F(SpannerCollection, ThreeBeamedEighthsAreDrawnAsOneGroupAtTheBarline) {
+  Use({0x00, LayoutMarkSystemEnd});  // a single barline
+  context.drawFurniture = false;     // the final pass: the barline's stroke stays from the pass before
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(CollectBeamStem(context, 0, 100 + 20 * i, -120, 1, 7, i, false, false));
+  EXPECT_TRUE(BeamVoiceHoldsEntries(context, 0));
+  DrawBarline(context);
+  EXPECT_FALSE(BeamVoiceHoldsEntries(context, 0));
+  EXPECT_EQ(Paths("fill evenodd").size(), 2u);  // one beam from the first to the last stem
+}
+
+TEST_F(SpannerCollection, AFullBeamVoiceRefusesFurtherStems) {
+  Use({0x00});
+  for (int i = 0; i < kBeamVoiceEntries; ++i)
+    ASSERT_TRUE(CollectBeamStem(context, 5, i, 0, 1, 7, i, false, false));
+  EXPECT_FALSE(CollectBeamStem(context, 5, 0, 0, 1, 7, 0, false, false));
+  EXPECT_FALSE(CollectBeamStem(context, 8, 0, 0, 1, 7, 0, false, false));  // no such beam voice
+}
+
+TEST_F(SpannerCollection, ATripletOfEighthsClosesAfterThreeEighths) {
+  // 3 notes, bracket, unit byte 15 (3 x 8 x 16 = 384 ticks) in the time of two eighths (256).
+  Use(Symbol(0, 0, 32, 0x83, 15));
+  DrawSymbolObject(context);
+  AdvanceSpannersAtChord(context, At(100, 0, 128));
+  AdvanceSpannersAtChord(context, At(120, 0, 128));
+  EXPECT_TRUE(Texts("3").empty());
+  AdvanceSpannersAtChord(context, At(140, 0, 128));
+  EXPECT_EQ(Texts("3").size(), 1u);
+  EXPECT_FALSE(memory->spans.tuplets[0].running);
+}
+
+TEST_F(SpannerCollection, TupletNumbersShowTheRatioWhenTheTimeIsNotTheUsualOne) {
+  struct Case {
+    int span;  // actual length / 8
+    const char* text;
+  } const table[] = {{32, "3"}, {64, "3:4"}};
+  for (const Case& c : table) {
+    recording.calls.clear();
+    ResetStaffWalkMemory(memory.get());
+    Use(Symbol(0, 1, c.span, 3, 15));
+    DrawSymbolObject(context);
+    for (int i = 0; i < 3; ++i) AdvanceSpannersAtChord(context, At(100 + 20 * i, 1, 128));
+    EXPECT_EQ(Texts(c.text).size(), 1u) << c.text;
+  }
+}
+
+TEST_F(SpannerCollection, TupletsOfUpperVoicesStandAboveTheStaffAndOfLowerVoicesBelow) {
+  struct Case {
+    int voice;
+    double baseline;  // window units; the staff's top line lies at 100, its bottom line at 124
+  } const table[] = {{0, 100 - 4 - 3}, {2, 100 - 4 - 3}, {1, 124 + 4 + 14}, {3, 124 + 4 + 14}};
+  for (const Case& c : table) {
+    recording.calls.clear();
+    ResetStaffWalkMemory(memory.get());
+    Use(Symbol(0, c.voice, 32, 3, 15));
+    DrawSymbolObject(context);
+    for (int i = 0; i < 3; ++i) AdvanceSpannersAtChord(context, At(100 + 20 * i, c.voice, 128));
+    const auto numbers = Texts("3");
+    ASSERT_EQ(numbers.size(), 1u) << c.voice;
+    EXPECT_NEAR(numbers[0].y, c.baseline, 0.5) << c.voice;
+  }
+}
+
+TEST_F(SpannerCollection, ARunningTupletIsDrawnAsItStandsAtTheBarline) {
+  Use(Join({Symbol(0, 0, 32, 3, 15), {0x00}}));
+  DrawSymbolObject(context);
+  AdvanceSpannersAtChord(context, At(100, 0, 128));
+  context.offset = 5;
+  DrawBarline(context);
+  EXPECT_EQ(Texts("3").size(), 1u);
+  EXPECT_FALSE(memory->spans.tuplets[0].running);
+}
+
+TEST_F(SpannerCollection, TimeValuesOfChordsAndRests) {
+  struct Case {
+    std::vector<std::uint8_t> object;
+    int ticks;
+  } const table[] = {
+      {{0x0C, 5 << 2, 0, 0, 0}, 256},         // quarter
+      {{0x0C, 5 << 2 | 0x40, 0, 0, 0}, 384},  // dotted quarter
+      {{0x0C, 4 << 2 | 0xC0, 0, 0, 0}, 240},  // triple-dotted eighth
+      {{0x0C, 4 << 2, 0, 0, 0x04}, 0},        // grace note
+      {{0x0C, 15 << 2, 0, 0, 0}, 2048},       // a code past the breve counts as a breve
+  };
+  for (const Case& c : table) EXPECT_EQ(ChordTimeValue(c.object.data()), c.ticks);
+  const std::uint8_t dottedHalfRest[2] = {6 << 4 | 5, 1};
+  EXPECT_EQ(RestTimeValue(dottedHalfRest), 768);
+}
+
+}  // namespace
