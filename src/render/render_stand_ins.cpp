@@ -1,9 +1,19 @@
 // TEMPORARY stand-ins for score rendering, until its code is written: the score view's relayout
-// request (declared in render/score_view.h; nothing is drawn yet, so there is nothing to mark)
-// and the clef glyph table (render/clef_glyphs.h).
+// request (declared in render/score_view.h; nothing is drawn yet, so there is nothing to mark),
+// the clef glyph table (render/clef_glyphs.h), and the drawers of the staff objects, spanners,
+// texts, staff names and bar timing that the staff renderer calls by their names.
 // The real code deletes what it replaces; a name defined both here and there is a link error.
+#include "render/bar_timing.h"
 #include "render/clef_glyphs.h"
+#include "render/layout_aids.h"
+#include "render/render_globals.h"
 #include "render/score_view.h"
+#include "render/spanner_collection.h"
+#include "render/staff_draw_context.h"
+#include "render/staff_names.h"
+#include "render/staff_objects.h"
+#include "render/staff_rows.h"
+#include "render/text_objects.h"
 
 void RequestScoreRelayout() {}
 
@@ -35,4 +45,45 @@ void GetClefGlyph(const char** name, double* x, double* y, double* x2, double* y
     *y2 -= small ? 0.7 * l : 1.55 * l;
   }
   *lineOffset = kind >= 0 && kind < 7 ? kLineOffsets[kind] : 0;
+}
+
+// ---- drawn by the spanner/clef/text drawers ----------------------------------------------------
+// The records they own, and their entries with nothing drawn: every object they would draw takes
+// an empty box from the renderer, and the pen moves by its sequential width. The accidental
+// widths are the one lookup the chord columns need, so they stand here as they are.
+
+ScoreViewOptions g_ScoreViewOptions;
+ColumnAlignmentTable g_ColumnAlignment;
+StaffRowTable g_StaffRows;
+StaffNameLabelTable g_StaffNameLabels;
+int g_StaffNameRowCount = 0;
+
+void ResetStaffWalkMemory(StaffWalkMemory*) {}
+void DrawClefObject(StaffDrawContext&) {}
+void DrawKeySignatureObject(StaffDrawContext&) {}
+void DrawTimeSignatureObject(StaffDrawContext&) {}
+double DrawBarline(StaffDrawContext& context) { return context.x; }
+void DrawSymbolObject(StaffDrawContext&) {}
+void DrawTextObject(StaffDrawContext&, TextObjectResult*) {}
+void DrawPendingFingering(StaffDrawContext&, double, double, bool) {}
+int ChordTimeValue(const std::uint8_t*) { return 0; }
+int RestTimeValue(const std::uint8_t*) { return 0; }
+bool CollectBeamStem(StaffDrawContext&, int, double, double, int, int, int, bool, bool) { return false; }
+bool BeamVoiceHoldsEntries(const StaffDrawContext&, int) { return false; }
+void FlushBeamVoice(StaffDrawContext&, int) {}
+void FlushBeamsAndTuplets(StaffDrawContext&) {}
+void EndTiesAtSystemBreak(StaffDrawContext&) {}
+void AdvanceSpannersAtChord(StaffDrawContext&, const SpanChord&) {}
+void AdvanceSpannersAtRest(StaffDrawContext&, const SpanRest&) {}
+void ClearColumnAlignment() {}
+double GetLayoutEntryX(const PageLayout*, int, double fallback) { return fallback; }
+bool CheckBarTiming(bool, int*, int*, bool*, int, std::vector<int>*, const PageLayout*) { return true; }
+void QueueStaffGroupBrace(int, int, int, int, StaffBraceList*, const StaffRowTable&, double, double, double,
+                          StaffGroupTops*) {}
+void BuildStaffNameLabels() {}
+bool IsMultiStaffInstrument(int, const StaffRowTable&) { return false; }
+void DrawStaffNames(int, int, StaffBraceList*, const StaffRowTable&, bool) {}
+int GetAccidentalWidth(int accidental) {
+  static constexpr int kWidths[8] = {0, 7, 8, 7, 10, 13, 14, 14};
+  return accidental >= 1 && accidental <= 7 ? kWidths[accidental] : 0;
 }

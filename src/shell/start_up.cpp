@@ -23,9 +23,13 @@
 #include "platform/preferences.h"
 #include "platform/tasks.h"
 #include "render/glyph_names.h"
+#include "render/render_globals.h"
 #include "render/score_font_cache.h"
+#include "render/score_page_draw.h"
 #include "render/score_view.h"
 #include "render/score_zoom.h"
+#include "render/staff_names.h"
+#include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -150,6 +154,10 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setRecordItemLabel = [](const TCHAR* text) {
     MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
   };
+
+  // Score page drawing for the page item table.
+  g_EngineHooks.measureScorePage = MeasureScorePage;
+  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
 }
 
 int StartApplication() {
