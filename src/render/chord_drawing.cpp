@@ -19,6 +19,7 @@
 #include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
+#include "score/score_undo_slot.h"
 #include "score/score_view.h"
 
 namespace {
@@ -88,11 +89,13 @@ bool OnLine(const StaffMeasures& staff, int position) {
 }
 
 void HeadColour(const PageWalk& walk, const ChordFields& f, int head) {
-  if (walk.selected) {
+  // A selected chord, or a head of the caret chord selected on its own while nothing else is.
+  const bool headSelected = walk.isCaret && g_ScoreCaretState.selectionCount == 0 && head >= 0 &&
+                            head < kHeadFlagCount && g_HeadFlags[head] != 0;
+  if (walk.selected || headSelected) {
     SelectScoreColour(g_ScoreViewFacts.selectionColour + f.voice);
     return;
   }
-  (void)head;
   if (walk.performance && walk.layout != nullptr && walk.objectNumber < kMaxObjectBoxes &&
       walk.layout->itemValues[walk.objectNumber] == -1) {
     SelectScoreColour(54);

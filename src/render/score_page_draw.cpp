@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/drawing.h"
+#include "platform/font_layer.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
+#include "platform/text.h"
 #include "render/bar_timing.h"
 #include "render/layout_aids.h"
 #include "render/page_geometry.h"
@@ -108,6 +111,66 @@ void PaintPaperAndSurround(const PageGeometry& page, RGBColor paper) {
   ScoreLine(3, 1 - h, w + 1, 1 - h, 0.4);
 }
 
+// The selected staff row: 12 one-unit bands above and below it fading from white to the paper,
+// then the row itself in colour-table entry 0.
+void PaintSelectedRow(RGBColor paper) {
+  const int row = g_StaffNameLabels.selectedRow;
+  if (row < 0 || row >= g_StaffRows.count) return;
+  const StaffRowGeometry& r = g_StaffRows.rows[row];
+  const double width = r.right - r.left + 32;
+  const auto component = [](int paper8, int band) {
+    return ((5610 - 510 * band) / 11 + (2 * paper8 * band) / 11 + 1) / 2;
+  };
+  for (int band = 0; band < 12; ++band) {
+    const RGBColor colour = Gdi_RGB(component(paper.red / 257, band), component(paper.green / 257, band),
+                                    component(paper.blue / 257, band));
+    SetScoreColourRGB(colour);
+    ScoreFillRect(r.left - 16, r.bandTop + band + 1, width, -1);
+    ScoreFillRect(r.left - 16, r.bandBottom - band, width, -1);
+  }
+  SelectScoreColour(0);
+  ScoreFillRect(r.left - 16, r.bandTop, width, r.bandBottom - r.bandTop);
+}
+
+// Performance mode: "page n of m" at the top left, and a map of the page's systems.
+void DrawPerformanceFooter() {
+  TCHAR page[64] = {}, space[16] = {}, of[32] = {};
+  Msg_LookupKey("MGS_PAGE_", page, 64);
+  Msg_LookupKey("MGS_space", space, 16);
+  Msg_LookupKey("MGS_of", of, 32);
+  const std::u16string text = std::u16string(page) + Str_Utf8ToUtf16(std::to_string(g_ScoreCurrentPage)) +
+                              space + of + space + Str_Utf8ToUtf16(std::to_string(g_ScorePageCount));
+  Font_SetFont(u"Times", 0, 30);
+  SelectScoreColour(4);
+  Font_DrawString(2, -25, text.c_str());
+  // The map: its longer side 75 device units, in the page layout's proportions.
+  const PageGeometry g = ComputePageGeometry(g_PageLayout);
+  if (g.pageWidth <= 0 || g.pageHeight <= 0 || g_StaffRows.count == 0) return;
+  const double mapW = g.pageWidth >= g.pageHeight ? 75 : 75 * g.pageWidth / g.pageHeight;
+  const double mapH = g.pageWidth >= g.pageHeight ? 75 * g.pageHeight / g.pageWidth : 75;
+  SelectScoreColour(2);
+  Gdi_DrawRect(2, -34, static_cast<std::int32_t>(mapW), static_cast<std::int32_t>(-mapH), 0, nullptr);
+  const double first = g_StaffRows.rows[0].middleY;
+  const double last = g_StaffRows.rows[g_StaffRows.count - 1].middleY;
+  int systemStart = 0;
+  for (int i = 0; i < g_StaffRows.count; ++i) {
+    const auto yOf = [&](int row) {
+      if (first == last) return -38.0;
+      return -(38 + (first - g_StaffRows.rows[row].middleY) * (mapH - 9) / (first - last));
+    };
+    SelectScoreColour(1);
+    Gdi_MoveTo(6, static_cast<std::int32_t>(yOf(i)));
+    Gdi_LineTo(static_cast<std::int32_t>(mapW - 2), static_cast<std::int32_t>(yOf(i)), 0.5f, 0, 2, nullptr);
+    const bool systemEnds =
+        i + 1 == g_StaffRows.count || g_StaffRows.rows[i + 1].system != g_StaffRows.rows[i].system;
+    if (systemEnds) {
+      Gdi_MoveTo(6, static_cast<std::int32_t>(yOf(systemStart)));
+      Gdi_LineTo(6, static_cast<std::int32_t>(yOf(i)), 0.5f, 0, 2, nullptr);
+      systemStart = i + 1;
+    }
+  }
+}
+
 void DrawNoLayoutNotice(int originX, int originY) {
   TCHAR text[256] = {};
   Msg_LookupKey(g_ScoreEditLocked ? "ER_noedit2" : "ER_cledit", text, 256);
@@ -169,8 +232,12 @@ void DrawScorePage(int originX, int originY, host::draw::Context* printer, const
     return;
   }
   const LayoutPass pass = [&](bool settle, bool finalPass, std::uint8_t* changed) {
-    // 7.1 Paper, surround and edges, unless measuring, in the final pass or printing.
-    if (!measuring && !finalPass && !print) PaintPaperAndSurround(page, paper);
+    // 7.1 Paper, the selected row's highlight, surround and edges, unless measuring, in the final
+    // pass or printing.
+    if (!measuring && !finalPass && !print) {
+      PaintPaperAndSurround(page, paper);
+      if (hasEntries && !performance) PaintSelectedRow(paper);
+    }
     // 7.3 Each pass starts from the kept row count and a fresh caret record.
     nameRows = namesAtEntry;
     ResetScoreCaretRecord();
@@ -185,6 +252,8 @@ void DrawScorePage(int originX, int originY, host::draw::Context* printer, const
   }
   g_ScorePageDrawStats.pageDrawn = true;
   ++g_ScorePageDrawStats.paints;
+  // 8. Performance mode's footer and page map.
+  if (performance && !measuring && !print) DrawPerformanceFooter();
   // 9. Staff-name rows: rebuilt when the rows changed.
   if (namesChanged || nameRows != g_StaffNameRowCount) {
     g_StaffNameRowCount = nameRows;

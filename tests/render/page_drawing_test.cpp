@@ -3,6 +3,7 @@
 // the drawn noteheads, and damaged pages that draw what they can.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,96 @@ TEST_F(PageDrawing, HiddenRestIsGreyOnScreenAndAbsentInPrint) {
   SetScorePrinting(false);
   EXPECT_EQ(CountCalls("glyph "), 0);
   EXPECT_EQ(g_ScorePageDrawStats.passes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDrawing, PerformanceModeSaysPageNOfMAndMapsTheSystems) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 | / q:14 | / // q:16 | /").Apply();
+  g_ScoreCurrentPage = 2;
+  g_ScoreViewFacts.performanceMode = true;
+  Paint();
+  g_ScoreViewFacts.performanceMode = false;
+  std::string footer;
+  for (const auto& call : recording.calls) {
+    if (call.rfind("text \"", 0) == 0 && call.find(" 30 b") != std::string::npos) footer = call;
+  }
+  ASSERT_FALSE(footer.empty());
+  const std::string text = footer.substr(6, footer.find('"', 6) - 6);
+  // "page 2 of 2": the current page and, last, the count.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '2'), 2) << text;
+  EXPECT_EQ(text.back(), '2') << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The colour of each glyph drawn, in drawing order.
+std::vector<std::string> GlyphColours(const host::draw::RecordingContext& recording) {
+  std::vector<std::string> colours;
+  for (const auto& call : recording.calls) {
+    if (call.rfind("glyph ", 0) == 0) colours.push_back(call.substr(call.rfind(' ') + 1));
+  }
+  return colours;
+}
+
+constexpr const char* kBlack = "0,0,0,1";
+
+TEST_F(PageDrawing, SelectedChordsAndHeadsTakeTheSelectionColour) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 q:14,16 | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  std::fill(std::begin(g_HeadFlags), std::end(g_HeadFlags), 1);
+  g_ScoreCaretState.caret = 1;
+  Paint();
+  std::vector<std::string> colours = GlyphColours(recording);
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_EQ(colours[0], kBlack);
+  EXPECT_NE(colours[1], kBlack);
+  EXPECT_EQ(colours[1], colours[2]);  // the whole chord
+  // Only the lower head selected: that head alone.
+  std::fill(std::begin(g_HeadFlags), std::end(g_HeadFlags), 0);
+  g_HeadFlags[0] = 1;
+  recording.calls.clear();
+  Paint();
+  colours = GlyphColours(recording);
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_NE(colours[1], kBlack);
+  EXPECT_EQ(colours[2], kBlack);
+}
+
+TEST_F(PageDrawing, ShadedMusicIsGreyOnScreenAndBlackInPrint) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 r:q | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  g_ScoreViewFacts.shadedMusic = true;
+  Paint();
+  for (const std::string& colour : GlyphColours(recording)) EXPECT_NE(colour, kBlack);
+  recording.calls.clear();
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  EXPECT_TRUE(g_ScoreViewFacts.shadedMusic);  // put back after the print
+  g_ScoreViewFacts.shadedMusic = false;
+  const std::vector<std::string> printed = GlyphColours(recording);
+  ASSERT_EQ(printed.size(), 2u);
+  for (const std::string& colour : printed) EXPECT_EQ(colour, kBlack);
+}
+
+TEST_F(PageDrawing, TabStavesPrintFretsWithoutRhythmWhenAsked) {
+  score_test::ScoreFixture().TabStaff(u"Guitar", "raw:14,10,00,00,00,23,45 e:3 | /").Apply();
+  g_TabRhythmHidden = 1;
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  int frets = 0;
+  for (const auto& call : recording.calls) frets += call.rfind("text \"", 0) == 0;
+  EXPECT_EQ(frets, 3);                 // "3" on string 1, "5" on string 2, "3" on the bottom line
+  EXPECT_EQ(CountCalls("glyph "), 0);  // no flag
+  g_TabRhythmHidden = 0;
 }
 
 }  // namespace
