@@ -25,6 +25,82 @@ int TextUnits(const TCHAR* text) {
   return n;
 }
 
+// Sub-kinds of the kind-7 objects that store their own page position: page texts and the staff
+// origin mark (16).
+bool StoresPagePosition(int subKind) {
+  switch (subKind) {
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 16:
+    case 17:
+    case 20:
+    case 25:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ItemOf(int staff, int32_t offset) {
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
+    if (g_ScorePageBoxes.boxes[i].staffSlot == staff && g_ScorePageBoxes.boxes[i].offset == offset) return i;
+  }
+  return -1;
+}
+
+// Step 6 of the automatic margins: every object of the current page that stores its page
+// position (in fifths of a millimetre, 127 to the inch) takes its new place: a page text its
+// item's anchor box, a staff origin mark its staff line's entry, any other its stored place less
+// the shift. Fields that do not lie inside the object are left alone.
+void RewriteStoredPagePositions(int dx, int dy, double r) {
+  const int page = g_ScoreCurrentPage;
+  if (page < 1 || page > g_ScorePageCount) return;
+  const int version = g_ScoreStreamVersion;
+  const int field = TextFieldOffset(version);
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    StaffStream& stream = g_ScoreDocument.staves[k];
+    if (stream.bytes == nullptr) continue;
+    const int32_t from = std::clamp(g_ScorePageStarts[page - 1].offsets[k], 0, stream.length);
+    const int32_t to = page < g_ScorePageCount
+                           ? std::clamp(g_ScorePageStarts[page].offsets[k], from, stream.length)
+                           : stream.length;
+    ForEachScoreObject(
+        stream.bytes, static_cast<size_t>(to), version, static_cast<size_t>(from),
+        [&](size_t at, const uint8_t* object, int length) {
+          const int subKind = object[0] >> 3;
+          if ((object[0] & 7) != 7 || !StoresPagePosition(subKind) || field + 4 > length) return true;
+          uint8_t* words = stream.bytes + at + field;
+          double x = (words[0] | words[1] << 8) * r / 127;
+          double y = (words[2] | words[3] << 8) * r / 127;
+          const int item = ItemOf(k, static_cast<int32_t>(at));
+          if (item >= 0 && subKind != 16 && item < g_PageLayout.itemCount) {
+            x = std::max(0, g_PageLayout.objectBoxes[item][0]);
+            y = std::max(0, g_PageLayout.objectBoxes[item][2]);
+          } else if (item >= 0 && subKind == 16) {
+            const int row = g_ScorePageBoxes.boxes[item].staffRow;
+            if (row >= 0 && row < std::min(g_PageLayout.staffEntryCount, kPageMaxStaffEntries)) {
+              x = g_PageLayout.staffEntries[row].words[0];
+              y = g_PageLayout.staffEntries[row].words[1];
+            }
+          } else {
+            x = std::max(0.0, x - dx);
+            y = std::max(0.0, y - dy);
+            if (static_cast<int>(2 * x) % 2 == 1) x += 0.5;
+            if (static_cast<int>(2 * y) % 2 == 1) y += 0.5;
+          }
+          const int storedX = std::clamp(static_cast<int>(x * 127 / r), 0, 0xFFFF);
+          const int storedY = std::clamp(static_cast<int>(y * 127 / r), 0, 0xFFFF);
+          words[0] = static_cast<uint8_t>(storedX & 0xFF);
+          words[1] = static_cast<uint8_t>(storedX >> 8);
+          words[2] = static_cast<uint8_t>(storedY & 0xFF);
+          words[3] = static_cast<uint8_t>(storedY >> 8);
+          return true;
+        });
+  }
+}
+
 }  // namespace
 
 void RebuildObjectBoxes() {
@@ -103,6 +179,7 @@ void AutoPageMargins() {
     for (int k : {0, 2, 8}) w[k] = static_cast<int16_t>(w[k] - dx);
     for (int k : {1, 3, 9}) w[k] = static_cast<int16_t>(w[k] - dy);
   }
+  RewriteStoredPagePositions(dx, dy, r);
   g_EngineHooks.requestScoreRelayout();
 }
 

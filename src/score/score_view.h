@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/shapes.h"
+
 constexpr int kMaxObjectBoxes = 4096;
 constexpr int kMaxStaffRows = 65;
 constexpr int kMaxStaffRowsOnPage = 256;
@@ -63,6 +65,12 @@ int FindHeadAtPointer(int windowY, int slot, int offset, const std::uint8_t* cho
 // -1 for a chord drawn on the staff above (slot > 1), +1 on the staff below (slot before the
 // last), else 0.
 int GetChordStaffOffset(const std::uint8_t* chord, int slot);
+// Scrolls the score window so that item `item` of the current page's item table is visible (or
+// centred, with `force`), asking for a redraw when it moved; with `out`, gives the item's
+// rectangle in the window frame's coordinates (top, left, bottom, right). An index outside the
+// table changes nothing and leaves `out` alone. The scroll ranges are the page's size in window
+// units beyond the window's content (g_ScoreViewFacts).
+void ScrollItemIntoView(int item, bool force, IntRect* out);
 // -1 for every object: the pointer's document x less this places the caret.
 int EditBufferXOffset(const std::uint8_t* object);
 

@@ -2,8 +2,13 @@
 // units, the staff position, TAB string and chord head under the pointer, and the view records'
 // reset. The zoom itself lives in score_zoom_state.h; the staff rows are the renderer's record of
 // the current page (g_ScoreStaffRows). Main thread only.
+#include <algorithm>
 #include <cmath>
 
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
+#include "platform/shapes.h"
+#include "platform/windows.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_view.h"
@@ -173,6 +178,39 @@ int GetChordStaffOffset(const std::uint8_t* chord, int slot) {
   if (cross == 1 && slot > 1) return -1;
   if (cross == 2 && slot < g_StaffCount - 1) return 1;
   return 0;
+}
+
+void ScrollItemIntoView(int item, bool force, IntRect* out) {
+  if (item < 0 || item >= g_ScorePageBoxes.count) return;
+  const ObjectBox& box = g_ScorePageBoxes.boxes[item];
+  const double z = GetScreenZoom();
+  const double x0 = z * box.left, x1 = z * box.right;
+  const double yTop = z * box.top, yBottom = z * box.bottom;
+  const double w = g_ScoreViewFacts.windowContentWidth, h = g_ScoreViewFacts.windowContentHeight;
+  const double pageW = g_ScoreViewFacts.pageWidth * g_ScoreViewFacts.pageUnitScale * z;
+  const double pageH = g_ScoreViewFacts.pageHeight * g_ScoreViewFacts.pageUnitScale * z;
+  const double rangeH = std::max(0.0, std::ceil(pageW) - w), rangeV = std::max(0.0, std::ceil(pageH) - h);
+  int32_t scrollH = 0, scrollV = 0;
+  g_EngineHooks.getScoreScrollOffsets(&scrollH, &scrollV);
+  int32_t newH = scrollH, newV = scrollV;
+  if (x1 >= w + scrollH || x0 < scrollH || force) {
+    newH = static_cast<int32_t>(std::clamp((x0 + x1) / 2 - w / 2, 0.0, rangeH));
+  }
+  if (!(yBottom < h + scrollV && yTop >= scrollV) || force) {
+    newV = static_cast<int32_t>(std::clamp((yTop + yBottom) / 2 - h / 2, 0.0, rangeV));
+  }
+  if (newH != scrollH || newV != scrollV) {
+    g_EngineHooks.setScoreScrollOffsets(newH, newV);
+    Window_Invalidate(g_ScoreZoom.scoreWindow);
+    Window_Update(g_ScoreZoom.scoreWindow);
+  }
+  if (out == nullptr) return;
+  IntRect frame{};
+  Window_GetRect(g_ScoreZoom.scoreWindow, &frame);
+  out->left = static_cast<int32_t>(x0 + frame.left - newH);
+  out->right = static_cast<int32_t>(x1 + frame.left - newH);
+  out->top = static_cast<int32_t>(yTop + frame.top - newV);
+  out->bottom = static_cast<int32_t>(yBottom + frame.top - newV);
 }
 
 int EditBufferXOffset(const std::uint8_t*) { return -1; }

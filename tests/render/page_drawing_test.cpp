@@ -360,3 +360,52 @@ TEST_F(PageDrawing, TabStavesPrintFretsWithoutRhythmWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objects beyond the table's 4096 boxes share its end; the walk still reaches the page's end.
+TEST_F(PageDrawing, APageOfMoreThan4096ObjectsKeepsWorking) {
+  std::string objects;
+  for (int i = 0; i < 5000; ++i) objects += "q:12 ";
+  score_test::ScoreFixture().Staff(u"Solo", objects + "| / q:14 | /").Apply();
+  Measure();
+  EXPECT_EQ(g_ScorePageBoxes.count, kMaxObjectBoxes);
+  EXPECT_EQ(g_ScoreStaffRows.count, 2);
+  EXPECT_TRUE(g_ScorePageDrawStats.pageDrawn);
+}
+
+}  // namespace
+
+namespace {
+
+// Streams with random bytes inside (the stream ends and page starts kept or thrown anywhere) are
+// measured, painted and printed: whatever they hold, the walk ends and reads nothing outside.
+TEST_F(PageDrawing, RandomlyDamagedStreamsDrawWhatTheyCan) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int round = 0; round < 200; ++round) {
+    score_test::ScoreFixture()
+        .Staff(u"A", "clef:treble key:+2 time:3/4 q:10,11/2 e:12 r:e | R:3 | / h:.22 t:4 | // w:16 |]")
+        .Staff(u"B", "clef:bass q:12:d r:h | w:12,16 | / s:3 x:4 y:5 | // r:w |]")
+        .Apply();
+    for (int k = 1; k <= 2; ++k) {
+      StaffStream& s = g_ScoreDocument.staves[k];
+      for (int n = 0; n < 4; ++n) s.bytes[next() % (s.length - 1)] = static_cast<std::uint8_t>(next());
+    }
+    if (round % 3 == 0) g_ScorePageStarts[1].offsets[1] = static_cast<std::int32_t>(next()) - 100;
+    g_ScoreCurrentPage = 1 + round % 2;
+    Measure();
+    Paint();
+    SetScorePrinting(true);
+    static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+    DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+    SetScorePrinting(false);
+    recording.calls.clear();
+    ASSERT_LE(g_ScorePageBoxes.count, kMaxObjectBoxes);
+  }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "score/score_undo_slot.h"
@@ -69,14 +71,21 @@ TEST_F(ScoreTest, HeadSelectionAndVoiceMask) {
 }
 
 TEST_F(ScoreTest, AutomaticMarginsMoveContentOntoTheMargins) {
-  score_test::ScoreFixture().Staff(u"Piano", "q:12 | /").PageData(3).Apply();
+  score_test::ScoreFixture().Staff(u"Piano", "page:Title@300,200 q:12 | /").PageData(3).Apply();
   ASSERT_GT(g_PageLayout.staffEntryCount, 0);
   g_PageMargins.left = 400;  // tenths of a millimetre: well right of the staff's left end
   g_PageMargins.top = 600;
-  g_ScorePageBoxes.count = 1;  // the page was measured
+  g_ScorePageBoxes.count = 1;  // the page was measured; the title has no item of its own
+  g_ScorePageBoxes.boxes[0] = ObjectBox{0, 10, 0, 10, 1, 99, 0};
+  const std::uint8_t* title = g_ScoreDocument.staves[1].bytes + TextFieldOffset(g_ScoreStreamVersion);
+  const int storedX = title[0] | title[1] << 8;
   const PageRect before = PageContentBounds(g_PageLayout);
   AutoPageMargins();
   const PageRect after = PageContentBounds(g_PageLayout);
+  // The title keeps its place among the moved content: its stored x (fifths of a millimetre)
+  // moves by the shift.
+  const int shiftX = before.left - after.left;
+  EXPECT_NEAR((title[0] | title[1] << 8) - storedX, -shiftX * 127.0 / g_PageLayout.resolution, 1.5);
   const double r = g_PageLayout.resolution;
   const int left = static_cast<int>(std::lround(g_PageMargins.left / (254 / r)));
   const int top = static_cast<int>(std::lround(g_PageMargins.top / (254 / r)));
@@ -169,6 +178,49 @@ TEST_F(ScoreTest, ViewConversionsAndPointerPositions) {
   EXPECT_EQ(GetChordStaffOffset(above, 2), -1);
   SetHoveredStaffRow(-1);
   EXPECT_EQ(StaffPositionBase(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t g_scrollH = 0, g_scrollV = 0;
+
+TEST_F(ScoreTest, ScrollingAnItemIntoView) {
+  g_EngineHooks.getScoreScrollOffsets = [](int32_t* h, int32_t* v) {
+    *h = g_scrollH;
+    *v = g_scrollV;
+  };
+  g_EngineHooks.setScoreScrollOffsets = [](int32_t h, int32_t v) {
+    g_scrollH = h;
+    g_scrollV = v;
+  };
+  g_scrollH = g_scrollV = 0;
+  g_ScoreZoom.screenZoom = 1;
+  g_ScoreViewFacts.windowContentWidth = 400;
+  g_ScoreViewFacts.windowContentHeight = 300;
+  g_ScoreViewFacts.pageWidth = 2100;
+  g_ScoreViewFacts.pageHeight = 2970;
+  g_ScoreViewFacts.pageUnitScale = 1;
+  g_ScorePageBoxes.count = 2;
+  g_ScorePageBoxes.boxes[0] = ObjectBox{100, 110, 100, 110, 1, 0, 0};
+  g_ScorePageBoxes.boxes[1] = ObjectBox{1000, 1010, 1500, 1510, 1, 6, 0};
+  IntRect out{-7, -7, -7, -7};
+  ScrollItemIntoView(-1, true, &out);
+  ScrollItemIntoView(2, true, &out);
+  EXPECT_EQ(out.left, -7);  // outside the table: nothing
+  ScrollItemIntoView(0, false, &out);
+  EXPECT_EQ(g_scrollH, 0);  // already in view: no scroll
+  EXPECT_EQ(g_scrollV, 0);
+  ScrollItemIntoView(1, false, &out);
+  EXPECT_EQ(g_scrollH, 1005 - 200);  // centred
+  EXPECT_EQ(g_scrollV, 1505 - 150);
+  EXPECT_EQ(out.right - out.left, 10);
+  g_ScorePageBoxes.boxes[1] = ObjectBox{2090, 2100, 2960, 2970, 1, 6, 0};
+  ScrollItemIntoView(1, true, nullptr);
+  EXPECT_EQ(g_scrollH, 2100 - 400);  // no further than the range
+  EXPECT_EQ(g_scrollV, 2970 - 300);
+  EngineHooks_ResetForTests();
 }
 
 }  // namespace
