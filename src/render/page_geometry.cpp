@@ -8,21 +8,8 @@
 PageGeometry ComputePageGeometry(const PageLayout& layout) {
   PageGeometry g;
   const double r = layout.resolution > 0 ? layout.resolution : 300;
-  g.pixelToDoc = 72.0 / r;
+  g.pixelToDoc = PageImageScale(layout) / 100;
   const int count = std::clamp(layout.staffEntryCount, 0, kPageMaxStaffEntries);
-  for (int i = 0; i < count; ++i) {
-    const PageStaffEntry& e = layout.staffEntries[i];
-    const int lines = e.words[6];
-    const int height = e.words[3] - e.words[1];
-    if (e.words[11] == 0 && lines == 5 && height > 8) {
-      g.pixelToDoc = 24.0 / height;
-      break;
-    }
-    if (e.words[11] == 0 && e.spacing >= 2) {
-      g.pixelToDoc = 6.0 / e.spacing;
-      break;
-    }
-  }
   const double widthTenths = layout.pageWidth > 0 ? layout.pageWidth : g_ScoreDocument.pageWidth;
   const double heightTenths = layout.pageHeight > 0 ? layout.pageHeight : g_ScoreDocument.pageHeight;
   if (widthTenths > 0 && heightTenths > 0) {

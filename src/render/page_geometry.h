@@ -1,7 +1,8 @@
 // The geometry of the current page in document units: the factor from the page layout's pixels
-// to document units (a five-line staff's line spacing becomes the renderer's 6 units, so the
-// music drawn at the renderer's sizes fills the staves the layout placed), the page's size, and
-// the staff rows the layout placed. Pure functions over a page layout; any thread.
+// to document units (the page's image scale, score_pages.h: a staff of the reference height
+// spans the renderer's 24 units, so the music drawn at the renderer's sizes fills the staves the
+// layout placed), the page's size, and the staff rows the layout placed. Pure functions over a page layout;
+// any thread.
 #pragma once
 
 #include "score/score_pages.h"

@@ -76,7 +76,6 @@ void EndTiesAtSystemBreak(StaffDrawContext&) {}
 void AdvanceSpannersAtChord(StaffDrawContext&, const SpanChord&) {}
 void AdvanceSpannersAtRest(StaffDrawContext&, const SpanRest&) {}
 void ClearColumnAlignment() {}
-double GetLayoutEntryX(const PageLayout*, int, double fallback) { return fallback; }
 bool CheckBarTiming(bool, int*, int*, bool*, int, std::vector<int>*, const PageLayout*) { return true; }
 void QueueStaffGroupBrace(int, int, int, int, StaffBraceList*, const StaffRowTable&, double, double, double,
                           StaffGroupTops*) {}

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "render/chord_drawing.h"
-#include "render/layout_aids.h"
 #include "render/page_geometry.h"
 #include "render/render_globals.h"
 #include "render/rest_drawing.h"
@@ -149,10 +148,6 @@ void RecordCaretStaff(const PageWalk& walk) {
   g_ScoreCaret.object = walk.objectNumber;
 }
 
-bool IsStaffStart(const std::uint8_t* object, int length) {
-  return (object[0] & 7) == 7 && (object[0] >> 3) == 16 && length > 1;
-}
-
 // A page text whose measured width differs by 4 units or more from its stored ends keeps its
 // place on the page: the ends move, the left end is written back (times 127 / resolution) and the
 // layout has changed.
@@ -182,7 +177,8 @@ bool CorrectPageText(PageWalk* walk, const TextObjectResult& text, double pageWi
 }
 
 // Hands the object to the drawer of its kind. Returns true when the layout changed.
-bool DrawScoreObject(PageWalk* walk, const std::uint8_t* object, int length, double pageWidth) {
+bool DrawScoreObject(PageWalk* walk, const std::uint8_t* object, int length, double pageWidth,
+                     bool* ownLines) {
   if (walk->isCaret) RecordCaretStaff(*walk);
   const bool wasMeasuring = g_ScoreDraw.measuring;
   bool changed = false;
@@ -214,6 +210,7 @@ bool DrawScoreObject(PageWalk* walk, const std::uint8_t* object, int length, dou
     default: {
       TextObjectResult text;
       DrawTextObject(draw, &text);
+      if (text.staffStart) *ownLines = true;  // it drew the lines, or the staff has none
       if (text.staffStart && text.hasLines) {
         walk->staff.left = text.staffX;
         walk->staff.top = text.staffTop;
@@ -312,12 +309,9 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
       walk.draw.previousKind = -1;
       walk.draw.firstStaffOfSystem = slot == firstSlot;
       const int firstObject = walk.objectNumber;
-      // A row without a staff start gets the staff lines of its default place.
-      const int firstLength =
-          ScoreObjectLengthIn(bytes + at, static_cast<size_t>(end - at), g_ScoreStreamVersion);
-      const bool ownStart =
-          firstLength > 0 && firstLength <= end - at && IsStaffStart(bytes + at, firstLength);
-      if (!ownStart && walk.drawFurniture && walk.rowShown) DrawStaffLines(walk);
+      // A row whose first object is not a staff start (which draws them) gets the staff lines of
+      // its default place once that object is drawn.
+      bool linesDone = false;
       while (at < end) {
         const std::uint8_t first = bytes[at];
         if (first == kSystemEnd) {
@@ -339,15 +333,20 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
         walk.offset = at;
         const int number = std::min(walk.objectNumber, kMaxObjectBoxes - 1);
         walk.objectX = walk.penX;
-        if (walk.hasXTable && number < layout.itemCount)
-          walk.objectX = GetLayoutEntryX(&layout, number, walk.penX);
+        if (walk.hasXTable && number < layout.itemCount) {
+          // The page layout's x of the object, at the page's image scale.
+          walk.objectX = std::max(0.0, std::round(layout.objectBoxes[number][0] * geometry.pixelToDoc));
+        }
         walk.selected = IsSelected(number, bytes + at);
         walk.isCaret = number == g_ScoreCaretState.caret;
         walk.colour = SelectObjectColours(&walk.map, walk.normalMap, staffMap, walk.defaultColour,
                                           staffColour, walk.selected, walk.editingRow);
         const int boxesBefore = g_ScorePageBoxes.count;
         const double penBefore = walk.penX;
-        if (DrawScoreObject(&walk, bytes + at, length, geometry.pageWidth)) *layoutChanged = 1;
+        bool ownLines = false;
+        if (DrawScoreObject(&walk, bytes + at, length, geometry.pageWidth, &ownLines)) *layoutChanged = 1;
+        if (!linesDone && !ownLines && walk.drawFurniture && walk.rowShown) DrawStaffLines(walk);
+        linesDone = true;
         if (g_ScorePageBoxes.count == boxesBefore) {
           // Every object takes its number: one that drew nothing records an empty box.
           AddObjectBox(-100, -98, 0, 2, row, slot, at);

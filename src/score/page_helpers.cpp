@@ -93,4 +93,11 @@ void RefreshPageGeometryCopy(bool noOffset) {
   }
 }
 
+double PageImageScale(const PageLayout& layout) {
+  const double r = layout.resolution > 0 ? layout.resolution : 300;
+  const double staffPixels = g_ScoreDocument.staffHeight * r / 254;
+  if (layout.staffEntryCount <= 0 || staffPixels < 1) return 100;
+  return 2400 / staffPixels;
+}
+
 bool PageHasImage(int) { return false; }

@@ -130,6 +130,10 @@ int StaffLineYAt(int entry, int x);
 // The working copy of the current page's staff entries that drawing reads (`g_PageGeometryCopy`):
 // copied from the current page layout, with the page offset added unless `noOffset`.
 void RefreshPageGeometryCopy(bool noOffset);
+// The page's image scale in per cent: 2400 / (the reference staff height in page pixels), so that
+// a five-line staff of the reference height spans the drawing's 24 document units (four spaces of
+// 6); 100 for a page without staff entries. Page pixels times this / 100 are document units.
+double PageImageScale(const PageLayout& layout);
 // The page list is always empty in this system: no record has an image.
 bool PageHasImage(int recordIndex);
 

@@ -196,7 +196,7 @@ TEST_F(PageDrawing, EveryObjectTakesItsNumberAndRowsAreRecorded) {
 }
 
 TEST_F(PageDrawing, PaintDrawsHeadsStemsAndFlags) {
-  score_test::ScoreFixture().Staff(u"Solo", "clef:treble q:12 e:14 t:16:d | /").Apply();
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 e:14 t:16:d /").Apply();
   g_ScoreDraw.relayoutRequested = 0;
   Paint();
   EXPECT_EQ(g_ScorePageDrawStats.passes, 2);
@@ -246,7 +246,7 @@ TEST_F(PageDrawing, AScreenPaintDuringAPrintDrawsNothing) {
 namespace {
 
 TEST_F(PageDrawing, BarRestsDrawTheirCountOrAWholeRest) {
-  score_test::ScoreFixture().Staff(u"Solo", "clef:treble R:12 | R:1 | /").Apply();
+  score_test::ScoreFixture().Staff(u"Solo", "R:12 | R:1 | /").Apply();
   g_ScoreDraw.relayoutRequested = 0;
   Paint();
   int countTexts = 0;
@@ -352,8 +352,12 @@ TEST_F(PageDrawing, TabStavesPrintFretsWithoutRhythmWhenAsked) {
   static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
   DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
   SetScorePrinting(false);
-  int frets = 0;
-  for (const auto& call : recording.calls) frets += call.rfind("text \"", 0) == 0;
+  int frets = 0;  // texts of digits only (the staff's name is a text too)
+  for (const auto& call : recording.calls) {
+    if (call.rfind("text \"", 0) != 0) continue;
+    const std::string text = call.substr(6, call.find('"', 6) - 6);
+    frets += !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  }
   EXPECT_EQ(frets, 3);                 // "3" on string 1, "5" on string 2, "3" on the bottom line
   EXPECT_EQ(CountCalls("glyph "), 0);  // no flag
   g_TabRhythmHidden = 0;
