@@ -253,6 +253,15 @@ TEST_F(PageDrawing, BarRestsDrawTheirCountOrAWholeRest) {
   for (const auto& call : recording.calls) countTexts += call.rfind("text \"12\"", 0) == 0;
   EXPECT_EQ(countTexts, 1);
   EXPECT_EQ(CountCalls("glyph "), 1);  // the one-bar rest's whole rest
+  // The printed page shows the count too.
+  recording.calls.clear();
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  countTexts = 0;
+  for (const auto& call : recording.calls) countTexts += call.rfind("text \"12\"", 0) == 0;
+  EXPECT_EQ(countTexts, 1);
 }
 
 TEST_F(PageDrawing, HiddenRestIsGreyOnScreenAndAbsentInPrint) {
