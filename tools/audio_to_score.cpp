@@ -1,9 +1,9 @@
-// audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid]: the engine's whole road
-// from audio to a score without windows. Opens and analyses the audio file as `melograver
+// audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid] [--pdf OUT.pdf]: the
+// engine's whole road from audio to a score without windows. Opens and analyses the audio file as `melograver
 // --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
 // what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
-// checks the score whole and writes the files asked for: the score as MusicXML, as a score file and
-// as its MIDI performance.
+// checks the score whole and writes the files asked for: the score as MusicXML, as a score file,
+// as its MIDI performance and as its drawn pages.
 //
 // Exit status: 0 when the score was made and every file written, 1 otherwise, 2 for a refused
 // command line.
@@ -27,6 +27,7 @@
 #include "scorebuild/score_invariants.h"
 #include "scratch_folders.h"
 #include "shell/headless_open.h"
+#include "shell/score_pages_output.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"
 #include "tool_command_line.h"
@@ -39,7 +40,8 @@ const host::CommandLineSpec kCommandLine{
     "Opens an audio file as the program does, makes its score, checks it and writes it out.",
     {{"--musicxml", "write the score as MusicXML", "OUT.xml"},
      {"--opt", "write the score file", "OUT.opt"},
-     {"--midi", "write the score as a Standard MIDI File", "OUT.mid"}},
+     {"--midi", "write the score as a Standard MIDI File", "OUT.mid"},
+     {"--pdf", "draw the score's pages into a PDF file", "OUT.pdf"}},
     "Exit status: 0 when the score was made and written, 1 when it was not, 2 for a refused\n"
     "command line.\n"};
 
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> musicXmlName = given("--musicxml");
   const std::optional<std::string> optName = given("--opt");
   const std::optional<std::string> midiName = given("--midi");
+  const std::optional<std::string> pdfName = given("--pdf");
   const char* musicXml = musicXmlName ? musicXmlName->c_str() : nullptr;
   const char* opt = optName ? optName->c_str() : nullptr;
   const char* midi = midiName ? midiName->c_str() : nullptr;
@@ -102,5 +105,13 @@ int main(int argc, char** argv) {
   write(musicXml, "MusicXML", [](const TCHAR* p) { return ExportMusicXml(p); });
   write(opt, "score file", [](const TCHAR* p) { return WriteScoreFile(p, true, false, false); });
   write(midi, "MIDI", [](const TCHAR* p) { return ExportScoreMidi(p); });
+  if (pdfName) {
+    const ScorePagesWritten pages = Shell_WriteScorePages(*pdfName, "");
+    if (!pages.ok) {
+      std::fprintf(stderr, "audio_to_score: cannot write PDF %s: %s\n", pdfName->c_str(),
+                   pages.error.c_str());
+      status = 1;
+    }
+  }
   return status;
 }

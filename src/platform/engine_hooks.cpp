@@ -28,6 +28,7 @@ void NoNote(uint32_t) {}
 void NoRecordingRelease(bool, bool, bool) {}
 bool NothingToKeep() { return true; }
 bool ScoreMayGo(const char*, bool, bool) { return true; }
+bool NoMultiStaff(int) { return false; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it. One line an entry, in the struct's order.
@@ -83,6 +84,8 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPosition = NoPlaybackPosition,
     .wavePlaybackEnd = NoPlaybackEnd,
     .wavePlaybackPaused = NoAnswer,
+    .measureScorePage = NoCall,
+    .isMultiStaffInstrument = NoMultiStaff,
 };
 
 }  // namespace

@@ -122,6 +122,13 @@ struct EngineHooks {
   int32_t (*wavePlaybackPosition)();
   int32_t (*wavePlaybackEnd)();
   bool (*wavePlaybackPaused)();
+  // Score page drawing (render) for the score model's page item table. measureScorePage runs the
+  // page drawing in measuring mode (`DrawScorePage` with the measuring flag and the rectangle
+  // 0, 0, 100, 100), which refills the item table, the line ends and the staff rows of the current
+  // page; isMultiStaffInstrument says whether page staff row `row` belongs to a group of staves
+  // that share one instrument (false with nothing installed).
+  void (*measureScorePage)();
+  bool (*isMultiStaffInstrument)(int row);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -54,3 +54,19 @@ void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry
   box.bottom = static_cast<std::int16_t>(box.bottom - bottom);
   FinishBox(&box, row);
 }
+
+int HitTestObjectBoxes(double x, double yDown) {
+  int found = -1;
+  long bestArea = 0;
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
+    const ObjectBox& b = g_ScorePageBoxes.boxes[i];
+    if (b.left < 0 || b.right < 0) continue;
+    if (x < b.left || x > b.right || yDown < b.top || yDown > b.bottom) continue;
+    const long area = static_cast<long>(b.right - b.left) * (b.bottom - b.top);
+    if (found < 0 || area < bestArea) {
+      found = i;
+      bestArea = area;
+    }
+  }
+  return found;
+}

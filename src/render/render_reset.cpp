@@ -13,4 +13,9 @@ void ResetRenderGlobals() {
   ResetStaffRowsForTests();
   g_StaffNameLabels = StaffNameLabelTable{};
   g_StaffNameRowCount = 0;
+#include "render/score_page_draw.h"
+
+void ResetRenderGlobals() {
+  ResetScoreDrawForTests();
+  ResetScorePageDrawForTests();
 }

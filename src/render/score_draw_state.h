@@ -97,6 +97,9 @@ double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, 
 void AddObjectBox(int left, int right, int top, int bottom, int row, int slot, int offset);
 void SetObjectBox(int left, int right, int top, int bottom, int row, int entry);
 void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry);
+// The index of the smallest object box that holds the point (document x, downward y), -1 for
+// none; empty boxes (a negative left or right) are passed over.
+int HitTestObjectBoxes(double x, double yDown);
 
 // ---- Curves ---------------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 
 ScorePageBoxes g_ScorePageBoxes;
 ScoreViewFacts g_ScoreViewFacts;
+ScoreStaffRows g_ScoreStaffRows;
+int g_HoveredStaffRow = -1;
 ScoreMetrics g_ScoreMetrics;
 ScorePageFacts g_ScorePageFacts;
 double g_OriginX = 0;

@@ -14,10 +14,12 @@ struct ScoreDocument;      // score_document.h
 struct ScoreDiagnostics;   // score_document.h
 struct PageLayout;         // score_pages.h
 struct PageTimeSignature;  // score_pages.h
+struct PageGeometryCopy;   // score_pages.h
 struct ScorePageBoxes;     // score_view.h
 struct ScoreViewFacts;     // score_view.h
 struct ScorePageFacts;     // score_view.h
 struct ScoreMetrics;       // score_view.h
+struct ScoreStaffRows;     // score_view.h
 struct ScoreZoomState;     // score_zoom_state.h
 
 // ---- Score backup (score_backup.cpp)
@@ -64,6 +66,10 @@ extern ScorePageFacts g_ScorePageFacts;
 // top-left corner shows.
 extern double g_OriginX;
 extern double g_OriginY;
+// The staff rows of the current page as the staff renderer last drew them, and the row under the
+// pointer (-1 none).
+extern ScoreStaffRows g_ScoreStaffRows;
+extern int g_HoveredStaffRow;
 
 // ---- Page switch (score_page_switch.cpp)
 // The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a
@@ -75,6 +81,8 @@ extern int32_t g_ScoreKeyRepeatSetting;
 extern PageLayout g_PageLayout;
 // The time signature in force at the start of the current page.
 extern PageTimeSignature g_PageTimeSignature;
+// The working copy of the current page's staff entries (page_helpers.cpp).
+extern PageGeometryCopy g_PageGeometryCopy;
 
 // ---- Undo ring (score_undo.cpp; records in score_undo_slot.h)
 // The editor's caret and selection and its head flags, which snapshots take.

@@ -75,4 +75,5 @@ void ResetScorePagesForTests() {
   // resolution and page size stay there).
   g_PageLayout = PageLayout();
   g_PageTimeSignature = PageTimeSignature();
+  g_PageGeometryCopy = PageGeometryCopy();
 }

@@ -108,3 +108,37 @@ int32_t CountBarNumber(int stream, int32_t endOffset);
 // The bars of the whole of `stream` as a reader counts them: an opening pickup bar is a bar
 // although the numbering leaves it out. 0 for an empty stream.
 int32_t CountScoreBars(int stream);
+
+// ---- Page helpers for drawing and editing -----------------------------------------------------------
+
+// True when the stream of page staff `n` (the n-th staff row drawn on the current page) holds only
+// layout marks before the current page's start, and no earlier row of the page shows that stream:
+// the staff appears for the first time here.
+bool IsStaffEmptyOnPage(int n);
+// IsStaffEmptyOnPage for row `n` and for every neighbouring row of its instrument group (the
+// staves that share one instrument, asked of score drawing through the engine hooks).
+bool IsStaffGroupNewOnPage(int n, const PageLayout* layout);
+// The item-table index of the object at (`stream`, `offset`) on `page`, -1 when none. The current
+// page layout switches to `page` first when it is another (loading its data and measuring it);
+// a page outside 1 to the page count gives -1.
+int FindItemOnPage(int page, int stream, int32_t offset, const PageLayout* layout);
+// The y (page pixels, y down) of staff line `line` of staff entry `entry` at x: from the entry's
+// line tables when it has them, else spread evenly between its top and bottom. 0 for an entry
+// that does not exist.
+int StaffLineY(int entry, int line, int x);
+int StaffLineYAt(int entry, int x);
+// The working copy of the current page's staff entries that drawing reads (`g_PageGeometryCopy`):
+// copied from the current page layout, with the page offset added unless `noOffset`.
+void RefreshPageGeometryCopy(bool noOffset);
+// The page's image scale in per cent: 2400 / (the reference staff height in page pixels), so that
+// a five-line staff of the reference height spans the drawing's 24 document units (four spaces of
+// 6); 100 for a page without staff entries. Page pixels times this / 100 are document units.
+double PageImageScale(const PageLayout& layout);
+// The page list is always empty in this system: no record has an image.
+bool PageHasImage(int recordIndex);
+
+// The working copy of the current page's staff entries (words only).
+struct PageGeometryCopy {
+  int16_t words[kPageMaxStaffEntries][18] = {};
+  int32_t count = 0;
+};

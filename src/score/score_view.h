@@ -10,6 +10,12 @@
 
 #include <cstdint>
 
+#include "platform/shapes.h"
+
+constexpr int kMaxObjectBoxes = 4096;
+constexpr int kMaxStaffRows = 65;
+constexpr int kMaxStaffRowsOnPage = 256;
+
 // ---- View scale and conversions -----------------------------------------------------------------
 
 double GetViewScale();   // the screen zoom, or the alternate zoom while its flag is set
@@ -25,6 +31,49 @@ double ScreenToDocY(double y);       // -y / scale + origin y
 double GetViewOriginX();
 double GetViewOriginY();
 
+// ---- Staff rows of the current page ----------------------------------------------------------------
+
+// The staff rows (one staff of one system each) of the current page as the staff renderer last
+// drew them, in drawing order (document units, y up): what the score model asks of them (the
+// renderer's full record is render/staff_rows.h).
+struct ScoreStaffRow {
+  int leftX = 0, rightX = 0;  // the staff lines
+  int firstObject = 0;        // the object number at which the row starts
+  int middleY = 0;
+  int slot = 0;
+  int system = 0;
+};
+struct ScoreStaffRows {
+  ScoreStaffRow rows[kMaxStaffRowsOnPage];
+  int count = 0;
+};
+// The staff row under the pointer (-1 none), kept by the score window's mouse editing.
+int GetHoveredStaffRow();
+void SetHoveredStaffRow(int row);
+
+// The upward document y of staff position 0 (or of a TAB staff's lowest string) of staff `slot`
+// drawn at the hovered row; 0 when no row is hovered.
+int StaffPositionBase(int slot);
+// The staff position (0-32) or TAB string (-1 to the string count) under window y, on staff
+// slot + offset drawn at the hovered row + offset.
+int PointerToStaffPosition(int windowY, int slot, int offset);
+// The index of the chord's head at the staff position (or string) under window y; -1 for none
+// and for a chord without heads. `chord` points at the chord object.
+int FindHeadAtStaffPosition(int windowY, int slot, int offset, const std::uint8_t* chord);
+// The same with a tolerance band when no head matches exactly.
+int FindHeadAtPointer(int windowY, int slot, int offset, const std::uint8_t* chord);
+// -1 for a chord drawn on the staff above (slot > 1), +1 on the staff below (slot before the
+// last), else 0.
+int GetChordStaffOffset(const std::uint8_t* chord, int slot);
+// Scrolls the score window so that item `item` of the current page's item table is visible (or
+// centred, with `force`), asking for a redraw when it moved; with `out`, gives the item's
+// rectangle in the window frame's coordinates (top, left, bottom, right). An index outside the
+// table changes nothing and leaves `out` alone. The scroll ranges are the page's size in window
+// units beyond the window's content (g_ScoreViewFacts).
+void ScrollItemIntoView(int item, bool force, IntRect* out);
+// -1 for every object: the pointer's document x less this places the caret.
+int EditBufferXOffset(const std::uint8_t* object);
+
 // ---- Object boxes of the current page -------------------------------------------------------------
 
 struct ObjectBox {
@@ -33,9 +82,6 @@ struct ObjectBox {
   std::int32_t offset;  // of the object in its staff stream
   std::int32_t staffRow;
 };
-constexpr int kMaxObjectBoxes = 4096;
-constexpr int kMaxStaffRows = 65;
-
 struct ScorePageBoxes {
   ObjectBox boxes[kMaxObjectBoxes];
   int count = 0;

@@ -23,6 +23,7 @@
 #include "scorebuild/create_score.h"
 #include "shell/create_score_command.h"
 #include "shell/progress_line.h"
+#include "shell/score_pages_output.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
@@ -136,6 +137,7 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     if (result.opened) {
       result.scoreWalk = WalkScoreDocument();
       result.scoreMidi = SummariseScoreMidi();
+      result.pagesDrawn = Shell_DrawScorePagesHeadless();
     }
     return result;
   }
@@ -196,7 +198,8 @@ std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm) {
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
   if (result.score) {
     return name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
-           FormatScoreWalkSummary(result.scoreWalk) + "; " + result.scoreMidi;
+           FormatScoreWalkSummary(result.scoreWalk) + "; " + result.scoreMidi +
+           "; drawn: " + std::to_string(result.pagesDrawn) + (result.pagesDrawn == 1 ? " page" : " pages");
   }
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)

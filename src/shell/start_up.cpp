@@ -24,9 +24,13 @@
 #include "platform/tasks.h"
 #include "render/glyph_map.h"
 #include "render/glyph_names.h"
+#include "render/render_globals.h"
 #include "render/score_font_cache.h"
+#include "render/score_page_draw.h"
 #include "render/score_view.h"
 #include "render/score_zoom.h"
+#include "render/staff_names.h"
+#include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -174,6 +178,9 @@ void Shell_InstallEngineHooks() {
     return TLIsPlaying(1, &state) ? state.end : 0;
   };
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
+  // Score page drawing for the page item table.
+  g_EngineHooks.measureScorePage = MeasureScorePage;
+  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
 }
 
 int StartApplication() {

@@ -13,6 +13,7 @@
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/glyph_table.h"
+#include "render/notation_glyphs.h"
 #include "render/score_draw_state.h"
 #include "score/pitch_spelling.h"
 #include "score/voice_timing.h"
@@ -123,11 +124,6 @@ int32_t AccidentalWidth(const char* glyph) {
   if (std::strcmp(glyph, "dsharp") == 0) return 10;
   return 16;
 }
-
-const char* const kHeads[9] = {"chead", "chead", "chead",  "chead", "chead",
-                               "chead", "mhead", "sbhead", "bhead"};
-const char* const kRests[9] = {"shdsqrest", "hdsqrest", "dsqrest", "sqrest", "qrest",
-                               "crest",     "mrest",    "sbrest",  "brest"};
 
 struct ChordNote {
   int32_t note;
@@ -544,7 +540,7 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
       }
       const int32_t code = std::min<int32_t>(r.valueCode, 8);
       if (draw) {
-        PreviewGlyph(canvas, colour, kRests[code], x, g.topLine + 5 + 11.93 + shift,
+        PreviewGlyph(canvas, colour, RestGlyph(code), x, g.topLine + 5 + 11.93 + shift,
                      PreviewMusicFontSize(kMusicSize));
         for (int32_t d = 0; d < r.dots && d < 3; ++d) {
           PreviewFillRect(canvas, colour, x + 13 - 3 + 4 * d, g.topLine + 12 + shift, 2, 2);
@@ -617,8 +613,8 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
       WriteStem(e, chord, chordCount, e.note, i, defaultDirection);
     }
     const bool down = part.stem == kStemDown;
-    DrawHeads(e, canvas, g, chord, chordCount, x, second, down, kHeads[code], colour, accidentals, draw,
-              displacement);
+    DrawHeads(e, canvas, g, chord, chordCount, x, second, down, NoteheadGlyph(code), colour, accidentals,
+              draw, displacement);
 
     if (code <= 6) {
       if (beamState == 0 || code >= 5) {
@@ -627,9 +623,7 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
         if (draw) {
           PreviewLine(canvas, e.colour, stemX, down ? topY : bottomY, stemX, end);
           if (code <= 4) {
-            char flag[16];  // room for any int, so a Debug build's truncation check passes
-            std::snprintf(flag, sizeof flag, "flag%c%d", down ? 'd' : 'u', 5 - code);
-            PreviewGlyph(canvas, e.colour, flag, stemX, down ? end : end + 2 * s,
+            PreviewGlyph(canvas, e.colour, FlagGlyph(down, 5 - code), stemX, down ? end : end + 2 * s,
                          PreviewMusicFontSize(kMusicSize));
           }
         }

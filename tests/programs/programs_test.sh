@@ -121,10 +121,10 @@ case $case in
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and
     # notes per staff, length in quarters); a damaged one is named, status 1.
     run 0 "$bin/melograver" --headless examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
     expect_err_empty
     run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;
@@ -350,6 +350,24 @@ case $case in
     [ "$(dd if="$home/little.nif" bs=1 skip=8 count=4 2>/dev/null)" = NIFF ] || fail "little.nif is not NIFF"
     size=$(od -An -tu1 -j4 -N4 "$home/little.nif" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
     [ "$((size + 8))" = "$(stat -c %s "$home/little.nif")" ] || fail "the form's size is not the file's"
+    ;;
+  score-pages)
+    # A score's pages drawn by the developer tool into a PDF with the music font embedded, and as
+    # PNG images; the road from audio draws its score's pages too.
+    run 0 "$bin/score_to_pdf" examples/little-score.opt "$home/little.pdf" --png "$home/pages"
+    expect_out_has "examples/little-score.opt: 1 pages drawn"
+    head -c 5 "$home/little.pdf" | grep -qF '%PDF-' || fail "little.pdf is no PDF"
+    grep -aqF "/FontFile" "$home/little.pdf" || fail "no font embedded in little.pdf"
+    [ -s "$home/pages/page-001.png" ] || fail "no PNG of page 1"
+    if command -v pdftoppm >/dev/null; then
+      pdftoppm -r 20 -png "$home/little.pdf" "$home/read" || fail "pdftoppm cannot read little.pdf"
+    fi
+    run 1 "$bin/score_to_pdf" "$home/notes.opt" "$home/notes.pdf"
+    expect_err_has "score_to_pdf: cannot read $home/notes.opt"
+    run 1 "$bin/score_to_pdf" examples/little-score.opt "$home/no folder/little.pdf"
+    expect_err_has "score_to_pdf: cannot write $home/no folder/little.pdf"
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --pdf "$home/tune.pdf"
+    head -c 5 "$home/tune.pdf" | grep -qF '%PDF-' || fail "tune.pdf is no PDF"
     ;;
   rip)
     # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project

@@ -105,8 +105,8 @@ TEST_F(HeadlessOpenTest, AProjectOpensIntoTheSong) {
 }
 
 // A score file opens into the score document and is summed up by staves, pages and bars, and by
-// what a walk of each staff finds (its bar rest does not fit behind the quarter); the song is
-// left alone.
+// what a walk of each staff finds (its bar rest does not fit behind the quarter) and the pages
+// drawn; the song is left alone.
 TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   const HeadlessOpenResult result = Shell_OpenFileHeadless(kScoreExample);
   ASSERT_TRUE(result.opened);
@@ -114,7 +114,7 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_TRUE(result.score);
   EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
             "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 "
-            "1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note");
+            "1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
           "staff 1 2 bars 5 notes; 6 quarters\n" +
           kScoreExample +
           ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
-          "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note\n");
+          "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page\n");
   EXPECT_EQ(err2.Text(), "");
 }
 

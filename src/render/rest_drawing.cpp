@@ -1,0 +1,181 @@
+// Rest drawing: plain rests with dots and fermata, multi-bar rests, and their boxes.
+#include "render/rest_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/text.h"
+#include "render/notation_glyphs.h"
+#include "render/page_walk.h"
+#include "render/render_globals.h"
+#include "render/score_draw_state.h"
+#include "render/spanner_collection.h"
+#include "render/text_styles.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_pages.h"
+#include "score/score_view.h"
+
+namespace {
+
+constexpr int kCountTextStyle = 5;
+
+// Tells the rest's voice's tuplet counter and open spanners about the rest.
+void FeedSpanners(PageWalk* walk, double x, double y, int voice, int tupletTicks, int spannerTicks) {
+  SyncDrawContext(walk);
+  SpanRest span;
+  span.x = x;
+  span.y = y;
+  span.voice = voice;
+  span.tupletTicks = tupletTicks;
+  span.spannerTicks = spannerTicks;
+  AdvanceSpannersAtRest(walk->draw, span);
+}
+
+void DrawMultiBarRest(PageWalk* walk, const std::uint8_t* rest) {
+  const StaffMeasures& staff = walk->staff;
+  const double s = staff.s;
+  const int count = ((rest[1] & 0x3F) << 4) | (rest[0] >> 4);
+  const double middle = staff.top - staff.height / 2;
+  const double lineAbove = middle + s;
+  const double x = walk->objectX;
+  SelectScoreColour(walk->colour);
+  double left = x, right = x;
+  if (count >= 2) {
+    const double w = std::max(8.0, std::min(60.0, x - std::max(walk->previousObjectX, staff.left)));
+    left = x - w;
+    right = x;
+    ScoreFillRect(left, lineAbove, 1, -2 * s);
+    ScoreFillRect(right, lineAbove, 1, -2 * s);
+    const double barHeight = static_cast<int>(2 * s) / 3;
+    ScoreFillRect(left, middle + barHeight / 2, w, -barHeight);
+    const std::string digits = std::to_string(count);
+    const std::u16string text = Str_Utf8ToUtf16(digits);
+    const double textX = (left + right) / 2 - 5.0 * static_cast<double>(digits.size());
+    DrawStyledTextRun(text.c_str(), walk->colour, kCountTextStyle, false, false, false, textX,
+                      -(lineAbove + s + 3), true, false, true);
+    walk->penX = x + w / 2 + 4 * s;
+  } else if (count == 1) {
+    left = x + 7;
+    right = left + 9;
+    PlotGlyph("sbrest", 0, -1, left, lineAbove);
+    walk->penX = x + 15 + 4 * s;
+  } else {
+    walk->penX = x + 4 * s;
+  }
+  AddObjectBox(static_cast<int>(left), static_cast<int>(right + 1), static_cast<int>(-(lineAbove + s + 12)),
+               static_cast<int>(-(lineAbove - 2 * s)), staff.row, staff.slot, walk->offset);
+  walk->previousHigh = walk->previousLow = 14;
+  walk->previousWasChord = false;
+  // A multi-bar rest adds the bars' length (numerator << denominator code) to its voice's spanners.
+  const int numerator = std::max(0, g_PageTimeSignature.numerator);
+  const int code = std::clamp(g_PageTimeSignature.denominatorCode, 0, 7);
+  FeedSpanners(walk, x + 3, lineAbove, rest[1] >> 6, 0, (numerator > 0 ? numerator : 4) << code);
+}
+
+}  // namespace
+
+int RestTicks(int restCode, int dots) {
+  const int ticks = 8 << std::clamp(restCode, 0, 7);
+  switch (dots) {
+    case 1:
+      return ticks * 3 / 2;
+    case 2:
+      return ticks * 7 / 4;
+    case 3:
+      return ticks * 15 / 8;
+    default:
+      return ticks;
+  }
+}
+
+double RestVerticalOffset(const std::uint8_t* rest, double s, bool afterChord, bool previousCross,
+                          int previousHigh, int previousLow) {
+  const bool lower = (rest[1] & 0x40) != 0;
+  if ((rest[0] & 0x80) == 0) return lower ? 2 * s : 0;
+  const int code = (rest[0] >> 4) & 7;
+  if (!lower) {
+    double o = 0;
+    if (afterChord && !previousCross) o = static_cast<double>((10 - previousHigh) / 2) * s;
+    if (code <= 1) o -= 2 * s;
+    if (code == 2 || code == 3 || code == 5) o -= s;
+    return o;
+  }
+  return static_cast<double>((22 - previousLow) / 2) * s;
+}
+
+void DrawRestObject(PageWalk* walk, const std::uint8_t* rest) {
+  if (rest[0] & 0x08) {
+    // Laid out in every pass, drawn only in a pass that draws the music.
+    const bool wasMeasuring = g_ScoreDraw.measuring;
+    if (!walk->drawMusic || !walk->rowShown) g_ScoreDraw.measuring = 1;
+    DrawMultiBarRest(walk, rest);
+    g_ScoreDraw.measuring = wasMeasuring;
+    return;
+  }
+  const StaffMeasures& staff = walk->staff;
+  const double s = staff.s;
+  const int code = (rest[0] >> 4) & 7;
+  const int dots = rest[1] & 3;
+  const bool hidden = (rest[1] & 0x20) != 0;
+  const bool shares = (rest[0] & 0x80) != 0;
+  const bool wasMeasuring = g_ScoreDraw.measuring;
+  bool draw = walk->drawMusic && walk->rowShown && (!staff.tab || walk->tabRhythmShown);
+  int colour = walk->colour;
+  if (hidden) {
+    if (g_ScoreDraw.printing || walk->performance || walk->shaded) draw = false;
+    if (!walk->selected) colour = 3;
+  }
+  if (g_ScoreViewOptions.voiceColours && !walk->performance && !g_ScoreDraw.printing) {
+    colour = (walk->selected ? 56 : 60) + (rest[1] >> 6);
+  }
+  if (walk->performance && walk->layout != nullptr && walk->objectNumber < kMaxObjectBoxes &&
+      walk->layout->itemValues[walk->objectNumber] == -1) {
+    colour = 54;
+  }
+  if (!draw) g_ScoreDraw.measuring = 1;
+  double x = shares ? walk->previousX : walk->objectX;
+  const double o = RestVerticalOffset(rest, s, walk->previousWasChord, walk->previousCross,
+                                      walk->previousHigh, walk->previousLow);
+  const double middle = staff.top - staff.height / 2;
+  double y = middle - o;
+  if (code == 6 && staff.lines == 2) y = staff.top - s;
+  if (code == 7) y = staff.lines <= 3 ? staff.top : middle + s;
+  SelectScoreColour(colour);
+  PlotGlyph(RestGlyph(code), 0, -1, x, y);
+  double right = x + ScaleIntForStaffSize(kRestBoxWidths[code]);
+  if (dots > 0) {
+    const double dotY = y + s / 2;
+    for (int i = 0; i < dots; ++i) {
+      const double dotX = x + std::floor(1.5 * s) + 1 + ScaleIntForStaffSize(kRestDotOffsets[code]) +
+                          std::floor(i * (s / 2 + 1));
+      PlotGlyph("dot", 0, -1, dotX, dotY);
+      right = std::max(right, dotX + 2);
+    }
+  }
+  // Glyph extents by code: the longer rests reach further down.
+  const double top = y + (code <= 3 ? s : (code >= 6 ? s / 2 : 1.5 * s));
+  const double bottom = y - (code <= 3 ? 2 * s : (code >= 6 ? s / 2 : 1.5 * s));
+  double advance = 3 * s + (code <= 3 ? 2 * s : 0);
+  if (((rest[1] >> 2) & 7) == 1) {
+    const double fx = (x + x + advance) / 2 - 2;
+    const double fy = std::max(top, staff.top) + 3;
+    PlotGlyph("fermatau", 0, -1, fx, fy);
+  }
+  g_ScoreDraw.measuring = wasMeasuring;
+  AddObjectBox(static_cast<int>(x), static_cast<int>(std::ceil(right)), static_cast<int>(-top),
+               static_cast<int>(-bottom), staff.row, staff.slot, walk->offset);
+  if (!shares) walk->penX = x + advance;
+  // References for a following rest or chord that shares this rest's time.
+  if (shares) {
+    walk->previousHigh = std::max(16 - static_cast<int>(2 * o / s), walk->previousHigh);
+    walk->previousLow = std::min(14 - static_cast<int>(2 * o / s), walk->previousLow);
+  } else {
+    walk->previousHigh = walk->previousLow = 14;
+  }
+  walk->previousCross = false;
+  walk->previousWasChord = false;
+  walk->previousX = x;
+  FeedSpanners(walk, x + 3, top, rest[1] >> 6, RestTimeValue(rest), RestTicks(code, dots) / 8);
+}

@@ -1,0 +1,424 @@
+// The score page drawing and the staff renderer: layout values of chords and rests (stem lengths,
+// seconds, accidental columns, rest ticks), the pass loop and its limit, object boxes that match
+// the drawn noteheads, and damaged pages that draw what they can.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/score_fixture.h"
+#include "render/chord_drawing.h"
+#include "render/render_fixture.h"
+#include "render/render_globals.h"
+#include "render/rest_drawing.h"
+#include "render/score_draw_state.h"
+#include "render/score_page_draw.h"
+#include "render/staff_renderer.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_object.h"
+#include "score/score_pages.h"
+#include "score/score_undo_slot.h"
+#include "score/score_view.h"
+
+namespace {
+
+TEST(ChordLayout, StemLengthsByValueAndBeaming) {
+  struct Case {
+    int duration;
+    bool beamed;
+    double s;
+    bool small;
+    double length;
+  } const kCases[] = {
+      {5, false, 6, false, 21},  // quarter: 3.5 s
+      {4, true, 6, false, 15},   // beamed eighth: 2.5 s
+      {4, false, 6, true, 14},   // small eighth: 3.5 s x 2/3
+      {3, false, 4, false, 14},  // reduced staff 16th: round(3.5 x 4)
+      {2, false, 6, false, 30},  // 32nd: floor(2.5 s) + 5 per flag (3 flags)
+      {0, true, 6, false, 29},   // beamed 128th: floor(1.5 s) + 20
+      {7, false, 6, false, 0},   // whole: no stem
+      {8, false, 6, false, 0},   // breve: no stem
+  };
+  for (const Case& c : kCases) {
+    EXPECT_DOUBLE_EQ(ChordStemLength(c.duration, c.beamed, c.s, c.small), c.length)
+        << "duration " << c.duration << (c.beamed ? " beamed" : "");
+  }
+}
+
+TEST(ChordLayout, SecondsStandOnTheOtherSideOfTheStem) {
+  struct Case {
+    std::vector<int> positions;
+    bool stemDown;
+    std::vector<bool> displaced;
+  } const kCases[] = {
+      {{10, 11}, false, {false, true}},              // C4-D4 stem up: D4 right of the stem
+      {{10, 11}, true, {true, false}},               // stem down: C4 left of the stem
+      {{10, 11, 12}, false, {false, true, false}},   // a cluster alternates from the lowest
+      {{10, 11, 12}, true, {false, true, false}},    // ... and from the highest
+      {{10, 14, 15}, true, {false, true, false}},    // only the second moves
+      {{10, 12, 14}, false, {false, false, false}},  // thirds: none
+  };
+  for (const Case& c : kCases) {
+    bool displaced[kMaxChordHeads] = {};
+    FindDisplacedHeads(c.positions.data(), static_cast<int>(c.positions.size()), c.stemDown, displaced);
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      EXPECT_EQ(displaced[i], c.displaced[i]) << "head " << i << " of case at " << c.positions[0];
+    }
+  }
+}
+
+TEST(ChordLayout, AccidentalColumns) {
+  struct Case {
+    const char* what;
+    std::vector<int> positions, accidentals;
+    bool stemDown;
+    std::vector<int> offsets;
+  } const kCases[] = {
+      {"three sharps two apart alternate", {10, 12, 14}, {2, 2, 2}, false, {0, 8, 0}},
+      {"far apart: one column", {8, 16}, {3, 3}, false, {0, 0}},
+      {"the nearest above gives the width", {12, 14}, {2, 5}, false, {13, 0}},
+      {"heads without accidentals keep none", {12, 13, 16}, {0, 0, 1}, false, {0, 0, 0}},
+      {"stem down: beside a lower head moves a column further", {11, 12}, {0, 2}, true, {0, 8}},
+  };
+  for (const Case& c : kCases) {
+    const int n = static_cast<int>(c.positions.size());
+    bool displaced[kMaxChordHeads] = {};
+    FindDisplacedHeads(c.positions.data(), n, c.stemDown, displaced);
+    int offsets[kMaxChordHeads] = {};
+    ComputeAccidentalOffsets(c.positions.data(), c.accidentals.data(), n, c.stemDown, displaced, offsets);
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(offsets[i], c.offsets[static_cast<size_t>(i)]) << c.what << ", head " << i;
+  }
+}
+
+TEST(RestLayout, TicksAndPlaces) {
+  EXPECT_EQ(RestTicks(5, 1), 384);  // a dotted quarter
+  EXPECT_EQ(RestTicks(7, 0), 1024);
+  EXPECT_EQ(RestTicks(0, 3), 15);              // 8 x 1.875
+  const std::uint8_t lower[2] = {0x45, 0x40};  // an eighth rest of the lower voice
+  EXPECT_DOUBLE_EQ(RestVerticalOffset(lower, 6, false, false, 14, 14), 12);
+  const std::uint8_t plain[2] = {0x55, 0x00};
+  EXPECT_DOUBLE_EQ(RestVerticalOffset(plain, 6, false, false, 14, 14), 0);
+}
+
+TEST(PagePasses, TenPassesEndALayoutThatNeverSettles) {
+  int calls = 0;
+  const int passes = RunLayoutPasses(
+      [&](bool, bool, std::uint8_t* changed) {
+        ++calls;
+        *changed = 1;
+        return true;
+      },
+      false, true, true);
+  EXPECT_EQ(passes, kMaxLayoutPasses);
+  EXPECT_EQ(calls, kMaxLayoutPasses);
+}
+
+TEST(PagePasses, SettledLayoutGetsOneFinalPassAndPrintOnlyOne) {
+  std::vector<std::pair<bool, bool>> flags;
+  const LayoutPass pass = [&](bool settle, bool finalPass, std::uint8_t*) {
+    flags.emplace_back(settle, finalPass);
+    return true;
+  };
+  g_ScoreDraw.relayoutRequested = 0;
+  EXPECT_EQ(RunLayoutPasses(pass, false, true, true), 2);
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0], std::make_pair(true, false));  // furniture only
+  EXPECT_EQ(flags[1], std::make_pair(false, true));  // the music over it
+  flags.clear();
+  g_ScoreDraw.relayoutRequested = 1;
+  EXPECT_EQ(RunLayoutPasses(pass, true, false, true), 1);
+  EXPECT_EQ(g_ScoreDraw.relayoutRequested, 0);
+  EXPECT_EQ(RunLayoutPasses([](bool, bool, std::uint8_t*) { return false; }, false, false, true), -1);
+}
+
+class PageDrawing : public ScoreDrawing {
+ protected:
+  void Measure() {
+    g_ScoreDraw.measuring = 1;
+    static constexpr int kRect[4] = {0, 0, 100, 100};
+    DrawScorePage(0, 0, nullptr, kRect, 0, nullptr);
+  }
+  void Paint() {
+    static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+    DrawScorePage(1, 1, nullptr, kRect, 0, nullptr);
+  }
+};
+
+// The centre of every notehead, as the renderer records it for the caret, hits its chord's box.
+TEST_F(PageDrawing, NoteheadCentresHitTheirChords) {
+  score_test::ScoreFixture()
+      .Staff(u"Piano", "clef:treble q:10,11 e:12/2,14/2,16/2 h:8,20 w:16 q:9,10,11:d r:q | q:.22 s:4 | /")
+      .Staff(u"Bass", "clef:bass h:12:d r:h | w:12,16 | /")
+      .Apply();
+  Measure();
+  ASSERT_GT(g_ScorePageBoxes.count, 8);
+  int chords = 0;
+  for (int object = 0; object < g_ScorePageBoxes.count; ++object) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[object];
+    const std::uint8_t* bytes = g_ScoreDocument.staves[box.staffSlot].bytes + box.offset;
+    if ((bytes[0] & 7) != 4) continue;
+    ++chords;
+    g_ScoreCaretState.caret = object;
+    Measure();
+    ASSERT_EQ(g_ScoreCaret.count, bytes[0] >> 3);
+    for (int head = 0; head < g_ScoreCaret.count; ++head) {
+      const double x = g_ScoreCaret.headX[head] + 4;
+      const double y = -g_ScoreCaret.positionY[bytes[5 + head] & 0x1F];
+      const int hit = HitTestObjectBoxes(x, y);
+      ASSERT_GE(hit, 0) << "object " << object << " head " << head;
+      EXPECT_EQ(g_ScorePageBoxes.boxes[hit].offset, box.offset) << "object " << object << " head " << head;
+      EXPECT_EQ(g_ScorePageBoxes.boxes[hit].staffSlot, box.staffSlot);
+    }
+  }
+  EXPECT_EQ(chords, 9);
+}
+
+TEST_F(PageDrawing, EveryObjectTakesItsNumberAndRowsAreRecorded) {
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble key:+2 time:3/4 q:16 text:dolce q:18 r:q | / R:4 | /")
+      .Staff(u"Oboe", "clef:treble key:+2 time:3/4 h:.14 | / w:12 | /")
+      .Apply();
+  Measure();
+  EXPECT_EQ(g_ScorePageBoxes.count, 17);  // 10 + 7 objects, none dropped
+  ASSERT_EQ(g_ScoreStaffRows.count, 4);   // two systems of two staves
+  EXPECT_EQ(g_ScoreStaffRows.rows[0].slot, 1);
+  EXPECT_EQ(g_ScoreStaffRows.rows[1].slot, 2);
+  EXPECT_EQ(g_ScoreStaffRows.rows[2].system, 1);
+  EXPECT_LT(g_ScoreStaffRows.rows[1].middleY, g_ScoreStaffRows.rows[0].middleY);
+  EXPECT_EQ(g_ScoreDraw.measuring, 0);    // always cleared
+  EXPECT_EQ(recording.calls.size(), 0u);  // a measuring pass draws nothing
+}
+
+TEST_F(PageDrawing, PaintDrawsHeadsStemsAndFlags) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 e:14 t:16:d /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  Paint();
+  EXPECT_EQ(g_ScorePageDrawStats.passes, 2);
+  // Three heads and two flags, drawn once: by the final pass, over the settled pass's staff.
+  EXPECT_EQ(CountCalls("glyph "), 5);
+  // Three stems: two up from their heads, the 32nd's down.
+  int stems = 0, up = 0;
+  for (const auto& call : recording.calls) {
+    int x0, y0, x1, y1;
+    const size_t m = call.find(" M ");
+    if (call.rfind("stroke", 0) != 0 || m == std::string::npos) continue;
+    if (std::sscanf(call.c_str() + m, " M %d,%d L %d,%d", &x0, &y0, &x1, &y1) != 4) continue;
+    if (x0 != x1 || y0 == y1 || std::abs(y1 - y0) > 60) continue;
+    ++stems;
+    up += y1 < y0;
+  }
+  EXPECT_EQ(stems, 3);
+  EXPECT_EQ(up, 2);
+}
+
+TEST_F(PageDrawing, DamagedStreamsDrawWhatTheyCan) {
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble q:12 q:14 | /").Apply();
+  // A chord whose head count runs past the end of its stream, then nothing more.
+  StaffStream& s = g_ScoreDocument.staves[1];
+  const int32_t at = 2;
+  s.bytes[at] = static_cast<std::uint8_t>(0x04 | (31 << 3));
+  Measure();
+  EXPECT_GE(g_ScorePageBoxes.count, 1);
+  // Page starts past the stream's end and a page number beyond the count draw nothing.
+  g_ScorePageStarts[0].offsets[1] = 100000;
+  Measure();
+  g_ScoreCurrentPage = 7;
+  Paint();
+  EXPECT_FALSE(g_ScorePageDrawStats.pageDrawn);
+}
+
+TEST_F(PageDrawing, AScreenPaintDuringAPrintDrawsNothing) {
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble q:12 | /").Apply();
+  SetScorePrinting(true);
+  Paint();
+  EXPECT_EQ(recording.calls.size(), 0u);
+  SetScorePrinting(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDrawing, BarRestsDrawTheirCountOrAWholeRest) {
+  score_test::ScoreFixture().Staff(u"Solo", "R:12 | R:1 | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  Paint();
+  int countTexts = 0;
+  for (const auto& call : recording.calls) countTexts += call.rfind("text \"12\"", 0) == 0;
+  EXPECT_EQ(countTexts, 1);
+  EXPECT_EQ(CountCalls("glyph "), 1);  // the one-bar rest's whole rest
+  // The printed page shows the count too.
+  recording.calls.clear();
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  countTexts = 0;
+  for (const auto& call : recording.calls) countTexts += call.rfind("text \"12\"", 0) == 0;
+  EXPECT_EQ(countTexts, 1);
+}
+
+TEST_F(PageDrawing, HiddenRestIsGreyOnScreenAndAbsentInPrint) {
+  score_test::ScoreFixture().Staff(u"Solo", "raw:55,20 | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  Paint();
+  ASSERT_EQ(CountCalls("glyph "), 1);
+  recording.calls.clear();
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  EXPECT_EQ(CountCalls("glyph "), 0);
+  EXPECT_EQ(g_ScorePageDrawStats.passes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageDrawing, PerformanceModeSaysPageNOfMAndMapsTheSystems) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 | / q:14 | / // q:16 | /").Apply();
+  g_ScoreCurrentPage = 2;
+  g_ScoreViewFacts.performanceMode = true;
+  Paint();
+  g_ScoreViewFacts.performanceMode = false;
+  std::string footer;
+  for (const auto& call : recording.calls) {
+    if (call.rfind("text \"", 0) == 0 && call.find(" 30 b") != std::string::npos) footer = call;
+  }
+  ASSERT_FALSE(footer.empty());
+  const std::string text = footer.substr(6, footer.find('"', 6) - 6);
+  // "page 2 of 2": the current page and, last, the count.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '2'), 2) << text;
+  EXPECT_EQ(text.back(), '2') << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The colour of each glyph drawn, in drawing order.
+std::vector<std::string> GlyphColours(const host::draw::RecordingContext& recording) {
+  std::vector<std::string> colours;
+  for (const auto& call : recording.calls) {
+    if (call.rfind("glyph ", 0) == 0) colours.push_back(call.substr(call.rfind(' ') + 1));
+  }
+  return colours;
+}
+
+constexpr const char* kBlack = "0,0,0,1";
+
+TEST_F(PageDrawing, SelectedChordsAndHeadsTakeTheSelectionColour) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 q:14,16 | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  std::fill(std::begin(g_HeadFlags), std::end(g_HeadFlags), 1);
+  g_ScoreCaretState.caret = 1;
+  Paint();
+  std::vector<std::string> colours = GlyphColours(recording);
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_EQ(colours[0], kBlack);
+  EXPECT_NE(colours[1], kBlack);
+  EXPECT_EQ(colours[1], colours[2]);  // the whole chord
+  // Only the lower head selected: that head alone.
+  std::fill(std::begin(g_HeadFlags), std::end(g_HeadFlags), 0);
+  g_HeadFlags[0] = 1;
+  recording.calls.clear();
+  Paint();
+  colours = GlyphColours(recording);
+  ASSERT_EQ(colours.size(), 3u);
+  EXPECT_NE(colours[1], kBlack);
+  EXPECT_EQ(colours[2], kBlack);
+}
+
+TEST_F(PageDrawing, ShadedMusicIsGreyOnScreenAndBlackInPrint) {
+  score_test::ScoreFixture().Staff(u"Solo", "q:12 r:q | /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  g_ScoreViewFacts.shadedMusic = true;
+  Paint();
+  for (const std::string& colour : GlyphColours(recording)) EXPECT_NE(colour, kBlack);
+  recording.calls.clear();
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  EXPECT_TRUE(g_ScoreViewFacts.shadedMusic);  // put back after the print
+  g_ScoreViewFacts.shadedMusic = false;
+  const std::vector<std::string> printed = GlyphColours(recording);
+  ASSERT_EQ(printed.size(), 2u);
+  for (const std::string& colour : printed) EXPECT_EQ(colour, kBlack);
+}
+
+TEST_F(PageDrawing, TabStavesPrintFretsWithoutRhythmWhenAsked) {
+  score_test::ScoreFixture().TabStaff(u"Guitar", "raw:14,10,00,00,00,23,45 e:3 | /").Apply();
+  g_TabRhythmHidden = 1;
+  SetScorePrinting(true);
+  static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+  DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+  SetScorePrinting(false);
+  int frets = 0;  // texts of digits only (the staff's name is a text too)
+  for (const auto& call : recording.calls) {
+    if (call.rfind("text \"", 0) != 0) continue;
+    const std::string text = call.substr(6, call.find('"', 6) - 6);
+    frets += !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  }
+  EXPECT_EQ(frets, 3);                 // "3" on string 1, "5" on string 2, "3" on the bottom line
+  EXPECT_EQ(CountCalls("glyph "), 0);  // no flag
+  g_TabRhythmHidden = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Objects beyond the table's 4096 boxes share its end; the walk still reaches the page's end.
+TEST_F(PageDrawing, APageOfMoreThan4096ObjectsKeepsWorking) {
+  std::string objects;
+  for (int i = 0; i < 5000; ++i) objects += "q:12 ";
+  score_test::ScoreFixture().Staff(u"Solo", objects + "| / q:14 | /").Apply();
+  Measure();
+  EXPECT_EQ(g_ScorePageBoxes.count, kMaxObjectBoxes);
+  EXPECT_EQ(g_ScoreStaffRows.count, 2);
+  EXPECT_TRUE(g_ScorePageDrawStats.pageDrawn);
+}
+
+}  // namespace
+
+namespace {
+
+// Streams with random bytes inside (the stream ends and page starts kept or thrown anywhere) are
+// measured, painted and printed: whatever they hold, the walk ends and reads nothing outside.
+TEST_F(PageDrawing, RandomlyDamagedStreamsDrawWhatTheyCan) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int round = 0; round < 200; ++round) {
+    score_test::ScoreFixture()
+        .Staff(u"A", "clef:treble key:+2 time:3/4 q:10,11/2 e:12 r:e | R:3 | / h:.22 t:4 | // w:16 |]")
+        .Staff(u"B", "clef:bass q:12:d r:h | w:12,16 | / s:3 x:4 y:5 | // r:w |]")
+        .Apply();
+    for (int k = 1; k <= 2; ++k) {
+      StaffStream& s = g_ScoreDocument.staves[k];
+      for (int n = 0; n < 4; ++n) s.bytes[next() % (s.length - 1)] = static_cast<std::uint8_t>(next());
+    }
+    if (round % 3 == 0) g_ScorePageStarts[1].offsets[1] = static_cast<std::int32_t>(next()) - 100;
+    g_ScoreCurrentPage = 1 + round % 2;
+    Measure();
+    Paint();
+    SetScorePrinting(true);
+    static constexpr int kRect[4] = {-2000, -2000, 2000, 2000};
+    DrawScorePage(1, 1, &recording, kRect, 1, nullptr);
+    SetScorePrinting(false);
+    recording.calls.clear();
+    ASSERT_LE(g_ScorePageBoxes.count, kMaxObjectBoxes);
+  }
+}
+
+}  // namespace
