@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "score/score_globals.h"
 #include "score/score_pages.h"
+#include "score/score_view.h"
 
 ColumnAlignmentTable g_ColumnAlignment;
 
@@ -35,18 +37,20 @@ void AlignColumn(double* x, int row, int* column, const PageLayout* layout) {
 
 double GetLayoutEntryX(const PageLayout* layout, int entry, double fallback) {
   if (!HasEntry(layout, entry)) return fallback;
-  return std::max(0.0, std::round(static_cast<double>(layout->objectBoxes[entry][0])));
+  const double scale = g_ScoreMetrics.pixelToDocument > 0 ? g_ScoreMetrics.pixelToDocument : 1;
+  return std::max(0.0, std::round(static_cast<double>(layout->objectBoxes[entry][0]) * scale));
 }
 
 bool GetLayoutEntryBox(const PageLayout* layout, int entry, bool reduced, double staffTop, double* left,
                        double* right, double* top, double* bottom) {
   if (!HasEntry(layout, entry)) return false;
   const std::int32_t* box = layout->objectBoxes[entry];
-  *left = box[0];
-  *right = box[1];
+  const double scale = g_ScoreMetrics.pixelToDocument > 0 ? g_ScoreMetrics.pixelToDocument : 1;
+  *left = box[0] * scale;
+  *right = box[1] * scale;
   // Stored downwards; returned y up.
-  *top = -static_cast<double>(box[2]);
-  *bottom = -static_cast<double>(box[3]);
+  *top = -box[2] * scale;
+  *bottom = -box[3] * scale;
   if (reduced) {
     *top = staffTop + (*top - staffTop) * 4 / 3;
     *bottom = staffTop + (*bottom - staffTop) * 4 / 3;

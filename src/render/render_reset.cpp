@@ -2,20 +2,17 @@
 #include "render/layout_aids.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
+#include "render/score_page_draw.h"
 #include "render/staff_draw_context.h"
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
 
 void ResetRenderGlobals() {
   ResetScoreDrawForTests();
+  ResetScorePageDrawForTests();
   g_ScoreViewOptions = ScoreViewOptions{};
   ClearColumnAlignment();
   ResetStaffRowsForTests();
   g_StaffNameLabels = StaffNameLabelTable{};
   g_StaffNameRowCount = 0;
-#include "render/score_page_draw.h"
-
-void ResetRenderGlobals() {
-  ResetScoreDrawForTests();
-  ResetScorePageDrawForTests();
 }

@@ -33,6 +33,8 @@ std::int32_t NextObjectOffset(const StaffDrawContext& context, std::int32_t offs
 
 double PagePositionScale() {
   const ScoreMetrics& m = g_ScoreMetrics;
+  // Stored positions are page pixels x 127 / resolution; the walk draws in document units.
+  if (m.pixelToDocument > 0 && m.resolution > 0) return m.resolution / 127 * m.pixelToDocument;
   return m.halfUnitScale > 0 ? m.unitScale / m.halfUnitScale : 2;
 }
 

@@ -239,6 +239,9 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
   ClearScorePageBoxes();
   if (g_ScoreCurrentPage < 1 || g_ScoreCurrentPage > g_ScorePageCount) return false;
   const PageGeometry geometry = ComputePageGeometry(layout);
+  // The objects' drawers read stored page positions in the same units as the walk.
+  g_ScoreMetrics.pixelToDocument = geometry.pixelToDoc;
+  g_ScoreMetrics.resolution = layout.resolution > 0 ? layout.resolution : 300;
   PageRanges ranges = FindPageRanges();
 
   // The walk's state: the spanner collections are large, so they live on the heap for one call.

@@ -65,7 +65,11 @@ void ReadText(const StaffDrawContext& c, const TextObject& object, int from, TCH
   out[n] = 0;
 }
 
-double DocumentScale() { return g_ScoreMetrics.unitScale > 0 ? g_ScoreMetrics.unitScale : 254.0 / 300; }
+// Page pixels to document units, as the staff renderer walks the page.
+double DocumentScale() {
+  if (g_ScoreMetrics.pixelToDocument > 0) return g_ScoreMetrics.pixelToDocument;
+  return g_ScoreMetrics.unitScale > 0 ? g_ScoreMetrics.unitScale : 254.0 / 300;
+}
 
 // The width of a text in a style at the view scale 1, in document units (also while measuring).
 double MeasureText(const TCHAR* text, int styleIndex) {

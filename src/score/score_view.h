@@ -158,4 +158,9 @@ struct ScoreMetrics {
   std::int32_t StaffHeightThreshold[7] = {};
   std::int32_t referenceStaffSize = 0;
   std::int32_t widestStaff = 0;
+  // The page being drawn: its page pixels to the drawing's document units (a reference staff 24
+  // units high), and its resolution (pixels per inch). Set by the staff renderer for each walk;
+  // 0 until a page is drawn.
+  double pixelToDocument = 0;
+  double resolution = 0;
 };
