@@ -162,18 +162,23 @@ bool ExportMusicXml(const TCHAR* path) {
   // The current page's edits are in its data file before the score is walked.
   WritePageData(false, nullptr);
   if (!ExportMusicXml(g_ScoreDocument, path)) return false;
-  // The file becomes the score's MusicXML name and its title, not its score file: a later Save
-  // writes the score file it was read from or asks for one, never over the MusicXML file.
+  NoteScoreExportedTo(path, kScoreSaveTypeMusicXml);
+  return true;
+}
+
+void NoteScoreExportedTo(const TCHAR* path, int saveType) {
+  // The file becomes the score's name of its type and its title, not its score file: a later
+  // Save writes the score file it was read from or asks for one, never over the exported file.
   CopyPathWithoutExtension(g_ScoreDocument.name, path);
   std::u16string base(path);
   const std::size_t dot = base.find_last_of(u'.');
   if (dot != std::u16string::npos &&
       (base.find_last_of(u'/') == std::u16string::npos || dot > base.find_last_of(u'/')))
     base.resize(dot);
-  Str_CopyPadded(g_ScoreSaveBaseNames[kScoreSaveTypeMusicXml], base.c_str(), kScorePathUnits);
+  if (saveType >= 0 && saveType < kScoreSaveTypeCount)
+    Str_CopyPadded(g_ScoreSaveBaseNames[saveType], base.c_str(), kScorePathUnits);
   SetScoreSavedState();
   MarkPagesSavedAndWriteIndex();
-  return true;
 }
 
 bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path) {

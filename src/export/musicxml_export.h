@@ -22,6 +22,10 @@ bool ExportMusicXml(const ScoreDocument& document, const TCHAR* path);
 // refreshed and the pages marked saved (`MarkPagesSavedAndWriteIndex`). The score's own file
 // path is left alone, so that Save never writes a score file over the MusicXML file.
 bool ExportMusicXml(const TCHAR* path);
+// After a score export to `path`: the file's name becomes the score's name of `saveType`
+// (`g_ScoreSaveBaseNames`) and its title, the window titles are refreshed and the pages marked
+// saved; the score's own file stays as it was.
+void NoteScoreExportedTo(const TCHAR* path, int saveType);
 
 // Duration units per quarter note in which every note and rest of staff `staff` of the open score
 // is whole.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "export/musicxml_export.h"
 #include "export/musicxml_part_writer.h"
 #include "export/niff_storage.h"
 #include "platform/files.h"
@@ -719,22 +720,8 @@ void RaiseNiffWriterError(const char* message) {
 bool ExportNiff(const TCHAR* path) {
   // The current page's layout goes to its data file first, so that the document is complete.
   if (g_ScoreDocument.currentPage > 0) WritePageData(false, nullptr);
-  const bool written = ExportNiff(g_ScoreDocument, path);
-  if (!written) return false;
-  // The score now belongs to the file: its path and name, and its pages saved.
-  ScoreDocument& score = g_ScoreDocument;
-  std::size_t length = 0;
-  while (path[length] != 0 && length + 1 < static_cast<std::size_t>(kScorePathUnits)) {
-    score.path[length] = path[length];
-    ++length;
-  }
-  score.path[length] = 0;
-  TCHAR name[kScorePathUnits];
-  CopyPathWithoutExtension(name, score.path);
-  std::size_t n = 0;
-  for (; name[n] != 0 && n + 1 < static_cast<std::size_t>(kScoreNameUnits); ++n) score.name[n] = name[n];
-  score.name[n] = 0;
-  MarkPagesSavedAndWriteIndex();
+  if (!ExportNiff(g_ScoreDocument, path)) return false;
+  NoteScoreExportedTo(path, kScoreSaveTypeNiff);
   return true;
 }
 

@@ -54,8 +54,8 @@ std::u16string NiffTextOf(const CNiffDescriptionText& text, int version);
 
 // Writes the open score (or `document`) to `path` as NIFF through a temporary file: true when the
 // file was written. A failure shows "ER_exportniff" (the consistency checks) and leaves any file
-// at `path` as it was. On success with the open score, the score takes the path: its document
-// path and name, the window title, the pages marked saved.
+// at `path` as it was. On success with the open score, the file becomes its NIFF name and title
+// (`NoteScoreExportedTo`); the score's own file stays, so a later Save never writes over it.
 bool ExportNiff(const TCHAR* path);
 bool ExportNiff(const ScoreDocument& document, const TCHAR* path);
 

@@ -57,8 +57,36 @@ bool StavesBelongTogether(int above, int below) {
          a.reducedSize == b.reducedSize;
 }
 
+// While the names of a page are drawn or labelled, each staff's answer below is worked out once:
+// a row asks it for every row of its group, and a stream may be long.
+struct EmptyBeforePageMemo {
+  bool active = false;
+  std::int8_t answer[kScoreStreamCount];  // -1: not worked out yet
+};
+EmptyBeforePageMemo g_emptyMemo;
+
+class EmptyBeforePageScope {
+ public:
+  EmptyBeforePageScope() {
+    g_emptyMemo.active = true;
+    std::fill(std::begin(g_emptyMemo.answer), std::end(g_emptyMemo.answer), std::int8_t{-1});
+  }
+  ~EmptyBeforePageScope() { g_emptyMemo.active = false; }
+  EmptyBeforePageScope(const EmptyBeforePageScope&) = delete;
+  EmptyBeforePageScope& operator=(const EmptyBeforePageScope&) = delete;
+};
+
+bool ScanStaffEmptyBeforePage(int slot);
+
 // Whether the staff holds nothing but layout marks before the current page.
 bool StaffEmptyBeforePage(int slot) {
+  if (!g_emptyMemo.active || !ValidSlot(slot)) return ScanStaffEmptyBeforePage(slot);
+  std::int8_t& answer = g_emptyMemo.answer[slot];
+  if (answer < 0) answer = ScanStaffEmptyBeforePage(slot) ? 1 : 0;
+  return answer == 1;
+}
+
+bool ScanStaffEmptyBeforePage(int slot) {
   if (!ValidSlot(slot) || g_ScoreCurrentPage < 1 || g_ScoreCurrentPage > kScoreMaxPages) return true;
   const StaffStream& stream = g_ScoreDocument.staves[slot];
   const std::int32_t end = std::min(g_ScorePageStarts[g_ScoreCurrentPage - 1].offsets[slot], stream.length);
@@ -89,7 +117,11 @@ bool GroupUsesFullName(int row, const StaffRowTable& layout) {
   if (!IsMultiStaffInstrument(row, layout)) return RowUsesFullName(row, layout);
   int r = GroupStart(row, layout);
   bool full = RowUsesFullName(r, layout);
-  while (IsGroupedWithNextRow(r, layout)) full = full && RowUsesFullName(++r, layout);
+  // Every row of the group is stepped over, also once the answer is known.
+  while (IsGroupedWithNextRow(r, layout)) {
+    ++r;
+    full = RowUsesFullName(r, layout) && full;
+  }
   return full;
 }
 
@@ -190,6 +222,7 @@ void DrawStaffGroupBrace(const StaffBraceRecord& record, const StaffRowTable& la
 }
 
 void BuildStaffNameLabels() {
+  const EmptyBeforePageScope memo;
   const int rows = std::clamp(std::min(g_StaffNameRowCount, g_StaffRows.count), 0, kMaxPageRows);
   for (int i = 0; i < rows; ++i) {
     StaffNameLabel& label = g_StaffNameLabels.labels[i];
@@ -238,6 +271,7 @@ void DrawStaffName(int colour, int style, int, int row, const StaffRowTable& lay
 }
 
 void DrawStaffNames(int style, int, StaffBraceList* braces, const StaffRowTable& layout, bool performance) {
+  const EmptyBeforePageScope memo;
   const int shaded = g_ScoreViewOptions.shadedMusic;
   for (int row = 0; row < layout.count; ++row) {
     const bool selected = row == g_StaffNameLabels.selectedRow;

@@ -18,3 +18,5 @@ inline constexpr int kStreamReadSlackBytes = 128;  // extra room when a stream i
 inline constexpr int kScoreSaveTypeCount = 8;
 // The save type whose base name is the score's MusicXML file (the save panel's format index).
 inline constexpr int kScoreSaveTypeMusicXml = 2;
+// The save type whose base name is the score's NIFF file.
+inline constexpr int kScoreSaveTypeNiff = 3;

@@ -34,6 +34,7 @@
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
+#include "shell/track_exports.h"
 #include "shell/window_menu.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
@@ -188,7 +189,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       if (t == MenuTarget::kScore) {
         SendScoreToVelmorin();
       } else if (t != MenuTarget::kNone) {
-        NotBuilt("SendTracksToVelmorin");
+        SendTracksToVelmorin();
       }
     };
     a["menuFilePrint:"] = [](MenuTarget) { NotBuilt("PrintScore"); };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/musicxml_export.h"
+#include "export/niff_export.h"
 #include "export/score_midi_export.h"
 #include "host/file_panels.h"
 #include "platform/cursors.h"
@@ -39,6 +40,7 @@ void AddFormats(QMSavePanelWrapper& wrapper, int command) {
     wrapper.addFileFilter("opt", "FILE_TYPE_S");
     wrapper.addFileFilter("mid", "FILE_TYPE_MIDI");
     wrapper.addFileFilter("xml", "FILE_TYPE_MXML");
+    wrapper.addFileFilter("nif", "FILE_TYPE_NIFF");
   } else if (command == kExportScoreXmlCommand || command == kExportTracksXmlCommand) {
     wrapper.addFileFilter("xml", "FILE_TYPE_MXML");
   } else if (IsProjectCommand(command)) {
@@ -46,6 +48,7 @@ void AddFormats(QMSavePanelWrapper& wrapper, int command) {
     wrapper.addFileFilter("mid", "FILE_TYPE_MIDI");
     if (!SongIsOneAudioTrack()) {
       wrapper.addFileFilter("xml", "FILE_TYPE_MXML");
+      wrapper.addFileFilter("nif", "FILE_TYPE_NIFF");
       wrapper.addFileFilter("opt", "FILE_TYPE_S");
     }
   }
@@ -82,6 +85,7 @@ bool WriteChosen(int command, const std::u16string& path, int formatIndex) {
     if (SameExtension(path, u"opt")) return WriteScoreFile(p, false, false, false);
     if (SameExtension(path, u"mid")) return ExportScoreMidi(p);
     if (SameExtension(path, u"xml")) return ExportMusicXml(p);
+    if (SameExtension(path, u"nif")) return ExportNiff(p);
     return false;
   }
   if (command == kExportScoreXmlCommand || command == kExportTracksXmlCommand) {
@@ -109,6 +113,12 @@ bool WriteChosen(int command, const std::u16string& path, int formatIndex) {
   if (SameExtension(path, u"xml")) {
     Busy_Begin();
     const bool written = ExportTracksAsMusicXml(p);
+    Busy_End();
+    return written;
+  }
+  if (SameExtension(path, u"nif")) {
+    Busy_Begin();
+    const bool written = ExportTracksAsNiff(p);
     Busy_End();
     return written;
   }

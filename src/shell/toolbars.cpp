@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "export/notation_transfer.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
 #include "platform/message_tables.h"
@@ -83,7 +84,7 @@ constexpr std::array<ToolbarItem, 24> kItems = {{
     {S, "zoomTo200", "outputZoomTo200:", ZoomTo200},
     {S, "saveScore", "outputFileSave:", OutputFileSave},
     {S, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
-    {S, "sendToVelmorin", "outputFileSendToVelmorin:", nullptr},
+    {S, "sendToVelmorin", "outputFileSendToVelmorin:", SendScoreToVelmorin},
     {S, "printScore", "filePrint:", nullptr},
     {S, "transpose", "outputTranspose:", nullptr},
     {W, "setTimeSig", "waveviewSetTimeSig:", nullptr},

@@ -6,6 +6,8 @@
 #include "audio/playback.h"
 #include "editing/time_selection.h"
 #include "export/musicxml_export.h"
+#include "export/niff_export.h"
+#include "export/notation_transfer.h"
 #include "export/track_midi_export.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -110,6 +112,17 @@ void CloseExportScore() {
 
 bool ExportTracksAsMusicXml(const TCHAR* path) {
   return OverExportScore([&] { return ExportMusicXml(path); });
+}
+
+bool ExportTracksAsNiff(const TCHAR* path) {
+  return OverExportScore([&] { return ExportNiff(path); });
+}
+
+bool SendTracksToVelmorin() {
+  return OverExportScore([] {
+    SendScoreToVelmorin();
+    return true;
+  });
 }
 
 bool SaveTracksAsScoreFile(const TCHAR* path) {

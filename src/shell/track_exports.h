@@ -35,6 +35,11 @@ void CloseExportScore();
 // the file was written.
 bool ExportTracksAsMusicXml(const TCHAR* path);
 bool SaveTracksAsScoreFile(const TCHAR* path);
+// The score made from the tracks written as NIFF.
+bool ExportTracksAsNiff(const TCHAR* path);
+// The score made from the tracks sent to the external notation application. False when no score
+// could be made (a score already open is refused with "MGS_TLsendtowarning").
+bool SendTracksToVelmorin();
 
 // The path the MIDI saver of `kind` (0 by bars, 1 notes, 2 pitch bends) last wrote, and without
 // its extension; empty when none.

@@ -240,8 +240,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"copy:", {}, {"HandleScoreKey(3)"}, {"WaveviewCommand(3, 0)"}},
       {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {"WaveviewCommand(26, 0)"}},
       {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
-      // The score window's send is the real transfer: without score pages it sends nothing.
-      {"menuFileSendToVelmorin:", {}, {}, {"SendTracksToVelmorin()"}},
+      // The sends are the real transfers: without score pages or notes they send nothing.
+      {"menuFileSendToVelmorin:", {}, {}, {}},
       {"menuCreateKeySigMaj1:",
        {"CreateMajorKeySignature(0)"},
        {"CreateMajorKeySignature(0)"},

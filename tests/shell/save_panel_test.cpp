@@ -115,7 +115,7 @@ TEST_F(SavePanel, ProjectPanelOffersItsFormatsWithTheTrackOptionsDisabledForTheP
   Headless_QueuePanelAnswer("", "");  // cancel
   EXPECT_TRUE(SaveByDocumentType(kSaveProjectCommand));
   const PanelRecord panel = OnlyPanel();
-  EXPECT_EQ(Extensions(panel), (std::vector<std::string>{"qtl", "mid", "xml", "opt"}));
+  EXPECT_EQ(Extensions(panel), (std::vector<std::string>{"qtl", "mid", "xml", "nif", "opt"}));
   EXPECT_EQ(panel.formats[1].title, "Standard MIDI file (*.mid)");
   EXPECT_TRUE(panel.formatPopup);
   EXPECT_EQ(panel.nameField, "preview-song.qtl");
@@ -275,7 +275,7 @@ TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
   Headless_QueuePanelAnswer((folder_ / "score").string(), "mid");
   EXPECT_TRUE(SaveByDocumentType(kSaveScoreCommand));
   const PanelRecord panel = OnlyPanel();
-  EXPECT_EQ(Extensions(panel), (std::vector<std::string>{"opt", "mid", "xml"}));
+  EXPECT_EQ(Extensions(panel), (std::vector<std::string>{"opt", "mid", "xml", "nif"}));
   EXPECT_EQ(panel.nameField, Str_Utf16ToUtf8(g_ScoreDocument.name) + ".opt");
   EXPECT_EQ(Buttons(panel.optionsShown), (std::vector<std::string>{"optimizeForPlayback:on:disabled",
                                                                    "createTrackForEachVoice:off:disabled"}));
@@ -285,6 +285,19 @@ TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
   EXPECT_EQ(FirstBytes(folder_ / "score.mid", 4), "MThd");
   EXPECT_EQ(g_ShellSettings.saveFilter, 1);
   EXPECT_EQ(g_ShellSettings.saveDirectory, U16(folder_));
+}
+
+// The score saved as NIFF: the file is a NIFF form, and it names the score's NIFF export, not its
+// score file, so that Save never writes a score file over it.
+TEST_F(SavePanel, TheScoreSavedAsNiffKeepsItsScoreFile) {
+  OpenScore();
+  g_ScoreDocument.path[0] = 0;
+  Headless_QueuePanelAnswer((folder_ / "exported").string(), "nif");
+  EXPECT_TRUE(SaveByDocumentType(kSaveScoreAsCommand));
+  EXPECT_EQ(FirstBytes(folder_ / "exported.nif", 4), "RIFX");
+  EXPECT_EQ(g_ScoreDocument.path[0], 0);
+  EXPECT_EQ(Str_Utf16ToUtf8(g_ScoreDocument.name), "exported");
+  EXPECT_EQ(g_ShellSettings.saveFilter, 3);
 }
 
 TEST_F(SavePanel, MusicXmlExportOfTheScoreNamesTheNextExportButNotTheScoreFile) {
