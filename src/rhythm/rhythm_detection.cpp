@@ -121,10 +121,13 @@ bool RhythmDetectionShouldContinue(float origin) {
 // the onsets of one bar, a strong attack (or an extra note found at it) three or eight beats after
 // the first note would fix a bar of that many beats, which every later bar then follows.
 void BoundFirstBarByPulse(RhythmDetectionContext& context) {
-  std::vector<float> onsets;
+  std::vector<PulseOnset> onsets;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     const TLNote& note = *RhythmNote(n);
-    if (NotePassesLevelFilter(&note, -1, -1.0f) && !NoteIsPercussive(&note)) onsets.push_back(note.start);
+    if (!NotePassesLevelFilter(&note, -1, -1.0f) || NoteIsPercussive(&note)) continue;
+    // A note without a level (an imported one) counts fully.
+    const float level = note.partCount > 0 && note.parts[0].level > 0 ? note.parts[0].level / 32767.0f : 1.0f;
+    onsets.push_back({note.start, level});
   }
   const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
   if (!(beat > 0.0)) return;

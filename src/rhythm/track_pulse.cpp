@@ -13,23 +13,25 @@ constexpr double kSpread = 0.03;       // each span counts over +-30 ms (a playe
 constexpr double kShortestStep = 0.1;  // no step of the music is faster than this
 constexpr double kLongestSpan = 3.0;   // spans beyond this are not counted
 constexpr double kStrong = 0.5;        // a period is strong at half the strongest one's weight
-constexpr double kFastestBpm = 240.0;
+constexpr double kFastestBpm = 205.0;
 constexpr double kSlowestBpm = 40.0;
 constexpr double kPreferredBpm = 130.0;
 constexpr double kPreferenceOctaves = 1.5;  // the width of the preference for 130 bpm
 
 // The histogram of spans between every two onsets at most kLongestSpan apart.
-std::vector<double> SpanHistogram(const std::vector<float>& onsets) {
+std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
   const auto bins = static_cast<size_t>(kLongestSpan / kBin) + 1;
   std::vector<double> histogram(bins, 0.0);
   const auto spread = static_cast<int64_t>(kSpread / kBin);
   for (size_t i = 0; i < onsets.size(); ++i) {
-    for (size_t j = i + 1; j < onsets.size() && onsets[j] - onsets[i] <= kLongestSpan; ++j) {
-      const auto centre = static_cast<int64_t>(std::lround((onsets[j] - onsets[i]) / kBin));
+    for (size_t j = i + 1; j < onsets.size() && onsets[j].time - onsets[i].time <= kLongestSpan; ++j) {
+      const auto centre = static_cast<int64_t>(std::lround((onsets[j].time - onsets[i].time) / kBin));
+      const double weight = static_cast<double>(onsets[i].weight) * onsets[j].weight;
       for (int64_t d = -spread; d <= spread; ++d) {
         const int64_t at = centre + d;
         if (at < 0 || at >= static_cast<int64_t>(bins)) continue;
-        histogram[static_cast<size_t>(at)] += 1.0 - static_cast<double>(std::abs(d)) / (spread + 1);
+        histogram[static_cast<size_t>(at)] +=
+            weight * (1.0 - static_cast<double>(std::abs(d)) / (spread + 1));
       }
     }
   }
@@ -44,11 +46,17 @@ double At(const std::vector<double>& histogram, double seconds) {
 
 }  // namespace
 
-double TrackBeatSeconds(std::vector<float> onsets, const CTimeSignature& metre) {
-  std::sort(onsets.begin(), onsets.end());
-  std::vector<float> attacks;
-  for (float t : onsets) {
-    if (attacks.empty() || t - attacks.back() >= kSameOnset) attacks.push_back(t);
+double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  std::vector<PulseOnset> attacks;
+  for (const PulseOnset& onset : onsets) {
+    if (!(onset.weight > 0.0f)) continue;
+    if (attacks.empty() || onset.time - attacks.back().time >= kSameOnset) {
+      attacks.push_back(onset);
+    } else {
+      attacks.back().weight = std::max(attacks.back().weight, onset.weight);
+    }
   }
   if (attacks.size() < 4) return 0.0;
   const std::vector<double> histogram = SpanHistogram(attacks);
@@ -80,5 +88,11 @@ double TrackBeatSeconds(std::vector<float> onsets, const CTimeSignature& metre) 
       best = beat;
     }
   }
-  return best;
+  // The step was read to the histogram's resolution; the beat is the peak of the span histogram
+  // within 5 % of its multiple.
+  double refined = best;
+  for (double at = best * 0.95; at <= best * 1.05; at += kBin) {
+    if (At(histogram, at) > At(histogram, refined)) refined = at;
+  }
+  return refined;
 }

@@ -7,9 +7,17 @@
 
 #include "rhythm/time_signature.h"
 
-// The beat of `metre` in seconds that the onset times (seconds, any order) repeat at, or 0 when
-// fewer than four distinct onsets show none. Onsets closer than 30 ms count as one (a chord, or an
-// extra note found at an attack). The fastest period that the onsets repeat at strongly is taken
-// as the smallest step of the music; the beat is that step times a power of two (three times it in
-// a compound metre) whose repeats are strong, the one nearest 130 beats per minute when several are.
-double TrackBeatSeconds(std::vector<float> onsets, const CTimeSignature& metre);
+// One attack: its time (s) and weight (its level; a weak note found over a louder one counts less).
+struct PulseOnset {
+  float time = 0.0f;
+  float weight = 1.0f;
+};
+
+// The beat of `metre` in seconds that the onsets (any order) repeat at, or 0 when fewer than four
+// distinct onsets show none. Onsets closer than 30 ms count as one, of the largest weight (a
+// chord, or an extra note found at an attack). Every two onsets count their span by the product
+// of their weights. The fastest period that the onsets repeat at strongly is taken as the
+// smallest step of the music; the beat is that step times a power of two (three times it in a
+// compound metre) whose repeats are strong, between 40 and 205 beats per minute, the one nearest
+// 130 beats per minute when several are.
+double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
