@@ -68,6 +68,8 @@ struct PieceResult {
   int played = 0;
   int found = 0;
   NoteScore notes;
+  NoteDiagnosis diagnosis;
+  int scoreNotes = 0;
   double tempoRatio = 0.0;  // the score's tempo over the played one; 0 unknown
   WrittenComparison score;
   bool oneStaff = false;    // one-line melodies: every pitched note on one staff
@@ -86,9 +88,13 @@ PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
   for (size_t i = 2; i + 3 <= data.size(); i += 3) found.push_back({data[i], data[i + 1], data[i + 2]});
   std::vector<Note> truth;
   std::vector<WrittenScoreNote> written;
+  std::vector<double> drumHits;
   for (const WrittenNote& note : piece.notes) {
     const DevPart& part = piece.parts[static_cast<size_t>(note.part)];
-    if (part.drums) continue;
+    if (part.drums) {
+      drumHits.push_back(PlayedOnsetSeconds(piece, note));
+      continue;
+    }
     truth.push_back(
         {PlayedOnsetSeconds(piece, note), PlayedOffsetSeconds(piece, note), static_cast<double>(note.key)});
     written.push_back({note.onsetQuarters, note.durationQuarters, note.key, part.clefSign});
@@ -96,8 +102,10 @@ PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
   result.played = static_cast<int>(truth.size());
   result.found = static_cast<int>(found.size());
   result.notes = ScoreFoundNotes(truth, found);
+  result.diagnosis = DiagnoseNotes(truth, found, drumHits);
 
   const ScoreRead read = ReadMusicXmlScore(paths.xml);
+  result.scoreNotes = static_cast<int>(read.notes.size());
   result.tempoRatio = read.tempoQpm > 0.0 ? read.tempoQpm / piece.tempoQpm : 0.0;
   double factor = NearestTempoFactor(result.tempoRatio);
   if (factor > 0.0) {
@@ -178,6 +186,37 @@ struct Means {
   }
 };
 
+// The table of where the notes go wrong, piece by piece and summed.
+void PrintDiagnoses(const std::vector<DevPiece>& pieces, const std::vector<PieceResult>& results) {
+  std::printf(
+      "\n| piece | played | found | extra: second onset in a held note | under a note | harmonic over a note "
+      "| at a "
+      "drum hit | other | missed: merged into the note before | octave off | other | found length / played "
+      "(median) | score notes / written |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  NoteDiagnosis sum;
+  int played = 0, found = 0, scoreNotes = 0;
+  std::vector<double> lengths;
+  const auto row = [](const char* name, int p, int f, const NoteDiagnosis& d, double length, int s) {
+    std::printf("| %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d | %.2f | %.2f |\n", name, p, f,
+                d.secondOnsets, d.below, d.above, d.atDrums, d.otherExtra, d.merged, d.octave, d.otherMissed,
+                length, p > 0 ? static_cast<double>(s) / p : 0.0);
+  };
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const PieceResult& r = results[i];
+    if (!r.ok) continue;
+    const NoteDiagnosis& d = r.diagnosis;
+    row(pieces[i].name.c_str(), r.played, r.found, d, d.medianLengthRatio, r.scoreNotes);
+    played += r.played, found += r.found, scoreNotes += r.scoreNotes;
+    sum.secondOnsets += d.secondOnsets, sum.below += d.below, sum.above += d.above, sum.atDrums += d.atDrums;
+    sum.otherExtra += d.otherExtra, sum.merged += d.merged, sum.octave += d.octave,
+        sum.otherMissed += d.otherMissed;
+    lengths.push_back(d.medianLengthRatio);
+  }
+  std::sort(lengths.begin(), lengths.end());
+  row("all", played, found, sum, lengths.empty() ? 0.0 : lengths[lengths.size() / 2], scoreNotes);
+}
+
 std::string MetreOf(const DevPiece& piece) {
   return std::to_string(piece.metreBeats) + "/" + std::to_string(piece.metreUnit) +
          (piece.pickupQuarters > 0.0 ? " pickup" : "");
@@ -245,8 +284,10 @@ int RunDevSet(const DevSetOptions& options) {
       "tempo ratio | clefs right | one staff | grand staff |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   Means overall, melodies, pianos;
+  std::vector<PieceResult> results;
   for (const DevPiece& piece : pieces) {
-    const PieceResult r = Evaluate(options, piece);
+    results.push_back(Evaluate(options, piece));
+    const PieceResult& r = results.back();
     overall.Add(piece, r);
     if (piece.kind == DevKind::kMelody) melodies.Add(piece, r);
     if (piece.kind == DevKind::kPiano) pianos.Add(piece, r);
@@ -273,6 +314,7 @@ int RunDevSet(const DevSetOptions& options) {
                 piece.kind == DevKind::kPiano ? (r.grandStaff ? "yes" : "no") : "–");
     std::fflush(stdout);
   }
+  PrintDiagnoses(pieces, results);
   std::printf(
       "\n| pieces | count | onset F | on+off F | found/played | score onset F | score on+dur F | tempo "
       "within 4 %% | "

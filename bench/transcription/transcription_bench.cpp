@@ -16,9 +16,10 @@
 //   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
 //   into DIR and stops.
 // transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] [--jobs N]
-//                     [--write DIR | --write-midi DIR]
+//                     [--keep DIR] [--write DIR | --write-midi DIR]
 //   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR),
-//   rendered with FluidR3 when installed: the pieces whose file name holds SUBSTRING, N at a time; --write
+//   rendered with FluidR3 when installed: the pieces whose file name holds SUBSTRING, N at a time;
+//   --keep: the renders, scores (MusicXML) and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -286,6 +287,8 @@ int main(int argc, char** argv) {
       devset = true;
     } else if (arg == "--folder" && i + 1 < argc) {
       dev.folder = argv[++i];
+    } else if (arg == "--keep" && i + 1 < argc) {
+      dev.work = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
       dev.only = argv[++i];
     } else if (arg == "--jobs" && i + 1 < argc) {
@@ -297,7 +300,7 @@ int main(int argc, char** argv) {
                    "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
                    "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
                    "[--jobs N] "
-                   "[--write DIR | --write-midi DIR]\n");
+                   "[--keep DIR] [--write DIR | --write-midi DIR]\n");
       return 2;
     }
   }
@@ -312,7 +315,9 @@ int main(int argc, char** argv) {
                     : !melo_test::SystemSoundFont("FluidR3_GM.sf2").empty()
                         ? melo_test::SystemSoundFont("FluidR3_GM.sf2")
                         : "/usr/share/sounds/sf2/TimGM6mb.sf2";
-    dev.work = folder;
+    if (dev.work.empty()) dev.work = folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(dev.work, ignored);
     dev.writeWaves = writeTo;
     return melo_bench::RunDevSet(dev);
   }
