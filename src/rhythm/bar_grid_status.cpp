@@ -2,6 +2,8 @@
 // track's grid.
 #include "rhythm/bar_grid_status.h"
 
+#include <algorithm>
+
 #include "platform/tasks.h"
 #include "rhythm/current_track.h"
 #include "rhythm/rhythm_globals.h"
@@ -122,3 +124,11 @@ bool SpanTouchesLastNote(const CTolerantFloat& spanStart, const CTolerantFloat& 
 }
 
 void ResetFirstBarToRefill(uint32_t& bar) { bar = 0; }
+
+bool NoteEndsInLastBar(float start, float end, float line, float barLength) {
+  // A release held a little past the final bar line is no music of a bar after it; a bar laid
+  // for it would hold nothing but rests.
+  constexpr float kHeldReleaseShare = 0.125f;
+  if (!CTolerantFloat(start).IsLess(line)) return false;
+  return !CTolerantFloat(end).IsGreater(line + kHeldReleaseShare * std::max(barLength, 0.0f));
+}

@@ -35,6 +35,10 @@ float BarStartTime(uint32_t bar);
 float BarEndTime(uint32_t bar);
 // 1 when the grid reaches past the ends of the track's last 32 notes (latching `covered`).
 int32_t BarGridCoversTrack(CBarGridStatus* status);
+// Whether a note from `start` to `end` stays within the music's last bar, which the bar line at
+// `line` closes after `barLength` seconds: it starts before the line and its release ends at most
+// an eighth of that bar after it. Such a note needs no bar after the line.
+bool NoteEndsInLastBar(float start, float end, float line, float barLength);
 // -1 when the covered latch is set, else the current track's bar count - 1.
 int32_t GetContinuationBar(const CBarGridStatus* status);
 // Whether the span starts at the start of the current track's last note or ends at its end;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"
 #include "rhythm/grid_quantisation.h"
 #include "rhythm/note_length_tidying.h"
@@ -33,6 +34,7 @@ void ClampNoteStartsAndLengths() {
   if (track == nullptr) return;
   const CTimeSignature metre = TrackTimeSignature(*track);
   const float last = LastBarLine(*track);
+  const uint32_t lines = std::min(track->barCount, kTLMaxBars);
   uint32_t bar = 0;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     TLNote& note = *RhythmNote(n);
@@ -43,6 +45,10 @@ void ClampNoteStartsAndLengths() {
     const float thirtySecond = TrackBarLength(*track, bar) * static_cast<float>(metre.GetDenominator()) /
                                static_cast<float>(metre.GetNumerator() * 32);
     note.chordEnd = std::max(note.chordEnd, note.chordStart + thirtySecond);
+    // A release held a little past the final bar line (which needs no bar of its own) ends on it.
+    const float lastBar = last - (lines >= 2 ? track->barTimes[lines - 2] : track->gridOrigin);
+    if (note.chordEnd > last && NoteEndsInLastBar(note.chordStart, note.chordEnd, last, lastBar))
+      note.chordEnd = last;
   }
 }
 

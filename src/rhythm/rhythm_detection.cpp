@@ -16,6 +16,7 @@
 #include "rhythm/score_builder.h"
 #include "rhythm/tolerant_float.h"
 #include "rhythm/track_bars.h"
+#include "rhythm/track_pulse.h"
 #include "song/audio_records.h"
 #include "song/frame_rounding.h"
 #include "song/note_helpers.h"
@@ -66,7 +67,24 @@ void ScorePath(RhythmDetectionContext& context, const BarPath& path,
   }
   float slope = 0.0f;
   float intercept = 0.0f;
-  TLWeightedLineFit(x.data(), y.data(), w.data(), static_cast<int>(x.size()), &slope, &intercept);
+  if (std::count_if(w.begin(), w.end(), [](float weight) { return weight > 0.0f; }) >= 2) {
+    TLWeightedLineFit(x.data(), y.data(), w.data(), static_cast<int>(x.size()), &slope, &intercept);
+  } else {
+    // Fewer than two scored bars (the only onsets in a short piece, the rest past its end) show
+    // no tempo change: the bars are measured against the scored bar's length (their mean when
+    // none is scored). A line through one point would predict 0 and count every bar fully
+    // deviant, wiping out the one path that fits.
+    float weights = 0.0f;
+    for (size_t i = 0; i < y.size(); ++i) {
+      weights += w[i];
+      intercept += w[i] * y[i];
+    }
+    if (weights > 0.0f) {
+      intercept /= weights;
+    } else {
+      for (float length : y) intercept += length / static_cast<float>(y.size());
+    }
+  }
   float m = sum;
   for (size_t e = 0; e < path.size(); ++e) {
     const float predicted = slope * static_cast<float>(r + e) + intercept;
@@ -82,16 +100,40 @@ void ScorePath(RhythmDetectionContext& context, const BarPath& path,
   }
 }
 
-// Whether the track's grid still ends before one of its last 32 notes.
-bool RhythmDetectionShouldContinue() {
+// Whether the track's grid still ends before one of its last 32 notes. A note that starts in the
+// last bar and only holds its release a little past the closing line needs no further bar.
+bool RhythmDetectionShouldContinue(float origin) {
   const TLTrack* track = RhythmCurrentTrack();
   if (track == nullptr || track->barCount == 0) return true;
-  const float last = track->barTimes[std::min(track->barCount, kTLMaxBars) - 1];
+  const uint32_t lines = std::min(track->barCount, kTLMaxBars);
+  const float last = track->barTimes[lines - 1];
+  const float length = last - (lines >= 2 ? track->barTimes[lines - 2] : origin);
   const uint32_t count = RhythmNoteCount();
   for (uint32_t n = count > kCheckedNotes ? count - kCheckedNotes : 0; n < count; ++n) {
-    if (CTolerantFloat(RhythmNote(n)->end).IsGreater(last)) return true;
+    const TLNote& note = *RhythmNote(n);
+    if (CTolerantFloat(note.end).IsGreater(last) && !NoteEndsInLastBar(note.start, note.end, last, length))
+      return true;
   }
   return false;
+}
+
+// The first bar's length is held within 10 % of the bar at the pulse of the whole track. Left to
+// the onsets of one bar, a strong attack (or an extra note found at it) three or eight beats after
+// the first note would fix a bar of that many beats, which every later bar then follows.
+void BoundFirstBarByPulse(RhythmDetectionContext& context) {
+  std::vector<PulseOnset> onsets;
+  for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
+    const TLNote& note = *RhythmNote(n);
+    if (!NotePassesLevelFilter(&note, -1, -1.0f) || NoteIsPercussive(&note)) continue;
+    // A note without a level (an imported one) counts fully.
+    const float level = note.partCount > 0 && note.parts[0].level > 0 ? note.parts[0].level / 32767.0f : 1.0f;
+    onsets.push_back({note.start, level});
+  }
+  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
+  if (!(beat > 0.0)) return;
+  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
+  context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
+  context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
 }
 
 // The start of the first note that passes the level filter and is not percussive.
@@ -195,6 +237,9 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
     if (bars != 0) {
       lo = std::max(fastest, static_cast<int32_t>(0.9 * clamped));
       hi = std::max(lo, std::min(static_cast<int32_t>(1.1 * clamped + 0.5), slowest));
+    } else if (context.firstBarHigh > 0) {
+      lo = std::max(context.firstBarLow, lowest);
+      hi = std::max(lo, context.firstBarHigh);
     } else {
       lo = std::max(BarFramesAtTempo(context, 180), lowest);
       hi = std::max(lo, BarFramesAtTempo(context, 50));
@@ -282,6 +327,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
   } else {
     context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
     if (kept == 0) {
+      BoundFirstBarByPulse(context);
       from = FrameOf(context.scoreStart);
       expected = BarFramesAtTempo(context, 90);
     } else {
@@ -306,7 +352,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
 
   const int32_t deadline = Time_Milliseconds() + kQuickMilliseconds;
   std::vector<BarPathEntry> recent;
-  while (RhythmDetectionShouldContinue()) {
+  while (RhythmDetectionShouldContinue(context.scoreStart)) {
     const uint32_t bars = track->barCount;
     if (context.quick && bars >= startBars + kQuickBars &&
         (bars >= startBars + kQuickMaxBars || Time_Milliseconds() > deadline)) {

@@ -14,6 +14,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "render/score_zoom.h"
+#include "rhythm/bar_grid_status.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_backup.h"
@@ -86,9 +87,20 @@ void AddSentinels(uint32_t t) {
   uint32_t savedCount = 0;
   for (int32_t s = 0; s < StaffCountOf(t); ++s) {
     TLNoteList& list = ListOf(t);
-    float end = track.barTimes[std::min<uint32_t>(track.barCount, kTLMaxBars) - 1];
+    // The sentinels close the music's last bar: they end on its closing bar line, or one frame
+    // after the latest note that reaches past it into a bar of its own. Sentinels that started on
+    // the closing line would end a frame past it and make the grid lay one more bar, left empty
+    // in every score.
+    const uint32_t lines = std::min<uint32_t>(track.barCount, kTLMaxBars);
+    const float lastLine = track.barTimes[lines - 1];
+    const float lastBar = lastLine - (lines >= 2 ? track.barTimes[lines - 2] : track.gridOrigin);
+    const auto period = static_cast<float>(track.framePeriod);
+    float end = lastLine - period;
     const uint32_t from = list.count > 32 ? list.count - 32 : 0;
-    for (uint32_t i = from; i < list.count; ++i) end = std::max(end, list.notes[i].end);
+    for (uint32_t i = from; i < list.count; ++i) {
+      const TLNote& note = list.notes[i];
+      if (!NoteEndsInLastBar(note.start, note.end, lastLine, lastBar)) end = std::max(end, note.end);
+    }
     for (int32_t v = 0; v < StaffVoiceCount[t][s]; ++v) {
       if (!TLAddNote(t, static_cast<uint8_t>(s))) continue;
       TLNoteList& grown = ListOf(t);
@@ -96,7 +108,7 @@ void AddSentinels(uint32_t t) {
       const float pitch = grown.count >= 2 ? grown.notes[grown.count - 2].parts[0].pitch : 60.0f;
       TLInitNote(&note, 1);
       note.chordStart = note.detectedStart = note.start = end;
-      note.chordEnd = note.detectedEnd = note.end = end + static_cast<float>(track.framePeriod);
+      note.chordEnd = note.detectedEnd = note.end = end + period;
       note.parts[0].pitch = pitch;
       note.notationCount = -1;
       note.restCount = 0;

@@ -85,4 +85,22 @@ TEST_F(BarGridStatusTest, SpanTouchesLastNote) {
   EXPECT_EQ(bar, 0u);
 }
 
+TEST(NoteEndsInLastBarTest, AReleaseHeldLessThanAnEighthOfTheBarPastTheLine) {
+  struct Case {
+    float start, end;
+    bool inLastBar;
+  };
+  // The last bar runs from 8 s to 10 s: an eighth of it is 0.25 s.
+  const Case cases[] = {
+      {9.5f, 9.9f, true},        // ends before the line
+      {9.5f, 10.2f, true},       // a held release
+      {9.5f, 10.25f, true},      // an eighth of the bar past the line
+      {9.5f, 10.3f, false},      // more: a note of the next bar
+      {10.0f, 10.1f, false},     // starts on the line: it opens the next bar
+      {9.99995f, 10.1f, false},  // within the tolerance of the line
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NoteEndsInLastBar(c.start, c.end, 10.0f, 2.0f), c.inLastBar) << c.start << " " << c.end;
+}
+
 }  // namespace

@@ -95,10 +95,13 @@ TEST_F(AnalysisPassTest, APianoTextureGetsTwoStavesAndAMelodyOne) {
 
 TEST_F(AnalysisPassTest, NotesOnOrPastTheLastBarLineAreLeftOut) {
   SetGrid(4, 4, 1, 2.0f);
-  SetPassNotes({{0.0f, 1.0f, 60}, {2.0f, 2.5f, 62}, {1.5f, 2.001f, 64}, {-0.2f, 0.01f, 65}});
+  SetPassNotes({{0.0f, 1.0f, 60}, {2.0f, 2.5f, 62}, {1.0f, 2.3f, 64}, {-0.2f, 0.01f, 65}, {1.5f, 2.1f, 67}});
   Analyse();
   EXPECT_EQ(At(2.0f, 62).voice, kVoiceOutsideGrid);
-  EXPECT_EQ(At(1.5f, 64).voice, kVoiceOutsideGrid);
+  EXPECT_EQ(At(1.0f, 64).voice, kVoiceOutsideGrid);
+  // A release held a little past the last bar line (an eighth of the bar at most) ends on it.
+  EXPECT_LE(At(1.5f, 67).voice, 3);
+  EXPECT_FLOAT_EQ(At(1.5f, 67).chordEnd, 2.0f);
   // A note before the score start starts at it and is lengthened to a thirty-second note.
   EXPECT_FLOAT_EQ(At(-0.2f, 65).chordStart, 0.0f);
   EXPECT_GE(At(-0.2f, 65).chordEnd, 2.0f / 32.0f - 1e-4f);

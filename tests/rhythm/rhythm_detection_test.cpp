@@ -95,6 +95,33 @@ TEST_F(RhythmDetectionTest, FindsTheTempoBetweenFiftyAndOneHundredEighty) {
   }
 }
 
+// A scale played evenly at 100 bpm: eight quarters, eight eighths and a whole note. Left to the
+// onsets of its first bar, the search took the bar of three beats (1.8 s) whose closing onset
+// scored highest, and every later bar followed it (133 bpm).
+TEST_F(RhythmDetectionTest, AnEvenScaleKeepsBarsOfFourBeats) {
+  std::vector<BeatNote> melody;
+  for (int i = 0; i < 8; ++i) melody.push_back({1.0 * i, 1.0, 60.0f + static_cast<float>(i), 0.6f});
+  for (int i = 0; i < 8; ++i) melody.push_back({8.0 + 0.5 * i, 0.5, 72.0f - static_cast<float>(i), 0.6f});
+  melody.push_back({12.0, 4.0, 60.0f, 0.6f});
+  LayMelody(melody, 100.0, 0.005, 4, 4);
+  EXPECT_NEAR(DetectMeanBar(), 2.4, 2.4 * 0.03);
+  EXPECT_NEAR(Track().gridOrigin, 0.5, 0.05);
+}
+
+// Four even notes that end with the recording: one bar of four beats from the first note (the
+// bars after it lie past the track's frames and score nothing), and no second bar for the last
+// note's release held a little past the bar line.
+TEST_F(RhythmDetectionTest, FourEvenNotesEndingWithTheTrackMakeOneBar) {
+  LayMelody(Steady(1, 4, 1.0), 120.0, 0.0, 4, 4);
+  TLNote& last = Track().lists[0].notes[3];
+  last.end += 0.04f;
+  Track().frameCount = static_cast<uint32_t>(last.end / kFramePeriod);
+  EXPECT_EQ(DetectRhythmFromNotes(0, 0, 0, 0), 1);
+  ASSERT_EQ(Track().barCount, 1u);
+  EXPECT_NEAR(Track().gridOrigin, 0.5, 0.05);
+  EXPECT_NEAR(Track().barTimes[0] - Track().gridOrigin, 2.0, 2.0 * 0.04);
+}
+
 TEST_F(RhythmDetectionTest, AnUnsetMetreEndsAsFourFourAndTheGridStaysWithinItsCapacity) {
   LayMelody(Steady(4, 4, 1.0), 120.0, 0.0, 0, 0);
   EXPECT_EQ(DetectRhythmFromNotes(0, 0, 0, 0), 1);

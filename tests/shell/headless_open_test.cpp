@@ -199,10 +199,10 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 1);
   EXPECT_EQ(out.Text(),
             kExample +
-                ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n  track 1: 116.5 bpm, "
-                "4/4, 2 bars\n  track 1: instrument Guitar, 4 of 4 notes\n"
-                "  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: staff 1 2 "
-                "bars 5 notes; 6 quarters\n");
+                ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n  track 1: 122.3 bpm, "
+                "4/4, 1 bar\n  track 1: instrument Guitar, 4 of 4 notes\n"
+                "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: staff 1 1 "
+                "bar 4 notes; 4 quarters\n");
   EXPECT_EQ(err.Text(), "Melograver Error: Could not open the file " + missing +
                             ": No such file or directory (2)\nmelograver: " + missing + ": not opened\n");
   TCHAR marker[kFolderPathUnits];
@@ -221,9 +221,9 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   EXPECT_EQ(
       out2.Text(),
       kExample + ": 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5\n" +
-          std::string("  track 1: 116.5 bpm, 4/4, 2 bars\n  track 1: instrument Guitar, 4 of 4 notes\n") +
-          "  score made: 1 staff, 1 page, 2 bars, version 5; staff height 6.000 mm; walk: "
-          "staff 1 2 bars 5 notes; 6 quarters\n" +
+          std::string("  track 1: 122.3 bpm, 4/4, 1 bar\n  track 1: instrument Guitar, 4 of 4 notes\n") +
+          "  score made: 1 staff, 1 page, 1 bar, version 5; staff height 6.000 mm; walk: "
+          "staff 1 1 bar 4 notes; 4 quarters\n" +
           kScoreExample +
           ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
           "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page\n");
