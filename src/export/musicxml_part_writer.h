@@ -278,7 +278,8 @@ class PartWriter : public WholeStaffReader {
   void WritePitch(const NoteHeadRecord& head, const StaffDescriptor& descriptor, bool styled, bool tieStart,
                   bool tieStop);
 
-  // The note's staff in a part of several staves (nothing in a part of one staff).
+  // The staff of a note or direction in a part of several staves (nothing in a part of one
+  // staff).
   void WriteStaffNumber();
 
   // Notes of a tuplet: how many of them take the time of how many written ones.

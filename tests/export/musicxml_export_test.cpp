@@ -450,7 +450,7 @@ TEST_F(MusicXmlExportTest, EveryFixtureScoreExportsAValidFile) {
 
 // A keyboard's two staves (neighbours of one name that the instrument list writes on a grand
 // staff) are one part on two staves, braced: the part list names it once in a brace group, its
-// first measure says two staves and gives both clefs, every note says its staff, and each
+// first measure says two staves and gives both clefs, every note and mark says its staff, and each
 // measure holds the upper staff's notes, a backup to the bar's start and the lower staff's notes
 // in voices of their own. Two violins side by side stay two parts, and two pianos make two parts
 // of two staves each.
@@ -495,6 +495,15 @@ TEST_F(MusicXmlExportTest, AKeyboardsStavesAreOneBracedPart) {
         << body;
   }
   EXPECT_EQ(Count(xml, "<measure "), 2);
+  // A mark of the lower staff says its staff too.
+  const std::string marked = Export(
+      score_test::ScoreFixture()
+          .Staff(u"Piano", "clef:treble time:2/4 h:20 | / //")
+          .Staff(u"Piano", Join({"clef:bass time:2/4", TextWord(21, {0, 0x8a}, u"mf"), "h:10 | / //"})));
+  ExpectValid("out.xml");
+  EXPECT_NE(marked.find("</dynamics>\r\n    </direction-type>\r\n    <staff>2</staff>\r\n    <sound"),
+            std::string::npos)
+      << marked;
 
   struct Case {
     std::u16string first;
