@@ -103,6 +103,7 @@ ScoreRead ReadMusicXmlScore(const std::filesystem::path& path) {
     // A note that a later note of its staff and key continues: (staff, key) to its index.
     std::vector<std::pair<std::pair<int, int>, size_t>> tiedOn;
     int divisions = 1;
+    int transpose = 0;  // semitones from written to sounding pitch (a trumpet in B flat: -2)
     double measureStart = 0.0;
     for (size_t measure = xml.find("<measure ", part); measure != std::string::npos && measure < partEnd;
          measure = xml.find("<measure ", measure + 1)) {
@@ -113,8 +114,8 @@ ScoreRead ReadMusicXmlScore(const std::filesystem::path& path) {
         // The next element of the measure that moves time, holds a note or sets a staff.
         size_t next = measureEnd;
         std::string name;
-        for (const char* candidate :
-             {"<divisions>", "<note>", "<note ", "<backup>", "<forward>", "<staves>", "<clef>", "<clef "}) {
+        for (const char* candidate : {"<divisions>", "<note>", "<note ", "<backup>", "<forward>", "<staves>",
+                                      "<clef>", "<clef ", "<transpose>"}) {
           const size_t found = xml.find(candidate, at);
           if (found != std::string::npos && found < next) next = found, name = candidate;
         }
@@ -122,6 +123,13 @@ ScoreRead ReadMusicXmlScore(const std::filesystem::path& path) {
         if (name == "<divisions>") {
           divisions = std::max(1, std::atoi(ElementText(xml, next, measureEnd, "divisions").c_str()));
           at = next + 1;
+          continue;
+        }
+        if (name == "<transpose>") {
+          const size_t end = ElementEnd(xml, next, "transpose");
+          transpose = std::atoi(ElementText(xml, next, end, "chromatic").c_str()) +
+                      12 * std::atoi(ElementText(xml, next, end, "octave-change").c_str());
+          at = end;
           continue;
         }
         if (name == "<staves>") {
@@ -158,9 +166,11 @@ ScoreRead ReadMusicXmlScore(const std::filesystem::path& path) {
           if (!chord && !grace) cursor += duration;
           lastOnset = onset;
           if (!grace && !HasElement(xml, next, end, "rest") && HasElement(xml, next, end, "pitch")) {
-            const int key = KeyOf(ElementText(xml, next, end, "step"),
-                                  std::atoi(ElementText(xml, next, end, "alter").c_str()),
-                                  std::atoi(ElementText(xml, next, end, "octave").c_str()));
+            const int written = KeyOf(ElementText(xml, next, end, "step"),
+                                      std::atoi(ElementText(xml, next, end, "alter").c_str()),
+                                      std::atoi(ElementText(xml, next, end, "octave").c_str()));
+            // The sounding pitch: a part of a transposing instrument is written in its key.
+            const int key = written >= 0 ? written + transpose : -1;
             const std::string staffText = ElementText(xml, next, end, "staff");
             const int staff = staffText.empty() ? 1 : std::clamp(std::atoi(staffText.c_str()), 1, 7);
             const std::string note = xml.substr(next, end - next);

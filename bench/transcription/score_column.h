@@ -49,9 +49,10 @@ struct ScoreRead {
 // In the child that opened the piece (which makes the score): exports the score as MusicXML.
 bool WriteScoreMusicXml(const std::filesystem::path& path);
 
-// A MusicXML partwise file as our export writes it: the pitched notes of every part (rests, grace
-// notes and unpitched notes left out, tied notes joined into the first), its parts, brace and
-// tempo. Empty when the file cannot be read.
+// A MusicXML partwise file as our export writes it: the pitched notes of every part at their
+// sounding pitch (a transposing instrument's part is written in its key; rests, grace notes and
+// unpitched notes left out, tied notes joined into the first), its parts, brace and tempo. Empty
+// when the file cannot be read.
 ScoreRead ReadMusicXmlScore(const std::filesystem::path& path);
 std::vector<ScoreNote> ReadMusicXmlNotes(const std::filesystem::path& path);
 

@@ -67,9 +67,14 @@ void PartWriter::FlushAttributes() {
     // A time already taken (a pickup's invisible bar length after it is not) stands.
     if (!timeWritten_ && !timePending_) time_ = Beat().timeSig, timePending_ = true;
   }
+  // The lower staves of a part share the divisions, key, time and transposition its first staff
+  // writes.
+  const bool lowerStaff = part_.staffNumber > 1;
+  if (lowerStaff) keyPending_ = timePending_ = false, keyWritten_ = timeWritten_ = true;
   if (divisionsWritten_ && !keyPending_ && !timePending_ && !clefPending_) return;
   xml_.StartElement("attributes");
-  if (!divisionsWritten_) xml_.IntElement("divisions", divisions_);
+  const bool partStart = !divisionsWritten_;
+  if (!divisionsWritten_ && !lowerStaff) xml_.IntElement("divisions", divisions_);
   divisionsWritten_ = true;
   if (keyPending_) {
     xml_.StartElement("key");
@@ -92,8 +97,12 @@ void PartWriter::FlushAttributes() {
     timePending_ = false;
     timeWritten_ = true;
   }
+  if (partStart && !lowerStaff && part_.partStaves > 1) {
+    xml_.IntElement("staves", part_.partStaves);
+    xml_.TextElement("part-symbol", u"brace");
+  }
   if (clefPending_) {
-    xml_.StartElement("clef", {{"number", 1}});
+    xml_.StartElement("clef", {{"number", part_.staffNumber}});
     xml_.TextElement("sign", Ascii(clef_.sign.c_str()));
     if (clef_.line != 0) xml_.IntElement("line", clef_.line);
     if (clef_.octave != 0) xml_.IntElement("clef-octave-change", clef_.octave);
@@ -103,7 +112,11 @@ void PartWriter::FlushAttributes() {
   const StaffDescriptor& descriptor = Document().descriptors[staff_];
   const bool editorial = descriptor.reducedSize != 0;  // a staff drawn small
   if (!detailsWritten_ && (descriptor.lineCount != 5 || descriptor.tabStaff != 0 || editorial)) {
-    xml_.StartElement("staff-details");
+    if (part_.partStaves > 1) {
+      xml_.StartElement("staff-details", {{"number", part_.staffNumber}});
+    } else {
+      xml_.StartElement("staff-details");
+    }
     if (editorial) xml_.TextElement("staff-type", u"editorial");
     if (descriptor.lineCount != 5 || descriptor.tabStaff != 0)
       xml_.IntElement("staff-lines", descriptor.lineCount);
@@ -111,7 +124,7 @@ void PartWriter::FlushAttributes() {
     xml_.EndElement("staff-details");
   }
   detailsWritten_ = true;
-  if (!transposeWritten_ && part_.midi.transposition != 0) {
+  if (!transposeWritten_ && !lowerStaff && part_.midi.transposition != 0) {
     xml_.StartElement("transpose");
     xml_.IntElement("chromatic", part_.midi.transposition);
     xml_.EndElement("transpose");

@@ -36,6 +36,7 @@ void PartWriter::WriteDirections(const uint8_t* item) {
       xml_.MarkerElement(segnoCoda == 1 ? "segno" : "coda");
       xml_.EndElement("direction-type");
     }
+    WriteStaffNumber();
     xml_.EndElement("direction");
     pedal_ = 0;
   }
@@ -65,6 +66,7 @@ void PartWriter::WriteWedge(const CNiffDescriptionHairpin& hairpin, bool stop) {
                                {"relative-x", Tenths(Document(), codes.startX)}});
   xml_.EndElement("direction-type");
   xml_.IntElement("offset", 0);
+  WriteStaffNumber();
   xml_.EndElement("direction");
 }
 
@@ -104,6 +106,7 @@ void PartWriter::WriteTextDirection(const uint8_t* item) {
   }
   xml_.EndElement("direction-type");
   const int loudness = kind == 21 ? SoundDynamics(text) : 0;
+  WriteStaffNumber();
   if (loudness > 0) xml_.EmptyElement("sound", {{"dynamics", loudness}});
   xml_.EndElement("direction");
 }
@@ -122,6 +125,7 @@ void PartWriter::WriteMetronome(int32_t rate, int32_t unit) {
   xml_.IntElement("per-minute", rate);
   xml_.EndElement("metronome");
   xml_.EndElement("direction-type");
+  WriteStaffNumber();
   xml_.EmptyElement("sound", {{"tempo", tempo}});
   xml_.EndElement("direction");
 }

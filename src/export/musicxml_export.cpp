@@ -1,10 +1,12 @@
-// Partwise MusicXML export of a score document (the open one unless another is given): divisions per staff,
-// work texts, the part list and the measures of every part, written through XmlWriter.
+// Partwise MusicXML export of a score document (the open one unless another is given): divisions per part,
+// work texts, the part list and the measures of every part (a keyboard's two staves as one part),
+// written through XmlWriter.
 #include "export/musicxml_export.h"
 
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/musicxml_part_writer.h"
@@ -95,6 +97,59 @@ void CheckChordDurations(const ScoreDocument& document, int staff) {
       stream.bytes, end, document.streamVersion, [](const uint8_t*) { return false; }, check);
 }
 
+// The measures of a part. The staves of a part of several staves are written apart, each into
+// its own text, and then put together measure by measure: the first staff's measure, then each
+// further staff's content after a backup to the measure's start, then the first staff's right
+// barline and end tag. Their measures agree in number, since every staff pads each system to the
+// bars of its longest staff.
+void WritePart(XmlWriter& xml, const CBarIndex& index, const std::vector<PartInfo>& staves) {
+  int divisions = 1;
+  for (const PartInfo& staff : staves) {
+    CheckChordDurations(index.Document(), staff.staff);
+    DivisionsCalculator calculator;
+    divisions = std::lcm(divisions, calculator.Compute(index, staff.staff));
+  }
+  if (staves.size() == 1) {
+    PartWriter writer(xml, staves.front(), divisions);
+    writer.Write(index);
+    return;
+  }
+  struct Written {
+    std::string text;
+    std::vector<MeasureSpan> measures;
+  };
+  std::vector<Written> written(staves.size());
+  for (size_t k = 0; k < staves.size(); ++k) {
+    XmlWriter piece(&written[k].text, xml.Depth());
+    PartWriter writer(piece, staves[k], divisions);
+    writer.Write(index);
+    NiffAssert(!piece.Failed() && piece.Depth() == xml.Depth());
+    written[k].measures = writer.Measures();
+    NiffAssert(written[k].measures.size() == written.front().measures.size());
+  }
+  const auto put = [&xml](const std::string& text, size_t from, size_t to) {
+    NiffAssert(from <= to && to <= text.size());
+    xml.WriteRawLine(std::string_view(text).substr(from, to - from), "");
+  };
+  const std::string indent(static_cast<size_t>(xml.Depth()) + 1, ' ');
+  for (size_t m = 0; m < written.front().measures.size(); ++m) {
+    const MeasureSpan& first = written.front().measures[m];
+    put(written.front().text, first.open, first.bodyEnd);
+    int at = first.endDivisions;
+    for (size_t k = 1; k < written.size(); ++k) {
+      const MeasureSpan& lower = written[k].measures[m];
+      if (at > 0) {
+        xml.WriteRawLine(indent + "<backup>\r\n" + indent + " <duration>" + std::to_string(at) +
+                             "</duration>\r\n" + indent + "</backup>",
+                         "\r\n");
+      }
+      put(written[k].text, lower.body, lower.bodyEnd);
+      at = lower.endDivisions;
+    }
+    put(written.front().text, first.bodyEnd, first.close);
+  }
+}
+
 void WriteDocument(XmlWriter& xml, const ScoreDocument& document) {
   CBarIndex index;
   index.Build(document);
@@ -130,20 +185,27 @@ void WriteDocument(XmlWriter& xml, const ScoreDocument& document) {
     xml.EndElement("page-layout");
     xml.EndElement("defaults");
   }
-  std::vector<PartInfo> parts;
+  // One entry per part, each holding the information of its staves; the staves of one part
+  // share its first staff's MIDI channel.
+  std::vector<std::vector<PartInfo>> parts;
   int channel = 1;
-  for (int staff = 1; staff < document.staffCount; ++staff)
-    parts.push_back(MakePartInfo(index, staff, &channel));
+  for (int staff = 1; staff < document.staffCount;) {
+    const int staves = PartStaffCount(document, staff);
+    std::vector<PartInfo>& part = parts.emplace_back();
+    for (int k = 0; k < staves; ++k) {
+      int shared = channel;
+      part.push_back(MakePartInfo(index, staff + k, k == 0 ? &channel : &shared));
+      part.back().partStaves = staves;
+      part.back().staffNumber = k + 1;
+    }
+    staff += staves;
+  }
   xml.StartElement("part-list");
-  for (const PartInfo& part : parts) WritePartListEntry(xml, part);
+  for (const std::vector<PartInfo>& part : parts) WritePartListEntry(xml, part.front());
   xml.EndElement("part-list");
-  for (const PartInfo& part : parts) {
-    CheckChordDurations(document, part.staff);
-    DivisionsCalculator calculator;
-    const int divisions = calculator.Compute(index, part.staff);
-    xml.StartElement("part", {{"id", "P" + std::to_string(part.staff)}});
-    PartWriter writer(xml, part, divisions);
-    writer.Write(index);
+  for (const std::vector<PartInfo>& part : parts) {
+    xml.StartElement("part", {{"id", "P" + std::to_string(part.front().staff)}});
+    WritePart(xml, index, part);
     xml.EndElement("part");
   }
   xml.EndElement("score-partwise");

@@ -112,6 +112,8 @@ void PartWriter::PadMeasures(int bars) {
 
 void PartWriter::OpenMeasure() {
   ++measures_;
+  span_ = MeasureSpan{};
+  span_.open = xml_.Written();
   xml_.StartElement("measure", {{"number", measures_}});
   measureOpen_ = true;
   WritePrint();
@@ -127,6 +129,7 @@ void PartWriter::OpenMeasure() {
     xml_.EndElement("barline");
     leftRepeat_ = kNoLeftRepeat;
   }
+  span_.body = xml_.Written();
 }
 
 void PartWriter::WritePrint() {
@@ -149,6 +152,8 @@ void PartWriter::WritePrint() {
 
 void PartWriter::CloseMeasure(int kind) {
   if (!measureOpen_) return;
+  span_.bodyEnd = xml_.Written();
+  span_.endDivisions = Units(written_);
   const char* style = nullptr;
   switch (kind) {
     case 1:
@@ -192,6 +197,8 @@ void PartWriter::CloseMeasure(int kind) {
     xml_.EndElement("barline");
   }
   xml_.EndElement("measure");
+  span_.close = xml_.Written();
+  spans_.push_back(span_);
   measureOpen_ = false;
 }
 

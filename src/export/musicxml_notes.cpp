@@ -44,13 +44,14 @@ void PartWriter::OnChord(const ChordRecord& chord) {
       const std::string id = "P" + std::to_string(staff_) + "-I" + std::to_string(part_.instruments[raw]);
       xml_.EmptyElement("instrument", {{"id", id}});
     }
-    xml_.IntElement("voice", h.voice + 1);
+    xml_.IntElement("voice", PartVoice(part_, h.voice));
     xml_.TextElement("type", Ascii(kTypeNames[h.durationCode]));
     for (int d = 0; d < h.dots; ++d) xml_.MarkerElement("dot");
     if (lastAccidental_ != nullptr) xml_.TextElement("accidental", Ascii(lastAccidental_));
     if (!h.grace) WriteTimeModification(length, h.written);
     xml_.TextElement("stem", Ascii(h.stemDown ? "down" : "up"));
     if (h.noteheadStyle == 1) xml_.TextElement("notehead", u"x");
+    WriteStaffNumber();
     if (beam != nullptr) {
       for (int level = 1; level <= 5 - h.durationCode; ++level) {
         xml_.TextElement("beam", Ascii(beam), {{"number", level}});
@@ -91,7 +92,8 @@ void PartWriter::OnRest(const RestRecord& rest) {
     // A hidden rest only moves the voice on.
     xml_.StartElement("forward");
     xml_.IntElement("duration", Units(length));
-    xml_.IntElement("voice", rest.voice + 1);
+    xml_.IntElement("voice", PartVoice(part_, rest.voice));
+    WriteStaffNumber();
     xml_.EndElement("forward");
   } else {
     WriteRestNote(length, code, dots, rest.voice, rest.duration, rest.padding ? nullptr : item);
@@ -371,10 +373,11 @@ void PartWriter::WriteRestNote(const CBeatCounter& length, int code, int dots, i
   xml_.StartElement("note");
   xml_.MarkerElement("rest");
   xml_.IntElement("duration", Units(length));
-  if (voice >= 0) xml_.IntElement("voice", voice + 1);
+  if (voice >= 0) xml_.IntElement("voice", PartVoice(part_, voice));
   if (code >= 0) xml_.TextElement("type", Ascii(kTypeNames[code]));
   for (int d = 0; d < dots; ++d) xml_.MarkerElement("dot");
   WriteTimeModification(length, written);
+  WriteStaffNumber();
   if (item != nullptr && voice >= 0 && written.IsNonZero()) {
     // A rest counts as a note of its voice's tuplet.
     CXMLOptionalSection notations("notations");
@@ -384,6 +387,10 @@ void PartWriter::WriteRestNote(const CBeatCounter& length, int code, int dots, i
   }
   if (item != nullptr) WriteLyrics(item);
   xml_.EndElement("note");
+}
+
+void PartWriter::WriteStaffNumber() {
+  if (part_.partStaves > 1) xml_.IntElement("staff", part_.staffNumber);
 }
 
 }  // namespace musicxml_export_internal

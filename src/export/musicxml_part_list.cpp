@@ -1,11 +1,14 @@
 // The part list: each staff's part information (General MIDI program, channel, drum-kit
-// instruments) and its score-part element.
+// instruments), which staves make one part (a keyboard's two), and the score-part element of each
+// part, braced in a part group when it has several staves.
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "export/musicxml_part_writer.h"
 #include "score/niff_writer_error.h"
+#include "song/instrument_lookup.h"
 
 namespace musicxml_export_internal {
 
@@ -52,9 +55,38 @@ PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
   return part;
 }
 
+int PartStaffCount(const ScoreDocument& document, int staff) {
+  const int next = staff + 1;
+  if (staff < 1 || next >= document.staffCount || next >= kScoreStreamCount) return 1;
+  const auto fiveLines = [&document](int s) {
+    return document.descriptors[s].lineCount == 5 && document.descriptors[s].tabStaff == 0;
+  };
+  const auto nameOf = [&document](int s) {
+    const TCHAR* units = document.staffNames[s];
+    size_t length = 0;
+    while (length < kStaffNameUnits && units[length] != 0) ++length;
+    return std::u16string(units, length);
+  };
+  const std::u16string name = nameOf(staff);
+  if (name.empty() || name != nameOf(next) || !fiveLines(staff) || !fiveLines(next)) return 1;
+  InstrumentClefInfo clefs{};
+  LookupGeneralMidiInstrument(name.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
+  for (uint8_t i = 0; i < clefs.count && i < 4; ++i) {
+    if (clefs.clefs[i] == kClefTrebleAndBass) return 2;
+  }
+  return 1;
+}
+
 void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {
   const std::string id = std::to_string(part.staff);
   const MusicXmlPartMidi& midi = part.midi;
+  // The staves of one instrument are one part, braced as a group.
+  const bool group = part.partStaves > 1;
+  if (group) {
+    xml.StartElement("part-group", {{"type", "start"}, {"number", 1}});
+    xml.TextElement("group-symbol", u"brace");
+    xml.EndElement("part-group");
+  }
   xml.StartElement("score-part", {{"id", "P" + id}});
   xml.TextElement("part-name", midi.name);
   if (!midi.abbreviation.empty()) xml.TextElement("part-abbreviation", midi.abbreviation);
@@ -85,6 +117,7 @@ void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {
     xml.EndElement("midi-instrument");
   }
   xml.EndElement("score-part");
+  if (group) xml.EmptyElement("part-group", {{"type", "stop"}, {"number", 1}});
 }
 
 }  // namespace musicxml_export_internal

@@ -117,10 +117,27 @@ constexpr int kRawBottomLine = 12;
 
 struct PartInfo {
   int staff = 0;
+  // The staves of one instrument (a piano's two) make one part: the part's staff count (1 for a
+  // part of its own staff), and this staff's number in it (1 the top one). The part takes its
+  // id, name and MIDI settings from its first staff.
+  int partStaves = 1;
+  int staffNumber = 1;
   MusicXmlPartMidi midi;
   int instruments[32];  // percussion: instrument number per staff position
   // Per system, the bars of the score up to its end (the most any staff has in each system).
   std::vector<int> barsThroughSystem;
+};
+
+// Where each measure a part writer wrote lies in its output (byte offsets), so that the measures of
+// the staves of one part can be put together: its start tag, the start of its content (after its
+// print and left barline), the end of its content (before its right barline) and the end of its
+// end tag; and the time at the end of its content, in divisions.
+struct MeasureSpan {
+  size_t open = 0;
+  size_t body = 0;
+  size_t bodyEnd = 0;
+  size_t close = 0;
+  int endDivisions = 0;
 };
 
 // Writes one staff as the measures of its part.
@@ -131,6 +148,9 @@ class PartWriter : public WholeStaffReader {
       : xml_(xml), part_(part), staff_(part.staff), divisions_(divisions) {}
 
   void Write(const CBarIndex& index);
+
+  // The measures written, in order.
+  const std::vector<MeasureSpan>& Measures() const { return spans_; }
 
   void OnStaffEnd() override { SetStop(true); }
 
@@ -258,6 +278,10 @@ class PartWriter : public WholeStaffReader {
   void WritePitch(const NoteHeadRecord& head, const StaffDescriptor& descriptor, bool styled, bool tieStart,
                   bool tieStop);
 
+  // The staff of a note or direction in a part of several staves (nothing in a part of one
+  // staff).
+  void WriteStaffNumber();
+
   // Notes of a tuplet: how many of them take the time of how many written ones.
   void WriteTimeModification(const CBeatCounter& length, const CBeatCounter& written);
 
@@ -307,11 +331,22 @@ class PartWriter : public WholeStaffReader {
   bool newSystem_ = false;
   bool codaGap_ = false;
   bool timeSymbol_ = false;
+  std::vector<MeasureSpan> spans_;
+  MeasureSpan span_;
 };
 
 // The part-list entry of each staff (of the document `index` was built from): its part
 // information and its score-part element.
 PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel);
 void WritePartListEntry(XmlWriter& xml, const PartInfo& part);
+
+// The staves from `staff` on that make one part: 2 when the staff and the next one carry the same
+// name, that name is a keyboard instrument's (clefs "TREBLE&BASS": a piano, an organ, a harp)
+// and both are five-line staves that are not TAB staves; 1 otherwise.
+int PartStaffCount(const ScoreDocument& document, int staff);
+
+// A staff's voice number in its part: voices 1-4 on the first staff of a part, 5-8 on the
+// second.
+inline int PartVoice(const PartInfo& part, int voice) { return voice + 1 + 4 * (part.staffNumber - 1); }
 
 }  // namespace musicxml_export_internal

@@ -76,7 +76,13 @@ std::string XmlWriter::EscapeText(std::u16string_view text) {
 
 void XmlWriter::Put(std::string_view bytes) {
   if (failed_ || bytes.empty()) return;
-  if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  if (buffer_ != nullptr) {
+    buffer_->append(bytes);
+  } else if (file_ == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    return;
+  }
+  written_ += bytes.size();
 }
 
 void XmlWriter::Indent() { Put(std::string(static_cast<size_t>(depth_ > 0 ? depth_ : 0), ' ')); }

@@ -1,7 +1,7 @@
-// A small streaming XML writer for the MusicXML export: it writes straight to an open stream,
-// indents one space per nesting level, ends every line with CR LF and escapes element text to
-// plain ASCII. Optional sections are container elements whose start tag is written only when
-// their first child is, and whose end tag only if the start tag was.
+// A small streaming XML writer for the MusicXML export: it writes straight to an open stream (or
+// into a string, for pieces put together afterwards), indents one space per nesting level, ends
+// every line with CR LF and escapes element text to plain ASCII. Optional sections are container elements
+// whose start tag is written only when their first child is, and whose end tag only if the start tag was.
 //
 // Every write is checked; after the first failed write nothing more is written and `Failed`
 // tells. Attributes are given as name and value pairs; values are escaped as element text is.
@@ -45,6 +45,9 @@ class CXMLOptionalSection {
 class XmlWriter {
  public:
   explicit XmlWriter(FILE* file) : file_(file) {}
+  // Writes into `buffer` (appended to) instead of a file, starting at nesting level `depth`: a
+  // piece of a document that the caller puts together with others.
+  XmlWriter(std::string* buffer, int depth) : buffer_(buffer), depth_(depth) {}
 
   void WriteRawLine(std::string_view a, std::string_view b);
   // <name a="v"> and one more level of indentation.
@@ -71,6 +74,8 @@ class XmlWriter {
   CXMLOptionalSection* CurrentSection() const { return current_; }
 
   int Depth() const { return depth_; }
+  // The bytes written so far (into a buffer: its length).
+  size_t Written() const { return written_; }
   bool Failed() const { return failed_; }
 
   // ASCII form of `text`: letters, digits and a safe set of punctuation as they are, the five
@@ -87,8 +92,10 @@ class XmlWriter {
   // <name a="v">content</name> on one line.
   void ContentElement(std::string_view name, XmlAttributes attributes, std::string_view content);
 
-  FILE* file_;
+  FILE* file_ = nullptr;
+  std::string* buffer_ = nullptr;
   int depth_ = 0;
   CXMLOptionalSection* current_ = nullptr;
   bool failed_ = false;
+  size_t written_ = 0;
 };

@@ -79,15 +79,22 @@ int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style) {
       OneStaff(*track);
       return 1;
     case 1:
-      if (voices >= 3) {
-        style.staffMode = 2;
-        track->listCount = 2;
-        return 2;
-      }
+      // An instrument that the instrument list writes on one staff (a flute, a violin, a
+      // trumpet) stays on it however many voices are found: three voices there are chords or
+      // notes heard over a held one, never a reason for a second staff a player of it would not
+      // read.
       style.staffMode = 3;
       OneStaff(*track);
       return 1;
     default:
+      // A keyboard keeps its grand staff; a single line on it becomes one line of one staff
+      // (staff mode 3 for the voice grouping, which puts the line on the staff its pitches
+      // suit).
+      if (style.grandStaff) {
+        track->listCount = 2;
+        if (voices < 2) style.staffMode = 3;
+        return 2;
+      }
       if (voices < 2) return 1;
       track->listCount = 2;
       return 2;

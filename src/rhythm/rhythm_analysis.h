@@ -14,7 +14,9 @@ void ClampNoteStartsAndLengths();
 // every other note gets staff 0 and voice 253 (left out of the pass).
 RhythmNoteSet CollectGridNotes();
 // One staff or two for `voices` voices found, by the style's staff mode (which it may settle);
-// sets the track's staff count where the decision is final. Returns 1 or 2.
+// sets the track's staff count where the decision is final. An instrument written on one staff
+// keeps one staff; a keyboard (`grandStaff`) keeps two, and a single line on it (fewer than two
+// voices) turns its staff mode to 3. Returns 1 or 2.
 int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style);
 
 // The analysis pass over the current track's bar grid: prepares the notes, decides one staff or

@@ -23,6 +23,6 @@ void MakeTranscriptionStyle(TranscriptionStyle* out) {
     out->tidyMode = 2;
   }
   for (uint8_t i = 0; i < clefs.count && i < 4; ++i) {
-    if (clefs.clefs[i] == kClefTrebleAndBass) *out = TranscriptionStyle{out->program, 0, 0, 0, 0};
+    if (clefs.clefs[i] == kClefTrebleAndBass) *out = TranscriptionStyle{out->program, 0, 0, 0, 0, true};
   }
 }

@@ -542,6 +542,35 @@ uint8_t ChooseStaffByPitch(uint8_t code, uint8_t previousPitch, uint8_t pitch, c
   return code;
 }
 
+namespace {
+
+// Middle C: a single line on a grand staff whose mean pitch lies below it is written on the
+// lower staff, any other on the upper one.
+constexpr int32_t kGrandStaffMiddle = 60;
+
+// A keyboard keeps both staves of its grand staff, and a single line on it (staff mode 3) is
+// not split between them by the pitch of each chord: a melody that leaps down a seventh, or
+// dips below G3, would otherwise cross to the bass staff and back in the middle of a phrase.
+void KeepGrandStaff(const RhythmNoteSet& notes, size_t first, size_t end, const TranscriptionStyle& style) {
+  TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr) return;
+  track->listCount = 2;
+  if (style.staffMode != 3) return;
+  std::vector<TLNote*> line;
+  int64_t pitchSum = 0;
+  for (size_t i = first; i < end; ++i) {
+    TLNote* note = RhythmNote(notes[i]);
+    if (note == nullptr || note->voice > 3 || !NotePassesLevelFilter(note, -1, -1.0f)) continue;
+    line.push_back(note);
+    pitchSum += RoundedPitch(*note);
+  }
+  if (line.empty()) return;
+  const bool low = pitchSum < static_cast<int64_t>(kGrandStaffMiddle) * static_cast<int64_t>(line.size());
+  for (TLNote* note : line) note->staff = low ? 1 : 0;
+}
+
+}  // namespace
+
 void AssignVoicesPerBar(const RhythmNoteSet& notes, size_t first, size_t end, RhythmChordList& chords,
                         const TranscriptionStyle& style, bool finalPass) {
   end = std::min(end, notes.size());
@@ -558,6 +587,7 @@ void AssignVoicesPerBar(const RhythmNoteSet& notes, size_t first, size_t end, Rh
     AssignVoicesByPitch(byStart, context);
   }
   SplitVoicesToStaves(notes, first, end);
+  if (style.grandStaff) KeepGrandStaff(notes, first, end, style);
 }
 
 void MergeSplitChords(RhythmChordList& chords) {

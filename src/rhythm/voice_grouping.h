@@ -16,8 +16,10 @@
 
 // Voices the chords of `chords` (the range [first, end) of the start-ordered note set `notes`):
 // cluster grouping for grouping method 2, pitch-split grouping otherwise; then the split of voices
-// 4-7 to the lower staff. `finalPass` marks the second grouping of the analysis pass (the pair
-// rule of the voice order choice).
+// 4-7 to the lower staff. A keyboard's track (`style.grandStaff`) keeps two staves, and its single
+// line (staff mode 3) goes whole to the lower staff when its mean pitch lies below middle C, else
+// to the upper one. `finalPass` marks the second grouping of the analysis pass (the pair rule of
+// the voice order choice).
 void AssignVoicesPerBar(const RhythmNoteSet& notes, size_t first, size_t end, RhythmChordList& chords,
                         const TranscriptionStyle& style, bool finalPass);
 

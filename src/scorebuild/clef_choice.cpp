@@ -111,8 +111,17 @@ struct BarChords {
   std::vector<int32_t> chords;  // chords per entry of `bars`
 };
 
-bool Walked(const TLNote& note, int32_t track) {
-  return Shown(note, track) && note.notationCount > 0 && note.voice <= 3;
+// While the note lists are merged both staves of a track read list 0, and a note belongs to the
+// staff its staff byte names (1 the lower staff, anything else the upper one, as the voice count
+// takes them); each staff's clef is chosen from its own notes only, so the left hand's low notes
+// never pull the right hand's staff into the bass clef.
+bool OnStaff(const TLNote& note, int32_t staff) {
+  if (g_TLMergedNoteLists == 0) return true;
+  return (note.staff == 1 ? 1 : 0) == staff;
+}
+
+bool Walked(const TLNote& note, int32_t track, int32_t staff) {
+  return Shown(note, track) && OnStaff(note, staff) && note.notationCount > 0 && note.voice <= 3;
 }
 
 BarChords CountChords(int32_t track, int32_t staff) {
@@ -122,7 +131,7 @@ BarChords CountChords(int32_t track, int32_t staff) {
   std::vector<std::pair<uint32_t, int32_t>> perBar;  // bar, chord heads there
   for (uint32_t i = 0; i < list->count; ++i) {
     const TLNote& note = list->notes[i];
-    if (!Walked(note, track)) continue;
+    if (!Walked(note, track, staff)) continue;
     const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
     const bool head = HeadsChord(note, static_cast<int32_t>(i));
     uint32_t lastBar = kNoWindow;
@@ -185,7 +194,7 @@ std::vector<int32_t> NotesInBars(int32_t track, int32_t staff, uint32_t first, u
   if (list == nullptr) return notes;
   for (uint32_t i = 0; i < list->count; ++i) {
     const TLNote& note = list->notes[i];
-    if (!Walked(note, track)) continue;
+    if (!Walked(note, track, staff)) continue;
     const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
     for (int32_t p = 0; p < parts; ++p) {
       if (note.notation[p].bar >= first && note.notation[p].bar <= last) {
@@ -288,7 +297,7 @@ std::vector<int32_t> CollectChordNotes(int32_t note, int32_t track, int32_t staf
   const TLNoteList* list = StaffNoteList(track, staff);
   for (uint32_t i = static_cast<uint32_t>(note) + 1; i < list->count; ++i) {
     const TLNote& other = list->notes[i];
-    if (!Shown(other, track)) continue;
+    if (!Shown(other, track) || !OnStaff(other, staff)) continue;
     if (other.start >= first->end) break;
     if (other.chordLink == first->chordLink) chord.push_back(static_cast<int32_t>(i));
   }
@@ -483,7 +492,7 @@ void BuildClefBarIndex() {
       index.chords = CountChords(t, s);
       for (uint32_t i = 0; i < list->count; ++i) {
         const TLNote& note = list->notes[i];
-        if (!Walked(note, t)) continue;
+        if (!Walked(note, t, s)) continue;
         const int32_t parts = std::min(note.notationCount, kTLMaxNotationParts);
         for (int32_t p = 0; p < parts; ++p)
           index.barNotes.emplace_back(note.notation[p].bar, static_cast<int32_t>(i));

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine_hooks.h"
 #include "platform/message_box.h"
+#include "platform/message_tables.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -32,7 +35,9 @@
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 #include "song/document_record.h"
+#include "song/fingerprinting.h"
 #include "song/instrument_lookup.h"
+#include "song/instrument_store.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -166,6 +171,50 @@ void RemoveSentinels() {
   }
 }
 
+// A name of at most `kTLNameUnits` units, up to its terminator.
+std::u16string_view NameText(const TCHAR* units) {
+  size_t length = 0;
+  while (length < kTLNameUnits && units[length] != 0) ++length;
+  return std::u16string_view(units, length);
+}
+
+// A recording opened without the instrument dialog still carries the default instrument
+// ("Piano" unless set otherwise), which would write every melody on a piano's grand staff. It is
+// transcribed as the instrument that fingerprinting recognised in most of its notes (the one the
+// program reports for the track), when the instrument list knows that name: a flute on one
+// treble staff, a piano on its grand staff.
+void TakeRecognisedInstrument(uint32_t t) {
+  TLTrack& track = g_TLTracks[t];
+  if (NameText(track.instrumentName) != NameText(g_TLDefaultInstrument)) return;
+  const TLTrackInstrumentCount found = TLCountTrackInstrument(static_cast<int32_t>(t));
+  if (found.carrying == 0 || !TLInstrumentHasStoreEntry(found.id) ||
+      g_TLInstruments[found.id].name == nullptr)
+    return;
+  const std::u16string_view name = NameText(g_TLInstruments[found.id].name);
+  const std::u16string terminated(name);
+  InstrumentClefInfo clefs{};
+  LookupGeneralMidiInstrument(terminated.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
+  if (name.empty() || clefs.count == 0) return;  // a name the instrument list does not know
+  std::fill(std::begin(track.instrumentName), std::end(track.instrumentName), u'\0');
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), kTLNameUnits - 1), track.instrumentName);
+}
+
+// The name of the track's staves: the track's own name, except that a track that still carries
+// the name every new track is given ("MGS_TLTrack"), or none, takes its instrument's name. A
+// recording opened as a piano then shows "Piano" beside its braced staves, and the exports find
+// the instrument, its program and its staves by that name, where "Track" names none.
+void StaffNameOfTrack(uint32_t t, char16_t (&out)[kBuildNameUnits]) {
+  const TLTrack& track = g_TLTracks[t];
+  TCHAR defaultName[kTLNameUnits] = {};
+  Msg_LookupKey("MGS_TLTrack", defaultName, kTLNameUnits);
+  const std::u16string_view own = NameText(track.name);
+  const std::u16string_view instrument = NameText(track.instrumentName);
+  const bool unnamed = own.empty() || own == NameText(defaultName);
+  const std::u16string_view name = unnamed && !instrument.empty() ? instrument : own;
+  std::fill(std::begin(out), std::end(out), u'\0');
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), kBuildNameUnits - 1), out);
+}
+
 // The state of one attempt: cursors at each voice's first note, staff attributes, instrument
 // programs, clefs and keys, the opening time signature.
 void SetUpAttemptState(ScoreBuildState* state, VoiceTable* skip, bool last) {
@@ -175,10 +224,7 @@ void SetUpAttemptState(ScoreBuildState* state, VoiceTable* skip, bool last) {
   SetFirstVoiceNotes(state, skip);
   for (uint32_t t = 0; t < kBuildTracks; ++t) {
     state->lineCount[t] = 5;
-    if (t < g_TLTrackCount) {
-      std::memcpy(state->staffName[t], g_TLTracks[t].name, sizeof state->staffName[t]);
-      state->staffName[t][kBuildNameUnits - 1] = 0;
-    }
+    if (t < g_TLTrackCount) StaffNameOfTrack(t, state->staffName[t]);
   }
   for (int32_t b = 0; b < kBuildBars; ++b) state->barCode[b] = kBarCodeOrdinary;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
@@ -273,8 +319,10 @@ void TranscribeAnalysedTracks() {
     if (ListOf(t).count == 0) continue;
     // A track opened from audio keeps its level filter as a notation track: the notes that the
     // masking rating hides (weak notes under louder neighbours) stay out of the score.
-    if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0)
+    if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0) {
       TLSetTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagFilterOn);
+      TakeRecognisedInstrument(t);
+    }
     TLClearTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagSequence);
     g_TLCurrentTrack = static_cast<int32_t>(t);
     TLResetScoreBuilder();

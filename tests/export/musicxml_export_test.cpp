@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -434,6 +435,90 @@ TEST_F(MusicXmlExportTest, EveryFixtureScoreExportsAValidFile) {
     EXPECT_TRUE(host::ui::Headless_Alerts().empty());
     if (keep != nullptr) fs::copy_file(name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
   }
+}
+
+// A keyboard's two staves (neighbours of one name that the instrument list writes on a grand
+// staff) are one part on two staves, braced: the part list names it once in a brace group, its
+// first measure says two staves and gives both clefs, every note and mark says its staff, and each
+// measure holds the upper staff's notes, a backup to the bar's start and the lower staff's notes
+// in voices of their own. Two violins side by side stay two parts, and two pianos make two parts
+// of two staves each.
+TEST_F(MusicXmlExportTest, AKeyboardsStavesAreOneBracedPart) {
+  const std::vector<NamedFixture> fixtures = ExportFixtures();
+  const auto grand = std::find_if(fixtures.begin(), fixtures.end(),
+                                  [](const NamedFixture& f) { return std::string(f.name) == "grand_staff"; });
+  ASSERT_NE(grand, fixtures.end());
+  const std::string xml = Export(grand->fixture);
+  ExpectValid("out.xml");
+  EXPECT_EQ(Count(xml, "<score-part "), 1);
+  EXPECT_EQ(Count(xml, "<part id="), 1);
+  EXPECT_NE(
+      xml.find(" <part-list>\r\n  <part-group type=\"start\" number=\"1\">\r\n"
+               "   <group-symbol>brace</group-symbol>\r\n  </part-group>\r\n  <score-part id=\"P1\">\r\n"
+               "   <part-name>Piano</part-name>\r\n"),
+      std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("  </score-part>\r\n  <part-group type=\"stop\" number=\"1\" />\r\n </part-list>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("    </time>\r\n    <staves>2</staves>\r\n    <part-symbol>brace</part-symbol>\r\n"
+                     "    <clef number=\"1\">\r\n     <sign>G</sign>\r\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<attributes>\r\n    <clef number=\"2\">\r\n     <sign>F</sign>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Count(xml, "<divisions>"), 1);
+  EXPECT_EQ(Count(xml, "<time>"), 1);
+  EXPECT_EQ(Count(xml, "<note>"), Count(xml, "<staff>1</staff>") + Count(xml, "<staff>2</staff>"));
+  // Per measure: the lower staff starts after a backup of the whole 2/4 bar (divisions 2).
+  for (const char* measure : {"<measure number=\"1\">", "<measure number=\"2\">"}) {
+    const size_t start = xml.find(measure);
+    ASSERT_NE(start, std::string::npos) << measure;
+    const size_t end = xml.find("</measure>", start);
+    const std::string body = xml.substr(start, end - start);
+    const size_t lower = body.find("<staff>2</staff>");
+    const size_t backup = body.rfind("<backup>\r\n    <duration>4</duration>", lower);
+    EXPECT_NE(backup, std::string::npos) << body;
+    EXPECT_EQ(body.find("<staff>1</staff>", lower), std::string::npos) << body;
+    EXPECT_EQ(Count(body.substr(lower), "<voice>1</voice>") + Count(body.substr(lower), "<voice>2</voice>"),
+              0)
+        << body;
+  }
+  EXPECT_EQ(Count(xml, "<measure "), 2);
+  // A mark of the lower staff says its staff too.
+  const std::string marked = Export(
+      score_test::ScoreFixture()
+          .Staff(u"Piano", "clef:treble time:2/4 h:20 | / //")
+          .Staff(u"Piano", Join({"clef:bass time:2/4", TextWord(21, {0, 0x8a}, u"mf"), "h:10 | / //"})));
+  ExpectValid("out.xml");
+  EXPECT_NE(marked.find("</dynamics>\r\n    </direction-type>\r\n    <staff>2</staff>\r\n    <sound"),
+            std::string::npos)
+      << marked;
+
+  struct Case {
+    std::u16string first;
+    std::u16string second;
+    int parts;
+  };
+  for (const Case& c :
+       {Case{u"Violin", u"Violin", 2}, Case{u"Piano", u"Organ", 2}, Case{u"Organ", u"Organ", 1}}) {
+    SCOPED_TRACE(std::string(c.first.begin(), c.first.end()));
+    const std::string two = Export(score_test::ScoreFixture()
+                                       .Staff(c.first, "clef:treble time:2/4 h:20 | / //")
+                                       .Staff(c.second, "clef:bass time:2/4 h:10 | / //"));
+    ExpectValid("out.xml");
+    EXPECT_EQ(Count(two, "<part id="), c.parts);
+    EXPECT_EQ(Count(two, "<staves>2</staves>"), c.parts == 1 ? 1 : 0);
+  }
+  const std::string pianos = Export(score_test::ScoreFixture()
+                                        .Staff(u"Piano", "clef:treble time:2/4 h:20 | / //")
+                                        .Staff(u"Piano", "clef:bass time:2/4 h:10 | / //")
+                                        .Staff(u"Piano", "clef:treble time:2/4 h:21 | / //")
+                                        .Staff(u"Piano", "clef:bass time:2/4 h:11 | / //"));
+  ExpectValid("out.xml");
+  EXPECT_EQ(Count(pianos, "<part id="), 2);
+  EXPECT_EQ(Count(pianos, "<staves>2</staves>"), 2);
+  EXPECT_EQ(Count(pianos, "<group-symbol>brace</group-symbol>"), 2);
+  EXPECT_NE(pianos.find("<part id=\"P3\">"), std::string::npos);
 }
 
 TEST_F(MusicXmlExportTest, PartListNamesInstrumentsProgramsAndChannels) {

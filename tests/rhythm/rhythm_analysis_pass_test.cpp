@@ -71,7 +71,7 @@ TEST_F(AnalysisPassTest, ASustainedNoteUnderMovingNotesTakesItsOwnVoice) {
   EXPECT_EQ(Track().listCount, 1);
 }
 
-TEST_F(AnalysisPassTest, APianoTextureGetsTwoStavesAndAMelodyOne) {
+TEST_F(AnalysisPassTest, APianoKeepsItsGrandStaffAndAMelodyStaysOnOneOfIt) {
   SetInstrument(u"Acoustic Grand Piano");
   Track().listCount = 2;
   SetGrid(4, 4, 2, 2.0f);
@@ -87,10 +87,46 @@ TEST_F(AnalysisPassTest, APianoTextureGetsTwoStavesAndAMelodyOne) {
     EXPECT_EQ(note.staff, note.parts[0].pitch < 60 ? 1 : 0) << note.parts[0].pitch << " at " << note.start;
     EXPECT_LE(note.voice, 3);
   }
-  // A single line on the piano stays on one staff.
-  SetPassNotes({{0.0f, 1.0f, 72}, {1.0f, 2.0f, 74}, {2.0f, 3.0f, 76}});
+  // A single line on the piano keeps the grand staff and stays on one of its staves, whole: a
+  // leap down a seventh or a dip below G3 does not cross to the bass staff; a line that lies low
+  // goes whole to the bass staff.
+  struct Line {
+    std::vector<float> pitches;
+    uint8_t staff;
+  };
+  const Line lines[] = {{{72, 74, 76}, 0},
+                        {{60, 62, 64, 65, 67, 69, 71, 72}, 0},
+                        {{72, 81, 67, 64, 60, 55, 59, 60}, 0},
+                        {{69, 65, 62, 50, 53, 57, 64, 72}, 0},
+                        {{48, 50, 52, 53, 55, 57, 59, 60}, 1}};
+  for (const Line& line : lines) {
+    SCOPED_TRACE(testing::Message() << "line from " << line.pitches.front());
+    std::vector<NoteSpec> specs;
+    for (size_t i = 0; i < line.pitches.size(); ++i)
+      specs.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i) + 0.45f, line.pitches[i]});
+    SetPassNotes(specs);
+    Analyse();
+    EXPECT_EQ(Track().listCount, 2);
+    for (uint32_t n = 0; n < Track().lists[0].count; ++n) {
+      EXPECT_EQ(Note(n).staff, line.staff) << Note(n).parts[0].pitch;
+      EXPECT_EQ(Note(n).voice, 0);
+    }
+  }
+}
+
+TEST_F(AnalysisPassTest, AMelodyInstrumentStaysOnOneStaffWhateverItsVoices) {
+  // A flute line with a note held under three others: three voices at once, one staff.
+  SetGrid(4, 4, 2, 2.0f);
+  Track().listCount = 2;
+  SetPassNotes({{0.0f, 2.0f, 60},
+                {0.0f, 1.0f, 64},
+                {0.0f, 0.5f, 79},
+                {0.5f, 1.0f, 77},
+                {1.0f, 2.0f, 72},
+                {2.0f, 4.0f, 67}});
   Analyse();
   EXPECT_EQ(Track().listCount, 1);
+  for (uint32_t n = 0; n < Track().lists[0].count; ++n) EXPECT_EQ(Note(n).staff, 0) << Note(n).parts[0].pitch;
 }
 
 TEST_F(AnalysisPassTest, NotesOnOrPastTheLastBarLineAreLeftOut) {

@@ -37,20 +37,26 @@ TEST_F(RhythmAnalysisTest, OnlyNotesInsideTheGridTakePart) {
 TEST_F(RhythmAnalysisTest, StaffDecision) {
   struct Case {
     uint8_t mode;
+    bool grandStaff;
     int32_t voices;
     int32_t staves;
     uint8_t modeAfter;
     uint8_t countAfter;
   };
+  // A one-staff instrument (mode 1) stays on one staff even with three voices; a keyboard keeps
+  // its two staves, and its single line turns to mode 3.
   const Case cases[] = {
-      {3, 4, 1, 3, 1}, {1, 3, 2, 2, 2}, {1, 2, 1, 3, 1}, {0, 1, 1, 0, 2}, {0, 2, 2, 0, 2}, {2, 3, 2, 2, 2},
+      {3, false, 4, 1, 3, 1}, {1, false, 3, 1, 3, 1}, {1, false, 2, 1, 3, 1}, {0, false, 1, 1, 0, 2},
+      {0, false, 2, 2, 0, 2}, {2, false, 3, 2, 2, 2}, {0, true, 1, 2, 3, 2},  {0, true, 3, 2, 0, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << ", voices " << c.voices);
+    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << ", voices " << c.voices << ", grand staff "
+                                    << c.grandStaff);
     SetNotes({{0.0f, 1.0f, 60, 0, 1}});
     Track().listCount = 2;
     TranscriptionStyle style;
     style.staffMode = c.mode;
+    style.grandStaff = c.grandStaff;
     EXPECT_EQ(DecideStaffCount(c.voices, style), c.staves);
     EXPECT_EQ(style.staffMode, c.modeAfter);
     EXPECT_EQ(Track().listCount, c.countAfter);

@@ -203,6 +203,31 @@ TEST_F(ClefChoiceTest, TheClefAStaffShowsAtANote) {
   EXPECT_EQ(TrackNoteTotal(0), 8u);
 }
 
+// With the note lists merged (as score creation reads them) both staves of a piano read list 0,
+// and each staff takes its clef from the notes of its own staff byte: the right hand's E4-G4
+// stays in the treble clef under a left hand of low notes, and the left hand keeps the bass clef
+// under a right hand of high ones, at the first note and at later windows alike.
+TEST_F(ClefChoiceTest, EachStaffOfMergedListsTakesItsClefFromItsOwnNotes) {
+  g_TLMergedNoteLists = 1;
+  const int32_t pitches[] = {64, 38, 65, 36, 67, 40, 65, 38, 76, 45, 79, 43, 81, 41, 84, 40};
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t n = Note(0, pitches[i], 0.25f * static_cast<float>(i), static_cast<uint32_t>(i / 8));
+    g_TLTracks[0].lists[0].notes[n].staff = static_cast<uint8_t>(i % 2);
+  }
+  for (int32_t staff = 0; staff < 2; ++staff) {
+    SCOPED_TRACE(staff == 0 ? "right hand" : "left hand");
+    const ClefPair expected{staff == 0 ? kClefTreble : kClefBass, 0};
+    StaffClefState keys = Instrument(ClefPair{kClefKeyboard, 0});
+    uint32_t windowEnd = 0xFFFFFFFFu;
+    for (int32_t n = staff; n < 16; n += 2) {
+      const ClefPair clef = ClefForNote(&keys, 0, 0, staff, 0, n, 0, 1, &windowEnd);
+      EXPECT_TRUE(SameClef(clef, expected)) << "note " << n << ": clef " << clef.type;
+      keys.current = clef;
+    }
+  }
+  g_TLMergedNoteLists = 0;
+}
+
 TEST_F(ClefChoiceTest, InstrumentClefs) {
   StaffClefState state;
   state.current = ClefPair{kClefAlto, 0};

@@ -1,7 +1,8 @@
 // The create-score command over small songs transcribed by the rhythm engine: a melody, two
-// voices, a piano grand staff, twenty staves (which land in the 4.5 mm attempt) and a song of
-// more staves than any attempt can hold; the refusals; the tempo mark, the save names taken from
-// the song and the progress rule. After every creation the score is checked
+// voices, a piano grand staff (also for a piano's single line), twenty staves (which land in the
+// 4.5 mm attempt) and a song of more staves than any attempt can hold; the instrument a recording
+// is written for; the refusals; the tempo mark, the save names taken from the song and the
+// progress rule. After every creation the score is checked
 // whole (one skeleton, page table, boxes, chords) and the song's notes are compared with what
 // they were before.
 #include "scorebuild/create_score.h"
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "common/tone_track.h"
 #include "export/musicxml_export.h"
+#include "platform/message_tables.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_closing.h"
@@ -33,6 +36,8 @@
 #include "scorebuild/scorebuild_globals.h"
 #include "shell/create_score_command.h"
 #include "song/document_record.h"
+#include "song/instrument_models.h"
+#include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -308,6 +313,82 @@ TEST_F(CreateScoreTest, NotesHiddenByTheLevelFilterStayOutOfTheScoreOfAnAudioTra
   EXPECT_NE(g_TLTracks[t].flags & kTLTrackFlagFilterOn, 0);
   EXPECT_EQ(g_TLTracks[t].flags & kTLTrackFlagSequence, 0);
   EXPECT_EQ(WalkedNotes(), 16);
+}
+
+// A piano is written on its braced grand staff even when it plays one line, and the line stays
+// whole on the treble staff; a track that still has the name every new track gets shows its
+// instrument's name; the export makes one part of two staves.
+TEST_F(CreateScoreTest, APianoLineStaysOnTheTrebleStaffOfItsGrandStaff) {
+  // C4 up to C5, then a leap down a seventh and a dip to G3: the right hand's line all along.
+  std::vector<SongNote> notes = Quarters(8, 60);
+  for (const float pitch : {64.0f, 60.0f, 55.0f, 59.0f}) {
+    const float start = 0.5f * static_cast<float>(notes.size());
+    notes.push_back({start, start + 0.5f, pitch});
+  }
+  const uint32_t t = AddTranscribedTrack(u"Piano", notes);
+  TCHAR unnamed[kTLNameUnits] = {};
+  Msg_LookupKey("MGS_TLTrack", unnamed, kTLNameUnits);
+  std::copy(std::begin(unnamed), std::end(unnamed), g_TLTracks[t].name);
+  TLResetScoreBuilder();
+  RecalcRhythmFromBarIndex(0, 0x200, 0);
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  EXPECT_EQ(Summary().staves, 2);
+  EXPECT_EQ(WalkedNotesPerStaff(), (std::vector<int>{12, 0}));
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Piano");
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[2]), u"Piano");
+  const std::string xml = ExportedMusicXml();
+  EXPECT_EQ(Occurrences(xml, "<part id="), 1u);
+  EXPECT_EQ(Occurrences(xml, "<staves>2</staves>"), 1u);
+  EXPECT_EQ(Occurrences(xml, "<group-symbol>brace</group-symbol>"), 1u);
+  // The treble clef on the upper staff from the start, the bass clef below, and no clef change.
+  EXPECT_NE(xml.find("<clef number=\"1\">\r\n     <sign>G</sign>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<clef number=\"2\">\r\n     <sign>F</sign>"), std::string::npos) << xml;
+  EXPECT_EQ(Occurrences(xml, "<clef "), 2u);
+}
+
+// A recording opened with no instrument chosen carries the default instrument ("Piano"): it is
+// written for the instrument that fingerprinting recognised in most of its notes, a flute on one
+// staff named after it; a piano recognised stays on its grand staff; an instrument the user gave
+// the track stands.
+TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
+  struct Case {
+    const char16_t* trackInstrument;
+    const char16_t* recognised;
+    int staves;
+    const char16_t* staffName;
+  };
+  for (const Case& c : {Case{u"Piano", u"Flute", 1, u"Flute"}, Case{u"Piano", u"Piano", 2, u"Piano"},
+                        Case{u"Violin", u"Flute", 1, u"Violin"}}) {
+    SCOPED_TRACE(std::string(c.recognised, c.recognised + std::char_traits<char16_t>::length(c.recognised)));
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    TLInitInstruments(u"/no/instrument/data");
+    TLBuildInstrumentStore();
+    uint16_t recognised = kTLNoInstrument;
+    for (uint16_t id = 0; id < kTLBuiltInInstruments; ++id) {
+      const TCHAR* name = TLBuiltInInstrumentName(id);
+      if (name != nullptr && std::u16string(name) == c.recognised) recognised = id;
+    }
+    ASSERT_NE(recognised, kTLNoInstrument);
+    const uint32_t t = AddTranscribedTrack(c.trackInstrument, Quarters(8, 72));
+    TCHAR unnamed[kTLNameUnits] = {};
+    Msg_LookupKey("MGS_TLTrack", unnamed, kTLNameUnits);
+    std::copy(std::begin(unnamed), std::end(unnamed), g_TLTracks[t].name);
+    TLNoteList& list = g_TLTracks[t].lists[0];
+    for (uint32_t i = 0; i < list.count; ++i) {
+      TLNote& note = list.notes[i];
+      note.level = 0;  // shown by the level filter of a recording
+      note.parts[0].analysis = melo_test::MakeToneAnalysis(20, note.parts[0].pitch, 1.0, 0.0);
+      note.parts[0].analysis->instruments[0].instrumentId = recognised;
+    }
+    g_TLTracks[t].flags |= kTLTrackFlagSequence;
+    ASSERT_EQ(CreateScoreFromAnalysedTracks().outcome, CreateScoreOutcome::kCreated);
+    EXPECT_EQ(Summary().staves, c.staves);
+    EXPECT_EQ(WalkedNotes(), 8);
+    for (int staff = 1; staff <= c.staves; ++staff)
+      EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[staff]), c.staffName);
+    EXPECT_EQ(std::u16string(g_TLTracks[t].instrumentName), c.staffName);
+  }
 }
 
 TEST_F(CreateScoreTest, Refusals) {

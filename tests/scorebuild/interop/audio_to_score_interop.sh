@@ -3,7 +3,8 @@
 #   audio_to_score_interop.sh <bin folder> <interop_pieces> <source folder>
 # FluidSynth renders of three melodies and a two-hand piano piece go through
 # `audio_to_score --musicxml`; each MusicXML file must validate against the MusicXML 2.0 DTD,
-# hold at least half of the notes played, import into MuseScore without error, and MuseScore's
+# hold one part (the piano's on a braced grand staff, each melody's on one staff) with at least
+# half of the notes played, import into MuseScore without error, and MuseScore's
 # own MusicXML export of it must hold the same notes.
 # Exits 77 (skipped) when mscore3 or the SoundFont is not installed.
 set -uo pipefail
@@ -40,6 +41,15 @@ for wav in "$work"/audio/*.wav; do
   fi
   if ! xmllint --noout --nonet --dtdvalid "$dtd" "$xml" >>"$work/$name.log" 2>&1; then
     echo "FAILED: $name: not valid MusicXML 2.0"; cat "$work/$name.log"; failed=1; continue
+  fi
+  # The piano is one part on a braced grand staff; each melody one part on one staff.
+  parts=$(grep -c '<part id=' "$xml")
+  staves=$(grep -c '<staves>2</staves>' "$xml")
+  braces=$(grep -c '<group-symbol>brace</group-symbol>' "$xml")
+  expected_staves=0
+  [ "$name" = piano-two-hands ] && expected_staves=1
+  if [ "$parts" != 1 ] || [ "$staves" != "$expected_staves" ] || [ "$braces" != "$expected_staves" ]; then
+    echo "FAILED: $name: $parts parts, $staves of two staves, $braces braces"; failed=1; continue
   fi
   found=$(/usr/bin/python3 "$notes_py" "$xml" | grep -c '^  ')
   if [ "$found" -lt $((${played[$name]} / 2)) ]; then
