@@ -10,6 +10,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_release.h"
 #include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -319,6 +320,9 @@ bool TLPurifyTrackNotes() {
   TLSplitNotesAtChanges();
   TLTrimSilentHarmonics(g_TLCurrentTrack);
   TLCopyFundamentalToDetected(g_TLCurrentTrack);
+  // A note ends where it is let go: the release that rings on after it is no part of the note
+  // (read as held, every note would run into the next one).
+  TLCutNoteReleases();
   TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   TLRateMaskedNotes(g_TLCurrentTrack, 0.0f);
