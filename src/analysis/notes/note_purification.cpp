@@ -11,6 +11,7 @@
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_release.h"
+#include "analysis/notes/note_restrike.h"
 #include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -352,6 +353,10 @@ bool TLPurifyTrackNotes() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return true;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLSplitNotesAtChanges();
+  // A repeated note struck again before the first has died away is two notes, whether its level
+  // dips between them or only jumps back up: the re-attack windows above miss both when the
+  // second attack is quick on a decaying note or slow after a gap.
+  TLSplitNotesAtRestrikes();
   TLTrimSilentHarmonics(g_TLCurrentTrack);
   TLCopyFundamentalToDetected(g_TLCurrentTrack);
   // A note ends where it is let go: the release that rings on after it is no part of the note
