@@ -15,6 +15,12 @@
 // transcription_bench [--soundfont FILE] [--quick] [--write DIR]
 //   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
 //   into DIR and stops.
+// transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] [--jobs N]
+//                     [--keep DIR] [--write DIR | --write-midi DIR]
+//   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR),
+//   rendered with FluidR3 when installed: the pieces whose file name holds SUBSTRING, N at a time;
+//   --keep: the renders, scores (MusicXML) and notes found stay in DIR; --write
+//   and --write-midi write the renders or the MIDI files into DIR and stop.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +43,10 @@
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
+#include "devset_run.h"
 #include "host/ui.h"
+#include "note_column.h"
+#include "road_child.h"
 #include "score_column.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
@@ -50,11 +59,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-struct Note {
-  double onset = 0.0;
-  double offset = 0.0;
-  double pitch = 60.0;  // MIDI
-};
+using melo_bench::Note;
 
 struct Piece {
   std::string name;
@@ -224,23 +229,7 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
     StartApplication();
     g_TLAnalysisThreadLimit = sections;
     g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
-    const auto start = std::chrono::steady_clock::now();
-    const HeadlessOpenResult opened = Shell_OpenFileHeadless(wav.string());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    melo_bench::WriteScoreMusicXml(ScorePathOf(wav));
-    std::vector<double> data = {opened.opened ? 1.0 : 0.0, seconds};
-    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-      const TLNoteList& list = g_TLTracks[t].lists[0];
-      for (uint32_t i = 0; i < list.count; ++i) {
-        // The notes shown and scored: the level filter hides those a louder neighbour masks.
-        if (list.notes[i].partCount == 0 ||
-            !NotePassesLevelFilter(&list.notes[i], static_cast<int32_t>(t), -1.0f))
-          continue;
-        data.push_back(list.notes[i].start);
-        data.push_back(list.notes[i].end);
-        data.push_back(list.notes[i].parts[0].pitch);
-      }
-    }
+    const std::vector<double> data = melo_bench::OpenAndCollectNotes(wav, ScorePathOf(wav));
     const char* bytes = reinterpret_cast<const char*>(data.data());
     size_t left = data.size() * sizeof(double);
     while (left > 0) {
@@ -277,78 +266,15 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
   return result;
 }
 
-struct Score {
-  double onsetF = 0.0;
-  double offsetF = 0.0;
-  int octaveErrors = 0;
-};
-
-double FMeasure(int matched, size_t truth, size_t found) {
-  if (truth == 0 && found == 0) return 1.0;
-  if (matched == 0) return 0.0;
-  const double precision = static_cast<double>(matched) / found;
-  const double recall = static_cast<double>(matched) / truth;
-  return 2.0 * precision * recall / (precision + recall);
-}
-
-// Greedy one-to-one matching in onset order.
-int Match(const std::vector<Note>& truth, const std::vector<Note>& found, bool withOffsets,
-          std::vector<bool>* truthUsed, std::vector<bool>* foundUsed) {
-  truthUsed->assign(truth.size(), false);
-  foundUsed->assign(found.size(), false);
-  int matched = 0;
-  for (size_t t = 0; t < truth.size(); ++t) {
-    double best = 1e9;
-    size_t bestIndex = found.size();
-    for (size_t f = 0; f < found.size(); ++f) {
-      if ((*foundUsed)[f]) continue;
-      const double dt = std::fabs(found[f].onset - truth[t].onset);
-      if (dt > 0.05 || std::fabs(found[f].pitch - truth[t].pitch) > 0.5) continue;
-      if (withOffsets) {
-        const double tolerance = std::max(0.05, 0.2 * (truth[t].offset - truth[t].onset));
-        if (std::fabs(found[f].offset - truth[t].offset) > tolerance) continue;
-      }
-      if (dt < best) {
-        best = dt;
-        bestIndex = f;
-      }
-    }
-    if (bestIndex < found.size()) {
-      (*truthUsed)[t] = true;
-      (*foundUsed)[bestIndex] = true;
-      ++matched;
-    }
-  }
-  return matched;
-}
-
-Score ScoreNotes(const std::vector<Note>& truth, const std::vector<Note>& found) {
-  Score s;
-  std::vector<bool> truthUsed;
-  std::vector<bool> foundUsed;
-  s.offsetF = FMeasure(Match(truth, found, true, &truthUsed, &foundUsed), truth.size(), found.size());
-  s.onsetF = FMeasure(Match(truth, found, false, &truthUsed, &foundUsed), truth.size(), found.size());
-  for (size_t f = 0; f < found.size(); ++f) {
-    if (foundUsed[f]) continue;
-    for (size_t t = 0; t < truth.size(); ++t) {
-      if (truthUsed[t]) continue;
-      const double interval = std::fabs(found[f].pitch - truth[t].pitch);
-      if (std::fabs(found[f].onset - truth[t].onset) <= 0.05 && std::fabs(std::fmod(interval, 12.0)) <= 0.5 &&
-          interval >= 11.5) {
-        ++s.octaveErrors;
-        break;
-      }
-    }
-  }
-  return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  std::string soundfont;
   bool quick = false;
+  bool devset = false;
   std::string writeTo;
+  melo_bench::DevSetOptions dev;
+  dev.folder = MELO_DEVSET_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--soundfont" && i + 1 < argc) {
@@ -357,8 +283,24 @@ int main(int argc, char** argv) {
       writeTo = argv[++i];
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--devset") {
+      devset = true;
+    } else if (arg == "--folder" && i + 1 < argc) {
+      dev.folder = argv[++i];
+    } else if (arg == "--keep" && i + 1 < argc) {
+      dev.work = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      dev.only = argv[++i];
+    } else if (arg == "--jobs" && i + 1 < argc) {
+      dev.jobs = std::clamp(std::atoi(argv[++i]), 1, 64);
+    } else if (arg == "--write-midi" && i + 1 < argc) {
+      dev.writeMidi = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n");
+      std::fprintf(stderr,
+                   "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
+                   "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
+                   "[--jobs N] "
+                   "[--keep DIR] [--write DIR | --write-midi DIR]\n");
       return 2;
     }
   }
@@ -367,7 +309,19 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
-
+  if (devset) {
+    // The development set sounds most like real instruments with FluidR3 where it is installed.
+    dev.soundfont = !soundfont.empty() ? soundfont
+                    : !melo_test::SystemSoundFont("FluidR3_GM.sf2").empty()
+                        ? melo_test::SystemSoundFont("FluidR3_GM.sf2")
+                        : "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (dev.work.empty()) dev.work = folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(dev.work, ignored);
+    dev.writeWaves = writeTo;
+    return melo_bench::RunDevSet(dev);
+  }
+  if (soundfont.empty()) soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   std::vector<Piece> pieces = {AdditiveMelody(), AdditiveChords()};
   if (std::filesystem::exists(soundfont)) {
     pieces.push_back(SynthMelody(soundfont, "flute melody", 73, 72));
@@ -412,7 +366,7 @@ int main(int argc, char** argv) {
           std::printf("| %s | %d | %d | failed | | | | | |\n", piece.name.c_str(), maxNotes, sections);
           continue;
         }
-        const Score s = ScoreNotes(piece.truth, run.found);
+        const melo_bench::NoteScore s = melo_bench::ScoreFoundNotes(piece.truth, run.found);
         const double rtf = run.seconds > 0.0 ? audioSeconds / run.seconds : 0.0;
         std::vector<melo_bench::PlayedNote> played;
         for (const Note& n : piece.truth) played.push_back({n.onset, static_cast<int>(std::lround(n.pitch))});

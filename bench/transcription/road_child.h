@@ -1,0 +1,16 @@
+// The whole road of one piece in the benchmark's child process: opening the audio as the program
+// does (notes, rhythm, score), exporting the score as MusicXML, and the notes found that the
+// level filter shows. Called from a child process after StartApplication; reads the song's track
+// records (g_TLTracks).
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace melo_bench {
+
+// Opens `wav`, writes the score to `xml` and returns {opened (1 or 0), seconds the open took,
+// then start, end and pitch of each note shown}.
+std::vector<double> OpenAndCollectNotes(const std::filesystem::path& wav, const std::filesystem::path& xml);
+
+}  // namespace melo_bench
