@@ -24,7 +24,7 @@ float TLGetAnalysisProgress();
 void TLClearAnalysisPlan();
 
 // Live refresh test: true when enough new frames arrived (2 s), or on a refresh or reset (a reset
-// also sets the note level threshold to 130).
+// also sets the note level threshold to `kTLMaskedNoteThreshold`).
 bool TLCheckNewFrames(int32_t refresh, int32_t reset);
 // The commit tables of the current track: allocated for one block plus its margin.
 void TLAllocPartialTables();

@@ -50,6 +50,28 @@ const TLNote* TrackNote(int32_t track, int32_t note) {
   return &g_TLTracks[t].lists[0].notes[note];
 }
 
+// A note of the current track whose tail can be cut: the record, its part-0 analysis and the
+// track's frame period; a null record when the note, its analysis or the period is missing.
+struct TailTarget {
+  TLNote* record = nullptr;
+  TLNoteAnalysis* analysis = nullptr;
+  double period = 0.0;
+};
+
+TailTarget TailTargetOf(int32_t note) {
+  const int32_t t = ResolveTrackIndex(-1);
+  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+    return {};
+  }
+  TLNote& record = g_TLTracks[t].lists[0].notes[note];
+  TLNoteAnalysis* a = record.partCount > 0 ? record.parts[0].analysis : nullptr;
+  const double period = g_TLTracks[t].framePeriod;
+  if (a == nullptr || !(period > 0.0)) {
+    return {};
+  }
+  return {&record, a, period};
+}
+
 }  // namespace
 
 float TLAmplitudeToDb(float amplitude) {
@@ -60,16 +82,12 @@ float TLAmplitudeToDb(float amplitude) {
 }
 
 void TLTrimNoteEnd(int32_t note) {
-  const int32_t t = ResolveTrackIndex(-1);
-  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+  const TailTarget target = TailTargetOf(note);
+  if (target.record == nullptr) {
     return;
   }
-  TLNote& record = g_TLTracks[t].lists[0].notes[note];
-  TLNoteAnalysis* a = record.partCount > 0 ? record.parts[0].analysis : nullptr;
-  const double period = g_TLTracks[t].framePeriod;
-  if (a == nullptr || !(period > 0.0)) {
-    return;
-  }
+  const TLNoteAnalysis* a = target.analysis;
+  const double period = target.period;
   const int32_t first = a->firstFrame;
   const int32_t end = a->endFrame;
   const int32_t frames = end - first;
@@ -95,14 +113,21 @@ void TLTrimNoteEnd(int32_t note) {
   while (cut > first + minimum && TLAmplitudeToDb(NoteLevelAt(a, cut - 1)) < floorDb) {
     --cut;
   }
-  if (cut >= end) {
+  TLCutNoteTail(note, cut);
+}
+
+void TLCutNoteTail(int32_t note, int32_t frame) {
+  const TailTarget target = TailTargetOf(note);
+  TLNoteAnalysis* a = target.analysis;
+  if (target.record == nullptr || frame <= a->firstFrame || frame >= a->endFrame) {
     return;
   }
-  TLCutNoteAnalysisFrames(a, cut, end - cut);
-  const auto newEnd = static_cast<float>(record.start + static_cast<double>(cut - first) * period);
-  record.end = newEnd;
-  record.chordEnd = newEnd;
-  record.detectedEnd = newEnd;
+  TLCutNoteAnalysisFrames(a, frame, a->endFrame - frame);
+  const auto newEnd =
+      static_cast<float>(target.record->start + static_cast<double>(frame - a->firstFrame) * target.period);
+  target.record->end = newEnd;
+  target.record->chordEnd = newEnd;
+  target.record->detectedEnd = newEnd;
 }
 
 void TLTrimNoteEnds() {

@@ -34,6 +34,10 @@ void TLTrimNoteEnds();
 // 0.05 s, never below the note's minimum length; the note's end, chord end and detected end move
 // to the cut. Nothing for a note without analysis or an index outside the current track.
 void TLTrimNoteEnd(int32_t note);
+// Cuts the note's analysis frames from `frame` (an analysis frame inside the note, after its first)
+// to its end; the note's end, chord end and detected end move to the cut. Nothing for a note
+// without analysis, an index outside the current track or a frame outside (first, end).
+void TLCutNoteTail(int32_t note, int32_t frame);
 
 // Compares note `note` of the track's list 0 with a chord group: differences of the chord starts
 // and (x 0.25) of the chord ends. Below `strongTolerance` counts strong and weak, below

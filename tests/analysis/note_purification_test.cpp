@@ -10,6 +10,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
 #include "song/analysis_fixtures.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 
@@ -106,14 +107,14 @@ TEST_F(NotePurificationTest, MaskingRatingsFollowTheLoudestOverlappingNeighbour)
   EXPECT_EQ(TLNoteMaskingDepth(0, 0), 0.0f);
 
   Notes().notes[2].clearedWord = 0xFFFF;
-  EXPECT_EQ(TLRateMaskedNotes(-1, 0.0f), 130.0f);
+  EXPECT_EQ(TLRateMaskedNotes(-1, 0.0f), kTLMaskedNoteThreshold);
   const uint8_t expected[] = {0, 128, 255, 0};
   for (uint32_t k = 0; k < 4; ++k) {
     EXPECT_EQ(Notes().notes[k].level, expected[k]) << k;
     EXPECT_EQ(Notes().notes[k].flags & 1, 1) << k;
   }
   EXPECT_EQ(Notes().notes[2].clearedWord, 0);
-  EXPECT_EQ(g_TLNoteLevelThreshold, 130.0f);
+  EXPECT_EQ(g_TLNoteLevelThreshold, kTLMaskedNoteThreshold);
 }
 
 TEST_F(NotePurificationTest, RatingSkipsRatedNotesBeforeTheWindowAndTracksThatOptOut) {
@@ -159,7 +160,42 @@ TEST_F(NotePurificationTest, PurifyingSplitsTrimsAndRates) {
   EXPECT_EQ(FrameOf(Notes().notes[upper].start), 192);
   EXPECT_EQ(FrameOf(Notes().notes[upper].end), 256);
   EXPECT_GT(Notes().notes[upper].level, 200);
-  EXPECT_EQ(g_TLNoteLevelThreshold, 130.0f);
+  EXPECT_EQ(g_TLNoteLevelThreshold, kTLMaskedNoteThreshold);
+}
+
+TEST_F(NotePurificationTest, DrumHitsAreRatedFullyMaskedAndTheFilterHidesThem) {
+  struct Case {
+    const char* name;
+    int frames;
+    std::function<double(int)> db;  // level by frame, dB under full scale
+    bool drum;
+  };
+  const Case cases[] = {
+      {"struck and gone", 40, [](int f) { return -6.0 - 2.0 * f; }, true},
+      {"short hit", 10, [](int f) { return -6.0 - 2.0 * f; }, true},
+      {"too short to tell", 6, [](int f) { return -6.0 - 2.0 * f; }, false},
+      {"piano decay", 100, [](int f) { return -6.0 - 0.2 * f; }, false},
+      // Held for 0.06 s, then let go: a short note, not a hit.
+      {"staccato", 40, [](int f) { return f < 8 ? -6.0 : -6.0 - 3.0 * (f - 8); }, false},
+      // A slow attack: the peak of the first 0.035 s is at its end.
+      {"bowed", 60, [](int f) { return std::min(-6.0, -20.0 + 4.0 * f); }, false},
+  };
+  int start = 128;
+  for (const Case& c : cases) {
+    AddShapedNote(
+        c.frames, [](int) { return 300.0; }, [&](int f) { return 32767.0 * std::pow(10.0, c.db(f) / 20.0); });
+    TLNote& added = Notes().notes[Notes().count - 1];
+    added.start = static_cast<float>(start * song_test::kTestFramePeriod);
+    added.end = static_cast<float>((start + c.frames) * song_test::kTestFramePeriod);
+    start += 200;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (uint32_t k = 0; k < Notes().count; ++k) {
+    EXPECT_EQ(TLNoteIsDrumHit(0, static_cast<int32_t>(k)), cases[k].drum) << cases[k].name;
+    EXPECT_EQ(Notes().notes[k].level, cases[k].drum ? 255 : 0) << cases[k].name;
+    EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[k], 0, -1.0f), !cases[k].drum) << cases[k].name;
+  }
 }
 
 }  // namespace

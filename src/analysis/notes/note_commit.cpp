@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
+#include "analysis/notes/note_purification.h"
 #include "platform/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
@@ -402,7 +403,7 @@ bool TLCheckNewFrames(int32_t refresh, int32_t reset) {
   Mutex_Unlock(&g_TLTrackLock);
   if (reset != 0) {
     g_rememberedFrames = frames;
-    g_TLNoteLevelThreshold = 130.0f;
+    g_TLNoteLevelThreshold = kTLMaskedNoteThreshold;
     return true;
   }
   if (refresh != 0) {

@@ -10,6 +10,8 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_release.h"
+#include "analysis/notes/note_restrike.h"
 #include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -288,6 +290,34 @@ float TLNoteMaskingDepth(int32_t track, int32_t index) {
   return static_cast<float>(std::clamp(depth, 0.0, 1.0));
 }
 
+bool TLNoteIsDrumHit(int32_t track, int32_t index) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return false;
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  if (index < 0 || static_cast<uint32_t>(index) >= list.count || !HasAnalysis(list.notes[index]))
+    return false;
+  const TLNoteAnalysis* a = list.notes[index].parts[0].analysis;
+  const double period = g_TLTracks[track].framePeriod;
+  const int32_t count = a->endFrame - a->firstFrame;
+  if (!(period > 0.0) || count <= 0) return false;
+  auto levelDb = [&](int32_t i) { return TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i)); };
+  int32_t peakAt = 0;
+  float peak = levelDb(0);
+  for (int32_t i = 1; i < std::min(count, FramesNearestAtLeastOne(0.035, period)); ++i) {
+    if (levelDb(i) > peak) {
+      peak = levelDb(i);
+      peakAt = i;
+    }
+  }
+  const int32_t early = peakAt + FramesNearestAtLeastOne(0.035, period);
+  const int32_t last = std::min(peakAt + FramesNearestAtLeastOne(0.1, period), count - 1);
+  if (last - peakAt < FramesNearestAtLeastOne(0.06, period) || early > last) return false;
+  for (int32_t i = early; i <= last; ++i) {
+    if (levelDb(i) > peak - 3.0f) return false;
+  }
+  return levelDb(last) <= peak - 120.0f * static_cast<float>((last - peakAt) * period);
+}
+
 float TLRateMaskedNotes(int32_t track, float limitSeconds) {
   if (track < 0) track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return limitSeconds;
@@ -304,12 +334,18 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
   for (uint32_t k = 0; k < list.count; ++k) {
     TLNote& note = list.notes[k];
     if (note.end < from || (limitSeconds > 0.0f && note.end >= limitSeconds)) continue;
-    const float depth = TLNoteMaskingDepth(track, static_cast<int32_t>(k));
+    // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
+    const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k))
+                            ? 1.0f
+                            : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
     note.clearedWord = 0;
     note.level = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255));
     note.flags |= kNoteRated;
   }
-  g_TLNoteLevelThreshold = 0.65f * 200.0f;
+  // Notes 15 dB or more under a louder neighbour are hidden: at 19.5 dB (a threshold of 130) the
+  // partials and sub-octaves that the analysis finds beside loud notes reached the score, while
+  // the played notes of melody and accompaniment lie well within 15 dB of each other.
+  g_TLNoteLevelThreshold = kTLMaskedNoteThreshold;
   return g_TLNoteLevelThreshold;
 }
 
@@ -317,8 +353,15 @@ bool TLPurifyTrackNotes() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return true;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLSplitNotesAtChanges();
+  // A repeated note struck again before the first has died away is two notes, whether its level
+  // dips between them or only jumps back up: the re-attack windows above miss both when the
+  // second attack is quick on a decaying note or slow after a gap.
+  TLSplitNotesAtRestrikes();
   TLTrimSilentHarmonics(g_TLCurrentTrack);
   TLCopyFundamentalToDetected(g_TLCurrentTrack);
+  // A note ends where it is let go: the release that rings on after it is no part of the note
+  // (read as held, every note would run into the next one).
+  TLCutNoteReleases();
   TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   TLRateMaskedNotes(g_TLCurrentTrack, 0.0f);

@@ -17,10 +17,19 @@ void TLSplitNotesAtChanges();
 // window of at least 0.2 s), else how far below the loudest one it lies, 30 dB
 // and more giving 1.
 float TLNoteMaskingDepth(int32_t track, int32_t note);
+// The note level threshold that the rating sets (of the filter's full scale of 200): a note
+// rated more than half the scale, 15 dB or more under its loudest neighbour, is hidden.
+inline constexpr float kTLMaskedNoteThreshold = 100.0f;
+// True when the note is a drum hit: its level falls at once from the peak of its first 0.035 s,
+// 3 dB by 0.035 s after the peak and on at 120 dB a second to 0.1 s after it (to its end when it
+// ends sooner, which must be at least 0.06 s after the peak), without holding on the way. A
+// pitched note holds or decays slowly before it is let go. False for a note without analysis.
+bool TLNoteIsDrumHit(int32_t track, int32_t note);
 // Rates the notes of the track (-1: current) that end from 1 s before the first
 // unrated note on (and before `limitSeconds` when it is above 0): rating byte =
-// depth x 255, rated bit set. Sets the note level threshold to 130 and returns
-// it; a track with option bit 0x10 is left alone and `limitSeconds` returned.
+// depth x 255 (255 for a drum hit), rated bit set. Sets the note level threshold
+// to `kTLMaskedNoteThreshold` and returns it; a track with option bit 0x10 is left
+// alone and `limitSeconds` returned.
 float TLRateMaskedNotes(int32_t track, float limitSeconds);
 // The clean-up pass over the current track: fits the frame count, splits the notes at pitch steps
 // and re-attacks, trims silent harmonics, keeps the pre-edit fundamentals in the detected series,

@@ -1,0 +1,69 @@
+// Finding where a note is let go from its own level curve, and cutting its release.
+#include "analysis/notes/note_release.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/tasks.h"
+#include "song/frame_rounding.h"
+#include "song/note_analysis.h"
+#include "song/note_cleanup.h"
+#include "song/note_helpers.h"
+#include "song/song_globals.h"
+#include "song/track_note_measures.h"
+
+namespace {
+
+// The note's opening (attack and first decay) is never taken for its release.
+constexpr double kOpeningSeconds = 0.1;
+
+}  // namespace
+
+int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t fallFrames) {
+  if (levelsDb == nullptr || count <= 0) return std::max(count, 0);
+  // The loudest level from each frame to the end: a release never comes back up.
+  std::vector<float> laterMax(static_cast<size_t>(count) + 1, -1e9f);
+  for (int32_t i = count - 1; i >= 0; --i) laterMax[i] = std::max(laterMax[i + 1], levelsDb[i]);
+  for (int32_t r = std::max(minimum, 0); r + 1 < count; ++r) {
+    const float from = levelsDb[r];
+    int32_t fallen = -1;
+    for (int32_t j = r + 1; j < count && j <= r + fallFrames; ++j) {
+      if (levelsDb[j] <= from - kReleaseFallDb) {
+        fallen = j;
+        break;
+      }
+    }
+    if (fallen < 0 || laterMax[fallen] > from - kReleaseFallDb) continue;
+    int32_t cut = r + 1;
+    while (cut < fallen && levelsDb[cut] > from - kReleaseCutDb) ++cut;
+    return cut;
+  }
+  return count;
+}
+
+int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod) {
+  if (analysis == nullptr || !(framePeriod > 0.0)) return analysis != nullptr ? analysis->endFrame : 0;
+  const int32_t first = analysis->firstFrame;
+  const int32_t count = analysis->endFrame - first;
+  if (count <= 0) return analysis->endFrame;
+  std::vector<float> levels(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(analysis, first + i));
+  const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(analysis, first)),
+                                   FramesNearestAtLeastOne(kOpeningSeconds, framePeriod));
+  return first + TLReleaseCutIndex(levels.data(), count, minimum,
+                                   FramesNearestAtLeastOne(kReleaseFallSeconds, framePeriod));
+}
+
+void TLCutNoteReleases() {
+  const int32_t track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  const double period = g_TLTracks[track].framePeriod;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const TLNote& note = list.notes[k];
+    if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
+    TLCutNoteTail(static_cast<int32_t>(k), TLReleaseFrame(note.parts[0].analysis, period));
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+}

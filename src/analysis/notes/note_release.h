@@ -1,0 +1,26 @@
+// Where a note's release begins: the frame from which its level falls fast and never comes back,
+// as when a key or a bow lets go and only the instrument's release is left. The frames after it
+// are cut, so that a note ends where it was let go instead of where its release dies away.
+//
+// No global records of its own; reads and changes the current track's notes (song globals). Called
+// on the wave-file open task inside the purification pass, under the track lock (recursive).
+#pragma once
+
+#include <cstdint>
+
+struct TLNoteAnalysis;
+
+// The levels of a release: a fall of `kReleaseFallDb` within `kReleaseFallSeconds` after which the
+// level stays at least that far down; the note is cut where the fall has reached `kReleaseCutDb`.
+inline constexpr float kReleaseFallDb = 6.0f;
+inline constexpr float kReleaseCutDb = 3.0f;
+inline constexpr double kReleaseFallSeconds = 0.06;
+
+// The index of the first frame of the release in a note's frame levels (dB, `count` frames), or
+// `count` when the note has none. The release is looked for from index `minimum` on (the note's
+// opening and shortest length stay); `fallFrames` is the window that the fall must happen in.
+int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t fallFrames);
+// The analysis frame where the note of that analysis is let go (its end frame when it never is).
+int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod);
+// Cuts the release from every non-percussive note of the current track.
+void TLCutNoteReleases();

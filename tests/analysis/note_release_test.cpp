@@ -1,0 +1,82 @@
+// Notes end where they are let go: the release found in a note's level curve, and its cut.
+#include "analysis/notes/note_release.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+#include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
+
+namespace {
+
+using song_test::AnalysedTrackTest;
+using song_test::MakeSteadyAnalysis;
+
+std::vector<float> Held(int frames, float db) { return std::vector<float>(static_cast<size_t>(frames), db); }
+
+std::vector<float> Then(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(NoteReleaseTest, TheReleaseIsAFastFallThatNeverComesBack) {
+  struct Case {
+    const char* name;
+    std::vector<float> levels;
+    int expected;  // the first frame cut; the frame count when none is
+  };
+  const Case cases[] = {
+      // Held, then let go: cut where the fall has reached 3 dB.
+      {"let go", Then(Held(20, -3.0f), {-4, -6, -9, -12, -15, -18, -21}), 21},
+      // A piano's slow decay through a held note, then its release.
+      {"decay then release",
+       Then({-2, -3, -3, -4, -4, -5, -5, -6, -6, -7, -7, -8, -8, -9}, {-10, -12, -16, -20, -24, -28}), 15},
+      // The level dips and comes back (a tremolo or a second stroke): no release.
+      {"dip", Then(Then(Held(10, -3.0f), {-10, -12, -10}), Held(10, -3.0f)), 23},
+      // A decay of 6 dB spread over twice the fall window is no release.
+      {"slow decay",
+       Then(Held(5, -3.0f), {-4, -4.6f, -5.2f, -5.8f, -6.4f, -7, -7.6f, -8.2f, -8.8f, -9.4f, -10}), 16},
+      // A fall inside the opening does not count, whatever follows.
+      {"attack fall", Then({0, -12, -13}, Held(10, -13.0f)), 13},
+  };
+  for (const Case& c : cases) {
+    const auto count = static_cast<int32_t>(c.levels.size());
+    EXPECT_EQ(TLReleaseCutIndex(c.levels.data(), count, 3, 5), c.expected) << c.name;
+  }
+  EXPECT_EQ(TLReleaseCutIndex(nullptr, 0, 3, 5), 0);
+}
+
+class NoteReleaseTrackTest : public AnalysedTrackTest {
+ protected:
+  void SetUp() override {
+    AnalysedTrackTest::SetUp();
+    TLResetAnalysisGlobals();
+  }
+  static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+};
+
+TEST_F(NoteReleaseTrackTest, ANoteEndsWhereItIsLetGoAndPercussiveNotesKeepTheirLength) {
+  // 0.5 s held at a steady level, then a release falling 4 dB a frame for 0.3 s.
+  const int held = 64;
+  const int frames = held + 38;
+  for (uint16_t flags : {uint16_t{0}, kTLAnalysisPercussive}) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, 300.0f, 8000, flags);
+    for (int f = held; f < frames; ++f) {
+      const auto level = static_cast<uint16_t>(8000.0 * std::pow(10.0, -4.0 * (f - held + 1) / 20.0));
+      song_test::SetFrameLevel(a, f, level);
+    }
+    AddAnalysedNote(128, a);
+  }
+  TLCutNoteReleases();
+  const TLNote& melodic = Notes().notes[0];
+  EXPECT_NEAR(melodic.end, (128 + held) * song_test::kTestFramePeriod, 1e-4);
+  EXPECT_EQ(melodic.chordEnd, melodic.end);
+  EXPECT_EQ(melodic.detectedEnd, melodic.end);
+  EXPECT_EQ(melodic.parts[0].analysis->endFrame - melodic.parts[0].analysis->firstFrame, held);
+  EXPECT_NEAR(Notes().notes[1].end, (128 + frames) * song_test::kTestFramePeriod, 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Repeated notes: a note struck again is split at its second attack, and only there.
+#include "analysis/notes/note_restrike.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+#include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
+
+namespace {
+
+using song_test::AnalysedTrackTest;
+using song_test::MakeSteadyAnalysis;
+
+std::vector<float> Ramp(int frames, float from, float step) {
+  std::vector<float> out;
+  for (int i = 0; i < frames; ++i) out.push_back(from + step * static_cast<float>(i));
+  return out;
+}
+
+std::vector<float> Then(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(NoteRestrikeTest, ASecondAttackIsARiseBackToTheNotesLoudnessAfterADipOrADecay) {
+  struct Case {
+    const char* name;
+    std::vector<float> levels;
+    int expected;  // the first frame of the second attack, -1 for none
+  };
+  const Case cases[] = {
+      // A piano key struck again while it decays: no dip, a quick jump back up.
+      {"struck on a decay", Then(Ramp(20, -1.0f, -0.4f), Then({-4, 0}, Ramp(20, -1.0f, -0.4f))), 20},
+      // A tongued repeat: a deep gap, then a slow attack.
+      {"after a gap", Then(Then(Ramp(20, 0.0f, 0.0f), {-20, -36}), {-27, -18, -9, -3, -1, 0, 0, 0, 0, 0}),
+       22},
+      // A slow attack that is still rising at the shortest piece is no second one.
+      {"slow attack", Then(Ramp(12, -40.0f, 3.5f), Ramp(20, -2.0f, 0.0f)), -1},
+      // A swell that stays more than 4 dB under the note's loudness is no second attack.
+      {"soft bump", Then(Then(Ramp(20, 0.0f, -0.5f), {-12, -6}), Ramp(10, -8.0f, 0.0f)), -1},
+      // A rise too close to the end would leave a piece shorter than the shortest.
+      {"at the end", Then(Ramp(20, -1.0f, -0.4f), {-4, 0}), -1},
+  };
+  for (const Case& c : cases) {
+    const auto count = static_cast<int32_t>(c.levels.size());
+    EXPECT_EQ(TLRestrikeIndex(c.levels.data(), count, 5, 3, 8), c.expected) << c.name;
+  }
+  EXPECT_EQ(TLRestrikeIndex(nullptr, 0, 5, 3, 8), -1);
+}
+
+class NoteRestrikeTrackTest : public AnalysedTrackTest {
+ protected:
+  void SetUp() override {
+    AnalysedTrackTest::SetUp();
+    TLResetAnalysisGlobals();
+  }
+  static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+};
+
+TEST_F(NoteRestrikeTrackTest, ThreeStrokesOfOneKeyBecomeThreeNotes) {
+  // Three strokes of 0.25 s on one pitch, each decaying 0.25 dB a frame from full level: the
+  // level before each new stroke lies 7.75 dB under the first's peak.
+  const int stroke = 32;
+  TLNoteAnalysis* a = MakeSteadyAnalysis(3 * stroke, 2, 300.0f, 20000);
+  for (int f = 0; f < 3 * stroke; ++f) {
+    song_test::SetFrameLevel(a, f,
+                             static_cast<uint16_t>(20000.0 * std::pow(10.0, -0.25 * (f % stroke) / 20.0)));
+  }
+  AddAnalysedNote(128, a);
+  TLSplitNotesAtRestrikes();
+  ASSERT_EQ(Notes().count, 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Notes().notes[k].start, (128 + k * stroke) * song_test::kTestFramePeriod, 1e-4) << k;
+    EXPECT_NEAR(Notes().notes[k].end, (128 + (k + 1) * stroke) * song_test::kTestFramePeriod, 1e-4) << k;
+  }
+}
+
+}  // namespace
