@@ -162,19 +162,24 @@ std::vector<std::vector<WrittenNote>> MusicXmlNotes(const std::string& xml) {
   const std::regex note("<note[ >]([\\s\\S]*?)</note>");
   const std::regex pitch("<step>([A-G])</step>[\\s\\S]*?<octave>(-?\\d+)</octave>");
   const std::regex type("<type>([a-z0-9]+)</type>");
+  const std::regex staffOf("<staff>(\\d)</staff>");
   for (std::sregex_iterator p(xml.begin(), xml.end(), part), end; p != end; ++p) {
+    // A keyboard's part holds its staves; each is a part of the NIFF file.
+    const std::size_t first = parts.size();
     parts.emplace_back();
     const std::string body = (*p)[1];
     for (std::sregex_iterator n(body.begin(), body.end(), note); n != end; ++n) {
       const std::string text = (*n)[1];
-      std::smatch m, t;
+      std::smatch m, t, s;
       if (!std::regex_search(text, m, pitch) || !std::regex_search(text, t, type)) continue;
+      const std::size_t staff = std::regex_search(text, s, staffOf) ? std::stoul(s[1]) - 1 : 0;
+      if (parts.size() < first + staff + 1) parts.resize(first + staff + 1);
       double value = kTypes.at(t[1]);
       double dot = value / 2;
       for (std::size_t at = text.find("<dot"); at != std::string::npos;
            at = text.find("<dot", at + 1), dot /= 2)
         value += dot;
-      parts.back().push_back({value, Diatonic(std::string(m[1])[0], std::stoi(m[2]))});
+      parts[first + staff].push_back({value, Diatonic(std::string(m[1])[0], std::stoi(m[2]))});
     }
   }
   return parts;

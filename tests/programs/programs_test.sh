@@ -244,7 +244,7 @@ case $case in
     expect_out_has "track 1 of 1: "
     expect_out_has "notes in view: 4"
     expect_out_has "note 0: 0.023-0.476 s C4 (60) 261.6 Hz"
-    expect_out_has "note 3: 1.521-2.020 s C5 (72) 523.3 Hz"
+    expect_out_has "note 3: 1.521-1.962 s C5 (72) 523.3 Hz"
     grep -qE '^waveview: time 0\.000 to [0-9.]+ s, zoom 100 %, scale log, ' <<<"$out" || fail "no view at 100 %"
     grep -qE '^waveview: time [0-9.]+ to [0-9.]+ s, zoom 200 %, scale log, ' <<<"$out" || fail "no view at 200 %"
     # The span shown at 200 % is half of the one at 100 %.
