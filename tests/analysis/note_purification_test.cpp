@@ -198,4 +198,40 @@ TEST_F(NotePurificationTest, DrumHitsAreRatedFullyMaskedAndTheFilterHidesThem) {
   }
 }
 
+TEST_F(NotePurificationTest, AShortQuieterHarmonicInsideAHeldNoteIsHiddenAndPlayedNotesAreNot) {
+  struct Case {
+    const char* name;
+    int startFrame;
+    int frames;
+    float hz;
+    int32_t level;
+    bool inner;
+  };
+  // A held 300 Hz note of 1 s from frame 128 (added first), then notes over it in start order.
+  const Case cases[] = {
+      {"at its attack", 130, 8, 900.0f, 50, false},
+      {"partial heard a moment", 168, 8, 900.0f, 50, true},
+      {"played at the twelfth", 178, 38, 900.0f, 50, false},
+      {"no harmonic", 198, 8, 950.0f, 50, false},
+      {"louder than the held note", 218, 8, 1200.0f, 250, false},
+  };
+  AddAnalysedNote(128, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
+  Notes().notes[0].parts[0].level = 200;
+  for (const Case& c : cases) {
+    const uint32_t k = AddAnalysedNote(c.startFrame, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000));
+    Notes().notes[k].parts[0].level = c.level;
+  }
+  TLRateMaskedNotes(0, 0.0f);
+  EXPECT_FALSE(TLNoteIsInnerHarmonic(0, 0));
+  for (uint32_t k = 1; k < Notes().count; ++k) {
+    const Case& c = cases[k - 1];
+    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(k)), c.inner) << c.name;
+    if (c.inner) {
+      EXPECT_EQ(Notes().notes[k].level, 255) << c.name;
+    } else {
+      EXPECT_LT(Notes().notes[k].level, 128) << c.name;
+    }
+  }
+}
+
 }  // namespace

@@ -235,6 +235,15 @@ double NoteLevelOver(const TLNote& note, int32_t noteFirst, int32_t from, int32_
 
 bool HasAnalysis(const TLNote& note) { return note.partCount > 0 && note.parts[0].analysis != nullptr; }
 
+// Resolves the track (-1: current); true when it and its note `index` exist and the note has an
+// analysis.
+bool ResolveAnalysedNote(int32_t* track, int32_t index) {
+  if (*track < 0) *track = g_TLCurrentTrack;
+  if (*track < 0 || static_cast<uint32_t>(*track) >= g_TLTrackCount) return false;
+  const TLNoteList& list = g_TLTracks[*track].lists[0];
+  return index >= 0 && static_cast<uint32_t>(index) < list.count && HasAnalysis(list.notes[index]);
+}
+
 }  // namespace
 
 void TLSplitNotesAtChanges() {
@@ -291,12 +300,8 @@ float TLNoteMaskingDepth(int32_t track, int32_t index) {
 }
 
 bool TLNoteIsDrumHit(int32_t track, int32_t index) {
-  if (track < 0) track = g_TLCurrentTrack;
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return false;
-  const TLNoteList& list = g_TLTracks[track].lists[0];
-  if (index < 0 || static_cast<uint32_t>(index) >= list.count || !HasAnalysis(list.notes[index]))
-    return false;
-  const TLNoteAnalysis* a = list.notes[index].parts[0].analysis;
+  if (!ResolveAnalysedNote(&track, index)) return false;
+  const TLNoteAnalysis* a = g_TLTracks[track].lists[0].notes[index].parts[0].analysis;
   const double period = g_TLTracks[track].framePeriod;
   const int32_t count = a->endFrame - a->firstFrame;
   if (!(period > 0.0) || count <= 0) return false;
@@ -318,6 +323,26 @@ bool TLNoteIsDrumHit(int32_t track, int32_t index) {
   return levelDb(last) <= peak - 120.0f * static_cast<float>((last - peakAt) * period);
 }
 
+bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
+  if (!ResolveAnalysedNote(&track, index)) return false;
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNote& note = list.notes[index];
+  if (note.end - note.start >= 0.1f) return false;
+  for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
+    const TLNote& held = list.notes[k];
+    if (!HasAnalysis(held) || NoteIsPercussive(&held) || held.start + 0.1f > note.start ||
+        note.end > held.end + 0.05f || held.parts[0].level <= note.parts[0].level ||
+        !(held.parts[0].frequency > 0.0f)) {
+      continue;
+    }
+    const double ratio = note.parts[0].frequency / held.parts[0].frequency;
+    const double harmonic = std::round(ratio);
+    if (harmonic >= 2.0 && harmonic <= 8.0 && std::fabs(12.0 * std::log2(ratio / harmonic)) <= 0.3)
+      return true;
+  }
+  return false;
+}
+
 float TLRateMaskedNotes(int32_t track, float limitSeconds) {
   if (track < 0) track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return limitSeconds;
@@ -335,7 +360,8 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     TLNote& note = list.notes[k];
     if (note.end < from || (limitSeconds > 0.0f && note.end >= limitSeconds)) continue;
     // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
-    const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k))
+    const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k)) ||
+                                TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k))
                             ? 1.0f
                             : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
     note.clearedWord = 0;

@@ -25,9 +25,15 @@ inline constexpr float kTLMaskedNoteThreshold = 100.0f;
 // ends sooner, which must be at least 0.06 s after the peak), without holding on the way. A
 // pitched note holds or decays slowly before it is let go. False for a note without analysis.
 bool TLNoteIsDrumHit(int32_t track, int32_t note);
+// True when the note is a harmonic of a louder note that sounds through it: shorter than 0.1 s,
+// it starts at least 0.1 s after that note's attack, ends with it at the latest, and its frequency
+// lies within 0.3 semitone of the 2nd to 8th harmonic of that note's. A partial of a held note
+// heard on its own for a moment (as a reed's or a bow's partials swell), not a second note; a
+// played note at a harmonic of a held one lasts longer. False for a note without analysis.
+bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
 // Rates the notes of the track (-1: current) that end from 1 s before the first
 // unrated note on (and before `limitSeconds` when it is above 0): rating byte =
-// depth x 255 (255 for a drum hit), rated bit set. Sets the note level threshold
+// depth x 255 (255 for a drum hit or an inner harmonic), rated bit set. Sets the note level threshold
 // to `kTLMaskedNoteThreshold` and returns it; a track with option bit 0x10 is left
 // alone and `limitSeconds` returned.
 float TLRateMaskedNotes(int32_t track, float limitSeconds);
