@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "analysis/analysis_globals.h"
 #include "common/fluid_render.h"
 #include "devset.h"
 #include "host/ui.h"
@@ -55,6 +56,7 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
   if (!RenderPiece(options, piece, paths.wav)) _exit(3);
   host::ui::Headless_EchoAlerts(nullptr);
   StartApplication();
+  if (options.sections > 0) g_TLAnalysisThreadLimit = options.sections;
   const std::vector<double> data = OpenAndCollectNotes(paths.wav, paths.xml);
   std::ofstream out(paths.notes, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data.data()),
@@ -277,7 +279,9 @@ int RunDevSet(const DevSetOptions& options) {
     running.erase(it);
   }
 
-  std::printf("SoundFont: %s\n\n", std::filesystem::path(options.soundfont).filename().c_str());
+  std::printf("SoundFont: %s; analysis sections: %s\n\n",
+              std::filesystem::path(options.soundfont).filename().c_str(),
+              options.sections > 0 ? std::to_string(options.sections).c_str() : "one per core");
   std::printf(
       "| piece | kind | metre | bpm | notes | onset F | on+off F | found/played | score onset F | score "
       "on+dur F | "

@@ -16,9 +16,10 @@
 //   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
 //   into DIR and stops.
 // transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] [--jobs N]
-//                     [--keep DIR] [--write DIR | --write-midi DIR]
+//                     [--sections N] [--keep DIR] [--write DIR | --write-midi DIR]
 //   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR),
 //   rendered with FluidR3 when installed: the pieces whose file name holds SUBSTRING, N at a time;
+//   --sections: analysis sections of each piece (default one per core, as the program takes);
 //   --keep: the renders, scores (MusicXML) and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
 #include <sys/resource.h>
@@ -287,6 +288,8 @@ int main(int argc, char** argv) {
       devset = true;
     } else if (arg == "--folder" && i + 1 < argc) {
       dev.folder = argv[++i];
+    } else if (arg == "--sections" && i + 1 < argc) {
+      dev.sections = std::clamp(std::atoi(argv[++i]), 0, 64);
     } else if (arg == "--keep" && i + 1 < argc) {
       dev.work = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
@@ -300,7 +303,7 @@ int main(int argc, char** argv) {
                    "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
                    "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
                    "[--jobs N] "
-                   "[--keep DIR] [--write DIR | --write-midi DIR]\n");
+                   "[--sections N] [--keep DIR] [--write DIR | --write-midi DIR]\n");
       return 2;
     }
   }
