@@ -34,22 +34,9 @@ void BuildSong() {
   Waveview_ResetGlobals();
   const char16_t* names[kTracks] = {u"Violin", u"Flute", u"Clarinet", u"Cello"};
   for (int t = 0; t < kTracks; ++t) {
-    TLTrack& track = g_TLTracks[g_TLTrackCount++];
-    std::memset(static_cast<void*>(&track), 0, sizeof(TLTrack));
-    track.listCount = 1;
-    track.timeSigNumerator = 4;
-    track.timeSigDenominator = 4;
     const uint32_t bars = kNotesPerTrack / 8;
-    track.barCount = bars;
-    for (uint32_t b = 0; b < bars; ++b) track.barTimes[b] = kBar * static_cast<float>(b + 1);
-    track.framePeriod = 0.01;
-    track.frameCount = static_cast<uint32_t>(bars * kBar / 0.01);
-    track.waveSourceTrack = kTLNoWaveSource;
-    std::memcpy(track.instrumentName, names[t], (std::char_traits<char16_t>::length(names[t]) + 1) * 2);
+    TLTrack& track = AddBenchTrack(names[t], bars, kBar, static_cast<float>(bars) * kBar, kNotesPerTrack);
     TLNoteList& list = track.lists[0];
-    list.notes = static_cast<TLNote*>(std::calloc(kNotesPerTrack, sizeof(TLNote)));
-    list.count = kNotesPerTrack;
-    list.capacity = kNotesPerTrack;
     for (int i = 0; i < kNotesPerTrack; ++i) {
       const int bar = i / 8, k = i % 8;
       TLNote& n = list.notes[i];

@@ -37,22 +37,10 @@ void BuildSong() {
   const char16_t* names[kTracks] = {u"Piano", u"Flute", u"Clarinet", u"Cello"};
   const uint32_t bars = static_cast<uint32_t>(kSongSeconds / kBar);
   for (int t = 0; t < kTracks; ++t) {
-    TLTrack& track = g_TLTracks[g_TLTrackCount++];
-    std::memset(static_cast<void*>(&track), 0, sizeof(TLTrack));
-    track.listCount = 1;
-    track.timeSigNumerator = 4;
-    track.timeSigDenominator = 4;
-    track.barCount = bars;
-    for (uint32_t b = 0; b < bars; ++b) track.barTimes[b] = kBar * static_cast<float>(b + 1);
-    track.framePeriod = 0.01;
-    track.frameCount = static_cast<uint32_t>(kSongSeconds / 0.01);
+    TLTrack& track = AddBenchTrack(names[t], bars, kBar, kSongSeconds, kNotesPerTrack);
     track.lowestFrequency = 30;
     track.highestFrequency = 4434;
-    track.waveSourceTrack = kTLNoWaveSource;
-    std::memcpy(track.instrumentName, names[t], (std::char_traits<char16_t>::length(names[t]) + 1) * 2);
     TLNoteList& list = track.lists[0];
-    list.notes = static_cast<TLNote*>(std::calloc(kNotesPerTrack, sizeof(TLNote)));
-    list.count = list.capacity = kNotesPerTrack;
     for (int i = 0; i < kNotesPerTrack; ++i) {
       TLNote& n = list.notes[i];
       const float start = kSongSeconds * static_cast<float>(i) / kNotesPerTrack;
