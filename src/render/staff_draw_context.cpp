@@ -40,6 +40,8 @@ double PagePositionScale() {
 
 double OffsetPositionScale() {
   const ScoreMetrics& m = g_ScoreMetrics;
+  // Stored offsets are steps of five tenths of a millimetre on the page.
+  if (m.pixelToDocument > 0 && m.resolution > 0) return 5 * m.resolution / 254 * m.pixelToDocument;
   return m.fifthUnitScale > 0 ? m.unitScale / m.fifthUnitScale : 5;
 }
 
