@@ -5,12 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/font_leaks.h"
 #include "score/score_document.h"
 #include "scorebuild/attached_objects.h"
-
-// Fontconfig keeps the font configuration it loads on the first text measure until the process
-// ends; with the run's empty HOME it has no cache to hold it, and the leak check would report it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/font_leaks.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "render/glyph_map.h"

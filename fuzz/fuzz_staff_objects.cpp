@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/font_leaks.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "render/glyph_map.h"

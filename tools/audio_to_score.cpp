@@ -16,6 +16,7 @@
 #include "export/musicxml_export.h"
 #include "export/score_midi_export.h"
 #include "host/command_line.h"
+#include "host/font_leaks.h"
 #include "host/ui.h"
 #include "platform/text.h"
 #include "score/score_document.h"

@@ -17,6 +17,7 @@
 
 #include "host/cairo_draw.h"
 #include "host/command_line.h"
+#include "host/font_leaks.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
@@ -183,11 +184,6 @@ const host::CommandLineSpec kCommandLine{
     "With --example, neither PROJECT.qtl nor OUT.png is given.\n"};
 
 }  // namespace
-
-// Leak reports that a sanitizer build leaves out: fontconfig keeps its pattern and language
-// caches for the life of the process once a text font has been looked up (the test programs say
-// the same). Read by LeakSanitizer at start-up; without a sanitizer nothing calls it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
   Task_RecordMainTask();

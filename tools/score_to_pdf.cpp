@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/font_leaks.h"
 #include "platform/drawing.h"
 #include "render/glyph_map.h"
 #include "score/score_document.h"

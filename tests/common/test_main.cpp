@@ -8,6 +8,7 @@
 
 #include "common/run_folder.h"
 #include "common/test_support.h"
+#include "host/font_leaks.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ namespace melo_test {
 const std::filesystem::path& TestHome() { return g_testHome; }
 
 }  // namespace melo_test
-
-// Leak reports that the sanitizer run leaves out: fontconfig keeps its pattern and language caches
-// for the life of the process once a text font has been looked up, and never frees them. Read by
-// LeakSanitizer at start-up; without a sanitizer nothing calls it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
   PointHomeAtTemporaryFolder();
