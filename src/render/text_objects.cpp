@@ -243,7 +243,8 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
   const double offsetScale = OffsetPositionScale();
   const double x = c.x + SignMagnitude8ToInt(object.At(0)) * offsetScale;
   const double top = StaffMiddleY(c) - SignMagnitude8ToInt(object.At(1)) * offsetScale;
-  const bool grid = ChordText_ShowsDiagram(object.bytes), symbol = ChordText_ShowsSymbol(object.bytes);
+  const bool grid = ChordText_ShowsDiagram(object.bytes, c.version),
+             symbol = ChordText_ShowsSymbol(object.bytes, c.version);
   const double stringGap = c.s / 1.2, fretGap = c.s / 1.4;
   const double width = 5 * stringGap, height = 5 * fretGap;
   double left = x, right = x, high = top, low = top;
@@ -251,7 +252,7 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
   SelectScoreColour(c.colour);
   if (grid) {
     std::uint8_t frame[7] = {};
-    ChordText_GetFrets(object.bytes, frame);
+    ChordText_GetFrets(object.bytes, frame, c.version);
     const double thickness = c.printing ? 0.7 : 1;
     if (StaffMusicVisible(c)) {
       for (int i = 0; i < 6; ++i) {
@@ -286,8 +287,9 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
     low = top - height;
   }
   if (symbol) {
-    const TCHAR* text = FormatChordSymbol(ChordText_GetRoot(object.bytes), ChordText_GetType(object.bytes),
-                                          ChordText_GetBass(object.bytes));
+    const TCHAR* text = FormatChordSymbol(ChordText_GetRoot(object.bytes, c.version),
+                                          ChordText_GetType(object.bytes, c.version),
+                                          ChordText_GetBass(object.bytes, c.version));
     const int style =
         grid || (c.hasLayout && c.layout != nullptr && c.objectNumber >= 0 &&
                  c.objectNumber < kPageMaxItems && c.layout->objectBoxes[c.objectNumber][3] != 0)

@@ -379,33 +379,41 @@ int ChordText_PayloadOffsetFor(const uint8_t* o, int version) {
 
 int ChordText_PayloadOffset(const uint8_t* o) { return ChordText_PayloadOffsetFor(o, g_ScoreStreamVersion); }
 
-int ChordText_GetRoot(const uint8_t* o) {
-  const int p = ChordText_PayloadOffset(o);
+int ChordText_GetRoot(const uint8_t* o) { return ChordText_GetRoot(o, g_ScoreStreamVersion); }
+int ChordText_GetRoot(const uint8_t* o, int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   return p == 0 ? 0 : o[p + 3] & 0x1F;
 }
 
-int ChordText_GetType(const uint8_t* o) {
-  const int p = ChordText_PayloadOffset(o);
+int ChordText_GetType(const uint8_t* o) { return ChordText_GetType(o, g_ScoreStreamVersion); }
+int ChordText_GetType(const uint8_t* o, int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   return p == 0 ? 0 : (o[p + 3] >> 5) | (o[p + 4] & 7) << 3;
 }
 
-int ChordText_GetBass(const uint8_t* o) {
-  const int p = ChordText_PayloadOffset(o);
+int ChordText_GetBass(const uint8_t* o) { return ChordText_GetBass(o, g_ScoreStreamVersion); }
+int ChordText_GetBass(const uint8_t* o, int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   return p == 0 ? 0 : o[p + 4] >> 3;
 }
 
-bool ChordText_ShowsSymbol(const uint8_t* o) {
-  const int p = ChordText_PayloadOffset(o);
+bool ChordText_ShowsSymbol(const uint8_t* o) { return ChordText_ShowsSymbol(o, g_ScoreStreamVersion); }
+bool ChordText_ShowsSymbol(const uint8_t* o, int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   return p != 0 && Bit(o[p], 1);
 }
 
-bool ChordText_ShowsDiagram(const uint8_t* o) {
-  const int p = ChordText_PayloadOffset(o);
+bool ChordText_ShowsDiagram(const uint8_t* o) { return ChordText_ShowsDiagram(o, g_ScoreStreamVersion); }
+bool ChordText_ShowsDiagram(const uint8_t* o, int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   return p != 0 && Bit(o[p], 0);
 }
 
 bool ChordText_GetFrets(const uint8_t* o, uint8_t frame[7]) {
-  const int p = ChordText_PayloadOffset(o);
+  return ChordText_GetFrets(o, frame, g_ScoreStreamVersion);
+}
+bool ChordText_GetFrets(const uint8_t* o, uint8_t frame[7], int version) {
+  const int p = ChordText_PayloadOffsetFor(o, version);
   if (p == 0) return false;
   const uint8_t* b = o + p;
   frame[0] = (b[0] >> 2) & 0x0F;

@@ -153,8 +153,15 @@ int ChordText_GetType(const uint8_t* object);
 int ChordText_GetBass(const uint8_t* object);
 bool ChordText_ShowsSymbol(const uint8_t* object);
 bool ChordText_ShowsDiagram(const uint8_t* object);
+// The same for an item of a stream of `version` (the ones above read the open score's version).
+int ChordText_GetRoot(const uint8_t* object, int version);
+int ChordText_GetType(const uint8_t* object, int version);
+int ChordText_GetBass(const uint8_t* object, int version);
+bool ChordText_ShowsSymbol(const uint8_t* object, int version);
+bool ChordText_ShowsDiagram(const uint8_t* object, int version);
 // `frame`: base fret, then strings 1 to 6 (0-6 fret above the base, 7 not played).
 bool ChordText_GetFrets(const uint8_t* object, uint8_t frame[7]);
+bool ChordText_GetFrets(const uint8_t* object, uint8_t frame[7], int version);
 bool ChordText_SetFrets(uint8_t* object, bool showDiagram, const uint8_t frame[7]);
 void ChordText_SetSymbol(uint8_t* object, bool showSymbol, int root, int type, int bass);
 
