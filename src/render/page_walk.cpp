@@ -65,6 +65,7 @@ void SyncDrawContext(PageWalk* walk) {
 }
 
 double SnapXToPixel(double x) {
-  const double pixels = std::floor(DocXToScreen(x) + 0.5);
-  return pixels / GetViewScale() - GetViewOriginX();
+  const double scale = GetViewScale();
+  if (scale <= 0) return x;  // no view yet: nothing to snap to
+  return std::floor(DocXToScreen(x) + 0.5) / scale - GetViewOriginX();
 }

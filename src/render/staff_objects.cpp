@@ -8,6 +8,7 @@
 
 #include "render/clef_glyphs.h"
 #include "render/layout_aids.h"
+#include "render/page_walk.h"
 #include "render/score_draw_state.h"
 #include "render/spanner_collection.h"
 #include "render/staff_draw_context.h"
@@ -40,13 +41,6 @@ const std::uint8_t* ObjectBytes(const StaffDrawContext& c, int need) {
 }
 
 double Bottom(const StaffDrawContext& c) { return c.staffTop - c.staffHeight; }
-
-// The x as a whole window pixel at the current view scale.
-double SnapToPixel(double x) {
-  const double scale = GetViewScale();
-  if (scale <= 0) return x;
-  return std::floor(DocXToScreen(x) + 0.5) / scale - GetViewOriginX();
-}
 
 }  // namespace
 
@@ -263,7 +257,7 @@ double DrawBarline(StaffDrawContext& c) {
     const double target = c.staffEnd - EndOfSystemInset(subKind);
     if (std::fabs(x - target) <= 16) x = target;
   }
-  x = SnapToPixel(x);
+  x = SnapXToPixel(x);
 
   // Vertical extent: the staff, a 1-line staff 2 spaces either side, down to the next staff of
   // an instrument group.
