@@ -16,6 +16,7 @@
 #include "audio/wave_format.h"
 #include "export/score_midi_export.h"
 #include "host/main_loop.h"
+#include "host/ui.h"
 #include "platform/files.h"
 #include "platform/openable_files.h"
 #include "platform/tasks.h"
@@ -137,7 +138,9 @@ HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path) {
     if (result.opened) {
       result.scoreWalk = WalkScoreDocument();
       result.scoreMidi = SummariseScoreMidi();
-      result.pagesDrawn = Shell_DrawScorePagesHeadless();
+      // Headless, the pages are drawn as the score window would draw them; with windows the score
+      // window draws them itself, and an open does not draw every page once more.
+      if (host::ui::IsHeadless()) result.pagesDrawn = Shell_DrawScorePagesHeadless();
     }
     return result;
   }
@@ -197,9 +200,11 @@ std::string Shell_TrackRhythmLine(const TrackRhythmSummary& rhythm) {
 
 std::string Shell_OpenedLine(const std::string& name, const HeadlessOpenResult& result) {
   if (result.score) {
-    return name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
-           FormatScoreWalkSummary(result.scoreWalk) + "; " + result.scoreMidi +
-           "; drawn: " + std::to_string(result.pagesDrawn) + (result.pagesDrawn == 1 ? " page" : " pages");
+    std::string line = name + ": " + FormatScoreSummary(result.scoreSummary) + "; " +
+                       FormatScoreWalkSummary(result.scoreWalk) + "; " + result.scoreMidi;
+    if (result.pagesDrawn >= 0)
+      line += "; drawn: " + std::to_string(result.pagesDrawn) + (result.pagesDrawn == 1 ? " page" : " pages");
+    return line;
   }
   std::string lines = Shell_SummaryLine(name, result.summary);
   for (const TrackRhythmSummary& rhythm : result.summary.rhythm)

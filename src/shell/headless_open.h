@@ -49,7 +49,7 @@ struct HeadlessOpenResult {
   ScoreFileSummary scoreSummary;  // when a score file opened
   ScoreWalkSummary scoreWalk;     // the score walked staff by staff, when a score file opened
   std::string scoreMidi;          // the score performed as a MIDI file, when a score file opened
-  int pagesDrawn = 0;             // the score's pages drawn as the score window draws them
+  int pagesDrawn = -1;            // the score's pages drawn as the score window draws them; -1 with windows
   // A failure that showed no message box (a type that is not opened); empty otherwise.
   std::string failure;
   // A project whose tracks hold notation: one line per note-mode track after the score
