@@ -2,7 +2,8 @@
 // engine's whole road from audio to a score without windows. Opens and analyses the audio file as `melograver
 // --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
 // what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
-// checks the score whole and writes the files asked for: the score as MusicXML, as a score file,
+// (a MIDI file opens as tracks of notes, and their score is made as the File menu's Create Score
+// makes it), checks the score whole and writes the files asked for: the score as MusicXML, as a score file,
 // as its MIDI performance and as its drawn pages.
 //
 // Exit status: 0 when the score was made and every file written, 1 otherwise, 2 for a refused
@@ -27,6 +28,7 @@
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_invariants.h"
 #include "scratch_folders.h"
+#include "shell/create_score_command.h"
 #include "shell/headless_open.h"
 #include "shell/score_pages_output.h"
 #include "shell/start_up.h"
@@ -38,7 +40,7 @@ namespace {
 const host::CommandLineSpec kCommandLine{
     "audio_to_score",
     "IN",
-    "Opens an audio file as the program does, makes its score, checks it and writes it out.",
+    "Opens an audio or MIDI file as the program does, makes its score, checks it and writes it out.",
     {{"--musicxml", "write the score as MusicXML", "OUT.xml"},
      {"--opt", "write the score file", "OUT.opt"},
      {"--midi", "write the score as a Standard MIDI File", "OUT.mid"},
@@ -82,8 +84,14 @@ int main(int argc, char** argv) {
                  opened.failure.empty() ? "not opened as audio" : opened.failure.c_str());
     return 1;
   }
-  // The open made the score from the notes it found (its last line says so).
+  // The open made the score from the notes it found (its last line says so). A MIDI file opens
+  // as tracks of notes with their own bars, and the score is made from them as the File menu's
+  // Create Score does.
   std::printf("%s\n", Shell_OpenedLine(in, opened).c_str());
+  if (g_ScorePageCount == 0 && g_TLTrackCount > 0) {
+    const CreateScoreResult created = Shell_CreateScore(true);
+    if (!created.message.empty()) std::fprintf(stderr, "audio_to_score: %s\n", created.message.c_str());
+  }
   if (g_ScorePageCount == 0) {
     std::fprintf(stderr, "audio_to_score: no score made\n");
     return 1;

@@ -13,8 +13,9 @@
 bool FitBeamLine(const double* x, const double* y, int count, double* slope, double* intercept, bool mixed,
                  bool unlimited);
 
-// Draws one beam group of `count` notes (stems left to right). Per note: the stem x, the y of the
-// stem end at the note head, the beam count (1-5), the direction byte (nonzero = stem down), the
+// Draws one beam group of `count` notes (stems left to right). Per note: the stem x, the y where
+// the stem its chord drew ends (away from the head; the stem is carried on to the beam line from
+// there), the beam count (1-5), the direction byte (nonzero = stem down), the
 // colour (an index into `map`) and a hidden flag (null: none hidden). `right`: the stubs of a
 // lone note point right. The pending articulations (x, y offset from the stem end, flags) near a
 // stem are drawn at the beam and cleared (their x set to -100). `beamColour` is a colour-table

@@ -417,12 +417,14 @@ void DrawChordObject(PageWalk* walk, const std::uint8_t* chord, int length) {
       from = f.stemDown ? staff.top - staff.height - 2 : staff.top + 2;
       to = f.stemDown ? from - length : from + length;
     }
-    if (beamed && !CollectBeamStem(draw, beamVoice, stemX, from, 5 - f.duration, walk->colour,
+    // A beamed stem is drawn at its own (shorter) length too; the beam drawer carries it on from
+    // its end to the beam line.
+    if (beamed && !CollectBeamStem(draw, beamVoice, stemX, to, 5 - f.duration, walk->colour,
                                    walk->objectNumber, f.stemDown, newGroup)) {
       beamed = false;  // a full beam voice: an ordinary flag
     }
     SelectScoreColour(walk->defaultColour == 7 ? walk->colour : walk->defaultColour);
-    if (drawRhythm && !beamed) ScoreLine(stemX, from, stemX, to, 0.8);
+    if (drawRhythm) ScoreLine(stemX, from, stemX, to, 0.8);
     extent.Take(stemX, stemX, from, to);
     if (!beamed && f.duration <= 4 && drawRhythm) {
       SelectScoreColour(walk->colour);

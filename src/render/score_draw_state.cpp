@@ -7,6 +7,7 @@
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
 #include "render/render_globals.h"
+#include "render/score_view.h"
 #include "score/score_globals.h"
 #include "score/score_view.h"
 
@@ -16,6 +17,10 @@ void ResetScoreDrawForTests() {
   g_ScoreDraw = ScoreDrawState();
   Font_SetTextScale(1);
 }
+
+// The next page draw starts its layout afresh: the first pass clears the column alignment that
+// earlier pages and scores left behind.
+void RequestScoreRelayout() { g_ScoreDraw.relayoutRequested = 1; }
 
 void SetScorePrinting(bool printing) {
   g_ScoreDraw.printing = printing ? 1 : 0;

@@ -296,9 +296,10 @@ bool RegisterHairpin(StaffDrawContext& c, int subKind, const std::uint8_t* field
   slot->offset = c.offset;
   slot->hairpinXOffset =
       std::round(SignMagnitude16ToInt(static_cast<std::uint16_t>(fields[0] | fields[1] << 8)) * h);
+  // The fields: start x offset (16 bits), start y, length (16 bits), end y, opening.
   slot->hairpinStartY = std::round(SignMagnitude8ToInt(fields[2]) * v);
-  slot->hairpinEndY = std::round(SignMagnitude8ToInt(fields[3]) * v);
-  slot->hairpinLength = std::round((fields[4] | fields[5] << 8) * h);
+  slot->hairpinLength = std::round((fields[3] | fields[4] << 8) * h);
+  slot->hairpinEndY = std::round(SignMagnitude8ToInt(fields[5]) * v);
   slot->hairpinHalfOpening = std::round(fields[6] * v);
   slot->objectNumber = c.objectNumber;
   slot->boxNumber = box;

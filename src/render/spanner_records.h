@@ -14,7 +14,7 @@ inline constexpr int kSpannerSlots = 8;
 // One beam voice: its stems, and the marks that belong at the beam side.
 struct BeamVoice {
   double stemX[kBeamVoiceEntries];
-  double stemEndY[kBeamVoiceEntries];     // y of the stem end at the note head
+  double stemEndY[kBeamVoiceEntries];     // y of the far end of the stem the chord drew
   std::uint8_t flags[kBeamVoiceEntries];  // beam count 1-5
   std::uint8_t colour[kBeamVoiceEntries];
   std::int32_t objectNumber[kBeamVoiceEntries];

@@ -153,8 +153,9 @@ void DrawTupletMark(StaffDrawContext& c, const TupletCounter& tuplet, int voice,
     const double y = -lineDown;
     ScoreLine(x0, y, numberX - 2, y, 0.4);
     ScoreLine(numberX + 2 * half + 2, y, x1, y, 0.4);
-    ScoreLine(x0, y, x0, y + hook, 0.4);
-    ScoreLine(x1, y, x1, y + hook, 0.4);
+    // The hook is a downward distance like the levels; y is up.
+    ScoreLine(x0, y, x0, y - hook, 0.4);
+    ScoreLine(x1, y, x1, y - hook, 0.4);
   }
   DrawRichText(text, colour, 23, nullptr, true, false, numberX, -baselineDown, true, -1);
   const bool highlighted =

@@ -76,7 +76,8 @@ double MeasureText(const TCHAR* text, int styleIndex) {
   if (text == nullptr || text[0] == 0) return 0;
   const TextStyle style = GetTextStyle(styleIndex);
   Font_SetFont(style.family, style.flags, style.size);
-  return Font_StringWidth(text);
+  // While printing the font is set at the text scale's larger size; the width is not.
+  return Font_StringWidth(text) / static_cast<double>(GetTextScale());
 }
 
 void DrawText(const TCHAR* text, int colour, int style, double x, double baseline) {
@@ -200,7 +201,7 @@ void DrawSign(StaffDrawContext& c, const TextObject& object) {
     if (coda && text[0] == u'T' && text[1] == u'o') {
       // "To Coda": left of the sign, ending 2 units before it.
       Font_SetFont(u"Times", 0, 11);
-      const double width = Font_StringWidth(text);
+      const double width = Font_StringWidth(text) / static_cast<double>(GetTextScale());
       left = px - 2 - width;
       if (StaffMusicVisible(c)) DrawText(text, c.colour, style, left, baseline);
     } else {

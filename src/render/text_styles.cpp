@@ -199,7 +199,8 @@ int DrawRichText(const TCHAR* text, int colourIndex, int styleIndex, void* graph
         break;
       default:
         if (c >= 1 && c <= 7) {
-          x += DrawNoteSymbol(c, colourIndex, x, -y);
+          // The symbol stands on the text's baseline: document y (up) where the text's y is.
+          x += DrawNoteSymbol(c, colourIndex, x, docCoords ? y : -y);
           total += static_cast<int>(9 * GetViewScale() * GetTextScale());
         }
         break;

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/system_columns.h"
 #include "song/song_globals.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kMarginTop = 18.5;
 constexpr double kMarginBottom = 13.0;
-constexpr double kMarginSide = 14.5;
 constexpr double kFilledWithin = 0.5;
 
 // The state with its carry byte, remaining width and row tables: what the spacing search keeps.
@@ -230,7 +230,7 @@ void ForgetScratchStaffStreams() {
 
 PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, int32_t page) {
   const double h = g_ScoreBuildDriver.staffHeight;
-  const double lineWidth = (g_ScoreDocument.pageWidth / 10.0 - 2 * kMarginSide) / (h * 0.75 / 6);
+  const double lineWidth = (g_ScoreDocument.pageWidth / 10.0 - 2 * kScoreSideMarginMm) / (h * 0.75 / 6);
   std::vector<SystemLayout> systems;
   int32_t leftover = 0;
   state->outlineBase = 0;

@@ -11,6 +11,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/notation_assembly.h"
+#include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/span_resolution.h"
 #include "scorebuild/staff_geometry.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr double kMarginTop = 18.5;
-constexpr double kMarginSide = 14.5;
 constexpr int16_t kFirstDataFile = 4096;
 
 int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
@@ -66,8 +66,8 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
         continue;
       }
       StaffGeometryEntry e = {};
-      e.left = static_cast<int16_t>(MmToPixels(kMarginSide, r));
-      e.right = static_cast<int16_t>(MmToPixels(pageWidthMm - kMarginSide, r));
+      e.left = static_cast<int16_t>(MmToPixels(kScoreSideMarginMm, r));
+      e.right = static_cast<int16_t>(MmToPixels(pageWidthMm - kScoreSideMarginMm, r));
       e.top = static_cast<int16_t>(*pageY + rows.topOffset[row]);
       e.bottom = static_cast<int16_t>(e.top + MmToPixels(h, r));
       e.lineCount = static_cast<int16_t>(std::clamp(state->lineCount[t], 1, 6));

@@ -147,8 +147,14 @@ void ResetBarLimitReport();
 // The staff's outline entry is added when its extent is positive and the list has room.
 void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2, int32_t extent);
 
-// The page x in pixels of layout position `x` (mm), at the resolution of the page layout, the
-// staff height of the attempt and the page's horizontal origin.
+// The side margins of a created score's pages in millimetres: every staff starts and ends this far
+// from the page's edges.
+inline constexpr double kScoreSideMarginMm = 14.5;
+
+// The page x in pixels of layout position `x` (mm), at the resolution of the page layout and the
+// staff height of the attempt. The layout is scaled about the staves' left end (the side margin,
+// plus the layout's own offset), so that a system's first item stays at the staff's start and its
+// end at the staff's end whatever the staff height.
 int16_t LayoutToPixel(double x);
 
 void ResetScoreBuildForTests();

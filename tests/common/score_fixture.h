@@ -140,6 +140,8 @@ inline std::vector<uint8_t> StreamOf(const std::string& description, int version
         if (flags[i] == 'd') f.stemDown = true;
         if (flags[i] == 'g') f.grace = true;
         if (flags[i] == '&') f.simultaneous = true;
+        if (flags[i] == 'b') f.beamed = true;
+        if (flags[i] == 'n') f.beamed = f.beamStart = true;
       }
       const std::vector<uint8_t> bytes = EncodeScoreObject(f, version);
       out.insert(out.end(), bytes.begin(), bytes.end());
@@ -243,6 +245,13 @@ class ScoreFixture {
     pageItems_ = items;
     return *this;
   }
+  // Lays the first page out as a created score is: every staff starts with its origin at its
+  // row of the page layout, which is made current (300 pixels an inch), so the page draws at
+  // full size. Objects take the sequential widths (the layout has no x table).
+  ScoreFixture& Laid() {
+    laid_ = true;
+    return *this;
+  }
 
   // Replaces the score document with the described score (current page 1, saved).
   void Apply() const {
@@ -263,7 +272,19 @@ class ScoreFixture {
     doc.descriptors[0].baseStaff = 1;
     for (size_t i = 0; i < staves_.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
-      Fill(index, StreamOf(staves_[i].objects, version_));
+      std::vector<uint8_t> stream = StreamOf(staves_[i].objects, version_);
+      if (laid_) {
+        // The origin mark: x and y of the row's top-left corner in page pixels x 127 / 300.
+        const int x = kLaidLeft * 127 / 300, y = LaidTop(static_cast<int>(i)) * 127 / 300;
+        std::vector<uint8_t> origin = {0x87, 4};
+        if (version_ >= 3) origin.push_back(0);
+        for (int word : {x, y}) {
+          origin.push_back(static_cast<uint8_t>(word));
+          origin.push_back(static_cast<uint8_t>(word >> 8));
+        }
+        stream.insert(stream.begin(), origin.begin(), origin.end());
+      }
+      Fill(index, stream);
       std::copy(staves_[i].name.begin(), staves_[i].name.end(), doc.staffNames[index]);
       doc.descriptors[index].lineCount = staves_[i].lines;
       doc.descriptors[index].tabStaff = staves_[i].tab ? 1 : 0;
@@ -280,6 +301,10 @@ class ScoreFixture {
     g_ScoreCurrentPage = 1;
     ClearCurrentPageLayout();
     LoadScorePageData(nullptr);
+    if (laid_) {
+      LayoutFor(0, g_PageLayout);
+      g_PageLayout.resolution = 300;
+    }
     g_ScoreSaved = 1;
   }
 
@@ -291,16 +316,16 @@ class ScoreFixture {
     for (int s = 0; s < layout.staffEntryCount; ++s) {
       PageStaffEntry& e = layout.staffEntries[s];
       e = PageStaffEntry();
-      const int16_t top = static_cast<int16_t>(300 + 250 * s);
-      const int16_t words[18] = {200,  top,
-                                 2300, static_cast<int16_t>(top + 100),
-                                 0,    0,
-                                 5,    1,
-                                 1250, static_cast<int16_t>(top + 50),
-                                 top,  0,
-                                 0,    0,
-                                 0,    0,
-                                 -1,   -1};
+      const int16_t top = static_cast<int16_t>(LaidTop(s));
+      const int16_t words[18] = {kLaidLeft, top,
+                                 2300,      static_cast<int16_t>(top + 100),
+                                 0,         0,
+                                 5,         1,
+                                 1250,      static_cast<int16_t>(top + 50),
+                                 top,       0,
+                                 0,         0,
+                                 0,         0,
+                                 -1,        -1};
       std::copy(std::begin(words), std::end(words), e.words);
       e.spacing = 25.0;
       e.hasLineTables = s == 0;
@@ -319,6 +344,9 @@ class ScoreFixture {
   }
 
  private:
+  static constexpr int16_t kLaidLeft = 200;  // the rows' left end, page pixels
+  static int LaidTop(int row) { return 300 + 250 * row; }
+
   static void Fill(int index, const std::vector<uint8_t>& bytes) {
     StaffStream& s = g_ScoreDocument.staves[index];
     GrowStream(s, static_cast<int32_t>(bytes.size()));
@@ -341,6 +369,7 @@ class ScoreFixture {
   std::vector<FixtureStaff> staves_;
   std::string base_;
   int pageItems_ = 0;
+  bool laid_ = false;
 };
 
 }  // namespace score_test

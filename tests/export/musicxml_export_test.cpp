@@ -27,13 +27,19 @@
 #include "export/export_test_support.h"
 #include "export/musicxml_parts.h"
 #include "host/ui.h"
+#include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/stand_in_log.h"
+#include "render/glyph_map.h"
+#include "render/page_geometry.h"
+#include "render/score_view.h"
 #include "score/chord_symbols.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/score_view.h"
+#include "shell/score_pages_output.h"
 
 namespace {
 
@@ -434,6 +440,49 @@ TEST_F(MusicXmlExportTest, EveryFixtureScoreExportsAValidFile) {
     ExpectValid(name);
     EXPECT_TRUE(host::ui::Headless_Alerts().empty());
     if (keep != nullptr) fs::copy_file(name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+// Every fixture score draws its pages through the page drawing in print mode: a PDF that
+// pdftoppm reads, with the music font and a text font embedded, and a PNG image per page. With
+// MELO_PAGES_OUT set, the PNG pages, the PDF and the MusicXML files are kept in that folder, to be looked at
+// beside another notation program's rendering of the same MusicXML.
+TEST_F(MusicXmlExportTest, EveryFixtureScoreDrawsItsPages) {
+  std::string error;
+  ASSERT_TRUE(InitScoreFonts(&error)) << error;
+  Gdi_Initialise();
+  const char* keep = std::getenv("MELO_PAGES_OUT");
+  const bool poppler =
+      std::system("command -v pdftoppm > /dev/null 2>&1 && command -v pdffonts > /dev/null 2>&1") == 0;
+  for (const NamedFixture& named : ExportFixtures()) {
+    SCOPED_TRACE(named.name);
+    const std::string name(named.name);
+    Export(named.fixture, name + ".xml");
+    score_test::ScoreFixture(named.fixture).Laid().Apply();
+    RequestScoreRelayout();  // as closing the score before does
+    const ScorePagesWritten written = Shell_WriteScorePages(name + ".pdf", name + "-png", 100);
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_GE(written.pages, 1);
+    // The printed page's objects (laid out by the print pass, whose fonts are set larger) stay
+    // where the screen puts them: none is pushed off the page.
+    const double pageRight = ComputePageGeometry(g_PageLayout).pageWidth;
+    for (int i = 0; i < g_ScorePageBoxes.count; ++i)
+      EXPECT_LT(g_ScorePageBoxes.boxes[i].right, pageRight) << "object " << i;
+    EXPECT_TRUE(fs::exists(fs::path(name + "-png") / "page-001.png"));
+    if (poppler) {
+      EXPECT_EQ(std::system(("pdftoppm -r 10 -png '" + name + ".pdf' read > /dev/null 2>&1").c_str()), 0);
+      EXPECT_EQ(std::system(("pdffonts '" + name + ".pdf' > fonts.txt 2>&1").c_str()), 0);
+      const std::string fonts = ReadAll("fonts.txt");
+      EXPECT_NE(fonts.find("Emmentaler"), std::string::npos) << fonts;
+      EXPECT_EQ(fonts.find(" no  "), std::string::npos) << "a font is not embedded:\n" << fonts;
+    }
+    if (keep != nullptr) {
+      for (const char* kind : {".xml", ".pdf"})
+        fs::copy_file(name + kind, fs::path(keep) / (name + kind), fs::copy_options::overwrite_existing);
+      for (const auto& page : fs::directory_iterator(name + "-png"))
+        fs::copy_file(page.path(), fs::path(keep) / (name + "-" + page.path().filename().string()),
+                      fs::copy_options::overwrite_existing);
+    }
   }
 }
 

@@ -368,6 +368,13 @@ case $case in
     expect_err_has "score_to_pdf: cannot write $home/no folder/little.pdf"
     run 0 "$bin/audio_to_score" examples/little-tune.wav --pdf "$home/tune.pdf"
     head -c 5 "$home/tune.pdf" | grep -qF '%PDF-' || fail "tune.pdf is no PDF"
+    # A MIDI file's tracks make their score as the Create Score command does: the triplets and
+    # the ties across bar lines come through to the MusicXML and the drawn page.
+    python3 "$source/docs/compare/make_midi.py" "$home"
+    run 0 "$bin/audio_to_score" "$home/triplets_ties.mid" --musicxml "$home/triplets.xml" --pdf "$home/triplets.pdf"
+    [ "$(grep -c '<time-modification>' "$home/triplets.xml")" = 6 ] || fail "not two triplets of three"
+    grep -q '<tie type="start"' "$home/triplets.xml" || fail "no tie across a bar line"
+    head -c 5 "$home/triplets.pdf" | grep -qF '%PDF-' || fail "triplets.pdf is no PDF"
     ;;
   rip)
     # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project

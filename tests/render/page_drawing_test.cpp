@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,36 @@ TEST_F(PageDrawing, PaintDrawsHeadsStemsAndFlags) {
   }
   EXPECT_EQ(stems, 3);
   EXPECT_EQ(up, 2);
+}
+
+// Beamed eighths keep stems of full length: each chord draws its stem from the head, the beam
+// carries it on to the beam line, and head to beam spans at least the 2.5 spaces of a beamed stem.
+TEST_F(PageDrawing, BeamedStemsReachTheBeamFromTheirHeads) {
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble e:12:n e:14:b e:13:n e:12:b /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  Paint();
+  std::map<double, std::pair<double, double>> stems;  // x: lowest and highest device y
+  std::set<double> lines;                             // the staff lines' y
+  for (const auto& call : recording.calls) {
+    double x0, y0, x1, y1;
+    const size_t m = call.find(" M ");
+    if (call.rfind("stroke", 0) != 0 || m == std::string::npos) continue;
+    if (std::sscanf(call.c_str() + m, " M %lf,%lf L %lf,%lf", &x0, &y0, &x1, &y1) != 4) continue;
+    if (y0 == y1 && x1 - x0 > 100) lines.insert(y0);
+    if (x0 != x1 || y0 == y1 || std::abs(y1 - y0) > 200) continue;  // not the page's frame
+    auto [it, added] = stems.try_emplace(x0, std::min(y0, y1), std::max(y0, y1));
+    if (!added)
+      it->second = {std::min(it->second.first, std::min(y0, y1)),
+                    std::max(it->second.second, std::max(y0, y1))};
+  }
+  ASSERT_GE(lines.size(), 5u);
+  double space = 1e9;  // the smallest gap between neighbouring lines
+  for (auto it = std::next(lines.begin()); it != lines.end(); ++it)
+    space = std::min(space, *it - *std::prev(it));
+  ASSERT_EQ(stems.size(), 4u);
+  for (const auto& [x, span] : stems)
+    EXPECT_GE(span.second - span.first, 2.5 * space - 1) << "stem at x " << x;
+  EXPECT_GE(CountCalls("fill "), 2);  // the two beams
 }
 
 TEST_F(PageDrawing, DamagedStreamsDrawWhatTheyCan) {

@@ -136,6 +136,8 @@ TEST_F(SpannerCollection, TupletNumbersShowTheRatioWhenTheTimeIsNotTheUsualOne) 
   }
 }
 
+// Brackets of upper voices stand above the staff, of lower voices below, their hooks turned
+// towards the notes.
 TEST_F(SpannerCollection, TupletsOfUpperVoicesStandAboveTheStaffAndOfLowerVoicesBelow) {
   struct Case {
     int voice;
@@ -144,12 +146,21 @@ TEST_F(SpannerCollection, TupletsOfUpperVoicesStandAboveTheStaffAndOfLowerVoices
   for (const Case& c : table) {
     recording.calls.clear();
     ResetStaffWalkMemory(memory.get());
-    Use(Symbol(0, c.voice, 32, 3, 15));
+    Use(Symbol(0, c.voice, 32, 0x83, 15));  // with the bracket
     DrawSymbolObject(context);
     for (int i = 0; i < 3; ++i) AdvanceSpannersAtChord(context, At(100 + 20 * i, c.voice, 128));
     const auto numbers = Texts("3");
     ASSERT_EQ(numbers.size(), 1u) << c.voice;
     EXPECT_NEAR(numbers[0].y, c.baseline, 0.5) << c.voice;
+    const bool above = c.baseline < 100;
+    int hooks = 0;
+    for (const auto& line : Paths("stroke")) {
+      if (line.size() < 2 || line[0].x != line[1].x) continue;
+      ++hooks;
+      // From the bracket line (its first point) towards the staff (window y grows downwards).
+      EXPECT_EQ(line[1].y > line[0].y, above) << c.voice;
+    }
+    EXPECT_EQ(hooks, 2) << c.voice;
   }
 }
 

@@ -134,8 +134,9 @@ TEST_F(TextObjects, AFingeringWaitsForItsChordAndIsDrawnWithIt) {
 }
 
 TEST_F(TextObjects, AHairpinIsDrawnAtTheChordThatFollowsIt) {
-  // x offset 4, start and end 2 below the middle, length 20, opening 2: times the offset scale 5.
-  Use(Text(18, {4, 0, 2, 2, 20, 0, 2}));
+  // As stored: x offset 4 (16 bits), start 2 below the middle, length 20 (16 bits), end 2 below
+  // the middle, opening 2; all times the offset scale 5.
+  Use(Text(18, {4, 0, 2, 20, 0, 2, 2}));
   TextObjectResult result;
   DrawTextObject(context, &result);
   EXPECT_TRUE(recording.calls.empty());

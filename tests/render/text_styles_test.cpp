@@ -93,4 +93,26 @@ TEST_F(TextStyles, NoteSymbolsAreMusicGlyphs) {
   EXPECT_EQ(CountCalls("glyph "), 2);  // head and flag
 }
 
+// A tempo mark's note stands on the text's baseline, wherever the text lies on the page: the
+// head is drawn within a few units of the text's own device y, not mirrored above the page.
+TEST_F(TextStyles, NoteSymbolsStandOnTheTextsBaseline) {
+  const auto deviceY = [](const std::string& call) {
+    // "text "..." X,Y ..." and "glyph N X,Y ...": the y after the first comma of the position.
+    const size_t at = call.rfind(' ', call.find(',')) + 1;
+    return std::stod(call.substr(call.find(',', at) + 1));
+  };
+  for (const double baseline : {-72.8, -400.0}) {
+    recording.calls.clear();
+    DrawRichText(u"\x04 = 100", 7, 8, nullptr, true, false, 120, baseline, true, -1);
+    std::string glyph, text;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("glyph ", 0) == 0) glyph = call;
+      if (call.rfind("text ", 0) == 0) text = call;
+    }
+    ASSERT_FALSE(glyph.empty());
+    ASSERT_FALSE(text.empty());
+    EXPECT_NEAR(deviceY(glyph), deviceY(text), 6) << glyph << " / " << text;
+  }
+}
+
 }  // namespace

@@ -103,8 +103,12 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
     }
   }
 
-  // Layout millimetres of a page x (the page pixels of a 6 mm staff are drawn at three quarters).
-  static double Mm(int32_t pixels) { return std::round(pixels * 25.4 / 300 / 0.75 * 100) / 100; }
+  // Layout millimetres of a page x (the page pixels of a 6 mm staff are drawn at three quarters,
+  // scaled about the staves' left end at the side margin).
+  static double Mm(int32_t pixels) {
+    const double origin = static_cast<int32_t>(kScoreSideMarginMm * 300 / 25.4 + 0.5);
+    return std::round(((pixels - origin) / 0.75 + origin) * 25.4 / 300 * 100) / 100;
+  }
 
   // One line per placed item, in list order: symbols as "S code value x", notes as
   // "N position shift x" (x the left edge in mm) with their attachment kinds.
@@ -171,20 +175,20 @@ TEST_F(GlyphanoteTest, OneVoiceInFourFour) {
   // Treble clef, an empty key, 4/4 as digits, four quarters a bar 5.25 mm apart (head 3.25 mm and
   // two units of room), the F sharp with its sharp, a bar line and the final bar line.
   EXPECT_EQ(dumps_[0],
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S36 v0 x11.97\n"
-            "S36 v0 x11.97\n"
-            "S48 v0 x41.77\n"
-            "S55 v0 x71.57\n"
-            "N p10 s5 v0 x17.95\n"
-            "N p11 s5 v0 x23.26\n"
-            "N p12 s5 v0 x28.45\n"
-            "N p13 s5 v0 x35.56 81\n"
-            "N p10 s5 v0 x44.82\n"
-            "N p11 s5 v0 x50.01\n"
-            "N p12 s5 v0 x55.32\n"
-            "N p13 s5 v0 x62.31 81\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S36 v0 x11.99\n"
+            "S36 v0 x11.99\n"
+            "S48 v0 x41.80\n"
+            "S55 v0 x71.60\n"
+            "N p10 s5 v0 x17.98\n"
+            "N p11 s5 v0 x23.28\n"
+            "N p12 s5 v0 x28.48\n"
+            "N p13 s5 v0 x35.59 81\n"
+            "N p10 s5 v0 x44.85\n"
+            "N p11 s5 v0 x50.04\n"
+            "N p12 s5 v0 x55.34\n"
+            "N p13 s5 v0 x62.34 81\n");
   const double remaining = remaining_;
   EXPECT_NEAR(remaining, 180 - 76.6, 0.01);  // the final bar line is 3 mm wide
   // Measuring gives the same line without writing anything.
@@ -258,24 +262,24 @@ TEST_F(GlyphanoteTest, TiesWholeBarAndMultiBarRests) {
   // rest after it make one bar rest of 5 bars, 20 mm wide, 10 mm left of the middle of its bar;
   // its bar line follows 20 + 2 x 8 mm after the bar's start.
   EXPECT_EQ(dumps_[0],
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S36 v0 x11.97\n"
-            "S36 v0 x11.97\n"
-            "S48 v0 x47.98\n"
-            "S69 v0 x56.22\n"
-            "S69 v0 x61.52\n"
-            "S69 v0 x66.72\n"
-            "S48 v0 x73.04\n"
-            "S74 v5 x81.96\n"
-            "S48 v0 x113.00\n"
-            "S55 v0 x131.29\n"
-            "N p14 s5 v0 x17.95\n"
-            "N p14 s5 v0 x23.26 a4\n"
-            "N p14 s5 v0 x33.53 a7\n"
-            "N p15 s5 v0 x38.72 a4\n"
-            "N p15 s5 v0 x51.03 a7\n"
-            "N p16 s7 v0 x116.05\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S36 v0 x11.99\n"
+            "S36 v0 x11.99\n"
+            "S48 v0 x48.01\n"
+            "S69 v0 x56.25\n"
+            "S69 v0 x61.55\n"
+            "S69 v0 x66.75\n"
+            "S48 v0 x72.95\n"
+            "S74 v5 x81.99\n"
+            "S48 v0 x113.03\n"
+            "S55 v0 x131.21\n"
+            "N p14 s5 v0 x17.98\n"
+            "N p14 s5 v0 x23.28 a4\n"
+            "N p14 s5 v0 x33.56 a7\n"
+            "N p15 s5 v0 x38.75 a4\n"
+            "N p15 s5 v0 x51.05 a7\n"
+            "N p16 s7 v0 x115.97\n");
   EXPECT_EQ(state_->barIndex, 8u);  // bars 0 to 7 passed
 }
 
@@ -292,21 +296,21 @@ TEST_F(GlyphanoteTest, TwoVoicesShareTheirBarRests) {
   // rest. In bar 1 voice 0 rests beside voice 1's whole note and shows its bar rest (a resting
   // voice 1 beside chords of voice 0 would not); the bar is at least 24 mm long.
   EXPECT_EQ(dumps_[0],
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S36 v0 x11.97\n"
-            "S36 v0 x11.97\n"
-            "S70 v0 x27.77\n"
-            "S48 v0 x36.01\n"
-            "S74 v1 x44.03\n"
-            "S48 v0 x64.01\n"
-            "S55 v0 x82.30\n"
-            "N p12 s6 v0 x20.55\n"
-            "N p13 s6 v1 x17.95\n"
-            "N p12 s6 v0 x27.77\n"
-            "N p17 s7 v1 x39.06 a4\n"
-            "N p12 s7 v0 x67.06\n"
-            "N p17 s7 v1 x67.06 a7\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S36 v0 x11.99\n"
+            "S36 v0 x11.99\n"
+            "S70 v0 x27.80\n"
+            "S48 v0 x36.04\n"
+            "S74 v1 x44.05\n"
+            "S48 v0 x64.04\n"
+            "S55 v0 x82.32\n"
+            "N p12 s6 v0 x20.57\n"
+            "N p13 s6 v1 x17.98\n"
+            "N p12 s6 v0 x27.80\n"
+            "N p17 s7 v1 x39.09 a4\n"
+            "N p12 s7 v0 x67.08\n"
+            "N p17 s7 v1 x67.08 a7\n");
   const double remaining = remaining_;
   ResetState();
   EXPECT_EQ(Layout(180, true), 1);
@@ -386,34 +390,34 @@ TEST_F(GlyphanoteTest, TripletsAndAClefChangeOverThreeSystems) {
   EXPECT_EQ(Layout(60), 3);
   EXPECT_TRUE(finished_);
   EXPECT_EQ(dumps_[0],
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S36 v0 x11.97\n"
-            "S36 v0 x11.97\n"
-            "N p14 s4 v0 x17.95 c0\n"
-            "N p14 s4 v0 x25.74\n"
-            "N p14 s4 v0 x33.53\n"
-            "N p14 s5 v0 x41.20\n"
-            "N p14 s4 v0 x48.20\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S36 v0 x11.99\n"
+            "S36 v0 x11.99\n"
+            "N p14 s4 v0 x17.98 c0\n"
+            "N p14 s4 v0 x25.77\n"
+            "N p14 s4 v0 x33.56\n"
+            "N p14 s5 v0 x41.23\n"
+            "N p14 s4 v0 x48.23\n");
   // The low notes take the bass clef (an octave down), placed before the bar line that ends bar 0;
   // the next systems open with it. Each earlier line closes with its bar line at the line's end.
   EXPECT_EQ(dumps_[1],
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S8 v1 x16.71\n"
-            "S48 v0 x22.24\n"
-            "S48 v0 x37.48\n"
-            "S48 v0 x59.94\n"
-            "N p14 s6 v0 x11.97\n"
-            "N p17 s7 v0 x25.29\n"
-            "N p17 s7 v0 x40.53\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S8 v1 x16.74\n"
+            "S48 v0 x22.27\n"
+            "S48 v0 x37.51\n"
+            "S48 v0 x59.97\n"
+            "N p14 s6 v0 x11.99\n"
+            "N p17 s7 v0 x25.20\n"
+            "N p17 s7 v0 x40.56\n");
   EXPECT_EQ(dumps_[2],
-            "S8 v1 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S48 v0 x24.27\n"
-            "S55 v0 x42.45\n"
-            "N p17 s7 v0 x11.97\n"
-            "N p17 s7 v0 x27.21\n");
+            "S8 v1 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S48 v0 x24.30\n"
+            "S55 v0 x42.47\n"
+            "N p17 s7 v0 x11.99\n"
+            "N p17 s7 v0 x27.23\n");
   // Measuring takes the same three lines.
   ResetState();
   EXPECT_EQ(Layout(60, true), 3);
@@ -553,15 +557,15 @@ TEST_F(GlyphanoteTest, TiesSlursAndHairpinsGoOnIntoTheNextSystem) {
 
   ASSERT_FALSE(system());
   EXPECT_EQ(Dump(),
-            "S2 v0 x2.03\n"
-            "S16 v8 x10.05\n"
-            "S36 v0 x11.97\n"
-            "S36 v0 x11.97\n"
-            "S48 v0 x59.94\n"
-            "N p14 s5 v0 x17.95\n"
-            "N p14 s5 v0 x23.26\n"
-            "N p14 s5 v0 x28.45\n"
-            "N p15 s5 v0 x33.75 a4\n");
+            "S2 v0 x1.95\n"
+            "S16 v8 x9.96\n"
+            "S36 v0 x11.99\n"
+            "S36 v0 x11.99\n"
+            "S48 v0 x59.97\n"
+            "N p14 s5 v0 x17.98\n"
+            "N p14 s5 v0 x23.28\n"
+            "N p14 s5 v0 x28.48\n"
+            "N p15 s5 v0 x33.78 a4\n");
   // The tie leaves its note for the line's end, bent as a long arc.
   ASSERT_EQ(lists_->arcCount, 1);
   const PlacedArc tieOut = lists_->arcs[0];

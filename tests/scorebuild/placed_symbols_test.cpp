@@ -10,6 +10,8 @@
 
 #include "score/score_globals.h"
 #include "score/score_pages.h"
+#include "scorebuild/score_build_state.h"
+#include "scorebuild/scorebuild_globals.h"
 
 namespace {
 
@@ -242,6 +244,20 @@ TEST_F(PlacedSymbolsTest, HiddenStavesAndMeasuring) {
                         0, 0, 0));
   EXPECT_EQ(state_->hidden[0][0], 0);  // a clef in the first trial shows the staff
   EXPECT_EQ(lists_->symbolCount, 1);   // measuring writes nothing
+}
+
+// Layout millimetres become page pixels about the staves' left end: for every staff height a
+// system tries, its start stays at the left margin and a full line (the page's width less both
+// margins, at the height's scale) ends at the right margin, where the staff lines end.
+TEST_F(PlacedSymbolsTest, LayoutPositionsKeepTheMarginsForEveryStaffHeight) {
+  const auto pixels = [](double mm) { return static_cast<int32_t>(mm * 300 / 25.4 + 0.5); };
+  for (const double height : {6.0, 4.5, 3.375, 2.53125}) {
+    SCOPED_TRACE(height);
+    g_ScoreBuildDriver.staffHeight = height;
+    const double line = (210 - 2 * kScoreSideMarginMm) / (height * 0.75 / 6);
+    EXPECT_EQ(LayoutToPixel(kScoreSideMarginMm), pixels(kScoreSideMarginMm));
+    EXPECT_NEAR(LayoutToPixel(kScoreSideMarginMm + line), pixels(210 - kScoreSideMarginMm), 1);
+  }
 }
 
 }  // namespace
