@@ -86,18 +86,3 @@ float ViewTimeToBarPosition(double timeSeconds) {
   }
   return 0;
 }
-
-double BarPositionToViewTime(float barPosition) {
-  const TLTrack* track = CurrentBarTrack();
-  const double length = GetBarDuration();
-  if (track == nullptr || track->barCount == 0) return barPosition * length;
-  const uint32_t count = std::min(track->barCount, kTLMaxBars);
-  const int32_t bar = std::clamp(static_cast<int32_t>(barPosition), 0, static_cast<int32_t>(count) - 1);
-  const double start = bar == 0 ? track->gridOrigin : track->barTimes[bar - 1];
-  return start + (barPosition - bar) * (track->barTimes[bar] - start);
-}
-
-bool FindSelectedBarline(int32_t, int32_t* position) {
-  if (position != nullptr) *position = 0;
-  return false;
-}
