@@ -14,6 +14,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "waveview/waveview_rows.h"
 
 namespace {
 
@@ -293,10 +294,11 @@ float GetBarDuration(bool refreshTempo, int32_t* tempo) {
   if (tempo != nullptr) {
     *tempo = g_TLSongTempo;
   }
+  // Without a time signature or a tempo a bar is a 4/4 bar at 120: the view divides by it.
   const TLTrack* track = CurrentTrack();
-  if (track == nullptr || track->timeSigDenominator == 0 || g_TLSongTempo <= 0) {
-    return 0.0f;
-  }
-  return static_cast<float>(track->timeSigNumerator) * 4.0f / static_cast<float>(track->timeSigDenominator) *
-         60.0f / static_cast<float>(g_TLSongTempo);
+  const double numerator = track != nullptr && track->timeSigNumerator > 0 ? track->timeSigNumerator : 4;
+  const double denominator =
+      track != nullptr && track->timeSigDenominator > 0 ? track->timeSigDenominator : 4;
+  const double beatsPerMinute = g_TLSongTempo > 0 ? g_TLSongTempo : 120;
+  return static_cast<float>(numerator * 4.0 / denominator * 60.0 / beatsPerMinute);
 }

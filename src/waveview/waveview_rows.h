@@ -24,6 +24,8 @@ float ViewTimeToBarPosition(double timeSeconds);
 // The view time of a bar position of the rhythm track, and whether a barline is selected (with
 // its place in the selection): the track editor's edit frame (editing/edit_frame.cpp).
 double BarPositionToViewTime(float barPosition);
-// The current bar length in seconds at the song tempo and the current track's time signature.
-double GetBarDuration();
+// The length in seconds of a bar of the current track at the song tempo (the track editor's shared
+// routine, editing/shared_edits.cpp): the song tempo is refreshed first with `refreshTempo`, and
+// stored into `tempo` (may be null). A missing time signature counts as 4/4, a tempo of 0 as 120.
+float GetBarDuration(bool refreshTempo, int32_t* tempo);
 bool FindSelectedBarline(int32_t barline, int32_t* position);

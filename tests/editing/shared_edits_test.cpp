@@ -11,6 +11,7 @@
 #include "editing/time_selection.h"
 #include "editing_fixture.h"
 #include "song/note_operations.h"
+#include "waveview/waveview_rows.h"
 
 namespace {
 
@@ -246,6 +247,10 @@ TEST_F(SharedEditsTest, ABarLastsItsBeatsAtTheSongTempo) {
   g_TLTracks[0].timeSigNumerator = 6;
   g_TLTracks[0].timeSigDenominator = 8;
   g_TLSongTempo = 90;
+  EXPECT_FLOAT_EQ(GetBarDuration(false, nullptr), 2.0f);
+  g_TLTracks[0].timeSigNumerator = 0;  // no time signature: 4/4
+  g_TLTracks[0].timeSigDenominator = 0;
+  g_TLSongTempo = 0;  // no tempo: 120
   EXPECT_FLOAT_EQ(GetBarDuration(false, nullptr), 2.0f);
 }
 
