@@ -278,6 +278,25 @@ TEST_F(NoteSelectionSetsTest, InsertingTimeOpensAGapWithCopiesOfTheBarlinesInsid
   EXPECT_EQ(InsertTimeForSpan(gap + 50, 1), 0);
 }
 
+// The score start time inside the span: its copy becomes the score start time and the old mark
+// becomes barline 0.
+TEST_F(NoteSelectionSetsTest, AScoreStartInsideTheGapIsCopiedToo) {
+  AddSong(1, 20.0);
+  SetBarlines(0, {5.0f, 7.0f}, 3.0f);
+  NoteSelection* span = AppendNoteSelection(0, 1, 1);
+  span->spanStart = 2.5f;
+  span->spanEnd = 4.5f;
+  ASSERT_GE(OpenSelectionSpanGap(span->id, 1, 1), 0);
+  EXPECT_FLOAT_EQ(g_TLTracks[0].gridOrigin, 3.0f);
+  EXPECT_EQ(Barlines(0), (std::vector<float>{5.0f, 7.0f, 9.0f}));
+  // Without moving anything there is nothing to copy.
+  NoteSelection* still = AppendNoteSelection(0, 1, 1);
+  still->spanStart = 6.0f;
+  still->spanEnd = 8.0f;
+  ASSERT_GE(OpenSelectionSpanGap(still->id, 0, 1), 0);
+  EXPECT_EQ(Barlines(0), (std::vector<float>{5.0f, 7.0f, 9.0f}));
+}
+
 TEST_F(NoteSelectionSetsTest, AGapOnAFullBarGridCopiesNoBarlines) {
   AddSong(1, 4000.0);
   TLTrack& track = g_TLTracks[0];
