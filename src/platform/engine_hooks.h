@@ -53,13 +53,14 @@ struct EngineHooks {
   // arguments); waveviewPointerTime gives the time (seconds) under the mouse pointer, negative
   // when unknown (the default: -1); rhythmFollowEnabled gives the rhythm-follow setting
   // (re-transcribe the rhythm after note edits; the default: on, the setting's start value);
-  // setTimeSelectionFromNotes hides the time selection (`flag` 1) or widens it over the selected
-  // notes and shows it (0); isTimeSelectionShown says whether one is shown (the default: no).
+  // setTimeSelectionFromNotes shows the time selection over the selected notes (`reset` 1: set
+  // to exactly their span; 0: an existing span widened over them); isTimeSelectionShown says
+  // whether one is shown (the default: no).
   void (*showScorePreviewPane)();
   void (*scrollFrequencyToNoteAt)(int32_t position, int32_t unused);
   double (*waveviewPointerTime)();
   bool (*rhythmFollowEnabled)();
-  void (*setTimeSelectionFromNotes)(int32_t flag);
+  void (*setTimeSelectionFromNotes)(int32_t reset);
   bool (*isTimeSelectionShown)();
 
   // Playback, which the song's edits and project opens stop, ask and tell (audio's playback.h):
@@ -129,6 +130,15 @@ struct EngineHooks {
   // that share one instrument (false with nothing installed).
   void (*measureScorePage)();
   bool (*isMultiStaffInstrument)(int row);
+  // ---- The edit frame (editing), reading the waveform view's time axis. The editor is linked
+  // into both programs and the view only into the application, so it reaches the view here.
+  // viewTimeToBarPosition gives the bar position of a time on the current track's axis
+  // (`ViewTimeToBarPosition`; default 0); mapTimeToCurrentTrack maps a time of track `source`
+  // onto the current track's bars and mapTimeBetweenTracks onto track `target`'s
+  // (`MapTimeToCurrentTrack`, `MapTimeBetweenTracks`; the defaults give `t` unchanged).
+  float (*viewTimeToBarPosition)(double timeSeconds);
+  float (*mapTimeToCurrentTrack)(int32_t source, float t);
+  float (*mapTimeBetweenTracks)(int32_t target, int32_t source, float t);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -54,6 +54,7 @@
 #include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 bool FatalStartFlag = false;
@@ -181,6 +182,10 @@ void Shell_InstallEngineHooks() {
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  // The edit frame reads the waveform view's time axis.
+  g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
+  g_EngineHooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
+  g_EngineHooks.mapTimeBetweenTracks = MapTimeBetweenTracks;
 }
 
 int StartApplication() {
