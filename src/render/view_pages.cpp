@@ -2,6 +2,7 @@
 #include "render/view_pages.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
@@ -365,11 +366,43 @@ void LayoutViewPagesLists(int width, int upperHeight, int lowerHeight) {
   s.height[1] = std::max(0, upperHeight);
   s.height[2] = std::max(0, lowerHeight);
   for (int list = 1; list <= 2; ++list) {
-    const int rows = static_cast<int>(ViewPagesRows(list).size());
-    s.contentHeight[list] = kViewPagesHeaderHeight + rows * kViewPagesRowHeight;
-    const int largest = std::max(0, s.contentHeight[list] - s.height[list]);
-    s.scroll[list] = std::clamp(s.scroll[list], 0, largest);
+    const int range = static_cast<int>(ViewPagesRows(list).size()) * kViewPagesRowHeight;
+    s.contentHeight[list] = range;
+    s.scroll[list] = std::clamp(s.scroll[list], 0, range);
+    s.scrollerValue[list] = range > 0 ? static_cast<double>(s.scroll[list]) / range : 0;
+    const int visible = std::max(0, s.height[list] - kViewPagesHeaderHeight);
+    s.knobProportion[list] = visible + range > 0 ? static_cast<double>(visible) / (visible + range) : 1;
   }
+}
+
+void SetViewPagesScroll(int list, double fraction) {
+  if ((list != 1 && list != 2) || std::isnan(fraction)) return;
+  ViewPagesState& s = g_ViewPagesState;
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  s.scroll[list] = static_cast<int>(s.contentHeight[list] * fraction + 0.5);
+  s.scrollerValue[list] = fraction;
+}
+
+void ScrollViewPagesSectionBy(int list, double delta) {
+  if (list != 1 && list != 2) return;
+  SetViewPagesScroll(list, std::clamp(g_ViewPagesState.scrollerValue[list] + delta, 0.0, 1.0));
+}
+
+void ScrollViewPagesPage(int list, bool down) {
+  if (list != 1 && list != 2) return;
+  const ViewPagesState& s = g_ViewPagesState;
+  const int page = std::max(0, s.height[list] - (list == 1 ? 60 : 25));
+  const int range = s.contentHeight[list];
+  if (range <= 0) return;
+  const float offset = static_cast<float>(s.scroll[list] + (down ? page : -page));
+  SetViewPagesScroll(list, offset / static_cast<float>(range));
+}
+
+void ScrollViewPagesWheel(int list, double deltaY) {
+  if ((list != 1 && list != 2) || deltaY == 0) return;
+  const int range = g_ViewPagesState.contentHeight[list];
+  if (range <= 0) return;
+  ScrollViewPagesSectionBy(list, -deltaY * (16.0 / range));
 }
 
 void DrawViewPagesList(int list, int left, int top) {

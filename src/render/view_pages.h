@@ -51,10 +51,12 @@ struct ViewPagesState {
   int hoverList = 0;  // the list of the row under the pointer (0 none)
   int hoverRow = -1;  // its index in that list
   RipRowPart hoverPart = RipRowPart::Body;
-  int width = 320;            // the lists' width
-  int height[3] = {};         // [1], [2]: the lists' view heights
-  int scroll[3] = {};         // [1], [2]: scroll offsets, 0..content height
-  int contentHeight[3] = {};  // [1], [2]: header and rows
+  int width = 320;                       // the lists' width
+  int height[3] = {};                    // [1], [2]: the lists' view heights
+  int scroll[3] = {};                    // [1], [2]: scroll offsets, 0..content height
+  int contentHeight[3] = {};             // [1], [2]: the height of the rows: the scroll range
+  double scrollerValue[3] = {};          // [1], [2]: the scroller's value, 0..1 of the range
+  double knobProportion[3] = {1, 1, 1};  // [1], [2]: visible / (visible + range)
   // The opened row's buttons and the hovered row's icon, in its list's view.
   ViewPagesRect projectButton, scoreButton, cancelIcon, deleteIcon;
 };
@@ -63,6 +65,18 @@ extern ViewPagesState g_ViewPagesState;
 // Lays both lists out for views `width` wide, the upper `upperHeight` and the lower
 // `lowerHeight` high: content heights from the rows, scroll offsets kept within them.
 void LayoutViewPagesLists(int width, int upperHeight, int lowerHeight);
+
+// Scrolling a list (its scroller's value runs from 0 to 1 over the scroll range):
+// to `fraction` of the range (clamped; NaN does nothing); the offset is range x fraction + 0.5,
+// truncated.
+void SetViewPagesScroll(int list, double fraction);
+// By `delta` of the scroller's value, kept within 0..1.
+void ScrollViewPagesSectionBy(int list, double delta);
+// By a page up or down: the view's height less 60 (upper list) or 25 (lower list), at least 0.
+void ScrollViewPagesPage(int list, bool down);
+// By a wheel's vertical movement: each unit moves 16 units of the list, a positive movement
+// towards its top; none does nothing.
+void ScrollViewPagesWheel(int list, double deltaY);
 
 // Draws list `list` into the current drawing context with its view's top left corner at
 // (left, top) of the window (y downwards).

@@ -185,6 +185,7 @@ void Shell_InstallWindowHooks() {
   hooks.scaleToScreen = ScaleToScreen;
   hooks.openPendingRip = TLOpenPendingRip;
   hooks.viewPagesMouseDown = Sidebar_MouseDown;
+  hooks.viewWheel = Sidebar_Wheel;
 }
 
 namespace {

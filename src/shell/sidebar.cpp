@@ -85,6 +85,16 @@ bool Sidebar_MouseDown(const WimpMouseClickBlock& block) {
   return taken;
 }
 
+void Sidebar_Wheel(HWND window, int x, int y, double deltaY) {
+  int listX = 0, listY = 0;
+  const int list = window == g_ViewPagesWindow ? ListAt(x, y, &listX, &listY) : 0;
+  if (list == 0) return;
+  LayOut();
+  const int before = g_ViewPagesState.scroll[list];
+  ScrollViewPagesWheel(list, deltaY);
+  if (g_ViewPagesState.scroll[list] != before) Window_Invalidate(g_ViewPagesWindow);
+}
+
 void Sidebar_PointerAt(int x, int y) {
   int listX = 0, listY = 0;
   const int list = ListAt(x, y, &listX, &listY);

@@ -37,6 +37,10 @@ void Sidebar_Paint();
 // sidebar goes to its list; any other goes on to the waveform view's click.
 bool Sidebar_MouseDown(const WimpMouseClickBlock& block);
 
+// The wheel turned over (x, y) of `window`'s content (the window hooks' viewWheel): a list under
+// it scrolls, 16 pixels a line.
+void Sidebar_Wheel(HWND window, int x, int y, double deltaY);
+
 // The pointer is at (x, y) of the main window's content: the lists' hover follows; the window is
 // redrawn when that changed what they show.
 void Sidebar_PointerAt(int x, int y);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/test_support.h"
@@ -99,7 +101,7 @@ TEST_F(ViewPagesLists, EachListHoldsItsRipsInListOrder) {
   EXPECT_EQ(lower[1].kind, 3);
   EXPECT_FALSE(lower[1].hasProject);
   LayoutViewPagesLists(300, 100, 200);
-  EXPECT_EQ(g_ViewPagesState.contentHeight[1], kViewPagesHeaderHeight + 2 * kViewPagesRowHeight);
+  EXPECT_EQ(g_ViewPagesState.contentHeight[1], 2 * kViewPagesRowHeight);
   EXPECT_EQ(ViewPagesDumpText(),
             "list Ripping: 2 rips\n"
             "  row 1: waiting: queued\n"
@@ -190,6 +192,55 @@ TEST_F(ViewPagesLists, TheDeleteIconOfASelectedRowRemovesItWhenTheUserAgrees) {
     EXPECT_EQ(g_TLRipCount, agree ? 1 : 2);
   }
   EXPECT_EQ(std::u16string(g_TLRips[0].name), u"keep");
+}
+
+// The lists' scrolling: page steps, the scroller's knob and the wheel.
+TEST_F(ViewPagesLists, ScrollingKeepsWithinTheRows) {
+  for (int i = 0; i < 20; ++i) AddRip(u"finished " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipUnread);
+  for (int i = 0; i < 19; ++i) AddRip(u"queued " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipQueued);
+  struct Case {
+    const char* what;
+    int upper, lower;  // view heights
+    int list;
+    int start;  // offset before
+    std::function<void(int list)> scroll;
+    int offset;  // after
+  } const kCases[] = {
+      {"page down, upper list 100 high", 100, 200, 1, 0, [](int l) { ScrollViewPagesPage(l, true); }, 40},
+      {"page down, lower list 100 high", 300, 100, 2, 0, [](int l) { ScrollViewPagesPage(l, true); }, 75},
+      {"page up", 300, 100, 2, 100, [](int l) { ScrollViewPagesPage(l, false); }, 25},
+      {"page in a view lower than 60", 50, 200, 1, 16, [](int l) { ScrollViewPagesPage(l, true); }, 16},
+      {"knob at the middle", 100, 200, 1, 0, [](int l) { SetViewPagesScroll(l, 0.5); }, 152},
+      {"knob beyond the end", 100, 200, 1, 0, [](int l) { SetViewPagesScroll(l, 3); }, 304},
+      {"knob NaN", 100, 200, 1, 32, [](int l) { SetViewPagesScroll(l, std::nan("")); }, 32},
+      {"wheel towards the top", 100, 200, 2, 160, [](int l) { ScrollViewPagesWheel(l, 1.0); }, 144},
+      {"wheel at the top", 100, 200, 2, 0, [](int l) { ScrollViewPagesWheel(l, 1.0); }, 0},
+      {"wheel towards the end", 100, 200, 2, 160, [](int l) { ScrollViewPagesWheel(l, -2.0); }, 192},
+      {"no wheel movement", 100, 200, 2, 160, [](int l) { ScrollViewPagesWheel(l, 0); }, 160},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LayoutViewPagesLists(300, c.upper, c.lower);
+    SetViewPagesScroll(c.list, static_cast<double>(c.start) / g_ViewPagesState.contentHeight[c.list]);
+    ASSERT_EQ(g_ViewPagesState.scroll[c.list], c.start);
+    c.scroll(c.list);
+    EXPECT_EQ(g_ViewPagesState.scroll[c.list], c.offset);
+  }
+  EXPECT_EQ(g_ViewPagesState.contentHeight[1], 19 * kViewPagesRowHeight);
+  // Scrolled, the rows move up under the header: the row at the top is the one scrolled to.
+  LayoutViewPagesLists(300, 100, 200);
+  SetViewPagesScroll(2, 32.0 / g_ViewPagesState.contentHeight[2]);
+  ViewPagesMouseMoved(-1, -1, 2);
+  ASSERT_TRUE(ViewPagesMouseClick(20, RowY(0), kViewPagesSingleClick, 2, false, false));
+  EXPECT_TRUE(Selected(2));
+
+  // An empty list does not scroll.
+  melo_test::ResetEngine();
+  LayoutViewPagesLists(300, 100, 200);
+  ScrollViewPagesPage(1, true);
+  ScrollViewPagesWheel(1, -1);
+  SetViewPagesScroll(1, 1);
+  EXPECT_EQ(g_ViewPagesState.scroll[1], 0);
 }
 
 }  // namespace

@@ -214,6 +214,22 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
   return TRUE;
 }
 
+// The wheel: a step up is one line towards the top of the content; smooth scrolling by its delta.
+gboolean OnWheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  double deltaY = 0;
+  if (event->direction == GDK_SCROLL_UP) {
+    deltaY = 1;
+  } else if (event->direction == GDK_SCROLL_DOWN) {
+    deltaY = -1;
+  } else if (event->direction == GDK_SCROLL_SMOOTH) {
+    deltaY = -event->delta_y;
+  }
+  if (deltaY != 0)
+    g_PlatformCalls.wheelTurned(static_cast<GtkWindowParts*>(data)->handle, Coord(event->x), Coord(event->y),
+                                deltaY);
+  return FALSE;
+}
+
 gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
   g_PlatformCalls.setPointerWindow(0);
   return FALSE;
@@ -507,12 +523,14 @@ class GtkBackend final : public Backend {
 
     GtkWidget* window = parts->window;
     gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                              GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
     g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
     g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
     g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
+    g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnWheel), parts);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), parts);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), parts);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
