@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "platform/drawing.h"
+#include "platform/engine_hooks.h"
 #include "platform/keys.h"
+#include "platform/message_tables.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -121,19 +123,31 @@ PrintOutcome PrintScore() {
   request.pageCount = g_ScorePageCount;
   request.pageWidthPt = ScorePageWidthPoints();
   request.pageHeightPt = ScorePageHeightPoints();
-  request.begin = [](int* first, int* last) {
+  // The progress bar counts the pages of the range.
+  struct Progress {
+    int pages = 1;
+    int done = 0;
+  } progress;
+  request.begin = [&progress](int* first, int* last) {
     *first = std::clamp(*first, 1, g_ScorePageCount);
     *last = std::clamp(*last, 1, g_ScorePageCount);
+    progress.pages = std::max(1, *last - *first + 1);
     SetScorePrinting(true);
+    TCHAR title[256];
+    Msg_LookupKey("MGS_printpage", title, 256);
+    g_EngineHooks.progressBegin(title);
   };
-  request.drawPage = [](int page, host::draw::Context& context, const PrintPaper& paper) {
+  request.drawPage = [&progress](int page, host::draw::Context& context, const PrintPaper& paper) {
     if (page < 1 || page > g_ScorePageCount) return true;
     if (page != g_ScoreCurrentPage) GoToScorePage(page, false, false, false);
     PrintPage(context, paper);
+    ++progress.done;
+    g_EngineHooks.progressSet(std::min(100, progress.done * 100 / progress.pages));
     // The abort key (Escape or Command-period) stops the print after this page.
     return !Key_AbortRequested();
   };
   request.end = [shownPage] {
+    g_EngineHooks.progressEnd();
     SetScorePrinting(false);
     if (shownPage >= 1 && shownPage <= g_ScorePageCount) {
       if (shownPage != g_ScoreCurrentPage) GoToScorePage(shownPage, false, false, false);

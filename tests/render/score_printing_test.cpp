@@ -8,11 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/score_fixture.h"
 #include "host/cairo_draw.h"
 #include "host/print.h"
+#include "platform/engine_hooks.h"
 #include "platform/message_tables.h"
+#include "platform/platform_globals.h"
 #include "render/render_fixture.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
@@ -117,14 +120,24 @@ TEST_F(ScorePrinting, TheChosenRangeIsClampedToThePagesAndTheShownPageComesBack)
   struct Case {
     int first, last;
     int pages;
+    std::vector<int> progress;  // percentages shown
   } const kCases[] = {
-      {2, 99, 2},  // beyond the page count: up to the last page
-      {0, 2, 2},   // a range starting at 0 starts at 1
-      {0, 0, 3},   // no range: every page
-      {3, 3, 1},
+      {2, 99, 2, {50, 100}},     // beyond the page count: up to the last page
+      {0, 2, 2, {50, 100}},      // a range starting at 0 starts at 1
+      {0, 0, 3, {33, 66, 100}},  // no range: every page
+      {3, 3, 1, {100}},
   };
+  static std::vector<int> shown;
+  static int bars = 0;
+  g_EngineHooks.progressBegin = [](const TCHAR*) {
+    ++bars;
+    return 1;
+  };
+  g_EngineHooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
+  g_EngineHooks.progressEnd = [] { --bars; };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+    shown.clear();
     if (g_ScoreCurrentPage != 2) {
       ASSERT_TRUE(GoToScorePage(2, false, false, false));
     }
@@ -136,6 +149,8 @@ TEST_F(ScorePrinting, TheChosenRangeIsClampedToThePagesAndTheShownPageComesBack)
     EXPECT_EQ(g_ScoreCurrentPage, 2);
     EXPECT_EQ(g_ScoreDraw.printing, 0);
     EXPECT_EQ(g_ScoreZoom.screenZoom, zoom);
+    EXPECT_EQ(shown, c.progress);
+    EXPECT_EQ(bars, 0);  // the bar was taken down
   }
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
 }
