@@ -322,6 +322,23 @@ bool ImageTarget::WritePng(const std::string& path) {
 
 // ---- PDF target -------------------------------------------------------------------------------
 
+bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height, const std::string& path) {
+  const int surfaceWidth = cairo_image_surface_get_width(surface);
+  const int surfaceHeight = cairo_image_surface_get_height(surface);
+  const int left = std::clamp(x, 0, surfaceWidth), top = std::clamp(y, 0, surfaceHeight);
+  const int right = std::clamp(x + width, left, surfaceWidth),
+            bottom = std::clamp(y + height, top, surfaceHeight);
+  if (right <= left || bottom <= top) return false;
+  cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+  cairo_t* cr = cairo_create(part);
+  cairo_set_source_surface(cr, surface, -left, -top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(part);
+  return written;
+}
+
 struct PdfTarget::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;

@@ -11,6 +11,7 @@
 #include "host/draw_context.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace host::draw {
 
@@ -60,6 +61,10 @@ class ImageTarget {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Writes the part of `surface` (an image surface) at (x, y), `width` by `height` pixels, kept
+// within the surface, as a PNG file; false when nothing is left of it or the file is not written.
+bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height, const std::string& path);
 
 // A PDF file of pages the size given in points; each page is drawn into context() and ended
 // with NextPage(). The file is complete when the target is destroyed or Finish() is called.

@@ -87,6 +87,8 @@ struct PlatformCalls {
   void (*dispatchClick)(std::intptr_t handle, std::int32_t x, std::int32_t y, ViewClick click);
   void (*pointerDragged)(std::intptr_t handle, std::int32_t x, std::int32_t y);
   void (*buttonUp)(std::intptr_t handle);
+  // The wheel turned at (x, y) by `deltaY` lines, positive towards the top of the content.
+  void (*wheelTurned)(std::intptr_t handle, std::int32_t x, std::int32_t y, double deltaY);
 
   // ---- Resources and pointer shapes ----
   std::filesystem::path (*resourcesFolder)();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/file_panels.h"
+#include "host/print.h"
 
 namespace host::ui {
 
@@ -158,6 +159,9 @@ class Backend {
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);
+  // The same for an area of the window's content view (view coordinates, y downwards; `whole`
+  // for all of it), the image the area's size.
+  virtual bool SaveWindowAreaImage(std::intptr_t window, const ViewArea& area, const std::string& path);
   // The main menu (host/menu_bar.h) was installed anew: the backend shows its items.
   virtual void MenuBarChanged() {}
   // Chooses the main menu's item `id` as a person does: validated first, run only when enabled.
@@ -183,6 +187,9 @@ class Backend {
                              std::function<void(const FilePanelResult&)> done) {
     done(Headless_AnswerPanel(request));
   }
+  // Runs the print panel and prints (host/print.h). The headless backend answers from the
+  // scripted print answers; a windowed one does so too when one is queued, else shows its dialog.
+  virtual print::Outcome RunPrint(const print::Request& request) { return print::Headless_RunPrint(request); }
 };
 
 // Installs a backend; null puts the headless backend back.

@@ -1,5 +1,6 @@
 // The headless user interface: alerts are recorded and answered by a script (a queue of answers
 // filled by tests or by the scripted user), otherwise by their default button.
+#include <cairo.h>
 #include <gdk/gdk.h>
 #include <glib.h>
 
@@ -104,13 +105,29 @@ Installed& Current() {
 }  // namespace
 
 bool Backend::SaveWindowImage(std::intptr_t window, const std::string& path) {
+  return SaveWindowAreaImage(window, ViewArea{}, path);
+}
+
+bool Backend::SaveWindowAreaImage(std::intptr_t window, const ViewArea& area, const std::string& path) {
   WindowView w;
   if (!g_PlatformCalls.findWindow(window, &w)) return false;
   const int width = std::max(1, w.width);
   const int height = std::max(1, w.height - w.titleBar);
-  draw::ImageTarget image(width, height);
-  g_PlatformCalls.drawWindow(window, &image.context(), width, height);
-  return image.WritePng(path);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  {
+    draw::CairoContext context(cr);
+    g_PlatformCalls.drawWindow(window, &context, width, height);
+  }
+  cairo_destroy(cr);
+  const bool written =
+      area.whole ? cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS
+                 : draw::WritePngArea(surface, static_cast<int>(area.x), static_cast<int>(area.y),
+                                      static_cast<int>(area.width), static_cast<int>(area.height), path);
+  cairo_surface_destroy(surface);
+  return written;
 }
 
 bool DropUriList(const std::string& uriList) {
@@ -284,6 +301,7 @@ void UI_ResetForTests() {
     state.windowCommands.clear();
   }
   Headless_ResetPanels();
+  print::Headless_ResetPrintForTests();
   MenuBar_Clear();
   SetBackend(nullptr);
 }

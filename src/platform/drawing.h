@@ -76,6 +76,8 @@ void Gdi_ResetForTests();
 // a path begun with Gdi_BeginPath(nullptr) collects the lines that follow.
 void Gdi_SetCurrentContext(host::draw::Context* context);
 host::draw::Context* Gdi_GetCurrentContext();
+// Scales `context` (any, not only the current one) by sx, sy from now on; nothing for null.
+void Gdi_ScaleContext(host::draw::Context* context, double sx, double sy);
 
 // Start-up: Gdi_InitGraphics (the colour scheme, then the screen palette).
 void Gdi_Initialise();

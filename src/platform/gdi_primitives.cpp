@@ -45,6 +45,10 @@ void LineToView(std::int32_t viewX, std::int32_t viewY, float width, int capFlag
 
 }  // namespace
 
+void Gdi_ScaleContext(host::draw::Context* context, double sx, double sy) {
+  if (context != nullptr) context->Scale(sx, sy);
+}
+
 void Gdi_SetCurrentContext(host::draw::Context* context) {
   g_Gdi.context = context;
   g_CurrentGraphics = std::make_unique<Graphics>(context);

@@ -98,6 +98,10 @@ void WindowDeminiaturized(std::intptr_t handle) {
   deminiaturized();
 }
 
+void WheelTurned(std::intptr_t handle, std::int32_t x, std::int32_t y, double deltaY) {
+  if (g_WindowHooks.viewWheel) g_WindowHooks.viewWheel(static_cast<HWND>(handle), x, y, deltaY);
+}
+
 void ApplicationActiveChanged(bool active) { g_EngineHooks.applicationActiveChanged(active); }
 
 }  // namespace
@@ -121,6 +125,7 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .dispatchClick = DispatchClick,
     .pointerDragged = PointerDragged,
     .buttonUp = Mouse_HandleButtonUp,
+    .wheelTurned = WheelTurned,
     .resourcesFolder = Msg_ResourcesFolder,
     .pointerImage = PointerImageOf,
     .openDroppedFiles = OpenDroppedFiles,

@@ -80,6 +80,11 @@ struct WindowHooks {
   // and tracks and stores by how much the content is taller than the visible area, for its
   // vertical scroller (`Wave_UpdateVerticalExtent`); `Sys_QueueWaveviewExtentUpdate` posts it.
   std::function<void()> updateWaveviewVerticalExtent;
+
+  // ---- The view-pages sidebar's wheel.
+  // The wheel turned over `window`'s content at (x, y) (y downwards) by `deltaY` (positive:
+  // towards the top of what it shows).
+  std::function<void(HWND window, int x, int y, double deltaY)> viewWheel;
 };
 
 // The table itself, `g_WindowHooks`, is declared in platform_globals.h.

@@ -3,13 +3,17 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
+#include "render/score_printing.h"
 #include "render/staff_draw_context.h"
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
+#include "render/view_pages.h"
 
 void ResetRenderGlobals() {
   ResetScoreDrawForTests();
   ResetScorePageDrawForTests();
+  ResetScorePrintingForTests();
+  ResetViewPagesForTests();
   g_ScoreViewOptions = ScoreViewOptions{};
   ClearColumnAlignment();
   ResetStaffRowsForTests();

@@ -26,6 +26,7 @@
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "shell/sidebar.h"
 #include "shell/waveview_panes.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
@@ -124,6 +125,7 @@ void DrawMainWindow(int, int) {
   const MainLayout& l = g_Main.layout;
   FillArea({0, 0, g_Main.contentWidth, g_Main.contentHeight}, Gdi_RGB(236, 236, 236));
   FillArea(l.sidebar, Gdi_RGB(226, 230, 236));
+  Sidebar_Paint();
   FillArea({l.sidebarSplitView.x + l.sidebarSplitView.width, 0, kSidebarResizeEdge, l.sidebar.height},
            Gdi_RGB(190, 194, 200));
   const FrameRect& d = l.document;
@@ -182,6 +184,8 @@ void Shell_InstallWindowHooks() {
   hooks.screenToDocLength = ScreenToDocLength;
   hooks.scaleToScreen = ScaleToScreen;
   hooks.openPendingRip = TLOpenPendingRip;
+  hooks.viewPagesMouseDown = Sidebar_MouseDown;
+  hooks.viewWheel = Sidebar_Wheel;
 }
 
 namespace {
@@ -223,7 +227,9 @@ host::ui::FrameLayout FrameForBackend() {
   const bool score = g_Main.shown == MainChildWindow::Score;
   const bool wave = g_Main.shown == MainChildWindow::Waveview;
   host::ui::FrameLayout frame;
-  frame.areas.push_back(Area("sidebar", l.sidebarSplitView, true));
+  // The sidebar's lists are painted with the window's content (Sidebar_Paint) and take its clicks:
+  // the interface file's split view stays hidden over them.
+  frame.areas.push_back(Area("sidebar", l.sidebarSplitView, false));
   frame.areas.push_back(
       Area("score", {l.document.x, l.document.y, l.document.width, l.panes.toolbar}, score));
   frame.areas.push_back(
@@ -284,6 +290,7 @@ HWND Shell_OpenMainWindow() {
   spec.height = kMainWindowMinHeight;
   spec.draw = DrawMainWindow;
   spec.controller.windowWillClose = [] {
+    Sidebar_StopHoverTracking();
     Window_ActivateNext(g_WaveWindow);
     g_WaveWindow = kPseudoWaveWindow;
     Waveview_SetWindow(0);
@@ -313,6 +320,7 @@ HWND Shell_OpenMainWindow() {
   g_AppDelegate.viewPagesWindowController = &g_ViewPages;
   g_ViewPagesWindow = g_Main.window;
   g_WaveWindow = g_Main.window;
+  Sidebar_StartHoverTracking();
   host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
   host::ui::SetCloseRequestHandler(MayClose);
   MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);  // also lays out
@@ -364,6 +372,7 @@ void MainWindow_AdjustChildrenToFit() {
   input.sidebarWidth = SidebarWidth;
   input.waveviewToolbarShown = true;
   g_Main.layout = MainWindow_ComputeLayout(input);
+  Sidebar_SetArea(g_Main.layout.sidebarSplitView);
   if (Window_Find(g_Main.window) == nullptr) return;
   host::ui::CurrentBackend().FrameLaidOut(g_Main.window, FrameForBackend());
   Window_Invalidate(g_Main.window);
@@ -444,5 +453,6 @@ void ResetMainWindowForTests() {
   g_Main.scrollersShown = {};
   g_Main.recordToolbarButton = u"Record";
   SidebarWidth = kSidebarStartWidth;
+  Sidebar_SetArea({});
   ResetAppDelegate();
 }

@@ -22,6 +22,7 @@
 #include "platform/system_services.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -192,7 +193,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
         SendTracksToVelmorin();
       }
     };
-    a["menuFilePrint:"] = [](MenuTarget) { NotBuilt("PrintScore"); };
+    a["menuFilePrint:"] = [](MenuTarget) { PrintScore(); };
     a["menuFileShowZurivaFolder:"] = [](MenuTarget) { TLShowRipFolder(-1); };
     a["menuFileRecordAudio:"] = [](MenuTarget) { NotBuilt("TLToggleWaveRecording", {1}); };
     a["menuFileInsertNewTrack:"] = [](MenuTarget) { InsertTrack(true); };

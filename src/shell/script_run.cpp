@@ -3,21 +3,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
+#include "host/print.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "render/score_printing.h"
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
 #include "shell/main_window_dump.h"
 #include "shell/shutdown.h"
+#include "shell/sidebar.h"
 #include "song/ripping_jobs.h"
 #include "waveview/waveview_window.h"
 
@@ -58,11 +63,18 @@ void Settle(int ms) {
 }
 
 // A click of the select button at (x, y) (view coordinates, y downwards) of the main window
-// ("main"), the score window ("score") or the waveform window ("waveview"), as the desktop hands
-// it over: button down, the click, button up. Empty when it was made; otherwise why not.
+// ("main"), the score window ("score"), the waveform window ("waveview") or the sidebar
+// ("sidebar", where the pointer first comes to the point), as the desktop hands it over: button
+// down, the click, button up. Empty when it was made; otherwise why not.
 std::string ClickInWindow(const std::string& window, int x, int y) {
+  if (window == "sidebar") {
+    Settle(0);  // the lists laid out for the window as it is shown
+    const std::string refused = Sidebar_PointerArrives(x, y);
+    if (!refused.empty()) return refused;
+  }
   const HWND handle = window == "score"                            ? g_OutputWindow
                       : (window == "main" || window == "waveview") ? g_WaveWindow
+                      : window == "sidebar"                        ? g_ViewPagesWindow
                                                                    : 0;
   if (handle == 0) return "no window " + window;
   if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
@@ -107,6 +119,49 @@ bool QueuePanelOption(const std::string& argument) {
   if (!on && !off) return false;
   host::ui::Headless_QueuePanelOption(name, on);
   return true;
+}
+
+// `print PATH.pdf [FROM TO]`: answers the coming print panel with the file and range (every page
+// without one) and prints the current score as the score window's Print does. Empty when the file was
+// written; otherwise why not.
+std::string PrintThroughMenu(const std::string& argument) {
+  // The range is the last two words when both are numbers; the path may hold spaces.
+  std::string path = argument;
+  int first = 0, last = 0;
+  const std::size_t lastSpace = argument.find_last_of(' ');
+  const std::size_t rangeSpace = lastSpace == std::string::npos || lastSpace == 0
+                                     ? std::string::npos
+                                     : argument.find_last_of(' ', lastSpace - 1);
+  const auto isNumber = [](const std::string& word) {
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  };
+  if (rangeSpace != std::string::npos &&
+      isNumber(argument.substr(rangeSpace + 1, lastSpace - rangeSpace - 1)) &&
+      isNumber(argument.substr(lastSpace + 1))) {
+    first = std::atoi(argument.c_str() + rangeSpace + 1);
+    last = std::atoi(argument.c_str() + lastSpace + 1);
+    path = argument.substr(0, rangeSpace);
+    if (first < 1 || last < first) return "print takes PATH.pdf and an optional page range FROM TO";
+  }
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  host::print::Headless_QueuePrintAnswer(path, first, last);
+  // The score window's Print (its File menu item and toolbar item), on the current score.
+  std::string refused;
+  switch (PrintScore()) {
+    case PrintOutcome::Printed:
+      if (!std::filesystem::exists(path, error)) refused = "nothing was printed to " + path;
+      break;
+    case PrintOutcome::Cancelled:
+      refused = "there is no score to print";
+      break;
+    case PrintOutcome::NoPrinter:
+      refused = "the print could not be written to " + path;
+      break;
+  }
+  if (host::print::Headless_QueuedPrintAnswers() > 0) host::print::Headless_ResetPrintForTests();
+  return refused;
 }
 
 }  // namespace
@@ -181,6 +236,9 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       } else if (TLRipsLost()) {
         fail("a rip lost its job and was not ripped");
       }
+    } else if (action == "print" && !argument.empty()) {
+      const std::string refused = PrintThroughMenu(argument);
+      if (!refused.empty()) fail(refused.c_str());
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
     } else if (action == "menu" && !argument.empty()) {
@@ -206,7 +264,8 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (int x = 0, y = 0, end = 0; action == "click" &&
                                           std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
                                           static_cast<std::size_t>(end) == argument.size()) {
-      const std::string refused = ClickInWindow(argument.substr(0, argument.find(' ')), x, y);
+      const std::string window = argument.substr(0, argument.find(' '));
+      const std::string refused = ClickInWindow(window, x, y);
       if (!refused.empty()) fail(refused.c_str());
     } else if (action == "dump" && argument == "main") {
       Settle(0);
@@ -216,6 +275,14 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       Settle(0);
       std::fputs(Waveview_DumpText().c_str(), Shell_OutputStream());
       std::fflush(Shell_OutputStream());
+    } else if (action == "dump" && argument == "sidebar") {
+      Settle(0);
+      std::fputs(Sidebar_DumpText().c_str(), Shell_OutputStream());
+      std::fflush(Shell_OutputStream());
+    } else if (action == "screenshot" && argument.rfind("sidebar ", 0) == 0) {
+      Settle(0);
+      if (!Sidebar_SaveImage(argument.substr(argument.find_first_not_of(' ', 8))))
+        fail("no screenshot was written");
     } else if (action == "screenshot" && !argument.empty()) {
       Settle(0);
       if (!host::ui::CurrentBackend().SaveWindowImage(g_WaveWindow, argument))

@@ -9,6 +9,7 @@
 #include "platform/input_events.h"
 #include "platform/message_tables.h"
 #include "platform/system_services.h"
+#include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -64,12 +65,14 @@ void WaveviewCreateScore() {
 
 void Nothing() {}
 
+void PrintTheScore() { PrintScore(); }
+
 constexpr ToolbarWindow M = ToolbarWindow::Main;
 constexpr ToolbarWindow S = ToolbarWindow::Score;
 constexpr ToolbarWindow W = ToolbarWindow::Waveview;
 
 // Every item of the three toolbars that has an action. Recording, the
-// dialogs, printing, the page picker, the transfer and the waveform view's zoom belong to parts
+// dialogs, the page picker, the transfer and the waveform view's zoom belong to parts
 // of the program not built yet.
 constexpr std::array<ToolbarItem, 24> kItems = {{
     {M, "open", "fileOpen:", FileOpen},
@@ -85,7 +88,7 @@ constexpr std::array<ToolbarItem, 24> kItems = {{
     {S, "saveScore", "outputFileSave:", OutputFileSave},
     {S, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
     {S, "sendToVelmorin", "outputFileSendToVelmorin:", SendScoreToVelmorin},
-    {S, "printScore", "filePrint:", nullptr},
+    {S, "printScore", "filePrint:", PrintTheScore},
     {S, "transpose", "outputTranspose:", nullptr},
     {W, "setTimeSig", "waveviewSetTimeSig:", nullptr},
     {W, "transcribeAndEdit", "waveviewTranscribe:", nullptr},

@@ -430,11 +430,15 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   g_WaveviewZoom = trailer.zoom;
   g_WaveviewTimeScroll = static_cast<float>(trailer.timeScroll);
   g_WaveviewFreqScroll = std::clamp(trailer.freqScroll, 0, std::max(g_WaveviewFreqScrollRange, 0));
-  const bool found = UpdateCurrentProjectRip(context.path);
-  if (!found || g_CurrentProjectRipId == 0) {
-    g_CurrentProjectRipId = 0;
-    FindProjectRipByPath(context.path);
-    if (g_CurrentProjectRipId == 0) SetCurrentProjectRip(context.path);
+  // The rip the project came from (a backup keeps the id it holds: it is no rip of its own).
+  if (!context.backupMode) {
+    const bool found = UpdateCurrentProjectRip(context.path);
+    if (!found || g_CurrentProjectRipId == 0) {
+      g_CurrentProjectRipId = 0;
+      FindProjectRipByPath(context.path);
+      if (g_CurrentProjectRipId == 0) SetCurrentProjectRip(context.path);
+    }
+    UpdateCurrentRipReadState();
   }
   if (track >= 0 && g_TLTracks[track].lists[0].count > 0) {
     g_EngineHooks.scrollFrequencyToNoteAt(trailer.timeScroll, 0);

@@ -86,12 +86,25 @@ void TLResetRipListForTests();
 void TLLockRipList();
 void TLUnlockRipList();
 
+// The rip the loaded project came from (`g_CurrentProjectRipId`, 0 none; current_rips.cpp). Each
+// takes the rip-list lock; none may be called holding the track lock.
+// When the current project rip is in the list, its project path becomes `path` and its name the
+// path's leaf without extension, and the rip list is saved (a saved project).
 void RenameCurrentProjectRip(const TCHAR* path);
+// The same; false (nothing changed) when there is no current project rip in the list.
 bool UpdateCurrentProjectRip(const TCHAR* path);
+// The first rip whose project path is `path` (compared without case) becomes the current project
+// rip; none found leaves it as it was.
 void FindProjectRipByPath(const TCHAR* path);
+// Adds or finds the rip of a just-opened file (`TLAddRip`), makes it the current project rip and
+// updates its read state.
 void SetCurrentProjectRip(const TCHAR* path);
-// Under the rip-list lock removes the rips that are neither queued nor kept, except the one
-// shown. Takes the rip list's locks: never call it holding the track lock.
+// A finished current project rip becomes read (101) when the song holds note tracks, unread
+// (100) when it holds none or only one track that is not a note track (kTLTrackFlagSequence).
+void UpdateCurrentRipReadState();
+// The song was cleared: forgets the current project rip and removes the finished rips that keep
+// neither a project nor a score path (queued, ripping and lost rips stay). The current track is
+// left as the clear set it.
 void PruneRipList();
 // Removes the lost rips (`kTLRipLost`) whose source path is `source` (compared without case):
 // their file is being queued again. Takes the rip list's locks.

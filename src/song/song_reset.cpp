@@ -21,7 +21,6 @@
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
-#include "song/song_stand_ins.h"
 #include "song/time_base.h"
 #include "song/track_editing_stand_ins.h"
 #include "song/track_table.h"
@@ -67,7 +66,7 @@ void ResetSongGlobals() {
   TLResetZurivaFilesForTests();
   TLResetRipListForTests();
   TLResetRippingJobsForTests();
-  TLResetSongStandInsForTests();
+  g_CurrentProjectRipId = 0;
   TLResetAppSettingsForTests();
   TLResetRipOptionsForTests();
   TLResetEditingStandInsForTests();

@@ -39,6 +39,7 @@ TEST_F(HostCalls, EveryEntryIsFilled) {
       {"dispatchClick", calls.dispatchClick != nullptr},
       {"pointerDragged", calls.pointerDragged != nullptr},
       {"buttonUp", calls.buttonUp != nullptr},
+      {"wheelTurned", calls.wheelTurned != nullptr},
       {"resourcesFolder", calls.resourcesFolder != nullptr},
       {"pointerImage", calls.pointerImage != nullptr},
       {"openDroppedFiles", calls.openDroppedFiles != nullptr},

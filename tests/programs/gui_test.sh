@@ -12,6 +12,9 @@
 #     the performance view and the score preview painted by the engine, zoomed to 200 %; `dump
 #     waveview` lists the notes in view; screenshots of both (OUT_DIR, when given as a fourth
 #     argument, keeps them).
+#   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
+#     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
+#     project button opens the project.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -137,6 +140,39 @@ SCRIPT
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  sidebar)
+    # The sidebar lists two dropped files while they are ripped and once they are finished; in a
+    # second run the pointer opens the tone's row and its project button opens its project.
+    sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
+    printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
+      "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
+    out=$(timeout 240 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    [ "$?" = 0 ] || fail "the ripping run failed: $(cat "$home/stderr")"
+    echo "$out"
+    grep -qxF "list Ripping: 2 rips" <<<"$out" || fail "the dropped files were not listed as ripping"
+    grep -qxF "  row 2: la: finished, project" <<<"$out" || fail "the tone was not listed as finished"
+    lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
+    row=$((lower + 20 + 16))
+    # The window is shown and laid out before the pointer comes to it.
+    cat >"$home/script" <<SCRIPT
+wait 500
+click sidebar 60 $((row + 8))
+screenshot sidebar $home/sidebar.png
+click sidebar 60 $((row + 28))
+dump sidebar
+dump main
+quit
+SCRIPT
+    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    echo "$out"
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    grep -qxF "  row 2: la: finished, project, selected, current" <<<"$out" || fail "the tone's rip is not current"
+    grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
+    "$bin/png_check" "$home/sidebar.png" 300 400 100 || fail "the screenshot does not show the sidebar"
+    [ -z "${4:-}" ] || cp "$home/sidebar.png" "$4/"
     ;;
   rip)
     printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

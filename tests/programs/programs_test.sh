@@ -376,6 +376,82 @@ case $case in
     grep -q '<tie type="start"' "$home/triplets.xml" || fail "no tie across a bar line"
     head -c 5 "$home/triplets.pdf" | grep -qF '%PDF-' || fail "triplets.pdf is no PDF"
     ;;
+  print)
+    # The scripted user prints pages 1-2 of the bundled score (it has one page) to a PDF file:
+    # the same notes, drawn nearly alike, as the developer tool's PDF of the score.
+    cat >"$home/script" <<SCRIPT
+open examples/little-score.opt
+print $home/printed.pdf 1 2
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_empty
+    head -c 5 "$home/printed.pdf" | grep -qF '%PDF-' || fail "printed.pdf is no PDF"
+    [ ! -e "$home/printed.pdf.tmp" ] || fail "the print left its temporary file"
+    run 0 "$bin/score_to_pdf" examples/little-score.opt "$home/tool.pdf"
+    if command -v pdftoppm >/dev/null && command -v python3 >/dev/null; then
+      pdfinfo "$home/printed.pdf" | grep -qE "^Pages: +1$" || fail "printed.pdf is not one page"
+      [ "$(pdftotext "$home/printed.pdf" -)" = "$(pdftotext "$home/tool.pdf" -)" ] ||
+        fail "the printed page shows other glyphs than the tool's"
+      pdftoppm -r 72 -gray "$home/printed.pdf" "$home/printed"
+      pdftoppm -r 72 -gray "$home/tool.pdf" "$home/tool"
+      # Pixels darker than mid-grey in one page and not the other: at most 5 % of the ink.
+      python3 - "$home/printed-1.pgm" "$home/tool-1.pgm" <<'PY' || fail "the printed page differs from the tool's"
+import sys
+def read(path):
+    data = open(path, "rb").read().split(b"\n", 3)
+    return tuple(map(int, data[1].split())), data[3]
+(size_a, a), (size_b, b) = read(sys.argv[1]), read(sys.argv[2])
+ink = sum(1 for v in b if v < 128)
+differ = sum(1 for x, y in zip(a, b) if (x < 128) != (y < 128))
+print("ink", ink, "differing", differ)
+sys.exit(0 if size_a == size_b and ink > 500 and differ <= ink // 20 else 1)
+PY
+    fi
+    # A file that cannot be written is reported and the script fails; without a score there is
+    # nothing to print.
+    printf 'open examples/little-score.opt\nprint %s\nquit\n' "$home/no folder/p.pdf" >"$home/bad-script"
+    run 1 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "no printer could be reached, or the file could not be written"
+    expect_err_has "the print could not be written to $home/no folder/p.pdf"
+    printf 'print %s\nquit\n' "$home/none.pdf" >"$home/empty-script"
+    run 1 "$bin/melograver" --headless --script "$home/empty-script"
+    expect_err_has "there is no score to print"
+    [ ! -e "$home/none.pdf" ] || fail "a print without a score wrote a file"
+    ;;
+  sidebar)
+    # The sidebar lists the rips: two dropped files queued, then both finished (the first one
+    # opened by the rip poll); the next run finds them in the rip list, and a click on the second
+    # one's row opens it, a click on its project button opens its project as the song.
+    sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
+    printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
+      "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    queued=$(sed -n '1,/^list Ripped/p' <<<"$out")
+    grep -qxF "list Ripping: 2 rips" <<<"$queued" || fail "the dropped files are not listed as ripping"
+    grep -qE '^  row 2: la: (queued|[0-9]+ % ripped), project$' <<<"$queued" || fail "no row for the tone"
+    grep -qxF "list Ripped: 0 rips" <<<"$queued" || fail "a rip was finished at once"
+    finished=$(sed -n '/^list Ripping: 0 rips$/,$p' <<<"$out")
+    grep -qxF "list Ripped: 2 rips" <<<"$finished" || fail "the rips are not listed as finished"
+    grep -qxF "  row 1: little-tune: finished, project, current" <<<"$finished" || fail "the opened rip is not current"
+    grep -qxF "  row 2: la: finished, project" <<<"$finished" || fail "no finished row for the tone"
+    # Row 2 of the lower list: its name line, then (the row opened under the pointer) its
+    # project button below the name.
+    lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
+    [ -n "$lower" ] || fail "no place of the lower list"
+    row=$((lower + 20 + 16))
+    printf 'click sidebar 60 %d\nclick sidebar 60 %d\ndump sidebar\ndump main\nquit\n' $((row + 8)) $((row + 28)) \
+      >"$home/click-script"
+    run 0 "$bin/melograver" --headless --script "$home/click-script"
+    expect_err_empty
+    expect_out_has "  row 2: la: finished, project, selected, current"
+    expect_out_has "song: 1 track"
+    grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
+    # A click outside the lists is refused.
+    printf 'click sidebar 5000 5\nquit\n' >"$home/bad-click"
+    run 1 "$bin/melograver" --headless --script "$home/bad-click"
+    expect_err_has "no list of the sidebar at that point"
+    ;;
   rip)
     # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project
     # in the rips folder, the rip poll opens it, and the project holds the tune's notes.

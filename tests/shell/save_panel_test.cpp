@@ -16,6 +16,7 @@
 #include "export/export_globals.h"
 #include "host/file_panels.h"
 #include "host/ui.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
@@ -66,6 +67,9 @@ class SavePanel : public ::testing::Test {
  protected:
   void SetUp() override {
     melo_test::ResetEngine();
+    // The folder tree the program makes at start-up (the rip list of opened projects lives there).
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
     Shell_SetOutput(out_.stream(), err_.stream());
     folder_ = melo_test::TestHome() / "saved";
     fs::remove_all(folder_);

@@ -14,7 +14,6 @@
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
-#include "song/song_stand_ins.h"
 #include "song/time_base.h"
 
 namespace song_test {
@@ -26,6 +25,9 @@ TEST_F(ProjectSaveTest, SaveOpenSaveGivesTheSameBytesAndTheSameSong) {
   BuildSong();
   const auto first = File("song.qtl");
   const auto second = File("again.qtl");
+  // The song is its project's rip, as after an open: both saves keep that rip's id.
+  SetCurrentProjectRip(Wide(first).c_str());
+  ASSERT_NE(g_CurrentProjectRipId, 0);
   ASSERT_TRUE(TLSaveProject(Wide(first).c_str(), false, false, false, -1));
   EXPECT_EQ(g_TLProjectDiagnostics.reportCount, 0u);
   EXPECT_TRUE(melo_test::TemporariesIn(first.parent_path()).empty());

@@ -11,6 +11,7 @@
 
 #include "audio/playback.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
@@ -212,10 +213,28 @@ struct OldProject {
 
 class ProjectVersionsTest : public ProjectTest {
  protected:
+  // Opens the bytes as "old.qtl", with a rip of id 77 (another project's, with a score) in the
+  // rip list.
   int32_t Open(const std::vector<uint8_t>& bytes, bool backupExpected = false) {
     const auto path = File("old.qtl");
     WriteFileBytes(path, bytes);
+    const int32_t rip = TLAddRip(u"earlier", false, true);
+    if (rip >= 0) {
+      g_TLRips[rip].id = 77;
+      Str_CopyPadded(g_TLRips[rip].scorePath, u"/elsewhere/earlier.opt", kTLRipPathUnits);
+    }
     return TLOpenProject(Wide(path).c_str(), backupExpected, false, false, -1);
+  }
+  // The rip id the file keeps (versions 63 on) names the rip the project came from, which takes
+  // the opened path; without one the project gets a rip of its own.
+  void ExpectCurrentRip(int32_t v) {
+    int32_t current = -1;
+    for (int32_t i = 0; i < g_TLRipCount; ++i) {
+      if (g_TLRips[i].id == g_CurrentProjectRipId) current = i;
+    }
+    ASSERT_GE(current, 0) << "no current project rip";
+    EXPECT_EQ(g_CurrentProjectRipId == 77, v >= 63);
+    EXPECT_EQ(std::u16string(g_TLRips[current].projectPath), Wide(File("old.qtl")));
   }
 };
 
@@ -298,7 +317,7 @@ TEST_P(OldVersionTest, ReadsTheSongOfThatVersion) {
   EXPECT_EQ(track.instruments[0].level, v >= 72 ? -256 : 0);
   EXPECT_EQ(track.instruments[0].colour.green, 0x2000);
   EXPECT_EQ(track.instruments[0].size, v >= 73 && v < 75 ? 8 : 6);
-  EXPECT_EQ(g_CurrentProjectRipId, v >= 63 ? 77 : 0);
+  ExpectCurrentRip(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest, testing::Values(70, 72, 73, 75));
@@ -328,7 +347,7 @@ TEST_P(OlderVersionTest, ReadsNotesAnalysesAndNotation) {
     EXPECT_EQ(item[4], v >= 51 ? 5 : -1);
   }
   EXPECT_EQ(track.lists[0].notes[1].groupId, v >= 69 ? 1 : 0);
-  EXPECT_EQ(g_CurrentProjectRipId, v >= 63 ? 77 : 0);
+  ExpectCurrentRip(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OlderVersionTest,

@@ -15,6 +15,7 @@
 #include "host/cairo_draw.h"
 #include "host/gtk/gtk_file_panels.h"
 #include "host/gtk/gtk_menus.h"
+#include "host/gtk/gtk_print.h"
 #include "host/gtk/gtk_window_commands.h"
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
@@ -211,6 +212,22 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
   g_PlatformCalls.buttonUp(static_cast<GtkWindowParts*>(data)->handle);
   return TRUE;
+}
+
+// The wheel: a step up is one line towards the top of the content; smooth scrolling by its delta.
+gboolean OnWheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  double deltaY = 0;
+  if (event->direction == GDK_SCROLL_UP) {
+    deltaY = 1;
+  } else if (event->direction == GDK_SCROLL_DOWN) {
+    deltaY = -1;
+  } else if (event->direction == GDK_SCROLL_SMOOTH) {
+    deltaY = -event->delta_y;
+  }
+  if (deltaY != 0)
+    g_PlatformCalls.wheelTurned(static_cast<GtkWindowParts*>(data)->handle, Coord(event->x), Coord(event->y),
+                                deltaY);
+  return FALSE;
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
@@ -478,6 +495,7 @@ class GtkBackend final : public Backend {
   }
 
   FilePanelResult RunSavePanel(const FilePanelRequest& request) override { return Gtk_RunSavePanel(request); }
+  print::Outcome RunPrint(const print::Request& request) override { return Gtk_RunPrint(request); }
   void ShowOpenPanel(const FilePanelRequest& request,
                      std::function<void(const FilePanelResult&)> done) override {
     Gtk_ShowOpenPanel(request, std::move(done));
@@ -505,12 +523,14 @@ class GtkBackend final : public Backend {
 
     GtkWidget* window = parts->window;
     gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                              GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
     g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
     g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
     g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
+    g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnWheel), parts);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), parts);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), parts);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
@@ -601,21 +621,47 @@ class GtkBackend final : public Backend {
   }
 
   bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {
-    GtkWindowParts* parts = Find(handle);
-    if (parts == nullptr || !WaitUntilShown(parts)) return false;
-    const int width = gtk_widget_get_allocated_width(parts->window);
-    const int height = gtk_widget_get_allocated_height(parts->window);
-    if (width <= 0 || height <= 0) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(parts->window, cr);
-    cairo_destroy(cr);
+    cairo_surface_t* surface = DrawnWindow(handle);
+    if (surface == nullptr) return false;
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;
   }
 
+  bool SaveWindowAreaImage(std::intptr_t handle, const ViewArea& area, const std::string& path) override {
+    if (area.whole) return SaveWindowImage(handle, path);
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr || parts->content == nullptr) return false;
+    cairo_surface_t* surface = DrawnWindow(handle);
+    if (surface == nullptr) return false;
+    // The area lies in the content view: taken from the window shifted by the content's place.
+    int contentX = 0, contentY = 0;
+    const bool placed =
+        gtk_widget_translate_coordinates(parts->content, parts->window, 0, 0, &contentX, &contentY);
+    const bool written =
+        placed &&
+        draw::WritePngArea(surface, contentX + static_cast<int>(area.x), contentY + static_cast<int>(area.y),
+                           static_cast<int>(area.width), static_cast<int>(area.height), path);
+    cairo_surface_destroy(surface);
+    return written;
+  }
+
  private:
+  // The whole window drawn into a new image surface (the caller destroys it); null when the
+  // window is not shown.
+  static cairo_surface_t* DrawnWindow(std::intptr_t handle) {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr || !WaitUntilShown(parts)) return nullptr;
+    const int width = gtk_widget_get_allocated_width(parts->window);
+    const int height = gtk_widget_get_allocated_height(parts->window);
+    if (width <= 0 || height <= 0) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(parts->window, cr);
+    cairo_destroy(cr);
+    return surface;
+  }
+
   static GtkWindowParts* WindowWithMenuBar() {
     for (const auto& [handle, parts] : Parts())
       if (parts->menuBar != nullptr) return parts;

@@ -1,0 +1,108 @@
+// The view-pages sidebar's engine side: the two lists of the rip list that the sidebar at the
+// main window's left shows (the upper list: rips queued or being ripped; the lower list: finished
+// rips), their drawing, the row under the pointer with its opened form and buttons, and the
+// clicks that select rows, open a rip's project or score, cancel a rip or delete it. Lists are
+// numbered 1 (upper) and 2 (lower); positions are in the list's view, y downwards from its top.
+//
+// Global record (view_pages.cpp): `g_ViewPagesState` (the hover, the lists' sizes and scroll
+// offsets, the hit rectangles of the opened row). Main task only; the rip list is read under
+// its lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/tchar.h"
+
+inline constexpr int kViewPagesHeaderHeight = 20;
+inline constexpr int kViewPagesRowHeight = 16;
+inline constexpr int kViewPagesOpenedRowHeight = 48;
+
+// The parts of a row under the pointer.
+enum class RipRowPart { Body = 0, ProjectButton = 1, ScoreButton = 2, CancelIcon = 3, DeleteIcon = 4 };
+
+// Row kinds by the rip's status: 1 queued (255) or ripping (0..99), upper list; 4 finished with
+// note tracks (101); 3 every other finished status (100, 102..254). Lower list for 3 and 4.
+int ViewPagesRowKind(std::uint8_t status);
+// The progress bar of a row: 0 queued, the percentage while ripping, -1 (none) when finished.
+int ViewPagesRowProgress(std::uint8_t status);
+
+// One row of a list as it is drawn.
+struct ViewPagesRow {
+  std::int32_t rip = -1;  // index in the rip list
+  int kind = 1;
+  int progress = -1;
+  std::u16string name;
+  bool selected = false;
+  bool currentProject = false;
+  bool hasProject = false;  // a project path, or the current project rip
+  bool hasScore = false;    // a score path
+};
+// The rows of list `list` (1 or 2), in rip-list order.
+std::vector<ViewPagesRow> ViewPagesRows(int list);
+
+struct ViewPagesRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+struct ViewPagesState {
+  int hoverList = 0;  // the list of the row under the pointer (0 none)
+  int hoverRow = -1;  // its index in that list
+  RipRowPart hoverPart = RipRowPart::Body;
+  int width = 320;                       // the lists' width
+  int height[3] = {};                    // [1], [2]: the lists' view heights
+  int scroll[3] = {};                    // [1], [2]: scroll offsets, 0..content height
+  int contentHeight[3] = {};             // [1], [2]: the height of the rows: the scroll range
+  double scrollerValue[3] = {};          // [1], [2]: the scroller's value, 0..1 of the range
+  double knobProportion[3] = {1, 1, 1};  // [1], [2]: visible / (visible + range)
+  // The opened row's buttons and the hovered row's icon, in its list's view.
+  ViewPagesRect projectButton, scoreButton, cancelIcon, deleteIcon;
+};
+extern ViewPagesState g_ViewPagesState;
+
+// Lays both lists out for views `width` wide, the upper `upperHeight` and the lower
+// `lowerHeight` high: content heights from the rows, scroll offsets kept within them.
+void LayoutViewPagesLists(int width, int upperHeight, int lowerHeight);
+
+// Scrolling a list (its scroller's value runs from 0 to 1 over the scroll range):
+// to `fraction` of the range (clamped; NaN does nothing); the offset is range x fraction + 0.5,
+// truncated.
+void SetViewPagesScroll(int list, double fraction);
+// By `delta` of the scroller's value, kept within 0..1.
+void ScrollViewPagesSectionBy(int list, double delta);
+// By a page up or down: the view's height less 60 (upper list) or 25 (lower list), at least 0.
+void ScrollViewPagesPage(int list, bool down);
+// By a wheel's vertical movement: each unit moves 16 units of the list, a positive movement
+// towards its top; none does nothing.
+void ScrollViewPagesWheel(int list, double deltaY);
+
+// Draws list `list` into the current drawing context with its view's top left corner at
+// (left, top) of the window (y downwards).
+void DrawViewPagesList(int list, int left, int top);
+
+// The pointer moved to (x, y) of list `list`'s view: the row and part under it. True when that
+// changed what the lists show.
+bool ViewPagesMouseMoved(int x, int y, int list);
+
+// Click kinds as the sidebar's views pass them.
+inline constexpr int kViewPagesSingleClick = 1024;
+inline constexpr int kViewPagesSingleClickOption = 256;
+inline constexpr int kViewPagesDoubleClick = 4;
+inline constexpr int kViewPagesDoubleClickOption = 1;
+// A click of kind `kind` at (x, y) of list `list`'s view, with `command` and `shift` held: by the
+// part under the pointer, selects rows, opens the rip's project or score, cancels or deletes the
+// rip. Other kinds are ignored. True when it was taken.
+bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool shift);
+
+// The name fitted to `room` units as `width` measures it: too wide, its extension goes, then
+// trailing spaces, then the part before its trailing digits is cut back one character at a time
+// with an ellipsis (U+2026) at its end, the digits kept.
+std::u16string FitRipName(const std::u16string& name, int room, int (*width)(const std::u16string&));
+
+// The lists as text for the scripted user's `dump sidebar`: one line per row with its list,
+// name, state and the current-project mark.
+std::string ViewPagesDumpText();
+
+void ResetViewPagesForTests();

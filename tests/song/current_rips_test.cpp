@@ -1,0 +1,141 @@
+// The rip the loaded project came from: finding, adding and renaming it, its read state, and the
+// pruning when the song is cleared.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/test_support.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "song/rip_list.h"
+#include "song/song_globals.h"
+#include "song/track_types.h"
+
+namespace {
+
+std::u16string ZurivaFile(const std::u16string& name) {
+  TCHAR path[kFolderPathUnits];
+  File_ZurivaPath(path, name.c_str());
+  return path;
+}
+
+class CurrentRipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    std::filesystem::remove_all(Str_ToNarrow(ZurivaFile(u"").c_str()));
+    std::filesystem::create_directories(Str_ToNarrow(ZurivaFile(u"").c_str()));
+  }
+  void TearDown() override { melo_test::ResetEngine(); }
+
+  // A rip added by path; its index.
+  static int32_t Add(const std::u16string& path, bool fromQueue = false) {
+    return TLAddRip(path.c_str(), fromQueue, true);
+  }
+};
+
+TEST_F(CurrentRipTest, TheReadStateFollowsTheSongsTracks) {
+  struct Case {
+    uint32_t tracks;
+    uint8_t firstFlags;
+    uint8_t before;
+    uint8_t after;
+  } const cases[] = {
+      {0, 0, kTLRipRead, kTLRipUnread},                     // no track: unread
+      {1, kTLTrackFlagSequence, kTLRipRead, kTLRipUnread},  // one track that is not a note track
+      {1, 0, kTLRipUnread, kTLRipRead},                     // one note track
+      {2, kTLTrackFlagSequence, kTLRipUnread, kTLRipRead},  // two tracks, whatever their kind
+      {2, 0, kTLRipQueued, kTLRipQueued},                   // a queued rip is not finished
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tracks << " tracks, flags " << int(c.firstFlags));
+    melo_test::ResetEngine();
+    ASSERT_EQ(Add(u"take"), 0);  // no folder: a finished rip without files
+    g_TLRips[0].state = c.before;
+    g_CurrentProjectRipId = g_TLRips[0].id;
+    g_TLTrackCount = c.tracks;
+    g_TLTracks[0].flags = c.firstFlags;
+    UpdateCurrentRipReadState();
+    EXPECT_EQ(g_TLRips[0].state, c.after);
+    g_TLTrackCount = 0;
+  }
+  // Without a current project rip nothing changes.
+  g_CurrentProjectRipId = 0;
+  g_TLRips[0].state = kTLRipUnread;
+  g_TLTrackCount = 1;
+  UpdateCurrentRipReadState();
+  EXPECT_EQ(g_TLRips[0].state, kTLRipUnread);
+  g_TLTrackCount = 0;
+}
+
+TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
+  const std::u16string first = ZurivaFile(u"First.qtl");
+  const std::u16string other = ZurivaFile(u"Other.qtl");
+  ASSERT_EQ(Add(u"queued", true), 0);
+  ASSERT_EQ(Add(other), 1);
+
+  // No current project rip: nothing to rename.
+  EXPECT_FALSE(UpdateCurrentProjectRip(first.c_str()));
+
+  // Found by its path, without regard to case.
+  std::u16string upper = other;
+  for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+  FindProjectRipByPath(upper.c_str());
+  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[1].id);
+
+  // A path that no rip has is added and becomes current; opening it again finds the same rip.
+  SetCurrentProjectRip(first.c_str());
+  ASSERT_EQ(g_TLRipCount, 3);
+  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[2].id);
+  SetCurrentProjectRip(first.c_str());
+  EXPECT_EQ(g_TLRipCount, 3);
+  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[2].id);
+
+  // Saved under another name: the rip follows, and the saved list says so.
+  const std::u16string saved = ZurivaFile(u"Renamed take.qtl");
+  std::ofstream(Str_ToNarrow(saved.c_str())) << "x";
+  EXPECT_TRUE(UpdateCurrentProjectRip(saved.c_str()));
+  EXPECT_EQ(std::u16string(g_TLRips[2].projectPath), saved);
+  EXPECT_EQ(std::u16string(g_TLRips[2].name), u"Renamed take");
+  TLResetRipListForTests();
+  TLLoadRipList(nullptr);
+  bool found = false;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    found = found || (std::u16string(g_TLRips[i].projectPath) == saved &&
+                      std::u16string(g_TLRips[i].name) == u"Renamed take");
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFiles) {
+  const std::u16string project = ZurivaFile(u"Kept.qtl");
+  std::ofstream(Str_ToNarrow(project.c_str())) << "x";
+  ASSERT_EQ(Add(u"recording"), 0);                  // finished, no files: goes
+  ASSERT_EQ(Add(project), 1);                       // keeps its project
+  ASSERT_EQ(Add(ZurivaFile(u"Job.qtl"), true), 2);  // queued
+  g_TLRips[2].state = 40;                           // ripping
+  ASSERT_EQ(Add(u"another"), 3);                    // finished, no files: goes
+  g_CurrentProjectRipId = g_TLRips[0].id;
+  g_TLCurrentTrack = 0;
+
+  PruneRipList();
+  EXPECT_EQ(g_CurrentProjectRipId, 0);
+  ASSERT_EQ(g_TLRipCount, 2);
+  EXPECT_EQ(std::u16string(g_TLRips[0].projectPath), project);
+  EXPECT_EQ(g_TLRips[1].state, 40);
+  EXPECT_EQ(g_TLCurrentTrack, 0);
+
+  // When every rip goes, the list empties but the song keeps its current track.
+  melo_test::ResetEngine();
+  ASSERT_EQ(Add(u"only"), 0);
+  g_TLCurrentTrack = 0;
+  PruneRipList();
+  EXPECT_EQ(g_TLRipCount, 0);
+  EXPECT_EQ(g_TLCurrentTrack, 0);
+}
+
+}  // namespace
