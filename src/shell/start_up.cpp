@@ -12,6 +12,8 @@
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "editing/time_selection.h"
+#include "export/score_playback.h"
+#include "export/track_midi_export.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -22,6 +24,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_names.h"
 #include "render/render_globals.h"
@@ -54,6 +57,7 @@
 #include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 bool FatalStartFlag = false;
@@ -132,7 +136,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
   g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
 
-  g_EngineHooks.stopPlayback = TLStopPlayback;
+  g_EngineHooks.stopPlayback = [] { TLStopPlayback(true); };
   g_EngineHooks.isWavePlaying = TLIsWavePlaying;
   g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
   g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
@@ -169,18 +173,41 @@ void Shell_InstallEngineHooks() {
     }
   };
   // The waveform view's paint asks playback for its position.
-  g_EngineHooks.wavePlaybackPosition = [] {
-    TLPlaybackState state{};
-    return TLIsPlaying(1, &state) ? state.position : -1;
-  };
-  g_EngineHooks.wavePlaybackEnd = [] {
-    TLPlaybackState state{};
-    return TLIsPlaying(1, &state) ? state.end : 0;
-  };
+  g_EngineHooks.wavePlaybackPosition = TLGetShownPlayPosition;
+  g_EngineHooks.wavePlaybackEnd = TLGetPlayRangeEnd;
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  // Playback control and score playback.
+  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  g_EngineHooks.isScorePlaying = IsScorePlaying;
+  g_EngineHooks.stopScorePlayback = StopScorePlayback;
+  g_EngineHooks.scrollWaveviewToTime = ScrollWaveviewToTime;
+  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
+    double from = -1;
+    double to = -1;
+    if (!IsTimeSelectionShown()) return false;
+    GetSelectionTimeSpan(&from, &to);
+    *start = static_cast<float>(from);
+    *end = static_cast<float>(to);
+    return true;
+  };
+  g_EngineHooks.selectionEndBarPosition = GetSelectionEndBarPosition;
+  g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
+  g_EngineHooks.barPositionToViewTime = BarPositionToViewTime;
+  g_EngineHooks.redrawStaffBand = [](int32_t row) { RedrawStaffBandPageWidth(row); };
+  g_EngineHooks.playbackSystemsSetting = [] { return g_ShellSettings.playbackSystems; };
+  // The play buttons are drawn with their windows (from g_TLWavePlayButtons and g_ScorePlayback).
+  g_EngineHooks.setWavePlayButton = [](int32_t, int32_t) { Window_RedrawIfVisible(g_WaveWindow); };
+  g_EngineHooks.setScorePlayButton = [](int32_t) { Window_RedrawIfVisible(g_OutputWindow); };
+  g_EngineHooks.refreshWaveviewPointer = [] { TrackWaveviewPointer(g_WaveWindow, 0, 0, 0); };
+  g_EngineHooks.noteSelectionTimeSpan = GetNoteSelectionTimeSpan;
+  g_EngineHooks.selectedNoteIndexRange = GetSelectedNoteIndexRange;
+  g_EngineHooks.insertionTime = [] { return GetInsertionTime(false); };
+  g_EngineHooks.selectionEndTime = GetSelectionEndTime;
+  g_EngineHooks.rangeSelectionShown = IsRangeSelectionShown;
+  g_EngineHooks.markedPreviewBar = GetMarkedPreviewBarPosition;
 }
 
 int StartApplication() {
