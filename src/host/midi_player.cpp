@@ -141,19 +141,6 @@ void MidiPlayer_SetOutput(MidiOutput output, const std::string& wavePath) {
 
 MidiOutput MidiPlayer_GetOutput() { return g_output; }
 
-bool MidiPlayer_SetOutputFromText(const std::string& spec) {
-  if (spec == "alsa") {
-    MidiPlayer_SetOutput(MidiOutput::kAlsa);
-  } else if (spec == "null") {
-    MidiPlayer_SetOutput(MidiOutput::kNull);
-  } else if (spec.rfind("file:", 0) == 0 && spec.size() > 5) {
-    MidiPlayer_SetOutput(MidiOutput::kFile, spec.substr(5));
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void MidiPlayer_SetSoundFont(const std::string& path) { g_soundFont = path; }
 
 std::string MidiPlayer_SoundFontPath() {
@@ -188,10 +175,14 @@ MidiPlayResult MidiPlayer_Play() {
     result = MidiPlayResult::kPlaying;
   } else if (g_output == MidiOutput::kAlsa) {
     FreeParts(g_player);
-    if (MakeParts(g_player, g_player.midiPath, true)) {
+    // The device first: without one the SoundFont is not loaded for nothing.
+    if (MakeParts(g_player, g_player.midiPath, false)) {
       fluid_settings_setstr(g_player.settings, "audio.driver", "alsa");
       g_player.driver = new_fluid_audio_driver(g_player.settings, g_player.synth);
-      if (g_player.driver != nullptr && fluid_player_play(g_player.player) == FLUID_OK) {
+      const std::string font = MidiPlayer_SoundFontPath();
+      if (g_player.driver != nullptr && !font.empty() &&
+          fluid_synth_sfload(g_player.synth, font.c_str(), 1) != FLUID_FAILED &&
+          fluid_player_play(g_player.player) == FLUID_OK) {
         g_player.playing = true;
         g_player.byClock = false;
         return MidiPlayResult::kPlaying;

@@ -21,8 +21,6 @@ enum class MidiOutput { kAlsa, kFile, kNull };
 // Where the player sounds from the next `MidiPlayer_Play` on; `wavePath` (UTF-8) for kFile.
 void MidiPlayer_SetOutput(MidiOutput output, const std::string& wavePath = {});
 MidiOutput MidiPlayer_GetOutput();
-// The output named by `spec`: "alsa", "null" or "file:PATH". False (nothing changed) otherwise.
-bool MidiPlayer_SetOutputFromText(const std::string& spec);
 
 // The SoundFont loaded by the next `MidiPlayer_Load` (empty: the installed default). The path
 // the player uses: the one set, else FluidR3_GM, else TimGM6mb; empty when none is installed.

@@ -14,6 +14,5 @@ using host::MidiPlayer_Load;
 using host::MidiPlayer_Play;
 using host::MidiPlayer_Release;
 using host::MidiPlayer_SetOutput;
-using host::MidiPlayer_SetOutputFromText;
 using host::MidiPlayer_SetSoundFont;
 using host::MidiPlayer_Stop;
