@@ -129,6 +129,30 @@ TEST_F(TrackPlayback, TheFollowDisplayMovesAndStopsAtTheEndOfTheMusic) {
   EXPECT_FALSE(fs::exists(SharedFile(u"Temp0001")));
 }
 
+// A change of display mode suspends the performance pane's playback at the shown position; the
+// next redraw resumes it from there. A preview playback is not suspended.
+TEST_F(TrackPlayback, SuspendStopsAtTheShownPositionAndResumeRestartsThere) {
+  g_WaveWindow = Window_Create(WindowSpec{});
+  PlayTrack();
+  Advance(1.2);
+  TLFollowPlayback(nullptr, 0);
+  ASSERT_EQ(TLGetShownPlayPosition(), 120);
+  TLSuspendPlayback();
+  EXPECT_FALSE(TLIsPlaying(true));
+  EXPECT_EQ(g_TLPlayback.suspendedPosition, 120);
+  TLResumeSuspendedPlayback();
+  ASSERT_TRUE(TLIsMidiPlaying(false));
+  EXPECT_EQ(g_TLPlayback.rangeStart, 120);
+  EXPECT_EQ(g_TLPlayback.suspendedPosition, -1);
+  TLStopMidiPlayback();
+
+  TLPlayPauseScorePreview(false, nullptr, -1, -1);
+  ASSERT_TRUE(TLIsPreviewPlaying(false));
+  TLSuspendPlayback();
+  EXPECT_TRUE(TLIsMidiPlaying(false));
+  EXPECT_EQ(g_TLPlayback.suspendedPosition, -1);
+}
+
 // A selection play (one note auditioned) is stopped by a play, never paused, and an ordinary
 // track's play command ends there.
 TEST_F(TrackPlayback, APlayDuringASelectionPlayOnlyStopsIt) {

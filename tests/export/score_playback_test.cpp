@@ -217,6 +217,31 @@ TEST_F(ScorePlayback, ACaretStartsThePlayAtItsObject) {
   EXPECT_EQ(ons.front().key, 71);
 }
 
+// Playback that crosses a page: the follow tick whose play-map entry lies on the next page makes
+// that page current; the bars of the first page are shown as they sound.
+TEST_F(ScorePlayback, TheFollowDisplayTurnsToThePageThatSounds) {
+  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ScoreFixture()
+      .Staff(u"Melody", "clef:treble time:2/4 q:12 r:q | q:14 r:q | / // q:16 r:q | q:19 r:q |]")
+      .Apply();
+  ASSERT_EQ(g_ScorePageCount, 2);
+  g_OutputWindow = Window_Create(WindowSpec{});
+  PlayPauseScore();
+  ASSERT_TRUE(IsScorePlaying(false));
+  Advance(0.5);  // the first bar (1.2 s a bar)
+  ScorePlaybackFollowTick(nullptr, 0);
+  EXPECT_EQ(g_ScoreCurrentPage, 1);
+  EXPECT_EQ(g_ScorePlayback.shownSystem, 0);
+  EXPECT_EQ(g_ScorePlayback.shownBar, 1);
+  Advance(1.2);  // the second bar
+  ScorePlaybackFollowTick(nullptr, 0);
+  EXPECT_EQ(g_ScorePlayback.shownBar, 2);
+  Advance(1.2);  // the third bar, on page 2
+  ScorePlaybackFollowTick(nullptr, 0);
+  EXPECT_EQ(g_ScoreCurrentPage, 2);
+  EXPECT_TRUE(IsScorePlaying(false));
+}
+
 // Without a device the play reports once and nothing waits; the play still runs on the clock.
 TEST_F(ScorePlayback, WithoutADeviceThePlayReportsOnce) {
   MidiPlayer_SetOutput(MidiOutput::kNull);
