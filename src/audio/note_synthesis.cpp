@@ -11,13 +11,17 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_phases.h"
 #include "audio/audio_globals.h"
+#include "platform/message_tables.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/audio_records.h"
+#include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 
 std::atomic<uint8_t> g_TLChunkAtRangeStart{0};
@@ -30,6 +34,10 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kBudgetShare = 0.7;
 constexpr float kEchoStepDb = -10.0f;
 constexpr double kRangeEdgeSeconds = 0.01;
+// The longest the render waits for the track lock before it leaves the chunk silent.
+constexpr int32_t kTrackLockWaitMs = 10;
+// The level (1/128 dB) of a silenced instrument: -60 dB.
+constexpr int16_t kSilentLevel = -7680;
 
 double Rate() { return static_cast<double>(TLGetPlaybackSampleRate()); }
 
@@ -188,10 +196,15 @@ bool TLRenderNotes(float** out, int32_t firstSample, int32_t endSample, int32_t 
 
   if (g_TLSynthComponents == nullptr) g_TLSynthComponents = new TLSynthComponent[kTLSynthTableSize]();
   TLSynthComponent* table = g_TLSynthComponents;
+  // The notes and analyses are read only while collecting, under the track lock that their edits
+  // hold; what is rendered afterwards are the table's own copies. The audio thread never waits
+  // long behind an edit: when the lock stays busy the chunk is silent, as when the render lock is.
+  if (Mutex_Lock(&g_TLTrackLock, kTrackLockWaitMs) != 0) return true;
   const std::vector<uint32_t> order = NotesByStart(resolved);
   int32_t count = 0;
   TLCollectSoundingComponents(resolved, order.data(), static_cast<uint32_t>(order.size()), firstSample,
                               endSample, selection, table, &count);
+  Mutex_Unlock(&g_TLTrackLock);
   for (int32_t i = 0; i < count; ++i) {
     const TLSynthComponent& entry = table[i];
     const int32_t fade = std::min(TLSecondsToSamples(entry.framePeriod), entry.samplesPerNoteFrame) >> 1;
@@ -370,10 +383,31 @@ void TLRenderPartial(float** out, int32_t chunkLength, int32_t segmentStart, int
 }
 
 void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float levelDb) {
-  (void)instrumentId;
-  (void)solo;
-  (void)remove;
-  (void)levelDb;
+  const int32_t track = g_TLCurrentTrack;
+  if (!ValidTrack(track) || TLFindTrackInstrument(instrumentId, track) == nullptr) return;
+  TLTrack& record = g_TLTracks[track];
+  if (remove) {
+    AddTrackNotesToUndoList(track);
+    TLStoreUndoStep(0, 0, track, 0, 0);
+    if (instrumentId != 0) TLRemoveTrackInstrument(instrumentId, true, track);
+    // The progress display this text was looked up for shows nothing.
+    TCHAR progressText[256] = {};
+    Msg_Lookup(g_MsgDefaultFile, "MGS_TLInstFing", progressText, 256);
+    return;
+  }
+  if (solo) {
+    TLStoreUndoStep(0, 0, track, 0, 0);
+    const int16_t chosen = levelDb >= 0.0f ? 0 : kSilentLevel;
+    const int16_t others = levelDb >= 0.0f ? kSilentLevel : 0;
+    for (uint16_t i = 0; i < record.instrumentCount; ++i) {
+      record.instruments[i].level = record.instruments[i].instrumentId == instrumentId ? chosen : others;
+    }
+  } else {
+    const double scaled = levelDb >= 0.0f ? std::min(std::trunc(levelDb * 128.0 + 0.5), double{-kSilentLevel})
+                                          : std::max(std::trunc(levelDb * 128.0 - 0.5), double{kSilentLevel});
+    TLFindTrackInstrument(instrumentId, track)->level = static_cast<int16_t>(scaled);
+  }
+  SetProjectModified(0, track);
 }
 
 void TLResetSynthesisForTests() {

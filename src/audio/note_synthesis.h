@@ -13,9 +13,10 @@
 // before each chunk. `TLResetSynthesisForTests` clears the flags.
 //
 // Threads: `TLRenderNotes` and the routines under it run on the output queue's pull thread under
-// `SynthRenderLock` (the caller takes it), or on any one thread in tests and offline renders;
-// they read the track's notes and analyses without a lock. `TLSetInstrumentLevel` runs on the
-// main thread.
+// `SynthRenderLock` (the caller takes it), or on any one thread in tests and offline renders.
+// `TLRenderNotes` reads the track's notes and analyses only while collecting, under
+// `g_TLTrackLock` waited for at most 10 ms (busy: the chunk stays silent); it renders from the
+// table's own copies. `TLSetInstrumentLevel` runs on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -105,7 +105,8 @@ extern uint32_t g_TLPlaybackBlockFrames;
 // Playback control's part of the stop notification: called by `WavePlaybackRunningChanged` on the
 // pull thread when the queue has stopped (keep the pause position, post `TLOnWavePlaybackEnded`
 // to the main queue, set the pane's play button). Null (nothing) until playback control installs
-// it.
+// it. It runs while `CWavePlayback::Stop` or `Dispose` may hold `WaveFillLock` and wait for the
+// pull thread, so it must not take that lock.
 using TLWavePlaybackStoppedHandler = void (*)(CWavePlayback* playback);
 extern std::atomic<TLWavePlaybackStoppedHandler> g_TLWavePlaybackStopped;
 

@@ -6,6 +6,7 @@
 
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
+#include "host/audio_output.h"
 #include "host/gtk/gtk_ui.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
@@ -99,6 +100,8 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   const std::string script = parsed.Value("--script");
   if (windows) {
     host::ui::SetBackend(host::ui::Gtk_MakeBackend());
+    // Sound through the machine's ALSA devices; headless runs keep the null output (no device).
+    host::audio::Output_SelectBackend(host::audio::OutputBackend::kAlsa);
   } else {
     host::ui::Headless_EchoAlerts(err);
   }

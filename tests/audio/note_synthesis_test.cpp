@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_globals.h"
 #include "audio/synth_fixture.h"
+#include "platform/tasks.h"
 
 namespace {
 
@@ -212,6 +216,68 @@ TEST_F(SynthTest, OnlyNotesSoundingInTheChunkAreCollected) {
   std::vector<float> out(100, 0.0f);
   float* planes[1] = {out.data()};
   EXPECT_FALSE(TLRenderNotes(planes, 0, 100, 1, nullptr, true, true, 5, nullptr, false));
+}
+
+// The render reads the notes under the track lock; while an edit holds it the audio thread does not
+// wait behind it: the chunk is left silent and the render returns within its short wait.
+TEST_F(SynthTest, ABusyTrackLockLeavesTheChunkSilentWithoutWaiting) {
+  MakeTrack();
+  AddNote(Tone{});
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  std::thread editor([&] {
+    Mutex_Lock(&g_TLTrackLock, kWaitForever);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Mutex_Unlock(&g_TLTrackLock);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(PeakIn(Render(0, 22050, true), 0, 22050), 0.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+  release = true;
+  editor.join();
+  EXPECT_GT(PeakIn(Render(0, 22050, true), 0, 22050), 500.0);
+}
+
+// Mix levels of the current track's instruments: a level in 1/128 dB limited to +-60 dB, a solo
+// silencing the others (or, below 0 dB, only the chosen one), a removal, and nothing for an
+// instrument the list lacks.
+TEST_F(SynthTest, InstrumentLevelsSoloAndRemoval) {
+  MakeTrack();
+  TLTrack& track = g_TLTracks[0];
+  for (uint16_t id : {3, 5}) {
+    track.instruments[track.instrumentCount] = TLTrackInstrument{};
+    track.instruments[track.instrumentCount++].instrumentId = id;
+  }
+  auto levels = [&track] {
+    std::vector<int> values;
+    for (uint16_t i = 0; i < track.instrumentCount; ++i) values.push_back(track.instruments[i].level);
+    return values;
+  };
+  struct Case {
+    uint32_t id;
+    bool solo;
+    float db;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {3, false, 6.0f, {0, 768, 0}},      {3, false, 100.0f, {0, 7680, 0}},
+      {5, false, -2.5f, {0, 7680, -320}}, {5, false, -70.0f, {0, 7680, -7680}},
+      {9, false, 3.0f, {0, 7680, -7680}},  // not in the list: nothing
+      {3, true, 0.0f, {-7680, 0, -7680}}, {3, true, -1.0f, {0, -7680, 0}},
+  };
+  g_TLProjectSaved = 1;
+  for (const Case& c : cases) {
+    TLSetInstrumentLevel(c.id, c.solo, false, c.db);
+    EXPECT_EQ(levels(), c.expected) << c.id << " " << c.db;
+  }
+  EXPECT_EQ(g_TLProjectSaved, 0);
+  TLSetInstrumentLevel(3, false, true, 0.0f);
+  ASSERT_EQ(track.instrumentCount, 2);
+  EXPECT_EQ(track.instruments[1].instrumentId, 5);
+  TLSetInstrumentLevel(0, false, true, 0.0f);  // instrument 0 stays in the list
+  EXPECT_EQ(track.instrumentCount, 2);
 }
 
 }  // namespace
