@@ -34,7 +34,7 @@ struct Player {
   int64_t startMicros = 0;
 };
 
-MidiOutput g_output = MidiOutput::kAlsa;
+MidiOutput g_output = MidiOutput::kNull;
 std::string g_wavePath;
 std::string g_soundFont;
 Player g_player;

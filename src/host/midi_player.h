@@ -18,7 +18,8 @@ namespace host {
 
 enum class MidiOutput { kAlsa, kFile, kNull };
 
-// Where the player sounds from the next `MidiPlayer_Play` on; `wavePath` (UTF-8) for kFile.
+// Where the player sounds from the next `MidiPlayer_Play` on; `wavePath` (UTF-8) for kFile. The
+// null output until a program chooses (the windowed program chooses ALSA).
 void MidiPlayer_SetOutput(MidiOutput output, const std::string& wavePath = {});
 MidiOutput MidiPlayer_GetOutput();
 

@@ -56,7 +56,7 @@ class TrackPlayback : public MidiTest {
   void TearDown() override {
     MidiPlayer_Release();
     host::Clock_UseReal();
-    MidiPlayer_SetOutput(MidiOutput::kAlsa);
+    MidiPlayer_SetOutput(MidiOutput::kNull);
     MidiTest::TearDown();
   }
   static void Advance(double seconds) { host::Clock_Advance(static_cast<int64_t>(seconds * 1e6)); }

@@ -115,7 +115,7 @@ class ScorePlayback : public ::testing::Test {
   }
   void TearDown() override {
     MidiPlayer_Release();
-    MidiPlayer_SetOutput(MidiOutput::kAlsa);
+    MidiPlayer_SetOutput(MidiOutput::kNull);
     MidiPlayer_SetSoundFont({});
     host::Clock_UseReal();
     melo_test::ResetEngine();
