@@ -3,6 +3,7 @@
 // and end, suspending across a display change, one note while editing, and the follow display.
 // The MIDI engine's own steps are in track_midi_playback.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -95,18 +96,18 @@ bool ChoosePerformanceRange(NoteSelection*& selection, float& start, float& end,
   return true;
 }
 
-// The wave player's queue stopped (its pull thread): the pause position and mode flags survive
-// the end notice, which runs on the main task; a kept pause position shows the pane paused.
+// Counts the wave players made; a stop notice of an earlier player is ignored, so that a notice
+// still queued when a new play started cannot end the new one.
+std::atomic<uint32_t> g_wavePlayerGeneration{0};
+
+// The wave player's queue stopped (its pull thread): everything else runs on the main task, where
+// a kept pause position survives the end notice and shows the pane paused.
 void OnWaveQueueStopped(CWavePlayback*) {
-  const float kept = g_TLPlayback.wavePausePosition;
-  const bool barMode = g_TLPlayback.barMode;
-  const bool preview = g_TLPlayback.previewPane;
-  MainQueue_Post(TLOnWavePlaybackEnded);
-  if (kept < 0) return;
-  g_TLPlayback.wavePausePosition = kept;
-  g_TLPlayback.barMode = barMode;
-  g_TLPlayback.previewPane = preview;
-  MainQueue_Post([] {
+  const uint32_t generation = g_wavePlayerGeneration.load();
+  MainQueue_Post([generation] {
+    if (generation != g_wavePlayerGeneration.load()) return;
+    TLOnWavePlaybackEnded();
+    if (g_TLPlayback.wavePausePosition < 0) return;
     TLSetPlayButtonState(TLGetPlayingPane(), kPlayButtonPaused);
     if (Window_IsReal(g_WaveWindow)) Window_Invalidate(g_WaveWindow);
   });
@@ -271,17 +272,16 @@ void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool perform
 
   TLDestroyWavePlayback();
   g_TLWavePlaybackStopped = OnWaveQueueStopped;
+  ++g_wavePlayerGeneration;
   Mutex_Lock(&WavePlaybackLock, kWaitForever);
   CWavePlayback* player = new CWavePlayback();
   g_TLPlayback.wavePlayer = player;
   Mutex_Unlock(&WavePlaybackLock);
   if (!player->Open(nullptr, &g_TLPlaybackFormat, selection, performancePane, start, end) ||
       !player->PrimeBuffers()) {
-    Mutex_Lock(&WavePlaybackLock, kWaitForever);
-    player->Dispose();
-    delete player;
-    g_TLPlayback.wavePlayer = nullptr;
-    Mutex_Unlock(&WavePlaybackLock);
+    // Disposed of outside the player lock (never held while the fill lock is awaited); the
+    // button that showed playing shows stopped again.
+    TLDestroyWavePlayback();
     TLSetPlayButtonState(pane, kPlayButtonStopped);
     return;
   }

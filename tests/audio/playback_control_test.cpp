@@ -278,6 +278,14 @@ TEST_F(WavePanePlayback, PlayPauseResumeStopAndTheRangeEnd) {
   EXPECT_FALSE(TLIsPlaybackPaused());
   EXPECT_EQ(g_TLWavePlayButtons[0], kPlayButtonPlaying);
 
+  Advance(0.2);
+  PlayTrack();  // pause, and resume at once: the first player's end notice, still queued, is
+  PlayTrack();  // not the new player's end
+  MainQueue_PumpPending();
+  EXPECT_TRUE(TLIsWavePlaying(false, nullptr, nullptr));
+  EXPECT_EQ(g_TLPlayback.rangeStart, 72);
+  EXPECT_EQ(g_TLWavePlayButtons[0], kPlayButtonPlaying);
+
   TLStopWavePlayback();  // stop
   ASSERT_TRUE(Settle());
   EXPECT_FALSE(TLIsPlaying(true));
