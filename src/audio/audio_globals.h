@@ -18,6 +18,7 @@
 #include "song/audio_records.h"
 
 struct TLMidiRecorder;
+struct TLSynthComponent;
 struct TLWaveFormat;
 struct TLWaveWriter;
 
@@ -87,6 +88,21 @@ extern std::atomic<TLOpenFinishingStepHook> g_TLOpenFinishingStep;
 extern TLMidiRecorder* g_TLMidiRecorder;
 // The MIDI inputs that the recording-device choice lists: always none.
 extern int32_t g_TLMidiInputCount;
+
+// ---- Wave playback (wave_playback.cpp) and note synthesis (note_synthesis.cpp)
+
+// Held by the wave playback's fill for a whole fill and by its start, stop and dispose; playback
+// control takes and releases it once after a dispose.
+extern MutexHandle WaveFillLock;
+// Held around each render of the synthesiser; the fill only tries it.
+extern MutexHandle SynthRenderLock;
+// Set by the wave playback's fill before each render, read by the synthesiser: the chunk begins
+// at the play range's start block / ends at its end block.
+extern std::atomic<uint8_t> g_TLChunkAtRangeStart;
+extern std::atomic<uint8_t> g_TLChunkAtRangeEnd;
+// The synthesiser's component table (`TLSynthComponent`, note_synthesis.h): null until the
+// first render makes its 18,432 entries, then kept.
+extern TLSynthComponent* g_TLSynthComponents;
 
 // The audio subsystem's one reset for tests (audio_reset.cpp): `TLResetAudioGlobals` and the
 // records of the audio stand-ins (recording flags, the song's wave state).

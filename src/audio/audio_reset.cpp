@@ -9,6 +9,8 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
+#include "audio/playback.h"
+#include "audio/wave_playback.h"
 
 void TLResetAudioGlobals() {
   TLResetOpenWaveForTests();
@@ -16,6 +18,8 @@ void TLResetAudioGlobals() {
   TLResetWaveFilesForTests();
   TLResetMp3ForTests();
   TLResetMidiRecorderForTests();
+  TLResetPlaybackForTests();  // destroys the wave player first
+  TLResetWavePlaybackForTests();
 }
 
 void ResetAudioGlobals() {

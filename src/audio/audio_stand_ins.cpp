@@ -1,7 +1,7 @@
-// TEMPORARY stand-ins for playback and recording, which are not built yet: the playback queries
-// and reports, the live mode of the open task, stopping input, the MIDI input and the recording
-// devices (with their record, audio_globals.h), under the names the audio code uses, declared
-// in playback.h; and the tests' reset of the recording flags and the song's recording wave state
+// TEMPORARY stand-ins for recording, which is not built yet: the playback note index (which
+// only notes played during recording fill), the live mode of the open task, stopping input, the MIDI input
+// and the recording devices (with their record, audio_globals.h), under the names the audio code uses,
+// declared in playback.h; and the tests' reset of the recording flags and the song's recording wave state
 // (song/audio_records.h). The playback and recording code deletes this file; a name defined both
 // here and there is a link error.
 #include "audio/audio_stand_ins.h"
@@ -20,13 +20,6 @@ std::vector<uint32_t> g_reportedSwaps;
 bool g_stopInputSucceeds = true;
 }  // namespace
 
-void TLStopPlayback() {}
-void TLStopMidiPlayback() {}
-bool TLIsWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
-bool TLIsPlaying(int32_t, TLPlaybackState*) { return false; }
-bool TLIsPlaybackPaused() { return false; }
-int32_t TLNotifyWaveChanged() { return 0; }
-float GetInsertionBarPosition() { return -1; }
 bool TLPlaybackNoteIndexExists() { return g_playbackIndexPresent; }
 void TLReportNoteSwapToPlayback(uint32_t note) { g_reportedSwaps.push_back(note); }
 

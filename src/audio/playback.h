@@ -1,35 +1,153 @@
-// Playback and recording: whether notes or the wave play, the playback note index, the live
-// mode of the open task, stopping input, the MIDI input and the recording devices. The recording flags, the
-// song's recording wave state and the playback output rate, which the song and the analysis read too, are in
-// song/audio_records.h (included).
+// Playback and recording: playback control and the one MIDI player (Global records:
+// `g_TLPlayback`, `MidiPlayerUse`, the play buttons, `WavePlaybackLock`, the MIDI player slot;
+// main task, but the wave player's listener reads and writes the pause position and flags), the
+// playback note index, the live mode of the open task, stopping input, the MIDI input and the
+// recording devices. The recording flags, the song's recording wave state and the playback output
+// rate, which the song and the analysis read too, are in song/audio_records.h (included).
 //
-// Not built yet: src/audio/audio_stand_ins.cpp defines these until the playback and recording
-// code lands.
+// The recording part and the playback note index are not built yet: src/audio/audio_stand_ins.cpp
+// defines them until the recording code lands.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/mutex_handle.h"
+#include "platform/tchar.h"
 #include "song/audio_records.h"
 
-// Stops the playback of notes and audio.
-void TLStopPlayback();
-void TLStopMidiPlayback();
-// True while the wave playback runs or keeps a pause position.
-bool TLIsWavePlaying(int32_t modeRequest, int32_t* mode, int32_t* selection);
-int32_t TLNotifyWaveChanged();
-// The bar position of the playback's insertion point (-1: the start of the song).
-float GetInsertionBarPosition();
-// `TLPlaybackState`: the playback position, its start and its end (centiseconds).
+// ---- Playback control (playback_control.cpp, track_midi_playback.cpp)
+//
+// The one owner of what plays in the wave window's two panes (the performance pane and the score
+// preview pane): the wave engine for recorded tracks (audio flag, kTLTrackFlagSequence) and the
+// MIDI engine ("Temp0001" in the shared folder played by the one MIDI player) for the others. All
+// of it runs on the main task; the wave player's end notice is posted to it.
+
+struct NoteSelection;
+class CWavePlayback;
+
+// `TLPlaybackState`: the one playback record (engine globals, `g_TLPlayback`). Times in seconds,
+// positions in centiseconds (cs).
 struct TLPlaybackState {
-  int32_t position;
-  int32_t start;
-  int32_t end;
+  float wavePausePosition = -1;         // -1 none
+  float midiPausePosition = -1;         // seconds, or a bar position in bar mode; -1 none
+  bool selectionPlay = false;           // a selection or one note plays: stopped, never paused
+  bool barMode = false;                 // MIDI positions are bar positions
+  bool previewPane = false;             // the score preview pane started it
+  bool resumePending = false;           // a pause or suspend stopped the engine; keep its position
+  bool stopping = false;                // TLStopWavePlayback is stopping the wave engine
+  int32_t startClock = 0;               // Time_Centiseconds at the start
+  int32_t startOffset = -1;             // cs at the start clock; -1 none
+  int32_t shownPosition = 0;            // cs at the last follow redraw
+  int32_t rangeStart = 0;               // cs
+  int32_t rangeEnd = 0;                 // cs
+  int32_t suspendedPosition = -1;       // cs; -1 none
+  float barSeconds = 2;                 // the bar's duration of the running MIDI playback (bar mode)
+  CWavePlayback* wavePlayer = nullptr;  // under WavePlaybackLock
 };
-// True while MIDI or wave playback of the tracks runs (`which` 1: the tracks); the state goes to
-// `state` when given.
-bool TLIsPlaying(int32_t which, TLPlaybackState* state);
-// True while a playback is paused (a paused position is held).
+extern TLPlaybackState g_TLPlayback;
+// Guards the wave player pointer, its creation and deletion; never held while waiting for
+// `WaveFillLock`.
+extern MutexHandle WavePlaybackLock;
+
+// `MidiPlayerUse`: who holds the one MIDI player.
+enum : uint8_t { kMidiPlayerIdle = 0, kMidiPlayerScore = 1, kMidiPlayerTracks = 3 };
+extern uint8_t MidiPlayerUse;
+
+// The wave window's play buttons' states, shown by the window through the engine hooks
+// (`setWavePlayButton`): 0 stopped, 1 paused, 2 playing. Index 0 the performance pane, 1 the
+// score preview pane. `TLSetPlayButtonState` sets one and tells the window.
+enum : int32_t { kPlayButtonStopped = 0, kPlayButtonPaused = 1, kPlayButtonPlaying = 2 };
+extern int32_t g_TLWavePlayButtons[2];
+void TLSetPlayButtonState(int32_t pane, int32_t state);
+
+// Sets the playback format the wave engine and the synthesiser read (`g_TLPlaybackFormat`,
+// song_globals.h): rate 0 = 48000, channels 0 = 1, bits 0 = 16; tag 3 (float) above 31 bits, else 1.
+void TLSetPlaybackFormat(int32_t rate, int32_t channels, int32_t bits);
+
+// ---- Queries
+
+// With countPaused: true at once when a wave pause position is kept. Else true while the wave
+// player runs; `playingTrack` and `selection` (when given) get what it plays.
+bool TLIsWavePlaying(bool countPaused, bool* playingTrack, NoteSelection** selection);
+// True while the MIDI player plays tracks, or, with countPaused, a MIDI pause position is kept.
+bool TLIsMidiPlaying(bool countPaused);
+// MIDI playing, else `TLIsWavePlaying`; `selectionPlay` gets the selection-play flag when true.
+bool TLIsPlaying(bool countPaused, bool* playingTrack = nullptr, bool* selectionPlay = nullptr,
+                 NoteSelection** selection = nullptr);
+bool TLIsPlayingSelection();
+bool TLIsPlayingBars(bool countPaused);
+bool TLIsPreviewPlaying(bool countPaused);
+// True while a pause position (MIDI or wave) is kept.
 bool TLIsPlaybackPaused();
+// 0 the performance pane, 1 the score preview pane.
+int32_t TLGetPlayingPane();
+bool TLGetMidiPausePosition(float* position);
+bool TLGetWavePausePosition(float* position);
+// The MIDI pause position when kept, else the wave one; false when neither is.
+bool TLGetPausePosition(float* position);
+// The play position (cs) the waveform view shows: the shown position while tracks play or are
+// paused, -1 otherwise; and the end of the played range (cs).
+int32_t TLGetShownPlayPosition();
+int32_t TLGetPlayRangeEnd();
+// Called after a track's working wave changed: nothing to do. 0.
+int32_t TLNotifyWaveChanged();
+// The bar position of the insertion point: of the insertion time, or, at or past the current
+// track's end, the time selection's start bar (0 when none).
+float GetInsertionBarPosition();
+// `TLGetPreviewStartBar`: where the score preview starts playing (a bar position).
+float TLGetPreviewStartBar();
+
+// ---- Commands (main task)
+
+// Play, pause or resume in the performance pane (every caller passes performancePane true).
+void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool performancePane, bool forceWave,
+                      float start, float end);
+// Play, pause or resume in the score preview pane.
+void TLPlayPauseScorePreview(bool selectionPlay, NoteSelection* selection, float start, float end);
+// The MIDI engine: the tracks written as "Temp0001" and played.
+void TLPlayTracksMidi(bool barMode, bool pitchBends, NoteSelection* selection, bool currentTrackOnly,
+                      float start, float end, float leadInBars);
+// Plays note `noteIndex` of the current track (after an edit of its pitch).
+void TLAuditionNote(int32_t noteIndex);
+void TLStopWavePlayback(int32_t ignored = 0);
+void TLStopMidiPlayback();
+// With a selection play running or `force`, and something playing: stops both engines, true.
+bool TLStopPlayback(bool force);
+void TLSuspendPlayback();
+void TLResumeSuspendedPlayback();
+// Plays the original audio when a source is registered: none ever is, so nothing happens.
+void TLPlayOriginalAudio();
+// Posted by the wave player when its queue stopped (or called directly).
+void TLOnWavePlaybackEnded();
+void TLDestroyWavePlayback();
+// The follow display's null-event handler.
+bool TLFollowPlayback(struct NullEventBlock* event, int64_t sequence);
+
+// ---- The one MIDI player (midi_player_slot.cpp)
+//
+// `MidiPlayerSlot` holds the platform's MIDI file player (platform/midi_player.h). Without a
+// sound device a play reports "ER_TLnosounddevice" once and goes on silently, its position
+// running on the clock.
+struct MidiPlayerSlot {
+  bool loaded = false;
+};
+extern MidiPlayerSlot* g_MidiPlayerSlot;
+void MidiPlayerCreate(MidiPlayerSlot** slot);
+// 0 loaded, 1 when the file could not be loaded.
+int32_t MidiPlayerLoad(MidiPlayerSlot* slot, const TCHAR* path);
+// 0 playing, 1 when the slot is empty or the player could not start.
+int32_t MidiPlayerPlay(MidiPlayerSlot* slot);
+void MidiPlayerStop(MidiPlayerSlot* slot);
+// True when the slot is empty or the player is not playing.
+bool MidiPlayerIsFinished(MidiPlayerSlot* slot);
+// The temporary files of MIDI playback in the shared folder, deleted whenever it stops.
+void TLDeleteMidiPlaybackFiles();
+// The path of "Temp0001" in the shared folder.
+void TLMidiPlaybackPath(TCHAR* out);
+
+// Puts the playback records back to their start (tests; ResetAudioGlobals runs it).
+void TLResetPlaybackForTests();
+
 // True while notes are played and the playback note index holds them.
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.

@@ -95,7 +95,7 @@ bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrac
       (SelectedCount() == 0 && allTracks == 0)) {
     return false;
   }
-  TLStopPlayback();
+  TLStopPlayback(false);
   if (undo != 0) {
     StoreUndoStepForEdit(allTracks, wholeTrack);
   }
@@ -230,7 +230,7 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
   if (TLIsInputBusy() || track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) {
     return false;
   }
-  TLStopPlayback();
+  TLStopPlayback(false);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   NoteSelection* selection = g_NoteSelectionList;
   if (selection != nullptr && selection->spanStart >= 0.0f) {

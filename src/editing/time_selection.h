@@ -24,3 +24,10 @@ bool IsTimeSelectionShown();
 int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* selection = nullptr);
 // The bar position where the current selection ends (-1: none).
 float GetSelectionEndBarPosition();
+
+// What playback asks of the wave window (not built yet: src/editing/editing_stand_ins.cpp): its
+// range-selection flag and its marked preview bar position (-1 none), and `TrackWaveviewPointer`,
+// which re-evaluates the pointer's hit state and status texts.
+bool IsRangeSelectionShown();
+float GetMarkedPreviewBarPosition();
+void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t flag);

@@ -18,8 +18,21 @@ struct ScoreMidiSettings {
 };
 extern ScoreMidiSettings g_ScoreMidiSettings;
 
+// ---- Score playback (score_playback.cpp)
+// The play buttons' states: 0 stopped, 1 paused, 2 playing.
+struct ScorePlaybackRecord {
+  float pausePosition = -1;  // seconds from the start of the played file; -1 none
+  int32_t startClock = 0;    // Time_Centiseconds when the player started
+  int32_t startPage = 0;     // page (from 1) on which the played file starts
+  int32_t shownSystem = -1;  // system and bar shown as sounding; -1 none
+  int32_t shownBar = -1;
+  uint8_t staffPlayFlags[65] = {};  // per staff slot: 1 played (slot 0 holds no staff)
+  int32_t button = 0;               // the score window's play button
+};
+extern ScorePlaybackRecord g_ScorePlayback;
+
 // Puts every mutable global of the export subsystem back to its start (the staff abbreviation cache,
-// the reverb settings, the Play menu's espressivo and the MIDI output settings), by the subsystem's per-file
-// resets (export_reset.cpp, kept apart so that the topic headers it includes never reach back to this
-// header). Main thread, nothing of the subsystem running.
+// the reverb settings, the Play menu's espressivo, the MIDI output settings and score playback), by the
+// subsystem's per-file resets (export_reset.cpp, kept apart so that the topic headers it includes never reach
+// back to this header). Main thread, nothing of the subsystem running.
 void ResetExportGlobals();

@@ -3,11 +3,13 @@
 // to their start values.
 #include "export/export_globals.h"
 #include "export/reverb_settings.h"
+#include "export/score_playback.h"
 #include "export/staff_abbreviation.h"
 
 void ResetExportGlobals() {
   ResetStaffAbbreviationCache();
   TLResetReverbSettingsForTests();
+  ResetScorePlaybackForTests();
   g_PlayEspressivo = -1;
   g_ScoreMidiSettings = ScoreMidiSettings{};
 }

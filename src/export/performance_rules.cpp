@@ -1,12 +1,17 @@
 // The performance rules' number tables.
 #include "export/performance_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include "score/chord_symbols.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/score_pages.h"
 #include "score/score_strings.h"
+#include "score/score_view.h"
 
 int32_t NoteValueTicks(int shift, int dots) {
   if (shift < 0 || shift > 8) return 0;
@@ -124,3 +129,18 @@ PerformanceRandom& RandomSource() {
 void SetPerformanceRandom(PerformanceRandom source) { RandomSource() = std::move(source); }
 
 int PerformanceRandomValue() { return RandomSource() ? RandomSource()() : std::rand(); }
+
+bool GetPerformanceDuration(int32_t page, int32_t staff, int32_t position, int32_t* ticks) {
+  if (!g_ScoreViewFacts.performanceMode || page != g_ScoreCurrentPage) return false;
+  const int items = std::min<int>(g_ScorePageBoxes.count, g_PageLayout.itemCount);
+  for (int i = 0; i < items; ++i) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[i];
+    if (box.staffSlot != staff || box.offset != position) continue;
+    const double seconds = g_PageLayout.itemValues[i];
+    if (!(seconds > 0)) return false;
+    constexpr double kDefaultTempo = 100;
+    *ticks = static_cast<int32_t>(kDefaultTempo / 60.0 * 256.0 * seconds);
+    return true;
+  }
+  return false;
+}

@@ -13,6 +13,13 @@
 // Ticks of a whole note in score playback (256 per quarter).
 inline constexpr int32_t kScoreTicksPerWhole = 1024;
 
+// `GetPerformanceDuration`: when page `page` (from 1) is the current page, performance mode is
+// on and the page's item table holds a positive performed duration s (seconds) for the item at
+// `position` of staff `staff`, `*ticks` becomes 100 / 60 x 256 x s (the default tempo, 100 beats
+// per minute), truncated; otherwise it is left alone. True when it was replaced. Reads
+// `g_ScoreViewFacts`, `g_ScorePageBoxes` and `g_PageLayout`.
+bool GetPerformanceDuration(int32_t page, int32_t staff, int32_t position, int32_t* ticks);
+
 // Ticks of a note value of shift 0 (128th) .. 8 (breve) with up to three dots.
 int32_t NoteValueTicks(int shift, int dots);
 

@@ -334,6 +334,21 @@ class StaffTrackWalk : public ScoreWalk {
     return WhiteKeyOf(position, clef, octave) + alteration + m_setup.transposition;
   }
 
+  // The duration the performance replaces an item's written value with (`GetPerformanceDuration`)
+  // when the item is of the walk's own stream.
+  void PerformedValue(const uint8_t* item, int32_t* ticks) const {
+    if (Borrowing()) return;
+    const StaffStream& stream = m_doc.staves[m_staff];
+    if (stream.bytes == nullptr || item < stream.bytes || item >= stream.bytes + stream.length) return;
+    const auto offset = static_cast<int32_t>(item - stream.bytes);
+    int32_t page = 1;
+    for (int p = 1; p < std::min(m_doc.pageCount, kScoreMaxPages); ++p) {
+      if (m_doc.pageStarts[p].offsets[m_staff] > offset) break;
+      page = p + 1;
+    }
+    GetPerformanceDuration(page, m_staff, offset, ticks);
+  }
+
   void AddChord(const uint8_t* item) {
     if (Full()) {
       m_lastChord = -1;
@@ -345,6 +360,7 @@ class StaffTrackWalk : public ScoreWalk {
     m_tieNext[c.voice] = false;
     c.grace = (item[4] & 4) != 0;
     c.value = NoteValueTicks((item[1] >> 2) & 0x0F, item[1] >> 6);
+    PerformedValue(item, &c.value);
     c.flags = ChordArticulationFlags(item);
     ChordRecord record;
     const int heads = item[0] >> 3;
@@ -390,6 +406,7 @@ class StaffTrackWalk : public ScoreWalk {
     } else {
       r.value = NoteValueTicks((item[0] >> 4) & 7, item[1] & 3);
     }
+    PerformedValue(item, &r.value);
     m_slice.push_back(r);
     if (m_lastChord < 0) m_afterRest = true;
   }

@@ -20,8 +20,25 @@ double NoPointerTime() { return -1.0; }
 int32_t NoPlaybackPosition() { return -1; }
 int32_t NoPlaybackEnd() { return 0; }
 bool RhythmFollowOn() { return true; }
+bool WholeSystems() { return true; }
 bool NoTimeSelection() { return false; }
-bool NoWavePlaying(int32_t, int32_t*, int32_t*) { return false; }
+bool NoWavePlaying(bool, bool*, NoteSelection**) { return false; }
+bool NoTracksExport(const TCHAR*, bool, bool, bool, bool, const NoteSelection*, float, float, float) {
+  return false;
+}
+bool NoScorePlaying(bool) { return false; }
+bool NoSpan(float*, float*) { return false; }
+int32_t NoNoteSpan(float* earliest, float* latest, bool, const NoteSelection*) {
+  *earliest = *latest = -1;
+  return -1;
+}
+void NoNoteRange(int32_t* lowest, int32_t* highest) { *lowest = *highest = -1; }
+float ZeroTime() { return 0; }
+float NoTime() { return -1; }
+void NoScroll(bool, float, float) {}
+// Without the track editor's bars: 2-second bars (4/4 at 120 beats per minute).
+float TwoSecondBarsPosition(double t) { return static_cast<float>(t / 2.0); }
+double TwoSecondBarsTime(float bar) { return 2.0 * bar; }
 int32_t NoNotice() { return 0; }
 bool NoAnswer() { return false; }
 void NoNote(uint32_t) {}
@@ -29,7 +46,6 @@ void NoRecordingRelease(bool, bool, bool) {}
 bool NothingToKeep() { return true; }
 bool ScoreMayGo(const char*, bool, bool) { return true; }
 bool NoMultiStaff(int) { return false; }
-float NoBarPosition(double) { return 0.0f; }
 float SameTime(int32_t, float t) { return t; }
 float SameTimeBetween(int32_t, int32_t, float t) { return t; }
 
@@ -89,9 +105,28 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
-    .viewTimeToBarPosition = NoBarPosition,
+    .viewTimeToBarPosition = TwoSecondBarsPosition,
     .mapTimeToCurrentTrack = SameTime,
     .mapTimeBetweenTracks = SameTimeBetween,
+    // Playback control and score playback.
+    .exportTracksMidi = NoTracksExport,
+    .isScorePlaying = NoScorePlaying,
+    .stopScorePlayback = NoCall,
+    .setWavePlayButton = NoTwoArguments,
+    .setScorePlayButton = NoArgument,
+    .refreshWaveviewPointer = NoCall,
+    .scrollWaveviewToTime = NoScroll,
+    .timeSelectionSpan = NoSpan,
+    .noteSelectionTimeSpan = NoNoteSpan,
+    .selectedNoteIndexRange = NoNoteRange,
+    .insertionTime = ZeroTime,
+    .selectionEndTime = NoTime,
+    .selectionEndBarPosition = NoTime,
+    .rangeSelectionShown = NoAnswer,
+    .markedPreviewBar = NoTime,
+    .barPositionToViewTime = TwoSecondBarsTime,
+    .redrawStaffBand = NoArgument,
+    .playbackSystemsSetting = WholeSystems,
 };
 
 }  // namespace

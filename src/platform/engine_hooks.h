@@ -17,6 +17,8 @@
 
 #include "platform/tchar.h"
 
+struct NoteSelection;  // song/note_selections.h
+
 struct EngineHooks {
   // The busy pointer, around work the user waits for. Calls nest in pairs.
   void (*busyBegin)();
@@ -65,12 +67,13 @@ struct EngineHooks {
 
   // Playback, which the song's edits and project opens stop, ask and tell (audio's playback.h):
   // stopPlayback stops the playback of notes and audio; isWavePlaying answers whether the wave
-  // playback runs or keeps a pause position (the arguments of `TLIsWavePlaying`; default false);
+  // playback runs, or with `countPaused` keeps a pause position (the arguments of
+  // `TLIsWavePlaying`; default false);
   // notifyWaveChanged tells it the current track's wave changed; playbackNoteIndexExists answers
   // whether notes play and the playback note index holds them (default false);
   // reportNoteSwapToPlayback tells that index that note `note` and the next were swapped.
   void (*stopPlayback)();
-  bool (*isWavePlaying)(int32_t modeRequest, int32_t* mode, int32_t* selection);
+  bool (*isWavePlaying)(bool countPaused, bool* playingTrack, NoteSelection** selection);
   int32_t (*notifyWaveChanged)();
   bool (*playbackNoteIndexExists)();
   void (*reportNoteSwapToPlayback)(uint32_t note);
@@ -133,12 +136,54 @@ struct EngineHooks {
   // ---- The edit frame (editing), reading the waveform view's time axis. The editor is linked
   // into both programs and the view only into the application, so it reaches the view here.
   // viewTimeToBarPosition gives the bar position of a time on the current track's axis
-  // (`ViewTimeToBarPosition`; default 0); mapTimeToCurrentTrack maps a time of track `source`
+  // (`ViewTimeToBarPosition`; default: 2 s bars); mapTimeToCurrentTrack maps a time of track `source`
   // onto the current track's bars and mapTimeBetweenTracks onto track `target`'s
   // (`MapTimeToCurrentTrack`, `MapTimeBetweenTracks`; the defaults give `t` unchanged).
   float (*viewTimeToBarPosition)(double timeSeconds);
   float (*mapTimeToCurrentTrack)(int32_t source, float t);
   float (*mapTimeBetweenTracks)(int32_t target, int32_t source, float t);
+
+  // ---- Playback control (audio) and score playback (export), asking the layers above them.
+  // exportTracksMidi writes the tracks as a MIDI file (the arguments of `ExportTracksMidi`;
+  // default false: nothing written). isScorePlaying and stopScorePlayback reach score playback
+  // (`IsScorePlaying`, `StopScorePlayback`; default: nothing plays). setWavePlayButton shows a
+  // pane's play button (pane 0 performance, 1 score preview; state 0 stopped, 1 paused, 2
+  // playing) and setScorePlayButton the score window's. refreshWaveviewPointer re-evaluates the
+  // pointer's state in the wave window (`TrackWaveviewPointer`); scrollWaveviewToTime scrolls it
+  // to `t` with `end` (`ScrollWaveviewToTime`).
+  bool (*exportTracksMidi)(const TCHAR* path, bool byBars, bool pitchBends, bool forPlayback,
+                           bool currentTrackOnly, const NoteSelection* selection, float countIn, float start,
+                           float end);
+  bool (*isScorePlaying)(bool countPaused);
+  void (*stopScorePlayback)();
+  void (*setWavePlayButton)(int32_t pane, int32_t state);
+  void (*setScorePlayButton)(int32_t state);
+  void (*refreshWaveviewPointer)();
+  void (*scrollWaveviewToTime)(bool follow, float t, float end);
+  // The track editor's selections and bars, as playback chooses its range: timeSelectionSpan
+  // gives the shown time selection (false: none shown); noteSelectionTimeSpan the earliest start
+  // and latest end of the selection's notes (`GetNoteSelectionTimeSpan`: -1 when it has none);
+  // selectedNoteIndexRange the lowest and highest selected note (-1 none); insertionTime
+  // (`GetInsertionTime`, default 0) and selectionEndTime (`GetSelectionEndTime`, default -1);
+  // selectionEndBarPosition (`GetSelectionEndBarPosition`, default -1); rangeSelectionShown the
+  // wave window's range-selection flag; markedPreviewBar its marked preview bar position (-1
+  // none); barPositionToViewTime converts a bar position on the rhythm track's bars into a time
+  // (default: 2 s bars; the way back is viewTimeToBarPosition above).
+  bool (*timeSelectionSpan)(float* start, float* end);
+  int32_t (*noteSelectionTimeSpan)(float* earliest, float* latest, bool withRelease,
+                                   const NoteSelection* selection);
+  void (*selectedNoteIndexRange)(int32_t* lowest, int32_t* highest);
+  float (*insertionTime)();
+  float (*selectionEndTime)();
+  float (*selectionEndBarPosition)();
+  bool (*rangeSelectionShown)();
+  float (*markedPreviewBar)();
+  double (*barPositionToViewTime)(float barPosition);
+  // The score window, followed by score playback: redrawStaffBand (`RedrawStaffBandPageWidth`
+  // of a staff row) and playbackSystemsSetting the setting "Playback systems" (default true:
+  // whole systems play).
+  void (*redrawStaffBand)(int32_t row);
+  bool (*playbackSystemsSetting)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

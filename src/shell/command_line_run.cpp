@@ -6,8 +6,10 @@
 
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
+#include "host/audio_output.h"
 #include "host/gtk/gtk_ui.h"
 #include "host/main_loop.h"
+#include "host/midi_player.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
 #include "platform/text.h"
@@ -99,6 +101,9 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   const std::string script = parsed.Value("--script");
   if (windows) {
     host::ui::SetBackend(host::ui::Gtk_MakeBackend());
+    // Sound through the machine's ALSA devices; headless runs keep the null output (no device).
+    host::audio::Output_SelectBackend(host::audio::OutputBackend::kAlsa);
+    host::MidiPlayer_SetOutput(host::MidiOutput::kAlsa);
   } else {
     host::ui::Headless_EchoAlerts(err);
   }

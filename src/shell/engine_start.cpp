@@ -19,13 +19,18 @@ namespace {
 
 // The engine's shared locks that exist, in the order of the engine's lock table: the
 // wave-reader lock, the track lock, then the rip list's pair (its outer lock and the rip-list
-// lock). The other locks of that table guard recording, playback and analysis records that
-// this program keeps under locks of their own or does not have.
+// lock), then the wave playback's fill lock, the synthesiser's render lock and playback
+// control's wave player lock. The other locks
+// of that table guard recording, playback and analysis records that this program keeps under
+// locks of their own or does not have.
 void CreateEngineLocks() {
   Mutex_Create(&TLWaveFileLock);
   Mutex_Create(&g_TLTrackLock);
   Mutex_Create(&g_TLRipListOuterLock);
   Mutex_Create(&g_TLRipListLock);
+  Mutex_Create(&WaveFillLock);
+  Mutex_Create(&SynthRenderLock);
+  Mutex_Create(&WavePlaybackLock);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ MenuState Shell_ReadMenuState() {
 
   ReadTracks(&state);
   state.inputBusy = TLIsInputBusy();
-  // Notes or the wave are played (a paused wave too).
-  state.playing = TLPlaybackNoteIndexExists() || TLIsWavePlaying(1, nullptr, nullptr);
+  // Notes or the wave are played (a paused playback too).
+  state.playing = TLPlaybackNoteIndexExists() || TLIsPlaying(true);
   state.noteDisplayMode = g_WaveviewNoteMode;
   return state;
 }

@@ -12,6 +12,7 @@
 #include "audio/playback.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
+#include "export/score_playback.h"
 #include "host/main_loop.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
@@ -120,12 +121,12 @@ void PlayStopInWave() {
   const bool inputStopped = state.inputBusy;
   if (inputStopped) TLStopInput(false);
   if (state.playing) {
-    NotBuilt("TLStopWavePlayback", {1});
+    TLStopWavePlayback(1);
     TLStopMidiPlayback();
-    NotBuilt("SetWavePlayButton", {0});
-    return;
   }
-  NotBuilt("SetWavePlayButton", {0});
+  TLSetPlayButtonState(0, kPlayButtonStopped);
+  TLSetPlayButtonState(1, kPlayButtonStopped);
+  if (state.playing) return;
   if (!inputStopped) {
     NotBuilt("TLClearNoteSelection");
     Window_RedrawIfVisible(g_WaveWindow);
@@ -340,18 +341,18 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     }
     a["menuPlayPlayPause:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
-        NotBuilt("PlayPauseScore");
+        PlayPauseScore();
       } else if (t == MenuTarget::kWave) {
         if (TLIsInputBusy()) {
           TLStopInput(false);
         } else {
-          NotBuilt("TLPlayPauseScorePreview", {0, 0, -1, -1});
+          TLPlayPauseScorePreview(false, nullptr, -1, -1);
         }
       }
     };
     a["menuPlayStop:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
-        NotBuilt("StopScorePlayback");
+        StopScorePlayback();
       } else if (t == MenuTarget::kWave) {
         PlayStopInWave();
       }
@@ -370,7 +371,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     }
     a["menuPlayReverb:"] = [](MenuTarget) { NotBuilt("ReverbDialogWindowController"); };
     a["menuPlayPlayTrack:"] = [](MenuTarget) {
-      if (!TLIsInputBusy()) NotBuilt("TLPlayTrackAudio", {0, 0, 0, 1, 0, 0, -1.0, -1.0, 0});
+      if (!TLIsInputBusy()) TLPlayTrackAudio(false, nullptr, true, false, -1, -1);
     };
     for (const auto& [action, file, help] :
          {std::tuple<std::string_view, const char16_t*, bool>{"menuHelpGlyphanoteHelp:", u"QTL Help.pdf",

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int32_t kCentisecondsPerMinute = 6000;
 
-// Tracks are played: the notes or the wave, a paused wave included.
-bool TracksPlaying() { return TLPlaybackNoteIndexExists() || TLIsWavePlaying(1, nullptr, nullptr); }
+// Tracks are played: the notes or the wave, a paused playback included.
+bool TracksPlaying() { return TLPlaybackNoteIndexExists() || TLIsPlaying(true); }
 
 }  // namespace
 

@@ -11,7 +11,11 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "editing/edit_frame.h"
+#include "editing/shared_edits.h"
 #include "editing/time_selection.h"
+#include "export/score_playback.h"
+#include "export/track_midi_export.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -22,6 +26,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_names.h"
 #include "render/render_globals.h"
@@ -133,7 +138,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
   g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
 
-  g_EngineHooks.stopPlayback = TLStopPlayback;
+  g_EngineHooks.stopPlayback = [] { TLStopPlayback(true); };
   g_EngineHooks.isWavePlaying = TLIsWavePlaying;
   g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
   g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
@@ -170,14 +175,8 @@ void Shell_InstallEngineHooks() {
     }
   };
   // The waveform view's paint asks playback for its position.
-  g_EngineHooks.wavePlaybackPosition = [] {
-    TLPlaybackState state{};
-    return TLIsPlaying(1, &state) ? state.position : -1;
-  };
-  g_EngineHooks.wavePlaybackEnd = [] {
-    TLPlaybackState state{};
-    return TLIsPlaying(1, &state) ? state.end : 0;
-  };
+  g_EngineHooks.wavePlaybackPosition = TLGetShownPlayPosition;
+  g_EngineHooks.wavePlaybackEnd = TLGetPlayRangeEnd;
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
@@ -186,6 +185,38 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
   g_EngineHooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
   g_EngineHooks.mapTimeBetweenTracks = MapTimeBetweenTracks;
+  // Playback control and score playback.
+  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  g_EngineHooks.isScorePlaying = IsScorePlaying;
+  g_EngineHooks.stopScorePlayback = StopScorePlayback;
+  g_EngineHooks.scrollWaveviewToTime = ScrollWaveviewToTime;
+  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
+    double from = -1;
+    double to = -1;
+    if (!IsTimeSelectionShown()) return false;
+    GetSelectionTimeSpan(&from, &to);
+    *start = static_cast<float>(from);
+    *end = static_cast<float>(to);
+    return true;
+  };
+  g_EngineHooks.selectionEndBarPosition = GetSelectionEndBarPosition;
+  g_EngineHooks.barPositionToViewTime = BarPositionToViewTime;
+  g_EngineHooks.redrawStaffBand = [](int32_t row) { RedrawStaffBandPageWidth(row); };
+  g_EngineHooks.playbackSystemsSetting = [] { return g_ShellSettings.playbackSystems; };
+  // The play buttons are drawn with their windows (from g_TLWavePlayButtons and g_ScorePlayback).
+  g_EngineHooks.setWavePlayButton = [](int32_t, int32_t) { Window_RedrawIfVisible(g_WaveWindow); };
+  g_EngineHooks.setScorePlayButton = [](int32_t) { Window_RedrawIfVisible(g_OutputWindow); };
+  g_EngineHooks.refreshWaveviewPointer = [] { TrackWaveviewPointer(g_WaveWindow, 0, 0, 0); };
+  g_EngineHooks.noteSelectionTimeSpan = [](float* earliest, float* latest, bool withRelease,
+                                           const NoteSelection* selection) -> int32_t {
+    GetNoteSelectionTimeSpan(earliest, latest, withRelease, selection);
+    return *earliest >= 0 ? 0 : -1;
+  };
+  g_EngineHooks.selectedNoteIndexRange = GetSelectedNoteIndexRange;
+  g_EngineHooks.insertionTime = [] { return GetInsertionTime(0); };
+  g_EngineHooks.selectionEndTime = GetSelectionEndTime;
+  g_EngineHooks.rangeSelectionShown = IsRangeSelectionShown;
+  g_EngineHooks.markedPreviewBar = GetMarkedPreviewBarPosition;
 }
 
 int StartApplication() {

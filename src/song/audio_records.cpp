@@ -29,5 +29,6 @@ void TLResetRecordedLength() {
   g_TLInputSession.recordedSeconds = 0.0f;
 }
 
-// Playback is not built yet: its output format is fixed at 44,100 Hz until it is.
-uint32_t TLGetPlaybackSampleRate() { return 44100; }
+TLWaveFormat g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
+
+uint32_t TLGetPlaybackSampleRate() { return g_TLPlaybackFormat.sampleRate; }

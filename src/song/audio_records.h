@@ -53,5 +53,8 @@ bool TLIsInputBusy();
 // Recorded bytes and seconds of the input session = 0.
 void TLResetRecordedLength();
 
-// Sample rate (Hz) of the playback output format.
+// The playback format at start-up: PCM, one channel, 44,100 Hz, 16 bits.
+inline constexpr TLWaveFormat kTLDefaultPlaybackFormat = {1, 1, 44100, 88200, 2, 16, 0, {0, 0}};
+
+// Sample rate (Hz) of the playback output format (`g_TLPlaybackFormat`).
 uint32_t TLGetPlaybackSampleRate();

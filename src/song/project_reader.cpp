@@ -586,7 +586,8 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!g_EngineHooks.isWavePlaying(1, nullptr, nullptr)) g_TLNotePasses.alignFlaggedNotePhases(track);
+          if (!g_EngineHooks.isWavePlaying(true, nullptr, nullptr))
+            g_TLNotePasses.alignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }

@@ -114,6 +114,10 @@ extern uint8_t g_TLOpeningWave;
 extern uint8_t g_TLRecordingMidi;
 // The song's recording wave state, stored in the project trailer as it is.
 extern TLSongWaveState g_TLSongWaveState;
+// The playback format: one channel, 16 bits, format tag 1 and the played track's sample rate
+// (44,100 Hz at start-up), set by playback control before every play (`TLSetPlaybackFormat`);
+// the synthesiser and the analysis' effect copies read its rate (`TLGetPlaybackSampleRate`).
+extern TLWaveFormat g_TLPlaybackFormat;
 
 // ---- The document record (document_record.cpp, document_record.h)
 

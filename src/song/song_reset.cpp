@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "song/app_settings.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
 #include "song/instrument_models.h"
@@ -55,6 +56,7 @@ void TLResetSongForTests() {
 
 void ResetSongGlobals() {
   TLResetSongForTests();
+  g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
   TLFreeInstruments();
   TLFreeInstrumentStore();
   TLResetTimeBaseGlobals();

@@ -160,6 +160,15 @@ inline std::u16string KeyText(const char* key) {
   return text;
 }
 
+// How many alerts shown so far hold the text of message key `key`.
+inline int CountAlertsWith(const char* key) {
+  const std::u16string text = KeyText(key);
+  int count = 0;
+  for (const std::u16string& shown : AlertTexts())
+    if (shown.find(text) != std::u16string::npos) ++count;
+  return count;
+}
+
 // Every audio record back to its start-up state, a fresh folder tree, no alerts. The audio tests
 // follow the open and not the notes: the analysis runs with no notes searched (its frame pass is
 // skipped), which keeps them quick.

@@ -18,6 +18,9 @@
 #include "score/playback_state.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_object.h"
+#include "score/score_pages.h"
+#include "score/score_view.h"
 
 namespace {
 
@@ -80,6 +83,56 @@ TEST_F(Performance, LengthsGraceNotesSwingTupletsAndTies) {
   EXPECT_EQ(Spans(Notes("clef:treble time:1/4 tie q:12 | q:12 | q:14 |]")), (SpanList{{0, 512}, {512, 768}}));
   // Tied to a different chord: the held note ends a tick before the new chord ends.
   EXPECT_EQ(Spans(Notes("clef:treble time:1/4 tie q:12 | q:14 |]")), (SpanList{{0, 511}, {256, 512}}));
+}
+
+// In performance mode an item's performed duration (seconds, from the page's item table) replaces
+// its written value, at the default tempo of 100: 0.3 s is 128 ticks.
+TEST_F(Performance, PerformedDurationsReplaceWrittenValuesInPerformanceMode) {
+  ScoreFixture().Staff(u"Melody", "clef:treble time:2/4 q:12 q:14 |]").Apply();
+  const StaffStream& staff = g_ScoreDocument.staves[1];
+  int32_t first = -1;
+  ForEachScoreObject(staff.bytes, static_cast<size_t>(staff.length), g_ScoreStreamVersion, 0,
+                     [&](size_t at, const uint8_t* o, int) {
+                       if (ScoreObjectKindOf(o[0]) == ScoreObjectKind::kChord)
+                         first = static_cast<int32_t>(at);
+                       return first < 0;
+                     });
+  ASSERT_GE(first, 0);
+  g_ScorePageBoxes.count = 1;
+  g_ScorePageBoxes.boxes[0] = ObjectBox{0, 0, 0, 0, 1, first, 0};
+  g_PageLayout.itemCount = 1;
+  g_PageLayout.itemValues[0] = 0.3f;
+  const struct {
+    bool performance;
+    int page, staffSlot;
+    int32_t position;
+    float seconds;
+    int32_t ticks;
+  } cases[] = {
+      {true, 1, 1, first, 0.3f, 128},   // replaced
+      {false, 1, 1, first, 0.3f, 256},  // not in performance mode
+      {true, 2, 1, first, 0.3f, 256},   // not the current page
+      {true, 1, 2, first, 0.3f, 256},   // another staff
+      {true, 1, 1, first, 0.0f, 256},   // no performed duration
+  };
+  for (const auto& c : cases) {
+    g_ScoreViewFacts.performanceMode = c.performance;
+    g_PageLayout.itemValues[0] = c.seconds;
+    int32_t ticks = 256;
+    GetPerformanceDuration(c.page, c.staffSlot, c.position, &ticks);
+    EXPECT_EQ(ticks, c.ticks) << c.performance << " " << c.page << " " << c.staffSlot << " " << c.seconds;
+  }
+  g_ScoreViewFacts.performanceMode = true;
+  g_PageLayout.itemValues[0] = 0.3f;
+  const std::string path = (melo_test::TestHome() / "performed.mid").string();
+  const std::u16string wide(path.begin(), path.end());
+  ASSERT_TRUE(ExportScoreMidiWith(options_, wide.c_str(), nullptr, nullptr, nullptr, true, nullptr));
+  SmfFile file;
+  ASSERT_EQ(SmfReadFile(wide.c_str(), &file, false), SmfStatus::kOk);
+  const std::vector<Note> notes = NotesOf(file, 1);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1].on, 128u);  // the second chord follows the performed first one
+  g_ScoreViewFacts.performanceMode = false;
 }
 
 TEST_F(Performance, PitchesFromClefKeyAndAccidentals) {

@@ -78,11 +78,11 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
   EXPECT_EQ(barHandle, 0);  // no bar shown
   EXPECT_EQ(g_calls, "");
   // Nothing plays: the song's edits and project opens go on as they do without playback.
-  int32_t mode = -1;
-  int32_t selection = -1;
-  EXPECT_FALSE(g_EngineHooks.isWavePlaying(1, &mode, &selection));
-  EXPECT_EQ(mode, -1);
-  EXPECT_EQ(selection, -1);
+  bool playingTrack = true;
+  NoteSelection* selection = reinterpret_cast<NoteSelection*>(&playingTrack);
+  EXPECT_FALSE(g_EngineHooks.isWavePlaying(true, &playingTrack, &selection));
+  EXPECT_TRUE(playingTrack);  // the outputs are left alone
+  EXPECT_NE(selection, nullptr);
   EXPECT_FALSE(g_EngineHooks.playbackNoteIndexExists());
   EXPECT_EQ(g_EngineHooks.notifyWaveChanged(), 0);
   EXPECT_EQ(g_EngineHooks.ripOptionsDeclined(), 0);  // the rip options in force are taken
@@ -95,7 +95,7 @@ TEST_F(EngineHooksTest, TheQuestionsStartWithTheAnswersOfAViewThatDoesNotExist) 
   EXPECT_TRUE(g_EngineHooks.rhythmFollowEnabled());
   EXPECT_FALSE(g_EngineHooks.isTimeSelectionShown());
   // Without a view's time axis a time stays on its own bars.
-  EXPECT_EQ(g_EngineHooks.viewTimeToBarPosition(3.5), 0.0f);
+  EXPECT_EQ(g_EngineHooks.viewTimeToBarPosition(3.5), 1.75f);  // bars of 2 s
   EXPECT_EQ(g_EngineHooks.mapTimeToCurrentTrack(2, 3.5f), 3.5f);
   EXPECT_EQ(g_EngineHooks.mapTimeBetweenTracks(1, 2, 3.5f), 3.5f);
 }

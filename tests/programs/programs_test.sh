@@ -278,6 +278,20 @@ case $case in
     expect_err_has "menu-script:4: the menu item is disabled: copy:"
     expect_err_has "menu-script:5: no such menu item: menuNoSuchItem:"
     ;;
+  play)
+    # The Play menu, headless (the null sound output: no device): play, pause, resume and stop a
+    # track, play the score preview, then the score made from it. Each command that starts a play reports the missing device once (play, resume,
+    # preview, score: four), the play runs on without sound, and nothing waits for a device.
+    two_notes_midi "$home/two notes.mid"
+    printf 'menu %s\n' menuPlayPlayTrack: menuPlayPlayTrack: menuPlayPlayTrack: menuPlayStop: \
+      menuPlayPlayPause: menuPlayStop: menuFileCreateScore: menuPlayPlayPause: menuPlayStop: >"$home/play-script"
+    run 0 timeout 60 "$bin/melograver" --headless --script "$home/play-script" "$home/two notes.mid"
+    expect_out_has "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4"
+    [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 4 ] ||
+      fail "the missing device was not reported once for each of the four plays"
+    # The temporary MIDI file of playback is gone after the stops.
+    [ -z "$(find "$home" -name 'Temp0001*')" ] || fail "Temp0001 is left behind"
+    ;;
   context-menu)
     # A menu click in a window that is not shown is refused, an item the menu lacks is not chosen;
     # the script goes on after each and ends with status 1. A click without an item is not an action.
