@@ -17,6 +17,7 @@
 #include "common/wait_until.h"
 #include "host/audio_output.h"
 #include "host/clock.h"
+#include "platform/preferences.h"
 #include "platform/tasks.h"
 #include "song/time_base.h"
 
@@ -187,6 +188,22 @@ TEST_F(WavePlaybackTest, WithoutADeviceThePlayIsReportedOnceAndRunsAtRealTime) {
   EXPECT_EQ(playback.PlayedFrames(), 3 * 5120);
   playback.Dispose();
   EXPECT_EQ(audio_test::AlertTexts().size(), 1u);
+}
+
+// A device named in the settings that no longer exists: the device error box, and nothing plays.
+TEST_F(WavePlaybackTest, AMissingDeviceFromTheSettingsIsReportedAndNothingPlays) {
+  MakeSong(out::OutputPacing::kClock);
+  out::Output_SelectBackend(out::OutputBackend::kAlsa);
+  ASSERT_TRUE(Reg_SetString(1, u"TL Output Audio Device", u"melograver_gone_device", 1));
+  CWavePlayback playback;
+  EXPECT_FALSE(playback.Open(nullptr, &g_TLPlaybackFormat, nullptr, true, -1.0f, -1.0f));
+  EXPECT_FALSE(playback.PrimeBuffers());
+  EXPECT_FALSE(playback.Start(true));
+  ASSERT_EQ(audio_test::AlertTexts().size(), 1u);
+  EXPECT_EQ(audio_test::AlertTexts()[0],
+            u"Device could not be opened.\n\nPlease try selecting an alternative playback device from "
+            u"Veyra>Preferences...");
+  EXPECT_TRUE(Reg_SetString(1, u"TL Output Audio Device", u"", 1));  // the default device again
 }
 
 TEST(WavePlaybackConversion, SamplesAreClippedAndTruncatedTowardZero) {
