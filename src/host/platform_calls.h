@@ -36,6 +36,9 @@ struct WindowView {
   int height = 0;
   int titleBar = 0;
   bool visible = false;
+  // The window whose content shows this one (0: a window of its own); the backend makes no
+  // widgets for it and redraws the parent when it changes.
+  std::intptr_t parent = 0;
   double horizontalValue = 0;
   double horizontalKnob = 1;
   double verticalValue = 0;

@@ -8,6 +8,7 @@ namespace {
 void NoCall() {}
 void NoActivation(bool) {}
 void NoLabel(const TCHAR*) {}
+void NoPageNumber(const TCHAR*, const TCHAR*) {}
 int32_t NoDecline() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
@@ -86,6 +87,8 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
+    // The score window.
+    .setScorePageNumber = NoPageNumber,
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ bool FindWindowView(std::intptr_t handle, host::WindowView* view) {
   view->height = w->height;
   view->titleBar = w->titleBar;
   view->visible = w->visible;
+  view->parent = static_cast<std::intptr_t>(w->parent);
   view->horizontalValue = w->horizontal.value;
   view->horizontalKnob = w->horizontal.knob;
   view->verticalValue = w->vertical.value;

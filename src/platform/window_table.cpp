@@ -66,6 +66,7 @@ HWND Window_Create(const WindowSpec& spec) {
   window.documentIsOutputView = spec.documentIsOutputView;
   window.controller = spec.controller;
   window.draw = spec.draw;
+  window.parent = spec.parent;
   free->emplace(std::move(window));
   const HWND handle = (*free)->handle;
   table.order.push_back(handle);
@@ -140,6 +141,11 @@ void Window_SetVisible(HWND window, bool visible) {
   record->visible = visible;
   if (!visible && Table().keyWindow == window) Table().keyWindow = 0;
   Backend().WindowChanged(window);
+  if (record->controller.visibilityChanged) {
+    // A copy: the controller may change the window's record.
+    const auto changed = record->controller.visibilityChanged;
+    changed(visible);
+  }
 }
 
 void Window_SetFrame(HWND window, int left, int top, int width, int height) {

@@ -54,6 +54,8 @@ struct WindowController {
   std::function<void()> windowDidBecomeKey;
   std::function<void()> windowWillClose;
   std::function<void()> windowDidDeminiaturize;
+  // The window was shown (true) or ordered out (false) (a child window's parent follows it).
+  std::function<void(bool visible)> visibilityChanged;
   int mainMenu = 0;  // the menu to install while the window is active; 0: none
 };
 
@@ -90,6 +92,10 @@ struct EngineWindow {
   // The context of the drawing pass running for this window (the host's draw of it); null
   // between passes. Not owned.
   host::draw::Context* drawContext = nullptr;
+  // The window whose content it is drawn in (a child window kept inside the main window: the
+  // parent paints it over its own content, and the backend makes no window of its own for it);
+  // 0 for a window of its own.
+  HWND parent = 0;
 };
 
 // What a new window looks like.
@@ -105,6 +111,7 @@ struct WindowSpec {
   bool documentIsOutputView = false;
   WindowController controller;
   std::function<void(int width, int height)> draw;
+  HWND parent = 0;  // see EngineWindow::parent
 };
 
 // The screen: its full frame and the visible area without menu bar and dock, y downwards.

@@ -491,6 +491,7 @@ class GtkBackend final : public Backend {
   void WindowCreated(std::intptr_t handle) override {
     WindowView w;
     if (!g_PlatformCalls.findWindow(handle, &w)) return;
+    if (w.parent != 0) return;  // drawn inside its parent's content: no widgets of its own
     auto* parts = new GtkWindowParts;
     parts->handle = handle;
     GtkWidget* hscroll = nullptr;
@@ -548,11 +549,21 @@ class GtkBackend final : public Backend {
   void WindowChanged(std::intptr_t handle) override {
     GtkWindowParts* parts = Find(handle);
     WindowView w;
-    if (parts != nullptr && g_PlatformCalls.findWindow(handle, &w)) Apply(parts, w);
+    if (!g_PlatformCalls.findWindow(handle, &w)) return;
+    if (parts != nullptr) {
+      Apply(parts, w);
+    } else if (GtkWindowParts* parent = Find(w.parent)) {
+      gtk_widget_queue_draw(parent->content);  // a child window's change shows in its parent
+    }
   }
 
   void InvalidateView(std::intptr_t handle, const ViewArea& area) override {
     GtkWindowParts* parts = Find(handle);
+    if (WindowView w; parts == nullptr && g_PlatformCalls.findWindow(handle, &w) && w.parent != 0) {
+      // A child window is painted by its parent: the parent's content is drawn again.
+      if (GtkWindowParts* parent = Find(w.parent)) gtk_widget_queue_draw(parent->content);
+      return;
+    }
     if (parts == nullptr) return;
     if (area.whole) {
       gtk_widget_queue_draw(parts->content);
@@ -602,6 +613,13 @@ class GtkBackend final : public Backend {
 
   bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {
     GtkWindowParts* parts = Find(handle);
+    if (WindowView w; parts == nullptr && g_PlatformCalls.findWindow(handle, &w) && w.parent != 0) {
+      // A child window: what its view shows, drawn by the engine at its content size once its
+      // parent is on the screen.
+      GtkWindowParts* parent = Find(w.parent);
+      if (parent == nullptr || !WaitUntilShown(parent)) return false;
+      return Backend::SaveWindowImage(handle, path);
+    }
     if (parts == nullptr || !WaitUntilShown(parts)) return false;
     const int width = gtk_widget_get_allocated_width(parts->window);
     const int height = gtk_widget_get_allocated_height(parts->window);
