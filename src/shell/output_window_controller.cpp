@@ -93,6 +93,13 @@ void CreateScoreWindows() {
   spec.draw = OutputView_Draw;
   spec.controller.windowWillClose = WillClose;
   spec.controller.visibilityChanged = FollowVisibility;
+  spec.controller.viewMouseDown = OutputView_MouseDown;
+  spec.controller.viewMouseUp = OutputView_MouseUp;
+  spec.controller.viewMouseMoved = OutputView_MouseMoved;
+  spec.controller.viewScrollWheel = [](double dx, double dy, bool shift) {
+    OutputView_ScrollWheel(dx, dy, shift);
+  };
+  spec.controller.viewKeyDown = OutputView_KeyDown;
   const HWND window = Window_Create(spec);
   if (window == 0) return;
   g_Output.window = window;

@@ -19,6 +19,7 @@ void SetScroll(bool vertical, double fraction) {
   int32_t& offset = vertical ? g_OutputScroll.scrollY : g_OutputScroll.scrollX;
   const int32_t range = vertical ? g_OutputScroll.maxScrollY : g_OutputScroll.maxScrollX;
   offset = static_cast<int32_t>(fraction * range + 0.5);
+  Wimp_SetScroll(g_OutputWindow);  // the scrollers show it
 }
 
 void SetKnob(bool vertical, double proportion) {
@@ -33,6 +34,7 @@ void ScrollBy(bool vertical, int32_t delta) {
   offset = std::max<int32_t>(0, static_cast<int32_t>(std::min<int64_t>(int64_t{offset} + delta, range)));
   if (EngineWindow* w = ScoreWindow())
     (vertical ? w->vertical : w->horizontal).value = static_cast<double>(offset) / range;
+  Wimp_SetScroll(g_OutputWindow);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The score window: made once inside the main window, shown and hidden with the main window's
 // document windows (the Window menu), its scrolling and page texts, the score view's clicks,
-// wheel, keys and frame size, and the File menu's score saves through it.
+// wheel, keys and frame size, and the File menu's score saves through it; the page-image view's
+// clicks and pane, and a floating tool panel that never takes the key window.
 #include "shell/score_window.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "host/file_panels.h"
 #include "host/main_loop.h"
+#include "host/recording_draw.h"
+#include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_page_switch.h"
 #include "score/score_undo_slot.h"
 #include "shell/document_open.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/output_window_controller.h"
+#include "shell/page_image_window.h"
 #include "shell/score_view.h"
 
 namespace {
@@ -40,11 +47,17 @@ class ScoreWindow : public MainWindow {
     ASSERT_TRUE(Shell_OpenDocument(kScoreExample));
     host::MainLoop_PumpPending();
   }
-  // Scroll ranges of a window showing a larger page.
+  // Scroll ranges of a window showing a larger page: its work area that much larger than the
+  // window's view (less the scrollers' strips, as the window layer counts it).
   static void SetRanges(int32_t horizontal, int32_t vertical) {
-    g_OutputScroll.maxScrollX = horizontal;
-    g_OutputScroll.maxScrollY = vertical;
+    IntRect content{};
+    Window_GetContentRect(g_OutputWindow, &content);
+    g_OutputExtent.right = content.right - kScrollerWidth + horizontal;
+    g_OutputExtent.bottom = content.bottom - kScrollerWidth + vertical;
     g_OutputScroll.scrollX = g_OutputScroll.scrollY = 0;
+    Wimp_SetScroll(g_OutputWindow);
+    ASSERT_EQ(g_OutputScroll.maxScrollX, horizontal);
+    ASSERT_EQ(g_OutputScroll.maxScrollY, vertical);
   }
 };
 
@@ -116,6 +129,27 @@ TEST_F(ScoreWindow, ClosingTheWindowPutsThePseudoHandleBackAndShowsTheTracks) {
   EXPECT_EQ(Window_Find(score), nullptr);
   EXPECT_EQ(MainWindow_ShownDocumentWindow(), MainChildWindow::None);  // no tracks
   EXPECT_TRUE(Window_IsVisible(g_WaveWindow));
+}
+
+TEST_F(ScoreWindow, ThePagePickerStepsThroughThePagesAndShowsThem) {
+  g_EngineHooks.setScorePageNumber = OutputWindow_SetPageNumber;
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  score_test::ScoreFixture().Staff(u"A", "raw:07,04,00,00,00,41,00 q:16 | / // q:17 | / //").Apply();
+  ASSERT_EQ(g_ScorePageCount, 2);
+  CreateScoreWindows();
+  GoToScorePage(1, false, true, false);
+  EXPECT_EQ(OutputWindow_PagePickerLabel(), "Page 1 of 2");
+  struct Step {
+    const char* item;
+    int page;
+  };
+  // Previous on the first page and next on the last change nothing.
+  for (const Step& step : {Step{"prevOutputPageToolbarItem", 1}, Step{"nextOutputPageToolbarItem", 2},
+                           Step{"nextOutputPageToolbarItem", 2}, Step{"prevOutputPageToolbarItem", 1}}) {
+    MainWindow_ToolbarItemPressed("score", step.item);
+    EXPECT_EQ(g_ScoreCurrentPage, step.page) << step.item;
+    EXPECT_EQ(OutputWindow_PagePickerLabel(), "Page " + std::to_string(step.page) + " of 2") << step.item;
+  }
 }
 
 TEST_F(ScoreWindow, ScrollingByStopsAtTheEndsAndFollowsTheScroller) {
@@ -246,6 +280,53 @@ TEST_F(ScoreWindow, TheViewNeverShrinksBelowItsMinimum) {
       {{800, 200}, {600, 500}, {800, 500}},
   };
   for (const Case& c : cases) EXPECT_EQ(OutputView_FrameSize(c.minimum, c.superview), c.frame);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageImageView, TheRightButtonClicksAsTheLeftOne) {
+  struct Case {
+    bool doubleClick, option;
+    int32_t buttons;
+  };
+  for (const Case& c :
+       {Case{true, true, 1}, Case{true, false, 4}, Case{false, true, 256}, Case{false, false, 1024}})
+    EXPECT_EQ(PageImageClickButtons(c.doubleClick, c.option), c.buttons) << c.doubleClick << c.option;
+}
+
+// Whether the pane's drawing holds a text line with `text`.
+bool DrawsText(const std::string& text) {
+  host::draw::RecordingContext recording;
+  host::draw::Context* previous = Gdi_GetCurrentContext();
+  Gdi_SetCurrentContext(&recording);
+  OutputImageView_Draw(400, 120);
+  Gdi_SetCurrentContext(previous);
+  for (const std::string& call : recording.calls)
+    if (call.rfind("text", 0) == 0 && call.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(PageImageView, APageWithoutImageSaysSoWhileTheScoreHasPages) {
+  melo_test::ResetEngine();
+  EXPECT_FALSE(DrawsText("no page image"));  // no score
+  g_ScorePageCount = 2;
+  EXPECT_TRUE(DrawsText("no page image"));
+  melo_test::ResetEngine();
+}
+
+TEST(FloatingToolPanel, ClickingItLeavesTheDocumentWindowKey) {
+  melo_test::ResetEngine();
+  const HWND document = Window_Create(WindowSpec{});
+  WindowSpec panelSpec;
+  panelSpec.toolPanel = true;
+  const HWND panel = Window_Create(panelSpec);
+  Window_MakeKey(document);
+  Window_MakeKey(panel);
+  EXPECT_EQ(Window_KeyWindow(), document);
+  EXPECT_EQ(Window_OrderIndex(panel), 0);  // in front all the same
+  melo_test::ResetEngine();
 }
 
 }  // namespace

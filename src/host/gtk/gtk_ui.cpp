@@ -17,6 +17,7 @@
 #include "host/gtk/gtk_menus.h"
 #include "host/gtk/gtk_window_commands.h"
 #include "host/main_loop.h"
+#include "host/menu_bar.h"
 #include "host/platform_calls.h"
 
 namespace host::ui {
@@ -123,18 +124,58 @@ void OnDropReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectio
   gtk_drag_finish(context, taken, FALSE, time);
 }
 
-// The engine's key code of a key event: the key's position from its unmodified key value.
-int VirtualKeyOf(GdkEventKey* event) {
+std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+// The unmodified key value of a key event (the key's position).
+guint BaseKeyvalOf(GdkEventKey* event) {
   guint base = event->keyval;
   gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
                                       event->hardware_keycode, static_cast<GdkModifierType>(0), 0, &base,
                                       nullptr, nullptr, nullptr);
-  return Gtk_VirtualKeyCode(base);
+  return base;
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
-  const int code = VirtualKeyOf(event);
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const guint base = BaseKeyvalOf(event);
+  const int code = Gtk_VirtualKeyCode(base);
   if (code >= 0) g_PlatformCalls.setKeyState(code, event->type == GDK_KEY_PRESS);
+  if (event->type != GDK_KEY_PRESS || code < 0) return FALSE;
+  // A menu's key equivalent is the menu's (its accelerator runs it); any other key goes to the
+  // window's view.
+  const char* name = gdk_keyval_name(gdk_keyval_to_lower(base));
+  const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+  const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+  const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+  if (name != nullptr && !MenuBar_ItemWithKey(name, control, shift, alt).empty()) return FALSE;
+  const gunichar character = gdk_keyval_to_unicode(base);
+  g_PlatformCalls.keyDown(static_cast<GtkWindowParts*>(data)->handle, code,
+                          character <= 0xFFFF ? static_cast<char16_t>(character) : 0);
+  return FALSE;
+}
+
+// The wheel: smooth deltas as they come, a notch as three steps; positive dy towards the top.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  double dx = 0, dy = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_SMOOTH:
+      dx = -event->delta_x;
+      dy = -event->delta_y;
+      break;
+    case GDK_SCROLL_UP:
+      dy = 3;
+      break;
+    case GDK_SCROLL_DOWN:
+      dy = -3;
+      break;
+    case GDK_SCROLL_LEFT:
+      dx = 3;
+      break;
+    case GDK_SCROLL_RIGHT:
+      dx = -3;
+      break;
+  }
+  g_PlatformCalls.scrollWheel(static_cast<GtkWindowParts*>(data)->handle, Coord(event->x), Coord(event->y),
+                              dx, dy);
   return FALSE;
 }
 
@@ -177,8 +218,6 @@ void OnActiveChanged(GObject*, GParamSpec*, gpointer) {
   g_idle_add(CheckApplicationActive, nullptr);
 }
 
-std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
-
 gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
@@ -201,6 +240,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
+  if (g_PlatformCalls.pointerMoved(handle, x, y)) return FALSE;  // a child window's view took it
   g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
   g_PlatformCalls.setPointerWindow(handle);
   if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0)
@@ -506,7 +546,9 @@ class GtkBackend final : public Backend {
 
     GtkWidget* window = parts->window;
     gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                              GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnScroll), parts);
     g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
     g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
@@ -524,6 +566,16 @@ class GtkBackend final : public Backend {
     gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDropReceived), parts);
 
+    if (w.toolPanel) {
+      // `QMFloatingToolPanel`: a utility window that never takes the focus from the document
+      // window; the window manager gives a utility window no minimise or maximise button.
+      gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+      gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
+      gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+      gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+      if (GtkWindowParts* parent = Find(g_PlatformCalls.keyWindow()))
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent->window));
+    }
     if (parts->overlay != nullptr) {
       // A framed window keeps its frame's smallest size (the content less the title bar).
       GdkGeometry smallest{};
