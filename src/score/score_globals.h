@@ -55,6 +55,9 @@ inline constexpr int kScorePageImageNameUnits = 16;
 extern TCHAR g_ScorePageImageName[kScorePageImageNameUnits];
 // The page height (window units) remembered from the first page metrics of the score; 0 none.
 extern int32_t g_ScoreRememberedPageHeight;
+// The hover state of the score window (score_hover.cpp).
+struct ScoreHoverState;
+extern ScoreHoverState g_ScoreHover;
 
 // ---- Score file (score_file_writer.cpp)
 // The id of the score's entry in the view-pages sidebar, stored in every page record (-1 none).

@@ -5,6 +5,7 @@
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/score_window_state.h"
@@ -26,5 +27,6 @@ void ResetScoreGlobals() {
   g_ScoreSidebarId = -1;
   g_RewriteNotes = true;
   g_ScoreRememberedPageHeight = 0;
+  g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
 }

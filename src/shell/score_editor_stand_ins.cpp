@@ -22,13 +22,6 @@ bool KeypadHandleKey(int keypadCode) {
   return false;
 }
 
-void UpdateScoreHover(int forced, int pageChanged) {
-  Log("UpdateScoreHover(" + std::to_string(forced) + ", " + std::to_string(pageChanged) + ")");
-}
-
-void ScorePointerEntered() { Log("ScorePointerEntered()"); }
-void ScorePointerLeft() { Log("ScorePointerLeft()"); }
 void InvalidateSelectionArea() { Log("InvalidateSelectionArea()"); }
 void InvalidateObjectExtent(int32_t item) { Log("InvalidateObjectExtent(" + std::to_string(item) + ")"); }
 void LeavePerformanceMode() { Log("LeavePerformanceMode()"); }
-int32_t HoveredScoreItem() { return -1; }

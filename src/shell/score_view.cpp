@@ -19,6 +19,7 @@
 #include "score/score_backup.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
 #include "shell/score_window.h"
@@ -97,6 +98,8 @@ void OutputView_MouseUp(bool option) {
 }
 
 void OutputView_MouseMoved(int x, int y) {
+  // The window tells no entering of its own: the first movement inside is the entering.
+  if (!g_ScoreHover.pointerInside) ScorePointerEntered();
   AutoSaveScore(false, false);
   y -= GetScoreViewTopOffset();
   Mouse_StorePosition(static_cast<int16_t>(y), static_cast<int16_t>(x));

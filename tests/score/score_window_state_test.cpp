@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/test_support.h"
 #include "host/main_loop.h"
+#include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -15,6 +17,7 @@
 #include "platform/windows.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
 #include "score/score_zoom_state.h"
@@ -157,6 +160,65 @@ TEST_F(ScoreWindowState, NoPageImageShowsThePlaceholderAndForgetsTheViewState) {
   EXPECT_EQ(g_ScoreCaretState.caret, -1);
   EXPECT_EQ(g_ScoreCaretState.selectionCount, 0);
   EXPECT_EQ(GetHoveredStaffRow(), -1);
+}
+
+ObjectBox Box(int16_t left, int16_t right, int16_t top, int16_t bottom, int32_t slot = 1) {
+  return ObjectBox{left, right, top, bottom, slot, 0, 0};
+}
+
+TEST_F(ScoreWindowState, TheHoveredItemIsTheNearestBoxCentreOffTheBaseStaff) {
+  struct Case {
+    const char* what;
+    std::vector<ObjectBox> boxes;
+    double x, y;
+    int32_t item;
+  };
+  const Case cases[] = {
+      {"outside every box", {Box(0, 10, 0, -10)}, 20, -5, -1},
+      {"overlapping: the nearer centre", {Box(0, 40, 0, -40), Box(8, 16, -2, -10)}, 10, -6, 1},
+      {"overlapping: the first of equals", {Box(0, 20, 0, -20), Box(0, 20, 0, -20)}, 5, -5, 0},
+      {"the base staff's box is skipped", {Box(8, 12, -4, -8, 0), Box(0, 40, 0, -40)}, 10, -6, 1},
+      {"on the edge counts", {Box(0, 10, 0, -10)}, 10, -10, 0},
+  };
+  for (const Case& c : cases) {
+    ScorePageBoxes boxes;
+    for (const ObjectBox& b : c.boxes) boxes.boxes[boxes.count++] = b;
+    EXPECT_EQ(FindHoveredItem(boxes, c.x, c.y), c.item) << c.what;
+  }
+}
+
+TEST_F(ScoreWindowState, TheHoveredStaffRowIsTheNearestWithinReach) {
+  ScoreStaffRows rows;
+  for (const int middle : {-50, -100, -150}) rows.rows[rows.count++].middleY = middle;
+  struct Case {
+    double y;
+    int remembered, strip, row;
+  };
+  const Case cases[] = {
+      {-98, -1, kNoImageStrip, 1},
+      {-75, -1, kNoImageStrip, -1},  // between rows: none within 12
+      {-75, -1, 40, 0},              // a strip lets every row compete
+      {-106, 2, 100, 1},             // the remembered row holds, a row within 8 units beats it
+      {-130, 2, 100, 2},             // nothing within 8 of the pointer but the remembered row
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindHoveredStaffRow(rows, c.y, c.remembered, c.strip), c.row) << c.y << " " << c.remembered;
+}
+
+TEST_F(ScoreWindowState, HoverWaitsForADragUnlessForced) {
+  MakeScoreWindow();
+  g_ScoreZoom.screenZoom = 1;
+  SetViewOrigin(1, 1);  // document units are window units
+  g_ScorePageBoxes.boxes[0] = Box(0, 40, -10, -50);
+  g_ScorePageBoxes.count = 1;
+  Mouse_StorePosition(20, 20);
+  Mouse_SetPointerWindow(g_OutputWindow);
+  g_ScoreDragInProgress = true;
+  UpdateScoreHover(0, 0);
+  EXPECT_EQ(HoveredScoreItem(), -1);
+  UpdateScoreHover(1, 0);
+  EXPECT_EQ(HoveredScoreItem(), 0);
+  g_ScoreDragInProgress = false;
 }
 
 }  // namespace
