@@ -10,6 +10,7 @@
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_page_switch.h"
@@ -135,6 +136,8 @@ void OutputWindow_Area(int* x, int* y, int* width, int* height) {
   *width = g_Output.width;
   *height = g_Output.height;
 }
+
+bool OutputWindow_ShouldClose() { return DiscardScore(nullptr, true, true); }
 
 bool OutputWindow_IsShown() { return ScoreWindow() != nullptr && Window_IsVisible(g_OutputWindow); }
 

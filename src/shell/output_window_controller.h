@@ -44,6 +44,9 @@ void CreateScoreWindows();
 void OutputWindow_Place(int x, int y, int width, int height);
 // Where it sits, as placed last.
 void OutputWindow_Area(int* x, int* y, int* width, int* height);
+// `windowShouldClose:`: the score window closes only when the score may be discarded (the user
+// is asked about unsaved changes; the score is emptied when it may go).
+bool OutputWindow_ShouldClose();
 // Whether the score window exists and is shown.
 bool OutputWindow_IsShown();
 

@@ -16,6 +16,7 @@
 #include "host/file_panels.h"
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
+#include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
@@ -150,6 +151,19 @@ TEST_F(ScoreWindow, ThePagePickerStepsThroughThePagesAndShowsThem) {
     EXPECT_EQ(g_ScoreCurrentPage, step.page) << step.item;
     EXPECT_EQ(OutputWindow_PagePickerLabel(), "Page " + std::to_string(step.page) + " of 2") << step.item;
   }
+}
+
+TEST_F(ScoreWindow, FileCloseKeepsAnUnsavedScoreWhenTheUserCancels) {
+  OpenScore();
+  g_ScoreSaved = 0;
+  host::ui::Headless_QueueAnswerByTitle(u"Cancel");
+  ASSERT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_TRUE(OutputWindow_IsShown());
+  EXPECT_EQ(g_ScorePageCount, 1);
+  host::ui::Headless_QueueAnswerByTitle(u"No");  // do not save: the score goes with its window
+  ASSERT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_FALSE(Window_IsReal(g_OutputWindow));
+  EXPECT_EQ(g_ScorePageCount, 0);
 }
 
 TEST_F(ScoreWindow, ScrollingByStopsAtTheEndsAndFollowsTheScroller) {
