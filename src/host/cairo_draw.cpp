@@ -207,6 +207,14 @@ void CairoContext::StrokeWithShadings(const Path& path, const StrokeStyle& style
 
 void CairoContext::Scale(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
 
+void CairoContext::PushClip(double x, double y, double width, double height) {
+  cairo_save(impl_->cr);
+  cairo_rectangle(impl_->cr, x, y, width, height);
+  cairo_clip(impl_->cr);
+}
+
+void CairoContext::PopClip() { cairo_restore(impl_->cr); }
+
 void CairoContext::SetAntialias(bool on) {
   cairo_set_antialias(impl_->cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }

@@ -33,6 +33,8 @@ class CairoContext : public Context {
                       const ColourF& colour) override;
   void DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y,
                  double drawWidth, double drawHeight) override;
+  void PushClip(double x, double y, double width, double height) override;
+  void PopClip() override;
 
  private:
   struct Impl;

@@ -109,6 +109,12 @@ class Context {
   // drawn scaled over the rectangle at (x, y) of the given size, interpolated.
   virtual void DrawImage(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y,
                          double drawWidth, double drawHeight) = 0;
+  // Limits what is drawn to the rectangle until the matching PopClip (pairs nest). A context that
+  // cannot clip draws everything.
+  virtual void PushClip(double x, double y, double width, double height) {
+    (void)x, (void)y, (void)width, (void)height;
+  }
+  virtual void PopClip() {}
 };
 
 // Measures one line of text without any device: width and height (ascent + descent) in device

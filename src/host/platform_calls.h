@@ -36,6 +36,11 @@ struct WindowView {
   int height = 0;
   int titleBar = 0;
   bool visible = false;
+  // The window whose content shows this one (0: a window of its own); the backend makes no
+  // widgets for it and redraws the parent when it changes.
+  std::intptr_t parent = 0;
+  // A floating tool panel: a utility window that takes no focus, without zoom and minimise.
+  bool toolPanel = false;
   double horizontalValue = 0;
   double horizontalKnob = 1;
   double verticalValue = 0;
@@ -87,8 +92,14 @@ struct PlatformCalls {
   void (*dispatchClick)(std::intptr_t handle, std::int32_t x, std::int32_t y, ViewClick click);
   void (*pointerDragged)(std::intptr_t handle, std::int32_t x, std::int32_t y);
   void (*buttonUp)(std::intptr_t handle);
-  // The wheel turned at (x, y) by `deltaY` lines, positive towards the top of the content.
-  void (*wheelTurned)(std::intptr_t handle, std::int32_t x, std::int32_t y, double deltaY);
+  // The pointer moved to (x, y) of the window's content: true when a child window's view took it
+  // (the window's own handling is then skipped).
+  bool (*pointerMoved)(std::intptr_t handle, std::int32_t x, std::int32_t y);
+  // The wheel turned over (x, y) by (dx, dy) (positive dy: towards the top of the content).
+  void (*scrollWheel)(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx, double dy);
+  // A key went down in the window (not a menu's key equivalent): its engine key code and its
+  // character without modifiers (0 for none).
+  void (*keyDown)(std::intptr_t handle, int keyCode, char16_t character);
 
   // ---- Resources and pointer shapes ----
   std::filesystem::path (*resourcesFolder)();

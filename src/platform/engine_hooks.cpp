@@ -8,6 +8,7 @@ namespace {
 void NoCall() {}
 void NoActivation(bool) {}
 void NoLabel(const TCHAR*) {}
+void NoPageNumber(const TCHAR*, const TCHAR*) {}
 int32_t NoDecline() { return 0; }
 int32_t NoProgressBar(const TCHAR*) { return 0; }
 void NoArgument(int32_t) {}
@@ -127,6 +128,8 @@ constexpr EngineHooks kDefaults = {
     .barPositionToViewTime = TwoSecondBarsTime,
     .redrawStaffBand = NoArgument,
     .playbackSystemsSetting = WholeSystems,
+    // The score window.
+    .setScorePageNumber = NoPageNumber,
 };
 
 }  // namespace

@@ -184,6 +184,11 @@ struct EngineHooks {
   // whole systems play).
   void (*redrawStaffBand)(int32_t row);
   bool (*playbackSystemsSetting)();
+
+  // ---- The score window (shell), for the score window's state (score). setScorePageNumber
+  // shows the page text and the page-count text in the score window's page picker
+  // (`setPageNumber:of:`; the texts are not kept after the call).
+  void (*setScorePageNumber)(const TCHAR* page, const TCHAR* count);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -31,6 +31,8 @@ bool FindWindowView(std::intptr_t handle, host::WindowView* view) {
   view->height = w->height;
   view->titleBar = w->titleBar;
   view->visible = w->visible;
+  view->parent = static_cast<std::intptr_t>(w->parent);
+  view->toolPanel = w->toolPanel;
   view->horizontalValue = w->horizontal.value;
   view->horizontalKnob = w->horizontal.knob;
   view->verticalValue = w->vertical.value;
@@ -51,11 +53,32 @@ bool DrawWindow(std::intptr_t handle, host::draw::Context* context, int width, i
   return true;
 }
 
+// A child window shown over the point whose view takes the pointer itself, with the point in
+// its view; null when none.
+const EngineWindow* ViewChildAt(std::intptr_t handle, std::int32_t x, std::int32_t y, int* childX,
+                                int* childY) {
+  const EngineWindow* child = Window_Find(Window_ChildAt(handle, x, y, childX, childY));
+  return child != nullptr && child->controller.viewMouseDown ? child : nullptr;
+}
+
+// The child window whose view took the last press (0 none): it gets the release.
+HWND g_pressedChild = 0;
+
 void ViewButtonDown(std::intptr_t handle, std::int32_t x, std::int32_t y) {
+  int childX = 0, childY = 0;
+  if (ViewChildAt(handle, x, y, &childX, &childY) != nullptr) return;  // the view records its press
   Mouse_NoteButtonDown(handle, x, y, kPressKindView);
 }
 
 void DispatchClick(std::intptr_t handle, std::int32_t x, std::int32_t y, host::ViewClick click) {
+  int childX = 0, childY = 0;
+  if (const EngineWindow* child = ViewChildAt(handle, x, y, &childX, &childY)) {
+    g_pressedChild = child->handle;
+    const auto mouseDown = child->controller.viewMouseDown;
+    mouseDown(childX, childY, click == host::ViewClick::AdjustSingle, click == host::ViewClick::SelectDouble,
+              Key_IsPressed(kKeyOption, true), Key_IsPressed(kKeyControl, true));
+    return;
+  }
   WimpMouseClickBlock block;
   block.window = handle;
   block.x = x;
@@ -68,6 +91,47 @@ void DispatchClick(std::intptr_t handle, std::int32_t x, std::int32_t y, host::V
 
 void PointerDragged(std::intptr_t handle, std::int32_t x, std::int32_t y) {
   Mouse_HandleDragged(handle, x, y, 0);
+}
+
+void ButtonUp(std::intptr_t handle) {
+  if (const EngineWindow* child = Window_Find(g_pressedChild);
+      child != nullptr && child->controller.viewMouseUp) {
+    g_pressedChild = 0;
+    const auto mouseUp = child->controller.viewMouseUp;
+    mouseUp(Key_IsPressed(kKeyOption, true));
+    return;
+  }
+  g_pressedChild = 0;
+  Mouse_HandleButtonUp(handle);
+}
+
+bool PointerMoved(std::intptr_t handle, std::int32_t x, std::int32_t y) {
+  int childX = 0, childY = 0;
+  const EngineWindow* child = Window_Find(Window_ChildAt(handle, x, y, &childX, &childY));
+  if (child == nullptr || !child->controller.viewMouseMoved) return false;
+  const auto moved = child->controller.viewMouseMoved;
+  moved(childX, childY);
+  return true;
+}
+
+// The wheel goes to the child window's view under the pointer; elsewhere in the window (the
+// sidebar's lists) it goes to the window's own wheel handling, a notch (three steps) a line.
+void ScrollWheel(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx, double dy) {
+  int childX = 0, childY = 0;
+  const EngineWindow* child = Window_Find(Window_ChildAt(handle, x, y, &childX, &childY));
+  if (child != nullptr && child->controller.viewScrollWheel) {
+    const auto wheel = child->controller.viewScrollWheel;
+    wheel(dx, dy, Key_IsPressed(kKeyShift, true));
+    return;
+  }
+  if (dy != 0 && g_WindowHooks.viewWheel) g_WindowHooks.viewWheel(static_cast<HWND>(handle), x, y, dy / 3);
+}
+
+void KeyDown(std::intptr_t handle, int keyCode, char16_t character) {
+  const EngineWindow* child = Window_Find(Window_KeyChild(handle));
+  if (child == nullptr) return;
+  const auto keyDown = child->controller.viewKeyDown;
+  keyDown(keyCode, character);
 }
 
 bool PointerImageOf(int cursor, host::PointerImage* image) {
@@ -98,10 +162,6 @@ void WindowDeminiaturized(std::intptr_t handle) {
   deminiaturized();
 }
 
-void WheelTurned(std::intptr_t handle, std::int32_t x, std::int32_t y, double deltaY) {
-  if (g_WindowHooks.viewWheel) g_WindowHooks.viewWheel(static_cast<HWND>(handle), x, y, deltaY);
-}
-
 void ApplicationActiveChanged(bool active) { g_EngineHooks.applicationActiveChanged(active); }
 
 }  // namespace
@@ -124,8 +184,10 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .viewButtonDown = ViewButtonDown,
     .dispatchClick = DispatchClick,
     .pointerDragged = PointerDragged,
-    .buttonUp = Mouse_HandleButtonUp,
-    .wheelTurned = WheelTurned,
+    .buttonUp = ButtonUp,
+    .pointerMoved = PointerMoved,
+    .scrollWheel = ScrollWheel,
+    .keyDown = KeyDown,
     .resourcesFolder = Msg_ResourcesFolder,
     .pointerImage = PointerImageOf,
     .openDroppedFiles = OpenDroppedFiles,

@@ -239,6 +239,10 @@ bool Ctl_StillTracking() { return false; }
 
 void Window_ScrollToFraction(HWND window, bool vertical, double fraction) {
   if (!Window_IsReal(window)) return;
+  // The main window's scrollers scroll the score window while it shows it as its child.
+  if (const EngineWindow* score = Window_Find(g_OutputWindow);
+      window == g_WaveWindow && score != nullptr && score->parent == window && score->visible)
+    window = g_OutputWindow;
   Bar bar;
   int control = 0;
   if (window == g_WaveWindow) {

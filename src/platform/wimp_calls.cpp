@@ -143,6 +143,12 @@ void Wimp_SetScroll(HWND window) {
       ResizeDocument(w, content);
     }
     SetScroller(&w->horizontal, scroll.scrollX, scroll.maxScrollX, u);
+    // A child window's scrollers are its parent's, while it shows it.
+    if (EngineWindow* parent = Window_Find(w->parent); parent != nullptr && w->visible) {
+      parent->vertical = w->vertical;
+      parent->horizontal = w->horizontal;
+      host::ui::CurrentBackend().WindowChanged(parent->handle);
+    }
   } else {
     // The wave's work area may be wider than 32 bits of pixels: the clamp is made in 64 bits.
     const std::int64_t u = content.right - kScrollerWidth;

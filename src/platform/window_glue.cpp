@@ -56,7 +56,13 @@ void Window_BringToFront(HWND window) {
 }
 
 void Window_HideTwin(HWND window) {
-  if (window == 0) return;
+  // A window not made yet hides nothing: the score window is made as the main window's child.
+  if (window == 0 || !Window_IsReal(window)) return;
+  // A twin that holds the window as its child (the main window, named by the wave window's slot,
+  // holds the score window) stays: the child is shown inside it.
+  if (const EngineWindow* w = Window_Find(window);
+      w != nullptr && w->parent != 0 && w->parent == g_WaveWindow)
+    return;
   if (window == g_OutputWindow && Window_IsReal(g_WaveWindow) && g_WaveWindow != window) {
     OrderOutTwin(g_WaveWindow);
   } else if (window == g_WaveWindow && Window_IsReal(g_OutputWindow) && g_OutputWindow != window) {

@@ -45,6 +45,27 @@ host::ui::Backend& Backend() { return host::ui::CurrentBackend(); }
 
 }  // namespace
 
+HWND Window_ChildAt(HWND parent, int x, int y, int* childX, int* childY) {
+  const EngineWindow* holder = Window_Find(parent);
+  if (holder == nullptr) return 0;
+  for (const auto& slot : Table().slots) {
+    if (!slot || slot->parent != parent || !slot->visible) continue;
+    const int left = slot->left - holder->left;
+    const int top = slot->top - (holder->top + holder->titleBar);
+    if (x < left || y < top || x >= left + slot->width || y >= top + slot->height - slot->titleBar) continue;
+    *childX = x - left;
+    *childY = y - top;
+    return slot->handle;
+  }
+  return 0;
+}
+
+HWND Window_KeyChild(HWND parent) {
+  for (const auto& slot : Table().slots)
+    if (slot && slot->parent == parent && slot->visible && slot->controller.viewKeyDown) return slot->handle;
+  return 0;
+}
+
 HWND Window_Create(const WindowSpec& spec) {
   WindowTable& table = Table();
   auto free = std::find_if(table.slots.begin(), table.slots.end(), [](const auto& s) { return !s; });
@@ -66,6 +87,8 @@ HWND Window_Create(const WindowSpec& spec) {
   window.documentIsOutputView = spec.documentIsOutputView;
   window.controller = spec.controller;
   window.draw = spec.draw;
+  window.parent = spec.parent;
+  window.toolPanel = spec.toolPanel;
   free->emplace(std::move(window));
   const HWND handle = (*free)->handle;
   table.order.push_back(handle);
@@ -123,7 +146,12 @@ int Window_OrderIndex(HWND window) {
 }
 
 void Window_MakeKey(HWND window) {
-  if (Window_Find(window) == nullptr) return;
+  const EngineWindow* record = Window_Find(window);
+  if (record == nullptr) return;
+  if (record->toolPanel) {  // comes in front, the key window stays
+    Window_OrderToFront(window);
+    return;
+  }
   Table().keyWindow = window;
   Window_OrderToFront(window);
 }
@@ -140,6 +168,11 @@ void Window_SetVisible(HWND window, bool visible) {
   record->visible = visible;
   if (!visible && Table().keyWindow == window) Table().keyWindow = 0;
   Backend().WindowChanged(window);
+  if (record->controller.visibilityChanged) {
+    // A copy: the controller may change the window's record.
+    const auto changed = record->controller.visibilityChanged;
+    changed(visible);
+  }
 }
 
 void Window_SetFrame(HWND window, int left, int top, int width, int height) {

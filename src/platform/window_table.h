@@ -54,6 +54,17 @@ struct WindowController {
   std::function<void()> windowDidBecomeKey;
   std::function<void()> windowWillClose;
   std::function<void()> windowDidDeminiaturize;
+  // The window was shown (true) or ordered out (false) (a child window's parent follows it).
+  std::function<void(bool visible)> visibilityChanged;
+  // A view that takes the pointer, the wheel and the keys itself (a child window's view: the
+  // score view), in its own coordinates (pixels, y downwards); empty: the window layer's own
+  // handling. The modifiers are those held (Option = Alt, Control = the real Control key).
+  std::function<void(int x, int y, bool rightButton, bool doubleClick, bool option, bool control)>
+      viewMouseDown;
+  std::function<void(bool option)> viewMouseUp;
+  std::function<void(int x, int y)> viewMouseMoved;
+  std::function<void(double dx, double dy, bool shift)> viewScrollWheel;
+  std::function<void(int keyCode, char16_t character)> viewKeyDown;
   int mainMenu = 0;  // the menu to install while the window is active; 0: none
 };
 
@@ -90,6 +101,13 @@ struct EngineWindow {
   // The context of the drawing pass running for this window (the host's draw of it); null
   // between passes. Not owned.
   host::draw::Context* drawContext = nullptr;
+  // The window whose content it is drawn in (a child window kept inside the main window: the
+  // parent paints it over its own content, and the backend makes no window of its own for it);
+  // 0 for a window of its own.
+  HWND parent = 0;
+  // A floating tool panel (`QMFloatingToolPanel`): it never becomes the key window, so that
+  // clicking it leaves the document window key, and it has no zoom or minimise button.
+  bool toolPanel = false;
 };
 
 // What a new window looks like.
@@ -105,6 +123,8 @@ struct WindowSpec {
   bool documentIsOutputView = false;
   WindowController controller;
   std::function<void(int width, int height)> draw;
+  HWND parent = 0;         // see EngineWindow::parent
+  bool toolPanel = false;  // see EngineWindow::toolPanel
 };
 
 // The screen: its full frame and the visible area without menu bar and dock, y downwards.
@@ -117,6 +137,12 @@ struct ScreenInfo {
   int visibleRight = 1440;
   int visibleBottom = 878;
 };
+
+// The shown child window of `parent` whose frame holds the point (x, y) of the parent's content
+// (y downwards), with the point in the child's content; 0 when none.
+HWND Window_ChildAt(HWND parent, int x, int y, int* childX, int* childY);
+// The shown child window of `parent` that takes keys (its view has viewKeyDown); 0 when none.
+HWND Window_KeyChild(HWND parent);
 
 // Makes a window (hidden, behind the others); its handle, or 0 with the message
 // "Window_Create() - Too many windows" when the table is full.

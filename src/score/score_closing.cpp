@@ -52,6 +52,7 @@ bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
   g_ScoreDocument.path[0] = 0;
   for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
+  g_ScoreRememberedPageHeight = 0;
   if (resetUndo) ResetScoreUndo();
   return true;
 }

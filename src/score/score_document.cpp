@@ -136,8 +136,6 @@ void SwapScoreDocument(ScoreDocument& other) { std::swap(g_ScoreDocument, other)
 
 // ---- Saved state and work folders ------------------------------------------------------------
 
-void SetScoreSavedState(int saved) { g_ScoreSaved = saved != 0 ? 1 : 0; }
-
 void CleanWorkFolders() {
   TCHAR path[kFolderPathUnits];
   File_SharedPath(path, u"TDir/");

@@ -49,6 +49,16 @@ extern ScoreDiagnostics g_ScoreDiagnostics;
 // score is discarded.
 extern TCHAR g_ScoreSaveBaseNames[kScoreSaveTypeCount][kScorePathUnits];
 
+// ---- Score window state (score_window_state.cpp)
+// The name of the page image shown; kNoPageImageName (score_window_state.h) when there is none.
+inline constexpr int kScorePageImageNameUnits = 16;
+extern TCHAR g_ScorePageImageName[kScorePageImageNameUnits];
+// The page height (window units) remembered from the first page metrics of the score; 0 none.
+extern int32_t g_ScoreRememberedPageHeight;
+// The hover state of the score window (score_hover.cpp).
+struct ScoreHoverState;
+extern ScoreHoverState g_ScoreHover;
+
 // ---- Score file (score_file_writer.cpp)
 // The id of the score's entry in the view-pages sidebar, stored in every page record (-1 none).
 extern int32_t g_ScoreSidebarId;

@@ -7,11 +7,13 @@
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
+#include "platform/windows.h"
 #include "score/score_backup.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"
 #include "score/score_pages.h"
+#include "score/score_window_state.h"
 
 int32_t g_ScoreKeyRepeatSetting = 0;
 
@@ -31,14 +33,16 @@ bool DeferredPageSwitch(NullEventBlock*, int64_t) {
   if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
   FindPageStartTimeSignature();
   g_EngineHooks.relayoutScoreView(0, true);
+  UpdatePageNumberDisplay();
+  Window_Invalidate(g_OutputWindow);
   return true;
 }
 
 }  // namespace
 
 bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
-  (void)resetView;
   if (g_ScorePageCount == 0) return false;
+  if (resetView) ResetScoreWindowView(true);
   page = std::clamp(page, 1, static_cast<int>(g_ScorePageCount));
   if (page == g_ScoreCurrentPage) return false;
   if (fast) {
@@ -46,6 +50,7 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
     g_ScoreCurrentPage = page;
     ClearCurrentPageLayout();
     g_EngineHooks.requestScoreRelayout();
+    UpdatePageNumberDisplay();
     if (!g_DeferredSwitchRegistered) {
       g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
                                                          g_NullEventWildcardIcon, DeferredPageSwitch);
@@ -60,6 +65,8 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   g_EngineHooks.requestScoreRelayout();
   FindPageStartTimeSignature();
   g_EngineHooks.relayoutScoreView(0, true);
+  UpdatePageNumberDisplay();
+  Window_Invalidate(g_OutputWindow);
   return true;
 }
 

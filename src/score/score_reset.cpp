@@ -1,11 +1,14 @@
 // ResetScoreGlobals: the score subsystem's one reset for tests, over its per-file resets, and the
 // records without a reset of their own (where score playback starts, the sidebar id and the
 // rewrite-notes option) back to their start values.
+#include "platform/text.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
+#include "score/score_window_state.h"
 #include "score/score_zoom_state.h"
 #include "score/staff_abbreviation.h"
 #include "score/voice_timing.h"
@@ -23,4 +26,7 @@ void ResetScoreGlobals() {
   g_ScorePlaybackStartBar = 0;
   g_ScoreSidebarId = -1;
   g_RewriteNotes = true;
+  g_ScoreRememberedPageHeight = 0;
+  g_ScoreHover = ScoreHoverState();
+  Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
 }

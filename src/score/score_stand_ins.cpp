@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for the score model's view services that score drawing reads (the reduced
-// flag, the page metrics and the saved state, declared in score/score_view.h), and for the staff's change of
+// flag, declared in score/score_view.h), and for the staff's change of
 // instrument slot (score/staff_instrument_change.h, which only notes its call and item index in the stand-in
 // log). The score model's real code deletes this file; a name defined both here and there is a link error.
 // The view records they read and write are the score's records (score_globals.cpp).
@@ -15,9 +15,6 @@
 bool GetStaffReducedFlag(int slot) {
   return slot >= 0 && slot < kMaxStaffRows && g_ScoreViewFacts.reducedStaff[slot];
 }
-
-void UpdateScorePageMetrics(int, int) { ++g_ScoreViewFacts.relayoutCount; }
-void SetScoreSavedState() { ++g_ScoreViewFacts.savedStateRefreshes; }
 
 void ChangeStaffInstrument(int itemIndex, int) {
   TLStandInLogCall(("ChangeStaffInstrument " + std::to_string(itemIndex)).c_str());

@@ -16,6 +16,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "platform/windows.h"
 #include "render/score_zoom.h"
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/rhythm_recalc.h"
@@ -27,6 +28,7 @@
 #include "score/score_pages.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
+#include "score/score_window_state.h"
 #include "score/staff_events.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/glyphanote.h"
@@ -368,6 +370,9 @@ void ShowCreatedScore() {
     LoadScorePageData(nullptr);
   }
   FindPageStartTimeSignature();
+  ResetScoreViewState();  // the page picker too
+  ResetScoreWindowView(true);
+  Window_Invalidate(g_OutputWindow);
   RelayoutScoreView(0, false);
 }
 

@@ -21,9 +21,14 @@
 #include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "shell/app_delegate.h"
 #include "shell/open_queue.h"
+#include "shell/output_window_controller.h"
+#include "shell/score_view.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
@@ -134,6 +139,13 @@ void DrawMainWindow(int, int) {
   FillArea({d.x, top, d.width, d.height - (top - d.y)}, Gdi_RGB(250, 250, 246));
   Gdi_SetColour(g_ColourNearBlack);
   Font_SelectUIFont(1);
+  if (g_Main.shown == MainChildWindow::Score && OutputWindow_IsShown()) {
+    // The score window's view, painted at its place.
+    int x = 0, y = 0, width = 0, height = 0;
+    OutputWindow_Area(&x, &y, &width, &height);
+    Shell_PaintChildArea(x, y, width, height, [width, height] { OutputView_Draw(width, height); });
+    return;
+  }
   if (g_Main.shown == MainChildWindow::None) {
     DrawText(d.x + 10, top + 19, "Melograver");
     Font_SelectUIFont(0);
@@ -186,6 +198,10 @@ void Shell_InstallWindowHooks() {
   hooks.openPendingRip = TLOpenPendingRip;
   hooks.viewPagesMouseDown = Sidebar_MouseDown;
   hooks.viewWheel = Sidebar_Wheel;
+  hooks.createScoreWindows = CreateScoreWindows;
+  hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
+  hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
+  hooks.showScorePage = [](int page) { GoToScorePage(page, false, true, false); };
 }
 
 namespace {
@@ -214,8 +230,10 @@ host::ui::FrameToolbar Toolbar(const std::string& name, ToolbarWindow window) {
   const std::vector<std::string> shown = ToolbarDefaultItemIdentifiers(window);
   for (const std::string& item : ToolbarAllowedItemIdentifiers(window)) {
     const bool isShown = std::find(shown.begin(), shown.end(), item) != shown.end();
-    toolbar.items.push_back({item, isShown, QMToolbarActions_Enabled(window, item),
-                             item == "recordTrack" ? Str_Utf16ToUtf8(g_Main.recordToolbarButton) : ""});
+    const std::string label = item == "recordTrack"  ? Str_Utf16ToUtf8(g_Main.recordToolbarButton)
+                              : item == "pagePicker" ? OutputWindow_PagePickerLabel()
+                                                     : "";
+    toolbar.items.push_back({item, isShown, QMToolbarActions_Enabled(window, item), label});
   }
   return toolbar;
 }
@@ -291,6 +309,8 @@ HWND Shell_OpenMainWindow() {
   spec.draw = DrawMainWindow;
   spec.controller.windowWillClose = [] {
     Sidebar_StopHoverTracking();
+    // Its child window goes with it.
+    if (Window_IsReal(g_OutputWindow)) Window_Close(g_OutputWindow);
     Window_ActivateNext(g_WaveWindow);
     g_WaveWindow = kPseudoWaveWindow;
     Waveview_SetWindow(0);
@@ -301,6 +321,7 @@ HWND Shell_OpenMainWindow() {
     g_AppDelegate.viewPagesWindowController = nullptr;
     host::ui::SetFrameHandlers(nullptr, nullptr);
     host::ui::SetCloseRequestHandler(nullptr);
+    OutputWindow_SetParent({});
     host::MainLoop_Quit();  // closing the main window ends the program
   };
   // `windowDidDeminiaturize:`: the shown document window is made key again, the score window
@@ -311,6 +332,8 @@ HWND Shell_OpenMainWindow() {
   };
   g_Main.window = Window_Create(spec);
   if (g_Main.window == 0) return 0;
+  OutputWindow_SetParent(
+      {MainWindow_OrderFront, MainWindow_ShownDocumentWindow, MainWindow_AdjustChildrenToFit});
   g_AppDelegate.mainWindowController = &g_Main;
   const EngineWindow* record = Window_Find(g_Main.window);
   g_Main.contentWidth = record->width;
@@ -374,6 +397,9 @@ void MainWindow_AdjustChildrenToFit() {
   g_Main.layout = MainWindow_ComputeLayout(input);
   Sidebar_SetArea(g_Main.layout.sidebarSplitView);
   if (Window_Find(g_Main.window) == nullptr) return;
+  // The score window's content: the document area below its toolbar.
+  const FrameRect& d = g_Main.layout.document;
+  OutputWindow_Place(d.x, d.y + g_Main.layout.panes.toolbar, d.width, d.height - g_Main.layout.panes.toolbar);
   host::ui::CurrentBackend().FrameLaidOut(g_Main.window, FrameForBackend());
   Window_Invalidate(g_Main.window);
 }
@@ -387,7 +413,13 @@ void MainWindow_ShowScrollbarsForWindowController(MainChildWindow window) {
 
 void MainWindow_OrderFront(MainChildWindow window) {
   if (window == MainChildWindow::Sidebar) return;  // always shown
+  if (window == MainChildWindow::Score && !Window_IsReal(g_OutputWindow)) {
+    CreateScoreWindows();  // it orders itself front once made
+    if (!Window_IsReal(g_OutputWindow)) return;
+  }
   g_Main.shown = window;
+  // The score window is a child window: shown exactly while the main window shows it.
+  Window_SetVisible(g_OutputWindow, window == MainChildWindow::Score);
   MainWindow_ShowScrollbarsForWindowController(window);
 }
 
@@ -455,4 +487,5 @@ void ResetMainWindowForTests() {
   SidebarWidth = kSidebarStartWidth;
   Sidebar_SetArea({});
   ResetAppDelegate();
+  OutputWindow_SetParent({});
 }

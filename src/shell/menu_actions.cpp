@@ -32,6 +32,7 @@
 #include "shell/create_score_command.h"
 #include "shell/document.h"
 #include "shell/main_menu.h"
+#include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
@@ -173,6 +174,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuFileOpen:"] = [](MenuTarget) { RunOpenPanel(kOpenCommand, nullptr); };
     a["menuFileClose:"] = [](MenuTarget t) {
+      if (t == MenuTarget::kScore && !OutputWindow_ShouldClose()) return;  // unsaved changes kept
       if (t != MenuTarget::kNone) Window_CloseOrHide(ShownWindow(t));
     };
     a["menuFileSave:"] = [](MenuTarget t) {

@@ -21,6 +21,8 @@
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
 #include "shell/main_window_dump.h"
+#include "shell/output_window_controller.h"
+#include "shell/score_view.h"
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
 #include "song/ripping_jobs.h"
@@ -34,10 +36,38 @@ constexpr int kLongestRipWaitMs = 600000;
 constexpr int kDefaultRipWaitMs = 180000;
 
 int PartNamed(const std::string& name) {
-  if (name == "left") return kPartLineUp;
-  if (name == "right") return kPartLineDown;
-  if (name == "page-left") return kPartPageUp;
-  if (name == "page-right") return kPartPageDown;
+  if (name == "left" || name == "up") return kPartLineUp;
+  if (name == "right" || name == "down") return kPartLineDown;
+  if (name == "page-left" || name == "page-up") return kPartPageUp;
+  if (name == "page-right" || name == "page-down") return kPartPageDown;
+  return 0;
+}
+
+// `scroll [WINDOW] PART`: the waveform window's time scroller (no window named), or a scroller of
+// the score window ("score"): up, down, page-up and page-down its vertical one, left, right,
+// page-left and page-right its horizontal one. False for an argument that names no scroller.
+struct ScrollTarget {
+  bool score = false;
+  int control = 0;
+  int part = 0;
+};
+bool ParseScroll(const std::string& argument, ScrollTarget* target) {
+  const std::size_t space = argument.find(' ');
+  if (space == std::string::npos) {
+    *target = {false, kWaveBarTime, PartNamed(argument)};
+    return target->part != 0;
+  }
+  const std::string part = argument.substr(argument.find_first_not_of(' ', space));
+  if (argument.substr(0, space) != "score" || PartNamed(part) == 0) return false;
+  const bool vertical = part.find("up") != std::string::npos || part.find("down") != std::string::npos;
+  *target = {true, vertical ? kBarVertical : kBarHorizontal, PartNamed(part)};
+  return true;
+}
+
+// The window a script names: "main" and "waveview" the main window, "score" the score window.
+HWND WindowNamed(const std::string& name) {
+  if (name == "main" || name == "waveview") return g_WaveWindow;
+  if (name == "score") return g_OutputWindow;
   return 0;
 }
 
@@ -72,12 +102,15 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
     const std::string refused = Sidebar_PointerArrives(x, y);
     if (!refused.empty()) return refused;
   }
-  const HWND handle = window == "score"                            ? g_OutputWindow
-                      : (window == "main" || window == "waveview") ? g_WaveWindow
-                      : window == "sidebar"                        ? g_ViewPagesWindow
-                                                                   : 0;
+  const HWND handle = window == "sidebar" ? g_ViewPagesWindow : WindowNamed(window);
   if (handle == 0) return "no window " + window;
   if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
+  if (handle == g_OutputWindow) {
+    // The score view takes the press and the release itself.
+    OutputView_MouseDown(x, y, false, false, false, false);
+    OutputView_MouseUp(false);
+    return "";
+  }
   const host::PlatformCalls& calls = host::g_PlatformCalls;
   calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
   calls.setPointerWindow(handle);
@@ -217,8 +250,9 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       if (!Shell_OpenDocument(argument)) status = 1;
     } else if (action == "drop" && !argument.empty()) {
       if (!host::ui::DropFiles({argument})) fail("the drop was refused");
-    } else if (action == "scroll" && PartNamed(argument) != 0) {
-      if (!Window_HandleScrollBarAction(g_WaveWindow, kWaveBarTime, PartNamed(argument)))
+    } else if (ScrollTarget scroll; action == "scroll" && ParseScroll(argument, &scroll)) {
+      if (!Window_HandleScrollBarAction(scroll.score ? g_OutputWindow : g_WaveWindow, scroll.control,
+                                        scroll.part))
         fail("nothing to scroll");
     } else if (int x = 0, y = 0, taken = 0;
                action == "context" && std::sscanf(argument.c_str(), "%*s %d %d %n", &x, &y, &taken) == 2 &&
@@ -283,9 +317,19 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       Settle(0);
       if (!Sidebar_SaveImage(argument.substr(argument.find_first_not_of(' ', 8))))
         fail("no screenshot was written");
-    } else if (action == "screenshot" && !argument.empty()) {
+    } else if (action == "dump" && argument == "score") {
       Settle(0);
-      if (!host::ui::CurrentBackend().SaveWindowImage(g_WaveWindow, argument))
+      std::fputs(Shell_DumpScoreWindow().c_str(), Shell_OutputStream());
+      std::fflush(Shell_OutputStream());
+    } else if (action == "screenshot" && !argument.empty()) {
+      // screenshot [WINDOW] FILE: the main window when no window is named.
+      Settle(0);
+      const std::size_t space = argument.find(' ');
+      const HWND named = space != std::string::npos ? WindowNamed(argument.substr(0, space)) : 0;
+      const HWND window = named != 0 ? named : g_WaveWindow;
+      const std::string file =
+          named != 0 ? argument.substr(argument.find_first_not_of(' ', space)) : argument;
+      if (!Window_IsReal(window) || !host::ui::CurrentBackend().SaveWindowImage(window, file))
         fail("no screenshot was written");
     } else {
       std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());

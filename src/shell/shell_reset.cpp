@@ -5,6 +5,7 @@
 #include "shell/main_window.h"
 #include "shell/open_queue.h"
 #include "shell/open_requests.h"
+#include "shell/output_window_controller.h"
 #include "shell/progress_line.h"
 #include "shell/save_panel.h"
 #include "shell/save_panel_options.h"
@@ -18,6 +19,7 @@
 void ResetShellGlobals() {
   ResetWindowHandles();
   ResetMainWindowForTests();
+  ResetOutputWindowForTests();
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();

@@ -48,6 +48,7 @@
 #include "shell/engine_start.h"
 #include "shell/idle_timer.h"
 #include "shell/main_window.h"
+#include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
@@ -153,6 +154,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.runScoreSavePanel = RunScoreSavePanel;
   g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
   g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
+  g_EngineHooks.setScorePageNumber = OutputWindow_SetPageNumber;
 
   // The song's reset and the user's new song.
   g_EngineHooks.releaseRecording = TLDeleteWorkingWaves;

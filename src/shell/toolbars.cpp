@@ -16,6 +16,7 @@
 #include "shell/create_score_command.h"
 #include "shell/document.h"
 #include "shell/main_menu.h"
+#include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
@@ -74,7 +75,7 @@ constexpr ToolbarWindow W = ToolbarWindow::Waveview;
 // Every item of the three toolbars that has an action. Recording, the
 // dialogs, the page picker, the transfer and the waveform view's zoom belong to parts
 // of the program not built yet.
-constexpr std::array<ToolbarItem, 24> kItems = {{
+constexpr std::array<ToolbarItem, 26> kItems = {{
     {M, "open", "fileOpen:", FileOpen},
     {M, "recordTrack", "recordNewTrack:", nullptr},
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
@@ -82,6 +83,9 @@ constexpr std::array<ToolbarItem, 24> kItems = {{
     {M, "help", "helpContents:", HelpContents},
     {M, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
     {S, "pagePicker", "outputPrevPage:", nullptr},
+    // The page picker's previous-page and next-page items.
+    {S, "prevOutputPageToolbarItem", "outputPrevPage:", [] { OutputWindow_StepPage(-1); }},
+    {S, "nextOutputPageToolbarItem", "outputNextPage:", [] { OutputWindow_StepPage(1); }},
     {S, "zoomToFit", "outputZoomToFit:", ZoomToFit},
     {S, "zoomTo100", "outputZoomTo100:", ZoomTo100},
     {S, "zoomTo200", "outputZoomTo200:", ZoomTo200},

@@ -50,6 +50,10 @@ class OffsetContext : public host::draw::Context {
                  double drawWidth, double drawHeight) override {
     inner_->DrawImage(rgb, width, height, x + dx_, y + dy_, drawWidth, drawHeight);
   }
+  void PushClip(double x, double y, double width, double height) override {
+    inner_->PushClip(x + dx_, y + dy_, width, height);
+  }
+  void PopClip() override { inner_->PopClip(); }
 
  private:
   Path Moved(const Path& path) const {
@@ -87,6 +91,16 @@ void PaintAt(int32_t left, int32_t top, Paint paint) {
 }
 
 }  // namespace
+
+void Shell_PaintChildArea(int32_t left, int32_t top, int32_t width, int32_t height,
+                          const std::function<void()>& paint) {
+  PaintAt(left, top, [&] {
+    host::draw::Context* moved = Gdi_GetCurrentContext();
+    moved->PushClip(0, 0, width, height);
+    paint();
+    moved->PopClip();
+  });
+}
 
 void Shell_PaintWaveviewPanes(int32_t left, int32_t top, int32_t width, int32_t performanceHeight,
                               int32_t previewHeight) {

@@ -39,7 +39,9 @@ TEST_F(HostCalls, EveryEntryIsFilled) {
       {"dispatchClick", calls.dispatchClick != nullptr},
       {"pointerDragged", calls.pointerDragged != nullptr},
       {"buttonUp", calls.buttonUp != nullptr},
-      {"wheelTurned", calls.wheelTurned != nullptr},
+      {"pointerMoved", calls.pointerMoved != nullptr},
+      {"scrollWheel", calls.scrollWheel != nullptr},
+      {"keyDown", calls.keyDown != nullptr},
       {"resourcesFolder", calls.resourcesFolder != nullptr},
       {"pointerImage", calls.pointerImage != nullptr},
       {"openDroppedFiles", calls.openDroppedFiles != nullptr},
@@ -71,6 +73,44 @@ TEST_F(HostCalls, WindowsAreSeenAsTheirRecords) {
       (std::vector<double>{record.horizontal.value, record.horizontal.knob, record.vertical.value,
                            record.vertical.knob}));
   EXPECT_FALSE(host::g_PlatformCalls.findWindow(window + 1000, &view));
+}
+
+TEST_F(HostCalls, AChildWindowsViewTakesThePointerWheelAndKeysOverItsFrame) {
+  const HWND parent = MakeWindow(100, 50, 800, 600, 22);
+  std::vector<std::string> seen;
+  WindowSpec spec;
+  spec.parent = parent;
+  spec.left = 100 + 200;  // at (200, 40) of the parent's content
+  spec.top = 50 + 22 + 40;
+  spec.width = 300;
+  spec.height = 200;
+  spec.titleBar = 0;
+  spec.controller.viewMouseDown = [&](int x, int y, bool right, bool twice, bool option, bool control) {
+    seen.push_back("down " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(right) +
+                   std::to_string(twice) + std::to_string(option) + std::to_string(control));
+  };
+  spec.controller.viewMouseUp = [&](bool option) { seen.push_back("up " + std::to_string(option)); };
+  spec.controller.viewMouseMoved = [&](int x, int y) {
+    seen.push_back("moved " + std::to_string(x) + "," + std::to_string(y));
+  };
+  spec.controller.viewScrollWheel = [&](double, double dy, bool) {
+    seen.push_back("wheel " + std::to_string(dy));
+  };
+  spec.controller.viewKeyDown = [&](int code, char16_t) { seen.push_back("key " + std::to_string(code)); };
+  const HWND child = Window_Create(spec);
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  calls.dispatchClick(parent, 250, 90, host::ViewClick::AdjustSingle);  // hidden: the parent's own
+  EXPECT_TRUE(seen.empty());
+  Window_SetVisible(child, true);
+  calls.dispatchClick(parent, 250, 90, host::ViewClick::SelectDouble);
+  calls.buttonUp(parent);
+  EXPECT_TRUE(calls.pointerMoved(parent, 499, 239));
+  EXPECT_FALSE(calls.pointerMoved(parent, 500, 100));  // right of its frame
+  calls.scrollWheel(parent, 210, 50, 0, -2);
+  calls.scrollWheel(parent, 10, 10, 0, -2);  // beside it
+  calls.keyDown(parent, 36, u'\r');
+  EXPECT_EQ(seen, (std::vector<std::string>{"down 50,50 0100", "up 0", "moved 299,199", "wheel -2.000000",
+                                            "key 36"}));
 }
 
 TEST_F(HostCalls, DrawingMakesTheContextCurrentForTheCall) {

@@ -15,6 +15,11 @@
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
+#   score-view: the bundled score in the score window at 100 %, scrolled a window height down and
+#     back, zoomed to 200 % and out again; `dump score` shows the page and the zoom at each step;
+#     screenshots of the score window at 100 % and 200 % (OUT_DIR keeps them).
+#   created-score: the bundled tune opened and its score made by the File menu's Create Score:
+#     the score window shows the new score in place of the tracks (a screenshot; OUT_DIR keeps it).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -37,6 +42,15 @@ failed=0
 fail() {
   echo "FAILED: $*"
   failed=1
+}
+# Runs melograver on $home/script within the seconds given: its output in $out (shown without
+# the menu lines) and its standard error shown; a status other than 0 fails.
+run_script() {
+  out=$(timeout "$1" "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+  local status=$?
+  grep -v '^menu ' <<<"$out"
+  sed 's/^/stderr: /' "$home/stderr"
+  [ "$status" = 0 ] || fail "status $status"
 }
 
 case $case in
@@ -173,6 +187,55 @@ SCRIPT
     grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
     "$bin/png_check" "$home/sidebar.png" 300 400 100 || fail "the screenshot does not show the sidebar"
     [ -z "${4:-}" ] || cp "$home/sidebar.png" "$4/"
+    ;;
+  score-view)
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-score.opt
+menu menuViewZoomTo100:
+dump score
+screenshot score $home/score_window_zoom100.png
+scroll score page-down
+dump score
+scroll score page-up
+menu menuViewZoomTo200:
+dump score
+screenshot score $home/score_window_zoom200.png
+menu menuViewZoomOut:
+dump score
+quit
+SCRIPT
+    run_script 60
+    [ "$(grep -c '^window score: Score - little-score - at 100%$' <<<"$out")" = 2 ] || fail "no 100 % title"
+    grep -qxF 'window score: Score - little-score - at 200%' <<<"$out" || fail "no 200 % title"
+    grep -qxF 'window score: Score - little-score - at 150%' <<<"$out" || fail "zoom out did not give 150 %"
+    [ "$(grep -c '^page: 1 of 1$' <<<"$out")" = 4 ] || fail "the page picker does not show page 1 of 1"
+    # Scrolled down by one window height (the view's height less one), from the top.
+    grep -qE '^view: [0-9]+x[0-9]+, scroll 0,0 of [0-9]+,[0-9]+$' <<<"$out" || fail "not at the top"
+    grep -qE '^view: [0-9]+x([0-9]+), scroll 0,[1-9][0-9]+ of ' <<<"$out" || fail "page down did not scroll"
+    for shot in score_window_zoom100 score_window_zoom200; do
+      "$bin/png_check" "$home/$shot.png" 600 400 0 || fail "the screenshot $shot does not show the score"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    cmp -s "$home/score_window_zoom100.png" "$home/score_window_zoom200.png" && fail "the zooms look the same"
+    ;;
+  created-score)
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-tune.wav
+answer No
+menu menuFileCreateScore:
+dump main
+dump score
+screenshot main $home/score_window_created.png
+answer No
+quit
+SCRIPT
+    run_script 120
+    grep -qE '^score: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the score window is not shown"
+    grep -qE '^waveview: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the waveform window is shown"
+    grep -qxF 'page: 1 of 1' <<<"$out" || fail "the page picker does not show the new page"
+    grep -qE '^window score: Score - .* - at 100% \*$' <<<"$out" || fail "the new score is not marked unsaved"
+    "$bin/png_check" "$home/score_window_created.png" 960 663 0 || fail "the screenshot does not show the window"
+    [ -z "${4:-}" ] || cp "$home/score_window_created.png" "$4/"
     ;;
   rip)
     printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

@@ -61,11 +61,11 @@ TEST_F(SidebarInWindow, ClicksAndTheWheelReachTheListUnderThePointer) {
   calls.dispatchClick(g_ViewPagesWindow, 40, RowY(1), host::ViewClick::SelectSingle);
   EXPECT_NE(g_TLRips[1].flags & kTLRipFlagSelected, 0);
 
-  // Two lines of the wheel towards the end scroll the lower list by 32; over the document window
-  // it does nothing to the lists.
-  calls.wheelTurned(g_ViewPagesWindow, 40, RowY(3), -2);
+  // Two lines of the wheel (two notches of three steps) towards the end scroll the lower list by
+  // 32; over the document window it does nothing to the lists.
+  calls.scrollWheel(g_ViewPagesWindow, 40, RowY(3), 0, -6);
   EXPECT_EQ(g_ViewPagesState.scroll[2], 32);
-  calls.wheelTurned(g_ViewPagesWindow, 600, RowY(3), -2);
+  calls.scrollWheel(g_ViewPagesWindow, 600, RowY(3), 0, -6);
   EXPECT_EQ(g_ViewPagesState.scroll[2], 32);
 
   // A click beside the sidebar selects nothing there.

@@ -18,6 +18,7 @@
 #include "host/gtk/gtk_print.h"
 #include "host/gtk/gtk_window_commands.h"
 #include "host/main_loop.h"
+#include "host/menu_bar.h"
 #include "host/platform_calls.h"
 
 namespace host::ui {
@@ -124,18 +125,58 @@ void OnDropReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectio
   gtk_drag_finish(context, taken, FALSE, time);
 }
 
-// The engine's key code of a key event: the key's position from its unmodified key value.
-int VirtualKeyOf(GdkEventKey* event) {
+std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+// The unmodified key value of a key event (the key's position).
+guint BaseKeyvalOf(GdkEventKey* event) {
   guint base = event->keyval;
   gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
                                       event->hardware_keycode, static_cast<GdkModifierType>(0), 0, &base,
                                       nullptr, nullptr, nullptr);
-  return Gtk_VirtualKeyCode(base);
+  return base;
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
-  const int code = VirtualKeyOf(event);
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const guint base = BaseKeyvalOf(event);
+  const int code = Gtk_VirtualKeyCode(base);
   if (code >= 0) g_PlatformCalls.setKeyState(code, event->type == GDK_KEY_PRESS);
+  if (event->type != GDK_KEY_PRESS || code < 0) return FALSE;
+  // A menu's key equivalent is the menu's (its accelerator runs it); any other key goes to the
+  // window's view.
+  const char* name = gdk_keyval_name(gdk_keyval_to_lower(base));
+  const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+  const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+  const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+  if (name != nullptr && !MenuBar_ItemWithKey(name, control, shift, alt).empty()) return FALSE;
+  const gunichar character = gdk_keyval_to_unicode(base);
+  g_PlatformCalls.keyDown(static_cast<GtkWindowParts*>(data)->handle, code,
+                          character <= 0xFFFF ? static_cast<char16_t>(character) : 0);
+  return FALSE;
+}
+
+// The wheel: smooth deltas as they come, a notch as three steps; positive dy towards the top.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  double dx = 0, dy = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_SMOOTH:
+      dx = -event->delta_x;
+      dy = -event->delta_y;
+      break;
+    case GDK_SCROLL_UP:
+      dy = 3;
+      break;
+    case GDK_SCROLL_DOWN:
+      dy = -3;
+      break;
+    case GDK_SCROLL_LEFT:
+      dx = 3;
+      break;
+    case GDK_SCROLL_RIGHT:
+      dx = -3;
+      break;
+  }
+  g_PlatformCalls.scrollWheel(static_cast<GtkWindowParts*>(data)->handle, Coord(event->x), Coord(event->y),
+                              dx, dy);
   return FALSE;
 }
 
@@ -178,8 +219,6 @@ void OnActiveChanged(GObject*, GParamSpec*, gpointer) {
   g_idle_add(CheckApplicationActive, nullptr);
 }
 
-std::int32_t Coord(double value) { return static_cast<std::int32_t>(std::lround(value)); }
-
 gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
@@ -202,6 +241,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
+  if (g_PlatformCalls.pointerMoved(handle, x, y)) return FALSE;  // a child window's view took it
   g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
   g_PlatformCalls.setPointerWindow(handle);
   if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0)
@@ -212,22 +252,6 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
   g_PlatformCalls.buttonUp(static_cast<GtkWindowParts*>(data)->handle);
   return TRUE;
-}
-
-// The wheel: a step up is one line towards the top of the content; smooth scrolling by its delta.
-gboolean OnWheel(GtkWidget*, GdkEventScroll* event, gpointer data) {
-  double deltaY = 0;
-  if (event->direction == GDK_SCROLL_UP) {
-    deltaY = 1;
-  } else if (event->direction == GDK_SCROLL_DOWN) {
-    deltaY = -1;
-  } else if (event->direction == GDK_SCROLL_SMOOTH) {
-    deltaY = -event->delta_y;
-  }
-  if (deltaY != 0)
-    g_PlatformCalls.wheelTurned(static_cast<GtkWindowParts*>(data)->handle, Coord(event->x), Coord(event->y),
-                                deltaY);
-  return FALSE;
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
@@ -509,6 +533,7 @@ class GtkBackend final : public Backend {
   void WindowCreated(std::intptr_t handle) override {
     WindowView w;
     if (!g_PlatformCalls.findWindow(handle, &w)) return;
+    if (w.parent != 0) return;  // drawn inside its parent's content: no widgets of its own
     auto* parts = new GtkWindowParts;
     parts->handle = handle;
     GtkWidget* hscroll = nullptr;
@@ -525,12 +550,12 @@ class GtkBackend final : public Backend {
     gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                               GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
                                               GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnScroll), parts);
     g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
     g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
     g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
     g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
-    g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnWheel), parts);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), parts);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), parts);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
@@ -543,6 +568,16 @@ class GtkBackend final : public Backend {
     gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
     g_signal_connect(window, "drag-data-received", G_CALLBACK(OnDropReceived), parts);
 
+    if (w.toolPanel) {
+      // `QMFloatingToolPanel`: a utility window that never takes the focus from the document
+      // window; the window manager gives a utility window no minimise or maximise button.
+      gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+      gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
+      gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+      gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+      if (GtkWindowParts* parent = Find(g_PlatformCalls.keyWindow()))
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent->window));
+    }
     if (parts->overlay != nullptr) {
       // A framed window keeps its frame's smallest size (the content less the title bar).
       GdkGeometry smallest{};
@@ -568,11 +603,21 @@ class GtkBackend final : public Backend {
   void WindowChanged(std::intptr_t handle) override {
     GtkWindowParts* parts = Find(handle);
     WindowView w;
-    if (parts != nullptr && g_PlatformCalls.findWindow(handle, &w)) Apply(parts, w);
+    if (!g_PlatformCalls.findWindow(handle, &w)) return;
+    if (parts != nullptr) {
+      Apply(parts, w);
+    } else if (GtkWindowParts* parent = Find(w.parent)) {
+      gtk_widget_queue_draw(parent->content);  // a child window's change shows in its parent
+    }
   }
 
   void InvalidateView(std::intptr_t handle, const ViewArea& area) override {
     GtkWindowParts* parts = Find(handle);
+    if (WindowView w; parts == nullptr && g_PlatformCalls.findWindow(handle, &w) && w.parent != 0) {
+      // A child window is painted by its parent: the parent's content is drawn again.
+      if (GtkWindowParts* parent = Find(w.parent)) gtk_widget_queue_draw(parent->content);
+      return;
+    }
     if (parts == nullptr) return;
     if (area.whole) {
       gtk_widget_queue_draw(parts->content);
@@ -621,6 +666,13 @@ class GtkBackend final : public Backend {
   }
 
   bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {
+    if (WindowView w; Find(handle) == nullptr && g_PlatformCalls.findWindow(handle, &w) && w.parent != 0) {
+      // A child window: what its view shows, drawn by the engine at its content size once its
+      // parent is on the screen.
+      GtkWindowParts* parent = Find(w.parent);
+      if (parent == nullptr || !WaitUntilShown(parent)) return false;
+      return Backend::SaveWindowAreaImage(handle, ViewArea{}, path);
+    }
     cairo_surface_t* surface = DrawnWindow(handle);
     if (surface == nullptr) return false;
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
