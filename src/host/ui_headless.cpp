@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "host/cairo_draw.h"
+#include "host/dialog_runs.h"
 #include "host/gtk/gtk_ui.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
@@ -272,6 +273,12 @@ std::vector<WindowCommandRecord> Headless_WindowCommands() {
   return state.windowCommands;
 }
 
+int Backend::RunDialog(DialogForm& form, DialogController& controller) {
+  return Headless_RunDialog(form, controller);
+}
+
+void Backend::DialogShown(const std::string& name) { Headless_AnswerShownDialog(name); }
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
@@ -284,6 +291,7 @@ void UI_ResetForTests() {
     state.windowCommands.clear();
   }
   Headless_ResetPanels();
+  Dialogs_ResetForTests();
   MenuBar_Clear();
   SetBackend(nullptr);
 }
