@@ -412,6 +412,17 @@ case $case in
     jobs=$(python3 tests/programs/queue_jobs.py "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat")
     echo "$jobs"
     [ "$jobs" = "$(printf 'a.wav 0x29 -1 1\nb.wav 0x29 -1 -1')" ] || fail "the jobs do not carry the options"
+    # An answer that does not fit its dialog fails the action that showed it (the dialog is closed,
+    # nothing is queued); an answer line without its button is not understood.
+    printf 'dialog preset=9 ok\ndrop %s\nquit\n' "$home/c.wav" >"$home/bad-script"
+    run 1 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "RipOptionsDialog: the list preset has no row 9"
+    expect_err_has "bad-script:2: the dialog answer did not fit: the list preset has no row 9"
+    ! python3 tests/programs/queue_jobs.py "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat" |
+      grep -q '^c.wav ' || fail "a batch whose dialog did not fit was queued"
+    printf 'dialog preset=2\nquit\n' >"$home/bad-script"
+    run 2 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "bad-script:1: not an action: dialog preset=2"
     ;;
   panels)
     # The scripted user opens documents through the open panel and saves and exports through the

@@ -413,6 +413,13 @@ bool WaitUntilDrawn(DialogView& view) {
 }
 
 bool WriteImage(DialogView& view, const std::string& path) {
+  // The theme animates a control's change (a check box's tick fades in): the picture waits until
+  // the animations have ended.
+  constexpr gint64 kAnimationUs = 400'000;
+  const gint64 settled = g_get_monotonic_time() + kAnimationUs;
+  while (g_get_monotonic_time() < settled) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
   if (!WaitUntilDrawn(view)) return false;
   const int width = gtk_widget_get_allocated_width(view.window);
   const int height = gtk_widget_get_allocated_height(view.window);
