@@ -42,7 +42,7 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "option NAME on|off (clicks an export option of the next save panel),\n"
       "dialog FIELD=VALUE ... ok|cancel (answers the next dialog: sets its fields, presses the button),\n"
       "screenshot DIALOG PATH (the dialog shown, else the next one of that name, as \"AboutDialog\"),\n"
-      "dump DIALOG (a shown dialog's fields as text),\n"
+      "dump DIALOG (a dialog's fields as text: the one shown, else the last one as it ended),\n"
       "dump main (the main window, its song and its menu as text on standard output), quit.\n"
       "\n"
       "Exit status: 0 when every file opened, 1 when a file could not be opened, a script action\n"

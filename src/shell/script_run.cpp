@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "host/dialog_runs.h"
 #include "host/main_loop.h"
@@ -255,11 +256,19 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       }
     } else if (std::string dialog;
                action == "dump" && IsDialogName(argument, &dialog) && argument == dialog) {
-      const host::ui::ShownDialog* shown = host::ui::FindShownDialog(dialog);
-      if (shown == nullptr) {
-        fail(("the dialog is not shown: " + dialog).c_str());
+      // The dialog shown, else the last one of that name as it ended.
+      const host::ui::DialogForm* form = nullptr;
+      const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+      if (const host::ui::ShownDialog* shown = host::ui::FindShownDialog(dialog)) {
+        form = &shown->form;
       } else {
-        std::fputs(host::ui::DialogForm_Dump(shown->form).c_str(), Shell_OutputStream());
+        for (auto record = records.rbegin(); record != records.rend() && form == nullptr; ++record)
+          if (record->form.name == dialog) form = &record->form;
+      }
+      if (form == nullptr) {
+        fail(("the dialog was not shown: " + dialog).c_str());
+      } else {
+        std::fputs(host::ui::DialogForm_Dump(*form).c_str(), Shell_OutputStream());
         std::fflush(Shell_OutputStream());
       }
     } else if (action == "screenshot" && !argument.empty()) {

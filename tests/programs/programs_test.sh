@@ -420,6 +420,15 @@ case $case in
     expect_err_has "bad-script:2: the dialog answer did not fit: the list preset has no row 9"
     ! python3 tests/programs/queue_jobs.py "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat" |
       grep -q '^c.wav ' || fail "a batch whose dialog did not fit was queued"
+    # `dump` shows the dialog as it ended: the preset chosen by its name, the range fields, the
+    # estimate after the chosen preset's description.
+    printf 'dialog preset=3 fromS=4 ok\ndrop %s\ndump RipOptionsDialog\nquit\n' "$home/c.wav" >"$home/dump-script"
+    run 0 "$bin/melograver" --headless --script "$home/dump-script"
+    expect_out_has "dialog RipOptionsDialog: Rip Options"
+    expect_out_has "preset: Up to 2 notes below 550 Hz (a duet)"
+    expect_out_has "fromS: 4"
+    grep -qE '^description: Looks for up to 2 simultaneous notes.* Estimated ripping time: [0-9]+ secs$' <<<"$out" ||
+      fail "the description does not end with the estimate"
     printf 'dialog preset=2\nquit\n' >"$home/bad-script"
     run 2 "$bin/melograver" --headless --script "$home/bad-script"
     expect_err_has "bad-script:1: not an action: dialog preset=2"
