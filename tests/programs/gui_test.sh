@@ -174,6 +174,9 @@ RUN
 dialog close
 screenshot AboutDialog $home/dialog_about.png
 menu menuAppAbout:
+dialog aboutImage=click ok
+menu menuAppAbout:
+dump AboutDialog
 dialog preset=4 fullSpeed=on fromS=2 toS=30 ok
 screenshot RipOptionsDialog $home/dialog_rip_options.png
 drop $home/tune.wav
@@ -181,6 +184,9 @@ quit
 SCRIPT
     run_script 60
     echo "$out"
+    # The second about box was closed by a click on its picture (it has no OK button: an answer
+    # that reached its button would have failed the script).
+    grep -qF "versionLabel: Version " <<<"$out" || fail "the about box shows no version"
     # Row 4 is the fifth entry (option bits 0x50); full speed leaves bit 0x100 clear.
     jobs=$(python3 "$source/tests/programs/queue_jobs.py" "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat")
     echo "$jobs"
