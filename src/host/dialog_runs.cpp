@@ -125,12 +125,14 @@ ShownDialog* FindShownDialog(const std::string& dialogName) {
 }
 
 void CloseNonModalDialog(const std::string& dialogName) {
-  auto found = Shown().find(dialogName);
+  // A copy: the caller's name may live in the window the backend destroys.
+  const std::string name = dialogName;
+  auto found = Shown().find(name);
   if (found == Shown().end()) return;
   // Taken out first: a controller that shows the dialog again while closing gets a new one.
   ShownDialog closing = std::move(found->second);
   Shown().erase(found);
-  CurrentBackend().DialogClosed(dialogName);
+  CurrentBackend().DialogClosed(name);
   closing.controller->Closing(closing.form);
 }
 
