@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialog_forms.h"
 #include "host/file_panels.h"
 #include "host/print.h"
 
@@ -190,6 +191,23 @@ class Backend {
   // Runs the print panel and prints (host/print.h). The headless backend answers from the
   // scripted print answers; a windowed one does so too when one is queued, else shows its dialog.
   virtual print::Outcome RunPrint(const print::Request& request) { return print::Headless_RunPrint(request); }
+  // Runs a modal dialog or a sheet (a modal dialog transient for the main window) and returns its
+  // response (host/dialog_forms.h). The headless backend answers it from the scripted answers.
+  virtual int RunDialog(DialogForm& form, DialogController& controller);
+  // The non-modal dialog `name` (its form and controller in `FindShownDialog`) was shown, or shown
+  // again; the backend shows it (brought to the front) and applies a queued answer. Headless: the
+  // answer only.
+  virtual void DialogShown(const std::string& name);
+  // The shown non-modal dialog's form was changed by its controller or the engine.
+  virtual void DialogChanged(const std::string& name) { (void)name; }
+  // The non-modal dialog was closed by the program.
+  virtual void DialogClosed(const std::string& name) { (void)name; }
+  // Writes a PNG image of the shown non-modal dialog; false when it is not shown or has no
+  // picture (headless).
+  virtual bool SaveDialogImage(const std::string& name, const std::string& path) {
+    (void)name, (void)path;
+    return false;
+  }
 };
 
 // Installs a backend; null puts the headless backend back.

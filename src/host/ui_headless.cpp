@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "host/cairo_draw.h"
+#include "host/dialog_runs.h"
 #include "host/gtk/gtk_ui.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
@@ -289,6 +290,12 @@ std::vector<WindowCommandRecord> Headless_WindowCommands() {
   return state.windowCommands;
 }
 
+int Backend::RunDialog(DialogForm& form, DialogController& controller) {
+  return Headless_RunDialog(form, controller);
+}
+
+void Backend::DialogShown(const std::string& name) { Headless_AnswerShownDialog(name); }
+
 void UI_ResetForTests() {
   {
     HeadlessState& state = Headless();
@@ -302,6 +309,7 @@ void UI_ResetForTests() {
   }
   Headless_ResetPanels();
   print::Headless_ResetPrintForTests();
+  Dialogs_ResetForTests();
   MenuBar_Clear();
   SetBackend(nullptr);
 }

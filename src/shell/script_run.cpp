@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
+#include "host/dialog_runs.h"
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
@@ -197,6 +200,19 @@ std::string PrintThroughMenu(const std::string& argument) {
   return refused;
 }
 
+// Whether the argument starts with a dialog's name (a word ending in "Dialog", as the dialogs'
+// nib names do: "AboutDialog", "RipOptionsDialog"); the name in `dialog`.
+bool IsDialogName(const std::string& argument, std::string* dialog) {
+  const std::string word = argument.substr(0, argument.find(' '));
+  constexpr std::string_view kSuffix = "Dialog";
+  if (word.size() <= kSuffix.size() ||
+      word.compare(word.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0 ||
+      word.find('/') != std::string::npos)
+    return false;
+  *dialog = word;
+  return true;
+}
+
 }  // namespace
 
 void Shell_QueueStartUpAnswers(const std::string& path) {
@@ -218,6 +234,7 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
   }
   int status = 0;
   bool startUpAnswers = true;  // still in the answers queued before start-up
+  std::size_t refusals = host::ui::Headless_DialogRefusals(nullptr);
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
     const auto [action, argument] = SplitLine(line);
@@ -236,6 +253,16 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       if (Shell_ShouldTerminate()) break;
       std::fprintf(err, "melograver: %s:%d: the quit was cancelled\n", path.c_str(), number);
       Settle(0);
+      continue;
+    }
+    if (action == "dialog") {
+      // The answer to the next dialog, given before the action that shows it.
+      host::ui::DialogAnswer answer;
+      if (!host::ui::ParseDialogAnswer(argument, &answer)) {
+        std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
+        return 2;
+      }
+      host::ui::Headless_QueueDialogAnswer(answer);
       continue;
     }
     if (action == "panel" || action == "option") {
@@ -309,6 +336,34 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       Settle(0);
       std::fputs(Waveview_DumpText().c_str(), Shell_OutputStream());
       std::fflush(Shell_OutputStream());
+    } else if (std::string dialog; action == "screenshot" && IsDialogName(argument, &dialog) &&
+                                   argument.size() > dialog.size() + 1) {
+      // A dialog's picture: of the non-modal one shown now, else of the next one of that name,
+      // once its answer has filled it.
+      Settle(0);
+      const std::string picture = argument.substr(argument.find_first_not_of(' ', dialog.size()));
+      if (host::ui::FindShownDialog(dialog) != nullptr) {
+        if (!host::ui::CurrentBackend().SaveDialogImage(dialog, picture)) fail("no screenshot was written");
+      } else {
+        host::ui::Headless_QueueDialogScreenshot(dialog, picture);
+      }
+    } else if (std::string dialog;
+               action == "dump" && IsDialogName(argument, &dialog) && argument == dialog) {
+      // The dialog shown, else the last one of that name as it ended.
+      const host::ui::DialogForm* form = nullptr;
+      const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+      if (const host::ui::ShownDialog* shown = host::ui::FindShownDialog(dialog)) {
+        form = &shown->form;
+      } else {
+        for (auto record = records.rbegin(); record != records.rend() && form == nullptr; ++record)
+          if (record->form.name == dialog) form = &record->form;
+      }
+      if (form == nullptr) {
+        fail(("the dialog was not shown: " + dialog).c_str());
+      } else {
+        std::fputs(host::ui::DialogForm_Dump(*form).c_str(), Shell_OutputStream());
+        std::fflush(Shell_OutputStream());
+      }
     } else if (action == "dump" && argument == "sidebar") {
       Settle(0);
       std::fputs(Sidebar_DumpText().c_str(), Shell_OutputStream());
@@ -336,6 +391,11 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       return 2;
     }
     Settle(0);
+    // A dialog that the action showed and whose scripted answer did not fit it.
+    if (std::string why; host::ui::Headless_DialogRefusals(&why) != refusals) {
+      refusals = host::ui::Headless_DialogRefusals(nullptr);
+      fail(("the dialog answer did not fit: " + why).c_str());
+    }
     // A menu item or key that quit (and whose questions agreed) ends the run as `quit` does.
     if (host::MainLoop_QuitRequested()) break;
   }

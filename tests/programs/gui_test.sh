@@ -20,6 +20,8 @@
 #     screenshots of the score window at 100 % and 200 % (OUT_DIR keeps them).
 #   created-score: the bundled tune opened and its score made by the File menu's Create Score:
 #     the score window shows the new score in place of the tracks (a screenshot; OUT_DIR keeps it).
+#   dialogs: the about box and the rip options dialog opened, answered through their widgets and
+#     pictured; the rip options reach the job of the file dropped next.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -56,6 +58,7 @@ run_script() {
 case $case in
   main-window)
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 scroll page-right
 scroll right
@@ -64,11 +67,8 @@ screenshot $home/main-window.png
 answer No
 quit
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qF "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" <<<"$out" ||
       fail "the file was not opened"
     # The window is at least 960 by 663 (its content; the menu bar and toolbar included).
@@ -85,11 +85,8 @@ SCRIPT
   score-window)
     printf 'open %s\ndump main\nscreenshot %s\nquit\n' "$source/examples/little-score.opt" \
       "$home/score-window.png" >"$home/script"
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qE '^score: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the score window is not shown"
     grep -qE '^waveview: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the waveform window is shown"
     [ "$(grep -c '^scroller output' <<<"$out")" = 2 ] || fail "not the score window's two scrollers"
@@ -102,6 +99,7 @@ SCRIPT
     # Ctrl+Q is a key press that the menu's accelerator turns into Quit, whose question is
     # answered No (discard); the dump after it must not run.
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 menu menuWindowWaveView:
 click waveview 200 100
@@ -112,11 +110,8 @@ answer No
 key ctrl+q
 dump main
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out" | grep -v '^menu '
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
     grep -qF 'menu menuWindowWaveView: Window > Tracks: enabled, checked' <<<"$out" ||
       fail "the Window menu does not check the waveform window"
@@ -125,10 +120,12 @@ SCRIPT
   waveview)
     "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 dump waveview
 screenshot $home/waveview-tune.png
 answer No
+dialog ok
 open $home/piano-two-hands.wav
 dump waveview
 screenshot $home/waveview-piano.png
@@ -138,11 +135,8 @@ screenshot $home/waveview-piano-200.png
 answer No
 quit
 SCRIPT
-    out=$(timeout 120 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 120
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     # The tune's four notes are in view at 100 %, each with its name and number.
     for note in "C4 (60)" "E4 (64)" "G4 (67)" "C5 (72)"; do
       grep -qF " s $note " <<<"$out" || fail "the tune's $note is not in view"
@@ -159,7 +153,7 @@ SCRIPT
     # The sidebar lists two dropped files while they are ripped and once they are finished; in a
     # second run the pointer opens the tone's row and its project button opens its project.
     sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
-    printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
+    printf 'dialog ok\ndrop %s\ndialog ok\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
       "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
     out=$(timeout 240 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
     [ "$?" = 0 ] || fail "the ripping run failed: $(cat "$home/stderr")"
@@ -220,6 +214,7 @@ SCRIPT
     ;;
   created-score)
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 answer No
 menu menuFileCreateScore:
@@ -238,7 +233,7 @@ SCRIPT
     [ -z "${4:-}" ] || cp "$home/score_window_created.png" "$4/"
     ;;
   rip)
-    printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
+    printf 'dialog ok\ndrop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
     # Inside the display: the program runs the script while the windows on the display are
     # listed until the worker's window has been seen.
     cat >"$home/run" <<'RUN'
@@ -261,6 +256,40 @@ RUN
     [ -f "$home/seen" ] || fail "the worker's window was not seen"
     grep -qF "]: Ripping 'little-tune' - " "$home/stderr" || fail "the worker did not rip the tune"
     [ -f "$home/Documents/Melograver/Zuriva/little-tune.qtl" ] || fail "no ripped project"
+    ;;
+  dialogs)
+    # The about box and the rip options dialog as real windows: each opened as the user opens it,
+    # answered through its widgets, pictured while it is up (OUT_DIR, when given as a fourth
+    # argument, keeps the pictures), and the rip options' effect found in the ripping queue.
+    cp "$source/examples/little-tune.wav" "$home/tune.wav"
+    cat >"$home/script" <<SCRIPT
+dialog close
+screenshot AboutDialog $home/dialog_about.png
+menu menuAppAbout:
+dialog aboutImage=click ok
+menu menuAppAbout:
+dump AboutDialog
+dialog preset=4 fullSpeed=on fromS=2 toS=30 ok
+screenshot RipOptionsDialog $home/dialog_rip_options.png
+drop $home/tune.wav
+quit
+SCRIPT
+    run_script 60
+    echo "$out"
+    # The second about box was closed by a click on its picture (it has no OK button: an answer
+    # that reached its button would have failed the script).
+    grep -qF "versionLabel: Version " <<<"$out" || fail "the about box shows no version"
+    # Row 4 is the fifth entry (option bits 0x50); full speed leaves bit 0x100 clear.
+    jobs=$(python3 "$source/tests/programs/queue_jobs.py" "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat")
+    echo "$jobs"
+    [ "$jobs" = "tune.wav 0x59 2 30" ] || fail "the job does not carry the dialog's options"
+    # Each picture has the dialog's size and the many shades of its anti-aliased text.
+    for shot in dialog_about dialog_rip_options; do
+      check=$("$bin/png_check" "$home/$shot.png" 400 280 0) || fail "the screenshot $shot does not show the dialog"
+      echo "$shot: $check"
+      [ "$(sed -n 's/.* \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 200 ] || fail "the screenshot $shot shows no text"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
     ;;
   *)
     fail "unknown case $case"

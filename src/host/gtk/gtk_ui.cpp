@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/cairo_draw.h"
+#include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_file_panels.h"
 #include "host/gtk/gtk_menus.h"
 #include "host/gtk/gtk_print.h"
@@ -520,6 +521,16 @@ class GtkBackend final : public Backend {
 
   FilePanelResult RunSavePanel(const FilePanelRequest& request) override { return Gtk_RunSavePanel(request); }
   print::Outcome RunPrint(const print::Request& request) override { return Gtk_RunPrint(request); }
+
+  int RunDialog(DialogForm& form, DialogController& controller) override {
+    return Gtk_RunDialog(MainWindow(), form, controller);
+  }
+  void DialogShown(const std::string& name) override { Gtk_ShowDialog(MainWindow(), name); }
+  void DialogChanged(const std::string& name) override { Gtk_RefreshDialog(name); }
+  void DialogClosed(const std::string& name) override { Gtk_CloseDialog(name); }
+  bool SaveDialogImage(const std::string& name, const std::string& path) override {
+    return Gtk_SaveDialogImage(name, path);
+  }
   void ShowOpenPanel(const FilePanelRequest& request,
                      std::function<void(const FilePanelResult&)> done) override {
     Gtk_ShowOpenPanel(request, std::move(done));
@@ -712,6 +723,13 @@ class GtkBackend final : public Backend {
     gtk_widget_draw(parts->window, cr);
     cairo_destroy(cr);
     return surface;
+  }
+
+  // The window dialogs are transient for: the key window, else the one with the menu bar.
+  static GtkWindow* MainWindow() {
+    GtkWindowParts* parts = Find(g_PlatformCalls.keyWindow());
+    if (parts == nullptr) parts = WindowWithMenuBar();
+    return parts != nullptr ? GTK_WINDOW(parts->window) : nullptr;
   }
 
   static GtkWindowParts* WindowWithMenuBar() {
