@@ -9,6 +9,7 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
+#include "audio/recording_devices.h"
 
 void TLResetAudioGlobals() {
   TLResetOpenWaveForTests();
@@ -16,6 +17,7 @@ void TLResetAudioGlobals() {
   TLResetWaveFilesForTests();
   TLResetMp3ForTests();
   TLResetMidiRecorderForTests();
+  TLResetRecordingDevicesForTests();
 }
 
 void ResetAudioGlobals() {

@@ -1,7 +1,7 @@
 // Playback and recording: whether notes or the wave play, the playback note index, the live
-// mode of the open task, stopping input, the MIDI input and the recording devices. The recording flags, the
-// song's recording wave state and the playback output rate, which the song and the analysis read too, are in
-// song/audio_records.h (included).
+// mode of the open task, stopping input, the MIDI input (the recording devices: recording_devices.h). The
+// recording flags, the song's recording wave state and the playback output rate, which the song and the
+// analysis read too, are in song/audio_records.h (included).
 //
 // Not built yet: src/audio/audio_stand_ins.cpp defines these until the playback and recording
 // code lands.
@@ -46,9 +46,6 @@ bool TLStopInput(bool stopPlayback);
 int32_t TLStopMidiRecording();
 // Creates and opens the MIDI input: 0, or 1 when it cannot be opened.
 int32_t TLCreateMidiInput();
-// Fills the recording-device table: `g_TLRecordingDeviceCount` devices and
-// `g_TLMidiSourceCount` MIDI sources.
-void enumerateRecordingDevices();
 // Creates the MIDI output port control: 0 when created, 1 when not.
 int32_t TLCreateMidiPortControl();
 // Marks for each of the 20 standard wave formats whether recording accepts it.

@@ -1,5 +1,16 @@
 // ResetDialogsGlobals: the dialogs subsystem's one reset for tests, over its per-file resets.
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/dialogs_stand_ins.h"
+#include "dialogs/preferences_dialog.h"
 
-void ResetDialogsGlobals() { TLResetDialogsStandInsForTests(); }
+void ResetDialogsGlobals() {
+  TLResetDialogsStandInsForTests();
+  InstDialogMode = 0;
+  InstrumentNameLanguage = 0;
+  InstDialogSection = 0;
+  ChosenInstrumentName[0] = 0;
+  NewSongTempo = NewSongSigTop = NewSongBeatCode = NewSongCommonTime = NewSongResult = 0;
+  NewSongAllowPerformanceTempo = 1;
+  g_PreferencesRequest = PreferencesRequest{};
+  Prefs_ResetWindowForTests();
+}

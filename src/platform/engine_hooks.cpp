@@ -29,6 +29,8 @@ void NoRecordingRelease(bool, bool, bool) {}
 bool NothingToKeep() { return true; }
 bool ScoreMayGo(const char*, bool, bool) { return true; }
 bool NoMultiStaff(int) { return false; }
+int32_t NewSongAccepted(int32_t, bool) { return 2; }
+bool ChooserAccepted(int32_t) { return true; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it. One line an entry, in the struct's order.
@@ -86,6 +88,10 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
+    // The dialogs of the instrument chooser, the preferences window and the new recording.
+    .saveGeneralSettings = NoCall,
+    .runNewSongDialog = NewSongAccepted,
+    .runInstrumentChooser = ChooserAccepted,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The platform layer's resets for tests: Platform_ResetGlobals over the per-file resets of the
 // platform, and ResetPlatformGlobals, which adds those of the host layer under it. Kept apart
 // from the globals header so that the topic headers included here never reach back to it.
+#include "host/input_devices.h"
 #include "host/main_loop.h"
 #include "host/power.h"
 #include "host/ui.h"
@@ -50,5 +51,7 @@ void ResetPlatformGlobals() {
   host::ui::UI_ResetForTests();
   host::MainLoop_ResetQuitRequest();
   host::Power_ResetForTests();
+  const host::InputDeviceLists noDevices;
+  host::InputDevices_SetForTests(&noDevices);  // tests never read the machine's devices
   TLStandInLogClear();
 }

@@ -11,6 +11,9 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "dialogs/dialogs_globals.h"
+#include "dialogs/instrument_chooser.h"
+#include "dialogs/new_song_dialog.h"
 #include "editing/time_selection.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
@@ -181,6 +184,18 @@ void Shell_InstallEngineHooks() {
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+
+  // The dialogs of the instrument chooser, the preferences window and the new recording.
+  g_EngineHooks.saveGeneralSettings = [] { TLSaveGeneralSettings(); };
+  g_EngineHooks.runNewSongDialog = [](int32_t mode, bool allowPerformanceTempo) {
+    InstDialogMode = mode;
+    NewSongAllowPerformanceTempo = allowPerformanceTempo ? 1 : 0;
+    return OpenNewSongDialog();
+  };
+  g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
+    InstDialogMode = mode;
+    return OpenInstDialog();
+  };
 }
 
 int StartApplication() {
