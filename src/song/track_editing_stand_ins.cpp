@@ -162,7 +162,7 @@ namespace {
 // The dialogs of an insertion of kind 2 (record), 3 (empty) or 4 (opened file) that may show
 // them: in an empty song the new-recording dialog first (result 2 skips the chooser), then the
 // instrument chooser unless every track takes the same instrument; false when one was cancelled.
-// `*name` is the chosen name (empty: the default instrument the new track gets anyway).
+// `*name` becomes the default instrument when the chooser was accepted; else it is left.
 bool RunInsertionDialogs(bool sizeFlag, int32_t kind, std::u16string* name) {
   bool skipChooser = false;
   if (g_TLTrackCount == 0) {
@@ -175,7 +175,6 @@ bool RunInsertionDialogs(bool sizeFlag, int32_t kind, std::u16string* name) {
   } else if (g_TLSameInstrumentAllTracks != 0) {
     skipChooser = true;
   }
-  if (kind == 4) *name = u"Piano";
   if (skipChooser) return true;
   if (!g_EngineHooks.runInstrumentChooser(kind)) return false;
   *name = g_TLDefaultInstrument;
@@ -185,7 +184,7 @@ bool RunInsertionDialogs(bool sizeFlag, int32_t kind, std::u16string* name) {
 }  // namespace
 
 bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t, int32_t noDialog, int32_t, int32_t kind) {
-  std::u16string name;
+  std::u16string name = kind == 4 ? u"Piano" : u"";
   if (noDialog == 0 && kind >= 2 && kind <= 4 && !RunInsertionDialogs(sizeFlag != 0, kind, &name))
     return false;
   if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;

@@ -54,11 +54,12 @@ TEST_F(TrackInsertionDialogsTest, TheDialogsDecideWhetherAndHowTheTrackIsMade) {
        0,
        3,
        true,
-       u"Piano",
+       u"Harp",
        1},
       {"beside a track: the chooser names it", 1, 0, {"name=Oboe ok"}, 0, 3, true, u"Oboe", 0},
       {"beside a track: the chooser cancelled", 1, 0, {"name=Oboe cancel"}, 0, 3, false, u"", 0},
-      {"the same instrument for all tracks: no dialog", 1, 1, {"name=Oboe ok"}, 0, 3, true, u"Piano", 1},
+      {"the same instrument for all tracks: no dialog", 1, 1, {"name=Oboe ok"}, 0, 3, true, u"Harp", 1},
+      {"an opened file beside a track: the chooser names it", 1, 0, {"name=Oboe ok"}, 0, 4, true, u"Oboe", 0},
       {"an opened file without dialogs is a piano", 1, 0, {"name=Oboe ok"}, 1, 4, true, u"Piano", 1},
   };
   for (const Case& c : cases) {
@@ -67,6 +68,7 @@ TEST_F(TrackInsertionDialogsTest, TheDialogsDecideWhetherAndHowTheTrackIsMade) {
     Shell_InstallEngineHooks();
     AddTracks(c.tracksBefore);
     g_TLSameInstrumentAllTracks = c.sameInstrument;
+    Str_CopyPadded(g_TLDefaultInstrument, u"Harp", kTLNameUnits);  // what an accepted chooser gives
     for (const std::string& answer : c.answers) Answer(answer);
     const uint32_t position = c.tracksBefore;
     EXPECT_EQ(TLInsertNewTrack(position, 1, 1, c.noDialog, 0, c.kind), c.inserted);
