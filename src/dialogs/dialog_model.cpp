@@ -2,6 +2,8 @@
 // cancel, the modal run of a model.
 #include "dialogs/dialog_model.h"
 
+#include "platform/message_tables.h"
+
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
 using host::ui::DialogForm;
@@ -55,4 +57,21 @@ int Dialog_RunModel(DialogModel& model) {
 void Dialog_AddOkCancel(DialogForm& form) {
   form.buttons.push_back({kDialogCancel, "Cancel", kDialogCancelled, false});
   form.buttons.push_back({kDialogOk, "OK", kDialogAccepted, true});
+}
+
+DialogForm Dialog_NewForm(const char* name, const char* title, host::ui::DialogMode mode, int width) {
+  DialogForm form;
+  form.name = name;
+  form.title = title;
+  form.mode = mode;
+  form.width = width;
+  return form;
+}
+
+std::u16string Dialog_KeyText(const char* key, int units) {
+  if (units < 1) return u"";
+  std::u16string text(static_cast<std::size_t>(units), u'\0');
+  Msg_LookupKey(key, text.data(), units);
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return text;
 }

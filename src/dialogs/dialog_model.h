@@ -65,5 +65,14 @@ Model& Dialog_NewInSlot(std::unique_ptr<Model>& slot) {
   return *slot;
 }
 
+// A new form with its nib name, title (UTF-8), mode and content width in pixels (0: as the
+// controls need).
+host::ui::DialogForm Dialog_NewForm(const char* name, const char* title, host::ui::DialogMode mode,
+                                    int width);
+
+// The text of a message key as a label takes it: looked up into a buffer of `units` units (cut
+// there, as the dialogs' buffers of 256 or 1024 units do).
+std::u16string Dialog_KeyText(const char* key, int units);
+
 // The OK and Cancel buttons with the standard titles, OK the default (responses 1 and 0).
 void Dialog_AddOkCancel(host::ui::DialogForm& form);

@@ -41,8 +41,9 @@ struct PreferencesRequest {
 };
 extern PreferencesRequest g_PreferencesRequest;
 
-// Puts every mutable global of the dialogs subsystem back to its start (the reverb sheet's settings and the
-// rip options, the instrument chooser's, the new-recording dialog's and the preferences window's records),
+// Puts every mutable global of the dialogs subsystem back to its start (the reverb sheet's settings, the
+// slots of the about box and the rip options dialog, the instrument chooser's, the new-recording dialog's
+// and the preferences window's records),
 // by the subsystem's per-file resets (dialogs_reset.cpp, kept apart so that the topic headers
 // it includes never reach back to this header). Main thread, nothing of the subsystem running.
 void ResetDialogsGlobals();

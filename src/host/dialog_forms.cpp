@@ -97,12 +97,14 @@ bool DialogField_ValueFromText(const DialogField& field, const std::string& text
       return true;
     }
     case DialogFieldKind::Label:
-    case DialogFieldKind::Image:
       *why = "the field " + field.name + " cannot be changed";
       return false;
     case DialogFieldKind::Text:
-    case DialogFieldKind::Button:
       *value = text;
+      return true;
+    case DialogFieldKind::Button:
+    case DialogFieldKind::Image:
+      *value = field.value;
       return true;
   }
   return false;
@@ -173,6 +175,7 @@ bool ApplyDialogAnswerValues(DialogForm& form, DialogController& controller, con
     if (!DialogField_ValueFromText(*field, text, &value, why)) return false;
     form.Find(name)->value = value;
     controller.FieldChanged(form, name);
+    if (form.closeRequested) return true;
   }
   return true;
 }

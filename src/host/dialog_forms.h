@@ -28,7 +28,8 @@ enum class DialogFieldKind {
   List,    // a list of `rows`, one selectable; `value` the selected row's index ("-1": none)
   Choice,  // a pop-up of `rows`; `value` the chosen row's index
   Button,  // a push button titled `label` that does not end the dialog: pressing it is a change
-  Image,   // a picture: `value` the image file's path (a missing file shows nothing)
+  Image,   // a picture that may be clicked (a change, as a Button's press): `value` the image
+           // file's path (a missing file shows nothing)
 };
 
 // One control. Names are the dialog's outlet names ("fromM", "mono"); the scripted user uses them.
@@ -40,8 +41,9 @@ struct DialogField {
   std::vector<std::string> rows;  // List and Choice: the rows' texts
   bool enabled = true;
   bool shown = true;
-  std::string tab;     // the tab page it sits on; empty: no tabs (all fields of a form agree)
-  int widthChars = 0;  // Text: the field's width in characters (0: the toolkit's)
+  std::string tab;                // the tab page it sits on; empty: no tabs (all fields of a form agree)
+  int widthChars = 0;             // Text: the field's width in characters (0: the toolkit's)
+  bool activatesDefault = false;  // List: a double click presses the default button
 };
 
 // A field made from its usual parts (the rest as the record's defaults).
@@ -79,6 +81,9 @@ struct DialogForm {
   std::vector<DialogButton> buttons;
   int closeResponse = 0;  // the response when the window is closed without a button
   int width = 0;          // the content's width in pixels (0: as the controls need)
+  // Set by the controller during a change (a picture clicked): the window closes as by its close
+  // box (`Closing`, then `closeResponse`) as soon as the change returns.
+  bool closeRequested = false;
 
   DialogField* Find(const std::string& fieldName);
   const DialogField* Find(const std::string& fieldName) const;
@@ -102,9 +107,10 @@ class DialogController {
 };
 
 // Normalises `text` into the value of `field` as the user would set it: Check takes on, off,
-// true, false, yes, no, 1, 0; List and Choice take a row index or a row's exact text; Text and
-// Label take any text; Button any value (a press). False, with the reason in `why`, when the value
-// does not fit (unknown row, a disabled or hidden control, a check word not understood).
+// true, false, yes, no, 1, 0; List and Choice take a row index or a row's exact text; Text takes
+// any text; Button and Image any value (a press; the value is left as it was). False, with the reason in
+// `why`, when the value does not fit (unknown row, a disabled or hidden control, a check word not
+// understood).
 bool DialogField_ValueFromText(const DialogField& field, const std::string& text, std::string* value,
                                std::string* why);
 
@@ -126,6 +132,7 @@ std::size_t Headless_QueuedDialogAnswers();
 bool Headless_TakeDialogAnswer(DialogAnswer* answer);
 // Sets the answer's values in the form one by one, telling the controller of each change; false,
 // with the reason in `why`, at the first value that does not fit (the later ones are not set).
+// A change after which the controller asked to close sets no more values.
 bool ApplyDialogAnswerValues(DialogForm& form, DialogController& controller, const DialogAnswer& answer,
                              std::string* why);
 // Asks for a screenshot of the dialog `dialogName` (PNG at `path`) the next time it shows, taken

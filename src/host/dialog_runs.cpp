@@ -61,7 +61,7 @@ int Headless_RunDialog(DialogForm& form, DialogController& controller) {
       record.response = form.closeResponse;
       break;
     }
-    if (answer.button == "close") {
+    if (answer.button == "close" || form.closeRequested) {
       controller.Closing(form);
       record.response = form.closeResponse;
       break;
@@ -97,7 +97,7 @@ bool Headless_AnswerShownDialog(const std::string& dialogName) {
   bool close = false;
   if (!ApplyDialogAnswerValues(shown->form, *shown->controller, answer, &why)) {
     record.refusal = why;
-  } else if (answer.button == "close") {
+  } else if (answer.button == "close" || shown->form.closeRequested) {
     close = true;
   } else if (const DialogButton* button = ButtonNamed(shown->form, answer.button)) {
     close = shown->controller->ButtonPressed(shown->form, button->name);

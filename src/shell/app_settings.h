@@ -2,10 +2,15 @@
 // (installed by `Shell_InstallEngineHooks`). The settings the engine reads are in
 // song/app_settings.h.
 //
-// The shell is not built yet: src/shell/shell_stand_ins.cpp defines this until it is.
+// Main task only.
 #pragma once
 
 #include <cstdint>
 
-// Shows the rip options dialog; non-zero when the user cancelled it.
+// Shows the rip options dialog; non-zero when the user cancelled it (or it was open already).
 int32_t RipOptionsDeclined();
+
+// For tests: queues the answer to the next rip options dialog (OK when `accepted`, else Cancel)
+// and installs `RipOptionsDeclined` as the engine's `g_EngineHooks.ripOptionsDeclined`, so that
+// the engine's asking reaches the dialog without the rest of the shell's start-up.
+void TLSetRipOptionsAnswerForTests(bool accepted);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "audio/playback.h"
+#include "dialogs/about_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/preferences_dialog.h"
@@ -167,7 +168,7 @@ using Action = std::function<void(MenuTarget)>;
 const std::unordered_map<std::string_view, Action>& Actions() {
   static const std::unordered_map<std::string_view, Action> actions = [] {
     std::unordered_map<std::string_view, Action> a;
-    a["menuAppAbout:"] = [](MenuTarget) { NotBuilt("AboutDialogWindowController"); };
+    a["menuAppAbout:"] = [](MenuTarget) { OpenAboutDialog(); };
     a["menuAppPreferences:"] = [](MenuTarget) { OpenPreferencesDialog(); };
     a["terminate:"] = [](MenuTarget) {
       if (Shell_ShouldTerminate()) host::MainLoop_Quit();

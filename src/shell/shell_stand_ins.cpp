@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for the application shell, which is not built yet: the score window's scroll
-// offsets and the rip options dialog the engine asks for, the main menu's calls to owners not built
+// offsets, the main menu's calls to owners not built
 // yet and the Window menu's actions, under the names the shell uses, declared in its headers
 // (score_window.h, app_settings.h). The records they fill (the settings the engine reads) live in
 // song and are reset here for tests. The shell's real code deletes this file; a name defined both here and
@@ -13,16 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
-#include "shell/app_settings.h"
 #include "shell/document.h"
 #include "shell/score_window.h"
 #include "song/app_settings.h"
 
 namespace {
-bool g_ripOptionsAccepted = true;
 int32_t g_scoreScrollH = 0;
 int32_t g_scoreScrollV = 0;
 }  // namespace
@@ -46,17 +43,6 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
 
 void Shell_MenuCallNotBuilt(const std::string& call) { TLStandInLogCall(call.c_str()); }
 
-// ---- Settings and dialogs -----------------------------------------------------------------------
-
-int32_t RipOptionsDeclined() { return g_ripOptionsAccepted ? 0 : 1; }
-
-// ---- Tests --------------------------------------------------------------------------------------
-
-void TLSetRipOptionsAnswerForTests(bool accepted) {
-  g_ripOptionsAccepted = accepted;
-  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
-}
-
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
 [[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetShellStandInsForTests);
@@ -65,7 +51,6 @@ namespace {
 void TLResetShellStandInsForTests() {
   TLResetDocumentRecordForTests();
   TLResetAppSettingsForTests();
-  g_ripOptionsAccepted = true;
   g_scoreScrollH = 0;
   g_scoreScrollV = 0;
 }

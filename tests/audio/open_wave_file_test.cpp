@@ -18,6 +18,7 @@
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
+#include "shell/app_settings.h"
 #include "shell/document.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"

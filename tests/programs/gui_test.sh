@@ -12,9 +12,11 @@
 #     the performance view and the score preview painted by the engine, zoomed to 200 %; `dump
 #     waveview` lists the notes in view; screenshots of both (OUT_DIR, when given as a fourth
 #     argument, keeps them).
-#   dialogs: the new-recording dialog, the preferences window and the instrument chooser opened
-#     from their menu items, answered by the script in the real widgets and pictured (OUT_DIR,
-#     when given as a fourth argument, keeps the pictures).
+#   dialogs: the about box and the rip options dialog opened, answered through their widgets and
+#     pictured; the rip options reach the job of the file dropped next.
+#   recording-dialogs: the new-recording dialog, the preferences window and the instrument chooser
+#     opened from their menu items, answered by the script in the real widgets and pictured
+#     (OUT_DIR, when given as a fourth argument, keeps the pictures).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -38,10 +40,19 @@ fail() {
   echo "FAILED: $*"
   failed=1
 }
+# run_script SECONDS: plays "$home/script" with melograver on the display, at most SECONDS long;
+# its standard output in $out, its standard error printed; a non-zero exit status fails the case.
+run_script() {
+  out=$(timeout "$1" "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+  local status=$?
+  sed 's/^/stderr: /' "$home/stderr"
+  [ "$status" = 0 ] || fail "status $status"
+}
 
 case $case in
   main-window)
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 scroll page-right
 scroll right
@@ -50,11 +61,8 @@ screenshot $home/main-window.png
 answer No
 quit
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qF "little-tune.wav: 1 track, 88200 frames (2.00 s at 44100 Hz), 4 notes: C4 E4 G4 C5" <<<"$out" ||
       fail "the file was not opened"
     # The window is at least 960 by 663 (its content; the menu bar and toolbar included).
@@ -71,11 +79,8 @@ SCRIPT
   score-window)
     printf 'open %s\ndump main\nscreenshot %s\nquit\n' "$source/examples/little-score.opt" \
       "$home/score-window.png" >"$home/script"
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qE '^score: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the score window is not shown"
     grep -qE '^waveview: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the waveform window is shown"
     [ "$(grep -c '^scroller output' <<<"$out")" = 2 ] || fail "not the score window's two scrollers"
@@ -88,6 +93,7 @@ SCRIPT
     # Ctrl+Q is a key press that the menu's accelerator turns into Quit, whose question is
     # answered No (discard); the dump after it must not run.
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 menu menuWindowWaveView:
 click waveview 200 100
@@ -98,19 +104,17 @@ answer No
 key ctrl+q
 dump main
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 60
     echo "$out" | grep -v '^menu '
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
     grep -qF 'menu menuWindowWaveView: Window > Tracks: enabled, checked' <<<"$out" ||
       fail "the Window menu does not check the waveform window"
     [ "$(grep -c '^window main:' <<<"$out")" = 1 ] || fail "Ctrl+Q did not quit"
     ;;
-  dialogs)
+  recording-dialogs)
     # The new-recording dialog, the preferences window and the instrument chooser, each opened from
-    # its menu item, filled by the script's answer in the real widgets, pictured and confirmed.
+    # its menu item, filled by the script's answer in the real widgets, pictured and confirmed: a
+    # first track of an empty song, then (in a second run) a track beside the opened tune.
     cat >"$home/script" <<SCRIPT
 screenshot TLNewSongDialog $home/dialog_new_recording.png
 dialog metre=6 tempo=Custom customTempoText=90 ok
@@ -120,6 +124,12 @@ screenshot TLPreferencesDialog $home/dialog_preferences.png
 dialog autoSavePeriod=12 dragPaper=0 close
 menu menuAppPreferences:
 answer No
+quit
+SCRIPT
+    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 screenshot InstDialog $home/dialog_instrument.png
 dialog sectionTableView=Brass instrumentTableView=Trumpet ok
@@ -128,8 +138,8 @@ dump waveview
 answer No
 quit
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    out+=$'\n'$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>>"$home/stderr")
+    status=$((status + $?))
     echo "$out"
     sed 's/^/stderr: /' "$home/stderr"
     [ "$status" = 0 ] || fail "status $status"
@@ -149,10 +159,12 @@ SCRIPT
   waveview)
     "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"
     cat >"$home/script" <<SCRIPT
+dialog ok
 open $source/examples/little-tune.wav
 dump waveview
 screenshot $home/waveview-tune.png
 answer No
+dialog ok
 open $home/piano-two-hands.wav
 dump waveview
 screenshot $home/waveview-piano.png
@@ -162,11 +174,8 @@ screenshot $home/waveview-piano-200.png
 answer No
 quit
 SCRIPT
-    out=$(timeout 120 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
+    run_script 120
     echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
     # The tune's four notes are in view at 100 %, each with its name and number.
     for note in "C4 (60)" "E4 (64)" "G4 (67)" "C5 (72)"; do
       grep -qF " s $note " <<<"$out" || fail "the tune's $note is not in view"
@@ -180,7 +189,7 @@ SCRIPT
     done
     ;;
   rip)
-    printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
+    printf 'dialog ok\ndrop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
     # Inside the display: the program runs the script while the windows on the display are
     # listed until the worker's window has been seen.
     cat >"$home/run" <<'RUN'
@@ -203,6 +212,34 @@ RUN
     [ -f "$home/seen" ] || fail "the worker's window was not seen"
     grep -qF "]: Ripping 'little-tune' - " "$home/stderr" || fail "the worker did not rip the tune"
     [ -f "$home/Documents/Melograver/Zuriva/little-tune.qtl" ] || fail "no ripped project"
+    ;;
+  dialogs)
+    # The about box and the rip options dialog as real windows: each opened as the user opens it,
+    # answered through its widgets, pictured while it is up (OUT_DIR, when given as a fourth
+    # argument, keeps the pictures), and the rip options' effect found in the ripping queue.
+    cp "$source/examples/little-tune.wav" "$home/tune.wav"
+    cat >"$home/script" <<SCRIPT
+dialog close
+screenshot AboutDialog $home/dialog_about.png
+menu menuAppAbout:
+dialog preset=4 fullSpeed=on fromS=2 toS=30 ok
+screenshot RipOptionsDialog $home/dialog_rip_options.png
+drop $home/tune.wav
+quit
+SCRIPT
+    run_script 60
+    echo "$out"
+    # Row 4 is the fifth entry (option bits 0x50); full speed leaves bit 0x100 clear.
+    jobs=$(python3 "$source/tests/programs/queue_jobs.py" "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat")
+    echo "$jobs"
+    [ "$jobs" = "tune.wav 0x59 2 30" ] || fail "the job does not carry the dialog's options"
+    # Each picture has the dialog's size and the many shades of its anti-aliased text.
+    for shot in dialog_about dialog_rip_options; do
+      check=$("$bin/png_check" "$home/$shot.png" 400 280 0) || fail "the screenshot $shot does not show the dialog"
+      echo "$shot: $check"
+      [ "$(sed -n 's/.* \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 200 ] || fail "the screenshot $shot shows no text"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
     ;;
   *)
     fail "unknown case $case"

@@ -436,6 +436,33 @@ SCRIPT
     printf 'wait-rips 1000\nquit\n' >"$home/idle-script"
     run 0 "$bin/melograver" --headless --script "$home/idle-script"
     ;;
+  rip-options)
+    # The rip options are asked for each dropped batch: the scripted answer's preset (row 2, entry
+    # 2: option bits 0x20), full speed (no 0x100) and range reach the first job in the ripping queue,
+    # and the second batch's dialog opens on the same preset. A range shorter than a second is
+    # refused with its message, and a batch whose dialog is then cancelled queues nothing.
+    for name in a b c; do cp examples/little-tune.wav "$home/$name.wav"; done
+    printf 'dialog preset=2 fullSpeed=on toS=1 ok\ndrop %s\ndrop %s\ndialog fromS=5 toS=5 ok\ndialog cancel\ndrop %s\nquit\n' \
+      "$home/a.wav" "$home/b.wav" "$home/c.wav" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out ""
+    expect_err_has "Melograver Error: Time range to rip must be at least 1 second."
+    # Each job of the queue: its file, option word and range (seconds).
+    jobs=$(python3 tests/programs/queue_jobs.py "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat")
+    echo "$jobs"
+    [ "$jobs" = "$(printf 'a.wav 0x29 -1 1\nb.wav 0x29 -1 -1')" ] || fail "the jobs do not carry the options"
+    # An answer that does not fit its dialog fails the action that showed it (the dialog is closed,
+    # nothing is queued); an answer line without its button is not understood.
+    printf 'dialog preset=9 ok\ndrop %s\nquit\n' "$home/c.wav" >"$home/bad-script"
+    run 1 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "RipOptionsDialog: the list preset has no row 9"
+    expect_err_has "bad-script:2: the dialog answer did not fit: the list preset has no row 9"
+    ! python3 tests/programs/queue_jobs.py "$XDG_DATA_HOME/Farrowdun/Farrowdun Shared/ZurivaFiles.dat" |
+      grep -q '^c.wav ' || fail "a batch whose dialog did not fit was queued"
+    printf 'dialog preset=2\nquit\n' >"$home/bad-script"
+    run 2 "$bin/melograver" --headless --script "$home/bad-script"
+    expect_err_has "bad-script:1: not an action: dialog preset=2"
+    ;;
   panels)
     # The scripted user opens documents through the open panel and saves and exports through the
     # save panel with its export options; every file written reopens through the open panel. The

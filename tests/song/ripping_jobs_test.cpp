@@ -16,9 +16,12 @@
 
 #include "audio/audio_globals.h"
 #include "audio/rip_queueing.h"
+#include "host/dialog_forms.h"
+#include "host/dialog_runs.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "host/worker_processes.h"
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
@@ -26,6 +29,7 @@
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "shell/app_settings.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
@@ -417,6 +421,34 @@ TEST_F(RipQueueingTest, AudioFilesBecomeJobsAndRipsWhileTheOtherDocumentsStay) {
   TLLoadRipList(nullptr);
   EXPECT_EQ(g_TLRipCount, 4);
   EXPECT_EQ(TLCountZurivas(), 1);
+}
+
+// The rip options dialog is asked once for a request of several files, and every job of the
+// request carries its choices: the preset row, full speed and the range.
+TEST_F(RipQueueingTest, TheRipOptionsAreAskedOnceForTheWholeRequest) {
+  const auto first = File("first.wav");
+  const auto second = File("second.wav");
+  WriteSmallWave(first);
+  WriteSmallWave(second);
+  g_TLReduceThreads = true;
+  host::ui::DialogAnswer answer;
+  ASSERT_TRUE(host::ui::ParseDialogAnswer("preset=5 fullSpeed=on fromS=1 toS=3 ok", &answer));
+  host::ui::Headless_QueueDialogAnswer(answer);
+  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
+  QueueToOpen(Wide(first));
+  QueueToOpen(Wide(second));
+  ASSERT_TRUE(TLQueueFilesForRipping());
+
+  const auto dialogs = host::ui::Headless_Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].form.name, "RipOptionsDialog");
+  const std::vector<ZurivaEntry> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const ZurivaEntry& job : jobs) {
+    EXPECT_EQ(job.options, kZurivaOptionFromApp | kZurivaOptionMono | 6u << 4);  // row 5 is entry 6
+    EXPECT_EQ(job.rangeStart, 1.0f);
+    EXPECT_EQ(job.rangeEnd, 3.0f);
+  }
 }
 
 // A file that an unfinished job rips already is not queued again, nor an MP3 whose converted

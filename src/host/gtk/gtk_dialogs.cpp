@@ -20,6 +20,7 @@ struct DialogView {
   std::map<std::string, GtkWidget*> labels;  // the label before a text field or a choice
   std::map<std::string, GtkWidget*> rows;    // the whole row of a field, shown or hidden
   std::map<std::string, GtkWidget*> buttons;
+  GtkSizeGroup* labelColumn = nullptr;  // the labels before text fields and choices, one width
   DialogForm* modalForm = nullptr;
   DialogController* modalController = nullptr;
   bool updating = false;  // the program is writing the widgets: their signals are not the user's
@@ -142,7 +143,7 @@ void ShowField(DialogView& view, const DialogField& field) {
       gtk_button_set_label(GTK_BUTTON(widget), field.label.c_str());
       break;
     case DialogFieldKind::Image:
-      gtk_image_set_from_file(GTK_IMAGE(widget), field.value.c_str());
+      gtk_image_set_from_file(GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(widget))), field.value.c_str());
       break;
   }
   if (GtkWidget* label = view.labels[field.name]) gtk_label_set_text(GTK_LABEL(label), field.label.c_str());
@@ -158,6 +159,8 @@ void ShowForm(DialogView& view) {
   for (const DialogField& field : form->fields) ShowField(view, field);
   view.updating = false;
 }
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, DialogView* view);
 
 struct FieldSignal {
   DialogView* view;
@@ -175,10 +178,20 @@ void OnFieldChanged(GtkWidget* widget, FieldSignal* signal) {
   GtkWidget* bound = view.fields[signal->name];
   field->value = WidgetValue(*field, bound != nullptr ? bound : widget);
   controller->FieldChanged(*form, signal->name);
+  if (form->closeRequested) {
+    OnDelete(view.window, nullptr, &view);
+    return;
+  }
   ShowForm(view);
 }
 
 void OnSelectionChanged(GtkTreeSelection*, FieldSignal* signal) { OnFieldChanged(nullptr, signal); }
+
+// A double click on a list's row presses the window's default button.
+void OnRowActivated(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, GtkWidget* window) {
+  if (GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window)))
+    gtk_button_clicked(GTK_BUTTON(button));
+}
 
 void EndView(DialogView& view, int response) {
   view.ended = true;
@@ -239,6 +252,7 @@ GtkWidget* LabelledRow(DialogView& view, const DialogField& field, GtkWidget* co
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   GtkWidget* label = gtk_label_new(field.label.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_size_group_add_widget(view.labelColumn, label);
   gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), control, field.kind == DialogFieldKind::Choice, TRUE, 0);
   view.labels[field.name] = label;
@@ -278,6 +292,8 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
           gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr));
       GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(control));
       gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+      if (field.activatesDefault)
+        g_signal_connect(control, "row-activated", G_CALLBACK(OnRowActivated), view.window);
       g_signal_connect_data(selection, "changed", G_CALLBACK(OnSelectionChanged),
                             new FieldSignal{&view, field.name}, FreeSignal<FieldSignal>,
                             static_cast<GConnectFlags>(0));
@@ -300,7 +316,13 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
       ConnectField(view, control, "clicked", G_CALLBACK(OnFieldChanged), field.name);
       break;
     case DialogFieldKind::Image:
-      control = gtk_image_new_from_file(field.value.c_str());
+      // A picture that may be clicked.
+      control = gtk_button_new();
+      gtk_button_set_image(GTK_BUTTON(control), gtk_image_new_from_file(field.value.c_str()));
+      gtk_button_set_always_show_image(GTK_BUTTON(control), TRUE);
+      gtk_button_set_relief(GTK_BUTTON(control), GTK_RELIEF_NONE);
+      gtk_widget_set_halign(control, GTK_ALIGN_CENTER);
+      ConnectField(view, control, "clicked", G_CALLBACK(OnFieldChanged), field.name);
       break;
   }
   view.fields[field.name] = control;
@@ -313,6 +335,8 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
 // bottom right.
 void BuildView(DialogView& view, GtkWindow* parent, const DialogForm& form) {
   view.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  view.labelColumn = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+  g_object_set_data_full(G_OBJECT(view.window), "melo-label-column", view.labelColumn, g_object_unref);
   GtkWindow* window = GTK_WINDOW(view.window);
   gtk_window_set_title(window, form.title.c_str());
   gtk_window_set_resizable(window, FALSE);
@@ -389,6 +413,13 @@ bool WaitUntilDrawn(DialogView& view) {
 }
 
 bool WriteImage(DialogView& view, const std::string& path) {
+  // The theme animates a control's change (a check box's tick fades in): the picture waits until
+  // the animations have ended.
+  constexpr gint64 kAnimationUs = 400'000;
+  const gint64 settled = g_get_monotonic_time() + kAnimationUs;
+  while (g_get_monotonic_time() < settled) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
   if (!WaitUntilDrawn(view)) return false;
   const int width = gtk_widget_get_allocated_width(view.window);
   const int height = gtk_widget_get_allocated_height(view.window);
@@ -406,6 +437,10 @@ bool WriteImage(DialogView& view, const std::string& path) {
 // the controller), the queued screenshot, then the button. False, with the reason, when a value
 // or the button does not fit.
 bool PlayAnswer(DialogView& view, const DialogAnswer& answer, std::string* why) {
+  // A change may close the dialog: a non-modal one's view is gone then.
+  const std::string dialogName = view.name;
+  const bool modal = view.modalForm != nullptr;
+  const auto closed = [&] { return modal ? view.ended : NonModal().count(dialogName) == 0; };
   for (const auto& [name, text] : answer.values) {
     DialogForm* form = view.Form();
     if (form == nullptr) return true;
@@ -417,13 +452,15 @@ bool PlayAnswer(DialogView& view, const DialogAnswer& answer, std::string* why) 
     std::string value;
     if (!DialogField_ValueFromText(*field, text, &value, why)) return false;
     GtkWidget* widget = view.fields[name];
-    if (field->kind == DialogFieldKind::Button) {
+    if (field->kind == DialogFieldKind::Button || field->kind == DialogFieldKind::Image) {
       gtk_button_clicked(GTK_BUTTON(widget));
+      if (closed()) return true;
       continue;
     }
     DialogField filled = *field;
     filled.value = value;
     ShowField(view, filled);  // not marked as updating: the widget's signal runs as the user's
+    if (closed()) return true;
   }
   WaitUntilDrawn(view);
   std::string path;
