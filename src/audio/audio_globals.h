@@ -40,9 +40,9 @@ extern uint32_t TLCurrentWaveFormatBytes;
 // working wave file (taken with kWaitForever; the functions of wave_format.h do not take it).
 extern MutexHandle TLWaveFileLock;
 
-// ---- Recording devices (the recording code; audio_stand_ins.cpp until it lands)
+// ---- Recording devices (recording_devices.cpp; the table itself: recording_devices.h)
 
-// Input devices listed by `enumerateRecordingDevices` (0..256) and the MIDI sources found.
+// Input devices listed by `enumerateRecordingDevices` and the MIDI sources found.
 extern int32_t g_TLRecordingDeviceCount;
 extern int32_t g_TLMidiSourceCount;
 

@@ -10,6 +10,7 @@
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
+#include "audio/recording_devices.h"
 #include "audio/wave_playback.h"
 
 void TLResetAudioGlobals() {
@@ -20,6 +21,7 @@ void TLResetAudioGlobals() {
   TLResetMidiRecorderForTests();
   TLResetPlaybackForTests();  // destroys the wave player first
   TLResetWavePlaybackForTests();
+  TLResetRecordingDevicesForTests();
 }
 
 void ResetAudioGlobals() {

@@ -1,9 +1,9 @@
 // TEMPORARY stand-ins for recording, which is not built yet: the playback note index (which
-// only notes played during recording fill), the live mode of the open task, stopping input, the MIDI input
-// and the recording devices (with their record, audio_globals.h), under the names the audio code uses,
-// declared in playback.h; and the tests' reset of the recording flags and the song's recording wave state
-// (song/audio_records.h). The playback and recording code deletes this file; a name defined both
-// here and there is a link error.
+// only notes played during recording fill), the live mode of the open task, stopping input, the
+// MIDI input and the MIDI port control's creation, under the names the audio code uses, declared
+// in playback.h; and the tests' reset of the recording flags and the song's recording wave state
+// (song/audio_records.h). The recording code deletes this file; a name defined both here and
+// there is a link error.
 #include "audio/audio_stand_ins.h"
 
 #include <cstdlib>
@@ -29,9 +29,7 @@ bool TLReadRecordedWaveData() {
 }
 
 // Nothing records yet: stopping clears the flags (unless a test makes it fail), the MIDI input
-// and port control cannot be opened, and no device is listed.
-int32_t g_TLRecordingDeviceCount = 0;
-int32_t g_TLMidiSourceCount = 0;
+// and port control cannot be opened.
 
 bool TLStopInput(bool) {
   TLStandInLogCall("TLStopInput");
@@ -45,7 +43,6 @@ int32_t TLStopMidiRecording() {
   return 0;
 }
 int32_t TLCreateMidiInput() { return 1; }
-void enumerateRecordingDevices() {}
 int32_t TLCreateMidiPortControl() { return 1; }
 void TLProbeWaveFormats() {}
 
@@ -67,6 +64,4 @@ void TLResetAudioStandInsForTests() {
   g_playbackIndexPresent = false;
   g_reportedSwaps.clear();
   g_stopInputSucceeds = true;
-  g_TLRecordingDeviceCount = 0;
-  g_TLMidiSourceCount = 0;
 }

@@ -1,9 +1,10 @@
 // Playback and recording: playback control and the one MIDI player (Global records:
 // `g_TLPlayback`, `MidiPlayerUse`, the play buttons, `WavePlaybackLock`, the MIDI player slot;
 // main task, but the wave player's listener reads and writes the pause position and flags), the
-// playback note index, the live mode of the open task, stopping input, the MIDI input and the
-// recording devices. The recording flags, the song's recording wave state and the playback output
-// rate, which the song and the analysis read too, are in song/audio_records.h (included).
+// playback note index, the live mode of the open task, stopping input and the MIDI input (the
+// recording devices: recording_devices.h). The recording flags, the song's recording wave state
+// and the playback output rate, which the song and the analysis read too, are in
+// song/audio_records.h (included).
 //
 // The recording part and the playback note index are not built yet: src/audio/audio_stand_ins.cpp
 // defines them until the recording code lands.
@@ -164,9 +165,6 @@ bool TLStopInput(bool stopPlayback);
 int32_t TLStopMidiRecording();
 // Creates and opens the MIDI input: 0, or 1 when it cannot be opened.
 int32_t TLCreateMidiInput();
-// Fills the recording-device table: `g_TLRecordingDeviceCount` devices and
-// `g_TLMidiSourceCount` MIDI sources.
-void enumerateRecordingDevices();
 // Creates the MIDI output port control: 0 when created, 1 when not.
 int32_t TLCreateMidiPortControl();
 // Marks for each of the 20 standard wave formats whether recording accepts it.

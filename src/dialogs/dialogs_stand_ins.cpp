@@ -1,7 +1,8 @@
 // TEMPORARY stand-ins for the dialogs, which are not built yet: the tests' reset of the records
 // the reverb sheet sets (export/reverb_settings.h, which holds them beside their reader), and the
-// opening of the instrument set-up sheet, which
-// only notes its call in the stand-in log. The dialogs' real code deletes this file.
+// opening of the instrument set-up sheet and its rename back end, which only note their calls in the
+// stand-in log, with the sheet's current row that the instrument chooser reads. The dialogs' real
+// code deletes this file.
 #include "dialogs/dialogs_stand_ins.h"
 
 #include "dialogs/instrument_setup_dialog.h"
@@ -13,6 +14,12 @@ namespace {
 [[maybe_unused]] const bool kResetRegistered = TLRegisterStandInReset(TLResetDialogsStandInsForTests);
 }  // namespace
 
-void TLResetDialogsStandInsForTests() { TLResetReverbSettingsForTests(); }
+int32_t InstSetupCurrentRow = 0;
+
+void TLResetDialogsStandInsForTests() {
+  TLResetReverbSettingsForTests();
+  InstSetupCurrentRow = 0;
+}
 
 void OpenInstSetupDialog() { TLStandInLogCall("OpenInstSetupDialog"); }
+void RenameInstrumentStaff(const TCHAR*) { TLStandInLogCall("RenameInstrumentStaff"); }

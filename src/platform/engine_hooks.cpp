@@ -49,6 +49,8 @@ bool ScoreMayGo(const char*, bool, bool) { return true; }
 bool NoMultiStaff(int) { return false; }
 float SameTime(int32_t, float t) { return t; }
 float SameTimeBetween(int32_t, int32_t, float t) { return t; }
+int32_t NewSongAccepted(int32_t, bool) { return 2; }
+bool ChooserAccepted(int32_t) { return true; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it. One line an entry, in the struct's order.
@@ -130,6 +132,10 @@ constexpr EngineHooks kDefaults = {
     .playbackSystemsSetting = WholeSystems,
     // The score window.
     .setScorePageNumber = NoPageNumber,
+    // The dialogs of the instrument chooser, the preferences window and the new recording.
+    .saveGeneralSettings = NoCall,
+    .runNewSongDialog = NewSongAccepted,
+    .runInstrumentChooser = ChooserAccepted,
 };
 
 }  // namespace

@@ -189,6 +189,18 @@ struct EngineHooks {
   // shows the page text and the page-count text in the score window's page picker
   // (`setPageNumber:of:`; the texts are not kept after the call).
   void (*setScorePageNumber)(const TCHAR* page, const TCHAR* count);
+
+  // ---- The dialogs of the instrument chooser, the preferences window and the new recording.
+  // saveGeneralSettings writes the audio engine's "General settings" (`TLSaveGeneralSettings`)
+  // when the preferences window closes. The track insertion asks: runNewSongDialog runs the
+  // new-recording dialog (`OpenNewSongDialog`) for a first track of kind `mode` (2 record, 3 empty,
+  // 4 opened file), the tempo from the performance allowed when `allowPerformanceTempo` is set: 2
+  // accepted, 0 cancelled (the default: 2, nothing changed); runInstrumentChooser runs the
+  // instrument chooser (`OpenInstDialog`) in `mode`: true accepted (the default: true, the
+  // default instrument kept).
+  void (*saveGeneralSettings)();
+  int32_t (*runNewSongDialog)(int32_t mode, bool allowPerformanceTempo);
+  bool (*runInstrumentChooser)(int32_t mode);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

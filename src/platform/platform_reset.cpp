@@ -2,6 +2,7 @@
 // platform, and ResetPlatformGlobals, which adds those of the host layer under it. Kept apart
 // from the globals header so that the topic headers included here never reach back to it.
 #include "host/audio_output.h"
+#include "host/input_devices.h"
 #include "host/main_loop.h"
 #include "host/power.h"
 #include "host/ui.h"
@@ -52,5 +53,7 @@ void ResetPlatformGlobals() {
   host::MainLoop_ResetQuitRequest();
   host::Power_ResetForTests();
   host::audio::Output_ResetForTests();
+  const host::InputDeviceLists noDevices;
+  host::InputDevices_SetForTests(&noDevices);  // tests never read the machine's devices
   TLStandInLogClear();
 }

@@ -4,6 +4,7 @@
 #include "analysis/notes/note_phases.h"
 #include "audio/audio_globals.h"
 #include "audio/playback.h"
+#include "audio/recording_devices.h"
 #include "platform/tasks.h"
 #include "shell/input_modes.h"
 #include "shell/shell_globals.h"
@@ -36,10 +37,10 @@ void CreateEngineLocks() {
 }  // namespace
 
 void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources) {
-  ShellSettingsRecord& s = g_ShellSettings;
-  if (s.recordingDevice < 0 || s.recordingDevice >= recordingDevices) s.recordingDevice = 0;
-  if (s.midiRecordingDevice < 0 || s.midiRecordingDevice >= midiSources) s.midiRecordingDevice = 0;
-  if (midiSources <= 0) s.useMidiRecordingDevice = false;
+  TLRecordingDeviceTable& s = g_TLRecordingDevices;
+  if (s.audioIndex < 0 || s.audioIndex >= recordingDevices) s.audioIndex = 0;
+  if (s.midiIndex < 0 || s.midiIndex >= midiSources) s.midiIndex = 0;
+  if (midiSources <= 0) s.useMidi = false;
 }
 
 void InitAudioEngine(bool recovering) {

@@ -11,6 +11,9 @@
 
 #include "audio/playback.h"
 #include "dialogs/about_dialog.h"
+#include "dialogs/dialogs_globals.h"
+#include "dialogs/instrument_chooser.h"
+#include "dialogs/preferences_dialog.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
 #include "export/score_playback.h"
@@ -169,7 +172,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
   static const std::unordered_map<std::string_view, Action> actions = [] {
     std::unordered_map<std::string_view, Action> a;
     a["menuAppAbout:"] = [](MenuTarget) { OpenAboutDialog(); };
-    a["menuAppPreferences:"] = [](MenuTarget) { NotBuilt("TLPreferencesDialogWindowController"); };
+    a["menuAppPreferences:"] = [](MenuTarget) { OpenPreferencesDialog(); };
     a["terminate:"] = [](MenuTarget) {
       if (Shell_ShouldTerminate()) host::MainLoop_Quit();
     };
@@ -294,7 +297,9 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuNotesAssignLastInstrument:"] = [](MenuTarget) { TLAssignLastInstrument(); };
     a["menuNotesUnsetInstrument:"] = [](MenuTarget) { TLUnsetInstrument(); };
     a["menuProjectSetInstrumentForCurrentTrack:"] = [](MenuTarget) {
-      if (Shell_ReadMenuState().firstSelectedTrack >= 0) NotBuilt("InstDialogWindowController", {5});
+      if (Shell_ReadMenuState().firstSelectedTrack < 0) return;
+      InstDialogMode = kInstModeSelectedTracks;
+      OpenInstDialog();
     };
     // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
     a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {

@@ -12,6 +12,7 @@
 #include "shell/document.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "song/app_settings.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -29,7 +30,7 @@ bool TracksPlaying() { return TLPlaybackNoteIndexExists() || TLIsPlaying(true); 
 
 void AutoSaveProject(int32_t forced) {
   if (forced == 0) {
-    const int32_t periodCs = std::max(1, g_ShellSettings.autoSavePeriodMinutes) * kCentisecondsPerMinute;
+    const int32_t periodCs = std::max(1, g_TLPreferences.autoSavePeriodMinutes) * kCentisecondsPerMinute;
     // Unsigned difference: the centisecond clock may wrap between two backups.
     const uint32_t elapsedCs =
         static_cast<uint32_t>(Time_Centiseconds()) - static_cast<uint32_t>(g_ProjectBackupTime);

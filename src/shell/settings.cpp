@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "audio/recording_devices.h"
 #include "export/export_globals.h"
 #include "platform/drawing.h"
 #include "platform/files.h"
@@ -23,6 +24,7 @@
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
+#include "song/app_settings.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"
@@ -97,15 +99,15 @@ void WriteTextTarget(const Target& target, const TCHAR* text) {
 // "General settings", the shell's keys.
 std::vector<SettingRow> GeneralShellRows() {
   return {
-      Int(u"Output Drag Mode", 1, &S().outputDragMode),
-      Bool(u"Quick Prefs", false, &S().quickPrefs, Access::ReadOnly),
+      Int(u"Output Drag Mode", 1, &g_TLPreferences.outputDragMode),
+      Bool(u"Quick Prefs", false, &g_TLPreferences.quickPrefs, Access::ReadOnly),
       Bool(u"Splash screen", true, &S().splashScreen),
       Bool(u"Playback Ignores repeats", false, &g_ScoreMidiSettings.ignoreRepeats),
       Bool(u"Playback systems", true, &S().playbackSystems),
       // The numeric keypad is the default only when the external notation application is found.
       Bool(u"Use Glyphanote Keypad", !g_Velmorin.found, &S().useGlyphanoteKeypad),
       Bool(u"Automatic page margins", true, &S().automaticPageMargins),
-      Int(u"Auto save period", 5, &S().autoSavePeriodMinutes),
+      Int(u"Auto save period", 5, &g_TLPreferences.autoSavePeriodMinutes),
   };
 }
 
@@ -175,9 +177,9 @@ std::vector<SettingRow> GeneralAudioRows() {
       Bool(u"TL Draw smooth lines", true, &s.drawSmoothLines),
       Bool(u"TL Draw transparencies", true, &g_Gdi.drawTransparencies),
       Bool(u"TL Draw gradients", true, &s.drawGradients),
-      Int(u"TL Recording Device", 0, &s.recordingDevice),
-      Int(u"TL MIDI Recording Device", 0, &s.midiRecordingDevice),
-      Bool(u"TL Use MIDI Recording Device", false, &s.useMidiRecordingDevice),
+      Int(u"TL Recording Device", 0, &g_TLRecordingDevices.audioIndex),
+      Int(u"TL MIDI Recording Device", 0, &g_TLRecordingDevices.midiIndex),
+      Bool(u"TL Use MIDI Recording Device", false, &g_TLRecordingDevices.useMidi),
       Int(u"TL Metronome state", 1, &g_TLMetronomeState),
       Int(u"TL Metronome tempo", 120, &g_TLMetronomeTempo),
       Int(u"TL Timesig Top", 4, &s.timesigTop),
@@ -207,7 +209,7 @@ std::vector<SettingRow> GlobalAudioRows() {
       Bool(u"Show TLSpeedWarning dialog", true, &s.showSpeedWarning),
       Bool(u"TL Boost speed", false, &s.boostSpeed),
       Int(u"TL Input wave quality", 1, &s.inputWaveQuality),
-      Bool(u"TL Display Meter Window", true, &s.displayMeterWindow),
+      Bool(u"TL Display Meter Window", true, &g_TLPreferences.displayMeterWindow),
       Int(u"TL Save Filter", 0, &s.tlSaveFilter),
       Text(u"TL Save Directory", u"", &s.tlSaveDirectory),
       Int(u"TL Save Timing", 0, &s.tlSaveTiming),
@@ -320,7 +322,7 @@ void LoadGeneralSettings() {
   Reg_OpenSection(kGeneralSection, 1);
   LoadRows(GeneralShellRows());
   ShellSettingsRecord& s = S();
-  if (s.autoSavePeriodMinutes <= 0) s.autoSavePeriodMinutes = 5;
+  if (g_TLPreferences.autoSavePeriodMinutes <= 0) g_TLPreferences.autoSavePeriodMinutes = 5;
   s.automaticPageMarginsCopy = s.automaticPageMargins;
   Reg_OpenSection(nullptr, 1);
 }

@@ -1,5 +1,7 @@
 // The record of the settings that no engine global holds yet (settings.h reads and writes it);
-// the one instance, `g_ShellSettings`, is declared in shell_globals.h.
+// the one instance, `g_ShellSettings`, is declared in shell_globals.h. The preferences window's
+// settings are the song's `g_TLPreferences` (song/app_settings.h) and the recording-device table
+// (audio/recording_devices.h).
 #pragma once
 
 #include <cstdint>
@@ -8,14 +10,11 @@
 // The settings that no engine global holds yet, with their start values (the defaults).
 struct ShellSettingsRecord {
   // "General settings", shell keys
-  int32_t outputDragMode = 1;
-  bool quickPrefs = false;
   bool splashScreen = true;
   bool playbackSystems = true;
   bool useGlyphanoteKeypad = true;
   bool automaticPageMargins = true;
   bool automaticPageMarginsCopy = true;
-  int32_t autoSavePeriodMinutes = 5;
   // "Global settings", shell keys
   int32_t detailWidth = 200, detailHeight = 300;
   int32_t rhythmErrorsWidth = 200, rhythmErrorsHeight = 300;
@@ -58,10 +57,7 @@ struct ShellSettingsRecord {
   int32_t vstPluginLatencyMs = 2000;
   bool vstRhythmAnalysis = false;
   bool drawSmoothLines = true;
-  bool drawGradients = false;  // cleared at every load
-  int32_t recordingDevice = 0;
-  int32_t midiRecordingDevice = 0;
-  bool useMidiRecordingDevice = false;
+  bool drawGradients = false;                 // cleared at every load
   int32_t timesigTop = 4, timesigBottom = 4;  // also set on the current track at load
   int32_t timesigType = 0;                    // kept in a byte
   std::u16string outputAudioDevice;
@@ -72,7 +68,6 @@ struct ShellSettingsRecord {
   bool showSpeedWarning = true;
   bool boostSpeed = false;
   int32_t inputWaveQuality = 1;
-  bool displayMeterWindow = true;
   int32_t tlSaveFilter = 0;  // kept in a byte
   std::u16string tlSaveDirectory;
   int32_t tlSaveTiming = 0;  // kept in a byte

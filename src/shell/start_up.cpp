@@ -11,6 +11,9 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "dialogs/dialogs_globals.h"
+#include "dialogs/instrument_chooser.h"
+#include "dialogs/new_song_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -219,6 +222,18 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.selectionEndTime = GetSelectionEndTime;
   g_EngineHooks.rangeSelectionShown = IsRangeSelectionShown;
   g_EngineHooks.markedPreviewBar = GetMarkedPreviewBarPosition;
+
+  // The dialogs of the instrument chooser, the preferences window and the new recording.
+  g_EngineHooks.saveGeneralSettings = [] { TLSaveGeneralSettings(); };
+  g_EngineHooks.runNewSongDialog = [](int32_t mode, bool allowPerformanceTempo) {
+    InstDialogMode = mode;
+    NewSongAllowPerformanceTempo = allowPerformanceTempo ? 1 : 0;
+    return OpenNewSongDialog();
+  };
+  g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
+    InstDialogMode = mode;
+    return OpenInstDialog();
+  };
 }
 
 int StartApplication() {

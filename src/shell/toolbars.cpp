@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dialogs/preferences_dialog.h"
 #include "export/notation_transfer.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
@@ -79,7 +80,7 @@ constexpr std::array<ToolbarItem, 26> kItems = {{
     {M, "open", "fileOpen:", FileOpen},
     {M, "recordTrack", "recordNewTrack:", nullptr},
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
-    {M, "preferences", "filePreferences:", nullptr},
+    {M, "preferences", "filePreferences:", OpenPreferencesDialog},
     {M, "help", "helpContents:", HelpContents},
     {M, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
     {S, "pagePicker", "outputPrevPage:", nullptr},

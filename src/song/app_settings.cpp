@@ -8,6 +8,7 @@ uint8_t PluginModeFlag = 0;
 uint8_t g_TLClearSongPending = 0;
 uint8_t g_TLSameInstrumentAllTracks = 1;
 int32_t g_TLSaveTrackChoice = 0;
+TLPreferenceSettings g_TLPreferences;
 
 void TLResetAppSettingsForTests() {
   g_TLMidiDriverMode = 0;
@@ -15,4 +16,5 @@ void TLResetAppSettingsForTests() {
   g_TLClearSongPending = 0;
   g_TLSameInstrumentAllTracks = 1;
   g_TLSaveTrackChoice = 0;
+  g_TLPreferences = TLPreferenceSettings{};
 }

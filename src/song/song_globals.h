@@ -33,6 +33,7 @@ struct TLRip;                 // rip_list.h
 struct ZurivaEntry;           // rip_queue_file.h
 struct TLTimeBaseServices;    // time_base.h
 struct TLSongDiagnostics;     // track_table.h
+struct TLPreferenceSettings;  // app_settings.h
 
 // ---- The track store (song_globals.cpp)
 
@@ -91,6 +92,8 @@ extern uint8_t g_TLClearSongPending;
 extern uint8_t g_TLSameInstrumentAllTracks;
 // The save panel's track choice: 0 the current track, 1 the selected tracks, 2 all tracks.
 extern int32_t g_TLSaveTrackChoice;
+// The preferences window's settings (drag mode, quick requests, autosave period, meter window).
+extern TLPreferenceSettings g_TLPreferences;
 
 // ---- Audio records (audio_records.cpp, audio_records.h)
 

@@ -14,8 +14,13 @@
 // The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
 // `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).
 
-// Inserts and selects a new empty track at `position`; success.
-bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int32_t a, int32_t b,
+// Inserts and selects a new empty track at `position`; success. Unless `noDialog` is set, an
+// insertion of kind 2 (record), 3 (empty track) or 4 (opened file) first runs the new-recording
+// dialog when the song is empty (the tempo from the performance allowed without `sizeFlag`) and
+// the instrument chooser unless every track takes the same instrument; a cancelled dialog refuses
+// the insertion. Kind 4 names the track "Piano"; an accepted chooser names it after the default
+// instrument.
+bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int32_t noDialog, int32_t b,
                       int32_t kind);
 // Makes `track` the current track (the editor's edit frame, editing/edit_frame.cpp): refused
 // (false) while input is busy or for a track not in the table; `keepPointer` keeps the time under
@@ -23,7 +28,15 @@ bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int3
 bool SelectCurrentTrack(int32_t track, int32_t keepPointer);
 void SetNoteMode(int32_t mode, int32_t unused);
 int32_t CheckNoteLevelsPresent();
-void TLSetTrackInstrument(const TCHAR* name, int32_t a, int32_t b);
+// The current track's instrument (track_instrument_name.cpp): nothing when `name` equals its present
+// one; else, when the key is set for all tracks (`g_TLKeySetForAllTracks`), its written key signature
+// moves from the old instrument's transposition to the new one's, and the name (at most 127 units)
+// is copied in. A null name keeps the name. With `recalculate` set and notes in the track, the notes
+// are re-sorted (and their rhythm redone when the sort asks). No current track: nothing.
+void TLSetTrackInstrument(const TCHAR* name, int32_t unused, int32_t recalculate);
+// Sets the instrument of every marked track (`g_TLTrackMarks`): the current one through
+// `TLSetTrackInstrument`, the others by copying the name and re-sorting their notes.
+void SetSelectedTracksInstrument(const TCHAR* name);
 
 // Stores an undo step.
 void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);

@@ -2,8 +2,9 @@
 // song, the audio, the analysis and the worker call: the working selection, track insertion, the
 // note mode, undo steps, the note analysis of imported notes and inserted track
 // time. Plain definitions under the names track editing uses, declared in the track store's
-// headers (note_selections.h, track_editing.h, note_editing.h). Their real code replaces this
-// file; a name defined both here and there is a link error.
+// headers (note_selections.h, track_editing.h, note_editing.h). Inserting a track asks the
+// new-recording dialog and the instrument chooser as track editing does (through the engine hooks). Their
+// real code replaces this file; a name defined both here and there is a link error.
 //
 // They do the least that keeps the song consistent: hooks that only redraw or store undo steps
 // do nothing. The analysis of an imported note follows its
@@ -15,8 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
+#include "platform/text.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_editing.h"
@@ -46,9 +51,39 @@ int32_t SpanFrames(const TLNote* note) {
 
 // ---- Tracks, note mode, undo --------------------------------------------------------------------
 
-bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t, int32_t, int32_t) {
+namespace {
+
+// The dialogs of an insertion of kind 2 (record), 3 (empty) or 4 (opened file) that may show
+// them: in an empty song the new-recording dialog first (result 2 skips the chooser), then the
+// instrument chooser unless every track takes the same instrument; false when one was cancelled.
+// `*name` becomes the default instrument when the chooser was accepted; else it is left.
+bool RunInsertionDialogs(bool sizeFlag, int32_t kind, std::u16string* name) {
+  bool skipChooser = false;
+  if (g_TLTrackCount == 0) {
+    const int32_t result = g_EngineHooks.runNewSongDialog(kind, !sizeFlag);
+    if (result == 0) return false;
+    if (result == 2) {
+      g_TLSameInstrumentAllTracks = 1;
+      skipChooser = true;
+    }
+  } else if (g_TLSameInstrumentAllTracks != 0) {
+    skipChooser = true;
+  }
+  if (skipChooser) return true;
+  if (!g_EngineHooks.runInstrumentChooser(kind)) return false;
+  *name = g_TLDefaultInstrument;
+  return true;
+}
+
+}  // namespace
+
+bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t, int32_t noDialog, int32_t, int32_t kind) {
+  std::u16string name = kind == 4 ? u"Piano" : u"";
+  if (noDialog == 0 && kind >= 2 && kind <= 4 && !RunInsertionDialogs(sizeFlag != 0, kind, &name))
+    return false;
   if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;
   g_TLCurrentTrack = static_cast<int32_t>(position);
+  if (!name.empty()) Str_CopyPadded(g_TLTracks[position].instrumentName, name.c_str(), kTLNameUnits);
   return true;
 }
 
@@ -58,8 +93,6 @@ int32_t CheckNoteLevelsPresent() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return 0;
   return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
 }
-
-void TLSetTrackInstrument(const TCHAR*, int32_t, int32_t) {}
 
 void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 void InitUndoNoteListForSelection() {}

@@ -142,5 +142,7 @@ void OpenWaveviewWindows();
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();
 void HideInputMeter();
+// Opens the input level meter window when the meter setting is on.
+void ShowInputMeter();
 // Ends a drag in the view: g_WaveviewDragInProgress back to idle.
 void Waveview_EndDrag();

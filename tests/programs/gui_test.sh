@@ -22,6 +22,9 @@
 #     the score window shows the new score in place of the tracks (a screenshot; OUT_DIR keeps it).
 #   dialogs: the about box and the rip options dialog opened, answered through their widgets and
 #     pictured; the rip options reach the job of the file dropped next.
+#   recording-dialogs: the new-recording dialog, the preferences window and the instrument chooser
+#     opened from their menu items, answered by the script in the real widgets and pictured
+#     (OUT_DIR, when given as a fourth argument, keeps the pictures).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -78,7 +81,7 @@ SCRIPT
     grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
     grep -qE '^score: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the score window is shown"
     [ "$(grep -c '^scroller ' <<<"$out")" = 3 ] || fail "not the waveform window's three scrollers"
-    frame_has "toolbar main: open vl1 recordTrack(off) createTrack space preferences(off) help vl2 web"
+    frame_has "toolbar main: open vl1 recordTrack(off) createTrack space preferences help vl2 web"
     grep -qF "toolbar waveview: setTimeSig(off) transcribeAndEdit(off) createScore vl1" <<<"$out" ||
       fail "no waveform toolbar"
     ;;
@@ -116,6 +119,51 @@ SCRIPT
     grep -qF 'menu menuWindowWaveView: Window > Tracks: enabled, checked' <<<"$out" ||
       fail "the Window menu does not check the waveform window"
     [ "$(grep -c '^window main:' <<<"$out")" = 1 ] || fail "Ctrl+Q did not quit"
+    ;;
+  recording-dialogs)
+    # The new-recording dialog, the preferences window and the instrument chooser, each opened from
+    # its menu item, filled by the script's answer in the real widgets, pictured and confirmed: a
+    # first track of an empty song, then (in a second run) a track beside the opened tune.
+    cat >"$home/script" <<SCRIPT
+screenshot TLNewSongDialog $home/dialog_new_recording.png
+dialog metre=6 tempo=Custom customTempoText=90 ok
+menu menuFileInsertEmptyTrack:
+dump waveview
+screenshot TLPreferencesDialog $home/dialog_preferences.png
+dialog autoSavePeriod=12 dragPaper=0 close
+menu menuAppPreferences:
+answer No
+quit
+SCRIPT
+    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+screenshot InstDialog $home/dialog_instrument.png
+dialog sectionTableView=Brass instrumentTableView=Trumpet ok
+menu menuFileInsertEmptyTrack:
+dump waveview
+answer No
+quit
+SCRIPT
+    out+=$'\n'$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>>"$home/stderr")
+    status=$((status + $?))
+    echo "$out"
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    grep -qxF "track 1 of 1: Piano" <<<"$out" || fail "the first track was not made"
+    grep -qxF "track 2 of 2: Trumpet" <<<"$out" || fail "the chooser did not name the new track"
+    grep -qxF "Auto save period.=12" "$XDG_CONFIG_HOME/melograver/preferences.conf" ||
+      fail "the autosave period was not written"
+    # Each picture has the dialog's size and its text (many shades of the antialiased letters).
+    for shot in dialog_new_recording dialog_preferences dialog_instrument; do
+      check=$("$bin/png_check" "$home/$shot.png" 400 150 0) || fail "the screenshot $shot is too small"
+      echo "$shot: $check"
+      [ "$(sed -n 's/.*, \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 200 ] 2>/dev/null ||
+        fail "the screenshot $shot shows no text"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
     ;;
   waveview)
     "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"

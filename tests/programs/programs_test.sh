@@ -466,6 +466,45 @@ PY
     run 1 "$bin/melograver" --headless --script "$home/bad-click"
     expect_err_has "no list of the sidebar at that point"
     ;;
+  dialogs)
+    # The new-recording dialog, the instrument chooser and the preferences window, each opened from
+    # its menu item and answered by the script. A first track: the new-recording dialog refuses a
+    # tempo of 29 and takes the next answer (cut time at 90); a second track beside an opened file:
+    # the chooser names it; the preferences window applies its changes and writes the audio
+    # engine's settings when it closes. The settings file holds the effects at quit.
+    cat >"$home/script" <<SCRIPT
+dialog tempo=Custom customTempoText=29 ok
+dialog metre=6 tempo=Custom customTempoText=90 ok
+menu menuFileInsertEmptyTrack:
+dump waveview
+dialog autoSavePeriod=12 dragPaper=0 close
+menu menuAppPreferences:
+answer No
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_has "Please choose a valid time signature and a tempo from 30 to 240 beats per minute."
+    expect_out_has "track 1 of 1: Piano"
+    prefs=$XDG_CONFIG_HOME/melograver/preferences.conf
+    for line in 'TL Timesig Top.=2' 'TL Timesig Bottom.=2' 'TL Timesig Type.=1' 'TL Metronome tempo.=90' \
+      'TL Metronome state.=2' 'Auto save period.=12' 'Output Drag Mode.=0'; do
+      grep -qxF "$line" "$prefs" || fail "settings lack: $line"
+    done
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-tune.wav
+dialog sectionTableView=Brass instrumentTableView=Trumpet ok
+menu menuFileInsertEmptyTrack:
+dump waveview
+dialog name=Oboe cancel
+menu menuFileInsertEmptyTrack:
+dump waveview
+answer No
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "track 2 of 2: Trumpet"
+    [ "$(grep -c '^track 2 of 2: Trumpet$' <<<"$out")" = 2 ] || fail "a cancelled chooser inserted a track"
+    ;;
   rip)
     # Audio dropped on the main window goes to the ripping queue: a worker rips it into a project
     # in the rips folder, the rip poll opens it, and the project holds the tune's notes.

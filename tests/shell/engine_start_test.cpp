@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/recording_devices.h"
 #include "common/test_support.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -36,14 +37,14 @@ TEST_F(EngineStartTest, StoredDeviceChoicesAreClampedToTheDevicesFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShellSettingsRecord& s = g_ShellSettings;
-    s.recordingDevice = c.recordingDevice;
-    s.midiRecordingDevice = c.midiDevice;
-    s.useMidiRecordingDevice = c.useMidi;
+    TLRecordingDeviceTable& s = g_TLRecordingDevices;
+    s.audioIndex = c.recordingDevice;
+    s.midiIndex = c.midiDevice;
+    s.useMidi = c.useMidi;
     ClampDeviceChoices(c.devices, c.midiSources);
-    EXPECT_EQ(s.recordingDevice, c.expectedRecording);
-    EXPECT_EQ(s.midiRecordingDevice, c.expectedMidi);
-    EXPECT_EQ(s.useMidiRecordingDevice, c.expectedUseMidi);
+    EXPECT_EQ(s.audioIndex, c.expectedRecording);
+    EXPECT_EQ(s.midiIndex, c.expectedMidi);
+    EXPECT_EQ(s.useMidi, c.expectedUseMidi);
   }
 }
 
@@ -55,14 +56,14 @@ TEST_F(EngineStartTest, TheSongIsClearedUnlessRecoveringAndTheDeviceChoicesFollo
     ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
     Str_CopyPadded(g_TLProjectName, u"Backup", kFolderPathUnits);
     // Stored as chosen on a machine with more devices than this one lists (none).
-    g_ShellSettings.recordingDevice = 3;
-    g_ShellSettings.useMidiRecordingDevice = true;
+    g_TLRecordingDevices.audioIndex = 3;
+    g_TLRecordingDevices.useMidi = true;
 
     InitAudioEngine(recovering);
     EXPECT_EQ(g_TLTrackCount, recovering ? 1u : 0u);
     EXPECT_EQ(g_TLProjectName[0], 0);
-    EXPECT_EQ(g_ShellSettings.recordingDevice, 0);
-    EXPECT_FALSE(g_ShellSettings.useMidiRecordingDevice);
+    EXPECT_EQ(g_TLRecordingDevices.audioIndex, 0);
+    EXPECT_FALSE(g_TLRecordingDevices.useMidi);
     EXPECT_NE(g_TLTrackLock, nullptr);
     EXPECT_GT(g_TLTimbreDescriptionCount, 0);  // the instruments were loaded
   }

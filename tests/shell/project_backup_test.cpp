@@ -10,6 +10,7 @@
 #include "shell/document.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "song/app_settings.h"
 #include "song/project_file.h"
 
 namespace shell_test {
@@ -48,7 +49,7 @@ TEST_F(ProjectBackupTest, TheBackupIsWrittenOnlyWhenDueAndWorthIt) {
   for (const AutoSaveCase& c : cases) {
     Fresh();
     OneTrackSong(c.frames);
-    g_ShellSettings.autoSavePeriodMinutes = c.periodMinutes;
+    g_TLPreferences.autoSavePeriodMinutes = c.periodMinutes;
     g_ProjectBackupTime = kNowCs - c.elapsedCs;
     TLSetPlaybackNoteIndexForTests(c.playing);
     g_TLInputSession.leadIn = c.inputBusy ? 1 : 0;

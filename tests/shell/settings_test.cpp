@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/recording_devices.h"
 #include "common/test_support.h"
 #include "common/written_files.h"
 #include "export/export_globals.h"
@@ -25,6 +26,7 @@
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
+#include "song/app_settings.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -104,13 +106,13 @@ std::vector<KeyCase> RoundTripKeys() {
   const ShellSettingsRecord& s = g_ShellSettings;
   return {
       // "General settings", shell keys
-      {"Output Drag Mode", "1", "2", [&] { return Num(s.outputDragMode); }},
+      {"Output Drag Mode", "1", "2", [&] { return Num(g_TLPreferences.outputDragMode); }},
       {"Splash screen", "True", "False", [&] { return Flag(s.splashScreen); }},
       {"Playback Ignores repeats", "False", "True", [] { return Flag(g_ScoreMidiSettings.ignoreRepeats); }},
       {"Playback systems", "True", "False", [&] { return Flag(s.playbackSystems); }},
       {"Use Glyphanote Keypad", "True", "False", [&] { return Flag(s.useGlyphanoteKeypad); }},
       {"Automatic page margins", "True", "False", [&] { return Flag(s.automaticPageMarginsCopy); }},
-      {"Auto save period", "5", "17", [&] { return Num(s.autoSavePeriodMinutes); }},
+      {"Auto save period", "5", "17", [&] { return Num(g_TLPreferences.autoSavePeriodMinutes); }},
       // "Global settings", shell keys
       {"Detail width", "200", "210", [&] { return Num(s.detailWidth); }},
       {"Detail height", "300", "310", [&] { return Num(s.detailHeight); }},
@@ -169,9 +171,9 @@ std::vector<KeyCase> RoundTripKeys() {
       {"TL VST Rhythm Analysis", "False", "True", [&] { return Flag(s.vstRhythmAnalysis); }},
       {"TL Draw smooth lines", "True", "False", [&] { return Flag(s.drawSmoothLines); }},
       {"TL Draw transparencies", "True", "False", [] { return Flag(g_Gdi.drawTransparencies); }},
-      {"TL Recording Device", "0", "2", [&] { return Num(s.recordingDevice); }},
-      {"TL MIDI Recording Device", "0", "3", [&] { return Num(s.midiRecordingDevice); }},
-      {"TL Use MIDI Recording Device", "False", "True", [&] { return Flag(s.useMidiRecordingDevice); }},
+      {"TL Recording Device", "0", "2", [&] { return Num(g_TLRecordingDevices.audioIndex); }},
+      {"TL MIDI Recording Device", "0", "3", [&] { return Num(g_TLRecordingDevices.midiIndex); }},
+      {"TL Use MIDI Recording Device", "False", "True", [&] { return Flag(g_TLRecordingDevices.useMidi); }},
       {"TL Metronome state", "1", "2", [] { return Num(g_TLMetronomeState); }},
       {"TL Metronome tempo", "120", "96", [] { return Num(g_TLMetronomeTempo); }},
       {"TL Timesig Top", "4", "3", [] { return Num(g_TLTracks[0].timeSigNumerator); }},
@@ -191,7 +193,7 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Show TLSpeedWarning dialog", "True", "False", [&] { return Flag(s.showSpeedWarning); }},
       {"TL Boost speed", "False", "True", [&] { return Flag(s.boostSpeed); }},
       {"TL Input wave quality", "1", "2", [&] { return Num(s.inputWaveQuality); }},
-      {"TL Display Meter Window", "True", "False", [&] { return Flag(s.displayMeterWindow); }},
+      {"TL Display Meter Window", "True", "False", [&] { return Flag(g_TLPreferences.displayMeterWindow); }},
       {"TL Save Filter", "0", "2", [&] { return Num(s.tlSaveFilter); }},
       {"TL Save Directory", RecordedMusicFolder(), "/music/tracks", [&] { return Text(s.tlSaveDirectory); }},
       {"TL Save Timing", "0", "1", [&] { return Num(s.tlSaveTiming); }},
@@ -241,7 +243,7 @@ TEST_F(SettingsTest, KeysReadOnlyOrWrittenOnlyFollowTheirRule) {
   Store("Product run", "41");
   Store("TL Timesig Top", "3");
   Shell_LoadSettings();
-  EXPECT_TRUE(g_ShellSettings.quickPrefs);
+  EXPECT_TRUE(g_TLPreferences.quickPrefs);
   EXPECT_EQ(g_ShellSettings.midiDriverLatencyMs, 500);
   EXPECT_FALSE(g_ShellSettings.viewFullDetail) << "the detail window always starts hidden";
   EXPECT_FALSE(g_ShellSettings.viewRhythmErrors);
@@ -283,9 +285,9 @@ TEST_F(SettingsTest, StoredValuesAreCorrectedOnlyWhereTheirRuleSays) {
     int32_t expected;
   };
   const std::vector<Case> cases = {
-      {"Auto save period", "0", [] { return g_ShellSettings.autoSavePeriodMinutes; }, 5},
-      {"Auto save period", "-3", [] { return g_ShellSettings.autoSavePeriodMinutes; }, 5},
-      {"Auto save period", "1", [] { return g_ShellSettings.autoSavePeriodMinutes; }, 1},
+      {"Auto save period", "0", [] { return g_TLPreferences.autoSavePeriodMinutes; }, 5},
+      {"Auto save period", "-3", [] { return g_TLPreferences.autoSavePeriodMinutes; }, 5},
+      {"Auto save period", "1", [] { return g_TLPreferences.autoSavePeriodMinutes; }, 1},
       {"TL Metronome tempo", "29", [] { return g_TLMetronomeTempo; }, 120},
       {"TL Metronome tempo", "30", [] { return g_TLMetronomeTempo; }, 30},
       {"TL Metronome tempo", "-5", [] { return g_TLMetronomeTempo; }, -5},  // unsigned: not below 30
@@ -477,8 +479,8 @@ TEST_F(SettingsTest, BadValuesKeepTheDefaultAndLeaveTheOtherKeys) {
   EXPECT_EQ(g_ShellSettings.detailHeight, 77);
   EXPECT_EQ(g_ShellSettings.meterWidth, 400);
   EXPECT_EQ(g_ShellSettings.meterHeight, 256);
-  EXPECT_EQ(g_ShellSettings.autoSavePeriodMinutes, 5);
-  EXPECT_EQ(g_ShellSettings.outputDragMode, 3);
+  EXPECT_EQ(g_TLPreferences.autoSavePeriodMinutes, 5);
+  EXPECT_EQ(g_TLPreferences.outputDragMode, 3);
   EXPECT_EQ(g_TLMetronomeTempo, 120);
   EXPECT_EQ(g_WaveviewNoteMode, 2);
 }
