@@ -86,6 +86,8 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
+    .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
+    .restoreUndoViewExtras = [](const int32_t*, uint32_t, const uint8_t*, int32_t) {},
 };
 
 }  // namespace

@@ -129,6 +129,16 @@ struct EngineHooks {
   // that share one instrument (false with nothing installed).
   void (*measureScorePage)();
   bool (*isMultiStaffInstrument)(int row);
+  // ---- Track undo store (song) and undo (editing), asking the window side for the waveview
+  // state that neither may read. captureUndoViewExtras fills, for an undo step of the current
+  // track, the barline selection (`barlines` holds 3072 entries; `*barlineCount` the entries in
+  // use), the three selection flags (instrument label, time signature, key signature selected: 0
+  // or 1) and the score preview's scroll offset (pixels); the default leaves them as they are (the
+  // store zeroes them). restoreUndoViewExtras puts them back (the default does nothing).
+  void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags3,
+                                int32_t* previewScroll);
+  void (*restoreUndoViewExtras)(const int32_t* barlines, uint32_t barlineCount, const uint8_t* flags3,
+                                int32_t previewScroll);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

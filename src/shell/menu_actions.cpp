@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "audio/playback.h"
+#include "editing/undo_commands.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
 #include "host/main_loop.h"
@@ -416,6 +417,10 @@ bool Shell_PerformMenuAction(std::string_view action) {
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
       NotBuilt("HandleScoreKey", {double(code->second)});
+    } else if (target == MenuTarget::kWave && action == "menuEditUndo:") {
+      TLUndo();
+    } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {
+      TLRedo();
     } else if (target == MenuTarget::kWave) {
       NotBuilt("WaveviewCommand", {double(code->second), 0});
     }

@@ -47,6 +47,7 @@
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "shell/undo_view_state.h"
 #include "shell/window_menu.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
@@ -181,6 +182,10 @@ void Shell_InstallEngineHooks() {
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+
+  // The track undo store keeps the waveview state that the song and the editor cannot read.
+  g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
+  g_EngineHooks.restoreUndoViewExtras = Shell_RestoreUndoViewExtras;
 }
 
 int StartApplication() {

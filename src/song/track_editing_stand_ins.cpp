@@ -1,16 +1,15 @@
 // TEMPORARY stand-ins for the track store's services that track editing specifies and that the
 // song, the audio, the analysis and the worker call: note selections, track insertion and
-// selection, the note mode, undo steps, the note analysis of imported notes and inserted track
-// time. Plain definitions under the names track editing uses, declared in the track store's
-// headers (note_selections.h, track_editing.h, note_editing.h). Their real code replaces this
-// file; a name defined both here and there is a link error.
+// selection, the note mode, the note analysis of imported notes and inserted track time. Plain definitions
+// under the names track editing uses, declared in the track store's headers (note_selections.h,
+// track_editing.h, note_editing.h). Their real code replaces this file; a name defined both here and there is
+// a link error.
 //
-// They do the least that keeps the song consistent: hooks that only redraw or store undo steps
-// do nothing; finding a note in a selection, growing a selection and the instrument test follow
-// track editing's rules. The analysis of an imported note follows its
-// length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI export's velocity
-// curve, so a velocity survives import and export), track time is inserted into the current
-// track, and the undo ring and the rhythm of the bar grid are left alone.
+// They do the least that keeps the song consistent: hooks that only redraw do nothing; finding a note in a
+// selection, growing a selection and the instrument test follow track editing's rules. The analysis of an
+// imported note follows its length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI
+// export's velocity curve, so a velocity survives import and export), track time is inserted into the current
+// track, and the rhythm of the bar grid is left alone.
 #include "song/track_editing_stand_ins.h"
 
 #include <algorithm>
@@ -150,7 +149,7 @@ bool IsNoteInstrumentMuted(const TLNote* note, int32_t track) {
   return (current.instruments[entry].flags & 0x1Eu) != 0;
 }
 
-// ---- Tracks, note mode, undo --------------------------------------------------------------------
+// ---- Tracks, note mode --------------------------------------------------------------------------
 
 bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t, int32_t, int32_t) {
   if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;
@@ -171,9 +170,6 @@ int32_t CheckNoteLevelsPresent() {
 
 void TLSetTrackInstrument(const TCHAR*, int32_t, int32_t) {}
 
-void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void InitUndoNoteListForSelection() {}
-void AddTrackNotesToUndoList(int32_t) {}
 int32_t FindTrackByInstrumentId(uint16_t id) {
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const TLNoteList& list = g_TLTracks[t].lists[0];
@@ -190,9 +186,7 @@ int32_t TLInsertTrackForInstrument(uint16_t) {
 }
 void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
 
-void TLStoreUndoStepForNote(int32_t track, uint32_t note) {}
-
-// ---- Note analysis of imported notes, track time, rhythm, undo ring -----------------------------
+// ---- Note analysis of imported notes, track time, rhythm ----------------------------------------
 
 void ExtendNoteAnalysisToLength(TLNote* note) {
   if (note == nullptr || note->partCount == 0) return;
@@ -260,8 +254,6 @@ void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
 }
 
 void RecalculateRhythmFromBar(int32_t, int32_t) {}
-
-void TLResetUndo() {}
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
