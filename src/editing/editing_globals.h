@@ -1,9 +1,34 @@
-// The track editor's process-wide records and its one reset for tests. The editor keeps no record
-// of its own today: the note selections, the track-wide settings and the undo ring that it works
-// on are the track store's (song/note_selections.h, song/song_globals.h, song/track_editing.h),
-// and the dragged barline is the waveform view's (waveview/waveview_rows.h).
+// The track editor's process-wide records and its one reset for tests: the waveview's selection
+// state that goes with the current note selection (selected barlines, the selection flags, the
+// time selection in bars, the clipboard and paste kinds) and the counter of note-selection ids.
+// The note selection list itself is the track store's record (`g_NoteSelectionList`,
+// song/song_globals.h), like the time-range mode and the track marks (`g_WaveviewTimeRangeMode`,
+// `g_TLTrackMarks`).
+//
+// Global records (editing_globals.cpp): main thread only.
 #pragma once
 
-// Puts every mutable global of the editing subsystem back to its start: nothing today (see above;
-// `ResetSongGlobals` and `ResetWaveviewGlobals` reset the records the editor works on).
+#include <cstdint>
+
+inline constexpr int32_t kBarlineSelectionCapacity = 3072;
+
+// `BarlineSelection`: selected barlines of the current track.
+struct BarlineSelection {
+  int32_t indices[kBarlineSelectionCapacity];
+  int32_t count;
+};
+
+extern BarlineSelection g_BarlineSelection;
+extern uint8_t g_TimeSelectionShown;       // `timeSelectionShown`: the span is shown as the time selection
+extern uint8_t g_InstrumentLabelSelected;  // `instrumentLabelSelected`
+extern uint8_t g_TimeSignatureSelected;    // `timeSignatureSelected`
+extern uint8_t g_KeySignatureSelected;     // `keySignatureSelected`
+extern float g_TimeSelectionBarSpan[2];    // `TimeSelectionBarSpan`: bar positions, -1 = none
+extern int32_t g_ClipboardKind;            // `ClipboardKind`: 0 nothing, 1 time range, 2 notes
+extern int32_t g_PendingPasteKind;         // `PendingPasteKind`: the kind while a paste waits
+extern uint8_t g_SelectionAnchorHigh;      // `SelectionAnchorHigh`: the fixed end is the high end
+extern int32_t g_NextNoteSelectionId;      // `nextNoteSelectionId`: ids are taken from here up
+
+// Puts every record above back to its start, frees every note selection but the current one
+// and empties it (creating it when missing).
 void ResetEditingGlobals();

@@ -8,7 +8,7 @@ void SetTimeSelectionFromNotes(int32_t flag) {}
 
 bool IsTimeSelectionShown() { return false; }
 
-int32_t GetSelectionTimeSpan(double* start, double* end) {
+int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection*) {
   *start = -1;
   *end = -1;
   return 0;

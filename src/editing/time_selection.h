@@ -3,18 +3,24 @@
 // reaches it through the engine hooks (`setTimeSelectionFromNotes`, `isTimeSelectionShown`) that
 // the shell installs.
 //
-// Track editing is not built yet: src/editing/editing_stand_ins.cpp defines these until it is.
+// The first two are the editor's shared routines (shared_edits.cpp), the last two its edit frame
+// (edit_frame.cpp). Main thread only.
 #pragma once
 
 #include <cstdint>
 
-// 1 hides the waveview's time selection; 0 widens it over the selected notes and shows it.
-void SetTimeSelectionFromNotes(int32_t flag);
+struct NoteSelection;
+
+// Shows the current selection's span as the time selection: with `reset` (nonzero) set to exactly
+// the selected notes' span (left unset with none selected); without, an existing span widened
+// over them.
+void SetTimeSelectionFromNotes(int32_t reset);
 // True while the waveview shows a time selection.
 bool IsTimeSelectionShown();
 
-// The current selection's time span in seconds into `start` and `end` (both -1 when there is
-// none); the result says what kind of selection it is (0 none).
-int32_t GetSelectionTimeSpan(double* start, double* end);
+// The selection's time span in seconds into `start` and `end` (both -1 when there is none;
+// `selection` null: the current one): 0 none, 1 a time span, 2 notes or barlines (with barlines
+// only, the start stays -1).
+int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* selection = nullptr);
 // The bar position where the current selection ends (-1: none).
 float GetSelectionEndBarPosition();

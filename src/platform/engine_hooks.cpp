@@ -29,6 +29,9 @@ void NoRecordingRelease(bool, bool, bool) {}
 bool NothingToKeep() { return true; }
 bool ScoreMayGo(const char*, bool, bool) { return true; }
 bool NoMultiStaff(int) { return false; }
+float NoBarPosition(double) { return 0.0f; }
+float SameTime(int32_t, float t) { return t; }
+float SameTimeBetween(int32_t, int32_t, float t) { return t; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
 // through it. One line an entry, in the struct's order.
@@ -86,6 +89,9 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
+    .viewTimeToBarPosition = NoBarPosition,
+    .mapTimeToCurrentTrack = SameTime,
+    .mapTimeBetweenTracks = SameTimeBetween,
     .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
     .restoreUndoViewExtras = [](const int32_t*, uint32_t, const uint8_t*, int32_t) {},
 };

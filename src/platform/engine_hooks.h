@@ -129,6 +129,15 @@ struct EngineHooks {
   // that share one instrument (false with nothing installed).
   void (*measureScorePage)();
   bool (*isMultiStaffInstrument)(int row);
+  // ---- The edit frame (editing), reading the waveform view's time axis. The editor is linked
+  // into both programs and the view only into the application, so it reaches the view here.
+  // viewTimeToBarPosition gives the bar position of a time on the current track's axis
+  // (`ViewTimeToBarPosition`; default 0); mapTimeToCurrentTrack maps a time of track `source`
+  // onto the current track's bars and mapTimeBetweenTracks onto track `target`'s
+  // (`MapTimeToCurrentTrack`, `MapTimeBetweenTracks`; the defaults give `t` unchanged).
+  float (*viewTimeToBarPosition)(double timeSeconds);
+  float (*mapTimeToCurrentTrack)(int32_t source, float t);
+  float (*mapTimeBetweenTracks)(int32_t target, int32_t source, float t);
   // ---- Track undo store (song) and undo (editing), asking the window side for the waveview
   // state that neither may read. captureUndoViewExtras fills, for an undo step of the current
   // track, the barline selection (`barlines` holds 3072 entries; `*barlineCount` the entries in

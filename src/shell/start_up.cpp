@@ -55,6 +55,7 @@
 #include "song/song_globals.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 bool FatalStartFlag = false;
@@ -182,6 +183,10 @@ void Shell_InstallEngineHooks() {
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  // The edit frame reads the waveform view's time axis.
+  g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
+  g_EngineHooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
+  g_EngineHooks.mapTimeBetweenTracks = MapTimeBetweenTracks;
 
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;

@@ -19,7 +19,10 @@
 // Inserts and selects a new empty track at `position`; success.
 bool TLInsertNewTrack(uint32_t position, int32_t flags, int32_t instrument, int32_t a, int32_t b,
                       int32_t kind);
-void SelectCurrentTrack(int32_t track, int32_t unused);
+// Makes `track` the current track (the editor's edit frame, editing/edit_frame.cpp): refused
+// (false) while input is busy or for a track not in the table; `keepPointer` keeps the time under
+// the pointer in place instead of the middle of the view.
+bool SelectCurrentTrack(int32_t track, int32_t keepPointer);
 void SetNoteMode(int32_t mode, int32_t unused);
 int32_t CheckNoteLevelsPresent();
 void TLSetTrackInstrument(const TCHAR* name, int32_t a, int32_t b);

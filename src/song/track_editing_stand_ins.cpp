@@ -157,8 +157,10 @@ bool TLInsertNewTrack(uint32_t position, int32_t, int32_t, int32_t, int32_t, int
   return true;
 }
 
-void SelectCurrentTrack(int32_t track, int32_t) {
-  if (track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount) g_TLCurrentTrack = track;
+bool SelectCurrentTrack(int32_t track, int32_t) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return false;
+  g_TLCurrentTrack = track;
+  return true;
 }
 
 void SetNoteMode(int32_t mode, int32_t) { g_WaveviewNoteMode = mode; }

@@ -1,0 +1,46 @@
+// The edit frame that every track-editing command shares: opening and closing a note edit
+// (preconditions, the undo step, the track lock, progress), the span and the index and pitch
+// ranges of the current selection, barline-selection look-up, switching the current track while
+// keeping the time selection on the bar grid, and the conversions between bar positions and view
+// times that paste and track switching use. `SelectCurrentTrack` is declared in
+// song/track_editing.h; `GetSelectionTimeSpan` and `GetSelectionEndBarPosition` in
+// editing/time_selection.h.
+//
+// Global records read and written: the current selection (`g_NoteSelectionList`), the waveview's
+// selection state (editing_globals.h), `g_WaveviewTimeRangeMode` and the note mode
+// (song_globals.h). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Opens a note edit: refuses (false, no lock held) while input is busy, when the current track
+// has no frames or no notes, or when the selection is empty and `allTracks` is 0. Stops playback,
+// stores an undo step when `undo` is set (the selected index range, the whole current track with
+// `wholeTrack`, every track with `allTracks`), takes the track lock, trims the selection to its
+// span, and starts a progress report titled by message key `progressKey` (may be null) when the
+// edit concerns at least two notes. On true the track lock is held until `EndNoteEdit`.
+bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrack, uint8_t undo);
+// Closes a note edit: releases the lock, ends the progress report, refreshes the view and marks
+// the project changed.
+void EndNoteEdit();
+// The lowest and highest note index of the current selection; -1, -1 when it is empty.
+void GetSelectedNoteIndexRange(int32_t* lowest, int32_t* highest);
+// Whether barline `barline` is in `BarlineSelection`; its position there into `position` (may be null).
+bool FindSelectedBarline(int32_t barline, int32_t* position);
+// 255 and 0, or both the rounded pitch of note `note` of the current track when it is selected.
+void GetSelectedNotePitchRange(int32_t note, uint8_t* lowest, uint8_t* highest);
+// Selects the shown notes inside the current span (with `touching`, those overlapping it),
+// keeping the span.
+void SelectNotesInTimeSelection(uint8_t touching);
+// reference / 32 x 2^((n - 9) / 12) Hz.
+float NoteNumberToFrequency(int32_t noteNumber, float referenceHz);
+// The view time (seconds, on the current track) of bar position `barPosition` of the rhythm
+// track; 0 when the rhythm track has no barlines; unchanged in pitch-bend mode.
+double BarPositionToViewTime(float barPosition);
+// The bar position at which a paste goes.
+float GetPasteBarPosition();
+// The start of the shown time selection, else of the first selected note, else 0 (the track
+// length with `endWhenNone`).
+float GetInsertionTime(uint8_t endWhenNone);
+// The end of the shown time selection, else of the last selected note, else the track length.
+float GetSelectionEndTime();

@@ -1,0 +1,13 @@
+// The track editor's global records (editing_globals.h), at their start values.
+#include "editing/editing_globals.h"
+
+BarlineSelection g_BarlineSelection = {};
+uint8_t g_TimeSelectionShown = 0;
+uint8_t g_InstrumentLabelSelected = 0;
+uint8_t g_TimeSignatureSelected = 0;
+uint8_t g_KeySignatureSelected = 0;
+float g_TimeSelectionBarSpan[2] = {-1.0f, -1.0f};
+int32_t g_ClipboardKind = 0;
+int32_t g_PendingPasteKind = 0;
+uint8_t g_SelectionAnchorHigh = 0;
+int32_t g_NextNoteSelectionId = 0;

@@ -1,0 +1,58 @@
+// The note selection sets of the track editor: creating, appending, finding and deleting
+// selections in the list that starts at `g_NoteSelectionList` (song_globals.h), adding notes to a
+// selection, the temporary selection of the notes in a time range, and the time-line operations
+// that such selections drive (shifting a track's later material, barlines inside a span, deleting
+// the notes and the time of a span, opening a gap for a span). The selection record itself and the
+// services the song calls (`InitNoteSelections`, `GetNoteSelectionTrack`, `FindNoteInSelection`,
+// `GrowNoteSelection`, `IsNoteInstrumentMuted`) are declared in song/note_selections.h; their code
+// is here.
+//
+// Global records: the selection list (`g_NoteSelectionList`, song_globals.h) and the id counter
+// `g_NextNoteSelectionId` (editing_globals.h). Main thread only; callers hold the track lock while
+// they use the selections of a track.
+#pragma once
+
+#include <cstdint>
+
+#include "song/note_selections.h"
+
+// The capacity a selection gets when created with capacity 0, and the step by which a full one grows.
+inline constexpr uint32_t kNoteSelectionDefaultCapacity = 1024;
+
+// A new selection record (not linked): span -1/-1, count 0, `trackFixed` 0, `kept` = keep (1 when
+// the id it takes is 0), the first id at or above the counter that no listed selection uses.
+// Capacity 0 means 1024. Null when an allocation fails.
+NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
+// `CreateNoteSelection` linked at the end of the list (or as its head when there is none).
+NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
+// The listed selection with that id; null for -1 or an unknown id.
+NoteSelection* FindNoteSelection(int32_t id);
+// Unlinks and frees a selection; false for id 0 (the current selection) and unknown ids.
+bool DeleteNoteSelection(int32_t id);
+// Adds note `note` of `track` to the selection (see the .cpp for the refusals); the selection's
+// span becomes the union of its notes' times, each clipped to `clip`'s span when given. With
+// `sort` the entries are sorted ascending. False when refused or when growing failed.
+bool AddNoteToSelectionNode(NoteSelection* selection, int32_t track, uint32_t note, uint8_t sort,
+                            const NoteSelection* clip);
+// A new temporary selection (not kept) of the notes of `track` overlapping start..end (seconds)
+// by more than one stretched frame period less 1 ms, shown and not muted; with `empty`, an empty
+// one of capacity 1. Its span is start..end. The id, or -1.
+int32_t SelectNotesInTimeRange(int32_t track, uint8_t empty, float start, float end);
+
+// Moves the track's score start time, barlines, notes and the span edges of its selections that
+// lie at or after `time` - 0.001 s by `delta` seconds (a negative delta closes the gap that ends
+// at `time`: edges inside it collapse onto its start).
+void ShiftTrackTimes(int32_t track, float time, float delta);
+// The lowest and highest barline index strictly inside start..end (within 1 ms): the bar count
+// and -2 when none; -1 stands for the score start time when it lies inside.
+void FindBarlinesInSpan(int32_t track, float start, float end, int32_t* first, int32_t* last);
+// Deletes the notes of selection `id` cut to its span and, with `closeUp` and a span longer than
+// 1 ms, the barlines inside and the time of the span. False for an unknown id or a bad track.
+bool DeleteSelectionNotesAndTime(int32_t id, uint8_t closeUp);
+// Splits the selection's notes at its span start and appends a selection over the same span
+// (which, with `insert`, becomes a gap opened by shifting the track); with `copyBarlines` the
+// barlines inside the span are copied into the gap. The new selection's id, or -1.
+int32_t OpenSelectionSpanGap(int32_t id, uint8_t insert, uint8_t copyBarlines);
+// Opens a gap for the span of selection `id`, moving every note overlapping it: the id of the
+// gap's selection, 0 when the selection or its track is invalid.
+int32_t InsertTimeForSpan(int32_t id, uint8_t copyBarlines);
