@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/playback.h"
+#include "editing/editing_globals.h"
 #include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
@@ -29,6 +30,11 @@ bool CurrentTrackValid() {
 bool WaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy(); }
 
 void EmptySelection() {
+  g_BarlineSelection.count = 0;
+  g_TimeSelectionShown = 0;
+  g_InstrumentLabelSelected = 0;
+  g_TimeSignatureSelected = 0;
+  g_KeySignatureSelected = 0;
   NoteSelection* selection = g_NoteSelectionList;
   if (selection == nullptr) return;
   selection->count = 0;
@@ -52,17 +58,25 @@ void RestoreSelection(const TLUndoStep& step) {
   selection->spanEnd = step.spanEnd;
 }
 
+void RestoreBarlinesAndFlags(const TLUndoStep& step) {
+  const uint32_t count = std::min<uint32_t>(step.selectedBarlineCount, kBarlineSelectionCapacity);
+  std::memcpy(g_BarlineSelection.indices, step.selectedBarlines, count * sizeof(int32_t));
+  g_BarlineSelection.count = static_cast<int32_t>(count);
+  g_TimeSelectionShown = step.timeSelectionShown;
+  g_InstrumentLabelSelected = step.instrumentLabelSelected;
+  g_TimeSignatureSelected = step.timeSignatureSelected;
+  g_KeySignatureSelected = step.keySignatureSelected;
+}
+
 void RestoreViewState(const TLUndoStep& step) {
   g_WaveviewZoom = step.zoom;
   g_WaveviewTimeScroll = std::max(0.0f, step.waveviewScroll);
   g_WaveviewFreqScroll = std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange));
-  const uint8_t flags[3] = {step.instrumentLabelSelected, step.timeSignatureSelected,
-                            step.keySignatureSelected};
-  g_EngineHooks.restoreUndoViewExtras(step.selectedBarlines, step.selectedBarlineCount, flags,
-                                      std::max(0, step.previewScroll));
+  g_EngineHooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));
   // Clamps the three scrolls to their ranges and sets the scrollers.
   g_EngineHooks.updateWaveviewScrollbars(0, 0, 0);
   RestoreSelection(step);
+  RestoreBarlinesAndFlags(step);
   if (CurrentTrackValid() && step.trackFrameCount >= 0) {
     g_TLTracks[g_TLCurrentTrack].frameCount = static_cast<uint32_t>(step.trackFrameCount);
   }

@@ -93,7 +93,7 @@ constexpr EngineHooks kDefaults = {
     .mapTimeToCurrentTrack = SameTime,
     .mapTimeBetweenTracks = SameTimeBetween,
     .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
-    .restoreUndoViewExtras = [](const int32_t*, uint32_t, const uint8_t*, int32_t) {},
+    .restoreUndoPreviewScroll = [](int32_t) {},
 };
 
 }  // namespace

@@ -139,15 +139,15 @@ struct EngineHooks {
   float (*mapTimeToCurrentTrack)(int32_t source, float t);
   float (*mapTimeBetweenTracks)(int32_t target, int32_t source, float t);
   // ---- Track undo store (song) and undo (editing), asking the window side for the waveview
-  // state that neither may read. captureUndoViewExtras fills, for an undo step of the current
-  // track, the barline selection (`barlines` holds 3072 entries; `*barlineCount` the entries in
-  // use), the three selection flags (instrument label, time signature, key signature selected: 0
-  // or 1) and the score preview's scroll offset (pixels); the default leaves them as they are (the
-  // store zeroes them). restoreUndoViewExtras puts them back (the default does nothing).
-  void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags3,
+  // state that the song may not read. captureUndoViewExtras fills, for an undo step of the
+  // current track, the barline selection (`barlines` holds 3072 entries; `*barlineCount` the
+  // entries in use), the four selection flags (time selection shown, instrument label, time
+  // signature, key signature selected: 0 or 1) and the score preview's scroll offset (pixels); the
+  // default leaves them as they are (the store zeroes them). restoreUndoPreviewScroll puts the
+  // preview's scroll offset back (the default does nothing); the editor restores the rest itself.
+  void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
-  void (*restoreUndoViewExtras)(const int32_t* barlines, uint32_t barlineCount, const uint8_t* flags3,
-                                int32_t previewScroll);
+  void (*restoreUndoPreviewScroll)(int32_t previewScroll);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -190,7 +190,7 @@ void Shell_InstallEngineHooks() {
 
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
-  g_EngineHooks.restoreUndoViewExtras = Shell_RestoreUndoViewExtras;
+  g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
 }
 
 int StartApplication() {

@@ -90,14 +90,14 @@ void CaptureViewState(TLUndoStep* step) {
   }
   step->spanStart = selection != nullptr ? selection->spanStart : -1.0f;
   step->spanEnd = selection != nullptr ? selection->spanEnd : -1.0f;
-  uint8_t flags[3] = {};
+  uint8_t flags[4] = {};
   g_EngineHooks.captureUndoViewExtras(step->selectedBarlines, &step->selectedBarlineCount, flags,
                                       &step->previewScroll);
   if (step->selectedBarlineCount > static_cast<uint32_t>(kTLMaxBars)) step->selectedBarlineCount = kTLMaxBars;
-  step->timeSelectionShown = g_EngineHooks.isTimeSelectionShown() ? 1 : 0;
-  step->instrumentLabelSelected = flags[0];
-  step->timeSignatureSelected = flags[1];
-  step->keySignatureSelected = flags[2];
+  step->timeSelectionShown = flags[0];
+  step->instrumentLabelSelected = flags[1];
+  step->timeSignatureSelected = flags[2];
+  step->keySignatureSelected = flags[3];
   step->waveviewScroll = g_WaveviewTimeScroll;
   step->performanceScroll = g_WaveviewFreqScroll;
   step->zoom = g_WaveviewZoom;

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "editing/editing_globals.h"
 #include "editing/undo_commands.h"
 #include "host/ui.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
+#include "shell/undo_view_state.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/note_split.h"
@@ -263,23 +266,39 @@ TEST_F(UndoStoreTest, UndoAndRedoRefuseWithABeepDuringADrag) {
 // The waveview state comes back with a step of the current track; a step of another track
 // restores an empty selection.
 TEST_F(UndoStoreTest, AStepBringsBackItsSelectionOnlyForTheCurrentTrack) {
+  g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
+  g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
   for (const int32_t track : {0, 1}) {
     SCOPED_TRACE(track);
     SetSelection({2, 5});
     g_NoteSelectionList->spanStart = 0.4f;
     g_NoteSelectionList->spanEnd = 1.15f;
     g_WaveviewZoom = 6.0f;
+    g_BarlineSelection.indices[0] = 1;
+    g_BarlineSelection.indices[1] = 3;
+    g_BarlineSelection.count = 2;
+    g_TimeSelectionShown = 1;
+    g_KeySignatureSelected = 1;
     ASSERT_TRUE(TLStoreUndoStep(nullptr, 0, track));
     SetSelection({7});
     g_WaveviewZoom = 2.0f;
+    g_BarlineSelection.count = 0;
+    g_KeySignatureSelected = 0;
     TLUndo();
     if (track == 0) {
       EXPECT_EQ(SelectionEntries(g_NoteSelectionList), (std::vector<uint32_t>{2, 5}));
       EXPECT_EQ(g_NoteSelectionList->spanEnd, 1.15f);
       EXPECT_EQ(g_WaveviewZoom, 6.0f);
+      EXPECT_EQ(std::vector<int32_t>(g_BarlineSelection.indices,
+                                     g_BarlineSelection.indices + g_BarlineSelection.count),
+                (std::vector<int32_t>{1, 3}));
+      EXPECT_EQ(g_KeySignatureSelected, 1);
+      EXPECT_EQ(g_TimeSelectionShown, 1);
     } else {
       EXPECT_TRUE(SelectionEntries(g_NoteSelectionList).empty());
       EXPECT_EQ(g_NoteSelectionList->spanStart, -1.0f);
+      EXPECT_EQ(g_BarlineSelection.count, 0);
+      EXPECT_EQ(g_TimeSelectionShown, 0);
     }
   }
 }
