@@ -97,7 +97,12 @@ bool TLRestoreUndoStep(int32_t undo) {
   const TLUndoStep& step = g_TLUndoRing.steps[g_TLUndoRing.writeIndex];
 
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  const bool read = TLReloadUndoSnapshot(undo);
+  if (!TLReloadUndoSnapshot(undo)) {
+    // The waveview state belongs to a song that did not come back.
+    Mutex_Unlock(&g_TLTrackLock);
+    g_EngineHooks.refreshWaveviewIf(1);
+    return false;
+  }
   const int32_t stored = step.forCurrentTrack != 0 ? step.track : g_TLCurrentTrack;
   const bool storedExists = stored >= 0 && static_cast<uint32_t>(stored) < g_TLTrackCount;
   if (storedExists && (g_TLTracks[stored].flags & kTLTrackFlagSequence) == 0) {
@@ -125,7 +130,7 @@ bool TLRestoreUndoStep(int32_t undo) {
   Mutex_Unlock(&g_TLTrackLock);
   CheckNoteLevelsPresent();
   g_EngineHooks.refreshWaveviewIf(1);
-  return read;
+  return true;
 }
 
 bool TLCanUndo() {

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // `TLRestoreUndoStep`: restores the step at the ring's write index, from its "Undo" files with
-// `undo` 1, from its "Redo" files with 0. False when its snapshot could not be read (reported by
-// the project reader).
+// `undo` 1, from its "Redo" files with 0. False when its snapshot is missing (the song and the
+// waveview are left as they are) or could not be read (reported by the project reader).
 bool TLRestoreUndoStep(int32_t undo);
 
 // `TLUndo`: stores the redo step of the present song, then restores the step before it; a beep

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -70,11 +72,35 @@ int32_t LargestAnalysisId() {
   return largest;
 }
 
-// Writes one entry to both files; a list entry naming no note writes an entry without slots.
-bool WriteEntry(FILE* objects, FILE* ids, int32_t track, int32_t noteIndex) {
+// The index each note of a track has in the step's snapshot, which leaves out the notes without
+// parts (-1 for those), made once per track that the list names.
+class SnapshotIndexes {
+ public:
+  int32_t Of(int32_t track, int32_t note) {
+    if (SongNote(track, note) == nullptr) return -1;
+    std::vector<int32_t>& indexes = byTrack_[track];
+    if (indexes.empty()) {
+      const TLNoteList& list = g_TLTracks[track].lists[0];
+      indexes.resize(list.count);
+      int32_t saved = 0;
+      for (uint32_t n = 0; n < list.count; ++n) indexes[n] = list.notes[n].partCount > 0 ? saved++ : -1;
+    }
+    return indexes[static_cast<size_t>(note)];
+  }
+
+ private:
+  std::unordered_map<int32_t, std::vector<int32_t>> byTrack_;
+};
+
+// Writes one entry to both files, naming the note by its index in the snapshot. A list entry
+// naming no note, or a note the snapshot leaves out, writes nothing: the entries after it must
+// still name their notes.
+bool WriteEntry(FILE* objects, FILE* ids, int32_t track, int32_t noteIndex, SnapshotIndexes* indexes) {
+  const int32_t savedIndex = indexes->Of(track, noteIndex);
+  if (savedIndex < 0) return true;
   const TLNote* note = SongNote(track, noteIndex);
-  const uint8_t slots = note != nullptr ? std::min<uint8_t>(note->partCount, kTLMaxNoteParts) : 0;
-  bool ok = WriteU8(objects, kEntryMark) && WriteI32(objects, track) && WriteI32(objects, noteIndex) &&
+  const uint8_t slots = std::min<uint8_t>(note->partCount, kTLMaxNoteParts);
+  bool ok = WriteU8(objects, kEntryMark) && WriteI32(objects, track) && WriteI32(objects, savedIndex) &&
             WriteU8(objects, slots);
   for (uint8_t p = 0; ok && p < slots; ++p) {
     const TLNoteAnalysis* analysis = note->parts[p].analysis;
@@ -136,7 +162,10 @@ bool WriteUndoObjectFiles(const TCHAR* objectPath, const TCHAR* idPath, int32_t,
     return false;
   }
   const uint32_t count = list != nullptr ? list->count : 0;
-  for (uint32_t i = 0; ok && i < count; ++i) ok = WriteEntry(objects, ids, list->tracks[i], list->notes[i]);
+  SnapshotIndexes indexes;
+  for (uint32_t i = 0; ok && i < count; ++i) {
+    ok = WriteEntry(objects, ids, list->tracks[i], list->notes[i], &indexes);
+  }
   ok = ok && WriteU8(objects, kEndMark) && WriteI32(ids, 0);
   const bool objectsClosed = File_Close(objects) == nullptr;
   const bool idsClosed = File_Close(ids) == nullptr;

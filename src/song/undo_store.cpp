@@ -216,6 +216,12 @@ bool TLStoreUndoStepForNote(int32_t track, uint32_t note) {
 }
 
 bool TLReloadUndoSnapshot(int32_t undo) {
+  const std::u16string base = MakeUndoStepName(g_TLUndoRing.writeIndex, undo);
+  // The project reader would refuse these only after the song's objects were taken: the song
+  // stays as it is.
+  if (!File_Exists(base.c_str()) || g_TLRecording != 0 || g_TLOpeningWave != 0 || g_TLRecordingMidi != 0) {
+    return false;
+  }
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every object of the song by id; a second object under an id already taken is freed.
   std::unordered_map<int32_t, TLNoteAnalysis*> kept;
@@ -227,7 +233,6 @@ bool TLReloadUndoSnapshot(int32_t undo) {
     auto [at, inserted] = kept.emplace(analysis->id, analysis);
     if (!inserted && at->second != analysis) spare.push_back(analysis);
   });
-  const std::u16string base = MakeUndoStepName(g_TLUndoRing.writeIndex, undo);
   const bool read = TLOpenProject(base.c_str(), true, true, true, -1) >= 0;
   ForEachSlot([&](TLNotePart& part) {
     const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(part.analysis));

@@ -51,8 +51,9 @@ const TCHAR* MakeUndoStepName(int32_t slot, int32_t undo);
 // collected by id, the step's snapshot at slot `writeIndex` ("Undo" with `undo` 1, else "Redo") is
 // read as the song, the objects are handed back to the slots naming their ids (each once), the
 // rest are freed, and the object file is read into the notes it names. False when the snapshot
-// could not be read (the project reader has reported it; the song is then empty of the notes it
-// did not read and every collected object is freed).
+// is missing or the song is being recorded or opened (the song is then untouched), or when it
+// could not be read (the project reader has reported it; the song then holds what was read and
+// every collected object is freed).
 bool TLReloadUndoSnapshot(int32_t undo);
 
 // Frees the steps' selection arrays and sets the ring to empty without touching the folder.

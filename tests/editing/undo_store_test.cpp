@@ -226,6 +226,17 @@ TEST_F(UndoStoreTest, UndoAfterTheSongWasClearedDoesNothing) {
   EXPECT_TRUE(fs::is_empty(UndoFolder()));
 }
 
+// A step whose snapshot is gone (removed behind the program's back) brings nothing back and takes
+// nothing away.
+TEST_F(UndoStoreTest, AStepWithoutItsSnapshotLeavesTheSongAsItIs) {
+  ASSERT_TRUE(TLStoreUndoStepForNote(-1, 0));
+  TLDeleteNote(0, 0, 0);
+  const std::vector<uint8_t> song = SongBytes();
+  fs::remove(UndoFolder() / "Undo0000");
+  TLUndo();
+  EXPECT_EQ(song_test::FirstDifference(SongBytes(), song), -1);
+}
+
 // The ring: at most 75 reachable steps, a new edit cuts the redo steps off, an undo across the
 // wrap of the write index keeps its redo step.
 TEST_F(UndoStoreTest, TheRingKeepsSeventyFiveStepsAndCutsRedoOnANewEdit) {
@@ -352,6 +363,28 @@ TEST_F(UndoStoreTest, EmptyAnalysisSlotsAreWrittenAsMinusOne) {
   ASSERT_TRUE(CollectUndoNoteList(&list));
   EXPECT_EQ(std::vector<int32_t>(list.notes, list.notes + list.count), (std::vector<int32_t>{2}));
   FreeUndoNoteList(&list);
+}
+
+// The snapshot leaves out notes without parts: the object file names the changed notes by their
+// place in the snapshot, so the analyses come back to the right notes. An entry naming no note
+// does not stop the notes after it.
+TEST_F(UndoStoreTest, AnalysesComeBackToTheirNotesPastNotesWithoutParts) {
+  NoteAt(0, 1).partCount = 0;
+  TLFreeNoteAnalysisArrays(NoteAt(0, 1).parts[0].analysis);
+  delete NoteAt(0, 1).parts[0].analysis;
+  NoteAt(0, 1).parts[0].analysis = nullptr;
+  const float start = NoteAt(0, 4).start;
+  const float fundamental = NoteAt(0, 4).parts[0].analysis->fundamental[0];
+  TLUndoNoteList list{};
+  InitUndoNoteList(&list, 0, 3);
+  AddNoteToUndoList(&list, 0, 9999);
+  AddNoteToUndoList(&list, 0, 4);
+  ASSERT_TRUE(TLStoreUndoStep(&list, 0, 0));
+  NoteAt(0, 4).parts[0].analysis->fundamental[0] = 999.0f;
+
+  TLUndo();
+  ASSERT_EQ(NoteAt(0, 3).start, start);  // one place earlier: the note without parts is gone
+  EXPECT_EQ(NoteAt(0, 3).parts[0].analysis->fundamental[0], fundamental);
 }
 
 // Object files that do not match the song or are cut short: the read stops at the first bad
