@@ -4,7 +4,11 @@
 // keeping the time selection on the bar grid, and the conversions between bar positions and view
 // times that paste and track switching use. `SelectCurrentTrack` is declared in
 // song/track_editing.h; `GetSelectionTimeSpan` and `GetSelectionEndBarPosition` in
-// editing/time_selection.h.
+// editing/time_selection.h; `BarPositionToViewTime` (the view time, on the current track, of a bar
+// position of the rhythm track: 0 when it has no barlines, unchanged in pitch-bend mode) and
+// `FindSelectedBarline` (whether a barline is in `BarlineSelection`, with its place there) in
+// waveview/waveview_rows.h, whose drawing reads them; `NoteNumberToFrequency` in
+// song/unit_conversion.h.
 //
 // Global records read and written: the current selection (`g_NoteSelectionList`), the waveview's
 // selection state (editing_globals.h), `g_WaveviewTimeRangeMode` and the note mode
@@ -14,7 +18,8 @@
 #include <cstdint>
 
 // Opens a note edit: refuses (false, no lock held) while input is busy, when the current track
-// has no frames or no notes, or when the selection is empty and `allTracks` is 0. Stops playback,
+// has no frames or no notes, when the selection is empty and `allTracks` is 0, or when the undo
+// step could not be written (reported by the undo store). Stops playback,
 // stores an undo step when `undo` is set (the selected index range, the whole current track with
 // `wholeTrack`, every track with `allTracks`), takes the track lock, trims the selection to its
 // span, and starts a progress report titled by message key `progressKey` (may be null) when the
@@ -25,18 +30,11 @@ bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrac
 void EndNoteEdit();
 // The lowest and highest note index of the current selection; -1, -1 when it is empty.
 void GetSelectedNoteIndexRange(int32_t* lowest, int32_t* highest);
-// Whether barline `barline` is in `BarlineSelection`; its position there into `position` (may be null).
-bool FindSelectedBarline(int32_t barline, int32_t* position);
 // 255 and 0, or both the rounded pitch of note `note` of the current track when it is selected.
 void GetSelectedNotePitchRange(int32_t note, uint8_t* lowest, uint8_t* highest);
 // Selects the shown notes inside the current span (with `touching`, those overlapping it),
 // keeping the span.
 void SelectNotesInTimeSelection(uint8_t touching);
-// reference / 32 x 2^((n - 9) / 12) Hz.
-float NoteNumberToFrequency(int32_t noteNumber, float referenceHz);
-// The view time (seconds, on the current track) of bar position `barPosition` of the rhythm
-// track; 0 when the rhythm track has no barlines; unchanged in pitch-bend mode.
-double BarPositionToViewTime(float barPosition);
 // The bar position at which a paste goes.
 float GetPasteBarPosition();
 // The start of the shown time selection, else of the first selected note, else 0 (the track

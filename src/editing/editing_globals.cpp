@@ -1,8 +1,12 @@
-// The track editor's global records (editing_globals.h), at their start values.
+// The track editor's global records (editing_globals.h) and the note selection list it keeps
+// (declared with the track store's records, song_globals.h), at their start values.
 #include "editing/editing_globals.h"
 
+#include "song/song_globals.h"
+
+NoteSelection* g_NoteSelectionList = nullptr;
+
 BarlineSelection g_BarlineSelection = {};
-uint8_t g_TimeSelectionShown = 0;
 uint8_t g_InstrumentLabelSelected = 0;
 uint8_t g_TimeSignatureSelected = 0;
 uint8_t g_KeySignatureSelected = 0;

@@ -3,7 +3,8 @@
 // time selection in bars, the clipboard and paste kinds) and the counter of note-selection ids.
 // The note selection list itself is the track store's record (`g_NoteSelectionList`,
 // song/song_globals.h), like the time-range mode and the track marks (`g_WaveviewTimeRangeMode`,
-// `g_TLTrackMarks`).
+// `g_TLTrackMarks`) and the time-selection-shown flag (`g_TimeSelectionShown`), which the track
+// store's clearing of the selection hides.
 //
 // Global records (editing_globals.cpp): main thread only.
 #pragma once
@@ -19,7 +20,6 @@ struct BarlineSelection {
 };
 
 extern BarlineSelection g_BarlineSelection;
-extern uint8_t g_TimeSelectionShown;       // `timeSelectionShown`: the span is shown as the time selection
 extern uint8_t g_InstrumentLabelSelected;  // `instrumentLabelSelected`
 extern uint8_t g_TimeSignatureSelected;    // `timeSignatureSelected`
 extern uint8_t g_KeySignatureSelected;     // `keySignatureSelected`

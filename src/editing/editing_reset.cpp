@@ -1,9 +1,12 @@
 // ResetEditingGlobals: the editing subsystem's one reset for tests (editing_globals.h).
+#include <cstdlib>
+
 #include "editing/editing_globals.h"
+#include "editing/note_selection_sets.h"
+#include "song/song_globals.h"
 
 void ResetEditingGlobals() {
   g_BarlineSelection.count = 0;
-  g_TimeSelectionShown = 0;
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
   g_KeySignatureSelected = 0;
@@ -12,4 +15,23 @@ void ResetEditingGlobals() {
   g_ClipboardKind = 0;
   g_PendingPasteKind = 0;
   g_SelectionAnchorHigh = 0;
+  InitNoteSelections();
+  NoteSelection* head = g_NoteSelectionList;
+  if (head == nullptr) {
+    return;
+  }
+  // Freed here rather than by id: a test may have linked records whose ids are not unique.
+  for (NoteSelection* extra = head->next; extra != nullptr;) {
+    NoteSelection* next = extra->next;
+    std::free(extra->noteIndices);
+    std::free(extra);
+    extra = next;
+  }
+  head->next = nullptr;
+  head->count = 0;
+  head->spanStart = -1.0f;
+  head->spanEnd = -1.0f;
+  head->trackFixed = 0;
+  head->track = -1;
+  g_NextNoteSelectionId = head->id + 1;
 }

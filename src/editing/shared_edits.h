@@ -3,7 +3,8 @@
 // selected notes (`SetTimeSelectionFromNotes`, declared in editing/time_selection.h), the limits
 // of a moved barline and of the score start time, counting notes in a bar, the level-threshold
 // slider, the range of selected barlines, a time range as whole frames, the length of a bar and
-// the rhythm recalculation from the bar at a time.
+// the rhythm recalculation from the bar at a time. The length of a bar (`GetBarDuration`) is
+// declared in waveview/waveview_rows.h, whose drawing reads it.
 //
 // Global records read and written: the current track (`g_TLTracks`, `g_TLCurrentTrack`), the
 // current selection, `g_TLNoteLevelThreshold` and the song tempo (song_globals.h), the waveview's
@@ -41,6 +42,3 @@ void RecalculateRhythmAtTime(int32_t track, float timeSeconds);
 // Converts start..start+length (seconds, in and out) to whole frames of the current track,
 // clipped to it; false for a negative frame count.
 bool ClampTimeRangeToTrack(float* start, float* length, int32_t* firstFrame, int32_t* frameCount);
-// The length in seconds of a bar of the current track at the song tempo (refreshed first with
-// `refreshTempo`); the tempo into `tempo` (may be null).
-float GetBarDuration(bool refreshTempo, int32_t* tempo);

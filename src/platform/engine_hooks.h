@@ -53,13 +53,14 @@ struct EngineHooks {
   // arguments); waveviewPointerTime gives the time (seconds) under the mouse pointer, negative
   // when unknown (the default: -1); rhythmFollowEnabled gives the rhythm-follow setting
   // (re-transcribe the rhythm after note edits; the default: on, the setting's start value);
-  // setTimeSelectionFromNotes hides the time selection (`flag` 1) or widens it over the selected
-  // notes and shows it (0); isTimeSelectionShown says whether one is shown (the default: no).
+  // setTimeSelectionFromNotes shows the time selection over the selected notes (`reset` 1: set
+  // to exactly their span; 0: an existing span widened over them); isTimeSelectionShown says
+  // whether one is shown (the default: no).
   void (*showScorePreviewPane)();
   void (*scrollFrequencyToNoteAt)(int32_t position, int32_t unused);
   double (*waveviewPointerTime)();
   bool (*rhythmFollowEnabled)();
-  void (*setTimeSelectionFromNotes)(int32_t flag);
+  void (*setTimeSelectionFromNotes)(int32_t reset);
   bool (*isTimeSelectionShown)();
 
   // Playback, which the song's edits and project opens stop, ask and tell (audio's playback.h):

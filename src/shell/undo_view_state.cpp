@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editing/editing_globals.h"
+#include "song/song_globals.h"
 #include "waveview/waveview_state.h"
 
 void Shell_CaptureUndoViewExtras(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,

@@ -51,6 +51,8 @@ bool TLScaleNoteFrequency(TLNoteAnalysis* analysis, int32_t analysisFrame, float
 float TLGetNotePartFrequency(const TLNote* note, int32_t firstFrame, int32_t lastFrame, int32_t flag);
 // Level of part 0 from its analysis over the frames; 255.0 when it has none.
 float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, const uint8_t* harmonicMask);
+// Level of part 0 from its analysis over the frames (-1, -1: every frame); 0 when it has none.
+float TLGetNotePartLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame);
 // Measures part 0 over the whole note and stores frequency, pitch (A = 440 Hz) and level into
 // part slot `part`; the level and frequency are also returned through the optional outputs.
 void TLUpdateNotePartSummary(TLNote* note, int32_t part, float* outLevel, float* outFrequency);
@@ -94,6 +96,8 @@ void TLClearNoteSelection(uint8_t clearSpan);
 // Selects every note of the current track, or with either flag the notes whose percussive test
 // equals `percussiveOnly`.
 void TLSelectAllNotes(uint8_t pitchedOnly, uint8_t percussiveOnly);
+// Selects (`TLSelectNote`) every note of the current track whose flag byte has the mark 0x04.
+void TLSelectFlaggedNotes();
 // The current selection when `track` is the current track, else null.
 NoteSelection* TLGetTrackSelection(int32_t track);
 
@@ -155,6 +159,9 @@ void TLUpdateLastBarFrame(int32_t track);
 // First note at or after `note` of the current track that the display filter shows; the note
 // count when none.
 int32_t TLNextShownNote(int32_t note);
+// The index of the first note of `track` (-1: the current track) at or after `note` that passes
+// the level filter; the track's note count when none (0 for a missing track).
+int32_t TLNextShownNoteInTrack(int32_t track, int32_t note);
 // Last note at or before `note` that the filter shows; -1 when none.
 int32_t TLPrevShownNote(int32_t note);
 // "%d:%05.2f" of minutes and seconds into `buffer` (64 units); negative times print as 0.

@@ -133,6 +133,14 @@ float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, 
   return g_TLNotePasses.getAnalysisLevel(analysis, firstFrame, lastFrame, harmonicMask);
 }
 
+float TLGetNotePartLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame) {
+  TLNoteAnalysis* analysis = PartAnalysis(note, 0);
+  if (analysis == nullptr) {
+    return 0.0f;
+  }
+  return g_TLNotePasses.getAnalysisLevel(analysis, firstFrame, lastFrame, nullptr);
+}
+
 void TLUpdateNotePartSummary(TLNote* note, int32_t part, float* outLevel, float* outFrequency) {
   if (note == nullptr || part < 0 || part >= kTLMaxNoteParts || part >= note->partCount) {
     return;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "song/instrument_assignment.h"
@@ -192,7 +191,7 @@ void TLClearNoteSelection(uint8_t clearSpan) {
   if (clearSpan != 0) {
     selection->spanStart = -1.0f;
     selection->spanEnd = -1.0f;
-    g_EngineHooks.setTimeSelectionFromNotes(1);
+    g_TimeSelectionShown = 0;
   }
   TLClearNoteMarks(-1);
 }
@@ -209,6 +208,15 @@ void TLSelectAllNotes(uint8_t pitchedOnly, uint8_t percussiveOnly) {
       continue;
     }
     TLSelectNote(static_cast<int32_t>(note), nullptr, nullptr);
+  }
+}
+
+void TLSelectFlaggedNotes() {
+  const TLNoteList* list = TrackNotes(-1);
+  for (uint32_t note = 0; list != nullptr && note < list->count; ++note) {
+    if ((list->notes[note].flags & 0x04u) != 0) {
+      TLSelectNote(static_cast<int32_t>(note), nullptr, nullptr);
+    }
   }
 }
 

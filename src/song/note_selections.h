@@ -4,8 +4,8 @@
 // them; the waveview's time selection over the selected notes is the editor's
 // (editing/time_selection.h).
 //
-// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is, except
-// the time stretch (note_time_stretch.cpp).
+// Their code is the track editor's (editing/note_selection_sets.cpp, which declares the rest of
+// the selection operations), except the time stretch (note_time_stretch.cpp).
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,7 @@
 #include "song/waveview_records.h"
 
 using melo::song::ResolveTrackIndex;
+using melo::song::TrackNotes;
 
 namespace {
 
@@ -397,6 +398,14 @@ bool TLCropNoteToSelection(TLNote* note, const NoteSelection* selection, int32_t
     trimmed = TLTrimNoteRecord(note, 1, t, tailFrames * period) > 0 || trimmed;
   }
   return trimmed;
+}
+
+bool TLTrimNoteToSpan(int32_t note, const NoteSelection* selection, int32_t track) {
+  TLNoteList* list = TrackNotes(track);
+  if (list == nullptr || note < 0 || static_cast<uint32_t>(note) >= list->count) {
+    return false;
+  }
+  return TLCropNoteToSelection(&list->notes[note], selection, track);
 }
 
 // ---- Cutting a selection at its span ------------------------------------------------------------

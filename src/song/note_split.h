@@ -42,6 +42,9 @@ int32_t TLTrimNoteRecord(TLNote* note, uint8_t fromEnd, int32_t track, double am
 int32_t TLTrimNoteFrames(int32_t note, int32_t frames, uint8_t fromEnd, int32_t track);
 // Trims a (copied) note record to the selection's time span; true when frames were removed.
 bool TLCropNoteToSelection(TLNote* note, const NoteSelection* selection, int32_t track);
+// Cuts note `note` of the track (-1: the current track) and its analysis to the selection's time
+// span (`TLCropNoteToSelection` on the track's record); false for a missing note.
+bool TLTrimNoteToSpan(int32_t note, const NoteSelection* selection, int32_t track);
 
 // Splits the selected notes (null: the current selection) at the span's edges and keeps only
 // the inner pieces in the selection; with `deleteFlag` the outer pieces (and notes wholly

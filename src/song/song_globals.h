@@ -268,7 +268,8 @@ extern TLTimeBaseServices g_TLTimeBaseServices;
 
 extern TLSongDiagnostics g_TLSongDiagnostics;
 
-// ---- Note selections (track_editing_stand_ins.cpp, note_selections.h)
+// ---- Note selections (the list: editing/editing_globals.cpp; the working selection:
+// track_editing_stand_ins.cpp; note_selections.h)
 
 extern NoteSelection* g_NoteSelectionList;         // head: the current selection
 extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
@@ -278,6 +279,7 @@ extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selec
 extern int32_t g_WaveviewPointerNote;      // note under the pointer, -1 = none
 extern int32_t g_WaveviewSecondNote;       // second remembered note, -1 = none
 extern uint8_t g_WaveviewTimeRangeMode;    // selection = time span over marked tracks
+extern uint8_t g_TimeSelectionShown;       // `timeSelectionShown`: the selection's span is shown
 extern int32_t g_WaveviewDragInProgress;   // pointer mode: 0 idle, 9 row drag, 10 level-slider drag
 extern float g_WaveviewZoom;               // horizontal zoom: pixels per second = zoom x 32 (4 = 100 %)
 extern float g_WaveviewTimeScroll;         // time-axis pixel shown at the window's left edge

@@ -139,6 +139,19 @@ int32_t TLNextShownNote(int32_t note) {
   return static_cast<int32_t>(list->count);
 }
 
+int32_t TLNextShownNoteInTrack(int32_t track, int32_t note) {
+  const TLNoteList* list = TrackNotes(track);
+  if (list == nullptr) {
+    return 0;
+  }
+  for (uint32_t at = note < 0 ? 0u : static_cast<uint32_t>(note); at < list->count; ++at) {
+    if (NotePassesLevelFilter(&list->notes[at], track, -1.0f)) {
+      return static_cast<int32_t>(at);
+    }
+  }
+  return static_cast<int32_t>(list->count);
+}
+
 int32_t TLPrevShownNote(int32_t note) {
   const TLNoteList* list = TrackNotes(-1);
   if (list == nullptr || note < 0 || list->count == 0) {

@@ -2,6 +2,5 @@
 // (track_editing_stand_ins.cpp) keep. Deleted with them.
 #pragma once
 
-// Frees every selection but the current one and empties it (creating it when missing), frees
-// the working selection, and puts the track-wide settings back to their start.
+// Frees the working selection and puts the track-wide settings back to their start.
 void TLResetEditingStandInsForTests();

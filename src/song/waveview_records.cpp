@@ -8,6 +8,7 @@
 int32_t g_WaveviewPointerNote = -1;
 int32_t g_WaveviewSecondNote = -1;
 uint8_t g_WaveviewTimeRangeMode = 0;
+uint8_t g_TimeSelectionShown = 0;
 int32_t g_WaveviewDragInProgress = 0;
 float g_WaveviewZoom = 4.0f;
 float g_WaveviewTimeScroll = 0.0f;
@@ -21,6 +22,7 @@ void Waveview_ResetSharedRecords() {
   g_WaveviewPointerNote = -1;
   g_WaveviewSecondNote = -1;
   g_WaveviewTimeRangeMode = 0;
+  g_TimeSelectionShown = 0;
   g_WaveviewDragInProgress = 0;
   g_WaveviewZoom = 4.0f;
   g_WaveviewTimeScroll = 0.0f;

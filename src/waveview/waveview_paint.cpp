@@ -92,7 +92,7 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   if (view.songEnd <= 0 && g_TLTrackCount > 0) {
     const TLTrack& longest = g_TLTracks[TLGetLongestTrack()];
     view.songEnd = longest.barCount > 0 ? longest.barTimes[std::min(longest.barCount, kTLMaxBars) - 1]
-                                        : GetBarDuration();
+                                        : GetBarDuration(false, nullptr);
   }
   const WaveviewLayout& l = g_WaveviewLayout;
   const int32_t scrollX = static_cast<int32_t>(std::lround(g_WaveviewTimeScroll));

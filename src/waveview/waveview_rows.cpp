@@ -61,18 +61,9 @@ int32_t FindBarAtTime(int32_t, double timeSeconds) {
   return static_cast<int32_t>(bar);
 }
 
-double GetBarDuration() {
-  const TLTrack* track = CurrentBarTrack();
-  const double numerator = track != nullptr && track->timeSigNumerator > 0 ? track->timeSigNumerator : 4;
-  const double denominator =
-      track != nullptr && track->timeSigDenominator > 0 ? track->timeSigDenominator : 4;
-  const double tempo = g_TLSongTempo > 0 ? g_TLSongTempo : 120;
-  return numerator * 4.0 / denominator * 60.0 / tempo;
-}
-
 float ViewTimeToBarPosition(double timeSeconds) {
   const TLTrack* track = CurrentBarTrack();
-  const double length = GetBarDuration();
+  const double length = GetBarDuration(false, nullptr);
   if (track == nullptr || track->barCount == 0) return static_cast<float>(timeSeconds / length);
   const uint32_t count = std::min(track->barCount, kTLMaxBars);
   double start = track->gridOrigin;
@@ -85,19 +76,4 @@ float ViewTimeToBarPosition(double timeSeconds) {
     start = end;
   }
   return 0;
-}
-
-double BarPositionToViewTime(float barPosition) {
-  const TLTrack* track = CurrentBarTrack();
-  const double length = GetBarDuration();
-  if (track == nullptr || track->barCount == 0) return barPosition * length;
-  const uint32_t count = std::min(track->barCount, kTLMaxBars);
-  const int32_t bar = std::clamp(static_cast<int32_t>(barPosition), 0, static_cast<int32_t>(count) - 1);
-  const double start = bar == 0 ? track->gridOrigin : track->barTimes[bar - 1];
-  return start + (barPosition - bar) * (track->barTimes[bar] - start);
-}
-
-bool FindSelectedBarline(int32_t, int32_t* position) {
-  if (position != nullptr) *position = 0;
-  return false;
 }

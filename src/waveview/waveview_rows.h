@@ -2,7 +2,8 @@
 // reads and the track editor sets: the rows of the score preview, the bar under a time, the
 // view-time to bar-position mapping, the current bar length and the barlines selected or dragged.
 //
-// Stand-ins (waveview_rows.cpp) define these until their real code is written.
+// Stand-ins (waveview_rows.cpp) define these until their real code is written, but for the two
+// that the track editor defines.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,13 @@ int32_t GetTrackRowHeight(int32_t track);
 int32_t FindFirstNoteModeTrack();
 // Index of the bar of the current track that holds the time (seconds).
 int32_t FindBarAtTime(int32_t track, double timeSeconds);
-// The fractional bar position of a view time on the current track's bars, and back.
+// The fractional bar position of a view time on the current track's bars.
 float ViewTimeToBarPosition(double timeSeconds);
+// The view time of a bar position of the rhythm track, and whether a barline is selected (with
+// its place in the selection): the track editor's edit frame (editing/edit_frame.cpp).
 double BarPositionToViewTime(float barPosition);
-// The current bar length in seconds at the song tempo and the current track's time signature.
-double GetBarDuration();
-// True when the barline is in the selected-barlines list; `position` (optional) receives its
-// place in the list.
+// The length in seconds of a bar of the current track at the song tempo (the track editor's shared
+// routine, editing/shared_edits.cpp): the song tempo is refreshed first with `refreshTempo`, and
+// stored into `tempo` (may be null). A missing time signature counts as 4/4, a tempo of 0 as 120.
+float GetBarDuration(bool refreshTempo, int32_t* tempo);
 bool FindSelectedBarline(int32_t barline, int32_t* position);

@@ -77,7 +77,7 @@ float MapTimeBetweenTracks(int32_t target, int32_t source, float t) {
   if (i < m) {
     BarSpan(to, i, &g, &f);
   } else {
-    const float length = static_cast<float>(GetBarDuration());
+    const float length = GetBarDuration(false, nullptr);
     g = m == 0 ? static_cast<float>(i) * length : to.barTimes[m - 1] + static_cast<float>(i - m) * length;
     f = g + length;
   }

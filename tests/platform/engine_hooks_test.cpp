@@ -89,11 +89,15 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
 }
 
 // The entries that answer a question start with the answer the view gives before it exists: no
-// pointer time, rhythm follow on (the setting's start), no time selection shown.
+// pointer time, rhythm follow on (the setting's start), no time selection shown, no time axis.
 TEST_F(EngineHooksTest, TheQuestionsStartWithTheAnswersOfAViewThatDoesNotExist) {
   EXPECT_EQ(g_EngineHooks.waveviewPointerTime(), -1.0);
   EXPECT_TRUE(g_EngineHooks.rhythmFollowEnabled());
   EXPECT_FALSE(g_EngineHooks.isTimeSelectionShown());
+  // Without a view's time axis a time stays on its own bars.
+  EXPECT_EQ(g_EngineHooks.viewTimeToBarPosition(3.5), 0.0f);
+  EXPECT_EQ(g_EngineHooks.mapTimeToCurrentTrack(2, 3.5f), 3.5f);
+  EXPECT_EQ(g_EngineHooks.mapTimeBetweenTracks(1, 2, 3.5f), 3.5f);
 }
 
 TEST_F(EngineHooksTest, InstalledEntriesAreCalledAndTheResetTakesThemOut) {

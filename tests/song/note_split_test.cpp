@@ -238,6 +238,24 @@ TEST_F(NoteSplitTest, CropCopiedNoteToSelectionSpan) {
   EXPECT_FALSE(TLCropNoteToSelection(&copy, &selection, -1));
 }
 
+// The same cut on a note of the track's list, found by its index.
+TEST_F(NoteSplitTest, ATrackNoteIsTrimmedToTheSelectionSpanByItsIndex) {
+  const uint32_t index = AddAnalysedNote(40, MakeTaggedAnalysis(40, {1, 1}), 7);
+  NoteSelection selection{};
+  uint32_t entry = index;
+  selection.noteIndices = &entry;
+  selection.count = 1;
+  selection.capacity = 1;
+  selection.spanStart = static_cast<float>(45 * kTestFramePeriod);
+  selection.spanEnd = static_cast<float>(77 * kTestFramePeriod);
+  ASSERT_TRUE(TLTrimNoteToSpan(static_cast<int32_t>(index), &selection, -1));
+  const TLNote& note = NoteAt(0, index);
+  EXPECT_FLOAT_EQ(note.start, static_cast<float>(45 * kTestFramePeriod));
+  EXPECT_FLOAT_EQ(note.end, static_cast<float>(77 * kTestFramePeriod));
+  ExpectTaggedFrames(note.parts[0].analysis, 5, 32);
+  EXPECT_FALSE(TLTrimNoteToSpan(static_cast<int32_t>(index) + 1, &selection, -1));
+}
+
 TEST_F(NoteSplitTest, DeleteSelectedRangeKeepsTheInnerPieces) {
   struct Case {
     const char* name;

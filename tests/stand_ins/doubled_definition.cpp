@@ -1,4 +1,4 @@
-// A second, strong definition of a name that a stand-in defines: the definition check
+// A second, strong definition of a name that the engine defines: the definition check
 // (cmake/check_definitions.sh) must refuse the engine's objects together with this one. Built,
 // never linked into a program.
 #include "song/note_selections.h"
