@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editing/editing_globals.h"
+#include "editing/note_selection_sets.h"
 #include "editing/undo_commands.h"
 #include "host/ui.h"
 #include "platform/engine_hooks.h"
@@ -74,12 +75,14 @@ class UndoStoreTest : public song_test::ProjectTest {
   static uint32_t NoteCount(uint32_t track) { return g_TLTracks[track].lists[0].count; }
   static TLUndoRing& Ring() { return g_TLUndoRing; }
 
-  // One random edit of the current track, with its undo step stored first as an edit does.
+  // One random edit of the current track (the track store's deletion, insertion, moves and pitch
+  // changes, the editor's time shifts and deletions with their time), with its undo step stored
+  // first as an edit does.
   void RandomEdit(std::mt19937& random) {
     const uint32_t count = g_TLTracks[0].lists[0].count;
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     TLUndoNoteList list{};
-    switch (count < 3 ? 1 : pick(4)) {
+    switch (count < 3 ? 1 : pick(6)) {
       case 0: {  // delete a note
         const uint32_t note = pick(count);
         InitUndoNoteListForNote(&list, -1, static_cast<int32_t>(note));
@@ -103,6 +106,22 @@ class UndoStoreTest : public song_test::ProjectTest {
         moved.start = std::max(0.0f, moved.start + shift);
         moved.end = moved.start + 0.15f;
         TLSortTrackNotes(0, 0, 0, 0, 0, 0);
+        break;
+      }
+      case 3: {  // open a gap in the track's time, or close one
+        ASSERT_TRUE(TLStoreUndoStep(nullptr, 0, -1));
+        const float at = 0.1f * static_cast<float>(1 + pick(20));
+        ShiftTrackTimes(0, at, pick(2) == 0 ? 0.3f : -0.05f);
+        break;
+      }
+      case 4: {  // delete the notes of a time range with their time
+        const float from = 0.1f * static_cast<float>(pick(20));
+        const int32_t id = SelectNotesInTimeRange(0, 0, from, from + 0.3f);
+        ASSERT_GE(id, 0);
+        InitUndoNoteListForSelection(&list, false, FindNoteSelection(id));
+        ASSERT_TRUE(TLStoreUndoStep(&list, 0, -1));
+        DeleteSelectionNotesAndTime(id, 1);
+        DeleteNoteSelection(id);
         break;
       }
       default: {  // change a note's pitch over its frames
