@@ -8,19 +8,13 @@
 #include <string>
 
 #include "common/run_folder_home.h"
+#include "note_song_setup.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "song/note_analysis.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
-#include "song/track_table.h"
 
 namespace {
-
-constexpr uint32_t kNotes = 10000;
-constexpr float kSongSeconds = 180.0f;
-constexpr int32_t kFrames = 34;
-constexpr int32_t kHarmonics = 16;
 
 std::string g_folder;
 
@@ -29,53 +23,11 @@ void SetUpFolders() {
   g_folder = melo_test::UseRunFolderAsHome("melo-bench-project");
 }
 
-TLNoteAnalysis* MakeNoteAnalysis(uint32_t index) {
-  auto* a = new TLNoteAnalysis();
-  a->endFrame = kFrames;
-  if (!TLAllocNoteAnalysis(a, kFrames, kHarmonics, nullptr)) std::abort();
-  a->harmonicCount = kHarmonics;
-  const float f0 = 110.0f + static_cast<float>(index % 48) * 10.0f;
-  for (int32_t f = 0; f < kFrames; ++f) {
-    a->fundamental[f] = f0;
-    a->detectedFundamental[f] = f0;
-  }
-  for (int32_t h = 0; h < kHarmonics; ++h) {
-    a->harmonics[h]->number = static_cast<uint8_t>(h + 1);
-    for (int32_t f = 0; f < kFrames; ++f) {
-      a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(8000 / (h + 1) + f);
-      a->harmonics[h]->phases[f] = static_cast<uint32_t>(f * 977 + h);
-      a->harmonics[h]->frequencies[f] = f0 * static_cast<float>(h + 1);
-    }
-  }
-  a->id = TLTakeAnalysisId();
-  return a;
-}
-
-void BuildSong() {
-  TLResetSongForTests();
-  TLAddTrack(0, 1, 1, 1, 0, 0, -1);
-  g_TLCurrentTrack = 0;
-  TLSetNumNotes(0, 0, kNotes);
-  TLNoteList& list = g_TLTracks[0].lists[0];
-  for (uint32_t i = 0; i < kNotes; ++i) {
-    TLNote& note = list.notes[i];
-    std::memset(static_cast<void*>(&note), 0, sizeof note);
-    TLInitNote(&note, 1);
-    note.start = kSongSeconds * static_cast<float>(i) / kNotes;
-    note.end = note.start + 0.2f;
-    note.notationCount = -1;
-    note.restCount = -1;
-    note.parts[0].pitch = 60.0f;
-    note.parts[0].level = 100;
-    note.parts[0].analysis = MakeNoteAnalysis(i);
-  }
-}
-
 std::u16string PathOf(const char* name) { return Str_Utf8ToUtf16(g_folder + "/" + name); }
 
 void BM_SaveProject(benchmark::State& state) {
   SetUpFolders();
-  BuildSong();
+  melo_bench::BuildNoteSong();
   const std::u16string path = PathOf("bench.qtl");
   for (auto _ : state) {
     if (!TLSaveProject(path.c_str(), true, false, false, -1)) state.SkipWithError("save failed");
@@ -88,7 +40,7 @@ BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 
 void BM_OpenProject(benchmark::State& state) {
   SetUpFolders();
-  BuildSong();
+  melo_bench::BuildNoteSong();
   const std::u16string path = PathOf("bench-open.qtl");
   if (!TLSaveProject(path.c_str(), true, false, false, -1)) std::abort();
   for (auto _ : state) {

@@ -93,7 +93,7 @@ void TLBeginOpeningSession() {
   g_TLInputSession.sessionStartTime =
       static_cast<float>(Time_Centiseconds() / 100.0 + TLGetTrackDuration(-1));
   g_TLInputSession.tailPending = 0;
-  TLStoreUndoStep(0, 0, -1, 0, 0);
+  TLStoreUndoStep(nullptr, 0, -1);
   Msg_ShowHint("MGS_TLescapetostoploading");
   g_EngineHooks.updateWaveviewTitle();
 }

@@ -23,6 +23,7 @@
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
+#include "song/undo_store.h"
 
 std::atomic<uint8_t> g_TLChunkAtRangeStart{0};
 std::atomic<uint8_t> g_TLChunkAtRangeEnd{0};
@@ -387,8 +388,9 @@ void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float l
   if (!ValidTrack(track) || TLFindTrackInstrument(instrumentId, track) == nullptr) return;
   TLTrack& record = g_TLTracks[track];
   if (remove) {
-    AddTrackNotesToUndoList(track);
-    TLStoreUndoStep(0, 0, track, 0, 0);
+    TLUndoNoteList undo{};
+    InitUndoNoteListForTrack(&undo, track);
+    if (!TLStoreUndoStep(&undo, 0, track) && TLLastUndoStoreFailed()) return;
     if (instrumentId != 0) TLRemoveTrackInstrument(instrumentId, true, track);
     // The progress display this text was looked up for shows nothing.
     TCHAR progressText[256] = {};
@@ -396,7 +398,7 @@ void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float l
     return;
   }
   if (solo) {
-    TLStoreUndoStep(0, 0, track, 0, 0);
+    if (!TLStoreUndoStep(nullptr, 0, track) && TLLastUndoStoreFailed()) return;
     const int16_t chosen = levelDb >= 0.0f ? 0 : kSilentLevel;
     const int16_t others = levelDb >= 0.0f ? kSilentLevel : 0;
     for (uint16_t i = 0; i < record.instrumentCount; ++i) {

@@ -16,6 +16,7 @@
 #include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/undo_store.h"
 #include "waveview/view_control.h"
 
 int32_t InstDialogMode = 0;
@@ -197,7 +198,7 @@ void InstChooser_Accept(InstrumentChooser* dialog) {
       return;
     case kInstModeCurrentTrack:
     case kInstModeSelectedTracks:
-      TLStoreUndoStep(0, 0, -1, 0, 0);
+      if (!TLStoreUndoStep(nullptr, 0, -1) && TLLastUndoStoreFailed()) return;
       Str_CopyPadded(g_TLDefaultInstrument, ChosenInstrumentName, kTLNameUnits);
       if (InstDialogMode == kInstModeSelectedTracks) {
         SetSelectedTracksInstrument(ChosenInstrumentName);
@@ -207,7 +208,7 @@ void InstChooser_Accept(InstrumentChooser* dialog) {
       break;
     default:
       if (g_TLTrackCount == 0) g_TLSameInstrumentAllTracks = dialog->setAsDefault ? 1 : 0;
-      TLStoreUndoStep(0, 0, -1, 0, 0);
+      if (!TLStoreUndoStep(nullptr, 0, -1) && TLLastUndoStoreFailed()) return;
       Str_CopyPadded(g_TLDefaultInstrument, ChosenInstrumentName, kTLNameUnits);
       break;
   }

@@ -74,17 +74,22 @@ uint32_t EditedNoteCount(uint8_t allTracks) {
   return SelectedCount();
 }
 
-void StoreUndoStepForEdit(uint8_t allTracks, uint8_t wholeTrack) {
+// False when the step's files could not be written (reported): the edit must not go on.
+bool StoreUndoStepForEdit(uint8_t allTracks, uint8_t wholeTrack) {
+  TLUndoNoteList list{};
   if (wholeTrack != 0) {
-    AddTrackNotesToUndoList(g_TLCurrentTrack);
+    InitUndoNoteListForTrack(&list, g_TLCurrentTrack);
   } else if (allTracks != 0) {
+    uint32_t notes = 0;
+    for (uint32_t track = 0; track < g_TLTrackCount; ++track) notes += g_TLTracks[track].lists[0].count;
+    InitUndoNoteList(&list, g_TLCurrentTrack, static_cast<int32_t>(notes));
     for (uint32_t track = 0; track < g_TLTrackCount; ++track) {
-      AddTrackNotesToUndoList(static_cast<int32_t>(track));
+      AddTrackNotesToUndoList(&list, static_cast<int32_t>(track));
     }
   } else {
-    InitUndoNoteListForSelection();
+    InitUndoNoteListForSelection(&list, false, nullptr);
   }
-  TLStoreUndoStep(0, 0, g_TLCurrentTrack, 0, 0);
+  return TLStoreUndoStep(&list, 0, g_TLCurrentTrack) || !TLLastUndoStoreFailed();
 }
 
 }  // namespace
@@ -96,8 +101,8 @@ bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrac
     return false;
   }
   TLStopPlayback(false);
-  if (undo != 0) {
-    StoreUndoStepForEdit(allTracks, wholeTrack);
+  if (undo != 0 && !StoreUndoStepForEdit(allTracks, wholeTrack)) {
+    return false;
   }
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLDeleteSelectedRange(g_NoteSelectionList, 1, 1, 0);

@@ -18,7 +18,8 @@
 #include <cstdint>
 
 // Opens a note edit: refuses (false, no lock held) while input is busy, when the current track
-// has no frames or no notes, or when the selection is empty and `allTracks` is 0. Stops playback,
+// has no frames or no notes, when the selection is empty and `allTracks` is 0, or when the undo
+// step could not be written (reported by the undo store). Stops playback,
 // stores an undo step when `undo` is set (the selected index range, the whole current track with
 // `wholeTrack`, every track with `allTracks`), takes the track lock, trims the selection to its
 // span, and starts a progress report titled by message key `progressKey` (may be null) when the

@@ -136,6 +136,8 @@ constexpr EngineHooks kDefaults = {
     .saveGeneralSettings = NoCall,
     .runNewSongDialog = NewSongAccepted,
     .runInstrumentChooser = ChooserAccepted,
+    .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
+    .restoreUndoPreviewScroll = [](int32_t) {},
 };
 
 }  // namespace

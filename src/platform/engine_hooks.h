@@ -201,6 +201,17 @@ struct EngineHooks {
   void (*saveGeneralSettings)();
   int32_t (*runNewSongDialog)(int32_t mode, bool allowPerformanceTempo);
   bool (*runInstrumentChooser)(int32_t mode);
+
+  // ---- Track undo store (song) and undo (editing), asking the window side for the waveview
+  // state that the song may not read. captureUndoViewExtras fills, for an undo step of the
+  // current track, the barline selection (`barlines` holds 3072 entries; `*barlineCount` the
+  // entries in use), the four selection flags (time selection shown, instrument label, time
+  // signature, key signature selected: 0 or 1) and the score preview's scroll offset (pixels); the
+  // default leaves them as they are (the store zeroes them). restoreUndoPreviewScroll puts the
+  // preview's scroll offset back (the default does nothing); the editor restores the rest itself.
+  void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
+                                int32_t* previewScroll);
+  void (*restoreUndoPreviewScroll)(int32_t previewScroll);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

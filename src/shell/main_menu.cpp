@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "editing/undo_commands.h"
 #include "host/menu_bar.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
@@ -90,6 +91,8 @@ MenuState Shell_ReadMenuState() {
   state.caret = g_ScoreCaretState.caret;
   state.canUndoScore = CanUndoScoreEdit();
   state.canRedoScore = CanRedoScoreEdit();
+  state.canUndoTracks = TLCanUndo();
+  state.canRedoTracks = TLCanRedo();
 
   ReadTracks(&state);
   state.inputBusy = TLIsInputBusy();

@@ -14,6 +14,7 @@
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/preferences_dialog.h"
+#include "editing/undo_commands.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
 #include "export/score_playback.h"
@@ -426,6 +427,10 @@ bool Shell_PerformMenuAction(std::string_view action) {
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
       NotBuilt("HandleScoreKey", {double(code->second)});
+    } else if (target == MenuTarget::kWave && action == "menuEditUndo:") {
+      TLUndo();
+    } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {
+      TLRedo();
     } else if (target == MenuTarget::kWave) {
       NotBuilt("WaveviewCommand", {double(code->second), 0});
     }

@@ -56,6 +56,7 @@
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
+#include "shell/undo_view_state.h"
 #include "shell/window_menu.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
@@ -234,6 +235,10 @@ void Shell_InstallEngineHooks() {
     InstDialogMode = mode;
     return OpenInstDialog();
   };
+
+  // The track undo store keeps the waveview state that the song and the editor cannot read.
+  g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
+  g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
 }
 
 int StartApplication() {

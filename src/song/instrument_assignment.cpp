@@ -65,15 +65,21 @@ int Channel(double value) { return static_cast<int>(std::clamp(value, 0.0, 255.0
 }  // namespace
 
 void TLAssignInstrument(uint32_t id, int32_t) {
-  InitUndoNoteListForSelection();
   const auto instrument = static_cast<uint16_t>(id == 0 ? kTLNoInstrument : id);
   const int32_t current = g_TLCurrentTrack;
   if (current < 0 || static_cast<uint32_t>(current) >= g_TLTrackCount) return;
   const bool onlyCaptureTrack =
       g_TLTrackCount == 1 && (g_TLTracks[current].flags & kTLTrackFlagSequence) != 0;
   int32_t target = FindTrackByInstrumentId(instrument);
-  if (target != current && target >= 0 && !onlyCaptureTrack) AddTrackNotesToUndoList(target);
-  TLStoreUndoStep(0, 0, current, 0, 0);
+  const bool withTarget = target != current && target >= 0 && !onlyCaptureTrack;
+  // The step keeps the selected notes and, when they go to another track, that track's notes.
+  TLUndoNoteList undo{};
+  InitUndoNoteList(&undo, current,
+                   static_cast<int32_t>(g_TLTracks[current].lists[0].count +
+                                        (withTarget ? g_TLTracks[target].lists[0].count : 0)));
+  AddSelectionToUndoList(&undo, false, nullptr);
+  if (withTarget) AddTrackNotesToUndoList(&undo, target);
+  if (!TLStoreUndoStep(&undo, 0, current) && TLLastUndoStoreFailed()) return;
   {
     Mutex_Lock(&g_TLTrackLock, kWaitForever);
     TLDeleteSelectedRange(nullptr, 1, 1, 0);

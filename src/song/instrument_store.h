@@ -50,8 +50,8 @@ bool TLIsTrackInstrumentLocked(uint32_t id, int32_t track);
 uint16_t TLTrackInstrumentIndex(uint32_t id, int32_t track);
 // Adds the id (65535 means 0) with the store's name, colour, size and option bits (colour, size
 // and option bits from the source track's entry when it lists the id). 1, or 0 when the list is
-// full or the track is outside the song; an id above 511, a free store slot or an id already
-// listed add nothing and answer 1.
+// full, the track is outside the song or (`withUndo`) the undo step could not be written; an id
+// above 511, a free store slot or an id already listed add nothing and answer 1.
 int32_t TLAddTrackInstrument(uint32_t id, bool withUndo, int32_t track, int32_t sourceTrack);
 // Adds ids 0..29 in order.
 void TLAddBuiltInInstruments(int32_t track);

@@ -219,7 +219,7 @@ bool TLSplitNote(int32_t parts, int32_t note, uint8_t lockFlag, int32_t track, d
       return false;
     }
     g_EngineHooks.stopPlayback();
-    TLStoreUndoStepForNote(t, static_cast<uint32_t>(note));
+    if (!TLStoreUndoStepForNote(t, static_cast<uint32_t>(note)) && TLLastUndoStoreFailed()) return false;
   }
   TrackLockGuard lock(lockFlag != 0);
   if (static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {

@@ -19,6 +19,7 @@
 #include "platform/tchar.h"
 #include "song/instrument_slot.h"
 #include "song/track_types.h"
+#include "song/undo_records.h"
 
 struct TLInputSession;        // audio_records.h
 struct TLSongWaveState;       // audio_records.h
@@ -294,6 +295,10 @@ extern int32_t g_WaveviewFreqScrollRange;  // largest performance scroll
 extern int32_t g_WaveviewPlaybackMode;     // `PlaybackMode` (1)
 extern int32_t g_WaveviewScaleMode;        // `ScaleMode`: 16 staff positions, 32 log frequency
 extern int32_t g_WaveviewNoteMode;         // `NoteMode`: 4 notes, 8 pitch bend
+
+// ---- The track undo store (undo_store.cpp, undo_store.h); main thread only
+
+extern TLUndoRing g_TLUndoRing;
 
 // The song's one reset for tests (song_reset.cpp): `TLResetSongForTests`, the instrument models
 // and store freed (none until start-up builds them), and the resets of the time base, note analysis and group

@@ -25,6 +25,7 @@
 #include "song/time_base.h"
 #include "song/track_editing_stand_ins.h"
 #include "song/track_table.h"
+#include "song/undo_store.h"
 #include "song/waveview_records.h"
 
 void TLResetSongForTests() {
@@ -72,5 +73,6 @@ void ResetSongGlobals() {
   TLResetAppSettingsForTests();
   TLResetRipOptionsForTests();
   TLResetEditingStandInsForTests();
+  TLResetUndoRingForTests();
   Waveview_ResetSharedRecords();
 }

@@ -3,13 +3,15 @@
 // that the project file stores, the undo steps of edits and the undo ring. Names as track
 // editing specifies them.
 //
-// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is.
+// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is (the undo
+// store is undo_store.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/tchar.h"
 #include "song/song_globals.h"
+#include "song/undo_store.h"  // the undo steps of edits and the undo ring
 
 // The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
 // `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).
@@ -38,14 +40,6 @@ void TLSetTrackInstrument(const TCHAR* name, int32_t unused, int32_t recalculate
 // `TLSetTrackInstrument`, the others by copying the name and re-sorting their notes.
 void SetSelectedTracksInstrument(const TCHAR* name);
 
-// Stores an undo step.
-void TLStoreUndoStep(int32_t record, int32_t flags, int32_t track, int32_t a, int32_t b);
-// Seam: `InitUndoNoteListForNote` followed by `TLStoreUndoStep` for one note of the track.
-void TLStoreUndoStepForNote(int32_t track, uint32_t note);
-// Starts the undo note list from the current selection of the current track.
-void InitUndoNoteListForSelection();
-// Adds every note of the track to the undo note list.
-void AddTrackNotesToUndoList(int32_t track);
 // The first track whose notes carry the instrument (65535: notes without one), or -1.
 int32_t FindTrackByInstrumentId(uint16_t id);
 // Inserts a track for the instrument at its place in the instrument order; its index, or -1.
@@ -60,5 +54,3 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy);
 void TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
 // Recalculates the rhythm of the tracks that follow `track`'s bar grid.
 void RecalculateRhythmFromBar(int32_t track, int32_t bar);
-// Empties the undo ring.
-void TLResetUndo();

@@ -1,16 +1,16 @@
 // TEMPORARY stand-ins for the track store's services that track editing specifies and that the
 // song, the audio, the analysis and the worker call: the working selection, track insertion, the
-// note mode, undo steps, the note analysis of imported notes and inserted track
+// note mode, the note analysis of imported notes and inserted track
 // time. Plain definitions under the names track editing uses, declared in the track store's
 // headers (note_selections.h, track_editing.h, note_editing.h). Inserting a track asks the
 // new-recording dialog and the instrument chooser as track editing does (through the engine hooks). Their
 // real code replaces this file; a name defined both here and there is a link error.
 //
-// They do the least that keeps the song consistent: hooks that only redraw or store undo steps
+// They do the least that keeps the song consistent: hooks that only redraw
 // do nothing. The analysis of an imported note follows its
 // length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI export's velocity
 // curve, so a velocity survives import and export), track time is inserted into the current
-// track, and the undo ring and the rhythm of the bar grid are left alone.
+// track, and the rhythm of the bar grid is left alone.
 #include "song/track_editing_stand_ins.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ int32_t SpanFrames(const TLNote* note) {
 
 }  // namespace
 
-// ---- Tracks, note mode, undo --------------------------------------------------------------------
+// ---- Tracks, note mode --------------------------------------------------------------------------
 
 namespace {
 
@@ -94,9 +94,6 @@ int32_t CheckNoteLevelsPresent() {
   return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
 }
 
-void TLStoreUndoStep(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void InitUndoNoteListForSelection() {}
-void AddTrackNotesToUndoList(int32_t) {}
 int32_t FindTrackByInstrumentId(uint16_t id) {
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const TLNoteList& list = g_TLTracks[t].lists[0];
@@ -113,9 +110,7 @@ int32_t TLInsertTrackForInstrument(uint16_t) {
 }
 void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
 
-void TLStoreUndoStepForNote(int32_t track, uint32_t note) {}
-
-// ---- Note analysis of imported notes, track time, rhythm, undo ring -----------------------------
+// ---- Note analysis of imported notes, track time, rhythm ----------------------------------------
 
 void ExtendNoteAnalysisToLength(TLNote* note) {
   if (note == nullptr || note->partCount == 0) return;
@@ -183,8 +178,6 @@ void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
 }
 
 void RecalculateRhythmFromBar(int32_t, int32_t) {}
-
-void TLResetUndo() {}
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.

@@ -56,7 +56,7 @@ int32_t TLAddTrackInstrument(uint32_t id, bool withUndo, int32_t track, int32_t 
       TLFindTrackInstrument(id, track) != nullptr) {
     return 1;
   }
-  if (withUndo) TLStoreUndoStep(0, 0, track, 0, 0);
+  if (withUndo && !TLStoreUndoStep(nullptr, 0, track) && TLLastUndoStoreFailed()) return 0;
   const TLInstrument& slot = g_TLInstruments[id];
   TLTrackInstrument entry{};
   entry.instrumentId = static_cast<uint16_t>(id);
@@ -84,7 +84,7 @@ void TLRemoveTrackInstrument(uint32_t id, bool withUndo, int32_t track) {
   id = Unfolded(id);
   const uint16_t index = TLTrackInstrumentIndex(id, track);
   if (record == nullptr || index == kTLNoInstrument) return;
-  if (withUndo) TLStoreUndoStep(0, 0, track, 0, 0);
+  if (withUndo && !TLStoreUndoStep(nullptr, 0, track) && TLLastUndoStoreFailed()) return;
   std::memmove(&record->instruments[index], &record->instruments[index + 1],
                (record->instrumentCount - index - 1u) * sizeof(TLTrackInstrument));
   --record->instrumentCount;

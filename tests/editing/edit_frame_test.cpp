@@ -12,6 +12,7 @@
 #include "editing/time_selection.h"
 #include "editing_fixture.h"
 #include "platform/engine_hooks.h"
+#include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/track_editing.h"
@@ -79,6 +80,9 @@ TEST_F(EditFrameTest, ANoteEditNeedsFramesNotesAndASelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     melo_test::ResetEngine();
+    // The folders the undo store writes in, as start-up makes them.
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
     AddTwoTrackSong();
     if (c.noFrames) g_TLTracks[0].frameCount = 0;
     SetSelection(c.selected);

@@ -25,6 +25,7 @@
 #include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   };
   const std::vector<Route> routes = {
       {"copy:", {}, {"HandleScoreKey(3)"}, {"WaveviewCommand(3, 0)"}},
-      {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {"WaveviewCommand(26, 0)"}},
+      // The waveform window's undo is the track undo store's: with no step stored, a beep only.
+      {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {}},
       {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
@@ -258,6 +260,31 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   Window_Find(g_WaveWindow)->visible = true;  // both shown: the score window is asked first
   for (const Route& route : routes)
     EXPECT_EQ(CallsOf(route.action), route.score) << "score: " << route.action;
+}
+
+// Edit > Undo and Redo of the waveform window are enabled by the track undo store and bring the
+// song back and forth.
+TEST_F(MainMenu, WaveviewUndoAndRedoMoveThroughTheTrackUndoStore) {
+  File_CreateSharedFolders(false);
+  ShowWindow(&g_WaveWindow);
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  g_TLCurrentTrack = 0;
+  g_TLTracks[0].framePeriod = 0.01;
+  g_TLTracks[0].frameCount = 100;
+  g_TLTracks[0].barCount = 1;
+  g_TLTracks[0].barTimes[0] = 0.5f;
+  EXPECT_FALSE(Shell_ReadMenuState().canUndoTracks);
+  ASSERT_TRUE(TLStoreUndoStep(nullptr, 0, -1));
+  g_TLTracks[0].barTimes[0] = 0.75f;  // the edit
+
+  EXPECT_TRUE(Shell_ReadMenuState().canUndoTracks);
+  EXPECT_FALSE(Shell_ReadMenuState().canRedoTracks);
+  EXPECT_TRUE(host::ui::MenuBar_Choose("menuEditUndo:"));
+  EXPECT_EQ(g_TLTracks[0].barTimes[0], 0.5f);
+  EXPECT_FALSE(Shell_ReadMenuState().canUndoTracks);
+  EXPECT_TRUE(Shell_ReadMenuState().canRedoTracks);
+  EXPECT_TRUE(host::ui::MenuBar_Choose("menuEditRedo:"));
+  EXPECT_EQ(g_TLTracks[0].barTimes[0], 0.75f);
 }
 
 // The save items run the save panel with the command of the window shown, the score window's

@@ -1,0 +1,182 @@
+// Undo and redo of track edits: moving through the ring of stored steps, restoring a step's song
+// (song/undo_store.h) and then the waveview state that the step keeps in memory.
+#include "editing/undo_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/playback.h"
+#include "editing/editing_globals.h"
+#include "platform/drag_state.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
+#include "platform/system_services.h"
+#include "rhythm/score_builder.h"
+#include "song/audio_records.h"
+#include "song/note_operations.h"
+#include "song/note_selections.h"
+#include "song/song_globals.h"
+#include "song/track_editing.h"
+#include "song/undo_store.h"
+#include "song/waveview_records.h"
+
+namespace {
+
+bool CurrentTrackValid() {
+  return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;
+}
+
+// No drag and no input run: an undo must not pull the song from under either.
+bool WaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy(); }
+
+void EmptySelection() {
+  g_BarlineSelection.count = 0;
+  g_TimeSelectionShown = 0;
+  g_InstrumentLabelSelected = 0;
+  g_TimeSignatureSelected = 0;
+  g_KeySignatureSelected = 0;
+  NoteSelection* selection = g_NoteSelectionList;
+  if (selection == nullptr) return;
+  selection->count = 0;
+  selection->spanStart = -1.0f;
+  selection->spanEnd = -1.0f;
+}
+
+void RestoreSelection(const TLUndoStep& step) {
+  NoteSelection* selection = g_NoteSelectionList;
+  if (selection == nullptr) return;
+  selection->count = 0;
+  if (step.selectedNoteCount > selection->capacity &&
+      !GrowNoteSelection(selection, step.selectedNoteCount + 1024)) {
+    return;
+  }
+  if (step.selectedNoteCount > 0) {
+    std::memcpy(selection->noteIndices, step.selectedNotes, step.selectedNoteCount * sizeof(uint32_t));
+  }
+  selection->count = step.selectedNoteCount;
+  selection->spanStart = step.spanStart;
+  selection->spanEnd = step.spanEnd;
+}
+
+void RestoreBarlinesAndFlags(const TLUndoStep& step) {
+  const uint32_t count = std::min<uint32_t>(step.selectedBarlineCount, kBarlineSelectionCapacity);
+  std::memcpy(g_BarlineSelection.indices, step.selectedBarlines, count * sizeof(int32_t));
+  g_BarlineSelection.count = static_cast<int32_t>(count);
+  g_TimeSelectionShown = step.timeSelectionShown;
+  g_InstrumentLabelSelected = step.instrumentLabelSelected;
+  g_TimeSignatureSelected = step.timeSignatureSelected;
+  g_KeySignatureSelected = step.keySignatureSelected;
+}
+
+void RestoreViewState(const TLUndoStep& step) {
+  g_WaveviewZoom = step.zoom;
+  g_WaveviewTimeScroll = std::max(0.0f, step.waveviewScroll);
+  g_WaveviewFreqScroll = std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange));
+  g_EngineHooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));
+  // Clamps the three scrolls to their ranges and sets the scrollers.
+  g_EngineHooks.updateWaveviewScrollbars(0, 0, 0);
+  RestoreSelection(step);
+  RestoreBarlinesAndFlags(step);
+  if (CurrentTrackValid() && step.trackFrameCount >= 0) {
+    g_TLTracks[g_TLCurrentTrack].frameCount = static_cast<uint32_t>(step.trackFrameCount);
+  }
+  g_TLInputSession.recordedBytes.store(static_cast<uint32_t>(std::max(0, step.recordedByteCount)));
+  g_WaveviewPlaybackMode = step.playbackMode;
+  g_WaveviewScaleMode = step.scaleMode;
+  g_WaveviewNoteMode = step.noteMode;
+  g_TLNoteLevelThreshold = step.levelThreshold;
+}
+
+}  // namespace
+
+bool TLRestoreUndoStep(int32_t undo) {
+  TLStopPlayback(false);
+  g_WaveviewPointerNote = -1;
+  g_WaveviewSecondNote = -1;
+  Mouse_ResetDragState();
+  const TLUndoStep& step = g_TLUndoRing.steps[g_TLUndoRing.writeIndex];
+
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  if (!TLReloadUndoSnapshot(undo)) {
+    // The waveview state belongs to a song that did not come back.
+    Mutex_Unlock(&g_TLTrackLock);
+    g_EngineHooks.refreshWaveviewIf(1);
+    return false;
+  }
+  const int32_t stored = step.forCurrentTrack != 0 ? step.track : g_TLCurrentTrack;
+  const bool storedExists = stored >= 0 && static_cast<uint32_t>(stored) < g_TLTrackCount;
+  if (storedExists && (g_TLTracks[stored].flags & kTLTrackFlagSequence) == 0) {
+    std::memcpy(g_TLDefaultInstrument, g_TLTracks[stored].instrumentName, sizeof(g_TLDefaultInstrument));
+    g_TLDefaultInstrument[kTLNameUnits - 1] = 0;
+  }
+  if (step.forCurrentTrack == 0) {
+    EmptySelection();
+  } else {
+    if (storedExists && stored != g_TLCurrentTrack) {
+      g_TLTracks[g_TLCurrentTrack < 0 ? 0 : g_TLCurrentTrack].partialFrameCount = 0;
+      SelectCurrentTrack(stored, 0);
+      TLSetTrackInstrument(nullptr, 0, 0);
+    }
+    RestoreViewState(step);
+  }
+  if (CurrentTrackValid()) {
+    TLTrack& current = g_TLTracks[g_TLCurrentTrack];
+    current.savedSelection = step.savedSelectionId;
+    TLSetTrackTimeSignature(current.timeSigNumerator, current.timeSigDenominator);
+    g_TLSongTempo = TLGetSongTempo();
+    TLResetScoreBuilder();
+    SetNoteMode((current.flags & kTLTrackFlagSequence) != 0 ? kNoteModePitchBend : kNoteModeNotes, 0);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+  CheckNoteLevelsPresent();
+  g_EngineHooks.refreshWaveviewIf(1);
+  return true;
+}
+
+bool TLCanUndo() {
+  const TLUndoRing& ring = g_TLUndoRing;
+  return CurrentTrackValid() && ring.depth != 0 && ring.writeIndex != ring.oldestIndex && WaveviewIdle();
+}
+
+bool TLCanRedo() {
+  const TLUndoRing& ring = g_TLUndoRing;
+  if (!CurrentTrackValid()) return false;
+  if (ring.writeIndex + 1 == ring.oldestIndex ||
+      (ring.writeIndex == kTLUndoSlots - 1 && ring.oldestIndex == 0)) {
+    return false;
+  }
+  int32_t reach = (ring.writeIndex - ring.oldestIndex + 1) % kTLUndoSlots;
+  if (reach < 0) reach += kTLUndoSlots;
+  return ring.depth != 0 && reach < ring.depth && WaveviewIdle();
+}
+
+void TLUndo() {
+  if (!TLCanUndo()) {
+    Sys_Beep();
+    return;
+  }
+  TLUndoRing& ring = g_TLUndoRing;
+  TLUndoNoteList list{};
+  InitUndoNoteList(&list, -1, -1);
+  if (CollectUndoNoteList(&list)) {
+    if (TLStoreUndoStep(&list, 1, -1)) {
+      ring.writeIndex = TLUndoPrevIndex(ring.writeIndex);
+    } else if (TLLastUndoStoreFailed()) {
+      // The present song could not be kept for a redo (reported): it stays as it is.
+      return;
+    }
+  } else {
+    FreeUndoNoteList(&list);
+  }
+  ring.writeIndex = TLUndoPrevIndex(ring.writeIndex);
+  TLRestoreUndoStep(1);
+}
+
+void TLRedo() {
+  if (!TLCanRedo()) {
+    Sys_Beep();
+    return;
+  }
+  g_TLUndoRing.writeIndex = TLUndoNextIndex(g_TLUndoRing.writeIndex);
+  TLRestoreUndoStep(0);
+}
