@@ -19,7 +19,8 @@
 #     back, zoomed to 200 % and out again; `dump score` shows the page and the zoom at each step;
 #     screenshots of the score window at 100 % and 200 % (OUT_DIR keeps them).
 #   created-score: the bundled tune opened and its score made by the File menu's Create Score:
-#     the score window shows the new score in place of the tracks (a screenshot; OUT_DIR keeps it).
+#     the score window shows the new score in place of the tracks (a screenshot; OUT_DIR keeps it);
+#     the Window menu switches to the tracks and back to the score.
 #   dialogs: the about box and the rip options dialog opened, answered through their widgets and
 #     pictured; the rip options reach the job of the file dropped next.
 #   recording-dialogs: the new-recording dialog, the preferences window and the instrument chooser
@@ -269,11 +270,18 @@ menu menuFileCreateScore:
 dump main
 dump score
 screenshot main $home/score_window_created.png
+menu menuWindowWaveView:
+dump main
+menu menuWindowOutput:
+dump main
 answer No
 quit
 SCRIPT
     run_script 120
-    grep -qE '^score: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the score window is not shown"
+    # Shown after the score is made, then the Window menu goes to the tracks and back to the score.
+    [ "$(grep -cE '^score: 320,0 625x[0-9]+ shown$' <<<"$out")" = 2 ] || fail "the score window is not shown twice"
+    [ "$(grep -cE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out")" = 1 ] ||
+      fail "the Window menu did not show the waveform window"
     grep -qE '^waveview: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the waveform window is shown"
     grep -qxF 'page: 1 of 1' <<<"$out" || fail "the page picker does not show the new page"
     grep -qE '^window score: Score - .* - at 100% \*$' <<<"$out" || fail "the new score is not marked unsaved"
