@@ -8,11 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "audio/playback.h"
+#include "audio/smf_reader.h"
 #include "common/captured_stream.h"
 #include "common/test_support.h"
+#include "editing/note_selection_sets.h"
+#include "editing/time_selection.h"
 #include "export/export_globals.h"
 #include "host/file_panels.h"
 #include "host/ui.h"
@@ -258,6 +263,37 @@ TEST_F(SavePanel, TrackOptionClicksReachTheGlobalsAndDisabledOnesAreRefused) {
   const std::string echoed = echo_.Text();
   EXPECT_NE(echoed.find("the save panel's option selectedTimeOnly is disabled"), std::string::npos);
   EXPECT_NE(echoed.find("the save panel shows no option optimizeForPlayback"), std::string::npos);
+}
+
+// The tune's first two notes selected: "Selected time only" is offered, and the MIDI file written
+// with it holds only the notes of that time.
+TEST_F(SavePanel, SelectedTimeOnlyWritesTheNotesOfTheSelectedTime) {
+  ASSERT_TRUE(Shell_OpenFileHeadless(Copy(MELO_SOURCE_DIR "/examples/little-tune.wav").string()).opened);
+  ASSERT_GE(g_TLCurrentTrack, 0);
+  const auto noteOns = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SmfFile smf;
+    EXPECT_EQ(SmfParse(std::move(bytes), &smf), SmfStatus::kOk);
+    int count = 0;
+    for (const SmfTrack& track : smf.tracks)
+      for (const SmfEvent& event : track.events) count += (event.status & 0xF0) == 0x90 && event.data2 > 0;
+    return count;
+  };
+  Headless_QueuePanelAnswer((folder_ / "all.mid").string(), "mid");
+  EXPECT_TRUE(RunSavePanel(kSaveProjectAsCommand, -1, false));
+  EXPECT_EQ(noteOns(folder_ / "all.mid"), 4);
+
+  if (g_NoteSelectionList == nullptr) AppendNoteSelection(static_cast<int16_t>(g_TLCurrentTrack), 0, 1);
+  ASSERT_NE(g_NoteSelectionList, nullptr);
+  for (uint32_t n = 0; n < 2; ++n)
+    AddNoteToSelectionNode(g_NoteSelectionList, g_TLCurrentTrack, n, 1, nullptr);
+  SetTimeSelectionFromNotes(1);  // shown as the time selection, as a click on the notes does
+  Headless_QueuePanelOption("selectedTimeOnly", true);
+  Headless_QueuePanelAnswer((folder_ / "part.mid").string(), "mid");
+  EXPECT_TRUE(RunSavePanel(kSaveProjectAsCommand, -1, false));
+  EXPECT_EQ(TrackMidiTimeOnlyFlag, 1);
+  EXPECT_EQ(noteOns(folder_ / "part.mid"), 2);
 }
 
 TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
