@@ -233,17 +233,32 @@ void NewSong_SetUseMetronomeAfterFirst(NewSongDialog* dialog, bool on) {
   dialog->useMetronomeAfterFirst = on;
 }
 
+namespace {
+constexpr float kMetronomeBars = 2.0f;  // the bars of metronome that "Hear the Metronome" plays
+}  // namespace
+
 bool NewSong_PlayMetronome(NewSongDialog* dialog) {
   UpdateCustomTempo(dialog);
   if (NewSongSigTop == 0 || NewSongTempo == 0) {
     Msg_Report(0, "ER_TLbadtempots");
     return false;
   }
-  // The metronome plays at the dialog's metre and tempo through the tracks' MIDI playback, which
-  // is not built: the track's signature and the metronome tempo, set for it and put back after
-  // it, stay as they were; only the common-time byte keeps the dialog's value.
-  TLStopMidiPlayback();
-  SignatureTrack().timeSigType = static_cast<uint8_t>(NewSongCommonTime);
+  // The metronome plays at the dialog's metre and tempo through the tracks' MIDI playback (a song
+  // without tracks plays the metronome alone): the track's signature and the metronome tempo are
+  // set for it and put back after it; only the common-time byte keeps the dialog's value.
+  TLTrack& track = SignatureTrack();
+  const uint16_t top = track.timeSigNumerator;
+  const uint16_t bottom = track.timeSigDenominator;
+  const int32_t tempo = g_TLMetronomeTempo;
+  track.timeSigNumerator = static_cast<uint16_t>(NewSongSigTop);
+  track.timeSigDenominator = static_cast<uint16_t>(1 << (7 - NewSongBeatCode));
+  track.timeSigType = static_cast<uint8_t>(NewSongCommonTime);
+  g_TLMetronomeTempo = NewSongTempo;
+  if (TLIsMidiPlaying(false)) TLStopMidiPlayback();
+  TLPlayTracksMidi(true, false, nullptr, false, 0.0f, -1.0f, kMetronomeBars);
+  track.timeSigNumerator = top;
+  track.timeSigDenominator = bottom;
+  g_TLMetronomeTempo = tempo;
   return true;
 }
 

@@ -156,6 +156,11 @@ void SetTimeRange(Plan& plan, float countIn, float start, float end) {
     if (current >= 0 && static_cast<uint32_t>(current) < g_TLTrackCount) {
       plan.numerator = g_TLTracks[current].timeSigNumerator;
       plan.denominator = g_TLTracks[current].timeSigDenominator;
+    } else if (g_TLTrackCount == 0) {
+      // A song without tracks yet: the metre its first track is to take, which the new-recording
+      // dialog keeps in the first record while its metronome plays.
+      plan.numerator = g_TLTracks[0].timeSigNumerator;
+      plan.denominator = g_TLTracks[0].timeSigDenominator;
     }
     if (plan.numerator == 0 || plan.numerator > 64 || !IsPowerOfTwo(plan.denominator) ||
         plan.denominator > 64) {

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback.h"
+#include "audio/smf_reader.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
+#include "export/track_midi_export.h"
+#include "platform/engine_hooks.h"
 #include "platform/message_tables.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
@@ -215,6 +220,41 @@ TEST_F(NewSongDialogTest, TheMetronomeButtonKeepsTheSignatureButTheSymbol) {
   EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 4);
   EXPECT_EQ(g_TLTracks[0].timeSigDenominator, 4);
   EXPECT_EQ(g_TLTracks[0].timeSigType, 1);
+  EXPECT_EQ(g_TLMetronomeTempo, 100);
+}
+
+// "Hear the Metronome" in a song without tracks plays two bars of the metronome alone, at the
+// dialog's metre and tempo, through the tracks' MIDI playback (its file read back here).
+TEST_F(NewSongDialogTest, TheMetronomePlaysTwoBarsAtTheDialogsMetreAndTempo) {
+  ASSERT_EQ(g_TLTrackCount, 0u);
+  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  SetSignature(4, 4, 0);
+  NewSongDialog dialog = Open(100, 2);
+  NewSong_ChooseMetre(&dialog, NewSongMetre::k34);
+  NewSong_ChooseTempo(&dialog, NewSongTempoChoice::kAllegro);
+  EXPECT_TRUE(NewSong_PlayMetronome(&dialog));
+  EXPECT_TRUE(TLIsMidiPlaying(false));
+  TCHAR path[1024];
+  TLMidiPlaybackPath(path);
+  SmfFile file;
+  ASSERT_EQ(SmfReadFile(path, &file, false), SmfStatus::kOk);
+  uint32_t microseconds = 0;
+  int top = 0, clicks = 0;
+  for (const SmfTrack& track : file.tracks) {
+    for (const SmfEvent& event : track.events) {
+      const uint8_t* data = SmfPayload(file, event);
+      if (event.status == 0xFF && event.data1 == kSmfMetaTempo && event.length == 3)
+        microseconds = static_cast<uint32_t>(data[0] << 16 | data[1] << 8 | data[2]);
+      if (event.status == 0xFF && event.data1 == kSmfMetaTimeSignature && event.length == 4) top = data[0];
+      clicks += event.status == 0x99 && event.data2 > 0;
+    }
+  }
+  EXPECT_EQ(microseconds, 500000u);  // allegro: 120 a minute
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(clicks, 2 * 3);
+  TLStopMidiPlayback();
+  // The track's signature and the metronome tempo are as they were.
+  EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 4);
   EXPECT_EQ(g_TLMetronomeTempo, 100);
 }
 
