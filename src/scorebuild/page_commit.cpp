@@ -25,8 +25,6 @@ namespace {
 constexpr double kMarginTop = 18.5;
 constexpr int16_t kFirstDataFile = 4096;
 
-int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
-
 int16_t FreeDataFileNumber() {
   for (int32_t n = kFirstDataFile;; ++n) {
     bool used = false;

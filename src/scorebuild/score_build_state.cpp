@@ -77,8 +77,8 @@ void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2,
 
 int16_t LayoutToPixel(double x) {
   const int32_t r = g_PageLayout.resolution > 0 ? g_PageLayout.resolution : kCreateResolution;
-  const float origin = static_cast<float>(g_PageLayout.offsetX) +
-                       static_cast<float>(static_cast<int32_t>(kScoreSideMarginMm * r / 25.4 + 0.5));
+  const float origin =
+      static_cast<float>(g_PageLayout.offsetX) + static_cast<float>(MmToPixels(kScoreSideMarginMm, r));
   const float fromOrigin = static_cast<float>(x * r / 25.4) - origin;
   const double scaled = fromOrigin * (g_ScoreBuildDriver.staffHeight * 0.75 / 6) + origin;
   return static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(scaled) + 0.5f));

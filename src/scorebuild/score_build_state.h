@@ -151,6 +151,9 @@ void AddOutlineEntry(OutlineEntry* list, int32_t* count, int16_t x1, int16_t x2,
 // from the page's edges.
 inline constexpr double kScoreSideMarginMm = 14.5;
 
+// Millimetres on the page as whole pixels at resolution `r` (dots an inch), rounded.
+inline int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
+
 // The page x in pixels of layout position `x` (mm), at the resolution of the page layout and the
 // staff height of the attempt. The layout is scaled about the staves' left end (the side margin,
 // plus the layout's own offset), so that a system's first item stays at the staff's start and its

@@ -6,14 +6,13 @@
 
 #include "platform/wide_format.h"
 #include "scorebuild/placed_symbols.h"
+#include "scorebuild/score_build_state.h"
 
 namespace {
 
 constexpr char16_t kQuarterNoteSign = 4;  // the music font's note sign in text styles
 constexpr double kTopAboveMm = 10.0;
 constexpr double kLowerEdgeAboveMm = 8.0;
-
-int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
 
 bool IsRest(const PlacedSymbol& s) {
   return (s.type >= kSymbolRest && s.type <= kSymbolRest + 7) || s.type == kSymbolLongRest;
