@@ -35,23 +35,6 @@ constexpr float kSpanTolerance = 0.0001f;
 // A time this close to the end of the track counts as the end.
 constexpr float kTrackEndTolerance = 0.001f;
 
-TLTrack* CurrentTrack() {
-  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
-    return nullptr;
-  }
-  return &g_TLTracks[g_TLCurrentTrack];
-}
-
-const TLNote* SelectedNote(uint32_t entry) {
-  const TLTrack* track = CurrentTrack();
-  const NoteSelection* selection = g_NoteSelectionList;
-  if (track == nullptr || selection == nullptr || entry >= selection->count) {
-    return nullptr;
-  }
-  const uint32_t index = selection->noteIndices[entry];
-  return index < track->lists[0].count ? &track->lists[0].notes[index] : nullptr;
-}
-
 uint32_t SelectedCount() { return g_NoteSelectionList != nullptr ? g_NoteSelectionList->count : 0; }
 
 float TrackLength() { return static_cast<float>(TLGetTrackDuration(-1)); }
@@ -67,7 +50,7 @@ float RhythmTrackBarCount() {
 
 // The notes an edit concerns: the current track's with every track, else the selected ones.
 uint32_t EditedNoteCount(uint8_t allTracks) {
-  const TLTrack* track = CurrentTrack();
+  const TLTrack* track = EditCurrentTrack();
   if (allTracks != 0) {
     return track != nullptr ? track->lists[0].count : 0;
   }
@@ -94,8 +77,35 @@ bool StoreUndoStepForEdit(uint8_t allTracks, uint8_t wholeTrack) {
 
 }  // namespace
 
+TLTrack* EditCurrentTrack() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
+    return nullptr;
+  }
+  return &g_TLTracks[g_TLCurrentTrack];
+}
+
+TLNote* EditCurrentNote(int32_t note) {
+  TLTrack* track = EditCurrentTrack();
+  if (track == nullptr || note < 0 || static_cast<uint32_t>(note) >= track->lists[0].count) {
+    return nullptr;
+  }
+  return &track->lists[0].notes[note];
+}
+
+TLNote* EditSelectedNote(uint32_t entry) {
+  const NoteSelection* selection = g_NoteSelectionList;
+  if (selection == nullptr || entry >= selection->count) {
+    return nullptr;
+  }
+  return EditCurrentNote(static_cast<int32_t>(selection->noteIndices[entry]));
+}
+
+TLNoteAnalysis* EditNoteAnalysis(const TLNote* note) {
+  return note != nullptr && note->partCount > 0 ? note->parts[0].analysis : nullptr;
+}
+
 bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrack, uint8_t undo) {
-  const TLTrack* track = CurrentTrack();
+  const TLTrack* track = EditCurrentTrack();
   if (TLIsInputBusy() || track == nullptr || track->frameCount == 0 || track->lists[0].count == 0 ||
       (SelectedCount() == 0 && allTracks == 0)) {
     return false;
@@ -147,7 +157,7 @@ int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* se
     int32_t lowest = 0;
     int32_t highest = 0;
     GetSelectedBarlineRange(&lowest, &highest);
-    const TLTrack* track = CurrentTrack();
+    const TLTrack* track = EditCurrentTrack();
     if (track != nullptr && highest >= 0 && static_cast<uint32_t>(highest) < track->barCount) {
       *end = track->barTimes[highest];
     }
@@ -162,7 +172,7 @@ int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* se
     *start = from;
     *end = to;
   }
-  const TLTrack* track = CurrentTrack();
+  const TLTrack* track = EditCurrentTrack();
   const double halfFrame = track != nullptr ? track->framePeriod / 2.0 : 0.0;
   return static_cast<double>(to) - from > halfFrame ? 1 : 0;
 }
@@ -197,7 +207,7 @@ bool FindSelectedBarline(int32_t barline, int32_t* position) {
 void GetSelectedNotePitchRange(int32_t note, uint8_t* lowest, uint8_t* highest) {
   *lowest = 255;
   *highest = 0;
-  const TLTrack* track = CurrentTrack();
+  const TLTrack* track = EditCurrentTrack();
   if (track == nullptr || note < 0 || static_cast<uint32_t>(note) >= track->lists[0].count ||
       !FindNoteInSelection(g_NoteSelectionList, static_cast<uint32_t>(note), -1, nullptr)) {
     return;
@@ -209,7 +219,7 @@ void GetSelectedNotePitchRange(int32_t note, uint8_t* lowest, uint8_t* highest) 
 
 void SelectNotesInTimeSelection(uint8_t touching) {
   TLClearNoteSelection(0);
-  const TLTrack* track = CurrentTrack();
+  const TLTrack* track = EditCurrentTrack();
   const NoteSelection* selection = g_NoteSelectionList;
   if (track == nullptr || selection == nullptr) {
     return;
@@ -304,7 +314,7 @@ float GetInsertionTime(uint8_t endWhenNone) {
   if (g_TimeSelectionShown != 0) {
     return selection != nullptr && selection->spanStart >= 0.0f ? selection->spanStart : none;
   }
-  const TLNote* first = SelectedNote(0);
+  const TLNote* first = EditSelectedNote(0);
   return first != nullptr ? first->start : none;
 }
 
@@ -314,7 +324,7 @@ float GetSelectionEndTime() {
     return selection->spanEnd;
   }
   const uint32_t count = SelectedCount();
-  const TLNote* last = count > 0 ? SelectedNote(count - 1) : nullptr;
+  const TLNote* last = count > 0 ? EditSelectedNote(count - 1) : nullptr;
   return last != nullptr ? last->end : TrackLength();
 }
 

@@ -17,6 +17,19 @@
 
 #include <cstdint>
 
+struct TLTrack;
+struct TLNote;
+struct TLNoteAnalysis;
+
+// The current track; null when there is none.
+TLTrack* EditCurrentTrack();
+// Note `note` of list 0 of the current track; null for a bad index or no current track.
+TLNote* EditCurrentNote(int32_t note);
+// The note of entry `entry` of the current selection; null when there is none.
+TLNote* EditSelectedNote(uint32_t entry);
+// The analysis of the note's first part; null when it has none.
+TLNoteAnalysis* EditNoteAnalysis(const TLNote* note);
+
 // Opens a note edit: refuses (false, no lock held) while input is busy, when the current track
 // has no frames or no notes, when the selection is empty and `allTracks` is 0, or when the undo
 // step could not be written (reported by the undo store). Stops playback,

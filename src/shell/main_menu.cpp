@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "editing/join_notes.h"
 #include "editing/undo_commands.h"
 #include "host/menu_bar.h"
 #include "platform/folders.h"
@@ -62,6 +63,7 @@ void ReadTracks(MenuState* state) {
       state->selectedNotes = static_cast<int32_t>(selection->count);
       state->waveSelection =
           selection->count > 0 || (selection->spanStart >= 0 && selection->spanEnd > selection->spanStart);
+      state->canJoinSelectedNotes = CanJoinSelectedNotes(0);
     }
   }
   Mutex_Unlock(&g_TLTrackLock);

@@ -14,6 +14,8 @@
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/preferences_dialog.h"
+#include "editing/join_notes.h"
+#include "editing/note_pitch_volume.h"
 #include "editing/undo_commands.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
@@ -46,6 +48,7 @@
 #include "shell/window_menu.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
+#include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
@@ -222,7 +225,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuEditFindAndReplace:"] = [](MenuTarget) {
       if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("FindReplaceDialogWindowController");
     };
-    a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { NotBuilt("TLStripEndsOfTrack"); };
+    a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { TLStripEndsOfTrack(); };
     a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
     a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { NotBuilt("TLDeleteSelectedTracks"); };
     a["menuViewShowSidebar:"] = [](MenuTarget) { NotBuilt("ToggleSidebar"); };
@@ -259,30 +262,30 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {1}); };
     a["menuNotesToggleInvisibility:"] = [](MenuTarget) { NotBuilt("ToggleSelectionInvisibility"); };
     a["menuNotesTranscribe:"] = [](MenuTarget) { NotBuilt("TLSeparateInstruments"); };
-    a["menuNotesJoinNotes:"] = [](MenuTarget) { NotBuilt("TLJoinSelectedNotes"); };
+    a["menuNotesJoinNotes:"] = [](MenuTarget) { TLJoinSelectedNotes(); };
     for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
                                         {"menuNotesSplitNote3:", 3},
                                         {"menuNotesSplitNote4:", 4}}) {
       a[action] = [parts = parts](MenuTarget) { TLSplitNote(parts, -1, 1, -1, -1); };
     }
     a["menuNotesPitchQuantize:"] = [](MenuTarget) {
-      NotBuilt("TLQuantizeSelectedNotesPitch", {double(g_WaveviewNoteMode & 8), 0, 1, 0});
+      TLQuantizeSelectedNotesPitch((g_WaveviewNoteMode & 8) != 0 ? 1 : 0, false, true, false);
     };
-    a["menuNotesPitchFlatten:"] = [](MenuTarget) { NotBuilt("TLFlattenSelectedNotesPitch"); };
-    a["menuNotesPitchSlideUp:"] = [](MenuTarget) { NotBuilt("TLSlideSelectedNotesUp"); };
-    a["menuNotesPitchSlideDown:"] = [](MenuTarget) { NotBuilt("TLSlideSelectedNotesDown"); };
-    a["menuNotesPitchAddVibrato:"] = [](MenuTarget) { NotBuilt("TLAddVibratoToSelectedNotes", {0, 1, 0}); };
+    a["menuNotesPitchFlatten:"] = [](MenuTarget) { TLFlattenSelectedNotesPitch(); };
+    a["menuNotesPitchSlideUp:"] = [](MenuTarget) { TLSlideSelectedNotesUp(); };
+    a["menuNotesPitchSlideDown:"] = [](MenuTarget) { TLSlideSelectedNotesDown(); };
+    a["menuNotesPitchAddVibrato:"] = [](MenuTarget) { TLAddVibratoToSelectedNotes(false, true, false); };
     for (const auto& [action, dB] : {std::pair<std::string_view, double>{"menuNotesVolumeIncrease3dB:", 3.0},
                                      {"menuNotesVolumeDecrease3dB:", -3.0},
                                      {"menuNotesVolumeDouble:", 10.0},
                                      {"menuNotesVolumeHalve:", -10.0}}) {
-      a[action] = [dB = dB](MenuTarget) { NotBuilt("ChangeSelectedNotesVolume", {dB}); };
+      a[action] = [dB = dB](MenuTarget) { ChangeSelectedNotesVolume(static_cast<float>(dB)); };
     }
     for (const auto& [action, level] : {std::pair<std::string_view, int>{"menuNotesVolumeSetTo25:", 25},
                                         {"menuNotesVolumeSetTo50:", 50},
                                         {"menuNotesVolumeSetTo75:", 75},
                                         {"menuNotesVolumeSetTo100:", 100}}) {
-      a[action] = [level = level](MenuTarget) { NotBuilt("SetSelectedNotesVolume", {double(level)}); };
+      a[action] = [level = level](MenuTarget) { SetSelectedNotesVolume(level); };
     }
     a["menuNotesInsertBarInCurrentTrack:"] = [](MenuTarget) {
       if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 0, 0});
@@ -431,6 +434,10 @@ bool Shell_PerformMenuAction(std::string_view action) {
       TLUndo();
     } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {
       TLRedo();
+    } else if (target == MenuTarget::kWave && action == "selectAll:") {
+      // Select All of the waveform window: every note of the current track.
+      TLSelectAllNotes(0, 0);
+      Window_RedrawIfVisible(g_WaveWindow);
     } else if (target == MenuTarget::kWave) {
       NotBuilt("WaveviewCommand", {double(code->second), 0});
     }

@@ -278,6 +278,32 @@ case $case in
     expect_err_has "menu-script:4: the menu item is disabled: copy:"
     expect_err_has "menu-script:5: no such menu item: menuNoSuchItem:"
     ;;
+  notes-menu)
+    # Every command of the Notes menu on the tune's four notes, all selected: the volume commands
+    # in turn (the last sets each note to 50 %, level 10361), the pitch commands, then the join
+    # makes one note of the four and Strip Ends moves it to the start. The projects saved on the
+    # way show the levels and the joined note.
+    o=$home/out
+    mkdir -p "$o"
+    {
+      printf 'open %s\nmenu selectAll:\n' "$source/examples/little-tune.wav"
+      printf 'menu %s\n' menuNotesVolumeDouble: menuNotesVolumeHalve: menuNotesVolumeIncrease3dB: \
+        menuNotesVolumeDecrease3dB: menuNotesVolumeSetTo25: menuNotesVolumeSetTo75: menuNotesVolumeSetTo100: \
+        menuNotesVolumeSetTo50: menuNotesPitchQuantize: menuNotesPitchFlatten: menuNotesPitchSlideUp: \
+        menuNotesPitchSlideDown: menuNotesPitchAddVibrato:
+      printf 'panel %s\nmenu menuFileSaveAs:\n' "$o/volume"
+      printf 'menu menuNotesJoinNotes:\nmenu menuEditStripEndsOfTrack:\ndump waveview\n'
+      printf 'panel %s\nmenu menuFileSaveAs:\nquit\n' "$o/joined"
+    } >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_empty
+    expect_out_has "notes in view: 1"
+    expect_out_has "note 0: 0.000-1.939 s"
+    levels=$("$bin/project_dump" "$o/volume.qtl" | awk -F, 'NR > 1 { print $7 }' | sort -u)
+    [ "$levels" = 10361 ] || fail "the notes are not at 50 %: $levels"
+    [ "$("$bin/project_dump" "$o/joined.qtl" | tail -n +2 | cut -d, -f1-5)" = "0,0,0,0.0000,1.9389" ] ||
+      fail "the joined note is not one note from 0 to 1.9389 s"
+    ;;
   play)
     # The Play menu, headless (the null sound output: no device): play, pause, resume and stop a
     # track, play the score preview, then the score made from it. Each command that starts a play reports the missing device once (play, resume,

@@ -84,6 +84,9 @@ double TLAddSinusoidFrame(float* buffer, int64_t start, int64_t length, int32_t 
 void TLSubtractSinusoidFrame(TLSignalBank& bank, int32_t frame, float freqHz, float phase, float level);
 
 double TLInterpolatePhase(double a, double b, double w);
+// Phase continuity of two measurements one frame apart (frame period 0 = the current one).
+bool TLIsPhaseContinuous(float f1, float f2, float phase1, float phase2, float a, float b,
+                         double framePeriod);
 inline int TLPanGroup(int16_t) { return 0; }
 inline bool TLPanClose(int16_t a, int16_t b) { return std::abs(a - b) < 5633; }
 inline bool TLPanCompatible(int16_t a, int16_t b) { return std::abs(a - b) < 28673; }

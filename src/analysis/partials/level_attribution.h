@@ -73,9 +73,6 @@ int32_t TLNoteModelOverWindow(TLPartialContext* pc, int32_t frame, int32_t slot,
 void TLRecordChannelTotals(const TLPartialFrame* record, float totals[2]);
 // Each harmonic's level limited by its neighbours (levels of harmonics 1..count).
 void TLHarmonicEnvelope(const double* levels, double* envelope, int count);
-// Phase continuity of two measurements one frame apart (frame period 0 = the current one).
-bool TLIsPhaseContinuous(float f1, float f2, float phase1, float phase2, float a, float b,
-                         double framePeriod);
 // Moves `amount` of the source component into the destination record (channel ch): into a
 // phase-continuous or empty component, else a new one if room and the amount clears the raised
 // threshold. Returns the component index, or 255 when there was no room. With the frame's
