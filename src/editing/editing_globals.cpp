@@ -15,3 +15,5 @@ int32_t g_ClipboardKind = 0;
 int32_t g_PendingPasteKind = 0;
 uint8_t g_SelectionAnchorHigh = 0;
 int32_t g_NextNoteSelectionId = 0;
+int32_t g_SavedNoteScaleMode = 32;
+TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots] = {};

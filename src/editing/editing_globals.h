@@ -29,6 +29,17 @@ extern int32_t g_PendingPasteKind;         // `PendingPasteKind`: the kind while
 extern uint8_t g_SelectionAnchorHigh;      // `SelectionAnchorHigh`: the fixed end is the high end
 extern int32_t g_NextNoteSelectionId;      // `nextNoteSelectionId`: ids are taken from here up
 
+// The scale mode (16 staff positions, 32 log frequency) the notes view had when the pitch-bend
+// view, which draws on the log scale, was entered; it comes back when the notes view returns.
+extern int32_t g_SavedNoteScaleMode;
+
+// `NoteEditReference`: the analyses of the note being edited as they were before a pitch edit,
+// deep copies (same ids) with their first and end frames made absolute (track frames); null
+// slots are empty. Owned here (`SnapshotNoteAnalysis` replaces them, the reset frees them).
+struct TLNoteAnalysis;
+inline constexpr int kNoteEditReferenceSlots = 10;
+extern TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots];
+
 // Puts every record above back to its start, frees every note selection but the current one
 // and empties it (creating it when missing).
 void ResetEditingGlobals();

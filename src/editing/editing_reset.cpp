@@ -3,6 +3,7 @@
 
 #include "editing/editing_globals.h"
 #include "editing/note_selection_sets.h"
+#include "editing/waveview_modes.h"
 #include "song/song_globals.h"
 
 void ResetEditingGlobals() {
@@ -15,6 +16,8 @@ void ResetEditingGlobals() {
   g_ClipboardKind = 0;
   g_PendingPasteKind = 0;
   g_SelectionAnchorHigh = 0;
+  g_SavedNoteScaleMode = 32;
+  FreeNoteEditReference();
   InitNoteSelections();
   NoteSelection* head = g_NoteSelectionList;
   if (head == nullptr) {

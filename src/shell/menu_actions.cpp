@@ -16,6 +16,7 @@
 #include "dialogs/preferences_dialog.h"
 #include "editing/join_notes.h"
 #include "editing/note_pitch_volume.h"
+#include "editing/track_operations.h"
 #include "editing/undo_commands.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
@@ -53,6 +54,7 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/undo_store.h"
 #include "waveview/view_control.h"
 
 namespace {
@@ -117,7 +119,7 @@ void InsertTrack(bool withBars) {
 
 void DeleteCurrentTrack() {
   if (g_TLTrackCount >= 2) {
-    NotBuilt("TLDeleteTrack", {double(g_TLCurrentTrack), 1, 1, 1});
+    TLDeleteTrack(g_TLCurrentTrack, 1, 1, 1);
     return;
   }
   TCHAR question[512];
@@ -160,8 +162,8 @@ int KeySignatureIndex(std::string_view action, std::string_view prefix) {
 
 void KeySignature(MenuTarget target, bool major, int index) {
   if (target == MenuTarget::kWave) {
-    NotBuilt("TLStoreUndoStep", {0, 0, -1, 0, 0});
-    NotBuilt("SetKeySignatureAllTracks", {double(g_TLCurrentTrack), double(index - 7)});
+    TLStoreUndoStep(nullptr, 0, -1);
+    SetKeySignatureAllTracks(g_TLCurrentTrack, index - 7);
     NotBuilt("RefreshWaveview");
     SetProjectModified(0, g_TLCurrentTrack);
   } else {
@@ -227,7 +229,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { TLStripEndsOfTrack(); };
     a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
-    a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { NotBuilt("TLDeleteSelectedTracks"); };
+    a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { TLDeleteSelectedTracks(); };
     a["menuViewShowSidebar:"] = [](MenuTarget) { NotBuilt("ToggleSidebar"); };
     a["menuViewFullScreen:"] = [](MenuTarget) { menuViewFullScreen(); };
     a["menuViewKeypad:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewPalette, g_KeypadWindow); };

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
 
@@ -36,7 +38,14 @@ void TLEmptyDocumentNames() {
   std::memset(g_TLDocumentNames, 0, sizeof g_TLDocumentNames);
 }
 
-void SetProjectModified(uint8_t state, int32_t) { g_TLProjectSaved = state; }
+void SetProjectModified(uint8_t state, int32_t track) {
+  // An edit of a track other than the current one is not the document's; the live input modes
+  // edit nothing the user saves.
+  if (track >= 0 && track != g_TLCurrentTrack) return;
+  if (state == 0 && (g_TLMidiDriverMode != 0 || PluginModeFlag != 0)) return;
+  g_TLProjectSaved = state;
+  g_EngineHooks.updateWaveviewTitle();
+}
 
 void TLResetDocumentRecordForTests() {
   TLEmptyDocumentNames();

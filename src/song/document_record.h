@@ -17,7 +17,9 @@
 void AddRecentFile(const TCHAR* path);
 // Empties the project's path, its name and the further document names.
 void TLEmptyDocumentNames();
-// Sets g_TLProjectSaved to `state` (0: an edit of `track`, -1 the whole song, left unsaved).
+// Sets g_TLProjectSaved to `state` (0: an edit of `track`, -1 the whole song, left unsaved) and
+// refreshes the waveview's title; nothing for a track other than the current one, and no edit is
+// marked (state 0) while a live input mode (MIDI driver, plug-in) is on.
 void SetProjectModified(uint8_t state, int32_t track);
 
 void TLResetDocumentRecordForTests();

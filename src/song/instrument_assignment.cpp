@@ -99,12 +99,13 @@ void TLAssignInstrument(uint32_t id, int32_t) {
   }
   if (!onlyCaptureTrack) {
     if (target < 0) target = TLInsertTrackForInstrument(instrument);
-    if (target >= 0 && target != current && static_cast<uint32_t>(target) < g_TLTrackCount) {
+    // A track inserted at or before the current one moves it up: compare with where it is now.
+    if (target >= 0 && target != g_TLCurrentTrack && static_cast<uint32_t>(target) < g_TLTrackCount) {
       TLMoveSelectedNotesToGivenTrack(target, false);
     }
   }
   if (instrument != kTLNoInstrument) g_TLLastAssignedInstrument = instrument;
-  SetProjectModified(0, current);
+  SetProjectModified(0, g_TLCurrentTrack);
 }
 
 void TLAssignLastInstrument() {

@@ -1,6 +1,6 @@
 // TEMPORARY stand-ins for the track store's services that track editing specifies and that the
 // song, the audio, the analysis and the worker call: the working selection, track insertion, the
-// note mode, the note analysis of imported notes and inserted track
+// levels of imported notes and inserted track
 // time. Plain definitions under the names track editing uses, declared in the track store's
 // headers (note_selections.h, track_editing.h, note_editing.h). Inserting a track asks the
 // new-recording dialog and the instrument chooser as track editing does (through the engine hooks). Their
@@ -41,15 +41,9 @@ TLTrack* CurrentTrack() {
   return &g_TLTracks[g_TLCurrentTrack];
 }
 
-int32_t SpanFrames(const TLNote* note) {
-  const TLTrack* track = CurrentTrack();
-  if (track == nullptr || !(track->framePeriod > 0.0)) return 1;
-  return FramesNearestAtLeastOne(note->end - note->start, track->framePeriod);
-}
-
 }  // namespace
 
-// ---- Tracks, note mode --------------------------------------------------------------------------
+// ---- Tracks --------------------------------------------------------------------------------
 
 namespace {
 
@@ -87,48 +81,14 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t, int32_t noDi
   return true;
 }
 
-void SetNoteMode(int32_t mode, int32_t) { g_WaveviewNoteMode = mode; }
-
 int32_t CheckNoteLevelsPresent() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return 0;
   return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
 }
 
-int32_t FindTrackByInstrumentId(uint16_t id) {
-  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    const TLNoteList& list = g_TLTracks[t].lists[0];
-    for (uint32_t n = 0; n < list.count; ++n) {
-      const TLNoteAnalysis* a = list.notes[n].partCount > 0 ? list.notes[n].parts[0].analysis : nullptr;
-      if (a != nullptr && a->instruments[0].instrumentId == id) return static_cast<int32_t>(t);
-    }
-  }
-  return -1;
-}
-int32_t TLInsertTrackForInstrument(uint16_t) {
-  TLStandInLogCall("TLInsertTrackForInstrument");
-  return -1;
-}
 void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
 
 // ---- Note analysis of imported notes, track time, rhythm ----------------------------------------
-
-void ExtendNoteAnalysisToLength(TLNote* note) {
-  if (note == nullptr || note->partCount == 0) return;
-  TLNoteAnalysis* analysis = note->parts[0].analysis;
-  if (analysis == nullptr) return;
-  const int32_t oldFrames = analysis->endFrame - analysis->firstFrame;
-  const int32_t frames = SpanFrames(note);
-  if (frames == oldFrames || oldFrames <= 0) return;
-  if (!TLResizeNoteAnalysis(analysis, frames, 0xFF, nullptr, 0.0)) return;
-  analysis->endFrame = analysis->firstFrame + frames;
-  const bool percussive = (analysis->flags & kTLAnalysisPercussive) != 0;
-  for (int32_t f = oldFrames; f < frames; ++f) {
-    if (!percussive) analysis->fundamental[f] = analysis->fundamental[oldFrames - 1];
-    for (int32_t h = 0; h < analysis->harmonicCount; ++h) {
-      analysis->harmonics[h]->amplitudes[f] = analysis->harmonics[h]->amplitudes[oldFrames - 1];
-    }
-  }
-}
 
 void SetNoteVelocityLevel(TLNote* note, int32_t, int32_t velocity) {
   if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) return;

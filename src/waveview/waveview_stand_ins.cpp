@@ -17,7 +17,6 @@ double TLGetWaveviewPointerTime() { return -1.0; }
 void TLRequestWaveviewRedraw() {}
 bool TLRhythmFollowEnabled() { return true; }
 void OpenWaveviewWindows() {}
-void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
 void ShowInputMeter() { TLStandInLogCall("ShowInputMeter"); }

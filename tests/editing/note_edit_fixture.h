@@ -13,6 +13,7 @@
 #include "song/project_file.h"
 #include "song/project_fixture.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 
 namespace editing_test {
 
@@ -67,6 +68,12 @@ class NoteEditTest : public song_test::ProjectTest {
     ASSERT_TRUE(TLCanUndo());
     TLUndo();
     EXPECT_EQ(song_test::FirstDifference(SongBytes(), before), -1);
+  }
+
+  // Appends `count` empty tracks after the fixture's track.
+  static void AppendTracks(uint32_t count) {
+    for (uint32_t n = 0; n < count; ++n)
+      ASSERT_NE(TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
   }
 
   static TLNote& Note(uint32_t index) { return g_TLTracks[0].lists[0].notes[index]; }

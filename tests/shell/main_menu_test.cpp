@@ -247,7 +247,7 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"menuCreateKeySigMaj1:",
        {"CreateMajorKeySignature(0)"},
        {"CreateMajorKeySignature(0)"},
-       {"TLStoreUndoStep(0, 0, -1, 0, 0)", "SetKeySignatureAllTracks(-1, -7)", "RefreshWaveview()"}},
+       {"RefreshWaveview()"}},
       // Play/pause is built: without a score page or a track it plays nothing and calls no stand-in.
       {"menuPlayPlayPause:", {}, {}, {}},
       {"menuCreateTextCopyright:", {"CreatePageText(9)"}, {"CreatePageText(9)"}, {"CreatePageText(9)"}},

@@ -18,6 +18,7 @@
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 
 namespace song_test {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
   EXPECT_NE(TLFindTrackInstrument(13, 0), nullptr);
   EXPECT_EQ(g_TLLastAssignedInstrument, 13);
   EXPECT_EQ(g_TLInstrumentAssignments, 2);
-  EXPECT_EQ(LogCount("TLInsertTrackForInstrument"), 0);
+  EXPECT_EQ(g_TLTrackCount, 1u);  // no track for the instrument
   // Unset: the first candidates become "no instrument"; the last assigned instrument stays.
   TLUnsetInstrument();
   EXPECT_EQ(g_TLTracks[0].lists[0].notes[0].parts[0].analysis->instruments[0].instrumentId, kTLNoInstrument);
@@ -247,7 +248,11 @@ TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
   // In an ordinary track the notes go to a track of their instrument, made when there is none.
   g_TLTracks[0].flags = 0;
   TLAssignInstrument(9, -1);
-  EXPECT_EQ(LogCount("TLInsertTrackForInstrument"), 1);
+  ASSERT_EQ(g_TLTrackCount, 2u);
+  const int32_t added = FindTrackByInstrumentId(9);
+  ASSERT_GE(added, 0);
+  EXPECT_NE(added, g_TLCurrentTrack);  // the notes' track moved up when the new one went before it
+  EXPECT_EQ(LogCount("TLMoveSelectedNotesToGivenTrack"), 1);
 }
 
 }  // namespace

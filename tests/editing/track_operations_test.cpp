@@ -1,0 +1,144 @@
+// Track operations: deleting the current or the marked tracks (never the last one), the time and
+// key signature of all tracks and the track of an instrument; undo gives back the song.
+#include "editing/track_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "editing/note_edit_fixture.h"
+#include "platform/text.h"
+#include "song/instrument_models.h"
+#include "song/track_editing.h"
+
+namespace {
+
+using editing_test::NoteEditTest;
+
+class TrackOperationsTest : public NoteEditTest {
+ protected:
+  // Three tracks like track 0 of the fixture, with 1, 2 and 3 notes.
+  void SetUp() override {
+    NoteEditTest::SetUp();
+    AppendTracks(2);
+    for (uint32_t t = 1; t < 3; ++t) {
+      g_TLTracks[t].framePeriod = kPeriod;
+      g_TLTracks[t].frameCount = 300;
+      g_TLTracks[t].timeSigNumerator = 4;
+      g_TLTracks[t].timeSigDenominator = 4;
+    }
+    for (uint32_t t = 0; t < 3; ++t) {
+      for (uint32_t n = 0; n <= t; ++n) {
+        AddPartNote(t, 0.5f * static_cast<float>(n), 0.5f * static_cast<float>(n) + 0.3f, 60.0f, 100,
+                    song_test::MakeAnalysis(30, 2, 261.6f));
+      }
+    }
+    g_TLCurrentTrack = 1;
+  }
+  static std::vector<uint32_t> NoteCounts() {
+    std::vector<uint32_t> counts;
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) counts.push_back(g_TLTracks[t].lists[0].count);
+    return counts;
+  }
+};
+
+TEST_F(TrackOperationsTest, DeletingTracksKeepsOneAndUndoBringsThemBack) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> marks;
+    std::function<bool()> command;
+    std::vector<uint32_t> counts;  // notes of the tracks left
+    int32_t current;
+  };
+  const auto deleteMarked = [] {
+    TLDeleteSelectedTracks();
+    return true;
+  };
+  const Case cases[] = {
+      {"the current track", {}, [] { return TLDeleteTrack(1, 1, 1, 1); }, {1, 3}, 0},
+      {"the first track", {}, [] { return TLDeleteTrack(0, 1, 1, 1); }, {2, 3}, 0},
+      {"the marked tracks", {1, 0, 1}, deleteMarked, {2}, 0},
+      {"every track marked", {1, 1, 1}, deleteMarked, {3}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t t = 0; t < c.marks.size(); ++t) g_TLTrackMarks[t] = c.marks[t];
+    const std::vector<uint8_t> before = SongBytes();
+    EXPECT_TRUE(c.command());
+    EXPECT_EQ(NoteCounts(), c.counts);
+    EXPECT_EQ(g_TLCurrentTrack, c.current);
+    EXPECT_EQ(g_TLProjectSaved, 0);
+    ExpectUndoRestores(before);
+    EXPECT_EQ(NoteCounts(), (std::vector<uint32_t>{1, 2, 3}));
+    std::fill(g_TLTrackMarks, g_TLTrackMarks + 3, 0);
+    g_TLCurrentTrack = 1;
+  }
+  EXPECT_FALSE(TLDeleteTrack(3, 1, 1, 1));
+  while (g_TLTrackCount > 1) ASSERT_TRUE(TLDeleteTrack(0, 0, 1, 1));
+  EXPECT_FALSE(TLDeleteTrack(0, 0, 1, 1));  // the last track stays
+  EXPECT_EQ(FindFirstSelectedTrack(), -1);
+}
+
+TEST_F(TrackOperationsTest, TheTimeSignatureGoesToEveryTrack) {
+  const std::vector<uint8_t> before = SongBytes();
+  SetTimeSignatureAllTracks(6, 8, 1);
+  for (uint32_t t = 0; t < 3; ++t) {
+    EXPECT_EQ(g_TLTracks[t].timeSigNumerator, 6);
+    EXPECT_EQ(g_TLTracks[t].timeSigDenominator, 8);
+    EXPECT_EQ(g_TLTracks[t].timeSigType, 1);
+  }
+  ExpectUndoRestores(before);
+}
+
+// D major written for a trumpet in B flat is concert C: the piano gets C, the horn in F G.
+TEST_F(TrackOperationsTest, AKeyWrittenForATransposingInstrumentGivesEachTrackItsOwnWrittenKey) {
+  Str_CopyPadded(g_TLTracks[0].instrumentName, u"Trumpet", kTLNameUnits);
+  Str_CopyPadded(g_TLTracks[1].instrumentName, u"Piano", kTLNameUnits);
+  Str_CopyPadded(g_TLTracks[2].instrumentName, u"Horn in F", kTLNameUnits);
+  SetKeySignatureAllTracks(0, 2);
+  EXPECT_EQ(g_TLTracks[0].keySignature, 2);
+  EXPECT_EQ(g_TLTracks[1].keySignature, 0);
+  EXPECT_EQ(g_TLTracks[2].keySignature, 1);
+  EXPECT_EQ(g_TLKeySetForAllTracks, 1);
+}
+
+// A track for an instrument goes after the track of the latest instrument before it in the
+// instrument order, with the source track's length, signature and barlines.
+TEST_F(TrackOperationsTest, ATrackForAnInstrumentTakesItsPlaceInTheInstrumentOrder) {
+  g_TLTracks[1].barCount = 2;
+  g_TLTracks[1].barTimes[0] = 1.0f;
+  g_TLTracks[1].barTimes[1] = 2.0f;
+  g_TLTracks[1].barValues[0] = 3.5;
+  g_TLTracks[1].timeSigNumerator = 3;
+  uint16_t early = 0;
+  uint16_t late = 0;
+  for (uint16_t id = 1; id < 512; ++id) {
+    const int32_t order = TLInstrumentOrderIndex(id);
+    if (order >= 0 && (early == 0 || order < TLInstrumentOrderIndex(early))) early = id;
+    if (order >= 0 && (late == 0 || order > TLInstrumentOrderIndex(late))) late = id;
+  }
+  ASSERT_NE(early, late);
+  g_TLTracks[0].separatedInstrument = static_cast<int16_t>(early);
+  EXPECT_EQ(FindTrackByInstrumentId(late), -1);
+  EXPECT_EQ(FindTrackByInstrumentId(kTLNoInstrument), 1);  // the first track without one
+
+  const int32_t added = TLInsertTrackForInstrument(late);
+  ASSERT_EQ(added, 1);
+  EXPECT_EQ(g_TLCurrentTrack, 2);  // the source moved up with it
+  const TLTrack& track = g_TLTracks[added];
+  EXPECT_EQ(FindTrackByInstrumentId(late), added);
+  EXPECT_EQ(track.frameCount, 300u);
+  EXPECT_EQ(track.timeSigNumerator, 3);
+  EXPECT_EQ(track.waveSourceTrack, 2);
+  ASSERT_EQ(track.barCount, 2u);
+  EXPECT_EQ(track.barTimes[1], 2.0f);
+  EXPECT_EQ(track.barValues[0], 0.0);
+  EXPECT_NE(track.flags & kTLTrackFlagGridAtTempo, 0);
+  EXPECT_EQ(track.lists[0].count, 0u);
+
+  while (g_TLTrackCount < TLMaxTracks()) ASSERT_GE(TLInsertTrackForInstrument(late), 0);
+  EXPECT_EQ(TLInsertTrackForInstrument(late), -1);
+}
+
+}  // namespace
