@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "editing/editing_globals.h"
 #include "editing/undo_commands.h"
 #include "host/menu_bar.h"
 #include "platform/folders.h"
@@ -64,6 +65,7 @@ void ReadTracks(MenuState* state) {
           selection->count > 0 || (selection->spanStart >= 0 && selection->spanEnd > selection->spanStart);
     }
   }
+  state->noteClipboardNotes = static_cast<int32_t>(g_NoteClipboard.count);
   Mutex_Unlock(&g_TLTrackLock);
 }
 
