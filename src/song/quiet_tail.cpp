@@ -28,7 +28,8 @@ void TLTrimQuietNoteTail(TLNote* note) {
   if (frames <= 1 || IsPercussive(analysis)) return;
   const double period = (note->end - note->start) / frames;
   if (!(period > 0.0)) return;
-  const int32_t opening = std::clamp(static_cast<int32_t>(std::ceil(kOpeningSeconds / period)), 1, frames);
+  const int32_t opening =
+      std::clamp(static_cast<int32_t>(std::ceil(kOpeningSeconds / period - 1e-6)), 1, frames);
   double peak = -HUGE_VAL;
   for (int32_t frame = 0; frame < opening; ++frame) peak = std::max(peak, FrameLevelDb(analysis, frame));
   int32_t kept = frames;

@@ -12,6 +12,7 @@
 #include "editing/edit_song_fixture.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_deletion.h"
+#include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/text.h"
 #include "song/song_globals.h"
@@ -176,6 +177,56 @@ TEST_F(NoteEditsTest, MovingNotesIntoANewTrackOfAFullSongIsRefused) {
   TCHAR text[512];
   Msg_LookupKey("MGS_TLMaxTracksReached", text, 512);
   EXPECT_THAT(AlertMessages(), ElementsAre(std::u16string(text)));
+}
+
+// Escape held stops a deletion after the note it is deleting: the rest stay selected.
+TEST_F(NoteEditsTest, EscapeStopsADeletionWithTheRestStillSelected) {
+  Select({1, 3, 5});
+  Key_SetState(kKeyEscape, true);
+  int32_t last = -2;
+  TLDeleteSelectedNotes(&last);
+  Key_SetState(kKeyEscape, false);
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(Notes(0).size(), 11u);
+  EXPECT_THAT(SelectionEntries(g_NoteSelectionList), ElementsAre(2, 4));  // notes 3 and 5, moved down
+  TLDeleteSelectedNotes(&last);
+  EXPECT_EQ(last, 3);  // the old note 5, at 3 once the old note 3 went
+  EXPECT_THAT(Pitches(0), ElementsAre(60, 62, 64, 66, 67, 68, 69, 70, 71));
+}
+
+// Moving into marked tracks: a shorter one is first lengthened to the source's length; one
+// without barlines, or whose barlines end before the moved notes, takes the source's grid; one
+// whose grid reaches past them keeps its own.
+TEST_F(NoteEditsTest, MarkedTargetsAreLengthenedAndGivenAGridWhereTheirsFallsShort) {
+  struct Case {
+    const char* name;
+    uint32_t targetFrames;
+    std::vector<float> targetBars;
+    std::vector<float> expectedBars;
+  };
+  const Case cases[] = {
+      {"shorter, without barlines", 500, {}, {2.0f, 4.0f}},
+      {"its grid ends before the moved notes", 1000, {1.0f}, {2.0f, 4.0f}},
+      {"longer, its grid reaches past the notes", 1200, {1.5f, 3.0f, 4.5f, 6.0f}, {1.5f, 3.0f, 4.5f, 6.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    melo_test::ResetEngine();
+    SetUp();
+    TLTrack& target = g_TLTracks[1];
+    target.frameCount = c.targetFrames;
+    target.barCount = 0;
+    for (float time : c.targetBars) target.barTimes[target.barCount++] = time;
+    g_TLTrackMarks[1] = 1;
+    Select({8, 9});  // 3.3 s and 3.7 s
+    ASSERT_TRUE(TLMoveSelectedNotesToTrack(false, false));
+    EXPECT_EQ(g_TLTrackCount, 2u);
+    EXPECT_GE(target.frameCount + 1, std::max(c.targetFrames, 1000u));
+    EXPECT_THAT(Pitches(1), ElementsAre(50, 68, 69));
+    EXPECT_THAT(Bars(1), BarsAre(c.expectedBars));
+    EXPECT_EQ(Notes(0).size(), 10u);
+    EXPECT_EQ(g_NoteSelectionList->count, 0u);
+  }
 }
 
 // A clipboard note is the note's own copy: cut to the copied range, times relative to it, with an

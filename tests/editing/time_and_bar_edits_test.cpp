@@ -152,6 +152,21 @@ TEST_F(TimeAndBarEditsTest, InsertingAFilledBarAddsOnePlaceholderQuarterPerBeat)
   EXPECT_GT(NoteAt(0, 14).start, NoteAt(0, 13).end - 0.001f);  // the moved notes follow
 }
 
+// Inserting in every track: each track's bar length comes from the track done before it (the
+// current one for the first), so a 3/4 track after a 4/4 one gets a bar of four beats.
+TEST_F(TimeAndBarEditsTest, InsertingInAllTracksTakesEachBarLengthFromTheTrackBefore) {
+  g_WaveviewNoteMode = kNoteModeNotes;
+  g_TLTracks[1].timeSigNumerator = 3;
+  SetGrid(1, {1.5f, 3.0f});
+  const float end0 = static_cast<float>(g_TLTracks[0].frameCount * kPeriod);
+  ASSERT_TRUE(TLInsertBars(1, 2, false));
+  // Track 0 (4/4 at 120): two seconds; track 1 after it: a four-beat bar of track 0's metre at
+  // the tempo of track 0's grid as its rhythm was redone (about 2 s), not a 3/4 bar (1.5 s).
+  EXPECT_NEAR(g_TLTracks[0].frameCount * kPeriod - end0, 2.0, kPeriod);
+  EXPECT_NEAR(g_TLTracks[1].frameCount * kPeriod - end0, 2.0, 0.06);
+  EXPECT_EQ(g_TLCurrentTrack, 0);
+}
+
 TEST_F(TimeAndBarEditsTest, BarInsertionRefusals) {
   g_WaveviewNoteMode = kNoteModePitchBend;
   EXPECT_FALSE(TLInsertBars(1, 0, false));  // not in note mode

@@ -255,7 +255,8 @@ case $case in
   edits)
     # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all
     # selected, cut, the cut undone; all copied and pasted at the selection's start (each note
-    # doubled), the paste undone. Each dump shows the notes the edit left.
+    # doubled), the paste undone. Each dump shows the notes the edit left. Last, Notes > Copy
+    # Notes to Track copies them into a new track.
     cat >"$home/script" <<SCRIPT
 open $source/examples/little-tune.wav
 menu selectAll:
@@ -273,6 +274,9 @@ menu paste:
 dump waveview
 menu menuEditUndo:
 dump waveview
+menu selectAll:
+menu menuNotesCopyNotesToTrack:
+dump main
 answer No
 quit
 SCRIPT
@@ -284,12 +288,15 @@ SCRIPT
     [ "$(grep -c '^note [0-9]: 0.023-0.476 s C4 (60) 261.6 Hz$' <<<"$out")" = 4 ] ||
       fail "the pasted C4 is not beside the first"
     [ "$(grep -c '^note 7: 1.521-1.962 s C5 (72) 523.3 Hz$' <<<"$out")" = 1 ] || fail "no eighth note after the paste"
-    [ "$(tail -n 4 <<<"$out")" = "note 0: 0.023-0.476 s C4 (60) 261.6 Hz
+    [ "$(grep -A4 '^notes in view: 4$' <<<"$out" | tail -n 4)" = "note 0: 0.023-0.476 s C4 (60) 261.6 Hz
 note 1: 0.511-0.975 s E4 (64) 329.6 Hz
 note 2: 1.010-1.474 s G4 (67) 392.0 Hz
 note 3: 1.521-1.962 s C5 (72) 523.3 Hz" ] || fail "the undone paste did not give the tune back"
     [ "$err" = "Warning: The audio has changes that are not saved. Save them first?" ] ||
       fail "standard error is not only the quit's question: $err"
+    # Copying the notes to a track: none is marked, so a new one after the first takes them.
+    expect_out_has "song: 2 tracks"
+    expect_out_has "track 2: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131"
     ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a
