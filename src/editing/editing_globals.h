@@ -1,6 +1,7 @@
 // The track editor's process-wide records and its one reset for tests: the waveview's selection
 // state that goes with the current note selection (selected barlines, the selection flags, the
-// time selection in bars, the clipboard and paste kinds) and the counter of note-selection ids.
+// time selection in bars, the clipboard and paste kinds), the note clipboard and the counter of
+// note-selection ids.
 // The note selection list itself is the track store's record (`g_NoteSelectionList`,
 // song/song_globals.h), like the time-range mode and the track marks (`g_WaveviewTimeRangeMode`,
 // `g_TLTrackMarks`) and the time-selection-shown flag (`g_TimeSelectionShown`), which the track
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+
+struct TLNote;
 
 inline constexpr int32_t kBarlineSelectionCapacity = 3072;
 
@@ -40,6 +43,16 @@ struct TLNoteAnalysis;
 inline constexpr int kNoteEditReferenceSlots = 10;
 extern TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots];
 
-// Puts every record above back to its start, frees every note selection but the current one
-// and empties it (creating it when missing).
+// `NoteClipboard`: the notes of the last copy, each with its own analysis (one part slot) and its
+// times relative to the copied range's start (note_clipboard.cpp).
+struct NoteClipboard {
+  TLNote* notes;     // owned (malloc), or null
+  uint32_t count;    // records in `notes`
+  float length;      // seconds: the copied range's length, which a paste advances by
+  float pitchShift;  // semitones applied by the last `TransposeClipboard`
+};
+extern NoteClipboard g_NoteClipboard;
+
+// Puts every record above back to its start (the clipboard's notes freed), frees every note selection but the
+// current one and empties it (creating it when missing).
 void ResetEditingGlobals();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "editing/editing_globals.h"
+#include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
 #include "editing/waveview_modes.h"
 #include "song/song_globals.h"
@@ -18,6 +19,9 @@ void ResetEditingGlobals() {
   g_SelectionAnchorHigh = 0;
   g_SavedNoteScaleMode = 32;
   FreeNoteEditReference();
+  FreeNoteClipboard(&g_NoteClipboard);
+  g_NoteClipboard.length = 0.0f;
+  g_NoteClipboard.pitchShift = 0.0f;
   InitNoteSelections();
   NoteSelection* head = g_NoteSelectionList;
   if (head == nullptr) {

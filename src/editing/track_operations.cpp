@@ -2,22 +2,26 @@
 #include "editing/track_operations.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
+#include "editing/note_deletion.h"
+#include "editing/rhythm_after_edits.h"
+#include "editing/waveview_modes.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
-#include "rhythm/rhythm_recalc.h"
-#include "rhythm/score_builder.h"
 #include "song/document_record.h"
 #include "song/instrument_lookup.h"
 #include "song/instrument_models.h"
 #include "song/key_signature.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -25,9 +29,6 @@
 #include "song/undo_store.h"
 
 namespace {
-
-// Rhythm flags of a whole-track re-transcription.
-constexpr uint32_t kWholeTrackRhythmFlags = 1025;
 
 bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
@@ -121,11 +122,8 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
     g_TLTracks[t].timeSigType = type;
   }
   TLSetTrackTimeSignature(numerator, denominator);
-  if (!LiveModeOn() && changed && current->lists[0].count > 0) {
-    TLResetScoreBuilder();
-    RecalcRhythmForSpan(kWholeTrackRhythmFlags, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
-  }
   Mutex_Unlock(&g_TLTrackLock);
+  if (!LiveModeOn() && changed) RecalculateRhythmAllTracks(false, false);
   g_EngineHooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
 }
@@ -139,6 +137,47 @@ void SetKeySignatureAllTracks(int32_t track, int32_t key) {
         static_cast<int8_t>(TransposeKeySignature(concert, -Transposition(record.instrumentName), false));
   }
   g_TLKeySetForAllTracks = 1;
+}
+
+void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
+  const int32_t source = g_TLCurrentTrack;
+  const NoteSelection* selection = g_NoteSelectionList;
+  if (!ValidTrack(track) || !ValidTrack(source) || track == source || selection == nullptr ||
+      selection->count == 0) {
+    return;
+  }
+  // The moved notes carry the highlight mark into the target, where they are selected again.
+  TLNoteList& targetNotes = g_TLTracks[track].lists[0];
+  for (uint32_t n = 0; n < targetNotes.count; ++n) targetNotes.notes[n].flags &= ~kTLNoteFlagHighlight;
+  TLNoteList& sourceNotes = g_TLTracks[source].lists[0];
+  for (uint32_t i = 0; i < selection->count; ++i) {
+    if (selection->noteIndices[i] < sourceNotes.count) {
+      sourceNotes.notes[selection->noteIndices[i]].flags |= kTLNoteFlagHighlight;
+    }
+  }
+  uint8_t marks[kTLTrackCapacity];
+  std::memcpy(marks, g_TLTrackMarks, sizeof marks);
+  std::memset(g_TLTrackMarks, 0, sizeof g_TLTrackMarks);
+  g_TLTrackMarks[track] = 1;
+  const bool moved = TLMoveSelectedNotesToTrack(copy, true);
+  std::memcpy(g_TLTrackMarks, marks, sizeof marks);
+  TLNoteList& left = g_TLTracks[source].lists[0];
+  for (uint32_t n = 0; n < left.count; ++n) left.notes[n].flags &= ~kTLNoteFlagHighlight;
+  if (!moved) return;
+  int32_t target = track;
+  if (!copy && left.count == 0 && TLDeleteTrack(source, 0, 1, 1) && target > source) --target;
+  g_TLCurrentTrack = target;
+  PrepareTrackSwitch(target);
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  std::vector<int32_t> arrived;
+  TLNoteList& notes = g_TLTracks[target].lists[0];
+  for (uint32_t n = 0; n < notes.count; ++n) {
+    if ((notes.notes[n].flags & kTLNoteFlagHighlight) != 0) arrived.push_back(static_cast<int32_t>(n));
+  }
+  TLClearNoteSelection(0);  // clears the marks too
+  for (int32_t n : arrived) TLSelectNote(n, nullptr, nullptr);
+  Mutex_Unlock(&g_TLTrackLock);
+  g_EngineHooks.requestWaveviewRedraw();
 }
 
 int32_t FindTrackByInstrumentId(uint16_t id) {

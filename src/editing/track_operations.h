@@ -21,8 +21,8 @@ void TLDeleteSelectedTracks();
 // The first marked track, -1 when none (the second name is the shell's).
 int32_t FindFirstSelectedTrack();
 int32_t FirstSelectedTrackIndex();
-// Gives every track the time signature (one undo step); the current track's rhythm is
-// transcribed again when its signature changed and it has notes (outside the live modes).
+// Gives every track the time signature (one undo step); every track's rhythm is transcribed
+// again when the current track's signature changed (outside the live modes).
 void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t type);
 // `key` (accidentals, + sharps) is the written key of `track`'s instrument: every track gets the
 // same concert key written for its own instrument; the key-set flag is set.

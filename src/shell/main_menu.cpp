@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "editing/editing_globals.h"
 #include "editing/join_notes.h"
 #include "editing/undo_commands.h"
 #include "host/menu_bar.h"
@@ -66,6 +67,7 @@ void ReadTracks(MenuState* state) {
       state->canJoinSelectedNotes = CanJoinSelectedNotes(0);
     }
   }
+  state->noteClipboardNotes = static_cast<int32_t>(g_NoteClipboard.count);
   Mutex_Unlock(&g_TLTrackLock);
 }
 

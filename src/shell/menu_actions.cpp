@@ -14,7 +14,10 @@
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/preferences_dialog.h"
+#include "editing/bar_insertion.h"
+#include "editing/edit_commands.h"
 #include "editing/join_notes.h"
+#include "editing/note_deletion.h"
 #include "editing/note_pitch_volume.h"
 #include "editing/track_operations.h"
 #include "editing/undo_commands.h"
@@ -53,6 +56,7 @@
 #include "song/note_split.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
+#include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/undo_store.h"
 #include "waveview/view_control.h"
@@ -73,6 +77,24 @@ void NotBuilt(const char* callee, std::initializer_list<double> args = {}) {
     first = false;
   }
   Shell_MenuCallNotBuilt(call + ")");
+}
+
+// The waveform window's Edit commands: those of the track editor, the rest (Deselect All) to the
+// dispatcher.
+void WaveviewEditCommand(std::string_view action, int code) {
+  if (action == "selectAll:") {
+    WaveviewSelectAll();
+  } else if (action == "copy:") {
+    WaveviewCopy();
+  } else if (action == "cut:") {
+    WaveviewCut();
+  } else if (action == "clear:") {
+    WaveviewDelete();
+  } else if (action == "paste:") {
+    WaveviewPaste();
+  } else {
+    NotBuilt("WaveviewCommand", {double(code), 0});
+  }
 }
 
 // Commands of the two dispatchers: undo, redo, cut, copy, paste, clear, select all.
@@ -113,7 +135,7 @@ void Save(MenuTarget target, int command, int panelCommand) {
 void InsertTrack(bool withBars) {
   const uint32_t position = g_TLCurrentTrack >= 0 ? static_cast<uint32_t>(g_TLCurrentTrack) + 1 : 0;
   if (!TLInsertNewTrack(position, 1, 1, 0, 0, 3)) return;
-  if (withBars) NotBuilt("TLInsertBarsInTrack", {double(g_TLCurrentTrack)});
+  if (withBars) TLInsertBarsInTrack(g_TLCurrentTrack, true, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
   if (ApplicationModeFlag != 0) AutoSaveProject(1);
 }
 
@@ -290,16 +312,16 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       a[action] = [level = level](MenuTarget) { SetSelectedNotesVolume(level); };
     }
     a["menuNotesInsertBarInCurrentTrack:"] = [](MenuTarget) {
-      if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 0, 0});
+      if (g_WaveviewNoteMode == 4) TLInsertBars(1, 0, false);
     };
     a["menuNotesInsertBarInAllTracks:"] = [](MenuTarget) {
-      if (g_WaveviewNoteMode == 4) NotBuilt("TLInsertBars", {1, 2, 0});
+      if (g_WaveviewNoteMode == 4) TLInsertBars(1, 2, false);
     };
     a["menuNotesInsertBarOther:"] = [](MenuTarget) {
       if (g_WaveviewNoteMode == 4) NotBuilt("AddBarsDialogWindowController");
     };
-    a["menuNotesMoveNotesToTrack:"] = [](MenuTarget) { NotBuilt("TLMoveSelectedNotesToTrack", {0, 1}); };
-    a["menuNotesCopyNotesToTrack:"] = [](MenuTarget) { NotBuilt("TLMoveSelectedNotesToTrack", {1, 1}); };
+    a["menuNotesMoveNotesToTrack:"] = [](MenuTarget) { TLMoveSelectedNotesToTrack(false, true); };
+    a["menuNotesCopyNotesToTrack:"] = [](MenuTarget) { TLMoveSelectedNotesToTrack(true, true); };
     a["menuNotesAssignLastInstrument:"] = [](MenuTarget) { TLAssignLastInstrument(); };
     a["menuNotesUnsetInstrument:"] = [](MenuTarget) { TLUnsetInstrument(); };
     a["menuProjectSetInstrumentForCurrentTrack:"] = [](MenuTarget) {
@@ -436,12 +458,8 @@ bool Shell_PerformMenuAction(std::string_view action) {
       TLUndo();
     } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {
       TLRedo();
-    } else if (target == MenuTarget::kWave && action == "selectAll:") {
-      // Select All of the waveform window: every note of the current track.
-      TLSelectAllNotes(0, 0);
-      Window_RedrawIfVisible(g_WaveWindow);
     } else if (target == MenuTarget::kWave) {
-      NotBuilt("WaveviewCommand", {double(code->second), 0});
+      WaveviewEditCommand(action, code->second);
     }
     return true;
   }

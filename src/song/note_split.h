@@ -52,6 +52,11 @@ bool TLTrimNoteToSpan(int32_t note, const NoteSelection* selection, int32_t trac
 bool TLDeleteSelectedRange(NoteSelection* selection, uint8_t cutAtStart, uint8_t cutAtEnd,
                            uint8_t deleteFlag);
 
+// `TLTrimQuietNoteTail`: drops the trailing part-0 analysis frames (and the note's end with them)
+// that lie more than 5 dB below the loudest frame of the note's first 0.05 s; the opening stays.
+// A percussive analysis or one of a single frame is left alone. For a note record of the current
+// track (or a copy of one).
+void TLTrimQuietNoteTail(TLNote* note);
 // Creates (or clears and re-makes) the analysis of part `part` of the note: one frame per frame
 // of the note (unstretched, at least 1), the template's harmonic layout (48 single-component
 // harmonics without one), the part's frequency in every frame, the part's level on harmonic 1

@@ -3,8 +3,9 @@
 // that the project file stores, the undo steps of edits and the undo ring. Names as track
 // editing specifies them.
 //
-// Their code is not written yet: track_editing_stand_ins.cpp defines these until it is (the undo
-// store is undo_store.h).
+// Inserting time and the rhythm of the following tracks are the track editor's
+// (editing/time_range_edits.cpp, editing/rhythm_after_edits.cpp); the rest is not written yet:
+// track_editing_stand_ins.cpp defines it until it is (the undo store is undo_store.h).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +48,15 @@ int32_t TLInsertTrackForInstrument(uint16_t id);
 // Moves (or copies) the selected notes of the current track into the track.
 void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy);
 
-// Inserts `lengthSeconds` of silence at `positionSeconds` of the current track: the frame count
-// grows by the length in frames, and, for a position inside the track, notes and bar times at or
-// after the position move later (time appended at the track's end moves nothing). Ignored when
-// shorter than half a frame period.
-void TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
-// Recalculates the rhythm of the tracks that follow `track`'s bar grid.
+// `TLInsertTrackTime`: inserts `lengthSeconds` of silence (whole frames) at `positionSeconds` of
+// the current track: the frame count grows, and notes, barlines and the score start time after
+// the position move later, barlines inside the inserted stretch repeated
+// (editing/time_range_edits.cpp). Time appended at the track's end moves nothing. A length of at
+// most half a frame period is ignored (true). The flag is not used (callers pass 1). False when
+// the position lies outside the track.
+bool TLInsertTrackTime(int32_t flag, double positionSeconds, double lengthSeconds);
+// `RecalculateRhythmFromBar`: carries `track`'s bar grid from `bar` on (-1: the whole grid and the
+// score start time) over to every other track with notes that follows the rhythm track (flag
+// 0x08) and re-transcribes them; the song tempo becomes `track`'s. Takes the track lock
+// (editing/rhythm_after_edits.cpp).
 void RecalculateRhythmFromBar(int32_t track, int32_t bar);

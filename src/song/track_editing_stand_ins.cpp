@@ -1,16 +1,14 @@
 // TEMPORARY stand-ins for the track store's services that track editing specifies and that the
 // song, the audio, the analysis and the worker call: the working selection, track insertion, the
-// levels of imported notes and inserted track
-// time. Plain definitions under the names track editing uses, declared in the track store's
-// headers (note_selections.h, track_editing.h, note_editing.h). Inserting a track asks the
-// new-recording dialog and the instrument chooser as track editing does (through the engine hooks). Their
-// real code replaces this file; a name defined both here and there is a link error.
+// levels and the note analysis of imported notes. Plain definitions under the names track editing uses,
+// declared in the track store's headers (note_selections.h, track_editing.h, note_editing.h). Inserting a
+// track asks the new-recording dialog and the instrument chooser as track editing does (through the engine
+// hooks). Their real code replaces this file; a name defined both here and there is a link error.
 //
 // They do the least that keeps the song consistent: hooks that only redraw
 // do nothing. The analysis of an imported note follows its
 // length, a velocity becomes the level of harmonic 1 (the inverse of the MIDI export's velocity
-// curve, so a velocity survives import and export), track time is inserted into the current
-// track, and the rhythm of the bar grid is left alone.
+// curve, so a velocity survives import and export).
 #include "song/track_editing_stand_ins.h"
 
 #include <algorithm>
@@ -33,15 +31,6 @@
 #include "song/waveview_records.h"
 
 NoteSelection* g_WaveviewWorkingSelection = nullptr;
-
-namespace {
-
-TLTrack* CurrentTrack() {
-  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return nullptr;
-  return &g_TLTracks[g_TLCurrentTrack];
-}
-
-}  // namespace
 
 // ---- Tracks --------------------------------------------------------------------------------
 
@@ -86,9 +75,7 @@ int32_t CheckNoteLevelsPresent() {
   return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
 }
 
-void TLMoveSelectedNotesToGivenTrack(int32_t, bool) { TLStandInLogCall("TLMoveSelectedNotesToGivenTrack"); }
-
-// ---- Note analysis of imported notes, track time, rhythm ----------------------------------------
+// ---- Note analysis of imported notes ----------------------------------------
 
 void SetNoteVelocityLevel(TLNote* note, int32_t, int32_t velocity) {
   if (note == nullptr || note->partCount == 0 || note->parts[0].analysis == nullptr) return;
@@ -112,32 +99,6 @@ void ResetNoteLevelFromAnalysis(TLNote* note) {
   }
   note->parts[0].level = highest;
 }
-
-void TLInsertTrackTime(int32_t, double positionSeconds, double lengthSeconds) {
-  TLTrack* track = CurrentTrack();
-  if (track == nullptr || !(track->framePeriod > 0.0) || !(lengthSeconds >= track->framePeriod / 2)) return;
-  const auto frames = static_cast<uint32_t>(FramesNearest(lengthSeconds, track->framePeriod));
-  const auto shift = static_cast<float>(SecondsOfFrames(frames, track->framePeriod));
-  const bool atEnd =
-      positionSeconds >= TLFramesToSeconds(static_cast<int32_t>(track->frameCount), g_TLCurrentTrack);
-  track->frameCount += frames;
-  if (atEnd) return;  // time appended at the end moves nothing
-  for (uint32_t l = 0; l < kTLNoteListsPerTrack; ++l) {
-    for (uint32_t n = 0; n < track->lists[l].count; ++n) {
-      TLNote& note = track->lists[l].notes[n];
-      if (note.start < positionSeconds) continue;
-      note.start += shift;
-      note.end += shift;
-      note.detectedStart += shift;
-      note.detectedEnd += shift;
-    }
-  }
-  for (uint32_t b = 0; b < track->barCount; ++b) {
-    if (track->barTimes[b] >= positionSeconds) track->barTimes[b] += shift;
-  }
-}
-
-void RecalculateRhythmFromBar(int32_t, int32_t) {}
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.

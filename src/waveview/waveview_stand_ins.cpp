@@ -10,6 +10,7 @@
 
 #include "platform/build_flavour.h"
 #include "platform/stand_in_log.h"
+#include "waveview/staff_line_tables.h"
 #include "waveview/waveview_state.h"
 
 void ShowScorePreviewPane() {}
@@ -20,6 +21,15 @@ void OpenWaveviewWindows() {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
 void ShowInputMeter() { TLStandInLogCall("ShowInputMeter"); }
+
+#if MELO_WORKER_BUILD
+// The worker links the track editor (its bar insertion asks the staff range of an instrument)
+// but not the staff tables; it never inserts bars: the treble staff's range.
+void GetStaffPitchRange(const InstrumentClefInfo*, int32_t t, int32_t* low, int32_t* high) {
+  *low = 64 - t;
+  *high = 77 - t;
+}
+#endif
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.

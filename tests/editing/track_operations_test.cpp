@@ -10,7 +10,9 @@
 #include "editing/note_edit_fixture.h"
 #include "platform/text.h"
 #include "song/instrument_models.h"
+#include "song/note_selections.h"
 #include "song/track_editing.h"
+#include "song/track_types.h"
 
 namespace {
 
@@ -139,6 +141,41 @@ TEST_F(TrackOperationsTest, ATrackForAnInstrumentTakesItsPlaceInTheInstrumentOrd
 
   while (g_TLTrackCount < TLMaxTracks()) ASSERT_GE(TLInsertTrackForInstrument(late), 0);
   EXPECT_EQ(TLInsertTrackForInstrument(late), -1);
+}
+
+TEST_F(TrackOperationsTest, NotesMovedToAGivenTrackAreSelectedThereAndAnEmptiedSourceGoes) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint32_t> selected;  // notes of track 1 (two notes)
+    int32_t target;
+    bool copy;
+    std::vector<uint32_t> counts;  // notes of the tracks afterwards
+    int32_t current;
+  };
+  const Case cases[] = {
+      {"one note to a later track", {0}, 2, false, {1, 1, 4}, 2},
+      {"every note to an earlier track", {0, 1}, 0, false, {3, 3}, 0},
+      {"every note to a later track, which moves down", {0, 1}, 2, false, {1, 5}, 1},
+      {"a copy keeps the source", {0, 1}, 0, true, {3, 2, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Select(c.selected);
+    TLMoveSelectedNotesToGivenTrack(c.target, c.copy);
+    EXPECT_EQ(NoteCounts(), c.counts);
+    EXPECT_EQ(g_TLCurrentTrack, c.current);
+    ASSERT_NE(g_NoteSelectionList, nullptr);
+    EXPECT_EQ(g_NoteSelectionList->count, c.selected.size());
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      for (uint32_t n = 0; n < g_TLTracks[t].lists[0].count; ++n) {
+        const bool marked = (g_TLTracks[t].lists[0].notes[n].flags & kTLNoteFlagHighlight) != 0;
+        if (static_cast<int32_t>(t) != g_TLCurrentTrack) {
+          EXPECT_FALSE(marked) << t << " " << n;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

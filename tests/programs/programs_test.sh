@@ -149,7 +149,7 @@ case $case in
     two_notes_midi "$home/two notes.mid"
     printf 'not midi\n' >"$home/notes.mid"
     run 0 "$bin/melograver" --headless "$home/two notes.mid"
-    expect_out "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4
+    expect_out "$home/two notes.mid: 1 track, 67072 frames (1.40 s at 48000 Hz), 2 notes: C4 E4
   track 1: 119.7 bpm, 4/4, 1 bar"
     expect_err_empty
     # The current track's time signature at quit is the next start's (here still 4/4, which the
@@ -252,6 +252,52 @@ case $case in
     awk 'NR == 1 { full = $2 - $1 } NR == 2 { half = $2 - $1 } END { d = full / 2 - half; exit !(d < 0.02 && d > -0.02) }' \
       <<<"$spans" || fail "the zoomed span is not half as long: $spans"
     ;;
+  edits)
+    # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all
+    # selected, cut, the cut undone; all copied and pasted at the selection's start (each note
+    # doubled), the paste undone. Each dump shows the notes the edit left. Last, Notes > Copy
+    # Notes to Track copies them into a new track.
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-tune.wav
+menu selectAll:
+menu clear:
+dump waveview
+menu menuEditUndo:
+dump waveview
+menu selectAll:
+menu cut:
+dump waveview
+menu menuEditUndo:
+menu selectAll:
+menu copy:
+menu paste:
+dump waveview
+menu menuEditUndo:
+dump waveview
+menu selectAll:
+menu menuNotesCopyNotesToTrack:
+dump main
+answer No
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    [ "$(grep '^notes in view: ' <<<"$out" | tr '\n' ' ')" = \
+      "notes in view: 0 notes in view: 4 notes in view: 0 notes in view: 8 notes in view: 4 " ] ||
+      fail "the note counts after the edits: $(grep '^notes in view: ' <<<"$out" | tr '\n' ' ')"
+    # The paste doubles every note at its own time; the undo leaves the tune as it was opened.
+    [ "$(grep -c '^note [0-9]: 0.023-0.476 s C4 (60) 261.6 Hz$' <<<"$out")" = 4 ] ||
+      fail "the pasted C4 is not beside the first"
+    [ "$(grep -c '^note 7: 1.521-1.962 s C5 (72) 523.3 Hz$' <<<"$out")" = 1 ] || fail "no eighth note after the paste"
+    [ "$(grep -A4 '^notes in view: 4$' <<<"$out" | tail -n 4)" = "note 0: 0.023-0.476 s C4 (60) 261.6 Hz
+note 1: 0.511-0.975 s E4 (64) 329.6 Hz
+note 2: 1.010-1.474 s G4 (67) 392.0 Hz
+note 3: 1.521-1.962 s C5 (72) 523.3 Hz" ] || fail "the undone paste did not give the tune back"
+    [ "$err" = "Warning: The audio has changes that are not saved. Save them first?" ] ||
+      fail "standard error is not only the quit's question: $err"
+    # Copying the notes to a track: none is marked, so a new one after the first takes them.
+    expect_out_has "song: 2 tracks"
+    expect_out_has "track 2: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131"
+    ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a
     # chosen View item checked afterwards; items that are disabled or unknown refused.
@@ -312,7 +358,7 @@ case $case in
     printf 'menu %s\n' menuPlayPlayTrack: menuPlayPlayTrack: menuPlayPlayTrack: menuPlayStop: \
       menuPlayPlayPause: menuPlayStop: menuFileCreateScore: menuPlayPlayPause: menuPlayStop: >"$home/play-script"
     run 0 timeout 60 "$bin/melograver" --headless --script "$home/play-script" "$home/two notes.mid"
-    expect_out_has "$home/two notes.mid: 1 track, 67584 frames (1.41 s at 48000 Hz), 2 notes: C4 E4"
+    expect_out_has "$home/two notes.mid: 1 track, 67072 frames (1.40 s at 48000 Hz), 2 notes: C4 E4"
     [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 4 ] ||
       fail "the missing device was not reported once for each of the four plays"
     # The temporary MIDI file of playback is gone after the stops.

@@ -238,7 +238,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
     std::vector<std::string> none, score, wave;
   };
   const std::vector<Route> routes = {
-      {"copy:", {}, {"HandleScoreKey(3)"}, {"WaveviewCommand(3, 0)"}},
+      // The waveform window's copy is the note clipboard's: with nothing selected, nothing is copied.
+      {"copy:", {}, {"HandleScoreKey(3)"}, {}},
       // The waveform window's undo is the track undo store's: with no step stored, a beep only.
       {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {}},
       {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},

@@ -247,12 +247,17 @@ TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
   EXPECT_EQ(g_TLTracks[0].lists[0].notes[2].parts[0].analysis->instruments[0].instrumentId, 13);
   // In an ordinary track the notes go to a track of their instrument, made when there is none.
   g_TLTracks[0].flags = 0;
+  g_TLTracks[0].framePeriod = 0.01;  // a track of two seconds, which the moved notes fit into
+  g_TLTracks[0].frameCount = 200;
   TLAssignInstrument(9, -1);
   ASSERT_EQ(g_TLTrackCount, 2u);
   const int32_t added = FindTrackByInstrumentId(9);
   ASSERT_GE(added, 0);
-  EXPECT_NE(added, g_TLCurrentTrack);  // the notes' track moved up when the new one went before it
-  EXPECT_EQ(LogCount("TLMoveSelectedNotesToGivenTrack"), 1);
+  // The selected notes moved into it, and it became current; the third note stays behind in the
+  // notes' track, which moved up when the new one went before it.
+  EXPECT_EQ(added, g_TLCurrentTrack);
+  EXPECT_EQ(g_TLTracks[added].lists[0].count, 2u);
+  EXPECT_EQ(g_TLTracks[1 - added].lists[0].count, 1u);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// The waveform window's Select All, Copy, Cut, Delete and Paste commands.
+#include "editing/edit_commands.h"
+
+#include "audio/playback.h"
+#include "editing/edit_frame.h"
+#include "editing/edit_track_access.h"
+#include "editing/editing_globals.h"
+#include "editing/note_clipboard.h"
+#include "editing/note_deletion.h"
+#include "editing/rhythm_after_edits.h"
+#include "editing/shared_edits.h"
+#include "editing/time_selection.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
+#include "platform/tasks.h"
+#include "rhythm/rhythm_recalc.h"
+#include "song/audio_records.h"
+#include "song/document_record.h"
+#include "song/note_groups.h"
+#include "song/note_operations.h"
+#include "song/note_split.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_editing.h"
+#include "song/undo_store.h"
+#include "waveview/waveview_rows.h"
+
+namespace {
+
+// The display flag that marks a bar grid edited by hand (a recalculation of all tracks keeps it).
+constexpr uint8_t kTLTrackFlagGridEdited = 0x20;
+// The recalculation after a removed barline (rhythm_recalc.h flag bits).
+constexpr uint32_t kRecalcBarlineRemoved = 0x20000;
+
+double HalfFramePeriod() {
+  const TLTrack* track = EditCurrentTrack();
+  return track != nullptr ? track->framePeriod / 2 : 0.0;
+}
+
+// Stores an undo step of the selected notes; false when the step could not be written.
+bool StoreSelectionUndoStep() {
+  TLUndoNoteList list{};
+  InitUndoNoteListForSelection(&list, false, nullptr);
+  return TLStoreUndoStep(&list, 0, g_TLCurrentTrack) || !TLLastUndoStoreFailed();
+}
+
+// Deletes the notes and time of the span, or the selected notes; true when it ran.
+bool DeleteNotesAndTime(double start, double end) {
+  if (!(start >= 0.0) || !(end - start > HalfFramePeriod())) return false;
+  NoteSelection* selection = g_NoteSelectionList;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  if (g_TimeSelectionShown != 0 || selection->count == 0) {
+    const float marker = selection->spanStart >= 0.0f ? selection->spanStart : static_cast<float>(start);
+    DeleteTimeSelectionSpan(0, true);
+    selection->spanStart = marker;
+    selection->spanEnd = marker;
+    TLSortTrackNotes(0, -1, 1, 0, 0, 0);
+  } else if (StoreSelectionUndoStep()) {
+    TLDeleteSelectedRange(selection, 1, 1, 0);
+    TLDeleteSelectedNotes(nullptr);
+    TLClearNoteSelection(1);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+  g_EngineHooks.requestWaveviewRedraw();
+  SetProjectModified(0, g_TLCurrentTrack);
+  return true;
+}
+
+// Removes the first selected barline when the two bars it divides hold together at most as many
+// notes as a bar holds thirty-second notes; never the last barline.
+void DeleteSelectedBarline(bool notesDeleted) {
+  TLTrack* track = EditCurrentTrack();
+  if (track == nullptr || g_BarlineSelection.count == 0 || track->barCount == 0) return;
+  if ((track->flags & kTLTrackFlagGridAtTempo) != 0 && (track->flags & kTLTrackFlagSharedGrid) == 0) return;
+  if (!notesDeleted) TLStoreUndoStep(nullptr, 0, g_TLCurrentTrack);
+  const int32_t barline = g_BarlineSelection.indices[0];
+  if (barline >= 0 && static_cast<uint32_t>(barline) + 1 < track->barCount &&
+      CountNotesInBar(barline) + CountNotesInBar(barline + 1) <= BarThirtySecondCount(0.0f)) {
+    for (uint32_t at = static_cast<uint32_t>(barline); at + 1 < track->barCount; ++at) {
+      track->barTimes[at] = track->barTimes[at + 1];
+      track->barValues[at] = track->barValues[at + 1];
+    }
+    --track->barCount;
+    if (!EditLiveInput()) {
+      RecalcRhythmFromBarIndex(barline, kRecalcBarlineRemoved, 0);
+      track->flags |= kTLTrackFlagGridEdited;
+      if ((track->flags & kTLTrackFlagSharedGrid) != 0) {
+        RecalculateRhythmFromBar(g_TLCurrentTrack, barline);
+        for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].flags |= kTLTrackFlagGridEdited;
+      }
+    }
+  }
+  g_BarlineSelection.count = 0;
+  g_EngineHooks.requestWaveviewRedraw();
+  SetProjectModified(0, g_TLCurrentTrack);
+}
+
+}  // namespace
+
+void WaveviewSelectAll() {
+  TLStopPlayback(false);
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLClearNoteSelection(1);
+  TLSelectAllNotes(0, 0);
+  g_BarlineSelection.count = 0;
+  Mutex_Unlock(&g_TLTrackLock);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
+void WaveviewCopy() {
+  if (TLIsInputBusy() || EditCurrentTrack() == nullptr) return;
+  double start = -1.0;
+  double end = -1.0;
+  g_ClipboardKind = GetSelectionTimeSpan(&start, &end);
+  if (end - start > HalfFramePeriod()) {
+    TLCopyTimeRange(0, static_cast<float>(start), static_cast<float>(end - start));
+    g_PendingPasteKind = 0;
+  }
+}
+
+void WaveviewCut() {
+  WaveviewCopy();
+  WaveviewDelete();
+}
+
+void WaveviewDelete() {
+  if (TLIsInputBusy() || g_WaveviewTimeRangeMode != 0 || EditCurrentTrack() == nullptr) return;
+  TLStopPlayback(false);
+  double start = -1.0;
+  double end = -1.0;
+  GetSelectionTimeSpan(&start, &end);
+  if (g_WaveviewDragInProgress != 0) return;
+  const bool deleted = DeleteNotesAndTime(start, end);
+  DeleteSelectedBarline(deleted);
+}
+
+void WaveviewPaste() {
+  TLTrack* track = EditCurrentTrack();
+  if (TLIsInputBusy() || track == nullptr || g_ClipboardKind == 0) return;
+  TLStopPlayback(false);
+  double start = -1.0;
+  double end = -1.0;
+  GetSelectionTimeSpan(&start, &end);
+  if (start < 0.0 && g_TimeSelectionBarSpan[0] >= 0.0f && g_ClipboardKind == 1) {
+    start = end = BarPositionToViewTime(GetPasteBarPosition());
+    const double length = TLGetTrackDuration(-1);
+    if (start > length) {
+      TLInsertTrackTime(1, length, start - length);
+      start = end = TLGetTrackDuration(-1);
+    }
+  }
+  if (start < 0.0) {
+    g_PendingPasteKind = g_ClipboardKind;
+    return;
+  }
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  bool stored = true;
+  if (g_ClipboardKind == 1) {
+    TLSuspendGroupCleanup(-1);
+    DeleteTimeSelectionSpan(0, true);
+  } else {
+    stored = StoreSelectionUndoStep();
+  }
+  if (stored) TLInsertOrPasteAtTime(0, static_cast<float>(start), 0.0f);
+  if (g_ClipboardKind == 1) TLResumeGroupCleanup(-1);
+  Mutex_Unlock(&g_TLTrackLock);
+  SetProjectModified(0, g_TLCurrentTrack);
+}
