@@ -448,6 +448,9 @@ void WriteEditedObject(bool replace, bool applyVoice, bool takeSnapshot, bool re
   const int32_t caretLength = ObjectLengthAt(s, caretItem.offset);
   const int32_t n = EditLengthOf(buffer);
   if (caretLength == 0 || n == 0) return;
+  // A layout mark is part of every stream's skeleton: only the same mark may stand in its place.
+  const uint8_t caretFirst = Stream(s).bytes[caretItem.offset];
+  if (replace && (IsLayoutMark(caretFirst) || IsLayoutMark(buffer[0])) && caretFirst != buffer[0]) return;
   // The replaced object's length is read from the stream: an edit length that does not match
   // the object would leave part of it behind.
   const int32_t removed = replace ? caretLength : 0;

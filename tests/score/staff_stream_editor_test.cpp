@@ -142,6 +142,27 @@ TEST_F(StaffStreamEditorTest, OneBarRestStaysInItsStaffAndLongerRestsGoEverywher
   for (int s : {1, 2}) EXPECT_STAFF(s, "clef:treble key:+1 time:4/4 q:12 | q:14 q:16 q:18 | R:3 q:20 / //");
 }
 
+TEST_F(StaffStreamEditorTest, SystemEndGoesIntoEveryStreamAndOnlyTheSameMarkReplacesIt) {
+  Apply(ScoreFixture().Staff(u"One", kBase).Staff(u"Two", kBase));
+  InsertAfter(5, ObjectOf("/"));
+  const std::string split = "clef:treble key:+1 time:4/4 q:12 | q:14 / q:16 q:18 | q:20 / //";
+  EXPECT_STAFF(1, split);
+  EXPECT_STAFF(2, split);
+  EXPECT_STAFF(0, "/ / //");
+  EXPECT_STAFF(9, "/ / //");
+  ExpectStreamsWalk("system split");
+  LayOutPage();
+  ResetScoreUndo();
+  ReplaceAt(6, ObjectOf("q:16"));  // the new system end
+  ReplaceAt(5, ObjectOf("/"));     // a chord
+  EXPECT_STAFF(1, split);
+  EXPECT_FALSE(CanUndoScoreEdit());
+  DeleteAt(6);
+  EXPECT_STAFF(1, kBase);
+  EXPECT_STAFF(0, "/ //");
+  ExpectStreamsWalk("systems joined");
+}
+
 TEST_F(StaffStreamEditorTest, KeySignatureWithCommandGoesIntoEveryStaffButTablature) {
   Apply(ScoreFixture()
             .Staff(u"One", kBase)
@@ -190,6 +211,17 @@ TEST_F(StaffStreamEditorTest, DeletingAChordTurnsItsTieIntoThePlaceholder) {
   Apply(ScoreFixture().Staff(u"One", "q:14 tie q:16 q:16 / //"));
   DeleteAt(2);
   EXPECT_STAFF(1, "q:14 raw:fe,01,00,40,0a q:16 / //");
+}
+
+TEST_F(StaffStreamEditorTest, DeletingABeamedEighthRecomputesTheStemsOfItsGroup) {
+  g_RewriteNotes = true;
+  // A beam group written with stems up although its heads lie high: the rule turns them down.
+  Apply(ScoreFixture().Staff(u"One", "e:20:n e:22:b e:24:b q:14 / //"));
+  DeleteAt(0);
+  const std::vector<uint8_t> stream = StreamBytes(1);
+  EXPECT_NE(stream[4] & 0x20, 0) << "first chord left in the group";
+  EXPECT_NE(stream[6 + 4] & 0x20, 0) << "second chord left in the group";
+  EXPECT_EQ(stream[12 + 4] & 0x20, 0) << "the quarter outside the group";
 }
 
 TEST_F(StaffStreamEditorTest, PercussionClefReplacesTheLaterClefsOfThePage) {
