@@ -132,6 +132,26 @@ TEST_F(StaffLineChangesTest, MoveOnALaterPageMakesRoomOrIsRefused) {
   ExpectStreamsWalk("room made");
 }
 
+// On the first page, staff 2 appears only in the second system: moving staff 1's line there
+// exchanges the two staves' music from that system on, and the music before it changes index
+// together with the staff name.
+TEST_F(StaffLineChangesTest, FirstPageExchangeSwapsTheTailsAndTheNamesGoWithTheEarlierMusic) {
+  Apply(ScoreFixture()
+            .Staff(u"One", "q:14 / q:15 / //")
+            .Staff(u"Two", "/ q:17 / //")
+            .Staff(u"Three", "q:18 / q:19 / //"));
+  CurrentLine(1, 1);
+  SwapLineStaves(1, 2, false);
+  EXPECT_STAFF(1, "/ q:15 / //");
+  EXPECT_STAFF(2, "q:14 / q:17 / //");
+  EXPECT_STAFF(3, "q:18 / q:19 / //");
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Two");
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[2]), u"One");
+  EXPECT_EQ(g_ScoreStaffRows.rows[0].slot, 2) << "the first system's line follows its music";
+  EXPECT_EQ(g_ScoreSaved, 0);
+  ExpectStreamsWalk("exchanged");
+}
+
 TEST_F(StaffLineChangesTest, ChoosingTheStaffALineShowsChangesNothing) {
   Apply(ScoreFixture().Staff(u"1", "q:14 / //").Staff(u"2", "q:16 / //"));
   const auto before = Streams();
