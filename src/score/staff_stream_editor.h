@@ -10,8 +10,10 @@
 //
 // Every write takes an undo snapshot first when asked (score_undo.h) and marks the score
 // unsaved. A write that would make a stream longer than `kStaffStreamMaxBytes` is refused with
-// "ER_stafflong" and a stream that cannot grow with "ER_memao"; both leave the stream, the tables
-// and the undo ring as they were.
+// "ER_stafflong" before the snapshot, so the streams, the tables and the undo ring stay as they
+// were; a stream that cannot grow gives "ER_memao" with the streams and tables unchanged (the
+// snapshot already taken stays). Layout marks stay in every stream's skeleton: no other object
+// replaces one, and page marks and the staff end are never written or removed here.
 //
 // Global record: `g_ScoreEditor` (score_edit_state.h; declared in score_globals.h); the
 // caret and selection are `g_ScoreCaretState`, the hovered item `g_ScoreHover.item`. Main thread
