@@ -21,6 +21,7 @@ struct ScorePageFacts;     // score_view.h
 struct ScoreMetrics;       // score_view.h
 struct ScoreStaffRows;     // score_view.h
 struct ScoreZoomState;     // score_zoom_state.h
+struct ScoreEditorState;   // score_edit_state.h
 
 // ---- Score backup (score_backup.cpp)
 // Autosave period in minutes (the preference; 0 or less counts as 1).
@@ -108,6 +109,11 @@ extern bool g_ScoreUndoUpToDate;
 // ---- Zoom (score_zoom_state.cpp)
 // The score view's zoom record.
 extern ScoreZoomState g_ScoreZoom;
+
+// ---- Staff stream editor (score_edit_state.cpp)
+// The editor's insert-before flag, caret line, edit buffer and length, caret box, owed snapshot,
+// keypad voice, pointer, current staff row and its per-kind template buffers.
+extern ScoreEditorState g_ScoreEditor;
 
 // ---- Staff respelling (staff_respelling.cpp)
 // The rewrite-notes option: when set, clef, key and instrument changes rewrite the following

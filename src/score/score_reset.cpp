@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
+#include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
 #include "score/score_undo.h"
@@ -21,6 +22,7 @@ void ResetScoreGlobals() {
   ResetScoreZoomForTests();
   ResetVoiceTimingForTests();
   ResetInstrumentNameListsForTests();
+  ResetScoreEditorForTests();
   g_PlayRhythmStyle = 0;
   g_ScorePlaybackStartSystem = 0;
   g_ScorePlaybackStartBar = 0;
