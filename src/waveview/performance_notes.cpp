@@ -16,6 +16,7 @@
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "waveview/pitch_traces.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
@@ -258,6 +259,41 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
   Gdi_SetOpacity(255);
 }
 
+// One part of a note in pitch-bend display: its trace, fainter before the playback cursor while
+// the cursor lies in or just after the note, whose sounding pitch the status fields then read.
+void DrawNoteTrace(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0,
+                   int32_t x1) {
+  NoteTraceRequest request;
+  request.note = &note;
+  request.part = part;
+  request.selected = TLIsCurrentTrackNoteSelected(index, part, nullptr);
+  request.dim = index == g_WaveviewPointerNote;
+  request.firstFrame = p->firstFrame;
+  request.endFrame = p->lastFrame;
+  request.columnLeft = p->visible.left;
+  request.columnRight = p->visible.right;
+  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd) {
+    const double t = (p->playbackPosition + 1) / 100.0;
+    double snapped = t;
+    TLSnapToFrame(t, &snapped);
+    const int32_t xt = PerformanceTimeX(*p, snapped);
+    if (xt > x0 && t - note.end < 0.5) {
+      request.fadeTime = t;
+      ReportPlayback(t);
+      if (t < note.end) {
+        const float hz = TLGetNotePartFrequencyAt(&note, part, TimeToFrame(g_TLCurrentTrack, t));
+        WaveviewStatusFields& f = g_WaveviewStatusFields;
+        f.PointerFrequency = hz;
+        f.PointerNote = hz > 0 ? NearestNoteNumber(hz, 440.0) : 0;
+        f.SoundingNoteIndex = index;
+        FormatNoteName(f.PointerNote, p->transposition, f.StatusNoteName, true, SpellingTable);
+      }
+      if (xt < x1) p->noteSounding = true;
+    }
+  }
+  DrawPerformanceNoteTrace(request, *p);
+}
+
 // Ledger lines of a note above or below the staff (staff mode): every natural note number
 // between the staff and the note's parts whose staff position is a line's.
 void DrawLedgerLines(const PerformancePaint& p, const TLNote& note, int32_t x0, int32_t x1) {
@@ -324,8 +360,13 @@ void DrawPerformanceNotes(PerformancePaint* p) {
     const int32_t x0 = PerformanceTimeX(*p, start);
     const int32_t x1 = PerformanceTimeX(*p, end);
     if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) DrawLedgerLines(*p, note, x0, x1);
+    // While a note-mode change fades both displays are drawn.
+    const bool busyPitchBend = p->inputBusy && p->pitchBendTrack;
+    const bool traces = (g_WaveviewNoteMode & kNoteModePitchBend) != 0 || busyPitchBend;
+    const bool bars = (g_WaveviewNoteMode & kNoteModeNotes) != 0 && !busyPitchBend;
     for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
-      DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1);
+      if (traces) DrawNoteTrace(p, static_cast<int32_t>(i), note, part, x0, x1);
+      if (bars) DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1);
     }
   }
 }

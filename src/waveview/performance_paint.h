@@ -45,3 +45,5 @@ void PerfTriangle(const PerformancePaint& paint, float x1, float y1, float x2, f
 void PerfShadedBar(const PerformancePaint& paint, int32_t x, int32_t y, int32_t width, int32_t height,
                    bool selected);
 void PerfText(const PerformancePaint& paint, int32_t x, int32_t y, const char* utf8);
+// A dotted vertical line from y1 to y2 in the current colour.
+void PerfDottedVertical(const PerformancePaint& paint, int32_t x, int32_t y1, int32_t y2);

@@ -19,6 +19,7 @@
 #include "song/track_editing.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
+#include "waveview/pitch_traces.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
@@ -123,12 +124,21 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
     return !(nextTop < g_WaveviewState.PreviewScroll ||
              y + 4 * l.StaffLineSpacing - g_WaveviewState.PreviewScroll > paneHeight);
   };
+  // Every contour row spans the widest pitch span of the pitch-bend tracks.
+  ContourRowFrame contour;
+  contour.width = staffEndX - view.origin - 2;
+  contour.commonSpan = ContourCommonSpan();
+  contour.originX = view.origin;
+  contour.pixelsPerSecond = view.pixelsPerSecond;
+  contour.canvas = canvas;
   int32_t y = 0;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const int32_t track = static_cast<int32_t>(t);
     const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
     if (rowShown(track, y)) {
-      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
+      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0) {
+        DrawContourRow(track, view.origin, y, RowColour(track), view.viewStart, view.viewEnd, contour);
+      } else {
         DrawOffscreenNoteIndicators(track, y + l.RowMargin, RowColour(track), true, view, canvas);
         DrawTrackStaves(track, staffX, staffEndX, y + l.RowMargin, RowColour(track), clefRecords[t], view,
                         cache.clefs, cache.transposition, 6 * l.StaffLineSpacing, g_TLCurrentTrack, &parts,
@@ -226,6 +236,7 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
 
   RefreshTrackDisplayCache();
   EstimateKeys();
+  SetTraceBlockGridFromCurrentTrack();
 
   // The notes cannot change while the lock is held: the clef windows and bar voices of the
   // preview are counted once for the paint instead of from each staff's start at every window.

@@ -8,6 +8,7 @@
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/text.h"
+#include "song/audio_records.h"
 #include "song/unit_conversion.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_notes.h"
@@ -256,6 +257,52 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
   }
 }
 
+// The time selection: a band with an edge at each end; its ends meeting, a cursor line with a
+// triangle at the top and at the bottom; a bar selection leaves the band to the preview.
+TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  struct Case {
+    const char* what;
+    float start, end;
+    bool barSelection;
+    int bands, edges, triangles;
+  };
+  const Case cases[] = {
+      {"range", 1.0f, 2.0f, false, 1, 2, 0},
+      {"cursor", 1.0f, 1.0f, false, 0, 1, 2},
+      {"bar selection", 1.0f, 2.0f, true, 0, 0, 0},
+      {"none", -1.0f, -1.0f, false, 0, 0, 0},
+  };
+  static Case current;
+  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
+    *start = current.start;
+    *end = current.end;
+    return current.start >= 0;
+  };
+  g_EngineHooks.rangeSelectionShown = [] { return current.barSelection; };
+  const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    current = c;
+    PaintPerformanceView();
+    int bands = 0, edges = 0, triangles = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      if (call.find("0.78,0.78,0.84,1 M " + std::to_string(x0) + ",") != std::string::npos &&
+          call.find("L " + std::to_string(x1) + ",") != std::string::npos)
+        ++bands;
+      if (call.find("0.57,0.57,0.68,1 M ") != std::string::npos &&
+          (call.find("M " + std::to_string(x0) + ",") != std::string::npos ||
+           call.find("M " + std::to_string(x1 - 1) + ",") != std::string::npos))
+        ++edges;
+      if (call.find("0.29,0.29,0.34,1") != std::string::npos) ++triangles;
+    }
+    EXPECT_EQ(bands, c.bands);
+    EXPECT_EQ(edges, c.edges);
+    EXPECT_EQ(triangles, c.triangles);
+  }
+}
+
 class StatusBarTest : public WaveviewTest {
  protected:
   // The texts the bar drew, in order.
@@ -304,16 +351,24 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     const char* endTime;
     bool opening;
     uint8_t progress;
+    int32_t finishState;             // the input session's: 1 while a recording finishes
     std::vector<std::string> texts;  // without the tempo
   };
   const Case cases[] = {
-      {"one value", "", false, 0, {"1:02.50", "C4", "Note", "261.6 Hz"}},
-      {"a span", "1:03.00", false, 0, {"1:02.50", "to", "1:03.00", "C4", "Note", "261.6 Hz"}},
+      {"one value", "", false, 0, -1, {"1:02.50", "C4", "Note", "261.6 Hz"}},
+      {"a span", "1:03.00", false, 0, -1, {"1:02.50", "to", "1:03.00", "C4", "Note", "261.6 Hz"}},
       {"a span while a file opens: the percentage",
        "1:03.00",
        true,
        37,
+       -1,
        {"1:02.50", "37%", "1:03.00", "C4", "Note", "261.6 Hz"}},
+      {"a span while a recording finishes: a time of a length",
+       "1:03.00",
+       false,
+       0,
+       1,
+       {"1:02.50", "of", "1:03.00", "C4", "Note", "261.6 Hz"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,6 +379,7 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     Set(g_WaveviewStatusFields.StatusFrequency, "261.6 Hz");
     Set(g_WaveviewStatusFields.StatusNoteName, "C4");
     TLOpeningFile = c.opening ? 1 : 0;
+    g_TLInputSession.finishState = c.finishState;
     TLOpenStageProgress = c.progress;
     std::vector<std::string> texts;
     for (const std::string& t : Texts()) texts.push_back(t.substr(0, t.find(" @")));
@@ -335,6 +391,7 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     EXPECT_EQ(placed.back(), "261.6 Hz @392");
   }
   TLOpeningFile = 0;
+  g_TLInputSession.finishState = -1;
 }
 
 TEST_F(StatusBarTest, TheTuningIndicatorLightsAboutOneBoxPerTenCents) {
