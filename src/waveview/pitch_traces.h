@@ -4,9 +4,9 @@
 // performance view's trace of one note part (thickness, colour and opacity telling selection,
 // instrument or timbre, and level), and the conversion of a display block index to seconds.
 //
-// Global records (pitch_traces.cpp, declared here): `g_TraceBlockGrid`, the block step and first
-// block that `BlockIndexToTime` reads, set by the paint pass from the current track. Main task
-// only, inside a paint (the song's lock held).
+// Global records (pitch_traces.cpp, declared in waveview_globals.h): `g_TraceBlockGrid`, the block step and
+// first block that `BlockIndexToTime` reads, set by the paint pass from the current track. Main task only,
+// inside a paint (the song's lock held).
 #pragma once
 
 #include <cstdint>
@@ -76,7 +76,6 @@ struct TraceBlockGrid {
   int32_t blockStep = 441;
   int32_t firstBlock = 0;
 };
-extern TraceBlockGrid g_TraceBlockGrid;
 // Sets the grid from the current track (its frame hop in samples; first block 0).
 void SetTraceBlockGridFromCurrentTrack();
 // (index x block step + first block) / the current track's sample rate, seconds; 0 without a

@@ -7,6 +7,7 @@
 
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "song/audio_records.h"
 #include "song/unit_conversion.h"
@@ -301,6 +302,37 @@ TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {
     EXPECT_EQ(edges, c.edges);
     EXPECT_EQ(triangles, c.triangles);
   }
+}
+
+// After a track switch each paint moves the scrolls one step along a quarter sine toward their
+// targets (a step dropped when the paints fell behind), reaching them with the last step.
+TEST_F(PerformanceTest, PaintsEaseTheScrollsToTheirTargetsAfterATrackSwitch) {
+  AddTrack(u"Piano", 1, 200, 2.0f);
+  TrackSwitchAnimation& a = g_TrackSwitchAnimation;
+  a.stepsRemaining = g_WaveviewLayout.TrackSwitchSteps;
+  a.previousTrack = 0;
+  a.startTimeScroll = 0;
+  a.targetTimeScroll = 900;
+  a.startPreviewScroll = 0;
+  a.targetPreviewScroll = 90;
+  a.lastStepTime = Time_Centiseconds() - 100;  // the paints fell behind: the first drops a step
+  std::vector<int32_t> remaining;
+  std::vector<float> scrolls;
+  for (int paint = 0; paint < 10 && a.stepsRemaining > 0; ++paint) {
+    PaintPerformanceView();
+    remaining.push_back(a.stepsRemaining);
+    scrolls.push_back(g_WaveviewTimeScroll);
+  }
+  EXPECT_EQ(remaining, (std::vector<int32_t>{6, 5, 4, 3, 2, 1, 0}));
+  for (size_t i = 0; i + 1 < remaining.size(); ++i) {
+    const double s = std::sin(remaining[i] * (M_PI / 2) / 9 - M_PI / 2);
+    EXPECT_NEAR(scrolls[i], 900 - 900 * (1 + s), 0.01) << i;
+    if (i > 0) {
+      EXPECT_GT(scrolls[i], scrolls[i - 1]);
+    }
+  }
+  EXPECT_EQ(g_WaveviewTimeScroll, 900.0f);
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 90);
 }
 
 class StatusBarTest : public WaveviewTest {
