@@ -136,9 +136,15 @@ void SetOpaqueBlend(int r, int g, int b, float opacity) {
   Gdi_SetOpacity(255);
 }
 
+// The keyboard key of a sounding note (its number plus the display transposition).
+void MarkSoundingKey(PerformancePaint& p, int32_t note) {
+  const int32_t key = note + p.transposition;
+  if (note > 0 && key >= 0 && key < 128) p.soundingKeys[key] = true;
+}
+
 // The status fields while the playback cursor lies in or just after a note: the playback's label
 // and time, and while it sounds its measured frequency and name.
-void ReportPlayingNote(const PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
+void ReportPlayingNote(PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
                        double t) {
   ReportPlayback(t);
   if (!(t < note.end)) return;
@@ -146,6 +152,7 @@ void ReportPlayingNote(const PerformancePaint& p, int32_t index, const TLNote& n
   f.PointerFrequency = part.frequency;
   f.PointerNote = RoundedNote(part.pitch);
   f.SoundingNoteIndex = index;
+  MarkSoundingKey(p, f.PointerNote);
   const std::string hz = std::to_string(static_cast<int>(std::lround(part.frequency))) + "Hz";
   const std::u16string wide = Str_Utf8ToUtf16(hz);
   std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, f.StatusFrequency);
@@ -286,6 +293,7 @@ void DrawNoteTrace(PerformancePaint* p, int32_t index, const TLNote& note, int32
         f.PointerFrequency = hz;
         f.PointerNote = hz > 0 ? NearestNoteNumber(hz, 440.0) : 0;
         f.SoundingNoteIndex = index;
+        MarkSoundingKey(*p, f.PointerNote);
         FormatNoteName(f.PointerNote, p->transposition, f.StatusNoteName, true, SpellingTable);
       }
       if (xt < x1) p->noteSounding = true;

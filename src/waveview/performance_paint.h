@@ -31,7 +31,8 @@ struct PerformancePaint {
   int32_t playbackPosition = -1;  // centiseconds, -1: no playback of the tracks runs
   int32_t playbackEnd = 0;        // centiseconds
   bool inputBusy = false;
-  bool noteSounding = false;  // set when a note was drawn as currently playing
+  bool noteSounding = false;    // set when a note was drawn as currently playing
+  bool soundingKeys[128] = {};  // by note + transposition: keys the keyboard lights
 };
 
 // x of a time (seconds) on the time axis, before the scroll.

@@ -20,6 +20,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/waveview_records.h"
+#include "waveview/performance_gutter.h"
 #include "waveview/performance_notes.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_records.h"
@@ -181,7 +182,9 @@ void DrawGutter(const PerformancePaint& p) {
   Gdi_SetColour(g_ColourWhite);
   const int32_t left = g_WaveviewLayout.LeftMargin + p.scrollX;
   PerfFillRect(p, left, AreaTop(), p.origin - g_WaveviewLayout.LeftMargin, p.scale.height);
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0 && ValidTrack(g_TLCurrentTrack)) DrawGutterStaff(p);
   if ((g_WaveviewScaleMode & kScaleModeLog) == 0) return;
+  DrawGutterKeyboard(p);
   const FrequencyScale& s = p.scale;
   const int32_t d = std::abs(LogFrequencyToY(s.height, 440.0f, s.pixelsPerLogUnit, s.logOfLowest) -
                              LogFrequencyToY(s.height, 415.3f, s.pixelsPerLogUnit, s.logOfLowest));

@@ -214,6 +214,20 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     int played = 0;
     for (const std::string& call : recording.calls) played += call.find("0.71,0.71,1,") != std::string::npos;
     EXPECT_EQ(played > 0, c.sounding >= 0);
+    // The sounding note's key of the gutter's keyboard (a white key: one fill) lights in
+    // (112, 112, 160), at the height of its note.
+    int lit = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill evenodd 0.44,0.44,0.63,1 ", 0) != 0) continue;
+      ++lit;
+      PerformancePaint paint;
+      ComputeFrequencyScale(&paint.scale);
+      const FrequencyScale& s = paint.scale;
+      const int32_t y = LogNoteToY(c.note, s.height, s.pixelsPerLogUnit, s.logOfLowest);
+      const double top = std::stod(call.substr(call.find(',', call.find(" M ")) + 1));
+      EXPECT_NEAR(top, y, 12.0) << call;
+    }
+    EXPECT_EQ(lit, c.sounding >= 0 ? 1 : 0);
   }
   EngineHooks_ResetForTests();
 }
