@@ -3,11 +3,13 @@
 #include "waveview/performance_notes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
 #include "platform/drawing.h"
 #include "platform/text.h"
+#include "render/score_draw_state.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
@@ -17,6 +19,7 @@
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
 #include "waveview/pitch_traces.h"
+#include "waveview/preview_painter.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
@@ -29,6 +32,9 @@ constexpr uint8_t kTrackFlagPitchAccuracy = 0x10;
 // Tolerances of a note's nominal frequency f: f / 51.95146 is about a third of a semitone.
 constexpr double kAccuracyDivisor = 51.95146;
 const RGBColor kPlayedColour = Gdi_RGBConst(180, 180, 255);
+
+// The previous note's end for the first note drawn: none.
+constexpr int32_t kNoPreviousNote = INT32_MIN;
 
 uint8_t RoundedNote(float pitch) { return static_cast<uint8_t>(std::clamp(std::lround(pitch), 0L, 127L)); }
 
@@ -159,9 +165,39 @@ void ReportPlayingNote(PerformancePaint& p, int32_t index, const TLNote& note, c
   FormatNoteName(f.PointerNote, p.transposition, f.StatusNoteName, true, SpellingTable);
 }
 
+// The sharp or flat that the part's note takes on the staff form, at its bar's start (clear of
+// the previous note's end), at the bar's middle, as dark as the bar is bright.
+void DrawAccidental(const PerformancePaint& p, const TLNotePart& part, const NoteBarBox& box, int32_t x0,
+                    int32_t previousEndX, float brightness) {
+  int8_t accidental = 0;
+  StaffPositionOfNote(RoundedNote(part.pitch), p.transposition, &accidental);
+  if (accidental == 0) return;
+  const int32_t space = g_WaveviewLayout.StaffSpace;
+  const int32_t offset = accidental > 0 ? space * 8 / 7 : space * 5 / 4;
+  int32_t x = std::max(p.origin - offset, x0 - 2 * space);
+  // Clear of the previous note when that note ended before this one starts; a chord mate or an
+  // overlapping note would push the sign over the bar.
+  if (previousEndX != kNoPreviousNote && previousEndX <= x0) x = std::max(x, previousEndX - offset);
+  x += offset + space / 5;
+  const FrequencyScale& s = p.scale;
+  const int32_t lineSpacing = StaffNoteToY(64, 0, s.height, s.lowPosition, s.highPosition) -
+                              StaffNoteToY(67, 0, s.height, s.lowPosition, s.highPosition);
+  float alpha = 255.0f * brightness;
+  const bool fading =
+      (g_WaveviewScaleMode & (kScaleModeStaff | kScaleModeLog)) == (kScaleModeStaff | kScaleModeLog) ||
+      (g_WaveviewNoteMode & (kNoteModeNotes | kNoteModePitchBend)) == (kNoteModeNotes | kNoteModePitchBend);
+  if (fading) alpha /= 2;
+  const int grey = 255 - static_cast<int>(alpha);
+  PreviewCanvas canvas;
+  canvas.xOffset = p.dirty.left + p.scrollX;
+  canvas.yOffset = p.dirty.top + p.scrollY;
+  PreviewGlyph(canvas, Gdi_RGB(grey, grey, grey), accidental > 0 ? "sharp" : "flat", x,
+               box.top + box.height / 2, std::trunc(ScaleMusicFontSize(true, 12.0 * lineSpacing)));
+}
+
 // One part of a note in note mode.
-void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0,
-                 int32_t x1) {
+void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0, int32_t x1,
+                 int32_t previousEndX) {
   const TLNotePart& np = note.parts[part];
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const NoteBarBox box = NoteBarBoxOf(np.pitch, *p);
@@ -253,6 +289,9 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
       PerfTriangle(*p, left, bottom - 2, right, bottom - 2, middle, top + 1);
     }
   }
+
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0)
+    DrawAccidental(*p, np, box, x0, previousEndX, look.brightness);
 
   // The selection marker at the measured frequency.
   if (in.selected) {
@@ -353,6 +392,7 @@ void DrawLedgerLines(const PerformancePaint& p, const TLNote& note, int32_t x0, 
 void DrawPerformanceNotes(PerformancePaint* p) {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return;
   const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
+  int32_t previousEndX = kNoPreviousNote;
   for (uint32_t i = 0; i < notes.count; ++i) {
     const TLNote& note = notes.notes[i];
     if (!NotePassesLevelFilter(&note, g_TLCurrentTrack, -1.0f)) continue;
@@ -374,7 +414,8 @@ void DrawPerformanceNotes(PerformancePaint* p) {
     const bool bars = (g_WaveviewNoteMode & kNoteModeNotes) != 0 && !busyPitchBend;
     for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
       if (traces) DrawNoteTrace(p, static_cast<int32_t>(i), note, part, x0, x1);
-      if (bars) DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1);
+      if (bars) DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1, previousEndX);
     }
+    previousEndX = x1;
   }
 }

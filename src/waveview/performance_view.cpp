@@ -279,7 +279,13 @@ void DrawPlaybackCursor(const PerformancePaint& p) {
   double t = (p.playbackPosition + 1) / 100.0;
   TLSnapToFrame(t, &t);
   const int32_t x = PerformanceTimeX(p, t);
-  int32_t a = std::clamp(3 * (x - p.origin), 0, 192);
+  // The cursor fades in from the selection's start (or the time origin) and from each note's end.
+  float selectionStart = -1, selectionEnd = -1;
+  int32_t from = p.origin;
+  if (g_EngineHooks.timeSelectionSpan(&selectionStart, &selectionEnd) && selectionStart >= 0) {
+    from = std::max(from, PerformanceTimeX(p, selectionStart));
+  }
+  int32_t a = std::clamp(3 * (x - from), 0, 192);
   const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t i = 0; i < notes.count; ++i) {
     const TLNote& n = notes.notes[i];
@@ -314,9 +320,34 @@ void DrawFrameAndLabel(const PerformancePaint& p) {
   Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
   PerfText(p, VisibleRight(p) - textWidth, p.scrollY + AreaTop() + 14, text.c_str());
 
+  const WaveviewLayout& l = g_WaveviewLayout;
+  Gdi_SetColour(kFrameColour);
+  PerfFillRect(p, left, p.scrollY, l.LeftMargin, p.visible.bottom);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin, p.scrollY, l.ExtraRightMargin, p.visible.bottom);
+
   Gdi_SetColour(Gdi_RGBConst(0, 0, 64));
-  PerfFillRect(p, left + g_WaveviewLayout.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, left + l.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin - 1, AreaTop(), 1, p.scale.height);
   PerfFillRect(p, left, AreaTop(), width, 1);
+}
+
+// Step 21: while input is busy, what it is doing, on a notice tab in the view's top right corner.
+void DrawInputNotice(const PerformancePaint& p) {
+  const char* key = g_TLStopRequest.load() != 0 ? "MGS_TLStoppingOpeningWave" : "MGS_TLOpeningWave";
+  if (g_TLRecording != 0 || g_TLRecordingMidi != 0) {
+    key = g_TLInputSession.finishState.load() == 1 ? "MGS_TLCapturingWaveFinishing" : "MGS_TLCapturingWave";
+  }
+  TCHAR text[256];
+  Msg_Lookup(0, key, text, 256);
+  Font_SetFont(u"Helvetica", 1, 16);
+  Rect r;
+  Font_MeasureString(&r, text);
+  const int32_t textWidth = r.right - r.left;
+  const int32_t right = VisibleRight(p) - g_WaveviewLayout.ExtraRightMargin;
+  Gdi_SetColour(Gdi_RGBConst(64, 0, 0));
+  PerfFillRect(p, right - 12 - textWidth - 10, p.scrollY, textWidth + 20, 22);
+  Gdi_SetTextColour(nullptr, Gdi_RGBConst(255, 128, 128));
+  PerfText(p, right - 12 - textWidth, p.scrollY + 16, Str_Utf16ToUtf8(text).c_str());
 }
 
 // `VisibleHarmonicMax`: the largest harmonic sum of the note parts over the visible frames,
@@ -400,6 +431,7 @@ void DrawPerformanceView(PerformancePaint* p) {
     DrawGutterTrackName(*p);
     DrawPlaybackCursor(*p);
     DrawFrameAndLabel(*p);
+    if (p->inputBusy) DrawInputNotice(*p);
   }
   // The playback's status when no note sounds under the cursor.
   if (!p->noteSounding && !p->inputBusy && p->playbackPosition >= 0 && p->playbackPosition < p->playbackEnd) {

@@ -349,6 +349,72 @@ TEST_F(PerformanceTest, PaintsEaseTheScrollsToTheirTargetsAfterATrackSwitch) {
   EXPECT_EQ(g_WaveviewState.PreviewScroll, 90);
 }
 
+// On the staff form a note that its spelling raises or lowers gets a sharp or a flat beside its
+// bar, at the bar's middle; a natural gets none.
+TEST_F(PerformanceTest, SharpsAndFlatsStandBesideTheirBarsOnTheStaff) {
+  AddTrack(u"Violin", 1, 10, 2.0f);
+  g_WaveviewScaleMode = kScaleModeStaff;
+  struct Case {
+    float pitch;
+    const char* glyph;  // null: none
+  };
+  const Case cases[] = {{60, nullptr}, {61, "sharp"}, {66, "sharp"},
+                        {70, "flat"},  {63, "flat"},  {71, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    SetNotes(0, {NoteSpec(1.0f, 2.0f, c.pitch)});
+    g_TLTracks[0].lists[0].notes[0].parts[0].level = 100;
+    PaintPerformanceView();
+    const int sharps = CountCalls(GlyphPrefix("sharp")), flats = CountCalls(GlyphPrefix("flat"));
+    EXPECT_EQ(sharps, c.glyph != nullptr && std::string(c.glyph) == "sharp" ? 1 : 0);
+    EXPECT_EQ(flats, c.glyph != nullptr && std::string(c.glyph) == "flat" ? 1 : 0);
+    if (c.glyph == nullptr) continue;
+    PerformancePaint paint;
+    ComputeFrequencyScale(&paint.scale);
+    const NoteBarBox box = NoteBarBoxOf(c.pitch, paint);
+    const std::vector<double> ys = GlyphYs(c.glyph);
+    ASSERT_EQ(ys.size(), 1u);
+    EXPECT_NEAR(ys[0], box.top + box.height / 2, 1.0);
+  }
+}
+
+// While input is busy the view's top right corner tells what it is doing; otherwise no notice.
+TEST_F(PerformanceTest, ABusyInputShowsItsNotice) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  struct Case {
+    uint8_t opening, stop, recording;
+    int32_t finishState;
+    const char* text;  // null: no notice
+  };
+  const Case cases[] = {
+      {0, 0, 0, -1, nullptr},
+      {1, 0, 0, -1, "Opening the audio file..."},
+      {1, 1, 0, -1, "Stopping the opening..."},
+      {0, 0, 1, -1, "Recording..."},
+      {0, 0, 1, 1, "Finishing the recording..."},
+  };
+  for (const Case& c : cases) {
+    TLOpeningFile = c.opening;
+    g_TLStopRequest = c.stop;
+    g_TLRecording = c.recording;
+    g_TLInputSession.recording = c.recording;
+    g_TLInputSession.finishState = c.finishState;
+    PaintPerformanceView();
+    int notices = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("text \"", 0) != 0 || call.find("1,0.5,0.5,1") == std::string::npos) continue;
+      ++notices;
+      EXPECT_EQ(call.substr(6, call.find('"', 6) - 6), c.text);
+    }
+    EXPECT_EQ(notices, c.text != nullptr ? 1 : 0) << (c.text != nullptr ? c.text : "none");
+  }
+  TLOpeningFile = 0;
+  g_TLStopRequest = 0;
+  g_TLRecording = 0;
+  g_TLInputSession.recording = 0;
+  g_TLInputSession.finishState = -1;
+}
+
 class StatusBarTest : public WaveviewTest {
  protected:
   // The texts the bar drew, in order.
