@@ -269,6 +269,15 @@ void BuildTraceSong() {
   const float chords[] = {60, 64, 67, 65, 69, 72, 67, 71, 74, 60, 64, 67};
   for (int i = 0; i < 12; ++i) {
     AddAnalysedNote(piano, (i / 3) * 2.0f, (i / 3) * 2.0f + 1.9f, chords[i], 0, Steady, 8000);
+    // Transcribed as a whole-bar chord: the first note carries it, the others are its mates.
+    TLNote& n = g_TLTracks[piano].lists[0].notes[i];
+    n.chordLink = static_cast<float>(i - i % 3);
+    n.notationCount = 1;
+    n.restCount = i % 3 == 0 ? 0 : -1;
+    n.notation[0].valueCode = 7;
+    n.notation[0].bar = static_cast<uint32_t>(i / 3);
+    n.notation[0].stem = 2;
+    n.notation[0].tupletNormal = n.notation[0].tupletActual = 1;
   }
   g_TLCurrentTrack = flute;
 }
