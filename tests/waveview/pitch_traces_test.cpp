@@ -302,6 +302,43 @@ TEST_F(PitchTraceTest, PitchBendModePaintsTracesInsteadOfBars) {
   EXPECT_NEAR(paintColumns(), 128, 2);
 }
 
+// The loudest harmonic sum in view, against which brightness scales: tapered over the first and
+// last third of the visible frames, pitched and percussive parts apart; 0 when every note lies
+// after the view.
+TEST_F(PitchTraceTest, TheVisibleMaximaTaperAtTheViewsEdges) {
+  struct Case {
+    const char* what;
+    float start;
+    uint16_t flags;
+    float pitched, percussive;  // the expected maxima
+  };
+  const Case cases[] = {
+      {"after the view", 30.0f, 0, 0, 0},
+      {"in the middle of the view", 3.0f, 0, 1000, 0},
+      {"percussive", 3.0f, kTLAnalysisPercussive, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    melo_test::ResetEngine();
+    AddTrack(u"Piano", 1, 20, 2.0f);
+    SetNotes(0, {NoteSpec(c.start, c.start + 1.0f, 69)});
+    g_TLTracks[0].lists[0].notes[0].parts[0].analysis = SteadyAnalysis(100, 440.0f, 1000, 3, c.flags);
+    PerformancePaint paint;
+    PreparePerformancePaint(IntRect{0, 0, 400, 1024}, &paint);
+    EXPECT_FLOAT_EQ(paint.harmonicMax[0], c.pitched);
+    EXPECT_FLOAT_EQ(paint.harmonicMax[1], c.percussive);
+  }
+  // A note only at the view's first frames counts at a fraction of its level.
+  melo_test::ResetEngine();
+  AddTrack(u"Piano", 1, 20, 2.0f);
+  SetNotes(0, {NoteSpec(0.0f, 0.5f, 69)});
+  g_TLTracks[0].lists[0].notes[0].parts[0].analysis = SteadyAnalysis(50, 440.0f, 1000, 3);
+  PerformancePaint paint;
+  PreparePerformancePaint(IntRect{0, 0, 400, 1024}, &paint);
+  const double third = (paint.lastFrame - paint.firstFrame) / 3.0;
+  EXPECT_NEAR(paint.harmonicMax[0], 1000 * 49 / third, 1.0);
+}
+
 TEST_F(PitchTraceTest, BlockIndicesAreSamplesOfTheCurrentTrack) {
   EXPECT_EQ(BlockIndexToTime(10), 0.0f);  // no track
   AddTrack(u"Piano");                     // 44.1 kHz, 10 ms frames: blocks of 441 samples
