@@ -4,6 +4,10 @@
 // preview_sheet --example OUT.qtl: writes the example project of the documentation: a melody
 // for a clarinet in B flat (its key is the song's moved by its transposition) with beams, a
 // triplet, dots, ties and accidentals; a staff of two voices; a piano on a grand staff.
+// preview_sheet --traces DIR: draws the pitch-bend example of the documentation (a flute with
+// vibrato and slides and a violin's glissandi shown as pitch traces, a piano in note mode) into
+// DIR/waveview_traces.png (the flute's performance view) and DIR/preview_contours.png (the
+// score preview with the two contour rows).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -25,9 +29,12 @@
 #include "platform/text.h"
 #include "render/glyph_map.h"
 #include "scratch_folders.h"
+#include "song/note_analysis.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "song/waveview_records.h"
 #include "tool_command_line.h"
+#include "waveview/frequency_axis.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
@@ -176,12 +183,140 @@ void BuildExampleSong() {
   SetNotes(piano, p);
 }
 
+// ---- The pitch-bend example ------------------------------------------------------------------------
+
+// One analysed note part: `frames` frames of 10 ms whose fundamental `pitchAt` gives (note
+// numbers) and whose level swells in and fades out; instrument `instrument`.
+TLNoteAnalysis* MakeAnalysis(int32_t frames, uint16_t instrument, double (*pitchAt)(double, double),
+                             double base, double amplitude) {
+  auto* a = new TLNoteAnalysis{};
+  a->firstFrame = 0;
+  a->endFrame = frames;
+  a->linkId = -1;
+  a->id = TLTakeAnalysisId();
+  uint8_t counts[kTLMaxHarmonics] = {1, 1, 1};
+  if (!TLAllocNoteAnalysis(a, -1, 3, counts)) return a;
+  a->harmonicCount = 3;
+  for (TLInstrumentCandidate& c : a->instruments) c = TLInstrumentCandidate{kTLNoInstrument, 0, 0, 0.0f};
+  a->instruments[0].instrumentId = instrument;
+  for (int32_t f = 0; f < frames; ++f) {
+    const double t = f * 0.01, length = frames * 0.01;
+    a->fundamental[f] = static_cast<float>(440.0 * std::pow(2.0, (pitchAt(t, length) + base - 69) / 12.0));
+    const double swell = std::min(1.0, t / 0.08) * std::min(1.0, (length - t) / 0.3 + 0.2);
+    for (int h = 0; h < 3; ++h) {
+      a->harmonics[h]->number = static_cast<uint8_t>(h + 1);
+      a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(amplitude * swell / (h + 1));
+    }
+  }
+  return a;
+}
+
+double Vibrato(double t, double) { return 0.3 * std::sin(2 * M_PI * 5.5 * t) * std::min(1.0, t / 0.4); }
+double SlideUp(double t, double length) { return 5.0 * std::min(1.0, t / (0.4 * length)) - 5.0; }
+double Glissando(double t, double length) { return 7.0 * t / length; }
+double Steady(double, double) { return 0.0; }
+
+void AddAnalysedNote(int32_t track, float start, float end, float pitch, uint16_t instrument,
+                     double (*pitchAt)(double, double), double amplitude) {
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  TLNote& n = list.notes[list.count++];
+  n.start = n.detectedStart = n.chordStart = start;
+  n.end = n.detectedEnd = n.chordEnd = end;
+  n.partCount = 1;
+  n.parts[0].pitch = pitch;
+  n.parts[0].frequency = static_cast<float>(440.0 * std::pow(2.0, (pitch - 69) / 12.0));
+  n.parts[0].level = static_cast<uint32_t>(amplitude);
+  n.parts[0].analysis = MakeAnalysis(static_cast<int32_t>(std::lround((end - start) / 0.01)), instrument,
+                                     pitchAt, pitch, amplitude);
+  n.chordLink = static_cast<float>(list.count - 1);
+  n.notationCount = -1;
+  n.restCount = -1;
+}
+
+void BuildTraceSong() {
+  TLResetSongForTests();
+  const int32_t flute = AddTrack(u"Flute", 1, 4);
+  const int32_t violin = AddTrack(u"Violin", 1, 4);
+  const int32_t piano = AddTrack(u"Piano", 1, 4);
+  // The instruments the notes carry, with their colours, in every track's list.
+  const struct {
+    uint16_t id;
+    RGBColor colour;
+  } instruments[] = {{0, Gdi_RGB(250, 190, 60)}, {3, Gdi_RGB(120, 230, 140)}, {8, Gdi_RGB(255, 120, 90)}};
+  for (int32_t t : {flute, violin, piano}) {
+    TLTrack& track = g_TLTracks[t];
+    for (const auto& instrument : instruments) {
+      TLTrackInstrument& entry = track.instruments[track.instrumentCount++];
+      entry.instrumentId = instrument.id;
+      entry.colour = instrument.colour;
+    }
+    g_TLTracks[t].lists[0].notes = static_cast<TLNote*>(std::calloc(32, sizeof(TLNote)));
+    g_TLTracks[t].lists[0].capacity = 32;
+  }
+  g_TLTracks[flute].flags |= kTLTrackFlagSequence;
+  g_TLTracks[violin].flags |= kTLTrackFlagSequence;
+  const float melody[] = {72, 74, 76, 79, 77, 76, 74, 72};
+  for (int i = 0; i < 8; ++i) {
+    const float start = i * 1.0f;
+    AddAnalysedNote(flute, start + 0.02f, start + 0.9f, melody[i], 3, i % 3 == 1 ? SlideUp : Vibrato,
+                    6000 + 3000 * (i % 3));
+  }
+  const float gliss[] = {55, 67, 62, 50};
+  for (int i = 0; i < 4; ++i) {
+    AddAnalysedNote(violin, i * 2.0f + 0.1f, i * 2.0f + 1.8f, gliss[i], 8, i % 2 == 0 ? Glissando : Vibrato,
+                    9000);
+  }
+  const float chords[] = {60, 64, 67, 65, 69, 72, 67, 71, 74, 60, 64, 67};
+  for (int i = 0; i < 12; ++i) {
+    AddAnalysedNote(piano, (i / 3) * 2.0f, (i / 3) * 2.0f + 1.9f, chords[i], 0, Steady, 8000);
+    // Transcribed as a whole-bar chord: the first note carries it, the others are its mates.
+    TLNote& n = g_TLTracks[piano].lists[0].notes[i];
+    n.chordLink = static_cast<float>(i - i % 3);
+    n.notationCount = 1;
+    n.restCount = i % 3 == 0 ? 0 : -1;
+    n.notation[0].valueCode = 7;
+    n.notation[0].bar = static_cast<uint32_t>(i / 3);
+    n.notation[0].stem = 2;
+    n.notation[0].tupletNormal = n.notation[0].tupletActual = 1;
+  }
+  g_TLCurrentTrack = flute;
+}
+
+bool PaintTraceSheets(const std::filesystem::path& folder) {
+  BuildTraceSong();
+  g_WaveviewNoteMode = kNoteModePitchBend;
+  RunScorePreviewPass();
+  const int32_t width = 1300, performanceHeight = 420;
+  const int32_t previewHeight = GetTrackRowTop(static_cast<int32_t>(g_TLTrackCount)) + 8;
+  g_WaveviewLayout.PreviewPaneHeight = previewHeight;
+  g_WaveviewHeadlessArea =
+      IntRect{0, 0, performanceHeight + previewHeight + g_WaveviewLayout.StatusBarHeight, width};
+  FrequencyScale scale;
+  ComputeFrequencyScale(&scale);
+  g_WaveviewFreqScroll = std::max(
+      0, LogNoteToY(75, scale.height, scale.pixelsPerLogUnit, scale.logOfLowest) - performanceHeight / 2);
+  // One section of the window into its own picture.
+  auto paint = [&](uint8_t section, int32_t height, const char* name) {
+    host::draw::ImageTarget image(width, height);
+    Gdi_SetCurrentContext(&image.context());
+    const IntRect dirty{0, 0, height, width};
+    DrawWaveview(g_WaveviewState.WaveviewWindowHandle, &dirty, section);
+    Gdi_SetCurrentContext(nullptr);
+    return image.WritePng((folder / name).string().c_str());
+  };
+  const bool written =
+      paint(1, performanceHeight, "waveview_traces.png") & paint(2, previewHeight, "preview_contours.png");
+  TLResetSongForTests();
+  return written;
+}
+
 const host::CommandLineSpec kCommandLine{
     "preview_sheet",
     "PROJECT.qtl OUT.png",
     "Opens a project and draws the score-preview rows of every track into a PNG.",
-    {{"--example", "write the example project of the documentation instead (stands alone)", "OUT.qtl"}},
-    "With --example, neither PROJECT.qtl nor OUT.png is given.\n"};
+    {{"--example", "write the example project of the documentation instead (stands alone)", "OUT.qtl"},
+     {"--traces", "draw the pitch-bend example's traces and contour rows into DIR (stands alone)", "DIR"}},
+    "With --example or --traces, neither PROJECT.qtl nor OUT.png is given.\n"};
 
 }  // namespace
 
@@ -198,7 +333,9 @@ int main(int argc, char** argv) {
     RefuseToolLine(&parsed, "option '--example' needs OUT.qtl, not '" + exampleName + "'");
   else if (example != nullptr && !parsed.operands.empty())
     RefuseToolLine(&parsed, "--example takes no PROJECT.qtl or OUT.png");
-  else if (example == nullptr)
+  else if (parsed.Has("--traces") && (example != nullptr || !parsed.operands.empty()))
+    RefuseToolLine(&parsed, "--traces stands alone");
+  else if (example == nullptr && !parsed.Has("--traces"))
     RequireToolOperands(&parsed, 2, "PROJECT.qtl and OUT.png");
   if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
     return answered;
@@ -218,6 +355,19 @@ int main(int argc, char** argv) {
     TLResetSongForTests();
     if (!saved) {
       std::fprintf(stderr, "preview_sheet: could not write %s\n", example);
+      return 1;
+    }
+    return 0;
+  }
+  if (parsed.Has("--traces")) {
+    std::string fontError;
+    if (!InitScoreFonts(&fontError)) {
+      std::fprintf(stderr, "preview_sheet: %s\n", fontError.c_str());
+      return 1;
+    }
+    Gdi_Initialise();
+    if (!PaintTraceSheets(std::filesystem::absolute(parsed.Value("--traces"), ignored))) {
+      std::fprintf(stderr, "preview_sheet: could not write the pictures\n");
       return 1;
     }
     return 0;

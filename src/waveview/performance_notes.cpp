@@ -3,11 +3,13 @@
 #include "waveview/performance_notes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
 #include "platform/drawing.h"
 #include "platform/text.h"
+#include "render/score_draw_state.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
@@ -16,6 +18,8 @@
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "waveview/pitch_traces.h"
+#include "waveview/preview_painter.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
@@ -28,6 +32,9 @@ constexpr uint8_t kTrackFlagPitchAccuracy = 0x10;
 // Tolerances of a note's nominal frequency f: f / 51.95146 is about a third of a semitone.
 constexpr double kAccuracyDivisor = 51.95146;
 const RGBColor kPlayedColour = Gdi_RGBConst(180, 180, 255);
+
+// The previous note's end for the first note drawn: none.
+constexpr int32_t kNoPreviousNote = INT32_MIN;
 
 uint8_t RoundedNote(float pitch) { return static_cast<uint8_t>(std::clamp(std::lround(pitch), 0L, 127L)); }
 
@@ -135,9 +142,15 @@ void SetOpaqueBlend(int r, int g, int b, float opacity) {
   Gdi_SetOpacity(255);
 }
 
+// The keyboard key of a sounding note (its number plus the display transposition).
+void MarkSoundingKey(PerformancePaint& p, int32_t note) {
+  const int32_t key = note + p.transposition;
+  if (note > 0 && key >= 0 && key < 128) p.soundingKeys[key] = true;
+}
+
 // The status fields while the playback cursor lies in or just after a note: the playback's label
 // and time, and while it sounds its measured frequency and name.
-void ReportPlayingNote(const PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
+void ReportPlayingNote(PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
                        double t) {
   ReportPlayback(t);
   if (!(t < note.end)) return;
@@ -145,15 +158,46 @@ void ReportPlayingNote(const PerformancePaint& p, int32_t index, const TLNote& n
   f.PointerFrequency = part.frequency;
   f.PointerNote = RoundedNote(part.pitch);
   f.SoundingNoteIndex = index;
+  MarkSoundingKey(p, f.PointerNote);
   const std::string hz = std::to_string(static_cast<int>(std::lround(part.frequency))) + "Hz";
   const std::u16string wide = Str_Utf8ToUtf16(hz);
   std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, f.StatusFrequency);
   FormatNoteName(f.PointerNote, p.transposition, f.StatusNoteName, true, SpellingTable);
 }
 
+// The sharp or flat that the part's note takes on the staff form, at its bar's start (clear of
+// the previous note's end), at the bar's middle, as dark as the bar is bright.
+void DrawAccidental(const PerformancePaint& p, const TLNotePart& part, const NoteBarBox& box, int32_t x0,
+                    int32_t previousEndX, float brightness) {
+  int8_t accidental = 0;
+  StaffPositionOfNote(RoundedNote(part.pitch), p.transposition, &accidental);
+  if (accidental == 0) return;
+  const int32_t space = g_WaveviewLayout.StaffSpace;
+  const int32_t offset = accidental > 0 ? space * 8 / 7 : space * 5 / 4;
+  int32_t x = std::max(p.origin - offset, x0 - 2 * space);
+  // Clear of the previous note when that note ended before this one starts; a chord mate or an
+  // overlapping note would push the sign over the bar.
+  if (previousEndX != kNoPreviousNote && previousEndX <= x0) x = std::max(x, previousEndX - offset);
+  x += offset + space / 5;
+  const FrequencyScale& s = p.scale;
+  const int32_t lineSpacing = StaffNoteToY(64, 0, s.height, s.lowPosition, s.highPosition) -
+                              StaffNoteToY(67, 0, s.height, s.lowPosition, s.highPosition);
+  float alpha = 255.0f * brightness;
+  const bool fading =
+      (g_WaveviewScaleMode & (kScaleModeStaff | kScaleModeLog)) == (kScaleModeStaff | kScaleModeLog) ||
+      (g_WaveviewNoteMode & (kNoteModeNotes | kNoteModePitchBend)) == (kNoteModeNotes | kNoteModePitchBend);
+  if (fading) alpha /= 2;
+  const int grey = 255 - static_cast<int>(alpha);
+  PreviewCanvas canvas;
+  canvas.xOffset = p.dirty.left + p.scrollX;
+  canvas.yOffset = p.dirty.top + p.scrollY;
+  PreviewGlyph(canvas, Gdi_RGB(grey, grey, grey), accidental > 0 ? "sharp" : "flat", x,
+               box.top + box.height / 2, std::trunc(ScaleMusicFontSize(true, 12.0 * lineSpacing)));
+}
+
 // One part of a note in note mode.
-void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0,
-                 int32_t x1) {
+void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0, int32_t x1,
+                 int32_t previousEndX) {
   const TLNotePart& np = note.parts[part];
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const NoteBarBox box = NoteBarBoxOf(np.pitch, *p);
@@ -246,6 +290,9 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
     }
   }
 
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0)
+    DrawAccidental(*p, np, box, x0, previousEndX, look.brightness);
+
   // The selection marker at the measured frequency.
   if (in.selected) {
     const FrequencyScale& s = p->scale;
@@ -256,6 +303,42 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
                  static_cast<float>(x1 + 8), y + 8);
   }
   Gdi_SetOpacity(255);
+}
+
+// One part of a note in pitch-bend display: its trace, fainter before the playback cursor while
+// the cursor lies in or just after the note, whose sounding pitch the status fields then read.
+void DrawNoteTrace(PerformancePaint* p, int32_t index, const TLNote& note, int32_t part, int32_t x0,
+                   int32_t x1) {
+  NoteTraceRequest request;
+  request.note = &note;
+  request.part = part;
+  request.selected = TLIsCurrentTrackNoteSelected(index, part, nullptr);
+  request.dim = index == g_WaveviewPointerNote;
+  request.firstFrame = p->firstFrame;
+  request.endFrame = p->lastFrame;
+  request.columnLeft = p->visible.left;
+  request.columnRight = p->visible.right;
+  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd) {
+    const double t = (p->playbackPosition + 1) / 100.0;
+    double snapped = t;
+    TLSnapToFrame(t, &snapped);
+    const int32_t xt = PerformanceTimeX(*p, snapped);
+    if (xt > x0 && t - note.end < 0.5) {
+      request.fadeTime = t;
+      ReportPlayback(t);
+      if (t < note.end) {
+        const float hz = TLGetNotePartFrequencyAt(&note, part, TimeToFrame(g_TLCurrentTrack, t));
+        WaveviewStatusFields& f = g_WaveviewStatusFields;
+        f.PointerFrequency = hz;
+        f.PointerNote = hz > 0 ? NearestNoteNumber(hz, 440.0) : 0;
+        f.SoundingNoteIndex = index;
+        MarkSoundingKey(*p, f.PointerNote);
+        FormatNoteName(f.PointerNote, p->transposition, f.StatusNoteName, true, SpellingTable);
+      }
+      if (xt < x1) p->noteSounding = true;
+    }
+  }
+  DrawPerformanceNoteTrace(request, *p);
 }
 
 // Ledger lines of a note above or below the staff (staff mode): every natural note number
@@ -309,6 +392,7 @@ void DrawLedgerLines(const PerformancePaint& p, const TLNote& note, int32_t x0, 
 void DrawPerformanceNotes(PerformancePaint* p) {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return;
   const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
+  int32_t previousEndX = kNoPreviousNote;
   for (uint32_t i = 0; i < notes.count; ++i) {
     const TLNote& note = notes.notes[i];
     if (!NotePassesLevelFilter(&note, g_TLCurrentTrack, -1.0f)) continue;
@@ -324,8 +408,14 @@ void DrawPerformanceNotes(PerformancePaint* p) {
     const int32_t x0 = PerformanceTimeX(*p, start);
     const int32_t x1 = PerformanceTimeX(*p, end);
     if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) DrawLedgerLines(*p, note, x0, x1);
+    // While a note-mode change fades both displays are drawn.
+    const bool busyPitchBend = p->inputBusy && p->pitchBendTrack;
+    const bool traces = (g_WaveviewNoteMode & kNoteModePitchBend) != 0 || busyPitchBend;
+    const bool bars = (g_WaveviewNoteMode & kNoteModeNotes) != 0 && !busyPitchBend;
     for (int32_t part = 0; part < note.partCount && part < kTLMaxNoteParts; ++part) {
-      DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1);
+      if (traces) DrawNoteTrace(p, static_cast<int32_t>(i), note, part, x0, x1);
+      if (bars) DrawNoteBar(p, static_cast<int32_t>(i), note, part, x0, x1, previousEndX);
     }
+    previousEndX = x1;
   }
 }

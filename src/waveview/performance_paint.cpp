@@ -45,3 +45,8 @@ void PerfText(const PerformancePaint& p, int32_t x, int32_t y, const char* utf8)
   const std::u16string wide = Str_Utf8ToUtf16(utf8);
   Font_DrawString(SX(p, x), SY(p, y), wide.c_str());
 }
+
+void PerfDottedVertical(const PerformancePaint& p, int32_t x, int32_t y1, int32_t y2) {
+  Gdi_MoveTo(SX(p, x), -SY(p, y1));
+  Gdi_DottedLineBy(0, -(y2 - y1), 1.0f, 0, 0, nullptr);
+}

@@ -31,7 +31,8 @@ struct PerformancePaint {
   int32_t playbackPosition = -1;  // centiseconds, -1: no playback of the tracks runs
   int32_t playbackEnd = 0;        // centiseconds
   bool inputBusy = false;
-  bool noteSounding = false;  // set when a note was drawn as currently playing
+  bool noteSounding = false;    // set when a note was drawn as currently playing
+  bool soundingKeys[128] = {};  // by note + transposition: keys the keyboard lights
 };
 
 // x of a time (seconds) on the time axis, before the scroll.
@@ -45,3 +46,5 @@ void PerfTriangle(const PerformancePaint& paint, float x1, float y1, float x2, f
 void PerfShadedBar(const PerformancePaint& paint, int32_t x, int32_t y, int32_t width, int32_t height,
                    bool selected);
 void PerfText(const PerformancePaint& paint, int32_t x, int32_t y, const char* utf8);
+// A dotted vertical line from y1 to y2 in the current colour.
+void PerfDottedVertical(const PerformancePaint& paint, int32_t x, int32_t y1, int32_t y2);

@@ -16,14 +16,19 @@
 #include "song/audio_records.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/waveview_records.h"
+#include "waveview/performance_gutter.h"
 #include "waveview/performance_notes.h"
+#include "waveview/preview_headers.h"
 #include "waveview/preview_records.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_globals.h"
+#include "waveview/waveview_palette.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 StaffLineExtent g_StaffLineExtent;
@@ -119,16 +124,19 @@ void DrawBarlines(const PerformancePaint& p) {
   for (uint32_t b = 0; b + 1 < bars; ++b) {
     double t = track.barTimes[b];
     if (t > p.songLength) {
-      VerticalLine(p, PerformanceTimeX(p, p.songLength), colour);
+      Gdi_SetColour(colour);
+      PerfDottedVertical(p, PerformanceTimeX(p, p.songLength), g_StaffLineExtent.top,
+                         g_StaffLineExtent.bottom);
       break;
     }
     TLSnapToFrame(t, &t);
     const int32_t x = PerformanceTimeX(p, t);
     if (x < VisibleLeft(p) - 20 || x > VisibleRight(p) + 20) continue;
-    VerticalLine(p, x, colour);
+    const bool selected = !p.pitchBendTrack && FindSelectedBarline(static_cast<int32_t>(b), nullptr);
+    VerticalLine(p, x, selected ? WaveviewPalette::kSelectionBlue : colour);
     Gdi_SetTextColour(nullptr, Pick(p, Gdi_RGBConst(128, 128, 144), Gdi_RGBConst(96, 96, 112)));
     PerfText(p, x + 6, g_StaffLineExtent.top + 10, std::to_string(b + 2).c_str());
-    Gdi_SetColour(colour);
+    Gdi_SetColour(selected ? WaveviewPalette::kSelectionBlue : colour);
     const float top = static_cast<float>(g_StaffLineExtent.top);
     PerfTriangle(p, static_cast<float>(x - 9), top, static_cast<float>(x + 9), top, static_cast<float>(x),
                  top + 14);
@@ -174,7 +182,9 @@ void DrawGutter(const PerformancePaint& p) {
   Gdi_SetColour(g_ColourWhite);
   const int32_t left = g_WaveviewLayout.LeftMargin + p.scrollX;
   PerfFillRect(p, left, AreaTop(), p.origin - g_WaveviewLayout.LeftMargin, p.scale.height);
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0 && ValidTrack(g_TLCurrentTrack)) DrawGutterStaff(p);
   if ((g_WaveviewScaleMode & kScaleModeLog) == 0) return;
+  DrawGutterKeyboard(p);
   const FrequencyScale& s = p.scale;
   const int32_t d = std::abs(LogFrequencyToY(s.height, 440.0f, s.pixelsPerLogUnit, s.logOfLowest) -
                              LogFrequencyToY(s.height, 415.3f, s.pixelsPerLogUnit, s.logOfLowest));
@@ -193,13 +203,89 @@ void DrawGutter(const PerformancePaint& p) {
   }
 }
 
+// Step 4: the time selection's band (unless its ends meet or a bar selection shows it in the
+// preview); step 11: its edges, or the cursor with a triangle at each end when the ends meet.
+void DrawTimeSelection(const PerformancePaint& p) {
+  float start = -1, end = -1;
+  if (!g_EngineHooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
+  const bool barSelection = g_EngineHooks.rangeSelectionShown();
+  double s = start, e = end;
+  TLSnapToFrame(start, &s);
+  TLSnapToFrame(end, &e);
+  const int32_t x0 = PerformanceTimeX(p, s), x1 = PerformanceTimeX(p, e);
+  const int32_t top = AreaTop() - 1;
+  const int32_t bottom = p.scrollY + p.visible.bottom;
+  const int32_t dirtyLeft = p.dirty.left + p.scrollX, dirtyRight = p.dirty.right + p.scrollX;
+  if (x0 - 100 > dirtyRight || x1 + 100 < dirtyLeft) return;
+  Gdi_SetOpacity(255);
+  if (x0 == x1) {
+    Gdi_SetColour(WaveviewPalette::kPerformanceSelection);
+    PerfFillRect(p, x0, top, 1, bottom - top);
+    // The top triangle is smaller while the preview pane sits under the view.
+    const float topHalf = ScorePreviewHeight() > 0 ? 3.0f : 5.0f;
+    const float topHeight = ScorePreviewHeight() > 0 ? 4.0f : 6.0f;
+    const float x = static_cast<float>(x0) + 0.5f;
+    Gdi_SetColour(Gdi_RGBConst(73, 73, 87));
+    PerfTriangle(p, x - topHalf, static_cast<float>(top), x + topHalf, static_cast<float>(top), x,
+                 static_cast<float>(top) + topHeight);
+    PerfTriangle(p, x - 5, static_cast<float>(bottom), x + 5, static_cast<float>(bottom), x,
+                 static_cast<float>(bottom) - 6);
+    return;
+  }
+  if (barSelection) return;
+  // (146,146,174) raised toward white by 127/255: the band drawn solid ("TL Draw gradients" off).
+  Gdi_SetColour(Gdi_RGBConst(200, 200, 214));
+  PerfFillRect(p, x0, top, x1 - x0, bottom - top);
+  Gdi_SetColour(WaveviewPalette::kPerformanceSelection);
+  PerfFillRect(p, x0, top, 1, bottom - top);
+  PerfFillRect(p, x1 - 1, top, 1, bottom - top);
+}
+
+// Step 7: the dotted start line at the track's start time.
+void DrawStartLine(const PerformancePaint& p) {
+  double t = g_TLTracks[g_TLCurrentTrack].gridOrigin;
+  TLSnapToFrame(t, &t);
+  Gdi_SetColour(Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208)));
+  PerfDottedVertical(p, PerformanceTimeX(p, t), g_StaffLineExtent.top, g_StaffLineExtent.bottom);
+}
+
+// Step 17: the current track's instrument name in the gutter: beside the middle of the pane in
+// the log form, beside the staff in the staff form (their mean while the scale fades).
+void DrawGutterTrackName(const PerformancePaint& p) {
+  const WaveviewLayout& l = g_WaveviewLayout;
+  const int32_t labelRight = l.LeftMargin + l.HeaderWidth + l.InstrumentColumnWidth;
+  int32_t x = 0, y = 0, forms = 0;
+  if ((g_WaveviewScaleMode & kScaleModeLog) != 0) {
+    x += labelRight - 3;
+    y += p.visible.bottom / 2 + 24;  // not scrolled
+    ++forms;
+  }
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) {
+    x += labelRight + (p.clefs.clefs[0] == kClefTrebleAndBass ? -3 : 19);
+    y += (g_StaffLineExtent.top + g_StaffLineExtent.bottom) / 2 + 5 - p.scrollY;
+    ++forms;
+  }
+  if (forms == 0) return;
+  PreviewCanvas canvas;
+  canvas.xOffset = p.dirty.left;
+  canvas.yOffset = p.dirty.top;
+  DrawTrackName(g_TLTracks[g_TLCurrentTrack].instrumentName, x / forms, y / forms,
+                x / forms - l.LeftMargin - 4, WaveviewPalette::kGutterTrackName, canvas);
+}
+
 // Step 19: the playback cursor, faded in after the last note it passed.
 void DrawPlaybackCursor(const PerformancePaint& p) {
   if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy) return;
   double t = (p.playbackPosition + 1) / 100.0;
   TLSnapToFrame(t, &t);
   const int32_t x = PerformanceTimeX(p, t);
-  int32_t a = std::clamp(3 * (x - p.origin), 0, 192);
+  // The cursor fades in from the selection's start (or the time origin) and from each note's end.
+  float selectionStart = -1, selectionEnd = -1;
+  int32_t from = p.origin;
+  if (g_EngineHooks.timeSelectionSpan(&selectionStart, &selectionEnd) && selectionStart >= 0) {
+    from = std::max(from, PerformanceTimeX(p, selectionStart));
+  }
+  int32_t a = std::clamp(3 * (x - from), 0, 192);
   const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t i = 0; i < notes.count; ++i) {
     const TLNote& n = notes.notes[i];
@@ -234,9 +320,62 @@ void DrawFrameAndLabel(const PerformancePaint& p) {
   Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
   PerfText(p, VisibleRight(p) - textWidth, p.scrollY + AreaTop() + 14, text.c_str());
 
+  const WaveviewLayout& l = g_WaveviewLayout;
+  Gdi_SetColour(kFrameColour);
+  PerfFillRect(p, left, p.scrollY, l.LeftMargin, p.visible.bottom);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin, p.scrollY, l.ExtraRightMargin, p.visible.bottom);
+
   Gdi_SetColour(Gdi_RGBConst(0, 0, 64));
-  PerfFillRect(p, left + g_WaveviewLayout.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, left + l.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin - 1, AreaTop(), 1, p.scale.height);
   PerfFillRect(p, left, AreaTop(), width, 1);
+}
+
+// Step 21: while input is busy, what it is doing, on a notice tab in the view's top right corner.
+void DrawInputNotice(const PerformancePaint& p) {
+  const char* key = g_TLStopRequest.load() != 0 ? "MGS_TLStoppingOpeningWave" : "MGS_TLOpeningWave";
+  if (g_TLRecording != 0 || g_TLRecordingMidi != 0) {
+    key = g_TLInputSession.finishState.load() == 1 ? "MGS_TLCapturingWaveFinishing" : "MGS_TLCapturingWave";
+  }
+  TCHAR text[256];
+  Msg_Lookup(0, key, text, 256);
+  Font_SetFont(u"Helvetica", 1, 16);
+  Rect r;
+  Font_MeasureString(&r, text);
+  const int32_t textWidth = r.right - r.left;
+  const int32_t right = VisibleRight(p) - g_WaveviewLayout.ExtraRightMargin;
+  Gdi_SetColour(Gdi_RGBConst(64, 0, 0));
+  PerfFillRect(p, right - 12 - textWidth - 10, p.scrollY, textWidth + 20, 22);
+  Gdi_SetTextColour(nullptr, Gdi_RGBConst(255, 128, 128));
+  PerfText(p, right - 12 - textWidth, p.scrollY + 16, Str_Utf16ToUtf8(text).c_str());
+}
+
+// `VisibleHarmonicMax`: the largest harmonic sum of the note parts over the visible frames,
+// tapered linearly over the first and last third of the frame range so that a loud note at the
+// edge of the view does not dim the notes in the middle; pitched and percussive parts apart.
+void FindVisibleHarmonicMax(PerformancePaint* p) {
+  const int32_t track = g_TLCurrentTrack;
+  const TLNoteList& notes = g_TLTracks[track].lists[0];
+  const int32_t first = p->firstFrame, last = p->lastFrame;
+  const double third = (last - first) / 3.0;
+  for (uint32_t i = 0; i < notes.count; ++i) {
+    const TLNote& n = notes.notes[i];
+    if (!NotePassesLevelFilter(&n, track, -1.0f)) continue;
+    for (int32_t k = 0; k < n.partCount && k < kTLMaxNoteParts; ++k) {
+      const TLNoteAnalysis* analysis = n.parts[k].analysis;
+      if (analysis == nullptr) continue;
+      int32_t partFirst, partEnd;
+      TLGetNotePartFrames(&n, k, &partFirst, &partEnd, 0, track);
+      if (partFirst > last) return;
+      float& slot = p->harmonicMax[IsPercussive(analysis) ? 1 : 0];
+      for (int32_t f = std::max(first, partFirst); f < std::min(last, partEnd); ++f) {
+        float level = TLSumNotePartHarmonicsAt(&n, k, f, 0, 0, -1, nullptr);
+        if (third > 0 && f < first + third) level *= static_cast<float>((f - first) / third);
+        if (third > 0 && f > last - third) level *= static_cast<float>((last - f) / third);
+        slot = std::max(slot, level);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -269,18 +408,7 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   p->firstFrame = std::clamp(static_cast<int32_t>(start / period) - 16, 0, frames);
   p->lastFrame = std::clamp(static_cast<int32_t>(p->visibleEnd / period) + 16, 0, frames);
   p->firstVisibleTime = p->firstFrame * period;
-  // The loudest level in view of pitched and percussive parts, against which brightness scales.
-  const TLNoteList& notes = track.lists[0];
-  for (uint32_t i = 0; i < notes.count; ++i) {
-    const TLNote& n = notes.notes[i];
-    if (n.chordStart > p->visibleEnd) break;
-    if (n.chordEnd < p->firstVisibleTime || !NotePassesLevelFilter(&n, g_TLCurrentTrack, -1.0f)) continue;
-    for (int32_t k = 0; k < n.partCount && k < kTLMaxNoteParts; ++k) {
-      const bool percussive = n.parts[k].analysis != nullptr && IsPercussive(n.parts[k].analysis);
-      float& slot = p->harmonicMax[percussive ? 1 : 0];
-      slot = std::max(slot, static_cast<float>(n.parts[k].level));
-    }
-  }
+  FindVisibleHarmonicMax(p);
 }
 
 void DrawPerformanceView(PerformancePaint* p) {
@@ -291,15 +419,19 @@ void DrawPerformanceView(PerformancePaint* p) {
                p->visible.right - p->visible.left, p->scale.height);
   if (ValidTrack(g_TLCurrentTrack)) {
     FindStaffLineExtent(*p);
+    DrawTimeSelection(*p);
     DrawBeatLines(*p);
+    DrawStartLine(*p);
     DrawBarlines(*p);
   }
   DrawPitchGrid(*p);
   if (ValidTrack(g_TLCurrentTrack)) DrawPerformanceNotes(p);
   DrawGutter(*p);
   if (ValidTrack(g_TLCurrentTrack)) {
+    DrawGutterTrackName(*p);
     DrawPlaybackCursor(*p);
     DrawFrameAndLabel(*p);
+    if (p->inputBusy) DrawInputNotice(*p);
   }
   // The playback's status when no note sounds under the cursor.
   if (!p->noteSounding && !p->inputBusy && p->playbackPosition >= 0 && p->playbackPosition < p->playbackEnd) {

@@ -68,7 +68,10 @@ std::u16string FormatTime(float seconds) {
   return text;
 }
 
-bool InputRecording() { return g_TLRecording != 0 || g_TLRecordingMidi != 0; }
+// A wave or MIDI recording runs, or a recording is being finished.
+bool InputRecording() {
+  return g_TLRecording != 0 || g_TLRecordingMidi != 0 || g_TLInputSession.finishState.load() == 1;
+}
 
 }  // namespace
 

@@ -40,6 +40,19 @@ struct StaffLineExtent;  // performance_view.h
 // The vertical extent of barlines and beat lines of the last paint.
 extern StaffLineExtent g_StaffLineExtent;
 
+// ---- Paint pass (waveview_paint.cpp)
+struct PreviewArrowTargets;   // waveview_paint.h
+struct PreviewSelectionBars;  // waveview_paint.h
+// The marked tracks the preview's arrows point to, and the time selection's bar positions, as
+// the last preview paint left them for the pointer handling.
+extern PreviewArrowTargets g_PreviewArrowTargets;
+extern PreviewSelectionBars g_PreviewSelectionBars;
+
+// ---- Pitch traces (pitch_traces.cpp)
+struct TraceBlockGrid;  // pitch_traces.h
+// The display blocks' step and first sample, set by the paint from the current track.
+extern TraceBlockGrid g_TraceBlockGrid;
+
 // ---- Status bar (status_bar.cpp)
 struct WaveviewStatusFields;  // status_bar.h
 extern WaveviewStatusFields g_WaveviewStatusFields;

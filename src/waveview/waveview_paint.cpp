@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/drawing.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 #include "rhythm/key_estimation.h"
@@ -19,15 +21,19 @@
 #include "song/track_editing.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
+#include "waveview/pitch_traces.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 TrackDisplayCache g_TrackDisplayCache;
+PreviewArrowTargets g_PreviewArrowTargets;
+PreviewSelectionBars g_PreviewSelectionBars;
 
 namespace {
 
@@ -80,6 +86,75 @@ RGBColor RowColour(int32_t track) {
                                              : WaveviewPalette::kPreviewRowOther;
 }
 
+// The current track's row: filled with h = (225,230,252), with three 1-px lines above and below
+// it fading from h into the background g = (200,205,245).
+void HighlightCurrentRow(const PreviewCanvas& canvas, int32_t x, int32_t width) {
+  if (!ValidTrack(g_TLCurrentTrack)) return;
+  const int32_t top = GetTrackRowTop(g_TLCurrentTrack);
+  const int32_t height = GetTrackRowHeight(g_TLCurrentTrack);
+  for (int k = 0; k < 3; ++k) {
+    auto mix = [k](int h, int g) { return (h * (3 - k) + g * k) / 3; };
+    const RGBColor c = Gdi_RGB(mix(225, 200), mix(230, 205), mix(252, 245));
+    PreviewFillRect(canvas, c, x, top - 1 - k, width, 1);
+    PreviewFillRect(canvas, c, x, top + height + k, width, 1);
+  }
+  PreviewFillRect(canvas, WaveviewPalette::kPreviewCurrentRow, x, top, width, height);
+}
+
+// The time selection in bar time: its ends' bar positions are kept for the pointer handling; a
+// bar selection shows as a band with an edge at each end, a selection whose ends meet as a
+// cursor with a triangle at the top and at the bottom.
+void DrawPreviewTimeSelection(const PreviewCanvas& canvas, const PreviewView& view, int32_t paneHeight,
+                              const IntRect& area) {
+  float start = -1, end = -1;
+  if (!g_EngineHooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
+  g_PreviewSelectionBars.start = ViewTimeToBarPosition(start);
+  g_PreviewSelectionBars.end = ViewTimeToBarPosition(end);
+  auto x = [&](float bars) {
+    return view.origin + static_cast<int32_t>(BarPositionToViewTime(bars) * view.pixelsPerSecond);
+  };
+  const int32_t x0 = x(g_PreviewSelectionBars.start), x1 = x(g_PreviewSelectionBars.end);
+  const int32_t top = g_WaveviewState.PreviewScroll, bottom = top + paneHeight;
+  if (start != end) {
+    if (!g_EngineHooks.rangeSelectionShown()) return;
+    PreviewFillRect(canvas, Gdi_RGBConst(195, 195, 224), x0, top, x1 - x0, paneHeight);
+    PreviewFillRect(canvas, WaveviewPalette::kPreviewSelection, x0, top, 1, paneHeight);
+    PreviewFillRect(canvas, WaveviewPalette::kPreviewSelection, x1 - 1, top, 1, paneHeight);
+    return;
+  }
+  PreviewFillRect(canvas, WaveviewPalette::kPreviewSelection, x0, top, 1, paneHeight);
+  // The top triangle is the larger while the preview fills the window's height.
+  const bool fills = area.bottom - g_WaveviewLayout.StatusBarHeight <= paneHeight;
+  const double half = fills ? 5 : 3, height = fills ? 6 : 4, cx = x0 + 0.5;
+  const RGBColor dark = Gdi_RGBConst(68, 68, 97);
+  PreviewFillTriangle(canvas, dark, cx - half, top, cx + half, top, cx, top + height);
+  PreviewFillTriangle(canvas, dark, cx - 5, bottom, cx + 5, bottom, cx, bottom - 6);
+}
+
+// Arrows at the pane's top and bottom that point to the marked track of highest index whose
+// row's middle lies above, and below, the pane; their tracks go to the pointer handling.
+void DrawMarkedTrackArrows(const PreviewCanvas& fixed, int32_t paneHeight) {
+  g_PreviewArrowTargets = PreviewArrowTargets{};
+  const WaveviewLayout& l = g_WaveviewLayout;
+  for (uint32_t t = 0; t < g_TLTrackCount && t < TLMaxTracks(); ++t) {
+    if (g_TLTrackMarks[t] == 0) continue;
+    const int32_t middle =
+        GetTrackRowTop(static_cast<int32_t>(t)) + l.RowUnitHeight / 2 - g_WaveviewState.PreviewScroll;
+    if (middle < 0) g_PreviewArrowTargets.up = static_cast<int32_t>(t);
+    if (middle > paneHeight) g_PreviewArrowTargets.down = static_cast<int32_t>(t);
+  }
+  const double x = l.LeftMargin + 2 * l.StaffLineSpacing;
+  const RGBColor outline = Gdi_RGBConst(64, 64, 64);
+  auto arrow = [&](double apexY, double baseY) {
+    PreviewFillTriangle(fixed, WaveviewPalette::kArrowFill, x, apexY, x - 8, baseY, x + 8, baseY);
+    PreviewLine(fixed, outline, x, apexY, x - 8, baseY);
+    PreviewLine(fixed, outline, x - 8, baseY, x + 8, baseY);
+    PreviewLine(fixed, outline, x + 8, baseY, x, apexY);
+  };
+  if (g_PreviewArrowTargets.up >= 0) arrow(32, 40);
+  if (g_PreviewArrowTargets.down >= 0) arrow(paneHeight - 8, paneHeight - 16);
+}
+
 // The score preview section: background, rows and their headers, frame.
 void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, bool pass) {
   const int32_t paneHeight = ScorePreviewHeight();
@@ -99,11 +174,8 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   // Background and the current row's highlight (y in pane terms, before the preview scroll).
   PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
                   g_WaveviewState.PreviewScroll, area.right - l.LeftMargin, paneHeight);
-  if (ValidTrack(g_TLCurrentTrack)) {
-    PreviewFillRect(canvas, WaveviewPalette::kPreviewCurrentRow, l.LeftMargin + scrollX,
-                    GetTrackRowTop(g_TLCurrentTrack), area.right - l.LeftMargin,
-                    GetTrackRowHeight(g_TLCurrentTrack));
-  }
+  HighlightCurrentRow(canvas, l.LeftMargin + scrollX, area.right - l.LeftMargin);
+  DrawPreviewTimeSelection(canvas, view, paneHeight, area);
 
   const int32_t longest = g_TLTrackCount > 0 ? TLGetLongestTrack() : 0;
   double staffEndTime = view.songEnd;
@@ -123,12 +195,21 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
     return !(nextTop < g_WaveviewState.PreviewScroll ||
              y + 4 * l.StaffLineSpacing - g_WaveviewState.PreviewScroll > paneHeight);
   };
+  // Every contour row spans the widest pitch span of the pitch-bend tracks.
+  ContourRowFrame contour;
+  contour.width = staffEndX - view.origin - 2;
+  contour.commonSpan = ContourCommonSpan();
+  contour.originX = view.origin;
+  contour.pixelsPerSecond = view.pixelsPerSecond;
+  contour.canvas = canvas;
   int32_t y = 0;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const int32_t track = static_cast<int32_t>(t);
     const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
     if (rowShown(track, y)) {
-      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
+      if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0) {
+        DrawContourRow(track, view.origin, y, RowColour(track), view.viewStart, view.viewEnd, contour);
+      } else {
         DrawOffscreenNoteIndicators(track, y + l.RowMargin, RowColour(track), true, view, canvas);
         DrawTrackStaves(track, staffX, staffEndX, y + l.RowMargin, RowColour(track), clefRecords[t], view,
                         cache.clefs, cache.transposition, 6 * l.StaffLineSpacing, g_TLCurrentTrack, &parts,
@@ -144,11 +225,7 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   if (Gdi_GetCurrentContext() == nullptr) return;
   PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
                   g_WaveviewState.PreviewScroll, view.origin - l.LeftMargin, paneHeight);
-  if (ValidTrack(g_TLCurrentTrack)) {
-    PreviewFillRect(canvas, WaveviewPalette::kPreviewCurrentRow, l.LeftMargin + scrollX,
-                    GetTrackRowTop(g_TLCurrentTrack), view.origin - l.LeftMargin,
-                    GetTrackRowHeight(g_TLCurrentTrack));
-  }
+  HighlightCurrentRow(canvas, l.LeftMargin + scrollX, view.origin - l.LeftMargin);
   // The headers stay at the pane's left while the staves scroll: they get the dirty rectangle's
   // offset only, as the gutter under them does.
   PreviewCanvas headerCanvas = canvas;
@@ -171,15 +248,55 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   const int32_t endX = view.origin + static_cast<int32_t>(GetSongEndTime() * view.pixelsPerSecond) + 23;
   PreviewFillRect(canvas, WaveviewPalette::kFrameBand, endX, g_WaveviewState.PreviewScroll,
                   std::max(1, area.right + scrollX - endX), paneHeight);
+  PreviewCanvas fixed = canvas;
+  fixed.xOffset = dirty.left;
+  fixed.yOffset = dirty.top;
+  DrawMarkedTrackArrows(fixed, paneHeight);
+  PreviewFillRect(fixed, WaveviewPalette::kFrameBand, 0, 0, l.LeftMargin, paneHeight);
+  PreviewFillRect(fixed, WaveviewPalette::kFrameBand, area.right - l.ExtraRightMargin, 0, l.ExtraRightMargin,
+                  paneHeight);
   if (paneHeight > 0) {
-    PreviewCanvas fixed = canvas;
-    fixed.xOffset = dirty.left;
-    fixed.yOffset = dirty.top;
+    const int32_t right = area.right - l.ExtraRightMargin;
     PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin - 1, 0, l.LeftMargin - 1, paneHeight);
-    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, paneHeight,
-                area.right - l.ExtraRightMargin, paneHeight);
-    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, 0, area.right - l.ExtraRightMargin, 0);
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, paneHeight, right, paneHeight);
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, right - 1, 0, right - 1, paneHeight);
+    PreviewLine(fixed, WaveviewPalette::kPreviewBorder, l.LeftMargin, 0, right, 0);
   }
+}
+
+// One step of the easing after a track switch, at the end of a window paint: a step interval
+// (15 / `TrackSwitchSteps` centiseconds) apart, dropping a step when the paints fall behind;
+// the scrolls move along a quarter sine toward their targets and reach them with the last step.
+// A redraw paints the next step.
+void AdvanceTrackSwitchAnimation() {
+  TrackSwitchAnimation& a = g_TrackSwitchAnimation;
+  if (a.stepsRemaining <= 0) return;
+  const int32_t steps = std::max(1, g_WaveviewLayout.TrackSwitchSteps);
+  const int32_t interval = 15 / steps;
+  if (Time_Centiseconds() - a.lastStepTime > interval && a.stepsRemaining > 1) --a.stepsRemaining;
+  // The wait is short (about a centisecond); bounded, so that a stopped clock cannot hold it.
+  for (int tries = 0; tries < 4 && Time_Centiseconds() - a.lastStepTime < interval; ++tries) Task_Sleep(5);
+  --a.stepsRemaining;
+  a.lastStepTime = Time_Centiseconds();
+  WaveviewLayout& l = g_WaveviewLayout;
+  if (a.stepsRemaining <= 0) {
+    a.stepsRemaining = 0;
+    g_WaveviewTimeScroll = a.targetTimeScroll;
+    g_WaveScrollX = a.targetTimeScroll;
+    g_WaveviewState.PreviewScroll = a.targetPreviewScroll;
+    if (l.TimeScrollRange > 0) SetWaveScroll(kWaveviewScroller, g_WaveviewTimeScroll / l.TimeScrollRange);
+    if (l.PreviewScrollRange > 0)
+      SetWaveScroll(kScorePreviewScroller,
+                    static_cast<double>(g_WaveviewState.PreviewScroll) / l.PreviewScrollRange);
+  } else {
+    const double s = std::sin(a.stepsRemaining * (M_PI / 2) / (steps + 1) - M_PI / 2);
+    g_WaveviewTimeScroll =
+        static_cast<float>(a.targetTimeScroll - (a.targetTimeScroll - a.startTimeScroll) * (1 + s));
+    g_WaveScrollX = g_WaveviewTimeScroll;
+    g_WaveviewState.PreviewScroll = static_cast<int32_t>(
+        a.targetPreviewScroll - (a.targetPreviewScroll - a.startPreviewScroll) * (1 + s));
+  }
+  RedrawWaveview();
 }
 
 }  // namespace
@@ -226,6 +343,7 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
 
   RefreshTrackDisplayCache();
   EstimateKeys();
+  SetTraceBlockGridFromCurrentTrack();
 
   // The notes cannot change while the lock is held: the clef windows and bar voices of the
   // preview are counted once for the paint instead of from each staff's start at every window.
@@ -240,7 +358,11 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   if (preview) ClearClefBarIndex();
   BarVoiceCache_End();
   Mutex_Unlock(&g_TLTrackLock);
-  if (pass) ScorePreviewPass = 0;
+  if (pass) {
+    ScorePreviewPass = 0;
+    return;
+  }
+  AdvanceTrackSwitchAnimation();
 }
 
 void RunScorePreviewPass() {

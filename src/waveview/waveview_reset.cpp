@@ -6,6 +6,7 @@
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
+#include "waveview/pitch_traces.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
 #include "waveview/status_bar.h"
@@ -31,6 +32,9 @@ void Waveview_ResetGlobals() {
   g_WaveviewExtentWidth = 0;
   g_StaffLineExtent = StaffLineExtent{};
   g_WaveviewStatusFields = WaveviewStatusFields{};
+  g_PreviewArrowTargets = PreviewArrowTargets{};
+  g_PreviewSelectionBars = PreviewSelectionBars{};
+  g_TraceBlockGrid = TraceBlockGrid{};
   BarVoiceCache_End();
 }
 

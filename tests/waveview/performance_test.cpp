@@ -7,7 +7,9 @@
 
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
+#include "song/audio_records.h"
 #include "song/unit_conversion.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_notes.h"
@@ -212,6 +214,20 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     int played = 0;
     for (const std::string& call : recording.calls) played += call.find("0.71,0.71,1,") != std::string::npos;
     EXPECT_EQ(played > 0, c.sounding >= 0);
+    // The sounding note's key of the gutter's keyboard (a white key: one fill) lights in
+    // (112, 112, 160), at the height of its note.
+    int lit = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill evenodd 0.44,0.44,0.63,1 ", 0) != 0) continue;
+      ++lit;
+      PerformancePaint paint;
+      ComputeFrequencyScale(&paint.scale);
+      const FrequencyScale& s = paint.scale;
+      const int32_t y = LogNoteToY(c.note, s.height, s.pixelsPerLogUnit, s.logOfLowest);
+      const double top = std::stod(call.substr(call.find(',', call.find(" M ")) + 1));
+      EXPECT_NEAR(top, y, 12.0) << call;
+    }
+    EXPECT_EQ(lit, c.sounding >= 0 ? 1 : 0);
   }
   EngineHooks_ResetForTests();
 }
@@ -254,6 +270,149 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
   }
+}
+
+// The time selection: a band with an edge at each end; its ends meeting, a cursor line with a
+// triangle at the top and at the bottom; a bar selection leaves the band to the preview.
+TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  struct Case {
+    const char* what;
+    float start, end;
+    bool barSelection;
+    int bands, edges, triangles;
+  };
+  const Case cases[] = {
+      {"range", 1.0f, 2.0f, false, 1, 2, 0},
+      {"cursor", 1.0f, 1.0f, false, 0, 1, 2},
+      {"bar selection", 1.0f, 2.0f, true, 0, 0, 0},
+      {"none", -1.0f, -1.0f, false, 0, 0, 0},
+  };
+  static Case current;
+  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
+    *start = current.start;
+    *end = current.end;
+    return current.start >= 0;
+  };
+  g_EngineHooks.rangeSelectionShown = [] { return current.barSelection; };
+  const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    current = c;
+    PaintPerformanceView();
+    int bands = 0, edges = 0, triangles = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      if (call.find("0.78,0.78,0.84,1 M " + std::to_string(x0) + ",") != std::string::npos &&
+          call.find("L " + std::to_string(x1) + ",") != std::string::npos)
+        ++bands;
+      if (call.find("0.57,0.57,0.68,1 M ") != std::string::npos &&
+          (call.find("M " + std::to_string(x0) + ",") != std::string::npos ||
+           call.find("M " + std::to_string(x1 - 1) + ",") != std::string::npos))
+        ++edges;
+      if (call.find("0.29,0.29,0.34,1") != std::string::npos) ++triangles;
+    }
+    EXPECT_EQ(bands, c.bands);
+    EXPECT_EQ(edges, c.edges);
+    EXPECT_EQ(triangles, c.triangles);
+  }
+}
+
+// After a track switch each paint moves the scrolls one step along a quarter sine toward their
+// targets (a step dropped when the paints fell behind), reaching them with the last step.
+TEST_F(PerformanceTest, PaintsEaseTheScrollsToTheirTargetsAfterATrackSwitch) {
+  AddTrack(u"Piano", 1, 200, 2.0f);
+  TrackSwitchAnimation& a = g_TrackSwitchAnimation;
+  a.stepsRemaining = g_WaveviewLayout.TrackSwitchSteps;
+  a.previousTrack = 0;
+  a.startTimeScroll = 0;
+  a.targetTimeScroll = 900;
+  a.startPreviewScroll = 0;
+  a.targetPreviewScroll = 90;
+  a.lastStepTime = Time_Centiseconds() - 100;  // the paints fell behind: the first drops a step
+  std::vector<int32_t> remaining;
+  std::vector<float> scrolls;
+  for (int paint = 0; paint < 10 && a.stepsRemaining > 0; ++paint) {
+    PaintPerformanceView();
+    remaining.push_back(a.stepsRemaining);
+    scrolls.push_back(g_WaveviewTimeScroll);
+  }
+  EXPECT_EQ(remaining, (std::vector<int32_t>{6, 5, 4, 3, 2, 1, 0}));
+  for (size_t i = 0; i + 1 < remaining.size(); ++i) {
+    const double s = std::sin(remaining[i] * (M_PI / 2) / 9 - M_PI / 2);
+    EXPECT_NEAR(scrolls[i], 900 - 900 * (1 + s), 0.01) << i;
+    if (i > 0) {
+      EXPECT_GT(scrolls[i], scrolls[i - 1]);
+    }
+  }
+  EXPECT_EQ(g_WaveviewTimeScroll, 900.0f);
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 90);
+}
+
+// On the staff form a note that its spelling raises or lowers gets a sharp or a flat beside its
+// bar, at the bar's middle; a natural gets none.
+TEST_F(PerformanceTest, SharpsAndFlatsStandBesideTheirBarsOnTheStaff) {
+  AddTrack(u"Violin", 1, 10, 2.0f);
+  g_WaveviewScaleMode = kScaleModeStaff;
+  struct Case {
+    float pitch;
+    const char* glyph;  // null: none
+  };
+  const Case cases[] = {{60, nullptr}, {61, "sharp"}, {66, "sharp"},
+                        {70, "flat"},  {63, "flat"},  {71, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    SetNotes(0, {NoteSpec(1.0f, 2.0f, c.pitch)});
+    g_TLTracks[0].lists[0].notes[0].parts[0].level = 100;
+    PaintPerformanceView();
+    const int sharps = CountCalls(GlyphPrefix("sharp")), flats = CountCalls(GlyphPrefix("flat"));
+    EXPECT_EQ(sharps, c.glyph != nullptr && std::string(c.glyph) == "sharp" ? 1 : 0);
+    EXPECT_EQ(flats, c.glyph != nullptr && std::string(c.glyph) == "flat" ? 1 : 0);
+    if (c.glyph == nullptr) continue;
+    PerformancePaint paint;
+    ComputeFrequencyScale(&paint.scale);
+    const NoteBarBox box = NoteBarBoxOf(c.pitch, paint);
+    const std::vector<double> ys = GlyphYs(c.glyph);
+    ASSERT_EQ(ys.size(), 1u);
+    EXPECT_NEAR(ys[0], box.top + box.height / 2, 1.0);
+  }
+}
+
+// While input is busy the view's top right corner tells what it is doing; otherwise no notice.
+TEST_F(PerformanceTest, ABusyInputShowsItsNotice) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  struct Case {
+    uint8_t opening, stop, recording;
+    int32_t finishState;
+    const char* text;  // null: no notice
+  };
+  const Case cases[] = {
+      {0, 0, 0, -1, nullptr},
+      {1, 0, 0, -1, "Opening the audio file..."},
+      {1, 1, 0, -1, "Stopping the opening..."},
+      {0, 0, 1, -1, "Recording..."},
+      {0, 0, 1, 1, "Finishing the recording..."},
+  };
+  for (const Case& c : cases) {
+    TLOpeningFile = c.opening;
+    g_TLStopRequest = c.stop;
+    g_TLRecording = c.recording;
+    g_TLInputSession.recording = c.recording;
+    g_TLInputSession.finishState = c.finishState;
+    PaintPerformanceView();
+    int notices = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("text \"", 0) != 0 || call.find("1,0.5,0.5,1") == std::string::npos) continue;
+      ++notices;
+      EXPECT_EQ(call.substr(6, call.find('"', 6) - 6), c.text);
+    }
+    EXPECT_EQ(notices, c.text != nullptr ? 1 : 0) << (c.text != nullptr ? c.text : "none");
+  }
+  TLOpeningFile = 0;
+  g_TLStopRequest = 0;
+  g_TLRecording = 0;
+  g_TLInputSession.recording = 0;
+  g_TLInputSession.finishState = -1;
 }
 
 class StatusBarTest : public WaveviewTest {
@@ -304,16 +463,24 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     const char* endTime;
     bool opening;
     uint8_t progress;
+    int32_t finishState;             // the input session's: 1 while a recording finishes
     std::vector<std::string> texts;  // without the tempo
   };
   const Case cases[] = {
-      {"one value", "", false, 0, {"1:02.50", "C4", "Note", "261.6 Hz"}},
-      {"a span", "1:03.00", false, 0, {"1:02.50", "to", "1:03.00", "C4", "Note", "261.6 Hz"}},
+      {"one value", "", false, 0, -1, {"1:02.50", "C4", "Note", "261.6 Hz"}},
+      {"a span", "1:03.00", false, 0, -1, {"1:02.50", "to", "1:03.00", "C4", "Note", "261.6 Hz"}},
       {"a span while a file opens: the percentage",
        "1:03.00",
        true,
        37,
+       -1,
        {"1:02.50", "37%", "1:03.00", "C4", "Note", "261.6 Hz"}},
+      {"a span while a recording finishes: a time of a length",
+       "1:03.00",
+       false,
+       0,
+       1,
+       {"1:02.50", "of", "1:03.00", "C4", "Note", "261.6 Hz"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,6 +491,7 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     Set(g_WaveviewStatusFields.StatusFrequency, "261.6 Hz");
     Set(g_WaveviewStatusFields.StatusNoteName, "C4");
     TLOpeningFile = c.opening ? 1 : 0;
+    g_TLInputSession.finishState = c.finishState;
     TLOpenStageProgress = c.progress;
     std::vector<std::string> texts;
     for (const std::string& t : Texts()) texts.push_back(t.substr(0, t.find(" @")));
@@ -335,6 +503,7 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
     EXPECT_EQ(placed.back(), "261.6 Hz @392");
   }
   TLOpeningFile = 0;
+  g_TLInputSession.finishState = -1;
 }
 
 TEST_F(StatusBarTest, TheTuningIndicatorLightsAboutOneBoxPerTenCents) {

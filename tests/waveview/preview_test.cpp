@@ -436,3 +436,45 @@ TEST_F(WaveviewTest, ThePaintersTablesAreBounds) {
 }
 
 }  // namespace
+
+namespace waveview_test {
+namespace {
+
+// The marked tracks whose rows lie above or below the preview pane get an arrow at the pane's
+// top or bottom (the highest such track on each side); the others none.
+TEST_F(WaveviewTest, ArrowsPointToMarkedTracksOutsideThePreview) {
+  for (int t = 0; t < 5; ++t) AddTrack(u"Flute");  // one staff: rows of 180 px
+  g_WaveviewLayout.PreviewPaneHeight = 200;
+  struct Case {
+    std::vector<int> marked;
+    int32_t scroll;
+    int32_t up, down;
+  };
+  const Case cases[] = {
+      {{}, 200, -1, -1},          // nothing marked
+      {{0, 4}, 200, 0, 4},        // one above (middle -140), one below (middle 580)
+      {{0, 1, 3, 4}, 200, 0, 4},  // track 1 (middle 40) inside; the highest below wins
+      {{0}, 0, -1, -1},           // its middle (60) inside the pane
+      {{2, 3}, 0, -1, 3},         // 2's middle (420) and 3's (600) lie below: the highest
+  };
+  for (const Case& c : cases) {
+    std::memset(g_TLTrackMarks, 0, sizeof g_TLTrackMarks);
+    for (int t : c.marked) g_TLTrackMarks[t] = 1;
+    g_WaveviewState.PreviewScroll = c.scroll;
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 200, 1024};
+    DrawWaveview(3, &dirty, 2);
+    Gdi_SetCurrentContext(nullptr);
+    EXPECT_EQ(g_PreviewArrowTargets.up, c.up) << c.scroll;
+    EXPECT_EQ(g_PreviewArrowTargets.down, c.down) << c.scroll;
+    int arrows = 0;
+    for (const std::string& call : recording.calls) {
+      arrows += call.rfind("fill evenodd 0.24,0.43,1,1 M 16,", 0) == 0;
+    }
+    EXPECT_EQ(arrows, (c.up >= 0) + (c.down >= 0));
+  }
+}
+
+}  // namespace
+}  // namespace waveview_test
