@@ -170,6 +170,8 @@ void RefreshWaveviewIf(int32_t setExtent) {
 
 void RedrawWaveview() { Window_Invalidate(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)); }
 
+void TLRequestWaveviewRedraw() { RedrawWaveview(); }
+
 // ---- Scrolling to a time ----------------------------------------------------------------------------
 
 void ScrollWaveviewToTime(bool follow, float t, float endTime) {

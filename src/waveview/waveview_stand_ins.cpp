@@ -1,8 +1,7 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (showing and hiding the meter, the preview pane, redraws, the unsaved-audio question
-// that answers "discard") and the hooks of the track
-// editor's settings it answers. The waveform view's real code deletes what it replaces; a name
-// defined both here and there is a link error.
+// hooks (showing and hiding the meter, the scale mode, the title, the pointer's time) and the
+// hooks of the track editor's settings it answers. The waveform view's real code deletes what it
+// replaces; a name defined both here and there is a link error.
 //
 // Hooks that only redraw do nothing; the hooks that the open task's tests follow write their
 // names to the stand-in log.
@@ -12,11 +11,8 @@
 #include "platform/stand_in_log.h"
 #include "waveview/waveview_state.h"
 
-void ShowScorePreviewPane() {}
 double TLGetWaveviewPointerTime() { return -1.0; }
-void TLRequestWaveviewRedraw() {}
 bool TLRhythmFollowEnabled() { return true; }
-void OpenWaveviewWindows() {}
 void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }

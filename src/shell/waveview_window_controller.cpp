@@ -1,0 +1,147 @@
+// The waveform window's controller: the strips of its panes and their actions, whether the
+// preview pane is shown, the panes' presses, and the engine's way to the play buttons.
+#include "shell/waveview_window_controller.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "audio/playback.h"
+#include "editing/editing_globals.h"
+#include "platform/platform_globals.h"
+#include "platform/windows.h"
+#include "shell/wave_control_clicks.h"
+#include "song/audio_records.h"
+#include "song/note_operations.h"
+#include "song/note_selections.h"
+#include "song/song_globals.h"
+#include "waveview/waveview_state.h"
+
+namespace {
+
+struct WaveviewWindowController {
+  bool loaded = false;
+  bool previewShown = true;
+  TLWVToolbarView performancePlaybackToolbar;
+  TLWVToolbarView scorePreviewPlaybackToolbar;
+};
+
+// Lives for the whole program: the strips' posted play states find them.
+WaveviewWindowController g_Controller;
+
+// A pane's x in the work area: with the time scroll, formed in single precision and cut.
+int32_t WorkAreaX(int32_t x) {
+  return static_cast<int32_t>(std::trunc(static_cast<float>(x) + g_WaveviewTimeScroll));
+}
+
+void Redraw() { Window_Invalidate(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)); }
+
+}  // namespace
+
+void WaveviewWindowController_WindowDidLoad() {
+  if (g_Controller.loaded) return;
+  g_Controller.loaded = true;
+  TLWVToolbarView_Init(&g_Controller.performancePlaybackToolbar, WaveviewWindowController_PlayPerformance,
+                       WaveviewWindowController_Stop, false);
+  TLWVToolbarView_Init(&g_Controller.scorePreviewPlaybackToolbar, WaveviewWindowController_PlayScorePreview,
+                       WaveviewWindowController_Stop, false);
+  ShowScorePreviewPane();
+}
+
+TLWVToolbarView* WaveviewWindowController_Strip(int32_t section) {
+  if (!g_Controller.loaded) return nullptr;
+  if (section == kSectionPerformance) return &g_Controller.performancePlaybackToolbar;
+  if (section == kSectionScorePreview) return &g_Controller.scorePreviewPlaybackToolbar;
+  return nullptr;
+}
+
+bool WaveviewWindowController_PreviewShown() { return g_Controller.previewShown; }
+
+bool WaveviewWindowController_SetPreviewShown(bool shown) {
+  const bool changed = shown != g_Controller.previewShown;
+  g_Controller.previewShown = shown;
+  return changed;
+}
+
+void SetWavePlayButton(int32_t strip, uint32_t state) {
+  if (!g_Controller.loaded) return;
+  if (strip == 0) TLWVToolbarView_UpdatePlayButton(&g_Controller.performancePlaybackToolbar, state);
+  if (strip == 1) TLWVToolbarView_UpdatePlayButton(&g_Controller.scorePreviewPlaybackToolbar, state);
+}
+
+void WaveviewWindowController_PlayPerformance() {
+  if (TLIsInputBusy()) return;
+  TLPlayTrackAudio(false, nullptr, true, false, -1.0f, -1.0f);
+}
+
+void WaveviewWindowController_PlayScorePreview() {
+  if (TLIsInputBusy()) {
+    TLStopInput(false);
+    return;
+  }
+  TLPlayPauseScorePreview(false, nullptr, -1.0f, -1.0f);
+}
+
+void WaveviewWindowController_PlayOriginal() { TLPlayOriginalAudio(); }
+
+void WaveviewWindowController_Stop() {
+  bool stoppedInput = false;
+  if (TLIsInputBusy()) {
+    TLStopInput(false);
+    stoppedInput = true;
+  }
+  if (TLIsPlaying(true)) {
+    TLStopWavePlayback(1);
+    TLStopMidiPlayback();
+    SetWavePlayButton(0, 0);
+    SetWavePlayButton(1, 0);
+    return;
+  }
+  SetWavePlayButton(0, 0);
+  SetWavePlayButton(1, 0);
+  if (stoppedInput) return;
+  // Stop while idle clears the note selection and the time selection.
+  TLClearNoteSelection(1);
+  g_BarlineSelection.count = 0;
+  if (g_NoteSelectionList != nullptr) {
+    g_NoteSelectionList->spanStart = -1.0f;
+    g_NoteSelectionList->spanEnd = -1.0f;
+  }
+  g_WaveviewTimeRangeMode = 0;
+  g_InstrumentLabelSelected = 0;
+  g_TimeSignatureSelected = 0;
+  g_KeySignatureSelected = 0;
+  g_TimeSelectionBarSpan[0] = -1.0f;
+  g_TimeSelectionBarSpan[1] = -1.0f;
+  Redraw();
+}
+
+bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y) {
+  TLWVToolbarView* strip = WaveviewWindowController_Strip(section);
+  if (strip != nullptr && TLWVToolbarView_Click(strip, x, y)) {
+    Redraw();
+    return true;
+  }
+  // The controls drawn over the performance pane: the hover at the press, then the press.
+  return section == kSectionPerformance && Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0) &&
+         Btn_Click(kWaveviewButtonGroup, 0, false);
+}
+
+bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
+  bool changed = false;
+  for (int32_t pane : {kSectionPerformance, kSectionScorePreview}) {
+    TLWVToolbarView* strip = WaveviewWindowController_Strip(pane);
+    if (strip == nullptr) continue;
+    const StripButton over = pane == section ? TLWVToolbarView_ButtonAt(*strip, x, y) : StripButton::None;
+    changed = TLWVToolbarView_FollowPointer(strip, over) || changed;
+  }
+  if (changed) Redraw();
+  if (section == kSectionPerformance) Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0);
+  return changed;
+}
+
+void ResetWaveviewWindowControllerForTests() {
+  g_Controller.loaded = false;
+  g_Controller.previewShown = true;
+  g_Controller.performancePlaybackToolbar = {};
+  g_Controller.scorePreviewPlaybackToolbar = {};
+}

@@ -1,0 +1,51 @@
+// The waveform window's controller (`WaveviewWindowController`) as the main window holds it: the
+// play/stop strips of its two panes, whether the score-preview pane is shown, the strips' actions,
+// the pane views' clicks and wheel (`WaveviewView`), and the functions through which the engine
+// reaches the play buttons.
+//
+// Global records: the controller (waveview_window_controller.cpp, reset by
+// `ResetWaveviewWindowControllerForTests`). Main thread, except `SetWavePlayButton`, which any
+// thread may call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/play_stop_strip.h"
+
+// `WaveviewSection`: the pane a view shows.
+enum : uint8_t { kSectionPerformance = 1, kSectionScorePreview = 2 };
+
+// `windowDidLoad` (once, while the main window shows the waveform window): the two strips,
+// the performance pane's playing `playPerformance:`, the score preview's `playScorePreview:`,
+// both stopping with `stop:`; then `ShowScorePreviewPane`.
+void WaveviewWindowController_WindowDidLoad();
+// The strip of a pane (section 1 or 2), or null for another section.
+TLWVToolbarView* WaveviewWindowController_Strip(int32_t section);
+// Whether the score-preview pane is shown (`ShowScorePreviewPane`, waveview_window_opening.cpp,
+// decides and sets it; the setter says whether it changed).
+bool WaveviewWindowController_PreviewShown();
+bool WaveviewWindowController_SetPreviewShown(bool shown);
+
+// `SetWavePlayButton`: `updatePlayButton:` of strip 0 (performance) or 1 (score preview); any
+// other strip number does nothing. Any thread.
+void SetWavePlayButton(int32_t strip, uint32_t state);
+
+// The strip actions: `playPerformance:`, `playScorePreview:`, `playOriginal:` and `stop:`.
+void WaveviewWindowController_PlayPerformance();
+void WaveviewWindowController_PlayScorePreview();
+void WaveviewWindowController_PlayOriginal();
+void WaveviewWindowController_Stop();
+
+// A left press at (x, y) of a pane (section 1 or 2, y down from the pane's top): the strip's
+// button under it takes it. True when taken.
+bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y);
+// The pointer at (x, y) of a pane (section 0: outside every pane): the strips' buttons follow it.
+// True when a button's highlight changed.
+bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y);
+// The lines of `dump waveview` that the window adds: each shown pane's place in the main window's
+// content and its strip's images ("pane performance: 320,62 625x370 play tb_play stop tb_stop").
+std::string WaveviewWindow_DumpText();
+
+// The controller back to its start (no strips, the pane shown).
+void ResetWaveviewWindowControllerForTests();

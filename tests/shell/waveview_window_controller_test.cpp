@@ -1,0 +1,144 @@
+// The waveform window's controller: the score-preview pane shown by the song's tracks, the play
+// buttons the engine sets, the strips' stop with and without input, and presses on the strips.
+#include "shell/waveview_window_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "editing/editing_globals.h"
+#include "platform/main_queue.h"
+#include "platform/platform_globals.h"
+#include "shell/main_window.h"
+#include "shell/main_window_fixture.h"
+#include "song/audio_records.h"
+#include "song/note_selections.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
+#include "song/track_types.h"
+#include "waveview/waveview_state.h"
+
+namespace {
+
+void Pump() {
+  bool reached = false;
+  MainQueue_Post([&reached] { reached = true; });
+  ASSERT_TRUE(MainQueue_PumpUntil([&reached] { return reached; }, 5000));
+}
+
+class WaveviewController : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    ASSERT_NE(Shell_OpenMainWindow(), 0);
+  }
+  static bool PreviewScrollerShown() {
+    return MainWindow_ScrollersShown()[static_cast<std::size_t>(MainScroller::ScorePreview)];
+  }
+  // A selection of note 0 with a time span, the barlines, labels and the time selection in bars.
+  static void Select() {
+    g_BarlineSelection.count = 2;
+    g_NoteSelectionList->spanStart = 1.0f;
+    g_NoteSelectionList->spanEnd = 2.0f;
+    g_WaveviewTimeRangeMode = 1;
+    g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 1;
+    g_TimeSelectionBarSpan[0] = 1.0f;
+    g_TimeSelectionBarSpan[1] = 3.0f;
+  }
+  static bool SelectionCleared() {
+    return g_BarlineSelection.count == 0 && g_NoteSelectionList->spanStart == -1.0f &&
+           g_NoteSelectionList->spanEnd == -1.0f && g_WaveviewTimeRangeMode == 0 &&
+           g_InstrumentLabelSelected == 0 && g_TimeSignatureSelected == 0 && g_KeySignatureSelected == 0 &&
+           g_TimeSelectionBarSpan[0] == -1.0f && g_TimeSelectionBarSpan[1] == -1.0f;
+  }
+};
+
+TEST_F(WaveviewController, TheScorePreviewPaneFollowsTheSongsTracks) {
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  g_TLTracks[0].flags |= kTLTrackFlagSequence;  // filled from audio, shown as a pitch contour
+  OpenWaveviewWindows();
+  ASSERT_EQ(MainWindow_ShownDocumentWindow(), MainChildWindow::Waveview);
+  EXPECT_FALSE(WaveviewWindowController_PreviewShown());
+  EXPECT_FALSE(PreviewScrollerShown());
+  EXPECT_EQ(MainWindow_Layout().panes.scorePreview, 0);
+  const int32_t allToPerformance = MainWindow_Layout().panes.performance;
+
+  // A second track brings the pane back at its height.
+  ASSERT_EQ(TLAddTrack(1, 1, 1, 1, 0, 0, -1), 1u);
+  ShowScorePreviewPane();
+  EXPECT_TRUE(WaveviewWindowController_PreviewShown());
+  EXPECT_TRUE(PreviewScrollerShown());
+  const WaveviewPanes& shown = MainWindow_Layout().panes;
+  EXPECT_GT(shown.scorePreview, 0);
+  EXPECT_EQ(shown.performance + shown.scorePreview, allToPerformance);
+
+  // One ordinary track keeps it; no tracks hide it.
+  TLRemoveTrack(0, 1);
+  ShowScorePreviewPane();
+  EXPECT_TRUE(WaveviewWindowController_PreviewShown());
+  TLRemoveTrack(0, 1);
+  ShowScorePreviewPane();
+  EXPECT_FALSE(WaveviewWindowController_PreviewShown());
+}
+
+TEST_F(WaveviewController, PlayButtonsReachOnlyTheirStrip) {
+  struct Case {
+    int32_t strip;
+    const char* performance;
+    const char* preview;
+  };
+  const Case cases[] = {{0, "tb_pause", "tb_play"},
+                        {1, "tb_play", "tb_pause"},
+                        {2, "tb_play", "tb_play"},
+                        {-1, "tb_play", "tb_play"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strip);
+    ResetWaveviewWindowControllerForTests();
+    SetWavePlayButton(0, 2);  // before the window has loaded: no strip, nothing happens
+    WaveviewWindowController_WindowDidLoad();
+    SetWavePlayButton(c.strip, 2);
+    Pump();
+    EXPECT_EQ(WaveviewWindowController_Strip(kSectionPerformance)->playImage, c.performance);
+    EXPECT_EQ(WaveviewWindowController_Strip(kSectionScorePreview)->playImage, c.preview);
+  }
+}
+
+TEST_F(WaveviewController, StopWhileIdleClearsTheSelectionAndWhileRecordingKeepsIt) {
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  OpenWaveviewWindows();
+  for (bool recording : {false, true}) {
+    SCOPED_TRACE(recording);
+    Select();
+    SetWavePlayButton(0, 2);
+    SetWavePlayButton(1, 1);
+    g_TLInputSession.recording = recording ? 1 : 0;
+    WaveviewWindowController_Stop();
+    Pump();
+    EXPECT_EQ(SelectionCleared(), !recording);
+    EXPECT_EQ(WaveviewWindowController_Strip(kSectionPerformance)->playImage, "tb_play");
+    EXPECT_EQ(WaveviewWindowController_Strip(kSectionScorePreview)->playImage, "tb_play");
+    g_TLInputSession.recording = 0;
+  }
+}
+
+TEST_F(WaveviewController, APressOnAStripButtonRunsItsActionAndElsewhereIsLeftToTheEditor) {
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  OpenWaveviewWindows();
+  struct Case {
+    int32_t section;
+    int32_t x;
+    int32_t y;
+    bool taken;
+  };
+  // The stop buttons of both panes, then beside them and in no pane.
+  const Case cases[] = {{kSectionPerformance, 30, 10, true},
+                        {kSectionScorePreview, 30, 10, true},
+                        {kSectionPerformance, 100, 10, false},
+                        {0, 30, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    Select();
+    EXPECT_EQ(WaveviewView_MouseDown(c.section, c.x, c.y), c.taken);
+    EXPECT_EQ(SelectionCleared(), c.taken);
+  }
+}
+
+}  // namespace
