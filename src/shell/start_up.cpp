@@ -216,6 +216,7 @@ void Shell_InstallEngineHooks() {
     SetWavePlayButton(strip, static_cast<uint32_t>(state));
     Window_RedrawIfVisible(g_WaveWindow);
   };
+  g_EngineHooks.waveviewScrollerAction = WaveviewWindowController_ScrollerAction;
   g_EngineHooks.setScorePlayButton = [](int32_t state) {
     SetScorePlayButton(static_cast<uint32_t>(state));
     Window_RedrawIfVisible(g_OutputWindow);

@@ -2,6 +2,7 @@
 // preview pane is shown, the panes' presses, and the engine's way to the play buttons.
 #include "shell/waveview_window_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,9 +15,20 @@
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 
 namespace {
+
+// The scroller's hit parts that its actions read.
+enum : int32_t {
+  kScrollerNoPart = 0,
+  kScrollerPageUp = 1,
+  kScrollerKnob = 2,
+  kScrollerPageDown = 3,
+  kScrollerKnobSlot = 6,
+};
 
 struct WaveviewWindowController {
   bool loaded = false;
@@ -113,6 +125,64 @@ void WaveviewWindowController_Stop() {
   g_TimeSelectionBarSpan[0] = -1.0f;
   g_TimeSelectionBarSpan[1] = -1.0f;
   Redraw();
+}
+
+bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double value) {
+  if (!Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle))) return false;
+  WaveviewLayout& l = g_WaveviewLayout;
+  int32_t page = 0;
+  float scroll = 0;
+  int32_t range = 0;
+  switch (which) {
+    case kPerformanceScroller:
+      page = PerformanceViewHeight();
+      scroll = static_cast<float>(g_WaveviewFreqScroll);
+      range = g_WaveviewFreqScrollRange;
+      break;
+    case kScorePreviewScroller:
+      page = ScorePreviewHeight();
+      scroll = static_cast<float>(g_WaveviewState.PreviewScroll);
+      range = l.PreviewScrollRange;
+      break;
+    case kWaveviewScroller: {
+      IntRect area;
+      GetWaveviewVisibleArea(0, &area);
+      page = std::max(0, area.right - area.left - WaveviewTimeOrigin());
+      scroll = g_WaveviewTimeScroll;
+      range = l.TimeScrollRange;
+      break;
+    }
+    default:
+      return false;
+  }
+  switch (part) {
+    case kScrollerNoPart:
+      return true;
+    case kScrollerPageUp:
+    case kScrollerPageDown: {
+      // The fraction in single precision, as the scroller computes it.
+      const float moved =
+          part == kScrollerPageUp ? scroll - static_cast<float>(page) : scroll + static_cast<float>(page);
+      SetWaveScroll(which, static_cast<double>(moved / static_cast<float>(range)));
+      break;
+    }
+    case kScrollerKnob:
+    case kScrollerKnobSlot:
+      if (which == kPerformanceScroller) {
+        g_WaveviewFreqScroll = static_cast<int32_t>(std::trunc(value * range + 0.5));
+      } else if (which == kScorePreviewScroller) {
+        g_WaveviewState.PreviewScroll = static_cast<int32_t>(std::trunc(value * range + 0.5));
+      } else {
+        g_WaveviewTimeScroll = static_cast<float>(value * range + 0.5);
+        g_WaveScrollX = g_WaveviewTimeScroll;
+      }
+      break;
+    default:
+      Window_AssertionFailed("WaveviewWindowController", "Unhandled scroller part");
+      return true;
+  }
+  Redraw();
+  return true;
 }
 
 bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y) {

@@ -37,6 +37,15 @@ void WaveviewWindowController_PlayScorePreview();
 void WaveviewWindowController_PlayOriginal();
 void WaveviewWindowController_Stop();
 
+// The scroller actions `performanceScroll:`, `scorePreviewScroll:` and `waveviewScroll:` for
+// `WaveviewScroller` `which` (0, 1, 2): the hit part 1 pages up (left) and 3 down (right) by the
+// pane's height, or for the time axis by the visible width less the time-axis origin (at least
+// 0); 2 (knob) and 6 (knob slot) take the scroller's `value` (0..1) times the range, rounded to
+// whole pixels for the panes and plus half a pixel for the time axis; a redraw follows each of
+// these. Part 0 does nothing; any other part is reported ("Unhandled scroller part") and changes
+// nothing. True when the waveform window exists (the action is its).
+bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double value);
+
 // A left press at (x, y) of a pane (section 1 or 2, y down from the pane's top): the strip's
 // button under it takes it. True when taken.
 bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y);

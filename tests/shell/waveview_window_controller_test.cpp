@@ -1,12 +1,17 @@
 // The waveform window's controller: the score-preview pane shown by the song's tracks, the play
-// buttons the engine sets, the strips' stop with and without input, and presses on the strips.
+// buttons the engine sets, the strips' stop with and without input, presses on the strips, and
+// the scrollers' actions.
 #include "shell/waveview_window_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editing/editing_globals.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
+#include "platform/window_table.h"
+#include "platform/windows.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "song/audio_records.h"
@@ -14,6 +19,8 @@
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "song/track_types.h"
+#include "waveview/frequency_axis.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 
 namespace {
@@ -139,6 +146,63 @@ TEST_F(WaveviewController, APressOnAStripButtonRunsItsActionAndElsewhereIsLeftTo
     EXPECT_EQ(WaveviewView_MouseDown(c.section, c.x, c.y), c.taken);
     EXPECT_EQ(SelectionCleared(), c.taken);
   }
+}
+
+TEST_F(WaveviewController, ScrollerActionsPageByThePaneAndTakeTheKnob) {
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  OpenWaveviewWindows();
+  Pump();  // the scrollers' update that the opening posted
+  const int32_t pane = PerformanceViewHeight();
+  IntRect area;
+  GetWaveviewVisibleArea(0, &area);
+  const int32_t timePage = std::max(0, area.right - area.left - WaveviewTimeOrigin());
+  ASSERT_GT(pane, 100);
+  struct Case {
+    const char* what;
+    int32_t which;
+    int32_t part;
+    double value;
+    double expected;  // the scroll after the action
+  };
+  // Every scroll starts at 100 of a range of 10000.
+  const Case cases[] = {
+      {"performance page up past the top", kPerformanceScroller, 1, 0, 0},
+      {"performance page down by the pane's height", kPerformanceScroller, 3, 0, 100.0 + pane},
+      {"performance knob: whole pixels", kPerformanceScroller, 2, 0.5, 5000},
+      {"preview knob slot", kScorePreviewScroller, 6, 0.25, 2500},
+      {"time knob: half a pixel added, nothing cut", kWaveviewScroller, 2, 0.5, 5000.5},
+      {"time page down by the width less the origin", kWaveviewScroller, 3, 0, 100.0 + timePage},
+      {"no part changes nothing", kPerformanceScroller, 0, 0.9, 100},
+      {"a line arrow is not the scroller's", kWaveviewScroller, 4, 0.9, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_WaveviewFreqScrollRange = 10000;
+    g_WaveviewLayout.PreviewScrollRange = 10000;
+    g_WaveviewLayout.TimeScrollRange = 10000;
+    g_WaveviewFreqScroll = 100;
+    g_WaveviewState.PreviewScroll = 100;
+    g_WaveviewTimeScroll = 100;
+    const int assertions = Window_AssertionCount();
+    EXPECT_TRUE(WaveviewWindowController_ScrollerAction(c.which, c.part, c.value));
+    const double scroll = c.which == kPerformanceScroller    ? g_WaveviewFreqScroll
+                          : c.which == kScorePreviewScroller ? g_WaveviewState.PreviewScroll
+                                                             : g_WaveviewTimeScroll;
+    EXPECT_NEAR(scroll, c.expected, 0.01);
+    EXPECT_EQ(Window_AssertionCount() - assertions, c.part == 4 ? 1 : 0);
+  }
+  EXPECT_EQ(Window_LastAssertion(), "WaveviewWindowController: Unhandled scroller part");
+  // The scrollers follow on the main queue: the performance pane's is the window's.
+  g_WaveviewFreqScroll = 0;
+  WaveviewWindowController_ScrollerAction(kPerformanceScroller, 3, 0);
+  Pump();
+  EXPECT_NEAR(Window_Find(g_WaveWindow)->vertical.value, static_cast<double>(pane) / 10000, 0.0001);
+}
+
+TEST(WaveviewControllerClosed, ScrollerActionsNeedTheWindow) {
+  melo_test::ResetEngine();
+  EXPECT_FALSE(WaveviewWindowController_ScrollerAction(kPerformanceScroller, 2, 0.5));
+  EXPECT_EQ(g_WaveviewFreqScroll, 0);
 }
 
 }  // namespace
