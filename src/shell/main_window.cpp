@@ -162,7 +162,11 @@ int PaneAt(int x, int y, int* paneX, int* paneY) {
 bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
   int x = 0, y = 0;
   const int section = PaneAt(block.x, -block.y, &x, &y);
-  return section != 0 && block.buttons == kClickSelectSingle && WaveviewView_MouseDown(section, x, y);
+  if (section == 0) return false;
+  const bool single = block.buttons == kClickSelectSingle || block.buttons == kClickAdjustSingle;
+  if (single && WaveviewView_MouseDown(section, x, y)) return true;
+  if (single || block.buttons == kClickSelectDouble) WaveviewView_LeftPress(!single);
+  return false;
 }
 
 // Every null event while the main window is open: the pointer over the waveform window's panes
@@ -273,6 +277,7 @@ void Shell_InstallWindowHooks() {
   hooks.viewPagesMouseDown = Sidebar_MouseDown;
   hooks.viewWheel = MainWindowWheel;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;
+  hooks.waveviewMouseUp = WaveviewView_MouseUp;
   hooks.createScoreWindows = CreateScoreWindows;
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
   hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };

@@ -8,13 +8,16 @@
 
 #include "audio/playback.h"
 #include "editing/editing_globals.h"
+#include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
+#include "score/score_globals.h"
 #include "shell/wave_control_clicks.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/track_types.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
@@ -32,6 +35,12 @@ enum : int32_t {
 
 struct WaveviewWindowController {
   bool loaded = false;
+  // The pane views' press state (`WaveviewView`): the last left press was a double click
+  // (`lastDblClicked`), began on a note (`PressOnNote`), and a release left the play to the next
+  // key release (`PendingKeyPlay`).
+  bool lastDblClicked = false;
+  bool pressOnNote = false;
+  bool pendingKeyPlay = false;
   bool previewShown = true;
   TLWVToolbarView performancePlaybackToolbar;
   TLWVToolbarView scorePreviewPlaybackToolbar;
@@ -185,6 +194,50 @@ bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double
   return true;
 }
 
+void WaveviewView_LeftPress(bool doubleClick) {
+  g_Controller.lastDblClicked = doubleClick;
+  if (!doubleClick) g_Controller.pressOnNote = g_WaveviewPointerNote >= 0;
+}
+
+namespace {
+
+bool SelectionEmpty() { return g_NoteSelectionList == nullptr || g_NoteSelectionList->count == 0; }
+
+}  // namespace
+
+ReleasePlay WaveviewView_MouseUpPlay(bool doubleClick, bool command, bool shift) {
+  // While tracks play, a release replays only a selection play.
+  if (TLIsPlaying(true) && !TLIsPlayingSelection()) return ReleasePlay::Nothing;
+  if (!g_Controller.pressOnNote || SelectionEmpty()) return ReleasePlay::Nothing;
+  if (command || shift) {
+    g_Controller.pendingKeyPlay = true;
+    return ReleasePlay::Pending;
+  }
+  return doubleClick ? ReleasePlay::PlayWithoutNode : ReleasePlay::PlaySelection;
+}
+
+ReleasePlay WaveviewView_KeyUpPlay(bool command, bool shift) {
+  if (!g_Controller.pendingKeyPlay) return ReleasePlay::Nothing;
+  if (TLIsPlaying(true) && !TLIsPlayingSelection()) return ReleasePlay::Nothing;
+  if (command || shift || SelectionEmpty()) return ReleasePlay::Nothing;
+  g_Controller.pendingKeyPlay = false;
+  return g_ScoreDragInProgress || g_Controller.lastDblClicked ? ReleasePlay::PlayWithoutNode
+                                                              : ReleasePlay::PlaySelection;
+}
+
+void WaveviewView_Play(ReleasePlay play) {
+  if (play != ReleasePlay::PlaySelection && play != ReleasePlay::PlayWithoutNode) return;
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return;
+  const bool fromAudio = (g_TLTracks[g_TLCurrentTrack].flags & kTLTrackFlagSequence) != 0;
+  TLPlayTrackAudio(true, play == ReleasePlay::PlaySelection ? g_NoteSelectionList : nullptr, true, fromAudio,
+                   -1.0f, -1.0f);
+}
+
+void WaveviewView_MouseUp() {
+  WaveviewView_Play(WaveviewView_MouseUpPlay(g_Controller.lastDblClicked, Key_IsPressed(kKeyCommand, false),
+                                             Key_IsPressed(kKeyShift, false)));
+}
+
 bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y) {
   TLWVToolbarView* strip = WaveviewWindowController_Strip(section);
   if (strip != nullptr && TLWVToolbarView_Click(strip, x, y)) {
@@ -209,9 +262,4 @@ bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
   return changed;
 }
 
-void ResetWaveviewWindowControllerForTests() {
-  g_Controller.loaded = false;
-  g_Controller.previewShown = true;
-  g_Controller.performancePlaybackToolbar = {};
-  g_Controller.scorePreviewPlaybackToolbar = {};
-}
+void ResetWaveviewWindowControllerForTests() { g_Controller = WaveviewWindowController{}; }

@@ -49,6 +49,27 @@ bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double
 // A left press at (x, y) of a pane (section 1 or 2, y down from the pane's top): the strip's
 // button under it takes it. True when taken.
 bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y);
+// What a button or key release does with the note selection (`eitherMouseUp:`, `keyUp:`):
+// nothing, leave the playing to the next key release, or play the current track's performance
+// for the selection (with the selection node, or without it after a double click).
+enum class ReleasePlay : uint8_t { Nothing, Pending, PlaySelection, PlayWithoutNode };
+// A left press that no strip took: every one clears `lastDblClicked`, a double click sets it; a
+// single press sets `PressOnNote` from the note under the pointer.
+void WaveviewView_LeftPress(bool doubleClick);
+// The release after a press: while tracks play only a selection play continues, and only after a
+// press on a note (without one nothing); an empty selection plays nothing; with Command or Shift
+// held the play waits for the key release (`PendingKeyPlay`).
+ReleasePlay WaveviewView_MouseUpPlay(bool doubleClick, bool command, bool shift);
+// A key release: plays what a release left pending once Command and Shift are up (without the
+// node after a double click or during a score drag); the pending play stays until then.
+ReleasePlay WaveviewView_KeyUpPlay(bool command, bool shift);
+// Plays as decided: `TLPlayTrackAudio` for the performance, with the current track's
+// from-audio flag choosing the wave.
+void WaveviewView_Play(ReleasePlay play);
+// The release in the window, with the keys held now (the release of a double click plays without
+// the node).
+void WaveviewView_MouseUp();
+
 // The pointer at (x, y) of a pane (section 0: outside every pane): the strips' buttons follow it.
 // True when a button's highlight changed.
 bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y);

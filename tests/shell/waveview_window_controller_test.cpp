@@ -1,6 +1,6 @@
 // The waveform window's controller: the score-preview pane shown by the song's tracks, the play
-// buttons the engine sets, the strips' stop with and without input, presses on the strips, and
-// the scrollers' actions.
+// buttons the engine sets, the strips' stop with and without input, presses on the strips, the
+// scrollers' actions, and what a release plays.
 #include "shell/waveview_window_controller.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/score_globals.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "song/audio_records.h"
@@ -197,6 +198,70 @@ TEST_F(WaveviewController, ScrollerActionsPageByThePaneAndTakeTheKnob) {
   WaveviewWindowController_ScrollerAction(kPerformanceScroller, 3, 0);
   Pump();
   EXPECT_NEAR(Window_Find(g_WaveWindow)->vertical.value, static_cast<double>(pane) / 10000, 0.0001);
+}
+
+TEST(WaveviewPaneRelease, AReleasePlaysTheSelectionOnlyAfterAPressOnANote) {
+  struct Case {
+    const char* what;
+    int32_t pointerNote;  // under the pointer at the single press
+    bool doubleClick;     // a second press followed
+    uint32_t selected;
+    bool command;
+    bool shift;
+    ReleasePlay play;
+  };
+  const Case cases[] = {
+      {"a press on empty ground plays nothing", -1, false, 1, false, false, ReleasePlay::Nothing},
+      {"a press on a note plays the selection", 3, false, 1, false, false, ReleasePlay::PlaySelection},
+      {"an empty selection plays nothing", 3, false, 0, false, false, ReleasePlay::Nothing},
+      {"Shift leaves it to the key release", 3, false, 1, false, true, ReleasePlay::Pending},
+      {"Command leaves it to the key release", 3, false, 1, true, false, ReleasePlay::Pending},
+      {"a double click plays without the node", 3, true, 1, false, false, ReleasePlay::PlayWithoutNode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    melo_test::ResetEngine();
+    g_NoteSelectionList->count = c.selected;
+    g_WaveviewPointerNote = c.pointerNote;
+    WaveviewView_LeftPress(false);
+    g_WaveviewPointerNote = -1;  // the second press of a double click keeps the first one's note
+    if (c.doubleClick) WaveviewView_LeftPress(true);
+    EXPECT_EQ(WaveviewView_MouseUpPlay(c.doubleClick, c.command, c.shift), c.play);
+    // Only a pending release is played by the key release.
+    EXPECT_EQ(WaveviewView_KeyUpPlay(false, false),
+              c.play == ReleasePlay::Pending ? ReleasePlay::PlaySelection : ReleasePlay::Nothing);
+    g_NoteSelectionList->count = 0;
+  }
+}
+
+TEST(WaveviewPaneRelease, APendingPlayWaitsForTheKeysAndThenPlaysOnce) {
+  struct Case {
+    const char* what;
+    bool doubleClickBefore;
+    bool scoreDrag;
+    ReleasePlay play;
+  };
+  const Case cases[] = {
+      {"after a single click: with the selection", false, false, ReleasePlay::PlaySelection},
+      {"after a double click: without the node", true, false, ReleasePlay::PlayWithoutNode},
+      {"during a score drag: without the node", false, true, ReleasePlay::PlayWithoutNode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    melo_test::ResetEngine();
+    g_NoteSelectionList->count = 1;
+    g_WaveviewPointerNote = 0;
+    WaveviewView_LeftPress(false);
+    ASSERT_EQ(WaveviewView_MouseUpPlay(false, false, true), ReleasePlay::Pending);
+    if (c.doubleClickBefore) WaveviewView_LeftPress(true);
+    g_ScoreDragInProgress = c.scoreDrag;
+    EXPECT_EQ(WaveviewView_KeyUpPlay(false, true), ReleasePlay::Nothing);  // Shift still held
+    EXPECT_EQ(WaveviewView_KeyUpPlay(true, false), ReleasePlay::Nothing);  // Command held
+    EXPECT_EQ(WaveviewView_KeyUpPlay(false, false), c.play);
+    EXPECT_EQ(WaveviewView_KeyUpPlay(false, false), ReleasePlay::Nothing);  // played once
+    g_ScoreDragInProgress = false;
+    g_NoteSelectionList->count = 0;
+  }
 }
 
 TEST(WaveviewControllerClosed, ScrollerActionsNeedTheWindow) {
