@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks.h"
 #include "platform/windows.h"
 #include "shell/main_window.h"
 #include "shell/waveview_window_controller.h"
@@ -42,6 +44,11 @@ void OpenWaveviewWindows() {
 }
 
 void ShowScorePreviewPane() {
+  // The track store may add or remove tracks on a task: the window is laid out on the main queue.
+  if (!Task_IsMainTask()) {
+    MainQueue_Post(ShowScorePreviewPane);
+    return;
+  }
   if (!WindowExists()) return;
   if (!WaveviewWindowController_SetPreviewShown(!PreviewMustHide())) return;
   // The main window lays the panes out again: the divider back at the stored height, or the

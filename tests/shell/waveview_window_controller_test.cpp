@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "editing/editing_globals.h"
 #include "platform/main_queue.h"
@@ -77,6 +78,15 @@ TEST_F(WaveviewController, TheScorePreviewPaneFollowsTheSongsTracks) {
   const WaveviewPanes& shown = MainWindow_Layout().panes;
   EXPECT_GT(shown.scorePreview, 0);
   EXPECT_EQ(shown.performance + shown.scorePreview, allToPerformance);
+
+  // Asked on a task, the pane follows on the main queue.
+  TLRemoveTrack(1, 1);
+  std::thread([] { ShowScorePreviewPane(); }).join();
+  EXPECT_TRUE(WaveviewWindowController_PreviewShown());
+  Pump();
+  EXPECT_FALSE(WaveviewWindowController_PreviewShown());
+  ASSERT_EQ(TLAddTrack(1, 1, 1, 1, 0, 0, -1), 1u);
+  ShowScorePreviewPane();
 
   // One ordinary track keeps it; no tracks hide it.
   TLRemoveTrack(0, 1);
