@@ -212,6 +212,12 @@ struct EngineHooks {
   void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
+
+  // ---- The waveform window's scrollers. waveviewScrollerAction is the action of scroller `which`
+  // (0 performance, 1 score preview, 2 time axis) for a hit on `part` (the window controller's
+  // parts: 1 page up, 2 knob, 3 page down, 6 knob slot) with the scroller's new value (0..1) for
+  // the knob; false when the window does not take it (the default: no waveform window).
+  bool (*waveviewScrollerAction)(int32_t which, int32_t part, double value);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

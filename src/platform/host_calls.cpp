@@ -103,6 +103,10 @@ void ButtonUp(std::intptr_t handle) {
   }
   g_pressedChild = 0;
   Mouse_HandleButtonUp(handle);
+  if (static_cast<HWND>(handle) == g_WaveWindow && g_WindowHooks.waveviewMouseUp) {
+    const auto mouseUp = g_WindowHooks.waveviewMouseUp;  // a copy: the hook may change the table
+    mouseUp();
+  }
 }
 
 bool PointerMoved(std::intptr_t handle, std::int32_t x, std::int32_t y) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/ui.h"
+#include "platform/engine_hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -243,6 +244,8 @@ void Window_ScrollToFraction(HWND window, bool vertical, double fraction) {
   if (const EngineWindow* score = Window_Find(g_OutputWindow);
       window == g_WaveWindow && score != nullptr && score->parent == window && score->visible)
     window = g_OutputWindow;
+  // The waveform window's performance scroller is its controller's.
+  if (window == g_WaveWindow && vertical && g_EngineHooks.waveviewScrollerAction(0, 2, fraction)) return;
   Bar bar;
   int control = 0;
   if (window == g_WaveWindow) {

@@ -85,6 +85,10 @@ struct WindowHooks {
   // The wheel turned over `window`'s content at (x, y) (y downwards) by `deltaY` (positive:
   // towards the top of what it shows).
   std::function<void(HWND window, int x, int y, double deltaY)> viewWheel;
+
+  // ---- The waveform window's pane views: the button released after a press in the window (after
+  // the drag or the click it ended).
+  std::function<void()> waveviewMouseUp;
 };
 
 // The table itself, `g_WindowHooks`, is declared in platform_globals.h.

@@ -175,6 +175,15 @@ void Window_SetVisible(HWND window, bool visible) {
   }
 }
 
+void Window_ShowScroller(HWND window, bool vertical, double value, double knob) {
+  EngineWindow* record = Window_Find(window);
+  if (record == nullptr) return;
+  Scroller& scroller = vertical ? record->vertical : record->horizontal;
+  if (value >= 0) scroller.value = std::min(value, 1.0);
+  if (knob >= 0) scroller.knob = std::min(knob, 1.0);
+  Backend().WindowChanged(window);
+}
+
 void Window_SetFrame(HWND window, int left, int top, int width, int height) {
   EngineWindow* record = Window_Find(window);
   if (record == nullptr) return;

@@ -170,6 +170,9 @@ void Window_InstallMenu(int menu);
 
 // Shows or orders out the window (visibility only).
 void Window_SetVisible(HWND window, bool visible);
+// Moves the window's vertical or horizontal scroller to `value` and sizes its knob to `knob`
+// (each 0..1; a negative one is left as it is).
+void Window_ShowScroller(HWND window, bool vertical, double value, double knob);
 // Sets the frame (top-left on the screen, y downwards, and size) and redisplays it.
 void Window_SetFrame(HWND window, int left, int top, int width, int height);
 // The backend's note that the user moved or resized the window (no backend call back).

@@ -13,6 +13,7 @@
 #include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/font_layer.h"
+#include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
@@ -33,8 +34,11 @@
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
 #include "shell/waveview_panes.h"
+#include "shell/waveview_window_controller.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "waveview/pane_view.h"
+#include "waveview/waveview_state.h"
 #include "waveview/waveview_window.h"
 
 // One column of a sound's envelope: its smallest and largest sample.
@@ -122,6 +126,80 @@ void DrawEnvelope(const FrameRect& pane) {
   }
 }
 
+// The waveform window's panes in the content (y down): the performance pane under the summary
+// line, the score preview under it and the status bar; all empty unless the panes are shown.
+struct PaneRects {
+  FrameRect performance;
+  FrameRect preview;
+};
+
+PaneRects WaveviewPaneRects() {
+  if (g_Main.shown != MainChildWindow::Waveview || g_TLTrackCount == 0) return {};
+  const MainLayout& l = g_Main.layout;
+  const FrameRect& d = l.document;
+  const int top = d.y + l.panes.toolbar + kHeaderHeight;
+  const int performance = std::max(0, l.panes.performance - kHeaderHeight);
+  return {{d.x, top, d.width, performance}, {d.x, top + performance, d.width, l.panes.scorePreview}};
+}
+
+bool Inside(const FrameRect& r, int x, int y) {
+  return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// The pane under (x, y) of the content (section 1 or 2, else 0) and the point in its coordinates.
+int PaneAt(int x, int y, int* paneX, int* paneY) {
+  const PaneRects panes = WaveviewPaneRects();
+  for (const auto& [section, r] : {std::pair{1, panes.performance}, std::pair{2, panes.preview}}) {
+    if (!Inside(r, x, y)) continue;
+    *paneX = x - r.x;
+    *paneY = y - r.y;
+    return section;
+  }
+  return 0;
+}
+
+// A press in the main window outside the sidebar's lists: the waveform window's pane views.
+bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
+  int x = 0, y = 0;
+  const int section = PaneAt(block.x, -block.y, &x, &y);
+  if (section == 0) return false;
+  const bool single = block.buttons == kClickSelectSingle || block.buttons == kClickAdjustSingle;
+  if (single && WaveviewView_MouseDown(section, x, y)) return true;
+  if (single || block.buttons == kClickSelectDouble) WaveviewView_LeftPress(!single);
+  return false;
+}
+
+// Every null event while the main window is open: the pointer over the waveform window's panes
+// highlights the strips' buttons and the controls drawn on them.
+bool FollowWaveviewPointer(NullEventBlock* event, std::int64_t) {
+  if (event == nullptr || static_cast<HWND>(event->window) != g_Main.window) return false;
+  std::int32_t x = 0, y = 0;
+  Mouse_GetPosition(&x, &y);
+  int paneX = 0, paneY = 0;
+  const int section = PaneAt(x, y, &paneX, &paneY);
+  WaveviewView_PointerMoved(section, paneX, paneY);
+  return false;  // the sidebar follows the pointer too
+}
+
+// The wheel over the main window: the waveform window's panes take it (a notch of three steps is a
+// line for the sidebar, one step for the panes), the sidebar's lists the rest.
+void MainWindowWheel(HWND window, int x, int y, double deltaY) {
+  int paneX = 0, paneY = 0;
+  const int section = window == g_Main.window ? PaneAt(x, y, &paneX, &paneY) : 0;
+  if (section == 0) {
+    Sidebar_Wheel(window, x, y, deltaY);
+    return;
+  }
+  // The pane records the pointer in its own coordinates, where the zoom's anchor is read; the
+  // main window's record is put back after.
+  std::int32_t x0 = 0, y0 = 0;
+  Mouse_GetPosition(&x0, &y0);
+  Mouse_StorePosition(static_cast<std::int16_t>(paneY), static_cast<std::int16_t>(paneX));
+  WaveviewView_ScrollWheel(section, 0, deltaY * 3, Key_IsPressed(kKeyCommand, false),
+                           Key_IsPressed(kKeyOption, false));
+  Mouse_StorePosition(static_cast<std::int16_t>(y0), static_cast<std::int16_t>(x0));
+}
+
 // The content: the sidebar's area, the document window shown (below its toolbar's place: the
 // summary line, then for the waveform window its panes with the envelope in the performance
 // pane). The scroller strips keep the background. Without a document a line says what can be
@@ -197,7 +275,9 @@ void Shell_InstallWindowHooks() {
   hooks.scaleToScreen = ScaleToScreen;
   hooks.openPendingRip = TLOpenPendingRip;
   hooks.viewPagesMouseDown = Sidebar_MouseDown;
-  hooks.viewWheel = Sidebar_Wheel;
+  hooks.viewWheel = MainWindowWheel;
+  hooks.waveviewMouseDown = WaveviewPanesMouseDown;
+  hooks.waveviewMouseUp = WaveviewView_MouseUp;
   hooks.createScoreWindows = CreateScoreWindows;
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
   hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
@@ -309,6 +389,7 @@ HWND Shell_OpenMainWindow() {
   spec.draw = DrawMainWindow;
   spec.controller.windowWillClose = [] {
     Sidebar_StopHoverTracking();
+    Event_DeregisterHandler(kNullEventKind, g_Main.window, kNullEventWildcardIcon, FollowWaveviewPointer);
     // Its child window goes with it.
     if (Window_IsReal(g_OutputWindow)) Window_Close(g_OutputWindow);
     Window_ActivateNext(g_WaveWindow);
@@ -344,6 +425,7 @@ HWND Shell_OpenMainWindow() {
   g_ViewPagesWindow = g_Main.window;
   g_WaveWindow = g_Main.window;
   Sidebar_StartHoverTracking();
+  Event_RegisterHandler(kNullEventKind, g_Main.window, kNullEventWildcardIcon, FollowWaveviewPointer);
   host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
   host::ui::SetCloseRequestHandler(MayClose);
   MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);  // also lays out
@@ -378,6 +460,10 @@ void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& 
                  0);
   MainWindow_OrderFront(shown);
   Waveview_SetWindow(shown == MainChildWindow::Waveview ? g_Main.window : 0);
+  if (shown == MainChildWindow::Waveview) {
+    WaveviewWindowController_WindowDidLoad();
+    ShowScorePreviewPane();
+  }
   Window_Invalidate(g_Main.window);
 }
 
@@ -395,6 +481,18 @@ void MainWindow_AdjustChildrenToFit() {
   input.sidebarWidth = SidebarWidth;
   input.waveviewToolbarShown = true;
   g_Main.layout = MainWindow_ComputeLayout(input);
+  if (g_Main.shown == MainChildWindow::Waveview) {
+    // `ShowScorePreviewPane`: a hidden score-preview pane gives its height to the performance
+    // pane and hides its scroller.
+    const bool preview = WaveviewWindowController_PreviewShown();
+    g_Main.scrollersShown[static_cast<std::size_t>(MainScroller::ScorePreview)] = preview;
+    WaveviewPanes& p = g_Main.layout.panes;
+    if (!preview) {
+      p.performance += p.scorePreview;
+      p.scorePreview = 0;
+      g_Main.layout.scrollers[static_cast<std::size_t>(MainScroller::Performance)].height = p.performance;
+    }
+  }
   Sidebar_SetArea(g_Main.layout.sidebarSplitView);
   if (Window_Find(g_Main.window) == nullptr) return;
   // The score window's content: the document area below its toolbar.
@@ -430,6 +528,11 @@ MainChildWindow MainWindow_ShownDocumentWindow() { return g_Main.shown; }
 bool QMMainWindow_CanBecomeKeyWindow() { return g_Main.shown == MainChildWindow::None; }
 
 const MainLayout& MainWindow_Layout() { return g_Main.layout; }
+
+FrameRect MainWindow_WaveviewPane(int section) {
+  const PaneRects panes = WaveviewPaneRects();
+  return section == 1 ? panes.performance : section == 2 ? panes.preview : FrameRect{};
+}
 
 std::array<bool, kMainScrollerCount> MainWindow_ScrollersShown() { return g_Main.scrollersShown; }
 

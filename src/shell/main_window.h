@@ -65,6 +65,9 @@ MainChildWindow MainWindow_ShownDocumentWindow();
 bool QMMainWindow_CanBecomeKeyWindow();
 // The layout made last, which scrollers are shown, and the content size it was made for.
 const MainLayout& MainWindow_Layout();
+// Where a pane of the waveform window lies in the content (section 1 performance, 2 score
+// preview; y down): empty unless the waveform window shows the song's tracks.
+FrameRect MainWindow_WaveviewPane(int section);
 std::array<bool, kMainScrollerCount> MainWindow_ScrollersShown();
 // The content area was resized to `width` by `height` pixels (`windowDidResize:`): lays out again.
 void MainWindow_ContentResized(int width, int height);

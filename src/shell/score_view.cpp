@@ -23,6 +23,7 @@
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
 #include "shell/score_window.h"
+#include "shell/score_window_strip.h"
 
 void OutputView_Draw(int width, int height) {
   if (!ScoreFontsReady()) {
@@ -35,6 +36,7 @@ void OutputView_Draw(int width, int height) {
   if (g_WindowBeingHidden == g_OutputWindow) return;
   DrawScorePage(-g_OutputScroll.scrollX, g_OutputScroll.scrollY - GetScoreViewTopOffset(), nullptr, clip, 0,
                 nullptr);
+  ScoreWindowStrip_Draw(height);
 }
 
 ViewSize OutputView_FrameSize(ViewSize minimum, ViewSize superview) {
@@ -71,6 +73,7 @@ int32_t ScoreViewClickButtons(bool rightButton, bool doubleClick, bool option, b
 }
 
 void OutputView_MouseDown(int x, int y, bool rightButton, bool doubleClick, bool option, bool control) {
+  if (!rightButton && !doubleClick && ScoreWindowStrip_MouseDown(x, y)) return;
   y -= GetScoreViewTopOffset();
   if (!rightButton && !doubleClick) Mouse_NoteButtonDown(g_OutputWindow, x, y, kPressKindView);
   WimpMouseClickBlock block;
@@ -100,6 +103,7 @@ void OutputView_MouseUp(bool option) {
 void OutputView_MouseMoved(int x, int y) {
   // The window tells no entering of its own: the first movement inside is the entering.
   if (!g_ScoreHover.pointerInside) ScorePointerEntered();
+  ScoreWindowStrip_PointerMoved(x, y);
   AutoSaveScore(false, false);
   y -= GetScoreViewTopOffset();
   Mouse_StorePosition(static_cast<int16_t>(y), static_cast<int16_t>(x));

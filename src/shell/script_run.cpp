@@ -15,6 +15,7 @@
 #include "host/platform_calls.h"
 #include "host/print.h"
 #include "host/ui.h"
+#include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/text.h"
@@ -28,7 +29,12 @@
 #include "shell/score_view.h"
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
+#include "shell/waveview_window_controller.h"
 #include "song/ripping_jobs.h"
+#include "song/song_globals.h"
+#include "song/waveview_records.h"
+#include "waveview/view_control.h"
+#include "waveview/waveview_state.h"
 #include "waveview/waveview_window.h"
 
 namespace {
@@ -121,6 +127,46 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
   calls.buttonUp(handle);
   return "";
+}
+
+// `wheel WINDOW X Y DY [ctrl] [alt]`: the wheel turned by DY steps (positive: towards the top of
+// the content) over (X, Y) of the window's content, with the modifier keys named held, as the
+// toolkit delivers it.
+std::string WheelInWindow(const std::string& argument) {
+  char window[32] = {0};
+  int x = 0, y = 0, end = 0;
+  double dy = 0;
+  if (std::sscanf(argument.c_str(), "%31s %d %d %lf%n", window, &x, &y, &dy, &end) != 4) return "not a wheel";
+  std::vector<int> keys;
+  std::string word;
+  for (std::size_t i = static_cast<std::size_t>(end); i <= argument.size(); ++i) {
+    if (i < argument.size() && argument[i] != ' ') {
+      word += argument[i];
+      continue;
+    }
+    if (word == "ctrl") keys.push_back(kKeyCommand);
+    if (word == "alt") keys.push_back(kKeyOption);
+    if (!word.empty() && word != "ctrl" && word != "alt") return "not a modifier: " + word;
+    word.clear();
+  }
+  const HWND handle = WindowNamed(window);
+  if (handle == 0 || !Window_IsVisible(handle)) return std::string("the ") + window + " window is not shown";
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
+  calls.setPointerWindow(handle);
+  for (int key : keys) Key_SetState(key, true);
+  calls.scrollWheel(handle, x, y, 0, dy);
+  for (int key : keys) Key_SetState(key, false);
+  return "";
+}
+
+// `scale staff|log`: the performance view's frequency axis on the staff or on the logarithmic
+// frequency scale, as the waveform window's scale mode button shows it.
+bool ShowScale(const std::string& argument) {
+  if (argument != "staff" && argument != "log") return false;
+  SetScaleMode(argument == "staff" ? kScaleModeStaff : kScaleModeLog, 0);
+  UpdateWaveviewScrollbars(1, 0, 1);
+  return true;
 }
 
 // `panel PATH [FORMAT]`: the last word is the format when it is a short run of letters and
@@ -332,9 +378,13 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       Settle(0);
       std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());
       std::fflush(Shell_OutputStream());
+    } else if (action == "wheel" && !argument.empty()) {
+      const std::string refused = WheelInWindow(argument);
+      if (!refused.empty()) fail(refused.c_str());
+    } else if (action == "scale" && ShowScale(argument)) {
     } else if (action == "dump" && argument == "waveview") {
       Settle(0);
-      std::fputs(Waveview_DumpText().c_str(), Shell_OutputStream());
+      std::fputs((Waveview_DumpText() + WaveviewWindow_DumpText()).c_str(), Shell_OutputStream());
       std::fflush(Shell_OutputStream());
     } else if (std::string dialog; action == "screenshot" && IsDialogName(argument, &dialog) &&
                                    argument.size() > dialog.size() + 1) {

@@ -9,16 +9,20 @@
 #include "shell/progress_line.h"
 #include "shell/save_panel.h"
 #include "shell/save_panel_options.h"
+#include "shell/score_window_strip.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
 #include "shell/track_exports.h"
+#include "shell/waveview_window_controller.h"
 #include "shell/window_menu.h"
 
 void ResetShellGlobals() {
   ResetWindowHandles();
   ResetMainWindowForTests();
+  ResetWaveviewWindowControllerForTests();
+  ResetScoreWindowStripForTests();
   ResetOutputWindowForTests();
   TLResetShellStandInsForTests();
   ResetShellSettings();

@@ -53,10 +53,12 @@
 #include "shell/main_window.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
+#include "shell/score_window_strip.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
 #include "shell/undo_view_state.h"
+#include "shell/waveview_window_controller.h"
 #include "shell/window_menu.h"
 #include "song/instrument_store.h"
 #include "song/rip_list.h"
@@ -209,9 +211,16 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.barPositionToViewTime = BarPositionToViewTime;
   g_EngineHooks.redrawStaffBand = [](int32_t row) { RedrawStaffBandPageWidth(row); };
   g_EngineHooks.playbackSystemsSetting = [] { return g_ShellSettings.playbackSystems; };
-  // The play buttons are drawn with their windows (from g_TLWavePlayButtons and g_ScorePlayback).
-  g_EngineHooks.setWavePlayButton = [](int32_t, int32_t) { Window_RedrawIfVisible(g_WaveWindow); };
-  g_EngineHooks.setScorePlayButton = [](int32_t) { Window_RedrawIfVisible(g_OutputWindow); };
+  // The play buttons: the play state on the strips, then their windows redrawn.
+  g_EngineHooks.setWavePlayButton = [](int32_t strip, int32_t state) {
+    SetWavePlayButton(strip, static_cast<uint32_t>(state));
+    Window_RedrawIfVisible(g_WaveWindow);
+  };
+  g_EngineHooks.waveviewScrollerAction = WaveviewWindowController_ScrollerAction;
+  g_EngineHooks.setScorePlayButton = [](int32_t state) {
+    SetScorePlayButton(static_cast<uint32_t>(state));
+    Window_RedrawIfVisible(g_OutputWindow);
+  };
   g_EngineHooks.refreshWaveviewPointer = [] { TrackWaveviewPointer(g_WaveWindow, 0, 0, 0); };
   g_EngineHooks.noteSelectionTimeSpan = [](float* earliest, float* latest, bool withRelease,
                                            const NoteSelection* selection) -> int32_t {

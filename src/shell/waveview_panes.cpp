@@ -5,6 +5,7 @@
 #include "host/draw_context.h"
 #include "platform/drawing.h"
 #include "platform/shapes.h"
+#include "shell/waveview_window_controller.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_state.h"
@@ -90,6 +91,12 @@ void PaintAt(int32_t left, int32_t top, Paint paint) {
   Gdi_SetCurrentContext(window);
 }
 
+// A pane's play/stop strip over what the engine painted, in its top-left corner.
+void PaintStrip(int32_t section, int32_t paneHeight) {
+  if (TLWVToolbarView* strip = WaveviewWindowController_Strip(section))
+    TLWVToolbarView_Draw(strip, Gdi_GetCurrentContext(), paneHeight);
+}
+
 }  // namespace
 
 void Shell_PaintChildArea(int32_t left, int32_t top, int32_t width, int32_t height,
@@ -106,15 +113,20 @@ void Shell_PaintWaveviewPanes(int32_t left, int32_t top, int32_t width, int32_t 
                               int32_t previewHeight) {
   Waveview_LayoutPanes(width, performanceHeight, previewHeight);
   const int32_t window = g_WaveviewState.WaveviewWindowHandle;
-  PaintAt(left, top, [&] {
+  // Each pane clipped to its place: the painters draw beat lines and labels past its left edge.
+  Shell_PaintChildArea(left, top, width, performanceHeight, [&] {
     const IntRect dirty{0, 0, performanceHeight, width};
-    DrawWaveview(window, &dirty, 1);
+    DrawWaveview(window, &dirty, kSectionPerformance);
+    PaintStrip(kSectionPerformance, performanceHeight);
   });
-  PaintAt(left, top + performanceHeight, [&] {
-    Gdi_SetColour(g_ColourWhite);
-    Gdi_FillRect(0, -previewHeight, width, previewHeight, nullptr);
-    const IntRect dirty{0, 0, previewHeight, width};
-    DrawWaveview(window, &dirty, 2);
-  });
+  if (previewHeight > 0) {
+    Shell_PaintChildArea(left, top + performanceHeight, width, previewHeight, [&] {
+      Gdi_SetColour(g_ColourWhite);
+      Gdi_FillRect(0, -previewHeight, width, previewHeight, nullptr);
+      const IntRect dirty{0, 0, previewHeight, width};
+      DrawWaveview(window, &dirty, kSectionScorePreview);
+      PaintStrip(kSectionScorePreview, previewHeight);
+    });
+  }
   PaintAt(left, top + performanceHeight + previewHeight, [] { DrawWaveviewStatusBar(0, 0); });
 }

@@ -61,6 +61,13 @@ void StoreTimeScroll(float scroll) {
   g_WaveScrollX = scroll;
 }
 
+// The performance pane's scroller is the window's vertical one: it shows the value and the knob.
+// The time axis's horizontal scroller follows the window layer's own offset and extent.
+void ShowOnWindowScroller(int32_t which, double value, double knob) {
+  if (which == kPerformanceScroller && WindowExists())
+    Window_ShowScroller(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle), true, value, knob);
+}
+
 const TLNoteList* CurrentNotes() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return nullptr;
   return &g_TLTracks[g_TLCurrentTrack].lists[0];
@@ -85,12 +92,18 @@ void SetWaveScroll(int32_t which, double fraction) {
       StoreTimeScroll(static_cast<float>(g_WaveviewLayout.TimeScrollRange * f));
       break;
   }
-  MainQueue_Post([which, f] { g_WaveScrollers.value[which] = f; });
+  MainQueue_Post([which, f] {
+    g_WaveScrollers.value[which] = f;
+    ShowOnWindowScroller(which, f, -1);
+  });
 }
 
 void SetWaveKnob(int32_t which, double proportion) {
   if (std::isnan(proportion) || !ValidScroller(which)) return;
-  MainQueue_Post([which, proportion] { g_WaveScrollers.knob[which] = proportion; });
+  MainQueue_Post([which, proportion] {
+    g_WaveScrollers.knob[which] = proportion;
+    ShowOnWindowScroller(which, -1, proportion);
+  });
 }
 
 // ---- Zoom and extent ----------------------------------------------------------------------------
@@ -169,6 +182,8 @@ void RefreshWaveviewIf(int32_t setExtent) {
 }
 
 void RedrawWaveview() { Window_Invalidate(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)); }
+
+void TLRequestWaveviewRedraw() { RedrawWaveview(); }
 
 // ---- Scrolling to a time ----------------------------------------------------------------------------
 

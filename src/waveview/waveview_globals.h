@@ -27,6 +27,20 @@ extern BarVoiceCache g_BarVoiceCache;
 // processed without drawing (waveview_rows.h has the rows and bars it belongs to).
 extern int32_t g_WaveviewDraggedBarline;
 
+// ---- Controls drawn on the panes (wave_controls.cpp; types in wave_controls.h)
+struct IntRect;               // platform/shapes.h
+struct SliderHover;           // wave_controls.h
+struct InstrumentLabelHover;  // wave_controls.h
+// The hit rectangles of the last paint (top, left, bottom, right; -1 each before any): the level
+// slider's panel, its travel (y of step 0, left, y of the last step, right) and the instrument
+// label rows.
+extern IntRect g_SliderPanelRect;
+extern IntRect g_SliderTravelRect;
+extern IntRect g_InstrumentLabelRect;
+// What the pointer is over, set by every pointer move.
+extern SliderHover g_SliderHover;
+extern InstrumentLabelHover g_InstrumentLabelHover;
+
 // ---- View control (view_control.cpp)
 struct WaveScrollerDisplay;  // view_control.h
 // What the three scrollers show (value and knob), set on the main queue by SetWaveScroll and

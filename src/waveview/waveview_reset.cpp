@@ -11,6 +11,7 @@
 #include "waveview/preview_staves.h"
 #include "waveview/status_bar.h"
 #include "waveview/view_control.h"
+#include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
@@ -35,6 +36,9 @@ void Waveview_ResetGlobals() {
   g_PreviewArrowTargets = PreviewArrowTargets{};
   g_PreviewSelectionBars = PreviewSelectionBars{};
   g_TraceBlockGrid = TraceBlockGrid{};
+  g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};
+  g_SliderHover = SliderHover{};
+  g_InstrumentLabelHover = InstrumentLabelHover{};
   BarVoiceCache_End();
 }
 

@@ -1,8 +1,7 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (showing and hiding the meter, the preview pane, redraws, the unsaved-audio question
-// that answers "discard") and the hooks of the track
-// editor's settings it answers. The waveform view's real code deletes what it replaces; a name
-// defined both here and there is a link error.
+// hooks (showing and hiding the meter, the scale mode, the title, the pointer's time) and the
+// hooks of the track editor's settings it answers. The waveform view's real code deletes what it
+// replaces; a name defined both here and there is a link error.
 //
 // Hooks that only redraw do nothing; the hooks that the open task's tests follow write their
 // names to the stand-in log.
@@ -13,11 +12,8 @@
 #include "waveview/staff_line_tables.h"
 #include "waveview/waveview_state.h"
 
-void ShowScorePreviewPane() {}
 double TLGetWaveviewPointerTime() { return -1.0; }
-void TLRequestWaveviewRedraw() {}
 bool TLRhythmFollowEnabled() { return true; }
-void OpenWaveviewWindows() {}
 void UpdateWaveviewTitle() {}
 void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
 void ShowInputMeter() { TLStandInLogCall("ShowInputMeter"); }

@@ -10,6 +10,7 @@
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/unit_conversion.h"
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"
@@ -27,14 +28,34 @@ void VisibleSpan(double* start, double* end) {
   GetWaveviewVisibleArea(0, &area);
   const double pps = WaveviewPixelsPerSecond();
   const int32_t origin = WaveviewTimeOrigin();
-  *start = (std::max(area.left, origin) + std::trunc(g_WaveviewTimeScroll) - origin) / pps;
-  *end = (area.right + g_WaveviewTimeScroll + 0.5 - origin) / pps;
+  // Behind a real window the scrollers move the window layer's offset, which the next paint takes
+  // up: the span is the one that paint shows.
+  const bool real = Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle));
+  const float scroll =
+      real ? std::clamp(g_WaveScrollX, 0.0f, static_cast<float>(g_WaveviewLayout.TimeScrollRange))
+           : g_WaveviewTimeScroll;
+  *start = (std::max(area.left, origin) + std::trunc(scroll) - origin) / pps;
+  *end = (area.right + scroll + 0.5 - origin) / pps;
 }
 
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);
   return text;
+}
+
+// The note numbers at the performance pane's top and bottom edges (the frequency axis scrolled by
+// the performance scroll).
+void VisiblePitches(int32_t* highest, int32_t* lowest) {
+  FrequencyScale s;
+  ComputeFrequencyScale(&s);
+  const auto noteAt = [&s](int32_t y) {
+    const float hz = FrequencyAtY(y, 0, s.height, s.lowPosition, s.highPosition, s.lowestFrequency,
+                                  s.highestFrequency, s.pixelsPerLogUnit, s.logOfLowest);
+    return hz > 0 ? static_cast<int32_t>(NearestNoteNumber(hz, 440.0)) : 0;
+  };
+  *highest = noteAt(g_WaveviewFreqScroll);
+  *lowest = noteAt(g_WaveviewFreqScroll + PerformanceViewHeight());
 }
 
 }  // namespace
@@ -66,6 +87,9 @@ std::string Waveview_DumpText() {
                      ((g_WaveviewScaleMode & kScaleModeStaff) != 0 ? "staff" : "log") + ", " +
                      (g_WaveviewNoteMode == kNoteModePitchBend ? "pitch bend" : "notes") + "\n";
   if (!ValidTrack(g_TLCurrentTrack)) return text + "track: none\n";
+  int32_t highest = 0, lowest = 0;
+  VisiblePitches(&highest, &lowest);
+  text += "pitches in view: " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n";
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   text += "track " + std::to_string(g_TLCurrentTrack + 1) + " of " + std::to_string(g_TLTrackCount) + ": " +
           Str_Utf16ToUtf8(track.instrumentName) + "\n";

@@ -22,7 +22,8 @@ void Waveview_SetWindow(HWND window);
 // which the scroller actions move.
 void Waveview_LayoutPanes(int32_t width, int32_t performanceHeight, int32_t previewHeight);
 
-// The lines of `dump waveview`: the time span, zoom, scale and note modes, current track, and one
-// line per note of the current track in view (index, start and end seconds, note name and
+// The lines of `dump waveview`: the time span, zoom, scale and note modes, the note numbers at the
+// performance pane's bottom and top edges, the current track, and one line per note of the
+// current track in view (index, start and end seconds, note name and
 // number, measured frequency).
 std::string Waveview_DumpText();

@@ -12,6 +12,12 @@
 #     the performance view and the score preview painted by the engine, zoomed to 200 %; `dump
 #     waveview` lists the notes in view; screenshots of both (OUT_DIR, when given as a fourth
 #     argument, keeps them).
+#   waveview-window: a FluidSynth render of a two-hand piano piece in the waveform window: the
+#     performance view on the frequency scale and on the staff, a zoom with Ctrl and the wheel,
+#     a page scroll bringing later notes into view, and play and stop clicked on the performance
+#     pane's strip; `dump waveview` after each step checks the time span, zoom, scale, pitches in
+#     view and the strip's play image; screenshots of the frequency and staff views and of the
+#     score preview while playing (OUT_DIR keeps them).
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
@@ -194,6 +200,77 @@ SCRIPT
     grep -qE '^waveview: time [0-9.]+ to [0-9.]+ s, zoom 200 %, scale log, ' <<<"$out" || fail "no 200 % view"
     grep -qE '^track 1 of 1: ' <<<"$out" || fail "no current track"
     for shot in waveview-tune waveview-piano waveview-piano-200; do
+      "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
+  waveview-window)
+    "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"
+    # Where the panes lie in the window, from a first run.
+    printf 'dialog ok\nopen %s\ndump waveview\nanswer No\nquit\n' "$home/piano-two-hands.wav" >"$home/script"
+    run_script 120
+    pane=$(sed -n 's/^pane performance: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")
+    read -r px py pw ph <<<"$pane"
+    [ -n "${ph:-}" ] || fail "no performance pane in the dump"
+    middle_x=$((px + pw / 2))
+    middle_y=$((py + ph / 2))
+    # Without a sound device the first play says so once; the run answers it.
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $home/piano-two-hands.wav
+dump waveview
+screenshot $home/waveview_frequency.png
+scale staff
+dump waveview
+screenshot $home/waveview_staff.png
+scale log
+wheel waveview $middle_x $middle_y 1 ctrl
+dump waveview
+scroll page-right
+dump waveview
+answer OK
+click waveview $((px + 12)) $((py + 12))
+dump waveview
+screenshot $home/waveview_preview.png
+click waveview $((px + 36)) $((py + 12))
+dump waveview
+answer No
+quit
+SCRIPT
+    run_script 120
+    echo "$out"
+    dumps=$(grep -c '^waveview: time ' <<<"$out")
+    [ "$dumps" = 6 ] || fail "$dumps dumps instead of 6"
+    # Frequency, staff, frequency again; 100 % until the Ctrl+wheel step zooms in by half.
+    modes=$(sed -n 's/^waveview: time [0-9.]* to [0-9.]* s, \(zoom [0-9]* %, scale [a-z]*\),.*/\1/p' <<<"$out" | tr '\n' ';')
+    [ "$modes" = "zoom 100 %, scale log;zoom 100 %, scale staff;zoom 150 %, scale log;zoom 150 %, scale log;zoom 150 %, scale log;zoom 150 %, scale log;" ] ||
+      fail "the zoom and scale steps: $modes"
+    spans=$(sed -n 's/^waveview: time \([0-9.]*\) to \([0-9.]*\) s.*/\1 \2/p' <<<"$out")
+    read -r s0 e0 <<<"$(sed -n 1p <<<"$spans")"
+    read -r s2 e2 <<<"$(sed -n 3p <<<"$spans")"
+    read -r s3 e3 <<<"$(sed -n 4p <<<"$spans")"
+    # The zoom narrows the span to two thirds; the page scroll moves it on by about its width.
+    awk -v a="$s0" -v b="$e0" -v c="$s2" -v d="$e2" 'BEGIN { r = (d - c) / (b - a); exit !(r > 0.6 && r < 0.72) }' ||
+      fail "the zoom did not narrow the time span to two thirds ($s0-$e0 then $s2-$e2)"
+    # Anchored at the pointer: from a view starting at 0 the time t under it keeps its place, so
+    # the view starts at t/3 and t lies as far across both spans.
+    awk -v b="$e0" -v c="$s2" -v d="$e2" 'BEGIN { t = 3 * c; f0 = t / b; f2 = (t - c) / (d - c);
+      exit !(c > 0 && f0 - f2 < 0.02 && f2 - f0 < 0.02) }' || fail "the zoom lost its anchor ($s0-$e0 then $s2-$e2)"
+    awk -v c="$s2" -v d="$e2" -v e="$s3" 'BEGIN { exit !(e > c + (d - c) * 0.5) }' ||
+      fail "the page scroll did not move the span on ($s2-$e2 then from $s3)"
+    # After the scroll a note that lay beyond the zoomed view is in view.
+    awk -v end="$e2" '/^waveview: time /{ dump++ } dump == 4 && /^note [0-9]+: / { split($3, t, "-"); if (t[1] + 0 > end + 0) found = 1 }
+      END { exit !found }' <<<"$out" || fail "no note beyond the zoomed view came into view"
+    # The frequency scale shows the piece's pitches: each note of the first view lies in its range.
+    read -r low high <<<"$(sed -n 's/^pitches in view: \([0-9]*\) to \([0-9]*\)$/\1 \2/p' <<<"$out" | head -1)"
+    awk -v low="${low:-999}" -v high="${high:-0}" '/^waveview: time /{ dump++ } dump == 1 && /^note [0-9]+: / {
+        n = $0; sub(/.*\(/, "", n); sub(/\).*/, "", n); if (n + 0 < low || n + 0 > high) bad = 1; seen = 1 }
+      END { exit bad || !seen }' <<<"$out" || fail "the notes do not lie in the pitches in view ($low to $high)"
+    # Play shows the pause image on the performance strip; stop brings the play image back.
+    strips=$(sed -n 's/^pane performance: .* play \([a-z_]*\) stop .*/\1/p' <<<"$out" | tr '\n' ' ')
+    [ "$strips" = "tb_play tb_play tb_play tb_play tb_pause tb_play " ] || fail "the strip showed: $strips"
+    [ "$(grep -c '^pane preview: ' <<<"$out")" = 6 ] || fail "the score preview pane is not shown"
+    for shot in waveview_frequency waveview_staff waveview_preview; do
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done

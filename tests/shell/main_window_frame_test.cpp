@@ -22,6 +22,7 @@
 #include "shell/toolbars.h"
 #include "shell/window_menu.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 
 void PrintTo(const FrameRect& r, std::ostream* out) {
   *out << r.x << "," << r.y << " " << r.width << "x" << r.height;
@@ -142,6 +143,8 @@ TEST_F(MainWindow, OpeningADocumentShowsItsWindowAndScrollersAndHidesTheOther) {
   EXPECT_FALSE(QMMainWindow_CanBecomeKeyWindow());
   EXPECT_EQ(Shell_MainWindowColumns(), 0);  // a score has no envelope
 
+  // The tune's track: with a track the waveform window shows its score-preview pane too.
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
   Shell_MainWindowShowDocumentIn(MELO_SOURCE_DIR "/examples/little-tune.wav", "tune",
                                  MainChildWindow::Waveview);
   EXPECT_EQ(MainWindow_ShownDocumentWindow(), MainChildWindow::Waveview);

@@ -1,0 +1,71 @@
+// The waveform window opened in the main window's document area (`OpenWaveviewWindows`), its
+// score-preview pane shown or hidden by the song's tracks (`ShowScorePreviewPane`), and its panes
+// as `dump waveview` lists them.
+#include <string>
+#include <utility>
+
+#include "platform/folders.h"
+#include "platform/main_queue.h"
+#include "platform/platform_globals.h"
+#include "platform/tasks.h"
+#include "platform/windows.h"
+#include "shell/main_window.h"
+#include "shell/waveview_window_controller.h"
+#include "song/song_globals.h"
+#include "song/track_types.h"
+#include "waveview/view_control.h"
+#include "waveview/waveview_state.h"
+#include "waveview/waveview_window.h"
+
+namespace {
+
+bool WindowExists() { return Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)); }
+
+// No tracks, or one track filled from recorded or opened audio (bit 7 of its flag byte: shown as a
+// pitch contour): the preview pane is hidden.
+bool PreviewMustHide() {
+  return g_TLTrackCount == 0 || (g_TLTrackCount == 1 && (g_TLTracks[0].flags & kTLTrackFlagSequence) != 0);
+}
+
+}  // namespace
+
+void OpenWaveviewWindows() {
+  Vel_Init();
+  // The waveform window is the main window's document area: without the main window there is
+  // nothing to show it in.
+  if (!Window_IsReal(g_WaveWindow)) return;
+  const bool exists = WindowExists();
+  MainWindow_OrderFront(MainChildWindow::Waveview);
+  WaveviewWindowController_WindowDidLoad();  // once
+  if (exists) return;
+  Waveview_SetWindow(g_WaveWindow);
+  UpdateWaveviewScrollbars(0, 0, 1);
+  ShowScorePreviewPane();
+}
+
+void ShowScorePreviewPane() {
+  // The track store may add or remove tracks on a task: the window is laid out on the main queue.
+  if (!Task_IsMainTask()) {
+    MainQueue_Post(ShowScorePreviewPane);
+    return;
+  }
+  if (!WindowExists()) return;
+  if (!WaveviewWindowController_SetPreviewShown(!PreviewMustHide())) return;
+  // The main window lays the panes out again: the divider back at the stored height, or the
+  // preview pane and its scroller hidden.
+  MainWindow_AdjustChildrenToFit();
+}
+
+std::string WaveviewWindow_DumpText() {
+  std::string text;
+  for (const auto& [section, name] :
+       {std::pair{kSectionPerformance, "performance"}, std::pair{kSectionScorePreview, "preview"}}) {
+    const FrameRect r = MainWindow_WaveviewPane(section);
+    const TLWVToolbarView* strip = WaveviewWindowController_Strip(section);
+    if (r.width <= 0 || r.height <= 0 || strip == nullptr) continue;
+    text += std::string("pane ") + name + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+            std::to_string(r.width) + "x" + std::to_string(r.height) + " play " +
+            (strip->playImage.empty() ? "none" : strip->playImage) + " stop " + strip->stopImage + "\n";
+  }
+  return text;
+}
