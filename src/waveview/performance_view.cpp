@@ -198,7 +198,10 @@ void DrawGutter(const PerformancePaint& p) {
     TCHAR name[8];
     FormatNoteName(n, p.transposition, name, false, nullptr);
     const std::string octave = std::to_string((p.transposition + n) / 12 - 1);
-    PerfText(p, left + p.origin - 24 - g_WaveviewLayout.LeftMargin, y + 4, Str_Utf16ToUtf8(name).c_str());
+    // A black key's two names ("A#/Bb") do not fit before the octave: the sharp name stands.
+    std::string label = Str_Utf16ToUtf8(name);
+    label = label.substr(0, label.find('/'));
+    PerfText(p, left + p.origin - 24 - g_WaveviewLayout.LeftMargin, y + 4, label.c_str());
     PerfText(p, left + p.origin - 9 - g_WaveviewLayout.LeftMargin, y + 4, octave.c_str());
   }
 }
