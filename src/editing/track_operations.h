@@ -27,3 +27,6 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
 // `key` (accidentals, + sharps) is the written key of `track`'s instrument: every track gets the
 // same concert key written for its own instrument; the key-set flag is set.
 void SetKeySignatureAllTracks(int32_t track, int32_t key);
+// Inserts `count` bars at the caret's bar into the current track (`scope` 0), the selected tracks
+// (1) or all tracks (2), filled with notes when `fill` is set (the add bars sheet).
+void TLInsertBars(int32_t count, int32_t scope, int32_t fill);

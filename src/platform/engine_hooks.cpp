@@ -138,6 +138,8 @@ constexpr EngineHooks kDefaults = {
     .runInstrumentChooser = ChooserAccepted,
     .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
     .restoreUndoPreviewScroll = [](int32_t) {},
+    // The score dialogs.
+    .setBracketTupletsSetting = [](bool) {},
 };
 
 }  // namespace

@@ -212,6 +212,10 @@ struct EngineHooks {
   void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
+
+  // ---- The score dialogs. setBracketTupletsSetting writes the setting "Bracket tuplets" (the
+  // tuplet sheet's Apply to All; the default does nothing).
+  void (*setBracketTupletsSetting)(bool bracket);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.
