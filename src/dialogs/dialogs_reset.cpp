@@ -12,6 +12,7 @@
 #include "dialogs/reverb_dialog.h"
 #include "dialogs/rip_options_dialog.h"
 #include "dialogs/symbol_dialog.h"
+#include "dialogs/text_item_dialog.h"
 #include "dialogs/time_sig_dialog.h"
 #include "dialogs/transpose_dialog.h"
 #include "dialogs/tuplet_dialog.h"
@@ -28,6 +29,7 @@ void ResetDialogsGlobals() {
   TLResetKeySigDialogForTests();
   TLResetReverbDialogForTests();
   TLResetSymbolDialogForTests();
+  TLResetTextEditDialogForTests();
   TLResetTimeSigDialogForTests();
   TLResetTransposeDialogForTests();
   TLResetTupletDialogForTests();

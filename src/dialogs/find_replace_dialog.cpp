@@ -1,9 +1,9 @@
 // The find and replace window's model and opener (find_replace_dialog.h).
 #include "dialogs/find_replace_dialog.h"
 
-#include <array>
 #include <cstdlib>
 
+#include "dialogs/text_item_dialog.h"
 #include "platform/dialog_windows.h"
 #include "platform/text.h"
 #include "score/score_editor.h"
@@ -58,9 +58,8 @@ std::vector<std::string> FindReplaceStyleItems(bool replaceMenu) {
 }
 
 int FindReplaceStyleCode(int index) {
-  static constexpr std::array<int, 16> kCodes = {21, 22, 23, 1, 4, 0, 9, 10, 12, 0, 5, 25, 6, 7, 8, 17};
-  if (index < 2 || IsSeparator(index) || index - 2 >= static_cast<int>(kCodes.size())) return -1;
-  return kCodes[static_cast<std::size_t>(index - 2)];
+  if (index < 2 || IsSeparator(index) || index > 17) return -1;
+  return TextStyleFromMenuIndex(index - 2);
 }
 
 void FindReplaceDialogModel::Load() {

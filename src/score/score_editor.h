@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The score's key dispatcher: handles the engine key code; true when the key was used.
 bool HandleScoreKey(int code);
@@ -54,3 +55,9 @@ bool ScoreNewItemFlag();
 // Writes the edited copy back into the staff: replacing the object at the caret, or inserting it
 // as a new one.
 void CommitEditedObject(bool replacing);
+// The caret object's text (staff or page text) with its control units; false when it holds none.
+bool GetTextItemText(std::u16string* text);
+// Stores `text` (control units first, music symbols as units 1..7) as the edited text object of
+// text style `style`, replacing the caret object or placing a new one; false when there is no
+// place for it.
+bool StoreTextItem(const char16_t* text, int style, bool replacing);

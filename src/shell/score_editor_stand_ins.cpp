@@ -64,3 +64,12 @@ uint8_t* ScoreEditedObject() {
 }
 bool ScoreNewItemFlag() { return false; }
 void CommitEditedObject(bool replacing) { Log("CommitEditedObject " + std::to_string(replacing ? 1 : 0)); }
+bool GetTextItemText(std::u16string*) { return false; }
+bool StoreTextItem(const char16_t* text, int style, bool replacing) {
+  std::string units;
+  for (const char16_t* at = text; *at != 0; ++at)
+    units +=
+        *at < 32 || *at == 126 ? "<" + std::to_string(*at) + ">" : Str_Utf16ToUtf8(std::u16string(1, *at));
+  Log("StoreTextItem \"" + units + "\" " + std::to_string(style) + " " + std::to_string(replacing ? 1 : 0));
+  return true;
+}
