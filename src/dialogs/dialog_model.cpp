@@ -2,7 +2,10 @@
 // cancel, the modal run of a model.
 #include "dialogs/dialog_model.h"
 
+#include <cwchar>
+
 #include "platform/message_tables.h"
+#include "platform/text.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -74,4 +77,18 @@ std::u16string Dialog_KeyText(const char* key, int units) {
   Msg_LookupKey(key, text.data(), units);
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   return text;
+}
+
+long Dialog_FieldNumber(const std::string& text, std::size_t units) {
+  std::u16string cut = Str_Utf8ToUtf16(text);
+  if (units > 0 && cut.size() >= units) cut.resize(units - 1);
+  const std::wstring wide(cut.begin(), cut.end());
+  return std::wcstol(wide.c_str(), nullptr, 10);
+}
+
+host::ui::DialogField Dialog_PickerList(const std::vector<std::string>& titles, int row) {
+  DialogField list =
+      host::ui::DialogField_Make("tableView", DialogFieldKind::List, "", std::to_string(row), titles);
+  list.activatesDefault = true;
+  return list;
 }

@@ -7,8 +7,10 @@
 // Global records: none here; each dialog's slot lives with its opener. Main task only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dialog_windows.h"
 
@@ -74,5 +76,14 @@ host::ui::DialogForm Dialog_NewForm(const char* name, const char* title, host::u
 // there, as the dialogs' buffers of 256 or 1024 units do).
 std::u16string Dialog_KeyText(const char* key, int units);
 
+// A picker's one-column list "tableView" of `titles` with row `row` selected; a double click
+// presses the default button.
+host::ui::DialogField Dialog_PickerList(const std::vector<std::string>& titles, int row);
+
 // The OK and Cancel buttons with the standard titles, OK the default (responses 1 and 0).
 void Dialog_AddOkCancel(host::ui::DialogForm& form);
+
+// A number field's text read as the sheets read it: at most `units` - 1 units of it (the rest cut),
+// then the decimal number it starts with (leading blanks skipped, an optional sign); 0 for an
+// empty text or one without digits.
+long Dialog_FieldNumber(const std::string& text, std::size_t units);

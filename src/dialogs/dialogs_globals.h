@@ -43,7 +43,7 @@ extern PreferencesRequest g_PreferencesRequest;
 
 // Puts every mutable global of the dialogs subsystem back to its start (the reverb sheet's settings, the
 // slots of the about box and the rip options dialog, the instrument chooser's, the new-recording dialog's
-// and the preferences window's records),
+// and the preferences window's records, and every score sheet's remembered choices and slot),
 // by the subsystem's per-file resets (dialogs_reset.cpp, kept apart so that the topic headers
 // it includes never reach back to this header). Main thread, nothing of the subsystem running.
 void ResetDialogsGlobals();

@@ -9,3 +9,4 @@ bool IsRangeSelectionShown() { return false; }
 float GetMarkedPreviewBarPosition() { return -1; }
 
 void TrackWaveviewPointer(intptr_t, int32_t, int32_t, int32_t) {}
+

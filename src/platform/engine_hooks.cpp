@@ -140,6 +140,8 @@ constexpr EngineHooks kDefaults = {
     .restoreUndoPreviewScroll = [](int32_t) {},
     // The waveform window's scrollers.
     .waveviewScrollerAction = [](int32_t, int32_t, double) { return false; },
+    // The score dialogs.
+    .setBracketTupletsSetting = [](bool) {},
 };
 
 }  // namespace

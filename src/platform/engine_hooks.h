@@ -218,6 +218,10 @@ struct EngineHooks {
   // parts: 1 page up, 2 knob, 3 page down, 6 knob slot) with the scroller's new value (0..1) for
   // the knob; false when the window does not take it (the default: no waveform window).
   bool (*waveviewScrollerAction)(int32_t which, int32_t part, double value);
+
+  // ---- The score dialogs. setBracketTupletsSetting writes the setting "Bracket tuplets" (the
+  // tuplet sheet's Apply to All; the default does nothing).
+  void (*setBracketTupletsSetting)(bool bracket);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

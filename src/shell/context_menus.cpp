@@ -312,7 +312,9 @@ bool ContextMenu_ChooseItemAt(int index) {
 }
 
 std::string ContextMenu_ClickAndChoose(const std::string& window, int x, int y, const std::string& item) {
-  const bool score = window == "score";
+  // "staff-names": a menu click on the staff names of the score window (its instrument menu).
+  const bool names = window == "staff-names";
+  const bool score = window == "score" || names;
   if (!score && window != "waveview") return "no context menu in the window " + window;
   const HWND handle = score ? g_OutputWindow : g_WaveWindow;
   if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
@@ -321,7 +323,9 @@ std::string ContextMenu_ClickAndChoose(const std::string& window, int x, int y, 
   click.y = -y;  // click blocks carry y negated
   click.buttons = kMenuButton;
   click.window = handle;
-  if (score) {
+  if (names) {
+    PopUpInstrumentMenu(click);
+  } else if (score) {
     PopUpScoreCreateMenu(click);
   } else {
     PopUpWaveNotesMenu(click);

@@ -90,9 +90,10 @@ void PopUpWaveNotesMenu(const WimpMouseClickBlock& click);
 void PopUpWaveProjectMenu(const WimpMouseClickBlock& click);
 void PopUpWaveKeySignatureMenu(const WimpMouseClickBlock& click);
 
-// A menu click at (x, y) (view coordinates, y downwards) of the score window ("score") or the
-// waveform window ("waveview"), as the scripted user's `context WINDOW X Y ITEM` makes it: the
-// score window pops up its create menu, the waveform window its notes menu; then the item titled
+// A menu click at (x, y) (view coordinates, y downwards) of the score window ("score"), of its
+// staff names ("staff-names") or the waveform window ("waveview"), as the scripted user's
+// `context WINDOW X Y ITEM` makes it: the score window pops up its create menu, its staff names
+// the instrument menu, the waveform window its notes menu; then the item titled
 // `item` is chosen. Empty when the item's action was performed; otherwise what went wrong (a
 // window that is not shown is refused and nothing pops up).
 std::string ContextMenu_ClickAndChoose(const std::string& window, int x, int y, const std::string& item);

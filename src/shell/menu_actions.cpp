@@ -11,11 +11,21 @@
 
 #include "audio/playback.h"
 #include "dialogs/about_dialog.h"
+#include "dialogs/add_bars_dialog.h"
+#include "dialogs/bar_rest_dialog.h"
+#include "dialogs/clef_dialog.h"
+#include "dialogs/find_replace_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
+#include "dialogs/key_sig_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "editing/bar_insertion.h"
 #include "editing/edit_commands.h"
+#include "dialogs/reverb_dialog.h"
+#include "dialogs/symbol_dialog.h"
+#include "dialogs/time_sig_dialog.h"
+#include "dialogs/transpose_dialog.h"
+#include "dialogs/tuplet_dialog.h"
 #include "editing/join_notes.h"
 #include "editing/note_deletion.h"
 #include "editing/note_pitch_volume.h"
@@ -247,7 +257,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuEditDeletePage:"] = [](MenuTarget) { DeleteCurrentPage(false); };
     a["menuEditFindAndReplace:"] = [](MenuTarget) {
-      if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("FindReplaceDialogWindowController");
+      if (!g_ScorePageFacts.pagesBeingRead) OpenFindReplaceDialog();
     };
     a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { TLStripEndsOfTrack(); };
     a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
@@ -280,7 +290,8 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuViewPerformanceMode:"] = [](MenuTarget) { NotBuilt("EnterPerformanceMode"); };
     a["menuNotesTranspose:"] = [](MenuTarget t) {
       if (t == MenuTarget::kNone || TLIsInputBusy()) return;
-      NotBuilt("TransposeDialogWindowController");
+      TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
+      OpenTransposeDialog();
     };
     a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {-1}); };
     a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {1}); };
@@ -318,7 +329,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       if (g_WaveviewNoteMode == 4) TLInsertBars(1, 2, false);
     };
     a["menuNotesInsertBarOther:"] = [](MenuTarget) {
-      if (g_WaveviewNoteMode == 4) NotBuilt("AddBarsDialogWindowController");
+      if (g_WaveviewNoteMode == 4) OpenAddBarsDialog();
     };
     a["menuNotesMoveNotesToTrack:"] = [](MenuTarget) { TLMoveSelectedNotesToTrack(false, true); };
     a["menuNotesCopyNotesToTrack:"] = [](MenuTarget) { TLMoveSelectedNotesToTrack(true, true); };
@@ -331,14 +342,16 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
     a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {
-      NotBuilt("KeySigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+      KeySigMode = t == MenuTarget::kWave ? 1 : 0;
+      OpenKeySigDialog();
     };
     a["menuCreateTimeSig:"] = [](MenuTarget t) {
       if (t == MenuTarget::kWave && TLIsInputBusy()) return;
-      NotBuilt("TimeSigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+      TimeSigWaveformMode = t == MenuTarget::kWave ? 1 : 0;
+      OpenTimeSigDialog();
     };
     a["menuCreateBarRestOne:"] = [](MenuTarget) { NotBuilt("RestObject", {1}); };
-    a["menuCreateBarRestMultiple:"] = [](MenuTarget) { NotBuilt("BarRestDialogWindowController"); };
+    a["menuCreateBarRestMultiple:"] = [](MenuTarget) { OpenBarRestDialog(); };
     int barline = 0;
     for (std::string_view action :
          {"menuCreateBarlineStandard:", "menuCreateBarlineDouble:", "menuCreateBarlineFinal:",
@@ -346,11 +359,11 @@ const std::unordered_map<std::string_view, Action>& Actions() {
           "menuCreateBarlineStartAndEndRepeat:"}) {
       a[action] = [kind = barline++](MenuTarget) { NotBuilt("BarlineObject", {double(kind)}); };
     }
-    a["menuCreateClef:"] = [](MenuTarget) { NotBuilt("ClefDialogWindowController"); };
-    a["menuCreateSymbol:"] = [](MenuTarget) { NotBuilt("SymbolDialogWindowController"); };
+    a["menuCreateClef:"] = [](MenuTarget) { OpenClefDialog(); };
+    a["menuCreateSymbol:"] = [](MenuTarget) { OpenSymbolDialog(); };
     a["menuCreateChordDiagram:"] = [](MenuTarget) { NotBuilt("CreateChordDiagram"); };
     a["menuCreateTuplet:"] = [](MenuTarget) {
-      if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("TupletDialogWindowController");
+      if (!g_ScorePageFacts.pagesBeingRead) OpenTupletDialog();
     };
     int line = 0;
     for (std::string_view action :
@@ -405,7 +418,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
           "menuPlaySwingNotesInegales:", "menuPlaySwingDottedEighths:"}) {
       a[action] = [style = swing++](MenuTarget) { g_PlayRhythmStyle = static_cast<uint8_t>(style); };
     }
-    a["menuPlayReverb:"] = [](MenuTarget) { NotBuilt("ReverbDialogWindowController"); };
+    a["menuPlayReverb:"] = [](MenuTarget) { OpenReverbDialog(); };
     a["menuPlayPlayTrack:"] = [](MenuTarget) {
       if (!TLIsInputBusy()) TLPlayTrackAudio(false, nullptr, true, false, -1, -1);
     };

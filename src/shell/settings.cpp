@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/recording_devices.h"
+#include "dialogs/tuplet_dialog.h"
 #include "export/export_globals.h"
 #include "platform/drawing.h"
 #include "platform/files.h"
@@ -359,6 +360,7 @@ void LoadGlobalSettings() {
   s.viewFullDetail = false;
   s.viewRhythmErrors = false;
   s.bracketTupletsCopy = s.bracketTuplets;
+  TupletBracketFlag = s.bracketTuplets ? 1 : 0;
   s.scanInGreyShades = true;
   s.showScannedPageWarning = false;
   // A recent file that is gone (deleted or moved since) is left out; the others close up.

@@ -248,6 +248,12 @@ void Shell_InstallEngineHooks() {
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
   g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
+
+  // The score dialogs: the tuplet sheet's Apply to All keeps its bracket choice as the setting.
+  g_EngineHooks.setBracketTupletsSetting = [](bool bracket) {
+    g_ShellSettings.bracketTuplets = bracket;
+    g_ShellSettings.bracketTupletsCopy = bracket;
+  };
 }
 
 int StartApplication() {

@@ -205,7 +205,7 @@ TEST_F(InstrumentChooserTest, AcceptingForAStaffRenamesItThroughTheSetUpSheet) {
   InstChooser_Load(&dialog);
   dialog.name = u"Viola";
   InstChooser_Accept(&dialog);
-  EXPECT_EQ(TLStandInLogCopy(), std::vector<std::string>{"RenameInstrumentStaff"});
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Viola");
   EXPECT_EQ(std::u16string(ChosenInstrumentName), u"Viola");
   EXPECT_EQ(InstDialogMode, kInstModeStaff);
 }

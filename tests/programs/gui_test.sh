@@ -32,6 +32,11 @@
 #   recording-dialogs: the new-recording dialog, the preferences window and the instrument chooser
 #     opened from their menu items, answered by the script in the real widgets and pictured
 #     (OUT_DIR, when given as a fourth argument, keeps the pictures).
+#   score-dialogs: the score's sheets (reverb, tuplet, bar rest, key and time signature, clef,
+#     symbol, transpose, find and replace, instrument set-up) opened from their menu items on the bundled score, and
+#     the tracks' sheets (time signature, key signature, transpose, add bars) on the bundled tune,
+#     each answered through its widgets and pictured (OUT_DIR keeps the pictures); the tune's
+#     tracks take the metre and the transposition.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -421,6 +426,73 @@ SCRIPT
       check=$("$bin/png_check" "$home/$shot.png" 400 280 0) || fail "the screenshot $shot does not show the dialog"
       echo "$shot: $check"
       [ "$(sed -n 's/.* \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 200 ] || fail "the screenshot $shot shows no text"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
+  score-dialogs)
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-score.opt
+screenshot ReverbDialog $home/dialog_reverb.png
+dialog level="Concert Hall" ok
+menu menuPlayReverb:
+screenshot TupletDialog $home/dialog_tuplet.png
+dialog tuplet=3:2 ok
+menu menuCreateTuplet:
+screenshot BarRestDialog $home/dialog_bar_rest.png
+dialog number=4 ok
+menu menuCreateBarRestMultiple:
+screenshot KeySigDialog $home/dialog_key_signature.png
+dialog type=Sharps number=2 ok
+menu menuCreateKeySigByNumber:
+screenshot TimeSigDialog $home/dialog_time_signature.png
+dialog timeSig=6/8 ok
+menu menuCreateTimeSig:
+screenshot ClefDialog $home/dialog_clef.png
+dialog tableView=Bass ok
+menu menuCreateClef:
+screenshot SymbolDialog $home/dialog_symbol.png
+dialog tableView=Turn ok
+menu menuCreateSymbol:
+screenshot TransposeDialog $home/dialog_transpose.png
+dialog instrument=0 diatonic=Second ok
+menu menuNotesTranspose:
+screenshot FindReplaceDialog $home/dialog_find_replace.png
+dialog findText=rit. findStyle=Tempo replaceText="a tempo" cancel
+menu menuEditFindAndReplace:
+screenshot InstSetupDialog $home/dialog_instrument_setup.png
+dialog tableView=0 close
+context staff-names 10 100 Instruments...
+answer No
+quit
+SCRIPT
+    run_script 90
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+dump waveview
+dialog timeSig=6/8 ok
+menu menuCreateTimeSig:
+dialog type=Flats number=1 ok
+menu menuCreateKeySigByNumber:
+screenshot TransposeDialog $home/dialog_transpose_tracks.png
+dialog diatonic=Second chromatic=1 direction=Up ok
+menu menuNotesTranspose:
+dump waveview
+answer No
+quit
+SCRIPT
+    tracks=$(timeout 90 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    status=$?
+    echo "$tracks"
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 0 ] || fail "status $status"
+    for shot in dialog_reverb dialog_tuplet dialog_bar_rest dialog_key_signature dialog_time_signature \
+      dialog_clef dialog_symbol dialog_transpose dialog_find_replace dialog_instrument_setup \
+      dialog_transpose_tracks; do
+      check=$("$bin/png_check" "$home/$shot.png" 200 100 0) || fail "the screenshot $shot is too small"
+      echo "$shot: $check"
+      [ "$(sed -n 's/.*, \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 100 ] 2>/dev/null ||
+        fail "the screenshot $shot shows no text"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
     ;;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "host/dialog_forms.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
@@ -143,7 +144,10 @@ TEST_F(ContextMenus, InstrumentMenuFromTheScoreAndItsChoices) {
   EXPECT_FALSE(ContextMenu_Shown().shown);
   PopUpInstrumentMenu(WimpMouseClickBlock{});
   EXPECT_TRUE(ContextMenu_ChooseItem("Instruments..."));
-  EXPECT_EQ(TLStandInLogCopy(), (std::vector<std::string>{"ChangeStaffInstrument 2", "OpenInstSetupDialog"}));
+  EXPECT_EQ(TLStandInLogCopy(), (std::vector<std::string>{"ChangeStaffInstrument 2"}));
+  const auto dialogs = host::ui::Headless_Dialogs();
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back().form.name, "InstSetupDialog");
 }
 
 // Another item's action goes to the main menu's performer with its tag; one it does not perform

@@ -1,13 +1,13 @@
 // melo_test::ResetEngine for the suites linked with the worker's engine: the globals of the
 // subsystems the worker builds (platform, song, analysis, rhythm, audio, editing, worker) reset
-// in layer order, and the stand-ins it links of the subsystems it does not build (waveview,
-// dialogs, shell). Built into each worker suite by melo_test_suite (tests/CMakeLists.txt); the
-// application's suites build reset_engine_app.cpp instead.
+// in layer order, the reverb settings it links, and the stand-ins it links of the subsystems it
+// does not build (waveview, shell). Built into each worker suite by melo_test_suite (tests/CMakeLists.txt);
+// the application's suites build reset_engine_app.cpp instead.
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
 #include "common/test_support.h"
-#include "dialogs/dialogs_stand_ins.h"
 #include "editing/editing_globals.h"
+#include "export/reverb_settings.h"
 #include "platform/platform_globals.h"
 #include "rhythm/rhythm_globals.h"
 #include "shell/shell_stand_ins.h"
@@ -26,7 +26,7 @@ void ResetEngine() {
   TLResetWaveviewStandInsForTests();
   ResetEditingGlobals();
   ResetWorkerGlobals();
-  TLResetDialogsStandInsForTests();
+  TLResetReverbSettingsForTests();
   TLResetShellStandInsForTests();
   StartEngineForTests();
 }

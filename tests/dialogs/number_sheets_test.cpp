@@ -1,0 +1,169 @@
+// The number-and-field sheets: the bar rest sheet (1..1023 with a beep outside, the count used
+// last offered), the add bars sheet (1..1023 silently, the track scope and filling) and
+// the key signature sheet (0..7, the score's key index, or every track's key with one undo step).
+#include <cmath>
+
+#include "dialogs/add_bars_dialog.h"
+#include "dialogs/bar_rest_dialog.h"
+#include "dialogs/key_sig_dialog.h"
+#include "score_dialog_fixture.h"
+#include "song/song_globals.h"
+#include "song/track_fixture.h"
+#include "song/track_table.h"
+#include "song/undo_store.h"
+
+namespace {
+
+using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
+using NumberSheetsTest = ScoreDialogTest;
+
+TEST_F(NumberSheetsTest, BarRestAcceptsOneTo1023AndBeepsOutside) {
+  struct Case {
+    std::string number;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {{"1", true},     {"1023", true}, {"12", true},   {"0", false},
+                                   {"1024", false}, {"-3", false},  {"abc", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    melo_test::ResetEngine();
+    const int beeps = Beeps();
+    Answer({"number=\"" + c.number + "\" ok", "cancel"});
+    OpenBarRestDialog();
+    EXPECT_EQ(Beeps() - beeps, c.accepted ? 0 : 1);
+    EXPECT_EQ(Last().response, c.accepted ? 1 : 0);
+    const std::vector<std::string> expected =
+        c.accepted ? std::vector<std::string>{"CreateBarRest " + c.number} : std::vector<std::string>{};
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(BarRestLastCount, c.accepted ? std::stoi(c.number) : 2);
+  }
+  // The count used last is offered next.
+  Answer({"number=7 ok", "cancel"});
+  OpenBarRestDialog();
+  OpenBarRestDialog();
+  EXPECT_EQ(Shown("number"), "7");
+}
+
+class AddBarsSheetTest : public song_test::TrackStoreTest {
+ protected:
+  // Three 10-second tracks in 4/4 with barlines at 2 and 4 s (bars of 2 s), in the notes view;
+  // no rhythm transcription runs after the insertion.
+  static void ThreeTracks() {
+    while (g_TLTrackCount > 0) TLRemoveTrack(static_cast<int32_t>(g_TLTrackCount) - 1, 1);
+    AddTracks(3);
+    for (uint32_t t = 0; t < 3; ++t) {
+      TLTrack& track = g_TLTracks[t];
+      track.framePeriod = 0.01;
+      track.frameLength = 256;
+      track.frameCount = 1000;
+      track.timeSigNumerator = 4;
+      track.timeSigDenominator = 4;
+      track.gridOrigin = 0.0f;
+      track.barCount = 0;
+      for (float time : {2.0f, 4.0f}) {
+        track.barValues[track.barCount] = -1.0;
+        track.barTimes[track.barCount++] = time;
+      }
+    }
+    g_TLCurrentTrack = 0;
+  }
+  // Each track's added length in whole bars of 2 s.
+  static std::vector<int> AddedBars() {
+    std::vector<int> bars;
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      bars.push_back(static_cast<int>(std::lround((g_TLTracks[t].frameCount - 1000.0) * 0.01 / 2.0)));
+    }
+    return bars;
+  }
+};
+
+TEST_F(AddBarsSheetTest, HandsCountScopeAndFillingToTheTrackEditor) {
+  g_WaveviewNoteMode = 4;  // the notes view, where bars are inserted
+  PluginModeFlag = 1;
+  struct Case {
+    std::vector<uint8_t> marks;
+    std::string answer;
+    std::vector<int> addedBars;  // per track
+    bool selectedOffered;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0}, "ok", {2, 0, 0}, false},
+      {{0, 0, 0}, "number=4 track=2 fillWithNotes=0 ok", {4, 4, 4}, false},
+      {{0, 1, 1}, "track=1 ok", {0, 2, 2}, true},
+      {{0, 0, 0}, "number=0 ok", {0, 0, 0}, false},  // stays open, then closed
+      {{0, 0, 0}, "number=1024 ok", {0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ThreeTracks();
+    for (std::size_t t = 0; t < c.marks.size(); ++t) g_TLTrackMarks[t] = c.marks[t];
+    AddBarsCount = 2;
+    Answer({c.answer, "cancel"});
+    const int beeps = Beeps();
+    OpenAddBarsDialog();
+    EXPECT_EQ(AddedBars(), c.addedBars);
+    EXPECT_EQ(Beeps(), beeps);  // never a sound
+    EXPECT_EQ(Last().form.Find("track")->rows[1] == "Selected tracks", c.selectedOffered);
+    host::ui::Headless_ResetDialogAnswers();
+  }
+  // Choosing the selected tracks while none is selected keeps the current track.
+  ThreeTracks();
+  std::fill(g_TLTrackMarks, g_TLTrackMarks + 3, 0);
+  Answer({"track=1 ok"});
+  OpenAddBarsDialog();
+  EXPECT_EQ(AddedBars(), (std::vector<int>{2, 0, 0}));
+  PluginModeFlag = 0;
+}
+
+TEST_F(NumberSheetsTest, KeySignatureInTheScoreByKeyIndex) {
+  struct Case {
+    std::string answer;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"ok", {"CreateKeySignature 6"}},  // one flat, as at start
+      {"type=Flats number=3 ok", {"CreateKeySignature 4"}},
+      {"type=Sharps number=7 ok", {"CreateKeySignature 14"}},
+      {"type=Flats number=7 ok", {"CreateKeySignature 0"}},
+      {"type=Sharps number=0 ok", {"CreateKeySignature 7"}},
+      {"type=Flats number=0 ok", {"CreateKeySignature 7"}},
+      {"number=8 ok", {}},  // stays open without a sound, then cancelled
+      {"number=-1 ok", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    melo_test::ResetEngine();
+    const int beeps = Beeps();
+    Answer({c.answer, "cancel"});
+    OpenKeySigDialog();
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(Beeps(), beeps);
+  }
+  // The count and the sharps are remembered.
+  Answer({"type=Sharps number=2 ok", "cancel"});
+  OpenKeySigDialog();
+  OpenKeySigDialog();
+  EXPECT_EQ(Shown("type"), "1");
+  EXPECT_EQ(Shown("number"), "2");
+}
+
+class KeySigTracksTest : public song_test::TrackStoreTest {};
+
+TEST_F(KeySigTracksTest, ForTheTracksEveryTrackGetsTheKeyAndTheModeGoesBack) {
+  AddTracks(2);
+  KeySigMode = 1;
+  Answer({"type=Flats number=3 ok"});
+  OpenKeySigDialog();
+  EXPECT_EQ(g_TLTracks[0].keySignature, -3);
+  EXPECT_EQ(g_TLTracks[1].keySignature, -3);
+  EXPECT_EQ(KeySigMode, 0);
+  EXPECT_TRUE(Calls().empty());  // nothing asked of the score editor
+  // Cancel from the tracks puts the mode back too.
+  KeySigMode = 1;
+  Answer({"cancel"});
+  OpenKeySigDialog();
+  EXPECT_EQ(KeySigMode, 0);
+  EXPECT_EQ(g_TLTracks[0].keySignature, -3);
+}
+
+}  // namespace

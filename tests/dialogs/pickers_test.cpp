@@ -1,0 +1,85 @@
+// The clef and symbol pickers: the row each opens on, what OK or a double click hands the score
+// editor, the rewrite-notes box remembered, and no row selected keeping the sheet open.
+#include "dialogs/clef_dialog.h"
+#include "dialogs/symbol_dialog.h"
+#include "score/score_globals.h"
+#include "score_dialog_fixture.h"
+
+namespace {
+
+using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
+using PickersTest = ScoreDialogTest;
+
+TEST_F(PickersTest, ClefRowsBuildTheirClefObjects) {
+  // The table's bytes: kind 1 in bits 0-2, the clef type in bits 3-6, the octave code apart.
+  const std::vector<std::pair<int, int>> types = {{1, 0}, {4, 0}, {5, 0}, {7, 0}, {1, 4}, {1, 2},
+                                                  {1, 1}, {0, 0}, {2, 0}, {3, 0}, {5, 1}, {7, 2},
+                                                  {7, 1}, {6, 0}, {9, 0}, {8, 0}, {10, 0}};
+  ASSERT_EQ(types.size(), kClefRows.size());
+  for (std::size_t r = 0; r < kClefRows.size(); ++r) {
+    EXPECT_EQ(kClefRows[r].first, 1 | types[r].first << 3) << r;
+    EXPECT_EQ(kClefRows[r].second, types[r].second) << r;
+  }
+}
+
+TEST_F(PickersTest, ClefOkHandsTheRowAndRemembersItAndTheBox) {
+  Answer({"cancel"});
+  OpenClefDialog();
+  EXPECT_EQ(Shown("tableView"), "0");  // treble after start
+  EXPECT_EQ(Shown("rewriteNotes"), "1");
+  struct Case {
+    std::string answer;
+    std::vector<std::string> calls;
+    int32_t lastRow;
+    bool rewrite;
+  };
+  const std::vector<Case> cases = {
+      {"tableView=12 ok", {"CreateClef 12"}, 12, true},
+      {"tableView=\"French violin\" rewriteNotes=0 ok", {"CreateClef 7"}, 7, false},
+      {"tableView=3 rewriteNotes=1 cancel", {}, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TLStandInLogClear();
+    Answer({c.answer, "cancel"});
+    OpenClefDialog();
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(ClefLastRow, c.lastRow);
+    EXPECT_EQ(g_RewriteNotes, c.rewrite);
+    host::ui::Headless_ResetDialogAnswers();
+  }
+  Answer({"cancel"});
+  OpenClefDialog();
+  EXPECT_EQ(Shown("tableView"), "7");
+  EXPECT_EQ(Shown("rewriteNotes"), "0");
+}
+
+// With no row selected (the list's value -1) OK is refused and nothing is handed on.
+TEST_F(PickersTest, NoRowSelectedKeepsEitherPickerOpen) {
+  ClefDialogModel clef;
+  clef.Load();
+  clef.Take(host::ui::DialogField_Make("tableView", host::ui::DialogFieldKind::List, "", "-1"));
+  EXPECT_FALSE(clef.Validate());
+  SymbolDialogModel symbol;
+  symbol.Load();
+  symbol.Take(host::ui::DialogField_Make("tableView", host::ui::DialogFieldKind::List, "", "-1"));
+  EXPECT_FALSE(symbol.Validate());
+  symbol.Take(host::ui::DialogField_Make("tableView", host::ui::DialogFieldKind::List, "", "8"));
+  EXPECT_TRUE(symbol.Validate());
+}
+
+TEST_F(PickersTest, SymbolRowsHandTheirCodesAndTheSheetOpensOnTheFirst) {
+  const std::vector<int> codes = {225, 224, 211, 212, 213, 214, 215, 208, 209};
+  for (std::size_t r = 0; r < codes.size(); ++r) {
+    TLStandInLogClear();
+    Answer({"tableView=" + std::to_string(r) + " ok"});
+    OpenSymbolDialog();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"ApplySymbolDialog " + std::to_string(codes[r])}) << r;
+  }
+  TLStandInLogClear();
+  Answer({"ok"});
+  OpenSymbolDialog();
+  EXPECT_EQ(Calls(), std::vector<std::string>{"ApplySymbolDialog 225"});
+}
+
+}  // namespace

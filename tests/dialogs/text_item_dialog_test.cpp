@@ -1,0 +1,146 @@
+// The text sheet: the style maps, a stored text as edited (marks, tokens) and as stored again,
+// the MIDI effect line of each style, and what OK hands the score editor.
+#include "dialogs/text_item_dialog.h"
+
+#include <cstring>
+
+#include "platform/message_tables.h"
+#include "platform/text.h"
+#include "score/score_editor.h"
+#include "score_dialog_fixture.h"
+
+namespace {
+
+using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
+using TextItemTest = ScoreDialogTest;
+
+std::u16string Key(const char* key) {
+  char16_t text[256];
+  Msg_LookupKey(key, text, 256);
+  return text;
+}
+
+TEST_F(TextItemTest, StyleMaps) {
+  // Every style of the menu finds its own entry again.
+  for (int index = 0; index < 16; ++index) {
+    if (index == 9) continue;
+    const int style = TextStyleFromMenuIndex(index);
+    const bool staff = IsStaffTextStyle(style);
+    EXPECT_EQ(staff, index < 9) << index;
+    EXPECT_EQ(MenuIndexFromTextStyle(style) + (staff ? 0 : 10), index) << index;
+    EXPECT_EQ(TextStyleFromSubmenuIndex(staff, staff ? index : index - 10), style) << index;
+  }
+  EXPECT_EQ(MenuIndexFromTextStyle(2), 0);   // staff code 2 shows Expression
+  EXPECT_EQ(MenuIndexFromTextStyle(11), 0);  // neither class: Title once 10 is added
+  EXPECT_EQ(MenuIndexFromTextStyle(40), 0);
+  EXPECT_EQ(TextStyleFromMenuIndex(16), 0);
+  EXPECT_EQ(TextStyleFromSubmenuIndex(false, 6), 0);
+}
+
+TEST_F(TextItemTest, StoredTextsAsEditedAndStoredAgain) {
+  struct Case {
+    std::u16string stored;
+    std::u16string edited;
+    bool bold, italic, underline, hide;
+  };
+  const std::vector<Case> cases = {
+      {u"\x7E\x0D"
+       u"cresc.",
+       u"cresc.", true, false, false, true},
+      {u"\x0F\x11"
+       u"dolce",
+       u"dolce", false, true, true, false},
+      {u"\x04=120", u"<Quarter>=120", false, false, false, false},
+      {u"\x04\x07=60", u"<Quarter><Dotted>=60", false, false, false, false},
+      {u"a~b\x1F"
+       u"c",
+       u"abc", false, false, false, false},  // a tilde and control units go
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Str_Utf16ToUtf8(c.edited));
+    TextMarks marks;
+    EXPECT_EQ(TextForEdit(c.stored, &marks), c.edited);
+    EXPECT_EQ(marks.bold, c.bold);
+    EXPECT_EQ(marks.italic, c.italic);
+    EXPECT_EQ(marks.underline, c.underline);
+    EXPECT_EQ(marks.hide, c.hide);
+    if (c.stored.find(u'~') == std::u16string::npos) {
+      EXPECT_EQ(TextForStore(c.edited, marks), c.stored);
+    }
+  }
+  const TextMarks none;
+  EXPECT_EQ(TextForStore(u"<quarter>=120", none), u"\x04=120");  // tokens in any case
+  EXPECT_EQ(TextForStore(u"<Dotted", none), u"<Dotted");         // no closing bracket: typed text
+  EXPECT_EQ(TextForStore(std::u16string(300, u'x'), TextMarks{true, false, false, true}).size(), 159u);
+}
+
+TEST_F(TextItemTest, MidiEffectOfEachStyle) {
+  struct Case {
+    bool staff;
+    int style;
+    std::u16string text;
+    std::u16string effect;
+  };
+  const std::vector<Case> cases = {
+      {true, 0, u"anything", Key("MIDIEFFECT_MARKER")},
+      {true, 1, u"la", Key("MIDIEFFECT_LYRIC")},
+      {true, 9, u"To Coda", Key("MIDIEFFECT_GOTOCODA")},
+      {true, 9, u"Coda", Key("MIDIEFFECT_CODA")},
+      {true, 10, u"", Key("MIDIEFFECT_SEGNO")},
+      {true, 10, u"D.S. al Coda", Key("MIDIEFFECT_GOTOSEGNOTHENCODA")},
+      {true, 10, u"FINE", Key("MIDIEFFECT_SEGNOFINE")},
+      {true, 10, u"D.S. al Fine", Key("MIDIEFFECT_GOTOSEGNOFINE")},
+      {true, 10, u"D.S.", Key("MIDIEFFECT_GOTOSEGNO")},
+      {true, 12, u"1, 2", Key("MIDIEFFECT_REPEATENDING") + u"1" + Key("MGS_commaspace") + u"2"},
+      {true, 12, u"last", Key("MIDIEFFECT_REPEATENDING")},
+      {true, 23, u"<Quarter>=120", Key("MIDIEFFECT_TEMPO") + u"120" + Key("MIDIEFFECT_QPM")},
+      {true, 23, u"<Half>=60", Key("MIDIEFFECT_TEMPO") + u"60" + Key("MIDIEFFECT_HPM")},
+      {true, 23, u"mumble", Key("MIDIEFFECT_NONE")},
+      {true, 21, u"mumble", Key("MIDIEFFECT_MARKER")},
+      {false, 5, u"Song", Key("MIDIEFFECT_TITLE")},
+      {false, 8, u"(c)", Key("MIDIEFFECT_COPYRIGHT")},
+      {false, 6, u"Me", Key("MIDIEFFECT_TEXT")},
+      {false, 11, u"x", Key("MIDIEFFECT_NONE")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatMidiEffect(c.staff, c.style, c.text), c.effect)
+        << c.style << " " << Str_Utf16ToUtf8(c.text);
+  }
+  // A dynamic shows its velocity.
+  const std::u16string forte = FormatMidiEffect(true, 21, u"f");
+  EXPECT_EQ(forte.substr(0, Key("MIDIEFFECT_VELOCITY").size()), Key("MIDIEFFECT_VELOCITY"));
+}
+
+TEST_F(TextItemTest, OkStoresTheTextWithItsMarksAndStyle) {
+  uint8_t* object = ScoreEditedObject();
+  std::memset(object, 0, 16);
+  object[0] = static_cast<uint8_t>(23 << 3 | 7);  // a tempo text
+  Answer({"cancel"});
+  OpenTextEditDialog();
+  EXPECT_EQ(Shown("style"), "2");
+  struct Case {
+    std::string answer;
+    std::string call;
+  };
+  const std::vector<Case> cases = {
+      {"text=Allegro ok", "StoreTextItem \"Allegro\" 23 1"},
+      {"text=x Crotchet=click ok", "StoreTextItem \"x<4>\" 23 1"},
+      {"text=y DottedCrotchet=click ok", "StoreTextItem \"y<4><7>\" 23 1"},
+      {"style=Lyrics text=la bold=1 hide=1 ok", "StoreTextItem \"<126><13>la\" 1 1"},
+      {"style=Title text=Song italic=1 underline=1 ok", "StoreTextItem \"<15><17>Song\" 5 1"},
+      {"style=9 text=z ok", "StoreTextItem \"z\" 23 1"},  // the separator is not a style
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TLStandInLogClear();
+    Answer({c.answer});
+    OpenTextEditDialog();
+    EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
+  }
+  // The effect line follows the style and the text.
+  Answer({"style=Segno text=fine cancel"});
+  OpenTextEditDialog();
+  EXPECT_EQ(Shown("effect"), Str_Utf16ToUtf8(Key("MIDIEFFECT_SEGNOFINE")));
+}
+
+}  // namespace
