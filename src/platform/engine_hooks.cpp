@@ -138,6 +138,9 @@ constexpr EngineHooks kDefaults = {
     .runInstrumentChooser = ChooserAccepted,
     .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
     .restoreUndoPreviewScroll = [](int32_t) {},
+    // Recording.
+    .showInputMeter = NoCall,
+    .setInputStatus = [](const TCHAR*, const TCHAR*, const TCHAR*) {},
 };
 
 }  // namespace

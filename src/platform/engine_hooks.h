@@ -212,6 +212,13 @@ struct EngineHooks {
   void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
+
+  // ---- Recording (audio), telling the waveform view and its level meter. showInputMeter shows
+  // the level meter window (`ShowInputMeter`); setInputStatus shows an input session's texts in
+  // the status bar: its title, the analysed position and the recorded length (the texts are not
+  // kept after the call).
+  void (*showInputMeter)();
+  void (*setInputStatus)(const TCHAR* title, const TCHAR* position, const TCHAR* length);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

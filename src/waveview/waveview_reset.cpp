@@ -5,6 +5,7 @@
 // not include the painters that include it.
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/input_meter.h"
 #include "waveview/performance_view.h"
 #include "waveview/preview_painter.h"
 #include "waveview/preview_staves.h"
@@ -32,6 +33,7 @@ void Waveview_ResetGlobals() {
   g_StaffLineExtent = StaffLineExtent{};
   g_WaveviewStatusFields = WaveviewStatusFields{};
   BarVoiceCache_End();
+  ResetInputMeterForTests();
 }
 
 void ResetWaveviewGlobals() {

@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (showing and hiding the meter, the preview pane, redraws, the unsaved-audio question
+// hooks (the preview pane, redraws, the unsaved-audio question
 // that answers "discard") and the hooks of the track
 // editor's settings it answers. The waveform view's real code deletes what it replaces; a name
 // defined both here and there is a link error.
@@ -19,8 +19,6 @@ bool TLRhythmFollowEnabled() { return true; }
 void OpenWaveviewWindows() {}
 void SetScaleMode(int32_t, int32_t) {}
 void UpdateWaveviewTitle() {}
-void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
-void ShowInputMeter() { TLStandInLogCall("ShowInputMeter"); }
 
 namespace {
 // The tests' reset of every stand-in (TLResetStandInsForTests) runs this one too.
