@@ -225,6 +225,11 @@ int32_t TLRecordCapturedData() {
 int TLRecordCapturedDataThread(void*) {
   g_captureTaskRunning = true;
   Task_WaitSemaphore(g_TLInputSession.captureSemaphore, kWaitForever);
+  // Capture may not have begun yet (a late signal let the task go): it waits for it unless the
+  // take ended before it began.
+  while (g_TLInputSession.capturing.load() == 0 && g_TLInputSession.recording.load() != 0 &&
+         g_TLInputSession.finishState.load() < 0 && g_TLStopRequest.load() == 0)
+    Task_WaitSemaphore(g_TLInputSession.captureSemaphore, kCaptureWaitMs);
   while (g_TLInputSession.capturing.load() != 0) {
     if (RingLength() > 0) {
       TLRecordCapturedData();

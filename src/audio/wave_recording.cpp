@@ -179,6 +179,10 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   g_EngineHooks.showScorePreviewPane();
   MarkRecordingStarted();
   // Created waiting: it loops while capturing, which `TLStartCapture` sets before it lets it go.
+  // The semaphore slot outlives the takes: a signal an earlier take left in it is taken first.
+  while (g_TLInputSession.captureSemaphore != nullptr &&
+         Task_WaitSemaphore(g_TLInputSession.captureSemaphore, 0) == 0) {
+  }
   if (Task_Create(&g_TLInputSession.captureTask, TLRecordCapturedDataThread, nullptr,
                   &g_TLInputSession.captureSemaphore, 1, kTaskWeight) != 0) {
     g_TLInputSession.recording = 0;

@@ -171,7 +171,9 @@ TEST_F(WaveRecordingTest, ATakeEndsByItselfKeepingAndAnalysingWhatWasCaptured) {
   };
   const Case cases[] = {
       {"the device is unplugged after 1.2 s", 52920, 0xFFFFFFFFu, "ER_TLinputlost", 52920 * 2},
-      {"the disk runs low after 1.2 s", -1, 52920 * 2, "ER_TLdiscsplow", 52920 * 2 + 16384},
+      // The pass that finds the disk low writes nothing; the one before it may have taken several
+      // device buffers at once when the capture task ran late.
+      {"the disk runs low after 1.2 s", -1, 52920 * 2, "ER_TLdiscsplow", 52920 * 2 + 4 * 16384},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,6 +201,27 @@ TEST_F(WaveRecordingTest, ATakeEndsByItselfKeepingAndAnalysingWhatWasCaptured) {
     EXPECT_GT(g_TLTracks[track].frameCount, 0u);
     host::Clock_UseReal();
   }
+}
+
+TEST_F(WaveRecordingTest, EscapeFinishesATakeAndASecondStopCutsTheFinishingShort) {
+  StartTake();
+  int64_t micros = 0;
+  while (micros < 1000000) Step(&micros);
+  EXPECT_TRUE(TLStopInput(false));
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
+  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLRecordButtonState, 3);
+  // Within a tenth of a second of the first stop the second is not taken as a force.
+  EXPECT_TRUE(TLStopInput(false));
+  EXPECT_EQ(g_TLStopRequest.load(), 0);
+  host::Clock_Advance(kStepMicros);
+  EXPECT_TRUE(TLStopInput(false));
+  ASSERT_TRUE(TLWaitForOpenTask(60000));
+  host::MainLoop_PumpPending();
+  EXPECT_FALSE(TLIsInputBusy());
+  EXPECT_EQ(g_TLStopRequest.load(), 0) << "the session's end clears the stop request";
+  EXPECT_EQ(g_TLRecordButtonState, 0);
+  EXPECT_GT(WorkingWaveDataBytes(), 0u) << "what was recorded stays";
 }
 
 TEST_F(WaveRecordingTest, ATakeIsRefusedWithoutADeviceOrWhileAFileOpens) {
