@@ -285,8 +285,13 @@ void TLInputTimerTick() {
 }
 
 void TLReleaseCaptureBuffers() {
-  AudioIn::Input_Close(g_TLInputUnit);
+  // The open task (ending a session) and the main task (starting one) may both release: the unit
+  // is taken from the slot under the ring lock, so only one of them closes it.
+  Mutex_Lock(&TLCaptureRingLock, kWaitForever);
+  AudioIn::InputStream* unit = g_TLInputUnit;
   g_TLInputUnit = nullptr;
+  Mutex_Unlock(&TLCaptureRingLock);
+  AudioIn::Input_Close(unit);
   // The capture task frees the ring as it ends; without one, nobody else holds it.
   if (!TLCaptureTaskRunning()) {
     Mutex_Lock(&TLCaptureRingLock, kWaitForever);

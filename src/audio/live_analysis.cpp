@@ -40,6 +40,7 @@ bool EnsureBuffer(uint32_t bytes) {
 
 bool ReadLiveTotal() {
   Mutex_Lock(&TLWaveFileLock, kWaitForever);
+  TLUnscrambleWorkingWave();  // plain already once capture has appended; a take without audio is not
   TLWaveReader reader{};
   const bool opened = TLOpenWaveReader(&reader, TLAnalysisWavePath) == kTLWaveOk;
   if (opened) {
@@ -98,6 +99,7 @@ bool TLReadRecordedWaveData() {
     const int32_t stepStart = Time_Centiseconds();
     Mutex_Lock(&TLLiveReadLock, kWaitForever);
     Mutex_Lock(&TLWaveFileLock, kWaitForever);
+    TLUnscrambleWorkingWave();
     TLWaveReader reader{};
     if (TLOpenWaveReader(&reader, TLAnalysisWavePath) != kTLWaveOk) {
       Mutex_Unlock(&TLWaveFileLock);
