@@ -13,10 +13,14 @@
 #include <cstdint>
 
 #include "audio/open_finishing_step.h"
+#include "platform/audio_input.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 #include "song/audio_records.h"
 
+struct TLCaptureRing;
+struct TLFrameCarry;
+struct TLLiveRead;
 struct TLMidiRecorder;
 struct TLSynthComponent;
 struct TLWaveFormat;
@@ -45,6 +49,29 @@ extern MutexHandle TLWaveFileLock;
 // Input devices listed by `enumerateRecordingDevices` and the MIDI sources found.
 extern int32_t g_TLRecordingDeviceCount;
 extern int32_t g_TLMidiSourceCount;
+
+// ---- Recording (wave_recording.cpp, capture_task.cpp, live_analysis.cpp; types: recording.h)
+
+// The recording format (`TLChooseRecordingFormat`) and the 20 "present" flags of the format
+// indexes (`TLInitRecordingFormats`).
+extern TLWaveFormat g_TLRecordingFormat;
+extern uint8_t g_TLRecordingFormatPresent[20];
+// The input unit (null until a recording sets it up; closed by `TLReleaseCaptureBuffers`), the
+// bytes per frame it delivers, and whether its first buffer arrived.
+extern AudioIn::InputStream* g_TLInputUnit;
+extern uint32_t g_TLCaptureBytesPerFrame;
+extern std::atomic<uint8_t> g_TLFirstCallback;
+// The capture ring (null when none) and its lock; the frame carry of the capture task.
+extern TLCaptureRing* g_TLCaptureRing;
+extern MutexHandle TLCaptureRingLock;
+extern TLFrameCarry g_TLFrameCarry;
+// Held by the open task around each block it reads in live mode; taken and released by a stop to
+// wait until the open task is between two blocks.
+extern MutexHandle TLLiveReadLock;
+// The positions of live mode (TLLiveRead, recording.h).
+extern TLLiveRead g_TLLive;
+// MIDI driver mode's latency (seconds).
+extern float g_TLLatency;
 
 // ---- Opening a file (open_wave_file.cpp)
 

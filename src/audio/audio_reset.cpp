@@ -10,6 +10,7 @@
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "audio/recording_devices.h"
 #include "audio/wave_playback.h"
 
@@ -22,6 +23,7 @@ void TLResetAudioGlobals() {
   TLResetPlaybackForTests();  // destroys the wave player first
   TLResetWavePlaybackForTests();
   TLResetRecordingDevicesForTests();
+  TLResetRecordingForTests();
 }
 
 void ResetAudioGlobals() {

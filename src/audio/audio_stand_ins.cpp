@@ -1,9 +1,8 @@
-// TEMPORARY stand-ins for recording, which is not built yet: the playback note index (which
-// only notes played during recording fill), the live mode of the open task, stopping input, the
-// MIDI input and the MIDI port control's creation, under the names the audio code uses, declared
-// in playback.h; and the tests' reset of the recording flags and the song's recording wave state
-// (song/audio_records.h). The recording code deletes this file; a name defined both here and
-// there is a link error.
+// TEMPORARY stand-ins for what recording does not build: the playback note index (which only
+// notes played during recording fill), the MIDI input and the MIDI port control's creation, under
+// the names the audio code uses, declared in playback.h; and the tests' reset of the recording flags and the
+// song's recording wave state (song/audio_records.h). The recording code deletes this file; a name defined
+// both here and there is a link error.
 #include "audio/audio_stand_ins.h"
 
 #include <cstdlib>
@@ -17,26 +16,13 @@
 namespace {
 bool g_playbackIndexPresent = false;
 std::vector<uint32_t> g_reportedSwaps;
-bool g_stopInputSucceeds = true;
 }  // namespace
 
 bool TLPlaybackNoteIndexExists() { return g_playbackIndexPresent; }
 void TLReportNoteSwapToPlayback(uint32_t note) { g_reportedSwaps.push_back(note); }
 
-bool TLReadRecordedWaveData() {
-  TLStandInLogCall("TLReadRecordedWaveData");
-  return false;
-}
+// The MIDI input and port control cannot be opened.
 
-// Nothing records yet: stopping clears the flags (unless a test makes it fail), the MIDI input
-// and port control cannot be opened.
-
-bool TLStopInput(bool) {
-  TLStandInLogCall("TLStopInput");
-  if (!g_stopInputSucceeds) return false;
-  g_TLRecording = g_TLOpeningWave = 0;
-  return true;
-}
 int32_t TLStopMidiRecording() {
   TLStandInLogCall("TLStopMidiRecording");
   g_TLRecordingMidi = 0;
@@ -44,9 +30,6 @@ int32_t TLStopMidiRecording() {
 }
 int32_t TLCreateMidiInput() { return 1; }
 int32_t TLCreateMidiPortControl() { return 1; }
-void TLProbeWaveFormats() {}
-
-void TLSetStopInputAnswerForTests(bool stops) { g_stopInputSucceeds = stops; }
 
 void TLSetPlaybackNoteIndexForTests(bool present) { g_playbackIndexPresent = present; }
 
@@ -63,5 +46,4 @@ void TLResetAudioStandInsForTests() {
   g_TLSongWaveState = TLSongWaveState{};
   g_playbackIndexPresent = false;
   g_reportedSwaps.clear();
-  g_stopInputSucceeds = true;
 }

@@ -10,9 +10,6 @@ void TLSetPlaybackNoteIndexForTests(bool present);
 // The notes reported to the playback note index stand-in, in order.
 std::vector<uint32_t> TLReportedNoteSwapsForTests();
 
-// Whether the `TLStopInput` stand-in stops (true by default) or reports that it could not.
-void TLSetStopInputAnswerForTests(bool stops);
-
 // Puts the recording flags, the song's wave state (freeing its format), the device counts (0)
 // and the records above back to their start.
 void TLResetAudioStandInsForTests();

@@ -5,16 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/analysis_run.h"
 #include "audio/audio_globals.h"
+#include "audio/audio_reports.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "platform/timers.h"
+#include "platform/wide_format.h"
+#include "platform/windows.h"
 #include "song/app_settings.h"
 #include "song/document_record.h"
+#include "song/note_operations.h"
 #include "song/rip_list.h"
 #include "song/rip_options.h"
 #include "song/song_clear.h"
@@ -24,8 +32,13 @@
 #include "song/track_table.h"
 
 TLWaveWriter g_TLWaveWriter{};
+TCHAR g_TLRecordStatusText[kTLRecordStatusUnits] = {};
+int32_t g_TLRecordButtonState = 0;
 
 namespace {
+
+// A forced stop waits this long at its end for the tasks it woke.
+constexpr uint32_t kForcedStopSettleMs = 500;
 
 // The format block that `TLCurrentWaveFormat` points to between uses.
 TLWaveFormat g_defaultWaveFormat{kTLWaveTagPcm, 0, 0, 0, 0, 0, 0, {0, 0}};
@@ -73,6 +86,14 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
     const uint32_t position = g_TLTrackCount > 0 ? static_cast<uint32_t>(g_TLCurrentTrack + 1) : 0;
     if (!TLInsertNewTrack(position, 0, 0, 1, 1, 4)) return false;
   }
+  if (!TLMarkInputTrack()) return false;
+  TCHAR base[kSplitBaseUnits];
+  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
+  SetCurrentProjectRip(base);
+  return true;
+}
+
+bool TLMarkInputTrack() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return false;
   TLSetTrackFlagBits(g_TLCurrentTrack, kTLTrackFlagSequence);
   TCHAR name[kTLNameUnits];
@@ -81,9 +102,6 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   SetNoteMode(8, 0);
   g_EngineHooks.setWaveviewScaleMode(32, 0);
   SelectCurrentTrack(g_TLCurrentTrack, 0);
-  TCHAR base[kSplitBaseUnits];
-  Str_SplitPath(path, nullptr, nullptr, base, nullptr);
-  SetCurrentProjectRip(base);
   return true;
 }
 
@@ -100,14 +118,24 @@ void TLBeginOpeningSession() {
 
 int TLEndInputSession() {
   TLStopMidiPlayback();
-  g_TLInputSession.capturing = 0;
+  if (g_TLInputSession.capturing.load() != 0) {
+    g_TLInputSession.capturing = 0;
+    if (TLRunInputUnit(false) != 0) TLReportErrorText(u"Error with CoreAudio recording buffer (4)");
+  }
   g_TLStopRequest = 1;
   Task_Resume(&g_TLInputSession.captureTask);
   Task_Resume(&TLOpenTaskHandle);
+  // Waits until the open task is between two blocks.
+  Mutex_Lock(&TLLiveReadLock, kWaitForever);
+  Mutex_Unlock(&TLLiveReadLock);
   TLRescrambleCurrentWave();
   g_TLInputSession.recording = 0;
+  g_TLRecording = 0;
   TLOpenStage = 0;
   g_TLInputSession.finishState = -1;
+  TLReleaseCaptureBuffers();
+  // The one-second timer of the session lives on the main loop.
+  MainQueue_Post([] { MacTimer::KillTimer(0, kTLInputTimerId); });
   // A MIDI-driver run leaves nothing behind for the next one.
   if (g_TLMidiDriverMode != 0) {
     ClearSong(false, false, 0, -1);
@@ -118,6 +146,8 @@ int TLEndInputSession() {
 }
 
 void TLFinaliseInput() {
+  TLSetRecordButtonState(0);
+  g_EngineHooks.refreshWaveviewPointer();
   Msg_ShowHint("MGS_TLblank");
   g_EngineHooks.refreshWaveviewIf(0);
 }
@@ -169,6 +199,108 @@ void TLRescrambleCurrentWave() {
   Mutex_Unlock(&TLWaveFileLock);
 }
 
+bool TLStopInput(bool force) {
+  if (!force) {
+    if (TLOpeningFile.load() != 0) {
+      TLStopOpeningInput();
+    } else {
+      TLToggleWaveRecording(false);
+    }
+    g_EngineHooks.requestWaveviewRedraw();
+    return true;
+  }
+  if (TLIsMidiPlaying(false)) TLStopMidiPlayback();
+  g_TLStopRequest = 1;
+  Task_Resume(&g_TLInputSession.captureTask);
+  Task_Resume(&TLOpenTaskHandle);
+  const int32_t start = Time_Centiseconds();
+  while (g_TLOpenTaskRunning.load() && g_TLStopRequest.load() != 0 && Time_Centiseconds() - start < 500)
+    Task_Sleep(10);
+  Task_Sleep(kForcedStopSettleMs);
+  return true;
+}
+
+void TLSetRecordButtonState(int32_t state) {
+  static constexpr const char* kLabels[] = {"TB_RECORDWAVE", "TB_RECORDLEADIN", "TB_RECORDWAVEOFF",
+                                            "TB_FINISHWAVEOFF"};
+  static constexpr const char* kTexts[] = {"MGS_TLCapturingWaveWaiting", "MGS_TLCapturingWaveLeadIn",
+                                           "MGS_TLCapturingWave", "MGS_TLCapturingWaveFinishing"};
+  if (state < 0 || state > 3) return;
+  TCHAR label[40];
+  Msg_LookupKey(kLabels[state], label, 40);
+  Msg_LookupKey(kTexts[state], g_TLRecordStatusText, kTLRecordStatusUnits);
+  g_TLRecordButtonState = state;
+  g_EngineHooks.setRecordItemLabel(label);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
+float TLBehindSeconds() {
+  const uint32_t bits = TLCurrentWaveFormat->bitsPerSample;
+  const uint32_t rate = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
+                            ? g_TLTracks[g_TLCurrentTrack].waveFormat.sampleRate
+                            : 0;
+  if (bits == 0 || rate == 0) return 0.0f;
+  const int64_t c = g_TLLive.currentPosition.load();
+  const int64_t s = g_TLLive.startPosition.load();
+  const int64_t e = (c - s) * bits / 8;
+  const int64_t x =
+      g_TLInputSession.recording.load() != 0 ? g_TLInputSession.recordedBytes.load() - s * bits / 8 : e;
+  return static_cast<float>(static_cast<double>(std::max(x, e) - e) * 8 / bits / rate);
+}
+
+void TLUpdateInputStatus() {
+  g_TLInputSession.behindSeconds = TLBehindSeconds();
+  TCHAR title[64];
+  const char* key = g_TLInputSession.finishState.load() >= 0 ? "MGS_TLfinishrecording"
+                    : TLOpeningFile.load() != 0              ? "MGS_TLopening"
+                                                             : "MGS_TLrecording";
+  Msg_LookupKey(key, title, 64);
+  TCHAR position[64] = {};
+  TCHAR length[64] = {};
+  if (TLOpeningFile.load() != 0) {
+    Str_Printf(position, 64, u"%d%%", static_cast<int>(TLGetAnalysisProgress() * 100 + 0.5f));
+  } else {
+    const uint32_t rate = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
+                              ? g_TLTracks[g_TLCurrentTrack].waveFormat.sampleRate
+                              : 0;
+    TLFormatTime(position, rate != 0 ? static_cast<float>(g_TLLive.currentPosition.load()) / rate : 0.0f);
+    TLFormatTime(length, g_TLInputSession.recordedSeconds);
+  }
+  g_EngineHooks.setInputStatus(title, position, length);
+}
+
+void TLRefreshInputView() {
+  g_EngineHooks.openWaveviewWindows();
+  if (g_TLInputSession.recording.load() != 0) {
+    MainQueue_Post(
+        [] { g_EngineHooks.scrollWaveviewToTime(false, static_cast<float>(TLGetTrackDuration(-1)), -1.0f); });
+  }
+  TLUpdateInputStatus();
+}
+
+void TLInputTimerTick() {
+  g_EngineHooks.refreshWaveviewIf(1);
+  TLUpdateInputStatus();
+  Window_RedrawIfVisible(g_MeterWindow);
+}
+
+void TLReleaseCaptureBuffers() {
+  // The open task (ending a session) and the main task (starting one) may both release: the unit
+  // is taken from the slot under the ring lock, so only one of them closes it.
+  Mutex_Lock(&TLCaptureRingLock, kWaitForever);
+  AudioIn::InputStream* unit = g_TLInputUnit;
+  g_TLInputUnit = nullptr;
+  Mutex_Unlock(&TLCaptureRingLock);
+  AudioIn::Input_Close(unit);
+  // The capture task frees the ring as it ends; without one, nobody else holds it.
+  if (!TLCaptureTaskRunning()) {
+    Mutex_Lock(&TLCaptureRingLock, kWaitForever);
+    delete g_TLCaptureRing;
+    g_TLCaptureRing = nullptr;
+    Mutex_Unlock(&TLCaptureRingLock);
+  }
+}
+
 void TLResetInputSessionForTests() {
   g_TLInputSession.recording = 0;
   g_TLInputSession.finishState = -1;
@@ -180,6 +312,18 @@ void TLResetInputSessionForTests() {
   g_TLInputSession.sessionStartTime = 0.0f;
   g_TLInputSession.behindSeconds = 0.0f;
   g_TLInputSession.captureTask = TaskHandle{};
+  g_TLInputSession.leadInSkip = 0;
+  g_TLInputSession.skipCorrection = -1;
+  g_TLInputSession.leadInClock = 0;
+  g_TLInputSession.lastToggle = 0;
+  g_TLInputSession.toggledOnce = false;
+  g_TLInputSession.captureFault = 0;
+  g_TLRecording = 0;
+  g_TLRecordStatusText[0] = 0;
+  g_TLRecordButtonState = 0;
+  g_TLInputSourceName[0] = 0;
+  TLClearMeterHistory(32);
+  g_TLInputMeter.loudClock = 0;
   g_TLStopRequest = 0;
   TLWaveWriterDestroy(&g_TLWaveWriter);
 }

@@ -17,6 +17,11 @@
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 
+// The record status text (`TLSetRecordButtonState`) and the state it shows.
+inline constexpr int kTLRecordStatusUnits = 64;
+extern TCHAR g_TLRecordStatusText[kTLRecordStatusUnits];
+extern int32_t g_TLRecordButtonState;
+
 // Free bytes an opening needs on the shared folder's volume: more than this.
 inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;
 
@@ -26,6 +31,10 @@ inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;
 // cannot be inserted. Marks the track as holding audio (flag bit 7), names it "MGS_TLTrack" and
 // makes the file's base name the current project rip. True when the open may go on.
 bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack);
+
+// The current track made ready for audio coming in (opened or recorded): flag bit 7, the name
+// "MGS_TLTrack", pitch-bend notes on a log-frequency scale, selected. False when no track is current.
+bool TLMarkInputTrack();
 
 // The user-interface start of an opening session.
 void TLBeginOpeningSession();
@@ -58,5 +67,20 @@ void TLReleaseWaveBuffers();
 
 // Under `TLWaveFileLock`: scrambles the current track's working wave file.
 void TLRescrambleCurrentWave();
+
+// Record button state 0 waiting, 1 lead-in, 2 capturing, 3 finishing: the record item's label
+// (through `setRecordItemLabel`) and the status text `g_TLRecordStatusText`.
+void TLSetRecordButtonState(int32_t state);
+// Seconds recorded but not analysed yet.
+float TLBehindSeconds();
+// The status bar's texts of a session (title, analysed position or percentage, recorded length),
+// shown through `setInputStatus`.
+void TLUpdateInputStatus();
+// Opens the waveform view, keeps the end of the take in sight while recording, updates the texts.
+void TLRefreshInputView();
+// The one-second timer of a session: redraws the view and the meter, updates the texts.
+void TLInputTimerTick();
+// Closes the input unit and frees the capture ring when no capture task holds it.
+void TLReleaseCaptureBuffers();
 
 void TLResetInputSessionForTests();

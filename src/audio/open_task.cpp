@@ -341,6 +341,9 @@ int TLOpenWaveFileDataThread(void* parameter) {
   const bool ran = g_TLInputSession.recording.load() != 0 ? TLReadRecordedWaveData()
                                                           : TLOpenFullWaveFileInConcurrentSections();
   if (!ran) {
+    // A take whose file could not be read still ends its session (nothing else would).
+    if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1)
+      TLEndInputSession();
     TLOpeningFile = 0;
     TLOpenStage = 0;
     EndTask();

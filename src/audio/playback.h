@@ -153,19 +153,22 @@ void TLResetPlaybackForTests();
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.
 void TLReportNoteSwapToPlayback(uint32_t note);
-// Live mode of the open task (recording); false: nothing to read.
+// Live mode of the open task (recording): reads each block of the take as the capture task
+// appends it and posts it to the analysis; at the take's end reads the rest and finishes the
+// analysis. True when the analysis was finished (normally or after a stop), false when the
+// working file could not be opened or the block buffer not grown.
 bool TLReadRecordedWaveData();
 
 // ---- Recording and MIDI input
 
-// Stops a wave recording or a file opening; with `stopPlayback` also stops playback and waits up
-// to 500 ms for the capture task. True when stopped.
-bool TLStopInput(bool stopPlayback);
+// The stop command: with `force` false (Escape, the stop items) stops an opening or gives the
+// record command (cancel a lead-in, finish a take, or cut a finishing short); with `force` true
+// (mode switches, shutdown) sets the stop request, wakes the tasks and waits for the open task at
+// most 5 s, then 0.5 s more. True.
+bool TLStopInput(bool force);
 // Stops a MIDI recording (the recording flag cleared). 0.
 int32_t TLStopMidiRecording();
 // Creates and opens the MIDI input: 0, or 1 when it cannot be opened.
 int32_t TLCreateMidiInput();
 // Creates the MIDI output port control: 0 when created, 1 when not.
 int32_t TLCreateMidiPortControl();
-// Marks for each of the 20 standard wave formats whether recording accepts it.
-void TLProbeWaveFormats();

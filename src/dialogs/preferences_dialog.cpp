@@ -12,6 +12,7 @@
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"
+#include "waveview/input_meter.h"
 #include "waveview/waveview_state.h"
 
 PreferencesRequest g_PreferencesRequest;

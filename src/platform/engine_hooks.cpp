@@ -142,6 +142,9 @@ constexpr EngineHooks kDefaults = {
     .waveviewScrollerAction = [](int32_t, int32_t, double) { return false; },
     // The score dialogs.
     .setBracketTupletsSetting = [](bool) {},
+    // Recording.
+    .showInputMeter = NoCall,
+    .setInputStatus = [](const TCHAR*, const TCHAR*, const TCHAR*) {},
 };
 
 }  // namespace

@@ -222,6 +222,13 @@ struct EngineHooks {
   // ---- The score dialogs. setBracketTupletsSetting writes the setting "Bracket tuplets" (the
   // tuplet sheet's Apply to All; the default does nothing).
   void (*setBracketTupletsSetting)(bool bracket);
+
+  // ---- Recording (audio), telling the waveform view and its level meter. showInputMeter shows
+  // the level meter window (`ShowInputMeter`); setInputStatus shows an input session's texts in
+  // the status bar: its title, the analysed position and the recorded length (the texts are not
+  // kept after the call).
+  void (*showInputMeter)();
+  void (*setInputStatus)(const TCHAR* title, const TCHAR* position, const TCHAR* length);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

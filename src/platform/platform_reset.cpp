@@ -1,6 +1,7 @@
 // The platform layer's resets for tests: Platform_ResetGlobals over the per-file resets of the
 // platform, and ResetPlatformGlobals, which adds those of the host layer under it. Kept apart
 // from the globals header so that the topic headers included here never reach back to it.
+#include "host/audio_input.h"
 #include "host/audio_output.h"
 #include "host/input_devices.h"
 #include "host/main_loop.h"
@@ -53,6 +54,7 @@ void ResetPlatformGlobals() {
   host::MainLoop_ResetQuitRequest();
   host::Power_ResetForTests();
   host::audio::Output_ResetForTests();
+  host::audio::Input_ResetForTests();
   const host::InputDeviceLists noDevices;
   host::InputDevices_SetForTests(&noDevices);  // tests never read the machine's devices
   TLStandInLogClear();

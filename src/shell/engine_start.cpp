@@ -4,6 +4,7 @@
 #include "analysis/notes/note_phases.h"
 #include "audio/audio_globals.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "audio/recording_devices.h"
 #include "platform/tasks.h"
 #include "shell/input_modes.h"
@@ -67,5 +68,5 @@ void InitAudioEngine(bool recovering) {
   TLBuildInstrumentStore();
   // The rhythm engine's pattern tables are constant tables: nothing to fill. The recording
   // formats are probed; the default recording format has no record until recording lands.
-  TLProbeWaveFormats();
+  TLInitRecordingFormats();
 }

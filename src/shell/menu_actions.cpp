@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/add_bars_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
@@ -240,7 +241,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuFilePrint:"] = [](MenuTarget) { PrintScore(); };
     a["menuFileShowZurivaFolder:"] = [](MenuTarget) { TLShowRipFolder(-1); };
-    a["menuFileRecordAudio:"] = [](MenuTarget) { NotBuilt("TLToggleWaveRecording", {1}); };
+    a["menuFileRecordAudio:"] = [](MenuTarget) { TLToggleWaveRecording(true); };
     a["menuFileInsertNewTrack:"] = [](MenuTarget) { InsertTrack(true); };
     a["menuFileInsertEmptyTrack:"] = [](MenuTarget) { InsertTrack(false); };
     a["menuFileCreateScore:"] = [](MenuTarget) {

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "host/audio_input.h"
 #include "host/dialog_runs.h"
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
@@ -77,7 +80,27 @@ bool ParseScroll(const std::string& argument, ScrollTarget* target) {
 HWND WindowNamed(const std::string& name) {
   if (name == "main" || name == "waveview") return g_WaveWindow;
   if (name == "score") return g_OutputWindow;
+  if (name == "meter") return g_MeterWindow;
   return 0;
+}
+
+// `input FILE.wav [fast] [fail-after SECONDS]`: the file played as the input device, in real time
+// or as fast as possible, disappearing after the given seconds of its sound.
+bool ParseInput(const std::string& argument, host::audio::InputFileOptions* options) {
+  std::istringstream words(argument);
+  if (!(words >> options->path)) return false;
+  for (std::string word; words >> word;) {
+    if (word == "fast") {
+      options->pacing = host::audio::InputPacing::kAsFastAsPossible;
+    } else if (double seconds = 0; word == "fail-after" && (words >> seconds) && seconds >= 0) {
+      const std::optional<uint32_t> rate = host::audio::InputFile_Rate(options->path);
+      if (!rate) return false;
+      options->failAfterFrames = static_cast<int64_t>(seconds * *rate);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The action and the argument of a script line ("" for a line that is empty or a comment).
@@ -346,6 +369,10 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "print" && !argument.empty()) {
       const std::string refused = PrintThroughMenu(argument);
       if (!refused.empty()) fail(refused.c_str());
+    } else if (host::audio::InputFileOptions microphone;
+               action == "input" && ParseInput(argument, &microphone)) {
+      // The file that plays as the input device from now on, as a microphone plugged in.
+      host::audio::Input_SelectBackend(host::audio::InputBackend::kFile, microphone);
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
     } else if (action == "menu" && !argument.empty()) {

@@ -64,6 +64,8 @@
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "waveview/input_meter.h"
+#include "waveview/status_bar.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_rows.h"
@@ -135,6 +137,8 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
   g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
   g_EngineHooks.hideInputMeter = HideInputMeter;
+  g_EngineHooks.showInputMeter = ShowInputMeter;
+  g_EngineHooks.setInputStatus = ReportInputStatus;
   g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
 
   // The waveform view and its time selection, asked by the song.
@@ -285,6 +289,15 @@ int StartApplication() {
   Event_InitHandlers();
   LoadGlobalSettings();
   TLLoadGlobalSettings();
+  // The recording's latency and the level meter's placement, from the settings just read.
+  g_TLLatency = static_cast<float>(g_ShellSettings.midiDriverLatencyMs) / 1000.0f;
+  g_InputMeter.DriverLatencySeconds = g_TLLatency;
+  g_InputMeter.Dock = PaletteDock{0,
+                                  g_ShellSettings.meterXOffset,
+                                  g_ShellSettings.meterYOffset,
+                                  g_ShellSettings.meterWidth,
+                                  g_ShellSettings.meterHeight,
+                                  static_cast<uint8_t>(g_ShellSettings.meterAnchor)};
   ResetWindowHandles();
   AllocGlobalBuffers();
   if (!Shell_CheckFreeSpace(File_GetFreeSpace(nullptr))) {

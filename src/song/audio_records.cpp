@@ -32,3 +32,20 @@ void TLResetRecordedLength() {
 TLWaveFormat g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
 
 uint32_t TLGetPlaybackSampleRate() { return g_TLPlaybackFormat.sampleRate; }
+
+TLInputMeterHistory g_TLInputMeter;
+char16_t g_TLInputSourceName[256] = {};
+
+void TLPushMeterLevel(uint32_t level, int32_t nowCs) {
+  const int32_t n = g_TLInputMeter.length.load();
+  if (n <= 0) return;
+  for (int32_t i = 0; i + 1 < n; ++i) g_TLInputMeter.values[i] = g_TLInputMeter.values[i + 1].load();
+  g_TLInputMeter.values[n - 1] = level;
+  if (level >= 255u * 3 / 8) g_TLInputMeter.loudClock = nowCs;
+}
+
+void TLClearMeterHistory(int32_t length) {
+  const int32_t n = length < 0 ? 0 : (length > kTLMeterHistoryMax ? kTLMeterHistoryMax : length);
+  for (auto& value : g_TLInputMeter.values) value = 0;
+  g_TLInputMeter.length = n;
+}

@@ -31,7 +31,35 @@ struct TLInputSession {
   float sessionStartTime = 0.0f;  // seconds
   float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
   TaskHandle captureTask{};
+  SemaphoreHandle captureSemaphore = nullptr;
+  std::atomic<uint32_t> leadInSkip{0};      // bytes still to be discarded at the start of the capture
+  std::atomic<int32_t> skipCorrection{-1};  // -1 until the first chunk corrected the lead-in skip
+  std::atomic<int32_t> leadInClock{0};      // centiseconds when the metronome lead-in started
+  int32_t lastToggle = 0;                   // centiseconds of the last accepted record toggle
+  bool toggledOnce = false;                 // the record command has run since start-up
+  // The capture ended by itself (the device disappeared, the disk filled or a write failed): the
+  // take is being finished and the reason waits to be told on the main task.
+  std::atomic<uint8_t> captureFault{0};
 };
+
+// The input level meter's history (written by the capture task, drawn by the meter window):
+// `length` entries in use (32 at start, set when the meter is shown), oldest first, each 0..255;
+// `loudClock` the centiseconds of the last level of at least 3/8 of the range.
+inline constexpr int32_t kTLMeterHistoryMax = 512;
+struct TLInputMeterHistory {
+  std::atomic<uint32_t> values[kTLMeterHistoryMax] = {};
+  std::atomic<int32_t> length{32};
+  std::atomic<int32_t> loudClock{0};
+};
+extern TLInputMeterHistory g_TLInputMeter;
+// The name of the input device of the last take (empty: the default device), for the meter's title.
+extern char16_t g_TLInputSourceName[256];
+
+// Moves the history one place towards the oldest entry and writes `level` as the newest; moves
+// the loud clock to `nowCs` when the level is at least 3/8 of the range.
+void TLPushMeterLevel(uint32_t level, int32_t nowCs);
+// Clears the history and sets its length (clamped to 0..kTLMeterHistoryMax).
+void TLClearMeterHistory(int32_t length);
 
 // ---- Opening a file ---------------------------------------------------------------------------------
 

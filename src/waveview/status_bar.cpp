@@ -12,6 +12,7 @@
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "platform/wide_format.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -80,6 +81,14 @@ void ReportPlayback(double t) {
   f = WaveviewStatusFields{};
   Msg_Lookup(0, g_EngineHooks.wavePlaybackPaused() ? "MGS_TLpaused" : "MGS_TLplayback", f.StatusLabel, 256);
   TLFormatTime(f.StatusTime, static_cast<float>(t));
+}
+
+void ReportInputStatus(const TCHAR* title, const TCHAR* position, const TCHAR* length) {
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  f = WaveviewStatusFields{};
+  Str_Printf(f.StatusLabel, 256, u"%s", title);
+  Str_Printf(f.StatusTime, 64, u"%s", position);
+  Str_Printf(f.StatusEndTime, 64, u"%s", length);
 }
 
 int32_t TuningIndicatorBoxes(float frequency, uint8_t note) {

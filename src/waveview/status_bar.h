@@ -28,6 +28,10 @@ struct WaveviewStatusFields {
 // label, t as the time, the other texts empty, no pointer frequency or note, no sounding note.
 void ReportPlayback(double t);
 
+// The fields of an input session: `title` as the label, `position` as the time, `length` as the
+// end time; the other texts empty, no pointer frequency or note, no sounding note.
+void ReportInputStatus(const TCHAR* title, const TCHAR* position, const TCHAR* length);
+
 // The boxes the tuning indicator lights for frequency f (Hz) against note n: 0 within about
 // 12.5 cents (or without a frequency or note), else about one box per 10 cents, at most 5;
 // positive sharp (boxes right of the centre), negative flat.

@@ -5,6 +5,7 @@
 // not include the painters that include it.
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/input_meter.h"
 #include "waveview/performance_view.h"
 #include "waveview/pitch_traces.h"
 #include "waveview/preview_painter.h"
@@ -40,6 +41,7 @@ void Waveview_ResetGlobals() {
   g_SliderHover = SliderHover{};
   g_InstrumentLabelHover = InstrumentLabelHover{};
   BarVoiceCache_End();
+  ResetInputMeterForTests();
 }
 
 void ResetWaveviewGlobals() {

@@ -1,5 +1,5 @@
 // TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (showing and hiding the meter, the scale mode, the title, the pointer's time) and the
+// hooks (the title, the pointer's time) and the
 // hooks of the track editor's settings it answers. The waveform view's real code deletes what it
 // replaces; a name defined both here and there is a link error.
 //
@@ -15,8 +15,6 @@
 double TLGetWaveviewPointerTime() { return -1.0; }
 bool TLRhythmFollowEnabled() { return true; }
 void UpdateWaveviewTitle() {}
-void HideInputMeter() { TLStandInLogCall("HideInputMeter"); }
-void ShowInputMeter() { TLStandInLogCall("ShowInputMeter"); }
 
 #if MELO_WORKER_BUILD
 // The worker links the track editor (its bar insertion asks the staff range of an instrument)

@@ -141,8 +141,5 @@ bool TLRhythmFollowEnabled();
 void OpenWaveviewWindows();
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();
-void HideInputMeter();
-// Opens the input level meter window when the meter setting is on.
-void ShowInputMeter();
 // Ends a drag in the view: g_WaveviewDragInProgress back to idle.
 void Waveview_EndDrag();

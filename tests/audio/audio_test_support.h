@@ -116,6 +116,29 @@ std::vector<uint8_t> PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, ui
   return Riff(chunks);
 }
 
+// A note of the current track: its onset (s) and nearest MIDI pitch.
+struct FoundNote {
+  double onset;
+  int pitch;
+};
+
+inline std::vector<FoundNote> CurrentTrackNotes() {
+  std::vector<FoundNote> notes;
+  const TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (list.notes[i].partCount > 0)
+      notes.push_back({list.notes[i].start, static_cast<int>(std::lround(list.notes[i].parts[0].pitch))});
+  }
+  return notes;
+}
+
+// "pitch@onset ..." for a failure's trace.
+inline std::string Describe(const std::vector<FoundNote>& notes) {
+  std::string text;
+  for (const FoundNote& n : notes) text += std::to_string(n.pitch) + "@" + std::to_string(n.onset) + " ";
+  return text;
+}
+
 inline fs::path Folder() {
   const fs::path folder = melo_test::TestHome() / "audio";
   fs::create_directories(folder);

@@ -49,7 +49,7 @@ class OpenWaveFileTest : public AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     g_EngineHooks.autoSaveProject = AutoSaveProject;
-    g_EngineHooks.hideInputMeter = HideInputMeter;
+    g_EngineHooks.hideInputMeter = [] { TLStandInLogCall("HideInputMeter"); };
     // The open's last step sets the waveform window's scroll bars: logged so the order shows.
     g_EngineHooks.updateWaveviewScrollbars = [](int32_t, int32_t, int32_t) {
       TLStandInLogCall("UpdateWaveviewScrollbars");

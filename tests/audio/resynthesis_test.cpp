@@ -28,30 +28,12 @@ namespace out = host::audio;
 
 const std::string kTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
 
-struct FoundNote {
-  double onset;
-  int pitch;  // nearest MIDI note
-};
+using audio_test::CurrentTrackNotes;
+using audio_test::Describe;
+using audio_test::FoundNote;
 
 std::atomic<int> g_stops{0};
 void CountStop(CWavePlayback*) { ++g_stops; }
-
-std::vector<FoundNote> CurrentTrackNotes() {
-  std::vector<FoundNote> notes;
-  const TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
-  for (uint32_t i = 0; i < list.count; ++i) {
-    if (list.notes[i].partCount > 0) {
-      notes.push_back({list.notes[i].start, static_cast<int>(std::lround(list.notes[i].parts[0].pitch))});
-    }
-  }
-  return notes;
-}
-
-std::string Describe(const std::vector<FoundNote>& notes) {
-  std::string text;
-  for (const FoundNote& n : notes) text += std::to_string(n.pitch) + "@" + std::to_string(n.onset) + " ";
-  return text;
-}
 
 std::vector<float> ReadMono(const std::string& path) {
   SoundFileReader reader;

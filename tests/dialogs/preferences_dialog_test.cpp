@@ -13,10 +13,12 @@
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
 #include "platform/text.h"
+#include "platform/windows.h"
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
+#include "waveview/input_meter.h"
 
 namespace {
 
@@ -116,28 +118,34 @@ TEST_F(PreferencesDialogTest, TheMeterBoxShowsOrHidesTheMeterOnlyWhileInputIsAct
     const char* what;
     bool before, on;
     uint8_t recording, opening, midi;
-    std::vector<std::string> calls;
+    bool shownBefore, shownAfter;  // the meter window
   };
   const std::vector<Case> cases = {
-      {"ticked while idle: only the setting", false, true, 0, 0, 0, {}},
-      {"ticked while a file opens", false, true, 0, 1, 0, {"ShowInputMeter"}},
-      {"cleared while audio is recorded", true, false, 1, 0, 0, {"HideInputMeter"}},
-      {"cleared while MIDI is recorded", true, false, 0, 0, 1, {"HideInputMeter"}},
-      {"unchanged while recording", true, true, 1, 0, 0, {}},
+      {"ticked while idle: only the setting", false, true, 0, 0, 0, false, false},
+      {"ticked while a file opens", false, true, 0, 1, 0, false, true},
+      {"cleared while audio is recorded", true, false, 1, 0, 0, true, false},
+      {"cleared while MIDI is recorded", true, false, 0, 0, 1, true, false},
+      {"unchanged while recording", true, true, 1, 0, 0, true, true},
   };
+  auto meterShown = [] { return g_MeterWindow != 0 && Window_IsVisible(g_MeterWindow); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    HideInputMeter();
+    if (c.shownBefore) {
+      g_TLPreferences.displayMeterWindow = true;
+      ShowInputMeter();
+      ASSERT_TRUE(meterShown());
+    }
     g_TLPreferences.displayMeterWindow = c.before;
     PreferencesDialog dialog;
     Prefs_Show(&dialog);
     EXPECT_EQ(dialog.inputLevelMeter, c.before);
-    TLStandInLogClear();
     g_TLRecording = c.recording;
     g_TLOpeningWave = c.opening;
     g_TLRecordingMidi = c.midi;
     Prefs_SetInputLevelMeter(&dialog, c.on);
     EXPECT_EQ(g_TLPreferences.displayMeterWindow, c.on);
-    EXPECT_EQ(TLStandInLogCopy(), c.calls);
+    EXPECT_EQ(meterShown(), c.shownAfter);
     g_TLRecording = g_TLOpeningWave = g_TLRecordingMidi = 0;
   }
 }

@@ -234,6 +234,64 @@ case $case in
     run 2 "$bin/melograver" --headless --script
     expect_err_has "option '--script' needs SCRIPT"
     ;;
+  record)
+    # The bundled tune recorded in real time through the file input device (the microphone of a
+    # machine without a sound card): no notes a second into the take, notes before it ends, the
+    # level meter shown (a screenshot with the tune's bars), and once finished the notes of
+    # opening the file: the same four pitches, each starting within one analysis frame (11.6 ms).
+    printf 'open %s\ndump waveview\nanswer No\nquit\n' "$source/examples/little-tune.wav" >"$home/open-script"
+    run 0 "$bin/melograver" --headless --script "$home/open-script"
+    opened=$(grep '^note ' <<<"$out")
+    printf '%s\n' "input $source/examples/little-tune.wav" 'menu menuFileRecordAudio:' 'wait 1000' 'dump waveview' \
+      'wait 600' "screenshot meter $home/meter.png" 'wait 3900' 'dump waveview' 'menu menuFileRecordAudio:' \
+      'wait 4000' 'dump waveview' 'answer No' 'quit' >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    counts=$(grep '^notes in view: ' <<<"$out" | sed 's/notes in view: //' | tr '\n' ' ')
+    read -r early late final <<<"$counts"
+    [ "${early:-x}" = 0 ] || fail "notes a second into the take: $early"
+    [ "${late:-0}" -gt 0 ] 2>/dev/null || fail "no notes before the take ended: $counts"
+    [ "${final:-0}" = 4 ] || fail "not four notes once finished: $counts"
+    recorded=$(awk '/^notes in view: /{n++} n==3 && /^note /' <<<"$out")
+    [ "$(awk '{print $5, $6}' <<<"$recorded")" = "$(awk '{print $5, $6}' <<<"$opened")" ] ||
+      fail "the recorded pitches are not the opened ones"
+    paste <(awk '{split($3, t, "-"); print t[1]}' <<<"$recorded") <(awk '{split($3, t, "-"); print t[1]}' <<<"$opened") |
+      awk '{d = $1 - $2; if (d < 0) d = -d; if (d > 0.0117) bad = 1} END {exit bad}' ||
+      fail "an onset moved by more than one analysis frame"
+    expect_err_has "Warning: The audio has changes that are not saved. Save them first?"
+    # The meter is one colour until a level is drawn on it.
+    "$bin/png_check" "$home/meter.png" 400 256 0 || fail "the meter screenshot shows no level"
+    ;;
+  record-unplugged)
+    # The input device disappears 1.2 s into the take: the take ends by itself, what was captured
+    # is kept and analysed (the first notes, none after 1.2 s) and the user is told.
+    printf '%s\n' "input $source/examples/little-tune.wav fail-after 1.2" 'menu menuFileRecordAudio:' 'wait 6500' \
+      'dump waveview' 'answer No' 'quit' >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_has "The input device disappeared: the recording was stopped. What was recorded so far is kept."
+    expect_out_has "note 0: 0.023-"
+    expect_out_has "C4 (60)"
+    awk '/^note /{split($3, t, "-"); if (t[1] > 1.2) bad = 1} END {exit bad}' <<<"$out" || fail "a note after the end"
+    ;;
+  record-full-disk)
+    # The disk of the working files fills up in the middle of a take (a small tmpfs, filled from
+    # outside 2 s in): the take stops, keeps what was written and analyses it, and says why.
+    # Mounting needs root: elsewhere the case is skipped.
+    mkdir -p "$home/disk"
+    if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=128m tmpfs "$home/disk" 2>/dev/null; then
+      echo "skipped: no tmpfs can be mounted here"
+      exit 77
+    fi
+    trap 'umount "$home/disk"; rm -rf "$home"' EXIT
+    export XDG_DATA_HOME=$home/disk
+    printf '%s\n' "input $source/examples/little-tune.wav" 'menu menuFileRecordAudio:' 'wait 7000' \
+      'dump waveview' 'answer No' 'quit' >"$home/script"
+    (sleep 2.2; dd if=/dev/zero of="$home/disk/filler" bs=1M count=200 2>/dev/null; sleep 4; rm -f "$home/disk/filler") &
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    wait
+    expect_err_has "The disk is nearly full: the recording was stopped. What was recorded so far is kept."
+    expect_out_has "C4 (60)"
+    expect_out_has "E4 (64)"
+    ;;
   waveview)
     # The waveform window's state as the scripted user reads it: the time span shown, the zoom,
     # the current track and the tune's four notes, each at its time and pitch; at 200 % around

@@ -29,7 +29,6 @@ enum class Call { kToggle, kLeave, kEnterApplication, kEnterDriver, kStopForMode
 struct Start {
   uint8_t applicationMode = 1, driverActive = 0, driverDisabled = 0, pluginMode = 0;
   uint8_t recording = 0, opening = 0, recordingMidi = 0;
-  bool stopSucceeds = true;
   bool audioKept = false;  // the waveform window exists and keeps its unsaved audio
 };
 
@@ -62,7 +61,6 @@ class InputModesTest : public song_test::TrackStoreTest {
     g_TLRecording = s.recording;
     g_TLOpeningWave = s.opening;
     g_TLRecordingMidi = s.recordingMidi;
-    TLSetStopInputAnswerForTests(s.stopSucceeds);
     if (s.audioKept) {
       g_WaveWindow = 11;
       g_EngineHooks.confirmDiscardUnsavedWave = KeepTheAudio;
@@ -93,10 +91,8 @@ class InputModesTest : public song_test::TrackStoreTest {
     return false;
   }
 
-  static int StopInputCalls() {
-    const std::vector<std::string> log = TLStandInLogCopy();
-    return static_cast<int>(std::count(log.begin(), log.end(), "TLStopInput"));
-  }
+  // A forced stop of the input leaves its stop request set (no open task runs here to clear it).
+  static int StopInputCalls() { return g_TLStopRequest.load(); }
 };
 
 TEST_F(InputModesTest, EachSwitchLeavesTheFlagsTheSongAndTheInputAsExpected) {
@@ -119,10 +115,10 @@ TEST_F(InputModesTest, EachSwitchLeavesTheFlagsTheSongAndTheInputAsExpected) {
        {.recordingMidi = 1},
        Call::kLeave,
        {1, 0, 0, true, true, 0}},
-      {"a wave recording that does not stop refuses the switch",
-       {.recording = 1, .stopSucceeds = false},
+      {"a wave recording is stopped and the switch goes on",
+       {.recording = 1},
        Call::kLeave,
-       {1, 0, 0, true, true, 1}},
+       {0, 0, 0, false, false, 1}},
       {"an opening that stops lets the switch go on",
        {.opening = 1},
        Call::kLeave,

@@ -1,0 +1,269 @@
+// Wave recording: the record command, the recording formats, the capture start and the finish of
+// a take (recording.h).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/analysis_globals.h"
+#include "analysis/analysis_run.h"
+#include "audio/audio_globals.h"
+#include "audio/audio_reports.h"
+#include "audio/input_session.h"
+#include "audio/open_wave_file.h"
+#include "audio/playback.h"
+#include "audio/recording.h"
+#include "platform/engine_hooks.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/platform_globals.h"
+#include "platform/text.h"
+#include "platform/timers.h"
+#include "song/song_clear.h"
+#include "song/song_globals.h"
+#include "song/time_base.h"
+#include "song/track_editing.h"
+#include "song/track_table.h"
+#include "song/undo_store.h"
+
+TLWaveFormat g_TLRecordingFormat{};
+uint8_t g_TLRecordingFormatPresent[20] = {};
+float g_TLLatency = 2.0f;
+
+namespace {
+
+// Free bytes a recording needs on the shared folder's volume: more than this.
+constexpr uint32_t kRecordMinFreeBytes = 104857599u;
+// A second record command while finishing stops the analysis only this long after the first.
+constexpr int32_t kForceStopAfterCs = 10;
+constexpr int32_t kTaskWeight = 100;
+
+const TLWaveFormat* RecordingFormatService() { return TLCurrentWaveFormat; }
+
+bool CurrentTrackValid() {
+  return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;
+}
+
+void InputTimerCallback(void*, void*) { TLInputTimerTick(); }
+
+// Starts the session's flags as a take begins (Algorithm 1, step 23).
+void MarkRecordingStarted() {
+  g_TLInputSession.recording = 1;
+  g_TLRecording = 1;
+  TLOpeningFile = 0;
+  TLOpenStage = 1;
+  TLOpenStageProgress = 0;
+  g_TLLive.total = 0;
+  g_TLStopRequest = 0;
+  g_TLInputSession.finishState = -1;
+  g_TLInputSession.captureFault = kTLCaptureFaultNone;
+}
+
+}  // namespace
+
+TLWaveFormat TLRecordingFormatForIndex(int32_t index) {
+  TLWaveFormat format{};
+  TLSetWaveFormatFromCode(index, &format);
+  return format;
+}
+
+void TLInitRecordingFormats() {
+  for (int32_t i = 0; i < kTLRecordingFormatCount; ++i) {
+    const TLWaveFormat f = TLRecordingFormatForIndex(i);
+    g_TLRecordingFormatPresent[i] = f.channels < 2 && f.sampleRate != 48000 ? 1 : 0;
+  }
+}
+
+int32_t TLChooseRecordingFormat(bool forWaveRecording) {
+  static_cast<void>(forWaveRecording);
+  if (!CurrentTrackValid()) return 1;
+  TLReleaseWaveBuffers();
+  g_TLRecordingFormat = TLWaveFormat{};
+  g_TLRecordingFormat.formatTag = kTLWaveTagPcm;
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  if (track.frameCount > 0) {
+    g_TLRecordingFormat.sampleRate = track.waveFormat.sampleRate;
+    g_TLRecordingFormat.bitsPerSample = track.waveFormat.bitsPerSample;
+    g_TLRecordingFormat.channels = 1;
+  } else {
+    int32_t index = g_TLMidiDriverMode != 0 ? kTLRecordingFormatDriver : kTLRecordingFormatCd;
+    if (g_TLMidiDriverMode == 0 && g_TLRecordingFormatPresent[kTLRecordingFormatCd] == 0 &&
+        g_TLRecordingFormatPresent[kTLRecordingFormatDriver] != 0)
+      index = kTLRecordingFormatDriver;
+    g_TLRecordingFormat = TLRecordingFormatForIndex(index);
+  }
+  g_TLRecordingFormat.blockAlign =
+      static_cast<uint16_t>(g_TLRecordingFormat.channels * g_TLRecordingFormat.bitsPerSample / 8);
+  g_TLRecordingFormat.bytesPerSecond = g_TLRecordingFormat.blockAlign * g_TLRecordingFormat.sampleRate;
+  // The current format is always an owned heap block (UseDefaultFormat frees it): a copy.
+  auto* copy = static_cast<TLWaveFormat*>(std::calloc(1, sizeof(TLWaveFormat)));
+  if (copy == nullptr) return 1;
+  *copy = g_TLRecordingFormat;
+  TLCurrentWaveFormat = copy;
+  TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
+  g_TLTimeBaseServices.currentWaveFormat = RecordingFormatService;
+  TLCopyWaveFormatToTrack();
+  return 0;
+}
+
+int32_t TLRunInputUnit(bool start) {
+  const int status =
+      start ? AudioIn::Input_Start(g_TLInputUnit, TLCaptureInputProc, TLCaptureDeviceLost, nullptr)
+            : AudioIn::Input_Stop(g_TLInputUnit);
+  if (status != AudioIn::kInputOk) {
+    std::fprintf(stderr,
+                 start ? "AudioOutputUnitStart() failed with error %i\n"
+                       : "AudioOutputUnitStop() failed with error %i\n",
+                 status);
+  }
+  return status;
+}
+
+int32_t TLToggleWaveRecording(bool newTrack) {
+  // Microphone access is always granted on this system.
+  g_EngineHooks.endWaveviewDrag();
+  if (g_TLInputSession.leadIn.load() != 0) {
+    // Nothing starts a metronome lead-in yet, so this only undoes a lead-in flag left set.
+    MacTimer::KillTimer(0, kTLLeadInTimerId);
+    TLEndInputSession();
+    TLFinaliseInput();
+    g_TLInputSession.leadIn = 0;
+    g_EngineHooks.hideInputMeter();
+    return 0;
+  }
+  const int32_t now = Time_Centiseconds();
+  if (!g_TLInputSession.toggledOnce) {
+    g_TLInputSession.toggledOnce = true;
+    g_TLInputSession.lastToggle = now;
+  }
+  if (TLOpeningFile.load() != 0) {
+    Msg_Report(0, "ER_TLopening");
+    return 1;
+  }
+  if (g_TLInputSession.finishState.load() >= 0) {
+    if (now - g_TLInputSession.lastToggle >= kForceStopAfterCs) {
+      g_TLStopRequest = 1;
+      Task_Resume(&TLOpenTaskHandle);
+    }
+    return 0;
+  }
+  g_TLInputSession.lastToggle = now;
+  if (g_TLInputSession.recording.load() != 0) return TLFinishRecording();
+  if (g_TLOpenTaskRunning.load()) return 1;
+  if (File_GetFreeSpace(nullptr) <= kRecordMinFreeBytes) {
+    Msg_Report(0, "ER_TLdiscsp1min");
+    return 1;
+  }
+  if (g_TLMidiDriverMode == 0 && TLIsPlaying(true)) return 1;
+  if (g_TLMidiDriverMode != 0 || g_TLClearSongPending != 0) {
+    ClearSong(false, false, 0, -1);
+    g_TLClearSongPending = 0;
+  }
+  TLStoreUndoStep(nullptr, 0, -1);
+  g_TLInputSession.tailPending = 0;
+  // A take never overwrites audio: one into a track that already holds audio goes into a new
+  // track after it (recording into the middle of a track is not offered).
+  if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount >= 2) newTrack = true;
+  if (g_TLTrackCount == 0 || newTrack) {
+    const uint32_t position = g_TLTrackCount == 0 ? 0 : static_cast<uint32_t>(g_TLCurrentTrack + 1);
+    if (!TLInsertNewTrack(position, 0, 0, 1, 0, 2)) return 0;
+  }
+  if (!TLMarkInputTrack()) return 1;
+  if (TLChooseRecordingFormat(true) != 0) return 1;
+  g_TLMaxNotes = 1;
+  TLInitTrackAnalysis(g_TLCurrentTrack);
+  if (CreateCaptureBuffer(g_TLRecordingFormat) != 0) {
+    TLReportErrorText(u"Error with CoreAudio recording buffer (1)");
+    return 1;
+  }
+  g_EngineHooks.showScorePreviewPane();
+  MarkRecordingStarted();
+  // Created waiting: it loops while capturing, which `TLStartCapture` sets before it lets it go.
+  // The semaphore slot outlives the takes: a signal an earlier take left in it is taken first.
+  while (g_TLInputSession.captureSemaphore != nullptr &&
+         Task_WaitSemaphore(g_TLInputSession.captureSemaphore, 0) == 0) {
+  }
+  if (Task_Create(&g_TLInputSession.captureTask, TLRecordCapturedDataThread, nullptr,
+                  &g_TLInputSession.captureSemaphore, 1, kTaskWeight) != 0) {
+    g_TLInputSession.recording = 0;
+    g_TLRecording = 0;
+    TLOpenStage = 0;
+    TLReleaseCaptureBuffers();
+    TLReportErrorText(u"Error with CoreAudio recording buffer (1)");
+    return 1;
+  }
+  TLCheckNewFrames(0, 1);
+  if (TLCreateWorkingWave(g_TLCurrentTrack) != 0) {
+    TLEndInputSession();
+    return 1;
+  }
+  TLResetRecordedLength();
+  g_TLLive.readPosition = 0;
+  TLClearAnalysisPlan();
+  TLAllocPartialTables();
+  TLSetTrackPartialWindow(g_TLCurrentTrack, 0, g_TLTracks[g_TLCurrentTrack].partialFrameCount);
+  TLAnalysisStartFrame = 0;
+  g_EngineHooks.openWaveviewWindows();
+  Msg_ShowHint("MGS_TLescapetostoprecording");
+  g_EngineHooks.showInputMeter();
+  g_TLInputSession.leadIn = 0;
+  // The metronome lead-in of playback is not built: capture starts at once.
+  TLStartCapture(false);
+  return 0;
+}
+
+void TLStartCapture(bool fromLeadInTimer) {
+  if (fromLeadInTimer) {
+    MacTimer::KillTimer(0, kTLLeadInTimerId);
+    g_TLInputSession.leadIn = 0;
+  } else {
+    g_TLInputSession.leadIn = 0;
+    g_TLInputSession.capturing = 1;
+    Task_Resume(&g_TLInputSession.captureTask);
+    if (TLRunInputUnit(true) != 0) TLReportErrorText(u"Error with CoreAudio recording buffer. (2)");
+  }
+  g_TLInputSession.sessionStartTime = static_cast<float>(
+      Time_Centiseconds() / 100.0 +
+      (CurrentTrackValid() ? TLFrameSpanSeconds(g_TLTracks[g_TLCurrentTrack].frameCount) : 0.0));
+  if (g_TLMidiDriverMode != 0) g_TLLatency = TLClampLatency(g_TLLatency);
+  TLSetRecordButtonState(2);
+  TLAnalysisWavePath[0] = 0;
+  if (CurrentTrackValid())
+    TLGetTrackFilePath(TLAnalysisWavePath, kTLWavePathUnits, static_cast<uint32_t>(g_TLCurrentTrack), u"fw",
+                       0);
+  MacTimer::KillTimer(0, kTLInputTimerId);
+  MacTimer::SetTimer(0, kTLInputTimerId, 1000, InputTimerCallback);
+  if (Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore, 0,
+                  kTaskWeight) != 0) {
+    TLEndInputSession();
+    return;
+  }
+}
+
+int32_t TLFinishRecording() {
+  TLStopMidiPlayback();
+  // The input unit stops first, so that everything it captured is in the ring when the capture
+  // task drains it for the last time.
+  const bool stopped = TLRunInputUnit(false) == 0;
+  g_TLInputSession.capturing = 0;
+  g_TLInputSession.finishState = 1;
+  Task_Resume(&g_TLInputSession.captureTask);
+  Task_Resume(&TLOpenTaskHandle);
+  if (!stopped) TLReportErrorText(u"Error with CoreAudio recording buffer (3)");
+  g_EngineHooks.hideInputMeter();
+  TLUpdateInputStatus();
+  TLSetRecordButtonState(3);
+  Msg_ShowHint("MGS_TLescapetostopfinishing");
+  return 0;
+}
+
+void TLResetRecordingForTests() {
+  g_TLRecordingFormat = TLWaveFormat{};
+  std::memset(g_TLRecordingFormatPresent, 0, sizeof g_TLRecordingFormatPresent);
+  g_TLLatency = 2.0f;
+  TLReleaseCaptureBuffers();
+  g_TLLive.startPosition = g_TLLive.currentPosition = g_TLLive.total = g_TLLive.readPosition = 0;
+  g_TLLive.lastReadBytes = g_TLLive.fillBytes = g_TLLive.fillSamples = 0;
+  g_TLLive.deliveredBytes = g_TLLive.deliveredSamples = g_TLLive.blockDelivered = 0;
+  TLSetCaptureFreeSpaceProbe(nullptr);
+}

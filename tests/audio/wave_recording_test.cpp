@@ -1,0 +1,239 @@
+// Recording through the file input device: the bundled tune recorded in real time (on a test
+// clock) gives the notes of opening it, which appear while the take still grows; a device that
+// disappears and a disk that runs low each end the take with what was captured saved in the
+// working wave file, analysed, and reported; the refusals before a take starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_globals.h"
+#include "audio/audio_globals.h"
+#include "audio/audio_test_support.h"
+#include "audio/input_session.h"
+#include "audio/open_wave_file.h"
+#include "audio/playback.h"
+#include "audio/recording.h"
+#include "common/wait_until.h"
+#include "host/audio_input.h"
+#include "host/clock.h"
+#include "host/main_loop.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
+#include "song/instrument_models.h"
+#include "song/instrument_store.h"
+#include "waveview/input_meter.h"
+
+namespace {
+
+using namespace audio_test;
+namespace in = host::audio;
+
+const std::string kTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
+constexpr int64_t kStepMicros = 100000;  // the test clock moves 0.1 s at a time
+
+// The working wave file's data bytes as its header states them.
+uint32_t WorkingWaveDataBytes() {
+  Mutex_Lock(&TLWaveFileLock, kWaitForever);
+  TLUnscrambleWorkingWave();
+  TLWaveReader reader{};
+  uint32_t bytes = 0;
+  if (TLOpenWaveReader(&reader, TLAnalysisWavePath) == kTLWaveOk) {
+    bytes = reader.dataSize;
+    TLCloseWaveReader(&reader);
+  }
+  TLScrambleWorkingWave();
+  Mutex_Unlock(&TLWaveFileLock);
+  return bytes;
+}
+
+uint32_t g_freeBytes = 0xFFFFFFFFu;
+uint32_t g_lowAfterBytes = 0xFFFFFFFFu;
+// The disk runs low once the take holds `g_lowAfterBytes`.
+uint32_t FillingDisk() {
+  return g_TLInputSession.recordedBytes.load() >= g_lowAfterBytes ? 1u << 20 : g_freeBytes;
+}
+
+class WaveRecordingTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    g_TLMaxNotesOption = 12;
+    Sys_GetProcessorInfo();
+    TLInitInstruments(nullptr);
+    TLBuildInstrumentStore();
+    TLInitRecordingFormats();
+    g_lowAfterBytes = 0xFFFFFFFFu;
+    TLSetCaptureFreeSpaceProbe(FillingDisk);
+    g_EngineHooks.showInputMeter = ShowInputMeter;
+    g_EngineHooks.hideInputMeter = HideInputMeter;
+  }
+  void TearDown() override {
+    if (g_TLInputSession.recording.load() != 0 && g_TLInputSession.finishState.load() < 0)
+      TLFinishRecording();
+    TLWaitForOpenTask(60000);
+    host::Clock_UseReal();
+    in::Input_ResetForTests();
+    AudioTest::TearDown();
+  }
+  std::vector<FoundNote> Open() {
+    const std::u16string wide = Wide(kTune);
+    EXPECT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
+    EXPECT_EQ(TLOpenWaveFile(wide.c_str()), 1);
+    EXPECT_TRUE(TLWaitForOpenTask(120000));
+    return CurrentTrackNotes();
+  }
+  // Starts a take on the file device on a test clock.
+  void StartTake(int64_t failAfterFrames = -1) {
+    host::Clock_InstallManual(0);
+    in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kClock, failAfterFrames});
+    ASSERT_EQ(TLToggleWaveRecording(true), 0);
+    ASSERT_NE(g_TLInputSession.recording.load(), 0);
+    ASSERT_NE(g_TLInputSession.capturing.load(), 0);
+  }
+  // Moves the test clock on by one step and lets the capture and the main queue catch up:
+  // until the take holds the audio up to that time (less a device buffer) or it stopped.
+  void Step(int64_t* micros) {
+    *micros += kStepMicros;
+    host::Clock_Advance(kStepMicros);
+    const uint32_t due = static_cast<uint32_t>((*micros - 250000) * 44100 / 1000000 * 2);
+    melo_test::WaitUntil(
+        [&] {
+          return g_TLInputSession.capturing.load() == 0 || *micros < 250000 ||
+                 g_TLInputSession.recordedBytes.load() >= due;
+        },
+        5000);
+    host::MainLoop_PumpPending();
+  }
+  // Waits until the take has ended by itself and been finished on the main task.
+  bool EndedByItself() {
+    return host::MainLoop_PumpUntil(
+        [] { return g_TLInputSession.finishState.load() >= 0 || !TLIsInputBusy(); }, 10000);
+  }
+};
+
+TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsTheTakeGrows) {
+  const std::vector<FoundNote> opened = Open();
+  ASSERT_EQ(opened.size(), 4u) << Describe(opened);
+  const uint32_t openedTrack = static_cast<uint32_t>(g_TLCurrentTrack);
+
+  StartTake();
+  const int32_t track = g_TLCurrentTrack;
+  EXPECT_EQ(static_cast<uint32_t>(track), openedTrack + 1) << "a take never overwrites the audio of a track";
+  EXPECT_NE(g_MeterWindow, 0);
+  std::vector<size_t> counts;
+  int64_t micros = 0;
+  // The first block is analysed once it and the overlaps on both sides have arrived (about
+  // 4.5 s at 44100 Hz): the take runs on with the silence after the tune.
+  while (micros < 6200000) {
+    Step(&micros);
+    // Gives the analysis of what has arrived a moment (it runs on its own threads).
+    melo_test::WaitUntil([] { return false; }, 20);
+    counts.push_back(CurrentTrackNotes().size());
+  }
+  EXPECT_GT(counts.back(), 0u) << "notes are found before the take ends";
+  EXPECT_LT(counts.front(), counts.back()) << "the note count grows during the take";
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  const uint32_t levels = g_TLInputMeter.values[g_TLInputMeter.length.load() - 1].load();
+  EXPECT_EQ(levels, 0u) << "the newest meter level is the silence after the tune";
+  uint32_t loudest = 0;
+  for (int32_t i = 0; i < g_TLInputMeter.length.load(); ++i)
+    loudest = std::max(loudest, g_TLInputMeter.values[i].load());
+  EXPECT_GE(loudest, kTLMeterLoudLevel) << "the tune reached the meter";
+
+  ASSERT_EQ(TLToggleWaveRecording(true), 0);  // finishes the take
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
+  ASSERT_TRUE(TLWaitForOpenTask(60000));
+  EXPECT_FALSE(TLIsInputBusy());
+  EXPECT_EQ(g_TLRecording, 0);
+  ASSERT_EQ(g_TLCurrentTrack, track);
+  const std::vector<FoundNote> recorded = CurrentTrackNotes();
+  SCOPED_TRACE("opened: " + Describe(opened) + " recorded: " + Describe(recorded));
+  ASSERT_EQ(recorded.size(), opened.size());
+  const double framePeriod = g_TLTracks[track].framePeriod;
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    EXPECT_EQ(recorded[i].pitch, opened[i].pitch) << i;
+    EXPECT_NEAR(recorded[i].onset, opened[i].onset, framePeriod + 1e-6) << i;
+  }
+  EXPECT_GE(WorkingWaveDataBytes(), 88200u * 2 - 2 * g_TLTracks[track].frameLength * 2);
+  EXPECT_EQ(AlertTexts().size(), 0u);
+}
+
+TEST_F(WaveRecordingTest, ATakeEndsByItselfKeepingAndAnalysingWhatWasCaptured) {
+  struct Case {
+    const char* what;
+    int64_t failAfterFrames;  // the device disappears after this many frames (-1 never)
+    uint32_t lowDiskAfterBytes;
+    const char* reportKey;
+    uint32_t keptBytesAtMost;
+  };
+  const Case cases[] = {
+      {"the device is unplugged after 1.2 s", 52920, 0xFFFFFFFFu, "ER_TLinputlost", 52920 * 2},
+      // The pass that finds the disk low writes nothing; the one before it may have taken several
+      // device buffers at once when the capture task ran late.
+      {"the disk runs low after 1.2 s", -1, 52920 * 2, "ER_TLdiscsplow", 52920 * 2 + 4 * 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_lowAfterBytes = c.lowDiskAfterBytes;
+    const size_t alertsBefore = AlertTexts().size();
+    const int reportsBefore = CountAlertsWith(c.reportKey);
+    StartTake(c.failAfterFrames);
+    const int32_t track = g_TLCurrentTrack;
+    int64_t micros = 0;
+    while (micros < 3000000 && g_TLInputSession.finishState.load() < 0) Step(&micros);
+    ASSERT_TRUE(EndedByItself());
+    ASSERT_TRUE(TLWaitForOpenTask(60000));
+    host::MainLoop_PumpPending();
+    EXPECT_FALSE(TLIsInputBusy());
+    EXPECT_EQ(CountAlertsWith(c.reportKey) - reportsBefore, 1);
+    EXPECT_EQ(AlertTexts().size() - alertsBefore, 1u);
+    const uint32_t kept = WorkingWaveDataBytes();
+    EXPECT_GT(kept, 88200u) << "more than a second was kept";
+    EXPECT_LE(kept, c.keptBytesAtMost);
+    EXPECT_EQ(kept, g_TLInputSession.recordedBytes.load());
+    // The notes of the first second and a bit: C4 and E4 at least, nothing after the end.
+    const std::vector<FoundNote> notes = CurrentTrackNotes();
+    EXPECT_GE(notes.size(), 2u) << Describe(notes);
+    for (const FoundNote& n : notes) EXPECT_LT(n.onset, kept / 88200.0) << Describe(notes);
+    EXPECT_GT(g_TLTracks[track].frameCount, 0u);
+    host::Clock_UseReal();
+  }
+}
+
+TEST_F(WaveRecordingTest, EscapeFinishesATakeAndASecondStopCutsTheFinishingShort) {
+  StartTake();
+  int64_t micros = 0;
+  while (micros < 1000000) Step(&micros);
+  EXPECT_TRUE(TLStopInput(false));
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
+  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLRecordButtonState, 3);
+  // Within a tenth of a second of the first stop the second is not taken as a force.
+  EXPECT_TRUE(TLStopInput(false));
+  EXPECT_EQ(g_TLStopRequest.load(), 0);
+  host::Clock_Advance(kStepMicros);
+  EXPECT_TRUE(TLStopInput(false));
+  ASSERT_TRUE(TLWaitForOpenTask(60000));
+  host::MainLoop_PumpPending();
+  EXPECT_FALSE(TLIsInputBusy());
+  EXPECT_EQ(g_TLStopRequest.load(), 0) << "the session's end clears the stop request";
+  EXPECT_EQ(g_TLRecordButtonState, 0);
+  EXPECT_GT(WorkingWaveDataBytes(), 0u) << "what was recorded stays";
+}
+
+TEST_F(WaveRecordingTest, ATakeIsRefusedWithoutADeviceOrWhileAFileOpens) {
+  in::Input_SelectBackend(in::InputBackend::kNull);
+  EXPECT_EQ(TLToggleWaveRecording(true), 1);
+  EXPECT_EQ(g_TLInputSession.recording.load(), 0);
+  EXPECT_FALSE(TLIsInputBusy());
+
+  TLOpeningFile = 1;
+  EXPECT_EQ(TLToggleWaveRecording(true), 1);
+  EXPECT_EQ(CountAlertsWith("ER_TLopening"), 1);
+  TLOpeningFile = 0;
+}
+
+}  // namespace
