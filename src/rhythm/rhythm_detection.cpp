@@ -117,23 +117,25 @@ bool RhythmDetectionShouldContinue(float origin) {
   return false;
 }
 
-// The first bar's length is held within 10 % of the bar at the pulse of the whole track. Left to
+// Every bar's length is held within 10 % of the bar at the pulse of the whole track. Left to
 // the onsets of one bar, a strong attack (or an extra note found at it) three or eight beats after
-// the first note would fix a bar of that many beats, which every later bar then follows.
-void BoundFirstBarByPulse(RhythmDetectionContext& context) {
+// the first note would fix a bar of that many beats, which every later bar then follows. And as
+// each later bar may differ by 10 % from the one before, bars of four beats over music in three
+// crept bar by bar to a quarter longer than played.
+void BoundBarsByPulse(RhythmDetectionContext& context) {
   std::vector<PulseOnset> onsets;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     const TLNote& note = *RhythmNote(n);
     if (!NotePassesLevelFilter(&note, -1, -1.0f) || NoteIsPercussive(&note)) continue;
     // A note without a level (an imported one) counts fully.
     const float level = note.partCount > 0 && note.parts[0].level > 0 ? note.parts[0].level / 32767.0f : 1.0f;
-    onsets.push_back({note.start, level});
+    onsets.push_back({note.start, level, note.end - note.start});
   }
   const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
   if (!(beat > 0.0)) return;
   const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
-  context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
-  context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
+  context.pulseBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
+  context.pulseBarHigh = std::max(context.pulseBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
 }
 
 // The start of the first note that passes the level filter and is not percussive.
@@ -237,9 +239,15 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
     if (bars != 0) {
       lo = std::max(fastest, static_cast<int32_t>(0.9 * clamped));
       hi = std::max(lo, std::min(static_cast<int32_t>(1.1 * clamped + 0.5), slowest));
-    } else if (context.firstBarHigh > 0) {
-      lo = std::max(context.firstBarLow, lowest);
-      hi = std::max(lo, context.firstBarHigh);
+      // Bars after the first keep to the pulse's range; the bars looked ahead at from the first
+      // one (which stand for its steadiness only) follow it alone.
+      if (bars > static_cast<uint32_t>(depth) && context.pulseBarHigh > 0) {
+        lo = std::min(std::max(lo, context.pulseBarLow), context.pulseBarHigh);
+        hi = std::max(lo, std::min(hi, context.pulseBarHigh));
+      }
+    } else if (context.pulseBarHigh > 0) {
+      lo = std::max(context.pulseBarLow, lowest);
+      hi = std::max(lo, context.pulseBarHigh);
     } else {
       lo = std::max(BarFramesAtTempo(context, 180), lowest);
       hi = std::max(lo, BarFramesAtTempo(context, 50));
@@ -327,7 +335,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
   } else {
     context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
     if (kept == 0) {
-      BoundFirstBarByPulse(context);
+      BoundBarsByPulse(context);
       from = FrameOf(context.scoreStart);
       expected = BarFramesAtTempo(context, 90);
     } else {
