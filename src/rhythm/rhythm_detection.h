@@ -34,11 +34,13 @@ struct RhythmDetectionContext {
   float bestFirstTime = 0.0f;
   BarPath bestPath{};
   bool quick = false;
-  // The bar length range (frames) from the track's pulse, that the first bar and every later one
-  // keep to; 0 when the pulse is not known: the first bar may take any length from 180 down to
-  // 50 bpm, and each later bar follows only the one before it.
-  int32_t pulseBarLow = 0;
-  int32_t pulseBarHigh = 0;
+  // The first bar's length range (frames) from the track's pulse; 0 when the pulse is not known
+  // and the first bar may take any length from 180 down to 50 bpm.
+  int32_t firstBarLow = 0;
+  int32_t firstBarHigh = 0;
+  // The bar at the track's pulse (frames), within 15 % of which every later bar keeps; 0 when the
+  // pulse is not known and each bar follows only the one before it.
+  int32_t pulseBar = 0;
 };
 
 // The frames of a bar of the context's metre at `bpm` beats per minute: at least 1, 0 when the

@@ -220,8 +220,7 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
     return static_cast<int>(std::lround(context.bestPath[0].length / context.framePeriod));
   };
   EXPECT_EQ(nextBar(1), 120);  // no pulse: within 10 % of the bar before
-  context.pulseBarLow = 90;
-  context.pulseBarHigh = 110;
+  context.pulseBar = 96;       // later bars from 81 to 110 frames
   EXPECT_EQ(nextBar(1), 100);
 }
 
