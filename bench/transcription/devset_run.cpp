@@ -78,6 +78,9 @@ struct PieceResult {
   bool grandStaff = false;  // piano pieces: one part, two staves, braced, treble over bass
 };
 
+// A metre of dotted beats (6/8, 3/8, 9/8, 12/8): its beat divides in three eighths.
+bool IsCompound(const DevPiece& piece) { return piece.metreUnit == 8 && piece.metreBeats % 3 == 0; }
+
 PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
   PieceResult result;
   const Paths paths = PathsOf(options, piece);
@@ -109,7 +112,7 @@ PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
   const ScoreRead read = ReadMusicXmlScore(paths.xml);
   result.scoreNotes = static_cast<int>(read.notes.size());
   result.tempoRatio = read.tempoQpm > 0.0 ? read.tempoQpm / piece.tempoQpm : 0.0;
-  double factor = NearestTempoFactor(result.tempoRatio);
+  double factor = NearestTempoFactor(result.tempoRatio, IsCompound(piece));
   if (factor > 0.0) {
     result.score = CompareWithWritten(written, read.notes, factor);
   } else {
@@ -164,9 +167,10 @@ struct Means {
     foundPerPlayed += r.played > 0 ? static_cast<double>(r.found) / r.played : 0.0;
     scoreOnsetF += r.score.onsetF;
     scoreDurationF += r.score.onsetDurationF;
-    const double factor = NearestTempoFactor(r.tempoRatio);
-    if (std::fabs(r.tempoRatio - 1.0) <= 0.04) ++tempoRight;
-    if (factor > 0.0 && std::fabs(r.tempoRatio / factor - 1.0) <= 0.04) ++tempoRelated;
+    const double factor = NearestTempoFactor(r.tempoRatio, IsCompound(piece));
+    const bool within = factor > 0.0 && std::fabs(r.tempoRatio / factor - 1.0) <= 0.04;
+    if (within && IsRightTempoFactor(factor, IsCompound(piece))) ++tempoRight;
+    if (within) ++tempoRelated;
     staves += r.score.staves;
     rightClefs += r.score.rightClefs;
     if (piece.oneLine) ++oneLine, oneStaff += r.oneStaff ? 1 : 0;
@@ -303,12 +307,9 @@ int RunDevSet(const DevSetOptions& options) {
     }
     char ratio[32] = "none";
     if (r.tempoRatio > 0.0) {
-      const double factor = NearestTempoFactor(r.tempoRatio);
-      std::snprintf(ratio, sizeof ratio,
-                    factor == 1.0  ? "%.3f"
-                    : factor < 1.0 ? "%.3f (at 1/2)"
-                                   : "%.3f (at 2)",
-                    r.tempoRatio);
+      const double factor = NearestTempoFactor(r.tempoRatio, IsCompound(piece));
+      std::snprintf(ratio, sizeof ratio, factor == 1.0 ? "%.3f" : "%.3f (at %s)", r.tempoRatio,
+                    TempoFactorName(factor).c_str());
     }
     std::printf("| %s | %s | %s | %.0f | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %d/%d | %s | %s |\n",
                 piece.name.c_str(), kind.c_str(), MetreOf(piece).c_str(), piece.tempoQpm, r.played,
@@ -321,8 +322,8 @@ int RunDevSet(const DevSetOptions& options) {
   PrintDiagnoses(pieces, results);
   std::printf(
       "\n| pieces | count | onset F | on+off F | found/played | score onset F | score on+dur F | tempo "
-      "within 4 %% | "
-      "within 4 %% of 1, 1/2 or 2 | clefs right | one staff | grand staff |\n");
+      "within 4 %% (of 2/3 in 6/8, 3/8) | "
+      "within 4 %% of 1, 1/2 or 2 (of 1/3 to 4/3 in 6/8, 3/8) | clefs right | one staff | grand staff |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   overall.Print("all");
   melodies.Print("melodies");

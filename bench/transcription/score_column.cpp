@@ -330,13 +330,30 @@ WrittenComparison CompareWithWritten(const std::vector<WrittenScoreNote>& writte
   return result;
 }
 
-double NearestTempoFactor(double tempoRatio) {
+double NearestTempoFactor(double tempoRatio, bool compound) {
   if (!(tempoRatio > 0.0)) return 0.0;
+  std::vector<double> factors = {0.5, 2.0};
+  if (compound) factors.insert(factors.end(), {1.0 / 3.0, 2.0 / 3.0, 4.0 / 3.0});
   double best = 1.0;
-  for (const double factor : {0.5, 2.0}) {
+  for (const double factor : factors) {
     if (std::fabs(std::log(tempoRatio / factor)) < std::fabs(std::log(tempoRatio / best))) best = factor;
   }
   return best;
+}
+
+bool IsRightTempoFactor(double factor, bool compound) {
+  return factor == 1.0 || (compound && std::fabs(factor - 2.0 / 3.0) < 1e-9);
+}
+
+std::string TempoFactorName(double factor) {
+  for (const int below : {1, 2, 3}) {
+    const double above = factor * below;
+    if (std::fabs(above - std::round(above)) < 1e-9) {
+      const auto whole = static_cast<long>(std::lround(above));
+      return below == 1 ? std::to_string(whole) : std::to_string(whole) + "/" + std::to_string(below);
+    }
+  }
+  return std::to_string(factor);
 }
 
 }  // namespace melo_bench

@@ -91,8 +91,14 @@ struct WrittenComparison {
 WrittenComparison CompareWithWritten(const std::vector<WrittenScoreNote>& written,
                                      const std::vector<ScoreNote>& score, double factor);
 
-// The factor of 1/2, 1 and 2 nearest to `tempoRatio` (the score's tempo over the played one);
-// 0 when the ratio is unknown (not positive).
-double NearestTempoFactor(double tempoRatio);
+// The factor of 1/2, 1 and 2 nearest to `tempoRatio` (the score's tempo over the played one),
+// and for a piece in a compound metre (`compound`) also of 1/3, 2/3 and 4/3: the detection takes
+// the beat of music that divides in three steps to be the dotted quarter, written as a quarter
+// with triplets, so 2/3 is such a piece's right factor. 0 when the ratio is unknown (not positive).
+double NearestTempoFactor(double tempoRatio, bool compound);
+// Whether `factor` is the right one: 1, or 2/3 for a piece in a compound metre.
+bool IsRightTempoFactor(double factor, bool compound);
+// The factor as written in the table: "1", "1/2", "2/3" ...
+std::string TempoFactorName(double factor);
 
 }  // namespace melo_bench

@@ -31,6 +31,8 @@ constexpr int32_t kQuickBars = 4;
 constexpr int32_t kQuickMaxBars = 16;
 constexpr int32_t kQuickMilliseconds = 100;
 constexpr float kFirstOnsetLead = 0.15f;
+// Bars after the first keep within 15 % of the bar at the track's pulse.
+constexpr double kLaterBarsFromPulse = 0.15;
 
 float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
   return context.curve == nullptr ? 0.0f : OnsetAt(*context.curve, frame);
@@ -119,19 +121,22 @@ bool RhythmDetectionShouldContinue(float origin) {
 
 // The first bar's length is held within 10 % of the bar at the pulse of the whole track. Left to
 // the onsets of one bar, a strong attack (or an extra note found at it) three or eight beats after
-// the first note would fix a bar of that many beats, which every later bar then follows.
-void BoundFirstBarByPulse(RhythmDetectionContext& context) {
+// the first note would fix a bar of that many beats, which every later bar then follows. Later
+// bars keep within 15 % of it: as each may differ by 10 % from the one before, bars of four beats
+// over music in three crept bar by bar to a quarter longer than played.
+void BoundBarsByPulse(RhythmDetectionContext& context) {
   std::vector<PulseOnset> onsets;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     const TLNote& note = *RhythmNote(n);
     if (!NotePassesLevelFilter(&note, -1, -1.0f) || NoteIsPercussive(&note)) continue;
     // A note without a level (an imported one) counts fully.
     const float level = note.partCount > 0 && note.parts[0].level > 0 ? note.parts[0].level / 32767.0f : 1.0f;
-    onsets.push_back({note.start, level});
+    onsets.push_back({note.start, level, note.end - note.start});
   }
   const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
   if (!(beat > 0.0)) return;
   const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
+  context.pulseBar = bar;
   context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
   context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
 }
@@ -237,6 +242,15 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
     if (bars != 0) {
       lo = std::max(fastest, static_cast<int32_t>(0.9 * clamped));
       hi = std::max(lo, std::min(static_cast<int32_t>(1.1 * clamped + 0.5), slowest));
+      // Bars after the first keep to the pulse's range; the bars looked ahead at from the first
+      // one (which stand for its steadiness only) follow it alone.
+      if (bars > static_cast<uint32_t>(depth) && context.pulseBar > 0) {
+        const double bar = context.pulseBar;
+        const auto lowest = std::max(1, static_cast<int32_t>((1.0 - kLaterBarsFromPulse) * bar));
+        const auto highest = std::max(lowest, static_cast<int32_t>((1.0 + kLaterBarsFromPulse) * bar + 0.5));
+        lo = std::min(std::max(lo, lowest), highest);
+        hi = std::max(lo, std::min(hi, highest));
+      }
     } else if (context.firstBarHigh > 0) {
       lo = std::max(context.firstBarLow, lowest);
       hi = std::max(lo, context.firstBarHigh);
@@ -327,7 +341,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
   } else {
     context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
     if (kept == 0) {
-      BoundFirstBarByPulse(context);
+      BoundBarsByPulse(context);
       from = FrameOf(context.scoreStart);
       expected = BarFramesAtTempo(context, 90);
     } else {

@@ -38,6 +38,9 @@ struct RhythmDetectionContext {
   // and the first bar may take any length from 180 down to 50 bpm.
   int32_t firstBarLow = 0;
   int32_t firstBarHigh = 0;
+  // The bar at the track's pulse (frames), within 15 % of which every later bar keeps; 0 when the
+  // pulse is not known and each bar follows only the one before it.
+  int32_t pulseBar = 0;
 };
 
 // The frames of a bar of the context's metre at `bpm` beats per minute: at least 1, 0 when the

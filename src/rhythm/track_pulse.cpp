@@ -1,9 +1,11 @@
 // The pulse of a whole track from its onset times: a histogram of the spans between onsets, the
-// fastest strong period as the step of the music, and the beat chosen among its binary multiples.
+// fastest strong period as the step of the music, whether the beat divides in two or three steps,
+// and the beat chosen among the step's multiples of that division.
 #include "rhythm/track_pulse.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr double kFastestBpm = 205.0;
 constexpr double kSlowestBpm = 40.0;
 constexpr double kPreferredBpm = 130.0;
 constexpr double kPreferenceOctaves = 1.5;  // the width of the preference for 130 bpm
+constexpr double kLongestAccent = 4.0;      // a note counts its length up to four steps
+constexpr double kTernary = 1.1;            // threes must repeat this much more than twos
 
 // The histogram of spans between every two onsets at most kLongestSpan apart.
 std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
@@ -44,6 +48,33 @@ double At(const std::vector<double>& histogram, double seconds) {
   return histogram[static_cast<size_t>(bin)];
 }
 
+// The attacks laid on the step's grid: each attack's step index (from the one before it, so a
+// slowly drifting tempo does not pile up) and its accent, its weight times its length in steps
+// (1 to 4; 1 when not known). Attacks that land on one step keep the larger accent.
+std::map<int64_t, double> AccentGrid(const std::vector<PulseOnset>& attacks, double step) {
+  std::map<int64_t, double> grid;
+  int64_t index = 0;
+  for (size_t i = 0; i < attacks.size(); ++i) {
+    if (i > 0) index += std::llround((attacks[i].time - attacks[i - 1].time) / step);
+    const double steps = std::clamp(static_cast<double>(attacks[i].length) / step, 1.0, kLongestAccent);
+    double& accent = grid[index];
+    accent = std::max(accent, static_cast<double>(attacks[i].weight) * steps);
+  }
+  return grid;
+}
+
+// How strongly the accents repeat after `lag` steps, 1 for a grid that repeats fully.
+double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
+  double same = 0.0;
+  double total = 0.0;
+  for (const auto& [index, accent] : grid) {
+    total += accent * accent;
+    const auto later = grid.find(index + lag);
+    if (later != grid.end()) same += accent * later->second;
+  }
+  return total > 0.0 ? same / total : 0.0;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
@@ -56,6 +87,7 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
       attacks.push_back(onset);
     } else {
       attacks.back().weight = std::max(attacks.back().weight, onset.weight);
+      attacks.back().length = std::max(attacks.back().length, onset.length);
     }
   }
   if (attacks.size() < 4) return 0.0;
@@ -74,13 +106,29 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     }
   }
   if (!(step > 0.0)) return 0.0;
-  // The beat: step x 2^k (x 3 in a compound metre, whose beat is three of its steps) in the
-  // tempo range, weighted by how strongly the onsets repeat at it and by nearness to 130 bpm.
-  const double unit = metre.IsCompound() ? 3.0 : 1.0;
+  // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
+  // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
+  // beat is the dotted quarter. Read in twos, such music puts every other beat in the middle of a
+  // group, and its bars and tempo come out at 3/2 of the played ones.
+  const std::map<int64_t, double> grid = AccentGrid(attacks, step);
+  auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
+  const bool threes = repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8));
+  // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
+  // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
+  // tempo range (the step found may be the dotted beat itself, when few notes divide it).
+  auto inRange = [](double beat) { return beat >= 60.0 / kFastestBpm && beat <= 60.0 / kSlowestBpm; };
+  std::vector<int64_t> multiples;
+  const bool compound = metre.IsCompound();
+  const bool byThree = threes || (compound && step * 3.0 <= 60.0 / kSlowestBpm);
+  if (!compound || !byThree) multiples.push_back(1);
+  for (int64_t m = byThree ? 3 : 2; step * static_cast<double>(m) <= 60.0 / kSlowestBpm; m *= 2)
+    multiples.push_back(m);
+  // Among them, the one the onsets repeat at most strongly, weighted by nearness to 130 bpm.
   double best = 0.0;
   double bestScore = -1.0;
-  for (double beat = step * unit; beat <= 60.0 / kSlowestBpm; beat *= 2.0) {
-    if (beat < 60.0 / kFastestBpm) continue;
+  for (const int64_t m : multiples) {
+    const double beat = step * static_cast<double>(m);
+    if (!inRange(beat)) continue;
     const double octaves = std::log2(60.0 / beat / kPreferredBpm) / kPreferenceOctaves;
     const double score = At(histogram, beat) / strongest * std::exp(-0.5 * octaves * octaves);
     if (score > bestScore) {
@@ -88,6 +136,7 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
       best = beat;
     }
   }
+  if (!(best > 0.0)) return 0.0;
   // The step was read to the histogram's resolution; the beat is the peak of the span histogram
   // within 5 % of its multiple.
   double refined = best;

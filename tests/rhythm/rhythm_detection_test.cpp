@@ -108,6 +108,48 @@ TEST_F(RhythmDetectionTest, AnEvenScaleKeepsBarsOfFourBeats) {
   EXPECT_NEAR(Track().gridOrigin, 0.5, 0.05);
 }
 
+// Music in threes read in the default 4/4: quarters and triplet eighths, once read in twos at 3/2
+// of their tempo, and a waltz of half and quarter notes, whose beats repeat in threes but stay
+// beats. The bars hold four played beats.
+TEST_F(RhythmDetectionTest, MusicInThreesKeepsBarsOfFourPlayedBeats) {
+  struct Case {
+    const char* what;
+    std::vector<BeatNote> pattern;  // one bar of the music, in beats
+    double beatsPerPattern;
+    double bpm;
+  };
+  const Case cases[] = {
+      {"a waltz at 132",
+       {{0, 2, 67, 1.0f}, {2, 1, 64, 0.5f}, {3, 1, 65, 1.0f}, {4, 1, 62, 0.5f}, {5, 1, 60, 0.5f}},
+       6.0,
+       132.0},
+      {"triplets and quarters at 84",
+       {{0, 1.0 / 3, 72, 1.0f},
+        {1.0 / 3, 1.0 / 3, 74, 0.6f},
+        {2.0 / 3, 1.0 / 3, 76, 0.6f},
+        {1, 1, 77, 1.0f},
+        {2, 1.0 / 3, 79, 1.0f},
+        {2 + 1.0 / 3, 1.0 / 3, 81, 0.6f},
+        {2 + 2.0 / 3, 1.0 / 3, 79, 0.6f},
+        {3, 1, 76, 1.0f}},
+       4.0,
+       84.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<BeatNote> melody;
+    for (int bar = 0; bar < 8; ++bar) {
+      for (BeatNote note : c.pattern) {
+        note.beat += bar * c.beatsPerPattern;
+        melody.push_back(note);
+      }
+    }
+    LayMelody(melody, c.bpm, 0.005, 4, 4);
+    ResetRhythmGlobals();
+    const double played = 4.0 * 60.0 / c.bpm;
+    EXPECT_NEAR(DetectMeanBar(), played, played * 0.04) << c.what;
+  }
+}
+
 // Four even notes that end with the recording: one bar of four beats from the first note (the
 // bars after it lie past the track's frames and score nothing), and no second bar for the last
 // note's release held a little past the bar line.
@@ -159,6 +201,27 @@ TEST_F(RhythmDetectionTest, BarScoreWeighsTheBeatsOfTheMetre) {
   context.metre = CTimeSignature(5, 4);
   EXPECT_FLOAT_EQ(BarPeriodScore(context, 90, 500, false), 1.0f);
   EXPECT_FLOAT_EQ(BarPeriodScore(context, 90, 510, false), 0.0f);
+}
+
+// With the track's pulse known, a bar after the first keeps within its range even where the
+// onsets (and the 10 % the bar before allows) would make it longer.
+TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
+  // Beats every 30 frames from frame 0: a bar of 120 frames fits them; a weaker bar line at 100.
+  std::vector<float> curve(2000, 0.0f);
+  for (size_t i = 0; i < curve.size(); i += 30) curve[i] = 1.0f;
+  curve[100] = 0.5f;
+  RhythmDetectionContext context;
+  context.curve = &curve;
+  context.framePeriod = 0.01;
+  auto nextBar = [&](uint32_t bars) {
+    BarPath path{};
+    context.bestScore = -1.0f;
+    SearchBarPath(context, 0, 110, 0, bars, 0, path, {});
+    return static_cast<int>(std::lround(context.bestPath[0].length / context.framePeriod));
+  };
+  EXPECT_EQ(nextBar(1), 120);  // no pulse: within 10 % of the bar before
+  context.pulseBar = 96;       // later bars from 81 to 110 frames
+  EXPECT_EQ(nextBar(1), 100);
 }
 
 }  // namespace
