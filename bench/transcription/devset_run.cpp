@@ -16,11 +16,13 @@
 #include "analysis/analysis_globals.h"
 #include "common/fluid_render.h"
 #include "devset.h"
+#include "dialogs/rip_options_dialog.h"
 #include "host/ui.h"
 #include "note_column.h"
 #include "road_child.h"
 #include "score_column.h"
 #include "shell/start_up.h"
+#include "song/song_globals.h"
 
 namespace melo_bench {
 
@@ -57,6 +59,12 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
   host::ui::Headless_EchoAlerts(nullptr);
   StartApplication();
   if (options.sections > 0) g_TLAnalysisThreadLimit = options.sections;
+  // Opening asks the rip options, and their first row (the setting's default) takes one note at a
+  // time: the set holds chords and accompaniment, so every piece is opened with the twelve-note
+  // row, as the set's earlier tables were.
+  for (size_t entry = 0; entry < RipMaxNotesPresets.size(); ++entry) {
+    if (RipMaxNotesPresets[entry].analysisValue == 12) RipMaxNotesChoice = static_cast<uint8_t>(entry);
+  }
   const std::vector<double> data = OpenAndCollectNotes(paths.wav, paths.xml);
   std::ofstream out(paths.notes, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data.data()),

@@ -234,4 +234,53 @@ TEST_F(NotePurificationTest, AShortQuieterHarmonicInsideAHeldNoteIsHiddenAndPlay
   }
 }
 
+TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenAndPlayedNotesAreNot) {
+  struct Case {
+    const char* name;
+    int startAfter;  // frames after the held note's start (128 frames of 300 Hz, level 200)
+    int frames;
+    float hz;
+    int32_t level;
+    bool heldFirst;  // the held note comes first in the list
+    bool inner;
+  };
+  // A frame is 1/128 s: 0.05 s is 6.4 frames, 0.1 s 12.8 frames.
+  const Case cases[] = {
+      // A reed's twelfth, louder than its fundamental, starting a little after it.
+      {"twelfth struck with it", 3, 125, 900.0f, 400, true, true},
+      {"octave struck with it", 0, 128, 600.0f, 200, true, true},
+      // Of the same start and ending sooner, it is listed before the note it sounds in.
+      {"listed before the note", 0, 124, 900.0f, 200, false, true},
+      {"fourth harmonic struck with it", 0, 128, 1200.0f, 200, true, false},
+      {"twelfth held on after it", 3, 150, 900.0f, 200, true, false},
+      {"twelfth struck before it", -4, 132, 900.0f, 200, true, false},
+      // A quiet note an octave under a played one is the sub-octave, not the note it is part of.
+      {"over a much quieter note", 0, 128, 600.0f, 800, true, false},
+      {"partial swelling to its end", 40, 88, 900.0f, 90, true, true},
+      {"louder partial swelling to its end", 40, 88, 900.0f, 150, true, false},
+  };
+  int held = 128;
+  std::vector<uint32_t> upper;
+  for (const Case& c : cases) {
+    auto addHeld = [&] {
+      const uint32_t k = AddAnalysedNote(held, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
+      Notes().notes[k].parts[0].level = 200;
+    };
+    if (c.heldFirst) addHeld();
+    const uint32_t k = AddAnalysedNote(held + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000));
+    Notes().notes[k].parts[0].level = c.level;
+    upper.push_back(k);
+    if (!c.heldFirst) addHeld();
+    held += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i])), c.inner) << c.name;
+    EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[upper[i]], 0, -1.0f), !c.inner) << c.name;
+    EXPECT_FALSE(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i] + (c.heldFirst ? -1 : 1)))) << c.name;
+  }
+}
+
 }  // namespace

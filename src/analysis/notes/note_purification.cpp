@@ -327,18 +327,30 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   if (!ResolveAnalysedNote(&track, index)) return false;
   const TLNoteList& list = g_TLTracks[track].lists[0];
   const TLNote& note = list.notes[index];
-  if (note.end - note.start >= 0.1f) return false;
-  for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
-    const TLNote& held = list.notes[k];
-    if (!HasAnalysis(held) || NoteIsPercussive(&held) || held.start + 0.1f > note.start ||
-        note.end > held.end + 0.05f || held.parts[0].level <= note.parts[0].level ||
-        !(held.parts[0].frequency > 0.0f)) {
-      continue;
-    }
+  auto soundsThrough = [&](const TLNote& held) {
+    if (!HasAnalysis(held) || NoteIsPercussive(&held) || !(held.parts[0].frequency > 0.0f)) return false;
     const double ratio = note.parts[0].frequency / held.parts[0].frequency;
     const double harmonic = std::round(ratio);
-    if (harmonic >= 2.0 && harmonic <= 8.0 && std::fabs(12.0 * std::log2(ratio / harmonic)) <= 0.3)
-      return true;
+    if (harmonic < 2.0 || harmonic > 8.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) return false;
+    const float after = note.start - held.start;
+    const bool endsWithIt = std::fabs(note.end - held.end) <= 0.05f;
+    const int32_t level = note.parts[0].level;
+    const int32_t heldLevel = held.parts[0].level;
+    if (after >= 0.1f) {
+      if (note.end > held.end + 0.05f) return false;
+      // Heard for a moment, or swelling until the held note ends well under it.
+      return note.end - note.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel;
+    }
+    // A quiet note under it is rather a sub-octave heard under a played note.
+    return after >= 0.0f && harmonic <= 3.0 && endsWithIt && level <= 3 * heldLevel;
+  };
+  for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
+    if (soundsThrough(list.notes[k])) return true;
+  }
+  // Notes of the same start may follow it in the sorted list.
+  for (uint32_t k = static_cast<uint32_t>(index) + 1; k < list.count && list.notes[k].start <= note.start;
+       ++k) {
+    if (soundsThrough(list.notes[k])) return true;
   }
   return false;
 }

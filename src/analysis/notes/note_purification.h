@@ -25,11 +25,16 @@ inline constexpr float kTLMaskedNoteThreshold = 100.0f;
 // ends sooner, which must be at least 0.06 s after the peak), without holding on the way. A
 // pitched note holds or decays slowly before it is let go. False for a note without analysis.
 bool TLNoteIsDrumHit(int32_t track, int32_t note);
-// True when the note is a harmonic of a louder note that sounds through it: shorter than 0.1 s,
-// it starts at least 0.1 s after that note's attack, ends with it at the latest, and its frequency
-// lies within 0.3 semitone of the 2nd to 8th harmonic of that note's. A partial of a held note
-// heard on its own for a moment (as a reed's or a bow's partials swell), not a second note; a
-// played note at a harmonic of a held one lasts longer. False for a note without analysis.
+// True when the note is a harmonic of a note that sounds through it: its frequency lies within 0.3
+// semitone of the 2nd to 8th harmonic of that note's, it starts with that note or after it, and
+// - starting at least 0.1 s after that note's attack and ending with it at the latest, it is
+//   shorter than 0.1 s and quieter, or it ends with it (within 0.05 s) 6 dB or more under it: a
+//   partial of a held note heard on its own for a moment or swelling (a reed's or a bow's);
+// - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
+//   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
+//   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one).
+// A played note at a harmonic of a held one starts or ends on its own. False for a note without
+// analysis.
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
 // Rates the notes of the track (-1: current) that end from 1 s before the first
 // unrated note on (and before `limitSeconds` when it is above 0): rating byte =
