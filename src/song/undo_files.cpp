@@ -147,7 +147,7 @@ const TCHAR* MakeUndoStepName(int32_t slot, int32_t undo) {
   FormatHex4(hex, slot);
   const std::u16string base = folder + (undo != 0 ? u"/Undo" : u"/Redo") + hex;
   const size_t units = std::min<size_t>(base.size(), kFolderPathUnits - 1);
-  std::memcpy(name, base.data(), units * sizeof(TCHAR));
+  base.copy(name, units);
   name[units] = 0;
   return name;
 }
