@@ -411,11 +411,8 @@ void ReportPreviewRow(WaveviewHoverState& h) {
 
 // The track whose preview row holds content y (-1 none).
 int32_t PreviewRowAt(int32_t y) {
-  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    const int32_t top = GetTrackRowTop(static_cast<int32_t>(t));
-    if (y >= top && y < top + GetTrackRowHeight(static_cast<int32_t>(t))) return static_cast<int32_t>(t);
-  }
-  return -1;
+  const int32_t row = TrackRowAtY(y);
+  return row < static_cast<int32_t>(g_TLTrackCount) ? row : -1;
 }
 
 // The preview fields for the pointer at pane y and time t.
