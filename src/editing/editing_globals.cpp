@@ -2,6 +2,7 @@
 // (declared with the track store's records, song_globals.h), at their start values.
 #include "editing/editing_globals.h"
 
+#include "editing/pointer_hit_test.h"
 #include "song/song_globals.h"
 
 NoteSelection* g_NoteSelectionList = nullptr;
@@ -18,3 +19,6 @@ int32_t g_NextNoteSelectionId = 0;
 int32_t g_SavedNoteScaleMode = 32;
 TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots] = {};
 NoteClipboard g_NoteClipboard = {nullptr, 0, 0.0f, 0.0f};
+WaveviewHoverState g_WaveviewHoverState;
+WaveviewPointerShape g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;
+uint8_t g_WaveviewPointerResetRequested = 0;

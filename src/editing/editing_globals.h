@@ -53,6 +53,15 @@ struct NoteClipboard {
 };
 extern NoteClipboard g_NoteClipboard;
 
+// ---- Pointer hit-test (types in pointer_hit_test.h; the hit-test is the shell's)
+struct WaveviewHoverState;
+enum class WaveviewPointerShape : uint8_t;
+extern WaveviewHoverState g_WaveviewHoverState;
+// The pointer shape made current last, and the request (by a toolbar action) that the next
+// update shows the arrow.
+extern WaveviewPointerShape g_WaveviewPointerShapeShown;
+extern uint8_t g_WaveviewPointerResetRequested;
+
 // Puts every record above back to its start (the clipboard's notes freed), frees every note selection but the
 // current one and empties it (creating it when missing).
 void ResetEditingGlobals();

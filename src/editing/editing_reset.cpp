@@ -4,6 +4,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
+#include "editing/pointer_hit_test.h"
 #include "editing/waveview_modes.h"
 #include "song/song_globals.h"
 
@@ -18,6 +19,9 @@ void ResetEditingGlobals() {
   g_PendingPasteKind = 0;
   g_SelectionAnchorHigh = 0;
   g_SavedNoteScaleMode = 32;
+  g_WaveviewHoverState = WaveviewHoverState{};
+  g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;
+  g_WaveviewPointerResetRequested = 0;
   FreeNoteEditReference();
   FreeNoteClipboard(&g_NoteClipboard);
   g_NoteClipboard.length = 0.0f;

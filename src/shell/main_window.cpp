@@ -175,9 +175,7 @@ bool FollowWaveviewPointer(NullEventBlock* event, std::int64_t) {
   if (event == nullptr || static_cast<HWND>(event->window) != g_Main.window) return false;
   std::int32_t x = 0, y = 0;
   Mouse_GetPosition(&x, &y);
-  int paneX = 0, paneY = 0;
-  const int section = PaneAt(x, y, &paneX, &paneY);
-  WaveviewView_PointerMoved(section, paneX, paneY);
+  MainWindow_PointerAt(x, y);
   return false;  // the sidebar follows the pointer too
 }
 
@@ -254,6 +252,12 @@ void QueueDroppedFile(const TCHAR* path, bool* queued, bool* full) { QueueFileTo
 void NoteSeveralFiles(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }
 
 }  // namespace
+
+void MainWindow_PointerAt(int x, int y) {
+  int paneX = 0, paneY = 0;
+  const int section = PaneAt(x, y, &paneX, &paneY);
+  WaveviewView_PointerMoved(section, paneX, paneY);
+}
 
 void ResetWindowHandles() {
   g_OutputWindow = kPseudoOutputWindow;

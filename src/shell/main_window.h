@@ -23,6 +23,9 @@
 // 2, the wave window 3, the Inkmarks window 4, every other slot and emulated dialog 0; then looks
 // for the external notation application (`Vel_Init`).
 void ResetWindowHandles();
+// The pointer at (x, y) of the main window's content (y downwards): the waveform window's panes
+// under it follow it (their strips' buttons, the controls and the pointer hit-test).
+void MainWindow_PointerAt(int x, int y);
 
 // Connects the window layer (platform/window_hooks.h) to the score view's scrolling and zoom
 // and to the opening of a finished rip.

@@ -15,23 +15,23 @@
 #include "dialogs/add_bars_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
 #include "dialogs/clef_dialog.h"
-#include "dialogs/find_replace_dialog.h"
 #include "dialogs/dialogs_globals.h"
+#include "dialogs/find_replace_dialog.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/key_sig_dialog.h"
 #include "dialogs/preferences_dialog.h"
-#include "editing/bar_insertion.h"
-#include "editing/edit_commands.h"
 #include "dialogs/reverb_dialog.h"
 #include "dialogs/symbol_dialog.h"
 #include "dialogs/time_sig_dialog.h"
 #include "dialogs/transpose_dialog.h"
 #include "dialogs/tuplet_dialog.h"
+#include "editing/bar_insertion.h"
 #include "editing/join_notes.h"
 #include "editing/note_deletion.h"
 #include "editing/note_pitch_volume.h"
 #include "editing/track_operations.h"
 #include "editing/undo_commands.h"
+#include "editing/waveview_command.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
 #include "export/score_playback.h"
@@ -88,24 +88,6 @@ void NotBuilt(const char* callee, std::initializer_list<double> args = {}) {
     first = false;
   }
   Shell_MenuCallNotBuilt(call + ")");
-}
-
-// The waveform window's Edit commands: those of the track editor, the rest (Deselect All) to the
-// dispatcher.
-void WaveviewEditCommand(std::string_view action, int code) {
-  if (action == "selectAll:") {
-    WaveviewSelectAll();
-  } else if (action == "copy:") {
-    WaveviewCopy();
-  } else if (action == "cut:") {
-    WaveviewCut();
-  } else if (action == "clear:") {
-    WaveviewDelete();
-  } else if (action == "paste:") {
-    WaveviewPaste();
-  } else {
-    NotBuilt("WaveviewCommand", {double(code), 0});
-  }
 }
 
 // Commands of the two dispatchers: undo, redo, cut, copy, paste, clear, select all.
@@ -253,7 +235,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
         NotBuilt("KeypadHandleKey", {kDeselectCode});
         NotBuilt("HandleScoreKey", {kDeselectCode});
       } else if (t == MenuTarget::kWave) {
-        NotBuilt("WaveviewCommand", {kDeselectCode, 0});
+        WaveviewCommand(kDeselectCode, 0);
       }
     };
     a["menuEditDeletePage:"] = [](MenuTarget) { DeleteCurrentPage(false); };
@@ -468,12 +450,8 @@ bool Shell_PerformMenuAction(std::string_view action) {
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
       NotBuilt("HandleScoreKey", {double(code->second)});
-    } else if (target == MenuTarget::kWave && action == "menuEditUndo:") {
-      TLUndo();
-    } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {
-      TLRedo();
     } else if (target == MenuTarget::kWave) {
-      WaveviewEditCommand(action, code->second);
+      WaveviewCommand(code->second, 0);
     }
     return true;
   }

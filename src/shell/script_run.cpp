@@ -27,6 +27,7 @@
 #include "render/score_printing.h"
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
+#include "shell/main_window.h"
 #include "shell/main_window_dump.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_view.h"
@@ -149,6 +150,19 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   calls.viewButtonDown(handle, x, y);
   calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
   calls.buttonUp(handle);
+  return "";
+}
+
+// `point WINDOW X Y`: the pointer moved to (X, Y) of the main window's content ("main" or
+// "waveview"), as the null events that follow it see it.
+std::string PointInWindow(const std::string& window, int x, int y) {
+  if (window != "main" && window != "waveview") return "no pointer tracking in the window " + window;
+  const HWND handle = WindowNamed(window);
+  if (handle == 0 || !Window_IsVisible(handle)) return "the " + window + " window is not shown";
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
+  calls.setPointerWindow(handle);
+  MainWindow_PointerAt(x, y);
   return "";
 }
 
@@ -400,6 +414,11 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
                                           static_cast<std::size_t>(end) == argument.size()) {
       const std::string window = argument.substr(0, argument.find(' '));
       const std::string refused = ClickInWindow(window, x, y);
+      if (!refused.empty()) fail(refused.c_str());
+    } else if (int x = 0, y = 0, end = 0; action == "point" &&
+                                          std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
+                                          static_cast<std::size_t>(end) == argument.size()) {
+      const std::string refused = PointInWindow(argument.substr(0, argument.find(' ')), x, y);
       if (!refused.empty()) fail(refused.c_str());
     } else if (action == "dump" && argument == "main") {
       Settle(0);

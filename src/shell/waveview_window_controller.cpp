@@ -8,6 +8,8 @@
 
 #include "audio/playback.h"
 #include "editing/editing_globals.h"
+#include "editing/pointer_hit_test.h"
+#include "editing/time_selection.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -258,7 +260,14 @@ bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
     changed = TLWVToolbarView_FollowPointer(strip, over) || changed;
   }
   if (changed) Redraw();
-  if (section == kSectionPerformance) Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0);
+  const bool button =
+      section == kSectionPerformance && Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0);
+  // The hit-test follows the pointer over the panes, and once more as it leaves them.
+  WaveviewHoverState& hover = g_WaveviewHoverState;
+  if (section != 0 || hover.overNotes != 0 || hover.previewRow >= 0) {
+    hover.buttonHovered = button ? 1 : 0;
+    TrackWaveviewPointer(static_cast<intptr_t>(g_WaveWindow), x, y, section);
+  }
   return changed;
 }
 

@@ -2,8 +2,8 @@
 // reads and the track editor sets: the rows of the score preview, the bar under a time, the
 // view-time to bar-position mapping, the current bar length and the barlines selected or dragged.
 //
-// Stand-ins (waveview_rows.cpp) define these until their real code is written, but for the two
-// that the track editor defines.
+// The rows and bars are laid out with the view's layout values (waveview_state.cpp); the bar length and the
+// barline selection are the track editor's. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,27 @@
 int32_t CountTrackRowUnits();
 // y offset of a track's row in the score-preview pane (0 for track 0).
 int32_t GetTrackRowTop(int32_t track);
-// Height of a track's row: 120 x its row units + 60.
+// Height of a track's row: one row unit for a pitch-contour (sequence) track, else its staff count
+// x the row unit + twice the row margin (`WaveviewLayout`); 0 for a track outside the table.
 int32_t GetTrackRowHeight(int32_t track);
+// The track whose row holds content y of the score preview (rows from y = 0 down, in track order):
+// the track count for a y below the last row or a negative y (callers clamp); 0 without tracks.
+int32_t TrackRowAtY(int32_t y);
 // The first track not in pitch-bend display, or -1.
 int32_t FindFirstNoteModeTrack();
-// Index of the bar of the current track that holds the time (seconds).
+// The bar that holds a time (seconds) on the current track's axis: the first barline of the
+// current track's grid or, with `useLongest`, of the longest track's (mapped to the current
+// track) that lies later than the time + 0.001 s + the current track's frame period; `barline`
+// receives that barline's time and `previous` the one before (the score start time for bar 0).
+// Without such a barline the barline count, and both outputs -1 (as they start); outputs may be
+// null. 0 without a current track.
+int32_t FindBarAtTime(float* previous, float* barline, bool useLongest, double timeSeconds);
+// The bar of the current track that holds the time (the track argument is not read).
 int32_t FindBarAtTime(int32_t track, double timeSeconds);
-// The fractional bar position of a view time on the current track's bars.
+// The fractional bar position of a view time: bar index + the fraction of that bar elapsed, on
+// the longest track's bars mapped to the current track (bar 0 from the score start time to
+// barline 0); -1 before the score start, the barline count - 0.001 at or after the last barline, 0
+// without barlines; in pitch-bend mode the time itself.
 float ViewTimeToBarPosition(double timeSeconds);
 // The view time of a bar position of the rhythm track, and whether a barline is selected (with
 // its place in the selection): the track editor's edit frame (editing/edit_frame.cpp).

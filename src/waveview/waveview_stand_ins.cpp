@@ -12,7 +12,6 @@
 #include "waveview/staff_line_tables.h"
 #include "waveview/waveview_state.h"
 
-double TLGetWaveviewPointerTime() { return -1.0; }
 bool TLRhythmFollowEnabled() { return true; }
 void UpdateWaveviewTitle() {}
 

@@ -1,6 +1,7 @@
 // The waveform window's state and layout records, the end of a drag, the time axis, the mapping of
-// times between the bar grids of two tracks, the staves' end time and the ruler's bar
-// subdivisions. The reset of the view's records is in waveview_reset.cpp.
+// times between the bar grids of two tracks, the staves' end time, the ruler's bar subdivisions,
+// and the score preview's rows and the bar positions of times (waveview_rows.h). The reset of the view's
+// records is in waveview_reset.cpp.
 #include "waveview/waveview_state.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_types.h"
+#include "song/waveview_records.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_rows.h"
 
@@ -159,3 +162,102 @@ void FontSpec_Init(FontSpec* spec, const char* name, int32_t size) {
 }
 
 void FontSpec_Release(FontSpec*) {}
+
+// ---- Rows and bars of the score preview (waveview_rows.h) ----------------------------------------
+
+namespace {
+
+int32_t TrackRowUnits(int32_t track) {
+  const TLTrack& t = g_TLTracks[track];
+  if ((t.flags & kTLTrackFlagSequence) != 0) return 1;
+  return t.listCount > 1 ? 2 : 1;
+}
+
+const TLTrack* CurrentBarTrack() {
+  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return nullptr;
+  return &g_TLTracks[g_TLCurrentTrack];
+}
+
+}  // namespace
+
+int32_t CountTrackRowUnits() {
+  int32_t units = 0;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) units += TrackRowUnits(static_cast<int32_t>(t));
+  return units;
+}
+
+int32_t GetTrackRowTop(int32_t track) {
+  int32_t top = 0;
+  for (int32_t t = 0; t < track && static_cast<uint32_t>(t) < g_TLTrackCount; ++t)
+    top += GetTrackRowHeight(t);
+  return top;
+}
+
+int32_t GetTrackRowHeight(int32_t track) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
+  const WaveviewLayout& layout = g_WaveviewLayout;
+  if ((g_TLTracks[track].flags & kTLTrackFlagSequence) != 0) return layout.RowUnitHeight;
+  return layout.RowUnitHeight * TrackRowUnits(track) + 2 * layout.RowMargin;
+}
+
+int32_t TrackRowAtY(int32_t y) {
+  const int32_t count = static_cast<int32_t>(g_TLTrackCount);
+  if (y < 0) return count;
+  int32_t top = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t height = GetTrackRowHeight(t);
+    if (y < top + height) return t;
+    top += height;
+  }
+  return count;
+}
+
+int32_t FindFirstNoteModeTrack() {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) return static_cast<int32_t>(t);
+  }
+  return -1;
+}
+
+int32_t FindBarAtTime(float* previous, float* barline, bool useLongest, double timeSeconds) {
+  if (previous != nullptr) *previous = -1;
+  if (barline != nullptr) *barline = -1;
+  const TLTrack* current = CurrentBarTrack();
+  if (current == nullptr) return 0;
+  const int32_t source = useLongest && g_TLTrackCount > 0 ? TLGetLongestTrack() : g_TLCurrentTrack;
+  const TLTrack& track = g_TLTracks[source];
+  const double limit = timeSeconds + 0.001 + current->framePeriod;
+  const uint32_t count = std::min(track.barCount, kTLMaxBars);
+  for (uint32_t bar = 0; bar < count; ++bar) {
+    const float end = MapTimeToCurrentTrack(source, track.barTimes[bar]);
+    if (!(end > limit)) continue;
+    if (barline != nullptr) *barline = end;
+    if (previous != nullptr) {
+      *previous = MapTimeToCurrentTrack(source, bar == 0 ? track.gridOrigin : track.barTimes[bar - 1]);
+    }
+    return static_cast<int32_t>(bar);
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t FindBarAtTime(int32_t, double timeSeconds) {
+  return FindBarAtTime(nullptr, nullptr, false, timeSeconds);
+}
+
+float ViewTimeToBarPosition(double timeSeconds) {
+  if (g_WaveviewNoteMode == kNoteModePitchBend || g_TLTrackCount == 0) return static_cast<float>(timeSeconds);
+  const int32_t source = TLGetLongestTrack();
+  const TLTrack& track = g_TLTracks[source];
+  const uint32_t count = std::min(track.barCount, kTLMaxBars);
+  if (count == 0) return 0;
+  double start = MapTimeToCurrentTrack(source, track.gridOrigin);
+  if (timeSeconds < start) return -1.0f;
+  for (uint32_t bar = 0; bar < count; ++bar) {
+    const double end = MapTimeToCurrentTrack(source, track.barTimes[bar]);
+    if (timeSeconds < end) {
+      return static_cast<float>(bar + (end > start ? (timeSeconds - start) / (end - start) : 0));
+    }
+    start = end;
+  }
+  return static_cast<float>(count) - 0.001f;
+}

@@ -13,7 +13,9 @@
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/status_bar.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_state.h"
 
 namespace {
@@ -58,6 +60,14 @@ void VisiblePitches(int32_t* highest, int32_t* lowest) {
   *lowest = noteAt(g_WaveviewFreqScroll + PerformanceViewHeight());
 }
 
+// The status line's texts: "status: label | first | second | note name | frequency".
+std::string StatusLineText() {
+  const WaveviewStatusFields& f = g_WaveviewStatusFields;
+  return "status: " + Str_Utf16ToUtf8(f.StatusLabel) + " | " + Str_Utf16ToUtf8(f.StatusTime) + " | " +
+         Str_Utf16ToUtf8(f.StatusEndTime) + " | " + Str_Utf16ToUtf8(f.StatusNoteName) + " | " +
+         Str_Utf16ToUtf8(f.StatusFrequency) + "\n";
+}
+
 }  // namespace
 
 void Waveview_SetWindow(HWND window) {
@@ -86,7 +96,7 @@ std::string Waveview_DumpText() {
                      std::to_string(static_cast<int>(std::lround(g_WaveviewZoom * 100 / 4))) + " %, scale " +
                      ((g_WaveviewScaleMode & kScaleModeStaff) != 0 ? "staff" : "log") + ", " +
                      (g_WaveviewNoteMode == kNoteModePitchBend ? "pitch bend" : "notes") + "\n";
-  if (!ValidTrack(g_TLCurrentTrack)) return text + "track: none\n";
+  if (!ValidTrack(g_TLCurrentTrack)) return text + "track: none\n" + StatusLineText();
   int32_t highest = 0, lowest = 0;
   VisiblePitches(&highest, &lowest);
   text += "pitches in view: " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n";
@@ -109,5 +119,5 @@ std::string Waveview_DumpText() {
     lines += "note " + std::to_string(i) + ": " + Seconds(n.start) + "-" + Seconds(n.end) + " s " +
              Str_Utf16ToUtf8(name) + " (" + std::to_string(pitch) + ") " + frequency + "\n";
   }
-  return text + "notes in view: " + std::to_string(shown) + "\n" + lines;
+  return text + "notes in view: " + std::to_string(shown) + "\n" + lines + StatusLineText();
 }

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "editing/edit_commands.h"
 #include "editing/edit_song_fixture.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_deletion.h"
+#include "editing/waveview_command.h"
 #include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/text.h"

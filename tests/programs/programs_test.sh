@@ -310,6 +310,16 @@ case $case in
     awk 'NR == 1 { full = $2 - $1 } NR == 2 { half = $2 - $1 } END { d = full / 2 - half; exit !(d < 0.02 && d > -0.02) }' \
       <<<"$spans" || fail "the zoomed span is not half as long: $spans"
     ;;
+  pointer)
+    # The pointer over the waveform window (`point`): over the tune's first note the status line
+    # names the note with its span, name and frequency; over empty ground above it, the pointer's
+    # time, note name and frequency.
+    printf 'open %s\npoint waveview 454 320\ndump waveview\npoint waveview 454 200\ndump waveview\nanswer No\nquit\n' \
+      "$source/examples/little-tune.wav" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "status: Note from | 0:00.02 | 0:00.48 | C4 | 261.6 Hz"
+    grep -qE '^status: Pointer at \| 0:00\.26 \|  \| [A-G]#?[0-9] \| [0-9.]+ Hz$' <<<"$out" || fail "no pointer status"
+    ;;
   edits)
     # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all
     # selected, cut, the cut undone; all copied and pasted at the selection's start (each note

@@ -242,7 +242,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"copy:", {}, {"HandleScoreKey(3)"}, {}},
       // The waveform window's undo is the track undo store's: with no step stored, a beep only.
       {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {}},
-      {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
+      // The waveform window's Deselect All is its dispatcher's Escape: with nothing selected, no stand-in.
+      {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
       {"menuCreateKeySigMaj1:",

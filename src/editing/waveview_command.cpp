@@ -1,5 +1,9 @@
-// The waveform window's Select All, Copy, Cut, Delete and Paste commands.
-#include "editing/edit_commands.h"
+// The waveform window's command dispatcher (`WaveviewCommand`) and its Select All, Copy, Cut,
+// Delete, Paste, Escape, grouping and note-stepping commands.
+#include "editing/waveview_command.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
@@ -10,7 +14,9 @@
 #include "editing/rhythm_after_edits.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
+#include "editing/undo_commands.h"
 #include "platform/engine_hooks.h"
+#include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_recalc.h"
@@ -19,6 +25,7 @@
 #include "song/note_groups.h"
 #include "song/note_operations.h"
 #include "song/note_split.h"
+#include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -165,4 +172,152 @@ void WaveviewPaste() {
   if (g_ClipboardKind == 1) TLResumeGroupCleanup(-1);
   Mutex_Unlock(&g_TLTrackLock);
   SetProjectModified(0, g_TLCurrentTrack);
+}
+
+namespace {
+
+// Refused while playing: tracks play and not just a selection.
+bool PlayingTracks() { return TLIsPlaying(true) && !TLIsPlayingSelection(); }
+
+// Escape (27): the first of these that applies: input running (a wave recording is stopped),
+// a pending paste dropped, playback stopped, the track marks cleared when nothing is selected,
+// else the whole selection emptied.
+void WaveviewEscape() {
+  if (TLIsInputBusy()) {
+    if (g_TLRecording != 0 && g_TLRecordingMidi == 0) TLStopInput(false);
+    return;
+  }
+  if (g_WaveviewDragInProgress != 0) {
+    g_WaveviewDragInProgress = 0;
+    return;
+  }
+  if (g_PendingPasteKind != 0) {
+    g_PendingPasteKind = 0;
+    g_EngineHooks.refreshWaveviewPointer();
+    return;
+  }
+  if (TLIsPlaying(true)) {
+    TLStopWavePlayback(1);
+    TLStopMidiPlayback();
+    return;
+  }
+  NoteSelection* s = g_NoteSelectionList;
+  const bool nothing = g_BarlineSelection.count == 0 && (s == nullptr || s->count == 0) &&
+                       (s == nullptr || (s->spanStart < 0 && s->spanEnd < 0)) &&
+                       g_InstrumentLabelSelected == 0 && g_TimeSignatureSelected == 0 &&
+                       g_KeySignatureSelected == 0;
+  if (nothing) {
+    std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
+    g_EngineHooks.requestWaveviewRedraw();
+    return;
+  }
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLClearNoteSelection(1);
+  g_BarlineSelection.count = 0;
+  s->spanStart = s->spanEnd = -1.0f;
+  g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
+  g_TimeSelectionShown = 0;
+  g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
+  Mutex_Unlock(&g_TLTrackLock);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
+// Group (7) and Ungroup (263) of the selected notes, as one note edit with an undo step.
+void WaveviewGroup(bool group) {
+  if (!BeginNoteEdit(nullptr, 0, 0, 1)) return;
+  if (group) {
+    TLGroupSelectedNotes(g_NoteSelectionList);
+  } else {
+    TLUngroupSelectedNotes(g_NoteSelectionList);
+  }
+  EndNoteEdit();
+}
+
+// Next (394, 397) or previous (396, 410) note: the selection becomes the next shown note after
+// the highest selected one (the first shown note without a selection), or the previous shown
+// note before the lowest (the last shown note), scrolled into view.
+void WaveviewStepNote(bool forward) {
+  const TLTrack* track = EditCurrentTrack();
+  if (TLIsInputBusy() || PlayingTracks()) return;
+  TLStopPlayback(false);
+  if (track == nullptr || track->lists[0].count == 0) return;
+  const int32_t count = static_cast<int32_t>(track->lists[0].count);
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  int32_t lowest = -1, highest = -1;
+  GetSelectedNoteIndexRange(&lowest, &highest);
+  NoteSelection* s = g_NoteSelectionList;
+  if (s->spanStart == s->spanEnd) g_TimeSelectionShown = 0;
+  const bool selected = s->count > 0 && lowest >= 0;
+  const int32_t n = forward ? TLNextShownNote(selected ? highest + 1 : 0)
+                            : TLPrevShownNote(selected ? lowest - 1 : count - 1);
+  if (n < 0 || n >= count) {
+    Mutex_Unlock(&g_TLTrackLock);
+    return;
+  }
+  TLClearNoteSelection(1);
+  TLAddNoteToSelection(n, -1, &s->spanStart, &s->spanEnd);
+  Mutex_Unlock(&g_TLTrackLock);
+  const TLNote& note = track->lists[0].notes[n];
+  const float at = forward ? note.end : note.start;
+  g_EngineHooks.scrollWaveviewToTime(false, at, at);
+  if (g_TimeSelectionShown != 0) SetTimeSelectionFromNotes(1);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
+}  // namespace
+
+int32_t WaveviewCommand(int32_t code, int32_t fromKeyboard) {
+  (void)fromKeyboard;  // keys and menu items run the same commands
+  if (g_TLMidiDriverMode != 0) return 0;
+  switch (code) {
+    case 1:
+      WaveviewSelectAll();
+      break;
+    case 3:
+      WaveviewCopy();
+      break;
+    case 24:
+      WaveviewCut();
+      break;
+    case 8:
+    case 127:
+      WaveviewDelete();
+      break;
+    case 22:
+      WaveviewPaste();
+      break;
+    case 26:
+      if (!TLIsInputBusy()) TLUndo();
+      break;
+    case 25:
+      if (!TLIsInputBusy()) TLRedo();
+      break;
+    case 27:
+      WaveviewEscape();
+      break;
+    case 7:
+    case 263:
+      WaveviewGroup(code == 7);
+      break;
+    case 13:
+      TLMoveSelectedNotesToTrack(Key_IsPressed(kKeyShift, false), true);
+      break;
+    case 11:
+      TLCancelAllRipping();
+      break;
+    case 79:
+      if (!TLIsInputBusy()) TLPlayOriginalAudio();
+      break;
+    case 394:
+    case 397:
+      WaveviewStepNote(true);
+      break;
+    case 396:
+    case 410:
+      WaveviewStepNote(false);
+      break;
+    default:
+      break;
+  }
+  return 0;
 }

@@ -1,10 +1,23 @@
-// The waveform window's Edit commands that work on the note clipboard and on deletion: Select
-// All, Copy, Cut, Delete and Paste, as the command dispatcher (`WaveviewCommand`, codes 1, 3, 24,
-// 127 and 22) and the Edit menu run them on the current track and the current selection.
+// The waveform window's command dispatcher (`WaveviewCommand`), through which its keys and the
+// Edit menu reach the track editor, and the Edit commands it runs on the current track and the
+// current selection: Select All, Copy, Cut, Delete and Paste.
 //
 // Global records: the current selection and the waveview's selection state (editing_globals.h),
 // the clipboard kinds, the current track. Main thread; each takes the track lock where it edits.
 #pragma once
+
+#include <cstdint>
+
+// Runs command `code` (the window API's key codes, which the Edit menu's items share): 1 Select
+// All, 3 Copy, 24 Cut, 8 and 127 Delete, 22 Paste, 26 Undo and 25 Redo (not while input is busy),
+// 27 Escape (the first that applies: input running, a wave recording stopped; a drag ended; a
+// pending paste dropped; playback stopped; with nothing selected the track marks cleared; else the
+// whole selection emptied), 7 Group and 263 Ungroup the selected notes (one note edit with an undo
+// step), 13 move the selected notes to the marked tracks (Shift held: copy), 11 cancel all
+// ripping, 79 play the original audio, 394 and 397 select the next shown note, 396 and 410 the
+// previous one. Every other code, and every code while the live (MIDI) input mode is on, is
+// ignored. `fromKeyboard` (1 key, 0 menu) changes nothing. Always 0.
+int32_t WaveviewCommand(int32_t code, int32_t fromKeyboard);
 
 // Select All (1): empties the selection and its time range and selects every shown note of the
 // current track; the barline selection is emptied.

@@ -1,0 +1,22 @@
+// The waveform window's pointer hit-test and status line: `TrackWaveviewPointer` (declared in
+// editing/time_selection.h, which the engine reaches through `refreshWaveviewPointer`) writes the
+// hover state (editing/pointer_hit_test.h), the pointer shape and the status line's five texts
+// (`g_WaveviewStatusFields`); `TLGetWaveviewPointerTime` (waveview/waveview_state.h) reads the
+// pointer time it found.
+//
+// Global records read and written: `g_WaveviewHoverState`, `g_WaveviewPointerShapeShown`,
+// `g_WaveviewPointerResetRequested` (editing_globals.h), `g_WaveviewPointerNote`,
+// `g_WaveviewStatusFields`. Main thread only.
+#pragma once
+
+#include "editing/pointer_hit_test.h"
+
+// The pointer shape for the hover state (the first rule that applies: a reset request, a band, a
+// button, a pending paste, a scroll target, a barline, note edges, notes, the label, the track
+// selector, the note area); made current unless it is `Unchanged`, and returned.
+WaveviewPointerShape ChooseWaveviewPointerShape();
+// `UpdateWaveviewPointerShape`: `ChooseWaveviewPointerShape` for its effect.
+void UpdateWaveviewPointerShape();
+
+// `TrackWaveviewPointer` (editing/time_selection.h) runs the hit-test for the pointer at (x, y)
+// of pane `pane` (1 performance, 2 score preview; x from the pane's left edge, y from its top).
