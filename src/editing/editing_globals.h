@@ -53,6 +53,11 @@ struct NoteClipboard {
 };
 extern NoteClipboard g_NoteClipboard;
 
+// `WaveviewDragState`: what the running edit drag of the waveform window remembers from its start
+// (waveview_drags.cpp; the type in waveview_drags.h).
+struct WaveviewDragState;
+extern WaveviewDragState g_WaveviewDragState;
+
 // Puts every record above back to its start (the clipboard's notes freed), frees every note selection but the
 // current one and empties it (creating it when missing).
 void ResetEditingGlobals();

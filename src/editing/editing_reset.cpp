@@ -4,6 +4,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
+#include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
 #include "song/song_globals.h"
 
@@ -18,6 +19,7 @@ void ResetEditingGlobals() {
   g_PendingPasteKind = 0;
   g_SelectionAnchorHigh = 0;
   g_SavedNoteScaleMode = 32;
+  g_WaveviewDragState = WaveviewDragState{};
   FreeNoteEditReference();
   FreeNoteClipboard(&g_NoteClipboard);
   g_NoteClipboard.length = 0.0f;
