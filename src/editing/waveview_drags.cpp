@@ -54,7 +54,9 @@ void DeselectFilteredNotes() {
 
 void BeginLevelSliderDrag(int32_t slider) {
   if (slider != 0 && slider != 1) return;
-  g_WaveviewDragState = WaveviewDragState{g_SliderHover.hovered, GetLevelFilterPercent(), false};
+  // The level slider starts from the filter's position, the second slider from its step.
+  const int32_t start = slider == 0 ? GetLevelFilterPercent() : g_SliderHover.step;
+  g_WaveviewDragState = WaveviewDragState{g_SliderHover.hovered, start, false};
   g_WaveviewDragInProgress = slider == 0 ? kDragLevelSlider : kDragSecondSlider;
   // The machinery's end callback answers a value that no caller reads.
   Drag_SetCallbacks(WaveviewDragUpdate, [] {

@@ -16,13 +16,13 @@ inline constexpr int32_t kDragSecondSlider = 11;
 // `WaveviewDragState`: what a slider drag remembers from its start.
 struct WaveviewDragState {
   int32_t hoveredSlider = -1;     // the slider under the pointer at the start
-  int32_t sliderStartValue = -1;  // its position (percent) at the start
+  int32_t sliderStartValue = -1;  // its position at the start (the level slider: percent)
   bool cancelled = false;         // Escape ended the drag
 };
 
 // Starts a drag of slider 0 (the level filter, kind 10) or 1 (kind 11): remembers the hovered
-// slider and the level-filter position, installs `WaveviewDragUpdate` and `WaveviewDragEnd` and
-// redraws. Other values do nothing.
+// slider and its position (the filter's percentage, or the second slider's step), installs
+// `WaveviewDragUpdate` and `WaveviewDragEnd` and redraws. Other values do nothing.
 void BeginLevelSliderDrag(int32_t slider);
 // Every move with the button held: kind 10 takes the step under the pointer (`g_SliderHover`) as
 // the filter percentage and redraws when the threshold changed; kind 11 redraws when the step is
