@@ -6,7 +6,8 @@
 // triplet, dots, ties and accidentals; a staff of two voices; a piano on a grand staff.
 // preview_sheet --traces DIR: draws the pitch-bend example of the documentation (a flute with
 // vibrato and slides and a violin's glissandi shown as pitch traces, a piano in note mode) into
-// DIR/waveview_traces.png (the flute's performance view) and DIR/preview_contours.png (the
+// DIR/waveview_traces.png (the flute's performance view, its notes rated by the level filter, with
+// the filter's slider and the instrument labels) and DIR/preview_contours.png (the
 // score preview with the two contour rows).
 #include <stdlib.h>
 
@@ -32,6 +33,7 @@
 #include "song/note_analysis.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "song/track_editing.h"
 #include "song/waveview_records.h"
 #include "tool_command_line.h"
 #include "waveview/frequency_axis.h"
@@ -260,6 +262,9 @@ void BuildTraceSong() {
     const float start = i * 1.0f;
     AddAnalysedNote(flute, start + 0.02f, start + 0.9f, melody[i], 3, i % 3 == 1 ? SlideUp : Vibrato,
                     6000 + 3000 * (i % 3));
+    // Rated by the level filter (all below the default threshold, so every note still shows),
+    // so that the view shows the filter's slider and the instrument labels.
+    g_TLTracks[flute].lists[0].notes[i].level = static_cast<uint8_t>(20 + 12 * i);
   }
   const float gliss[] = {55, 67, 62, 50};
   for (int i = 0; i < 4; ++i) {
@@ -280,6 +285,7 @@ void BuildTraceSong() {
     n.notation[0].tupletNormal = n.notation[0].tupletActual = 1;
   }
   g_TLCurrentTrack = flute;
+  CheckNoteLevelsPresent();
 }
 
 bool PaintTraceSheets(const std::filesystem::path& folder) {

@@ -412,6 +412,24 @@ void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float l
   SetProjectModified(0, track);
 }
 
+void TLUpdateTrackInstrument(uint32_t instrumentId, int32_t, bool learn, float levelDb) {
+  const int32_t track = g_TLCurrentTrack;
+  if (!ValidTrack(track)) return;
+  if (!learn) {
+    TLSetInstrumentLevel(instrumentId, false, false, levelDb);
+    return;
+  }
+  TLUndoNoteList undo{};
+  InitUndoNoteListForTrack(&undo, track);
+  if (!TLStoreUndoStep(&undo, 0, track) && TLLastUndoStoreFailed()) return;
+  if (TLIsInstrumentAbsent(instrumentId, track) && TLAddTrackInstrument(instrumentId, false, track, -1) == 0)
+    return;
+  // The progress display this text was looked up for shows nothing.
+  TCHAR progressText[256] = {};
+  Msg_Lookup(g_MsgDefaultFile, "MGS_TLInstFing", progressText, 256);
+  SetProjectModified(0, track);
+}
+
 void TLResetSynthesisForTests() {
   g_TLChunkAtRangeStart = 0;
   g_TLChunkAtRangeEnd = 0;

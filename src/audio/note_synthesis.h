@@ -4,7 +4,8 @@
 // cross-faded linearly with its neighbours, and the echoes of the analysis' synthesis mode. The
 // wave playback (wave_playback.h) renders each chunk of whole 512-frame blocks through
 // `TLRenderNotes` in real-time mode: loudest components first, cut short at 70 % of the chunk's
-// duration. Also the per-instrument mix levels of the current track (`TLSetInstrumentLevel`).
+// duration. Also the per-instrument mix levels of the current track (`TLSetInstrumentLevel`,
+// `TLUpdateTrackInstrument`).
 //
 // Sample positions are at the playback format's rate (`g_TLPlaybackFormat`, song_globals.h).
 //
@@ -16,7 +17,7 @@
 // `SynthRenderLock` (the caller takes it), or on any one thread in tests and offline renders.
 // `TLRenderNotes` reads the track's notes and analyses only while collecting, under
 // `g_TLTrackLock` waited for at most 10 ms (busy: the chunk stays silent); it renders from the
-// table's own copies. `TLSetInstrumentLevel` runs on the main thread.
+// table's own copies. `TLSetInstrumentLevel` and `TLUpdateTrackInstrument` run on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,12 @@ void TLRenderPartial(float** out, int32_t chunkLength, int32_t segmentStart, int
 // with level < 0, the only silent one); `remove` takes it out of the track's list. Nothing when
 // the instrument is not in the list.
 void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float levelDb);
+// An instrument row of the waveform window pressed (`flag` is 0 from every caller). With `learn`:
+// an undo step of the current track's notes, then the instrument joins the track's list when it
+// is absent (the instruments' models are not taught in this system, so nothing is re-learnt).
+// Without: nothing when the list lacks the instrument, else its mix level becomes `levelDb` as
+// `TLSetInstrumentLevel` sets it.
+void TLUpdateTrackInstrument(uint32_t instrumentId, int32_t flag, bool learn, float levelDb);
 
 // The flags back to their start-up values.
 void TLResetSynthesisForTests();

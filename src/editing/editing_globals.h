@@ -62,6 +62,11 @@ extern WaveviewHoverState g_WaveviewHoverState;
 extern WaveviewPointerShape g_WaveviewPointerShapeShown;
 extern uint8_t g_WaveviewPointerResetRequested;
 
+// `WaveviewDragState`: what the running edit drag of the waveform window remembers from its start
+// (waveview_drags.cpp; the type in waveview_drags.h).
+struct WaveviewDragState;
+extern WaveviewDragState g_WaveviewDragState;
+
 // Puts every record above back to its start (the clipboard's notes freed), frees every note selection but the
 // current one and empties it (creating it when missing).
 void ResetEditingGlobals();

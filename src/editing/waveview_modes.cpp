@@ -23,8 +23,6 @@ constexpr int32_t kNotesView = 4;
 constexpr int32_t kPitchBendView = 8;
 constexpr int32_t kStaffScale = 16;
 constexpr int32_t kLogScale = 32;
-// The level threshold's maximum (the slider's 0 %).
-constexpr float kMaxLevelThreshold = 200.0f;
 // A note's analysis is lengthened only when it falls short by more than this (seconds).
 constexpr double kLengthTolerance = 0.001;
 // The phase word of a frame added to an analysis.
@@ -103,10 +101,7 @@ bool HasWaveviewSelection() {
          selection->spanEnd - selection->spanStart > 0.0f;
 }
 
-int32_t GetLevelFilterPercent() {
-  const auto shown = static_cast<int32_t>(g_TLNoteLevelThreshold / kMaxLevelThreshold * 100.0f + 0.5f);
-  return 100 - std::clamp(shown, 0, 100);
-}
+int32_t GetLevelFilterPercent() { return LevelFilterPercentOfThreshold(); }
 
 void ExtendNoteAnalysisToLength(TLNote* note) {
   const TLTrack* track = EditCurrentTrack();

@@ -164,7 +164,8 @@ bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
   const int section = PaneAt(block.x, -block.y, &x, &y);
   if (section == 0) return false;
   const bool single = block.buttons == kClickSelectSingle || block.buttons == kClickAdjustSingle;
-  if (single && WaveviewView_MouseDown(section, x, y)) return true;
+  const bool dragStart = block.buttons == kClickSelectDrag || block.buttons == kClickAdjustDrag;
+  if ((single || dragStart) && WaveviewView_MouseDown(section, x, y, dragStart)) return true;
   if (single || block.buttons == kClickSelectDouble) WaveviewView_LeftPress(!single);
   return false;
 }

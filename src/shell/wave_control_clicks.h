@@ -17,9 +17,13 @@ enum ButtonGroup : int32_t { kWaveviewButtonGroup = 0, kScoreButtonGroup = 1, kT
 // hovered, unless tracks are playing. True when a slider or a label row was hit.
 bool Btn_TrackHover(int32_t group, int32_t count, int32_t x, int32_t y, int32_t mode);
 
-// The press after a hover that hit: a label row's colour box selects the current track's notes
-// of that instrument; the level slider takes the step under the pointer as the filter percentage
-// (redrawn when the threshold changed). True when handled. A press on a row's name or elsewhere
-// on a row, and a drag start on the slider, are left unhandled (false) until the instrument
-// assignment and the slider drag exist.
+// The press after a hover that hit (`dragStart`: the press became a drag). On a label row: its
+// colour box selects the current track's notes of that instrument; its name gives the selected
+// notes the instrument when the track lists it or something is selected (not while the whole
+// track plays); elsewhere the row updates the track's instrument entry (`TLUpdateTrackInstrument`,
+// learning unless the whole track plays, when the track lacks it or Control is held). On the
+// level slider: a
+// drag start begins the slider drag; a press takes the step under the pointer as the filter
+// percentage and, when the threshold changed, recalculates every track's rhythm (re-detected
+// unless the current track's bar grid was edited by hand). True when handled.
 bool Btn_Click(int32_t group, int32_t count, bool dragStart);

@@ -240,15 +240,21 @@ void WaveviewView_MouseUp() {
                                              Key_IsPressed(kKeyShift, false)));
 }
 
-bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y) {
+bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y, bool dragStart) {
   TLWVToolbarView* strip = WaveviewWindowController_Strip(section);
-  if (strip != nullptr && TLWVToolbarView_Click(strip, x, y)) {
+  if (!dragStart && strip != nullptr && TLWVToolbarView_Click(strip, x, y)) {
     Redraw();
     return true;
   }
   // The controls drawn over the performance pane: the hover at the press, then the press.
-  return section == kSectionPerformance && Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0) &&
-         Btn_Click(kWaveviewButtonGroup, 0, false);
+  // A press they take is on no note: its release plays nothing.
+  if (section != kSectionPerformance || !Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0) ||
+      !Btn_Click(kWaveviewButtonGroup, 0, dragStart)) {
+    return false;
+  }
+  g_Controller.pressOnNote = false;
+  g_Controller.pendingKeyPlay = false;
+  return true;
 }
 
 bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {

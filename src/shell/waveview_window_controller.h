@@ -47,8 +47,10 @@ void WaveviewWindowController_Stop();
 bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double value);
 
 // A left press at (x, y) of a pane (section 1 or 2, y down from the pane's top): the strip's
-// button under it takes it. True when taken.
-bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y);
+// button under it takes it, else in the performance pane the slider or the instrument label
+// under it (`Btn_Click`; `dragStart`: the press became a drag, which only the slider takes).
+// True when taken.
+bool WaveviewView_MouseDown(int32_t section, int32_t x, int32_t y, bool dragStart = false);
 // What a button or key release does with the note selection (`eitherMouseUp:`, `keyUp:`):
 // nothing, leave the playing to the next key release, or play the current track's performance
 // for the selection (with the selection node, or without it after a double click).

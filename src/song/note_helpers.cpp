@@ -2,6 +2,7 @@
 // to frame, decibel gains and frequency at a frame.
 #include "song/note_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "song/note_analysis.h"
@@ -27,6 +28,11 @@ bool NoteIsPercussive(const TLNote* note) {
     return false;
   }
   return (note->parts[0].analysis->flags & 0x8000u) != 0;
+}
+
+int32_t LevelFilterPercentOfThreshold() {
+  const auto shown = static_cast<int32_t>(g_TLNoteLevelThreshold / 200.0f * 100.0f + 0.5f);
+  return 100 - std::clamp(shown, 0, 100);
 }
 
 bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold) {

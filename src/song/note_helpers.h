@@ -15,6 +15,9 @@ bool NoteIsPercussive(const TLNote* note);
 // Whether the level filter of track t shows and transcribes the note. `threshold` -1.0 reads
 // the song's level threshold. A missing track or note fails.
 bool NotePassesLevelFilter(const TLNote* note, int32_t track, float threshold);
+// The level slider's position of the song's threshold (`g_TLNoteLevelThreshold`, 0..200): 100 -
+// (threshold / 200 x 100 + 0.5, truncated and limited to 0..100); 100 at a threshold of 0.
+int32_t LevelFilterPercentOfThreshold();
 // The note's analysis frame count (0 when unknown) and seconds per frame: the note's span over
 // its analysis frames, else the track's frame period (0 for a missing track).
 struct NoteFrames {

@@ -295,6 +295,7 @@ extern int32_t g_WaveviewFreqScrollRange;  // largest performance scroll
 extern int32_t g_WaveviewPlaybackMode;     // `PlaybackMode` (1)
 extern int32_t g_WaveviewScaleMode;        // `ScaleMode`: 16 staff positions, 32 log frequency
 extern int32_t g_WaveviewNoteMode;         // `NoteMode`: 4 notes, 8 pitch bend
+extern uint8_t LevelFilterShown;           // the level-filter slider is shown (`CheckNoteLevelsPresent`)
 
 // ---- The track undo store (undo_store.cpp, undo_store.h); main thread only
 

@@ -30,6 +30,8 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
 // the pointer in place instead of the middle of the view.
 bool SelectCurrentTrack(int32_t track, int32_t keepPointer);
 void SetNoteMode(int32_t mode, int32_t unused);
+// Sets `LevelFilterShown` when the current track's display flags are 64 or more and a note of it
+// has a level byte set, else clears it (waveview_records.cpp); the current track's note count.
 int32_t CheckNoteLevelsPresent();
 // The current track's instrument (track_instrument_name.cpp): nothing when `name` equals its present
 // one; else, when the key is set for all tracks (`g_TLKeySetForAllTracks`), its written key signature

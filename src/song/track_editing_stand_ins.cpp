@@ -70,11 +70,6 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t, int32_t noDi
   return true;
 }
 
-int32_t CheckNoteLevelsPresent() {
-  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return 0;
-  return static_cast<int32_t>(g_TLTracks[g_TLCurrentTrack].lists[0].count);
-}
-
 // ---- Note analysis of imported notes ----------------------------------------
 
 void SetNoteVelocityLevel(TLNote* note, int32_t, int32_t velocity) {

@@ -1,6 +1,7 @@
 // The waveform window's records that the song reads and writes and that the ripping worker shares:
 // the pointer state of the track editor (pointer note, second note, drag, time-range mode), the
-// zoom, the time and performance scrolls and the display modes. Saved in and restored from
+// zoom, the time and performance scrolls, the display modes and whether the level filter is shown
+// (`LevelFilterShown`, set by `CheckNoteLevelsPresent`, track_editing.h). Saved in and restored from
 // project files. The rest of the view's state, and every function of the view, is in
 // waveview/waveview_state.h.
 //

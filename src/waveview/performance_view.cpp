@@ -10,6 +10,7 @@
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/font_layer.h"
+#include "platform/graphics_objects.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -26,6 +27,7 @@
 #include "waveview/preview_records.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/status_bar.h"
+#include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_palette.h"
 #include "waveview/waveview_rows.h"
@@ -300,38 +302,35 @@ void DrawPlaybackCursor(const PerformancePaint& p) {
   PerfFillRect(p, x - 1, AreaTop(), 1, p.scale.height);
 }
 
-// Steps 18, 22, 23 and 24: after-song area, frame, track label and border lines.
-void DrawFrameAndLabel(const PerformancePaint& p) {
+// Step 18: the area after the song's end, never left of the time axis's origin on screen.
+void DrawAfterSong(const PerformancePaint& p) {
   const int32_t songX = std::max(PerformanceTimeX(p, p.songLength), p.origin + p.scrollX);
   Gdi_SetColour(kFrameColour);
   if (songX < VisibleRight(p)) PerfFillRect(p, songX, p.scrollY, VisibleRight(p) - songX, p.visible.bottom);
-  const int32_t left = VisibleLeft(p);
-  const int32_t width = p.visible.right - p.visible.left;
-  PerfFillRect(p, left, p.scrollY, width, AreaTop() - p.scrollY);
-  PerfFillRect(p, left, AreaBottom(p), width, std::max(0, p.visible.bottom + p.scrollY - AreaBottom(p)));
+}
 
-  TCHAR label[64];
-  Msg_Lookup(0, "MGS_TLtrack", label, 64);
-  const std::string text = Str_Utf16ToUtf8(label) + std::to_string(g_TLCurrentTrack + 1) + "  ";
-  Font_SetFont(u"Helvetica", 0, 14);
-  Rect r;
-  const std::u16string wide = Str_Utf8ToUtf16(text);
-  Font_MeasureString(&r, wide.c_str());
-  const int32_t textWidth = r.right - r.left;
-  Gdi_SetColour(Gdi_RGBConst(255, 255, 220));
-  PerfFillRect(p, VisibleRight(p) - textWidth - 4, p.scrollY + AreaTop(), textWidth + 4, 18);
-  Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
-  PerfText(p, VisibleRight(p) - textWidth, p.scrollY + AreaTop() + 14, text.c_str());
+// The x (view pixels) of the visible right edge less the extra right margin.
+int32_t ControlsRight(const PerformancePaint& p) {
+  return p.visible.right - g_WaveviewLayout.ExtraRightMargin;
+}
 
+// Step 20: the level-filter slider at the right edge, below the track label's tab, and the
+// instrument labels standing on the view's bottom left of it. The controls draw in the
+// context's pixels (the dirty rectangle's origin at 0, 0); their rectangles are recorded in view
+// pixels for the pointer.
+void DrawSliders(const PerformancePaint& p) {
+  if (p.inputBusy || LevelFilterShown == 0) return;
   const WaveviewLayout& l = g_WaveviewLayout;
-  Gdi_SetColour(kFrameColour);
-  PerfFillRect(p, left, p.scrollY, l.LeftMargin, p.visible.bottom);
-  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin, p.scrollY, l.ExtraRightMargin, p.visible.bottom);
-
-  Gdi_SetColour(Gdi_RGBConst(0, 0, 64));
-  PerfFillRect(p, left + l.LeftMargin - 1, AreaTop(), 1, p.scale.height);
-  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin - 1, AreaTop(), 1, p.scale.height);
-  PerfFillRect(p, left, AreaTop(), width, 1);
+  MacGdiplus::Graphics graphics(Gdi_GetCurrentContext());
+  const int32_t right = ControlsRight(p) - p.dirty.left;
+  const int32_t top = l.FrequencyOriginY + kControlUnit - p.dirty.top;
+  Wave_DrawSliderPanel(0, 1, right, top, l.SliderLength, &graphics);
+  Wave_DrawSlider(0, 1, right, top, l.SliderLength, LevelFilterPercentOfThreshold(), &graphics);
+  Wave_DrawInstrumentLabels(0, right - kControlUnit, PerformanceViewHeight() - p.dirty.top, &graphics);
+  for (IntRect* r : {&g_SliderPanelRect, &g_SliderTravelRect, &g_InstrumentLabelRect}) {
+    *r = IntRect{r->top + p.dirty.top, r->left + p.dirty.left, r->bottom + p.dirty.top,
+                 r->right + p.dirty.left};
+  }
 }
 
 // Step 21: while input is busy, what it is doing, on a notice tab in the view's top right corner.
@@ -342,15 +341,46 @@ void DrawInputNotice(const PerformancePaint& p) {
   }
   TCHAR text[256];
   Msg_Lookup(0, key, text, 256);
-  Font_SetFont(u"Helvetica", 1, 16);
+  Font_SetFont(u"Helvetica", kStyleBold, 16);
   Rect r;
   Font_MeasureString(&r, text);
   const int32_t textWidth = r.right - r.left;
-  const int32_t right = VisibleRight(p) - g_WaveviewLayout.ExtraRightMargin;
-  Gdi_SetColour(Gdi_RGBConst(64, 0, 0));
-  PerfFillRect(p, right - 12 - textWidth - 10, p.scrollY, textWidth + 20, 22);
+  const int32_t right = ControlsRight(p) - p.dirty.left;
+  // The tab reaches 2 units above its y: at y = 1 unit its lower 25 pixels show in the corner.
+  Wave_DrawNoticeTab(right, kControlUnit - p.dirty.top, textWidth + 20, nullptr);
   Gdi_SetTextColour(nullptr, Gdi_RGBConst(255, 128, 128));
-  PerfText(p, right - 12 - textWidth, p.scrollY + 16, Str_Utf16ToUtf8(text).c_str());
+  Font_DrawString(right - 12 - textWidth, 16 - p.dirty.top, text);
+}
+
+// Steps 22, 23 and 24: the frame bands, the track label on its tab and the border lines.
+void DrawFrameAndLabel(const PerformancePaint& p) {
+  const int32_t left = VisibleLeft(p);
+  const int32_t width = p.visible.right - p.visible.left;
+  const WaveviewLayout& l = g_WaveviewLayout;
+  Gdi_SetColour(kFrameColour);
+  PerfFillRect(p, left, p.scrollY, width, AreaTop() - p.scrollY);
+  PerfFillRect(p, left, AreaBottom(p), width, std::max(0, p.visible.bottom + p.scrollY - AreaBottom(p)));
+  PerfFillRect(p, left, p.scrollY, l.LeftMargin, p.visible.bottom);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin, p.scrollY, l.ExtraRightMargin, p.visible.bottom);
+
+  TCHAR label[64];
+  Msg_Lookup(0, "MGS_TLtrack", label, 64);
+  const std::string text = Str_Utf16ToUtf8(label) + std::to_string(g_TLCurrentTrack + 1) + "  ";
+  Font_SetFont(u"Helvetica", 0, 14);
+  Rect r;
+  const std::u16string wide = Str_Utf8ToUtf16(text);
+  Font_MeasureString(&r, wide.c_str());
+  const int32_t textWidth = r.right - r.left;
+  const int32_t right = ControlsRight(p) - p.dirty.left;
+  const int32_t top = l.FrequencyOriginY - p.dirty.top;
+  Wave_DrawLabelTab(right, top, textWidth + 4, nullptr);
+  Gdi_SetTextColour(nullptr, Gdi_RGBConst(0, 0, 0));
+  Font_DrawString(right - textWidth, top + 17, wide.c_str());
+
+  Gdi_SetColour(Gdi_RGBConst(0, 0, 64));
+  PerfFillRect(p, left + l.LeftMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, VisibleRight(p) - l.ExtraRightMargin - 1, AreaTop(), 1, p.scale.height);
+  PerfFillRect(p, left, AreaTop(), width, 1);
 }
 
 // `VisibleHarmonicMax`: the largest harmonic sum of the note parts over the visible frames,
@@ -430,11 +460,15 @@ void DrawPerformanceView(PerformancePaint* p) {
   DrawPitchGrid(*p);
   if (ValidTrack(g_TLCurrentTrack)) DrawPerformanceNotes(p);
   DrawGutter(*p);
+  // Controls not drawn in this paint are not hit.
+  g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};
   if (ValidTrack(g_TLCurrentTrack)) {
     DrawGutterTrackName(*p);
+    DrawAfterSong(*p);
     DrawPlaybackCursor(*p);
-    DrawFrameAndLabel(*p);
+    DrawSliders(*p);
     if (p->inputBusy) DrawInputNotice(*p);
+    DrawFrameAndLabel(*p);
   }
   // The playback's status when no note sounds under the cursor.
   if (!p->noteSounding && !p->inputBusy && p->playbackPosition >= 0 && p->playbackPosition < p->playbackEnd) {

@@ -10,12 +10,17 @@
 #include "platform/build_flavour.h"
 #include "platform/stand_in_log.h"
 #include "waveview/staff_line_tables.h"
+#include "waveview/wave_controls.h"
 #include "waveview/waveview_state.h"
 
 bool TLRhythmFollowEnabled() { return true; }
 void UpdateWaveviewTitle() {}
 
 #if MELO_WORKER_BUILD
+// The worker links the track editor (its slider drag reads what the pointer is over) but not the
+// controls drawn on the panes, which set it; it has no window: nothing is ever hovered.
+SliderHover g_SliderHover;
+
 // The worker links the track editor (its bar insertion asks the staff range of an instrument)
 // but not the staff tables; it never inserts bars: the treble staff's range.
 void GetStaffPitchRange(const InstrumentClefInfo*, int32_t t, int32_t* low, int32_t* high) {

@@ -1,11 +1,13 @@
 // The pointer over the waveform window's controls: the hover only in the idle and slider-drag
 // pointer modes and only for the waveform window's group, the slider's press setting the level
-// filter, and the presses left to the editor.
+// filter or starting its drag, and presses elsewhere not taken.
 #include "shell/wave_control_clicks.h"
 
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
+#include "drawn_controls.h"
+#include "editing/waveview_drags.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "song/song_globals.h"
@@ -18,11 +20,7 @@ class WaveControlClicks : public ::testing::Test {
  protected:
   void SetUp() override {
     melo_test::ResetEngine();
-    Gdi_SetCurrentContext(&recording);
-    // The slider at x 500, y 100, 256 long (travel 134..310) and the label panel on (600, 500).
-    Wave_DrawSliderPanel(0, 1, 500, 100, 256, nullptr);
-    Wave_DrawSlider(0, 1, 500, 100, 256, 0, nullptr);
-    Wave_DrawInstrumentLabels(0, 600, 500, nullptr);
+    shell_test::DrawTestControls(&recording);
   }
   void TearDown() override {
     Gdi_SetCurrentContext(nullptr);
@@ -65,18 +63,17 @@ TEST_F(WaveControlClicks, APressOnTheSliderSetsTheLevelFilter) {
     EXPECT_TRUE(Btn_Click(kWaveviewButtonGroup, 0, false));
     EXPECT_EQ(g_TLNoteLevelThreshold, c.threshold);
   }
-  // Not the waveform window's group, or a drag start (the slider drag is the editor's): untouched.
+  // Not the waveform window's group: untouched. A drag start on the slider begins its drag.
   EXPECT_FALSE(Btn_Click(kScoreButtonGroup, 0, false));
-  EXPECT_FALSE(Btn_Click(kWaveviewButtonGroup, 0, true));
+  EXPECT_TRUE(Btn_Click(kWaveviewButtonGroup, 0, true));
+  EXPECT_EQ(g_WaveviewDragInProgress, kDragLevelSlider);
 }
 
 TEST_F(WaveControlClicks, PressesOffTheControlsAreNotTaken) {
   EXPECT_FALSE(Btn_TrackHover(kWaveviewButtonGroup, 0, 50, 50, 0));
   EXPECT_FALSE(Btn_Click(kWaveviewButtonGroup, 0, false));
-  // A label row's name: left to the instrument assignment.
-  ASSERT_TRUE(Btn_TrackHover(kWaveviewButtonGroup, 0, 530, 223, 0));
-  EXPECT_TRUE(g_InstrumentLabelHover.overName);
-  EXPECT_FALSE(Btn_Click(kWaveviewButtonGroup, 0, false));
+  EXPECT_FALSE(Btn_Click(kWaveviewButtonGroup, 0, true));
+  EXPECT_EQ(g_WaveviewDragInProgress, 0);
 }
 
 }  // namespace

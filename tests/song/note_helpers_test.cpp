@@ -7,6 +7,7 @@
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "track_fixture.h"
 
 namespace {
@@ -73,6 +74,35 @@ TEST_F(NoteHelpersTest, SongThresholdAndMissingTrack) {
   g_TLNoteLevelThreshold = saved;
   EXPECT_FALSE(NotePassesLevelFilter(&note, 5, 200.0f));  // no such track
   EXPECT_FALSE(NotePassesLevelFilter(nullptr, -1, 200.0f));
+}
+
+// The level slider is shown only for a track whose display flags switch the filter on (64 and
+// up) and that has a rated note: a level byte or one of the two bytes before it.
+TEST_F(NoteHelpersTest, TheLevelFilterIsShownForRatedNotesOfAFilteredTrack) {
+  const struct {
+    uint8_t trackFlags;
+    uint8_t level;
+    uint16_t clearedWord;
+    bool shown;
+  } cases[] = {
+      {0x40, 0, 0, false}, {0x40, 7, 0, true},  {0x40, 0, 0x0100, true},
+      {0x80, 7, 0, true},  {0x3F, 7, 0, false},
+  };
+  for (const auto& c : cases) {
+    Track().flags = c.trackFlags;
+    ASSERT_TRUE(TLAddNote(0, 0));
+    TLNote& note = Track().lists[0].notes[Track().lists[0].count - 1];
+    TLInitNote(&note, 1);
+    note.level = c.level;
+    note.clearedWord = c.clearedWord;
+    LevelFilterShown = c.shown ? 0 : 1;  // the call must set it either way
+    EXPECT_EQ(CheckNoteLevelsPresent(), 1);
+    EXPECT_EQ(LevelFilterShown, c.shown ? 1 : 0) << int{c.trackFlags} << " " << int{c.level};
+    Track().lists[0].count = 0;
+  }
+  g_TLCurrentTrack = -1;  // no current track: hidden, no notes
+  EXPECT_EQ(CheckNoteLevelsPresent(), 0);
+  EXPECT_EQ(LevelFilterShown, 0);
 }
 
 TEST_F(NoteHelpersTest, TimeToFrameAndFramePeriod) {

@@ -14,8 +14,10 @@
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_notes.h"
 #include "waveview/status_bar.h"
+#include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
+#include "waveview/waveview_state.h"
 #include "waveview_fixture.h"
 
 namespace waveview_test {
@@ -413,6 +415,51 @@ TEST_F(PerformanceTest, ABusyInputShowsItsNotice) {
   g_TLRecording = 0;
   g_TLInputSession.recording = 0;
   g_TLInputSession.finishState = -1;
+}
+
+// The level slider stands at the view's right edge below the track label, the instrument labels
+// on the view's bottom left of it; the rectangles they record are view pixels whatever part of
+// the view a paint draws, and a paint that does not draw them (filter not shown, input busy)
+// leaves nothing to hit.
+TEST_F(PerformanceTest, ThePaintRecordsTheSliderAndLabelRectanglesInViewPixels) {
+  AddTrack(u"Piano", 1, 10, 2.0f);
+  IntRect visible{};
+  GetWaveviewVisibleArea(0, &visible);
+  const int32_t right = visible.right - g_WaveviewLayout.ExtraRightMargin;
+  const int32_t top = g_WaveviewLayout.FrequencyOriginY + 24;
+  const int32_t bottom = PerformanceViewHeight();
+  const IntRect none{-1, -1, -1, -1};
+  const IntRect panel{top, right - 24, top + 256 - 12, right};
+  const IntRect travel{top + 34, right - 18, top + 256 - 12 - 34, right - 6};
+  const IntRect labels{bottom - 14 * 22 - 12, right - 24 - 94, bottom - 12, right - 24 - 12};
+  struct Case {
+    const char* what;
+    uint8_t shown, opening;
+    IntRect dirty;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"shown", 1, 0, {0, 0, 400, 1024}, true},
+      {"shown, a part of the view painted", 1, 0, {40, 300, 400, 1024}, true},
+      {"not shown", 0, 0, {0, 0, 400, 1024}, false},
+      {"input busy", 1, 1, {0, 0, 400, 1024}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelFilterShown = c.shown;
+    TLOpeningFile = c.opening;
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    DrawWaveview(3, &c.dirty, 1);
+    Gdi_SetCurrentContext(nullptr);
+    const auto same = [](const IntRect& a, const IntRect& b) {
+      return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    EXPECT_TRUE(same(g_SliderPanelRect, c.drawn ? panel : none));
+    EXPECT_TRUE(same(g_SliderTravelRect, c.drawn ? travel : none));
+    EXPECT_TRUE(same(g_InstrumentLabelRect, c.drawn ? labels : none));
+  }
+  TLOpeningFile = 0;
 }
 
 class StatusBarTest : public WaveviewTest {

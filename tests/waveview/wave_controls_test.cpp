@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/drawing.h"
 #include "platform/platform_globals.h"
@@ -152,6 +153,27 @@ TEST_F(WaveControls, LabelTextsFallBackToTheIdAndUnset) {
   EXPECT_EQ(std::u16string(text), u"Marimba");
   Wave_InstrumentLabelText(29, text, 4);  // cut to the room given
   EXPECT_EQ(std::u16string(text), u"Ins");
+}
+
+// A highlighted slider labels itself with its text and the threshold in percent of the level
+// scale; one that is not highlighted has no label.
+TEST_F(WaveControls, AHighlightedSliderShowsItsLabelWithTheThreshold) {
+  const struct {
+    int32_t highlighted;
+    float threshold;
+    const char* label;  // null: none drawn
+  } cases[] = {
+      {0, 100.0f, "Note level filter: 50%"}, {0, 0.0f, "Note level filter: 0%"}, {-1, 100.0f, nullptr}};
+  for (const auto& c : cases) {
+    recording.calls.clear();
+    g_SliderHover = SliderHover{c.highlighted, c.highlighted, 10};
+    g_TLNoteLevelThreshold = c.threshold;
+    DrawSlider(10);
+    std::vector<std::string> texts;
+    for (const std::string& call : recording.calls)
+      if (call.rfind("text \"", 0) == 0) texts.push_back(call.substr(6, call.find('"', 6) - 6));
+    EXPECT_EQ(texts, c.label != nullptr ? std::vector<std::string>{c.label} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(WaveControls, PanelsAreOpaqueWithoutTransparencies) {

@@ -1,0 +1,97 @@
+// The waveform window's edit drags: the slider drags of its button group.
+#include "editing/waveview_drags.h"
+
+#include "editing/editing_globals.h"
+#include "editing/rhythm_after_edits.h"
+#include "editing/shared_edits.h"
+#include "editing/waveview_modes.h"
+#include "platform/engine_hooks.h"
+#include "platform/input_events.h"
+#include "platform/platform_globals.h"
+#include "song/note_helpers.h"
+#include "song/note_operations.h"
+#include "song/note_selections.h"
+#include "song/song_globals.h"
+#include "song/undo_store.h"
+#include "waveview/wave_controls.h"
+#include "waveview/waveview_globals.h"
+
+WaveviewDragState g_WaveviewDragState;
+
+namespace {
+
+// Bit 5 of a track's display flags: its bar grid was edited by hand.
+constexpr uint8_t kBarGridEdited = 0x20;
+
+void Redraw() { g_EngineHooks.requestWaveviewRedraw(); }
+
+bool ValidCurrentTrack() {
+  return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;
+}
+
+// Re-detects the rhythm unless the current track's bar grid was edited by hand.
+void RecalculateAfterSlider() {
+  const bool edited = ValidCurrentTrack() && (g_TLTracks[g_TLCurrentTrack].flags & kBarGridEdited) != 0;
+  RecalculateRhythmAllTracks(!edited, true);
+}
+
+// Notes of the current selection that the song's filter now hides leave it.
+void DeselectFilteredNotes() {
+  NoteSelection* selection = g_NoteSelectionList;
+  if (selection == nullptr || !ValidCurrentTrack()) return;
+  const TLNoteList& notes = g_TLTracks[g_TLCurrentTrack].lists[0];
+  for (uint32_t i = selection->count; i-- > 0;) {
+    if (i >= selection->count) continue;  // a group left with an earlier note
+    const uint32_t note = selection->noteIndices[i];
+    if (note >= notes.count) continue;
+    if (!NotePassesLevelFilter(&notes.notes[note], g_TLCurrentTrack, -1.0f)) {
+      TLRemoveNoteFromSelection(static_cast<int32_t>(note));
+    }
+  }
+}
+
+}  // namespace
+
+void BeginLevelSliderDrag(int32_t slider) {
+  if (slider != 0 && slider != 1) return;
+  // The level slider starts from the filter's position, the second slider from its step.
+  const int32_t start = slider == 0 ? GetLevelFilterPercent() : g_SliderHover.step;
+  g_WaveviewDragState = WaveviewDragState{g_SliderHover.hovered, start, false};
+  g_WaveviewDragInProgress = slider == 0 ? kDragLevelSlider : kDragSecondSlider;
+  // The machinery's end callback answers a value that no caller reads.
+  Drag_SetCallbacks(WaveviewDragUpdate, [] {
+    WaveviewDragEnd();
+    return 0;
+  });
+  Redraw();
+}
+
+void WaveviewDragUpdate() {
+  const int32_t value = g_SliderHover.step;
+  if (g_WaveviewDragInProgress == kDragLevelSlider) {
+    if (value >= 0 && SetLevelThresholdPercent(value)) Redraw();
+  } else if (g_WaveviewDragInProgress == kDragSecondSlider) {
+    if (CheckSliderIndex(value)) Redraw();
+  }
+}
+
+void WaveviewDragEnd() {
+  const int32_t kind = g_WaveviewDragInProgress;
+  const int32_t start = g_WaveviewDragState.sliderStartValue;
+  if (!g_WaveviewDragState.cancelled && kind == kDragLevelSlider && GetLevelFilterPercent() != start) {
+    // The threshold goes back for the undo step to hold it, then forward again.
+    const int32_t value = GetLevelFilterPercent();
+    SetLevelThresholdPercent(start);
+    TLStoreUndoStep(nullptr, 0, g_TLCurrentTrack);
+    SetLevelThresholdPercent(value);
+    DeselectFilteredNotes();
+    RecalculateAfterSlider();
+  } else if (!g_WaveviewDragState.cancelled && kind == kDragSecondSlider &&
+             g_SliderHover.step != g_WaveviewDragState.sliderStartValue) {
+    TLStoreUndoStep(nullptr, 0, g_TLCurrentTrack);
+    RecalculateAfterSlider();
+  }
+  g_WaveviewDragState = WaveviewDragState{};
+  g_WaveviewDragInProgress = 0;
+  Redraw();
+}
