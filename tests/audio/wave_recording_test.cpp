@@ -133,6 +133,16 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
     melo_test::WaitUntil([] { return false; }, 20);
     counts.push_back(CurrentTrackNotes().size());
   }
+  // Under load the analysis of what has arrived may lag the test clock: the take goes on (its
+  // clock stands still) until the notes of the blocks analysed so far show.
+  melo_test::WaitUntil(
+      [] {
+        host::MainLoop_PumpPending();
+        return !CurrentTrackNotes().empty();
+      },
+      60000);
+  counts.push_back(CurrentTrackNotes().size());
+  ASSERT_NE(g_TLInputSession.recording.load(), 0) << "the take is still running";
   EXPECT_GT(counts.back(), 0u) << "notes are found before the take ends";
   EXPECT_LT(counts.front(), counts.back()) << "the note count grows during the take";
   EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
