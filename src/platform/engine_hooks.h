@@ -212,6 +212,14 @@ struct EngineHooks {
   void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
+
+  // ---- Score key dispatch (score), asking the score window and score playback (shell, export).
+  // playPauseScore starts or pauses score playback (`PlayPauseScore`); scrollScoreBy scrolls the
+  // score view by window units (`ScrollScoreByH`, `ScrollScoreByV`); pageScoreView pages the
+  // score view by one content height (+1 `pageDownV`, -1 `pageUpV`). Defaults do nothing.
+  void (*playPauseScore)();
+  void (*scrollScoreBy)(int32_t horizontal, int32_t vertical);
+  void (*pageScoreView)(int32_t direction);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

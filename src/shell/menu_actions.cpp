@@ -39,6 +39,8 @@
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_key_dispatch.h"
+#include "score/score_notes_commands.h"
 #include "score/score_zoom_state.h"
 #include "shell/create_score_command.h"
 #include "shell/document.h"
@@ -240,7 +242,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["deselectAll:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
         NotBuilt("KeypadHandleKey", {kDeselectCode});
-        NotBuilt("HandleScoreKey", {kDeselectCode});
+        HandleScoreKey(kDeselectCode);
       } else if (t == MenuTarget::kWave) {
         NotBuilt("WaveviewCommand", {kDeselectCode, 0});
       }
@@ -282,9 +284,9 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       if (t == MenuTarget::kNone || TLIsInputBusy()) return;
       NotBuilt("TransposeDialogWindowController");
     };
-    a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {-1}); };
-    a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {1}); };
-    a["menuNotesToggleInvisibility:"] = [](MenuTarget) { NotBuilt("ToggleSelectionInvisibility"); };
+    a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(-1); };
+    a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(1); };
+    a["menuNotesToggleInvisibility:"] = [](MenuTarget) { ToggleSelectionInvisibility(); };
     a["menuNotesTranscribe:"] = [](MenuTarget) { NotBuilt("TLSeparateInstruments"); };
     a["menuNotesJoinNotes:"] = [](MenuTarget) { TLJoinSelectedNotes(); };
     for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
@@ -453,7 +455,7 @@ bool Shell_PerformMenuAction(std::string_view action) {
   const MenuTarget target = Shell_MenuTarget(Shell_ReadMenuState());
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
-      NotBuilt("HandleScoreKey", {double(code->second)});
+      HandleScoreKey(code->second);
     } else if (target == MenuTarget::kWave && action == "menuEditUndo:") {
       TLUndo();
     } else if (target == MenuTarget::kWave && action == "menuEditRedo:") {

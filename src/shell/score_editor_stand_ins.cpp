@@ -12,11 +12,6 @@ void Log(const std::string& call) { TLStandInLogCall(call.c_str()); }
 
 }  // namespace
 
-bool HandleScoreKey(int code) {
-  Log("HandleScoreKey(" + std::to_string(code) + ")");
-  return false;
-}
-
 bool KeypadHandleKey(int keypadCode) {
   Log("KeypadHandleKey(" + std::to_string(keypadCode) + ")");
   return false;

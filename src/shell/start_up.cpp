@@ -239,6 +239,20 @@ void Shell_InstallEngineHooks() {
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
   g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
+
+  // Score key dispatch: playback, scrolling and paging of the score window.
+  g_EngineHooks.playPauseScore = PlayPauseScore;
+  g_EngineHooks.scrollScoreBy = [](int32_t horizontal, int32_t vertical) {
+    if (horizontal != 0) ScrollScoreByH(horizontal);
+    if (vertical != 0) ScrollScoreByV(vertical);
+  };
+  g_EngineHooks.pageScoreView = [](int32_t direction) {
+    if (direction > 0) {
+      OutputWindow_PageDownV();
+    } else {
+      OutputWindow_PageUpV();
+    }
+  };
 }
 
 int StartApplication() {

@@ -252,6 +252,50 @@ case $case in
     awk 'NR == 1 { full = $2 - $1 } NR == 2 { half = $2 - $1 } END { d = full / 2 - half; exit !(d < 0.02 && d > -0.02) }' \
       <<<"$spans" || fail "the zoomed span is not half as long: $spans"
     ;;
+  score-edits)
+    # The score window's Edit and Notes menu commands on the score made from the tune (four
+    # quarters C4 E4 G4 C5): all selected and cut leaves the bar's rest; Undo gives the notes back;
+    # all selected, copied, deleted and undone again, then hidden and shown by two Toggle
+    # Invisibility commands. Each state is exported as MusicXML and checked against the DTD.
+    o=$home/out
+    mkdir -p "$o"
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --opt "$home/tune.opt"
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+menu selectAll:
+menu cut:
+panel $o/cut.xml
+menu menuFileSaveAsXML:
+menu menuEditUndo:
+panel $o/undone.xml
+menu menuFileSaveAsXML:
+menu selectAll:
+menu copy:
+menu clear:
+menu menuEditUndo:
+menu selectAll:
+menu menuNotesToggleInvisibility:
+menu menuNotesToggleInvisibility:
+panel $o/shown.xml
+menu menuFileSaveAsXML:
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    pitches() { grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>|<rest/>' "$1" | sed -E 's/<[^>]*>//g; s/^$/rest/' | tr -d '\n'; }
+    [ "$(pitches "$o/cut.xml")" = rest ] || fail "the cut left notes: $(pitches "$o/cut.xml")"
+    [ "$(pitches "$o/undone.xml")" = C4E4G4C5 ] || fail "the undone cut is not the tune: $(pitches "$o/undone.xml")"
+    [ "$(pitches "$o/shown.xml")" = C4E4G4C5 ] || fail "hidden and shown again is not the tune: $(pitches "$o/shown.xml")"
+    dtd=$source/../shared/musicxml-2.0/partwise.dtd
+    if [ -f "$dtd" ]; then
+      for file in cut undone shown; do
+        xmllint --noout --nonet --dtdvalid "$dtd" "$o/$file.xml" || fail "$file.xml is not valid"
+      done
+    else
+      echo "skipped the DTD check: $dtd not found"
+    fi
+    [ "$err" = "Warning: The score has changes that are not saved. Save them first?" ] ||
+      fail "standard error is not only the quit's question: $err"
+    ;;
   edits)
     # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all
     # selected, cut, the cut undone; all copied and pasted at the selection's start (each note

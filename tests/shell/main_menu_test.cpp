@@ -239,10 +239,11 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   };
   const std::vector<Route> routes = {
       // The waveform window's copy is the note clipboard's: with nothing selected, nothing is copied.
-      {"copy:", {}, {"HandleScoreKey(3)"}, {}},
+      // The score window's copy and undo are the score dispatcher's: with no score they change nothing.
+      {"copy:", {}, {}, {}},
       // The waveform window's undo is the track undo store's: with no step stored, a beep only.
-      {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {}},
-      {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {"WaveviewCommand(27, 0)"}},
+      {"menuEditUndo:", {}, {}, {}},
+      {"deselectAll:", {}, {"KeypadHandleKey(27)"}, {"WaveviewCommand(27, 0)"}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
       {"menuCreateKeySigMaj1:",
