@@ -212,6 +212,12 @@ struct EngineHooks {
   void (*captureUndoViewExtras)(int32_t* barlines, uint32_t* barlineCount, uint8_t* flags4,
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
+
+  // ---- Score object creation (score), for the dialogs of a placed object (dialogs).
+  // openScoreObjectDialog opens, as a sheet on the main window replacing an open sheet, the dialog
+  // of the object just attached to a note: 0 the text dialog, 1 the chord diagram dialog, 2 the
+  // fingering dialog (the default does nothing: the object keeps its default text).
+  void (*openScoreObjectDialog)(int32_t which);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
+#include "score/score_create_commands.h"
 #include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
@@ -23,6 +24,7 @@ void ResetScoreGlobals() {
   ResetVoiceTimingForTests();
   ResetInstrumentNameListsForTests();
   ResetScoreEditorForTests();
+  ResetScoreCreateForTests();
   g_PlayRhythmStyle = 0;
   g_ScorePlaybackStartSystem = 0;
   g_ScorePlaybackStartBar = 0;
