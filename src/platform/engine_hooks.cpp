@@ -138,6 +138,7 @@ constexpr EngineHooks kDefaults = {
     .runInstrumentChooser = ChooserAccepted,
     .captureUndoViewExtras = [](int32_t*, uint32_t*, uint8_t*, int32_t*) {},
     .restoreUndoPreviewScroll = [](int32_t) {},
+    .openScoreObjectDialog = [](int32_t) {},
     // Score key dispatch.
     .playPauseScore = NoCall,
     .scrollScoreBy = [](int32_t, int32_t) {},

@@ -213,6 +213,12 @@ struct EngineHooks {
                                 int32_t* previewScroll);
   void (*restoreUndoPreviewScroll)(int32_t previewScroll);
 
+  // ---- Score object creation (score), for the dialogs of a placed object (dialogs).
+  // openScoreObjectDialog opens, as a sheet on the main window replacing an open sheet, the dialog
+  // of the object just attached to a note: 0 the text dialog, 1 the chord diagram dialog, 2 the
+  // fingering dialog (the default does nothing: the object keeps its default text).
+  void (*openScoreObjectDialog)(int32_t which);
+
   // ---- Score key dispatch (score), asking the score window and score playback (shell, export).
   // playPauseScore starts or pauses score playback (`PlayPauseScore`); scrollScoreBy scrolls the
   // score view by window units (`ScrollScoreByH`, `ScrollScoreByV`); pageScoreView pages the

@@ -6,8 +6,10 @@
 
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
+#include "score/note_placing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
+#include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_edit_state.h"
 #include "score/score_globals.h"
@@ -18,7 +20,6 @@
 #include "score/staff_stream_editor.h"
 
 ScoreClipboard g_ScoreClipboard;
-bool g_ClipboardPasting = false;
 
 namespace {
 
@@ -63,12 +64,43 @@ void PutInEditBuffer(const std::vector<uint8_t>& object) {
 
 bool IsNoteOrRest(uint8_t first) { return (first & 7) == 4 || (first & 7) == 5; }
 
-// Whether an object of `object`'s kind may stand in the caret item's place: notes and rests for
-// each other, otherwise the same kind (layout marks never).
-bool CanStandFor(const uint8_t* caretObject, const std::vector<uint8_t>& object) {
-  if (IsLayoutMark(caretObject[0]) || IsLayoutMark(object[0])) return false;
-  if (IsNoteOrRest(caretObject[0]) && IsNoteOrRest(object[0])) return true;
-  return (caretObject[0] & 7) == (object[0] & 7);
+// Attaches a copied text or tuplet to the caret note as its creation command does; false for an
+// object that is not attached.
+bool AttachToCaretNote(std::vector<uint8_t> object, const uint8_t* note) {
+  uint8_t* bytes = object.data();
+  if (bytes[0] == 0x86) {
+    if (IsBarRest(note)) return true;  // a multi-bar rest takes no tuplet
+    AttachTuplet(bytes, note);
+    return true;
+  }
+  if ((bytes[0] & 7) != 7) return false;
+  switch (bytes[0] >> 3) {
+    case 0:
+    case 1:
+    case 4:
+    case 21:
+    case 22:
+    case 23:
+      AttachNoteText(bytes);
+      return true;
+    case 12:
+    case 18:
+    case 19:
+      AttachLineText(bytes);
+      return true;
+    case 14:
+      AttachChordText(bytes);
+      return true;
+    case 15:
+      AttachFingering(bytes);
+      return true;
+    case 9:
+    case 10:
+      AttachSign(bytes, note);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -147,6 +179,8 @@ void PasteClipboard() {
   const int caret = state.caret;
   if (entries.size() > 1 || caret < 0 || caret == entries[0].item) {
     PutInEditBuffer(entries[0].bytes);
+    EnterPlacementMode();
+    g_KeypadNotePlacing = false;
     g_ScoreClipboard.placementPending = true;
     g_ClipboardPasting = true;
     return;
@@ -154,20 +188,16 @@ void PasteClipboard() {
   const std::vector<uint8_t>& object = entries[0].bytes;
   const uint8_t* caretObject = PageItemObject(caret);
   if (caretObject == nullptr) return;
-  ScoreEditorState& e = g_ScoreEditor;
-  if (IsNoteOrRest(caretObject[0]) && (object[0] & 7) >= 6) {
-    // Symbols and texts attach to the caret note: they follow it in the stream.
+  if (IsNoteOrRest(caretObject[0])) {
     g_ClipboardPasting = true;
-    LoadAsCaret(caret);
-    PutInEditBuffer(object);
-    e.editLength = 0;
-    CommitEditedObject(false, false, true, true, true);
+    const std::vector<uint8_t> note(caretObject, caretObject + ScoreObjectLength(caretObject));
+    const bool attached = AttachToCaretNote(object, note.data());
     g_ClipboardPasting = false;
-    return;
+    if (attached) return;
   }
   const int16_t selectionCount = state.selectionCount;
   SaveScoreUndoState();
-  if (object[0] != 0x86 && CanStandFor(caretObject, object)) {
+  if (object[0] != 0x86 && CanReplaceItem(object.data(), caretObject)) {
     LoadAsCaret(caret);
     PutInEditBuffer(object);
     CommitEditedObject(true, false, false, true, true);
@@ -206,6 +236,7 @@ bool PlaceClipboardAt(int32_t row, int32_t x, int32_t y) {
   g_ScoreUndoUpToDate = false;
   clipboard.placementPending = false;
   g_ClipboardPasting = false;
+  g_PlacementMode = false;
   return true;
 }
 

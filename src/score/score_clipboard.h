@@ -1,8 +1,9 @@
 // The score window's own clipboard: copy of the caret item or of the selected notes and rests of
 // one staff row, paste onto the caret or at a placement click, cut and delete.
 //
-// Global records (score_globals.h): `g_ScoreClipboard` (the copied objects) and
-// `g_ClipboardPasting` (set while clipboard objects are pasted or placed). Main thread only.
+// Global records: `g_ScoreClipboard` (score_globals.h; the copied objects) and
+// `g_ClipboardPasting` (placement_mode.h; set while clipboard objects are pasted or placed).
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "platform/wide_format.h"
 #include "platform/windows.h"
 #include "score/page_item_object.h"
+#include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_edit_state.h"
 #include "score/score_globals.h"
@@ -47,14 +48,8 @@ int TextUnits(const TCHAR* text) {
   return n;
 }
 
-// The first selected item, or the caret, or 0.
-int SearchStartItem() {
-  const ScoreCaretState& state = g_ScoreCaretState;
-  for (int i = 0; i < state.selectionCount; ++i) {
-    if (state.selection[i] >= 0) return state.selection[i];
-  }
-  return std::max(state.caret, 0);
-}
+// The first selected item (the caret without a selection), at least 0.
+int SearchStartItem() { return std::max(SelectionFirstItem(), 0); }
 
 // Yes to the question whether to search again from the first page.
 bool AskStartAgain() {

@@ -139,10 +139,10 @@ extern int32_t g_FindStart;
 extern int32_t g_FindEnd;
 extern bool g_FindFromStart;
 extern FindReplaceParams g_FindReplaceParams;
-// The score window's own clipboard and the pasting flag (score_clipboard.cpp).
+// The score window's own clipboard (score_clipboard.cpp); its pasting flag is
+// `g_ClipboardPasting` (placement_mode.h).
 struct ScoreClipboard;  // score_clipboard.h
 extern ScoreClipboard g_ScoreClipboard;
-extern bool g_ClipboardPasting;
 // The keypad palette's highlight flags and armed note entry; the selection walk's correction
 // (keypad_editing.cpp).
 struct KeypadState;  // keypad_editing.h

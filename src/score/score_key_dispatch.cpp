@@ -26,7 +26,9 @@
 #include "score/keypad_editing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
+#include "score/placement_mode.h"
 #include "score/score_clipboard.h"
+#include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_edit_state.h"
 #include "score/score_editor.h"
@@ -59,7 +61,6 @@ bool LoadItem(int item) {
   return loaded;
 }
 
-void SelectAllHeads() { std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{1}); }
 void SelectOnlyHead(int head) {
   std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
   if (head >= 0 && head < kHeadFlagCount) g_HeadFlags[head] = 1;
@@ -136,7 +137,7 @@ bool Escape() {
     LeavePerformanceMode();
     return true;
   }
-  if (g_ClipboardPasting || g_KeypadState.noteEntryArmed) return false;
+  if (g_PlacementMode) return false;
   ClearCaretAndSelection();
   Window_Invalidate(g_OutputWindow);
   return true;
@@ -509,6 +510,12 @@ bool ScoreKeyCommand(int code) {
   switch (code) {
     case kSelectAll:
       return ConditionL() ? false : SelectAll();
+    case kBarRest:
+      if (!g_ScorePageFacts.pagesBeingRead) CreateBarRest(1);
+      return true;
+    case kChordSymbol:
+      CreateChordSymbol();
+      return false;
     case kCopy:
     case kCut:
       if (!ConditionL()) CopyToClipboard();
@@ -575,6 +582,10 @@ bool ScoreKeyCommand(int code) {
       break;
   }
   if ((code >= 48 && code <= 57) || (code >= 182 && code <= 189)) return Digit(code);
+  if (code >= 130 && code <= 137) {
+    CreateTuplet(code - 128, 0, g_ScoreCreateValues.tupletBracket);
+    return false;
+  }
   return DeleteOrCutCaret(code);
 }
 
@@ -614,6 +625,7 @@ void ApplyKeypadButton(int buttonCode, int buttonIndex) {
     WritePageData(false, nullptr);
     SetScoreSavedState(0);
     g_KeypadState.noteEntryArmed = false;
+    g_PlacementMode = false;
     g_ScoreUndoUpToDate = false;
     Window_Invalidate(g_OutputWindow);
     return;
@@ -622,8 +634,11 @@ void ApplyKeypadButton(int buttonCode, int buttonIndex) {
     e.snapshotOwed = true;
     ApplyKeypadToCaret(true, restButton, code, false);
     g_KeypadState.noteEntryArmed = false;
+    g_PlacementMode = false;
     return;
   }
+  EnterPlacementMode();
+  g_KeypadNotePlacing = true;
   g_KeypadState.noteEntryArmed = true;
   g_KeypadState.armedButton = buttonCode;
 }

@@ -6,6 +6,7 @@
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
 #include "score/score_closing.h"
+#include "score/score_create_commands.h"
 #include "score/score_edit_state.h"
 #include "score/score_find_replace.h"
 #include "score/score_globals.h"
@@ -26,6 +27,7 @@ void ResetScoreGlobals() {
   ResetVoiceTimingForTests();
   ResetInstrumentNameListsForTests();
   ResetScoreEditorForTests();
+  ResetScoreCreateForTests();
   ResetFindPosition();
   g_FindFromStart = false;
   g_FindReplaceParams = FindReplaceParams();

@@ -37,6 +37,7 @@
 #include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/score_closing.h"
+#include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_key_dispatch.h"
@@ -191,7 +192,7 @@ void KeySignature(MenuTarget target, bool major, int index) {
     NotBuilt("RefreshWaveview");
     SetProjectModified(0, g_TLCurrentTrack);
   } else {
-    NotBuilt(major ? "CreateMajorKeySignature" : "CreateMinorKeySignature", {double(index)});
+    major ? CreateMajorKeySignature(index) : CreateMinorKeySignature(index);
   }
 }
 
@@ -332,33 +333,50 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       OpenInstDialog();
     };
     // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
+    // On the score window the sheets' OK takes the values of the creation dialogs
+    // (`g_ScoreCreateValues`: their defaults until a dialog sets them).
     a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {
-      NotBuilt("KeySigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+      if (t == MenuTarget::kWave) {
+        NotBuilt("KeySigDialogWindowController", {1.0});
+      } else {
+        CreateKeySignature(g_ScoreCreateValues.keyIndex);
+      }
     };
     a["menuCreateTimeSig:"] = [](MenuTarget t) {
       if (t == MenuTarget::kWave && TLIsInputBusy()) return;
-      NotBuilt("TimeSigDialogWindowController", {t == MenuTarget::kWave ? 1.0 : 0.0});
+      if (t == MenuTarget::kWave) {
+        NotBuilt("TimeSigDialogWindowController", {1.0});
+      } else {
+        const ScoreCreateValues& v = g_ScoreCreateValues;
+        CreateTimeSignature(v.timeNumerator, v.timeCode, v.timeSymbol, v.timeHidden);
+      }
     };
-    a["menuCreateBarRestOne:"] = [](MenuTarget) { NotBuilt("RestObject", {1}); };
-    a["menuCreateBarRestMultiple:"] = [](MenuTarget) { NotBuilt("BarRestDialogWindowController"); };
+    a["menuCreateBarRestOne:"] = [](MenuTarget) { CreateBarRest(1); };
+    a["menuCreateBarRestMultiple:"] = [](MenuTarget) { CreateBarRest(g_ScoreCreateValues.barRestCount); };
     int barline = 0;
     for (std::string_view action :
          {"menuCreateBarlineStandard:", "menuCreateBarlineDouble:", "menuCreateBarlineFinal:",
           "menuCreateBarlineCodaGap:", "menuCreateBarlineStartRepeat:", "menuCreateBarlineEndRepeat:",
           "menuCreateBarlineStartAndEndRepeat:"}) {
-      a[action] = [kind = barline++](MenuTarget) { NotBuilt("BarlineObject", {double(kind)}); };
+      a[action] = [kind = barline++](MenuTarget) { CreateBarline(kind); };
     }
-    a["menuCreateClef:"] = [](MenuTarget) { NotBuilt("ClefDialogWindowController"); };
-    a["menuCreateSymbol:"] = [](MenuTarget) { NotBuilt("SymbolDialogWindowController"); };
-    a["menuCreateChordDiagram:"] = [](MenuTarget) { NotBuilt("CreateChordDiagram"); };
+    a["menuCreateClef:"] = [](MenuTarget) {
+      int32_t row = g_ScoreCreateValues.clefRow;
+      GetSelectedClefRow(&row);  // the dialog opens on the clef at the caret
+      CreateClef(row);
+    };
+    a["menuCreateSymbol:"] = [](MenuTarget) { ApplySymbolDialog(g_ScoreCreateValues.symbolCode); };
+    a["menuCreateChordDiagram:"] = [](MenuTarget) { CreateChordDiagram(); };
     a["menuCreateTuplet:"] = [](MenuTarget) {
-      if (!g_ScorePageFacts.pagesBeingRead) NotBuilt("TupletDialogWindowController");
+      if (g_ScorePageFacts.pagesBeingRead) return;
+      const ScoreCreateValues& v = g_ScoreCreateValues;
+      ApplyTupletDialog(v.tupletCount, v.tupletRatio, v.tupletBracket);
     };
     int line = 0;
     for (std::string_view action :
          {"menuCreateLineCrescendo:", "menuCreateLineDiminuendo:", "menuCreateLineSlurAbove:",
           "menuCreateLineSlurBelow:", "menuCreateLineRepeatEnding:"}) {
-      a[action] = [kind = line++](MenuTarget) { NotBuilt("CreateLine", {double(kind)}); };
+      a[action] = [kind = line++](MenuTarget) { CreateLine(kind); };
     }
     for (const auto& [action, kind] : {std::pair<std::string_view, int>{"menuCreateTextExpression:", 0},
                                        {"menuCreateTextTechnique:", 1},
@@ -366,16 +384,16 @@ const std::unordered_map<std::string_view, Action>& Actions() {
                                        {"menuCreateTextLyrics:", 3},
                                        {"menuCreateTextMiscellaneous:", 4},
                                        {"menuCreateRehearsalMark:", 256}}) {
-      a[action] = [kind = kind](MenuTarget) { NotBuilt("TextObject", {double(kind)}); };
+      a[action] = [kind = kind](MenuTarget) { CreateTextObject(kind); };
     }
-    a["menuCreateTextChordSymbol:"] = [](MenuTarget) { NotBuilt("ChordTextObject"); };
-    a["menuCreateTextFingering:"] = [](MenuTarget) { NotBuilt("CreateFingering"); };
+    a["menuCreateTextChordSymbol:"] = [](MenuTarget) { CreateChordSymbol(); };
+    a["menuCreateTextFingering:"] = [](MenuTarget) { CreateFingering(); };
     for (const auto& [action, tag] : {std::pair<std::string_view, int>{"menuCreateTextTitle:", 7},
                                       {"menuCreateTextSubtitle:", 8},
                                       {"menuCreateTextComposer:", 9},
                                       {"menuCreateTextLyricist:", 10},
                                       {"menuCreateTextCopyright:", 11}}) {
-      a[action] = [tag = tag](MenuTarget) { NotBuilt("CreatePageText", {double(tag - 2)}); };
+      a[action] = [tag = tag](MenuTarget) { CreatePageText(tag - 2); };
     }
     a["menuPlayPlayPause:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "analysis/analysis_workers.h"
@@ -40,6 +41,7 @@
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
+#include "score/object_templates.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -55,6 +57,7 @@
 #include "shell/score_window.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
 #include "shell/undo_view_state.h"
 #include "shell/window_menu.h"
@@ -239,6 +242,10 @@ void Shell_InstallEngineHooks() {
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
   g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
+  // The dialogs of a placed score object are not built yet: the call is noted in the stand-in log.
+  g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+    Shell_MenuCallNotBuilt("OpenScoreObjectDialog(" + std::to_string(which) + ")");
+  };
 
   // Score key dispatch: playback, scrolling and paging of the score window.
   g_EngineHooks.playPauseScore = PlayPauseScore;
@@ -293,6 +300,7 @@ int StartApplication() {
     std::_Exit(kNoSpaceExitStatus);
   }
   CleanWorkFolders();
+  InitObjectTemplates();
   SetScoreSavedState(1);
   Shell_CheckLowCores(g_SysPhysicalCores);
   Shell_InstallWindowHooks();  // a finished rip's event opens the rip

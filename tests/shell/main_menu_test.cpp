@@ -246,13 +246,12 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"deselectAll:", {}, {"KeypadHandleKey(27)"}, {"WaveviewCommand(27, 0)"}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
-      {"menuCreateKeySigMaj1:",
-       {"CreateMajorKeySignature(0)"},
-       {"CreateMajorKeySignature(0)"},
-       {"RefreshWaveview()"}},
+      // The score's key signature is built (it calls no stand-in); the tracks' refreshes the view.
+      {"menuCreateKeySigMaj1:", {}, {}, {"RefreshWaveview()"}},
       // Play/pause is built: without a score page or a track it plays nothing and calls no stand-in.
       {"menuPlayPlayPause:", {}, {}, {}},
-      {"menuCreateTextCopyright:", {"CreatePageText(9)"}, {"CreatePageText(9)"}, {"CreatePageText(9)"}},
+      // The page text is built on either window and waits for its placing click.
+      {"menuCreateTextCopyright:", {}, {}, {}},
   };
   for (const Route& route : routes)
     EXPECT_EQ(CallsOf(route.action), route.none) << "no window: " << route.action;
