@@ -16,6 +16,8 @@
 
 #include "editor_test_base.h"
 #include "export/musicxml_export.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "score/note_placing.h"
 #include "score/object_templates.h"
 #include "score/placement_mode.h"
@@ -116,6 +118,44 @@ TEST_F(ScoreCreateTest, EachCommandWritesItsObjectAtTheCaretAndTheScoreExports) 
     const std::string xml = ExportedXml(c.name);
     EXPECT_NE(xml.find(c.exported), std::string::npos) << c.name << ": " << c.exported;
   }
+}
+
+// A text placed on a note opens its dialog (text 0, chord diagram 1, fingering 2); lines and
+// symbols open none, and a version-2 score takes the hairpin's fields one byte earlier.
+TEST_F(ScoreCreateTest, APlacedTextOpensItsDialogAndAnOldScoreTakesItsOwnForm) {
+  static std::vector<int32_t> opened;
+  struct Case {
+    const char* name;
+    int caret;
+    std::function<void()> command;
+    std::vector<int32_t> dialogs;
+  };
+  const Case cases[] = {
+      {"lyric", 8, [] { CreateTextObject(3); }, {0}},
+      {"chord diagram", 8, [] { CreateChordDiagram(); }, {1}},
+      {"fingering", 3, [] { CreateFingering(); }, {2}},
+      {"repeat ending", 3, [] { CreateLine(4); }, {0}},
+      {"coda text", 3, [] { ApplySymbolDialog(224); }, {0}},
+      {"crescendo", 3, [] { CreateLine(0); }, {}},
+      {"slur", 3, [] { CreateLine(2); }, {}},
+      {"pedal", 3, [] { ApplySymbolDialog(208); }, {}},
+  };
+  for (const Case& c : cases) {
+    Start(kStaff);
+    g_EngineHooks.openScoreObjectDialog = [](int32_t which) { opened.push_back(which); };
+    opened.clear();
+    CaretOn(c.caret);
+    c.command();
+    EXPECT_EQ(opened, c.dialogs) << c.name;
+  }
+  Apply(ScoreFixture().Version(2).Staff(u"One", kStaff));
+  ResetScoreUndo();
+  CaretOn(3);
+  CreateLine(1);
+  std::vector<std::string> words = Words(kStaff);
+  words.insert(words.begin() + 3, "raw:9f,07,00,00,05,1e,00,05,01");
+  EXPECT_STAFF(1, Join(words));
+  ExpectStreamsWalk("version-2 diminuendo");
 }
 
 // Without a caret each command builds its object and waits for the placing click; a table index
