@@ -150,14 +150,14 @@ void AttachTuplet(uint8_t* symbol, const uint8_t* note) {
   const int32_t d = NoteDuration(note);
   const int v = NoteVoice(note);
   if (IsInsideTuplet(caret, v)) {
-    if (!selection) Msg_Report(1, "ER_nesttupl");
+    if (!selection) ReportScoreMessage("ER_nesttupl");
     return;
   }
   const int32_t n = symbol[3] & 0x7F;
   const int32_t k = std::clamp(d - 1, 0, 255);
   const int32_t covered = (k + 1) * n;
   if (TupletStartsWithin(caret, v, covered)) {
-    if (!selection) Msg_Report(1, "ER_nestbadf");
+    if (!selection) ReportScoreMessage("ER_nestbadf");
     return;
   }
   const int32_t value = symbol[4] == 0 ? TupletScaledValue(n, covered) : covered * symbol[4] / std::max(1, n);

@@ -180,10 +180,6 @@ void PlaceNewObject() {
   g_ScoreHover.item = hovered;
   c.caret = caret;
   c.selectionCount = count;
-  if (!first && caret >= 0 && caret < g_ScorePageBoxes.count) {
-    // The one snapshot came before the first replacement: the edits end as a plain edit does.
-    FinishScoreEdit(true);
-  }
   g_ScoreHover.item = caret;
   LoadCaretObject(true);
   g_ScoreHover.item = hovered;
@@ -417,7 +413,7 @@ void ApplyTupletDialog(int32_t count, int32_t ratio, bool bracket) {
     BuildTuplet(count, ratio, bracket);
     PlaceNewObject();
   } else {
-    Msg_Report(1, "ER_badtupl");
+    ReportScoreMessage("ER_badtupl");
   }
 }
 

@@ -342,6 +342,24 @@ note 3: 1.521-1.962 s C5 (72) 523.3 Hz" ] || fail "the undone paste did not give
     expect_out_has "song: 2 tracks"
     expect_out_has "track 2: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131"
     ;;
+  create-menu)
+    # The Create menu on the score window: with no caret every command builds its object and the
+    # placing pointer shows, the score itself unchanged until the placing click; nothing is reported.
+    {
+      printf 'open %s\ndump score\n' "$source/examples/little-score.opt"
+      printf 'menu %s\n' menuCreateBarlineDouble: menuCreateClef: menuCreateKeySigMaj3: menuCreateKeySigByNumber: \
+        menuCreateTimeSig: menuCreateBarRestOne: menuCreateBarRestMultiple: menuCreateSymbol: menuCreateTuplet: \
+        menuCreateLineCrescendo: menuCreateLineSlurAbove: menuCreateLineRepeatEnding: menuCreateTextLyrics: \
+        menuCreateTextChordSymbol: menuCreateTextFingering: menuCreateChordDiagram: menuCreateRehearsalMark: \
+        menuCreateTextTitle:
+      printf 'dump score\ndump main\nquit\n'
+    } >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_empty
+    [ "$(grep '^placing: ' <<<"$out" | tr '\n' ' ')" = "placing: no placing: yes " ] ||
+      fail "the placing pointer: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
+    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters"
+    ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a
     # chosen View item checked afterwards; items that are disabled or unknown refused.

@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/placement_mode.h"
+#include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "shell/save_panel.h"
 #include "shell/shell_globals.h"
@@ -230,6 +232,41 @@ TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {
     EXPECT_TRUE(Shell_PerformMenuAction(id)) << id;
   }
   EXPECT_FALSE(Shell_PerformMenuAction("menuFileNoSuchThing:"));
+}
+
+// The Create menu's items reach the score's creation commands: on the score window with no caret
+// each builds its object in the template of its kind and arms the placing click; the waveform
+// window's key signature goes to the tracks and leaves the score's template alone.
+TEST_F(MainMenu, CreateItemsBuildTheScoreObjectOnTheScoreWindow) {
+  struct Case {
+    const char* action;
+    int kind;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"menuCreateKeySigMaj1:", 2, {0x72}},
+      {"menuCreateKeySigMin15:", 2, {0x7A}},
+      {"menuCreateBarlineFinal:", 0, {0x38}},
+      {"menuCreateBarRestOne:", 5, {0x1D, 0x00}},
+      {"menuCreateTimeSig:", 3, {0x23, 0x05}},
+      {"menuCreateTuplet:", 6, {0x86, 0x00, 0x00, 0x03, 0x00}},
+      {"menuCreateLineSlurBelow:", 6, {0x8E, 0x00, 0x00, 0x40, 0x08}},
+  };
+  ShowWindow(&g_OutputWindow);
+  for (const Case& c : cases) {
+    g_PlacementMode = false;
+    EXPECT_EQ(CallsOf(c.action), std::vector<std::string>{}) << c.action;
+    const uint8_t* t = g_ScoreEditor.templates[c.kind];
+    EXPECT_EQ(std::vector<uint8_t>(t, t + c.bytes.size()), c.bytes) << c.action;
+    EXPECT_TRUE(g_PlacementMode) << c.action;
+  }
+  g_ScoreEditor.templates[2][0] = 0x12;
+  g_PlacementMode = false;
+  ShowWindow(&g_WaveWindow);
+  Window_Find(g_OutputWindow)->visible = false;
+  CallsOf("menuCreateKeySigMaj1:");
+  EXPECT_EQ(g_ScoreEditor.templates[2][0], 0x12);
+  EXPECT_FALSE(g_PlacementMode);
 }
 
 TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
