@@ -35,6 +35,19 @@ void RecordDialogRun(const DialogRecord& record) {
   Headless_RecordDialog(record);
 }
 
+namespace {
+
+// Presses `button` of `form`: true when the press ends the dialog, with the button's response.
+// The press may lay the form out again, which frees its buttons: their name and response are
+// copied first.
+bool PressButton(DialogController& controller, DialogForm& form, const DialogButton& button, int* response) {
+  const std::string name = button.name;
+  *response = button.response;
+  return controller.ButtonPressed(form, name);
+}
+
+}  // namespace
+
 int Headless_RunDialog(DialogForm& form, DialogController& controller) {
   DialogRecord record;
   bool pressedOnce = false;
@@ -44,8 +57,9 @@ int Headless_RunDialog(DialogForm& form, DialogController& controller) {
       // Nobody to answer: the default button as Return presses it, once; after a refused press
       // the user gives up and closes the dialog.
       const DialogButton* fallback = DefaultButton(form);
-      if (!pressedOnce && fallback != nullptr && controller.ButtonPressed(form, fallback->name)) {
-        record.response = fallback->response;
+      int response = 0;
+      if (!pressedOnce && fallback != nullptr && PressButton(controller, form, *fallback, &response)) {
+        record.response = response;
         break;
       }
       controller.Closing(form);
@@ -73,8 +87,8 @@ int Headless_RunDialog(DialogForm& form, DialogController& controller) {
       record.response = form.closeResponse;
       break;
     }
-    if (controller.ButtonPressed(form, button->name)) {
-      record.response = button->response;
+    if (int response = 0; PressButton(controller, form, *button, &response)) {
+      record.response = response;
       break;
     }
   }
@@ -100,8 +114,9 @@ bool Headless_AnswerShownDialog(const std::string& dialogName) {
   } else if (answer.button == "close" || shown->form.closeRequested) {
     close = true;
   } else if (const DialogButton* button = ButtonNamed(shown->form, answer.button)) {
-    close = shown->controller->ButtonPressed(shown->form, button->name);
-    record.response = button->response;
+    int response = 0;
+    close = PressButton(*shown->controller, shown->form, *button, &response);
+    record.response = response;
   } else if (!shown->form.buttons.empty()) {
     record.refusal = "the dialog " + dialogName + " has no button " + answer.button;
   }

@@ -15,10 +15,10 @@ TEST_F(PickersTest, ClefRowsBuildTheirClefObjects) {
   const std::vector<std::pair<int, int>> types = {{1, 0}, {4, 0}, {5, 0}, {7, 0}, {1, 4}, {1, 2},
                                                   {1, 1}, {0, 0}, {2, 0}, {3, 0}, {5, 1}, {7, 2},
                                                   {7, 1}, {6, 0}, {9, 0}, {8, 0}, {10, 0}};
-  ASSERT_EQ(types.size(), kClefRows.size());
-  for (std::size_t r = 0; r < kClefRows.size(); ++r) {
-    EXPECT_EQ(kClefRows[r].first, 1 | types[r].first << 3) << r;
-    EXPECT_EQ(kClefRows[r].second, types[r].second) << r;
+  ASSERT_EQ(types.size(), kClefPickerRows.size());
+  for (std::size_t r = 0; r < kClefPickerRows.size(); ++r) {
+    EXPECT_EQ(kClefPickerRows[r].first, 1 | types[r].first << 3) << r;
+    EXPECT_EQ(kClefPickerRows[r].second, types[r].second) << r;
   }
 }
 
