@@ -11,6 +11,7 @@
 
 #include "common/test_support.h"
 #include "export/export_globals.h"
+#include "host/dialog_forms.h"
 #include "host/menu_bar.h"
 #include "host/ui.h"
 #include "platform/folders.h"
@@ -235,27 +236,45 @@ TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {
 }
 
 // The Create menu's items reach the score's creation commands: on the score window with no caret
-// each builds its object in the template of its kind and arms the placing click; the waveform
-// window's key signature goes to the tracks and leaves the score's template alone.
+// each builds its object in the template of its kind (through its dialog's OK where the item opens
+// one) and arms the placing click; the waveform window's key signature goes to the tracks and
+// leaves the score's template alone.
 TEST_F(MainMenu, CreateItemsBuildTheScoreObjectOnTheScoreWindow) {
   struct Case {
     const char* action;
     int kind;
     std::vector<uint8_t> bytes;
+    const char* dialog;  // the dialog the item opens ("" none)
+    const char* answer;  // the scripted user's answer to it
   };
   const Case cases[] = {
-      {"menuCreateKeySigMaj1:", 2, {0x72}},
-      {"menuCreateKeySigMin15:", 2, {0x7A}},
-      {"menuCreateBarlineFinal:", 0, {0x38}},
-      {"menuCreateBarRestOne:", 5, {0x1D, 0x00}},
-      {"menuCreateTimeSig:", 3, {0x23, 0x05}},
-      {"menuCreateTuplet:", 6, {0x86, 0x00, 0x00, 0x03, 0x00}},
-      {"menuCreateLineSlurBelow:", 6, {0x8E, 0x00, 0x00, 0x40, 0x08}},
+      {"menuCreateKeySigMaj1:", 2, {0x72}, "", ""},
+      {"menuCreateKeySigMin15:", 2, {0x7A}, "", ""},
+      {"menuCreateBarlineFinal:", 0, {0x38}, "", ""},
+      {"menuCreateBarRestOne:", 5, {0x1D, 0x00}, "", ""},
+      {"menuCreateTimeSig:", 3, {0x23, 0x05}, "TimeSigDialog", "timeSig=4/4 ok"},
+      {"menuCreateTuplet:", 6, {0x86, 0x00, 0x00, 0x05, 0x00}, "TupletDialog", "tuplet=5 bracket=0 ok"},
+      {"menuCreateLineSlurBelow:", 6, {0x8E, 0x00, 0x00, 0x40, 0x08}, "", ""},
   };
   ShowWindow(&g_OutputWindow);
   for (const Case& c : cases) {
     g_PlacementMode = false;
+    const std::size_t runs = host::ui::Headless_Dialogs().size();
+    if (*c.answer != 0) {
+      host::ui::DialogAnswer answer;
+      ASSERT_TRUE(host::ui::ParseDialogAnswer(c.answer, &answer));
+      host::ui::Headless_QueueDialogAnswer(answer);
+    }
     EXPECT_EQ(CallsOf(c.action), std::vector<std::string>{}) << c.action;
+    const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+    if (*c.dialog != 0) {
+      ASSERT_EQ(records.size(), runs + 1) << c.action;
+      EXPECT_EQ(records.back().form.name, c.dialog) << c.action;
+      EXPECT_TRUE(records.back().answered) << c.action;
+      EXPECT_EQ(records.back().response, 1) << c.action;
+    } else {
+      EXPECT_EQ(records.size(), runs) << c.action;
+    }
     const uint8_t* t = g_ScoreEditor.templates[c.kind];
     EXPECT_EQ(std::vector<uint8_t>(t, t + c.bytes.size()), c.bytes) << c.action;
     EXPECT_TRUE(g_PlacementMode) << c.action;
