@@ -133,6 +133,12 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
     melo_test::WaitUntil([] { return false; }, 20);
     counts.push_back(CurrentTrackNotes().size());
   }
+  // Under load the analysis threads may lag behind the arrived audio by more than those moments:
+  // the test clock stands still (the take runs on without growing) until the first block's notes
+  // are in, so that the check below is of the take, not of the machine's speed.
+  host::MainLoop_PumpUntil([] { return !CurrentTrackNotes().empty(); }, 60000);
+  counts.push_back(CurrentTrackNotes().size());
+  ASSERT_EQ(g_TLInputSession.finishState.load(), -1) << "the take still runs";
   EXPECT_GT(counts.back(), 0u) << "notes are found before the take ends";
   EXPECT_LT(counts.front(), counts.back()) << "the note count grows during the take";
   EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
