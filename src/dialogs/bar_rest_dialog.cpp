@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/system_services.h"
+#include "score/score_create_commands.h"
 #include "score/score_editor.h"
 #include "score/score_object.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "score/score_editor.h"
+#include "score/score_create_commands.h"
 #include "score/score_globals.h"
 
 using host::ui::DialogField;
@@ -20,8 +20,9 @@ std::unique_ptr<ClefDialogModel> g_ClefDialogSlot;
 }  // namespace
 
 void ClefDialogModel::Load() {
-  const int atCaret = GetSelectedClefRow();
-  if (atCaret >= 0 && atCaret < static_cast<int>(kClefRows.size())) ClefLastRow = atCaret;
+  int32_t atCaret = -1;
+  GetSelectedClefRow(&atCaret);
+  if (atCaret >= 0 && atCaret < static_cast<int>(kClefPickerRows.size())) ClefLastRow = atCaret;
   row = ClefLastRow;
   rewriteNotes = g_RewriteNotes;
 }
@@ -29,7 +30,7 @@ void ClefDialogModel::Load() {
 DialogForm ClefDialogModel::Form() const {
   DialogForm form = Dialog_NewForm("ClefDialog", "Clef", host::ui::DialogMode::Sheet, 300);
   std::vector<std::string> titles;
-  for (const ClefRow& clef : kClefRows) titles.emplace_back(clef.title);
+  for (const ClefRow& clef : kClefPickerRows) titles.emplace_back(clef.title);
   form.fields = {
       Dialog_PickerList(titles, row),
       host::ui::DialogField_Make("rewriteNotes", DialogFieldKind::Check, "Rewrite the following notes",

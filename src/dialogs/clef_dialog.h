@@ -19,7 +19,7 @@ struct ClefRow {
   uint8_t first;
   uint8_t second;
 };
-inline constexpr std::array<ClefRow, 17> kClefRows = {{
+inline constexpr std::array<ClefRow, 17> kClefPickerRows = {{
     {"clef_treble", "Treble", 9, 0},
     {"clef_alto", "Alto", 33, 0},
     {"clef_tenor", "Tenor", 41, 0},
@@ -49,7 +49,7 @@ class ClefDialogModel : public DialogModel {
   host::ui::DialogForm Form() const override;
   void Take(const host::ui::DialogField& field) override;
   // With no row selected nothing happens and the sheet stays open.
-  bool Validate() override { return row >= 0 && row < static_cast<int>(kClefRows.size()); }
+  bool Validate() override { return row >= 0 && row < static_cast<int>(kClefPickerRows.size()); }
   void Apply() override;
 };
 

@@ -6,7 +6,9 @@
 #include "dialogs/text_item_dialog.h"
 #include "platform/dialog_windows.h"
 #include "platform/text.h"
-#include "score/score_editor.h"
+#include "score/score_find_replace.h"
+#include "score/score_globals.h"
+#include "score/score_zoom_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -72,7 +74,7 @@ void FindReplaceDialogModel::Load() {
   replaceText = Str_Utf16ToUtf8(g_FindReplace.replaceText);
   matchCase = g_FindReplace.matchCase != 0;
   wholeWords = g_FindReplace.wholeWords != 0;
-  ResetScoreSearchState();
+  ResetFindPosition();
   replaceEnabled = false;
   findStyle = g_FindReplace.findStyle;
   replaceStyle = g_FindReplace.replaceStyle;
@@ -127,23 +129,23 @@ void FindReplaceDialogModel::UpdateOptions() const {
   g_FindReplace.wholeWords = wholeWords ? 1 : 0;
 }
 
-void FindReplaceDialogModel::Cancel() { ResetScoreSearchState(); }
+void FindReplaceDialogModel::Cancel() { ResetFindPosition(); }
 
 bool FindReplaceDialogModel::Press(const std::string& button) {
   int command = 0;
   if (button == "findNext")
     command = kFindNext;
   else if (button == "replace")
-    command = kReplaceOne;
+    command = kFindReplace;
   else if (button == "replaceAll")
-    command = kReplaceAll;
+    command = kFindReplaceAll;
   else
     return true;
-  if (command == kReplaceOne && !replaceEnabled) return false;
+  if (command == kFindReplace && !replaceEnabled) return false;
   UpdateOptions();
-  FindReplaceCommand(command, g_FindReplace.findStyle, g_FindReplace.findText.c_str(),
-                     g_FindReplace.replaceStyle, g_FindReplace.replaceText.c_str(), g_FindReplace.matchCase,
-                     g_FindReplace.wholeWords);
+  FindReplaceCommand(g_ScoreZoom.scoreWindow, command, g_FindReplace.findStyle, g_FindReplace.findText,
+                     g_FindReplace.replaceStyle, g_FindReplace.replaceText, g_FindReplace.matchCase != 0,
+                     g_FindReplace.wholeWords != 0);
   return false;
 }
 

@@ -25,10 +25,6 @@ struct FindReplaceSettings {
 };
 extern FindReplaceSettings g_FindReplace;
 
-// The commands of the window's buttons.
-inline constexpr int kFindNext = 1;
-inline constexpr int kReplaceOne = 9;
-inline constexpr int kReplaceAll = 10;
 
 // The 18 entries of a style menu: 0 "TEXTSTYLE_ANY" (find) or "TEXTSTYLE_KEEP" (replace), 1 and
 // 11 separators, 2..10 the staff text styles, 12..17 the page text styles.

@@ -12,6 +12,7 @@
 #include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_zoom_state.h"
+#include "score/staff_stream_editor.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -83,7 +84,7 @@ void FingeringDialogModel::Apply() {
     const int item = items[static_cast<std::size_t>(n)];
     SetFingerNibble(object, n, n == 0 ? item + 1 : item, g_ScoreStreamVersion);
   }
-  CommitEditedObject(!ScoreNewItemFlag());
+  CommitEditedObject(!ScoreNewItemFlag(), false, true, true, false);
   Window_Invalidate(g_ScoreZoom.scoreWindow);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "score/score_create_commands.h"
 #include "score/score_editor.h"
 
 using host::ui::DialogField;

@@ -7,6 +7,7 @@
 
 #include "editing/track_operations.h"
 #include "platform/system_services.h"
+#include "score/score_create_commands.h"
 #include "score/score_editor.h"
 #include "song/song_globals.h"
 

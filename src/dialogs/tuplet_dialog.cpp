@@ -5,6 +5,7 @@
 
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
+#include "score/score_create_commands.h"
 #include "score/score_editor.h"
 
 using host::ui::DialogField;

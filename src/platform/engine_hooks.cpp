@@ -145,6 +145,11 @@ constexpr EngineHooks kDefaults = {
     // Recording.
     .showInputMeter = NoCall,
     .setInputStatus = [](const TCHAR*, const TCHAR*, const TCHAR*) {},
+    .openScoreObjectDialog = [](int32_t) {},
+    // Score key dispatch.
+    .playPauseScore = NoCall,
+    .scrollScoreBy = [](int32_t, int32_t) {},
+    .pageScoreView = [](int32_t) {},
 };
 
 }  // namespace

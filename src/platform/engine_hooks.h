@@ -229,6 +229,20 @@ struct EngineHooks {
   // kept after the call).
   void (*showInputMeter)();
   void (*setInputStatus)(const TCHAR* title, const TCHAR* position, const TCHAR* length);
+
+  // ---- Score object creation (score), for the dialogs of a placed object (dialogs).
+  // openScoreObjectDialog opens, as a sheet on the main window replacing an open sheet, the dialog
+  // of the object just attached to a note: 0 the text dialog, 1 the chord diagram dialog, 2 the
+  // fingering dialog (the default does nothing: the object keeps its default text).
+  void (*openScoreObjectDialog)(int32_t which);
+
+  // ---- Score key dispatch (score), asking the score window and score playback (shell, export).
+  // playPauseScore starts or pauses score playback (`PlayPauseScore`); scrollScoreBy scrolls the
+  // score view by window units (`ScrollScoreByH`, `ScrollScoreByV`); pageScoreView pages the
+  // score view by one content height (+1 `pageDownV`, -1 `pageUpV`). Defaults do nothing.
+  void (*playPauseScore)();
+  void (*scrollScoreBy)(int32_t horizontal, int32_t vertical);
+  void (*pageScoreView)(int32_t direction);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -14,6 +14,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/score_backup.h"
+#include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"
@@ -52,6 +53,7 @@ bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
   g_ScoreDocument.path[0] = 0;
   for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
+  g_NewObjectReplacing = false;
   g_ScoreRememberedPageHeight = 0;
   if (resetUndo) ResetScoreUndo();
   return true;

@@ -110,3 +110,7 @@ void FinishScoreEdit(bool tookSnapshot) {
     g_ScoreUndoUpToDate = false;
   }
 }
+
+uint8_t* ScoreEditedObject() { return g_ScoreEditor.editBuffer; }
+
+bool ScoreNewItemFlag() { return g_ScoreEditor.editBuffer != nullptr && g_ScoreEditor.editLength == 0; }

@@ -129,6 +129,29 @@ extern uint8_t g_PlayRhythmStyle;
 extern int32_t g_ScorePlaybackStartSystem;
 extern int32_t g_ScorePlaybackStartBar;
 
+// ---- Score commands: find and replace, clipboard, keypad edit, key dispatch
+// The find-and-replace search position (score_find_replace.cpp): the item of the current match
+// on the current page (-1 no search), its first character and the position after it, and whether
+// the search began at the first item of page 1; the window's last parameters.
+struct FindReplaceParams;  // score_find_replace.h
+extern int32_t g_FindItem;
+extern int32_t g_FindStart;
+extern int32_t g_FindEnd;
+extern bool g_FindFromStart;
+extern FindReplaceParams g_FindReplaceParams;
+// The score window's own clipboard (score_clipboard.cpp); its pasting flag is
+// `g_ClipboardPasting` (placement_mode.h).
+struct ScoreClipboard;  // score_clipboard.h
+extern ScoreClipboard g_ScoreClipboard;
+// The keypad palette's highlight flags and armed note entry; the selection walk's correction
+// (keypad_editing.cpp).
+struct KeypadState;  // keypad_editing.h
+extern KeypadState g_KeypadState;
+extern int32_t g_SelectionWalkAdjust;
+// The TAB fret being typed and when its last digit came, in centiseconds (score_key_dispatch.cpp).
+extern char g_FretEntryText[3];
+extern int32_t g_FretEntryTime;
+
 // Puts every mutable global of the score subsystem back to its start (the score document, its pages, undo
 // ring and backup, the view and zoom records, the voice timing, where playback starts, the sidebar id, the
 // rewrite-notes option and the instrument name lists), by the subsystem's per-file resets

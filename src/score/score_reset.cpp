@@ -2,9 +2,13 @@
 // records without a reset of their own (where score playback starts, the sidebar id and the
 // rewrite-notes option) back to their start values.
 #include "platform/text.h"
+#include "score/keypad_editing.h"
 #include "score/score_backup.h"
+#include "score/score_clipboard.h"
 #include "score/score_closing.h"
+#include "score/score_create_commands.h"
 #include "score/score_edit_state.h"
+#include "score/score_find_replace.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
 #include "score/score_undo.h"
@@ -23,6 +27,15 @@ void ResetScoreGlobals() {
   ResetVoiceTimingForTests();
   ResetInstrumentNameListsForTests();
   ResetScoreEditorForTests();
+  ResetScoreCreateForTests();
+  ResetFindPosition();
+  g_FindFromStart = false;
+  g_FindReplaceParams = FindReplaceParams();
+  ClearScoreClipboard();
+  g_KeypadState = KeypadState();
+  g_SelectionWalkAdjust = 0;
+  g_FretEntryText[0] = 0;
+  g_FretEntryTime = 0;
   g_PlayRhythmStyle = 0;
   g_ScorePlaybackStartSystem = 0;
   g_ScorePlaybackStartBar = 0;

@@ -91,15 +91,6 @@ int ChooseLine(int subKind, int32_t top, int32_t bottom) {
   return best >= 0 ? best : bestAny;
 }
 
-// The offset of the current page's end mark in the base staff.
-int32_t PageEndMarkInBase() {
-  const StaffStream& base = g_ScoreDocument.staves[0];
-  const int page = g_ScoreCurrentPage;
-  if (page >= 1 && page < g_ScorePageCount) return std::max(0, g_ScorePageStarts[page].offsets[0] - 1);
-  if (base.length >= 2 && base.bytes[base.length - 2] == LayoutMarkPageStart) return base.length - 2;
-  return std::max(0, base.length - 1);
-}
-
 // Inserts the text of `length` bytes built in the scratch buffer at the caret (before it with
 // `before`), on staff row `line`, with the anchor box of the item it replaces.
 void InsertScratchText(int32_t line, bool before, const int32_t box[4], int32_t length) {
@@ -119,6 +110,14 @@ constexpr uint32_t kStaffTextKinds = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 3 | 1u 
 constexpr uint32_t kPageTextKinds = 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 17 | 1u << 20 | 1u << 25;
 
 }  // namespace
+
+int32_t PageEndMarkInBase() {
+  const StaffStream& base = g_ScoreDocument.staves[0];
+  const int page = g_ScoreCurrentPage;
+  if (page >= 1 && page < g_ScorePageCount) return std::max(0, g_ScorePageStarts[page].offsets[0] - 1);
+  if (base.length >= 2 && base.bytes[base.length - 2] == LayoutMarkPageStart) return base.length - 2;
+  return std::max(0, base.length - 1);
+}
 
 bool IsStaffTextKind(int subKind) {
   return subKind >= 0 && subKind < 32 && ((kStaffTextKinds >> subKind) & 1) != 0;

@@ -18,6 +18,10 @@
 #include "platform/tchar.h"
 
 bool IsStaffTextKind(int subKind);
+
+// The offset of the current page's end mark in the base staff (where page texts go): the next
+// page's start in stream 0 less one, on the last page the stream length less two; at least 0.
+int32_t PageEndMarkInBase();
 bool IsPageTextKind(int subKind);
 
 // The text of a staff or page text object (of the open score's stream version) in a new buffer

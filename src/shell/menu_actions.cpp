@@ -48,8 +48,11 @@
 #include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/score_closing.h"
+#include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_key_dispatch.h"
+#include "score/score_notes_commands.h"
 #include "score/score_zoom_state.h"
 #include "shell/create_score_command.h"
 #include "shell/document.h"
@@ -182,7 +185,7 @@ void KeySignature(MenuTarget target, bool major, int index) {
     NotBuilt("RefreshWaveview");
     SetProjectModified(0, g_TLCurrentTrack);
   } else {
-    NotBuilt(major ? "CreateMajorKeySignature" : "CreateMinorKeySignature", {double(index)});
+    major ? CreateMajorKeySignature(index) : CreateMinorKeySignature(index);
   }
 }
 
@@ -233,7 +236,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["deselectAll:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
         NotBuilt("KeypadHandleKey", {kDeselectCode});
-        NotBuilt("HandleScoreKey", {kDeselectCode});
+        HandleScoreKey(kDeselectCode);
       } else if (t == MenuTarget::kWave) {
         WaveviewCommand(kDeselectCode, 0);
       }
@@ -276,9 +279,9 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
       OpenTransposeDialog();
     };
-    a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {-1}); };
-    a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { NotBuilt("MoveSelectionToStaff", {1}); };
-    a["menuNotesToggleInvisibility:"] = [](MenuTarget) { NotBuilt("ToggleSelectionInvisibility"); };
+    a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(-1); };
+    a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(1); };
+    a["menuNotesToggleInvisibility:"] = [](MenuTarget) { ToggleSelectionInvisibility(); };
     a["menuNotesTranscribe:"] = [](MenuTarget) { NotBuilt("TLSeparateInstruments"); };
     a["menuNotesJoinNotes:"] = [](MenuTarget) { TLJoinSelectedNotes(); };
     for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
@@ -333,18 +336,18 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       TimeSigWaveformMode = t == MenuTarget::kWave ? 1 : 0;
       OpenTimeSigDialog();
     };
-    a["menuCreateBarRestOne:"] = [](MenuTarget) { NotBuilt("RestObject", {1}); };
+    a["menuCreateBarRestOne:"] = [](MenuTarget) { CreateBarRest(1); };
     a["menuCreateBarRestMultiple:"] = [](MenuTarget) { OpenBarRestDialog(); };
     int barline = 0;
     for (std::string_view action :
          {"menuCreateBarlineStandard:", "menuCreateBarlineDouble:", "menuCreateBarlineFinal:",
           "menuCreateBarlineCodaGap:", "menuCreateBarlineStartRepeat:", "menuCreateBarlineEndRepeat:",
           "menuCreateBarlineStartAndEndRepeat:"}) {
-      a[action] = [kind = barline++](MenuTarget) { NotBuilt("BarlineObject", {double(kind)}); };
+      a[action] = [kind = barline++](MenuTarget) { CreateBarline(kind); };
     }
     a["menuCreateClef:"] = [](MenuTarget) { OpenClefDialog(); };
     a["menuCreateSymbol:"] = [](MenuTarget) { OpenSymbolDialog(); };
-    a["menuCreateChordDiagram:"] = [](MenuTarget) { NotBuilt("CreateChordDiagram"); };
+    a["menuCreateChordDiagram:"] = [](MenuTarget) { CreateChordDiagram(); };
     a["menuCreateTuplet:"] = [](MenuTarget) {
       if (!g_ScorePageFacts.pagesBeingRead) OpenTupletDialog();
     };
@@ -352,7 +355,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     for (std::string_view action :
          {"menuCreateLineCrescendo:", "menuCreateLineDiminuendo:", "menuCreateLineSlurAbove:",
           "menuCreateLineSlurBelow:", "menuCreateLineRepeatEnding:"}) {
-      a[action] = [kind = line++](MenuTarget) { NotBuilt("CreateLine", {double(kind)}); };
+      a[action] = [kind = line++](MenuTarget) { CreateLine(kind); };
     }
     for (const auto& [action, kind] : {std::pair<std::string_view, int>{"menuCreateTextExpression:", 0},
                                        {"menuCreateTextTechnique:", 1},
@@ -360,16 +363,16 @@ const std::unordered_map<std::string_view, Action>& Actions() {
                                        {"menuCreateTextLyrics:", 3},
                                        {"menuCreateTextMiscellaneous:", 4},
                                        {"menuCreateRehearsalMark:", 256}}) {
-      a[action] = [kind = kind](MenuTarget) { NotBuilt("TextObject", {double(kind)}); };
+      a[action] = [kind = kind](MenuTarget) { CreateTextObject(kind); };
     }
-    a["menuCreateTextChordSymbol:"] = [](MenuTarget) { NotBuilt("ChordTextObject"); };
-    a["menuCreateTextFingering:"] = [](MenuTarget) { NotBuilt("CreateFingering"); };
+    a["menuCreateTextChordSymbol:"] = [](MenuTarget) { CreateChordSymbol(); };
+    a["menuCreateTextFingering:"] = [](MenuTarget) { CreateFingering(); };
     for (const auto& [action, tag] : {std::pair<std::string_view, int>{"menuCreateTextTitle:", 7},
                                       {"menuCreateTextSubtitle:", 8},
                                       {"menuCreateTextComposer:", 9},
                                       {"menuCreateTextLyricist:", 10},
                                       {"menuCreateTextCopyright:", 11}}) {
-      a[action] = [tag = tag](MenuTarget) { NotBuilt("CreatePageText", {double(tag - 2)}); };
+      a[action] = [tag = tag](MenuTarget) { CreatePageText(tag - 2); };
     }
     a["menuPlayPlayPause:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
@@ -449,7 +452,7 @@ bool Shell_PerformMenuAction(std::string_view action) {
   const MenuTarget target = Shell_MenuTarget(Shell_ReadMenuState());
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
-      NotBuilt("HandleScoreKey", {double(code->second)});
+      HandleScoreKey(code->second);
     } else if (target == MenuTarget::kWave) {
       WaveviewCommand(code->second, 0);
     }

@@ -10,6 +10,7 @@
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/placement_mode.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -226,6 +227,8 @@ std::string Shell_DumpScoreWindow() {
   text += "view: " + std::to_string(w->width) + "x" + std::to_string(w->height - w->titleBar) + ", scroll " +
           std::to_string(g_OutputScroll.scrollX) + "," + std::to_string(g_OutputScroll.scrollY) + " of " +
           std::to_string(g_OutputScroll.maxScrollX) + "," + std::to_string(g_OutputScroll.maxScrollY) + "\n";
+  // The placing pointer: a created object waits for the click that places it.
+  text += std::string("placing: ") + (g_PlacementMode ? "yes" : "no") + "\n";
   return text;
 }
 

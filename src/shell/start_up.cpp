@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "dialogs/dialogs_globals.h"
+#include "dialogs/fingering_dialog.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/new_song_dialog.h"
+#include "dialogs/text_item_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -40,6 +43,7 @@
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
+#include "score/object_templates.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -56,6 +60,7 @@
 #include "shell/score_window_strip.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
 #include "shell/undo_view_state.h"
 #include "shell/waveview_window_controller.h"
@@ -258,6 +263,31 @@ void Shell_InstallEngineHooks() {
     g_ShellSettings.bracketTuplets = bracket;
     g_ShellSettings.bracketTupletsCopy = bracket;
   };
+  // The dialog of a score object just placed on a note: its text or its fingering; the chord
+  // diagram's dialog is not built yet (the call is noted in the stand-in log).
+  g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+    if (which == 0) {
+      OpenTextEditDialog();
+    } else if (which == 2) {
+      OpenFingeringDialog();
+    } else {
+      Shell_MenuCallNotBuilt("OpenScoreObjectDialog(" + std::to_string(which) + ")");
+    }
+  };
+
+  // Score key dispatch: playback, scrolling and paging of the score window.
+  g_EngineHooks.playPauseScore = PlayPauseScore;
+  g_EngineHooks.scrollScoreBy = [](int32_t horizontal, int32_t vertical) {
+    if (horizontal != 0) ScrollScoreByH(horizontal);
+    if (vertical != 0) ScrollScoreByV(vertical);
+  };
+  g_EngineHooks.pageScoreView = [](int32_t direction) {
+    if (direction > 0) {
+      OutputWindow_PageDownV();
+    } else {
+      OutputWindow_PageUpV();
+    }
+  };
 }
 
 int StartApplication() {
@@ -307,6 +337,7 @@ int StartApplication() {
     std::_Exit(kNoSpaceExitStatus);
   }
   CleanWorkFolders();
+  InitObjectTemplates();
   SetScoreSavedState(1);
   Shell_CheckLowCores(g_SysPhysicalCores);
   Shell_InstallWindowHooks();  // a finished rip's event opens the rip

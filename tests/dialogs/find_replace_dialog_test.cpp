@@ -1,17 +1,38 @@
-// The find and replace window: its first showing and the settings it restores later, the
-// settings each command hands the score editor (read at every press), Replace refused until the
-// editor has found a match, the search restarted on closing and reopening, and the style menus'
-// codes.
+// The find and replace window on a staff of texts: its first showing and the settings it
+// restores later, what each command finds or replaces with the window's settings of its press,
+// Replace refused until a match is found, the search restarted on closing and reopening, and the
+// style menus' codes.
 #include "dialogs/find_replace_dialog.h"
 
 #include "host/dialog_runs.h"
 #include "platform/dialog_windows.h"
+#include "score/score_find_replace.h"
 #include "score_dialog_fixture.h"
 
 namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
-using FindReplaceTest = ScoreDialogTest;
+using FindReplaceTest = ScoreEditorDialogTest;
+
+// A staff with a staff text "Rit", a lyric "rit." and a staff text "crescendo" (items 2, 4, 6).
+const char* const kTexts = "clef:treble q:12 text:Rit q:14 lyric:rit. q:16 text:cresc_poco |] / //";
+
+void PutTexts() {
+  score_test::ScoreFixture().Staff(u"One", kTexts).Staff(u"Two", kScoreStaff).Apply();
+  score_test::LayOutPage();
+}
+
+// The descriptions of the first staff's texts.
+std::vector<std::string> Texts() {
+  std::vector<std::string> texts;
+  const std::vector<uint8_t> bytes = score_test::StreamBytes(1);
+  ForEachScoreObject(bytes.data(), bytes.size(), g_ScoreStreamVersion, 0,
+                     [&](size_t, const uint8_t* o, int n) {
+                       if ((o[0] & 7) == 7) texts.push_back(DescribeScoreObject(o, n, g_ScoreStreamVersion));
+                       return true;
+                     });
+  return texts;
+}
 
 host::ui::DialogForm ShownForm() { return host::ui::FindShownDialog("FindReplaceDialog")->form; }
 
@@ -28,56 +49,76 @@ TEST_F(FindReplaceTest, StyleMenusAndTheirCodes) {
 }
 
 TEST_F(FindReplaceTest, EachCommandReadsTheWindowAtOnce) {
+  PutTexts();
+  g_FindItem = 4;  // a search under way is restarted by the showing
   OpenFindReplaceDialog();
-  EXPECT_EQ(Calls(), std::vector<std::string>{"ResetScoreSearchState"});
+  EXPECT_EQ(g_FindItem, -1);
   EXPECT_EQ(ShownForm().Find("findText")->value, "");
   EXPECT_EQ(ShownForm().Find("findStyle")->value, "0");
+  // Each press searches with the window's settings of that moment: the match found (item, first
+  // and end character; item -1 none) and the texts of the staff afterwards.
   struct Case {
     std::string answer;
-    std::string call;
+    int item, start, end;
+    std::vector<std::string> texts;
   };
+  const std::string rit = "staff text offset 0,0 \"Rit\"";
+  const std::string lyric = "lyric offset 0,0 \"rit.\"";
+  const std::string tempo = "tempo offset 0,0 \"a tempo\"";
+  const std::string cresc = "staff text offset 0,0 \"cresc poco\"";
   const std::vector<Case> cases = {
-      {"findText=rit findNext", "FindReplaceCommand 1 0 \"rit\" 0 \"\" 0 0"},
-      {"findText=rit. findStyle=Lyrics matchCase=1 findNext", "FindReplaceCommand 1 5 \"rit.\" 0 \"\" 1 0"},
-      {"replaceText=\"a tempo\" replaceStyle=Tempo wholeWords=1 replaceAll",
-       "FindReplaceCommand 10 5 \"rit.\" 4 \"a tempo\" 1 1"},
-      {"findStyle=1 findNext", "FindReplaceCommand 1 5 \"rit.\" 4 \"a tempo\" 1 1"},  // a separator
+      {"findText=rit findNext", 2, 0, 3, {rit, lyric, cresc}},
+      {"findText=rit. findStyle=Lyrics matchCase=1 findNext", 4, 0, 4, {rit, lyric, cresc}},
+      // Only the lyric matches the case and the style: it becomes a tempo text.
+      {"replaceText=\"a tempo\" replaceStyle=Tempo wholeWords=1 replaceAll", -1, 0, 0, {rit, tempo, cresc}},
+      // The separator is no style: the lyrics stay chosen, and no lyric says "Rit".
+      {"findText=Rit findStyle=1 findNext", -1, 0, 0, {rit, tempo, cresc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    TLStandInLogClear();
     Answer({c.answer});
     ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
-    EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
+    EXPECT_EQ(g_FindItem, c.item);
+    if (c.item >= 0) {
+      EXPECT_EQ(g_FindStart, c.start);
+      EXPECT_EQ(g_FindEnd, c.end);
+    }
+    EXPECT_EQ(Texts(), c.texts);
     EXPECT_TRUE(Dialog_IsShown("FindReplaceDialog"));
   }
 }
 
 TEST_F(FindReplaceTest, ReplaceWaitsForAMatchAndReopeningRestartsTheSearch) {
+  PutTexts();
+  const std::vector<std::string> texts = Texts();
   OpenFindReplaceDialog();
-  TLStandInLogClear();
   Answer({"findText=cresc replaceText=dim. replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
-  EXPECT_TRUE(Calls().empty());  // no match selected yet
+  EXPECT_EQ(Texts(), texts);  // no match selected yet
+  Answer({"findNext"});
+  ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
+  EXPECT_EQ(g_FindItem, 6);
   EnableReplaceButton(true);
   Answer({"replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
-  EXPECT_EQ(Calls(), std::vector<std::string>{"FindReplaceCommand 9 0 \"cresc\" 0 \"dim.\" 0 0"});
+  const std::vector<std::string> replaced = Texts();
+  EXPECT_EQ(replaced.back(), "staff text offset 0,0 \"dim. poco\"");
 
-  // Closing restarts the search; the next window restores the texts, Replace refused again.
-  TLStandInLogClear();
+  // Closing restarts the search; the next window restores the texts, Replace refused again even
+  // on a match.
+  g_FindItem = 6;
   Answer({"cancel"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   EXPECT_FALSE(Dialog_IsShown("FindReplaceDialog"));
-  // The Close button restarts the search, and so does the window's closing.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"ResetScoreSearchState", "ResetScoreSearchState"}));
+  EXPECT_EQ(g_FindItem, -1);
   OpenFindReplaceDialog();
   EXPECT_EQ(ShownForm().Find("findText")->value, "cresc");
   EXPECT_EQ(ShownForm().Find("replaceText")->value, "dim.");
-  TLStandInLogClear();
-  Answer({"replace"});
+  Answer({"findText=poco findNext", "replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(g_FindItem, 6);
+  ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
+  EXPECT_EQ(Texts(), replaced);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
@@ -12,7 +13,7 @@
 namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
-using FingeringTest = ScoreDialogTest;
+using FingeringTest = ScoreEditorDialogTest;
 
 TEST_F(FingeringTest, NibblesByVersion) {
   struct Case {
@@ -31,32 +32,42 @@ TEST_F(FingeringTest, NibblesByVersion) {
   }
 }
 
+// The fingering of the caret chord, made by the Create menu's command, opens on its fingers and
+// the dialog's OK commits them into the staff; Cancel leaves the staff alone.
 TEST_F(FingeringTest, OpensOnTheObjectAndOkWritesAndCommitsIt) {
-  g_ScoreStreamVersion = 5;
-  uint8_t* object = ScoreEditedObject();
-  std::memset(object, 0, 16);
+  constexpr uint8_t kFingering = 15 << 3 | 7;
+  const int version = g_ScoreStreamVersion;
+  score_test::CaretOn(3);
   // A new fingering: item 0 everywhere; OK stores 1 for the first finger, 0 for the others.
   Answer({"ok"});
+  CreateFingering();
   OpenFingeringDialog();
   for (const char* f : {"f1", "f2", "f3", "f4", "f5"}) EXPECT_EQ(Shown(f), "0") << f;
-  EXPECT_EQ(object[3], 0x01);
-  EXPECT_EQ(object[4], 0x00);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"CommitEditedObject 1"});
+  std::vector<uint8_t> stored = FirstObject(1, kFingering);
+  ASSERT_FALSE(stored.empty());
+  const int expected[][5] = {{1, 0, 0, 0, 0}, {2, 0, 4, 0, 0}};
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(GetFingerNibble(stored.data(), n, version), expected[0][n]) << n;
+  EXPECT_EQ(Staff(2), StaffOf(kScoreStaff));  // the other staff untouched
 
-  object[3] = 0x35;  // finger 1 = 5, finger 2 = 3
-  object[4] = 0x02;
-  TLStandInLogClear();
+  // Opened again on the stored fingering: its values show and OK replaces them.
   Answer({"f1=1 f3=4 f5=none ok"});  // f1 item 1 is the value 2
   OpenFingeringDialog();
-  EXPECT_EQ(object[3], 0x32);
-  EXPECT_EQ(object[4], 0x04);
-  EXPECT_EQ(object[5] & 0x0F, 0);
+  EXPECT_EQ(Shown("f1"), "1");
+  EXPECT_EQ(Shown("f3"), "4");
+  stored = FirstObject(1, kFingering);
+  ASSERT_FALSE(stored.empty());
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(GetFingerNibble(stored.data(), n, version), expected[1][n]) << n;
+  const std::string committed = Staff(1);
   // Cancel writes nothing.
-  TLStandInLogClear();
   Answer({"f1=4 cancel"});
   OpenFingeringDialog();
-  EXPECT_EQ(object[3], 0x32);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(Staff(1), committed);
+  // Without a caret object there is nothing to write: OK leaves the staff alone.
+  g_ScoreEditor.editBuffer = nullptr;
+  Answer({"f1=3 ok"});
+  OpenFingeringDialog();
+  EXPECT_EQ(Staff(1), committed);
+  score_test::ExpectStreamsWalk("fingering");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "dialogs/add_bars_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
 #include "dialogs/key_sig_dialog.h"
+#include "score/score_create_commands.h"
 #include "score_dialog_fixture.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
@@ -15,7 +16,18 @@
 namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
-using NumberSheetsTest = ScoreDialogTest;
+// The caret items of the fixture score: its first quarter and its key signature.
+constexpr int kCaret = 3;
+constexpr int kKeyItem = 1;
+
+// The fixture staff with its word `item` replaced.
+std::string ReplacedWord(int item, const std::string& word) {
+  std::vector<std::string> words = score_test::Words(kScoreStaff);
+  words[static_cast<std::size_t>(item)] = word;
+  return score_test::Join(words);
+}
+
+using NumberSheetsTest = ScoreEditorDialogTest;
 
 TEST_F(NumberSheetsTest, BarRestAcceptsOneTo1023AndBeepsOutside) {
   struct Case {
@@ -26,16 +38,23 @@ TEST_F(NumberSheetsTest, BarRestAcceptsOneTo1023AndBeepsOutside) {
                                    {"1024", false}, {"-3", false},  {"abc", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    melo_test::ResetEngine();
+    Restart(kCaret);
+    const auto before = Staves();
     const int beeps = Beeps();
     Answer({"number=\"" + c.number + "\" ok", "cancel"});
     OpenBarRestDialog();
     EXPECT_EQ(Beeps() - beeps, c.accepted ? 0 : 1);
     EXPECT_EQ(Last().response, c.accepted ? 1 : 0);
-    const std::vector<std::string> expected =
-        c.accepted ? std::vector<std::string>{"CreateBarRest " + c.number} : std::vector<std::string>{};
-    EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(BarRestLastCount, c.accepted ? std::stoi(c.number) : 2);
+    // An accepted count builds the bar rest at the caret, as the Create command does; a refused
+    // one leaves the score alone.
+    const auto after = Staves();
+    if (c.accepted) {
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after, MadeBy(kCaret, [&] { CreateBarRest(std::stoi(c.number)); }));
+    } else {
+      EXPECT_EQ(after, before);
+    }
   }
   // The count used last is offered next.
   Answer({"number=7 ok", "cancel"});
@@ -118,26 +137,35 @@ TEST_F(AddBarsSheetTest, HandsCountScopeAndFillingToTheTrackEditor) {
 TEST_F(NumberSheetsTest, KeySignatureInTheScoreByKeyIndex) {
   struct Case {
     std::string answer;
-    std::vector<std::string> calls;
+    int index;  // the key index handed on (-1: none)
+    const char* key;
   };
   const std::vector<Case> cases = {
-      {"ok", {"CreateKeySignature 6"}},  // one flat, as at start
-      {"type=Flats number=3 ok", {"CreateKeySignature 4"}},
-      {"type=Sharps number=7 ok", {"CreateKeySignature 14"}},
-      {"type=Flats number=7 ok", {"CreateKeySignature 0"}},
-      {"type=Sharps number=0 ok", {"CreateKeySignature 7"}},
-      {"type=Flats number=0 ok", {"CreateKeySignature 7"}},
-      {"number=8 ok", {}},  // stays open without a sound, then cancelled
-      {"number=-1 ok", {}},
+      {"ok", 6, "key:-1"},  // one flat, as at start
+      {"type=Flats number=3 ok", 4, "key:-3"},
+      {"type=Sharps number=7 ok", 14, "key:+7"},
+      {"type=Flats number=7 ok", 0, "key:-7"},
+      {"type=Sharps number=0 ok", 7, "key:0"},
+      {"type=Flats number=0 ok", 7, "key:0"},
+      {"number=8 ok", -1, ""},  // stays open without a sound, then cancelled
+      {"number=-1 ok", -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    melo_test::ResetEngine();
+    Restart(kKeyItem);
+    const auto before = Staves();
     const int beeps = Beeps();
     Answer({c.answer, "cancel"});
     OpenKeySigDialog();
-    EXPECT_EQ(Calls(), c.calls);
     EXPECT_EQ(Beeps(), beeps);
+    // The caret key becomes the key of the index; a refused count changes nothing.
+    const auto after = Staves();
+    if (c.index < 0) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(after, MadeBy(kKeyItem, [&] { CreateKeySignature(c.index); }));
+      EXPECT_EQ(after[0], score_test::StreamOf(ReplacedWord(kKeyItem, c.key), g_ScoreStreamVersion));
+    }
   }
   // The count and the sharps are remembered.
   Answer({"type=Sharps number=2 ok", "cancel"});

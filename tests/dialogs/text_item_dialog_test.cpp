@@ -7,6 +7,7 @@
 #include "platform/message_tables.h"
 #include "platform/text.h"
 #include "score/score_editor.h"
+#include "score/score_globals.h"
 #include "score_dialog_fixture.h"
 
 namespace {
@@ -112,9 +113,11 @@ TEST_F(TextItemTest, MidiEffectOfEachStyle) {
 }
 
 TEST_F(TextItemTest, OkStoresTheTextWithItsMarksAndStyle) {
-  uint8_t* object = ScoreEditedObject();
-  std::memset(object, 0, 16);
-  object[0] = static_cast<uint8_t>(23 << 3 | 7);  // a tempo text
+  // The caret's tempo text, loaded into the editor's buffer.
+  uint8_t object[16] = {};
+  object[0] = static_cast<uint8_t>(23 << 3 | 7);
+  g_ScoreEditor.editBuffer = object;
+  g_ScoreEditor.editLength = 16;
   Answer({"cancel"});
   OpenTextEditDialog();
   EXPECT_EQ(Shown("style"), "2");

@@ -3,6 +3,7 @@
 // metre set from the waveform window, and the waveform flag cleared by OK and Cancel alike.
 #include "dialogs/time_sig_dialog.h"
 
+#include "score/score_create_commands.h"
 #include "score_dialog_fixture.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
@@ -10,6 +11,8 @@
 namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
+
+constexpr int kTimeItem = 2;  // the fixture score's time signature
 
 class TimeSigDialogTest : public song_test::TrackStoreTest {
  protected:
@@ -54,28 +57,36 @@ TEST_F(TimeSigDialogTest, FromTheWaveformWindowOpensOnTheTracksMetre) {
 }
 
 TEST_F(TimeSigDialogTest, InTheScoreOkCreatesTheChosenMetre) {
+  // The metre handed on: numerator, denominator code, symbol, hidden.
   struct Case {
     std::string answer;
-    std::string call;
+    int numerator, code;
+    bool symbol, hidden;
   };
   const std::vector<Case> cases = {
-      {"timeSig=\"Common Time\" ok", "CreateTimeSignature 4 5 1 0"},
-      {"timeSig=\"Cut Time\" ok", "CreateTimeSignature 2 6 1 0"},
-      {"timeSig=2/2 ok", "CreateTimeSignature 2 6 0 0"},
-      {"timeSig=2/4 ok", "CreateTimeSignature 2 5 0 0"},
-      {"timeSig=3/4 invisibleSig=1 ok", "CreateTimeSignature 3 5 0 1"},
-      {"timeSig=4/4 ok", "CreateTimeSignature 4 5 0 0"},
-      {"timeSig=6/8 ok", "CreateTimeSignature 6 4 0 0"},
-      {"timeSig=Custom sigTop=9 sigBottom=8 ok", "CreateTimeSignature 9 4 0 0"},
-      {"timeSig=Custom sigTop=1 sigBottom=0 ok", "CreateTimeSignature 3 6 0 0"},  // rows "3" and "2"
+      {"timeSig=\"Common Time\" ok", 4, 5, true, false},
+      {"timeSig=\"Cut Time\" ok", 2, 6, true, false},
+      {"timeSig=2/2 ok", 2, 6, false, false},
+      {"timeSig=2/4 ok", 2, 5, false, false},
+      {"timeSig=3/4 invisibleSig=1 ok", 3, 5, false, true},
+      {"timeSig=4/4 ok", 4, 5, false, false},
+      {"timeSig=6/8 ok", 6, 4, false, false},
+      {"timeSig=Custom sigTop=9 sigBottom=8 ok", 9, 4, false, false},
+      {"timeSig=Custom sigTop=1 sigBottom=0 ok", 3, 6, false, false},  // rows "3" and "2"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    TLStandInLogClear();
+    // The time signature the Create command writes over the caret's, in every staff...
+    PutFixtureScore(kTimeItem);
+    CreateTimeSignature(c.numerator, c.code, c.symbol, c.hidden);
+    const auto expected = Staves();
+    // ...is the one the sheet's OK writes.
+    PutFixtureScore(kTimeItem);
     TimeSigInvisible = 0;
     Answer({c.answer});
     OpenTimeSigDialog();
-    EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
+    EXPECT_EQ(Staves(), expected);
+    EXPECT_EQ(Staves()[0], Staves()[1]);
     EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 4);  // the tracks are left alone
   }
   // The invisible box is remembered for the next sheet.
@@ -86,6 +97,8 @@ TEST_F(TimeSigDialogTest, InTheScoreOkCreatesTheChosenMetre) {
 }
 
 TEST_F(TimeSigDialogTest, FromTheWaveformWindowEveryTrackGetsTheMetre) {
+  PutFixtureScore(kTimeItem);
+  const auto score = Staves();
   TimeSigWaveformMode = 1;
   const int beeps = Beeps();
   Answer({"timeSig=6/8 ok"});
@@ -95,14 +108,18 @@ TEST_F(TimeSigDialogTest, FromTheWaveformWindowEveryTrackGetsTheMetre) {
     EXPECT_EQ(g_TLTracks[t].timeSigDenominator, 8);
     EXPECT_EQ(g_TLTracks[t].timeSigType, 0);
   }
-  EXPECT_TRUE(Calls().empty());  // nothing asked of the score editor
+  EXPECT_EQ(Staves(), score);  // the score's caret time signature is left alone
   EXPECT_EQ(TimeSigWaveformMode, 0);
   EXPECT_EQ(Beeps(), beeps);
   // The next sheet, opened from the score, acts on the score.
   Answer({"timeSig=\"Common Time\" ok"});
   OpenTimeSigDialog();
-  EXPECT_EQ(Calls(), std::vector<std::string>{"CreateTimeSignature 4 5 1 0"});
   EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 6);
+  const auto common = Staves();
+  EXPECT_NE(common, score);
+  PutFixtureScore(kTimeItem);
+  CreateTimeSignature(4, 5, true, false);
+  EXPECT_EQ(common, Staves());
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
+#include "score/score_create_commands.h"
 #include "score_dialog_fixture.h"
 
 namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
-using TupletDialogTest = ScoreDialogTest;
+using TupletDialogTest = ScoreEditorDialogTest;
+
+constexpr int kNoteItem = 3;  // the fixture score's first quarter
 
 TEST_F(TupletDialogTest, ReadsCountAndRatio) {
   struct Case {
@@ -38,27 +41,32 @@ TEST_F(TupletDialogTest, ReadsCountAndRatio) {
 }
 
 TEST_F(TupletDialogTest, OkHandsTheTupletToTheEditorAndRemembersTheNumber) {
+  // What OK hands the editor: count, ratio, bracket; whether the editor builds it.
   struct Case {
     std::string answer;
-    std::string call;
-    int32_t number;
+    int32_t number, ratio;
     uint8_t bracket;
+    bool built;
   };
   const std::vector<Case> cases = {
-      {"ok", "ApplyTupletDialog 3 0 1", 3, 1},
-      {"tuplet=3:2 ok", "ApplyTupletDialog 3 2 1", 3, 1},
-      {"tuplet=5 bracket=0 ok", "ApplyTupletDialog 5 0 0", 5, 0},
-      {"tuplet=200 ok", "ApplyTupletDialog 200 0 1", 200, 1},  // the editor refuses it, not the sheet
-      {"tuplet=1 ok", "ApplyTupletDialog 1 0 1", 1, 1},
+      {"ok", 3, 0, 1, true},
+      {"tuplet=3:2 ok", 3, 2, 1, true},
+      {"tuplet=5 bracket=0 ok", 5, 0, 0, true},
+      {"tuplet=200 ok", 200, 0, 1, false},  // the editor refuses it, not the sheet
+      {"tuplet=1 ok", 1, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    melo_test::ResetEngine();
+    // The tuplet on the caret note is the editor's own for what the sheet hands on.
+    const auto expected = MadeBy(kNoteItem, [&] { ApplyTupletDialog(c.number, c.ratio, c.bracket != 0); });
+    Restart(kNoteItem);
+    const auto before = Staves();
     Answer({c.answer});
     OpenTupletDialog();
-    EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
     EXPECT_EQ(TupletNumber, c.number);
     EXPECT_EQ(TupletBracketFlag, c.bracket);
+    EXPECT_EQ(Staves() != before, c.built);
+    EXPECT_EQ(Staves(), expected);
   }
   // The sheet opens with the number used last.
   Answer({"cancel"});
@@ -74,9 +82,16 @@ TEST_F(TupletDialogTest, ApplyToAllSetsEveryBracketAndTheSettingEvenWhenCancelle
     setting = bracket;
     ++settingCalls;
   };
+  // A bracketed triplet in the first staff, an unbracketed one in the second.
+  const std::string one = "clef:treble raw:86,30,00,83,0f e:12 e:14 e:16 q:18 | q:20 / //";
+  const std::string two = "clef:bass raw:86,30,00,03,0f e:12 e:14 e:16 q:18 | q:20 / //";
+  score_test::ScoreFixture().Staff(u"One", one).Staff(u"Two", two).Apply();
   Answer({"bracket=0 applyToAll", "cancel"});
   OpenTupletDialog();
-  EXPECT_EQ(Calls(), std::vector<std::string>{"SetAllTupletBrackets 0"});
+  // Every bracket of the score goes; nothing else changes.
+  const std::string unbracketed = "clef:treble raw:86,30,00,03,0f e:12 e:14 e:16 q:18 | q:20 / //";
+  EXPECT_EQ(score_test::StreamBytes(1), score_test::StreamOf(unbracketed, g_ScoreStreamVersion));
+  EXPECT_EQ(score_test::StreamBytes(2), score_test::StreamOf(two, g_ScoreStreamVersion));
   EXPECT_EQ(TupletBracketFlag, 0);
   EXPECT_FALSE(setting);
   EXPECT_EQ(settingCalls, 1);

@@ -320,6 +320,50 @@ case $case in
     expect_out_has "status: Note from | 0:00.02 | 0:00.48 | C4 | 261.6 Hz"
     grep -qE '^status: Pointer at \| 0:00\.26 \|  \| [A-G]#?[0-9] \| [0-9.]+ Hz$' <<<"$out" || fail "no pointer status"
     ;;
+  score-edits)
+    # The score window's Edit and Notes menu commands on the score made from the tune (four
+    # quarters C4 E4 G4 C5): all selected and cut leaves the bar's rest; Undo gives the notes back;
+    # all selected, copied, deleted and undone again, then hidden and shown by two Toggle
+    # Invisibility commands. Each state is exported as MusicXML and checked against the DTD.
+    o=$home/out
+    mkdir -p "$o"
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --opt "$home/tune.opt"
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+menu selectAll:
+menu cut:
+panel $o/cut.xml
+menu menuFileSaveAsXML:
+menu menuEditUndo:
+panel $o/undone.xml
+menu menuFileSaveAsXML:
+menu selectAll:
+menu copy:
+menu clear:
+menu menuEditUndo:
+menu selectAll:
+menu menuNotesToggleInvisibility:
+menu menuNotesToggleInvisibility:
+panel $o/shown.xml
+menu menuFileSaveAsXML:
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    pitches() { grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>|<rest/>' "$1" | sed -E 's/<[^>]*>//g; s/^$/rest/' | tr -d '\n'; }
+    [ "$(pitches "$o/cut.xml")" = rest ] || fail "the cut left notes: $(pitches "$o/cut.xml")"
+    [ "$(pitches "$o/undone.xml")" = C4E4G4C5 ] || fail "the undone cut is not the tune: $(pitches "$o/undone.xml")"
+    [ "$(pitches "$o/shown.xml")" = C4E4G4C5 ] || fail "hidden and shown again is not the tune: $(pitches "$o/shown.xml")"
+    dtd=$source/../shared/musicxml-2.0/partwise.dtd
+    if [ -f "$dtd" ]; then
+      for file in cut undone shown; do
+        xmllint --noout --nonet --dtdvalid "$dtd" "$o/$file.xml" || fail "$file.xml is not valid"
+      done
+    else
+      echo "skipped the DTD check: $dtd not found"
+    fi
+    [ "$err" = "Warning: The score has changes that are not saved. Save them first?" ] ||
+      fail "standard error is not only the quit's question: $err"
+    ;;
   edits)
     # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all
     # selected, cut, the cut undone; all copied and pasted at the selection's start (each note
@@ -365,6 +409,24 @@ note 3: 1.521-1.962 s C5 (72) 523.3 Hz" ] || fail "the undone paste did not give
     # Copying the notes to a track: none is marked, so a new one after the first takes them.
     expect_out_has "song: 2 tracks"
     expect_out_has "track 2: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131"
+    ;;
+  create-menu)
+    # The Create menu on the score window: with no caret every command builds its object and the
+    # placing pointer shows, the score itself unchanged until the placing click; nothing is reported.
+    {
+      printf 'open %s\ndump score\n' "$source/examples/little-score.opt"
+      printf 'menu %s\n' menuCreateBarlineDouble: menuCreateClef: menuCreateKeySigMaj3: menuCreateKeySigByNumber: \
+        menuCreateTimeSig: menuCreateBarRestOne: menuCreateBarRestMultiple: menuCreateSymbol: menuCreateTuplet: \
+        menuCreateLineCrescendo: menuCreateLineSlurAbove: menuCreateLineRepeatEnding: menuCreateTextLyrics: \
+        menuCreateTextChordSymbol: menuCreateTextFingering: menuCreateChordDiagram: menuCreateRehearsalMark: \
+        menuCreateTextTitle:
+      printf 'dump score\ndump main\nquit\n'
+    } >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_empty
+    [ "$(grep '^placing: ' <<<"$out" | tr '\n' ' ')" = "placing: no placing: yes " ] ||
+      fail "the placing pointer: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
+    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters"
     ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a

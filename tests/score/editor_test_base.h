@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,20 @@ inline std::string DescribeStream(const std::vector<uint8_t>& bytes) {
         << "staff " << (staff);                                                                        \
     EXPECT_EQ(StreamBytes(staff), StreamOf(description, g_ScoreStreamVersion)) << "staff " << (staff); \
   } while (false)
+
+// The words of a staff description, and words joined into one.
+inline std::vector<std::string> Words(const std::string& description) {
+  std::istringstream in(description);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+inline std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
 
 inline std::vector<uint8_t> ObjectOf(const std::string& word) {
   return StreamOf(word, g_ScoreStreamVersion, false);

@@ -14,19 +14,6 @@
 namespace score_test {
 namespace {
 
-std::vector<std::string> Words(const std::string& description) {
-  std::istringstream in(description);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
-  return out;
-}
-
 // Bar 2 of this staff (items 5 to 7) is the bar edited: its bar line is item 4.
 const std::string kBase = "clef:treble key:+1 time:4/4 q:12 | q:14 q:16 q:18 | q:20 / //";
 

@@ -11,6 +11,7 @@
 
 #include "common/test_support.h"
 #include "export/export_globals.h"
+#include "host/dialog_forms.h"
 #include "host/menu_bar.h"
 #include "host/ui.h"
 #include "platform/folders.h"
@@ -19,6 +20,8 @@
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/placement_mode.h"
+#include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "shell/save_panel.h"
 #include "shell/shell_globals.h"
@@ -232,6 +235,59 @@ TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {
   EXPECT_FALSE(Shell_PerformMenuAction("menuFileNoSuchThing:"));
 }
 
+// The Create menu's items reach the score's creation commands: on the score window with no caret
+// each builds its object in the template of its kind (through its dialog's OK where the item opens
+// one) and arms the placing click; the waveform window's key signature goes to the tracks and
+// leaves the score's template alone.
+TEST_F(MainMenu, CreateItemsBuildTheScoreObjectOnTheScoreWindow) {
+  struct Case {
+    const char* action;
+    int kind;
+    std::vector<uint8_t> bytes;
+    const char* dialog;  // the dialog the item opens ("" none)
+    const char* answer;  // the scripted user's answer to it
+  };
+  const Case cases[] = {
+      {"menuCreateKeySigMaj1:", 2, {0x72}, "", ""},
+      {"menuCreateKeySigMin15:", 2, {0x7A}, "", ""},
+      {"menuCreateBarlineFinal:", 0, {0x38}, "", ""},
+      {"menuCreateBarRestOne:", 5, {0x1D, 0x00}, "", ""},
+      {"menuCreateTimeSig:", 3, {0x23, 0x05}, "TimeSigDialog", "timeSig=4/4 ok"},
+      {"menuCreateTuplet:", 6, {0x86, 0x00, 0x00, 0x05, 0x00}, "TupletDialog", "tuplet=5 bracket=0 ok"},
+      {"menuCreateLineSlurBelow:", 6, {0x8E, 0x00, 0x00, 0x40, 0x08}, "", ""},
+  };
+  ShowWindow(&g_OutputWindow);
+  for (const Case& c : cases) {
+    g_PlacementMode = false;
+    const std::size_t runs = host::ui::Headless_Dialogs().size();
+    if (*c.answer != 0) {
+      host::ui::DialogAnswer answer;
+      ASSERT_TRUE(host::ui::ParseDialogAnswer(c.answer, &answer));
+      host::ui::Headless_QueueDialogAnswer(answer);
+    }
+    EXPECT_EQ(CallsOf(c.action), std::vector<std::string>{}) << c.action;
+    const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+    if (*c.dialog != 0) {
+      ASSERT_EQ(records.size(), runs + 1) << c.action;
+      EXPECT_EQ(records.back().form.name, c.dialog) << c.action;
+      EXPECT_TRUE(records.back().answered) << c.action;
+      EXPECT_EQ(records.back().response, 1) << c.action;
+    } else {
+      EXPECT_EQ(records.size(), runs) << c.action;
+    }
+    const uint8_t* t = g_ScoreEditor.templates[c.kind];
+    EXPECT_EQ(std::vector<uint8_t>(t, t + c.bytes.size()), c.bytes) << c.action;
+    EXPECT_TRUE(g_PlacementMode) << c.action;
+  }
+  g_ScoreEditor.templates[2][0] = 0x12;
+  g_PlacementMode = false;
+  ShowWindow(&g_WaveWindow);
+  Window_Find(g_OutputWindow)->visible = false;
+  CallsOf("menuCreateKeySigMaj1:");
+  EXPECT_EQ(g_ScoreEditor.templates[2][0], 0x12);
+  EXPECT_FALSE(g_PlacementMode);
+}
+
 TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   struct Route {
     const char* action;
@@ -239,20 +295,20 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
   };
   const std::vector<Route> routes = {
       // The waveform window's copy is the note clipboard's: with nothing selected, nothing is copied.
-      {"copy:", {}, {"HandleScoreKey(3)"}, {}},
+      // The score window's copy and undo are the score dispatcher's: with no score they change nothing.
+      {"copy:", {}, {}, {}},
       // The waveform window's undo is the track undo store's: with no step stored, a beep only.
-      {"menuEditUndo:", {}, {"HandleScoreKey(26)"}, {}},
+      {"menuEditUndo:", {}, {}, {}},
       // The waveform window's Deselect All is its dispatcher's Escape: with nothing selected, no stand-in.
-      {"deselectAll:", {}, {"KeypadHandleKey(27)", "HandleScoreKey(27)"}, {}},
+      {"deselectAll:", {}, {"KeypadHandleKey(27)"}, {}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
-      {"menuCreateKeySigMaj1:",
-       {"CreateMajorKeySignature(0)"},
-       {"CreateMajorKeySignature(0)"},
-       {"RefreshWaveview()"}},
+      // The score's key signature is built (it calls no stand-in); the tracks' refreshes the view.
+      {"menuCreateKeySigMaj1:", {}, {}, {"RefreshWaveview()"}},
       // Play/pause is built: without a score page or a track it plays nothing and calls no stand-in.
       {"menuPlayPlayPause:", {}, {}, {}},
-      {"menuCreateTextCopyright:", {"CreatePageText(9)"}, {"CreatePageText(9)"}, {"CreatePageText(9)"}},
+      // The page text is built on either window and waits for its placing click.
+      {"menuCreateTextCopyright:", {}, {}, {}},
   };
   for (const Route& route : routes)
     EXPECT_EQ(CallsOf(route.action), route.none) << "no window: " << route.action;

@@ -278,9 +278,11 @@ TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {
     TLStandInLogClear();
     OutputView_KeyDown(c.keyCode, c.character);
     const std::vector<std::string> log = TLStandInLogCopy();
-    ASSERT_EQ(log.size(), c.keypadAsked ? 2u : 1u) << c.keyCode;
-    EXPECT_EQ(log.front().rfind("KeypadHandleKey(", 0) == 0, c.keypadAsked) << c.keyCode;
-    EXPECT_EQ(log.back().rfind("HandleScoreKey(", 0), 0u) << c.keyCode;
+    // The score dispatcher itself is real code and writes no stand-in log.
+    ASSERT_EQ(log.size(), c.keypadAsked ? 1u : 0u) << c.keyCode;
+    if (c.keypadAsked) {
+      EXPECT_EQ(log.front().rfind("KeypadHandleKey(", 0), 0u) << c.keyCode;
+    }
   }
 }
 

@@ -1,0 +1,644 @@
+// The score command and key dispatcher: `HandleScoreKey` (once or per selected item),
+// `ScoreKeyCommand` (one code: select all, clipboard, undo, Escape, pages, playback, digits,
+// stems, navigation and head moves) and `ApplyKeypadButton`.
+//
+// Codes (engine key codes; Command+letter gives the letter's control code, Shift on the number
+// row adds 132, Shift and Command add 16 and 32 to the cursor and page keys):
+//   1 select all, 2 bar rest, 3 copy, 11 chord symbol, 22 paste, 24 cut, 25 redo, 26 undo,
+//   27 Escape, 30 Home, 32 space, 48-57 digits, 75 K, 76 L, 88 X, 127 Delete, 8 Backspace,
+//   130-137 Command+2..9 (tuplets), 140 Command+=, 182-189 Shift+2..9, 394/410 Tab/Shift+Tab,
+//   395 End, 396-399 Left Right Down Up, 412/413 Shift+Left/Right, 414/415 page down/up,
+//   428-431 Command+arrows, 444-447 Command+Shift+arrows, 2446/2447 step down/up,
+//   10414/10415 the playback follow timer's page requests.
+#include "score/score_key_dispatch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine_hooks.h"
+#include "platform/keys.h"
+#include "platform/platform_globals.h"
+#include "platform/scroll_bars.h"
+#include "platform/tasks.h"
+#include "platform/windows.h"
+#include "score/bar_tidying.h"
+#include "score/keypad_editing.h"
+#include "score/page_item_object.h"
+#include "score/page_items.h"
+#include "score/placement_mode.h"
+#include "score/score_clipboard.h"
+#include "score/score_create_commands.h"
+#include "score/score_document.h"
+#include "score/score_edit_state.h"
+#include "score/score_editor.h"
+#include "score/score_globals.h"
+#include "score/score_hover.h"
+#include "score/score_object.h"
+#include "score/score_page_switch.h"
+#include "score/score_pages.h"
+#include "score/score_undo.h"
+#include "score/score_view.h"
+#include "score/staff_stream_editor.h"
+
+char g_FretEntryText[3] = {0, 0, 0};
+int32_t g_FretEntryTime = 0;
+
+namespace {
+
+using namespace score_key;
+
+constexpr int kKeyCommand = 55;
+
+bool PerformanceMode() { return g_ScoreViewFacts.performanceMode; }
+bool ConditionL() { return g_ScoreEditLocked || PerformanceMode() || g_ScorePageFacts.pagesBeingRead; }
+
+bool LoadItem(int item) {
+  const int32_t hovered = g_ScoreHover.item;
+  g_ScoreHover.item = item;
+  const bool loaded = LoadCaretObject(true);
+  g_ScoreHover.item = hovered;
+  return loaded;
+}
+
+void SelectOnlyHead(int head) {
+  std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
+  if (head >= 0 && head < kHeadFlagCount) g_HeadFlags[head] = 1;
+}
+
+bool CaretIsTab() {
+  const int caret = g_ScoreCaretState.caret;
+  if (caret < 0 || caret >= g_ScorePageBoxes.count) return false;
+  const int slot = g_ScorePageBoxes.boxes[caret].staffSlot;
+  return slot > 0 && slot < kScoreStreamCount && g_ScoreDocument.descriptors[slot].tabStaff != 0;
+}
+
+int CaretStaffLines() {
+  const int slot = g_ScorePageBoxes.boxes[g_ScoreCaretState.caret].staffSlot;
+  return g_ScoreDocument.descriptors[slot].lineCount;
+}
+
+// Writes the edit buffer back over the caret item.
+void CommitCaret() {
+  ScoreEditorState& e = g_ScoreEditor;
+  CommitEditedObject(true, false, true, g_ScoreCaretState.selectionCount < 2, false);
+  if (e.editBuffer != nullptr && g_ScoreCaretState.caret >= 0) e.editLength = ScoreObjectLength(e.editBuffer);
+}
+
+uint8_t* CaretChord() {
+  uint8_t* buffer = g_ScoreEditor.editBuffer;
+  if (g_ScoreCaretState.caret < 0 || buffer == nullptr || (buffer[0] & 7) != 4) return nullptr;
+  return buffer;
+}
+
+void ClearCaretAndSelection() {
+  g_ScoreCaretState.selectionCount = 0;
+  g_ScoreCaretState.caret = -1;
+  g_ScoreDragInProgress = false;
+}
+
+bool SelectAll() {
+  g_ScoreDragInProgress = false;
+  ScoreCaretState& state = g_ScoreCaretState;
+  state.selectionCount = 0;
+  for (int i = 0; i < g_ScorePageBoxes.count && state.selectionCount < kScoreSelectionMax; ++i) {
+    const uint8_t* object = PageItemObject(i);
+    if (object == nullptr) continue;
+    const int kind = object[0] & 7;
+    if (kind == 0 || kind == 3 || object[0] == 0x87) continue;
+    state.selection[state.selectionCount++] = static_cast<int16_t>(i);
+  }
+  SelectAllHeads();
+  if (state.selectionCount == 1) {
+    const int item = state.selection[0];
+    InvalidateSelectionArea();
+    state.selectionCount = 0;
+    g_ScoreHover.item = item;
+    LoadCaretObject(true);
+    return false;
+  }
+  state.caret = -1;
+  InvalidateSelectionArea();
+  return false;
+}
+
+bool Escape() {
+  if (g_EngineHooks.isScorePlaying(true)) {
+    g_EngineHooks.stopScorePlayback();
+    return true;
+  }
+  if (g_ScoreDragInProgress) {
+    g_ScoreDragInProgress = false;
+    g_ScoreUndoUpToDate = true;
+    if (CanUndoScoreEdit()) UndoScoreEdit();
+    return true;
+  }
+  if (PerformanceMode()) {
+    LeavePerformanceMode();
+    return true;
+  }
+  if (g_PlacementMode) return false;
+  ClearCaretAndSelection();
+  Window_Invalidate(g_OutputWindow);
+  return true;
+}
+
+bool FirstOrLastPage(bool last) {
+  if (g_ScorePageCount <= 0) return true;
+  const int page = last ? g_ScorePageCount : 1;
+  if (page != g_ScoreCurrentPage) GoToScorePage(page, false, true, false);
+  return true;
+}
+
+bool NextOrPreviousPage(bool next) {
+  if (!PerformanceMode()) {
+    g_EngineHooks.pageScoreView(next ? 1 : -1);
+    return true;
+  }
+  const int page = g_ScoreCurrentPage + (next ? 1 : -1);
+  if (page >= 1 && page <= g_ScorePageCount) GoToScorePage(page, false, true, false);
+  return true;
+}
+
+// Digits on the caret chord: TAB frets, or a head a d-th above (below with Shift).
+bool Digit(int code) {
+  uint8_t* chord = CaretChord();
+  if (chord == nullptr) return false;
+  const int heads = chord[0] >> 3;
+  if (CaretIsTab()) {
+    if (code > 57) return false;
+    const char digit = static_cast<char>(code);
+    const int32_t now = Time_Centiseconds();
+    if (now - g_FretEntryTime > 99) {
+      g_FretEntryText[0] = digit;
+      g_FretEntryText[1] = 0;
+    } else {
+      int first = -1;
+      for (int h = 0; h < heads && first < 0; ++h) {
+        if (g_HeadFlags[h]) first = h;
+      }
+      const int fret = first >= 0 ? chord[5 + first] & 0x1F : 0;
+      char text[8];
+      std::snprintf(text, sizeof text, "%d", fret);
+      const char keep = text[1] != 0 ? text[1] : text[0];
+      g_FretEntryText[0] = keep;
+      g_FretEntryText[1] = digit;
+      g_FretEntryText[2] = 0;
+    }
+    int value = std::atoi(g_FretEntryText);
+    if (value >= 32) {
+      g_FretEntryText[0] = digit;
+      g_FretEntryText[1] = 0;
+      value = digit - '0';
+    }
+    g_FretEntryTime = now;
+    for (int h = 0; h < heads; ++h) {
+      if (g_HeadFlags[h]) chord[5 + h] = static_cast<uint8_t>((chord[5 + h] & 0xE0) | value);
+    }
+    CommitCaret();
+    return false;
+  }
+  const bool below = code >= 182;
+  const int d = below ? code - 180 : code - 48;
+  if (d < 2 || heads >= kHeadFlagCount) return false;
+  int m = below ? 31 : 0;
+  for (int h = 0; h < heads; ++h) {
+    if (!g_HeadFlags[h]) continue;
+    const int position = chord[5 + h] & 0x1F;
+    m = below ? std::min(m, position) : std::max(m, position);
+  }
+  const int p = below ? m - (d - 1) : m + (d - 1);
+  if (p < 1 || p > 31) return false;
+  for (int h = 0; h < heads; ++h) {
+    if ((chord[5 + h] & 0x1F) == p) return false;
+  }
+  chord[0] = static_cast<uint8_t>(((heads + 1) << 3) | 4);
+  chord[5 + heads] = static_cast<uint8_t>(p);
+  SortChordHeads(chord);
+  for (int h = 0; h <= heads; ++h) g_HeadFlags[h] = chord[5 + h] == p ? 1 : 0;
+  CommitCaret();
+  return false;
+}
+
+bool StemFlip() {
+  uint8_t* chord = CaretChord();
+  if (chord == nullptr) return false;
+  chord[4] ^= 0x20;
+  CommitCaret();
+  return false;
+}
+
+// Up, Down, their octave forms and the step commands on the caret chord.
+bool HeadCommand(int code) {
+  uint8_t* chord = CaretChord();
+  if (chord == nullptr) return true;
+  const int heads = chord[0] >> 3;
+  const bool down = code == kDown || code == kOctaveDown || code == kStepDown;
+  const bool tab = CaretIsTab();
+  const bool option = Key_IsPressed(kKeyOption, false);
+  if (!option && !(tab && (code == kDown || code == kUp))) {
+    const int step = code == kOctaveDown || code == kOctaveUp ? 7 : 1;
+    if (!tab) {
+      if (down && (chord[5] & 0x1F) <= 1) return true;
+      if (!down && (chord[5 + heads - 1] & 0x1F) >= 31) return true;
+      for (int h = 0; h < heads; ++h) {
+        if (!g_HeadFlags[h]) continue;
+        const int position = chord[5 + h] & 0x1F;
+        const int moved = down ? std::max(1, position - step) : std::min(31, position + step);
+        chord[5 + h] = static_cast<uint8_t>((chord[5 + h] & 0xE0) | moved);
+      }
+    } else {
+      if (down && (chord[5] >> 5) == 0) return true;
+      if (!down && (chord[5 + heads - 1] >> 5) >= CaretStaffLines() - 1) return true;
+      for (int h = 0; h < heads; ++h) {
+        if (g_HeadFlags[h]) chord[5 + h] = static_cast<uint8_t>(chord[5 + h] + (down ? -0x20 : 0x20));
+      }
+    }
+    CommitCaret();
+  } else if (heads >= 2) {
+    int first = -1, last = -1;
+    for (int h = 0; h < heads; ++h) {
+      if (!g_HeadFlags[h]) continue;
+      if (first < 0) first = h;
+      last = h;
+    }
+    if (AreAllHeadsSelected(chord)) {
+      SelectOnlyHead(down ? heads - 1 : 0);
+    } else if (down) {
+      SelectOnlyHead(first <= 0 ? heads - 1 : first - 1);
+    } else {
+      SelectOnlyHead(last < 0 || last >= heads - 1 ? 0 : last + 1);
+    }
+  }
+  if (g_ScoreCaretState.selectionCount < 2) InvalidateObjectExtent(g_ScoreCaretState.caret);
+  return true;
+}
+
+enum class ItemClass { kSkip, kCrossing, kOrdinary };
+
+ItemClass Classify(const uint8_t* object, int item) {
+  const uint8_t first = object[0];
+  if (IsLayoutMark(first)) return ItemClass::kSkip;
+  if ((first & 7) == 6 && (first & 0x7F) == 0x7E) return ItemClass::kSkip;
+  const int slot = g_ScorePageBoxes.boxes[item].staffSlot;
+  if (g_ScoreDocument.descriptors[slot].baseStaff != 0) return ItemClass::kSkip;
+  if (IsInvisibleMarker(object)) return ItemClass::kSkip;
+  if (first == 0x87) return ItemClass::kCrossing;
+  return ItemClass::kOrdinary;
+}
+
+bool IsBarOrTime(const uint8_t* object) { return (object[0] & 7) == 0 || (object[0] & 7) == 3; }
+
+void CaretFinish(int item) {
+  ScoreCaretState& state = g_ScoreCaretState;
+  state.selectionCount = 0;
+  LoadItem(item);
+  state.caret = item;
+  const uint8_t* object = PageItemObject(item);
+  if (object == nullptr) return;
+  const int kind = object[0] & 7;
+  if (kind == 4) {
+    SelectOnlyHead((object[0] >> 3) - 1);
+    g_ScoreEditor.keypadVoice = (object[4] >> 3) & 3;
+  } else if (kind == 5) {
+    g_ScoreEditor.keypadVoice = object[1] >> 6;
+  } else if (kind == 6) {
+    g_ScoreEditor.keypadVoice = object[2] >> 6;
+  }
+  InvalidateObjectExtent(item);
+}
+
+// Caret and range moves over the items of the page.
+bool Navigate(int code) {
+  if (Key_IsPressed(kKeyCommand, true)) {
+    if (code == kLeft) code = kBarLeft;
+    if (code == kRight) code = kBarRight;
+    if (code == kShiftLeft) code = kBarSelectLeft;
+    if (code == kShiftRight) code = kBarSelectRight;
+  }
+  if (PerformanceMode() || g_ScoreEditLocked) return false;
+  ScoreCaretState& state = g_ScoreCaretState;
+  const int count = g_ScorePageBoxes.count;
+  if (count == 0) return true;
+  const bool backward =
+      code == kLeft || code == kShiftTab || code == kShiftLeft || code == kBarLeft || code == kBarSelectLeft;
+  const bool range =
+      code == kShiftLeft || code == kShiftRight || code == kBarSelectLeft || code == kBarSelectRight;
+  int lo = 0, hi = 0;
+  if (state.selectionCount > 0) {
+    lo = *std::min_element(state.selection, state.selection + state.selectionCount);
+    hi = *std::max_element(state.selection, state.selection + state.selectionCount);
+  } else if (state.caret >= 0) {
+    lo = hi = state.caret;
+  } else {
+    state.caret = backward ? count : 0;
+    lo = hi = state.caret;
+  }
+  const int savedCaret = state.caret;
+  const bool hadSelection = state.selectionCount > 0;
+  auto giveUp = [&]() {
+    if (!hadSelection) {
+      state.caret = savedCaret;
+      if (savedCaret >= 0 && savedCaret < count) LoadItem(savedCaret);
+    }
+    return true;
+  };
+  // The bar moves scan to a bar line first and then move on as Right from there.
+  int mode = code;
+  bool passedMusic = false;
+  bool firstStep = true;
+  for (;;) {
+    bool forward = !backward;
+    if (mode == kRight && code == kBarLeft) forward = true;
+    const int candidate = forward ? hi + 1 : lo - 1;
+    if (candidate < 0 || candidate >= count) {
+      if (range) break;
+      return giveUp();
+    }
+    if (forward) {
+      hi = candidate;
+    } else {
+      lo = candidate;
+    }
+    if (!LoadItem(candidate)) return giveUp();
+    const uint8_t* object = PageItemObject(candidate);
+    const ItemClass kind = Classify(object, candidate);
+    const bool take = kind == ItemClass::kOrdinary;
+    if (mode == kBarRight || mode == kBarLeft) {
+      const bool barlineOrCrossing = kind == ItemClass::kCrossing || (take && (object[0] & 7) == 0);
+      if (mode == kBarLeft && firstStep) {
+        firstStep = false;  // the first step back is taken whatever it holds
+        continue;
+      }
+      if (barlineOrCrossing) {
+        mode = kRight;
+        lo = hi = candidate;
+      }
+      continue;
+    }
+    if (mode == kBarSelectRight || mode == kBarSelectLeft) {
+      const bool barlineOrCrossing = kind == ItemClass::kCrossing || (take && (object[0] & 7) == 0);
+      if (barlineOrCrossing && passedMusic) break;
+      if (take && !IsBarOrTime(object)) passedMusic = true;
+      continue;
+    }
+    if (!take) continue;
+    if (mode == kShiftRight && IsBarOrTime(object)) continue;
+    break;
+  }
+  const bool toHi = !(mode == kLeft || mode == kShiftTab);
+  if (range && lo != hi) {
+    state.selectionCount = 0;
+    for (int i = lo; i <= hi && state.selectionCount < kScoreSelectionMax; ++i) {
+      const uint8_t* object = PageItemObject(i);
+      if (object == nullptr || !LoadItem(i)) break;
+      if (object[0] == 0x87 || Classify(object, i) != ItemClass::kOrdinary || IsBarOrTime(object)) continue;
+      state.selection[state.selectionCount++] = static_cast<int16_t>(i);
+    }
+    state.caret = -1;
+  } else {
+    CaretFinish(range ? lo : (toHi ? hi : lo));
+  }
+  Window_Invalidate(g_OutputWindow);
+  return true;
+}
+
+// Applies `code` to every selected item with one undo snapshot.
+bool ApplyPerItem(int code) {
+  ScoreCaretState& state = g_ScoreCaretState;
+  SaveScoreUndoState();
+  const int32_t hovered = g_ScoreHover.item;
+  InvalidateSelectionArea();
+  for (int i = 0; i < state.selectionCount; ++i) {
+    const int item = state.selection[i];
+    if (item < 0) continue;
+    SelectAllHeads();
+    g_ScoreHover.item = item;
+    if (LoadCaretObject(true)) ScoreKeyCommand(code);
+  }
+  for (int i = 0; i < state.selectionCount; ++i) {
+    const int item = state.selection[i];
+    if (item < 0 || item >= g_ScorePageBoxes.count) continue;
+    const ObjectBox& box = g_ScorePageBoxes.boxes[item];
+    ReattachLineItems(box.staffSlot, box.staffRow, true);
+  }
+  CompactSelection();
+  AutoPageMargins();
+  g_ScoreUndoUpToDate = false;
+  if (code == kBackspace || code == kCut || code == kDelete) state.selectionCount = 0;
+  g_ScoreHover.item = hovered;
+  g_ScoreDragInProgress = false;
+  state.caret = -1;
+  UpdateScoreHover(1, 0);
+  WritePageData(false, nullptr);
+  SetScoreSavedState(0);
+  Window_RedrawIfVisible(g_OutputWindow);
+  return true;
+}
+
+bool IsPerItemCode(int code) {
+  return (code >= 48 && code <= 57) || code == kStemFlip || (code >= 130 && code <= 137) ||
+         (code >= 182 && code <= 189) || code == kDown || code == kUp;
+}
+
+}  // namespace
+
+bool HandleScoreKey(int code) {
+  if (g_ScoreDragInProgress && code != kEscape) return false;
+  ScoreCaretState& state = g_ScoreCaretState;
+  if (state.selectionCount > 0 && code != kCopy && code != kCut) {
+    if (code == kBackspace || code == kDelete) {
+      if (PerformanceMode() || g_ScoreEditLocked) return true;
+      return ApplyPerItem(code);
+    }
+    if (IsPerItemCode(code)) return ApplyPerItem(code);
+  }
+  const bool hadItems = state.caret >= 0 || state.selectionCount > 0;
+  const bool result = ScoreKeyCommand(code);
+  if (code == kCut && hadItems && !ConditionL()) {
+    if (state.selectionCount > 0) {
+      LoadItem(g_ScoreHover.item);
+      HandleScoreKey(kDelete);
+    } else {
+      ScoreKeyCommand(kDelete);
+    }
+  }
+  return result;
+}
+
+bool ScoreKeyCommand(int code) {
+  if (g_ScoreDragInProgress && code != kEscape) return false;
+  if (PerformanceMode() && g_EngineHooks.isScorePlaying(false)) {
+    if (code == kFollowPageForward)
+      code = kPageDown;
+    else if (code == kFollowPageBack)
+      code = kPageUp;
+    else if (code != kEscape)
+      return false;
+  }
+  if (PerformanceMode()) {
+    switch (code) {
+      case kSpace:
+      case kTab:
+      case kRight:
+      case kDown:
+        code = kPageDown;
+        break;
+      case kLeft:
+      case kUp:
+      case kShiftTab:
+        code = kPageUp;
+        break;
+      case kBarLeft:
+      case kOctaveUp:
+      case 447:
+        code = kHome;
+        break;
+      case kBarRight:
+      case kOctaveDown:
+      case 446:
+        code = kEnd;
+        break;
+      default:
+        break;
+    }
+  }
+  ScoreEditorState& e = g_ScoreEditor;
+  if (e.editBuffer != nullptr && g_ScoreCaretState.caret >= 0) e.editLength = ScoreObjectLength(e.editBuffer);
+  const bool caret = g_ScoreCaretState.caret >= 0;
+  const bool selection = g_ScoreCaretState.selectionCount > 0;
+  switch (code) {
+    case kSelectAll:
+      return ConditionL() ? false : SelectAll();
+    case kBarRest:
+      if (!g_ScorePageFacts.pagesBeingRead) CreateBarRest(1);
+      return true;
+    case kChordSymbol:
+      CreateChordSymbol();
+      return false;
+    case kCopy:
+    case kCut:
+      if (!ConditionL()) CopyToClipboard();
+      return false;
+    case kPaste:
+      if (!ConditionL()) PasteClipboard();
+      return false;
+    case kRedo:
+      if (!PerformanceMode() && !g_ScoreEditLocked) RedoScoreEdit();
+      return false;
+    case kUndo:
+      if (!PerformanceMode() && !g_ScoreEditLocked) UndoScoreEdit();
+      return false;
+    case kEscape:
+      return Escape();
+    case kHome:
+    case kEnd:
+      return FirstOrLastPage(code == kEnd);
+    case kSpace:
+      g_EngineHooks.playPauseScore();
+      return false;
+    case kStemFlip:
+      return StemFlip();
+    case kZoomIn:
+      Window_ZoomBy(g_OutputWindow, 4.0 / 3.0);
+      return false;
+    case kKeyMenu:
+    case kLineMenu:
+      return false;
+    case kTab:
+    case kShiftTab:
+    case kShiftLeft:
+    case kShiftRight:
+    case kBarLeft:
+    case kBarRight:
+    case kBarSelectLeft:
+    case kBarSelectRight:
+      return Navigate(code);
+    case kLeft:
+    case kRight:
+      if (!caret && !selection) {
+        g_EngineHooks.scrollScoreBy(code == kLeft ? -15 : 15, 0);
+        Window_Invalidate(g_OutputWindow);
+        return true;
+      }
+      return Navigate(code);
+    case kDown:
+    case kUp:
+      if (!caret) {
+        g_EngineHooks.scrollScoreBy(0, code == kDown ? 15 : -15);
+        Window_Invalidate(g_OutputWindow);
+        return true;
+      }
+      return HeadCommand(code);
+    case kOctaveDown:
+    case kOctaveUp:
+    case kStepDown:
+    case kStepUp:
+      return caret ? HeadCommand(code) : false;
+    case kPageDown:
+    case kPageUp:
+      return NextOrPreviousPage(code == kPageDown);
+    default:
+      break;
+  }
+  if ((code >= 48 && code <= 57) || (code >= 182 && code <= 189)) return Digit(code);
+  if (code >= 130 && code <= 137) {
+    CreateTuplet(code - 128, 0, g_ScoreCreateValues.tupletBracket);
+    return false;
+  }
+  return DeleteOrCutCaret(code);
+}
+
+void ApplyKeypadButton(int buttonCode, int buttonIndex) {
+  if (buttonIndex < 5 || buttonIndex == 10) return;
+  const bool restButton = buttonIndex <= 9;
+  const int code = restButton ? keypad::kNoButton : buttonCode;
+  ScoreCaretState& state = g_ScoreCaretState;
+  ScoreEditorState& e = g_ScoreEditor;
+  if (state.selectionCount > 0) {
+    SaveScoreUndoState();
+    const int32_t hovered = g_ScoreHover.item;
+    for (int i = 0; i < state.selectionCount; ++i) {
+      const int item = state.selection[i];
+      if (item < 0) continue;
+      g_ScoreHover.item = item;
+      if (LoadCaretObject(true)) ApplyKeypadToCaret(true, restButton, code, true);
+      if (g_ScoreHover.item != item) {
+        i += g_SelectionWalkAdjust;
+        g_SelectionWalkAdjust = 0;
+      }
+    }
+    for (int i = 0; i < state.selectionCount; ++i) {
+      const int item = state.selection[i];
+      if (item < 0 || item >= g_ScorePageBoxes.count) continue;
+      const ObjectBox& box = g_ScorePageBoxes.boxes[item];
+      ReattachLineItems(box.staffSlot, box.staffRow, true);
+    }
+    g_ScoreHover.item = hovered;
+    state.caret = -1;
+    g_ScoreDragInProgress = false;
+    if (state.selectionCount == 1) {
+      state.caret = state.selection[0];
+      state.selectionCount = 0;
+    }
+    UpdateScoreHover(1, 0);
+    WritePageData(false, nullptr);
+    SetScoreSavedState(0);
+    g_KeypadState.noteEntryArmed = false;
+    g_PlacementMode = false;
+    g_ScoreUndoUpToDate = false;
+    Window_Invalidate(g_OutputWindow);
+    return;
+  }
+  if (state.caret >= 0) {
+    e.snapshotOwed = true;
+    ApplyKeypadToCaret(true, restButton, code, false);
+    g_KeypadState.noteEntryArmed = false;
+    g_PlacementMode = false;
+    return;
+  }
+  EnterPlacementMode();
+  g_KeypadNotePlacing = true;
+  g_KeypadState.noteEntryArmed = true;
+  g_KeypadState.armedButton = buttonCode;
+}

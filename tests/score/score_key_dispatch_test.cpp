@@ -1,0 +1,139 @@
+// The key dispatcher: each key on a caret chord (table), per-item keys on a selection as one
+// undo step, navigation over the items of a page, Select All and Escape.
+#include "score/score_key_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_test_base.h"
+#include "score/score_clipboard.h"
+#include "score/score_undo.h"
+
+namespace score_test {
+namespace {
+
+using namespace score_key;
+
+class ScoreKeyDispatchTest : public CommandTest {};
+
+struct KeyCase {
+  const char* name;
+  int code;
+  const char* before;  // item 1 is the caret chord, its top head flagged alone
+  const char* after;
+};
+
+const KeyCase kKeys[] = {
+    {"Up", kUp, "q:12", "q:13"},
+    {"Down", kDown, "q:12", "q:11"},
+    {"Command+Up", kOctaveUp, "q:12", "q:19"},
+    {"Command+Down", kOctaveDown, "q:12", "q:5"},
+    {"step up", kStepUp, "q:12", "q:13"},
+    {"Down refused at the lowest position", kDown, "q:1", "q:1"},
+    {"Up moves only the flagged top head", kUp, "q:10,12", "q:10,13"},
+    {"digit 3: a third above", '3', "q:12", "q:12,14"},
+    {"Shift+3: a third below", 183, "q:12", "q:10,12"},
+    {"Shift+3 onto a position the chord has", 183, "q:10,12", "q:10,12"},
+    {"digit beyond the staff", '3', "q:30", "q:30"},
+    {"X flips the stem", kStemFlip, "q:12", "q:12:d"},
+    {"Delete", kDelete, "q:12", ""},
+    {"Backspace", kBackspace, "q:12", ""},
+    {"an unknown key", 'Q', "q:12", "q:12"},
+};
+
+TEST_F(ScoreKeyDispatchTest, EachKeyOnACaretChordGivesItsCommand) {
+  for (const KeyCase& c : kKeys) {
+    const std::string staff = std::string("clef:treble ") + c.before + " q:20 | / //";
+    Apply(ScoreFixture().Staff(u"One", staff));
+    ResetScoreUndo();
+    CaretOn(1);
+    const int heads = g_ScoreEditor.editBuffer[0] >> 3;
+    std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
+    g_HeadFlags[heads - 1] = 1;
+    HandleScoreKey(c.code);
+    const std::string after = std::string("clef:treble ") + c.after + (*c.after ? " " : "") + "q:20 | / //";
+    EXPECT_STAFF(1, after);
+    ExpectStreamsWalk(c.name);
+    if (staff != after) {
+      ASSERT_TRUE(UndoScoreEdit()) << c.name;
+      EXPECT_STAFF(1, staff);
+    }
+  }
+}
+
+TEST_F(ScoreKeyDispatchTest, DownOnASelectionMovesEveryHeadOfEveryChordInOneUndoStep) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10,14 q:12 r:q q:16 | / //"));
+  ResetScoreUndo();
+  HandleScoreKey(kSelectAll);
+  EXPECT_EQ(g_ScoreCaretState.selectionCount, 5);  // the clef, three chords and the rest
+  HandleScoreKey(kDown);
+  EXPECT_STAFF(1, "clef:treble q:9,13 q:11 r:q q:15 | / //");
+  ASSERT_TRUE(UndoScoreEdit());
+  EXPECT_STAFF(1, "clef:treble q:10,14 q:12 r:q q:16 | / //");
+  EXPECT_FALSE(CanUndoScoreEdit());
+}
+
+struct MoveCase {
+  const char* name;
+  int code;
+  int caret;  // -1: none
+  int expectCaret;
+  std::vector<int> expectSelection;
+};
+
+// Items: clef 0, time 1, chords 2-3, bar line 4, chords 5-6, bar line 7, chord 8, bar line 9.
+const MoveCase kMoves[] = {
+    {"Right to the next chord", kRight, 2, 3, {}},
+    {"Right over the bar line is the bar line", kRight, 3, 4, {}},
+    {"Left", kLeft, 5, 4, {}},
+    {"Tab from nothing starts at the second item", kTab, -1, 1, {}},
+    {"Command+Right to the first item of the next bar", kBarRight, 2, 5, {}},
+    {"Command+Left on a bar's first note to the previous bar", kBarLeft, 8, 5, {}},
+    {"Command+Left in the page's first bar stays", kBarLeft, 3, 3, {}},
+    {"Shift+Right over the bar line", kShiftRight, 3, -1, {3, 5}},
+    {"Command+Shift+Right to the bar's end", kBarSelectRight, 2, -1, {2, 3}},
+};
+
+TEST_F(ScoreKeyDispatchTest, NavigationMovesTheCaretOrExtendsTheSelection) {
+  for (const MoveCase& c : kMoves) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble time:4/4 q:10 q:12 | q:14 q:16 | q:18 | / //"));
+    if (c.caret >= 0) CaretOn(c.caret);
+    EXPECT_TRUE(HandleScoreKey(c.code)) << c.name;
+    EXPECT_EQ(g_ScoreCaretState.caret, c.expectCaret) << c.name;
+    const std::vector<int> selection(g_ScoreCaretState.selection,
+                                     g_ScoreCaretState.selection + g_ScoreCaretState.selectionCount);
+    EXPECT_EQ(selection, c.expectSelection) << c.name;
+  }
+}
+
+TEST_F(ScoreKeyDispatchTest, EscapeClearsCaretAndSelectionAndArrowsWithoutCaretScroll) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / //"));
+  CaretOn(1);
+  EXPECT_TRUE(HandleScoreKey(kEscape));
+  EXPECT_EQ(g_ScoreCaretState.caret, -1);
+  EXPECT_TRUE(HandleScoreKey(kRight));  // scrolls the view; no caret appears
+  EXPECT_EQ(g_ScoreCaretState.caret, -1);
+  EXPECT_STAFF(1, "clef:treble q:10 | / //");
+}
+
+TEST_F(ScoreKeyDispatchTest, KeysAreRefusedWhileADragRunsAndUndoKeysAreUndoAndRedo) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / //"));
+  ResetScoreUndo();
+  CaretOn(1);
+  g_ScoreDragInProgress = true;
+  EXPECT_FALSE(HandleScoreKey(kUp));
+  g_ScoreDragInProgress = false;
+  g_HeadFlags[0] = 1;
+  HandleScoreKey(kUp);
+  EXPECT_STAFF(1, "clef:treble q:11 | / //");
+  HandleScoreKey(kUndo);
+  EXPECT_STAFF(1, "clef:treble q:10 | / //");
+  g_ScoreEditLocked = false;  // the restored page has no page data file to unlock it
+  HandleScoreKey(kRedo);
+  EXPECT_STAFF(1, "clef:treble q:11 | / //");
+}
+
+}  // namespace
+}  // namespace score_test
