@@ -25,7 +25,6 @@ struct FindReplaceSettings {
 };
 extern FindReplaceSettings g_FindReplace;
 
-
 // The 18 entries of a style menu: 0 "TEXTSTYLE_ANY" (find) or "TEXTSTYLE_KEEP" (replace), 1 and
 // 11 separators, 2..10 the staff text styles, 12..17 the page text styles.
 std::vector<std::string> FindReplaceStyleItems(bool replaceMenu);
