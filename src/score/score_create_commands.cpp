@@ -32,7 +32,6 @@
 #include "score/tuplet_rules.h"
 
 bool g_NewObjectReplacing = false;
-ScoreCreateValues g_ScoreCreateValues;
 
 namespace {
 
@@ -438,6 +437,5 @@ void SetAllTupletBrackets(bool on) {
 
 void ResetScoreCreateForTests() {
   g_NewObjectReplacing = false;
-  g_ScoreCreateValues = ScoreCreateValues();
   ResetPlacementModeForTests();
 }

@@ -6,8 +6,7 @@
 // the tuplet brackets' apply-to-all.
 //
 // Global records: `g_NewObjectReplacing` (score_create_commands.cpp; cleared when the score is
-// discarded) and `g_ScoreCreateValues`, the values the score dialogs hand to the commands (their
-// defaults until a dialog sets them). Main thread only.
+// discarded). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,23 +15,6 @@
 
 // Set when the caret item was found replaceable by the new object; cleared after a replacement.
 extern bool g_NewObjectReplacing;
-
-// The values of the creation dialogs, which the menu commands use; each dialog's OK writes its
-// fields before it calls its command.
-struct ScoreCreateValues {
-  int32_t barRestCount = 2;  // bar-rest dialog
-  int32_t tupletCount = 3;   // tuplet dialog: "3"
-  int32_t tupletRatio = 0;   // 0: no ratio given
-  bool tupletBracket = false;
-  int32_t keyIndex = 7;       // key-signature dialog: no accidentals
-  int32_t clefRow = 0;        // clef dialog: treble
-  int32_t timeNumerator = 4;  // time-signature dialog: 4/4
-  int32_t timeCode = 5;
-  bool timeSymbol = false;
-  bool timeHidden = false;
-  int32_t symbolCode = 208;  // symbol dialog: pedal down
-};
-extern ScoreCreateValues g_ScoreCreateValues;
 
 // The rows of the clef dialog.
 inline constexpr int kClefRows = 17;

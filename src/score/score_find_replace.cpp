@@ -28,7 +28,6 @@ int32_t g_FindItem = -1;
 int32_t g_FindStart = -1;
 int32_t g_FindEnd = -1;
 bool g_FindFromStart = false;
-FindReplaceParams g_FindReplaceParams;
 
 namespace {
 
@@ -196,10 +195,4 @@ bool FindReplaceCommand(HWND window, int command, int findStyle, const std::u16s
   Str_Printf(text, 600, format, count);
   Msg_ReportText(0, text);
   return true;
-}
-
-bool FindReplaceWithParams(HWND window, int command) {
-  const FindReplaceParams& p = g_FindReplaceParams;
-  return FindReplaceCommand(window, command, p.findStyle, p.findText, p.replaceStyle, p.replaceText,
-                            p.matchCase, p.wholeWords);
 }

@@ -3,8 +3,7 @@
 // All).
 //
 // Global records (score_globals.h): `g_FindItem`, `g_FindStart`, `g_FindEnd`,
-// `g_FindFromStart` (the search position; -1 when no search is under way) and
-// `g_FindReplaceParams` (what the find-and-replace window last set). Main thread only.
+// `g_FindFromStart` (the search position; -1 when no search is under way). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +11,6 @@
 
 #include "platform/tchar.h"
 #include "platform/window_handle.h"
-
-// What the find-and-replace window passes with every command. Styles are indices of the style
-// pop-ups: 0 any style (find) or keep the style (replace), 1 a separator, k >= 2 text style k - 2.
-struct FindReplaceParams {
-  std::u16string findText;
-  std::u16string replaceText;
-  int32_t findStyle = 0;
-  int32_t replaceStyle = 0;
-  bool matchCase = false;
-  bool wholeWords = false;
-};
 
 inline constexpr int kFindNext = 1;
 inline constexpr int kFindReplace = 9;
@@ -33,11 +21,11 @@ inline constexpr int kMaxReplacementUnits = 512;
 // The text sub-kind of text style `style` (0-15): 9 is the menu's separator (sub-kind 0).
 int TextStyleSubKind(int style);
 // Carries out `command` (kFindNext, kFindReplace, kFindReplaceAll; others do nothing and give
-// true). `window` is the dialog (0 when it is not shown: nothing is moved or enabled).
+// true). `window` is the dialog (0 when it is not shown: nothing is moved or enabled). Styles are
+// indices of the window's style pop-ups: 0 any style (find) or keep the style (replace), 1 a
+// separator, k >= 2 text style k - 2.
 bool FindReplaceCommand(HWND window, int command, int findStyle, const std::u16string& findText,
                         int replaceStyle, const std::u16string& replacement, bool matchCase, bool wholeWords);
-// The same with `g_FindReplaceParams`.
-bool FindReplaceWithParams(HWND window, int command);
 // Finds the next match from the search position and makes it current; true when found. Without a
 // window nothing is asked or reported and the search stays on the page where it stops.
 bool FindNextText(HWND window, int findStyle, const std::u16string& findText, bool matchCase,

@@ -132,13 +132,11 @@ extern int32_t g_ScorePlaybackStartBar;
 // ---- Score commands: find and replace, clipboard, keypad edit, key dispatch
 // The find-and-replace search position (score_find_replace.cpp): the item of the current match
 // on the current page (-1 no search), its first character and the position after it, and whether
-// the search began at the first item of page 1; the window's last parameters.
-struct FindReplaceParams;  // score_find_replace.h
+// the search began at the first item of page 1.
 extern int32_t g_FindItem;
 extern int32_t g_FindStart;
 extern int32_t g_FindEnd;
 extern bool g_FindFromStart;
-extern FindReplaceParams g_FindReplaceParams;
 // The score window's own clipboard (score_clipboard.cpp); its pasting flag is
 // `g_ClipboardPasting` (placement_mode.h).
 struct ScoreClipboard;  // score_clipboard.h

@@ -583,7 +583,7 @@ bool ScoreKeyCommand(int code) {
   }
   if ((code >= 48 && code <= 57) || (code >= 182 && code <= 189)) return Digit(code);
   if (code >= 130 && code <= 137) {
-    CreateTuplet(code - 128, 0, g_ScoreCreateValues.tupletBracket);
+    CreateTuplet(code - 128, 0, false);  // Command+2..9: a tuplet without a bracket
     return false;
   }
   return DeleteOrCutCaret(code);

@@ -30,7 +30,6 @@ void ResetScoreGlobals() {
   ResetScoreCreateForTests();
   ResetFindPosition();
   g_FindFromStart = false;
-  g_FindReplaceParams = FindReplaceParams();
   ClearScoreClipboard();
   g_KeypadState = KeypadState();
   g_SelectionWalkAdjust = 0;

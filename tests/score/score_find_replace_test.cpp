@@ -113,10 +113,7 @@ TEST_F(ScoreFindReplaceTest, ReplaceWithoutACurrentMatchIsRefusedAndKeepsTheSnap
 TEST_F(ScoreFindReplaceTest, ReplacedLyricShowsInTheExportedMusicXml) {
   Apply(ScoreFixture().Staff(u"Voice",
                              "clef:treble time:4/4 q:10 lyric:la q:12 lyric:li h:14 lyric:la | / //"));
-  g_FindReplaceParams.findText = u"la";
-  g_FindReplaceParams.replaceText = u"lo";
-  g_FindReplaceParams.wholeWords = true;
-  ASSERT_TRUE(FindReplaceWithParams(0, kFindReplaceAll));
+  ASSERT_TRUE(FindReplaceCommand(0, kFindReplaceAll, 0, u"la", 0, u"lo", false, true));
   const std::string xml = ExportValidMusicXml(File("lyrics.xml"), File("l.log"));
   std::vector<std::string> lyrics;
   size_t at = 0, end = 0;
