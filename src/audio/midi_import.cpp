@@ -122,7 +122,8 @@ const char* KeyOfStatus(SmfStatus status, uint16_t format) {
 // Makes track `position` for a note chunk: empty name, imported-MIDI flags, the time signature,
 // the length of the song and the bar grid. False when the song holds no further track.
 bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
-  if (g_TLTrackCount >= TLMaxTracks() || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
+  // A new track is refused at one track fewer than the table holds: stop there, before its box.
+  if (g_TLTrackCount + 1 >= TLMaxTracks() || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
   TLTrack& track = g_TLTracks[position];
   g_TLCurrentTrack = static_cast<int32_t>(position);
   if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));

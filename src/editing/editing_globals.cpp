@@ -16,6 +16,7 @@ int32_t g_ClipboardKind = 0;
 int32_t g_PendingPasteKind = 0;
 uint8_t g_SelectionAnchorHigh = 0;
 int32_t g_NextNoteSelectionId = 0;
+int32_t g_DefaultSongNameNumber = 1;
 int32_t g_SavedNoteScaleMode = 32;
 TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots] = {};
 NoteClipboard g_NoteClipboard = {nullptr, 0, 0.0f, 0.0f};

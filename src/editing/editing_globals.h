@@ -31,6 +31,8 @@ extern int32_t g_ClipboardKind;            // `ClipboardKind`: 0 nothing, 1 time
 extern int32_t g_PendingPasteKind;         // `PendingPasteKind`: the kind while a paste waits
 extern uint8_t g_SelectionAnchorHigh;      // `SelectionAnchorHigh`: the fixed end is the high end
 extern int32_t g_NextNoteSelectionId;      // `nextNoteSelectionId`: ids are taken from here up
+// The running number of the default name a new song gets from its first inserted track (1 up).
+extern int32_t g_DefaultSongNameNumber;
 
 // The scale mode (16 staff positions, 32 log frequency) the notes view had when the pitch-bend
 // view, which draws on the log scale, was entered; it comes back when the notes view returns.

@@ -19,6 +19,7 @@ void ResetEditingGlobals() {
   g_ClipboardKind = 0;
   g_PendingPasteKind = 0;
   g_SelectionAnchorHigh = 0;
+  g_DefaultSongNameNumber = 1;
   g_SavedNoteScaleMode = 32;
   g_WaveviewHoverState = WaveviewHoverState{};
   g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;

@@ -243,6 +243,11 @@ struct EngineHooks {
   void (*playPauseScore)();
   void (*scrollScoreBy)(int32_t horizontal, int32_t vertical);
   void (*pageScoreView)(int32_t direction);
+
+  // ---- Track insertion (editing), asking the shell. applicationMode tells whether the program
+  // runs as the interactive application rather than in its live input mode
+  // (`ApplicationModeFlag`; the default false: the worker and tests have no such mode).
+  bool (*applicationMode)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -26,6 +26,7 @@
 #include "dialogs/transpose_dialog.h"
 #include "dialogs/tuplet_dialog.h"
 #include "editing/bar_insertion.h"
+#include "editing/instrument_separation.h"
 #include "editing/join_notes.h"
 #include "editing/note_deletion.h"
 #include "editing/note_pitch_volume.h"
@@ -282,7 +283,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(-1); };
     a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(1); };
     a["menuNotesToggleInvisibility:"] = [](MenuTarget) { ToggleSelectionInvisibility(); };
-    a["menuNotesTranscribe:"] = [](MenuTarget) { NotBuilt("TLSeparateInstruments"); };
+    a["menuNotesTranscribe:"] = [](MenuTarget) { TLSeparateInstruments(); };
     a["menuNotesJoinNotes:"] = [](MenuTarget) { TLJoinSelectedNotes(); };
     for (const auto& [action, parts] : {std::pair<std::string_view, int>{"menuNotesSplitNote2:", 2},
                                         {"menuNotesSplitNote3:", 3},

@@ -253,6 +253,7 @@ void Shell_InstallEngineHooks() {
     InstDialogMode = mode;
     return OpenInstDialog();
   };
+  g_EngineHooks.applicationMode = [] { return ApplicationModeFlag != 0; };
 
   // The track undo store keeps the waveview state that the song and the editor cannot read.
   g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "dialogs/preferences_dialog.h"
+#include "editing/instrument_separation.h"
 #include "export/notation_transfer.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
@@ -96,7 +97,7 @@ constexpr std::array<ToolbarItem, 26> kItems = {{
     {S, "printScore", "filePrint:", PrintTheScore},
     {S, "transpose", "outputTranspose:", nullptr},
     {W, "setTimeSig", "waveviewSetTimeSig:", nullptr},
-    {W, "transcribeAndEdit", "waveviewTranscribe:", nullptr},
+    {W, "transcribeAndEdit", "waveviewTranscribe:", TLSeparateInstruments},
     {W, "createScore", "waveviewCreateScore:", WaveviewCreateScore},
     {W, "zoom50", "waveviewZoom50:", nullptr},
     {W, "zoom100", "waveviewZoom100:", nullptr},

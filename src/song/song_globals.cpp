@@ -17,3 +17,4 @@ int32_t g_TLSongTempo = 120;
 float g_TLNoteLevelThreshold = 100.0f;
 uint8_t g_TLAutoRhythmUpdate = 1;
 uint8_t g_TLKeySetForAllTracks = 0;
+NoteSelection* g_WaveviewWorkingSelection = nullptr;

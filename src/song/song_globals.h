@@ -276,7 +276,7 @@ extern TLTimeBaseServices g_TLTimeBaseServices;
 extern TLSongDiagnostics g_TLSongDiagnostics;
 
 // ---- Note selections (the list: editing/editing_globals.cpp; the working selection:
-// track_editing_stand_ins.cpp; note_selections.h)
+// song_globals.cpp; note_selections.h)
 
 extern NoteSelection* g_NoteSelectionList;         // head: the current selection
 extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null

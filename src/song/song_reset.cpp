@@ -4,6 +4,7 @@
 // groups, projects, document record, ripping queue, rip list and ripping jobs, the settings, rip
 // options, the track-editing stand-ins and the waveform view's shared records. They call into
 // files that include the globals, so they stand in a file of their own.
+#include <cstdlib>
 #include <cstring>
 
 #include "song/app_settings.h"
@@ -23,7 +24,6 @@
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
-#include "song/track_editing_stand_ins.h"
 #include "song/track_table.h"
 #include "song/undo_store.h"
 #include "song/waveview_records.h"
@@ -72,7 +72,14 @@ void ResetSongGlobals() {
   g_CurrentProjectRipId = 0;
   TLResetAppSettingsForTests();
   TLResetRipOptionsForTests();
-  TLResetEditingStandInsForTests();
+  if (g_WaveviewWorkingSelection != nullptr) {
+    std::free(g_WaveviewWorkingSelection->noteIndices);
+    std::free(g_WaveviewWorkingSelection);
+    g_WaveviewWorkingSelection = nullptr;
+  }
+  g_TLNoteLevelThreshold = 100.0f;
+  g_TLAutoRhythmUpdate = 1;
+  g_TLKeySetForAllTracks = 0;
   TLResetUndoRingForTests();
   Waveview_ResetSharedRecords();
 }

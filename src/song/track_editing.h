@@ -3,9 +3,8 @@
 // that the project file stores, the undo steps of edits and the undo ring. Names as track
 // editing specifies them.
 //
-// Inserting time and the rhythm of the following tracks are the track editor's
-// (editing/time_range_edits.cpp, editing/rhythm_after_edits.cpp); the rest is not written yet:
-// track_editing_stand_ins.cpp defines it until it is (the undo store is undo_store.h).
+// All are the track editor's (editing/: track_insertion.cpp, edit_frame.cpp, time_range_edits.cpp,
+// rhythm_after_edits.cpp, track_operations.cpp, ...); the undo store is undo_store.h.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +16,19 @@
 // The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
 // `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).
 
-// Inserts and selects a new empty track at `position`; success. Unless `noDialog` is set, an
-// insertion of kind 2 (record), 3 (empty track) or 4 (opened file) first runs the new-recording
-// dialog when the song is empty (the tempo from the performance allowed without `sizeFlag`) and
-// the instrument chooser unless every track takes the same instrument; a cancelled dialog refuses
-// the insertion. Kind 4 names the track "Piano"; an accepted chooser names it after the default
-// instrument.
+// Inserts and selects a new empty track at `position` (editing/track_insertion.cpp); success.
+// Refused while input is busy outside the live modes, while the tracks play, for a position past
+// the count, and at one track fewer than the table holds ("MGS_TLMaxTracksReached" reported).
+// Unless `noDialog` is set, an insertion of kind 2 (record), 3 (empty track) or 4 (opened file;
+// -1 in the application: 3 with `sizeFlag`, else 2) runs the new-recording dialog when the song
+// is empty (the tempo from the performance allowed without `sizeFlag`) and the instrument chooser
+// unless every track takes the same instrument; a cancelled dialog refuses the insertion (a
+// chooser cancelled for a first track shows the new-recording dialog again). Kind 4 names the
+// track "Piano", an accepted chooser after the default instrument. A first track of kind 2 or 3
+// names the song ("MGS_TLdefaultfilename"). With tracks present an undo step is stored. Without
+// `keepLink` the track follows no wave source. With `sizeFlag` the track gets the song's length:
+// the bars and tempo of the longest other track with two barlines or more, else 30 bars at the
+// metronome tempo, with one barline laid. The project is marked modified.
 bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int32_t noDialog, int32_t b,
                       int32_t kind);
 // Makes `track` the current track (the editor's edit frame, editing/edit_frame.cpp): refused

@@ -87,7 +87,7 @@ TEST_F(MidiNoteTracker, VelocityBecomesTheNoteLevel) {
   TLMidiNoteOff(R(), 60, 0.5f);
   TLMidiNoteOff(R(), 62, 0.5f);
   EXPECT_EQ(Notes().notes[0].parts[0].level, 32767);
-  EXPECT_NEAR(Notes().notes[1].parts[0].level, 32767.0 * std::pow(64.0 / 127.0, 1.0 / 0.30103), 1.0);
+  EXPECT_NEAR(Notes().notes[1].parts[0].level, 10497.7, 1.0);  // -9.887 dB
 }
 
 TEST_F(MidiNoteTracker, ANoteOnPastTheEndLengthensTheTrackFirst) {

@@ -76,6 +76,25 @@ class NoteEditTest : public song_test::ProjectTest {
       ASSERT_NE(TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
   }
 
+  // Two more tracks like the fixture's, and notes of 0.3 s every 0.5 s: 1, 2 and 3 of them on
+  // tracks 0, 1 and 2, of pitch 60 + the track; track 1 becomes current.
+  static void MakeThreeTracksOfNotes() {
+    AppendTracks(2);
+    for (uint32_t t = 1; t < 3; ++t) {
+      g_TLTracks[t].framePeriod = kPeriod;
+      g_TLTracks[t].frameCount = 300;
+      g_TLTracks[t].timeSigNumerator = 4;
+      g_TLTracks[t].timeSigDenominator = 4;
+    }
+    for (uint32_t t = 0; t < 3; ++t) {
+      for (uint32_t n = 0; n <= t; ++n) {
+        AddPartNote(t, 0.5f * static_cast<float>(n), 0.5f * static_cast<float>(n) + 0.3f,
+                    60.0f + static_cast<float>(t), 100, song_test::MakeAnalysis(30, 2, 261.6f));
+      }
+    }
+    g_TLCurrentTrack = 1;
+  }
+
   static TLNote& Note(uint32_t index) { return g_TLTracks[0].lists[0].notes[index]; }
   static TLNoteAnalysis* Analysis(uint32_t index) { return Note(index).parts[0].analysis; }
 };

@@ -23,20 +23,7 @@ class TrackOperationsTest : public NoteEditTest {
   // Three tracks like track 0 of the fixture, with 1, 2 and 3 notes.
   void SetUp() override {
     NoteEditTest::SetUp();
-    AppendTracks(2);
-    for (uint32_t t = 1; t < 3; ++t) {
-      g_TLTracks[t].framePeriod = kPeriod;
-      g_TLTracks[t].frameCount = 300;
-      g_TLTracks[t].timeSigNumerator = 4;
-      g_TLTracks[t].timeSigDenominator = 4;
-    }
-    for (uint32_t t = 0; t < 3; ++t) {
-      for (uint32_t n = 0; n <= t; ++n) {
-        AddPartNote(t, 0.5f * static_cast<float>(n), 0.5f * static_cast<float>(n) + 0.3f, 60.0f, 100,
-                    song_test::MakeAnalysis(30, 2, 261.6f));
-      }
-    }
-    g_TLCurrentTrack = 1;
+    MakeThreeTracksOfNotes();
   }
   static std::vector<uint32_t> NoteCounts() {
     std::vector<uint32_t> counts;

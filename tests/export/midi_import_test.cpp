@@ -244,8 +244,9 @@ TEST_F(MidiImport, MoreChunksThanTracksImportsTheFirstOnes) {
         Events().On(0, static_cast<uint8_t>(30 + i), 100).Off(480, static_cast<uint8_t>(30 + i)).End());
   }
   ASSERT_TRUE(Import(file.Bytes()).imported);
-  ASSERT_EQ(g_TLTrackCount, 33u);
-  for (uint32_t t = 0; t < 33u; ++t) {
+  // A new track is refused at one track fewer than the table holds.
+  ASSERT_EQ(g_TLTrackCount, TLMaxTracks() - 1);
+  for (uint32_t t = 0; t < TLMaxTracks() - 1; ++t) {
     ASSERT_EQ(Notes(static_cast<int32_t>(t)).count, 1u);
     EXPECT_FLOAT_EQ(Notes(static_cast<int32_t>(t)).notes[0].parts[0].pitch, 30.0f + t);
   }

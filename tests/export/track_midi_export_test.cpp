@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -536,6 +537,14 @@ TEST_F(TrackMidiExport, ImportedNotesComeBackThroughOurImporter) {
   ASSERT_TRUE(Export(false, false));
   ASSERT_TRUE(TLOpenMidiFile(Wide(path_).c_str()).imported);
   const auto after = notesOf();
+  // The export's velocity curve (a tenfold level doubles the velocity) and the import's (a halved
+  // velocity is 10 dB less) are not each other's inverse: a note comes back at the level of the
+  // velocity written for it.
+  const auto levelOfWrittenVelocity = [](int32_t level) {
+    const double written =
+        std::clamp(std::trunc(127.0 * std::pow(std::max(level, 1) / 32767.0, 0.30103) + 0.5), 1.0, 127.0);
+    return 32767.0 * std::pow(10.0, -10.0 * std::log2(127.0 / written) / 20.0);
+  };
   ASSERT_EQ(after.size(), before.size());
   for (size_t t = 0; t < before.size(); ++t) {
     ASSERT_EQ(after[t].size(), before[t].size()) << t;
@@ -543,7 +552,7 @@ TEST_F(TrackMidiExport, ImportedNotesComeBackThroughOurImporter) {
       EXPECT_FLOAT_EQ(after[t][i].pitch, before[t][i].pitch);
       EXPECT_NEAR(after[t][i].start, before[t][i].start, 0.05);  // on the 50 ms grid
       EXPECT_NEAR(after[t][i].end, before[t][i].end, 0.05);
-      EXPECT_NEAR(after[t][i].level, before[t][i].level, before[t][i].level * 0.05);
+      EXPECT_NEAR(after[t][i].level, levelOfWrittenVelocity(before[t][i].level), 2.0);
     }
   }
   EXPECT_EQ(std::u16string(g_TLTracks[0].name), names[0]);  // the program names the track again

@@ -410,6 +410,28 @@ note 3: 1.521-1.962 s C5 (72) 523.3 Hz" ] || fail "the undone paste did not give
     expect_out_has "song: 2 tracks"
     expect_out_has "track 2: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131"
     ;;
+  tracks)
+    # The tune ripped into a project of one capture track: Notes > Transcribe asks first (few
+    # instruments were assigned by hand), then moves its notes, all recognised as one instrument,
+    # into a new track of that instrument, and the emptied capture track stays after it. Track >
+    # Insert New Track adds a track after the current one, filled with bars; undo takes it out.
+    printf 'drop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/rip-script"
+    run 0 "$bin/melograver" --headless --script "$home/rip-script"
+    project=$XDG_DOCUMENTS_DIR/Melograver/Zuriva/little-tune.qtl
+    [ -f "$project" ] || fail "no ripped project"
+    printf 'open %s\nanswer Yes\nmenu menuNotesTranscribe:\ndump main\nmenu menuFileInsertNewTrack:\ndump main\nmenu menuEditUndo:\ndump main\nanswer No\nquit\n' \
+      "$project" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    [ "$(grep '^song: ' <<<"$out" | tr '\n' ' ')" = "song: 2 tracks song: 3 tracks song: 2 tracks " ] ||
+      fail "the track counts: $(grep '^song: ' <<<"$out" | tr '\n' ' ')"
+    [ "$(grep -c '^track 1: 4 notes: C4 at 2, E4 at 44, G4 at 87, C5 at 131$' <<<"$out")" = 3 ] ||
+      fail "the tune's notes are not in the first track"
+    [ "$(grep -c '^track 2: 0 notes$' <<<"$out")" = 2 ] || fail "the capture track is not left empty"
+    grep -qE '^track 2: 120 notes: B4 at 0, ' <<<"$out" || fail "the inserted track has no bars of notes"
+    expect_out_has "track 3: 0 notes"
+    [ "$err" = "Warning: Few notes have been given an instrument by hand. The separation works best after you have assigned instruments to a few notes of each instrument. Separate the instruments into tracks now?
+Warning: The audio has changes that are not saved. Save them first?" ] || fail "standard error is not the two questions: $err"
+    ;;
   create-menu)
     # The Create menu on the score window: with no caret every command builds its object and the
     # placing pointer shows, the score itself unchanged until the placing click; nothing is reported.

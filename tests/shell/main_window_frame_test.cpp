@@ -317,7 +317,7 @@ TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
       {ToolbarWindow::Score, "transpose", "outputTranspose:", false},
       {ToolbarWindow::Waveview, "saveMusicXML", "waveviewSaveMusicXML:", true},
       {ToolbarWindow::Waveview, "transpose", "waveviewTranspose:", false},
-      {ToolbarWindow::Waveview, "transcribeAndEdit", "waveviewTranscribe:", false},  // not built
+      {ToolbarWindow::Waveview, "transcribeAndEdit", "waveviewTranscribe:", false},  // no capture track
       {ToolbarWindow::Waveview, "createTrack", "", false},                           // another toolbar's item
   };
   for (const auto& c : cases) {

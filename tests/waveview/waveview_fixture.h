@@ -22,7 +22,6 @@
 #include "render/score_font_cache.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
-#include "song/track_editing_stand_ins.h"
 #include "waveview/preview_staves.h"
 #include "waveview/waveview_state.h"
 
