@@ -8,7 +8,9 @@
 
 #include "editing/editing_globals.h"
 #include "editing/note_edit_fixture.h"
+#include "platform/engine_hooks.h"
 #include "platform/message_tables.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -131,6 +133,83 @@ TEST_F(TrackInsertionTest, TheFirstTrackOfASongNamesIt) {
     if (!c.name.empty()) {
       EXPECT_EQ(std::u16string(g_TLDocumentNames[3]), c.name);
     }
+  }
+}
+
+// The dialogs as the hooks answer them: for a first track a chooser cancelled brings the
+// new-recording dialog back, beside tracks it ends the insertion; in the application a kind of -1
+// asks the dialogs for an empty track (with the size flag) or a recording.
+struct DialogScript {
+  std::vector<int32_t> newSong;  // the answers of the new-recording dialog, in turn
+  std::vector<bool> chooser;     // the answers of the instrument chooser, in turn
+  std::vector<int32_t> modes;    // the modes both were run in
+};
+DialogScript g_dialogs;
+
+TEST_F(TrackInsertionTest, TheDialogsRunUntilTheUserDecides) {
+  struct Case {
+    const char* what;
+    bool emptySong;
+    int32_t sizeFlag, kind;
+    bool application;
+    std::vector<int32_t> newSong;
+    std::vector<bool> chooser;
+    bool inserted;
+    std::vector<int32_t> modes;
+  };
+  const Case cases[] = {
+      {"first track: chooser cancelled, then the recording cancelled",
+       true,
+       0,
+       3,
+       false,
+       {1, 0},
+       {false},
+       false,
+       {3, 3, 3}},
+      {"first track: chooser cancelled, then accepted",
+       true,
+       0,
+       3,
+       false,
+       {1, 1},
+       {false, true},
+       true,
+       {3, 3, 3, 3}},
+      {"beside tracks a cancelled chooser ends it", false, 0, 3, false, {}, {false}, false, {3}},
+      {"kind -1 with the size flag is an empty track", false, 1, -1, true, {}, {true}, true, {3}},
+      {"kind -1 without it is a recording", false, 0, -1, true, {}, {true}, true, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.emptySong) {
+      while (g_TLTrackCount > 0) TLRemoveTrack(0, 1);
+    }
+    g_TLSameInstrumentAllTracks = 0;
+    g_dialogs = {c.newSong, c.chooser, {}};
+    g_EngineHooks.runNewSongDialog = [](int32_t mode, bool) {
+      g_dialogs.modes.push_back(mode);
+      const int32_t answer = g_dialogs.newSong.empty() ? 0 : g_dialogs.newSong.front();
+      if (!g_dialogs.newSong.empty()) g_dialogs.newSong.erase(g_dialogs.newSong.begin());
+      return answer;
+    };
+    g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
+      g_dialogs.modes.push_back(mode);
+      const bool answer = !g_dialogs.chooser.empty() && g_dialogs.chooser.front();
+      if (!g_dialogs.chooser.empty()) g_dialogs.chooser.erase(g_dialogs.chooser.begin());
+      return answer;
+    };
+    g_EngineHooks.applicationMode = c.application ? [] { return true; } : [] { return false; };
+    Str_CopyPadded(g_TLDefaultInstrument, u"Oboe", kTLNameUnits);
+    const uint32_t tracks = g_TLTrackCount;
+    EXPECT_EQ(TLInsertNewTrack(0, c.sizeFlag, 0, 0, 0, c.kind), c.inserted);
+    EXPECT_EQ(g_TLTrackCount, tracks + (c.inserted ? 1 : 0));
+    EXPECT_EQ(g_dialogs.modes, c.modes);
+    if (c.inserted) {
+      EXPECT_EQ(std::u16string(g_TLTracks[0].instrumentName), u"Oboe");
+    }
+    EngineHooks_ResetForTests();
   }
 }
 
