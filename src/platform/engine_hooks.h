@@ -243,6 +243,12 @@ struct EngineHooks {
   void (*playPauseScore)();
   void (*scrollScoreBy)(int32_t horizontal, int32_t vertical);
   void (*pageScoreView)(int32_t direction);
+
+  // ---- The score window's pop-ups at the pointer (shell), for the score keys K and L (score).
+  // popUpKeySigMenu pops up the key-signature menu (`PopUpKeySigMenu`), popUpLineMenu the line
+  // menu (`PopUpLineMenu`), both at the mouse position over the score window. Defaults do nothing.
+  void (*popUpKeySigMenu)();
+  void (*popUpLineMenu)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.
