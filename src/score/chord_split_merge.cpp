@@ -121,6 +121,12 @@ void SplitSelectedHeads() {
   ScoreEditorState& e = g_ScoreEditor;
   uint8_t* buffer = e.editBuffer;
   if (AreAllHeadsSelected(buffer)) return;
+  // With no head selected there is nothing to split off: the whole chord would move to the new
+  // one and the edit would delete the emptied caret chord.
+  const int heads = HeadCount(buffer);
+  if (std::none_of(g_HeadFlags, g_HeadFlags + std::min(heads, kHeadFlagCount),
+                   [](uint8_t f) { return f != 0; }))
+    return;
   const int32_t length = ScoreObjectLength(buffer);
   const std::vector<uint8_t> spare(buffer, buffer + length);
   uint8_t flags[kHeadFlagCount];

@@ -16,7 +16,7 @@ void SortChordHeads(uint8_t* chord);
 // rewrites its head count; the head flags move with the heads kept, the rest are cleared.
 void KeepFlaggedHeads(uint8_t* chord, bool keep);
 
-// On a caret chord of a normal (not TAB) staff whose heads are not all selected: the unselected
+// On a caret chord of a normal (not TAB) staff with some but not all heads selected: the unselected
 // heads go into a new chord inserted right after it (undo snapshot when one is owed), and the
 // edit buffer, on the split chord again, keeps the selected heads with the stem down for the
 // keypad voices 1 and 3. The caller's replacing commit then writes them over the split chord.

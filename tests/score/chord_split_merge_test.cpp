@@ -90,6 +90,11 @@ TEST_F(ChordSplitMergeTest, SelectedHeadsOfAChordGoToTheKeypadVoice) {
   EXPECT_EQ(g_ScoreEditor.editBuffer[5] & 0x1F, 12);
   ASSERT_TRUE(UndoScoreEdit());
   EXPECT_EQ(Notes("undone"), before);
+  // With no head selected the whole chord takes the voice.
+  LayOutPage();
+  ApplyKeypad(2, {}, 1);
+  EXPECT_EQ(Notes("whole"), (std::vector<std::string>{"G4 2 quarter", "+E4 2 quarter", "+C4 2 quarter",
+                                                      "rest 1 half", "rest 1 quarter"}));
 }
 
 TEST_F(ChordSplitMergeTest, AgreeingChordsOfOneTimePositionBecomeOne) {
