@@ -152,6 +152,9 @@ constexpr EngineHooks kDefaults = {
     .pageScoreView = [](int32_t) {},
     // Track insertion.
     .applicationMode = NoAnswer,
+    // The score window's pop-ups.
+    .popUpKeySigMenu = NoCall,
+    .popUpLineMenu = NoCall,
 };
 
 }  // namespace

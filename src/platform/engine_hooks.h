@@ -248,6 +248,12 @@ struct EngineHooks {
   // runs as the interactive application rather than in its live input mode
   // (`ApplicationModeFlag`; the default false: the worker and tests have no such mode).
   bool (*applicationMode)();
+
+  // ---- The score window's pop-ups at the pointer (shell), for the score keys K and L (score).
+  // popUpKeySigMenu pops up the key-signature menu (`PopUpKeySigMenu`), popUpLineMenu the line
+  // menu (`PopUpLineMenu`), both at the mouse position over the score window. Defaults do nothing.
+  void (*popUpKeySigMenu)();
+  void (*popUpLineMenu)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/system_services.h"
+#include "score/chord_split_merge.h"
+#include "score/page_item_object.h"
 #include "score/page_items.h"
 #include "score/score_document.h"
 #include "score/score_edit_state.h"
@@ -201,13 +203,62 @@ void EditChord(uint8_t* chord, int code, bool singleButton) {
   if (code == kUnbeam) chord[4] &= 0x3F;
 }
 
-}  // namespace
-
-void SortChordHeads(uint8_t* chord) {
-  const int heads = chord[0] >> 3;
-  std::stable_sort(chord + 5, chord + 5 + heads,
-                   [](uint8_t a, uint8_t b) { return (a & 0x1F) < (b & 0x1F); });
+// The chord mark (symbol 0x96) of the caret chord's voice among the items before it, back to the
+// previous chord or another staff's item: removed when there is one, else put before the chord.
+void ToggleChordMark() {
+  ScoreEditorState& e = g_ScoreEditor;
+  ScoreCaretState& c = g_ScoreCaretState;
+  const int chordItem = c.caret;
+  if (chordItem < 0 || chordItem >= g_ScorePageBoxes.count || e.editBuffer == nullptr ||
+      (e.editBuffer[0] & 7) != 4)
+    return;
+  const int slot = g_ScorePageBoxes.boxes[chordItem].staffSlot;
+  const int voice = (e.editBuffer[4] >> 3) & 3;
+  const bool stemDown = (e.editBuffer[4] & 0x20) != 0;
+  int mark = -1;
+  for (int i = chordItem - 1; i >= 0 && mark < 0; --i) {
+    const uint8_t* object = PageItemObject(i);
+    if (g_ScorePageBoxes.boxes[i].staffSlot != slot || object == nullptr || (object[0] & 7) == 4) break;
+    if (object[0] == 0x96 && SymbolVoice(object) == voice) mark = i;
+  }
+  if (mark >= 0) {
+    for (int i = 0; i < c.selectionCount; ++i) {
+      if (c.selection[i] != mark) continue;
+      int chordEntry = -1;
+      for (int k = 0; k < c.selectionCount; ++k) {
+        if (c.selection[k] == chordItem) chordEntry = k;
+      }
+      std::copy(c.selection + i + 1, c.selection + c.selectionCount, c.selection + i);
+      --c.selectionCount;
+      g_SelectionWalkAdjust = chordEntry > i ? -1 : 0;
+      break;
+    }
+    LoadItemAsCaret(mark);
+    DeleteCaretObject(true, Reformat());
+    CompactSelection();
+    LoadItemAsCaret(chordItem - 1);
+    return;
+  }
+  const int32_t* list = g_PageLayout.objectBoxes[std::min(chordItem, kPageMaxItems - 1)];
+  e.insertBefore = true;
+  e.caretBox[0] = e.caretBox[1] = list[1];
+  e.caretBox[2] = e.caretBox[3] = list[2];
+  uint8_t* symbol = UseTemplate(6);
+  const uint8_t bytes[5] = {0x96, 0x01, static_cast<uint8_t>(voice * 64), 0x40,
+                            static_cast<uint8_t>((stemDown ? 128 : 0) + 10)};
+  std::memcpy(symbol, bytes, sizeof bytes);
+  e.editLength = 0;
+  CommitEditedObject(false, false, e.snapshotOwed, Reformat(), false);
+  if (c.caret != chordItem) return;  // refused: nothing was inserted
+  for (int i = 0; i < c.selectionCount; ++i) {
+    if (c.selection[i] >= chordItem) ++c.selection[i];
+  }
+  if (c.selectionCount > 0 && c.selectionCount < kScoreSelectionMax)
+    c.selection[c.selectionCount++] = static_cast<int16_t>(chordItem);
+  LoadItemAsCaret(chordItem + 1);
 }
+
+}  // namespace
 
 void ApplyKeypadToCaret(bool replace, bool applyVoice, int code, bool singleButton) {
   ScoreEditorState& e = g_ScoreEditor;
@@ -262,13 +313,17 @@ void ApplyKeypadToCaret(bool replace, bool applyVoice, int code, bool singleButt
     replace = true;
   }
   buffer = e.editBuffer;
-  if ((buffer[0] & 7) == 5) {
-    EditRest(buffer, code, singleButton);
-  } else {
+  const bool chord = (buffer[0] & 7) == 4;
+  if (chord) {
     EditChord(buffer, code, singleButton);
+  } else {
+    EditRest(buffer, code, singleButton);
   }
+  if (chord && applyVoice && replace) SplitSelectedHeads();
   Commit(replace, applyVoice);
+  if (chord && applyVoice) MergeSimultaneousChords();
   if (e.editBuffer != nullptr && g_ScoreCaretState.caret >= 0) e.editLength = ScoreObjectLength(e.editBuffer);
+  if (chord && (code == kChordMark || (code == kWholeState && On(kChordMark)))) ToggleChordMark();
 }
 
 bool EnterKeypadNote(int32_t row, int32_t x, int32_t position, int32_t hoveredItem) {

@@ -38,9 +38,6 @@ struct KeypadState {
 // without a caret or unless the edit buffer holds a chord, a rest or a symbol.
 void ApplyKeypadToCaret(bool replace, bool applyVoice, int code, bool singleButton);
 
-// Sorts the head bytes of `chord` by staff position, lowest first.
-void SortChordHeads(uint8_t* chord);
-
 // The placement click of armed note entry on staff row `row`, `x` page pixels, at staff position
 // `position` (16 the middle line): a new chord (or rest, with the rest or bar-rest button on) goes
 // in after the item left of `x`, with the keypad's state. On a hovered chord or rest

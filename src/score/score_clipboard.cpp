@@ -6,6 +6,7 @@
 
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
+#include "score/chord_split_merge.h"
 #include "score/note_placing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
@@ -30,29 +31,6 @@ void TupletToTemplate(std::vector<uint8_t>& bytes) {
   if (bytes.size() < 5 || bytes[0] != 0x86) return;
   const int value = bytes[1] | ((bytes[2] & 0x3F) << 8);
   bytes[4] = static_cast<uint8_t>(value / (bytes[4] + 1));
-}
-
-// Keeps the heads of `chord` whose head flag is set (`keep` true) or clear (`keep` false); the
-// head flags move with the heads kept.
-void FilterHeads(uint8_t* chord, bool keep) {
-  const int heads = HeadCount(chord);
-  int kept = 0;
-  for (int h = 0; h < heads && h < kHeadFlagCount; ++h) {
-    const bool flagged = g_HeadFlags[h] != 0;
-    if (flagged != keep) continue;
-    chord[5 + kept] = chord[5 + h];
-    g_HeadFlags[kept] = g_HeadFlags[h];
-    ++kept;
-  }
-  for (int h = kept; h < kHeadFlagCount; ++h) g_HeadFlags[h] = 0;
-  chord[0] = static_cast<uint8_t>((kept << 3) | 4);
-}
-
-void LoadAsCaret(int item) {
-  const int32_t hovered = g_ScoreHover.item;
-  g_ScoreHover.item = item;
-  LoadCaretObject(true);
-  g_ScoreHover.item = hovered;
 }
 
 // The edit buffer becomes the template of the object's kind, holding the object.
@@ -156,7 +134,7 @@ void CopyToClipboard() {
     // Only the flagged heads; the head flags themselves stay as they are.
     uint8_t saved[kHeadFlagCount];
     std::memcpy(saved, g_HeadFlags, sizeof saved);
-    FilterHeads(entry.bytes.data(), true);
+    KeepFlaggedHeads(entry.bytes.data(), true);
     std::memcpy(g_HeadFlags, saved, sizeof saved);
     entry.bytes.resize(5 + static_cast<size_t>(HeadCount(entry.bytes.data())));
   }
@@ -172,7 +150,7 @@ void PasteClipboard() {
   if (state.selectionCount >= 1) {
     const int target = state.selection[0];
     if (state.selectionCount > 1 || target != entries[0].item) {
-      LoadAsCaret(target);
+      LoadItemAsCaret(target);
       state.selectionCount = 0;
     }
   }
@@ -198,7 +176,7 @@ void PasteClipboard() {
   const int16_t selectionCount = state.selectionCount;
   SaveScoreUndoState();
   if (object[0] != 0x86 && CanReplaceItem(object.data(), caretObject)) {
-    LoadAsCaret(caret);
+    LoadItemAsCaret(caret);
     PutInEditBuffer(object);
     CommitEditedObject(true, false, false, true, true);
     g_ScoreUndoUpToDate = false;
@@ -254,7 +232,7 @@ bool DeleteOrCutCaret(int code) {
     DeleteCaretObject(true, noSelection);
   } else {
     if (noSelection) SaveScoreUndoState();
-    FilterHeads(buffer, false);
+    KeepFlaggedHeads(buffer, false);
     CommitEditedObject(true, false, false, noSelection, true);
     for (int h = 0; h < kHeadFlagCount; ++h) g_HeadFlags[h] = h == 0 ? 1 : 0;
   }

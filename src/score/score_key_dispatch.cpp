@@ -23,6 +23,7 @@
 #include "platform/tasks.h"
 #include "platform/windows.h"
 #include "score/bar_tidying.h"
+#include "score/chord_split_merge.h"
 #include "score/keypad_editing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
@@ -52,14 +53,6 @@ constexpr int kKeyCommand = 55;
 
 bool PerformanceMode() { return g_ScoreViewFacts.performanceMode; }
 bool ConditionL() { return g_ScoreEditLocked || PerformanceMode() || g_ScorePageFacts.pagesBeingRead; }
-
-bool LoadItem(int item) {
-  const int32_t hovered = g_ScoreHover.item;
-  g_ScoreHover.item = item;
-  const bool loaded = LoadCaretObject(true);
-  g_ScoreHover.item = hovered;
-  return loaded;
-}
 
 void SelectOnlyHead(int head) {
   std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
@@ -292,7 +285,7 @@ bool IsBarOrTime(const uint8_t* object) { return (object[0] & 7) == 0 || (object
 void CaretFinish(int item) {
   ScoreCaretState& state = g_ScoreCaretState;
   state.selectionCount = 0;
-  LoadItem(item);
+  LoadItemAsCaret(item);
   state.caret = item;
   const uint8_t* object = PageItemObject(item);
   if (object == nullptr) return;
@@ -339,7 +332,7 @@ bool Navigate(int code) {
   auto giveUp = [&]() {
     if (!hadSelection) {
       state.caret = savedCaret;
-      if (savedCaret >= 0 && savedCaret < count) LoadItem(savedCaret);
+      if (savedCaret >= 0 && savedCaret < count) LoadItemAsCaret(savedCaret);
     }
     return true;
   };
@@ -360,7 +353,7 @@ bool Navigate(int code) {
     } else {
       lo = candidate;
     }
-    if (!LoadItem(candidate)) return giveUp();
+    if (!LoadItemAsCaret(candidate)) return giveUp();
     const uint8_t* object = PageItemObject(candidate);
     const ItemClass kind = Classify(object, candidate);
     const bool take = kind == ItemClass::kOrdinary;
@@ -391,7 +384,7 @@ bool Navigate(int code) {
     state.selectionCount = 0;
     for (int i = lo; i <= hi && state.selectionCount < kScoreSelectionMax; ++i) {
       const uint8_t* object = PageItemObject(i);
-      if (object == nullptr || !LoadItem(i)) break;
+      if (object == nullptr || !LoadItemAsCaret(i)) break;
       if (object[0] == 0x87 || Classify(object, i) != ItemClass::kOrdinary || IsBarOrTime(object)) continue;
       state.selection[state.selectionCount++] = static_cast<int16_t>(i);
     }
@@ -457,7 +450,7 @@ bool HandleScoreKey(int code) {
   const bool result = ScoreKeyCommand(code);
   if (code == kCut && hadItems && !ConditionL()) {
     if (state.selectionCount > 0) {
-      LoadItem(g_ScoreHover.item);
+      LoadItemAsCaret(g_ScoreHover.item);
       HandleScoreKey(kDelete);
     } else {
       ScoreKeyCommand(kDelete);
@@ -543,7 +536,10 @@ bool ScoreKeyCommand(int code) {
       Window_ZoomBy(g_OutputWindow, 4.0 / 3.0);
       return false;
     case kKeyMenu:
+      g_EngineHooks.popUpKeySigMenu();
+      return false;
     case kLineMenu:
+      g_EngineHooks.popUpLineMenu();
       return false;
     case kTab:
     case kShiftTab:

@@ -98,7 +98,6 @@ struct ScoreViewFacts {
   int hoverColour = 25;      // colour-table index of the hovered object
   bool shadedMusic = false;  // the shaded-music option
   bool performanceMode = false;
-  bool reducedStaff[kMaxStaffRows] = {};  // reduced-size flag per staff slot
   int pageCount = 0;
   bool pageHasImage = false;
   double pageWidth = 0;  // page units
@@ -111,6 +110,7 @@ struct ScoreViewFacts {
 };
 void ResetScoreViewForTests();
 
+// The reduced-size flag of staff slot `slot`'s descriptor; false outside the slots.
 bool GetStaffReducedFlag(int slot);
 void UpdateScorePageMetrics(int withScrollExtent, int second);
 void SetScoreSavedState();

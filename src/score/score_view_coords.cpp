@@ -214,3 +214,7 @@ void ScrollItemIntoView(int item, bool force, IntRect* out) {
 }
 
 int EditBufferXOffset(const std::uint8_t*) { return -1; }
+
+bool GetStaffReducedFlag(int slot) {
+  return slot >= 0 && slot < kScoreStreamCount && g_ScoreDocument.descriptors[slot].reducedSize != 0;
+}

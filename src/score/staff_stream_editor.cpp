@@ -359,6 +359,14 @@ void CompactSelection() {
 
 // ---- Loading the caret --------------------------------------------------------------------------
 
+bool LoadItemAsCaret(int item) {
+  const int32_t hovered = g_ScoreHover.item;
+  g_ScoreHover.item = item;
+  const bool loaded = LoadCaretObject(true);
+  g_ScoreHover.item = hovered;
+  return loaded;
+}
+
 bool LoadCaretObject(bool keepVoice) {
   ScoreEditorState& e = g_ScoreEditor;
   e.insertBefore = false;
@@ -495,7 +503,7 @@ void WriteEditedObject(bool replace, bool applyVoice, bool takeSnapshot, bool re
       std::copy(e.caretBox, e.caretBox + 4, g_PageLayout.objectBoxes[index]);
   }
   SpliceBytes(s, o, removed, buffer, n);
-  if (applyVoice && inserting) ApplyVoice(s, o, index);
+  if (applyVoice) ApplyVoice(s, o, index);
   uint8_t* written = Stream(s).bytes + o;
   if (written[0] == 0x51) SpreadPercussionClef(s, o);
   if (g_RewriteNotes && KindOf(written[0]) == 4) SetGroupStemDirection(Stream(s).bytes, Stream(s).length, o);

@@ -31,13 +31,16 @@
 // follows: edit length 0, the chord and rest templates take the keypad voice (unless
 // `keepVoice`) and the caret box becomes the pointer. True when a caret was placed.
 bool LoadCaretObject(bool keepVoice);
+// `LoadCaretObject` with `item` taken as the hovered item for the loading (the hovered item
+// stays as it was). True when a caret was placed.
+bool LoadItemAsCaret(int item);
 
 // `WriteEditedObject`, and for a clef or key signature while `g_RewriteNotes` is set, the
 // following equal clefs or key signatures of the staff change with it.
 void CommitEditedObject(bool replace, bool applyVoice, bool takeSnapshot, bool reformat, bool oneStaffOnly);
 
 // The core write: `replace` overwrites the caret object, else the edit buffer goes in after it
-// (before it with insert-before set). `applyVoice`: a new chord, rest or symbol takes the keypad
+// (before it with insert-before set). `applyVoice`: the written chord, rest or symbol takes the keypad
 // voice. `takeSnapshot`: an undo snapshot first when nothing is selected. `reformat`: the caret
 // line's symbols and texts are re-attached afterwards. `oneStaffOnly`: a key signature stays in
 // its staff even while the Command key is down. A chord without heads in the edit buffer deletes

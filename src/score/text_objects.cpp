@@ -93,15 +93,26 @@ int ChooseLine(int subKind, int32_t top, int32_t bottom) {
 
 // Inserts the text of `length` bytes built in the scratch buffer at the caret (before it with
 // `before`), on staff row `line`, with the anchor box of the item it replaces.
-void InsertScratchText(int32_t line, bool before, const int32_t box[4], int32_t length) {
+void InsertScratchText(int32_t line, bool before, const int32_t box[4], int32_t length,
+                       bool takeSnapshot = false) {
   ScoreEditorState& e = g_ScoreEditor;
   e.caretLine = line;
   e.insertBefore = before;
   std::copy(box, box + 4, e.caretBox);
   e.editBuffer = e.scratchText;
   e.editLength = 0;
-  CommitEditedObject(false, false, false, false, false);
+  CommitEditedObject(false, false, takeSnapshot, false, false);
   e.editLength = length;
+}
+
+// Opens the item-table entry of a new page text before the page's end mark in the base staff
+// and makes it the caret; false when the table is full.
+bool OpenPageTextEntry(const int32_t box[4]) {
+  if (g_ScorePageBoxes.count >= kMaxObjectBoxes) return false;
+  const int index = g_ScorePageBoxes.count;
+  OpenItemEntry(index, 0, PageEndMarkInBase(), -1, box);
+  g_ScoreCaretState.caret = index;
+  return true;
 }
 
 // Bit k set for the sub-kinds of each class.
@@ -229,10 +240,38 @@ bool SetEditedText(const std::u16string& text, int subKind, bool takeSnapshot) {
   // Staff text to page text: before the page's end mark in the base staff.
   DeleteCaretObject(takeSnapshot, false);
   const int32_t n = BuildTextObject(e.scratchText, subKind, text, oldBox[0], oldBox[2]);
-  const int index = std::min(g_ScorePageBoxes.count, kMaxObjectBoxes - 1);
   if (g_ScorePageBoxes.count >= kMaxObjectBoxes) g_ScorePageBoxes.count = kMaxObjectBoxes - 1;
-  OpenItemEntry(index, 0, PageEndMarkInBase(), -1, oldBox);
-  g_ScoreCaretState.caret = index;
+  OpenPageTextEntry(oldBox);
   InsertScratchText(-2, true, oldBox, n);
+  return true;
+}
+
+bool InsertNewTextObject(const std::u16string& text, int subKind, bool takeSnapshot) {
+  ScoreEditorState& e = g_ScoreEditor;
+  if (!IsStaffTextKind(subKind) && !IsPageTextKind(subKind)) return false;
+  const int caret = g_ScoreCaretState.caret;
+  const bool onPage = caret >= 0 && caret < g_ScorePageBoxes.count;
+  int32_t box[4] = {0, 0, 0, 0};
+  if (onPage) ListBoxOf(caret, box);
+  const int f = TextFieldOffset(g_ScoreStreamVersion);
+  // A text template of the same class keeps its offsets or page position.
+  const uint8_t* old = e.editBuffer;
+  const bool keepFields = old != nullptr && (old[0] & 7) == 7 &&
+                          IsStaffTextKind(old[0] >> 3) == IsStaffTextKind(subKind) &&
+                          (IsStaffTextKind(old[0] >> 3) || IsPageTextKind(old[0] >> 3));
+  uint8_t fields[4] = {};
+  if (keepFields) std::memcpy(fields, old + f, 4);
+  if (IsStaffTextKind(subKind)) {
+    // A staff text follows the caret chord or rest of a staff row.
+    if (!onPage || Item(caret).staffRow < 0 || !IsNoteItem(caret)) return false;
+    const int32_t n = BuildTextObject(e.scratchText, subKind, text, 0, 0);
+    if (keepFields) std::memcpy(e.scratchText + f, fields, 2);
+    InsertScratchText(Item(caret).staffRow, false, box, n, takeSnapshot);
+    return true;
+  }
+  const int32_t n = BuildTextObject(e.scratchText, subKind, text, box[0], box[2]);
+  if (keepFields) std::memcpy(e.scratchText + f, fields, 4);
+  if (!OpenPageTextEntry(box)) return false;
+  InsertScratchText(-2, true, box, n, takeSnapshot);
   return true;
 }

@@ -40,3 +40,10 @@ int32_t BuildTextObject(uint8_t* buffer, int subKind, const std::u16string& text
 // False, with nothing changed, without a caret text item or when no row and note can take the
 // staff text.
 bool SetEditedText(const std::u16string& text, int subKind, bool takeSnapshot);
+
+// Puts a new text object of `subKind` holding `text` into the score: a staff text after the
+// caret chord or rest of a staff row, a page text before the page's end mark in the base staff
+// at the caret's place. A text of the same class in the edit buffer gives its offsets or page
+// position. False, with nothing changed, when the caret is on no chord or rest of a row (staff
+// text) or the page's item table is full (page text).
+bool InsertNewTextObject(const std::u16string& text, int subKind, bool takeSnapshot);

@@ -37,6 +37,7 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
       "\n"
       "Script actions: open PATH, drop PATH (audio is queued for ripping; the finished rip opens),\n"
       "context score|waveview X Y ITEM (a menu click there, choosing the item),\n"
+      "choose ITEM (an item of the pop-up menu a key showed, as the score's K and L do),\n"
       "scroll left|right|page-left|page-right, wait MS, wait-rips [MS], screenshot PATH,\n"
       "answer BUTTON (the next message box; at the top of the script: start-up's questions),\n"
       "menu ACTION (chooses the main menu's item, as \"menuFileClose:\"; refused when disabled),\n"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/stand_in_log.h"
-#include "platform/text.h"
 #include "score/score_editor.h"
 
 namespace {
@@ -23,14 +22,5 @@ void InvalidateSelectionArea() { Log("InvalidateSelectionArea()"); }
 void InvalidateObjectExtent(int32_t item) { Log("InvalidateObjectExtent(" + std::to_string(item) + ")"); }
 void LeavePerformanceMode() { Log("LeavePerformanceMode()"); }
 
-// What the score dialogs read and store of the caret object: none; a stored text is noted.
+// What the score dialogs read of the caret object: none.
 const uint8_t* ScoreCaretObject(int*) { return nullptr; }
-bool GetTextItemText(std::u16string*) { return false; }
-bool StoreTextItem(const char16_t* text, int style, bool replacing) {
-  std::string units;
-  for (const char16_t* at = text; *at != 0; ++at)
-    units +=
-        *at < 32 || *at == 126 ? "<" + std::to_string(*at) + ">" : Str_Utf16ToUtf8(std::u16string(1, *at));
-  Log("StoreTextItem \"" + units + "\" " + std::to_string(style) + " " + std::to_string(replacing ? 1 : 0));
-  return true;
-}

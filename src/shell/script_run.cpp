@@ -371,6 +371,13 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       const std::string refused =
           ContextMenu_ClickAndChoose(argument.substr(0, argument.find(' ')), x, y, argument.substr(taken));
       if (!refused.empty()) fail(refused.c_str());
+    } else if (action == "choose" && !argument.empty()) {
+      // choose ITEM: the item of the pop-up menu a key has shown (the score keys K and L).
+      if (!ContextMenu_Shown().shown) {
+        fail("no pop-up menu is shown");
+      } else if (!ContextMenu_ChooseItem(argument)) {
+        fail(("the pop-up menu has no enabled item " + argument).c_str());
+      }
     } else if (action == "wait-rips") {
       // Until the workers have ripped everything queued and the rip poll has opened the results.
       const int ms = argument.empty() ? kDefaultRipWaitMs

@@ -51,6 +51,7 @@
 #include "score/score_view.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
+#include "shell/context_menus.h"
 #include "shell/document.h"
 #include "shell/engine_start.h"
 #include "shell/idle_timer.h"
@@ -289,6 +290,9 @@ void Shell_InstallEngineHooks() {
       OutputWindow_PageUpV();
     }
   };
+  // Score keys K and L: the score window's key-signature and line menus at the pointer.
+  g_EngineHooks.popUpKeySigMenu = PopUpKeySigMenu;
+  g_EngineHooks.popUpLineMenu = PopUpLineMenu;
 }
 
 int StartApplication() {

@@ -113,32 +113,45 @@ TEST_F(TextItemTest, MidiEffectOfEachStyle) {
 }
 
 TEST_F(TextItemTest, OkStoresTheTextWithItsMarksAndStyle) {
-  // The caret's tempo text, loaded into the editor's buffer.
-  uint8_t object[16] = {};
-  object[0] = static_cast<uint8_t>(23 << 3 | 7);
-  g_ScoreEditor.editBuffer = object;
-  g_ScoreEditor.editLength = 16;
+  // A tempo text "x" after the first note, the caret on it.
+  const auto putScore = [] {
+    InitObjectTemplates();
+    score_test::ScoreFixture().Staff(u"One", "clef:treble q:10 raw:BF,04,00,00,00,78,00 q:12 | / //").Apply();
+    score_test::LayOutPage();
+    g_ScoreEditLocked = false;
+    g_ScoreCaretState = ScoreCaretState();
+    score_test::CaretOn(2);
+  };
+  putScore();
   Answer({"cancel"});
   OpenTextEditDialog();
   EXPECT_EQ(Shown("style"), "2");
+  EXPECT_EQ(Shown("text"), "x");
   struct Case {
     std::string answer;
-    std::string call;
+    std::u16string stored;
+    int style;
   };
   const std::vector<Case> cases = {
-      {"text=Allegro ok", "StoreTextItem \"Allegro\" 23 1"},
-      {"text=x Crotchet=click ok", "StoreTextItem \"x<4>\" 23 1"},
-      {"text=y DottedCrotchet=click ok", "StoreTextItem \"y<4><7>\" 23 1"},
-      {"style=Lyrics text=la bold=1 hide=1 ok", "StoreTextItem \"<126><13>la\" 1 1"},
-      {"style=Title text=Song italic=1 underline=1 ok", "StoreTextItem \"<15><17>Song\" 5 1"},
-      {"style=9 text=z ok", "StoreTextItem \"z\" 23 1"},  // the separator is not a style
+      {"text=Allegro ok", u"Allegro", 23},
+      {"text=x Crotchet=click ok", u"x\x04", 23},
+      {"text=y DottedCrotchet=click ok", u"y\x04\x07", 23},
+      {"style=Lyrics text=la bold=1 hide=1 ok",
+       u"\x7E\x0D"
+       u"la",
+       1},
+      {"style=Title text=Song italic=1 underline=1 ok", u"\x0F\x11Song", 5},  // moved onto the page
+      {"style=9 text=z ok", u"z", 23},                                        // the separator is not a style
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    TLStandInLogClear();
+    putScore();
     Answer({c.answer});
     OpenTextEditDialog();
-    EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
+    std::u16string stored;
+    ASSERT_TRUE(GetTextItemText(&stored));
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(g_ScoreEditor.editBuffer[0] >> 3, c.style);
   }
   // The effect line follows the style and the text.
   Answer({"style=Segno text=fine cancel"});

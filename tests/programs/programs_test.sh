@@ -450,6 +450,25 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
       fail "the placing pointer: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
     expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters"
     ;;
+  score-pop-ups)
+    # The score window's keys K and L pop up its key-signature and line menus at the pointer; the
+    # item chosen builds its object, which waits for the placing click (the placing pointer shows).
+    # A choice with no pop-up shown, or of an item the menu does not have, is refused.
+    for pop in "k|3 sharps" "l|Crescendo"; do
+      printf 'open %s\ndump score\nkey %s\nchoose %s\ndump score\nquit\n' \
+        "$source/examples/little-score.opt" "${pop%%|*}" "${pop#*|}" >"$home/script"
+      run 0 "$bin/melograver" --headless --script "$home/script"
+      expect_err_empty
+      [ "$(grep '^placing: ' <<<"$out" | tr '\n' ' ')" = "placing: no placing: yes " ] ||
+        fail "the placing pointer after ${pop#*|}: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
+    done
+    printf 'open %s\nchoose Crescendo\nkey l\nchoose 3 sharps\ndump score\nquit\n' "$source/examples/little-score.opt" \
+      >"$home/script"
+    run 1 "$bin/melograver" --headless --script "$home/script"
+    expect_err_has "script:2: no pop-up menu is shown"
+    expect_err_has "script:4: the pop-up menu has no enabled item 3 sharps"
+    expect_out_has "placing: no"
+    ;;
   menu)
     # The main menu, headless: every item listed by `dump main` in menu order with its state; a
     # chosen View item checked afterwards; items that are disabled or unknown refused.

@@ -4,6 +4,7 @@
 #include "render/render_globals.h"
 #include "render/text_styles.h"
 #include "render_fixture.h"
+#include "score/score_document.h"
 #include "score/score_globals.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(Primitives, PrintingTurnsSelectionAndHoverColoursBlack) {
 }
 
 TEST_F(Primitives, SizesOnScreenInPrintAndOnReducedStaves) {
-  g_ScoreViewFacts.reducedStaff[2] = true;
+  g_ScoreDocument.descriptors[2].reducedSize = 1;
   EXPECT_EQ(GetBeamThickness(), 2);
   EXPECT_EQ(GetStaffLineSpacing(1), 6);
   EXPECT_EQ(GetStaffLineSpacing(2), 4);

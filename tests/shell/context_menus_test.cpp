@@ -19,6 +19,7 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
 #include "score/score_zoom_state.h"
 
 namespace {
@@ -144,7 +145,10 @@ TEST_F(ContextMenus, InstrumentMenuFromTheScoreAndItsChoices) {
   EXPECT_FALSE(ContextMenu_Shown().shown);
   PopUpInstrumentMenu(WimpMouseClickBlock{});
   EXPECT_TRUE(ContextMenu_ChooseItem("Instruments..."));
-  EXPECT_EQ(TLStandInLogCopy(), (std::vector<std::string>{"ChangeStaffInstrument 2"}));
+  // "Staff 3" asked the score to move the current line to slot 3; without a laid-out page there is
+  // no current line, so nothing moved and no snapshot was taken.
+  EXPECT_EQ(g_ScoreUndoCount, 0);
+  EXPECT_TRUE(TLStandInLogCopy().empty());
   const auto dialogs = host::ui::Headless_Dialogs();
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs.back().form.name, "InstSetupDialog");
