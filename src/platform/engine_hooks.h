@@ -243,6 +243,11 @@ struct EngineHooks {
   void (*playPauseScore)();
   void (*scrollScoreBy)(int32_t horizontal, int32_t vertical);
   void (*pageScoreView)(int32_t direction);
+
+  // ---- Tuplet shortcuts (score), asking the tuplet sheet (dialogs). tupletBracketChoice answers
+  // the tuplet sheet's current bracket choice (`TupletBracketFlag`), which the Command+2..9
+  // tuplets take; the default answers true, the "Bracket tuplets" setting's default.
+  bool (*tupletBracketChoice)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.
