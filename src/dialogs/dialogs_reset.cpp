@@ -2,6 +2,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/add_bars_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
+#include "dialogs/chord_diagram_dialog.h"
 #include "dialogs/clef_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/find_replace_dialog.h"
@@ -23,6 +24,7 @@ void ResetDialogsGlobals() {
   TLResetAboutDialogForTests();
   TLResetAddBarsDialogForTests();
   TLResetBarRestDialogForTests();
+  TLResetChordDiagramDialogForTests();
   TLResetClefDialogForTests();
   TLResetFindReplaceDialogForTests();
   TLResetFingeringDialogForTests();

@@ -178,6 +178,38 @@ int FindChordKindRow(std::u16string_view suffixText, int type) {
   return type == 0 ? 0 : -1;
 }
 
+namespace {
+
+// The chord's diagram as a "frame": six strings, five fret spaces (six when a string is held in
+// the sixth), the base fret as the first fret, and a "frame-note" for each string played (open:
+// fret 0; held: the absolute fret, counted from the base fret). Strings are numbered from the
+// highest, the diagram's rightmost. A diagram with no string played has no frame (the element
+// needs one note).
+void WriteHarmonyFrame(XmlWriter& xml, const GuitarFrame& frame) {
+  int frets = 5;
+  bool played = false;
+  for (int value : frame.strings) {
+    if (value == 6) frets = 6;
+    played = played || value < 7;
+  }
+  if (!played) return;
+  xml.StartElement("frame");
+  xml.IntElement("frame-strings", 6);
+  xml.IntElement("frame-frets", frets);
+  if (frame.baseFret > 1) xml.IntElement("first-fret", frame.baseFret);
+  for (int s = 5; s >= 0; --s) {
+    const int value = frame.strings[s];
+    if (value >= 7) continue;
+    xml.StartElement("frame-note");
+    xml.IntElement("string", 6 - s);
+    xml.IntElement("fret", value == 0 || frame.baseFret <= 1 ? value : value + frame.baseFret - 1);
+    xml.EndElement("frame-note");
+  }
+  xml.EndElement("frame");
+}
+
+}  // namespace
+
 void WriteHarmony(XmlWriter& xml, const uint8_t* item) {
   const ChordSymbolCodes codes = DecodeChordSymbol(item);
   const int row = FindChordKindRow(ChordTypeSuffix(codes.type), codes.type);
@@ -207,5 +239,6 @@ void WriteHarmony(XmlWriter& xml, const uint8_t* item) {
     xml.TextElement("degree-type", Ascii(degree.type));
     xml.EndElement("degree");
   }
+  if (IsChordGridShown(item)) WriteHarmonyFrame(xml, DecodeGuitarFrame(item));
   xml.EndElement("harmony");
 }

@@ -48,5 +48,6 @@ const ChordKindRow& ChordKindTableRow(int row);
 int FindChordKindRow(std::u16string_view suffixText, int type);
 
 // Writes the "harmony" element of the chord symbol item `item` (a chord text whose symbol is
-// shown). Throws the export error for a chord type the table cannot name.
+// shown), with the chord's diagram as its "frame" when the diagram is shown too. Throws the export
+// error for a chord type the table cannot name.
 void WriteHarmony(XmlWriter& xml, const uint8_t* item);

@@ -106,6 +106,19 @@ bool DialogField_ValueFromText(const DialogField& field, const std::string& text
     case DialogFieldKind::Image:
       *value = field.value;
       return true;
+    case DialogFieldKind::Drawing: {
+      const std::size_t comma = text.find(',');
+      long x = -1, y = -1;
+      if (comma == std::string::npos || !WholeNumber(text.substr(0, comma), &x) ||
+          !WholeNumber(text.substr(comma + 1), &y) || x < 0 || y < 0 || x >= field.widthPx ||
+          y >= field.heightPx) {
+        *why = "the view " + field.name + " takes a point X,Y within " + std::to_string(field.widthPx) + "x" +
+               std::to_string(field.heightPx) + ", not " + text;
+        return false;
+      }
+      *value = std::to_string(x) + "," + std::to_string(y);
+      return true;
+    }
   }
   return false;
 }
@@ -219,7 +232,8 @@ std::size_t Headless_DialogRefusals(std::string* last) {
 std::string DialogForm_Dump(const DialogForm& form) {
   std::string text = "dialog " + form.name + ": " + form.title + "\n";
   for (const DialogField& field : form.fields) {
-    if (!field.shown || field.kind == DialogFieldKind::Button || field.kind == DialogFieldKind::Image)
+    if (!field.shown || field.kind == DialogFieldKind::Button || field.kind == DialogFieldKind::Image ||
+        field.kind == DialogFieldKind::Drawing)
       continue;
     std::string value = field.value;
     if (field.kind == DialogFieldKind::List || field.kind == DialogFieldKind::Choice) {

@@ -18,18 +18,25 @@
 #include <utility>
 #include <vector>
 
+namespace host::draw {
+class Context;
+}
+
 namespace host::ui {
 
 // What kind of control a field is.
 enum class DialogFieldKind {
-  Label,   // text shown, not editable (`value` is the text; `label` unused)
-  Text,    // a one-line text field: `label` before it, `value` its text
-  Check,   // a check box titled `label`; `value` "1" ticked or "0"
-  List,    // a list of `rows`, one selectable; `value` the selected row's index ("-1": none)
-  Choice,  // a pop-up of `rows`; `value` the chosen row's index
-  Button,  // a push button titled `label` that does not end the dialog: pressing it is a change
-  Image,   // a picture that may be clicked (a change, as a Button's press): `value` the image
-           // file's path (a missing file shows nothing)
+  Label,    // text shown, not editable (`value` is the text; `label` unused)
+  Text,     // a one-line text field: `label` before it, `value` its text
+  Check,    // a check box titled `label`; `value` "1" ticked or "0"
+  List,     // a list of `rows`, one selectable; `value` the selected row's index ("-1": none)
+  Choice,   // a pop-up of `rows`; `value` the chosen row's index
+  Button,   // a push button titled `label` that does not end the dialog: pressing it is a change
+  Image,    // a picture that may be clicked (a change, as a Button's press): `value` the image
+            // file's path (a missing file shows nothing)
+  Drawing,  // a view of `widthPx` by `heightPx` pixels drawn by the controller
+            // (`DialogController::DrawField`); a click is a change whose `value` is the point
+            // "X,Y" in the view's pixels from its top left corner
 };
 
 // One control. Names are the dialog's outlet names ("fromM", "mono"); the scripted user uses them.
@@ -44,6 +51,7 @@ struct DialogField {
   std::string tab;                // the tab page it sits on; empty: no tabs (all fields of a form agree)
   int widthChars = 0;             // Text: the field's width in characters (0: the toolkit's)
   bool activatesDefault = false;  // List: a double click presses the default button
+  int widthPx = 0, heightPx = 0;  // Drawing: the view's size
 };
 
 // A field made from its usual parts (the rest as the record's defaults).
@@ -104,11 +112,17 @@ class DialogController {
   // The window is closing without a button (its close box, Escape): the dialog ends with
   // `form.closeResponse`, which the controller may set here.
   virtual void Closing(DialogForm& form) { (void)form; }
+  // Draws the Drawing field `fieldName` into `context` (view pixels, y down, `width` by `height`).
+  virtual void DrawField(const DialogForm& form, const std::string& fieldName, host::draw::Context& context,
+                         int width, int height) {
+    (void)form, (void)fieldName, (void)context, (void)width, (void)height;
+  }
 };
 
 // Normalises `text` into the value of `field` as the user would set it: Check takes on, off,
 // true, false, yes, no, 1, 0; List and Choice take a row index or a row's exact text; Text takes
-// any text; Button and Image any value (a press; the value is left as it was). False, with the reason in
+// any text; Button and Image any value (a press; the value is left as it was); Drawing a point "X,Y"
+// inside the view (a click there). False, with the reason in
 // `why`, when the value does not fit (unknown row, a disabled or hidden control, a check word not
 // understood).
 bool DialogField_ValueFromText(const DialogField& field, const std::string& text, std::string* value,

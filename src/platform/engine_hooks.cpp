@@ -155,6 +155,8 @@ constexpr EngineHooks kDefaults = {
     // The score window's pop-ups.
     .popUpKeySigMenu = NoCall,
     .popUpLineMenu = NoCall,
+    // Tuplet shortcuts.
+    .tupletBracketChoice = [] { return true; },
 };
 
 }  // namespace

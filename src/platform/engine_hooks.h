@@ -254,6 +254,11 @@ struct EngineHooks {
   // menu (`PopUpLineMenu`), both at the mouse position over the score window. Defaults do nothing.
   void (*popUpKeySigMenu)();
   void (*popUpLineMenu)();
+
+  // ---- Tuplet shortcuts (score), asking the tuplet sheet (dialogs). tupletBracketChoice answers
+  // the tuplet sheet's current bracket choice (`TupletBracketFlag`), which the Command+2..9
+  // tuplets take; the default answers true, the "Bracket tuplets" setting's default.
+  bool (*tupletBracketChoice)();
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

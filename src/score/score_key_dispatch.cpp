@@ -579,7 +579,8 @@ bool ScoreKeyCommand(int code) {
   }
   if ((code >= 48 && code <= 57) || (code >= 182 && code <= 189)) return Digit(code);
   if (code >= 130 && code <= 137) {
-    CreateTuplet(code - 128, 0, false);  // Command+2..9: a tuplet without a bracket
+    // Command+2..9: a tuplet bracketed as the tuplet sheet's bracket choice says.
+    CreateTuplet(code - 128, 0, g_EngineHooks.tupletBracketChoice());
     return false;
   }
   return DeleteOrCutCaret(code);

@@ -139,7 +139,9 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   if (handle == 0) return "no window " + window;
   if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
   if (handle == g_OutputWindow) {
-    // The score view takes the press and the release itself.
+    // The score view takes the press and the release itself, the pointer having come to the
+    // point first (the item under it is the one the press finds).
+    OutputView_MouseMoved(x, y);
     OutputView_MouseDown(x, y, false, false, false, false);
     OutputView_MouseUp(false);
     return "";

@@ -12,11 +12,13 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "dialogs/chord_diagram_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/fingering_dialog.h"
 #include "dialogs/instrument_chooser.h"
 #include "dialogs/new_song_dialog.h"
 #include "dialogs/text_item_dialog.h"
+#include "dialogs/tuplet_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -265,15 +267,16 @@ void Shell_InstallEngineHooks() {
     g_ShellSettings.bracketTuplets = bracket;
     g_ShellSettings.bracketTupletsCopy = bracket;
   };
-  // The dialog of a score object just placed on a note: its text or its fingering; the chord
-  // diagram's dialog is not built yet (the call is noted in the stand-in log).
+  // The tuplet shortcuts of the score's keys bracket as the tuplet sheet's choice says.
+  g_EngineHooks.tupletBracketChoice = [] { return TupletBracketFlag != 0; };
+  // The dialog of a score object just placed on a note: its text, its chord or its fingering.
   g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
     if (which == 0) {
       OpenTextEditDialog();
+    } else if (which == 1) {
+      OpenChordDiagramDialog();
     } else if (which == 2) {
       OpenFingeringDialog();
-    } else {
-      Shell_MenuCallNotBuilt("OpenScoreObjectDialog(" + std::to_string(which) + ")");
     }
   };
 
@@ -316,6 +319,8 @@ int StartApplication() {
   Reg_AddSiblingSuite();
   LoadGeneralSettings();
   TLLoadGeneralSettings();
+  // Colours and palette (the numbered colours the views select), then the score's font cache.
+  Gdi_Initialise();
   CScoreFontCache::Create();
   // The music font's glyphs, which the score view and the waveform window's score preview draw:
   // without them every clef, note head and rest is left out.

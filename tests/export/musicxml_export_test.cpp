@@ -105,10 +105,10 @@ std::string ChordSymbolWord(int root, int type, int bass) {
 
 // A chord text item showing its diagram (base fret 1, open E chord), and the chord symbol E
 // minor when `symbol` is set.
-std::string ChordDiagramWord(bool symbol) {
+// An E minor chord item with its diagram shown (by default the open chord, base fret 1).
+std::string ChordDiagramWord(bool symbol, const std::vector<uint8_t>& frame = {1, 0, 2, 2, 0, 0, 0}) {
   std::vector<uint8_t> item = {0x77, 7, 0, 0, 0, 0, 0, 0, 0, 0};
-  const uint8_t frame[7] = {1, 0, 2, 2, 0, 0, 0};
-  ChordText_SetFrets(item.data(), true, frame);
+  ChordText_SetFrets(item.data(), true, frame.data());
   ChordText_SetSymbol(item.data(), symbol, 6, 1, 6);
   return RawWord(item);
 }
@@ -961,17 +961,30 @@ TEST_F(MusicXmlExportTest, AChordOfNoNoteValueFailsTheExport) {
   }
 }
 
-// Chord diagrams (guitar grids) are not exported: a diagram alone writes nothing, and with its
-// symbol shown only the harmony is written, once, after a note or before a bar's first note.
-TEST_F(MusicXmlExportTest, ChordDiagramsAreNotExported) {
+// A chord diagram (guitar grid) alone writes nothing; with its symbol shown it is the harmony's
+// frame, written once, after a note or before a bar's first note: the strings numbered from the
+// highest, the muted ones left out, the frets counted from the base fret.
+TEST_F(MusicXmlExportTest, ChordDiagramsAreTheFramesOfTheirHarmonies) {
+  // The second E minor diagram: a barre form at the 7th fret with the lowest string muted.
   const std::string xml = Export(score_test::ScoreFixture().Staff(
-      u"Guitar chords",
-      Join({"clef:treble time:4/4 h:16", ChordDiagramWord(false), "h:18", ChordDiagramWord(true), "|",
-            ChordDiagramWord(true), "w:17 |", ChordDiagramWord(false), "w:19 | / //"})));
+      u"Guitar chords", Join({"clef:treble time:4/4 h:16", ChordDiagramWord(false), "h:18",
+                              ChordDiagramWord(true), "|", ChordDiagramWord(true, {7, 7, 1, 3, 3, 2, 1}),
+                              "w:17 |", ChordDiagramWord(false), "w:19 | / //"})));
   ExpectValid("out.xml");
   EXPECT_EQ(Count(xml, "<harmony>"), 2) << xml;
   EXPECT_NE(xml.find("<root-step>E</root-step>\r\n    </root>\r\n    <kind>minor</kind>"), std::string::npos);
-  EXPECT_EQ(xml.find("<frame"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<frame>"), 2);
+  EXPECT_NE(xml.find("<kind>minor</kind>\r\n    <frame>\r\n     <frame-strings>6</frame-strings>\r\n"
+                     "     <frame-frets>5</frame-frets>\r\n     <frame-note>\r\n      <string>1</string>\r\n"
+                     "      <fret>0</fret>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<string>5</string>\r\n      <fret>2</fret>"), std::string::npos);
+  EXPECT_NE(xml.find("<first-fret>7</first-fret>\r\n     <frame-note>\r\n      <string>1</string>\r\n"
+                     "      <fret>7</fret>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<string>4</string>\r\n      <fret>9</fret>"), std::string::npos);
+  EXPECT_EQ(Count(xml, "<string>6</string>"), 1);  // muted in the barre form
+  EXPECT_EQ(Count(xml, "<first-fret>"), 1);        // base fret 1 is the default
   EXPECT_EQ(Count(xml, "<direction"), 0);
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
 }

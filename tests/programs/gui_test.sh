@@ -486,9 +486,59 @@ SCRIPT
     echo "$tracks"
     sed 's/^/stderr: /' "$home/stderr"
     [ "$status" = 0 ] || fail "status $status"
+    # The dialogs' results in the MusicXML of a score: the tune's tracks get 6/8 from the time
+    # signature sheet, the score made from them has its staff renamed through the set-up sheet and
+    # the instrument chooser, and is transposed up a major second (C E G C to D F# A D, C major
+    # to D major); then Tab steps to the first note, and a chord symbol placed on it gets D minor
+    # seventh and a diagram from the chord sheet: base fret 3, the lowest string muted by a click
+    # above the nut, the next held in the first fret space (the 3rd fret), the others open.
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+dialog timeSig=6/8 ok
+menu menuCreateTimeSig:
+menu menuFileCreateScore:
+dialog tableView=0 rename=click close
+dialog name=Lead ok
+context staff-names 10 100 Instruments...
+dialog instrument=0 direction=Up diatonic=Second chromatic=1 ok
+menu menuNotesTranspose:
+click score 400 400
+key Tab
+key Tab
+key Tab
+key Tab
+screenshot ChordDiagramDialog $home/dialog_chord.png
+dialog key=D type=m7 showChordDiagram=on fretScroll=3 diagram=20,25 diagram=40,44 ok
+menu menuCreateTextChordSymbol:
+panel $home/dialogs.xml
+menu menuFileSaveAsXML:
+answer No
+answer No
+quit
+SCRIPT
+    run_script 90
+    xml=$(tr -d ' \r\n' <"$home/dialogs.xml" 2>/dev/null)
+    has_xml() { grep -qF "$1" <<<"$xml" || fail "the MusicXML lacks $2: $1"; }
+    has_xml "<part-name>Lead</part-name>" "the renamed staff"
+    has_xml "<time><beats>6</beats><beat-type>8</beat-type></time>" "the 6/8 time signature"
+    has_xml "<key><fifths>2</fifths>" "the key of D major"
+    notes=$(grep -oE '<step>[A-G]</step>|<alter>-?[0-9]</alter>|<octave>[0-9]</octave>' "$home/dialogs.xml" |
+      sed -E 's/<alter>1<\/alter>/#/; s/<[^>]*>//g' | tr -d '\n')
+    [ "$notes" = "D4F#4A4D5" ] || fail "the transposed melody is $notes, not D4 F#4 A4 D5"
+    has_xml "<harmony><root><root-step>D</root-step></root><kind>minor-seventh</kind><frame>" "the chord"
+    has_xml "<frame-frets>5</frame-frets><first-fret>3</first-fret>" "the diagram's base fret"
+    has_xml "<frame-note><string>5</string><fret>3</fret></frame-note></frame></harmony>" "the held string"
+    [ "$(grep -c '<frame-note>' "$home/dialogs.xml")" = 5 ] || fail "the diagram does not mute one string"
+    dtd=$source/../shared/musicxml-2.0/partwise.dtd
+    if [ -f "$dtd" ]; then
+      xmllint --noout --nonet --dtdvalid "$dtd" "$home/dialogs.xml" || fail "dialogs.xml is not valid"
+    else
+      echo "skipped the DTD check: $dtd not found"
+    fi
     for shot in dialog_reverb dialog_tuplet dialog_bar_rest dialog_key_signature dialog_time_signature \
       dialog_clef dialog_symbol dialog_transpose dialog_find_replace dialog_instrument_setup \
-      dialog_transpose_tracks; do
+      dialog_transpose_tracks dialog_chord; do
       check=$("$bin/png_check" "$home/$shot.png" 200 100 0) || fail "the screenshot $shot is too small"
       echo "$shot: $check"
       [ "$(sed -n 's/.*, \([0-9]*\) colours$/\1/p' <<<"$check")" -ge 100 ] 2>/dev/null ||

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "score/score_clipboard.h"
 #include "score/score_undo.h"
 
@@ -61,6 +63,33 @@ TEST_F(ScoreKeyDispatchTest, EachKeyOnACaretChordGivesItsCommand) {
       EXPECT_STAFF(1, staff);
     }
   }
+}
+
+// Command+2..9 make a tuplet on the caret chord that is bracketed as the tuplet sheet's bracket
+// choice (asked through the hooks) says.
+TEST_F(ScoreKeyDispatchTest, CommandDigitTupletsFollowTheSheetsBracketChoice) {
+  static bool choice = false;
+  for (const bool bracket : {false, true}) {
+    choice = bracket;
+    g_EngineHooks.tupletBracketChoice = [] { return choice; };
+    Apply(ScoreFixture().Staff(u"One", "clef:treble q:12 q:14 q:16 q:18 | / //"));
+    ResetScoreUndo();
+    CaretOn(1);
+    HandleScoreKey(131);  // Command+3
+    const std::vector<uint8_t> bytes = StreamBytes(1);
+    int tuplets = 0;
+    ForEachScoreObject(bytes.data(), bytes.size(), g_ScoreStreamVersion, 0,
+                       [&](size_t, const uint8_t* o, int) {
+                         if (o[0] != 0x86) return true;
+                         ++tuplets;
+                         EXPECT_EQ(o[3] & 0x7F, 3) << bracket;
+                         EXPECT_EQ((o[3] & 0x80) != 0, bracket);
+                         return true;
+                       });
+    EXPECT_EQ(tuplets, 1) << bracket;
+    ExpectStreamsWalk(bracket ? "bracketed" : "unbracketed");
+  }
+  g_EngineHooks = EngineHooks_Defaults();
 }
 
 TEST_F(ScoreKeyDispatchTest, DownOnASelectionMovesEveryHeadOfEveryChordInOneUndoStep) {

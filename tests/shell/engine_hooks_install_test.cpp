@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dialogs/tuplet_dialog.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "shell/start_up.h"
@@ -30,6 +31,18 @@ TEST(EngineHooksInstallTest, TheShellReplacesEveryDefaultEntry) {
     EXPECT_NE(installed[i], 0u) << "entry " << i;
     EXPECT_NE(installed[i], defaults[i]) << "entry " << i;
   }
+  EngineHooks_ResetForTests();
+}
+
+// The score's tuplet keys ask for the tuplet sheet's bracket choice as it stands now.
+TEST(EngineHooksInstallTest, TheTupletKeysAskTheSheetsCurrentBracketChoice) {
+  EngineHooks_ResetForTests();
+  Shell_InstallEngineHooks();
+  for (const uint8_t flag : {uint8_t{0}, uint8_t{1}, uint8_t{0}}) {
+    TupletBracketFlag = flag;
+    EXPECT_EQ(g_EngineHooks.tupletBracketChoice(), flag != 0);
+  }
+  TupletBracketFlag = 1;
   EngineHooks_ResetForTests();
 }
 

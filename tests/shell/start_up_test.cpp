@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/test_support.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/drawing.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -169,13 +171,17 @@ TEST_F(StartUp, CoreCountWarningOnTheFirstStartOnly) {
   EXPECT_EQ(host::ui::Headless_Alerts().size(), 1u) << "warned again on a later start";
 }
 
-// Without a backup no question is asked; start-up reads the settings and the window handles are
-// symbolic until the windows exist.
+// Without a backup no question is asked; start-up reads the settings, fills the numbered colours
+// (a program starts with an empty table: every view would draw them black) and the window handles
+// are symbolic until the windows exist.
 TEST_F(StartUp, ACleanStartAsksNothingAndReadsTheSettings) {
   Reg_OpenSection(u"Global settings", 1);
   ASSERT_TRUE(Reg_SetInt(1, u"Product run", 7, 1));
   Reg_OpenSection(nullptr, 1);
+  std::memset(ColourTable, 0, sizeof ColourTable);
   EXPECT_EQ(StartApplication(), 0);
+  EXPECT_TRUE(Gdi_SameColour(ColourTable[0], Gdi_RGB(255, 255, 255)));
+  EXPECT_TRUE(Gdi_SameColour(ColourTable[1], Gdi_RGB(216, 216, 216)));
   EXPECT_FALSE(FatalStartFlag);
   EXPECT_EQ(ModernUIFontFlag, 1);
   EXPECT_EQ(g_ShellSettings.productRun, 8);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/cairo_draw.h"
 #include "host/dialog_runs.h"
 #include "host/ui.h"
 
@@ -145,6 +146,9 @@ void ShowField(DialogView& view, const DialogField& field) {
     case DialogFieldKind::Image:
       gtk_image_set_from_file(GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(widget))), field.value.c_str());
       break;
+    case DialogFieldKind::Drawing:
+      gtk_widget_queue_draw(widget);
+      break;
   }
   if (GtkWidget* label = view.labels[field.name]) gtk_label_set_text(GTK_LABEL(label), field.label.c_str());
   gtk_widget_set_sensitive(widget, field.enabled ? TRUE : FALSE);
@@ -186,6 +190,35 @@ void OnFieldChanged(GtkWidget* widget, FieldSignal* signal) {
 }
 
 void OnSelectionChanged(GtkTreeSelection*, FieldSignal* signal) { OnFieldChanged(nullptr, signal); }
+
+// A Drawing field is drawn by its controller through the engine's drawing surface.
+gboolean OnDrawingDraw(GtkWidget* widget, cairo_t* cr, FieldSignal* signal) {
+  DialogView& view = *signal->view;
+  const DialogForm* form = view.Form();
+  DialogController* controller = view.Controller();
+  if (form == nullptr || controller == nullptr) return FALSE;
+  draw::CairoContext context(cr);
+  controller->DrawField(*form, signal->name, context, gtk_widget_get_allocated_width(widget),
+                        gtk_widget_get_allocated_height(widget));
+  return TRUE;
+}
+
+// A click on a Drawing field: its point becomes the field's value, a change.
+void ClickDrawing(DialogView& view, const std::string& name, const std::string& point) {
+  DialogForm* form = view.Form();
+  DialogField* field = form != nullptr ? form->Find(name) : nullptr;
+  if (field == nullptr) return;
+  field->value = point;
+  FieldSignal signal{&view, name};
+  OnFieldChanged(view.fields[name], &signal);
+}
+
+gboolean OnDrawingPressed(GtkWidget*, GdkEventButton* event, FieldSignal* signal) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1 || signal->view->updating) return FALSE;
+  ClickDrawing(*signal->view, signal->name,
+               std::to_string(static_cast<int>(event->x)) + "," + std::to_string(static_cast<int>(event->y)));
+  return TRUE;
+}
 
 // A double click on a list's row presses the window's default button.
 void OnRowActivated(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, GtkWidget* window) {
@@ -324,6 +357,14 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
       gtk_widget_set_halign(control, GTK_ALIGN_CENTER);
       ConnectField(view, control, "clicked", G_CALLBACK(OnFieldChanged), field.name);
       break;
+    case DialogFieldKind::Drawing:
+      control = gtk_drawing_area_new();
+      gtk_widget_set_size_request(control, field.widthPx, field.heightPx);
+      gtk_widget_set_halign(control, GTK_ALIGN_CENTER);
+      gtk_widget_add_events(control, GDK_BUTTON_PRESS_MASK);
+      ConnectField(view, control, "draw", G_CALLBACK(OnDrawingDraw), field.name);
+      ConnectField(view, control, "button-press-event", G_CALLBACK(OnDrawingPressed), field.name);
+      break;
   }
   view.fields[field.name] = control;
   if (row == nullptr) row = control;
@@ -452,6 +493,11 @@ bool PlayAnswer(DialogView& view, const DialogAnswer& answer, std::string* why) 
     std::string value;
     if (!DialogField_ValueFromText(*field, text, &value, why)) return false;
     GtkWidget* widget = view.fields[name];
+    if (field->kind == DialogFieldKind::Drawing) {
+      ClickDrawing(view, name, value);
+      if (closed()) return true;
+      continue;
+    }
     if (field->kind == DialogFieldKind::Button || field->kind == DialogFieldKind::Image) {
       gtk_button_clicked(GTK_BUTTON(widget));
       if (closed()) return true;
