@@ -150,6 +150,8 @@ constexpr EngineHooks kDefaults = {
     .playPauseScore = NoCall,
     .scrollScoreBy = [](int32_t, int32_t) {},
     .pageScoreView = [](int32_t) {},
+    .selectionChanged = NoCall,
+    .setPresentation = [](bool) {},
 };
 
 }  // namespace
