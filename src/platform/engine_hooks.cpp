@@ -157,6 +157,9 @@ constexpr EngineHooks kDefaults = {
     .popUpLineMenu = NoCall,
     // Tuplet shortcuts.
     .tupletBracketChoice = [] { return true; },
+    // Score mouse editing.
+    .selectionChanged = NoCall,
+    .setPresentation = [](bool) {},
 };
 
 }  // namespace

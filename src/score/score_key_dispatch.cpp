@@ -27,6 +27,7 @@
 #include "score/keypad_editing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
+#include "score/performance_mode.h"
 #include "score/placement_mode.h"
 #include "score/score_clipboard.h"
 #include "score/score_create_commands.h"
@@ -53,11 +54,6 @@ constexpr int kKeyCommand = 55;
 
 bool PerformanceMode() { return g_ScoreViewFacts.performanceMode; }
 bool ConditionL() { return g_ScoreEditLocked || PerformanceMode() || g_ScorePageFacts.pagesBeingRead; }
-
-void SelectOnlyHead(int head) {
-  std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
-  if (head >= 0 && head < kHeadFlagCount) g_HeadFlags[head] = 1;
-}
 
 bool CaretIsTab() {
   const int caret = g_ScoreCaretState.caret;
@@ -139,17 +135,26 @@ bool Escape() {
 bool FirstOrLastPage(bool last) {
   if (g_ScorePageCount <= 0) return true;
   const int page = last ? g_ScorePageCount : 1;
-  if (page != g_ScoreCurrentPage) GoToScorePage(page, false, true, false);
+  if (page != g_ScoreCurrentPage) {
+    GoToScorePage(page, false, true, false);
+    if (PerformanceMode()) PerformancePageChange(last ? -1 : 1);
+  }
   return true;
 }
 
+// In performance mode the page keys step through the screens of the page first, then enter the
+// next page at its first screen or the previous page at its last.
 bool NextOrPreviousPage(bool next) {
   if (!PerformanceMode()) {
     g_EngineHooks.pageScoreView(next ? 1 : -1);
     return true;
   }
+  if (ShowPerformanceScreen(next ? 2 : -2)) return true;
   const int page = g_ScoreCurrentPage + (next ? 1 : -1);
-  if (page >= 1 && page <= g_ScorePageCount) GoToScorePage(page, false, true, false);
+  if (page >= 1 && page <= g_ScorePageCount) {
+    GoToScorePage(page, false, true, false);
+    PerformancePageChange(next ? 1 : -1);
+  }
   return true;
 }
 
@@ -263,7 +268,7 @@ bool HeadCommand(int code) {
       SelectOnlyHead(last < 0 || last >= heads - 1 ? 0 : last + 1);
     }
   }
-  if (g_ScoreCaretState.selectionCount < 2) InvalidateObjectExtent(g_ScoreCaretState.caret);
+  if (g_ScoreCaretState.selectionCount < 2) InvalidateItemExtent(g_ScoreCaretState.caret);
   return true;
 }
 
@@ -298,7 +303,7 @@ void CaretFinish(int item) {
   } else if (kind == 6) {
     g_ScoreEditor.keypadVoice = object[2] >> 6;
   }
-  InvalidateObjectExtent(item);
+  InvalidateItemExtent(item);
 }
 
 // Caret and range moves over the items of the page.

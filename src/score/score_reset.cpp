@@ -3,6 +3,7 @@
 // rewrite-notes option) back to their start values.
 #include "platform/text.h"
 #include "score/keypad_editing.h"
+#include "score/performance_mode.h"
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
 #include "score/score_closing.h"
@@ -11,6 +12,8 @@
 #include "score/score_find_replace.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_item_drag.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/score_window_state.h"
@@ -28,6 +31,9 @@ void ResetScoreGlobals() {
   ResetInstrumentNameListsForTests();
   ResetScoreEditorForTests();
   ResetScoreCreateForTests();
+  ResetScoreMouseForTests();
+  ResetScoreItemDragForTests();
+  ResetPerformanceModeForTests();
   ResetFindPosition();
   g_FindFromStart = false;
   ClearScoreClipboard();

@@ -865,3 +865,4 @@ void DeleteObjectInAllStaves() {
     if (at >= 0) RemoveObjectFromStaff(s, at, s);
   }
 }
+

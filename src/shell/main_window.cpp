@@ -24,6 +24,7 @@
 #include "render/score_zoom.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "shell/app_delegate.h"
@@ -287,6 +288,7 @@ void Shell_InstallWindowHooks() {
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
   hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
   hooks.showScorePage = [](int page) { GoToScorePage(page, false, true, false); };
+  hooks.scoreMouseDown = HandleScoreMouseDown;
 }
 
 namespace {

@@ -18,9 +18,3 @@ bool KeypadHandleKey(int keypadCode) {
   return false;
 }
 
-void InvalidateSelectionArea() { Log("InvalidateSelectionArea()"); }
-void InvalidateObjectExtent(int32_t item) { Log("InvalidateObjectExtent(" + std::to_string(item) + ")"); }
-void LeavePerformanceMode() { Log("LeavePerformanceMode()"); }
-
-// What the score dialogs read of the caret object: none.
-const uint8_t* ScoreCaretObject(int*) { return nullptr; }

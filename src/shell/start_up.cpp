@@ -24,6 +24,7 @@
 #include "editing/time_selection.h"
 #include "export/score_playback.h"
 #include "export/track_midi_export.h"
+#include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_names.h"
@@ -296,6 +298,18 @@ void Shell_InstallEngineHooks() {
   // Score keys K and L: the score window's key-signature and line menus at the pointer.
   g_EngineHooks.popUpKeySigMenu = PopUpKeySigMenu;
   g_EngineHooks.popUpLineMenu = PopUpLineMenu;
+
+
+  // Score mouse editing: the keypad palette is drawn again with the selection's values.
+  g_EngineHooks.selectionChanged = [] {
+    if (g_KeypadWindow != 0) Window_Invalidate(g_KeypadWindow);
+  };
+  // Performance mode: the main window that holds the score view full screen, the pointer blank.
+  g_EngineHooks.setPresentation = [](bool on) {
+    if (Window_Find(g_WaveWindow) == nullptr) return;
+    host::ui::PerformWindowCommand(g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn
+                                                    : host::ui::WindowCommand::PresentationOff);
+  };
 }
 
 int StartApplication() {

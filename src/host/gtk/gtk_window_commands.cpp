@@ -4,7 +4,20 @@
 namespace host::ui {
 
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command) {
-  if (command == WindowCommand::Miniaturize) {
+  if (command == WindowCommand::PresentationOn || command == WindowCommand::PresentationOff) {
+    const bool on = command == WindowCommand::PresentationOn;
+    if (on) {
+      gtk_window_fullscreen(window);
+    } else {
+      gtk_window_unfullscreen(window);
+    }
+    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window))) {
+      GdkCursor* blank =
+          on ? gdk_cursor_new_for_display(gdk_window_get_display(shown), GDK_BLANK_CURSOR) : nullptr;
+      gdk_window_set_cursor(shown, blank);
+      if (blank != nullptr) g_object_unref(blank);
+    }
+  } else if (command == WindowCommand::Miniaturize) {
     gtk_window_iconify(window);
   } else if (command == WindowCommand::FullScreen) {
     GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
