@@ -150,6 +150,12 @@ constexpr EngineHooks kDefaults = {
     .playPauseScore = NoCall,
     .scrollScoreBy = [](int32_t, int32_t) {},
     .pageScoreView = [](int32_t) {},
+    // The keypad palette.
+    .keypadPlaceButtonView = [](int32_t, int32_t, int32_t, int32_t, int32_t) {},
+    .keypadUpdateButtonView = NoArgument,
+    .keypadResizeWindow = [](bool) {},
+    .keypadWideLayoutSetting = [] { return true; },
+    .setKeypadWideLayoutSetting = [](bool) {},
 };
 
 }  // namespace

@@ -14,11 +14,6 @@ void Log(const std::string& call) { TLStandInLogCall(call.c_str()); }
 
 }  // namespace
 
-bool KeypadHandleKey(int keypadCode) {
-  Log("KeypadHandleKey(" + std::to_string(keypadCode) + ")");
-  return false;
-}
-
 void InvalidateSelectionArea() { Log("InvalidateSelectionArea()"); }
 void InvalidateObjectExtent(int32_t item) { Log("InvalidateObjectExtent(" + std::to_string(item) + ")"); }
 void LeavePerformanceMode() { Log("LeavePerformanceMode()"); }
