@@ -160,6 +160,12 @@ constexpr EngineHooks kDefaults = {
     // Score mouse editing.
     .selectionChanged = NoCall,
     .setPresentation = [](bool) {},
+    // The keypad palette.
+    .keypadPlaceButtonView = [](int32_t, int32_t, int32_t, int32_t, int32_t) {},
+    .keypadUpdateButtonView = NoArgument,
+    .keypadResizeWindow = [](bool) {},
+    .keypadWideLayoutSetting = [] { return true; },
+    .setKeypadWideLayoutSetting = [](bool) {},
 };
 
 }  // namespace

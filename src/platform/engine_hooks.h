@@ -268,6 +268,19 @@ struct EngineHooks {
   // setPresentation shows the score window full screen with a blank pointer (true) or puts the
   // window and the pointer back (false), for performance mode; the default does nothing.
   void (*setPresentation)(bool on);
+
+  // ---- The keypad palette (score), telling its window and reading its layout setting (shell).
+  // keypadPlaceButtonView shows button `index` of the current layout's table at its place (view
+  // pixels, y downwards); keypadUpdateButtonView shows the button's new state;
+  // keypadResizeWindow sizes the palette for the wide (true) or numeric layout, keeping its right
+  // and bottom edges. keypadWideLayoutSetting reads "Use Glyphanote Keypad" (the default: on, its
+  // default without the external notation application); setKeypadWideLayoutSetting changes it
+  // and writes the "General settings" section (the default does nothing).
+  void (*keypadPlaceButtonView)(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height);
+  void (*keypadUpdateButtonView)(int32_t index);
+  void (*keypadResizeWindow)(bool wide);
+  bool (*keypadWideLayoutSetting)();
+  void (*setKeypadWideLayoutSetting)(bool on);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

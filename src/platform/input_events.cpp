@@ -264,6 +264,8 @@ bool Event_DispatchMouseClick(const WimpMouseClickBlock& block) {
   const HWND window = block.window;
   const WindowHooks& hooks = g_WindowHooks;
   if (Is(window, g_ScannedWindow) && hooks.scannedWindowClick) hooks.scannedWindowClick(block);
+  if (Is(window, g_KeypadWindow) && block.buttons == kClickSelectSingle)
+    return hooks.keypadMouseDown ? hooks.keypadMouseDown(block.x, -block.y) : false;
   if (Is(window, g_OutputWindow)) {
     if (hooks.scoreClickPrepare) hooks.scoreClickPrepare();
     return hooks.scoreMouseDown ? hooks.scoreMouseDown(block) : false;

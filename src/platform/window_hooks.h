@@ -89,6 +89,10 @@ struct WindowHooks {
   // ---- The waveform window's pane views: the button released after a press in the window (after
   // the drag or the click it ended).
   std::function<void()> waveviewMouseUp;
+
+  // ---- The keypad palette's window: a click of the select button at (x, y) of its content
+  // (y downwards) on its button views.
+  std::function<bool(int x, int y)> keypadMouseDown;
 };
 
 // The table itself, `g_WindowHooks`, is declared in platform_globals.h.

@@ -151,6 +151,8 @@ extern ScoreClipboard g_ScoreClipboard;
 struct KeypadState;  // keypad_editing.h
 extern KeypadState g_KeypadState;
 extern int32_t g_SelectionWalkAdjust;
+// The keypad palette's button tables and pressed button (keypad_buttons.h), its page, voice and
+// lit codes (keypad_palette.h; the lit codes are `g_KeypadState.highlights`).
 // The TAB fret being typed and when its last digit came, in centiseconds (score_key_dispatch.cpp).
 extern char g_FretEntryText[3];
 extern int32_t g_FretEntryTime;

@@ -2,8 +2,10 @@
 // records without a reset of their own (where score playback starts, the sidebar id and the
 // rewrite-notes option) back to their start values.
 #include "platform/text.h"
+#include "score/keypad_buttons.h"
 #include "score/keypad_editing.h"
 #include "score/performance_mode.h"
+#include "score/keypad_palette.h"
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
 #include "score/score_closing.h"
@@ -38,6 +40,8 @@ void ResetScoreGlobals() {
   g_FindFromStart = false;
   ClearScoreClipboard();
   g_KeypadState = KeypadState();
+  ResetKeypadButtonsForTests();
+  ResetKeypadPaletteForTests();
   g_SelectionWalkAdjust = 0;
   g_FretEntryText[0] = 0;
   g_FretEntryTime = 0;

@@ -28,6 +28,7 @@
 #include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "shell/app_delegate.h"
+#include "shell/keypad_window.h"
 #include "shell/open_queue.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_view.h"
@@ -285,6 +286,7 @@ void Shell_InstallWindowHooks() {
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;
   hooks.waveviewMouseUp = WaveviewView_MouseUp;
   hooks.createScoreWindows = CreateScoreWindows;
+  hooks.keypadMouseDown = Keypad_ClickAt;
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
   hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
   hooks.showScorePage = [](int page) { GoToScorePage(page, false, true, false); };
@@ -354,6 +356,7 @@ void OnContentResized(std::intptr_t window, int width, int height) {
 }
 
 bool MayClose(std::intptr_t window) {
+  if (static_cast<HWND>(window) == g_KeypadWindow) return Keypad_WindowShouldClose();
   return static_cast<HWND>(window) != g_Main.window || MainWindow_WindowShouldClose();
 }
 

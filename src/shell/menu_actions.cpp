@@ -49,9 +49,12 @@
 #include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/performance_mode.h"
+#include "score/keypad_palette.h"
+#include "score/placement_mode.h"
 #include "score/score_closing.h"
 #include "score/score_create_commands.h"
 #include "score/score_document.h"
+#include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_key_dispatch.h"
 #include "score/score_notes_commands.h"
@@ -238,8 +241,8 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["deselectAll:"] = [](MenuTarget t) {
       if (t == MenuTarget::kScore) {
-        NotBuilt("KeypadHandleKey", {kDeselectCode});
-        HandleScoreKey(kDeselectCode);
+        // The keypad palette takes Escape first.
+        if (!KeypadHandleKey(kDeselectCode)) HandleScoreKey(kDeselectCode);
       } else if (t == MenuTarget::kWave) {
         WaveviewCommand(kDeselectCode, 0);
       }
@@ -462,6 +465,8 @@ bool Shell_PerformMenuAction(std::string_view action) {
   if (const auto code = kEditCodes.find(action); code != kEditCodes.end()) {
     if (target == MenuTarget::kScore) {
       HandleScoreKey(code->second);
+      // The palette lights what the command selected (a paste waiting for its click keeps it).
+      if (!g_PlacementMode) UpdateKeypadFromSelection();
     } else if (target == MenuTarget::kWave) {
       WaveviewCommand(code->second, 0);
     }

@@ -18,6 +18,7 @@
 #include "score/score_view.h"
 #include "score/score_window_state.h"
 #include "shell/app_delegate.h"
+#include "shell/keypad_window.h"
 #include "shell/score_view.h"
 #include "shell/score_window.h"
 #include "song/song_globals.h"
@@ -113,6 +114,7 @@ void CreateScoreWindows() {
   UpdatePageNumberDisplay();
   SetScoreSavedState();  // its title
   UpdateScorePageMetrics(0, 0);
+  Keypad_CreateWindow();
 }
 
 void OutputWindow_Place(int x, int y, int width, int height) {

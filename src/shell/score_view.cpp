@@ -16,6 +16,8 @@
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
 #include "render/score_zoom.h"
+#include "score/keypad_palette.h"
+#include "score/placement_mode.h"
 #include "score/score_backup.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
@@ -117,4 +119,6 @@ void OutputView_KeyDown(int keyCode, char16_t character) {
   const int letter = character & 0xDF;
   if (!(letter >= 65 && letter <= 90) && KeypadHandleKey(Key_ToKeypadCode(code))) return;
   HandleScoreKey(Key_ToWimpCode(code));
+  // The palette lights what the key selected (an object waiting for its placing click keeps it).
+  if (!g_PlacementMode) UpdateKeypadFromSelection();
 }

@@ -27,6 +27,7 @@
 #include "render/score_printing.h"
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
+#include "shell/keypad_window.h"
 #include "shell/main_window.h"
 #include "shell/main_window_dump.h"
 #include "shell/output_window_controller.h"
@@ -82,6 +83,7 @@ HWND WindowNamed(const std::string& name) {
   if (name == "main" || name == "waveview") return g_WaveWindow;
   if (name == "score") return g_OutputWindow;
   if (name == "meter") return g_MeterWindow;
+  if (name == "keypad") return g_KeypadWindow;
   return 0;
 }
 
@@ -354,6 +356,20 @@ std::string PrintThroughMenu(const std::string& argument) {
   return refused;
 }
 
+// `keypad show|hide`: the palette shown or hidden as View > Keypad does; `keypad press WHAT`: a
+// click on the current page's button that shows WHAT (a function code, a glyph name, tab1-5,
+// voice1-4 or layout). Empty when done; otherwise why not.
+std::string KeypadAction(const std::string& argument) {
+  if (argument == "show" || argument == "hide") {
+    if (!Window_IsReal(g_KeypadWindow)) return "there is no keypad window";
+    if (Window_IsVisible(g_KeypadWindow) == (argument == "show")) return "";
+    return host::ui::CurrentBackend().ChooseMenuItem("menuViewKeypad:") ? "" : "View > Keypad is disabled";
+  }
+  if (argument.rfind("press ", 0) == 0)
+    return Keypad_PressNamed(argument.substr(argument.find_first_not_of(' ', 6)));
+  return "keypad takes show, hide or press WHAT";
+}
+
 // Whether the argument starts with a dialog's name (a word ending in "Dialog", as the dialogs'
 // nib names do: "AboutDialog", "RipOptionsDialog"); the name in `dialog`.
 bool IsDialogName(const std::string& argument, std::string* dialog) {
@@ -550,6 +566,13 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       Settle(0);
       if (!Sidebar_SaveImage(argument.substr(argument.find_first_not_of(' ', 8))))
         fail("no screenshot was written");
+    } else if (action == "keypad" && !argument.empty()) {
+      const std::string refused = KeypadAction(argument);
+      if (!refused.empty()) fail(refused.c_str());
+    } else if (action == "dump" && argument == "keypad") {
+      Settle(0);
+      std::fputs(Keypad_DumpText().c_str(), Shell_OutputStream());
+      std::fflush(Shell_OutputStream());
     } else if (action == "dump" && argument == "score") {
       Settle(0);
       std::fputs(Shell_DumpScoreWindow().c_str(), Shell_OutputStream());

@@ -2,6 +2,7 @@
 #include "shell/context_menus.h"
 #include "shell/document.h"
 #include "shell/input_modes.h"
+#include "shell/keypad_window.h"
 #include "shell/main_window.h"
 #include "shell/open_queue.h"
 #include "shell/open_requests.h"
@@ -24,6 +25,7 @@ void ResetShellGlobals() {
   ResetWaveviewWindowControllerForTests();
   ResetScoreWindowStripForTests();
   ResetOutputWindowForTests();
+  ResetKeypadWindowForTests();
   TLResetShellStandInsForTests();
   ResetShellSettings();
   ResetInputModes();

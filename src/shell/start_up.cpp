@@ -59,6 +59,7 @@
 #include "shell/document.h"
 #include "shell/engine_start.h"
 #include "shell/idle_timer.h"
+#include "shell/keypad_window.h"
 #include "shell/main_window.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
@@ -249,6 +250,8 @@ void Shell_InstallEngineHooks() {
 
   // The dialogs of the instrument chooser, the preferences window and the new recording.
   g_EngineHooks.saveGeneralSettings = [] { TLSaveGeneralSettings(); };
+  // The keypad palette's window and its layout setting.
+  Keypad_InstallHooks(&g_EngineHooks);
   g_EngineHooks.runNewSongDialog = [](int32_t mode, bool allowPerformanceTempo) {
     InstDialogMode = mode;
     NewSongAllowPerformanceTempo = allowPerformanceTempo ? 1 : 0;

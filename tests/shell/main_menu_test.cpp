@@ -299,8 +299,9 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"copy:", {}, {}, {}},
       // The waveform window's undo is the track undo store's: with no step stored, a beep only.
       {"menuEditUndo:", {}, {}, {}},
-      // The waveform window's Deselect All is its dispatcher's Escape: with nothing selected, no stand-in.
-      {"deselectAll:", {}, {"KeypadHandleKey(27)"}, {}},
+      // Deselect All is the keypad's Escape on the score window and the dispatcher's on the waveform
+      // window: with nothing selected, no stand-in.
+      {"deselectAll:", {}, {}, {}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
       // The score's key signature is built (it calls no stand-in); the tracks' refreshes the view.

@@ -23,17 +23,21 @@
 #include "platform/stand_in_log.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/keypad_palette.h"
+#include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_page_switch.h"
 #include "score/score_undo_slot.h"
 #include "shell/document_open.h"
+#include "shell/keypad_window.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/output_window_controller.h"
 #include "shell/page_image_window.h"
 #include "shell/score_view.h"
+#include "shell/shell_globals.h"
 
 namespace {
 
@@ -270,19 +274,22 @@ TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {
   struct Case {
     int keyCode;
     char16_t character;
-    bool keypadAsked;
+    bool minimPressed;
   };
-  // 'a' (key 0), 'Z' (key 6), '5' on the main row (key 23), the keypad's 5 (key 87).
-  for (const Case& c :
-       {Case{0, u'a', false}, Case{6, u'Z', false}, Case{23, u'5', true}, Case{87, u'5', true}}) {
-    TLStandInLogClear();
+  OpenScore();
+  // The numeric-keypad layout, whose cell under the keypad's 5 is the minim (code 3): pressed with
+  // nothing selected, it stays lit for the next note.
+  Keypad_InstallHooks(&g_EngineHooks);
+  g_ShellSettings.useGlyphanoteKeypad = false;
+  Keypad_PaletteLoaded();
+  // The keypad's 5 (key 87) presses it; a letter typed on that key is the score's, and so are
+  // 'a' (key 0), 'Z' (key 6) and '5' on the main row (key 23), which no cell takes.
+  for (const Case& c : {Case{0, u'a', false}, Case{6, u'Z', false}, Case{87, u'e', false},
+                        Case{23, u'5', false}, Case{87, u'5', true}}) {
+    g_PlacementMode = false;
+    g_KeypadLitCodes[3] = 0;
     OutputView_KeyDown(c.keyCode, c.character);
-    const std::vector<std::string> log = TLStandInLogCopy();
-    // The score dispatcher itself is real code and writes no stand-in log.
-    ASSERT_EQ(log.size(), c.keypadAsked ? 1u : 0u) << c.keyCode;
-    if (c.keypadAsked) {
-      EXPECT_EQ(log.front().rfind("KeypadHandleKey(", 0), 0u) << c.keyCode;
-    }
+    EXPECT_EQ(g_KeypadLitCodes[3] != 0, c.minimPressed) << c.keyCode;
   }
 }
 
