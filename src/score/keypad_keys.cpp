@@ -15,6 +15,7 @@
 #include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_view.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool EscapePressed() {
     state.selectionCount = 0;
   }
   if (state.caret != -1) {
-    InvalidateObjectExtent(state.caret);
+    InvalidateItemExtent(state.caret);
     state.caret = -1;
   }
   g_KeypadState.noteEntryArmed = false;

@@ -16,6 +16,7 @@
 #include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_key_dispatch.h"
+#include "score/score_mouse_editing.h"
 
 int32_t g_KeypadVoice = -1;
 uint8_t (&g_KeypadLitCodes)[kKeypadLitCodeCount] = g_KeypadState.highlights;
@@ -130,7 +131,7 @@ void EscapeCellClicked(bool foundLit) {
   std::memset(g_KeypadLitCodes, 0, sizeof g_KeypadLitCodes);
   if (!foundLit) {
     if (g_ScoreCaretState.caret != -1) {
-      InvalidateObjectExtent(g_ScoreCaretState.caret);
+      InvalidateItemExtent(g_ScoreCaretState.caret);
       g_ScoreCaretState.caret = -1;
     }
     g_KeypadState.noteEntryArmed = false;
