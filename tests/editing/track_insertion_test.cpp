@@ -117,6 +117,26 @@ TEST_F(TrackInsertionTest, TheTrackBeforeTheLastSlotIsRefusedWithItsMessage) {
   EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{Text("MGS_TLMaxTracksReached")});
 }
 
+// An opened file's track follows the rhythm track, an empty one when another track does, a
+// recording never.
+TEST_F(TrackInsertionTest, ANewTrackFollowsTheRhythmTrackByItsKind) {
+  struct Case {
+    int32_t kind;
+    bool otherFollows;
+    bool follows;
+  };
+  const Case cases[] = {{4, false, true}, {3, false, false}, {3, true, true}, {2, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SetUp();
+    for (uint32_t t = 0; t < 3; ++t)
+      g_TLTracks[t].flags = c.otherFollows && t == 2 ? kTLTrackFlagSharedGrid : 0;
+    ASSERT_TRUE(TLInsertNewTrack(1, 0, 0, 1, 0, c.kind));
+    EXPECT_EQ((g_TLTracks[1].flags & kTLTrackFlagSharedGrid) != 0, c.follows);
+    EXPECT_EQ(g_TLTracks[1].flags & 0x06, 0);
+  }
+}
+
 // A first track made by the user names the song with a running number; an import's does not.
 TEST_F(TrackInsertionTest, TheFirstTrackOfASongNamesIt) {
   struct Case {
