@@ -3,6 +3,7 @@
 #include "score/chord_split_merge.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -175,26 +176,40 @@ void MergeSimultaneousChords() {
         const uint8_t* first = PageItemObject(chords[i]);
         const uint8_t* second = PageItemObject(chords[j]);
         if (first == nullptr || second == nullptr || !Agree(first, second)) continue;
-        const std::vector<uint8_t> heads(second + 5, second + 5 + HeadCount(second));
+        const std::vector<uint8_t> secondBytes(second, second + ScoreObjectLength(second));
+        const bool caretWasSecond = caret == chords[j];
         // The first chord takes the second's heads.
-        LoadItemAsCaret(chords[i]);
-        if (g_ScoreCaretState.caret != chords[i]) return;
+        if (!LoadItemAsCaret(chords[i]) || g_ScoreCaretState.caret != chords[i]) return;
         uint8_t* buffer = e.editBuffer;
         const int count = HeadCount(buffer);
-        std::copy(heads.begin(), heads.end(), buffer + 5 + count);
-        buffer[0] = static_cast<uint8_t>(((count + static_cast<int>(heads.size())) << 3) | 4);
+        const int total = count + HeadCount(secondBytes.data());
+        std::copy(secondBytes.begin() + 5, secondBytes.end(), buffer + 5 + count);
+        buffer[0] = static_cast<uint8_t>((total << 3) | 4);
         SortChordHeads(buffer);
         CommitEditedObject(true, false, false, false, false);
+        // The write tidies the bar, which may move items and change same-column flags: the merged
+        // chord is the caret, and the second is found again by its bytes (the flags aside), the
+        // nearest of its staff to where it stood. A refused write ends the merge.
+        const int merger = g_ScoreCaretState.caret;
+        const uint8_t* written = PageItemObject(merger);
+        if (written == nullptr || HeadCount(written) != total) break;
+        int secondItem = -1;
+        for (int item = 0; item < g_ScorePageBoxes.count; ++item) {
+          const uint8_t* object = PageItemObject(item);
+          if (item == merger || g_ScorePageBoxes.boxes[item].staffSlot != slot || object == nullptr ||
+              ScoreObjectLength(object) != static_cast<int>(secondBytes.size()) || (object[0] & 7) != 4 ||
+              !std::equal(secondBytes.begin() + 2, secondBytes.end(), object + 2))
+            continue;
+          if (secondItem < 0 || std::abs(item - chords[j]) < std::abs(secondItem - chords[j]))
+            secondItem = item;
+        }
+        if (secondItem < 0 || !LoadItemAsCaret(secondItem) || g_ScoreCaretState.caret != secondItem) break;
         // The second goes.
-        LoadItemAsCaret(chords[j]);
-        if (g_ScoreCaretState.caret != chords[j]) return;
         DeleteCaretObject(false, false);
         DropDeletedSelectionEntries();
-        if (caret == chords[j]) {
-          caret = chords[i];
-        } else if (caret > chords[j]) {
-          --caret;
-        }
+        caret = caretWasSecond || caret == chords[i] ? (merger > secondItem ? merger - 1 : merger)
+                : caret > secondItem                 ? caret - 1
+                                                     : caret;
         merged = true;
       }
     }

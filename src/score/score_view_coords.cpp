@@ -1,7 +1,8 @@
 // Score view coordinates: the view origin and scale, the conversions between window and document
-// units, the staff position, TAB string and chord head under the pointer, and the view records'
-// reset. The zoom itself lives in score_zoom_state.h; the staff rows are the renderer's record of
-// the current page (g_ScoreStaffRows). Main thread only.
+// units, the staff position, TAB string and chord head under the pointer, a staff slot's
+// reduced-size flag, and the view records' reset. The zoom itself lives in score_zoom_state.h;
+// the staff rows are the renderer's record of the current page (g_ScoreStaffRows). Main thread
+// only.
 #include <algorithm>
 #include <cmath>
 

@@ -48,8 +48,10 @@ class ChordSplitMergeTest : public CommandTest {
     for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
       const std::vector<uint8_t> bytes = StreamBytes(g_ScorePageBoxes.boxes[i].staffSlot);
       const uint8_t* object = bytes.data() + g_ScorePageBoxes.boxes[i].offset;
-      if ((object[0] & 7) != 4) continue;
-      if ((object[1] & 1) != 0 && previous >= 0) {
+      const bool chord = (object[0] & 7) == 4;
+      if (!chord && !((object[0] & 0x8F) == 0x85)) continue;  // chords and plain rests
+      const bool flagged = chord ? (object[1] & 1) != 0 : (object[0] & 0x80) != 0;
+      if (flagged && previous >= 0) {
         std::copy(g_PageLayout.objectBoxes[previous], g_PageLayout.objectBoxes[previous] + 4,
                   g_PageLayout.objectBoxes[i]);
         g_ScorePageBoxes.boxes[i].left = g_ScorePageBoxes.boxes[previous].left;
@@ -114,6 +116,10 @@ TEST_F(ChordSplitMergeTest, AgreeingChordsOfOneTimePositionBecomeOne) {
        "q:14 slur q:10:& q:12:& r:h.",
        2,
        {"G4 1 quarter", "+E4 1 quarter", "+C4 1 quarter", "rest 1 half"}},
+      {"a rest of the column between",
+       "q:14 raw:D5,00 q:10:& r:h",
+       2,
+       {"G4 1 quarter", "+C4 1 quarter", "rest 1 quarter", "rest 1 half"}},
       {"another voice stays apart", "q:14 q:10:v1& r:h.", 2, {}},
       {"another duration stays apart", "h:14 q:10:& r:h", 2, {}},
       {"the next time position stays apart", "q:14 q:10 r:h.", 2, {}},
@@ -132,7 +138,9 @@ TEST_F(ChordSplitMergeTest, AgreeingChordsOfOneTimePositionBecomeOne) {
     if (!c.notes.empty()) {
       // The caret is the merged chord.
       ASSERT_EQ(g_ScoreEditor.editBuffer[0] & 7, 4);
-      EXPECT_EQ(static_cast<size_t>(g_ScoreEditor.editBuffer[0] >> 3), c.notes.size() - 1);
+      const auto heads = std::count_if(c.notes.begin(), c.notes.end(),
+                                       [](const std::string& n) { return n.rfind("rest", 0) != 0; });
+      EXPECT_EQ(g_ScoreEditor.editBuffer[0] >> 3, heads);
     }
   }
 }
