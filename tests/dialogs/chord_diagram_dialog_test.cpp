@@ -81,8 +81,9 @@ TEST_F(ChordSheetTest, TheDiagramDrawsTheFrame) {
   EXPECT_FALSE(inked(*image, 66, 61)) << "no finger on the open string";
   EXPECT_EQ(image->Pixel(70, 32), 0xFF000000u) << "the nut in black";
   EXPECT_EQ(image->CountInk(128, 36, 52, 24), 0) << "no base fret label";
-  image = draw({3, 0, 0, 0, 0, 0, 0}, true);
+  image = draw({3, 0, 0, 0, 0, 0, 6}, true);
   EXPECT_GT(image->CountInk(128, 36, 52, 24), 20) << "the label 3fr";
+  EXPECT_TRUE(inked(*image, 124, 139)) << "a stored 6th fret below the grid's last line";
   image = draw({3, 0, 0, 0, 0, 0, 0}, false);
   EXPECT_EQ(image->Pixel(70, 32), 0xFFD8D8D8u) << "the nut in light grey";
 }
