@@ -3,6 +3,8 @@
 // what the score's MusicXML export makes of it.
 #include "dialogs/chord_diagram_dialog.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,9 @@ TEST_F(ChordSheetTest, OkWritesTheChordIntoTheItem) {
   EXPECT_EQ(Shown("key"), "10");
   EXPECT_EQ(Shown("bass"), "10");
   EXPECT_EQ(Shown("fretScroll"), "3");
+  Frame shown{};
+  std::copy(std::begin(g_ChordGuitarFrame), std::end(g_ChordGuitarFrame), shown.begin());
+  EXPECT_EQ(shown, frame) << "the view's frame";
   EXPECT_EQ(FirstObject(1, kChordItem), item);
   // The symbol off: its pop-ups are disabled and the item keeps its indices but shows no symbol.
   Answer({"showChordSymbol=off showChordDiagram=off ok"});
