@@ -3,6 +3,8 @@
 // what the score's MusicXML export makes of it.
 #include "dialogs/chord_diagram_dialog.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +83,9 @@ TEST_F(ChordSheetTest, TheDiagramDrawsTheFrame) {
   EXPECT_FALSE(inked(*image, 66, 61)) << "no finger on the open string";
   EXPECT_EQ(image->Pixel(70, 32), 0xFF000000u) << "the nut in black";
   EXPECT_EQ(image->CountInk(128, 36, 52, 24), 0) << "no base fret label";
-  image = draw({3, 0, 0, 0, 0, 0, 0}, true);
+  image = draw({3, 0, 0, 0, 0, 0, 6}, true);
   EXPECT_GT(image->CountInk(128, 36, 52, 24), 20) << "the label 3fr";
+  EXPECT_TRUE(inked(*image, 124, 139)) << "a stored 6th fret below the grid's last line";
   image = draw({3, 0, 0, 0, 0, 0, 0}, false);
   EXPECT_EQ(image->Pixel(70, 32), 0xFFD8D8D8u) << "the nut in light grey";
 }
@@ -144,6 +147,9 @@ TEST_F(ChordSheetTest, OkWritesTheChordIntoTheItem) {
   EXPECT_EQ(Shown("key"), "10");
   EXPECT_EQ(Shown("bass"), "10");
   EXPECT_EQ(Shown("fretScroll"), "3");
+  Frame shown{};
+  std::copy(std::begin(g_ChordGuitarFrame), std::end(g_ChordGuitarFrame), shown.begin());
+  EXPECT_EQ(shown, frame) << "the view's frame";
   EXPECT_EQ(FirstObject(1, kChordItem), item);
   // The symbol off: its pop-ups are disabled and the item keeps its indices but shows no symbol.
   Answer({"showChordSymbol=off showChordDiagram=off ok"});

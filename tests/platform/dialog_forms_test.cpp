@@ -38,7 +38,10 @@ DialogForm SampleForm() {
       Field("preset", DialogFieldKind::List, "", "0", {"One", "Two", "Three"}),
       Field("locked", DialogFieldKind::Text, "Locked", "x", {}, false),
       Field("note", DialogFieldKind::Label, "", "text"),
+      Field("grid", DialogFieldKind::Drawing, "", ""),
   };
+  form.fields.back().widthPx = 30;
+  form.fields.back().heightPx = 20;
   form.buttons = {{"cancel", "Cancel", 0, false}, {"ok", "OK", 1, true}};
   return form;
 }
@@ -105,10 +108,26 @@ TEST_F(DialogFormsTest, FieldValuesFromText) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"loud", "on", true, "1"},     {"loud", "No", true, "0"},    {"loud", "maybe", false, ""},
-      {"preset", "2", true, "2"},    {"preset", "Two", true, "1"}, {"preset", "3", false, ""},
-      {"preset", "-1", false, ""},   {"preset", "two", false, ""}, {"count", "", true, ""},
-      {"count", "abc", true, "abc"}, {"locked", "y", false, ""},   {"note", "y", false, ""},
+      {"loud", "on", true, "1"},
+      {"loud", "No", true, "0"},
+      {"loud", "maybe", false, ""},
+      {"preset", "2", true, "2"},
+      {"preset", "Two", true, "1"},
+      {"preset", "3", false, ""},
+      {"preset", "-1", false, ""},
+      {"preset", "two", false, ""},
+      {"count", "", true, ""},
+      {"count", "abc", true, "abc"},
+      {"locked", "y", false, ""},
+      {"note", "y", false, ""},
+      // A view takes a click's point inside it.
+      {"grid", "0,0", true, "0,0"},
+      {"grid", "29,19", true, "29,19"},
+      {"grid", "30,5", false, ""},
+      {"grid", "5,20", false, ""},
+      {"grid", "5,-1", false, ""},
+      {"grid", "5", false, ""},
+      {"grid", "a,b", false, ""},
   };
   for (const Case& c : cases) {
     std::string value;
