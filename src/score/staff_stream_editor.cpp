@@ -865,4 +865,3 @@ void DeleteObjectInAllStaves() {
     if (at >= 0) RemoveObjectFromStaff(s, at, s);
   }
 }
-
