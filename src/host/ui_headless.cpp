@@ -363,7 +363,6 @@ bool ParseKeyChord(const std::string& text, KeyChord* chord) {
 bool Backend::ChooseMenuItem(const std::string& id) { return MenuBar_Choose(id); }
 
 KeyPressResult Backend::PressKeys(std::intptr_t window, const KeyChord& chord) {
-  (void)window;
   const std::string id = MenuBar_ItemWithKey(chord.key, chord.control, chord.shift, chord.alt);
   if (!id.empty()) return MenuBar_Choose(id) ? KeyPressResult::MenuItem : KeyPressResult::DisabledMenuItem;
   const unsigned keyval = gdk_keyval_to_lower(gdk_keyval_from_name(chord.key.c_str()));
@@ -379,6 +378,8 @@ KeyPressResult Backend::PressKeys(std::intptr_t window, const KeyChord& chord) {
   }
   for (const int heldCode : held) g_PlatformCalls.setKeyState(heldCode, true);
   g_PlatformCalls.setKeyState(code, true);
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  g_PlatformCalls.keyDown(window, code, character <= 0xFFFF ? static_cast<char16_t>(character) : 0);
   g_PlatformCalls.setKeyState(code, false);
   for (const int heldCode : held) g_PlatformCalls.setKeyState(heldCode, false);
   return KeyPressResult::Key;
