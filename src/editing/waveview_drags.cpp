@@ -66,13 +66,14 @@ void FinishNoteDrag(int32_t kind) {
     if (analysis == nullptr || d.savedAnalyses[j] == nullptr) continue;
     for (uint32_t i = 0; i < list.count; ++i) {
       if (list.notes[i].partCount == 0 || list.notes[i].parts[0].analysis != analysis) continue;
-      const TLNote* sourceNote = kind == kDragNoteMove ? nullptr : &d.savedNotes[j];
+      const bool edge = kind == kDragNoteStartEdge || kind == kDragNoteEndEdge;
+      const TLNote* sourceNote = edge ? &d.savedNotes[j] : nullptr;
       TLAdjustJoinedNotes(static_cast<int32_t>(i), 0, d.savedAnalyses[j], sourceNote, 1, g_TLCurrentTrack, 0,
                           g_NoteSelectionList, -1);
       break;
     }
   }
-  if (kind != kDragNoteMove) TLExpandStretchedNotes();
+  if (kind == kDragNoteStartEdge || kind == kDragNoteEndEdge) TLExpandStretchedNotes();
 }
 
 }  // namespace
@@ -119,8 +120,8 @@ void WaveviewDragUpdate() {
 void WaveviewDragEnd() {
   const int32_t kind = g_WaveviewDragInProgress;
   const int32_t start = g_WaveviewDragState.sliderStartValue;
-  if (!g_WaveviewDragState.cancelled && kind >= kDragNoteMove && kind <= kDragNoteEndEdge)
-    FinishNoteDrag(kind);
+  const bool noteDrag = (kind >= kDragNoteMove && kind <= kDragNoteEndEdge) || kind == kDragPitchDraw;
+  if (!g_WaveviewDragState.cancelled && noteDrag) FinishNoteDrag(kind);
   if (!g_WaveviewDragState.cancelled && kind == kDragLevelSlider && GetLevelFilterPercent() != start) {
     // The threshold goes back for the undo step to hold it, then forward again.
     const int32_t value = GetLevelFilterPercent();

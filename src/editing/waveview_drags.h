@@ -1,8 +1,9 @@
 // The edit drags of the waveform window: the drag state and the callback pair that the drag
 // machinery (platform/input_events.h) runs while the button is held and at its release. The
 // slider drags of the window's button group (the level filter, kind 10, and the second slider,
-// kind 11) run wholly here; the note drags (kinds 1 to 3) keep their state here and their
-// arithmetic in waveview_note_drags.h, while the shell reads the pointer for them.
+// kind 11) run wholly here; the note drags (kinds 1 to 3, and 6, drawing a note's pitch curve)
+// keep their state here and their arithmetic in waveview_note_drags.h, while the shell reads the
+// pointer for them.
 //
 // Global records: `g_WaveviewDragState` (waveview_drags.cpp, declared in editing_globals.h); the
 // running kind is `g_WaveviewDragInProgress` (song_globals.h). Main thread only.
@@ -17,6 +18,7 @@
 inline constexpr int32_t kDragNoteMove = 1;
 inline constexpr int32_t kDragNoteStartEdge = 2;
 inline constexpr int32_t kDragNoteEndEdge = 3;
+inline constexpr int32_t kDragPitchDraw = 6;
 inline constexpr int32_t kDragTrackRow = 9;
 inline constexpr int32_t kDragLevelSlider = 10;
 inline constexpr int32_t kDragSecondSlider = 11;
@@ -40,8 +42,9 @@ struct WaveviewDragState {
   int32_t hitNote = -1;              // the note the drag began on (an index of the current track)
   uint8_t joinedEdge = 0;            // kinds 2 and 3: the edge is shared with `neighbourNote`
   int32_t neighbourNote = -1;
-  uint8_t newNote = 0;      // the button-down created the dragged note
-  int32_t pendingBar = -1;  // continuation of the last re-transcription (-1 none)
+  uint8_t newNote = 0;          // the button-down created the dragged note
+  int32_t pendingBar = -1;      // continuation of the last re-transcription (-1 none)
+  int32_t lastDrawnFrame = -1;  // kind 6: the analysis frame the previous update set
   // One entry per selected note at the drag's start: its record then, after the last accepted
   // update, and a deep copy of its analysis (frames as they were; null without one). A note is
   // found again by its analysis (the note list is re-sorted during the drag).

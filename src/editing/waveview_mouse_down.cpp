@@ -390,10 +390,9 @@ WaveviewPress DragStart(const WaveviewClick& c) {
   const bool noteArea = c.section == 1 && h.overNotes != 0;
   if (MayInsertNote(c)) InsertNote(c);
   if (PressOnNote(c)) {
-    const int32_t kind = h.startEdge != 0 ? kDragNoteStartEdge
-                         : h.endEdge != 0 ? kDragNoteEndEdge
-                                          : kDragNoteMove;
-    if ((g_WaveviewNoteMode & kNoteModeNotes) == 0 && kind == kDragNoteMove) return press;
+    // In the pitch-bend view the body of a note draws its pitch curve.
+    const int32_t body = (g_WaveviewNoteMode & kNoteModeNotes) != 0 ? kDragNoteMove : kDragPitchDraw;
+    const int32_t kind = h.startEdge != 0 ? kDragNoteStartEdge : h.endEdge != 0 ? kDragNoteEndEdge : body;
     Mutex_Unlock(&g_TLTrackLock);
     const bool begun = BeginNoteDrag();
     Mutex_Lock(&g_TLTrackLock, kWaitForever);
@@ -446,14 +445,15 @@ WaveviewPress WaveviewMouseDownAt(const WaveviewClick& click) {
         !(h.hitNote >= 0 && (!Selected(h.hitNote) || !IsTimeInSelectedNoteSpan(h.hitNote, c.time))) &&
         !(h.barline >= 0 && g_BarlineSelection.count == 0) && h.instrumentLabel == 0;
     if (!keepForMenu) press = SingleClick(c);
-    if (c.code == kWaveClickControl && press.action == WaveviewPressAction::None && h.instrumentLabel == 0)
+    if (c.code == kWaveClickControl && press.action == WaveviewPressAction::None && h.instrumentLabel == 0 &&
+        EditCurrentTrack()->frameCount > 0)
       press.action = WaveviewPressAction::ContextMenu;
   } else if (c.code == kWaveClickDouble || c.code == kWaveClickOptionDouble) {
     press = DoubleClick(c);
   } else if (c.code == kWaveClickContext) {
     if (Hover().instrumentLabel != 0) {
       press = DoubleClick(c);
-    } else {
+    } else if (EditCurrentTrack()->frameCount > 0) {  // a track without analysis has no menu
       const WaveviewHoverState& h = Hover();
       if (c.section == 2 && h.previewRow >= 0 && static_cast<uint32_t>(h.previewRow) < g_TLTrackCount &&
           g_TLTrackMarks[h.previewRow] == 0) {

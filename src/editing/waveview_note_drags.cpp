@@ -302,7 +302,15 @@ void StartNoteDrag(int32_t kind, int32_t x, int32_t y, int32_t hitNote, int32_t 
   d.joinedEdge = neighbourNote >= 0 ? 1 : 0;
   d.cancelled = false;
   d.pendingBar = -1;
+  d.lastDrawnFrame = -1;
   g_WaveviewDragInProgress = kind;
+}
+
+int32_t CurrentDragHitNote() {
+  const int32_t entry = HitEntry();
+  int32_t index = -1;
+  if (entry >= 0) LiveNote(static_cast<size_t>(entry), &index);
+  return index;
 }
 
 bool ApplyNoteDrag(const NoteDragPointer& p) {
@@ -365,4 +373,46 @@ bool ApplyNoteDrag(const NoteDragPointer& p) {
   }
   Mutex_Unlock(&g_TLTrackLock);
   return changed;
+}
+
+bool ApplyPitchDraw(float timeSeconds, float frequency) {
+  WaveviewDragState& d = Drag();
+  const int32_t entry = HitEntry();
+  if (g_WaveviewDragInProgress != kDragPitchDraw || entry < 0 || !(frequency > 0)) return false;
+  int32_t index = -1;
+  TLNote* note = LiveNote(static_cast<size_t>(entry), &index);
+  TLNoteAnalysis* a = note != nullptr && note->partCount > 0 ? note->parts[0].analysis : nullptr;
+  if (a == nullptr || a->fundamental == nullptr || IsPercussive(a) || a->endFrame <= a->firstFrame)
+    return false;
+  const int32_t frames = a->endFrame - a->firstFrame;
+  const int32_t track = g_TLCurrentTrack;
+  // The time snapped to a frame, within the note; the frame of the analysis under it.
+  const float t = std::max(EditSnappedTime(timeSeconds), note->start);
+  const float stretch = GetNoteTimeStretch(note, track);
+  const int32_t frame = std::clamp(TimeToFrame(track, (t - note->start) / stretch), 0, frames - 1);
+  const int32_t noteFrame = TimeToFrame(track, note->start);
+  const int32_t pitchBefore = static_cast<int32_t>(std::lround(note->parts[0].pitch));
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLSetNotePartFrequencyAt(note, 0, noteFrame + frame, 1, frequency);
+  const int32_t last = d.lastDrawnFrame;
+  if (last >= 0 && last < frames && std::abs(frame - last) > 1) {
+    const float from = a->fundamental[last];
+    const int32_t step = frame > last ? 1 : -1;
+    for (int32_t f = last + step; f != frame; f += step) {
+      if (from <= 0 || a->fundamental[f] <= 0) continue;  // frames without a pitch stay so
+      const float share = static_cast<float>(f - last) / static_cast<float>(frame - last);
+      TLSetNotePartFrequencyAt(note, 0, noteFrame + f, 1,
+                               std::exp(std::log(from) + share * (std::log(frequency) - std::log(from))));
+    }
+  }
+  d.lastDrawnFrame = frame;
+  note->parts[0].frequency = TLGetNotePartFrequency(note, -1, -1, 0);
+  note->parts[0].pitch = FrequencyToPitch(note->parts[0].frequency, 440.0);
+  if (static_cast<int32_t>(std::lround(note->parts[0].pitch)) != pitchBefore) {
+    const float from = note->chordStart, to = note->chordEnd;
+    TLSortTrackNotes(0, track, 1, 0, 0, 0);
+    Retranscribe(kRecalcMoved, from, to);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+  return true;
 }

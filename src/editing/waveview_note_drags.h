@@ -1,5 +1,6 @@
-// The note drags of the waveform window: moving the selected notes in time or pitch (kind 1) and
-// stretching them at their start (kind 2) or end edge (kind 3). Everything here works in seconds
+// The note drags of the waveform window: moving the selected notes in time or pitch (kind 1),
+// stretching them at their start (kind 2) or end edge (kind 3), and drawing a note's pitch curve
+// in the pitch-bend view (kind 6). Everything here works in seconds
 // and hertz; the shell turns the pointer into those (shell/waveview_mouse.h) and installs the
 // drag's callbacks.
 //
@@ -28,7 +29,7 @@ inline constexpr int32_t kDragLockPixels = 16;
 // False (nothing done) while a drag runs or without a current track.
 bool BeginNoteDrag();
 
-// Makes the prepared drag run as `kind` (1, 2 or 3) from the button-down at (x, y), over note
+// Makes the prepared drag run as `kind` (1, 2, 3 or 6) from the button-down at (x, y), over note
 // `hitNote` (its joined neighbour `neighbourNote`, -1 none), with `startFrequency` the frequency
 // under y.
 void StartNoteDrag(int32_t kind, int32_t x, int32_t y, int32_t hitNote, int32_t neighbourNote,
@@ -49,3 +50,14 @@ struct NoteDragPointer {
 // re-sorts the notes and re-transcribes what moved (unless a live input mode is on). True when
 // the notes changed.
 bool ApplyNoteDrag(const NoteDragPointer& pointer);
+
+// The index the note the drag began on has now (the notes are re-sorted as they move); -1 when it
+// was not among the dragged notes.
+int32_t CurrentDragHitNote();
+
+// One pointer position of a pitch drawing (kind 6) over the note the drag began on (selected, with
+// an analysis): the analysis frame under `timeSeconds` (within the note) takes `frequency`, and
+// the frames between it and the frame the previous update set follow a straight line in log
+// frequency. The note's frequency and pitch follow; a change of its rounded pitch re-sorts and
+// re-transcribes it. True when a frame was set.
+bool ApplyPitchDraw(float timeSeconds, float frequency);

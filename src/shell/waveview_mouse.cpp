@@ -97,6 +97,20 @@ int32_t EdgeStep(int32_t x, int32_t rightInset) {
   return 0;
 }
 
+// A pitch drawing's update: the frequency under the pointer, kept inside the pane's frequency
+// range, at the time under it; the frequency axis follows the drawn pitch.
+void DrawPitch(int32_t x, int32_t y) {
+  FrequencyScale scale;
+  ComputeFrequencyScale(&scale);
+  const float hz = std::clamp(WaveviewFrequencyAt(y), scale.lowestFrequency, scale.highestFrequency);
+  if (ApplyPitchDraw(TimeAtWorkX(WorkX(x), 1), hz)) {
+    const int32_t axisY = y + g_WaveviewFreqScroll;
+    ScrollFrequencyToRange(axisY, axisY, false);
+  }
+  ScrollTimeBy(EdgeStep(x, 2));
+  RefreshWaveviewIf(0);
+}
+
 int NoteDragEnd() {
   WaveviewDragEnd();
   UpdateWaveviewPointerShape();
@@ -215,13 +229,19 @@ void WaveviewNoteDragUpdate() {
   WaveviewDragState& d = g_WaveviewDragState;
   int32_t x = 0, y = 0;
   if (!NextTickPointer(&d.lastTick, &x, &y)) return;
+  if (g_WaveviewDragInProgress == kDragPitchDraw) {
+    DrawPitch(x, y);
+    return;
+  }
   NoteDragPointer p;
   p.dx = WorkX(x) - d.startX;
   p.dy = y - d.startY;
   p.dtSeconds = static_cast<float>(p.dx / WaveviewPixelsPerSecond());
   p.frequency = WaveviewFrequencyAt(y);
   p.option = Key_IsPressed(kKeyOption, false);
-  ApplyNoteDrag(p);
+  // A pitch move keeps the note in view on the frequency axis.
+  if (ApplyNoteDrag(p) && d.pitchLock != 0 && CurrentDragHitNote() >= 0)
+    KeepNoteInFrequencyView(CurrentDragHitNote(), false);
   UpdateWaveviewPointerShape();
   ScrollTimeBy(EdgeStep(x, 2));
   RefreshWaveviewIf(0);

@@ -26,7 +26,8 @@ void ScrollWaveviewTo(int32_t row, bool alignRight, float time) {
     const float scroll =
         static_cast<float>(std::clamp(wanted, 0.0, static_cast<double>(std::max(0, layout.TimeScrollRange))));
     ScrollFrequencyToNoteAt(static_cast<int32_t>(std::lround(x - scroll)) + WaveviewTimeOrigin(), 0);
-    g_WaveviewTimeScroll = scroll;
+    // Through the scroller, which keeps the window layer's offset with it.
+    if (layout.TimeScrollRange > 0) SetWaveScroll(kWaveviewScroller, scroll / layout.TimeScrollRange);
     animation.targetTimeScroll = scroll;
     UpdateWaveviewScrollbars(1, 0, 1);
   }

@@ -19,6 +19,7 @@
 #include "song/app_settings.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/waveview_records.h"
 
 namespace {
 
@@ -283,6 +284,18 @@ TEST_F(WaveviewMouseDownTest, ADragStartWhileAPasteWaitsStartsNothing) {
   g_PendingPasteKind = 2;
   EXPECT_EQ(WaveviewMouseDownAt(Click(kWaveClickDrag, NoteStart(5))).action, Action::None);
   EXPECT_EQ(g_WaveviewDragInProgress, 0);
+}
+
+TEST_F(WaveviewMouseDownTest, InThePitchBendViewANotesBodyDrawsItsCurve) {
+  g_WaveviewNoteMode = kNoteModePitchBend;
+  Select({5});
+  HoverNote(5);
+  const WaveviewPress press = WaveviewMouseDownAt(Click(kWaveClickDrag, NoteStart(5) + 0.05f));
+  EXPECT_EQ(press.action, Action::NoteDrag);
+  EXPECT_EQ(press.dragKind, kDragPitchDraw);
+  g_WaveviewDragInProgress = 0;
+  FreeNoteDragCopies();
+  g_WaveviewNoteMode = kNoteModeNotes;
 }
 
 TEST_F(WaveviewMouseDownTest, APressWhileADragOrBandRunsDoesNothing) {

@@ -185,6 +185,26 @@ TEST_F(WaveviewNoteDragTest, EscapeDuringASliderDragLeavesTheEditsBeforeIt) {
   EXPECT_EQ(Notes(0), after);
 }
 
+TEST_F(WaveviewNoteDragTest, DrawingAPitchCurveSetsTheFramesUnderThePointerAndBetween) {
+  Start(kDragPitchDraw, {6});
+  const float start = At(6).start;
+  const auto frameTime = [&](int f) { return start + static_cast<float>(f * editing_test::kPeriod); };
+  const TLNoteAnalysis* a = At(6).parts[0].analysis;
+  const float untouched = a->fundamental[20];
+  ASSERT_TRUE(ApplyPitchDraw(frameTime(5), 500.0f));
+  EXPECT_NEAR(a->fundamental[5], 500.0f, 0.01f);
+  // The next position ten frames on: the frames between follow a straight line in log frequency.
+  ASSERT_TRUE(ApplyPitchDraw(frameTime(15), 720.0f));
+  EXPECT_NEAR(a->fundamental[15], 720.0f, 0.01f);
+  EXPECT_NEAR(a->fundamental[10], std::sqrt(500.0f * 720.0f), 0.5f);
+  EXPECT_FLOAT_EQ(a->fundamental[20], untouched);
+  // Past the note's end the last frame takes it.
+  ASSERT_TRUE(ApplyPitchDraw(frameTime(60), 650.0f));
+  EXPECT_NEAR(a->fundamental[25], 650.0f, 0.01f);
+  // The note's pitch follows its curve.
+  EXPECT_NEAR(At(6).parts[0].frequency, TLGetNotePartFrequency(&At(6), -1, -1, 0), 0.01f);
+}
+
 TEST_F(WaveviewNoteDragTest, ADragWhileAnotherRunsIsRefused) {
   Start(kDragNoteMove, {5});
   EXPECT_FALSE(BeginNoteDrag());

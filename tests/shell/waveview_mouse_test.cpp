@@ -24,6 +24,7 @@
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/waveview_pane_rows.h"
+#include "shell/waveview_scrolling.h"
 #include "shell/waveview_title.h"
 #include "song/app_settings.h"
 #include "song/note_selections.h"
@@ -32,6 +33,8 @@
 #include "song/track_types.h"
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
+#include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 namespace {
@@ -157,6 +160,51 @@ TEST_F(WaveviewMouse, TheMainWindowsKeysReachTheDispatcher) {
   // Forward Delete in the main window while it shows the waveform window.
   host::g_PlatformCalls.keyDown(g_WaveWindow, kKeyForwardDelete, 0);
   EXPECT_EQ(g_TLTracks[0].lists[0].count, 1u);
+}
+
+TEST_F(WaveviewMouse, ScrollingToARowShowsItWholeOrCentresATallOne) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
+  g_WaveviewLayout.PreviewPaneHeight = 400;
+  const int32_t pane = ScorePreviewHeight();
+  ASSERT_EQ(pane, 400);
+  struct Case {
+    const char* what;
+    int32_t rowUnit;  // pixels of a staff
+    int32_t scrollBefore;
+    int32_t row;
+    int32_t scrollAfter;  // -1: the row's bottom at the pane's bottom; -2: the tall row centred
+  };
+  const Case cases[] = {
+      {"a row in view leaves the scroll", 120, 0, 1, 0},
+      {"a row below the view comes up to its bottom", 120, 0, 3, -1},
+      {"a row above the view comes down to its top", 120, 500, 1, -3},
+      {"a row taller than the pane is centred", 500, 0, 2, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_WaveviewLayout.RowUnitHeight = c.rowUnit;
+    g_WaveviewState.PreviewScroll = c.scrollBefore;
+    ScrollWaveviewTo(c.row, false, -1);
+    const int32_t height = GetTrackRowHeight(c.row);
+    const int32_t expected = c.scrollAfter == -1   ? GetTrackRowTop(c.row + 1) - pane
+                             : c.scrollAfter == -2 ? GetTrackRowTop(c.row) - (pane - height) / 2
+                             : c.scrollAfter == -3 ? GetTrackRowTop(c.row)
+                                                   : c.scrollAfter;
+    EXPECT_EQ(g_WaveviewState.PreviewScroll, expected);
+  }
+}
+
+TEST_F(WaveviewMouse, ScrollingToATimeLeavesItSixtyFourPixelsInside) {
+  g_TLTracks[0].frameCount = 6000;  // a minute: the time axis reaches far past the window
+  UpdateWaveviewScrollbars(0, 0, 1);
+  IntRect visible;
+  GetWaveviewVisibleArea(0, &visible);
+  ScrollWaveviewTo(-1, false, 3.0f);
+  EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 3.0f * 128 - 64);
+  ScrollWaveviewTo(-1, true, 20.0f);
+  EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 20.0f * 128 + WaveviewTimeOrigin() + 64 - visible.right);
+  ScrollWaveviewTo(-1, false, 0.1f);  // not before the start
+  EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 0);
 }
 
 TEST(WaveviewTitle, ShowsTheLeafNameTheZoomAndTheUnsavedStar) {
