@@ -18,6 +18,7 @@
 inline constexpr int32_t kDragNoteMove = 1;
 inline constexpr int32_t kDragNoteStartEdge = 2;
 inline constexpr int32_t kDragNoteEndEdge = 3;
+inline constexpr int32_t kDragBarline = 4;
 inline constexpr int32_t kDragPitchDraw = 6;
 inline constexpr int32_t kDragTrackRow = 9;
 inline constexpr int32_t kDragLevelSlider = 10;
@@ -45,9 +46,13 @@ struct WaveviewDragState {
   uint8_t newNote = 0;          // the button-down created the dragged note
   int32_t pendingBar = -1;      // continuation of the last re-transcription (-1 none)
   int32_t lastDrawnFrame = -1;  // kind 6: the analysis frame the previous update set
+  int32_t barlineIndex = -1;    // kind 4: the barline dragged
+  float barlineStartTime = 0;   // kind 4: its time at the press
+  uint8_t thisTrackOnly = 0;    // kind 4: only the current track's grid is edited
   // One entry per selected note at the drag's start: its record then, after the last accepted
-  // update, and a deep copy of its analysis (frames as they were; null without one). A note is
-  // found again by its analysis (the note list is re-sorted during the drag).
+  // update, and a deep copy of its analysis (frames as they were, the first and end frame made
+  // track frames; null without one). A note is found again by its analysis (the note list is
+  // re-sorted during the drag).
   std::vector<TLNote> savedNotes;
   std::vector<TLNote> acceptedNotes;
   std::vector<TLNoteAnalysis*> savedAnalyses;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "audio/playback.h"
+#include "editing/barline_drag.h"
 #include "editing/edit_frame.h"
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
@@ -400,6 +401,12 @@ WaveviewPress DragStart(const WaveviewClick& c) {
     press.action = WaveviewPressAction::NoteDrag;
     press.dragKind = kind;
     SetProjectModified(0, g_TLCurrentTrack);
+    return press;
+  }
+  if (h.barline >= 0 && noteArea && EditCurrentTrack()->barCount > 0) {
+    PrepareBarlineDrag(h.barline, c.command);
+    press.action = WaveviewPressAction::NoteDrag;
+    press.dragKind = kDragBarline;
     return press;
   }
   if (h.hitNote >= 0 || h.barline >= 0 || h.instrumentLabel != 0 || c.command) return press;

@@ -35,7 +35,7 @@ struct WaveviewClick {
 // What the shell does after the engine's part of a press.
 enum class WaveviewPressAction : uint8_t {
   None,
-  NoteDrag,          // `dragKind` 1, 2 or 3: `BeginNoteDrag` ran; install the note drag's callbacks
+  NoteDrag,          // `dragKind` 1, 2, 3 or 6 (`BeginNoteDrag` ran) or 4 (a barline, prepared): start it
   Band,              // a rubber band (its base saved); install the band's callbacks
   Pan,               // panning; install the pan callbacks
   ContextMenu,       // pop up the notes menu (performance pane) or the project menu

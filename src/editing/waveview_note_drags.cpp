@@ -276,6 +276,12 @@ bool BeginNoteDrag() {
       delete copy;
       copy = nullptr;
     }
+    if (copy != nullptr) {
+      // Its frames made track frames, as the pitch curves' joining reads a copy from before an edit.
+      const int32_t startFrame = TimeToFrame(g_TLCurrentTrack, note.start);
+      copy->firstFrame += startFrame;
+      copy->endFrame += startFrame;
+    }
     d.savedNotes.push_back(note);
     d.acceptedNotes.push_back(note);
     d.savedAnalyses.push_back(copy);

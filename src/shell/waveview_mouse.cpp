@@ -6,6 +6,7 @@
 
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
+#include "editing/barline_drag.h"
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/rubber_band.h"
@@ -112,6 +113,7 @@ void DrawPitch(int32_t x, int32_t y) {
 }
 
 int NoteDragEnd() {
+  if (g_WaveviewDragInProgress == kDragBarline && !g_WaveviewDragState.cancelled) FinishBarlineDrag();
   WaveviewDragEnd();
   UpdateWaveviewPointerShape();
   return 0;
@@ -231,6 +233,14 @@ void WaveviewNoteDragUpdate() {
   if (!NextTickPointer(&d.lastTick, &x, &y)) return;
   if (g_WaveviewDragInProgress == kDragPitchDraw) {
     DrawPitch(x, y);
+    return;
+  }
+  if (g_WaveviewDragInProgress == kDragBarline) {
+    const int32_t dx = WorkX(x) - d.startX;
+    if (dx != d.lastDx && ApplyBarlineDrag(static_cast<float>(dx / WaveviewPixelsPerSecond())))
+      RefreshWaveviewIf(1);
+    d.lastDx = dx;
+    ScrollTimeBy(EdgeStep(x, 2));
     return;
   }
   NoteDragPointer p;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editing/barline_drag.h"
 #include "editing/edit_song_fixture.h"
 #include "editing/editing_globals.h"
 #include "editing/undo_commands.h"
@@ -203,6 +204,31 @@ TEST_F(WaveviewNoteDragTest, DrawingAPitchCurveSetsTheFramesUnderThePointerAndBe
   EXPECT_NEAR(a->fundamental[25], 650.0f, 0.01f);
   // The note's pitch follows its curve.
   EXPECT_NEAR(At(6).parts[0].frequency, TLGetNotePartFrequency(&At(6), -1, -1, 0), 0.01f);
+}
+
+TEST_F(WaveviewNoteDragTest, ABarlineFollowsThePointerWithinItsLimits) {
+  struct Case {
+    const char* what;
+    float dt;
+    bool command;    // this barline alone
+    float expected;  // barline 0 afterwards (-1: the start of note 5, which it would cut)
+  };
+  const Case cases[] = {
+      {"0.3 s later", 0.3f, false, 2.3f},
+      {"into the start of a note: back to the note's start", 0.12f, false, -1},
+      {"before the score start: a bar of 0.3 s at least", -5.0f, false, 0.3f},
+      {"alone, not closer than 0.3 s to the next barline", 3.0f, true, 3.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareBarlineDrag(0, c.command);
+    StartNoteDrag(kDragBarline, 0, 0, -1, -1, 0);
+    ApplyBarlineDrag(c.dt);
+    const float expected = c.expected >= 0 ? c.expected : At(5).start;
+    EXPECT_NEAR(g_TLTracks[0].barTimes[0], expected, 0.006f);
+    WaveviewCommand(27, 1);  // Escape: the step stored at the press takes it back
+    EXPECT_NEAR(g_TLTracks[0].barTimes[0], 2.0f, 1e-4);
+  }
 }
 
 TEST_F(WaveviewNoteDragTest, ADragWhileAnotherRunsIsRefused) {
