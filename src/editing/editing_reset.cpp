@@ -5,6 +5,7 @@
 #include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
 #include "editing/pointer_hit_test.h"
+#include "editing/rubber_band.h"
 #include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
 #include "song/song_globals.h"
@@ -24,7 +25,9 @@ void ResetEditingGlobals() {
   g_WaveviewHoverState = WaveviewHoverState{};
   g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;
   g_WaveviewPointerResetRequested = 0;
+  FreeNoteDragCopies();
   g_WaveviewDragState = WaveviewDragState{};
+  g_WaveviewBandState = WaveviewBandState{};
   FreeNoteEditReference();
   FreeNoteClipboard(&g_NoteClipboard);
   g_NoteClipboard.length = 0.0f;

@@ -25,9 +25,10 @@ int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* se
 // The bar position where the current selection ends (-1: none).
 float GetSelectionEndBarPosition();
 
-// What playback asks of the wave window (not built yet: src/editing/editing_stand_ins.cpp): its
-// range-selection flag and its marked preview bar position (-1 none), and `TrackWaveviewPointer`,
-// which re-evaluates the pointer's hit state and status texts.
+// What playback asks of the wave window: its range-selection flag (the time-range mode over the
+// marked tracks) and its marked preview bar position (where the time selection begins, in bars;
+// -1 none), and `TrackWaveviewPointer` (the shell's), which re-evaluates the pointer's hit state
+// and status texts.
 bool IsRangeSelectionShown();
 float GetMarkedPreviewBarPosition();
 void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t flag);

@@ -11,13 +11,19 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_deletion.h"
+#include "editing/note_stepping.h"
+#include "editing/note_transposition.h"
 #include "editing/rhythm_after_edits.h"
+#include "editing/rubber_band.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "editing/undo_commands.h"
+#include "editing/waveview_drags.h"
+#include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
+#include "platform/scroll_bars.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_recalc.h"
 #include "song/audio_records.h"
@@ -179,7 +185,22 @@ namespace {
 // Refused while playing: tracks play and not just a selection.
 bool PlayingTracks() { return TLIsPlaying(true) && !TLIsPlayingSelection(); }
 
+// Empties the note selection with its range, the barline selection and the selection flags
+// (with `bars` also the selection's bar span), under the track lock; then a redraw.
+void ClearWholeSelection(bool bars) {
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLClearNoteSelection(1);
+  g_BarlineSelection.count = 0;
+  if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
+  g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
+  g_TimeSelectionShown = 0;
+  if (bars) g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
+  Mutex_Unlock(&g_TLTrackLock);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
 // Escape (27): the first of these that applies: input running (a wave recording is stopped),
+// a drag cancelled (its undo step taken back; a track-row drag has none), a rubber band ended,
 // a pending paste dropped, playback stopped, the track marks cleared when nothing is selected,
 // else the whole selection emptied.
 void WaveviewEscape() {
@@ -188,7 +209,21 @@ void WaveviewEscape() {
     return;
   }
   if (g_WaveviewDragInProgress != 0) {
-    g_WaveviewDragInProgress = 0;
+    // The drag ends as cancelled and the undo step it stored at its start takes back what it
+    // changed. Track-row and slider drags store none (a slider's step comes at its end, which a
+    // cancel skips): undoing then would take back an older edit.
+    const int32_t kind = g_WaveviewDragInProgress;
+    const bool storedStep = kind != kDragTrackRow && kind != kDragLevelSlider && kind != kDragSecondSlider;
+    g_WaveviewDragState.cancelled = true;
+    WaveviewDragEnd();
+    Mouse_ResetDragState();
+    if (storedStep && TLCanUndo()) TLUndo();
+    return;
+  }
+  if (g_WaveviewBandState.bandFlag != 0) {
+    WaveviewSelectDragEnd();
+    Mouse_ResetDragState();
+    ClearWholeSelection(false);
     return;
   }
   if (g_PendingPasteKind != 0) {
@@ -211,15 +246,7 @@ void WaveviewEscape() {
     g_EngineHooks.requestWaveviewRedraw();
     return;
   }
-  Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  TLClearNoteSelection(1);
-  g_BarlineSelection.count = 0;
-  s->spanStart = s->spanEnd = -1.0f;
-  g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
-  g_TimeSelectionShown = 0;
-  g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
-  Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  ClearWholeSelection(true);
 }
 
 // Group (7) and Ungroup (263) of the selected notes, as one note edit with an undo step.
@@ -236,7 +263,7 @@ void WaveviewGroup(bool group) {
 // Next (394, 397) or previous (396, 410) note: the selection becomes the next shown note after
 // the highest selected one (the first shown note without a selection), or the previous shown
 // note before the lowest (the last shown note), scrolled into view.
-void WaveviewStepNote(bool forward) {
+void WaveviewStepNote(bool forward, bool byBar) {
   const TLTrack* track = EditCurrentTrack();
   if (TLIsInputBusy() || PlayingTracks()) return;
   TLStopPlayback(false);
@@ -248,8 +275,12 @@ void WaveviewStepNote(bool forward) {
   NoteSelection* s = g_NoteSelectionList;
   if (s->spanStart == s->spanEnd) g_TimeSelectionShown = 0;
   const bool selected = s->count > 0 && lowest >= 0;
-  const int32_t n = forward ? TLNextShownNote(selected ? highest + 1 : 0)
-                            : TLPrevShownNote(selected ? lowest - 1 : count - 1);
+  int32_t n = forward ? TLNextShownNote(selected ? highest + 1 : 0)
+                      : TLPrevShownNote(selected ? lowest - 1 : count - 1);
+  // By bars: from the selection's last note to the next bar's first, or from its first note to
+  // the previous bar's last; without a selection the first or last shown note.
+  if (byBar && selected && n >= 0 && n < count)
+    n = forward ? FirstNoteOfNextBar(highest) : LastNoteOfPreviousBar(lowest);
   if (n < 0 || n >= count) {
     Mutex_Unlock(&g_TLTrackLock);
     return;
@@ -310,11 +341,28 @@ int32_t WaveviewCommand(int32_t code, int32_t fromKeyboard) {
       break;
     case 394:
     case 397:
-      WaveviewStepNote(true);
+    case 429:
+      WaveviewStepNote(true, code == 429);
       break;
     case 396:
     case 410:
-      WaveviewStepNote(false);
+    case 428:
+      WaveviewStepNote(false, code == 428);
+      break;
+    case 399:
+    case 398:
+    case 431:
+    case 430:
+      WaveviewTranspose(code == 399 ? 1.0f : code == 398 ? -1.0f : code == 431 ? 12.0f : -12.0f);
+      break;
+    case 412:
+    case 413:
+    case 444:
+    case 445:
+      WaveviewExtendSelection(code);
+      break;
+    case 140:
+      Window_ZoomBy(g_WaveWindow, 4.0 / 3.0);
       break;
     default:
       break;

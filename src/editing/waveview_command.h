@@ -15,8 +15,11 @@
 // whole selection emptied), 7 Group and 263 Ungroup the selected notes (one note edit with an undo
 // step), 13 move the selected notes to the marked tracks (Shift held: copy), 11 cancel all
 // ripping, 79 play the original audio, 394 and 397 select the next shown note, 396 and 410 the
-// previous one. Every other code, and every code while the live (MIDI) input mode is on, is
-// ignored. `fromKeyboard` (1 key, 0 menu) changes nothing. Always 0.
+// previous one, 429 the first note of the next bar and 428 the last of the previous bar, 399 and
+// 398 transpose the selected notes a semitone up and down and 431 and 430 an octave, 412 and 413
+// extend the selection by a note to the left and right and 444 and 445 to the edge of the bar,
+// 140 zooms in by a third. Every other code, and every code while the live (MIDI) input mode is
+// on, is ignored. `fromKeyboard` (1 key, 0 menu) changes nothing. Always 0.
 int32_t WaveviewCommand(int32_t code, int32_t fromKeyboard);
 
 // Select All (1): empties the selection and its time range and selects every shown note of the

@@ -1,6 +1,8 @@
-// The waveform window's edit drags: the slider drags of its button group.
+// The waveform window's edit drags: the slider drags of its button group, and the end of every
+// drag (the note drags' moves are in waveview_note_drags.cpp).
 #include "editing/waveview_drags.h"
 
+#include "analysis/notes/note_phases.h"
 #include "editing/editing_globals.h"
 #include "editing/rhythm_after_edits.h"
 #include "editing/shared_edits.h"
@@ -8,9 +10,11 @@
 #include "platform/engine_hooks.h"
 #include "platform/input_events.h"
 #include "platform/platform_globals.h"
+#include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
+#include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/undo_store.h"
 #include "waveview/wave_controls.h"
@@ -50,13 +54,51 @@ void DeselectFilteredNotes() {
   }
 }
 
+// After a note drag: the pitch curves of the dragged notes continue those of the notes joined to
+// them (an edge drag also from the note as it was), and stretched analyses are expanded.
+void FinishNoteDrag(int32_t kind) {
+  WaveviewDragState& d = g_WaveviewDragState;
+  if (!ValidCurrentTrack()) return;
+  const TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
+  for (size_t j = 0; j < d.savedNotes.size(); ++j) {
+    const TLNoteAnalysis* analysis =
+        d.savedNotes[j].partCount > 0 ? d.savedNotes[j].parts[0].analysis : nullptr;
+    if (analysis == nullptr || d.savedAnalyses[j] == nullptr) continue;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (list.notes[i].partCount == 0 || list.notes[i].parts[0].analysis != analysis) continue;
+      const bool edge = kind == kDragNoteStartEdge || kind == kDragNoteEndEdge;
+      const TLNote* sourceNote = edge ? &d.savedNotes[j] : nullptr;
+      TLAdjustJoinedNotes(static_cast<int32_t>(i), 0, d.savedAnalyses[j], sourceNote, 1, g_TLCurrentTrack, 0,
+                          g_NoteSelectionList, -1);
+      break;
+    }
+  }
+  if (kind == kDragNoteStartEdge || kind == kDragNoteEndEdge) TLExpandStretchedNotes();
+}
+
 }  // namespace
+
+void FreeNoteDragCopies() {
+  WaveviewDragState& d = g_WaveviewDragState;
+  for (TLNoteAnalysis* copy : d.savedAnalyses) {
+    if (copy == nullptr) continue;
+    TLReleaseNoteAnalysis(copy);
+    delete copy;
+  }
+  d.savedAnalyses.clear();
+  d.savedNotes.clear();
+  d.acceptedNotes.clear();
+  d.savedIndices.clear();
+}
 
 void BeginLevelSliderDrag(int32_t slider) {
   if (slider != 0 && slider != 1) return;
   // The level slider starts from the filter's position, the second slider from its step.
   const int32_t start = slider == 0 ? GetLevelFilterPercent() : g_SliderHover.step;
-  g_WaveviewDragState = WaveviewDragState{g_SliderHover.hovered, start, false};
+  FreeNoteDragCopies();
+  g_WaveviewDragState = WaveviewDragState{};
+  g_WaveviewDragState.hoveredSlider = g_SliderHover.hovered;
+  g_WaveviewDragState.sliderStartValue = start;
   g_WaveviewDragInProgress = slider == 0 ? kDragLevelSlider : kDragSecondSlider;
   // The machinery's end callback answers a value that no caller reads.
   Drag_SetCallbacks(WaveviewDragUpdate, [] {
@@ -78,6 +120,8 @@ void WaveviewDragUpdate() {
 void WaveviewDragEnd() {
   const int32_t kind = g_WaveviewDragInProgress;
   const int32_t start = g_WaveviewDragState.sliderStartValue;
+  const bool noteDrag = (kind >= kDragNoteMove && kind <= kDragNoteEndEdge) || kind == kDragPitchDraw;
+  if (!g_WaveviewDragState.cancelled && noteDrag) FinishNoteDrag(kind);
   if (!g_WaveviewDragState.cancelled && kind == kDragLevelSlider && GetLevelFilterPercent() != start) {
     // The threshold goes back for the undo step to hold it, then forward again.
     const int32_t value = GetLevelFilterPercent();
@@ -91,6 +135,7 @@ void WaveviewDragEnd() {
     TLStoreUndoStep(nullptr, 0, g_TLCurrentTrack);
     RecalculateAfterSlider();
   }
+  FreeNoteDragCopies();
   g_WaveviewDragState = WaveviewDragState{};
   g_WaveviewDragInProgress = 0;
   Redraw();

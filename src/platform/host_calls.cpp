@@ -131,10 +131,12 @@ void ScrollWheel(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx
   if (dy != 0 && g_WindowHooks.viewWheel) g_WindowHooks.viewWheel(static_cast<HWND>(handle), x, y, dy / 3);
 }
 
+// The key goes to the shown child window that takes keys, else to the window's own view.
 void KeyDown(std::intptr_t handle, int keyCode, char16_t character) {
-  const EngineWindow* child = Window_Find(Window_KeyChild(handle));
-  if (child == nullptr) return;
-  const auto keyDown = child->controller.viewKeyDown;
+  const EngineWindow* taker = Window_Find(Window_KeyChild(handle));
+  if (taker == nullptr) taker = Window_Find(handle);
+  if (taker == nullptr || !taker->controller.viewKeyDown) return;
+  const auto keyDown = taker->controller.viewKeyDown;  // a copy: the view may close the window
   keyDown(keyCode, character);
 }
 

@@ -35,11 +35,14 @@
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
+#include "shell/waveview_keys.h"
+#include "shell/waveview_mouse.h"
 #include "shell/waveview_panes.h"
 #include "shell/waveview_window_controller.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "waveview/pane_view.h"
+#include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 #include "waveview/waveview_window.h"
 
@@ -168,6 +171,8 @@ bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
   const bool single = block.buttons == kClickSelectSingle || block.buttons == kClickAdjustSingle;
   const bool dragStart = block.buttons == kClickSelectDrag || block.buttons == kClickAdjustDrag;
   if ((single || dragStart) && WaveviewView_MouseDown(section, x, y, dragStart)) return true;
+  // The track editor's press (selection, paste, drags), then the release's play decision.
+  if (WaveviewMouseDown(section, x, y, WaveviewClickCode(block.buttons), block)) return true;
   if (single || block.buttons == kClickSelectDouble) WaveviewView_LeftPress(!single);
   return false;
 }
@@ -285,6 +290,9 @@ void Shell_InstallWindowHooks() {
   hooks.viewWheel = MainWindowWheel;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;
   hooks.waveviewMouseUp = WaveviewView_MouseUp;
+  // The waveform window's zoom command (Command-=) zooms around the middle of the window.
+  hooks.waveviewZoom = [] { return g_WaveviewZoom; };
+  hooks.setWaveviewZoom = [](float zoom) { SetWaveviewZoom(true, zoom); };
   hooks.createScoreWindows = CreateScoreWindows;
   hooks.keypadMouseDown = Keypad_ClickAt;
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
@@ -421,6 +429,10 @@ HWND Shell_OpenMainWindow() {
     if (g_Main.shown == MainChildWindow::Score || g_Main.shown == MainChildWindow::Waveview)
       MainWindow_OrderFront(g_Main.shown);
   };
+  // The keys that no child window takes are the waveform window's while it is shown.
+  spec.controller.viewKeyDown = [](int keyCode, char16_t character) {
+    if (g_Main.shown == MainChildWindow::Waveview) WaveviewKeyDown(keyCode, character);
+  };
   g_Main.window = Window_Create(spec);
   if (g_Main.window == 0) return 0;
   OutputWindow_SetParent(
@@ -473,8 +485,16 @@ void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& 
   if (shown == MainChildWindow::Waveview) {
     WaveviewWindowController_WindowDidLoad();
     ShowScorePreviewPane();
+    UpdateWaveviewTitle();
   }
   Window_Invalidate(g_Main.window);
+}
+
+const std::string& MainWindow_DocumentPath() { return g_Main.path; }
+
+void MainWindow_SetDocumentTitle(const std::u16string& title) {
+  if (Window_Find(g_Main.window) == nullptr || g_Main.shown != MainChildWindow::Waveview) return;
+  Window_SetTitle(g_Main.window, (u"Melograver - " + title).c_str());
 }
 
 int Shell_MainWindowColumns() { return static_cast<int>(g_Main.columns.size()); }

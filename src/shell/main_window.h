@@ -41,6 +41,11 @@ void Shell_CloseMainWindow();
 // Shows an opened document: its summary line and, for a sound file, its envelope; the view's
 // extent becomes the envelope's width.
 void Shell_MainWindowShowDocument(const std::string& path, const std::string& summary);
+// The path of the document shown last ("" none).
+const std::string& MainWindow_DocumentPath();
+// While the waveform window is shown: the main window's title becomes the program's name and the
+// waveform window's title (`UpdateWaveviewTitle`).
+void MainWindow_SetDocumentTitle(const std::u16string& title);
 // Number of envelope columns shown (0 without a sound).
 int Shell_MainWindowColumns();
 // Shows an opened document in the document window `shown` (the score window for a score file,

@@ -163,7 +163,7 @@ void PlayStopInWave() {
   TLSetPlayButtonState(1, kPlayButtonStopped);
   if (state.playing) return;
   if (!inputStopped) {
-    NotBuilt("TLClearNoteSelection");
+    TLClearNoteSelection(1);
     Window_RedrawIfVisible(g_WaveWindow);
   }
 }
@@ -188,7 +188,7 @@ void KeySignature(MenuTarget target, bool major, int index) {
   if (target == MenuTarget::kWave) {
     TLStoreUndoStep(nullptr, 0, -1);
     SetKeySignatureAllTracks(g_TLCurrentTrack, index - 7);
-    NotBuilt("RefreshWaveview");
+    RefreshWaveview();
     SetProjectModified(0, g_TLCurrentTrack);
   } else {
     major ? CreateMajorKeySignature(index) : CreateMinorKeySignature(index);

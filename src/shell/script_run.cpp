@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/waveview_modes.h"
 #include "host/audio_input.h"
 #include "host/dialog_runs.h"
 #include "host/main_loop.h"
@@ -45,6 +47,8 @@
 namespace {
 
 constexpr int kLongestWaitMs = 10000;
+// How long each step of a scripted drag waits (milliseconds): past the next centisecond tick.
+constexpr int kDragStepMs = 12;
 // How long `wait-rips` waits at most (milliseconds), and without an argument.
 constexpr int kLongestRipWaitMs = 600000;
 constexpr int kDefaultRipWaitMs = 180000;
@@ -239,6 +243,80 @@ std::string PointInWindow(const std::string& window, int x, int y) {
   return "";
 }
 
+// The modifier keys named in `words` ("ctrl" and "cmd" the Command key, "alt" Option, and with
+// `withShift` "shift"), in `keys`; the first word that names none ("" when all did).
+std::string ParseModifiers(const std::string& words, bool withShift, std::vector<int>* keys) {
+  std::istringstream in(words);
+  for (std::string word; in >> word;) {
+    if (word == "ctrl" || word == "cmd") {
+      keys->push_back(kKeyCommand);
+    } else if (word == "alt") {
+      keys->push_back(kKeyOption);
+    } else if (word == "shift" && withShift) {
+      keys->push_back(kKeyShift);
+    } else {
+      return word;
+    }
+  }
+  return "";
+}
+
+// `drag WINDOW X1 Y1 X2 Y2 [X3 Y3 ...] [shift] [ctrl|cmd] [alt]`: the select button pressed at
+// (X1, Y1) of the main window's content ("main" or "waveview"), the pointer moved through the
+// further points in small steps with the button held, and released at the last one, the modifier
+// keys named held throughout, as the desktop hands the events over. Each step waits past the next
+// tick of the centisecond clock, since a drag's update works at most once a tick. Empty when it
+// was made; otherwise why not.
+std::string DragInWindow(const std::string& argument) {
+  std::istringstream in(argument);
+  std::string window;
+  in >> window;
+  std::vector<int> points;
+  std::string word;
+  while (in >> word) {
+    char* rest = nullptr;
+    const long value = std::strtol(word.c_str(), &rest, 10);
+    if (rest == word.c_str() || *rest != 0) break;
+    points.push_back(static_cast<int>(value));
+    word.clear();
+  }
+  if (points.size() < 4 || points.size() % 2 != 0) return "not a drag";
+  std::string modifiers = word;
+  for (std::string more; in >> more;) modifiers += " " + more;
+  std::vector<int> keys;
+  if (const std::string bad = ParseModifiers(modifiers, true, &keys); !bad.empty())
+    return "not a modifier: " + bad;
+  if (window != "main" && window != "waveview") return "no drags in " + window;
+  const HWND handle = WindowNamed(window);
+  if (handle == 0 || !Window_IsVisible(handle)) return "the " + window + " window is not shown";
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  for (int key : keys) Key_SetState(key, true);
+  int x = points[0], y = points[1];
+  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
+  calls.setPointerWindow(handle);
+  MainWindow_PointerAt(x, y);
+  calls.viewButtonDown(handle, x, y);
+  calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
+  constexpr int kStepPixels = 4;
+  auto moveTo = [&](int tx, int ty) {
+    Settle(kDragStepMs);
+    calls.storePointerPosition(static_cast<int16_t>(ty), static_cast<int16_t>(tx));
+    calls.pointerDragged(handle, tx, ty);
+  };
+  for (std::size_t p = 2; p + 1 < points.size(); p += 2) {
+    const int x0 = x, y0 = y, x1 = points[p], y1 = points[p + 1];
+    const int steps = std::clamp(std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / kStepPixels, 1, 64);
+    for (int i = 1; i <= steps; ++i) moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    x = x1;
+    y = y1;
+  }
+  moveTo(x, y);  // once more at the end: an update after the drag's start is sure to see it
+  calls.buttonUp(handle);
+  for (int key : keys) Key_SetState(key, false);
+  MainWindow_PointerAt(x, y);
+  return "";
+}
+
 // `wheel WINDOW X Y DY [ctrl] [alt]`: the wheel turned by DY steps (positive: towards the top of
 // the content) over (X, Y) of the window's content, with the modifier keys named held, as the
 // toolkit delivers it.
@@ -248,17 +326,9 @@ std::string WheelInWindow(const std::string& argument) {
   double dy = 0;
   if (std::sscanf(argument.c_str(), "%31s %d %d %lf%n", window, &x, &y, &dy, &end) != 4) return "not a wheel";
   std::vector<int> keys;
-  std::string word;
-  for (std::size_t i = static_cast<std::size_t>(end); i <= argument.size(); ++i) {
-    if (i < argument.size() && argument[i] != ' ') {
-      word += argument[i];
-      continue;
-    }
-    if (word == "ctrl") keys.push_back(kKeyCommand);
-    if (word == "alt") keys.push_back(kKeyOption);
-    if (!word.empty() && word != "ctrl" && word != "alt") return "not a modifier: " + word;
-    word.clear();
-  }
+  if (const std::string bad = ParseModifiers(argument.substr(static_cast<std::size_t>(end)), false, &keys);
+      !bad.empty())
+    return "not a modifier: " + bad;
   const HWND handle = WindowNamed(window);
   if (handle == 0 || !Window_IsVisible(handle)) return std::string("the ") + window + " window is not shown";
   const host::PlatformCalls& calls = host::g_PlatformCalls;
@@ -276,6 +346,14 @@ bool ShowScale(const std::string& argument) {
   if (argument != "staff" && argument != "log") return false;
   SetScaleMode(argument == "staff" ? kScaleModeStaff : kScaleModeLog, 0);
   UpdateWaveviewScrollbars(1, 0, 1);
+  return true;
+}
+
+// `mode notes|pitch-bend`: the waveform window shows the notes or their pitch curves, as its note
+// mode button switches them.
+bool ShowNoteMode(const std::string& argument) {
+  if (argument != "notes" && argument != "pitch-bend") return false;
+  if ((argument == "notes") != (g_WaveviewNoteMode == kNoteModeNotes)) ToolbarToggleNoteMode();
   return true;
 }
 
@@ -491,6 +569,16 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       } else if (!host::ui::CurrentBackend().ChooseMenuItem(argument)) {
         fail(("the menu item is disabled: " + argument).c_str());
       }
+    } else if (host::ui::KeyChord chord;
+               action == "key" && argument.rfind("waveview ", 0) == 0 &&
+               host::ui::ParseKeyChord(argument.substr(argument.find_first_not_of(' ', 9)), &chord)) {
+      // The waveform window's keys reach the main window, whose document area it is.
+      if (!Window_IsVisible(g_WaveWindow)) {
+        fail("the waveview window is not shown");
+      } else if (host::ui::CurrentBackend().PressKeys(g_WaveWindow, chord) ==
+                 host::ui::KeyPressResult::Unknown) {
+        fail(("not a key: " + argument).c_str());
+      }
     } else if (host::ui::KeyChord chord; action == "key" && host::ui::ParseKeyChord(argument, &chord)) {
       // Pressed in the key window, as a person's fingers press it.
       switch (host::ui::CurrentBackend().PressKeys(Window_KeyWindow(), chord)) {
@@ -507,11 +595,18 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
                argument.rfind("score ", 0) == 0) {
       const std::string refused = PointerOnScore(action, argument);
       if (!refused.empty()) fail(refused.c_str());
-    } else if (int x = 0, y = 0, end = 0; action == "click" &&
-                                          std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
-                                          static_cast<std::size_t>(end) == argument.size()) {
+    } else if (int x = 0, y = 0, end = 0;
+               action == "click" && std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2) {
+      // With the modifier keys named after the point held around the click.
+      std::vector<int> keys;
       const std::string window = argument.substr(0, argument.find(' '));
-      const std::string refused = ClickInWindow(window, x, y);
+      const std::string bad = ParseModifiers(argument.substr(static_cast<std::size_t>(end)), true, &keys);
+      for (int key : keys) Key_SetState(key, true);
+      const std::string refused = bad.empty() ? ClickInWindow(window, x, y) : "not a modifier: " + bad;
+      for (int key : keys) Key_SetState(key, false);
+      if (!refused.empty()) fail(refused.c_str());
+    } else if (action == "drag") {
+      const std::string refused = DragInWindow(argument);
       if (!refused.empty()) fail(refused.c_str());
     } else if (int x = 0, y = 0, end = 0; action == "point" &&
                                           std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
@@ -526,6 +621,7 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       const std::string refused = WheelInWindow(argument);
       if (!refused.empty()) fail(refused.c_str());
     } else if (action == "scale" && ShowScale(argument)) {
+    } else if (action == "mode" && ShowNoteMode(argument)) {
     } else if (action == "dump" && argument == "waveview") {
       Settle(0);
       std::fputs((Waveview_DumpText() + WaveviewWindow_DumpText()).c_str(), Shell_OutputStream());

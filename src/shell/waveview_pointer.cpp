@@ -561,9 +561,7 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   h.overNotes = 1;
   const int32_t transposition = g_TrackDisplayCache.tracks[g_TLCurrentTrack].transposition;
   const int32_t axisY = y + g_WaveviewFreqScroll;
-  const float frequency =
-      FrequencyAtY(axisY - 1, transposition, scale.height, scale.lowPosition, scale.highPosition,
-                   scale.lowestFrequency, scale.highestFrequency, scale.pixelsPerLogUnit, scale.logOfLowest);
+  const float frequency = WaveviewFrequencyAt(y);
   h.pointerPitch = frequency > 0 ? FrequencyToPitch(frequency, 440.0) : 0;
   h.hitNote = -1;
   h.hoverKind = 0;
@@ -579,6 +577,16 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   if (inRulerBand || inBarlineStrip) TestBarlines(h, *track, t, pixel);
   UpdateWaveviewPointerShape();
   if (!playing) ReportNoteArea(h, *track, scale, frequency, transposition);
+}
+
+float WaveviewFrequencyAt(int32_t y) {
+  FrequencyScale scale;
+  ComputeFrequencyScale(&scale);
+  const int32_t transposition =
+      g_TLCurrentTrack >= 0 ? g_TrackDisplayCache.tracks[g_TLCurrentTrack].transposition : 0;
+  return FrequencyAtY(y + g_WaveviewFreqScroll - 1, transposition, scale.height, scale.lowPosition,
+                      scale.highPosition, scale.lowestFrequency, scale.highestFrequency,
+                      scale.pixelsPerLogUnit, scale.logOfLowest);
 }
 
 double TLGetWaveviewPointerTime() { return g_WaveviewHoverState.pointerTime; }

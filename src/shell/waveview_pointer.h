@@ -20,3 +20,6 @@ void UpdateWaveviewPointerShape();
 
 // `TrackWaveviewPointer` (editing/time_selection.h) runs the hit-test for the pointer at (x, y)
 // of pane `pane` (1 performance, 2 score preview; x from the pane's left edge, y from its top).
+// The frequency (Hz) at pane y of the performance pane (y from its top), after the frequency
+// scroll, on the current track's transposed axis.
+float WaveviewFrequencyAt(int32_t y);

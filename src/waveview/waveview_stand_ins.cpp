@@ -1,5 +1,4 @@
-// TEMPORARY stand-ins for the parts of the waveform view that are not built yet: its window
-// hooks (the title, the pointer's time) and the
+// TEMPORARY stand-ins for the parts of the waveform view that are not built yet: the
 // hooks of the track editor's settings it answers. The waveform view's real code deletes what it
 // replaces; a name defined both here and there is a link error.
 //
@@ -14,7 +13,6 @@
 #include "waveview/waveview_state.h"
 
 bool TLRhythmFollowEnabled() { return true; }
-void UpdateWaveviewTitle() {}
 
 #if MELO_WORKER_BUILD
 // The worker links the track editor (its slider drag reads what the pointer is over) but not the

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
@@ -119,5 +120,10 @@ std::string Waveview_DumpText() {
     lines += "note " + std::to_string(i) + ": " + Seconds(n.start) + "-" + Seconds(n.end) + " s " +
              Str_Utf16ToUtf8(name) + " (" + std::to_string(pitch) + ") " + frequency + "\n";
   }
-  return text + "notes in view: " + std::to_string(shown) + "\n" + lines + StatusLineText();
+  // The current selection's notes (every one, in view or not).
+  std::string selected;
+  if (const NoteSelection* s = g_NoteSelectionList; s != nullptr)
+    for (uint32_t i = 0; i < s->count; ++i) selected += " " + std::to_string(s->noteIndices[i]);
+  return text + "notes in view: " + std::to_string(shown) + "\n" + lines +
+         "selected notes:" + (selected.empty() ? " none" : selected) + "\n" + StatusLineText();
 }

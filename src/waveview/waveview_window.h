@@ -25,5 +25,6 @@ void Waveview_LayoutPanes(int32_t width, int32_t performanceHeight, int32_t prev
 // The lines of `dump waveview`: the time span, zoom, scale and note modes, the note numbers at the
 // performance pane's bottom and top edges, the current track, and one line per note of the
 // current track in view (index, start and end seconds, note name and
-// number, measured frequency), then the status line's five texts ("status: ...").
+// number, measured frequency), the selected notes' indices ("selected notes: 2 3", or "none"),
+// then the status line's five texts ("status: ...").
 std::string Waveview_DumpText();

@@ -18,6 +18,10 @@
 #     pane's strip; `dump waveview` after each step checks the time span, zoom, scale, pitches in
 #     view and the strip's play image; screenshots of the frequency and staff views and of the
 #     score preview while playing (OUT_DIR keeps them).
+#   waveview-edits: the bundled tune edited by hand in the waveform window: a note clicked (the
+#     status line names it), dragged up a semitone, its end dragged, two notes taken in a rubber
+#     band and deleted, then two undos; `dump waveview` after each step checks the notes;
+#     screenshots before and after (OUT_DIR keeps them).
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
@@ -205,6 +209,84 @@ SCRIPT
     grep -qE '^waveview: time [0-9.]+ to [0-9.]+ s, zoom 200 %, scale log, ' <<<"$out" || fail "no 200 % view"
     grep -qE '^track 1 of 1: ' <<<"$out" || fail "no current track"
     for shot in waveview-tune waveview-piano waveview-piano-200; do
+      "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
+  waveview-edits)
+    # Where the panes lie and where the tune's first and last notes lie on the frequency axis: a
+    # first run points down the pane over each of them (times 0.25 s and 1.75 s) and reads the
+    # status line.
+    printf 'dialog ok\nopen %s\nmode notes\ndump waveview\nanswer No\nquit\n' \
+      "$source/examples/little-tune.wav" >"$home/script"
+    run_script 60 >/dev/null
+    pane=$(sed -n 's/^pane performance: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")
+    read -r px py pw ph <<<"$pane"
+    [ -n "${ph:-}" ] || fail "no performance pane in the dump"
+    # Time t lies at px + 101 + 128 t (the time origin 102 pixels in, 128 pixels a second).
+    x_at() { awk -v px="$px" -v t="$1" 'BEGIN { printf "%d", px + 101 + 128 * t }'; }
+    {
+      printf 'dialog ok\nopen %s\nmode notes\n' "$source/examples/little-tune.wav"
+      for t in 0.25 1.75; do
+        for y in $(seq $((py + 2)) $((py + ph - 2))); do printf 'point waveview %s %s\ndump waveview\n' "$(x_at $t)" "$y"; done
+      done
+      printf 'answer No\nquit\n'
+    } >"$home/script"
+    run_script 120 >/dev/null
+    # The middle of the rows whose status line names the note.
+    rows() { grep -E '^status: ' <<<"$out" | awk -v py="$py" -v ph="$ph" -v half="$1" -v name="$2" '
+      { n = NR - 1; if ((n < ph - 3) != (half == 1)) next; y = py + 2 + (half == 1 ? n : n - (ph - 3)) }
+      index($0, "Note from") && index($0, "| " name " |") { sum += y; count++ }
+      END { if (count) printf "%d", sum / count }'; }
+    c4=$(rows 1 C4)
+    c5=$(rows 2 C5)
+    [ -n "$c4" ] && [ -n "$c5" ] || fail "the notes were not found on the axis"
+    semitone=$(( (c4 - c5) / 12 ))
+    g4=$((c4 - 7 * (c4 - c5) / 12))
+    echo "pane $px,$py ${pw}x$ph; C4 at y $c4, C5 at y $c5"
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+mode notes
+screenshot $home/waveview_edits_before.png
+click waveview $(x_at 0.25) $c4 shift
+dump waveview
+drag waveview $(x_at 0.25) $c4 $(x_at 0.25) $((c4 - 24)) $(x_at 0.25) $((c4 - semitone)) shift
+dump waveview
+drag waveview $(x_at 0.45) $((c4 - semitone)) $(x_at 0.325) $((c4 - semitone)) shift
+dump waveview
+drag waveview $(x_at 1.0) $((c5 - 15)) $(x_at 2.0) $((g4 + 10))
+dump waveview
+key waveview Delete
+dump waveview
+key ctrl+z
+dump waveview
+key ctrl+z
+dump waveview
+screenshot $home/waveview_edits_after.png
+answer No
+quit
+SCRIPT
+    run_script 120
+    # The notes after each step, one line each: the click, the drags, the band, the delete and the
+    # two undos. The presses on the note hold Shift, which leaves the note selected alone and keeps
+    # its release from playing it (without a sound device each play would ask for an answer).
+    steps=$(awk '/^notes in view:/ { if (line) print line; line = ""; next }
+                 /^note [0-9]+:/ { line = line $3 " " $5 "; " }
+                 /^selected notes:/ { line = line "selected" substr($0, 16) }
+                 END { print line }' <<<"$out")
+    echo "$steps"
+    expected="0.023-0.476 C4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 0
+0.023-0.476 C#4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 0
+0.023-0.351 C#4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 0
+0.023-0.351 C#4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 2 3
+0.023-0.351 C#4; 0.511-0.975 E4; selected none
+0.023-0.351 C#4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 2 3
+0.023-0.476 C#4; 0.511-0.975 E4; 1.010-1.474 G4; 1.521-1.962 C5; selected 0"
+    [ "$steps" = "$expected" ] || fail "the notes after the steps are not the expected ones"
+    grep -qE '^status: Note from \| 0:00\.02 \| 0:00\.48 \| C4 \| 261\.6 Hz$' <<<"$out" ||
+      fail "the status line does not name the clicked note"
+    for shot in waveview_edits_before waveview_edits_after; do
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done

@@ -304,8 +304,8 @@ TEST_F(MainMenu, TwoWindowCommandsGoToTheWindowShownScoreFirst) {
       {"deselectAll:", {}, {}, {}},
       // The sends are the real transfers: without score pages or notes they send nothing.
       {"menuFileSendToVelmorin:", {}, {}, {}},
-      // The score's key signature is built (it calls no stand-in); the tracks' refreshes the view.
-      {"menuCreateKeySigMaj1:", {}, {}, {"RefreshWaveview()"}},
+      // The score's key signature and the tracks' (which refreshes the view) are built.
+      {"menuCreateKeySigMaj1:", {}, {}, {}},
       // Play/pause is built: without a score page or a track it plays nothing and calls no stand-in.
       {"menuPlayPlayPause:", {}, {}, {}},
       // The page text is built on either window and waits for its placing click.

@@ -133,7 +133,7 @@ TEST_F(MainWindow, ADropQueuesAudioForRippingAndOpensTheRest) {
   host::MainLoop_PumpPending();
   EXPECT_EQ(OpenQueue.count, 0);
   // The project opened at once; the tune became a job of the ripping queue.
-  EXPECT_EQ(Window_Find(window)->title, u"Melograver - preview-song.qtl");
+  EXPECT_EQ(Window_Find(window)->title, u"Melograver - preview-song.qtl - at 100%");
   FILE* file = nullptr;
   ASSERT_TRUE(TLReadZurivaFiles(&file));
   std::vector<ZurivaEntry> jobs(g_ZurivaEntries, g_ZurivaEntries + g_ZurivaEntryCount);
@@ -194,7 +194,7 @@ TEST_F(MainWindow, AnOpenedTuneIsShownAndScrolled) {
   ASSERT_TRUE(Shell_OpenDocument(wav));
   host::MainLoop_PumpPending();
   EXPECT_EQ(Shell_MainWindowColumns(), 345);  // 88200 frames, 256 a column
-  EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav");
+  EXPECT_EQ(Window_Find(window)->title, u"Melograver - little-tune.wav - at 100% *");
   // The extent is the waveform view's time axis at its zoom; zoomed in, the view scrolls over it.
   EXPECT_EQ(g_WaveExtent.x1, WaveviewExtentWidth());
   SetWaveviewZoom(true, 40);

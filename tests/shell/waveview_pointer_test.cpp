@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
+#include "shell/waveview_pane_rows.h"
 #include "shell/waveview_window_controller.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -79,19 +80,7 @@ class WaveviewPointer : public MainWindow {
   static int32_t XAt(float t) {
     return WaveviewTimeOrigin() + static_cast<int32_t>(std::lround(t / kPixel)) - 1;
   }
-  static int32_t YAt(float pitch) {
-    TLNote probe{};
-    probe.start = 0;
-    probe.end = 10;
-    probe.partCount = 1;
-    probe.parts[0].pitch = pitch;
-    FrequencyScale s;
-    ComputeFrequencyScale(&s);
-    int32_t lower = 0, upper = 0;
-    GetNoteVerticalExtent(&probe, 0, &lower, &upper, 0, 1, 1, s.pixelsPerLogUnit, s.logOfLowest, s.height,
-                          s.lowPosition, s.highPosition);
-    return (lower + upper) / 2 - g_WaveviewFreqScroll;
-  }
+  static int32_t YAt(float pitch) { return PaneYOfPitch(pitch); }
   static std::string Text(const TCHAR* t) { return Str_Utf16ToUtf8(t); }
 };
 
