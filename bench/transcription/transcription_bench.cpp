@@ -22,6 +22,11 @@
 //   --sections: analysis sections of each piece (default one per core, as the program takes);
 //   --keep: the renders, scores (MusicXML) and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
+// transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] [--soundfont FILE]
+//   the speed of the whole road alone: S seconds (default 60) of each piece whose name holds one
+//   of the NAMEs, max notes 12, with N sections (default 1, then 8); one table row per run with
+//   the real-time factor, the CPU seconds per second of audio, the peak memory and the balance of
+//   the sections (the slowest section's CPU time and the last section's finish against the mean).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +46,12 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
+// A build of an older tree (the speed comparison builds one with this driver) may not measure the
+// sections' load.
+#if __has_include("analysis/section_load.h")
+#include "analysis/section_load.h"
+#define MELO_HAVE_SECTION_LOAD 1
+#endif
 #include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
@@ -215,48 +226,74 @@ std::filesystem::path ScorePathOf(const std::filesystem::path& wav) {
   return std::filesystem::path(wav).replace_extension(".xml");
 }
 
-// Opens the file in a child process with the settings; the notes come back through a pipe.
-RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections) {
-  RunResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  std::filesystem::remove(ScorePathOf(wav));
+// A child process that has started the application with these settings, for one run of the road.
+struct RoadChild {
+  pid_t pid = -1;  // 0 in the child
+  int fds[2] = {-1, -1};
+};
+
+RoadChild ForkRoadChild(int maxNotes, int sections) {
+  RoadChild child;
+  if (pipe(child.fds) != 0) return child;
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    close(fds[0]);
+  child.pid = fork();
+  if (child.pid == 0) {
+    close(child.fds[0]);
     host::ui::Headless_EchoAlerts(nullptr);
     StartApplication();
     g_TLAnalysisThreadLimit = sections;
     g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
-    const std::vector<double> data = melo_bench::OpenAndCollectNotes(wav, ScorePathOf(wav));
-    const char* bytes = reinterpret_cast<const char*>(data.data());
-    size_t left = data.size() * sizeof(double);
-    while (left > 0) {
-      const ssize_t wrote = write(fds[1], bytes, left);
-      if (wrote <= 0) break;
-      bytes += wrote;
-      left -= static_cast<size_t>(wrote);
-    }
-    close(fds[1]);
-    _exit(0);
+  } else if (child.pid < 0) {
+    close(child.fds[0]);
+    close(child.fds[1]);
   }
-  close(fds[1]);
+  return child;
+}
+
+// In the child: sends the numbers to the parent and ends the child.
+[[noreturn]] void SendAndExit(const RoadChild& child, const std::vector<double>& data) {
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  size_t left = data.size() * sizeof(double);
+  while (left > 0) {
+    const ssize_t wrote = write(child.fds[1], bytes, left);
+    if (wrote <= 0) break;
+    bytes += wrote;
+    left -= static_cast<size_t>(wrote);
+  }
+  close(child.fds[1]);
+  _exit(left == 0 ? 0 : 1);
+}
+
+// In the parent: the numbers the child sent; *ok says whether it exited normally with status 0.
+std::vector<double> ReceiveFromChild(const RoadChild& child, struct rusage* usage, bool* ok) {
+  close(child.fds[1]);
   std::vector<char> bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    const ssize_t got = read(child.fds[0], buffer, sizeof buffer);
     if (got <= 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
   }
-  close(fds[0]);
+  close(child.fds[0]);
   int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  wait4(child.pid, &status, 0, usage);
+  *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::vector<double> data(bytes.size() / sizeof(double));
   std::memcpy(data.data(), bytes.data(), data.size() * sizeof(double));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || data.size() < 2 || data[0] != 1.0) return result;
+  return data;
+}
+
+// Opens the file in a child process with the settings; the notes come back through a pipe.
+RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections) {
+  RunResult result;
+  std::filesystem::remove(ScorePathOf(wav));
+  const RoadChild child = ForkRoadChild(maxNotes, sections);
+  if (child.pid < 0) return result;
+  if (child.pid == 0) SendAndExit(child, melo_bench::OpenAndCollectNotes(wav, ScorePathOf(wav)));
+  struct rusage usage {};
+  bool exited = false;
+  const std::vector<double> data = ReceiveFromChild(child, &usage, &exited);
+  if (!exited || data.size() < 2 || data[0] != 1.0) return result;
   result.ok = true;
   result.seconds = data[1];
   for (size_t i = 2; i + 3 <= data.size(); i += 3) {
@@ -267,12 +304,125 @@ RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections)
   return result;
 }
 
+// ---- Speed alone ---------------------------------------------------------------------------------
+
+struct SpeedResult {
+  bool ok = false;
+  double seconds = 0.0;     // the whole road, wall clock
+  double cpuSeconds = 0.0;  // user and system time of the child
+  double peakMb = 0.0;
+  std::vector<double> sectionCpu;     // per section, thread CPU seconds
+  std::vector<double> sectionFinish;  // per section, seconds to its last commit
+};
+
+// Times the whole road of `wav` in a child process; the child sends {opened, seconds, section
+// count, CPU seconds of each section, finish of each section}.
+SpeedResult RunSpeedChild(const std::filesystem::path& wav, int sections) {
+  SpeedResult result;
+  const RoadChild child = ForkRoadChild(12, sections);
+  if (child.pid < 0) return result;
+  if (child.pid == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    const HeadlessOpenResult opened = Shell_OpenFileHeadless(wav.string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> data = {opened.opened ? 1.0 : 0.0, seconds};
+    std::vector<double> cpu;
+    std::vector<double> finish;
+#ifdef MELO_HAVE_SECTION_LOAD
+    double c = 0.0;
+    double f = 0.0;
+    for (int32_t i = 0; TLAnalysisSectionLoad(i, &c, &f); ++i) {
+      cpu.push_back(c);
+      finish.push_back(f);
+    }
+#endif
+    data.push_back(static_cast<double>(cpu.size()));
+    data.insert(data.end(), cpu.begin(), cpu.end());
+    data.insert(data.end(), finish.begin(), finish.end());
+    SendAndExit(child, data);
+  }
+  struct rusage usage {};
+  bool exited = false;
+  const std::vector<double> data = ReceiveFromChild(child, &usage, &exited);
+  if (!exited || data.size() < 3 || data[0] != 1.0) return result;
+  const size_t count = static_cast<size_t>(data[2]);
+  if (data.size() < 3 + 2 * count) return result;
+  result.ok = true;
+  result.seconds = data[1];
+  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  result.peakMb = usage.ru_maxrss / 1024.0;
+  result.sectionCpu.assign(data.begin() + 3, data.begin() + 3 + static_cast<std::ptrdiff_t>(count));
+  result.sectionFinish.assign(data.begin() + 3 + static_cast<std::ptrdiff_t>(count),
+                              data.begin() + 3 + static_cast<std::ptrdiff_t>(2 * count));
+  return result;
+}
+
+// The largest value against the mean ("1.07" = 7 % above it); "-" without values.
+std::string MostOverMean(const std::vector<double>& values) {
+  if (values.empty()) return "-";
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  const double mean = sum / static_cast<double>(values.size());
+  if (mean <= 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", *std::max_element(values.begin(), values.end()) / mean);
+  return text;
+}
+
+bool NameMatches(const std::string& name, const std::string& only) {
+  if (only.empty()) return true;
+  size_t from = 0;
+  while (from <= only.size()) {
+    const size_t comma = std::min(only.find(',', from), only.size());
+    const std::string part = only.substr(from, comma - from);
+    if (!part.empty() && name.find(part) != std::string::npos) return true;
+    from = comma + 1;
+  }
+  return false;
+}
+
+int RunSpeed(const std::vector<Piece>& pieces, const std::filesystem::path& folder, const std::string& only,
+             int sections, double seconds) {
+  const std::vector<int> sectionsList = sections > 0 ? std::vector<int>{sections} : std::vector<int>{1, 8};
+  std::printf(
+      "| piece | seconds | sections | real-time factor | CPU s per audio s | peak MB | section CPU, slowest "
+      "/ "
+      "mean | section finish, last / mean |\n|---|---|---|---|---|---|---|---|\n");
+  int failed = 0;
+  for (const Piece& piece : pieces) {
+    if (!NameMatches(piece.name, only)) continue;
+    const std::filesystem::path wav = folder / (piece.name + " (speed).wav");
+    std::vector<float> audio;
+    while (static_cast<double>(audio.size()) < seconds * kRate) {
+      audio.insert(audio.end(), piece.audio.begin(), piece.audio.end());
+    }
+    if (!WriteWave(wav, audio)) return 1;
+    const double audioSeconds = static_cast<double>(audio.size()) / kRate;
+    for (int n : sectionsList) {
+      const SpeedResult run = RunSpeedChild(wav, n);
+      if (!run.ok || run.seconds <= 0.0) {
+        std::printf("| %s | %.0f | %d | failed | | | | |\n", piece.name.c_str(), audioSeconds, n);
+        ++failed;
+        continue;
+      }
+      std::printf("| %s | %.0f | %d | %.2f | %.3f | %.0f | %s | %s |\n", piece.name.c_str(), audioSeconds, n,
+                  audioSeconds / run.seconds, run.cpuSeconds / audioSeconds, run.peakMb,
+                  MostOverMean(run.sectionCpu).c_str(), MostOverMean(run.sectionFinish).c_str());
+      std::fflush(stdout);
+    }
+  }
+  return failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string soundfont;
   bool quick = false;
   bool devset = false;
+  bool speed = false;
+  double speedSeconds = 60.0;
   std::string writeTo;
   melo_bench::DevSetOptions dev;
   dev.folder = MELO_DEVSET_DIR;
@@ -284,6 +434,10 @@ int main(int argc, char** argv) {
       writeTo = argv[++i];
     } else if (arg == "--quick") {
       quick = true;
+    } else if (arg == "--speed") {
+      speed = true;
+    } else if (arg == "--seconds" && i + 1 < argc) {
+      speedSeconds = std::clamp(std::atof(argv[++i]), 1.0, 3600.0);
     } else if (arg == "--devset") {
       devset = true;
     } else if (arg == "--folder" && i + 1 < argc) {
@@ -303,7 +457,9 @@ int main(int argc, char** argv) {
                    "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
                    "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
                    "[--jobs N] "
-                   "[--sections N] [--keep DIR] [--write DIR | --write-midi DIR]\n");
+                   "[--sections N] [--keep DIR] [--write DIR | --write-midi DIR]\n"
+                   "       transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] "
+                   "[--soundfont FILE]\n");
       return 2;
     }
   }
@@ -337,6 +493,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "transcription_bench: no soundfont at %s; additive pieces only\n",
                  soundfont.c_str());
   }
+  if (speed) return RunSpeed(pieces, folder, dev.only, dev.sections, speedSeconds);
   if (!writeTo.empty()) {
     for (const Piece& piece : pieces) {
       if (!WriteWave(std::filesystem::path(writeTo) / (piece.name + ".wav"), piece.audio)) return 1;

@@ -1,6 +1,8 @@
 // The analysis worker pool, the block worker with its hand-over and commit, and the sections.
 #include "analysis/analysis_workers.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,7 @@
 #include "analysis/partials/candidate_linking.h"
 #include "analysis/partials/level_attribution.h"
 #include "analysis/partials/partial_remeasure.h"
+#include "analysis/section_load.h"
 #include "analysis/zeroed_storage.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -57,14 +60,10 @@ struct Job {
   bool last = false;
 };
 
-struct BlockCounter {
-  int32_t firstBlock = 0;
-  int32_t endBlock = 0;
-  int32_t nextToPost = 0;
-  int32_t nextToCommit = 0;
-  int32_t inFlight = 0;
-  bool broken = false;  // a block of the section was dropped: its successors give up
-};
+using BlockCounter = TLBlockCounter;
+
+// A section that is behind may have this many blocks in flight while a worker idles.
+constexpr int32_t kMostInFlightWhenBehind = 2;
 
 // The record a block hands to the next block of its section, in stages.
 struct Handover {
@@ -117,6 +116,8 @@ struct Pool {
   // memory costs a page fault per page on every block.
   std::list<std::unique_ptr<Handover>> spare;
   int32_t dropped = 0;
+  int32_t secondBlocks = 0;  // posted as a section's second block in flight
+  std::chrono::steady_clock::time_point started;
   uint32_t plannedSamples = 0;
   int64_t plannedFrames = -1;  // frames of the planned samples; -1 on the sequential road
   int32_t starts = 0;
@@ -130,6 +131,12 @@ Pool& ThePool() {
 }
 
 bool StopRequested() { return g_TLStopRequest.load() != 0; }
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 BlockCounter& CounterOf(Pool& p, int32_t section) {
   return section >= 0 && section < p.sectionCount ? p.sections[section] : p.sequential;
@@ -439,6 +446,7 @@ void Worker(Job* job) {
       break;
     }
     lk.unlock();
+    const double cpuAtStart = ThreadCpuSeconds();
     Handover* own = nullptr;
     bool ok = RunBlock(*storage, *job, &own);
     TLAnalysisContext& ctx = storage->spectral;
@@ -458,10 +466,15 @@ void Worker(Job* job) {
       TLPrepareCommit(&storage->partials, lo, hi);
       TLCommitBlock(&storage->partials, lo, std::max(lo, hi), job->last);
     }
+    const double cpu = ThreadCpuSeconds() - cpuAtStart;
     lk.lock();
     if (ok) {
       if (!(block == job->sectionFirstBlock)) ReleaseHandover(p, section, block - 1);
-      ++CounterOf(p, section).nextToCommit;
+      BlockCounter& counter = CounterOf(p, section);
+      ++counter.nextToCommit;
+      counter.cpuSeconds += cpu;
+      counter.finishSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
     } else {
       if (own != nullptr) own->abandoned = true;
       ++p.dropped;
@@ -544,6 +557,62 @@ void TLCheckCoreMemory(bool report, int32_t perCoreMB) {
   ReportError(0, text, 0);
 }
 
+int32_t TLPlanSectionBlocks(int32_t blocks, int32_t threads, TLBlockCounter* out) {
+  blocks = std::max(0, blocks);
+  threads = std::clamp(threads, 1, kMaxSections);
+  const int32_t n = std::min(blocks, threads);
+  const int32_t h = std::max(n, 1);
+  // With at most one block per thread, a section needs its lead-in and one block of its own.
+  const int32_t most = ((blocks + h - 1) / h == 1 && n > 1) ? h - 1 : h;
+  // The work to share: every block once, and a lead-in block for each section after the first.
+  // The longest section's work with s sections is ceil((blocks + s - 1) / s); the fewest sections
+  // that keep it as short as with `most` sections are taken, as more would only add lead-in blocks
+  // (and workers' memory). Any count up to `most` keeps blocks + count - 1 >= 2 x count, so each
+  // later section has a block of its own beside its lead-in.
+  auto longest = [blocks](int32_t s) { return (blocks + s - 1 + s - 1) / s; };
+  int32_t count = most;
+  while (count > 1 && longest(count - 1) == longest(most)) --count;
+  const int32_t work = blocks + count - 1;
+  int32_t end = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t share = work / count + (i < work % count ? 1 : 0);
+    BlockCounter& sec = out[i];
+    sec = BlockCounter{};
+    sec.firstBlock = i == 0 ? 0 : end - 1;
+    end = i == 0 ? share : end + share - 1;
+    sec.endBlock = std::min(end, blocks);
+    sec.nextToPost = sec.nextToCommit = sec.firstBlock;
+  }
+  return count;
+}
+
+int32_t TLChooseSectionToPost(const TLBlockCounter* sections, int32_t count, int32_t jobsPerSection,
+                              bool workerIdle, bool* waiting) {
+  int32_t best = -1;
+  bool busy = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const BlockCounter& s = sections[i];
+    if (s.broken || s.nextToPost >= s.endBlock) continue;
+    if (s.inFlight >= jobsPerSection) {
+      busy = true;
+      continue;
+    }
+    if (best < 0 || s.endBlock - s.firstBlock > sections[best].endBlock - sections[best].firstBlock) best = i;
+  }
+  *waiting = busy;
+  if (best >= 0 || !busy || !workerIdle) return best;
+  // Every section with blocks left has its one block in flight and a worker idles: the section
+  // that is behind takes a second block. This relaxes the rule of one block in flight per section
+  // for this case only. The notes do not depend on it: the second block waits, pass by pass, for
+  // the hand-over of the block before it, as the sequential road's second block does.
+  for (int32_t i = 0; i < count; ++i) {
+    const BlockCounter& s = sections[i];
+    if (s.broken || s.nextToPost >= s.endBlock || s.inFlight >= kMostInFlightWhenBehind) continue;
+    if (best < 0 || s.endBlock - s.nextToPost > sections[best].endBlock - sections[best].nextToPost) best = i;
+  }
+  return best;
+}
+
 void TLPlanAnalysisSections(uint32_t sampleCount) {
   Pool& p = ThePool();
   std::lock_guard<std::mutex> lk(p.lock);
@@ -552,13 +621,7 @@ void TLPlanAnalysisSections(uint32_t sampleCount) {
   int32_t threads =
       std::min<int32_t>(static_cast<int32_t>(TLGetAnalysisCoreCount()), g_TLMemorySectionLimit.load());
   if (g_TLAnalysisThreadLimit.load() > 0) threads = std::min(threads, g_TLAnalysisThreadLimit.load());
-  threads = std::clamp(threads, 1, kMaxSections);
-  const int32_t n = std::min(blocks, threads);
-  const int32_t h = std::max(n, 1);
-  const int32_t r = blocks / h;
-  const int32_t c = (blocks + h - 1) / h;
-  const int32_t s = (c == 1 && n > 1) ? h - 1 : h;
-  p.sectionCount = s;
+  p.sectionCount = TLPlanSectionBlocks(blocks, threads, p.sections);
   p.plannedSamples = sampleCount;
   const int64_t hop = std::max(1, g_TLAnalysis.hop);
   const TLTrack* track = (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount)
@@ -566,29 +629,6 @@ void TLPlanAnalysisSections(uint32_t sampleCount) {
                              : nullptr;
   const int64_t frameLength = track != nullptr && track->frameLength > 0 ? track->frameLength : hop;
   p.plannedFrames = (static_cast<int64_t>(sampleCount) + frameLength - 1) / frameLength;
-  for (int32_t i = 0; i < s; ++i) {
-    BlockCounter& sec = p.sections[i];
-    sec = BlockCounter{};
-    if (c <= 1) {
-      if (i == 0) {
-        sec.firstBlock = 0;
-        sec.endBlock = std::min(blocks, 2);
-      } else {
-        const int32_t previousEnd = p.sections[i - 1].endBlock;
-        sec.firstBlock = previousEnd - 1;
-        sec.endBlock = previousEnd + ((blocks - previousEnd) > (s - i) * r ? 1 : r);
-      }
-    } else if (i == 0) {
-      sec.firstBlock = 0;
-      sec.endBlock = s * r < blocks ? c : r;
-    } else {
-      const int32_t previousEnd = p.sections[i - 1].endBlock;
-      sec.firstBlock = std::max(previousEnd - 1, 0);
-      sec.endBlock = previousEnd + ((blocks - previousEnd) > (s - i) * r ? c : r);
-    }
-    sec.endBlock = std::min(sec.endBlock, blocks);
-    sec.nextToPost = sec.nextToCommit = sec.firstBlock;
-  }
 }
 
 bool TLStartHarmonicAnalysis(bool sectionsMode) {
@@ -611,8 +651,13 @@ bool TLStartHarmonicAnalysis(bool sectionsMode) {
     p.sectionCount = 0;
     p.plannedFrames = -1;
   }
-  for (int32_t i = 0; i < p.sectionCount; ++i) p.sections[i].broken = false;
+  for (int32_t i = 0; i < p.sectionCount; ++i) {
+    p.sections[i].broken = false;
+    p.sections[i].cpuSeconds = p.sections[i].finishSeconds = 0.0;
+  }
   p.dropped = 0;
+  p.secondBlocks = 0;
+  p.started = std::chrono::steady_clock::now();
   p.jobsPerSection = (sectionsMode && p.sectionCount > 1) ? 1 : 2;
   const int32_t cap = p.jobsPerSection * (sectionsMode ? std::max(1, p.sectionCount) : 1);
   int32_t workers = std::min<int32_t>(static_cast<int32_t>(TLGetAnalysisCoreCount()), cap);
@@ -629,26 +674,21 @@ int32_t TLNextSectionBlock(int32_t* block) {
   std::unique_lock<std::mutex> lk(p.lock);
   for (;;) {
     if (StopRequested()) return -1;
-    int32_t best = -1;
-    bool busy = false;
-    for (int32_t i = 0; i < p.sectionCount; ++i) {
-      const BlockCounter& s = p.sections[i];
-      if (s.broken) continue;
-      if (s.inFlight >= p.jobsPerSection) {
-        busy = busy || s.nextToPost < s.endBlock;
-        continue;
-      }
-      if (s.nextToPost >= s.endBlock) continue;
-      if (best < 0 || s.endBlock - s.firstBlock > p.sections[best].endBlock - p.sections[best].firstBlock)
-        best = i;
-    }
+    // The open task posts each block before it asks for the next, so an idle slot now is one that
+    // no block is on its way to.
+    const bool workerIdle =
+        std::any_of(p.jobs.begin(), p.jobs.end(), [](const auto& j) { return j->state == kTLJobIdle; });
+    bool waiting = false;
+    const int32_t best =
+        TLChooseSectionToPost(p.sections, p.sectionCount, p.jobsPerSection, workerIdle, &waiting);
     if (best >= 0) {
       BlockCounter& s = p.sections[best];
+      if (s.inFlight >= p.jobsPerSection) ++p.secondBlocks;
       ++s.inFlight;
       *block = s.nextToPost++;
       return best;
     }
-    if (!busy) return -1;
+    if (!waiting) return -1;
     p.changed.wait_for(lk, kPoll);
   }
 }
@@ -803,6 +843,20 @@ bool TLAnalysisSectionRange(int32_t section, int32_t* firstBlock, int32_t* endBl
 int32_t TLDroppedBlockCount() {
   std::lock_guard<std::mutex> lk(ThePool().lock);
   return ThePool().dropped;
+}
+
+int32_t TLSecondBlocksPosted() {
+  std::lock_guard<std::mutex> lk(ThePool().lock);
+  return ThePool().secondBlocks;
+}
+
+bool TLAnalysisSectionLoad(int32_t section, double* cpuSeconds, double* finishSeconds) {
+  Pool& p = ThePool();
+  std::lock_guard<std::mutex> lk(p.lock);
+  if (section < 0 || section >= p.sectionCount) return false;
+  *cpuSeconds = p.sections[section].cpuSeconds;
+  *finishSeconds = p.sections[section].finishSeconds;
+  return true;
 }
 
 uint32_t TLPlannedSampleCount() {

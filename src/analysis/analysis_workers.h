@@ -31,6 +31,36 @@ enum TLJobState : uint8_t {
 // TLGetWorkerCount(0), at least 1, at most 128.
 uint32_t TLGetAnalysisCoreCount();
 
+// One section's counters (under the pool lock while a run uses them).
+struct TLBlockCounter {
+  int32_t firstBlock = 0;  // the lead-in block, except for section 0
+  int32_t endBlock = 0;    // exclusive
+  int32_t nextToPost = 0;
+  int32_t nextToCommit = 0;
+  int32_t inFlight = 0;  // posted and not yet committed
+  bool broken = false;   // a block of the section was dropped: its successors give up
+  // Measured for the balance of the sections: thread CPU seconds of the section's blocks, and the
+  // seconds from the start of the run to its last commit.
+  double cpuSeconds = 0.0;
+  double finishSeconds = 0.0;
+};
+
+// Divides `blocks` blocks among at most `threads` sections (at most 128) and returns the section
+// count; section i gets [firstBlock, endBlock) in out[i] with its counters at its first block.
+// Every section after the first starts with a lead-in block (the previous section's last), which
+// costs as much as any other: the blocks are shared so that each section's whole work, lead-in
+// included, differs by at most one block, and no more sections are made than the shortest longest
+// section needs. No blocks: one empty section.
+int32_t TLPlanSectionBlocks(int32_t blocks, int32_t threads, TLBlockCounter* out);
+
+// The section whose next block is to be posted, or -1 when none may take one now (*waiting then
+// says whether a section with blocks left has them all in flight). A section below the in-flight
+// limit `jobsPerSection` is taken first, the larger first, the lower index on equal size. When
+// none is and `workerIdle` says a worker has nothing to do, a section that is behind (the most
+// blocks left to post) may take a second block in flight.
+int32_t TLChooseSectionToPost(const TLBlockCounter* sections, int32_t count, int32_t jobsPerSection,
+                              bool workerIdle, bool* waiting);
+
 // The memory check of the analysis threads: 2048 MB plus perCoreMB for each core are wanted.
 struct TLCoreMemoryCheck {
   int32_t sections = 0;  // the memory-limited section count; 0 = enough memory, no limit
@@ -58,6 +88,8 @@ int32_t TLAnalysisSectionCount();
 bool TLAnalysisSectionRange(int32_t section, int32_t* firstBlock, int32_t* endBlock);
 // Blocks dropped by the current run (posted to no worker, or abandoned by one).
 int32_t TLDroppedBlockCount();
+// Blocks of the current run posted as a section's second block in flight.
+int32_t TLSecondBlocksPosted();
 // Samples the last plan was made for, and analysis starts since the last reset.
 uint32_t TLPlannedSampleCount();
 int32_t TLAnalysisStartCount();
