@@ -563,15 +563,10 @@ int32_t TLPlanSectionBlocks(int32_t blocks, int32_t threads, TLBlockCounter* out
   const int32_t n = std::min(blocks, threads);
   const int32_t h = std::max(n, 1);
   // With at most one block per thread, a section needs its lead-in and one block of its own.
-  const int32_t most = ((blocks + h - 1) / h == 1 && n > 1) ? h - 1 : h;
+  const int32_t count = ((blocks + h - 1) / h == 1 && n > 1) ? h - 1 : h;
   // The work to share: every block once, and a lead-in block for each section after the first.
-  // The longest section's work with s sections is ceil((blocks + s - 1) / s); the fewest sections
-  // that keep it as short as with `most` sections are taken, as more would only add lead-in blocks
-  // (and workers' memory). Any count up to `most` keeps blocks + count - 1 >= 2 x count, so each
-  // later section has a block of its own beside its lead-in.
-  auto longest = [blocks](int32_t s) { return (blocks + s - 1 + s - 1) / s; };
-  int32_t count = most;
-  while (count > 1 && longest(count - 1) == longest(most)) --count;
+  // The section count keeps blocks + count - 1 >= 2 x count, so each later section has a block of
+  // its own beside its lead-in.
   const int32_t work = blocks + count - 1;
   int32_t end = 0;
   for (int32_t i = 0; i < count; ++i) {

@@ -49,8 +49,7 @@ struct TLBlockCounter {
 // count; section i gets [firstBlock, endBlock) in out[i] with its counters at its first block.
 // Every section after the first starts with a lead-in block (the previous section's last), which
 // costs as much as any other: the blocks are shared so that each section's whole work, lead-in
-// included, differs by at most one block, and no more sections are made than the shortest longest
-// section needs. No blocks: one empty section.
+// included, differs by at most one block. No blocks: one empty section.
 int32_t TLPlanSectionBlocks(int32_t blocks, int32_t threads, TLBlockCounter* out);
 
 // The section whose next block is to be posted, or -1 when none may take one now (*waiting then

@@ -88,13 +88,11 @@ TEST_F(TranscriptionTest, SectionsGiveTheSameNotesAndJoinAtTheirSeams) {
   for (int32_t sections : {2, 4, 8}) {
     SCOPED_TRACE(sections);
     const std::vector<Found> found = Open(samples, sections, "s" + std::to_string(sections) + ".wav");
-    // No more sections than asked; fewer when more would not shorten the longest.
-    ASSERT_GE(TLAnalysisSectionCount(), std::min<int32_t>(2, TLGetAnalysisCoreCount()));
-    ASSERT_LE(TLAnalysisSectionCount(), std::min<int32_t>(sections, TLGetAnalysisCoreCount()));
+    ASSERT_EQ(TLAnalysisSectionCount(), std::min<int32_t>(sections, TLGetAnalysisCoreCount()));
     ExpectNotes(notes, found);
     // Away from the seams (more than 0.1 s from each), onsets and offsets agree within a frame.
     std::vector<double> seams;
-    for (int32_t s = 0; s + 1 < TLAnalysisSectionCount(); ++s) {
+    for (int32_t s = 0; s + 1 < sections; ++s) {
       int32_t first = 0;
       int32_t end = 0;
       ASSERT_TRUE(TLAnalysisSectionRange(s, &first, &end));
