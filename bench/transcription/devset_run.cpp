@@ -62,9 +62,7 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
   // Opening asks the rip options, and their first row (the setting's default) takes one note at a
   // time: the set holds chords and accompaniment, so every piece is opened with the twelve-note
   // row, as the set's earlier tables were.
-  for (size_t entry = 0; entry < RipMaxNotesPresets.size(); ++entry) {
-    if (RipMaxNotesPresets[entry].analysisValue == 12) RipMaxNotesChoice = static_cast<uint8_t>(entry);
-  }
+  ChooseMaxNotesRow(12);
   const std::vector<double> data = OpenAndCollectNotes(paths.wav, paths.xml);
   std::ofstream out(paths.notes, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data.data()),

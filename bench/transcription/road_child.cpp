@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "dialogs/rip_options_dialog.h"
 #include "score_column.h"
 #include "shell/headless_open.h"
 #include "song/note_helpers.h"
@@ -30,6 +31,12 @@ std::vector<double> OpenAndCollectNotes(const std::filesystem::path& wav, const 
     }
   }
   return data;
+}
+
+void ChooseMaxNotesRow(int maxNotes) {
+  for (size_t entry = 0; entry < RipMaxNotesPresets.size(); ++entry) {
+    if (RipMaxNotesPresets[entry].analysisValue == maxNotes) RipMaxNotesChoice = static_cast<uint8_t>(entry);
+  }
 }
 
 }  // namespace melo_bench

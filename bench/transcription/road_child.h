@@ -13,4 +13,9 @@ namespace melo_bench {
 // then start, end and pitch of each note shown}.
 std::vector<double> OpenAndCollectNotes(const std::filesystem::path& wav, const std::filesystem::path& xml);
 
+// Opening audio asks the rip options, whose row sets how many notes at a time the analysis
+// looks for; this chooses the row of `maxNotes` (1 or 12), so the open analyses as the run asks
+// and not at the setting's default row (one note at a time).
+void ChooseMaxNotesRow(int maxNotes);
+
 }  // namespace melo_bench

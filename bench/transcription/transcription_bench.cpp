@@ -243,6 +243,7 @@ RoadChild ForkRoadChild(int maxNotes, int sections) {
     StartApplication();
     g_TLAnalysisThreadLimit = sections;
     g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
+    melo_bench::ChooseMaxNotesRow(maxNotes);
   } else if (child.pid < 0) {
     close(child.fds[0]);
     close(child.fds[1]);
