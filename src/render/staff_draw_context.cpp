@@ -17,7 +17,7 @@ void ResetStaffWalkMemory(StaffWalkMemory* memory) {
   for (int slot = 0; slot < kMaxStaffSlots; ++slot) {
     memory->keys[slot] = KeyMemory{};
     memory->clefType[slot] = 1;
-    memory->endings[slot] = RepeatEnding{};
+    memory->endings[slot] = OpenEnding{};
   }
   memory->fingering = PendingFingering{};
 }

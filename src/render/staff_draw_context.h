@@ -43,7 +43,7 @@ struct KeyMemory {
 };
 
 // A repeat ending that still runs over the next barlines of its staff.
-struct RepeatEnding {
+struct OpenEnding {
   int barsLeft = 0;  // barlines still to reach; 0 none running
   double y = 0;      // the ending's line height (document units, y up)
   int colour = 7;    // colour-table index
@@ -64,7 +64,7 @@ struct StaffWalkMemory {
   SpannerCollections spans;
   KeyMemory keys[kMaxStaffSlots];
   int clefType[kMaxStaffSlots];  // the last clef type met on each staff (1 before any clef)
-  RepeatEnding endings[kMaxStaffSlots];
+  OpenEnding endings[kMaxStaffSlots];
   PendingFingering fingering;
   double lastStaffBottom = 0;  // bottom line of the last staff started, and its system
   int lastStaffSystem = -1;

@@ -230,7 +230,7 @@ void DrawRepeatEndingStart(StaffDrawContext& c, const TextObject& object) {
   const double right = std::max(hookX + 2 + MeasureText(text, style), hookX + 40);
   RecordBox(c, hookX, right, y, y - 12);
   if (c.slot >= 0 && c.slot < kMaxStaffSlots)
-    c.memory->endings[c.slot] = RepeatEnding{object.At(2), y, c.colour};
+    c.memory->endings[c.slot] = OpenEnding{object.At(2), y, c.colour};
 }
 
 // ---- Chord items ----
@@ -396,7 +396,7 @@ void DrawTextObject(StaffDrawContext& c, TextObjectResult* result) {
 
 void ContinueRepeatEnding(StaffDrawContext& c, double previousX, double x, bool single) {
   if (c.slot < 0 || c.slot >= kMaxStaffSlots) return;
-  RepeatEnding& ending = c.memory->endings[c.slot];
+  OpenEnding& ending = c.memory->endings[c.slot];
   if (ending.barsLeft <= 0) return;
   const bool last = ending.barsLeft == 1;
   const double from = c.lastBarlineIsStaffStart ? c.staffLeft + 4 * c.s : previousX;
