@@ -311,7 +311,8 @@ void ItemDragStep(int32_t x, int32_t y) {
   const bool chord = (object[0] & 7) == 4;
   const int slot = RowSlot(e.caretLine);
   const int previousTarget = d.targetPosition;
-  if (chord) d.targetPosition = TargetPosition(y, object, slot);
+  // A pointer held still asks for no movement, even when an edit laid the page out again under it.
+  if (chord && y != d.lastTickY) d.targetPosition = TargetPosition(y, object, slot);
   if (IsHorizontallyDraggable(object) && std::abs(x - d.lastAppliedX) >= kDragEngageUnits)
     d.horizontalEngaged = true;
   if (IsVerticallyDraggable(object) && std::abs(y - d.lastAppliedY) >= kDragEngageUnits)

@@ -57,6 +57,7 @@
 #include "shell/engine_start.h"
 #include "shell/idle_timer.h"
 #include "shell/main_window.h"
+#include "shell/main_window_layout.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/score_window_strip.h"
@@ -297,6 +298,11 @@ void Shell_InstallEngineHooks() {
   };
   // Performance mode: the main window that holds the score view full screen, the pointer blank.
   g_EngineHooks.setPresentation = [](bool on) {
+    // The sidebar folds away so that the score takes the window's width, and comes back after.
+    static int32_t sidebarBefore = kSidebarStartWidth;
+    if (on) sidebarBefore = SidebarWidth;
+    SidebarWidth = on ? 0 : sidebarBefore;
+    MainWindow_AdjustChildrenToFit();
     if (Window_Find(g_WaveWindow) == nullptr) return;
     host::ui::PerformWindowCommand(g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn
                                                     : host::ui::WindowCommand::PresentationOff);
