@@ -152,6 +152,7 @@ constexpr EngineHooks kDefaults = {
     .pageScoreView = [](int32_t) {},
     .selectionChanged = NoCall,
     .setPresentation = [](bool) {},
+    .showScoreItemUi = [](int32_t, int32_t, int32_t) {},
 };
 
 }  // namespace

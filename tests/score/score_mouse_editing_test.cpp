@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -141,6 +142,39 @@ TEST_F(ScoreMouseEditingTest, DoubleClicksAddAHeadOrSelectAllHeads) {
     EXPECT_STAFF(1, c.after);
     EXPECT_EQ(HeadFlags(3), c.flags) << c.what;
     ExpectStreamsWalk(c.what);
+  }
+}
+
+std::vector<int> g_shownUi;
+
+TEST_F(ScoreMouseEditingTest, DoubleAndContextClicksOpenTheItemsDialogOrMenu) {
+  struct Case {
+    const char* what;
+    int32_t item;
+    int buttons;
+    std::vector<int> shown;
+  };
+  // Items: 0 clef, 1 key, 2 time, 3 q:10, 4 bar rest, 5 bar line.
+  const Case cases[] = {
+      {"double-click on a clef", 0, kClickSelectDouble, {kScoreItemUiClefDialog}},
+      {"context click on a clef", 0, kClickContext, {kScoreItemUiClefDialog}},
+      {"double-click on a key signature", 1, kClickSelectDouble, {kScoreItemUiKeySigDialog}},
+      {"double-click on a time signature", 2, kClickSelectDouble, {kScoreItemUiTimeSigDialog}},
+      {"double-click on a bar rest", 4, kClickSelectDouble, {kScoreItemUiBarRestDialog}},
+      {"double-click on a bar line: its menu", 5, kClickSelectDouble, {kScoreItemUiBarlineMenu}},
+      {"right button on a chord: the create menu", 3, kClickRightButton, {kScoreItemUiCreateMenu}},
+      {"context click on empty space: the create menu", -1, kClickContext, {kScoreItemUiCreateMenu}},
+      {"double-click on a chord: none", 3, kClickSelectDouble, {}},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble key:+2 time:3/4 q:10 R:4 | / //"));
+    g_shownUi.clear();
+    g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t, int32_t) { g_shownUi.push_back(which); };
+    HandleScoreMouseDown(Click(c.item, 10, c.buttons));
+    EXPECT_EQ(g_shownUi, c.shown) << c.what;
+    if (c.item >= 0) {
+      EXPECT_EQ(g_ScoreCaretState.caret, c.item) << c.what;
+    }
   }
 }
 
