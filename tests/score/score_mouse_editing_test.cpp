@@ -13,6 +13,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/windows.h"
+#include "score/page_item_object.h"
 #include "score/score_item_drag.h"
 #include "score/score_undo.h"
 
@@ -306,6 +307,32 @@ TEST_F(ScoreMouseEditingTest, TextsMoveOnlyPastTheThresholdAndStopAtTheLargestOf
     Drag(2, 20, g_ScorePageBoxes.boxes[2].left + 5, c.dx, c.dy);
     EXPECT_STAFF(1, std::string("clef:treble q:12 ") + c.after + " | / //");
   }
+}
+
+TEST_F(ScoreMouseEditingTest, ALyricDraggedPastTheNextLinesCentreMovesToItsFirstChord) {
+  // Rows: staff One centred at y 350, staff Two at 600 (document units, downwards).
+  Apply(ScoreFixture()
+            .Staff(u"One", "clef:treble q:10 lyric:la | / //")
+            .Staff(u"Two", "clef:treble q:12 q:14 | / //"));
+  int lyric = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i)
+    if (PageItemObject(i)[0] == 0x0F) lyric = i;
+  ASSERT_GE(lyric, 0);
+  HandleScoreMouseDown(Click(lyric, 20, kClickSelectSingle));
+  const WimpMouseClickBlock press = Click(lyric, 20, kClickSelectDrag);
+  HandleScoreMouseDown(press);
+  const auto windowYAt = [](int downward) {
+    return static_cast<int32_t>(DocLengthToScreen(-downward - GetViewOriginY()));
+  };
+  ItemDragStep(press.x, windowYAt(580));  // above the centre of Two: stays on One
+  EXPECT_EQ(DescribeStream(StreamBytes(2)),
+            DescribeStream(StreamOf("clef:treble q:12 q:14 | / //", g_ScoreStreamVersion)));
+  ItemDragStep(press.x, windowYAt(620));
+  EndScoreDrag();
+  EXPECT_STAFF(1, "clef:treble q:10 | / //");
+  const std::string two = DescribeStream(StreamBytes(2));
+  EXPECT_NE(two.find("chord quarter dots 0 voice 0 heads [12/0]\nlyric"), std::string::npos) << two;
+  ExpectStreamsWalk("the lyric moved");
 }
 
 TEST_F(ScoreMouseEditingTest, ARubberBandSelectsWhatItEncloses) {
