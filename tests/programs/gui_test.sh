@@ -390,7 +390,7 @@ drag score 270 200 330 200
 dump score
 screenshot main $home/score_pointer_edits.png
 menu menuViewPerformanceMode:
-wait
+wait 1000
 dump score
 screenshot main $home/performance_mode.png
 key Right
