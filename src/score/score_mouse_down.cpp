@@ -210,6 +210,15 @@ void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   // The caret's edited copy, kept aside while the target is loaded.
   std::vector<uint8_t> copy(e.editBuffer, e.editBuffer + ScoreObjectLength(e.editBuffer));
   const int32_t hovered = g_ScoreHover.item;
+  if (hovered >= 0 && (copy[0] & 7) >= 6) {
+    // A symbol or text goes onto the hovered item through the clipboard, which keeps the copy.
+    CopyToClipboard();
+    if (!LoadItemAsCaret(hovered)) return;
+    PasteClipboard();
+    if (s.caret >= 0) LoadItemAsCaret(s.caret);
+    Window_Invalidate(g_OutputWindow);
+    return;
+  }
   if (hovered >= 0) {
     const int32_t oldCaret = s.caret;
     if (!LoadItemAsCaret(hovered)) return;

@@ -203,6 +203,29 @@ TEST_F(ScoreMouseEditingTest, OptionClickWithAMultiSelectionReportsAndChangesNot
   EXPECT_STAFF(1, "clef:treble q:10 q:12 | / //");
 }
 
+TEST_F(ScoreMouseEditingTest, OptionClickCopiesTheCaretToWhereThePointerIs) {
+  struct Case {
+    const char* what;
+    int32_t caret;
+    int32_t target;  // -1: empty staff space at the x of item 3
+    int position;
+    const char* after;
+  };
+  // Items: 0 clef, 1 q:10, 2 text "Hi", 3 q:12, 4 bar line.
+  const Case cases[] = {
+      {"a text onto another note", 2, 3, 20, "clef:treble q:10 text:Hi q:12 text:Hi | / //"},
+      {"a chord over another chord replaces it", 1, 3, 20, "clef:treble q:10 text:Hi q:10 | / //"},
+      {"a chord onto a bar line is refused", 1, 4, 20, "clef:treble q:10 text:Hi q:12 | / //"},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 text:Hi q:12 | / //"));
+    HandleScoreMouseDown(Click(c.caret, 30, kClickSelectSingle));
+    HandleScoreMouseDown(Click(c.target, c.position, kClickAdjustSingle));
+    EXPECT_STAFF(1, c.after);
+    ExpectStreamsWalk(c.what);
+  }
+}
+
 TEST_F(ScoreMouseEditingTest, ClicksAreIgnoredInPerformanceModeAndDuringADrag) {
   Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / //"));
   g_ScoreViewFacts.performanceMode = true;
