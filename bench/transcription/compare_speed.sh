@@ -8,7 +8,7 @@
 # with 8 sections, CPU seconds per second of audio, and peak memory (the largest of the rounds).
 #
 # Both builds use the working tree's benchmark driver (bench/transcription/transcription_bench.cpp
-# is copied into the older tree), so only the engine and the compiler options differ.
+# and road_child.* are copied into the older tree), so only the engine and the compiler options differ.
 #
 # usage: bench/transcription/compare_speed.sh [--old REF] [--old-build DIR] [--new-build DIR]
 #          [--plain] [--only NAMES | --all] [--seconds S] [--rounds N] [--jobs N]
@@ -64,7 +64,7 @@ if [ -z "$old_build" ]; then
   rm -rf "$src"
   mkdir -p "$src"
   git archive "$old_ref" | tar -x -C "$src"
-  cp bench/transcription/transcription_bench.cpp "$src/bench/transcription/"
+  cp bench/transcription/transcription_bench.cpp bench/transcription/road_child.h bench/transcription/road_child.cpp "$src/bench/transcription/"
   old_build="$work/old-build"
   cmake -S "$src" -B "$old_build" "${plain_options[@]}" >&2
   cmake --build "$old_build" -j "$jobs" --target transcription_bench >&2

@@ -160,6 +160,7 @@ constexpr EngineHooks kDefaults = {
     // Score mouse editing.
     .selectionChanged = NoCall,
     .setPresentation = [](bool) {},
+    .showScoreItemUi = [](int32_t, int32_t, int32_t) {},
     // The keypad palette.
     .keypadPlaceButtonView = [](int32_t, int32_t, int32_t, int32_t, int32_t) {},
     .keypadUpdateButtonView = NoArgument,

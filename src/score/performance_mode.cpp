@@ -177,13 +177,14 @@ int FitPerformanceScreen(int32_t direction) {
   UpdateScoreHover(1, 1);
   int32_t width = 0, height = 0;
   ContentSize(&width, &height);
-  const double d = g_ScoreViewFacts.pageUnitScale;
+  // Document units per tenth of a millimetre: a reference staff is 24 units high.
+  const double d = 24.0 / std::max<int32_t>(1, g_ScoreDocument.staffHeight);
   int32_t tallest = 0;
   for (int k = 0, first = 0; k < StaffCount(); ++k) {
     if (k > 0 && SystemOf(k) != SystemOf(k - 1)) first = k;
     tallest = std::max(tallest, DrawnBottom(k) - DrawnTop(first));
   }
-  double zoom = width / (g_ScoreViewFacts.pageWidth * d + 1);
+  double zoom = width / (g_ScoreDocument.pageWidth * d + 1);
   if (100 * d + tallest != 0) zoom = std::min(zoom, height / (100 * d + tallest));
   zoom = std::min(kMaxPerformanceZoom, zoom);
   if (zoom > 0 && g_WindowHooks.setScoreZoom) g_WindowHooks.setScoreZoom(zoom);
@@ -216,7 +217,9 @@ void EnterPerformanceMode() {
   const HWND windows[] = {g_KeypadWindow, g_ToolWindow1, g_ToolWindow2, g_PageImageWindow, g_ViewPagesWindow};
   int hidden = 0;
   for (HWND window : windows) {
-    if (window == 0 || !Window_IsVisible(window)) continue;
+    // The sidebar's lists may live in the main window that holds the score view: it stays.
+    if (window == 0 || window == g_WaveWindow || window == g_OutputWindow || !Window_IsVisible(window))
+      continue;
     Window_Hide(window);
     g_Saved.hidden[hidden++] = window;
   }

@@ -22,6 +22,7 @@
 #include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_mouse_editing.h"
@@ -571,6 +572,8 @@ void MainWindow_ContentResized(int width, int height) {
   g_Main.contentWidth = width;
   g_Main.contentHeight = height;
   MainWindow_AdjustChildrenToFit();
+  // Performance mode's screens follow the window that grew to the whole screen.
+  if (g_ScoreViewFacts.performanceMode) FitPerformanceScreen(1);
 }
 
 void MainWindow_ToolbarItemPressed(const std::string& toolbar, const std::string& identifier) {

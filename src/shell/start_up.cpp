@@ -13,12 +13,17 @@
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "dialogs/chord_diagram_dialog.h"
+#include "dialogs/bar_rest_dialog.h"
+#include "dialogs/clef_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/fingering_dialog.h"
 #include "dialogs/instrument_chooser.h"
+#include "dialogs/instrument_setup_dialog.h"
+#include "dialogs/key_sig_dialog.h"
 #include "dialogs/new_song_dialog.h"
 #include "dialogs/text_item_dialog.h"
 #include "dialogs/tuplet_dialog.h"
+#include "dialogs/time_sig_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -52,6 +57,7 @@
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_view.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
@@ -61,6 +67,7 @@
 #include "shell/idle_timer.h"
 #include "shell/keypad_window.h"
 #include "shell/main_window.h"
+#include "shell/main_window_layout.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/score_window_strip.h"
@@ -307,8 +314,52 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.selectionChanged = [] {
     if (g_KeypadWindow != 0) Window_Invalidate(g_KeypadWindow);
   };
+  // Double-clicks and context clicks on the score page: the item's dialog or the page's menus.
+  g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t x, int32_t y) {
+    WimpMouseClickBlock click;
+    click.x = x;
+    click.y = y;
+    click.window = g_OutputWindow;
+    click.buttons = kClickContext;
+    click.icon = -1;
+    switch (which) {
+      case kScoreItemUiClefDialog:
+        OpenClefDialog();
+        break;
+      case kScoreItemUiKeySigDialog:
+        KeySigMode = 0;
+        OpenKeySigDialog();
+        break;
+      case kScoreItemUiTimeSigDialog:
+        TimeSigWaveformMode = 0;
+        OpenTimeSigDialog();
+        break;
+      case kScoreItemUiBarRestDialog:
+        OpenBarRestDialog();
+        break;
+      case kScoreItemUiBarlineMenu:
+        PopUpScoreBarlineMenu(click);
+        break;
+      case kScoreItemUiCreateMenu:
+        PopUpScoreCreateMenu(click);
+        break;
+      case kScoreItemUiInstrumentSetup:
+        OpenInstSetupDialog();
+        break;
+      case kScoreItemUiInstrumentMenu:
+        PopUpInstrumentMenu(click);
+        break;
+      default:
+        break;
+    }
+  };
   // Performance mode: the main window that holds the score view full screen, the pointer blank.
   g_EngineHooks.setPresentation = [](bool on) {
+    // The sidebar folds away so that the score takes the window's width, and comes back after.
+    static int32_t sidebarBefore = kSidebarStartWidth;
+    if (on) sidebarBefore = SidebarWidth;
+    SidebarWidth = on ? 0 : sidebarBefore;
+    MainWindow_AdjustChildrenToFit();
     if (Window_Find(g_WaveWindow) == nullptr) return;
     host::ui::PerformWindowCommand(g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn
                                                     : host::ui::WindowCommand::PresentationOff);
