@@ -201,6 +201,14 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       bool takesHere = false;
       if (pass == 0) {
         for (int m = n; m <= d; m += n) amounts[m] = 0.0;
+      }
+      // The sharing for n is made when a competitor first needs it: a competitor whose shares at
+      // the multiples of n are all zero claims nothing whatever X's sharing is. Skipping it leaves
+      // lastN at the last sharing made, whose reference the checks below still describe.
+      bool sharedForN = pass != 0;
+      auto shareForN = [&] {
+        if (sharedForN) return;
+        sharedForN = true;
         // Since the last sharing, only the harmonics between n and lastN changed their reference.
         bool same = haveLast && !inputsChanged;
         for (int m = n + 1; same && m <= lastN; ++m) same = SameBits(lowerReference[m], measured[m - 1]);
@@ -218,7 +226,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           inputsChanged = false;
         }
         lastN = n;
-      }
+      };
       const uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
       for (int ci = 0; ci < competitors; ++ci) {
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
@@ -243,6 +251,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
                                yPair(k).upper, yPair(k).lower);
         };
         if (pass == 0) {
+          bool anyShare = false;
+          for (int k = 1; k <= pairs && n * k <= d && !anyShare; ++k) anyShare = yShare(k) != 0.0;
+          if (!anyShare) continue;
+          shareForN();
           double claimed = 0.0;
           double limitSum = 0.0;
           for (int k = 1; k <= pairs && n * k <= d; ++k) {
