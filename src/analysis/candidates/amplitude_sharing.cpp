@@ -56,8 +56,14 @@ void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, doubl
 // entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
 int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
   const int e = EffectiveCount(a, r, count);
+  if (limits != nullptr) {
+    // Entry 0 has no limit; the envelope step writes entries 1 to e + 1, the rest stay zero.
+    limits[0] = 32767.0;
+    std::fill(limits + std::min(std::max(e + 2, 1), kN), limits + kN, 0.0);
+  }
   if (e == 0) {
     std::fill(shared, shared + kN, 0.0);
+    if (limits != nullptr) std::fill(limits + 1, limits + kN, 0.0);
     return 0;
   }
   Pad(r, e, rp);
@@ -99,8 +105,6 @@ void TLEnvelopeLimit(const double* measured, double* shared, const double* refer
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
                             double* limits) {
   const double* r = reference != nullptr ? reference : measured;
-  std::fill(limits, limits + kN, 0.0);
-  limits[0] = 32767.0;
   Padded padded;
   LimitByEnvelope(measured, r, count, shared, limits, padded);
 }
@@ -112,10 +116,6 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
-  if (limits != nullptr) {
-    std::fill(limits, limits + kN, 0.0);
-    limits[0] = 32767.0;
-  }
   Padded rp;
   const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
   if (e == 0 || lowestOrder == 0) return;
@@ -134,7 +134,8 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
     }
   }
   const int top = limits != nullptr ? std::min(e + 2, kN) : e;
-  double caps[kN + 1];  // the cap of every harmonic visited by the current order
+  double caps[kN + 1];   // the cap of every harmonic visited by the current order
+  double claim[kN + 3];  // order 2: claim[k] for k = 0..top + 2
   double running = 0.0;
   bool runningStarted = false;
   for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
@@ -156,6 +157,13 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
+    if (order == 2) {
+      // What each harmonic claims of its neighbours: the larger of its share and its reference,
+      // zero outside 1..e. Only even entries change while order 2 runs (kept up to date below).
+      claim[0] = 0.0;
+      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], rp[k]);
+      std::fill(claim + e + 1, claim + std::min(top + 3, kN + 3), 0.0);
+    }
 
     int visited = 0;
     for (int n = order; n <= top; n += order) {
@@ -167,8 +175,8 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       } else if (n == 2) {
         cap = target;
       } else {
-        auto m = [&](int k) { return k >= 1 && k <= e ? std::max(shared[k - 1], rp[k]) : 0.0; };
-        cap = m(n - 1) + std::min(m(n - 1), m(n - 2)) + m(n + 1) + std::min(m(n + 1), m(n + 2));
+        cap = claim[n - 1] + std::min(claim[n - 1], claim[n - 2]) + claim[n + 1] +
+              std::min(claim[n + 1], claim[n + 2]);
       }
       const double t = std::min(target, cap);
       if (limits != nullptr) {
@@ -179,6 +187,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       if (n <= e && t > shared[n - 1]) {
         budget -= t - shared[n - 1];
         shared[n - 1] = t;
+        if (order == 2) claim[n] = std::max(t, rp[n]);
         if (budget <= kDone) break;
       }
     }
