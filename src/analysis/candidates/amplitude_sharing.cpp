@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
+const double kGainPlus15Db = DbToGain(15);  // worked out once: the sharing runs in inner loops
 
 // Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
 // harmonics past either end read as zero without range checks; the SIMD limits read whole vectors
@@ -89,7 +90,7 @@ double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidat
     const bool low = fundamentalHz < 60.0f;
     const bool steadyHigh =
         candidate != nullptr && fundamentalHz > 600.0f && candidate->continuity >= TLFramesRounded(0.035);
-    if (low || steadyHigh) return DbToGain(15);
+    if (low || steadyHigh) return kGainPlus15Db;
   }
   return 4.466835922;
 }

@@ -21,6 +21,11 @@
 namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
+// Gains of the resolution, worked out once (the power function is costly in its inner loops).
+const double kGainMinus5Db = DbToGain(-5);
+const double kGainMinus10Db = DbToGain(-10);
+const double kGainMinus15Db = DbToGain(-15);
+const double kGainMinus20Db = DbToGain(-20);
 
 using RatioPair = TLClaimedHalves;
 
@@ -101,7 +106,7 @@ bool IsWeakCompetitor(const TLAnalysisSettings& settings, const TLHarmonicCandid
   if (y.continuity > TLFramesRounded(0.05)) return false;
   double upper = 0.0;
   for (int k = 2; k <= std::min<int>(y.harmonicCount, 8); ++k) upper += y.harmonics[k - 1].amplitude;
-  const double gain = y.fundamental > 600.0f ? DbToGain(-10) : DbToGain(-15);
+  const double gain = y.fundamental > 600.0f ? kGainMinus10Db : kGainMinus15Db;
   return upper < gain * y.harmonics[0].amplitude;
 }
 
@@ -298,10 +303,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       // Nothing taken at this n leaves taken, and so the measured amounts, as they are.
       if (pass == 0 && takesHere) {
         if (ctx->settings.presetTwoNotes) {
-          const double gain = x.continuity < TLFramesRounded(0.05) ? DbToGain(-5) : DbToGain(-20);
+          const double gain = x.continuity < TLFramesRounded(0.05) ? kGainMinus5Db : kGainMinus20Db;
           for (int m = n; m <= std::min(d, 7); m += n) amounts[m] *= gain;
         } else if (ctx->settings.presetMidRange) {
-          for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= DbToGain(-10);
+          for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= kGainMinus10Db;
         }
         for (int m = n; m <= d; m += n) {
           if (!(amounts[m] > taken[m])) continue;
