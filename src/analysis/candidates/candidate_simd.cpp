@@ -43,7 +43,7 @@ int32_t PrecedingCompatibleSeries(const TLSeriesPeaks* HWY_RESTRICT series, int3
 }
 
 void EnvelopeLimitsByParity(const double* HWY_RESTRICT r, int last, double* HWY_RESTRICT limits) {
-  const hn::ScalableTag<double> d;
+  const hn::CappedTag<double, 8> d;  // kTLEnvelopePadding covers 8 lanes
   const auto lanes = static_cast<int>(hn::Lanes(d));
   // Lane j holds harmonic n0 + j, and n0 stays even: even lanes take the even form.
   HWY_ALIGN double parity[HWY_MAX_BYTES / sizeof(double)];

@@ -9,8 +9,8 @@
 #include "analysis/candidates/candidate_types.h"
 
 // Entries a padded reference must hold past the last harmonic whose limit is asked for: the
-// kernels read whole vectors.
-inline constexpr int kTLEnvelopePadding = 24;
+// kernel reads whole vectors of at most 8 lanes and two neighbours past them.
+inline constexpr int kTLEnvelopePadding = 10;
 
 // The first candidate at or below position `from` of the packed series, scanning down, that has no
 // peak the new series lacks or holds elsewhere (over the higher of its harmonic count and
