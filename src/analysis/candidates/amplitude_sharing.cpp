@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_simd.h"
 #include "analysis/candidates/candidate_types.h"
 #include "song/unit_conversion.h"
 
@@ -12,17 +13,19 @@ namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
+const double kGainPlus15Db = DbToGain(15);  // worked out once: the sharing runs in inner loops
 
 // Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
-// harmonics past either end read as zero without range checks.
-using Padded = double[kN + 3];
+// harmonics past either end read as zero without range checks; the SIMD limits read whole vectors
+// past the last harmonic.
+using Padded = double[kN + 3 + kTLEnvelopePadding];
 
-// Only the four entries past e are cleared: no step reads further than two harmonics past the last
-// one it limits, which is at most two past e.
+// Only the entries the limits read past e are cleared: no limit is asked for more than two
+// harmonics past e.
 void Pad(const double* values, int e, Padded& v) {
   v[0] = 0.0;
   std::copy(values, values + e, v + 1);
-  std::fill(v + e + 1, v + std::min(e + 5, kN + 3), 0.0);
+  std::fill(v + e + 1, v + std::min(e + 3 + kTLEnvelopePadding, kN + 3 + kTLEnvelopePadding), 0.0);
 }
 
 int EffectiveCount(const double* a, const double* r, int count) {
@@ -31,41 +34,22 @@ int EffectiveCount(const double* a, const double* r, int count) {
   return e;
 }
 
-// Envelope limit of harmonic n >= 2 from the references r (A(1) enters at harmonics 9 and 12).
-double EvenEnvelopeLimit(int n, const Padded& r, double a1) {
-  double limit = n == 2 ? r[1] : (r[n - 1] > r[n - 2] ? r[n - 1] + r[n - 2] : 2.0 * r[n - 1]);
-  limit += r[n + 1] + std::min(r[n + 1], r[n + 2]);
-  if (n == 12) limit += std::min(a1, r[9]);
-  return limit;
-}
-
-double OddEnvelopeLimit(int n, const Padded& r, int e, double a1) {
-  double limit = r[n - 2] + std::min(r[n - 1], r[n]) + std::min(r[n + 1], r[n]) + r[n + 2];
-  if (n == 9 && e >= 12) limit += std::min(a1, r[12]);
-  return limit;
-}
-
-// Every harmonic's limit depends only on the references, so even and odd harmonics go apart.
+// Every harmonic's limit depends only on the references: all of them are computed at once across
+// harmonics (TLEnvelopeLimitsByParity), then harmonics 2, 9 and 12 get their own terms (A(1) enters
+// at harmonics 9 and 12).
 void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
   shared[0] = a[0];
   const int last = limits != nullptr ? std::min(e + 2, kN) : e;
-  auto store = [&](int n, double limit) {
-    if (limits != nullptr) limits[n - 1] = limit;
-    if (n <= e) shared[n - 1] = std::min(a[n - 1], limit);
-  };
-  for (int n = 2; n <= last; n += 2) {
-    if (limits == nullptr && a[n - 1] == 0.0) {
-      shared[n - 1] = 0.0;
-      continue;
-    }
-    store(n, EvenEnvelopeLimit(n, r, a[0]));
-  }
-  for (int n = 3; n <= last; n += 2) {
-    if (limits == nullptr && a[n - 1] == 0.0) {
-      shared[n - 1] = 0.0;
-      continue;
-    }
-    store(n, OddEnvelopeLimit(n, r, e, a[0]));
+  double bound[kN + 1 + kTLEnvelopePadding];
+  TLEnvelopeLimitsByParity(r, last, bound);
+  if (last >= 2) bound[2] = r[1] + (r[3] + std::min(r[3], r[4]));
+  if (last >= 9 && e >= 12) bound[9] += std::min(a[0], r[12]);
+  if (last >= 12) bound[12] += std::min(a[0], r[9]);
+  if (limits != nullptr) {
+    for (int n = 2; n <= last; ++n) limits[n - 1] = bound[n];
+    for (int n = 2; n <= e; ++n) shared[n - 1] = std::min(a[n - 1], bound[n]);
+  } else {
+    for (int n = 2; n <= e; ++n) shared[n - 1] = a[n - 1] == 0.0 ? 0.0 : std::min(a[n - 1], bound[n]);
   }
 }
 
@@ -73,8 +57,14 @@ void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, doubl
 // entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
 int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
   const int e = EffectiveCount(a, r, count);
+  if (limits != nullptr) {
+    // Entry 0 has no limit; the envelope step writes entries 1 to e + 1, the rest stay zero.
+    limits[0] = 32767.0;
+    std::fill(limits + std::min(std::max(e + 2, 1), kN), limits + kN, 0.0);
+  }
   if (e == 0) {
     std::fill(shared, shared + kN, 0.0);
+    if (limits != nullptr) std::fill(limits + 1, limits + kN, 0.0);
     return 0;
   }
   Pad(r, e, rp);
@@ -100,7 +90,7 @@ double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidat
     const bool low = fundamentalHz < 60.0f;
     const bool steadyHigh =
         candidate != nullptr && fundamentalHz > 600.0f && candidate->continuity >= TLFramesRounded(0.035);
-    if (low || steadyHigh) return DbToGain(15);
+    if (low || steadyHigh) return kGainPlus15Db;
   }
   return 4.466835922;
 }
@@ -116,8 +106,6 @@ void TLEnvelopeLimit(const double* measured, double* shared, const double* refer
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
                             double* limits) {
   const double* r = reference != nullptr ? reference : measured;
-  std::fill(limits, limits + kN, 0.0);
-  limits[0] = 32767.0;
   Padded padded;
   LimitByEnvelope(measured, r, count, shared, limits, padded);
 }
@@ -129,10 +117,6 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
-  if (limits != nullptr) {
-    std::fill(limits, limits + kN, 0.0);
-    limits[0] = 32767.0;
-  }
   Padded rp;
   const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
   if (e == 0 || lowestOrder == 0) return;
@@ -151,7 +135,8 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
     }
   }
   const int top = limits != nullptr ? std::min(e + 2, kN) : e;
-  double caps[kN + 1];  // the cap of every harmonic visited by the current order
+  double caps[kN + 1];   // the cap of every harmonic visited by the current order
+  double claim[kN + 3];  // order 2: claim[k] for k = 0..top + 2
   double running = 0.0;
   bool runningStarted = false;
   for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
@@ -173,6 +158,13 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
+    if (order == 2) {
+      // What each harmonic claims of its neighbours: the larger of its share and its reference,
+      // zero outside 1..e. Only even entries change while order 2 runs (kept up to date below).
+      claim[0] = 0.0;
+      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], rp[k]);
+      std::fill(claim + e + 1, claim + std::min(top + 3, kN + 3), 0.0);
+    }
 
     int visited = 0;
     for (int n = order; n <= top; n += order) {
@@ -184,8 +176,8 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       } else if (n == 2) {
         cap = target;
       } else {
-        auto m = [&](int k) { return k >= 1 && k <= e ? std::max(shared[k - 1], rp[k]) : 0.0; };
-        cap = m(n - 1) + std::min(m(n - 1), m(n - 2)) + m(n + 1) + std::min(m(n + 1), m(n + 2));
+        cap = claim[n - 1] + std::min(claim[n - 1], claim[n - 2]) + claim[n + 1] +
+              std::min(claim[n + 1], claim[n + 2]);
       }
       const double t = std::min(target, cap);
       if (limits != nullptr) {
@@ -196,14 +188,22 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       if (n <= e && t > shared[n - 1]) {
         budget -= t - shared[n - 1];
         shared[n - 1] = t;
+        if (order == 2) claim[n] = std::max(t, rp[n]);
         if (budget <= kDone) break;
       }
     }
     if (limits != nullptr && budget > kDone) {
-      for (int n = order; n <= visited && budget > kDone; n += order) {
-        const double grow = std::min(std::max(caps[n] - limits[n - 1], 0.0), budget);
-        limits[n - 1] += grow;
-        budget -= grow;
+      // Each harmonic takes its room up to its cap while the budget lasts; a harmonic with room for
+      // the whole budget takes it all and ends the loop (the budget drops to exactly zero).
+      for (int n = order; n <= visited; n += order) {
+        const double room = std::max(caps[n] - limits[n - 1], 0.0);
+        if (budget < room) {
+          limits[n - 1] += budget;
+          break;
+        }
+        limits[n - 1] += room;
+        budget -= room;
+        if (budget <= kDone) break;
       }
     }
   }

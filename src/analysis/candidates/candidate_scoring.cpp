@@ -21,6 +21,11 @@
 namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
+// Gains of the resolution, worked out once (the power function is costly in its inner loops).
+const double kGainMinus5Db = DbToGain(-5);
+const double kGainMinus10Db = DbToGain(-10);
+const double kGainMinus15Db = DbToGain(-15);
+const double kGainMinus20Db = DbToGain(-20);
 
 using RatioPair = TLClaimedHalves;
 
@@ -101,7 +106,7 @@ bool IsWeakCompetitor(const TLAnalysisSettings& settings, const TLHarmonicCandid
   if (y.continuity > TLFramesRounded(0.05)) return false;
   double upper = 0.0;
   for (int k = 2; k <= std::min<int>(y.harmonicCount, 8); ++k) upper += y.harmonics[k - 1].amplitude;
-  const double gain = y.fundamental > 600.0f ? DbToGain(-10) : DbToGain(-15);
+  const double gain = y.fundamental > 600.0f ? kGainMinus10Db : kGainMinus15Db;
   return upper < gain * y.harmonics[0].amplitude;
 }
 
@@ -201,6 +206,14 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       bool takesHere = false;
       if (pass == 0) {
         for (int m = n; m <= d; m += n) amounts[m] = 0.0;
+      }
+      // The sharing for n is made when a competitor first needs it: a competitor whose shares at
+      // the multiples of n are all zero claims nothing whatever X's sharing is. Skipping it leaves
+      // lastN at the last sharing made, whose reference the checks below still describe.
+      bool sharedForN = pass != 0;
+      auto shareForN = [&] {
+        if (sharedForN) return;
+        sharedForN = true;
         // Since the last sharing, only the harmonics between n and lastN changed their reference.
         bool same = haveLast && !inputsChanged;
         for (int m = n + 1; same && m <= lastN; ++m) same = SameBits(lowerReference[m], measured[m - 1]);
@@ -218,7 +231,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           inputsChanged = false;
         }
         lastN = n;
-      }
+      };
       const uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
       for (int ci = 0; ci < competitors; ++ci) {
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
@@ -243,6 +256,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
                                yPair(k).upper, yPair(k).lower);
         };
         if (pass == 0) {
+          bool anyShare = false;
+          for (int k = 1; k <= pairs && n * k <= d && !anyShare; ++k) anyShare = yShare(k) != 0.0;
+          if (!anyShare) continue;
+          shareForN();
           double claimed = 0.0;
           double limitSum = 0.0;
           for (int k = 1; k <= pairs && n * k <= d; ++k) {
@@ -286,10 +303,10 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       // Nothing taken at this n leaves taken, and so the measured amounts, as they are.
       if (pass == 0 && takesHere) {
         if (ctx->settings.presetTwoNotes) {
-          const double gain = x.continuity < TLFramesRounded(0.05) ? DbToGain(-5) : DbToGain(-20);
+          const double gain = x.continuity < TLFramesRounded(0.05) ? kGainMinus5Db : kGainMinus20Db;
           for (int m = n; m <= std::min(d, 7); m += n) amounts[m] *= gain;
         } else if (ctx->settings.presetMidRange) {
-          for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= DbToGain(-10);
+          for (int m = n; m <= std::min(d, 4); m += n) amounts[m] *= kGainMinus10Db;
         }
         for (int m = n; m <= d; m += n) {
           if (!(amounts[m] > taken[m])) continue;

@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kN = kTLSeriesHarmonics;
 constexpr int kMaxPairs = 6;
+// Gains of the selection, worked out once (the power function is costly in its loops).
+const double kGainMinus2Db = DbToGain(-2);
+const double kGainMinus5Db = DbToGain(-5);
+const double kGainMinus10Db = DbToGain(-10);
+const double kGainMinus20Db = DbToGain(-20);
 
 double SumAmplitudes(const TLHarmonicCandidate& c) {
   double sum = 0.0;
@@ -48,7 +53,7 @@ bool IsSameNote(const TLFrameCandidate& y, const TLHarmonicCandidate& x) {
 
 // Y's envelope lowered 5 dB, and 2 dB more when X lies well above Y.
 double EnvelopeGain(const TLFrameCandidate& y, const TLHarmonicCandidate& x) {
-  return DbToGain(-5) * (0.9 * x.fundamental > y.fundamental ? DbToGain(-2) : 1.0);
+  return kGainMinus5Db * (0.9 * x.fundamental > y.fundamental ? kGainMinus2Db : 1.0);
 }
 
 void SetSummary(TLPeakSummary* out, const TLSpectralPeak* peaks, const TLCandidateHarmonic& h,
@@ -217,7 +222,7 @@ double TLAcceptanceThreshold(const TLHarmonicCandidate& c, const TLFrameCandidat
     const float distance = std::fabs(y.harmonics[0].pitch - c.harmonics[0].pitch);
     if (distance < 2.0f / 3.0f || distance >= 2.0f) continue;
     if (std::fabs(y.fundamental - c.fundamental) < 5.0f) continue;
-    b = std::max(b, DbToGain(-20) * SumAmplitudes(y));
+    b = std::max(b, kGainMinus20Db * SumAmplitudes(y));
   }
   const double lowFloor = c.fundamental < 125.0f ? 80.0 : 36.0;
   double floor = lowFloor;
@@ -233,7 +238,7 @@ double TLResidualStrength(const TLAnalysisSettings& settings, const TLHarmonicCa
                           const TLFrameCandidate* accepted, int32_t acceptedCount) {
   double residual[kN];
   double held[kN];
-  const double heldGain = x.continuity > 1 ? DbToGain(-2) : kTLGainMinus3Db;
+  const double heldGain = x.continuity > 1 ? kGainMinus2Db : kTLGainMinus3Db;
   for (int k = 0; k < kN; ++k) {
     residual[k] = x.harmonics[k].amplitude;
     held[k] = x.envelope[k] * heldGain;
@@ -312,8 +317,8 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
     const double s = c.score;
     bool take = s > best;
     if (!take && polyphonic) {
-      if (s <= DbToGain(-20) * best) continue;
-      if (c.fundamental < 650.0f && s <= DbToGain(-10) * best && c.continuity < TLFramesRounded(0.15))
+      if (s <= kGainMinus20Db * best) continue;
+      if (c.fundamental < 650.0f && s <= kGainMinus10Db * best && c.continuity < TLFramesRounded(0.15))
         continue;
       bool weighScore = true;
       if (c.tightContinuity >= TLFramesRounded(0.07)) {

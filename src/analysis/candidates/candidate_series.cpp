@@ -15,6 +15,7 @@
 #include "analysis/candidates/amplitude_sharing.h"
 #include "analysis/candidates/candidate_peaks.h"
 #include "analysis/candidates/candidate_pitch.h"
+#include "analysis/candidates/candidate_simd.h"
 #include "analysis/candidates/harmonic_fit.h"
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
@@ -67,18 +68,6 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   *superset = false;
   for (int i = 0; i < span; ++i) {
     const int32_t mine = c.harmonics[i].peak;
-    if (mine >= 0 && newPeaks[i] != mine) return false;
-    if (mine < 0 && newPeaks[i] >= 0) *superset = true;
-  }
-  return true;
-}
-
-// Compatible on the packed peaks of a candidate.
-bool Compatible(const TLSeriesPeaks& c, const int32_t newPeaks[kN], int newCount, bool* superset) {
-  const int span = std::max<int>(std::min<int>(c.harmonicCount, kN), newCount);
-  *superset = false;
-  for (int i = 0; i < span; ++i) {
-    const int32_t mine = c.peak[i];
     if (mine >= 0 && newPeaks[i] != mine) return false;
     if (mine < 0 && newPeaks[i] >= 0) *superset = true;
   }
@@ -210,11 +199,17 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
   };
 
   const bool mirrored = cache != nullptr && cache->Mirrors(ctx);
+  int16_t packedPeaks[kN];
+  if (mirrored) {
+    for (int k = 0; k < kN; ++k) packedPeaks[k] = static_cast<int16_t>(match.peak[k]);
+  }
   int32_t target = -1;
   for (int32_t i = ws.candidateCount - 1; i >= 0; --i) {
     bool superset = false;
-    if (mirrored ? !Compatible(cache->series[i], match.peak, match.count, &superset)
-                 : !Compatible(ws.candidates[i], match.peak, match.count, &superset)) {
+    if (mirrored) {
+      i = TLPrecedingCompatibleSeries(cache->series.data(), i, packedPeaks, match.count, &superset);
+      if (i < 0) break;
+    } else if (!Compatible(ws.candidates[i], match.peak, match.count, &superset)) {
       continue;
     }
     const TLHarmonicCandidate& c = ws.candidates[i];
