@@ -62,7 +62,7 @@ const char* GlyphLabel(const std::string& glyph) {
       {"natural", "\xe2\x99\xae"},
       {"sharp", "\xe2\x99\xaf"},
       {"flat", "\xe2\x99\xad"},
-      {"palettechange1", "1"},
+      {"palettechange1", "\xc2\xab"},
       {"palettechange_next", "\xc2\xbb"},
       {"crotchet", "\xe2\x99\xa9"},
       {"minim", "1/2"},
@@ -220,6 +220,15 @@ void PressView(int index) {
   Btn_Release(g_KeypadWindow, b.left + 1, b.top + 1);
 }
 
+// `windowDidMove:` and `windowDidResize:`: the palette keeps its offset from the nearest corner,
+// which the settings store.
+void KeepPlacement() {
+  Palette_NoteMoved(&g_KeypadDock);
+  g_ShellSettings.paletteXOffset = g_KeypadDock.x;
+  g_ShellSettings.paletteYOffset = g_KeypadDock.y;
+  g_ShellSettings.paletteAnchor = g_KeypadDock.corner;
+}
+
 }  // namespace
 
 void Keypad_InstallHooks(EngineHooks* hooks) {
@@ -244,6 +253,7 @@ void Keypad_CreateWindow() {
   spec.titleBar = kTitleBar;
   spec.toolPanel = true;
   spec.draw = Keypad_DrawWindow;
+  spec.controller.windowDidMove = KeepPlacement;
   const HWND window = Window_Create(spec);
   if (window == 0) {
     g_WindowsBeingCreated = false;

@@ -37,6 +37,13 @@
 #     the tracks' sheets (time signature, key signature, transpose, add bars) on the bundled tune,
 #     each answered through its widgets and pictured (OUT_DIR keeps the pictures); the tune's
 #     tracks take the metre and the transposition.
+#   keypad: the score made from the bundled tune (four quarters C4 E4 G4 C5) with the keypad
+#     palette beside it: the caret put on the first note lights the crotchet; the quaver clicked on
+#     the palette makes it an eighth, lit in its place, and the exported MusicXML starts with an
+#     eighth C; the layout toggle switches to the numeric keypad's pages, where the keypad's keys
+#     press the cells in their place (the computer's keypad / the staccato, which the exported note
+#     then has); View > Keypad hides the palette and shows it again; screenshots of the score
+#     window with the crotchet lit and of both layouts (OUT_DIR keeps them).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -495,6 +502,61 @@ SCRIPT
         fail "the screenshot $shot shows no text"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  keypad)
+    "$bin/audio_to_score" "$source/examples/little-tune.wav" --opt "$home/tune.opt" >/dev/null ||
+      fail "the tune's score was not made"
+    # The first note is the fifth item of the page (after the instrument name, clef, key and time).
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+dump keypad
+key Tab
+key Tab
+key Tab
+key Tab
+dump keypad
+screenshot score $home/keypad_score.png
+screenshot keypad $home/keypad_crotchet.png
+keypad press quaver
+dump keypad
+screenshot keypad $home/keypad_wide.png
+panel $home/eighth.xml
+menu menuFileSaveAsXML:
+keypad press layout
+key KP_Divide
+dump keypad
+screenshot keypad $home/keypad_numeric.png
+panel $home/staccato.xml
+menu menuFileSaveAsXML:
+keypad hide
+keypad show
+dump keypad
+answer No
+quit
+SCRIPT
+    run_script 60
+    dumps=$(grep -E '^(shown|size|layout|page|voice|lit|on):' <<<"$out" | tr '\n' ';')
+    expected="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit:;on: voice1;"
+    expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 0(crotchet);on: voice1 crotchet;"
+    expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 1(quaver) 63(nobeam);"
+    expected+="on: voice1 quaver nobeam;"
+    # The numeric layout's first page has no beam cell: the no-beam code is lit without a cell on.
+    for shown in 1 2; do
+      expected+="shown: yes;size: 112x189;layout: numeric;page: 1;voice: 1;lit: 1(quaver) 8(staccato) 63(nobeam);"
+      expected+="on: tab1 voice1 staccato quaver;"
+    done
+    [ "$dumps" = "$expected" ] || fail "the keypad showed: $dumps"
+    notes() { grep -oE '<step>[A-G]</step>|<alter>-?[0-9]</alter>|<type>[a-z0-9]+</type>' "$1" | sed -E 's/<[^>]*>//g' | tr '\n' ' '; }
+    [ "$(notes "$home/eighth.xml")" = "C eighth E quarter G quarter C quarter eighth " ] ||
+      fail "not an eighth C first: $(notes "$home/eighth.xml")"
+    [ "$(notes "$home/staccato.xml")" = "$(notes "$home/eighth.xml")" ] || fail "the staccato changed the notes"
+    [ "$(grep -c '<staccato/>' "$home/staccato.xml")" = 1 ] || fail "not one staccato note"
+    "$bin/png_check" "$home/keypad_wide.png" 336 112 0 || fail "the wide keypad is not pictured"
+    "$bin/png_check" "$home/keypad_numeric.png" 112 189 0 || fail "the numeric keypad is not pictured"
+    "$bin/png_check" "$home/keypad_score.png" 600 400 0 || fail "the score window is not pictured"
+    cmp -s "$home/keypad_wide.png" "$home/keypad_numeric.png" && fail "the two layouts look the same"
+    cmp -s "$home/keypad_wide.png" "$home/keypad_crotchet.png" && fail "the quaver clicked is not shown"
+    [ -z "${4:-}" ] || cp "$home"/keypad_*.png "$4/"
     ;;
   *)
     fail "unknown case $case"
