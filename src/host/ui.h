@@ -52,7 +52,8 @@ struct ViewArea {
 
 // What a window's title bar offers: the Window menu's miniaturise and zoom, and the View menu's
 // full screen (entered when the window is not full screen, else left).
-enum class WindowCommand { Miniaturize, Zoom, FullScreen };
+// PresentationOn and PresentationOff: full screen with a blank pointer, and back.
+enum class WindowCommand { Miniaturize, Zoom, FullScreen, PresentationOn, PresentationOff };
 // The frame of a window that lays out parts of its content view itself (the main window): named
 // areas (its child windows' parts and its scrollers, named after their outlets), each with its
 // rectangle in the content view (y downwards, pixels) and whether it is shown, and its toolbars'

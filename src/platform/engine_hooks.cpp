@@ -156,6 +156,8 @@ constexpr EngineHooks kDefaults = {
     .keypadResizeWindow = [](bool) {},
     .keypadWideLayoutSetting = [] { return true; },
     .setKeypadWideLayoutSetting = [](bool) {},
+    .selectionChanged = NoCall,
+    .setPresentation = [](bool) {},
 };
 
 }  // namespace

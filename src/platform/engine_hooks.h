@@ -256,6 +256,15 @@ struct EngineHooks {
   void (*keypadResizeWindow)(bool wide);
   bool (*keypadWideLayoutSetting)();
   void (*setKeypadWideLayoutSetting)(bool on);
+
+  // ---- Score mouse editing (score), telling the keypad palette (shell). selectionChanged runs
+  // after a click or a rubber band changed the caret, the multi-selection or the selected heads
+  // (`g_ScoreCaretState`, `g_HeadFlags`), so the keypad lights the values of the selection; the
+  // default does nothing.
+  void (*selectionChanged)();
+  // setPresentation shows the score window full screen with a blank pointer (true) or puts the
+  // window and the pointer back (false), for performance mode; the default does nothing.
+  void (*setPresentation)(bool on);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -67,7 +67,7 @@ bool EscapePressed() {
     state.selectionCount = 0;
   }
   if (state.caret != -1) {
-    InvalidateObjectExtent(state.caret);
+    InvalidateItemExtent(state.caret);
     state.caret = -1;
   }
   g_KeypadState.noteEntryArmed = false;

@@ -130,7 +130,7 @@ void EscapeCellClicked(bool foundLit) {
   std::memset(g_KeypadLitCodes, 0, sizeof g_KeypadLitCodes);
   if (!foundLit) {
     if (g_ScoreCaretState.caret != -1) {
-      InvalidateObjectExtent(g_ScoreCaretState.caret);
+      InvalidateItemExtent(g_ScoreCaretState.caret);
       g_ScoreCaretState.caret = -1;
     }
     g_KeypadState.noteEntryArmed = false;

@@ -82,14 +82,6 @@ std::u16string StringOf(int id) {
 
 bool NothingChosen() { return g_ScoreCaretState.caret < 0 && g_ScoreCaretState.selectionCount <= 0; }
 
-// Loads `item` as the caret item with the hovered item set to it for the loading.
-void LoadItemAsCaret(int item) {
-  const int32_t hovered = g_ScoreHover.item;
-  g_ScoreHover.item = item;
-  LoadCaretObject(true);
-  g_ScoreHover.item = hovered;
-}
-
 // Loads the lowest selected item (or the caret item) and returns its copy, the caret note that
 // the attach operations read; null when it is not on the page.
 const uint8_t* LoadTarget() {

@@ -115,6 +115,11 @@ extern ScoreZoomState g_ScoreZoom;
 // keypad voice, pointer, current staff row and its per-kind template buffers.
 extern ScoreEditorState g_ScoreEditor;
 
+// ---- Mouse editing (score_mouse_editing.cpp; type in score_mouse_editing.h)
+// The caret's redraw box, the rubber band and the hand scroll of the score window.
+struct ScoreMouseState;
+extern ScoreMouseState g_ScoreMouse;
+
 // ---- Staff respelling (staff_respelling.cpp)
 // The rewrite-notes option: when set, clef, key and instrument changes rewrite the following
 // notes and the editor recomputes stem directions. Set at start.

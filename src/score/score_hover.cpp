@@ -36,7 +36,7 @@ int32_t FindHoveredItem(const ScorePageBoxes& boxes, double x, double y) {
   for (int i = 0; i < boxes.count && i < kMaxObjectBoxes; ++i) {
     const ObjectBox& b = boxes.boxes[i];
     if (b.staffSlot == 0) continue;  // the base staff's items are never hovered
-    if (x < b.left || x > b.right || y > b.top || y < b.bottom) continue;
+    if (x < b.left || x > b.right || y < b.top || y > b.bottom) continue;
     const double distance = std::fabs(x - (b.left + b.right) / 2.0) + std::fabs(y - (b.top + b.bottom) / 2.0);
     if (best < 0 || distance < bestDistance) {
       best = i;
@@ -75,7 +75,7 @@ void UpdateScoreHover(int forced, int) {
   double x = 0, y = 0;
   if (PointerInDocument(&x, &y)) {
     const int row = FindHoveredStaffRow(g_ScoreStaffRows, y, GetHoveredStaffRow(), g_ScoreZoom.stripHeight);
-    const int32_t item = FindHoveredItem(g_ScorePageBoxes, x, y);
+    const int32_t item = FindHoveredItem(g_ScorePageBoxes, x, -y);
     if (row != GetHoveredStaffRow() || item != g_ScoreHover.item) {
       SetHoveredStaffRow(row);
       g_ScoreHover.item = item;
@@ -83,8 +83,8 @@ void UpdateScoreHover(int forced, int) {
         const ObjectBox& b = g_ScorePageBoxes.boxes[item];
         g_ScoreHover.boxLeft = b.left - 2;
         g_ScoreHover.boxRight = b.right + 2;
-        g_ScoreHover.boxTop = b.top + 2;
-        g_ScoreHover.boxBottom = b.bottom - 2;
+        g_ScoreHover.boxTop = b.top - 2;
+        g_ScoreHover.boxBottom = b.bottom + 2;
       } else {
         g_ScoreHover.boxLeft = g_ScoreHover.boxRight = g_ScoreHover.boxTop = g_ScoreHover.boxBottom = -1;
       }

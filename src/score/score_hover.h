@@ -18,9 +18,10 @@ struct ScoreHoverState {
   bool running = false;
 };
 
-// The item whose box holds the document point (x, y; y upwards), skipping the base staff's
-// (slot 0): of several, the one whose box centre is nearest by the sum of the horizontal and
-// vertical distances; the earlier wins a tie. -1 for none.
+// The item whose box holds the document point (x, y; y downwards, as the page drawing stores the
+// item boxes), skipping the base staff's (slot 0): of several, the one whose box centre is
+// nearest by the sum of the horizontal and vertical distances; the earlier wins a tie. -1 for
+// none.
 int32_t FindHoveredItem(const ScorePageBoxes& boxes, double x, double y);
 // The staff row under the document height y: the row whose middle is nearest, among those within
 // 12 units (every row when an image strip `stripHeight` is reserved); a remembered row within

@@ -26,6 +26,7 @@
 #include "score/keypad_editing.h"
 #include "score/page_item_object.h"
 #include "score/page_items.h"
+#include "score/performance_mode.h"
 #include "score/placement_mode.h"
 #include "score/score_clipboard.h"
 #include "score/score_create_commands.h"
@@ -52,19 +53,6 @@ constexpr int kKeyCommand = 55;
 
 bool PerformanceMode() { return g_ScoreViewFacts.performanceMode; }
 bool ConditionL() { return g_ScoreEditLocked || PerformanceMode() || g_ScorePageFacts.pagesBeingRead; }
-
-bool LoadItem(int item) {
-  const int32_t hovered = g_ScoreHover.item;
-  g_ScoreHover.item = item;
-  const bool loaded = LoadCaretObject(true);
-  g_ScoreHover.item = hovered;
-  return loaded;
-}
-
-void SelectOnlyHead(int head) {
-  std::fill(g_HeadFlags, g_HeadFlags + kHeadFlagCount, uint8_t{0});
-  if (head >= 0 && head < kHeadFlagCount) g_HeadFlags[head] = 1;
-}
 
 bool CaretIsTab() {
   const int caret = g_ScoreCaretState.caret;
@@ -146,17 +134,26 @@ bool Escape() {
 bool FirstOrLastPage(bool last) {
   if (g_ScorePageCount <= 0) return true;
   const int page = last ? g_ScorePageCount : 1;
-  if (page != g_ScoreCurrentPage) GoToScorePage(page, false, true, false);
+  if (page != g_ScoreCurrentPage) {
+    GoToScorePage(page, false, true, false);
+    if (PerformanceMode()) PerformancePageChange(last ? -1 : 1);
+  }
   return true;
 }
 
+// In performance mode the page keys step through the screens of the page first, then enter the
+// next page at its first screen or the previous page at its last.
 bool NextOrPreviousPage(bool next) {
   if (!PerformanceMode()) {
     g_EngineHooks.pageScoreView(next ? 1 : -1);
     return true;
   }
+  if (ShowPerformanceScreen(next ? 2 : -2)) return true;
   const int page = g_ScoreCurrentPage + (next ? 1 : -1);
-  if (page >= 1 && page <= g_ScorePageCount) GoToScorePage(page, false, true, false);
+  if (page >= 1 && page <= g_ScorePageCount) {
+    GoToScorePage(page, false, true, false);
+    PerformancePageChange(next ? 1 : -1);
+  }
   return true;
 }
 
@@ -270,7 +267,7 @@ bool HeadCommand(int code) {
       SelectOnlyHead(last < 0 || last >= heads - 1 ? 0 : last + 1);
     }
   }
-  if (g_ScoreCaretState.selectionCount < 2) InvalidateObjectExtent(g_ScoreCaretState.caret);
+  if (g_ScoreCaretState.selectionCount < 2) InvalidateItemExtent(g_ScoreCaretState.caret);
   return true;
 }
 
@@ -292,7 +289,7 @@ bool IsBarOrTime(const uint8_t* object) { return (object[0] & 7) == 0 || (object
 void CaretFinish(int item) {
   ScoreCaretState& state = g_ScoreCaretState;
   state.selectionCount = 0;
-  LoadItem(item);
+  LoadItemAsCaret(item);
   state.caret = item;
   const uint8_t* object = PageItemObject(item);
   if (object == nullptr) return;
@@ -305,7 +302,7 @@ void CaretFinish(int item) {
   } else if (kind == 6) {
     g_ScoreEditor.keypadVoice = object[2] >> 6;
   }
-  InvalidateObjectExtent(item);
+  InvalidateItemExtent(item);
 }
 
 // Caret and range moves over the items of the page.
@@ -339,7 +336,7 @@ bool Navigate(int code) {
   auto giveUp = [&]() {
     if (!hadSelection) {
       state.caret = savedCaret;
-      if (savedCaret >= 0 && savedCaret < count) LoadItem(savedCaret);
+      if (savedCaret >= 0 && savedCaret < count) LoadItemAsCaret(savedCaret);
     }
     return true;
   };
@@ -360,7 +357,7 @@ bool Navigate(int code) {
     } else {
       lo = candidate;
     }
-    if (!LoadItem(candidate)) return giveUp();
+    if (!LoadItemAsCaret(candidate)) return giveUp();
     const uint8_t* object = PageItemObject(candidate);
     const ItemClass kind = Classify(object, candidate);
     const bool take = kind == ItemClass::kOrdinary;
@@ -391,7 +388,7 @@ bool Navigate(int code) {
     state.selectionCount = 0;
     for (int i = lo; i <= hi && state.selectionCount < kScoreSelectionMax; ++i) {
       const uint8_t* object = PageItemObject(i);
-      if (object == nullptr || !LoadItem(i)) break;
+      if (object == nullptr || !LoadItemAsCaret(i)) break;
       if (object[0] == 0x87 || Classify(object, i) != ItemClass::kOrdinary || IsBarOrTime(object)) continue;
       state.selection[state.selectionCount++] = static_cast<int16_t>(i);
     }
@@ -457,7 +454,7 @@ bool HandleScoreKey(int code) {
   const bool result = ScoreKeyCommand(code);
   if (code == kCut && hadItems && !ConditionL()) {
     if (state.selectionCount > 0) {
-      LoadItem(g_ScoreHover.item);
+      LoadItemAsCaret(g_ScoreHover.item);
       HandleScoreKey(kDelete);
     } else {
       ScoreKeyCommand(kDelete);

@@ -5,6 +5,7 @@
 #include "score/keypad_buttons.h"
 #include "score/keypad_editing.h"
 #include "score/keypad_palette.h"
+#include "score/performance_mode.h"
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
 #include "score/score_closing.h"
@@ -13,6 +14,8 @@
 #include "score/score_find_replace.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_item_drag.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/score_window_state.h"
@@ -30,6 +33,9 @@ void ResetScoreGlobals() {
   ResetInstrumentNameListsForTests();
   ResetScoreEditorForTests();
   ResetScoreCreateForTests();
+  ResetScoreMouseForTests();
+  ResetScoreItemDragForTests();
+  ResetPerformanceModeForTests();
   ResetFindPosition();
   g_FindFromStart = false;
   ClearScoreClipboard();

@@ -54,8 +54,8 @@ void SetHoveredStaffRow(int row);
 // The upward document y of staff position 0 (or of a TAB staff's lowest string) of staff `slot`
 // drawn at the hovered row; 0 when no row is hovered.
 int StaffPositionBase(int slot);
-// The staff position (0-32) or TAB string (-1 to the string count) under window y, on staff
-// slot + offset drawn at the hovered row + offset.
+// The staff position (0-32) or TAB string (-1 to the string count) under the mouse record's y (window units,
+// upwards), on staff slot + offset drawn at the hovered row + offset.
 int PointerToStaffPosition(int windowY, int slot, int offset);
 // The index of the chord's head at the staff position (or string) under window y; -1 for none
 // and for a chord without heads. `chord` points at the chord object.

@@ -115,7 +115,9 @@ int PositionAt(const StaffFacts& f, int y) {
   return best;
 }
 
-int UpwardDocY(int windowY) { return static_cast<int>(-ScreenToDocY(windowY)); }
+// The mouse record's y runs upwards from the top of the page area (a negated view y), so the
+// view y that `ScreenToDocY` takes is its negation.
+int UpwardDocY(int windowY) { return static_cast<int>(ScreenToDocY(-windowY)); }
 
 int HeadValue(const StaffFacts& f, std::uint8_t head) { return f.tab ? head >> 5 : head & 0x1F; }
 

@@ -857,3 +857,11 @@ void DeleteObjectInAllStaves() {
     if (at >= 0) RemoveObjectFromStaff(s, at, s);
   }
 }
+
+bool LoadItemAsCaret(int32_t item) {
+  const int32_t hovered = g_ScoreHover.item;
+  g_ScoreHover.item = item;
+  const bool loaded = LoadCaretObject(true);
+  g_ScoreHover.item = hovered;
+  return loaded;
+}

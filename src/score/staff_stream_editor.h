@@ -31,6 +31,9 @@
 // follows: edit length 0, the chord and rest templates take the keypad voice (unless
 // `keepVoice`) and the caret box becomes the pointer. True when a caret was placed.
 bool LoadCaretObject(bool keepVoice);
+// `LoadCaretObject` (keeping the voice) with item `item` as the hovered item for the loading;
+// the hovered item is put back afterwards.
+bool LoadItemAsCaret(int32_t item);
 
 // `WriteEditedObject`, and for a clef or key signature while `g_RewriteNotes` is set, the
 // following equal clefs or key signatures of the staff change with it.

@@ -82,6 +82,7 @@ MenuState Shell_ReadMenuState() {
   // The two document windows are never shown together; the score window wins.
   if (state.scoreShown) state.waveShown = false;
 
+  state.performanceMode = g_ScoreViewFacts.performanceMode;
   state.keypadShown = g_ShellSettings.viewPalette;
   state.fullDetail = g_ShellSettings.viewFullDetail;
   state.badTiming = g_ShellSettings.showBadTiming;

@@ -22,8 +22,10 @@
 #include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "shell/app_delegate.h"
@@ -289,6 +291,7 @@ void Shell_InstallWindowHooks() {
   hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
   hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
   hooks.showScorePage = [](int page) { GoToScorePage(page, false, true, false); };
+  hooks.scoreMouseDown = HandleScoreMouseDown;
 }
 
 namespace {
@@ -549,6 +552,8 @@ void MainWindow_ContentResized(int width, int height) {
   g_Main.contentWidth = width;
   g_Main.contentHeight = height;
   MainWindow_AdjustChildrenToFit();
+  // Performance mode's screens follow the window that grew to the whole screen.
+  if (g_ScoreViewFacts.performanceMode) FitPerformanceScreen(1);
 }
 
 void MainWindow_ToolbarItemPressed(const std::string& toolbar, const std::string& identifier) {

@@ -48,6 +48,7 @@
 #include "render/score_printing.h"
 #include "render/score_zoom.h"
 #include "score/keypad_palette.h"
+#include "score/performance_mode.h"
 #include "score/placement_mode.h"
 #include "score/score_closing.h"
 #include "score/score_create_commands.h"
@@ -56,6 +57,7 @@
 #include "score/score_globals.h"
 #include "score/score_key_dispatch.h"
 #include "score/score_notes_commands.h"
+#include "score/score_view.h"
 #include "score/score_zoom_state.h"
 #include "shell/create_score_command.h"
 #include "shell/document.h"
@@ -276,7 +278,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuViewZoomOut:"] = [](MenuTarget t) {
       if (t != MenuTarget::kNone) Window_ZoomBy(ShownWindow(t), 1 / kZoomStep);
     };
-    a["menuViewPerformanceMode:"] = [](MenuTarget) { NotBuilt("EnterPerformanceMode"); };
+    a["menuViewPerformanceMode:"] = [](MenuTarget) {
+      if (g_ScoreViewFacts.performanceMode) {
+        LeavePerformanceMode();
+      } else {
+        EnterPerformanceMode();
+      }
+    };
     a["menuNotesTranspose:"] = [](MenuTarget t) {
       if (t == MenuTarget::kNone || TLIsInputBusy()) return;
       TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;

@@ -10,10 +10,14 @@
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
+#include "score/page_item_object.h"
+#include "score/performance_mode.h"
 #include "score/placement_mode.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
+#include "score/score_object.h"
 #include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "score/score_window_state.h"
@@ -231,6 +235,39 @@ std::string Shell_DumpScoreWindow() {
           std::to_string(g_OutputScroll.maxScrollX) + "," + std::to_string(g_OutputScroll.maxScrollY) + "\n";
   // The placing pointer: a created object waits for the click that places it.
   text += std::string("placing: ") + (g_PlacementMode ? "yes" : "no") + "\n";
+  text += std::string("performance: ") + (g_ScoreViewFacts.performanceMode ? "on" : "off");
+  if (g_ScoreViewFacts.performanceMode) {
+    const PerfScreen& screen = g_PerfScreens[g_PerfScreenIndex];
+    text += ", screen " + std::to_string(g_PerfScreenIndex + 1) + " of " + std::to_string(g_PerfScreenCount) +
+            " (staves " + std::to_string(screen.firstStaff + 1) + "-" + std::to_string(screen.lastStaff + 1) +
+            ")";
+  }
+  text += "\n";
+  text += "pointer: item " + std::to_string(g_ScoreHover.item) + ", staff row " +
+          std::to_string(GetHoveredStaffRow()) + (g_ScoreEditLocked ? ", editing locked" : "") + "\n";
+  // The page's items, each with its object; the caret item and the selected ones marked.
+  const ScoreCaretState& s = g_ScoreCaretState;
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
+    const uint8_t* object = PageItemObject(i);
+    if (object == nullptr) continue;
+    const bool selected =
+        std::find(s.selection, s.selection + s.selectionCount, i) != s.selection + s.selectionCount;
+    // The item's box: left, top, right, bottom in document units, y downwards.
+    const ObjectBox& b = g_ScorePageBoxes.boxes[i];
+    text += std::string(i == s.caret ? "caret "
+                        : selected   ? "selected "
+                                     : "") +
+            "item " + std::to_string(i) + " [" + std::to_string(b.left) + "," + std::to_string(b.top) + " " +
+            std::to_string(b.right) + "," + std::to_string(b.bottom) +
+            "]: " + DescribeScoreObject(object, ScoreObjectLength(object), g_ScoreStreamVersion);
+    if (i == s.caret && (object[0] & 7) == 4) {
+      text += "; selected heads";
+      for (int h = 0; h < (object[0] >> 3) && h < kHeadFlagCount; ++h) {
+        if (g_HeadFlags[h] != 0) text += " " + std::to_string(h);
+      }
+    }
+    text += "\n";
+  }
   return text;
 }
 

@@ -14,12 +14,8 @@ void Log(const std::string& call) { TLStandInLogCall(call.c_str()); }
 
 }  // namespace
 
-void InvalidateSelectionArea() { Log("InvalidateSelectionArea()"); }
-void InvalidateObjectExtent(int32_t item) { Log("InvalidateObjectExtent(" + std::to_string(item) + ")"); }
-void LeavePerformanceMode() { Log("LeavePerformanceMode()"); }
 
 // What the score dialogs read and store of the caret object: none; a stored text is noted.
-const uint8_t* ScoreCaretObject(int*) { return nullptr; }
 bool GetTextItemText(std::u16string*) { return false; }
 bool StoreTextItem(const char16_t* text, int style, bool replacing) {
   std::string units;

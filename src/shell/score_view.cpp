@@ -95,7 +95,7 @@ void OutputView_MouseUp(bool option) {
       g_ScoreCaretState.selectionCount = 0;
     }
     if (g_ScoreCaretState.caret != -1) {
-      InvalidateObjectExtent(g_ScoreCaretState.caret);
+      InvalidateItemExtent(g_ScoreCaretState.caret);
       g_ScoreCaretState.caret = -1;
     }
   }

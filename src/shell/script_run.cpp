@@ -155,9 +155,78 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   return "";
 }
 
+// The modifier keys named after a pointer action ("shift", "ctrl" for Command, "alt" for Option,
+// "super" for Control), as engine key codes; false when a word is not one of them.
+bool ParseModifiers(std::istringstream& words, std::vector<int>* keys) {
+  for (std::string word; words >> word;) {
+    if (word == "shift") {
+      keys->push_back(kKeyShift);
+    } else if (word == "ctrl") {
+      keys->push_back(kKeyCommand);
+    } else if (word == "alt") {
+      keys->push_back(kKeyOption);
+    } else if (word == "super") {
+      keys->push_back(kKeyControl);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Holds(const std::vector<int>& keys, int key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The score view's pointer actions, as a person's hand makes them, with the modifier keys held:
+// `click score X Y [MODS]`, `doubleclick score X Y [MODS]` (the pointer comes to the point, the
+// button goes down and up), `drag score X1 Y1 X2 Y2 [MODS]` (down at the first point, moved in
+// steps to the second, held there while the drag's ticks run, released). View coordinates, y
+// downwards. Empty when it was made; otherwise why not.
+std::string PointerOnScore(const std::string& action, const std::string& argument) {
+  std::istringstream words(argument);
+  std::string window;
+  int x = 0, y = 0, x2 = 0, y2 = 0;
+  words >> window >> x >> y;
+  if (action == "drag") words >> x2 >> y2;
+  std::vector<int> keys;
+  if (words.fail()) return "not a pointer action: " + argument;
+  if (!ParseModifiers(words, &keys)) return "not a modifier in: " + argument;
+  if (window != "score") return "no pointer actions in the window " + window;
+  if (!Window_IsVisible(g_OutputWindow)) return "the score window is not shown";
+  const bool option = Holds(keys, kKeyOption), control = Holds(keys, kKeyControl);
+  for (int key : keys) Key_SetState(key, true);
+  OutputView_MouseMoved(x, y);
+  if (action == "doubleclick") {
+    OutputView_MouseDown(x, y, false, false, option, control);
+    OutputView_MouseUp(option);
+    OutputView_MouseDown(x, y, false, true, option, control);
+    OutputView_MouseUp(option);
+  } else if (action == "drag") {
+    OutputView_MouseDown(x, y, false, false, option, control);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+      OutputView_MouseMoved(x + (x2 - x) * i / kSteps, y + (y2 - y) * i / kSteps);
+      Settle(0);
+    }
+    Settle(600);  // held still while the drag's timer ticks
+    OutputView_MouseUp(option);
+  } else {
+    OutputView_MouseDown(x, y, false, false, option, control);
+    OutputView_MouseUp(option);
+  }
+  for (int key : keys) Key_SetState(key, false);
+  return "";
+}
+
 // `point WINDOW X Y`: the pointer moved to (X, Y) of the main window's content ("main" or
-// "waveview"), as the null events that follow it see it.
+// "waveview") or of the score view ("score"), as the null events that follow it see it.
 std::string PointInWindow(const std::string& window, int x, int y) {
+  if (window == "score") {
+    if (!Window_IsVisible(g_OutputWindow)) return "the score window is not shown";
+    OutputView_MouseMoved(x, y);
+    return "";
+  }
   if (window != "main" && window != "waveview") return "no pointer tracking in the window " + window;
   const HWND handle = WindowNamed(window);
   if (handle == 0 || !Window_IsVisible(handle)) return "the " + window + " window is not shown";
@@ -425,6 +494,10 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
         default:
           break;
       }
+    } else if ((action == "click" || action == "doubleclick" || action == "drag") &&
+               argument.rfind("score ", 0) == 0) {
+      const std::string refused = PointerOnScore(action, argument);
+      if (!refused.empty()) fail(refused.c_str());
     } else if (int x = 0, y = 0, end = 0; action == "click" &&
                                           std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
                                           static_cast<std::size_t>(end) == argument.size()) {

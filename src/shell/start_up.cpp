@@ -22,6 +22,7 @@
 #include "editing/time_selection.h"
 #include "export/score_playback.h"
 #include "export/track_midi_export.h"
+#include "host/ui.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -32,6 +33,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/tasks.h"
+#include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_names.h"
@@ -43,6 +45,7 @@
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
+#include "score/keypad_palette.h"
 #include "score/object_templates.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -56,6 +59,7 @@
 #include "shell/idle_timer.h"
 #include "shell/keypad_window.h"
 #include "shell/main_window.h"
+#include "shell/main_window_layout.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/score_window_strip.h"
@@ -290,6 +294,20 @@ void Shell_InstallEngineHooks() {
     } else {
       OutputWindow_PageUpV();
     }
+  };
+
+  // Score mouse editing: the keypad palette lights the selection's values.
+  g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;
+  // Performance mode: the main window that holds the score view full screen, the pointer blank.
+  g_EngineHooks.setPresentation = [](bool on) {
+    // The sidebar folds away so that the score takes the window's width, and comes back after.
+    static int32_t sidebarBefore = kSidebarStartWidth;
+    if (on) sidebarBefore = SidebarWidth;
+    SidebarWidth = on ? 0 : sidebarBefore;
+    MainWindow_AdjustChildrenToFit();
+    if (Window_Find(g_WaveWindow) == nullptr) return;
+    host::ui::PerformWindowCommand(g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn
+                                                    : host::ui::WindowCommand::PresentationOff);
   };
 }
 

@@ -38,12 +38,17 @@
 #     each answered through its widgets and pictured (OUT_DIR keeps the pictures); the tune's
 #     tracks take the metre and the transposition.
 #   keypad: the score made from the bundled tune (four quarters C4 E4 G4 C5) with the keypad
-#     palette beside it: the caret put on the first note lights the crotchet; the quaver clicked on
+#     palette beside it: a click on the first notehead lights the crotchet; the quaver clicked on
 #     the palette makes it an eighth, lit in its place, and the exported MusicXML starts with an
 #     eighth C; the layout toggle switches to the numeric keypad's pages, where the keypad's keys
 #     press the cells in their place (the computer's keypad / the staccato, which the exported note
 #     then has); View > Keypad hides the palette and shows it again; screenshots of the score
 #     window with the crotchet lit and of both layouts (OUT_DIR keeps them).
+#   score-pointer: the score made from the bundled tune (C4 E4 G4 C5) edited by hand: its first
+#     notehead clicked, dragged up a third, a crescendo created on it and its end dragged longer;
+#     performance mode entered, paged and left by a click; `dump score` after each step, and the
+#     exported MusicXML holds E4 E4 G4 C5 and the longer crescendo; screenshots of the edited
+#     score and of performance mode (OUT_DIR keeps them).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -377,6 +382,57 @@ SCRIPT
     "$bin/png_check" "$home/score_window_created.png" 960 663 0 || fail "the screenshot does not show the window"
     [ -z "${4:-}" ] || cp "$home/score_window_created.png" "$4/"
     ;;
+  score-pointer)
+    "$bin/audio_to_score" "$source/examples/little-tune.wav" --opt "$home/tune.opt" >/dev/null ||
+      fail "no score made from the tune"
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+click score 153 160
+dump score
+drag score 153 160 153 152
+dump score
+menu menuCreateLineCrescendo:
+dump score
+drag score 270 200 330 200
+dump score
+screenshot main $home/score_pointer_edits.png
+menu menuViewPerformanceMode:
+wait
+dump score
+screenshot main $home/performance_mode.png
+key Right
+dump score
+click score 300 300
+dump score
+panel $home/edited.xml
+menu menuFileSaveAsXML:
+answer No
+quit
+SCRIPT
+    run_script 90
+    # The steps' dumps, in order: the caret on the first note with its head selected; the head a
+    # third higher; the crescendo attached as the caret; its end dragged longer; performance mode
+    # on; still on after a page key (the page has one screen, the score one page); off after a click.
+    steps=$(grep -E '^caret item|^performance:' <<<"$out")
+    echo "$steps"
+    grep -qE '^caret item 4 .*: chord quarter .* heads \[17/0\]; selected heads 0$' <<<"$steps" ||
+      fail "the click did not make the first note the caret with its head"
+    grep -qE '^caret item 4 .*: chord quarter .* heads \[19/0\]; selected heads 0$' <<<"$steps" ||
+      fail "the drag did not move the head up a third"
+    grep -qE '^caret item 4 .*: crescendo start 0,5 length 30 end 5' <<<"$steps" ||
+      fail "no crescendo on the note"
+    length=$(sed -nE 's/^caret item 4 .*: crescendo start 0,5 length ([0-9]+) end 5.*/\1/p' <<<"$steps" | tail -1)
+    [ "${length:-0}" -gt 30 ] || fail "the crescendo's end was not dragged longer: ${length:-none}"
+    [ "$(grep -c '^performance: on, screen 1 of 1' <<<"$steps")" = 2 ] || fail "performance mode was not on"
+    [ "$(grep '^performance:' <<<"$steps" | tail -1)" = "performance: off" ] || fail "a click did not leave performance mode"
+    pitches=$(grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>' "$home/edited.xml" | sed -E 's/<[^>]*>//g' | tr -d '\n')
+    [ "$pitches" = E4E4G4C5 ] || fail "the exported notes are not E4 E4 G4 C5: $pitches"
+    grep -q '<wedge type="crescendo"' "$home/edited.xml" || fail "the exported score has no crescendo"
+    for shot in score_pointer_edits performance_mode; do
+      "$bin/png_check" "$home/$shot.png" 300 300 0 || fail "the screenshot $shot is too small"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
   rip)
     printf 'dialog ok\ndrop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
     # Inside the display: the program runs the script while the windows on the display are
@@ -506,20 +562,18 @@ SCRIPT
   keypad)
     "$bin/audio_to_score" "$source/examples/little-tune.wav" --opt "$home/tune.opt" >/dev/null ||
       fail "the tune's score was not made"
-    # The first note is the fifth item of the page (after the instrument name, clef, key and time).
+    # A click on the first notehead makes it the caret.
     cat >"$home/script" <<SCRIPT
 open $home/tune.opt
 dump keypad
-key Tab
-key Tab
-key Tab
-key Tab
+click score 153 160
 dump keypad
 screenshot score $home/keypad_score.png
 screenshot keypad $home/keypad_crotchet.png
 keypad press quaver
 dump keypad
 screenshot keypad $home/keypad_wide.png
+dump score
 panel $home/eighth.xml
 menu menuFileSaveAsXML:
 keypad press layout
@@ -535,7 +589,7 @@ answer No
 quit
 SCRIPT
     run_script 60
-    dumps=$(grep -E '^(shown|size|layout|page|voice|lit|on):' <<<"$out" | tr '\n' ';')
+    dumps=$(sed -n '/^window keypad:/,/^on:/p' <<<"$out" | grep -v '^window keypad:' | tr '\n' ';')
     expected="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit:;on: voice1;"
     expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 0(crotchet);on: voice1 crotchet;"
     expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 1(quaver) 63(nobeam);"
@@ -546,6 +600,7 @@ SCRIPT
       expected+="on: tab1 voice1 staccato quaver;"
     done
     [ "$dumps" = "$expected" ] || fail "the keypad showed: $dumps"
+    grep -qE '^caret item 4 .*: chord eighth .* heads \[17/0\]' <<<"$out" || fail "the caret note is not an eighth"
     notes() { grep -oE '<step>[A-G]</step>|<alter>-?[0-9]</alter>|<type>[a-z0-9]+</type>' "$1" | sed -E 's/<[^>]*>//g' | tr '\n' ' '; }
     [ "$(notes "$home/eighth.xml")" = "C eighth E quarter G quarter C quarter eighth " ] ||
       fail "not an eighth C first: $(notes "$home/eighth.xml")"

@@ -174,11 +174,13 @@ TEST_F(ScoreWindowState, TheHoveredItemIsTheNearestBoxCentreOffTheBaseStaff) {
     int32_t item;
   };
   const Case cases[] = {
-      {"outside every box", {Box(0, 10, 0, -10)}, 20, -5, -1},
-      {"overlapping: the nearer centre", {Box(0, 40, 0, -40), Box(8, 16, -2, -10)}, 10, -6, 1},
-      {"overlapping: the first of equals", {Box(0, 20, 0, -20), Box(0, 20, 0, -20)}, 5, -5, 0},
-      {"the base staff's box is skipped", {Box(8, 12, -4, -8, 0), Box(0, 40, 0, -40)}, 10, -6, 1},
-      {"on the edge counts", {Box(0, 10, 0, -10)}, 10, -10, 0},
+      // Boxes and points with y downwards, as the page drawing stores the item boxes.
+      {"outside every box", {Box(0, 10, 0, 10)}, 20, 5, -1},
+      {"overlapping: the nearer centre", {Box(0, 40, 0, 40), Box(8, 16, 2, 10)}, 10, 6, 1},
+      {"overlapping: the first of equals", {Box(0, 20, 0, 20), Box(0, 20, 0, 20)}, 5, 5, 0},
+      {"the base staff's box is skipped", {Box(8, 12, 4, 8, 0), Box(0, 40, 0, 40)}, 10, 6, 1},
+      {"on the edge counts", {Box(0, 10, 0, 10)}, 10, 10, 0},
+      {"below the box", {Box(0, 10, 0, 10)}, 5, 11, -1},
   };
   for (const Case& c : cases) {
     ScorePageBoxes boxes;
@@ -209,7 +211,7 @@ TEST_F(ScoreWindowState, HoverWaitsForADragUnlessForced) {
   MakeScoreWindow();
   g_ScoreZoom.screenZoom = 1;
   SetViewOrigin(1, 1);  // document units are window units
-  g_ScorePageBoxes.boxes[0] = Box(0, 40, -10, -50);
+  g_ScorePageBoxes.boxes[0] = Box(0, 40, 10, 50);
   g_ScorePageBoxes.count = 1;
   Mouse_StorePosition(20, 20);
   Mouse_SetPointerWindow(g_OutputWindow);

@@ -4,7 +4,41 @@
 namespace host::ui {
 
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command) {
-  if (command == WindowCommand::Miniaturize) {
+  if (command == WindowCommand::PresentationOn || command == WindowCommand::PresentationOff) {
+    const bool on = command == WindowCommand::PresentationOn;
+    // The window also takes its monitor's whole area itself, for displays without a window
+    // manager to honour the full-screen request; its frame is put back when leaving.
+    if (on) {
+      gint frame[4] = {0, 0, 0, 0};
+      gtk_window_get_position(window, &frame[0], &frame[1]);
+      gtk_window_get_size(window, &frame[2], &frame[3]);
+      g_object_set_data_full(G_OBJECT(window), "presentation-frame", g_memdup2(frame, sizeof frame), g_free);
+      GdkRectangle area = {0, 0, 0, 0};
+      GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+      GdkMonitor* monitor = shown != nullptr ? gdk_display_get_monitor_at_window(display, shown)
+                                             : gdk_display_get_primary_monitor(display);
+      if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &area);
+      if (area.width > 0 && area.height > 0) {
+        gtk_window_move(window, area.x, area.y);
+        gtk_window_resize(window, area.width, area.height);
+      }
+      gtk_window_fullscreen(window);
+    } else {
+      gtk_window_unfullscreen(window);
+      if (const auto* frame =
+              static_cast<const gint*>(g_object_get_data(G_OBJECT(window), "presentation-frame"))) {
+        gtk_window_move(window, frame[0], frame[1]);
+        if (frame[2] > 0 && frame[3] > 0) gtk_window_resize(window, frame[2], frame[3]);
+      }
+    }
+    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window))) {
+      GdkCursor* blank =
+          on ? gdk_cursor_new_for_display(gdk_window_get_display(shown), GDK_BLANK_CURSOR) : nullptr;
+      gdk_window_set_cursor(shown, blank);
+      if (blank != nullptr) g_object_unref(blank);
+    }
+  } else if (command == WindowCommand::Miniaturize) {
     gtk_window_iconify(window);
   } else if (command == WindowCommand::FullScreen) {
     GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));

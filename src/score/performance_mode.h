@@ -1,0 +1,40 @@
+// Performance mode: the score window fills the screen, the pointer and the tool windows go, and
+// the current page is shown one screen at a time, each screen a group of whole systems zoomed to
+// fit. The page keys step from screen to screen and from page to page (score_key_dispatch.cpp);
+// Escape or a click in the score view leaves the mode and brings the arrangement back.
+//
+// Global records (performance_mode.cpp, declared here; reset by ResetPerformanceModeForTests
+// through ResetScoreGlobals): `g_PerfScreens`, `g_PerfScreenCount`, `g_PerfScreenIndex` and the
+// state saved on entry. The mode flag is `g_ScoreViewFacts.performanceMode` (score_view.h).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kMaxPerfScreens = 8;
+
+// One screen: the first and last page staff (staff rows of the current page) and its top
+// (document units, y downwards).
+struct PerfScreen {
+  int32_t firstStaff = 0, lastStaff = 0;
+  int32_t top = 0;
+};
+extern PerfScreen g_PerfScreens[kMaxPerfScreens];
+extern int32_t g_PerfScreenCount;
+extern int32_t g_PerfScreenIndex;
+
+void EnterPerformanceMode();
+void LeavePerformanceMode();
+// Fits the zoom to the current page, rebuilds the screens and shows the first (+1) or last (-1).
+int FitPerformanceScreen(int32_t direction);
+// +1 / -1 rebuild the screens and show the first / last; +2 / -2 show the next / previous
+// screen, false when there is none in that direction.
+bool ShowPerformanceScreen(int32_t request);
+// The band of page staff k (document units, y downwards) widened by the items of the page.
+int32_t PageStaffTop(int32_t k);
+int32_t PageStaffBottom(int32_t k);
+// After the key dispatcher changed the page in performance mode: the new page shown from its
+// first (+1) or last (-1) screen.
+void PerformancePageChange(int32_t direction);
+
+void ResetPerformanceModeForTests();
