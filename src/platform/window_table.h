@@ -67,6 +67,8 @@ struct WindowController {
   std::function<void(int keyCode, char16_t character)> viewKeyDown;
   // The user moved or resized the window (the desktop's note of its new frame).
   std::function<void()> windowDidMove;
+  // The tooltip of the view at (x, y) of the content (y downwards); empty for none.
+  std::function<std::u16string(int x, int y)> viewToolTip;
   int mainMenu = 0;  // the menu to install while the window is active; 0: none
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/test_support.h"
 #include "host/main_loop.h"
+#include "host/platform_calls.h"
 #include "host/recording_draw.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
@@ -107,6 +108,34 @@ TEST_F(KeypadWindow, ClicksPressTheButtonViewsAndTheDumpShowsThem) {
   };
   EXPECT_TRUE(drawn("\xe2\x80\xa2")) << "the dot";
   EXPECT_FALSE(drawn("\xe2\x99\xa9")) << "the crotchet";
+}
+
+TEST_F(KeypadWindow, TooltipsNameTheButtonUnderThePointer) {
+  OpenScore(false);
+  struct Case {
+    const char* name;
+    bool wide;
+    int page;
+    int x, y;  // in the palette's content
+    std::string tip;
+  };
+  const Case cases[] = {
+      {"the first tab", false, 0, 8, 5, "Page 1 of the keypad"},
+      {"the second voice", false, 0, 28, 172, "Voice 2"},
+      {"the layout toggle", false, 0, 105, 182, "Switch between the numeric keypad and the wide keypad"},
+      {"the crotchet cell", false, 0, 10, 90, "Crotchet (quarter note)"},
+      {"an empty cell", false, 2, 30, 30, ""},
+      {"the wide layout's crotchet, as on page 1", true, kKeypadWidePage, 60, 60, "Crotchet (quarter note)"},
+      {"the wide layout's bar rest, as on page 2", true, kKeypadWidePage, 312, 28 + 5, "Bar rest"},
+  };
+  for (const Case& c : cases) {
+    if (g_ShellSettings.useGlyphanoteKeypad != c.wide) {
+      ASSERT_EQ(Keypad_PressNamed("layout"), "");
+    }
+    Keypad_SelectPage(c.page);
+    // As the desktop asks for it, over the window's content.
+    EXPECT_EQ(host::g_PlatformCalls.toolTipAt(g_KeypadWindow, c.x, c.y), c.tip) << c.name;
+  }
 }
 
 }  // namespace
