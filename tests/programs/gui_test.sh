@@ -41,8 +41,8 @@
 #     palette beside it: a click on the first notehead lights the crotchet; the quaver clicked on
 #     the palette makes it an eighth, lit in its place, and the exported MusicXML starts with an
 #     eighth C; the layout toggle switches to the numeric keypad's pages, where the keypad's keys
-#     press the cells in their place (the computer's keypad / the staccato, which the exported note
-#     then has); View > Keypad hides the palette and shows it again; screenshots of the score
+#     press the cells in their place (the computer's keypad / the staccato and its 8 the sharp,
+#     which the exported note then has); View > Keypad hides the palette and shows it again; screenshots of the score
 #     window with the crotchet lit and of both layouts (OUT_DIR keeps them).
 #   score-pointer: the score made from the bundled tune (C4 E4 G4 C5) edited by hand: its first
 #     notehead clicked, dragged up a third, a crescendo created on it and its end dragged longer;
@@ -578,6 +578,7 @@ panel $home/eighth.xml
 menu menuFileSaveAsXML:
 keypad press layout
 key KP_Divide
+key KP_8
 dump keypad
 screenshot keypad $home/keypad_numeric.png
 panel $home/staccato.xml
@@ -596,15 +597,16 @@ SCRIPT
     expected+="on: voice1 quaver nobeam;"
     # The numeric layout's first page has no beam cell: the no-beam code is lit without a cell on.
     for shown in 1 2; do
-      expected+="shown: yes;size: 112x189;layout: numeric;page: 1;voice: 1;lit: 1(quaver) 8(staccato) 63(nobeam);"
-      expected+="on: tab1 voice1 staccato quaver;"
+      expected+="shown: yes;size: 112x189;layout: numeric;page: 1;voice: 1;"
+      expected+="lit: 1(quaver) 8(staccato) 13(sharp) 63(nobeam);on: tab1 voice1 staccato sharp quaver;"
     done
     [ "$dumps" = "$expected" ] || fail "the keypad showed: $dumps"
     grep -qE '^caret item 4 .*: chord eighth .* heads \[17/0\]' <<<"$out" || fail "the caret note is not an eighth"
     notes() { grep -oE '<step>[A-G]</step>|<alter>-?[0-9]</alter>|<type>[a-z0-9]+</type>' "$1" | sed -E 's/<[^>]*>//g' | tr '\n' ' '; }
     [ "$(notes "$home/eighth.xml")" = "C eighth E quarter G quarter C quarter eighth " ] ||
       fail "not an eighth C first: $(notes "$home/eighth.xml")"
-    [ "$(notes "$home/staccato.xml")" = "$(notes "$home/eighth.xml")" ] || fail "the staccato changed the notes"
+    [ "$(notes "$home/staccato.xml")" = "C 1 eighth E quarter G quarter C quarter eighth " ] ||
+      fail "not an eighth C# first: $(notes "$home/staccato.xml")"
     [ "$(grep -c '<staccato/>' "$home/staccato.xml")" = 1 ] || fail "not one staccato note"
     "$bin/png_check" "$home/keypad_wide.png" 336 112 0 || fail "the wide keypad is not pictured"
     "$bin/png_check" "$home/keypad_numeric.png" 112 189 0 || fail "the numeric keypad is not pictured"
