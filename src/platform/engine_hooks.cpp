@@ -158,6 +158,7 @@ constexpr EngineHooks kDefaults = {
     .setKeypadWideLayoutSetting = [](bool) {},
     .selectionChanged = NoCall,
     .setPresentation = [](bool) {},
+    .showScoreItemUi = [](int32_t, int32_t, int32_t) {},
 };
 
 }  // namespace

@@ -265,6 +265,12 @@ struct EngineHooks {
   // setPresentation shows the score window full screen with a blank pointer (true) or puts the
   // window and the pointer back (false), for performance mode; the default does nothing.
   void (*setPresentation)(bool on);
+  // showScoreItemUi opens what a double-click or a context click on the score page asks for
+  // (`which`, the kScoreItemUi... codes of score/score_mouse_editing.h: an item's dialog, the
+  // barline or create menu, the instrument set-up or a staff name's instrument menu); menus pop
+  // up at (x, y), the click's place in the score window (window units, y upwards). The default
+  // does nothing.
+  void (*showScoreItemUi)(int32_t which, int32_t x, int32_t y);
 };
 
 // The table itself, `g_EngineHooks`, is declared in platform_globals.h.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/input_events.h"
 #include "platform/platform_globals.h"
@@ -16,6 +17,7 @@
 #include "score/page_items.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_mouse_editing.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
@@ -188,6 +190,63 @@ void MoveUpDown(uint8_t* object, int32_t y) {
   Window_Invalidate(g_OutputWindow);
 }
 
+// An attached text or hairpin dragged past the centre of a neighbouring staff line moves to the
+// first chord of the line nearest the pointer: deleted from its old place, its vertical offset
+// taken again from the new line's centre, and inserted at that chord the way attaching places it
+// (a text after its note, a hairpin before). True when it moved; the tick then ends.
+bool MoveToOtherLine(const uint8_t* object, int32_t x, int32_t y) {
+  ScoreEditorState& e = g_ScoreEditor;
+  ScoreItemDragState& d = g_ScoreItemDrag;
+  const int line = e.caretLine;
+  const int rows = g_ScoreStaffRows.count;
+  if (line < 0 || line >= rows) return false;
+  const auto centre = [](int k) { return -g_ScoreStaffRows.rows[k].middleY; };  // y downwards
+  const double pointerY = -ScreenToDocY(-y);
+  const bool above = line > 0 && pointerY < centre(line - 1);
+  const bool below = line + 1 < rows && pointerY > centre(line + 1);
+  if (!above && !below) return false;
+  int target = -1;
+  double nearest = 0;
+  for (int k = 0; k < rows; ++k) {
+    const double distance = std::abs(pointerY - centre(k));
+    if (target < 0 || distance < nearest) {
+      target = k;
+      nearest = distance;
+    }
+  }
+  int chord = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count && chord < 0; ++i) {
+    const uint8_t* other = PageItemObject(i);
+    if (g_ScorePageBoxes.boxes[i].staffRow == target && other != nullptr && (other[0] & 7) == 4) chord = i;
+  }
+  if (target == line || chord < 0) return false;
+  std::vector<uint8_t> text(object, object + ScoreObjectLength(object));
+  const int32_t caret = g_ScoreCaretState.caret;
+  DeleteCaretObject(false, true);
+  if (chord > caret) --chord;
+  d.lastAppliedY -= static_cast<int32_t>(DocLengthToScreen(centre(target) - centre(line)));
+  const int sub = SubKind(text.data());
+  uint8_t* f = text.data() + Field();
+  const int32_t moved = HalfMillimetres(WindowLengthToPixels(y - d.lastAppliedY));
+  if (IsHairpin(sub)) {
+    f[2] = IntToSignMagnitude8(std::clamp(d.startOffsetY - moved, -127, 127));
+  } else {
+    f[1] = IntToSignMagnitude8(std::clamp(d.startOffsetY + moved, -127, 127));
+  }
+  SetHoveredStaffRow(target);
+  if (!LoadItemAsCaret(chord)) return true;
+  e.editBuffer = e.templates[7];
+  std::copy(text.begin(), text.end(), e.editBuffer);
+  e.editLength = 0;
+  e.insertBefore = IsHairpin(sub);
+  CommitEditedObject(false, false, false, true, false);
+  e.editLength = ScoreObjectLength(e.editBuffer);
+  d.lastTickX = x;
+  d.lastTickY = y;
+  Window_Invalidate(g_OutputWindow);
+  return true;
+}
+
 }  // namespace
 
 void ComputeNoteDragLimits() {
@@ -327,6 +386,9 @@ void ItemDragStep(int32_t x, int32_t y) {
   if (chord) MoveSelectedHeads(object, slot);
   if (sideways) MoveSideways(object, x);
   if (upDown) MoveUpDown(object, y);
+  if (upDown && IsText(object) && (IsNoteAttachedText(SubKind(object)) || IsHairpin(SubKind(object))) &&
+      MoveToOtherLine(object, x, y))
+    return;
   if (IsText(object) && IsPageText(SubKind(object))) {
     d.lastAppliedX = x;
     d.lastAppliedY = y;

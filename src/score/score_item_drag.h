@@ -1,9 +1,11 @@
 // Dragging the caret item in the score window: the selected heads of a chord move up and down the
 // staff, texts and symbols move (their stored offsets change), hairpins, repeat endings and slurs
-// change length from the grabbed end, page texts move on the page. The mouse-down handler starts
-// the drag (score_mouse_editing.h) after one undo snapshot; `ItemDragTick` then runs on every
-// tick of the window layer's 0.2 s timer and writes the edited copy back whenever it changed, so
-// one undo reverts the whole drag; `EndScoreDrag` ends it at the release.
+// change length from the grabbed end, page texts move on the page, and a text attached to a note
+// (or a hairpin) dragged past a neighbouring staff line's centre moves to that line's first
+// chord. The mouse-down handler starts the drag (score_mouse_editing.h) after one undo snapshot;
+// `ItemDragTick` then runs on every tick of the window layer's 0.2 s timer and writes the edited
+// copy back whenever it changed, so one undo reverts the whole drag; `EndScoreDrag` ends it at
+// the release.
 //
 // Global record: `g_ScoreItemDrag` (score_item_drag.cpp, declared here; reset by
 // ResetScoreItemDragForTests through ResetScoreGlobals). The drag runs while

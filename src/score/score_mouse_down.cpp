@@ -210,6 +210,15 @@ void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   // The caret's edited copy, kept aside while the target is loaded.
   std::vector<uint8_t> copy(e.editBuffer, e.editBuffer + ScoreObjectLength(e.editBuffer));
   const int32_t hovered = g_ScoreHover.item;
+  if (hovered >= 0 && (copy[0] & 7) >= 6) {
+    // A symbol or text goes onto the hovered item through the clipboard, which keeps the copy.
+    CopyToClipboard();
+    if (!LoadItemAsCaret(hovered)) return;
+    PasteClipboard();
+    if (s.caret >= 0) LoadItemAsCaret(s.caret);
+    Window_Invalidate(g_OutputWindow);
+    return;
+  }
   if (hovered >= 0) {
     const int32_t oldCaret = s.caret;
     if (!LoadItemAsCaret(hovered)) return;
@@ -439,7 +448,11 @@ void SingleClick(const WimpMouseClickBlock& click) {
 bool ItemDoubleOrContextClick(const WimpMouseClickBlock& click) {
   const int32_t hovered = g_ScoreHover.item;
   const bool context = IsContextClick(click.buttons);
-  if (hovered < 0) return !context;
+  const auto show = [&click](int which) { g_EngineHooks.showScoreItemUi(which, click.x, click.y); };
+  if (hovered < 0) {
+    if (context) show(kScoreItemUiCreateMenu);
+    return !context;
+  }
   if (g_ScoreCaretState.caret >= 0) InvalidateCaretRedrawBox();
   if (!LoadItemAsCaret(hovered)) return false;
   SetCaretRedrawBoxFromItem(hovered);
@@ -458,11 +471,33 @@ bool ItemDoubleOrContextClick(const WimpMouseClickBlock& click) {
     TellKeypad();
     return true;
   }
-  if (kind == 0 || ((kind == 4 || kind == 5 || kind == 6) && context)) {
-    TellKeypad();
+  TellKeypad();
+  switch (kind) {
+    case 0:
+      show(kScoreItemUiBarlineMenu);
+      return false;
+    case 1:
+      show(kScoreItemUiClefDialog);
+      return true;
+    case 2:
+      show(kScoreItemUiKeySigDialog);
+      return true;
+    case 3:
+      show(kScoreItemUiTimeSigDialog);
+      return true;
+    case 5:
+      if ((object[0] & 0x08) != 0) {
+        show(kScoreItemUiBarRestDialog);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (context) {
+    show(kScoreItemUiCreateMenu);
     return false;
   }
-  TellKeypad();
   return true;
 }
 
@@ -483,7 +518,17 @@ bool HandleScoreMouseDown(const WimpMouseClickBlock& click) {
   }
   if (g_ScoreDragInProgress || g_ScorePageCount <= 0) return false;
   g_ScoreEditor.snapshotOwed = true;
-  if (click.icon >= 4 && click.icon == GetHoveredStaffRow() + 4) return false;  // a staff name
+  if (click.icon >= 4 && click.icon == GetHoveredStaffRow() + 4 && g_ScorePageBoxes.count > 0 &&
+      !g_PlacementMode && !g_ScoreViewFacts.performanceMode && !g_ScoreEditLocked) {
+    // A staff name: its instrument set-up or its instrument menu.
+    if (IsDoubleClick(buttons)) {
+      g_EngineHooks.showScoreItemUi(kScoreItemUiInstrumentSetup, click.x, click.y);
+    } else if (IsContextClick(buttons)) {
+      g_EngineHooks.showScoreItemUi(kScoreItemUiInstrumentMenu, click.x, click.y);
+      return true;
+    }
+    return false;
+  }
   if ((IsDoubleClick(buttons) || IsContextClick(buttons)) && EditingAllowed()) {
     if (!ItemDoubleOrContextClick(click)) return false;
   }

@@ -24,6 +24,11 @@ inline constexpr int kClickAdjustDouble = 1;  // double-click with Option
 inline constexpr int kClickContext = 2;       // click with Control
 inline constexpr int kClickRightButton = -1;  // all bits set: also a context click
 
+// What a double-click or context click opens (`g_EngineHooks.showScoreItemUi`).
+inline constexpr int kScoreItemUiClefDialog = 0, kScoreItemUiKeySigDialog = 1, kScoreItemUiTimeSigDialog = 2,
+                     kScoreItemUiBarRestDialog = 3, kScoreItemUiBarlineMenu = 4, kScoreItemUiCreateMenu = 5,
+                     kScoreItemUiInstrumentSetup = 6, kScoreItemUiInstrumentMenu = 7;
+
 // The pointer state of the score window besides the caret and the selection. Boxes are in
 // document units with y downwards, as the item table's: left, right, top, bottom.
 struct ScoreMouseState {

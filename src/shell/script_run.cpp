@@ -128,7 +128,7 @@ void Settle(int ms) {
 }
 
 // A click of the select button at (x, y) (view coordinates, y downwards) of the main window
-// ("main"), the score window ("score"), the waveform window ("waveview") or the sidebar
+// ("main"), the waveform window ("waveview") or the sidebar
 // ("sidebar", where the pointer first comes to the point), as the desktop hands it over: button
 // down, the click, button up. Empty when it was made; otherwise why not.
 std::string ClickInWindow(const std::string& window, int x, int y) {
@@ -140,12 +140,6 @@ std::string ClickInWindow(const std::string& window, int x, int y) {
   const HWND handle = window == "sidebar" ? g_ViewPagesWindow : WindowNamed(window);
   if (handle == 0) return "no window " + window;
   if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
-  if (handle == g_OutputWindow) {
-    // The score view takes the press and the release itself.
-    OutputView_MouseDown(x, y, false, false, false, false);
-    OutputView_MouseUp(false);
-    return "";
-  }
   const host::PlatformCalls& calls = host::g_PlatformCalls;
   calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
   calls.setPointerWindow(handle);

@@ -12,11 +12,16 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "dialogs/bar_rest_dialog.h"
+#include "dialogs/clef_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/fingering_dialog.h"
 #include "dialogs/instrument_chooser.h"
+#include "dialogs/instrument_setup_dialog.h"
+#include "dialogs/key_sig_dialog.h"
 #include "dialogs/new_song_dialog.h"
 #include "dialogs/text_item_dialog.h"
+#include "dialogs/time_sig_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -51,9 +56,11 @@
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_view.h"
 #include "shell/app_settings.h"
 #include "shell/busy_progress.h"
+#include "shell/context_menus.h"
 #include "shell/document.h"
 #include "shell/engine_start.h"
 #include "shell/idle_timer.h"
@@ -298,6 +305,45 @@ void Shell_InstallEngineHooks() {
 
   // Score mouse editing: the keypad palette lights the selection's values.
   g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;
+  // Double-clicks and context clicks on the score page: the item's dialog or the page's menus.
+  g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t x, int32_t y) {
+    WimpMouseClickBlock click;
+    click.x = x;
+    click.y = y;
+    click.window = g_OutputWindow;
+    click.buttons = kClickContext;
+    click.icon = -1;
+    switch (which) {
+      case kScoreItemUiClefDialog:
+        OpenClefDialog();
+        break;
+      case kScoreItemUiKeySigDialog:
+        KeySigMode = 0;
+        OpenKeySigDialog();
+        break;
+      case kScoreItemUiTimeSigDialog:
+        TimeSigWaveformMode = 0;
+        OpenTimeSigDialog();
+        break;
+      case kScoreItemUiBarRestDialog:
+        OpenBarRestDialog();
+        break;
+      case kScoreItemUiBarlineMenu:
+        PopUpScoreBarlineMenu(click);
+        break;
+      case kScoreItemUiCreateMenu:
+        PopUpScoreCreateMenu(click);
+        break;
+      case kScoreItemUiInstrumentSetup:
+        OpenInstSetupDialog();
+        break;
+      case kScoreItemUiInstrumentMenu:
+        PopUpInstrumentMenu(click);
+        break;
+      default:
+        break;
+    }
+  };
   // Performance mode: the main window that holds the score view full screen, the pointer blank.
   g_EngineHooks.setPresentation = [](bool on) {
     // The sidebar folds away so that the score takes the window's width, and comes back after.

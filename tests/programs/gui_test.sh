@@ -46,7 +46,7 @@
 #     window with the crotchet lit and of both layouts (OUT_DIR keeps them).
 #   score-pointer: the score made from the bundled tune (C4 E4 G4 C5) edited by hand: its first
 #     notehead clicked, dragged up a third, a crescendo created on it and its end dragged longer;
-#     performance mode entered, paged and left by a click; `dump score` after each step, and the
+#     performance mode entered, paged and left by a click, entered again and left by Escape; `dump score` after each step, and the
 #     exported MusicXML holds E4 E4 G4 C5 and the longer crescendo; screenshots of the edited
 #     score and of performance mode (OUT_DIR keeps them).
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
@@ -397,12 +397,16 @@ drag score 270 200 330 200
 dump score
 screenshot main $home/score_pointer_edits.png
 menu menuViewPerformanceMode:
-wait
+wait 1000
 dump score
 screenshot main $home/performance_mode.png
 key Right
 dump score
 click score 300 300
+dump score
+menu menuViewPerformanceMode:
+wait
+key Escape
 dump score
 panel $home/edited.xml
 menu menuFileSaveAsXML:
@@ -412,7 +416,8 @@ SCRIPT
     run_script 90
     # The steps' dumps, in order: the caret on the first note with its head selected; the head a
     # third higher; the crescendo attached as the caret; its end dragged longer; performance mode
-    # on; still on after a page key (the page has one screen, the score one page); off after a click.
+    # on; still on after a page key (the page has one screen, the score one page); off after a
+    # click; entered again and left by Escape.
     steps=$(grep -E '^caret item|^performance:' <<<"$out")
     echo "$steps"
     grep -qE '^caret item 4 .*: chord quarter .* heads \[17/0\]; selected heads 0$' <<<"$steps" ||
@@ -423,8 +428,10 @@ SCRIPT
       fail "no crescendo on the note"
     length=$(sed -nE 's/^caret item 4 .*: crescendo start 0,5 length ([0-9]+) end 5.*/\1/p' <<<"$steps" | tail -1)
     [ "${length:-0}" -gt 30 ] || fail "the crescendo's end was not dragged longer: ${length:-none}"
-    [ "$(grep -c '^performance: on, screen 1 of 1' <<<"$steps")" = 2 ] || fail "performance mode was not on"
-    [ "$(grep '^performance:' <<<"$steps" | tail -1)" = "performance: off" ] || fail "a click did not leave performance mode"
+    modes=$(sed -nE 's/^performance: (on|off).*/\1/p' <<<"$steps" | tr '\n' ' ')
+    [ "$modes" = "off off off off on on off off " ] ||
+      fail "performance mode was not on, on after a page key, off after a click and off after Escape: $modes"
+    grep -qF 'performance: on, screen 1 of 1 (staves 1-1)' <<<"$steps" || fail "not the page's one screen"
     pitches=$(grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>' "$home/edited.xml" | sed -E 's/<[^>]*>//g' | tr -d '\n')
     [ "$pitches" = E4E4G4C5 ] || fail "the exported notes are not E4 E4 G4 C5: $pitches"
     grep -q '<wedge type="crescendo"' "$home/edited.xml" || fail "the exported score has no crescendo"

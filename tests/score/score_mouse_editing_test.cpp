@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "platform/engine_hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/windows.h"
+#include "score/page_item_object.h"
 #include "score/score_item_drag.h"
 #include "score/score_undo.h"
 
@@ -144,6 +146,39 @@ TEST_F(ScoreMouseEditingTest, DoubleClicksAddAHeadOrSelectAllHeads) {
   }
 }
 
+std::vector<int> g_shownUi;
+
+TEST_F(ScoreMouseEditingTest, DoubleAndContextClicksOpenTheItemsDialogOrMenu) {
+  struct Case {
+    const char* what;
+    int32_t item;
+    int buttons;
+    std::vector<int> shown;
+  };
+  // Items: 0 clef, 1 key, 2 time, 3 q:10, 4 bar rest, 5 bar line.
+  const Case cases[] = {
+      {"double-click on a clef", 0, kClickSelectDouble, {kScoreItemUiClefDialog}},
+      {"context click on a clef", 0, kClickContext, {kScoreItemUiClefDialog}},
+      {"double-click on a key signature", 1, kClickSelectDouble, {kScoreItemUiKeySigDialog}},
+      {"double-click on a time signature", 2, kClickSelectDouble, {kScoreItemUiTimeSigDialog}},
+      {"double-click on a bar rest", 4, kClickSelectDouble, {kScoreItemUiBarRestDialog}},
+      {"double-click on a bar line: its menu", 5, kClickSelectDouble, {kScoreItemUiBarlineMenu}},
+      {"right button on a chord: the create menu", 3, kClickRightButton, {kScoreItemUiCreateMenu}},
+      {"context click on empty space: the create menu", -1, kClickContext, {kScoreItemUiCreateMenu}},
+      {"double-click on a chord: none", 3, kClickSelectDouble, {}},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble key:+2 time:3/4 q:10 R:4 | / //"));
+    g_shownUi.clear();
+    g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t, int32_t) { g_shownUi.push_back(which); };
+    HandleScoreMouseDown(Click(c.item, 10, c.buttons));
+    EXPECT_EQ(g_shownUi, c.shown) << c.what;
+    if (c.item >= 0) {
+      EXPECT_EQ(g_ScoreCaretState.caret, c.item) << c.what;
+    }
+  }
+}
+
 TEST_F(ScoreMouseEditingTest, AChordOfThirtyOneHeadsTakesNoMore) {
   std::string heads;
   for (int p = 1; p <= 31; ++p) heads += (p > 1 ? "," : "") + std::to_string(p);
@@ -166,6 +201,29 @@ TEST_F(ScoreMouseEditingTest, OptionClickWithAMultiSelectionReportsAndChangesNot
   EXPECT_EQ(g_ScoreDiagnostics.reportCount, reports + 1);
   EXPECT_STREQ(g_ScoreDiagnostics.lastKey, "ER_nocopym");
   EXPECT_STAFF(1, "clef:treble q:10 q:12 | / //");
+}
+
+TEST_F(ScoreMouseEditingTest, OptionClickCopiesTheCaretToWhereThePointerIs) {
+  struct Case {
+    const char* what;
+    int32_t caret;
+    int32_t target;  // -1: empty staff space at the x of item 3
+    int position;
+    const char* after;
+  };
+  // Items: 0 clef, 1 q:10, 2 text "Hi", 3 q:12, 4 bar line.
+  const Case cases[] = {
+      {"a text onto another note", 2, 3, 20, "clef:treble q:10 text:Hi q:12 text:Hi | / //"},
+      {"a chord over another chord replaces it", 1, 3, 20, "clef:treble q:10 text:Hi q:10 | / //"},
+      {"a chord onto a bar line is refused", 1, 4, 20, "clef:treble q:10 text:Hi q:12 | / //"},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 text:Hi q:12 | / //"));
+    HandleScoreMouseDown(Click(c.caret, 30, kClickSelectSingle));
+    HandleScoreMouseDown(Click(c.target, c.position, kClickAdjustSingle));
+    EXPECT_STAFF(1, c.after);
+    ExpectStreamsWalk(c.what);
+  }
 }
 
 TEST_F(ScoreMouseEditingTest, ClicksAreIgnoredInPerformanceModeAndDuringADrag) {
@@ -272,6 +330,32 @@ TEST_F(ScoreMouseEditingTest, TextsMoveOnlyPastTheThresholdAndStopAtTheLargestOf
     Drag(2, 20, g_ScorePageBoxes.boxes[2].left + 5, c.dx, c.dy);
     EXPECT_STAFF(1, std::string("clef:treble q:12 ") + c.after + " | / //");
   }
+}
+
+TEST_F(ScoreMouseEditingTest, ALyricDraggedPastTheNextLinesCentreMovesToItsFirstChord) {
+  // Rows: staff One centred at y 350, staff Two at 600 (document units, downwards).
+  Apply(ScoreFixture()
+            .Staff(u"One", "clef:treble q:10 lyric:la | / //")
+            .Staff(u"Two", "clef:treble q:12 q:14 | / //"));
+  int lyric = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i)
+    if (PageItemObject(i)[0] == 0x0F) lyric = i;
+  ASSERT_GE(lyric, 0);
+  HandleScoreMouseDown(Click(lyric, 20, kClickSelectSingle));
+  const WimpMouseClickBlock press = Click(lyric, 20, kClickSelectDrag);
+  HandleScoreMouseDown(press);
+  const auto windowYAt = [](int downward) {
+    return static_cast<int32_t>(DocLengthToScreen(-downward - GetViewOriginY()));
+  };
+  ItemDragStep(press.x, windowYAt(580));  // above the centre of Two: stays on One
+  EXPECT_EQ(DescribeStream(StreamBytes(2)),
+            DescribeStream(StreamOf("clef:treble q:12 q:14 | / //", g_ScoreStreamVersion)));
+  ItemDragStep(press.x, windowYAt(620));
+  EndScoreDrag();
+  EXPECT_STAFF(1, "clef:treble q:10 | / //");
+  const std::string two = DescribeStream(StreamBytes(2));
+  EXPECT_NE(two.find("chord quarter dots 0 voice 0 heads [12/0]\nlyric"), std::string::npos) << two;
+  ExpectStreamsWalk("the lyric moved");
 }
 
 TEST_F(ScoreMouseEditingTest, ARubberBandSelectsWhatItEncloses) {
