@@ -115,6 +115,10 @@ struct PlatformCalls {
   void (*windowDeminiaturized)(std::intptr_t handle);
   // This program became the one in front of the desktop (`active`), or another one did.
   void (*applicationActiveChanged)(bool active);
+  // ---- Tooltips ----
+  // The tooltip of the window's view at (x, y) of its content (y downwards), in UTF-8; empty for
+  // none.
+  std::string (*toolTipAt)(std::intptr_t handle, std::int32_t x, std::int32_t y);
 };
 
 extern PlatformCalls g_PlatformCalls;

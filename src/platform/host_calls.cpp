@@ -109,6 +109,13 @@ void ButtonUp(std::intptr_t handle) {
   }
 }
 
+std::string ToolTipAt(std::intptr_t handle, std::int32_t x, std::int32_t y) {
+  const EngineWindow* w = Window_Find(handle);
+  if (w == nullptr || !w->controller.viewToolTip) return "";
+  const auto toolTip = w->controller.viewToolTip;
+  return Str_Utf16ToUtf8(toolTip(x, y));
+}
+
 bool PointerMoved(std::intptr_t handle, std::int32_t x, std::int32_t y) {
   int childX = 0, childY = 0;
   const EngineWindow* child = Window_Find(Window_ChildAt(handle, x, y, &childX, &childY));
@@ -199,4 +206,5 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .openDroppedFiles = OpenDroppedFiles,
     .windowDeminiaturized = WindowDeminiaturized,
     .applicationActiveChanged = ApplicationActiveChanged,
+    .toolTipAt = ToolTipAt,
 };

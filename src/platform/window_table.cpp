@@ -194,10 +194,16 @@ void Window_SetFrame(HWND window, int left, int top, int width, int height) {
 void Window_NoteFrame(HWND window, int left, int top, int width, int height) {
   EngineWindow* record = Window_Find(window);
   if (record == nullptr) return;
+  const bool changed = record->left != left || record->top != top || record->width != std::max(0, width) ||
+                       record->height != std::max(record->titleBar, height);
   record->left = left;
   record->top = top;
   record->width = std::max(0, width);
   record->height = std::max(record->titleBar, height);
+  if (changed && record->controller.windowDidMove) {
+    const auto moved = record->controller.windowDidMove;  // a copy: the handler may change the table
+    moved();
+  }
 }
 
 ScreenInfo Window_Screen(HWND) { return Table().screen; }

@@ -65,6 +65,10 @@ struct WindowController {
   std::function<void(int x, int y)> viewMouseMoved;
   std::function<void(double dx, double dy, bool shift)> viewScrollWheel;
   std::function<void(int keyCode, char16_t character)> viewKeyDown;
+  // The user moved or resized the window (the desktop's note of its new frame).
+  std::function<void()> windowDidMove;
+  // The tooltip of the view at (x, y) of the content (y downwards); empty for none.
+  std::function<std::u16string(int x, int y)> viewToolTip;
   int mainMenu = 0;  // the menu to install while the window is active; 0: none
 };
 
@@ -175,7 +179,8 @@ void Window_SetVisible(HWND window, bool visible);
 void Window_ShowScroller(HWND window, bool vertical, double value, double knob);
 // Sets the frame (top-left on the screen, y downwards, and size) and redisplays it.
 void Window_SetFrame(HWND window, int left, int top, int width, int height);
-// The backend's note that the user moved or resized the window (no backend call back).
+// The backend's note that the user moved or resized the window (no backend call back); a change
+// of the frame is told to the window's controller (`windowDidMove`).
 void Window_NoteFrame(HWND window, int left, int top, int width, int height);
 
 // The screen of a window: the main screen in this program.

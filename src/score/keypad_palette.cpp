@@ -229,12 +229,14 @@ void Keypad_ButtonClicked(int index) {
   if (index < kKeypadFirstVoice || index >= table.count) return;
   int code = 0;
   if (index < kKeypadLayoutToggle) {
-    const int voice = index - kKeypadFirstVoice;
-    if (voice == g_KeypadVoice) return;
-    if (g_KeypadVoice >= 0) SetState(table, kKeypadFirstVoice + g_KeypadVoice, kKeypadOff);
-    g_KeypadVoice = voice;
-    g_ScoreEditor.keypadVoice = voice;
-    Keypad_SelectPage(page);  // the grid in the new voice's colour
+    // The current voice's button changes nothing on the palette, but still gives the selected
+    // notes its voice.
+    if (const int voice = index - kKeypadFirstVoice; voice != g_KeypadVoice) {
+      if (g_KeypadVoice >= 0) SetState(table, kKeypadFirstVoice + g_KeypadVoice, kKeypadOff);
+      g_KeypadVoice = voice;
+      g_ScoreEditor.keypadVoice = voice;
+      Keypad_SelectPage(page);  // the grid in the new voice's colour
+    }
   } else {
     const int position = index - kKeypadFirstGrid;
     const KeypadFunction f = Keypad_Function(page, position);

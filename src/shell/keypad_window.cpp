@@ -4,12 +4,14 @@
 #include "shell/keypad_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/font_layer.h"
+#include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
 #include "platform/text.h"
@@ -28,6 +30,9 @@ namespace {
 
 // The palette's title bar (frame height less content height).
 constexpr int kTitleBar = 16;
+// A tooltip holds at most 80 UTF-16 units with its terminator; cells of code 146 have none.
+constexpr int kToolTipUnits = 80;
+constexpr int kNoTipCode = 146;
 constexpr int kNumericWidth = 112, kNumericHeight = 189, kWideWidth = 336, kWideHeight = 112;
 
 // One button view: its frame in the content (y downwards) and whether it shows its on image.
@@ -62,7 +67,7 @@ const char* GlyphLabel(const std::string& glyph) {
       {"natural", "\xe2\x99\xae"},
       {"sharp", "\xe2\x99\xaf"},
       {"flat", "\xe2\x99\xad"},
-      {"palettechange1", "1"},
+      {"palettechange1", "\xc2\xab"},
       {"palettechange_next", "\xc2\xbb"},
       {"crotchet", "\xe2\x99\xa9"},
       {"minim", "1/2"},
@@ -200,16 +205,21 @@ void ResizeWindow(bool wide) {
   Window_SetFrame(g_KeypadWindow, w->left + w->width - width, w->top + w->height - height, width, height);
 }
 
-// The button of the current table whose view holds (x, y) and takes clicks; -1 none.
-int ViewAt(int x, int y) {
+// The button of the current table whose view holds (x, y), disabled or not; -1 none.
+int ButtonAt(int x, int y) {
   const KeypadButtonTable* table = Btn_GetGroup(g_KeypadWindow);
   if (table == nullptr) return -1;
   for (int i = 0; i < table->count; ++i) {
     const KeypadButton& b = table->buttons[i];
-    if (x >= b.left && x <= b.left + b.widthMinusOne && y >= b.top && y <= b.top + b.heightMinusOne)
-      return ViewEnabled(i) ? i : -1;
+    if (x >= b.left && x <= b.left + b.widthMinusOne && y >= b.top && y <= b.top + b.heightMinusOne) return i;
   }
   return -1;
+}
+
+// The button of the current table whose view holds (x, y) and takes clicks; -1 none.
+int ViewAt(int x, int y) {
+  const int index = ButtonAt(x, y);
+  return index >= 0 && ViewEnabled(index) ? index : -1;
 }
 
 // `pressButton:`: the press and the release at the view's corner.
@@ -218,6 +228,15 @@ void PressView(int index) {
   const KeypadButton& b = table->buttons[index];
   Btn_Pointer(g_KeypadWindow, b.left + 1, b.top + 1, 2);
   Btn_Release(g_KeypadWindow, b.left + 1, b.top + 1);
+}
+
+// `windowDidMove:` and `windowDidResize:`: the palette keeps its offset from the nearest corner,
+// which the settings store.
+void KeepPlacement() {
+  Palette_NoteMoved(&g_KeypadDock);
+  g_ShellSettings.paletteXOffset = g_KeypadDock.x;
+  g_ShellSettings.paletteYOffset = g_KeypadDock.y;
+  g_ShellSettings.paletteAnchor = g_KeypadDock.corner;
 }
 
 }  // namespace
@@ -244,6 +263,8 @@ void Keypad_CreateWindow() {
   spec.titleBar = kTitleBar;
   spec.toolPanel = true;
   spec.draw = Keypad_DrawWindow;
+  spec.controller.windowDidMove = KeepPlacement;
+  spec.controller.viewToolTip = [](int x, int y) { return Keypad_GetToolTip(ButtonAt(x, y)); };
   const HWND window = Window_Create(spec);
   if (window == 0) {
     g_WindowsBeingCreated = false;
@@ -306,6 +327,35 @@ std::string Keypad_PressNamed(const std::string& what) {
     return "the keypad button " + what + " cannot be clicked";
   PressView(index);
   return "";
+}
+
+std::u16string Keypad_GetToolTip(int index) {
+  const KeypadButtonTable* table = Btn_GetGroup(g_KeypadWindow);
+  if (table == nullptr || index < 0 || index >= table->count) return u"";
+  char key[40];
+  if (index == 0) {
+    std::snprintf(key, sizeof key, "VELPAL_TOOLTIPS_H");
+  } else if (index < kKeypadFirstGrid) {
+    std::snprintf(key, sizeof key, "%s%i", "VELPAL_TOOLTIPS_H", index + 1);
+  } else {
+    const KeypadButton& b = table->buttons[index];
+    if (b.id == kKeypadEmptyCell || b.id == kNoTipCode || b.state == kKeypadDisabled) return u"";
+    int page = g_KeypadPage, position = index - kKeypadFirstGrid;
+    // A cell of the wide layout has the text of the first cell with its function on pages 1-5.
+    for (int p = 0; p < kKeypadWidePage && page == kKeypadWidePage; ++p) {
+      for (int cell = 0; cell < kKeypadNumericCells && page == kKeypadWidePage; ++cell) {
+        if (Keypad_Function(p, cell).code != b.id) continue;
+        page = p;
+        position = cell;
+      }
+    }
+    if (page == kKeypadWidePage) return u"";
+    std::snprintf(key, sizeof key, "VELPAL_TOOLTIPS_%i%02i", page + 1, position + 1);
+  }
+  TCHAR text[kToolTipUnits] = {};
+  Msg_Lookup(g_MsgDefaultFile, key, text, kToolTipUnits);
+  const std::u16string tip = text;
+  return tip == u"Unused" ? u"" : tip;
 }
 
 std::string Keypad_DumpText() {

@@ -33,6 +33,11 @@ bool Keypad_ClickAt(int x, int y);
 // or a glyph name ("crotchet"); also "tab1" to "tab5", "voice1" to "voice4" and "layout".
 // Empty when it was clicked; otherwise why not.
 std::string Keypad_PressNamed(const std::string& what);
+// The tooltip of button `index` of the current layout (the message "VELPAL_TOOLTIPS_H" and its
+// numbered forms for tabs, voices and the toggle; "VELPAL_TOOLTIPS_" page and grid position for
+// cells, a wide-layout cell taking the first numeric cell of its function); empty for an empty or
+// disabled cell and for a text that reads "Unused".
+std::u16string Keypad_GetToolTip(int index);
 // The palette as text: shown, layout, page (1-based), voice (1-based), the lit codes with their
 // glyph names and the buttons shown on.
 std::string Keypad_DumpText();

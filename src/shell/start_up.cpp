@@ -52,6 +52,7 @@
 #include "render/staff_names.h"
 #include "render/staff_rows.h"
 #include "rhythm/score_builder.h"
+#include "score/keypad_palette.h"
 #include "score/object_templates.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -310,10 +311,8 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.popUpLineMenu = PopUpLineMenu;
 
 
-  // Score mouse editing: the keypad palette is drawn again with the selection's values.
-  g_EngineHooks.selectionChanged = [] {
-    if (g_KeypadWindow != 0) Window_Invalidate(g_KeypadWindow);
-  };
+  // Score mouse editing: the keypad palette lights the selection's values.
+  g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;
   // Double-clicks and context clicks on the score page: the item's dialog or the page's menus.
   g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t x, int32_t y) {
     WimpMouseClickBlock click;

@@ -47,6 +47,7 @@ TEST_F(HostCalls, EveryEntryIsFilled) {
       {"openDroppedFiles", calls.openDroppedFiles != nullptr},
       {"windowDeminiaturized", calls.windowDeminiaturized != nullptr},
       {"applicationActiveChanged", calls.applicationActiveChanged != nullptr},
+      {"toolTipAt", calls.toolTipAt != nullptr},
   };
   static_assert(sizeof(entries) / sizeof(entries[0]) * sizeof(void*) == sizeof(host::PlatformCalls),
                 "a new entry of the table needs its row here");

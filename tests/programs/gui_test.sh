@@ -41,6 +41,13 @@
 #     the tracks' sheets (time signature, key signature, transpose, add bars) on the bundled tune,
 #     each answered through its widgets and pictured (OUT_DIR keeps the pictures); the tune's
 #     tracks take the metre and the transposition.
+#   keypad: the score made from the bundled tune (four quarters C4 E4 G4 C5) with the keypad
+#     palette beside it: a click on the first notehead lights the crotchet; the quaver clicked on
+#     the palette makes it an eighth, lit in its place, and the exported MusicXML starts with an
+#     eighth C; the layout toggle switches to the numeric keypad's pages, where the keypad's keys
+#     press the cells in their place (the computer's keypad / the staccato and its 8 the sharp,
+#     which the exported note then has); View > Keypad hides the palette and shows it again; screenshots of the score
+#     window with the crotchet lit and of both layouts (OUT_DIR keeps them).
 #   score-pointer: the score made from the bundled tune (C4 E4 G4 C5) edited by hand: its first
 #     notehead clicked, dragged up a third, a crescendo created on it and its end dragged longer;
 #     performance mode entered, paged and left by a click, entered again and left by Escape; `dump score` after each step, and the
@@ -690,6 +697,62 @@ SCRIPT
         fail "the screenshot $shot shows no text"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  keypad)
+    "$bin/audio_to_score" "$source/examples/little-tune.wav" --opt "$home/tune.opt" >/dev/null ||
+      fail "the tune's score was not made"
+    # A click on the first notehead makes it the caret.
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+dump keypad
+click score 153 160
+dump keypad
+screenshot score $home/keypad_score.png
+screenshot keypad $home/keypad_crotchet.png
+keypad press quaver
+dump keypad
+screenshot keypad $home/keypad_wide.png
+dump score
+panel $home/eighth.xml
+menu menuFileSaveAsXML:
+keypad press layout
+key KP_Divide
+key KP_8
+dump keypad
+screenshot keypad $home/keypad_numeric.png
+panel $home/staccato.xml
+menu menuFileSaveAsXML:
+keypad hide
+keypad show
+dump keypad
+answer No
+quit
+SCRIPT
+    run_script 60
+    dumps=$(sed -n '/^window keypad:/,/^on:/p' <<<"$out" | grep -v '^window keypad:' | tr '\n' ';')
+    expected="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit:;on: voice1;"
+    expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 0(crotchet);on: voice1 crotchet;"
+    expected+="shown: yes;size: 336x112;layout: wide;page: 6;voice: 1;lit: 1(quaver) 63(nobeam);"
+    expected+="on: voice1 quaver nobeam;"
+    # The numeric layout's first page has no beam cell: the no-beam code is lit without a cell on.
+    for shown in 1 2; do
+      expected+="shown: yes;size: 112x189;layout: numeric;page: 1;voice: 1;"
+      expected+="lit: 1(quaver) 8(staccato) 13(sharp) 63(nobeam);on: tab1 voice1 staccato sharp quaver;"
+    done
+    [ "$dumps" = "$expected" ] || fail "the keypad showed: $dumps"
+    grep -qE '^caret item 4 .*: chord eighth .* heads \[17/0\]' <<<"$out" || fail "the caret note is not an eighth"
+    notes() { grep -oE '<step>[A-G]</step>|<alter>-?[0-9]</alter>|<type>[a-z0-9]+</type>' "$1" | sed -E 's/<[^>]*>//g' | tr '\n' ' '; }
+    [ "$(notes "$home/eighth.xml")" = "C eighth E quarter G quarter C quarter eighth " ] ||
+      fail "not an eighth C first: $(notes "$home/eighth.xml")"
+    [ "$(notes "$home/staccato.xml")" = "C 1 eighth E quarter G quarter C quarter eighth " ] ||
+      fail "not an eighth C# first: $(notes "$home/staccato.xml")"
+    [ "$(grep -c '<staccato/>' "$home/staccato.xml")" = 1 ] || fail "not one staccato note"
+    "$bin/png_check" "$home/keypad_wide.png" 336 112 0 || fail "the wide keypad is not pictured"
+    "$bin/png_check" "$home/keypad_numeric.png" 112 189 0 || fail "the numeric keypad is not pictured"
+    "$bin/png_check" "$home/keypad_score.png" 600 400 0 || fail "the score window is not pictured"
+    cmp -s "$home/keypad_wide.png" "$home/keypad_numeric.png" && fail "the two layouts look the same"
+    cmp -s "$home/keypad_wide.png" "$home/keypad_crotchet.png" && fail "the quaver clicked is not shown"
+    [ -z "${4:-}" ] || cp "$home"/keypad_*.png "$4/"
     ;;
   *)
     fail "unknown case $case"

@@ -335,6 +335,37 @@ TEST_F(KeypadPaletteTest, LitCodesFollowTheSelection) {
   }
 }
 
+TEST_F(KeypadPaletteTest, AccidentalsOfTheConsideredHeadsOnly) {
+  struct Case {
+    const char* name;
+    bool tablature;
+    std::vector<int> headsMarked;  // empty: every head
+    std::vector<int> lit;
+  };
+  // A chord of a sharp head and a flat head (heads 0 and 1, lowest first).
+  const Case cases[] = {
+      {"every head", false, {}, {0, 12, 13}},
+      {"the upper head marked", false, {1}, {0, 12}},
+      {"the lower head marked", false, {0}, {0, 13}},
+      {"on a tablature staff no accidental", true, {}, {0}},
+  };
+  for (const Case& c : cases) {
+    if (c.tablature) {
+      Apply(ScoreFixture().TabStaff(u"Tab", "clef:tab6 time:4/4 q:16/2,20/3 | / //"));
+    } else {
+      Apply(ScoreFixture().Staff(u"One", "clef:treble time:4/4 q:16/2,20/3 | / //"));
+    }
+    g_ScoreCaretState.caret = NoteItem(0);
+    SelectAllHeads();
+    if (!c.headsMarked.empty()) {
+      std::fill(std::begin(g_HeadFlags), std::end(g_HeadFlags), 0);
+      for (int head : c.headsMarked) g_HeadFlags[head] = 1;
+    }
+    UpdateKeypadFromSelection();
+    EXPECT_EQ(Lit(), c.lit) << c.name;
+  }
+}
+
 TEST_F(KeypadPaletteTest, AValueClickedChangesTheCaretNoteAndLightsIt) {
   Apply(ScoreFixture().Staff(u"One", "clef:treble time:4/4 q:16 q:18 h:17 | / //"));
   g_ScoreHover.item = NoteItem(0);  // the note clicked

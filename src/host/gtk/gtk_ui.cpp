@@ -238,6 +238,14 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
+// The engine's tooltip of the view under the pointer; none when the window gives none there.
+gboolean OnQueryToolTip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data) {
+  const std::string text = g_PlatformCalls.toolTipAt(static_cast<GtkWindowParts*>(data)->handle, x, y);
+  if (text.empty()) return FALSE;
+  gtk_tooltip_set_text(tooltip, text.c_str());
+  return TRUE;
+}
+
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
   const std::int32_t x = Coord(event->x);
@@ -567,6 +575,8 @@ class GtkBackend final : public Backend {
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
     g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
     g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
+    gtk_widget_set_has_tooltip(parts->content, TRUE);
+    g_signal_connect(parts->content, "query-tooltip", G_CALLBACK(OnQueryToolTip), parts);
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), parts);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), parts);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), parts);
