@@ -12,8 +12,8 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
-#include "dialogs/chord_diagram_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
+#include "dialogs/chord_diagram_dialog.h"
 #include "dialogs/clef_dialog.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/fingering_dialog.h"
@@ -22,8 +22,8 @@
 #include "dialogs/key_sig_dialog.h"
 #include "dialogs/new_song_dialog.h"
 #include "dialogs/text_item_dialog.h"
-#include "dialogs/tuplet_dialog.h"
 #include "dialogs/time_sig_dialog.h"
+#include "dialogs/tuplet_dialog.h"
 #include "editing/edit_frame.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
@@ -309,7 +309,6 @@ void Shell_InstallEngineHooks() {
   // Score keys K and L: the score window's key-signature and line menus at the pointer.
   g_EngineHooks.popUpKeySigMenu = PopUpKeySigMenu;
   g_EngineHooks.popUpLineMenu = PopUpLineMenu;
-
 
   // Score mouse editing: the keypad palette lights the selection's values.
   g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;
