@@ -8,7 +8,8 @@ namespace melo_test {
 // The temporary folder that HOME and the XDG folders point into for this test process.
 const std::filesystem::path& TestHome();
 
-// Records the main task and brings up the headless host, as the programs do at start-up.
+// Records the main task, brings up the headless host and sets the folder roots (inside the
+// process's temporary HOME), as the programs do at start-up.
 // Runs once per test process, before the first test (tests/common/engine_start.cpp).
 void StartEngineForTests();
 
