@@ -163,6 +163,10 @@ void LowFrequencyRegions(TLAnalysisContext* ctx, const Range& range) {
   std::sort(candidates.begin(), candidates.end(), [](const auto& x, const auto& y) {
     return x.first > y.first || (x.first == y.first && x.second < y.second);
   });
+  // Per frame of the range, the lowest and highest bin of the current chain (empty: k, -1).
+  const size_t frames = static_cast<size_t>(std::max(range.last - range.first + 1, 0));
+  std::vector<int32_t> linkedLow(frames, k);
+  std::vector<int32_t> linkedHigh(frames, -1);
   for (const auto& candidate : candidates) {
     const int32_t f = static_cast<int32_t>(candidate.second / k);
     const int32_t bin = static_cast<int32_t>(candidate.second % k);
@@ -175,18 +179,24 @@ void LowFrequencyRegions(TLAnalysisContext* ctx, const Range& range) {
     ctx->regionLinks.push_back(bin);
     TLLinkPeakRegions(ctx, f, bin, -1, 2, static_cast<float>(t.lower));
     TLLinkPeakRegions(ctx, f, bin, +1, 2, static_cast<float>(t.lower));
-    // Longest run of consecutive frames whose linked bin stands above the upper threshold.
+    // Longest run of consecutive frames whose linked bin stands above the upper threshold. The
+    // chain's bin span in each frame is gathered in one pass over the links.
+    for (size_t j = 0; j + 1 < ctx->regionLinks.size(); j += 2) {
+      const int32_t g = ctx->regionLinks[j];
+      if (g < range.first || g > range.last) continue;
+      const size_t at = static_cast<size_t>(g - range.first);
+      linkedLow[at] = std::min(linkedLow[at], ctx->regionLinks[j + 1]);
+      linkedHigh[at] = std::max(linkedHigh[at], ctx->regionLinks[j + 1]);
+    }
     int32_t run = 0;
     int32_t longest = 0;
     for (int32_t g = range.first; g <= range.last; ++g) {
       const TLSpectrumBin* bins = row(g);
-      int32_t lo = k;
-      int32_t hi = -1;
-      for (size_t j = 0; j + 1 < ctx->regionLinks.size(); j += 2) {
-        if (ctx->regionLinks[j] != g) continue;
-        lo = std::min(lo, ctx->regionLinks[j + 1]);
-        hi = std::max(hi, ctx->regionLinks[j + 1]);
-      }
+      const size_t at = static_cast<size_t>(g - range.first);
+      const int32_t lo = linkedLow[at];
+      const int32_t hi = linkedHigh[at];
+      linkedLow[at] = k;
+      linkedHigh[at] = -1;
       for (int32_t i = lo; i <= hi; ++i) {
         if (bins[i].mark != 253 && bins[i].mark != 254) continue;
         if (bins[i].level <= t.upper) {
@@ -283,7 +293,8 @@ void BroadbandOnsets(TLAnalysisContext* ctx, const Range& range) {
   const int32_t segmentStep = std::max(fw / 8, 1);
   const int32_t windowStep = std::max(e / 8, 1);
   if (e <= 0 || fw <= 0) return;
-  std::vector<uint8_t> rises(static_cast<size_t>(k), 0);
+  // risenBefore[i]: how many of bins 0 .. i - 1 rose, so a window's count is one difference.
+  std::vector<int32_t> risenBefore(static_cast<size_t>(k) + 1, 0);
   std::vector<int32_t> risenWindows;
 
   for (int32_t f = range.last; f >= range.first; --f) {
@@ -291,7 +302,8 @@ void BroadbandOnsets(TLAnalysisContext* ctx, const Range& range) {
     const TLSpectrumBin* prev =
         f - 1 >= range.first ? TLSpectrumRow(ctx, 1, f - 1) : ctx->previousSaved1.data();
     for (int32_t i = 0; i < k; ++i) {
-      rises[i] = bins[i].level >= std::max(floorLevel, riseGain * prev[i].level) ? 1 : 0;
+      const int32_t rose = bins[i].level >= std::max(floorLevel, riseGain * prev[i].level) ? 1 : 0;
+      risenBefore[i + 1] = risenBefore[i] + rose;
     }
     for (int32_t b = 0; b < starts; b += segmentStep) {
       const int32_t segEnd = std::min(b + fw, k);
@@ -300,8 +312,7 @@ void BroadbandOnsets(TLAnalysisContext* ctx, const Range& range) {
       risenWindows.clear();
       for (int32_t c = b + halfE; c < b + fw - halfE; c += windowStep) {
         ++windows;
-        int32_t risen = 0;
-        for (int32_t i = c - halfE; i < c + halfE && i < k; ++i) risen += rises[i];
+        const int32_t risen = risenBefore[std::min(c + halfE, k)] - risenBefore[c - halfE];
         if (2 * risen >= e) {
           if (c < k) bins[c].regionLevel = bins[c].level;
           risenWindows.push_back(c);
