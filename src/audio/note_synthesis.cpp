@@ -42,8 +42,6 @@ constexpr int16_t kSilentLevel = -7680;
 
 double Rate() { return static_cast<double>(TLGetPlaybackSampleRate()); }
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
-
 const TLNoteAnalysis* NoteAnalysis(const TLNote& note) {
   return note.partCount > 0 ? note.parts[0].analysis : nullptr;
 }
@@ -188,7 +186,7 @@ bool TLRenderNotes(float** out, int32_t firstSample, int32_t endSample, int32_t 
   const int32_t resolved = selection != nullptr ? GetNoteSelectionTrack(selection)
                            : track < 0          ? g_TLCurrentTrack
                                                 : track;
-  if (!ValidTrack(resolved)) return false;
+  if (!TLIsTrackIndex(resolved)) return false;
   if (out == nullptr || out[0] == nullptr || endSample <= firstSample || Rate() <= 0.0) return true;
   if (g_TLSineTable.size() != static_cast<size_t>(kTLSineTableSize)) return false;
   const double chunkSeconds = (endSample - firstSample) / Rate();
@@ -222,7 +220,7 @@ void TLCollectSoundingComponents(int32_t track, const uint32_t* noteOrder, uint3
                                  int32_t firstSample, int32_t endSample, NoteSelection* selection,
                                  TLSynthComponent* table, int32_t* count) {
   *count = 0;
-  if (!ValidTrack(track)) return;
+  if (!TLIsTrackIndex(track)) return;
   const TLNoteList& list = g_TLTracks[track].lists[0];
   uint32_t cursor = 0;
   for (uint32_t k = 0; k < noteCount; ++k) {
@@ -385,7 +383,7 @@ void TLRenderPartial(float** out, int32_t chunkLength, int32_t segmentStart, int
 
 void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float levelDb) {
   const int32_t track = g_TLCurrentTrack;
-  if (!ValidTrack(track) || TLFindTrackInstrument(instrumentId, track) == nullptr) return;
+  if (!TLIsTrackIndex(track) || TLFindTrackInstrument(instrumentId, track) == nullptr) return;
   TLTrack& record = g_TLTracks[track];
   if (remove) {
     TLUndoNoteList undo{};
@@ -414,7 +412,7 @@ void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float l
 
 void TLUpdateTrackInstrument(uint32_t instrumentId, int32_t, bool learn, float levelDb) {
   const int32_t track = g_TLCurrentTrack;
-  if (!ValidTrack(track)) return;
+  if (!TLIsTrackIndex(track)) return;
   if (!learn) {
     TLSetInstrumentLevel(instrumentId, false, false, levelDb);
     return;

@@ -21,6 +21,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 
 TLPlaybackState g_TLPlayback;
 uint8_t MidiPlayerUse = kMidiPlayerIdle;
@@ -31,10 +32,8 @@ namespace {
 
 int32_t NowCs() { return Time_Centiseconds(); }
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
-
 bool IsRecordedTrack(int32_t track) {
-  return ValidTrack(track) && (g_TLTracks[track].flags & kTLTrackFlagSequence) != 0;
+  return TLIsTrackIndex(track) && (g_TLTracks[track].flags & kTLTrackFlagSequence) != 0;
 }
 
 // The current play position in centiseconds.
@@ -195,7 +194,7 @@ int32_t TLNotifyWaveChanged() { return 0; }
 
 float TLGetPreviewStartBar() {
   const float t = g_EngineHooks.insertionTime();
-  if (ValidTrack(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack) - 0.001)
+  if (TLIsTrackIndex(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack) - 0.001)
     return g_EngineHooks.viewTimeToBarPosition(t);
   const float marked = g_EngineHooks.markedPreviewBar();
   return marked >= 0 ? marked : 0.0f;
@@ -203,7 +202,7 @@ float TLGetPreviewStartBar() {
 
 float GetInsertionBarPosition() {
   const float t = g_EngineHooks.insertionTime();
-  if (ValidTrack(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack))
+  if (TLIsTrackIndex(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack))
     return g_EngineHooks.viewTimeToBarPosition(t);
   float start = -1;
   float end = -1;
@@ -216,7 +215,7 @@ float GetInsertionBarPosition() {
 void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool performancePane, bool forceWave,
                       float start, float end) {
   const int32_t track = selection != nullptr ? GetNoteSelectionTrack(selection) : g_TLCurrentTrack;
-  if (!ValidTrack(track)) return;
+  if (!TLIsTrackIndex(track)) return;
   if (g_EngineHooks.isScorePlaying(true)) {
     g_EngineHooks.stopScorePlayback();
     return;
@@ -299,7 +298,7 @@ void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool perform
 void TLPlayPauseScorePreview(bool selectionPlay, NoteSelection* selection, float start, float end) {
   const bool anything = g_EngineHooks.isScorePlaying(true) || TLIsPlaying(true);
   if (!anything && TLIsInputBusy()) return;
-  if (!ValidTrack(g_TLCurrentTrack)) return;
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   if (g_EngineHooks.isScorePlaying(true)) {
     g_EngineHooks.stopScorePlayback();
     return;
@@ -422,7 +421,7 @@ void TLPlayOriginalAudio() {}
 
 void TLAuditionNote(int32_t noteIndex) {
   if (g_TLOpeningWave != 0 || g_TLRecording != 0 || g_TLRecordingMidi != 0) return;
-  if (!ValidTrack(g_TLCurrentTrack) || noteIndex < 0 ||
+  if (!TLIsTrackIndex(g_TLCurrentTrack) || noteIndex < 0 ||
       static_cast<uint32_t>(noteIndex) >= g_TLTracks[g_TLCurrentTrack].lists[0].count)
     return;
   if (WaveEngineRuns()) TLStopWavePlayback();

@@ -18,12 +18,11 @@
 #include "platform/windows.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 
 MidiPlayerSlot* g_MidiPlayerSlot = nullptr;
 
 namespace {
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 std::string Utf8(const TCHAR* path) {
   std::u16string_view view(path);
@@ -34,7 +33,7 @@ std::string Utf8(const TCHAR* path) {
 float BarSeconds() {
   double numerator = 4;
   double denominator = 4;
-  if (ValidTrack(g_TLCurrentTrack) && g_TLTracks[g_TLCurrentTrack].timeSigDenominator != 0) {
+  if (TLIsTrackIndex(g_TLCurrentTrack) && g_TLTracks[g_TLCurrentTrack].timeSigDenominator != 0) {
     numerator = g_TLTracks[g_TLCurrentTrack].timeSigNumerator;
     denominator = g_TLTracks[g_TLCurrentTrack].timeSigDenominator;
   }
@@ -66,7 +65,8 @@ void TLDeleteMidiPlaybackFiles() {
 
 void TLPlayTracksMidi(bool barMode, bool pitchBends, NoteSelection* selection, bool currentTrackOnly,
                       float start, float end, float leadInBars) {
-  if (!barMode && (!ValidTrack(g_TLCurrentTrack) || g_TLTracks[g_TLCurrentTrack].lists[0].count == 0)) return;
+  if (!barMode && (!TLIsTrackIndex(g_TLCurrentTrack) || g_TLTracks[g_TLCurrentTrack].lists[0].count == 0))
+    return;
   if (leadInBars != 0 && TLIsPlaying(false)) {
     TLStopMidiPlayback();
     TLStopWavePlayback();

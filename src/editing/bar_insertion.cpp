@@ -44,8 +44,6 @@ constexpr int32_t kPlaceholderVelocity = 76;
 constexpr uint8_t kClefNoRange = 0;
 constexpr uint8_t kClefDefault = 2;
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
-
 // The middle of the staff range of the track's instrument (its written range less the
 // transposition).
 float PlaceholderPitch(const TLTrack& track) {
@@ -132,7 +130,7 @@ float InsertBarsIntoCurrentTrack(int32_t count, float insertionBar, float barDur
 bool TLInsertBars(int32_t count, int32_t which, bool fill) {
   if (g_WaveviewNoteMode != kNoteModeNotes || count < 1) return false;
   const int32_t start = g_TLCurrentTrack;
-  if (which == 0 && !ValidTrack(start)) return false;
+  if (which == 0 && !TLIsTrackIndex(start)) return false;
   if (which == 1 &&
       std::none_of(g_TLTrackMarks, g_TLTrackMarks + g_TLTrackCount, [](uint8_t m) { return m != 0; })) {
     return false;
@@ -140,9 +138,9 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
   if (g_TLTrackCount == 0) return false;
   TrackRunProgress progress("MGS_TLinsertingbars", true);
   const int32_t longest = TLGetLongestTrack();
-  const float longestBars = ValidTrack(longest) ? static_cast<float>(g_TLTracks[longest].barCount) : 0.0f;
+  const float longestBars = TLIsTrackIndex(longest) ? static_cast<float>(g_TLTracks[longest].barCount) : 0.0f;
   const float insertionBar = std::min(std::floor(GetPasteBarPosition() + 0.99f), longestBars);
-  if (ValidTrack(start)) {
+  if (TLIsTrackIndex(start)) {
     TLUndoNoteList list{};
     InitUndoNoteListForTrack(&list, start);
     TLStoreUndoStep(&list, 0, start);
@@ -155,7 +153,8 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
     // The tempo and the bar length come from the track current at this moment (the one done
     // before); only then does this track become current.
     const uint8_t flags = g_TLTracks[index].flags;
-    if ((flags & (kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid)) != 0 || !ValidTrack(g_TLCurrentTrack)) {
+    if ((flags & (kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid)) != 0 ||
+        !TLIsTrackIndex(g_TLCurrentTrack)) {
       g_TLSongTempo = TLGetSongTempo();
     } else {
       g_TLSongTempo = static_cast<int32_t>(std::floor(TLGetTrackTempo(g_TLCurrentTrack) + 0.5f));
@@ -177,7 +176,7 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
 }
 
 bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, float end) {
-  if (!ValidTrack(trackIndex)) return false;
+  if (!TLIsTrackIndex(trackIndex)) return false;
   const int32_t saved = g_TLCurrentTrack;
   g_TLCurrentTrack = trackIndex;
   TLTrack* track = &g_TLTracks[trackIndex];
@@ -253,7 +252,7 @@ bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, floa
 
 float GetBarFraction(bool useLongestTrack, float time) {
   const int32_t source = useLongestTrack ? TLGetLongestTrack() : g_TLCurrentTrack;
-  if (!ValidTrack(source) || !ValidTrack(g_TLCurrentTrack)) return 0.0f;
+  if (!TLIsTrackIndex(source) || !TLIsTrackIndex(g_TLCurrentTrack)) return 0.0f;
   const TLTrack& bars = g_TLTracks[source];
   const double limit = time + g_TLTracks[g_TLCurrentTrack].framePeriod + kTimeTolerance;
   for (uint32_t at = 0; at < bars.barCount; ++at) {

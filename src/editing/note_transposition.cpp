@@ -18,6 +18,7 @@
 #include "song/note_split.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 #include "song/unit_conversion.h"
 
 namespace {
@@ -33,8 +34,6 @@ constexpr double kLowestNoteHz = 21.0;
 constexpr double kHighestNoteHz = 4186.0;
 // The re-transcription after a transposition (rhythm_recalc.h flag bits).
 constexpr uint32_t kRecalcPitchChanged = 0x4;
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 void PitchRange(int32_t track, float* lowest, float* highest) {
   if (g_TLTracks[track].frameCount > 0) {
@@ -60,7 +59,7 @@ void ScaleNotePartFrequency(TLNote* note, int32_t firstFrame, int32_t lastFrame,
 
 void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculate, uint8_t joinOption,
                    int32_t firstFrame, int32_t lastFrame, bool adjustJoined, bool remapHarmonics) {
-  if (std::fabs(semitones) < kLeastShift || !ValidTrack(track)) return;
+  if (std::fabs(semitones) < kLeastShift || !TLIsTrackIndex(track)) return;
   TLNoteList& list = g_TLTracks[track].lists[0];
   if (note < 0 || static_cast<uint32_t>(note) >= list.count) return;
   TLNote& n = list.notes[note];

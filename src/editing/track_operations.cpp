@@ -30,8 +30,6 @@
 
 namespace {
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
-
 bool LiveModeOn() { return g_TLMidiDriverMode != 0 || PluginModeFlag != 0; }
 
 int8_t Transposition(const TCHAR* instrumentName) {
@@ -64,7 +62,7 @@ class TrackLock {
 }  // namespace
 
 bool TLDeleteTrack(int32_t track, int32_t storeUndo, int32_t compact, int32_t takeLock) {
-  if (!ValidTrack(track) || g_TLTrackCount < 2) return false;
+  if (!TLIsTrackIndex(track) || g_TLTrackCount < 2) return false;
   TLStopPlayback(false);
   if (storeUndo != 0) {
     TLUndoNoteList list{};
@@ -129,7 +127,7 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
 }
 
 void SetKeySignatureAllTracks(int32_t track, int32_t key) {
-  if (!ValidTrack(track)) return;
+  if (!TLIsTrackIndex(track)) return;
   const int concert = TransposeKeySignature(key, -Transposition(g_TLTracks[track].instrumentName), true);
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     TLTrack& record = g_TLTracks[t];
@@ -142,7 +140,7 @@ void SetKeySignatureAllTracks(int32_t track, int32_t key) {
 void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
   const int32_t source = g_TLCurrentTrack;
   const NoteSelection* selection = g_NoteSelectionList;
-  if (!ValidTrack(track) || !ValidTrack(source) || track == source || selection == nullptr ||
+  if (!TLIsTrackIndex(track) || !TLIsTrackIndex(source) || track == source || selection == nullptr ||
       selection->count == 0) {
     return;
   }
@@ -190,7 +188,7 @@ int32_t FindTrackByInstrumentId(uint16_t id) {
 
 int32_t TLInsertTrackForInstrument(uint16_t id) {
   const int32_t source = g_TLCurrentTrack;
-  if (g_TLTrackCount >= TLMaxTracks() || !ValidTrack(source)) return -1;
+  if (g_TLTrackCount >= TLMaxTracks() || !TLIsTrackIndex(source)) return -1;
   // After the track whose instrument comes latest in the order among those before the new one.
   const int32_t order = TLInstrumentOrderIndex(id);
   uint32_t position = g_TLTrackCount;

@@ -420,3 +420,5 @@ void TLSetTrackName(int32_t track, const TCHAR* name) {
     record.name[unit] = 0;
   });
 }
+
+bool TLIsTrackIndex(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }

@@ -17,6 +17,9 @@
 
 // ---- Tracks ---------------------------------------------------------------------------------
 
+// True when `track` is the index of one of the song's tracks (0 .. g_TLTrackCount - 1).
+bool TLIsTrackIndex(int32_t track);
+
 // Makes track `position` a new empty track. With `shift` set and a position below the count, the
 // tracks from `position` on move up by one (records, marks, working files, wave-source links);
 // a position equal to the count appends; a position below the count without `shift`

@@ -20,6 +20,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 #include "song/waveview_records.h"
 #include "waveview/performance_gutter.h"
 #include "waveview/performance_notes.h"
@@ -38,8 +39,6 @@ StaffLineExtent g_StaffLineExtent;
 namespace {
 
 constexpr RGBColor kFrameColour = Gdi_RGBConst(8, 85, 151);
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 // a for a normal track, b for a pitch-bend track.
 RGBColor Pick(const PerformancePaint& p, RGBColor a, RGBColor b) { return p.pitchBendTrack ? b : a; }
@@ -184,7 +183,7 @@ void DrawGutter(const PerformancePaint& p) {
   Gdi_SetColour(g_ColourWhite);
   const int32_t left = g_WaveviewLayout.LeftMargin + p.scrollX;
   PerfFillRect(p, left, AreaTop(), p.origin - g_WaveviewLayout.LeftMargin, p.scale.height);
-  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0 && ValidTrack(g_TLCurrentTrack)) DrawGutterStaff(p);
+  if ((g_WaveviewScaleMode & kScaleModeStaff) != 0 && TLIsTrackIndex(g_TLCurrentTrack)) DrawGutterStaff(p);
   if ((g_WaveviewScaleMode & kScaleModeLog) == 0) return;
   DrawGutterKeyboard(p);
   const FrequencyScale& s = p.scale;
@@ -426,7 +425,7 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   p->inputBusy = TLIsInputBusy();
   p->playbackPosition = g_EngineHooks.wavePlaybackPosition();
   p->playbackEnd = g_EngineHooks.wavePlaybackEnd();
-  if (!ValidTrack(g_TLCurrentTrack)) return;
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
@@ -450,7 +449,7 @@ void DrawPerformanceView(PerformancePaint* p) {
   Gdi_SetColour(Pick(*p, Gdi_RGBConst(255, 255, 255), Gdi_RGBConst(0, 0, 32)));
   PerfFillRect(*p, VisibleLeft(*p) + g_WaveviewLayout.LeftMargin, AreaTop(),
                p->visible.right - p->visible.left, p->scale.height);
-  if (ValidTrack(g_TLCurrentTrack)) {
+  if (TLIsTrackIndex(g_TLCurrentTrack)) {
     FindStaffLineExtent(*p);
     DrawTimeSelection(*p);
     DrawBeatLines(*p);
@@ -458,11 +457,11 @@ void DrawPerformanceView(PerformancePaint* p) {
     DrawBarlines(*p);
   }
   DrawPitchGrid(*p);
-  if (ValidTrack(g_TLCurrentTrack)) DrawPerformanceNotes(p);
+  if (TLIsTrackIndex(g_TLCurrentTrack)) DrawPerformanceNotes(p);
   DrawGutter(*p);
   // Controls not drawn in this paint are not hit.
   g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};
-  if (ValidTrack(g_TLCurrentTrack)) {
+  if (TLIsTrackIndex(g_TLCurrentTrack)) {
     DrawGutterTrackName(*p);
     DrawAfterSong(*p);
     DrawPlaybackCursor(*p);

@@ -17,6 +17,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_headers.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr RGBColor kUnpitchedGrey = Gdi_RGBConst(192, 192, 192);
 constexpr RGBColor kContourBackground = Gdi_RGBConst(0, 0, 32);
 constexpr RGBColor kMarkGrey = Gdi_RGBConst(128, 128, 128);
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 int32_t RoundedPitch(float pitch) { return static_cast<int32_t>(std::lround(pitch)); }
 
@@ -77,7 +76,7 @@ double NoteHz(int32_t n) { return 440.0 * std::pow(2.0, (n - 69) / 12.0); }
 
 void ContourRowNoteRange(int32_t track, int32_t commonSpan, int32_t* low, int32_t* high) {
   int32_t lowest = 60, highest = 60;
-  if (ValidTrack(track)) TrackPitchSpan(track, &lowest, &highest);
+  if (TLIsTrackIndex(track)) TrackPitchSpan(track, &lowest, &highest);
   int32_t l = std::clamp(lowest - 8, 0, 255);
   const int32_t h = std::clamp(highest + 8, 0, 255);
   const int32_t span = std::max(kContourMinimumSpan, commonSpan);
@@ -99,7 +98,7 @@ int32_t ContourCommonSpan() {
 
 void DrawContourRow(int32_t track, int32_t headerX, int32_t rowY, RGBColor colour, double viewStart,
                     double viewEnd, const ContourRowFrame& frame) {
-  if (!ValidTrack(track) || Gdi_GetCurrentContext() == nullptr) return;
+  if (!TLIsTrackIndex(track) || Gdi_GetCurrentContext() == nullptr) return;
   const TLTrack& t = g_TLTracks[track];
   const PreviewCanvas& canvas = frame.canvas;
   MacGdiplus::Graphics g(Gdi_GetCurrentContext());
@@ -207,7 +206,7 @@ bool DrawPerformanceNoteTrace(const NoteTraceRequest& r, const PerformancePaint&
       if (copy != nullptr) delete copy;
       return true;
     }
-    const double period = ValidTrack(track) ? g_TLTracks[track].framePeriod : 0.01;
+    const double period = TLIsTrackIndex(track) ? g_TLTracks[track].framePeriod : 0.01;
     TLApplyNoteEffectList(copy, 0, 1, nullptr, period, 0);
   }
   const TLNoteAnalysis* a = copy != nullptr ? copy : source;
@@ -291,14 +290,14 @@ bool DrawPerformanceNoteTrace(const NoteTraceRequest& r, const PerformancePaint&
 
 void SetTraceBlockGridFromCurrentTrack() {
   g_TraceBlockGrid = TraceBlockGrid{};
-  if (!ValidTrack(g_TLCurrentTrack)) return;
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const TLTrack& t = g_TLTracks[g_TLCurrentTrack];
   const double step = t.framePeriod * t.waveFormat.sampleRate;
   if (step >= 1) g_TraceBlockGrid.blockStep = static_cast<int32_t>(std::lround(step));
 }
 
 float BlockIndexToTime(int32_t index) {
-  if (!ValidTrack(g_TLCurrentTrack)) return 0;
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return 0;
   const double rate = g_TLTracks[g_TLCurrentTrack].waveFormat.sampleRate;
   if (!(rate > 0)) return 0;
   const double samples =

@@ -16,6 +16,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
 #include "waveview/waveview_globals.h"
@@ -41,7 +42,6 @@ ClefPair InstrumentClefForStaff(const StaffClefState& state, int32_t staff) {
 constexpr int32_t s = kPreviewLineSpacing;
 constexpr double kOverlap = 0.0001;
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 const TLNoteList& Notes(int32_t track) { return g_TLTracks[track].lists[0]; }
 uint32_t BarCount(const TLTrack& t) { return std::min(t.barCount, kTLMaxBars); }
 bool Visible(const TLNote& n, int32_t track) { return NotePassesLevelFilter(&n, track, -1.0f); }
@@ -251,7 +251,7 @@ void DrawTrackStaves(int32_t track, int32_t staffX, int32_t staffEndX, int32_t r
                      StaffClefRecord* clefRecords, const PreviewView& view, const InstrumentClefInfo& clefs,
                      int32_t transposition, int32_t wholeRestStep, int32_t referenceTrack,
                      PreviewPartList* parts, const PreviewCanvas& canvas) {
-  if (!ValidTrack(track)) return;
+  if (!TLIsTrackIndex(track)) return;
   const TLTrack& t = g_TLTracks[track];
   const TLNoteList& notes = Notes(track);
   const int32_t program =
@@ -389,7 +389,7 @@ void DrawTrackStaves(int32_t track, int32_t staffX, int32_t staffEndX, int32_t r
     }
 
     // Whole rests in the reference track's bars that this track has not transcribed.
-    if (ValidTrack(referenceTrack)) {
+    if (TLIsTrackIndex(referenceTrack)) {
       const TLTrack& reference = g_TLTracks[referenceTrack];
       const uint32_t from = notes.count == 0 ? 0 : BarCount(t);
       for (uint32_t bar = from; bar < BarCount(reference); ++bar) {

@@ -19,6 +19,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
 #include "waveview/pitch_traces.h"
@@ -36,8 +37,6 @@ PreviewArrowTargets g_PreviewArrowTargets;
 PreviewSelectionBars g_PreviewSelectionBars;
 
 namespace {
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 double TrackSeconds(int32_t track) {
   return TLFramesToSeconds(static_cast<int32_t>(TLGetFrameCount(track)), track);
@@ -89,7 +88,7 @@ RGBColor RowColour(int32_t track) {
 // The current track's row: filled with h = (225,230,252), with three 1-px lines above and below
 // it fading from h into the background g = (200,205,245).
 void HighlightCurrentRow(const PreviewCanvas& canvas, int32_t x, int32_t width) {
-  if (!ValidTrack(g_TLCurrentTrack)) return;
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t top = GetTrackRowTop(g_TLCurrentTrack);
   const int32_t height = GetTrackRowHeight(g_TLCurrentTrack);
   for (int k = 0; k < 3; ++k) {
@@ -339,7 +338,7 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   }
   g_VisibleTimeRange.start = static_cast<float>(view.viewStart);
   g_VisibleTimeRange.end = static_cast<float>(view.viewEnd);
-  view.songEnd = ValidTrack(g_TLCurrentTrack) ? TrackSeconds(g_TLCurrentTrack) : 0;
+  view.songEnd = TLIsTrackIndex(g_TLCurrentTrack) ? TrackSeconds(g_TLCurrentTrack) : 0;
 
   RefreshTrackDisplayCache();
   EstimateKeys();
@@ -354,7 +353,7 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
     PreparePerformancePaint(*dirty, &paint);
     DrawPerformanceView(&paint);
   }
-  if (preview && ValidTrack(g_TLCurrentTrack)) DrawScorePreviewSection(*dirty, view, pass);
+  if (preview && TLIsTrackIndex(g_TLCurrentTrack)) DrawScorePreviewSection(*dirty, view, pass);
   if (preview) ClearClefBarIndex();
   BarVoiceCache_End();
   Mutex_Unlock(&g_TLTrackLock);

@@ -10,6 +10,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 #include "song/track_types.h"
 #include "song/waveview_records.h"
 #include "waveview/waveview_globals.h"
@@ -53,8 +54,6 @@ void GetWaveviewVisibleArea(int32_t, IntRect* area) {
 
 namespace {
 
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
-
 // Start and end of bar i of a track that has at least i + 1 barlines.
 void BarSpan(const TLTrack& track, uint32_t i, float* start, float* end) {
   *start = i == 0 ? track.gridOrigin : track.barTimes[i - 1];
@@ -65,7 +64,7 @@ void BarSpan(const TLTrack& track, uint32_t i, float* start, float* end) {
 
 float MapTimeBetweenTracks(int32_t target, int32_t source, float t) {
   if ((g_WaveviewNoteMode & kNoteModePitchBend) != 0) return t;
-  if (!ValidTrack(source) || !ValidTrack(target)) return t;
+  if (!TLIsTrackIndex(source) || !TLIsTrackIndex(target)) return t;
   const TLTrack& from = g_TLTracks[source];
   const uint32_t n = std::min(from.barCount, kTLMaxBars);
   if (n == 0) return t;
@@ -98,7 +97,7 @@ float MapTimeToCurrentTrack(int32_t source, float t) {
         std::sin(a.stepsRemaining * (M_PI / 2) / (g_WaveviewLayout.TrackSwitchSteps + 1) - M_PI / 2);
     return static_cast<float>(now - (s + 1) * (now - before));
   }
-  if (g_TLCurrentTrack < 0 || g_TLCurrentTrack == source || !ValidTrack(g_TLCurrentTrack)) return t;
+  if (g_TLCurrentTrack < 0 || g_TLCurrentTrack == source || !TLIsTrackIndex(g_TLCurrentTrack)) return t;
   return MapTimeBetweenTracks(g_TLCurrentTrack, source, t);
 }
 

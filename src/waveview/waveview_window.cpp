@@ -11,6 +11,7 @@
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr int32_t kSymbolicWaveviewWindow = 3;
-
-bool ValidTrack(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }
 
 // The seconds at the visible area's left and right edges, as the paint computes them.
 void VisibleSpan(double* start, double* end) {
@@ -97,7 +96,7 @@ std::string Waveview_DumpText() {
                      std::to_string(static_cast<int>(std::lround(g_WaveviewZoom * 100 / 4))) + " %, scale " +
                      ((g_WaveviewScaleMode & kScaleModeStaff) != 0 ? "staff" : "log") + ", " +
                      (g_WaveviewNoteMode == kNoteModePitchBend ? "pitch bend" : "notes") + "\n";
-  if (!ValidTrack(g_TLCurrentTrack)) return text + "track: none\n" + StatusLineText();
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return text + "track: none\n" + StatusLineText();
   int32_t highest = 0, lowest = 0;
   VisiblePitches(&highest, &lowest);
   text += "pitches in view: " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n";
