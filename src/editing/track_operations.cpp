@@ -25,6 +25,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_lock.h"
 #include "song/track_table.h"
 #include "song/undo_store.h"
 
@@ -44,21 +45,6 @@ uint16_t TrackInstrumentId(const TLTrack& track) {
   return id == 0 ? kTLNoInstrument : id;
 }
 
-class TrackLock {
- public:
-  explicit TrackLock(bool take) : taken_(take) {
-    if (taken_) Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  }
-  ~TrackLock() {
-    if (taken_) Mutex_Unlock(&g_TLTrackLock);
-  }
-  TrackLock(const TrackLock&) = delete;
-  TrackLock& operator=(const TrackLock&) = delete;
-
- private:
-  bool taken_;
-};
-
 }  // namespace
 
 bool TLDeleteTrack(int32_t track, int32_t storeUndo, int32_t compact, int32_t takeLock) {
@@ -70,7 +56,7 @@ bool TLDeleteTrack(int32_t track, int32_t storeUndo, int32_t compact, int32_t ta
     if (!TLStoreUndoStep(&list, 0, g_TLCurrentTrack) && TLLastUndoStoreFailed()) return false;
   }
   {
-    TrackLock lock(takeLock != 0);
+    TrackLockGuard lock(takeLock != 0);
     TLRemoveTrack(static_cast<uint32_t>(track), static_cast<uint8_t>(compact));
     g_TLCurrentTrack = -1;
   }

@@ -11,6 +11,7 @@
 #include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/track_lock.h"
 #include "song/track_note_measures.h"
 
 using melo::song::ResolveTrackIndex;
@@ -23,14 +24,6 @@ constexpr float kSilenceDb = -193.0f;
 constexpr float kTailDropDb = 5.0f;
 // The opening span over which the peak is measured.
 constexpr double kOpeningSeconds = 0.05;
-
-class TrackLock {
- public:
-  TrackLock() { Mutex_Lock(&g_TLTrackLock, kWaitForever); }
-  ~TrackLock() { Mutex_Unlock(&g_TLTrackLock); }
-  TrackLock(const TrackLock&) = delete;
-  TrackLock& operator=(const TrackLock&) = delete;
-};
 
 void Count(NoteMatchScore* score, double difference, float strongTolerance, float weakTolerance) {
   score->distance += static_cast<float>(difference);
@@ -131,7 +124,7 @@ void TLCutNoteTail(int32_t note, int32_t frame) {
 }
 
 void TLTrimNoteEnds() {
-  TrackLock lock;
+  TrackLockGuard lock;
   const int32_t t = ResolveTrackIndex(-1);
   if (t < 0) {
     return;

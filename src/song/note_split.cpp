@@ -26,6 +26,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_lock.h"
 #include "song/track_table.h"
 #include "song/waveview_records.h"
 
@@ -38,25 +39,6 @@ namespace {
 constexpr double kSemitoneRatio = 1.059463094;
 
 // Releases the track lock on every way out when it was taken.
-class TrackLockGuard {
- public:
-  explicit TrackLockGuard(bool take) : m_taken(take) {
-    if (m_taken) {
-      Mutex_Lock(&g_TLTrackLock, kWaitForever);
-    }
-  }
-  ~TrackLockGuard() {
-    if (m_taken) {
-      Mutex_Unlock(&g_TLTrackLock);
-    }
-  }
-  TrackLockGuard(const TrackLockGuard&) = delete;
-  TrackLockGuard& operator=(const TrackLockGuard&) = delete;
-
- private:
-  bool m_taken;
-};
-
 int32_t AnalysisFrames(const TLNote& note) {
   const TLNoteAnalysis* a = note.partCount > 0 ? note.parts[0].analysis : nullptr;
   return a == nullptr ? 0 : std::max(0, a->endFrame - a->firstFrame);
