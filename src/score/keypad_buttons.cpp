@@ -54,13 +54,6 @@ int Btn_HitTest(const KeypadButtonTable& table, int32_t x, int32_t y) {
   return -1;
 }
 
-void Btn_ResetButton(HWND, KeypadButtonTable* table, int index) {
-  if (table == nullptr || index < 0 || index >= table->count) return;
-  table->buttons[index].state = kKeypadOff;
-  Btn_Refresh(table, index);
-  g_PressedButton = PressedButton{};
-}
-
 void ResetKeypadButtonsForTests() {
   g_KeypadButtonsNumeric.count = 0;
   g_KeypadButtonsWide.count = 0;

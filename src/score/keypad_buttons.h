@@ -85,7 +85,5 @@ void Btn_RefreshLocked(HWND window, const KeypadButtonTable* table, int index);
 // The first button in table order whose state takes the pointer (not disabled) and whose
 // rectangle holds (x, y), edges included; -1 none.
 int Btn_HitTest(const KeypadButtonTable& table, int32_t x, int32_t y);
-// Sets the button off, shows it and forgets the press.
-void Btn_ResetButton(HWND window, KeypadButtonTable* table, int index);
 
 void ResetKeypadButtonsForTests();
