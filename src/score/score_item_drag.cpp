@@ -85,8 +85,9 @@ int VoiceOf(const uint8_t* object) {
 // The staff position under the pointer for the caret chord: clamped, and kept at the previous
 // target when it is taken (TAB: by a head on that string; other staves: by two heads).
 int TargetPosition(int32_t y, const uint8_t* chord, int slot) {
-  const int at = std::clamp(PointerToStaffPosition(y, slot, GetChordStaffOffset(chord, slot)),
-                            LowestPosition(slot), HighestPosition(slot));
+  const int at = std::clamp(
+      PointerToStaffPositionFrom(y, slot, GetChordStaffOffset(chord, slot), g_ScoreItemDrag.startRowMiddleY),
+      LowestPosition(slot), HighestPosition(slot));
   const int heads = chord[0] >> 3;
   int taken = 0;
   for (int h = 0; h < heads; ++h) {
@@ -306,6 +307,7 @@ void StartItemDrag(int32_t x, int32_t y) {
   const int slot = RowSlot(e.caretLine);
   if ((object[0] & 7) == 4) {
     const int at = PointerToStaffPosition(y, slot, GetChordStaffOffset(object, slot));
+    d.startRowMiddleY = HoveredRowMiddleY(GetChordStaffOffset(object, slot));
     if (at >= LowestPosition(slot) && at <= HighestPosition(slot)) d.startPosition = at;
   }
   Drag_SetCallbacks(nullptr, EndScoreDrag);

@@ -33,6 +33,8 @@ struct ScoreItemDragState {
   int32_t minX = 0, maxX = 16384, yFactor = 1;
   // Chords: the staff position (string on TAB staves) of the grabbed head and under the pointer.
   int32_t startPosition = 0, targetPosition = 0;
+  // The middle height of the chord's staff row when the drag began (document units, y up).
+  int32_t startRowMiddleY = 0;
 };
 extern ScoreItemDragState g_ScoreItemDrag;
 

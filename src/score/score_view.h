@@ -57,6 +57,13 @@ int StaffPositionBase(int slot);
 // The staff position (0-32) or TAB string (-1 to the string count) under the mouse record's y (window units,
 // upwards), on staff slot + offset drawn at the hovered row + offset.
 int PointerToStaffPosition(int windowY, int slot, int offset);
+// The middle height (document units, y up) of the hovered staff row + `offset`; 0 when there is
+// no such row.
+int HoveredRowMiddleY(int offset);
+// `PointerToStaffPosition` as though the row's middle were still `middleY` (a height
+// `HoveredRowMiddleY` gave): a drag reads the pointer against the staff where it began, not
+// where its own edits have moved it on the page since.
+int PointerToStaffPositionFrom(int windowY, int slot, int offset, int middleY);
 // The index of the chord's head at the staff position (or string) under window y; -1 for none
 // and for a chord without heads. `chord` points at the chord object.
 int FindHeadAtStaffPosition(int windowY, int slot, int offset, const std::uint8_t* chord);

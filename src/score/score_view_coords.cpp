@@ -135,6 +135,18 @@ int PointerToStaffPosition(int windowY, int slot, int offset) {
   return PositionAt(f, UpwardDocY(windowY));
 }
 
+int HoveredRowMiddleY(int offset) {
+  const int row = g_HoveredStaffRow + offset;
+  return row >= 0 && row < g_ScoreStaffRows.count ? g_ScoreStaffRows.rows[row].middleY : 0;
+}
+
+int PointerToStaffPositionFrom(int windowY, int slot, int offset, int middleY) {
+  StaffFacts f = FactsOf(slot + offset, g_HoveredStaffRow + offset);
+  if (!f.valid) return 0;
+  f.cy = -middleY;
+  return PositionAt(f, UpwardDocY(windowY));
+}
+
 int FindHeadAtStaffPosition(int windowY, int slot, int offset, const std::uint8_t* chord) {
   if (chord == nullptr) return -1;
   const int heads = chord[0] >> 3;

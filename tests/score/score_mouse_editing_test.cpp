@@ -278,6 +278,21 @@ TEST_F(ScoreMouseEditingTest, DraggedHeadsMoveUpAndDownTheStaffWithinItsRange) {
   }
 }
 
+TEST_F(ScoreMouseEditingTest, AHeadDragReadsThePointerAgainstTheStaffWhereItBegan) {
+  // The drag's own edits lay the page out again; when that moves the staff on the page, the
+  // pointer held at a third above the grabbed head still asks for a third.
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:12 | / //"));
+  HandleScoreMouseDown(Click(1, 12, kClickSelectSingle));
+  const WimpMouseClickBlock press = Click(1, 12, kClickSelectDrag);
+  HandleScoreMouseDown(press);
+  ASSERT_TRUE(g_ScoreDragInProgress);
+  const int32_t third = WindowY(14);
+  for (int row = 0; row < g_ScoreStaffRows.count; ++row) g_ScoreStaffRows.rows[row].middleY -= 24;
+  ItemDragStep(press.x, third);
+  EndScoreDrag();
+  EXPECT_STAFF(1, "clef:treble q:14 | / //");
+}
+
 TEST_F(ScoreMouseEditingTest, OneUndoRevertsAWholeDrag) {
   Apply(ScoreFixture().Staff(u"One", "clef:treble q:12 | / //"));
   HandleScoreMouseDown(Click(1, 12, kClickSelectSingle));
