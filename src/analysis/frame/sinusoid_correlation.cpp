@@ -66,9 +66,11 @@ struct LaneOscillator {
   }
 };
 
-// The sine and cosine of every lane. With AVX-512 they are read as (sine, cosine) pairs, one
-// 16-byte load per lane from the pair table (entry i: table[i], table[i + quarter]), which costs
-// less than two gathers from the plain table; elsewhere by gathers. Both read the same values.
+// The sine and cosine of every lane. With AVX-512 they are gathered from the pair table (entry i:
+// table[i], table[i + quarter]): the two gathers of a lane read one cache line, where the plain
+// table would take two, and cost less than eight separate 16-byte loads put together by shuffles
+// (about a tenth of the correlation's time). Elsewhere by gathers from the plain table. All read
+// the same values.
 template <class D, class DI>
 HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase,
                            const double* HWY_RESTRICT table, const double* HWY_RESTRICT pairs, hn::Vec<D>& s,
@@ -77,22 +79,9 @@ HWY_INLINE void SineCosine(D d, DI di, hn::Vec<hn::RebindToUnsigned<D>> phase,
   (void)d;
   (void)di;
   (void)table;
-  HWY_ALIGN uint64_t at[8];
-  _mm512_storeu_si512(at, _mm512_slli_epi64(_mm512_srli_epi64(phase.raw, kPhaseShift), 1));
-  // Lanes 0, 2, 4, 6 in `even` and 1, 3, 5, 7 in `odd`, one (sine, cosine) pair per 128 bits:
-  // the low halves interleaved are the sines in lane order, the high halves the cosines.
-  const __m256d even0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[0])),
-                                             _mm_loadu_pd(pairs + at[2]), 1);
-  const __m256d even1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[4])),
-                                             _mm_loadu_pd(pairs + at[6]), 1);
-  const __m256d odd0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[1])),
-                                            _mm_loadu_pd(pairs + at[3]), 1);
-  const __m256d odd1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[5])),
-                                            _mm_loadu_pd(pairs + at[7]), 1);
-  const __m512d even = _mm512_insertf64x4(_mm512_castpd256_pd512(even0), even1, 1);
-  const __m512d odd = _mm512_insertf64x4(_mm512_castpd256_pd512(odd0), odd1, 1);
-  s.raw = _mm512_unpacklo_pd(even, odd);
-  c.raw = _mm512_unpackhi_pd(even, odd);
+  const __m512i at = _mm512_slli_epi64(_mm512_srli_epi64(phase.raw, kPhaseShift), 1);
+  s.raw = _mm512_i64gather_pd(at, pairs, 8);
+  c.raw = _mm512_i64gather_pd(at, pairs + 1, 8);
 #else
   (void)pairs;
   const auto index = hn::BitCast(di, hn::ShiftRight<kPhaseShift>(phase));
