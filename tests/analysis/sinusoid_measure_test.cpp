@@ -206,6 +206,12 @@ TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
       const double centreHz = c.trueHz + c.glide * (hop / 2) / 44100.0;
       EXPECT_NEAR(probe.frequency, centreHz, 2.0 * resolution);
       EXPECT_NEAR(probe.amplitude, 10000.0, 100.0);
+      // The phase is the tone's at the start of the target frame, not at the measured start
+      // (frames earlier).
+      const double startHz = c.trueHz - c.glide * targetSeconds;
+      const double truePhase =
+          0.3 + 2.0 * M_PI * (startHz * targetSeconds + 0.5 * c.glide * targetSeconds * targetSeconds);
+      EXPECT_NEAR(PhaseError(probe.phase, truePhase), 0.0, 0.05);
     }
   }
 }

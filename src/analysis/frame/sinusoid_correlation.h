@@ -73,7 +73,18 @@ double TLWeightSamples(const float* x, const double* w, int64_t count, double* w
 // The rest of a measurement from its correlation sums (band decimation `factor`, oscillator
 // frequency `freq`, measured range starting at full-rate sample measStartFull, the probe's chirp
 // table counted from frame segFirstFrame): phase, amplitude and explained energy, the phase
-// carried to the start of targetFrame.
+// carried to the start of targetFrame; with deferredCarry, left at the measured start (the
+// measurement's own phase, as a float) and what carries it stored there for TLCarryMeasuredPhase.
+struct TLPhaseCarry {
+  double phase = 0.0;  // radians at the measured start
+  double freq = 0.0;
+  int64_t measStartFull = 0;
+  int64_t segFirstFrame = 0;
+  int32_t targetFrame = 0;
+};
 TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
                                 int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
-                                TLSinusoidProbe& probe);
+                                TLSinusoidProbe& probe, TLPhaseCarry* deferredCarry = nullptr);
+// Carries a measured phase to the start of its target frame along the probe's chirp table; sets
+// probe.phase and returns the frames carried (0: the measurement starts in the target frame).
+int32_t TLCarryMeasuredPhase(TLSinusoidProbe& probe, const TLPhaseCarry& carry);

@@ -227,10 +227,7 @@ double TLMeasurePhase(double halfPMinusR, double halfQMinusS) {
 
 TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, double freq,
                                 int64_t measStartFull, int64_t segFirstFrame, int32_t targetFrame,
-                                TLSinusoidProbe& probe) {
-  const int64_t hop = g_TLAnalysis.hop;
-  const double radPerHz = kTwoPi / g_TLAnalysis.sampleRate;
-  const int64_t startFrame = measStartFull / hop;
+                                TLSinusoidProbe& probe, TLPhaseCarry* deferredCarry) {
   TLMeasureResult result;
   // Phase: (P - R) / 2 = -2 sum wxs, (Q - S) / 2 = -2 sum wxc.
   const double phase = TLMeasurePhase(-2.0 * sums.xs, -2.0 * sums.xc);
@@ -252,30 +249,42 @@ TLMeasureResult TLProbeFromSums(const TLCorrelationSums& sums, int64_t factor, d
   probe.amplitude = probe.explainedEnergy > 0.0 ? best.amplitude : 0.0;
   result.measured = probe.explainedEnergy > 0.0;
 
-  // Carry the phase from the measured start to the start of the target frame.
-  if (startFrame < targetFrame) {
-    double omega = freq * radPerHz;
-    double ph = phase;
-    for (int64_t k = startFrame; k < targetFrame; ++k) {
-      const double n =
-          k == startFrame ? static_cast<double>(hop - measStartFull % hop) : static_cast<double>(hop);
-      const double c = ChirpAt(probe, k - segFirstFrame);
-      ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
-      omega += n * c;
-    }
-    probe.phase = static_cast<float>(ph);
-    result.framesCarried = static_cast<int32_t>(targetFrame - startFrame);
+  const TLPhaseCarry carry{phase, freq, measStartFull, segFirstFrame, targetFrame};
+  if (deferredCarry != nullptr) {
+    *deferredCarry = carry;
+  } else {
+    result.framesCarried = TLCarryMeasuredPhase(probe, carry);
   }
   return result;
+}
+
+int32_t TLCarryMeasuredPhase(TLSinusoidProbe& probe, const TLPhaseCarry& carry) {
+  const int64_t hop = g_TLAnalysis.hop;
+  const double radPerHz = kTwoPi / g_TLAnalysis.sampleRate;
+  const int64_t startFrame = carry.measStartFull / hop;
+  if (startFrame >= carry.targetFrame) return 0;
+  double omega = carry.freq * radPerHz;
+  double ph = carry.phase;
+  for (int64_t k = startFrame; k < carry.targetFrame; ++k) {
+    const double n =
+        k == startFrame ? static_cast<double>(hop - carry.measStartFull % hop) : static_cast<double>(hop);
+    const double c = ChirpAt(probe, k - carry.segFirstFrame);
+    ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
+    omega += n * c;
+  }
+  probe.phase = static_cast<float>(ph);
+  return static_cast<int32_t>(carry.targetFrame - startFrame);
 }
 
 namespace {
 
 // TLMeasureSinusoid with the scratch given and the weighted range kept in `range`; with reuseRange,
-// a range prepared by an earlier call on the same samples is used again.
+// a range prepared by an earlier call on the same samples is used again. With deferredCarry, the
+// phase stays at the measured start and what carries it to the target frame is left there.
 TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidProbe& probe,
                              bool weighted, bool preferWorkingCopy, bool keepReference,
-                             TLMeasureScratch& scratch, TLPreparedRange& range, bool reuseRange) {
+                             TLMeasureScratch& scratch, TLPreparedRange& range, bool reuseRange,
+                             TLPhaseCarry* deferredCarry = nullptr) {
   const TLAnalysisParams& a = g_TLAnalysis;
   const double rate = a.sampleRate;
   const int64_t hop = a.hop;
@@ -345,7 +354,7 @@ TLMeasureResult MeasureProbe(const TLSignalBank& bank, int32_t targetFrame, TLSi
   const TLCorrelationSums sums =
       Correlate(view, prepared, chirpBand, chirpCount, delta, gliding, scratch.pairs);
 
-  return TLProbeFromSums(sums, factor, freq, measStartFull, segFirstFrame, targetFrame, probe);
+  return TLProbeFromSums(sums, factor, freq, measStartFull, segFirstFrame, targetFrame, probe, deferredCarry);
 }
 
 }  // namespace
@@ -409,7 +418,7 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   TLPreparedRange& range = scratch.refinement;
   range.valid = false;
 
-  auto measureTrial = [&](double t, TLSinusoidProbe& trial) {
+  auto measureTrial = [&](double t, TLSinusoidProbe& trial, TLPhaseCarry& carry) {
     t = std::clamp(t, minF, maxF);
     trial = TLSinusoidProbe{};
     double blended[kTLChirpFrames];
@@ -426,7 +435,7 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     trial.segmentStart = probe.segmentStart;
     trial.segmentEnd = probe.segmentEnd;
     trial.band = probe.band;
-    MeasureProbe(bank, targetFrame, trial, true, false, false, scratch, range, true);
+    MeasureProbe(bank, targetFrame, trial, true, false, false, scratch, range, true, &carry);
     return t;
   };
 
@@ -440,39 +449,48 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   double bestEnergy = 0.0;
   TLSinusoidProbe trialA;
   TLSinusoidProbe trialB;
+  // Each trial's phase stays at its measured start; only the best trial's is carried to the
+  // target frame, at the end.
+  TLPhaseCarry carryA;
+  TLPhaseCarry carryB;
+  TLPhaseCarry bestCarry;
+  bool carryBest = false;
   // A resolution of 0 or less would halve the step until it vanishes: stop at a millihertz.
   const double stopStep = std::max(0.9 * static_cast<double>(resolutionHz), 1e-3);
   while (step > stopStep) {
     const double width = high - low;
-    double ta = measureTrial(low + step, trialA);
-    double tb = measureTrial(high - step, trialB);
+    double ta = measureTrial(low + step, trialA, carryA);
+    double tb = measureTrial(high - step, trialB, carryB);
     if (trialA.explainedEnergy <= 0.0 && trialB.explainedEnergy <= 0.0) break;
     if (firstPass && std::fabs(trialA.explainedEnergy - trialB.explainedEnergy) > 0.1 &&
         extensionSteps >= 2) {
       const bool downward = trialA.explainedEnergy > trialB.explainedEnergy;
       for (int moves = 0; moves < extensionSteps - 1; ++moves) {
         TLSinusoidProbe beyond;
+        TLPhaseCarry carryBeyond;
         if (downward) {
           const double f = low - step;
           if (f < minF) break;
-          measureTrial(f, beyond);
+          measureTrial(f, beyond, carryBeyond);
           if (beyond.explainedEnergy <= trialA.explainedEnergy) break;
           low -= width;
           high -= width;
           trialB = beyond;
+          carryB = carryBeyond;
           tb = f;
-          ta = measureTrial(low + step, trialA);
+          ta = measureTrial(low + step, trialA, carryA);
           if (trialA.explainedEnergy <= trialB.explainedEnergy) break;
         } else {
           const double f = high + step;
           if (f > maxF) break;
-          measureTrial(f, beyond);
+          measureTrial(f, beyond, carryBeyond);
           if (beyond.explainedEnergy <= trialB.explainedEnergy) break;
           low += width;
           high += width;
           trialA = beyond;
+          carryA = carryBeyond;
           ta = f;
-          tb = measureTrial(high - step, trialB);
+          tb = measureTrial(high - step, trialB, carryB);
           if (trialB.explainedEnergy <= trialA.explainedEnergy) break;
         }
       }
@@ -507,11 +525,14 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     }
     if (better.explainedEnergy > probe.explainedEnergy) {
       probe = better;
+      bestCarry = bBetter ? carryB : carryA;
+      carryBest = true;
       probe.frequency = static_cast<float>(betterFreq);
     }
     step = (high - low) / 4.0;
     firstPass = false;
   }
+  if (carryBest) TLCarryMeasuredPhase(probe, bestCarry);
   if (lowMoved && highMoved) return 0;
   if (lowMoved) return 1;
   return -1;
