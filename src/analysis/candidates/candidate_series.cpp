@@ -74,8 +74,8 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   return true;
 }
 
-constexpr size_t kTrialCacheSize = 256;
-constexpr size_t kSeedFitCacheSize = 1024;
+constexpr size_t kTrialCacheSize = 1024;
+constexpr size_t kSeedFitCacheSize = 4096;
 
 struct Trial {
   float f0;
@@ -109,13 +109,30 @@ int FitSeed(const TLAnalysisSettings& settings, const float freq[8], const doubl
   return count;
 }
 
+// TLIsRejected of a trial fundamental, with its exact pitch taken only where the approximate one
+// leaves a comparison open.
+bool IsRejectedTrial(const TLAnalysisContext* ctx, float f0) {
+  const TLRejectedList& r = ctx->candidateSearch.rejected;
+  const float pa = TLApproxPitch(f0);
+  constexpr float m = kTLApproxPitchError;
+  for (int i = 0; i < r.count; ++i) {
+    const float d = r.pitch[i] - pa;
+    if (std::fabs(d) < 0.5f - m) return true;
+    if (std::fabs(d) <= 0.5f + m) return TLIsRejected(ctx, FrequencyToPitch(f0, 440.0f), f0);
+    // Not the same pitch, and the order of the pitches is d's.
+    const float difference = d < 0.0f ? f0 - r.fundamental[i] : r.fundamental[i] - f0;
+    if (difference < 6.0f) return true;
+  }
+  return false;
+}
+
 // The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
 TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
                        const double amp[kTLSeedHarmonics], bool* hit) {
   uint32_t hash = 0;
   for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
   TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
-  *hit = fit->generation == cache->generation;
+  *hit = fit->epoch == cache->frameEpoch;
   for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
     *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
   }
@@ -260,8 +277,9 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (floors.empty()) {
     floors.resize(kTLMaxPeaksPerFrame);
-    floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
+    floorEpochs.resize(kTLMaxPeaksPerFrame, 0);
   }
+  if (owner != ctx || ctx->candidateSearch.passCounter == 0) NewFrameEpoch(-1);
   if (++pass == 0) {
     for (TLTrialMatch& t : entries) t.pass = 0;
     pass = 1;
@@ -273,9 +291,16 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   ordered.Fill(ctx, peaks);
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
-    for (TLSeedFit& f : fits) f.generation = 0;
-    std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
     generation = 1;
+  }
+}
+
+void TLTrialCache::NewFrameEpoch(int32_t frame) {
+  epochFrame = frame;
+  if (++frameEpoch == 0) {
+    for (TLSeedFit& f : fits) f.epoch = 0;
+    std::fill(floorEpochs.begin(), floorEpochs.end(), 0u);
+    frameEpoch = 1;
   }
 }
 
@@ -317,6 +342,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     freq[k] = peaks[seed[k]].frequency;
     amp[k] = peaks[seed[k]].amplitude;
   }
+  if (cache != nullptr && cache->epochFrame != frame) cache->NewFrameEpoch(frame);
   bool hit = false;
   TLSeedFit* fit = cache != nullptr ? FindSeedFit(cache, seed, amp, &hit) : nullptr;
   Trial trials[2];
@@ -333,18 +359,18 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
         floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
         continue;
       }
-      // A peak's floor stays as it is while the frequency order does.
+      // A peak's floor stays as it is through the frame.
       const auto index = static_cast<size_t>(seed[k]);
-      if (cache->floorGenerations[index] != cache->generation) {
+      if (cache->floorEpochs[index] != cache->frameEpoch) {
         cache->floors[index] =
             kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
-        cache->floorGenerations[index] = cache->generation;
+        cache->floorEpochs[index] = cache->frameEpoch;
       }
       floor[k] = cache->floors[index];
     }
     count = FitSeed(ctx->settings, freq, amp, floor, seed[0] >= 0, trials);
     if (fit != nullptr) {
-      fit->generation = cache->generation;
+      fit->epoch = cache->frameEpoch;
       for (int k = 0; k < kTLSeedHarmonics; ++k) {
         fit->seed[k] = static_cast<int16_t>(seed[k]);
         fit->amplitude[k] = amp[k];
@@ -364,9 +390,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
     // With no rejected pitch the trial's pitch is needed only where its match is made.
-    if (ctx->candidateSearch.rejected.count > 0 &&
-        TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0))
-      continue;
+    if (ctx->candidateSearch.rejected.count > 0 && IsRejectedTrial(ctx, trial.f0)) continue;
     BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
   }
 }
