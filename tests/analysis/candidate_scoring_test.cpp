@@ -433,6 +433,82 @@ TEST_F(SeriesBuildingTest, SeedFitsHoldForOneFrameOnly) {
   EXPECT_EQ(Ws().candidates[0].score, before.score);
 }
 
+// A seed's extension is recorded in one pass and built again in the next: the candidates are those
+// an extension made anew gives, also after a peak the windows looked at stops being usable (a
+// harmonic's peak in use twice, a peak lowered below 1) or a pass adds peaks.
+TEST_F(SeriesBuildingTest, ExtensionBuiltAgainMatchesOneMadeAnew) {
+  TLTrialCache& cache = ctx_.trialCache;
+  struct Result {
+    float fundamental;
+    float score;
+    uint8_t count;
+    int32_t seed[kTLSeedHarmonics];
+  };
+  auto extend = [&](TLTrialCache* with) {
+    Ws().candidateCount = 0;
+    if (with != nullptr) with->Begin(&ctx_, peaks_.data());
+    int32_t seed[kTLSeedHarmonics] = {-1, 1, 2, -1, -1, -1, -1, -1};
+    TLExtendCandidateSeed(&ctx_, peaks_.data(), peakCount_, 1, 2, seed, ctx_.firstFrame, with);
+    std::vector<Result> out;
+    for (int i = 0; i < Ws().candidateCount; ++i) {
+      const TLHarmonicCandidate& c = Ws().candidates[i];
+      out.push_back(Result{c.fundamental, c.score, c.harmonicCount, {}});
+      for (int k = 0; k < kTLSeedHarmonics; ++k) out.back().seed[k] = c.harmonics[k].seedPeak;
+    }
+    return out;
+  };
+  auto expectSame = [](const std::vector<Result>& a, const std::vector<Result>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].fundamental, b[i].fundamental) << i;
+      EXPECT_EQ(a[i].score, b[i].score) << i;
+      EXPECT_EQ(a[i].count, b[i].count) << i;
+      for (int k = 0; k < kTLSeedHarmonics; ++k) EXPECT_EQ(a[i].seed[k], b[i].seed[k]) << i << " " << k;
+    }
+  };
+  Plant(180.0f, 12);
+  // A second, slightly sharp peak by harmonics 4 and 5 gives the extension a choice.
+  for (int k : {4, 5}) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 180.0f * k + 14.0f;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 400.0;
+  }
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+  Ws().passCounter = 0;
+  const std::vector<Result> first = extend(&cache);
+  ASSERT_FALSE(first.empty());
+  Ws().passCounter = 1;
+  expectSame(extend(&cache), first);
+  expectSame(extend(nullptr), first);
+
+  const struct {
+    const char* change;
+    int32_t peak;
+    int harmonic;  // 0: lowered below 1 instead
+  } changes[] = {
+      {"harmonic 5 in use twice", 4, 5}, {"harmonic 7 below 1", 6, 0}, {"harmonic 1 below 1", 0, 0}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(c.peak)];
+    if (c.harmonic > 0) {
+      p.useCount[c.harmonic - 1] = 2;
+    } else {
+      p.amplitude = 0.5;
+    }
+    const std::vector<Result> cached = extend(&cache);
+    expectSame(cached, extend(nullptr));
+    expectSame(extend(&cache), cached);
+  }
+  // A pass that adds a peak: a new frequency order, recorded anew.
+  TLSpectralPeak& added = peaks_[static_cast<size_t>(peakCount_++)];
+  added.frequency = 180.0f * 3 - 12.0f;
+  added.pitch = FrequencyToPitch(added.frequency, 440.0f);
+  added.amplitude = 300.0;
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, peakCount_ - 1);
+  expectSame(extend(&cache), extend(nullptr));
+}
+
 // The deferred match decides on an approximate pitch where it can: peaks at and about the edges of
 // a harmonic's window (a semitone for the scan, 1.2 for a weight above 0), with a pitch that follows
 // their frequency or one of their own, match as the full match does.

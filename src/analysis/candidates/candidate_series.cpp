@@ -35,9 +35,37 @@ struct Window {
   float high = 0.0f;
 };
 
-// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based).
+bool Usable(const TLSpectralPeak& q, int16_t pan, int number) {
+  return q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1;
+}
+
+// The record of an extension being made: the finished seeds and the peaks its windows looked at go
+// into the cache's tables; full tables leave the record unusable.
+struct Recorder {
+  TLTrialCache* cache = nullptr;
+  bool full = false;
+  void Check(int32_t peak, int number, bool usable) {
+    if (full || cache->checkCount >= static_cast<int32_t>(cache->checks.size())) {
+      full = true;
+      return;
+    }
+    cache->checks[static_cast<size_t>(cache->checkCount++)] =
+        TLSeedCheck{static_cast<int16_t>(peak), static_cast<uint8_t>(number), static_cast<uint8_t>(usable)};
+  }
+  void Leaf(const int32_t seed[kTLSeedHarmonics]) {
+    if (full || cache->leafCount >= static_cast<int32_t>(cache->leaves.size())) {
+      full = true;
+      return;
+    }
+    TLSeedLeaf& leaf = cache->leaves[static_cast<size_t>(cache->leafCount++)];
+    for (int k = 0; k < kTLSeedHarmonics; ++k) leaf.seed[k] = static_cast<int16_t>(seed[k]);
+  }
+};
+
+// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based); a
+// recorder (optional) takes every peak looked at.
 int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const Window& w,
-                       int16_t pan, int number, int32_t out[kSidePeaks]) {
+                       int16_t pan, int number, int32_t out[kSidePeaks], Recorder* recorder) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
   int found = 0;
   for (int32_t pos = TLFirstPeakAtOrAbove(ctx, w.low); pos < ws.orderedPeakCount && found < kSidePeaks;
@@ -46,8 +74,9 @@ int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks
     const TLSpectralPeak& q = peaks[index];
     if (q.frequency < w.low) continue;
     if (q.frequency > w.high) break;
-    if (q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1)
-      out[found++] = index;
+    const bool usable = Usable(q, pan, number);
+    if (recorder != nullptr) recorder->Check(index, number, usable);
+    if (usable) out[found++] = index;
   }
   return found;
 }
@@ -289,8 +318,11 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   owner = ctx;
   orderVersion = version;
   ordered.Fill(ctx, peaks);
+  leafCount = 0;
+  checkCount = 0;
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
+    for (TLSeedTree& t : trees) t.generation = 0;
     generation = 1;
   }
 }
@@ -395,9 +427,12 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
   }
 }
 
-void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
-                           TLTrialCache* cache) {
+namespace {
+
+// The extension of TLExtendCandidateSeed; a recorder (optional) takes the finished seeds and the
+// peaks looked at.
+void Extend(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest, int highest,
+            const int32_t seed[kTLSeedHarmonics], int32_t frame, TLTrialCache* cache, Recorder* recorder) {
   int filled[kTLSeedHarmonics];
   const int n = FilledPositions(seed, filled);
   if (n == 0) return;
@@ -438,14 +473,17 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   }
   const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
   if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
+    if (recorder != nullptr) recorder->Leaf(seed);
     TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame, cache);
     return;
   }
 
   int32_t lowerPeaks[kSidePeaks];
   int32_t upperPeaks[kSidePeaks];
-  const int lowerFound = lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks) : 0;
-  const int upperFound = upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks) : 0;
+  const int lowerFound =
+      lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks, recorder) : 0;
+  const int upperFound =
+      upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks, recorder) : 0;
   // Choices per side: -1 the empty choice, -2 a bound that cannot move, else a peak index.
   int32_t lowerChoices[kSidePeaks + 1];
   int32_t upperChoices[kSidePeaks + 1];
@@ -472,10 +510,89 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
       std::copy(seed, seed + kTLSeedHarmonics, next);
       if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
       if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
-      TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
-                            upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
+      Extend(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
+             upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache, recorder);
     }
   }
+}
+
+constexpr size_t kSeedTreeCacheSize = 4096;
+constexpr size_t kSeedLeafCapacity = 16384;
+constexpr size_t kSeedCheckCapacity = 65536;
+
+// The cache entry of a seed's extension.
+TLSeedTree* FindSeedTree(TLTrialCache* cache, int lowest, int highest, const int32_t seed[kTLSeedHarmonics]) {
+  uint32_t hash = static_cast<uint32_t>(lowest * 8 + highest);
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  return &cache->trees[(hash ^ (hash >> 16)) & (kSeedTreeCacheSize - 1)];
+}
+
+// True when the entry holds the extension of this seed and every peak it looked at is as usable as
+// it was.
+bool TreeHolds(const TLTrialCache& cache, const TLSeedTree& tree, const TLSpectralPeak* peaks, int lowest,
+               int highest, const int32_t seed[kTLSeedHarmonics], int16_t pan) {
+  if (tree.generation != cache.generation || tree.lowest != lowest || tree.highest != highest) return false;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) {
+    if (tree.seed[k] != seed[k]) return false;
+  }
+  for (int32_t i = 0; i < tree.checkCount; ++i) {
+    const TLSeedCheck& c = cache.checks[static_cast<size_t>(tree.firstCheck + i)];
+    if (Usable(peaks[c.peak], pan, c.number) != (c.usable != 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The extension of a seed depends only on the frequencies of the peaks (fixed while their order is)
+// and on whether the peaks its windows look at are usable, which the passes of a frame change for a
+// few peaks at a time: an extension is recorded once and its finished seeds are built again, in the
+// same order, while those peaks stay as they were.
+void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache) {
+  const bool keyed = cache != nullptr && cache->owner == ctx && cache->generation != 0 &&
+                     cache->orderVersion == ctx->candidateSearch.peakOrderVersion && lowest >= 0 &&
+                     highest < kTLSeedHarmonics && peakCount <= INT16_MAX;
+  if (!keyed) {
+    Extend(ctx, peaks, peakCount, lowest, highest, seed, frame, cache, nullptr);
+    return;
+  }
+  if (cache->trees.empty()) {
+    cache->trees.resize(kSeedTreeCacheSize);
+    cache->leaves.resize(kSeedLeafCapacity);
+    cache->checks.resize(kSeedCheckCapacity);
+  }
+  const int16_t pan = 0;  // as the extension's
+  TLSeedTree* tree = FindSeedTree(cache, lowest, highest, seed);
+  if (TreeHolds(*cache, *tree, peaks, lowest, highest, seed, pan)) {
+    const int32_t first = tree->firstLeaf;
+    const int32_t count = tree->leafCount;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t leaf[kTLSeedHarmonics];
+      const TLSeedLeaf& l = cache->leaves[static_cast<size_t>(first + i)];
+      for (int k = 0; k < kTLSeedHarmonics; ++k) leaf[k] = l.seed[k];
+      TLBuildCandidateSeries(ctx, peaks, peakCount, leaf, pan, frame, cache);
+    }
+    return;
+  }
+  Recorder recorder{cache, false};
+  const uint32_t generation = cache->generation;
+  const int32_t firstLeaf = cache->leafCount;
+  const int32_t firstCheck = cache->checkCount;
+  Extend(ctx, peaks, peakCount, lowest, highest, seed, frame, cache, &recorder);
+  if (recorder.full || cache->generation != generation) {
+    tree->generation = 0;
+    return;
+  }
+  tree->generation = generation;
+  tree->lowest = static_cast<int8_t>(lowest);
+  tree->highest = static_cast<int8_t>(highest);
+  for (int k = 0; k < kTLSeedHarmonics; ++k) tree->seed[k] = static_cast<int16_t>(seed[k]);
+  tree->firstLeaf = firstLeaf;
+  tree->leafCount = cache->leafCount - firstLeaf;
+  tree->firstCheck = firstCheck;
+  tree->checkCount = cache->checkCount - firstCheck;
 }
 
 void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz) {

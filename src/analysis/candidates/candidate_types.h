@@ -2,7 +2,8 @@
 // candidates of a frame, the candidate-history ring, the per-worker workspace that holds every
 // table of the search (sized once by TLInitCandidateWorkspace; nothing is allocated per frame), a
 // series matched onto the peaks, the peaks packed in frequency order and the cache of matched
-// trials (the operations of the last three are in candidate_peaks.h and candidate_series.h).
+// trials, seed fits and seed extensions (the operations of the last three are in candidate_peaks.h
+// and candidate_series.h).
 #pragma once
 
 #include <algorithm>
@@ -212,6 +213,30 @@ struct TLSeriesPeaks {
   uint8_t harmonicCount;
 };
 
+// The extension of one seed from the search (its finished seeds in the order the extension builds
+// them), kept while the peaks that its windows looked at keep their usability.
+struct TLSeedTree {
+  uint32_t generation = 0;  // of the cache when recorded; 0 never
+  int8_t lowest = 0;
+  int8_t highest = 0;
+  int16_t seed[kTLSeedHarmonics] = {};
+  int32_t firstLeaf = 0;  // into TLTrialCache::leaves
+  int32_t leafCount = 0;
+  int32_t firstCheck = 0;  // into TLTrialCache::checks
+  int32_t checkCount = 0;
+};
+
+// A peak a window of an extension looked at, as harmonic `number`, and whether it was usable.
+struct TLSeedCheck {
+  int16_t peak;
+  uint8_t number;
+  uint8_t usable;
+};
+
+struct TLSeedLeaf {
+  int16_t seed[kTLSeedHarmonics];
+};
+
 struct TLTrialCache {
   const TLAnalysisContext* owner = nullptr;
   uint64_t orderVersion = 0;  // the peak order version of owner that the matches hold for
@@ -235,6 +260,13 @@ struct TLTrialCache {
   // current frame epoch.
   std::vector<double> floors;
   std::vector<uint32_t> floorEpochs;
+  // The extensions of the seeds of the current frequency order (direct-mapped by seed), and the
+  // finished seeds and looked-at peaks they hold, filled from the start on each new order.
+  std::vector<TLSeedTree> trees;
+  std::vector<TLSeedLeaf> leaves;
+  int32_t leafCount = 0;
+  std::vector<TLSeedCheck> checks;
+  int32_t checkCount = 0;
   // Starts a pass of ctx on its peaks (sorted by frequency): forgets every candidate, and every
   // trial too unless the frequency order is the one the trials were matched on, and the seed fits
   // at the first pass of a frame (sizes the tables on first use).
