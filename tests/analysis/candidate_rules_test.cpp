@@ -2,6 +2,7 @@
 // harmonic amplitude sharing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "analysis/candidates/candidate_scoring.h"
 #include "analysis/candidates/candidate_types.h"
 #include "analysis/candidates/harmonic_fit.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -36,6 +38,26 @@ TEST(CandidatePitchTest, SemitoneWidthAndSamePitch) {
     EXPECT_EQ(TLIsSamePitch(c.pitchA, c.pitchB, c.freqA, c.freqB, c.tolerance, c.limit), c.same)
         << c.pitchA << " " << c.pitchB;
   }
+}
+
+TEST(CandidatePitchTest, ApproximatePitchStaysWithinItsBound) {
+  // Across the analysed range (and about the powers of two and their square roots, where the
+  // approximation changes its reduction), far inside the bound the search decides with.
+  double worst = 0.0;
+  for (double f = 1.0; f < 30000.0; f *= 1.0007) {
+    worst = std::max(worst, std::fabs(static_cast<double>(TLApproxPitch(f)) - FrequencyToPitch(f, 440.0)));
+  }
+  for (const double f : {27.5, 32.0, 45.254834, 45.2548339959, 64.0, 440.0, 1024.0, 1448.1546878, 16384.0}) {
+    for (const double nudge : {-1e-9, 0.0, 1e-9}) {
+      worst = std::max(worst, std::fabs(static_cast<double>(TLApproxPitch(f + nudge)) -
+                                        FrequencyToPitch(f + nudge, 440.0)));
+    }
+  }
+  EXPECT_LT(worst, kTLApproxPitchError / 100.0);
+  // Frequencies with no finite pitch give the exact answer.
+  EXPECT_EQ(TLApproxPitch(0.0), FrequencyToPitch(0.0, 440.0));
+  EXPECT_TRUE(std::isnan(TLApproxPitch(-5.0)));
+  EXPECT_EQ(TLApproxPitch(INFINITY), FrequencyToPitch(INFINITY, 440.0));
 }
 
 TEST(CandidatePitchTest, MatchAndSpreadWeights) {

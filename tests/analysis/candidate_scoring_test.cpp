@@ -293,14 +293,25 @@ class SeriesBuildingTest : public CandidateScoringTest {
     Ws().candidateCount = 0;
     Ws().rejected.count = 0;
   }
-  void Build(std::initializer_list<std::pair<int, int32_t>> harmonics) {
+  void Build(std::initializer_list<std::pair<int, int32_t>> harmonics, TLTrialCache* cache = nullptr,
+             int32_t frame = -1) {
     int32_t seed[kTLSeedHarmonics] = {-1, -1, -1, -1, -1, -1, -1, -1};
     for (const auto& [h, peak] : harmonics) seed[h - 1] = peak;
-    TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, ctx_.firstFrame);
+    TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, frame < 0 ? ctx_.firstFrame : frame,
+                           cache);
   }
   std::vector<TLSpectralPeak> peaks_;
   int32_t peakCount_ = 0;
 };
+
+void ExpectSameMatch(const TLSeriesMatch& deferred, const TLSeriesMatch& full) {
+  EXPECT_EQ(deferred.count, full.count);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    EXPECT_EQ(deferred.peak[k], full.peak[k]) << k;
+    EXPECT_EQ(deferred.weight[k], full.weight[k]) << k;
+    EXPECT_EQ(deferred.pitch[k], full.pitch[k]) << k;
+  }
+}
 
 TEST_F(SeriesBuildingTest, SeriesIsFittedMatchedAndMerged) {
   Plant(200.0f, 10);
@@ -382,13 +393,178 @@ TEST_F(SeriesBuildingTest, DeferredMatchGivesTheFullMatchOnceCompleted) {
       }
       TLCompleteSeriesPitches(t.f0, t.b, pitch1, t.first, &deferred, &known);
       EXPECT_EQ(known, ~uint64_t{0});
-      EXPECT_EQ(deferred.count, full.count);
-      for (int k = 0; k < kTLSeriesHarmonics; ++k) {
-        EXPECT_EQ(deferred.peak[k], full.peak[k]) << k;
-        EXPECT_EQ(deferred.weight[k], full.weight[k]) << k;
-        EXPECT_EQ(deferred.pitch[k], full.pitch[k]) << k;
-      }
+      ExpectSameMatch(deferred, full);
     }
+  }
+}
+
+// A seed's fit is kept through the passes of a frame, also when a pass adds peaks, but never taken
+// into another frame whose peaks have the same indexes and amplitudes at other frequencies: the
+// frame's first pass, or another frame number, starts afresh.
+TEST_F(SeriesBuildingTest, SeedFitsHoldForOneFrameOnly) {
+  TLTrialCache& cache = ctx_.trialCache;
+  const struct {
+    float f0;
+    int32_t pass;
+    int32_t frameOffset;
+  } frames[] = {{200.0f, 0, 0}, {220.0f, 0, 0}, {240.0f, 1, 1}, {240.0f, 1, 1}, {250.0f, 0, 1}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.f0);
+    Plant(f.f0, 6);
+    Ws().passCounter = f.pass;
+    cache.Begin(&ctx_, peaks_.data());
+    Build({{1, 0}, {2, 1}}, &cache, ctx_.firstFrame + f.frameOffset);
+    ASSERT_EQ(Ws().candidateCount, 1);
+    EXPECT_NEAR(Ws().candidates[0].fundamental, f.f0, 0.01f);
+  }
+  // A later pass that added a peak below the series keeps the fit and gives the same series.
+  const TLHarmonicCandidate before = Ws().candidates[0];
+  TLSpectralPeak& added = peaks_[static_cast<size_t>(peakCount_++)];
+  added.frequency = 100.0f;
+  added.pitch = FrequencyToPitch(added.frequency, 440.0f);
+  added.amplitude = 10.0;
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, peakCount_ - 1);
+  Ws().candidateCount = 0;
+  Ws().passCounter = 2;
+  cache.Begin(&ctx_, peaks_.data());
+  Build({{1, 0}, {2, 1}}, &cache, ctx_.firstFrame + 1);
+  ASSERT_EQ(Ws().candidateCount, 1);
+  EXPECT_EQ(Ws().candidates[0].fundamental, before.fundamental);
+  EXPECT_EQ(Ws().candidates[0].score, before.score);
+}
+
+// A seed's extension is recorded in one pass and built again in the next: the candidates are those
+// an extension made anew gives, also after a peak the windows looked at stops being usable (a
+// harmonic's peak in use twice, a peak lowered below 1) or a pass adds peaks.
+TEST_F(SeriesBuildingTest, ExtensionBuiltAgainMatchesOneMadeAnew) {
+  TLTrialCache& cache = ctx_.trialCache;
+  struct Result {
+    float fundamental;
+    float score;
+    uint8_t count;
+    int32_t seed[kTLSeedHarmonics];
+  };
+  auto extend = [&](TLTrialCache* with) {
+    Ws().candidateCount = 0;
+    if (with != nullptr) with->Begin(&ctx_, peaks_.data());
+    int32_t seed[kTLSeedHarmonics] = {-1, 1, 2, -1, -1, -1, -1, -1};
+    TLExtendCandidateSeed(&ctx_, peaks_.data(), peakCount_, 1, 2, seed, ctx_.firstFrame, with);
+    std::vector<Result> out;
+    for (int i = 0; i < Ws().candidateCount; ++i) {
+      const TLHarmonicCandidate& c = Ws().candidates[i];
+      out.push_back(Result{c.fundamental, c.score, c.harmonicCount, {}});
+      for (int k = 0; k < kTLSeedHarmonics; ++k) out.back().seed[k] = c.harmonics[k].seedPeak;
+    }
+    return out;
+  };
+  auto expectSame = [](const std::vector<Result>& a, const std::vector<Result>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].fundamental, b[i].fundamental) << i;
+      EXPECT_EQ(a[i].score, b[i].score) << i;
+      EXPECT_EQ(a[i].count, b[i].count) << i;
+      for (int k = 0; k < kTLSeedHarmonics; ++k) EXPECT_EQ(a[i].seed[k], b[i].seed[k]) << i << " " << k;
+    }
+  };
+  Plant(180.0f, 12);
+  // A second, slightly sharp peak by harmonics 4 and 5 gives the extension a choice.
+  for (int k : {4, 5}) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 180.0f * k + 14.0f;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 400.0;
+  }
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+  Ws().passCounter = 0;
+  const std::vector<Result> first = extend(&cache);
+  ASSERT_FALSE(first.empty());
+  Ws().passCounter = 1;
+  expectSame(extend(&cache), first);
+  expectSame(extend(nullptr), first);
+
+  const struct {
+    const char* change;
+    int32_t peak;
+    int harmonic;  // 0: lowered below 1 instead
+  } changes[] = {
+      {"harmonic 5 in use twice", 4, 5}, {"harmonic 7 below 1", 6, 0}, {"harmonic 1 below 1", 0, 0}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(c.peak)];
+    if (c.harmonic > 0) {
+      p.useCount[c.harmonic - 1] = 2;
+    } else {
+      p.amplitude = 0.5;
+    }
+    const std::vector<Result> cached = extend(&cache);
+    expectSame(cached, extend(nullptr));
+    expectSame(extend(&cache), cached);
+  }
+  // A pass that adds a peak: a new frequency order, recorded anew.
+  TLSpectralPeak& added = peaks_[static_cast<size_t>(peakCount_++)];
+  added.frequency = 180.0f * 3 - 12.0f;
+  added.pitch = FrequencyToPitch(added.frequency, 440.0f);
+  added.amplitude = 300.0;
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, peakCount_ - 1);
+  expectSame(extend(&cache), extend(nullptr));
+}
+
+// The deferred match decides on an approximate pitch where it can: peaks at and about the edges of
+// a harmonic's window (a semitone for the scan, 1.2 for a weight above 0), with a pitch that follows
+// their frequency or one of their own, match as the full match does.
+TEST_F(SeriesBuildingTest, DeferredMatchAgreesAtTheWindowEdges) {
+  const float f0 = 196.0f;
+  const float offsets[] = {-1.2f,   -1.2001f, -1.1995f, -1.0f,   -1.0004f, -0.9996f, -0.5f, 0.0f,
+                           0.9996f, 1.0f,     1.0004f,  1.1995f, 1.2f,     1.2001f,  1.25f};
+  for (const float offset : offsets) {
+    for (const bool ownPitch : {false, true}) {
+      SCOPED_TRACE(testing::Message() << offset << (ownPitch ? " own pitch" : ""));
+      Plant(f0, 1);
+      // One peak by each of the harmonics 2..12, at the offset from the harmonic's pitch; with a
+      // pitch of its own, the peak lies at the harmonic's frequency instead.
+      for (int k = 2; k <= 12; ++k) {
+        TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+        const float pk = FrequencyToPitch(f0 * k, 440.0f);
+        p.pitch = pk + offset;
+        p.frequency = ownPitch ? f0 * k + (offset < 0.0f ? -10.0f : 10.0f) : PitchToFrequency(p.pitch, 440.0);
+        p.amplitude = 100.0;
+      }
+      TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+      TLSeriesMatch full;
+      const float pitch1 = FrequencyToPitch(f0, 440.0f);
+      TLMatchSeries(&ctx_, peaks_.data(), f0, 0.0f, pitch1, 0, 1, TLMatchRule::kProximity, &full);
+      TLSeriesMatch deferred;
+      uint64_t known = 0;
+      TLMatchSeriesDeferred(&ctx_, peaks_.data(), f0, 0.0f, pitch1, 0, 1, TLMatchRule::kProximity, &deferred,
+                            &known);
+      TLCompleteSeriesPitches(f0, 0.0f, pitch1, 1, &deferred, &known);
+      ExpectSameMatch(deferred, full);
+    }
+  }
+}
+
+// A trial is dropped exactly when its pitch is a rejected one: rejected pitches at and about half a
+// semitone from the trial's, with fundamentals nearer and farther than 6 Hz in either direction.
+TEST_F(SeriesBuildingTest, RejectionAtTheEdgeOfTheSamePitch) {
+  Plant(200.0f, 6);
+  Build({{1, 0}, {2, 1}});
+  ASSERT_EQ(Ws().candidateCount, 1);
+  const float f0 = Ws().candidates[0].fundamental;
+  const float pitch = FrequencyToPitch(f0, 440.0f);
+  const struct {
+    float pitchOffset;
+    float hzOffset;
+  } cases[] = {{0.4999f, 30.0f},   {0.5f, 30.0f},  {0.5001f, 30.0f}, {-0.5f, -30.0f},
+               {-0.5001f, -30.0f}, {0.6f, 5.9f},   {0.6f, 6.0f},     {-0.6f, -5.9f},
+               {-0.6f, -6.0f},     {0.6f, -40.0f}, {-0.6f, 40.0f},   {-0.4999f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pitchOffset << " " << c.hzOffset);
+    Plant(200.0f, 6);
+    TLPushRejected(&ctx_, 30.0f, 20.0f);  // far below: rejects nothing
+    TLPushRejected(&ctx_, pitch + c.pitchOffset, f0 + c.hzOffset);
+    const bool rejected = TLIsRejected(&ctx_, pitch, f0);
+    Build({{1, 0}, {2, 1}});
+    EXPECT_EQ(Ws().candidateCount, rejected ? 0 : 1);
   }
 }
 

@@ -102,14 +102,39 @@ void MatchSeries(const TLAnalysisContext* ctx, const Peaks& peaks, float fundame
       }
       break;
     }
-    const float pk = k == 1 ? pitch1 : FrequencyToPitch(e, 440.0f);
-    out->pitch[k - 1] = pk;
-    set |= uint64_t{1} << (k - 1);
+    // Deferred, the harmonic's pitch is first taken within kTLApproxPitchError: a peak whose place
+    // in the scan and zero weight that bound decides needs no more, and the exact pitch is taken at
+    // the first peak it does not decide (so a harmonic with no peak near it keeps its pitch for later).
+    const bool approximate = kDeferPitches && k != 1 && rule == TLMatchRule::kProximity;
+    float pk = k == 1 ? pitch1 : 0.0f;
+    const float pa = approximate ? TLApproxPitch(e) : 0.0f;
+    bool exact = !approximate;
+    auto takeExact = [&] {
+      if (k != 1) pk = FrequencyToPitch(e, 440.0f);
+      out->pitch[k - 1] = pk;
+      set |= uint64_t{1} << (k - 1);
+      exact = true;
+    };
+    if (exact) takeExact();
     int32_t winner = -1;
     float best = 0.0f;
     for (int32_t pos = start; pos < count; ++pos) {
       const float pitch = peaks.Pitch(pos);
       const float frequency = peaks.Frequency(pos);
+      if (!exact) {
+        constexpr float m = kTLApproxPitchError;
+        const float d = pitch - pa;
+        const bool low = frequency <= e - 10.1f;
+        const bool high = frequency >= e + 10.1f;
+        if (low && d <= -1.0f - m) continue;  // at or below pk - 1 for sure
+        const bool notBelow = !low || d > -1.0f + m;
+        const bool notAbove = !high || d < 1.0f - m;
+        if (notBelow && high && d >= 1.0f + m) break;  // at or above pk + 1 for sure
+        const bool decided = notBelow && notAbove;
+        if (decided && !TLPanCompatible(peaks.Pan(pos), pan)) continue;
+        if (decided && std::fabs(d) >= 1.2f + m) continue;  // weight 0 for sure
+        takeExact();
+      }
       if (pitch <= pk - 1.0f && frequency <= e - 10.1f) continue;
       if (pitch >= pk + 1.0f && frequency >= e + 10.1f) break;
       if (!TLPanCompatible(peaks.Pan(pos), pan)) continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/analysis_globals.h"
 #include "song/frame_rounding.h"
@@ -103,6 +104,29 @@ void TLHarmonicRangeAt(int* low, int* high, float referenceHz, float freqHz, flo
   const double hi = std::trunc(nu + span + 0.5);
   *low = static_cast<int>(std::clamp(lo, 1.0, 49.0));
   *high = static_cast<int>(std::clamp(hi, 0.0, 48.0));
+}
+
+float TLApproxPitch(double freqHz) {
+  uint64_t bits;
+  std::memcpy(&bits, &freqHz, sizeof bits);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (bits >> 63 != 0 || biased == 0 || biased == 0x7FF) return FrequencyToPitch(freqHz, 440.0f);
+  // freqHz = 2^e x m with m in [sqrt(1/2), sqrt(2)); ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| <
+  // 0.1716: the series to s^9 leaves less than 1e-8 of ln m out, far inside the error.
+  int e = biased - 1023;
+  bits = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52);
+  double m;
+  std::memcpy(&m, &bits, sizeof m);
+  if (m > 1.4142135623730951) {
+    m *= 0.5;
+    ++e;
+  }
+  const double s = (m - 1.0) / (m + 1.0);
+  const double s2 = s * s;
+  const double ln = 2.0 * s * (1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 / 9.0))));
+  constexpr double kLog2Of440 = 8.7813597135246599;
+  constexpr double kInverseLn2 = 1.4426950408889634;
+  return static_cast<float>(69.0 + 12.0 * (e + ln * kInverseLn2 - kLog2Of440));
 }
 
 float TLHarmonicPitch(double freqHz) {

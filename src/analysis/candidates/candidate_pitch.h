@@ -27,6 +27,11 @@ void TLHarmonicRangeAt(int* low, int* high, float referenceHz, float freqHz, flo
                        float otherInharmonicity);
 // Pitch of a harmonic's expected frequency: 255 at or above the upper analysis frequency.
 float TLHarmonicPitch(double freqHz);
+// FrequencyToPitch(freqHz, 440) within kTLApproxPitchError, without a call into the maths library
+// (positive finite frequencies; anything else gives the exact pitch). For decisions that hold with
+// the error's margin on either side; the exact pitch is taken where they do not.
+inline constexpr float kTLApproxPitchError = 1e-3f;
+float TLApproxPitch(double freqHz);
 // max(1, seconds / frame period rounded to the nearest integer).
 int32_t TLFramesRounded(double seconds);
 // DbToGain of -3 dB and -35 dB as stored by the selection.

@@ -35,9 +35,37 @@ struct Window {
   float high = 0.0f;
 };
 
-// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based).
+bool Usable(const TLSpectralPeak& q, int16_t pan, int number) {
+  return q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1;
+}
+
+// The record of an extension being made: the finished seeds and the peaks its windows looked at go
+// into the cache's tables; full tables leave the record unusable.
+struct Recorder {
+  TLTrialCache* cache = nullptr;
+  bool full = false;
+  void Check(int32_t peak, int number, bool usable) {
+    if (full || cache->checkCount >= static_cast<int32_t>(cache->checks.size())) {
+      full = true;
+      return;
+    }
+    cache->checks[static_cast<size_t>(cache->checkCount++)] =
+        TLSeedCheck{static_cast<int16_t>(peak), static_cast<uint8_t>(number), static_cast<uint8_t>(usable)};
+  }
+  void Leaf(const int32_t seed[kTLSeedHarmonics]) {
+    if (full || cache->leafCount >= static_cast<int32_t>(cache->leaves.size())) {
+      full = true;
+      return;
+    }
+    TLSeedLeaf& leaf = cache->leaves[static_cast<size_t>(cache->leafCount++)];
+    for (int k = 0; k < kTLSeedHarmonics; ++k) leaf.seed[k] = static_cast<int16_t>(seed[k]);
+  }
+};
+
+// Peaks of a window in frequency order (at most 16) usable as harmonic `number` (1-based); a
+// recorder (optional) takes every peak looked at.
 int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const Window& w,
-                       int16_t pan, int number, int32_t out[kSidePeaks]) {
+                       int16_t pan, int number, int32_t out[kSidePeaks], Recorder* recorder) {
   const TLCandidateWorkspace& ws = ctx->candidateSearch;
   int found = 0;
   for (int32_t pos = TLFirstPeakAtOrAbove(ctx, w.low); pos < ws.orderedPeakCount && found < kSidePeaks;
@@ -46,8 +74,9 @@ int CollectWindowPeaks(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks
     const TLSpectralPeak& q = peaks[index];
     if (q.frequency < w.low) continue;
     if (q.frequency > w.high) break;
-    if (q.amplitude >= 1.0 && TLPanCompatible(q.pan, pan) && q.useCount[number - 1] <= 1)
-      out[found++] = index;
+    const bool usable = Usable(q, pan, number);
+    if (recorder != nullptr) recorder->Check(index, number, usable);
+    if (usable) out[found++] = index;
   }
   return found;
 }
@@ -74,8 +103,8 @@ bool Compatible(const TLHarmonicCandidate& c, const int32_t newPeaks[kN], int ne
   return true;
 }
 
-constexpr size_t kTrialCacheSize = 256;
-constexpr size_t kSeedFitCacheSize = 1024;
+constexpr size_t kTrialCacheSize = 1024;
+constexpr size_t kSeedFitCacheSize = 4096;
 
 struct Trial {
   float f0;
@@ -109,13 +138,30 @@ int FitSeed(const TLAnalysisSettings& settings, const float freq[8], const doubl
   return count;
 }
 
+// TLIsRejected of a trial fundamental, with its exact pitch taken only where the approximate one
+// leaves a comparison open.
+bool IsRejectedTrial(const TLAnalysisContext* ctx, float f0) {
+  const TLRejectedList& r = ctx->candidateSearch.rejected;
+  const float pa = TLApproxPitch(f0);
+  constexpr float m = kTLApproxPitchError;
+  for (int i = 0; i < r.count; ++i) {
+    const float d = r.pitch[i] - pa;
+    if (std::fabs(d) < 0.5f - m) return true;
+    if (std::fabs(d) <= 0.5f + m) return TLIsRejected(ctx, FrequencyToPitch(f0, 440.0f), f0);
+    // Not the same pitch, and the order of the pitches is d's.
+    const float difference = d < 0.0f ? f0 - r.fundamental[i] : r.fundamental[i] - f0;
+    if (difference < 6.0f) return true;
+  }
+  return false;
+}
+
 // The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
 TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
                        const double amp[kTLSeedHarmonics], bool* hit) {
   uint32_t hash = 0;
   for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
   TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
-  *hit = fit->generation == cache->generation;
+  *hit = fit->epoch == cache->frameEpoch;
   for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
     *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
   }
@@ -260,8 +306,9 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   if (series.empty()) series.resize(kTLMaxWorkingCandidates);
   if (floors.empty()) {
     floors.resize(kTLMaxPeaksPerFrame);
-    floorGenerations.resize(kTLMaxPeaksPerFrame, 0);
+    floorEpochs.resize(kTLMaxPeaksPerFrame, 0);
   }
+  if (owner != ctx || ctx->candidateSearch.passCounter == 0) NewFrameEpoch(-1);
   if (++pass == 0) {
     for (TLTrialMatch& t : entries) t.pass = 0;
     pass = 1;
@@ -271,11 +318,21 @@ void TLTrialCache::Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* pea
   owner = ctx;
   orderVersion = version;
   ordered.Fill(ctx, peaks);
+  leafCount = 0;
+  checkCount = 0;
   if (++generation == 0) {
     for (TLTrialMatch& t : entries) t.generation = 0;
-    for (TLSeedFit& f : fits) f.generation = 0;
-    std::fill(floorGenerations.begin(), floorGenerations.end(), 0u);
+    for (TLSeedTree& t : trees) t.generation = 0;
     generation = 1;
+  }
+}
+
+void TLTrialCache::NewFrameEpoch(int32_t frame) {
+  epochFrame = frame;
+  if (++frameEpoch == 0) {
+    for (TLSeedFit& f : fits) f.epoch = 0;
+    std::fill(floorEpochs.begin(), floorEpochs.end(), 0u);
+    frameEpoch = 1;
   }
 }
 
@@ -317,6 +374,7 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     freq[k] = peaks[seed[k]].frequency;
     amp[k] = peaks[seed[k]].amplitude;
   }
+  if (cache != nullptr && cache->epochFrame != frame) cache->NewFrameEpoch(frame);
   bool hit = false;
   TLSeedFit* fit = cache != nullptr ? FindSeedFit(cache, seed, amp, &hit) : nullptr;
   Trial trials[2];
@@ -333,18 +391,18 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
         floor[k] = kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
         continue;
       }
-      // A peak's floor stays as it is while the frequency order does.
+      // A peak's floor stays as it is through the frame.
       const auto index = static_cast<size_t>(seed[k]);
-      if (cache->floorGenerations[index] != cache->generation) {
+      if (cache->floorEpochs[index] != cache->frameEpoch) {
         cache->floors[index] =
             kGainMinus20Db * TLNeighbourLevel(ctx, frame, TLPanGroup(p.pan), 4, p.frequency);
-        cache->floorGenerations[index] = cache->generation;
+        cache->floorEpochs[index] = cache->frameEpoch;
       }
       floor[k] = cache->floors[index];
     }
     count = FitSeed(ctx->settings, freq, amp, floor, seed[0] >= 0, trials);
     if (fit != nullptr) {
-      fit->generation = cache->generation;
+      fit->epoch = cache->frameEpoch;
       for (int k = 0; k < kTLSeedHarmonics; ++k) {
         fit->seed[k] = static_cast<int16_t>(seed[k]);
         fit->amplitude[k] = amp[k];
@@ -364,16 +422,17 @@ void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks,
     const Trial& trial = trials[t];
     if (!inRange(trial.f0)) break;
     // With no rejected pitch the trial's pitch is needed only where its match is made.
-    if (ctx->candidateSearch.rejected.count > 0 &&
-        TLIsRejected(ctx, FrequencyToPitch(trial.f0, 440.0f), trial.f0))
-      continue;
+    if (ctx->candidateSearch.rejected.count > 0 && IsRejectedTrial(ctx, trial.f0)) continue;
     BuildTrial(ctx, peaks, seed, pan, trial.f0, trial.b, cache);
   }
 }
 
-void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
-                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
-                           TLTrialCache* cache) {
+namespace {
+
+// The extension of TLExtendCandidateSeed; a recorder (optional) takes the finished seeds and the
+// peaks looked at.
+void Extend(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest, int highest,
+            const int32_t seed[kTLSeedHarmonics], int32_t frame, TLTrialCache* cache, Recorder* recorder) {
   int filled[kTLSeedHarmonics];
   const int n = FilledPositions(seed, filled);
   if (n == 0) return;
@@ -414,14 +473,17 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   }
   const int16_t pan = 0;  // one analysis channel: the pans of all peaks are 0
   if ((lowest == 0 || lowerClosed) && (highest > 6 || upperClosed)) {
+    if (recorder != nullptr) recorder->Leaf(seed);
     TLBuildCandidateSeries(ctx, peaks, peakCount, seed, pan, frame, cache);
     return;
   }
 
   int32_t lowerPeaks[kSidePeaks];
   int32_t upperPeaks[kSidePeaks];
-  const int lowerFound = lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks) : 0;
-  const int upperFound = upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks) : 0;
+  const int lowerFound =
+      lower.open ? CollectWindowPeaks(ctx, peaks, lower, pan, lowest, lowerPeaks, recorder) : 0;
+  const int upperFound =
+      upper.open ? CollectWindowPeaks(ctx, peaks, upper, pan, highest + 2, upperPeaks, recorder) : 0;
   // Choices per side: -1 the empty choice, -2 a bound that cannot move, else a peak index.
   int32_t lowerChoices[kSidePeaks + 1];
   int32_t upperChoices[kSidePeaks + 1];
@@ -448,10 +510,89 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
       std::copy(seed, seed + kTLSeedHarmonics, next);
       if (lowerChoices[l] >= 0) next[lowest - 1] = lowerChoices[l];
       if (upperChoices[u] >= 0) next[highest + 1] = upperChoices[u];
-      TLExtendCandidateSeed(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
-                            upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache);
+      Extend(ctx, peaks, peakCount, lowerChoices[l] == -2 ? lowest : lowest - 1,
+             upperChoices[u] == -2 ? highest : highest + 1, next, frame, cache, recorder);
     }
   }
+}
+
+constexpr size_t kSeedTreeCacheSize = 4096;
+constexpr size_t kSeedLeafCapacity = 16384;
+constexpr size_t kSeedCheckCapacity = 65536;
+
+// The cache entry of a seed's extension.
+TLSeedTree* FindSeedTree(TLTrialCache* cache, int lowest, int highest, const int32_t seed[kTLSeedHarmonics]) {
+  uint32_t hash = static_cast<uint32_t>(lowest * 8 + highest);
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  return &cache->trees[(hash ^ (hash >> 16)) & (kSeedTreeCacheSize - 1)];
+}
+
+// True when the entry holds the extension of this seed and every peak it looked at is as usable as
+// it was.
+bool TreeHolds(const TLTrialCache& cache, const TLSeedTree& tree, const TLSpectralPeak* peaks, int lowest,
+               int highest, const int32_t seed[kTLSeedHarmonics], int16_t pan) {
+  if (tree.generation != cache.generation || tree.lowest != lowest || tree.highest != highest) return false;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) {
+    if (tree.seed[k] != seed[k]) return false;
+  }
+  for (int32_t i = 0; i < tree.checkCount; ++i) {
+    const TLSeedCheck& c = cache.checks[static_cast<size_t>(tree.firstCheck + i)];
+    if (Usable(peaks[c.peak], pan, c.number) != (c.usable != 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The extension of a seed depends only on the frequencies of the peaks (fixed while their order is)
+// and on whether the peaks its windows look at are usable, which the passes of a frame change for a
+// few peaks at a time: an extension is recorded once and its finished seeds are built again, in the
+// same order, while those peaks stay as they were.
+void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
+                           int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
+                           TLTrialCache* cache) {
+  const bool keyed = cache != nullptr && cache->owner == ctx && cache->generation != 0 &&
+                     cache->orderVersion == ctx->candidateSearch.peakOrderVersion && lowest >= 0 &&
+                     highest < kTLSeedHarmonics && peakCount <= INT16_MAX;
+  if (!keyed) {
+    Extend(ctx, peaks, peakCount, lowest, highest, seed, frame, cache, nullptr);
+    return;
+  }
+  if (cache->trees.empty()) {
+    cache->trees.resize(kSeedTreeCacheSize);
+    cache->leaves.resize(kSeedLeafCapacity);
+    cache->checks.resize(kSeedCheckCapacity);
+  }
+  const int16_t pan = 0;  // as the extension's
+  TLSeedTree* tree = FindSeedTree(cache, lowest, highest, seed);
+  if (TreeHolds(*cache, *tree, peaks, lowest, highest, seed, pan)) {
+    const int32_t first = tree->firstLeaf;
+    const int32_t count = tree->leafCount;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t leaf[kTLSeedHarmonics];
+      const TLSeedLeaf& l = cache->leaves[static_cast<size_t>(first + i)];
+      for (int k = 0; k < kTLSeedHarmonics; ++k) leaf[k] = l.seed[k];
+      TLBuildCandidateSeries(ctx, peaks, peakCount, leaf, pan, frame, cache);
+    }
+    return;
+  }
+  Recorder recorder{cache, false};
+  const uint32_t generation = cache->generation;
+  const int32_t firstLeaf = cache->leafCount;
+  const int32_t firstCheck = cache->checkCount;
+  Extend(ctx, peaks, peakCount, lowest, highest, seed, frame, cache, &recorder);
+  if (recorder.full || cache->generation != generation) {
+    tree->generation = 0;
+    return;
+  }
+  tree->generation = generation;
+  tree->lowest = static_cast<int8_t>(lowest);
+  tree->highest = static_cast<int8_t>(highest);
+  for (int k = 0; k < kTLSeedHarmonics; ++k) tree->seed[k] = static_cast<int16_t>(seed[k]);
+  tree->firstLeaf = firstLeaf;
+  tree->leafCount = cache->leafCount - firstLeaf;
+  tree->firstCheck = firstCheck;
+  tree->checkCount = cache->checkCount - firstCheck;
 }
 
 void TLPushRejected(TLAnalysisContext* ctx, float pitch, float fundamentalHz) {

@@ -14,7 +14,9 @@
 struct TLAnalysisContext;
 
 // seed: 8 peak indexes (harmonics 1 to 8, -1 empty); lowest and highest filled: 0-based bounds of
-// the known part. Adds or replaces working candidates. A cache (optional) takes the pass's trials.
+// the known part. Adds or replaces working candidates. A cache (optional) takes the pass's trials
+// and the seed's extension, which later passes on the same frequency order build again while the
+// peaks it looked at stay usable (or not) as they were.
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
                            int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
                            TLTrialCache* cache = nullptr);

@@ -2,7 +2,8 @@
 // candidates of a frame, the candidate-history ring, the per-worker workspace that holds every
 // table of the search (sized once by TLInitCandidateWorkspace; nothing is allocated per frame), a
 // series matched onto the peaks, the peaks packed in frequency order and the cache of matched
-// trials (the operations of the last three are in candidate_peaks.h and candidate_series.h).
+// trials, seed fits and seed extensions (the operations of the last three are in candidate_peaks.h
+// and candidate_series.h).
 #pragma once
 
 #include <algorithm>
@@ -197,7 +198,7 @@ struct TLTrialMatch {
 // The trials a seed fits to (none, or up to two fundamentals and inharmonicities), with the seed
 // peaks' amplitudes they were fitted on.
 struct TLSeedFit {
-  uint32_t generation = 0;  // of the cache when filled; 0 never
+  uint32_t epoch = 0;  // the cache's frame epoch when filled; 0 never
   int16_t seed[kTLSeedHarmonics];
   double amplitude[kTLSeedHarmonics];
   int32_t count = 0;
@@ -210,6 +211,30 @@ struct TLSeriesPeaks {
   int16_t peak[kTLSeriesHarmonics];
   int16_t seedPeak[kTLSeedHarmonics];
   uint8_t harmonicCount;
+};
+
+// The extension of one seed from the search (its finished seeds in the order the extension builds
+// them), kept while the peaks that its windows looked at keep their usability.
+struct TLSeedTree {
+  uint32_t generation = 0;  // of the cache when recorded; 0 never
+  int8_t lowest = 0;
+  int8_t highest = 0;
+  int16_t seed[kTLSeedHarmonics] = {};
+  int32_t firstLeaf = 0;  // into TLTrialCache::leaves
+  int32_t leafCount = 0;
+  int32_t firstCheck = 0;  // into TLTrialCache::checks
+  int32_t checkCount = 0;
+};
+
+// A peak a window of an extension looked at, as harmonic `number`, and whether it was usable.
+struct TLSeedCheck {
+  int16_t peak;
+  uint8_t number;
+  uint8_t usable;
+};
+
+struct TLSeedLeaf {
+  int16_t seed[kTLSeedHarmonics];
 };
 
 struct TLTrialCache {
@@ -226,19 +251,33 @@ struct TLTrialCache {
   std::vector<TLSeriesPeaks> series;
   int32_t seriesCount = 0;
   TLOrderedPeaks ordered;  // the pass's peaks
-  // The seed floor of each peak (-20 dB of its neighbour level), set where floorGenerations holds
-  // the current generation.
+  // The seed fits and floors hold for one frame of one context, whatever peaks the passes add: a
+  // peak keeps its index, frequency and spectrum within a frame. The epoch is set anew at the first
+  // pass of each frame (passCounter 0) and whenever the series building is given another frame.
+  uint32_t frameEpoch = 0;
+  int32_t epochFrame = -1;
+  // The seed floor of each peak (-20 dB of its neighbour level), set where floorEpochs holds the
+  // current frame epoch.
   std::vector<double> floors;
-  std::vector<uint32_t> floorGenerations;
+  std::vector<uint32_t> floorEpochs;
+  // The extensions of the seeds of the current frequency order (direct-mapped by seed), and the
+  // finished seeds and looked-at peaks they hold, filled from the start on each new order.
+  std::vector<TLSeedTree> trees;
+  std::vector<TLSeedLeaf> leaves;
+  int32_t leafCount = 0;
+  std::vector<TLSeedCheck> checks;
+  int32_t checkCount = 0;
   // Starts a pass of ctx on its peaks (sorted by frequency): forgets every candidate, and every
-  // trial too unless the frequency order is the one the trials were matched on (sizes the tables on
-  // first use).
+  // trial too unless the frequency order is the one the trials were matched on, and the seed fits
+  // at the first pass of a frame (sizes the tables on first use).
   void Begin(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks);
   // True when the packed peaks stand for all working candidates of ctx.
   bool Mirrors(const TLAnalysisContext* ctx) const;
   // True when a packed candidate has seed peaks (or, byPeak, matched peaks) lower and upper at the
   // 0-based harmonics q and s.
   bool HasSeedPair(int q, int32_t lower, int s, int32_t upper, bool byPeak) const;
+  // Begins a new frame epoch (forgets every seed fit and floor).
+  void NewFrameEpoch(int32_t frame);
 };
 
 // Sizes every table; false on an allocation failure.
