@@ -247,6 +247,69 @@ TEST_F(CandidateScoringTest, ResidualStrengthWithoutAcceptedNotesIsTheWholeCandi
   EXPECT_LT(TLResidualStrength(ctx_.settings, Candidate(220.0f, 3, 500.0), accepted.data(), count), 1500.0);
 }
 
+// X on 200 Hz (harmonics 1..8 on peaks 0..7; odd ones 10, even ones 100, as if a series an octave
+// above stood on them) and Y an octave above, resolved together: Y's harmonic k sits on X's
+// harmonic 2k when it shares X's peaks. Each case gives X's even harmonics and Y's caps after it.
+TEST_F(CandidateScoringTest, ResolutionGivesSharedPeaksToTheSeriesAbove) {
+  struct Case {
+    const char* name;
+    double yShare;     // Y's share of each of its peaks
+    double ySpread;    // Y's spread of each of its peaks (the peaks are 100)
+    bool sharesPeaks;  // Y's harmonics on X's even peaks, or on peaks of their own
+    double xEven;      // X's even harmonics after
+    double yCap;       // Y's caps after
+  };
+  const Case cases[] = {
+      {"a full series above takes the shared peaks", 100.0, 100.0, true, 0.0, 100.0},
+      {"a series above with part of the peaks takes that part", 60.0, 100.0, true, 40.0, 60.0},
+      {"a thin series above leaves the peaks and loses its caps", 20.0, 20.0, true, 100.0, 0.0},
+      {"nothing on the shared peaks takes nothing", 0.0, 0.0, true, 100.0, 0.0},
+      {"peaks of its own are not shared", 100.0, 100.0, false, 100.0, 100.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLCandidateWorkspace& ws = Ws();
+    TLHarmonicCandidate x = Candidate(200.0f, 8, 100.0);
+    TLHarmonicCandidate y = Candidate(400.0f, 4, c.yShare);
+    std::vector<TLSpectralPeak> peaks = PeaksOf(x, 100.0);
+    for (int k = 1; k <= 8; k += 2) {
+      x.harmonics[k - 1].amplitude = x.harmonics[k - 1].spread = 10.0;
+      peaks[static_cast<size_t>(k - 1)].amplitude = 10.0;
+    }
+    for (int k = 0; k < 4; ++k) {
+      // Peaks of Y's own, just beside X's even ones.
+      peaks.push_back(peaks[static_cast<size_t>(2 * k + 1)]);
+      peaks.back().frequency *= 1.001f;
+      y.harmonics[k].peak = c.sharesPeaks ? 2 * k + 1 : kTLSeriesHarmonics + k;
+      y.harmonics[k].spread = c.ySpread;
+    }
+    for (TLHarmonicCandidate* s : {&x, &y}) {
+      for (int k = 0; k < s->harmonicCount; ++k) {
+        TLCandidateHarmonic& h = s->harmonics[k];
+        h.envelope[0] = h.amplitude;  // the sharing's limit
+        h.envelope[1] = h.spread;     // note-like weight
+        h.envelope[2] = h.amplitude;  // cap
+      }
+    }
+    ws.candidates[0] = x;
+    ws.candidates[1] = y;
+    ws.candidateCount = ws.orderCount = 2;
+    ws.order[0] = 0;
+    ws.order[1] = 1;
+    TLMapPeakUsage(&ctx_, static_cast<int32_t>(peaks.size()));
+    TLResolveSharedPeaks(&ctx_, peaks.data());
+    const TLHarmonicCandidate& rx = ws.candidates[0];
+    const TLHarmonicCandidate& ry = ws.candidates[1];
+    for (int k = 1; k <= 8; ++k) {
+      EXPECT_NEAR(rx.harmonics[k - 1].amplitude, k % 2 == 1 ? 10.0 : c.xEven, 1e-9) << "X's harmonic " << k;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      EXPECT_EQ(ry.harmonics[k - 1].amplitude, c.yShare) << "Y's harmonic " << k;  // nothing below it takes
+      EXPECT_NEAR(ry.harmonics[k - 1].envelope[2], c.yCap, 1e-9) << "Y's harmonic " << k;
+    }
+  }
+}
+
 TEST_F(CandidateScoringTest, RejectedPitchesAndRingShift) {
   for (int i = 0; i < 130; ++i) TLPushRejected(&ctx_, 40.0f + i, 100.0f * (i + 1));
   EXPECT_EQ(Ws().rejected.count, kTLRejectedCapacity);

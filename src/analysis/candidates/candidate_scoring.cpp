@@ -255,10 +255,25 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           return OverlapExcess(x.harmonics[m - 1].spread, xPair[m].upper, xPair[m].lower, amount,
                                yPair(k).upper, yPair(k).lower);
         };
+        // Y takes from X's harmonic n * k only where both use the same peak, or neither has one.
+        auto meets = [&](int k) {
+          const int32_t yPeak = y.harmonics[k - 1].peak;
+          const int32_t xPeak = x.harmonics[n * k - 1].peak;
+          return (yPeak >= 0 && yPeak == xPeak) || (yPeak < 0 && xPeak < 0 && share(n * k) != 0.0);
+        };
         if (pass == 0) {
-          bool anyShare = false;
-          for (int k = 1; k <= pairs && n * k <= d && !anyShare; ++k) anyShare = yShare(k) != 0.0;
-          if (!anyShare) continue;
+          // The amount Y could take at a harmonic grows with the fit below, which is at most 1 (the
+          // overlap falls as its second amount grows, Y's halves being non-negative): a competitor
+          // that takes nothing at fit 1 takes nothing whatever X's sharing is, and neither its
+          // claim nor the sharing is worked out for it.
+          bool mayTake = false;
+          for (int k = 1; k <= pairs && n * k <= d && !mayTake; ++k) {
+            const double ys = yShare(k);
+            if (ys == 0.0 || !meets(k)) continue;
+            const bool monotone = ys > 0.0 && yPair(k).upper >= 0.0 && yPair(k).lower >= 0.0;
+            mayTake = !monotone || !(share(n * k) - overlapOfX(k, ys) <= amounts[n * k]);
+          }
+          if (!mayTake) continue;
           shareForN();
           double claimed = 0.0;
           double limitSum = 0.0;
@@ -270,12 +285,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
           const double fit = limitSum == 0.0 ? 1.0 : std::min(claimed / limitSum, 1.0);
           for (int k = 1; k <= pairs && n * k <= d; ++k) {
             const int m = n * k;
-            if (yShare(k) == 0.0) continue;
-            const int32_t yPeak = y.harmonics[k - 1].peak;
-            const int32_t xPeak = x.harmonics[m - 1].peak;
-            const bool samePeak = yPeak >= 0 && yPeak == xPeak;
-            const bool bothFree = yPeak < 0 && xPeak < 0 && share(m) != 0.0;
-            if (!samePeak && !bothFree) continue;
+            if (yShare(k) == 0.0 || !meets(k)) continue;
             const double amount = share(m) - overlapOfX(k, yShare(k) * fit);
             if (amount > amounts[m]) {
               amounts[m] = amount;
@@ -284,19 +294,34 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
             }
           }
         } else {
+          // Y's overlap with all of X's share at each harmonic bounds the working amount from
+          // below (the ratio is at most 1 and the overlap falls as X's amount grows, X's halves
+          // being non-negative): when no cap could fall at that bound, Y's caps stay as they are and
+          // X's keep is not worked out.
+          const int last = std::min(pairs, d / n);
+          double overlaps[kN + 1];
+          bool mayLower = false;
+          for (int k = 1; k <= last; ++k) {
+            const int m = n * k;
+            overlaps[k] = overlapOfY(k, share(m));
+            const bool monotone = share(m) >= 0.0 && xPair[m].upper >= 0.0 && xPair[m].lower >= 0.0;
+            const double least =
+                0.33333333333333337 * std::min(yShare(k), overlaps[k]) + 0.6666666666666666 * overlaps[k];
+            mayLower = mayLower || !monotone || !(least >= y.harmonics[k - 1].envelope[2]);
+          }
+          if (!mayLower) continue;
           double kept = 0.0;
           double limitSum = 0.0;
-          for (int k = 1; k <= pairs && n * k <= d; ++k) {
+          for (int k = 1; k <= last; ++k) {
             kept += std::min(share(n * k), overlapOfX(k, yShare(k)));
             limitSum += y.harmonics[k - 1].envelope[0];
           }
           if (!(kept > 0.0)) continue;
           const double ratio = limitSum == 0.0 ? 1.0 : std::min(kept / limitSum, 1.0);
-          for (int k = 1; k <= pairs && n * k <= d; ++k) {
-            const int m = n * k;
-            const double working = std::min(yShare(k), overlapOfY(k, share(m) * ratio));
+          for (int k = 1; k <= last; ++k) {
+            const double working = std::min(yShare(k), overlapOfY(k, share(n * k) * ratio));
             double& cap = y.harmonics[k - 1].envelope[2];
-            cap = std::min(cap, 0.33333333333333337 * working + 0.6666666666666666 * overlapOfY(k, share(m)));
+            cap = std::min(cap, 0.33333333333333337 * working + 0.6666666666666666 * overlaps[k]);
           }
         }
       }
