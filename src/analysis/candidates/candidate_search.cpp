@@ -25,11 +25,10 @@ constexpr float kHighPeakHz = 3000.0f;
 constexpr double kSideLobeGain = 0.031622776601683791;  // -30 dB
 constexpr double kSideLobeSpacings = 12.0;
 
-// A seed from the pair (F, P) of peaks, in up to two trials.
-void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int32_t fi,
-                 int32_t pi, int32_t frame) {
-  TLCandidateWorkspace& ws = ctx->candidateSearch;
-  TLTrialCache& matched = ctx->trialCache;
+// Adds to the workspace's seed pairs the trials of the pair (F, P) of peaks that the peaks'
+// frequencies, pans and the fundamental range allow (up to two).
+void CollectSeedPair(const TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t fi, int32_t pi,
+                     std::vector<TLSeedPair>* out) {
   const TLSpectralPeak& f = peaks[fi];
   const TLSpectralPeak& p = peaks[pi];
   const bool same = fi == pi;
@@ -49,31 +48,63 @@ void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t pe
     const float kt = t == 0 ? k : k / 2.0f;
     if (kt < ctx->settings.lowestFundamental || kt > ctx->settings.highestFundamental) continue;
     const int q = std::max(static_cast<int>(l.frequency / kt + 0.5001f), 0);
-    if ((t == 1 && q != 2) || q < 1 || q > kTLSeedHarmonics || l.useCount[q - 1] > 1) continue;
+    if ((t == 1 && q != 2) || q < 1 || q > kTLSeedHarmonics) continue;
     if (l.frequency > kHighPeakHz && q > (t == 0 ? 1 : 2)) continue;
     if (m == 2 && q % 2 == 0) continue;
     const float deviation = l.frequency - static_cast<float>(q) * kt;
     if (std::fabs(deviation) > TLSemitoneWidth(deviation >= 0.0f ? 1 : -1, kt)) continue;
     const int s = std::max(static_cast<int>(u.frequency / kt + 0.5001f), 0);
-    if ((t == 1 && s != q + 2) || s < 1 || s > kTLSeedHarmonics || u.useCount[s - 1] > 1) continue;
+    if ((t == 1 && s != q + 2) || s < 1 || s > kTLSeedHarmonics) continue;
     if (s > (t == 0 ? 3 : 4) && l.frequency > kHighPeakHz) continue;
-    const bool byPeak = ctx->settings.maxNotes >= 3 && ctx->settings.partialPolyphony;
-    const bool mirrored = matched.Mirrors(ctx);
-    bool duplicate = mirrored && matched.HasSeedPair(q - 1, li, s - 1, ui, byPeak);
-    for (int c = 0; !mirrored && c < ws.candidateCount && !duplicate; ++c) {
-      const TLCandidateHarmonic* h = ws.candidates[c].harmonics;
-      duplicate = (h[q - 1].seedPeak == li && h[s - 1].seedPeak == ui) ||
-                  (byPeak && h[q - 1].peak == li && h[s - 1].peak == ui);
-    }
-    if (duplicate) continue;
-    int32_t seed[kTLSeedHarmonics];
-    std::fill(seed, seed + kTLSeedHarmonics, -1);
-    seed[q - 1] = li;
-    seed[s - 1] = ui;
-    // A pass starts with no working candidates, and its peaks stay as they are until it ends.
-    if (ws.candidateCount == 0 || matched.owner != ctx) matched.Begin(ctx, peaks);
-    TLExtendCandidateSeed(ctx, peaks, peakCount, q - 1, s - 1, seed, frame, &matched);
+    out->push_back(TLSeedPair{static_cast<uint16_t>(fi), static_cast<uint16_t>(pi), static_cast<uint16_t>(li),
+                              static_cast<uint16_t>(ui), static_cast<uint8_t>(q - 1),
+                              static_cast<uint8_t>(s - 1)});
   }
+}
+
+// The seed pairs of the frame's peaks in the order the search proposes them (first peak, then
+// second peak at or after it, then trial), made anew whenever the frequency order is: what decides
+// them (frequencies, pans, the settings) stays as it is while the order does.
+const std::vector<TLSeedPair>& SeedPairs(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t count) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  if (ws.seedPairsVersion == ws.peakOrderVersion && ws.seedPairsPeakCount == count) return ws.seedPairs;
+  ws.seedPairs.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t j = i; j < count; ++j) CollectSeedPair(ctx, peaks, i, j, &ws.seedPairs);
+  }
+  ws.seedPairsVersion = ws.peakOrderVersion;
+  ws.seedPairsPeakCount = count;
+  return ws.seedPairs;
+}
+
+// Extends the seed of a pair unless its peaks are spent (below unit amplitude, or used by more
+// than one accepted or rejected series at its harmonics) or a working candidate already holds it.
+void ProposeSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
+                 const TLSeedPair& pair, int32_t frame) {
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  TLTrialCache& matched = ctx->trialCache;
+  if (peaks[pair.first].amplitude < 1.0 || peaks[pair.second].amplitude < 1.0) return;
+  const int32_t li = pair.lower;
+  const int32_t ui = pair.upper;
+  const int q = pair.lowerHarmonic;
+  const int s = pair.upperHarmonic;
+  if (peaks[li].useCount[q] > 1 || peaks[ui].useCount[s] > 1) return;
+  const bool byPeak = ctx->settings.maxNotes >= 3 && ctx->settings.partialPolyphony;
+  const bool mirrored = matched.Mirrors(ctx);
+  bool duplicate = mirrored && matched.HasSeedPair(q, li, s, ui, byPeak);
+  for (int c = 0; !mirrored && c < ws.candidateCount && !duplicate; ++c) {
+    const TLCandidateHarmonic* h = ws.candidates[c].harmonics;
+    duplicate =
+        (h[q].seedPeak == li && h[s].seedPeak == ui) || (byPeak && h[q].peak == li && h[s].peak == ui);
+  }
+  if (duplicate) return;
+  int32_t seed[kTLSeedHarmonics];
+  std::fill(seed, seed + kTLSeedHarmonics, -1);
+  seed[q] = li;
+  seed[s] = ui;
+  // A pass starts with no working candidates, and its peaks stay as they are until it ends.
+  if (ws.candidateCount == 0 || matched.owner != ctx) matched.Begin(ctx, peaks);
+  TLExtendCandidateSeed(ctx, peaks, peakCount, q, s, seed, frame, &matched);
 }
 
 // Appends a peak for each harmonic of the selection that has a spread amplitude but no peak.
@@ -278,13 +309,7 @@ void TLSearchHarmonicCandidates(TLAnalysisContext* ctx, TLSpectralPeak* peaks, u
     ws.candidateCount = 0;
     ws.orderCount = 0;
     const int32_t count = *peakCount;
-    for (int32_t i = 0; i < count; ++i) {
-      if (peaks[i].amplitude < 1.0) continue;
-      for (int32_t j = i; j < count; ++j) {
-        if (peaks[i].amplitude >= 1.0 && peaks[j].amplitude >= 1.0)
-          ProposeSeed(ctx, peaks, count, i, j, frame);
-      }
-    }
+    for (const TLSeedPair& pair : SeedPairs(ctx, peaks, count)) ProposeSeed(ctx, peaks, count, pair, frame);
     TLScoreCandidates(ctx, accepted, *acceptedCount, peaks, count, frame);
     const TLSelection selection = TLSelectCandidate(ctx, accepted, *acceptedCount, peaks);
     if (selection.candidate == nullptr) return;

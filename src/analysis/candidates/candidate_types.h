@@ -118,6 +118,17 @@ struct TLMeasureCacheEntry {
   int32_t harmonic = 0;   // 0-based
 };
 
+// A seed the search proposes from a pair of the frame's peaks: the pair as the search meets it
+// (first at or before second) and the lower and upper peak with their 0-based harmonics.
+struct TLSeedPair {
+  uint16_t first;
+  uint16_t second;
+  uint16_t lower;
+  uint16_t upper;
+  uint8_t lowerHarmonic;
+  uint8_t upperHarmonic;
+};
+
 // Every table of the search, owned by one worker's analysis context.
 struct TLClaimedHalves {
   double upper;
@@ -154,6 +165,11 @@ struct TLCandidateWorkspace {
   // resolution of shared peaks).
   std::vector<TLClaimedHalves> claimedHalves;
   std::vector<uint8_t> claimedHalvesKnown;
+  // The seed pairs of the frame's peaks for the frequency order peakOrderVersion of
+  // seedPairsPeakCount peaks (kept across the search passes of a frame).
+  std::vector<TLSeedPair> seedPairs;
+  uint64_t seedPairsVersion = 0;
+  int32_t seedPairsPeakCount = 0;
 };
 
 // Harmonics of a series matched onto the frame's peaks.
