@@ -263,7 +263,6 @@ void TLCommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
   std::lock_guard<std::recursive_mutex> commit(TLCommitLock);
   const TLAnalysisContext& ctx = *pc->spectral;
   const bool sectionFirst = ctx.blockNumber == ctx.sectionFirstBlock;
-  if (ctx.sectionIndex >= 0 && sectionFirst && ctx.blockNumber != 0) return;  // a lead-in block
   const bool runStart = ctx.sectionIndex >= 0 && ctx.blockNumber == 0;
   const int32_t fpb = g_TLAnalysis.framesPerBlock;
   const int32_t base = ctx.blockNumber * fpb + TLAnalysisStartFrame - (sectionFirst ? 0 : fpb / 2);
@@ -457,10 +456,12 @@ void Worker(Job* job) {
       ok = WaitFor(lk, section, [&] { return CounterOf(p, section).nextToCommit >= block; });
       lk.unlock();
     }
-    if (ok) {
-      const bool sectionFirst = block == job->sectionFirstBlock;
-      int32_t lo = sectionFirst ? ctx.firstFrame : ctx.firstFrame - half;
-      if (section >= 1 && sectionFirst) lo = ctx.firstFrame + half;
+    const bool sectionFirst = block == job->sectionFirstBlock;
+    // A lead-in block commits nothing: the previous section commits its first half, and its
+    // section's first block commits its second half from the tracks handed over.
+    const bool leadIn = section >= 1 && sectionFirst;
+    if (ok && !leadIn) {
+      const int32_t lo = sectionFirst ? ctx.firstFrame : ctx.firstFrame - half;
       int32_t hi = job->last ? ctx.endFrame : ctx.endFrame - half;
       if (job->last && section >= 0 && section + 1 < p.sectionCount) hi = ctx.endFrame - half + 1;
       TLPrepareCommit(&storage->partials, lo, hi);
@@ -469,7 +470,7 @@ void Worker(Job* job) {
     const double cpu = ThreadCpuSeconds() - cpuAtStart;
     lk.lock();
     if (ok) {
-      if (!(block == job->sectionFirstBlock)) ReleaseHandover(p, section, block - 1);
+      if (!sectionFirst) ReleaseHandover(p, section, block - 1);
       BlockCounter& counter = CounterOf(p, section);
       ++counter.nextToCommit;
       counter.cpuSeconds += cpu;
