@@ -268,7 +268,7 @@ void StoreHistory(TLCandidateHistory& table, const TLFrameCandidate* accepted, i
 }  // namespace
 
 bool TLInitCandidateWorkspace(TLCandidateWorkspace* ws) {
-  ws->candidates.assign(kTLMaxWorkingCandidates, TLHarmonicCandidate{});
+  TLAssignZeroed(ws->candidates, kTLMaxWorkingCandidates);
   ws->order.assign(kTLMaxWorkingCandidates, 0);
   ws->peakUsage.assign(static_cast<size_t>(kTLMaxPeaksPerFrame) * kN * kTLPeakUsageSlots, -1);
   ws->competitors.assign(static_cast<size_t>(kN) * kTLMaxWorkingCandidates, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/frame/sinusoid_records.h"
+#include "analysis/zeroed_storage.h"
 
 struct TLAnalysisContext;
 
@@ -136,7 +137,9 @@ struct TLClaimedHalves {
 };
 
 struct TLCandidateWorkspace {
-  std::vector<TLHarmonicCandidate> candidates;  // kTLMaxWorkingCandidates
+  // kTLMaxWorkingCandidates, each made by TLNewCandidate before it is read: the pool's untouched
+  // pages cost no memory, and a pass rarely reaches more than a few hundred.
+  TLZeroedVector<TLHarmonicCandidate> candidates;
   uint16_t candidateCount = 0;
   std::vector<uint16_t> order;  // positions of candidates; the first orderCount are in use
   uint16_t orderCount = 0;
