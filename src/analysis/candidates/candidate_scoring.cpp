@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
@@ -82,8 +83,10 @@ constexpr DivisorTable MakeDivisorTable() {
 constexpr DivisorTable kDivisors = MakeDivisorTable();
 
 // Order positions of the candidates using X's peak of harmonic n as a harmonic j dividing n with
-// j <= n / 2 (distinct, X itself left out).
-int CollectCompetitors(TLCandidateWorkspace& ws, int n, int32_t peak, int xPosition, uint16_t* list) {
+// j <= n / 2 (distinct, in the order first met, X itself left out). seen[y] == mark tells that y is
+// already listed; the caller gives a mark no entry of seen holds yet.
+int CollectCompetitors(TLCandidateWorkspace& ws, int n, int32_t peak, int xPosition, uint16_t* list,
+                       uint32_t* seen, uint32_t mark) {
   int count = 0;
   for (int i = 0; i < kDivisors.count[n]; ++i) {
     const int j = kDivisors.divisors[n][i];
@@ -91,8 +94,11 @@ int CollectCompetitors(TLCandidateWorkspace& ws, int n, int32_t peak, int xPosit
                            (static_cast<size_t>(peak) * kN + static_cast<size_t>(j - 1)) * kTLPeakUsageSlots;
     for (int s = 0; s < kTLPeakUsageSlots && slots[s] >= 0; ++s) {
       const auto y = static_cast<uint16_t>(slots[s]);
-      if (y == xPosition || std::find(list, list + count, y) != list + count) continue;
-      if (count < kTLMaxWorkingCandidates) list[count++] = y;
+      if (y == xPosition || seen[y] == mark) continue;
+      if (count < kTLMaxWorkingCandidates) {
+        list[count++] = y;
+        seen[y] = mark;
+      }
     }
   }
   return count;
@@ -134,20 +140,50 @@ class PairTable {
   const TLSpectralPeak* peaks_;
 };
 
+// The competitor lists of every candidate X, collected in the first pass and read again in the
+// second: they depend only on the peak usage and X's peaks and order position, which resolution
+// leaves alone, and the second pass reads them only for harmonics up to X's effective count, which
+// resolution can only lower (amplitudes fall, never rise from zero).
+class CompetitorLists {
+ public:
+  explicit CompetitorLists(int orderCount)
+      : start_(static_cast<size_t>(orderCount) * kN, 0),
+        count_(static_cast<size_t>(orderCount) * kN, 0),
+        seen_(std::max(orderCount, 1), 0) {}
+  // Collects X's lists for harmonics 2..d into the workspace's scratch lists and keeps them.
+  void Collect(TLCandidateWorkspace& ws, const TLHarmonicCandidate& x, int xp, int d) {
+    for (int n = 2; n <= d; ++n) {
+      const int32_t peak = x.harmonics[n - 1].peak;
+      uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
+      const int count = peak >= 0 ? CollectCompetitors(ws, n, peak, xp, list, seen_.data(), ++mark_) : 0;
+      const size_t slot = static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1);
+      start_[slot] = static_cast<uint32_t>(items_.size());
+      count_[slot] = static_cast<uint16_t>(count);
+      items_.insert(items_.end(), list, list + count);
+    }
+  }
+  // The list kept for harmonic n of the candidate at order position xp.
+  const uint16_t* List(int xp, int n) const {
+    return items_.data() + start_[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)];
+  }
+  int Count(int xp, int n) const { return count_[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)]; }
+
+ private:
+  std::vector<uint16_t> items_;
+  std::vector<uint32_t> start_;
+  std::vector<uint16_t> count_;
+  std::vector<uint32_t> seen_;  // by order position: the mark of the last list holding it
+  uint32_t mark_ = 0;
+};
+
 // Resolution of one candidate X (order position xp) in pass `pass` (0 or 1).
-void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int pass) {
+void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, CompetitorLists& lists, int xp,
+                      int pass) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   TLHarmonicCandidate& x = ws.candidates[ws.order[xp]];
   const int d = EffectiveCount(x);
   if (d < 2) return;
-  for (int n = 2; n <= d; ++n) {
-    const int32_t peak = x.harmonics[n - 1].peak;
-    ws.competitorCounts[n - 1] =
-        peak >= 0 ? static_cast<uint16_t>(CollectCompetitors(
-                        ws, n, peak, xp,
-                        ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates))
-                  : 0;
-  }
+  if (pass == 0) lists.Collect(ws, x, xp, d);
   // xPair[m] and yPair[k] are the pairs of harmonics m of X and k of Y (1-based).
   const RatioPair* xPair = pairTable.Of(xp, d) - 1;
   // X's amplitudes and note-like weights by harmonic (1-based): X changes only at the end.
@@ -199,7 +235,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
       inputsChanged = true;
     }
     for (int n = d; n >= 2; --n) {
-      const int competitors = ws.competitorCounts[n - 1];
+      const int competitors = lists.Count(xp, n);
       if (x.harmonics[n - 1].peak < 0 || competitors == 0) continue;
       // Amounts are taken only at the multiples of n; the entries between are never read.
       double amounts[kN + 1];
@@ -232,7 +268,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, int xp, int 
         }
         lastN = n;
       };
-      const uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
+      const uint16_t* list = lists.List(xp, n);
       for (int ci = 0; ci < competitors; ++ci) {
         TLHarmonicCandidate& y = ws.candidates[ws.order[list[ci]]];
         const int pairs = std::min<int>(kN / n, y.harmonicCount);
@@ -483,8 +519,9 @@ void TLResolveSharedPeaks(TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
   const TLAnalysisSettings& s = ctx->settings;
   const int passes = s.reducedPolyphony || s.presetFull || s.partialPolyphony ? 1 : 2;
   PairTable pairTable(ws, peaks);
+  CompetitorLists lists(ws.orderCount);
   for (int pass = 0; pass < passes; ++pass) {
-    for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, pairTable, p, pass);
+    for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, pairTable, lists, p, pass);
   }
 }
 
