@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "analysis/analysis_context.h"
 #include "analysis/analysis_globals.h"
@@ -146,34 +145,48 @@ class PairTable {
 // resolution can only lower (amplitudes fall, never rise from zero).
 class CompetitorLists {
  public:
-  explicit CompetitorLists(int orderCount)
-      : start_(static_cast<size_t>(orderCount) * kN, 0),
-        count_(static_cast<size_t>(orderCount) * kN, 0),
-        seen_(std::max(orderCount, 1), 0) {}
+  // Takes the workspace's tables for a resolution of orderCount candidates (no allocation once
+  // they have grown to the largest resolution).
+  CompetitorLists(TLCandidateWorkspace& ws, int orderCount) : ws_(ws) {
+    const size_t slots = static_cast<size_t>(orderCount) * kN;
+    ws.competitorItems.clear();
+    ws.competitorStart.assign(slots, 0);
+    ws.competitorCount.assign(slots, 0);
+    if (ws.competitorSeen.size() < static_cast<size_t>(std::max(orderCount, 1)))
+      ws.competitorSeen.resize(static_cast<size_t>(std::max(orderCount, 1)), 0);
+  }
   // Collects X's lists for harmonics 2..d into the workspace's scratch lists and keeps them.
-  void Collect(TLCandidateWorkspace& ws, const TLHarmonicCandidate& x, int xp, int d) {
+  void Collect(const TLHarmonicCandidate& x, int xp, int d) {
     for (int n = 2; n <= d; ++n) {
       const int32_t peak = x.harmonics[n - 1].peak;
-      uint16_t* list = ws.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
-      const int count = peak >= 0 ? CollectCompetitors(ws, n, peak, xp, list, seen_.data(), ++mark_) : 0;
+      uint16_t* list = ws_.competitors.data() + static_cast<size_t>(n - 1) * kTLMaxWorkingCandidates;
+      const int count =
+          peak >= 0 ? CollectCompetitors(ws_, n, peak, xp, list, ws_.competitorSeen.data(), NextMark()) : 0;
       const size_t slot = static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1);
-      start_[slot] = static_cast<uint32_t>(items_.size());
-      count_[slot] = static_cast<uint16_t>(count);
-      items_.insert(items_.end(), list, list + count);
+      ws_.competitorStart[slot] = static_cast<uint32_t>(ws_.competitorItems.size());
+      ws_.competitorCount[slot] = static_cast<uint16_t>(count);
+      ws_.competitorItems.insert(ws_.competitorItems.end(), list, list + count);
     }
   }
   // The list kept for harmonic n of the candidate at order position xp.
   const uint16_t* List(int xp, int n) const {
-    return items_.data() + start_[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)];
+    return ws_.competitorItems.data() +
+           ws_.competitorStart[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)];
   }
-  int Count(int xp, int n) const { return count_[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)]; }
+  int Count(int xp, int n) const {
+    return ws_.competitorCount[static_cast<size_t>(xp) * kN + static_cast<size_t>(n - 1)];
+  }
 
  private:
-  std::vector<uint16_t> items_;
-  std::vector<uint32_t> start_;
-  std::vector<uint16_t> count_;
-  std::vector<uint32_t> seen_;  // by order position: the mark of the last list holding it
-  uint32_t mark_ = 0;
+  // A mark no entry of the seen table holds yet (the table starts afresh when the marks wrap).
+  uint32_t NextMark() {
+    if (++ws_.competitorMark == 0) {
+      std::fill(ws_.competitorSeen.begin(), ws_.competitorSeen.end(), 0u);
+      ws_.competitorMark = 1;
+    }
+    return ws_.competitorMark;
+  }
+  TLCandidateWorkspace& ws_;
 };
 
 // Resolution of one candidate X (order position xp) in pass `pass` (0 or 1).
@@ -183,7 +196,7 @@ void ResolveCandidate(TLAnalysisContext* ctx, PairTable& pairTable, CompetitorLi
   TLHarmonicCandidate& x = ws.candidates[ws.order[xp]];
   const int d = EffectiveCount(x);
   if (d < 2) return;
-  if (pass == 0) lists.Collect(ws, x, xp, d);
+  if (pass == 0) lists.Collect(x, xp, d);
   // xPair[m] and yPair[k] are the pairs of harmonics m of X and k of Y (1-based).
   const RatioPair* xPair = pairTable.Of(xp, d) - 1;
   // X's amplitudes and note-like weights by harmonic (1-based): X changes only at the end.
@@ -519,7 +532,7 @@ void TLResolveSharedPeaks(TLAnalysisContext* ctx, const TLSpectralPeak* peaks) {
   const TLAnalysisSettings& s = ctx->settings;
   const int passes = s.reducedPolyphony || s.presetFull || s.partialPolyphony ? 1 : 2;
   PairTable pairTable(ws, peaks);
-  CompetitorLists lists(ws.orderCount);
+  CompetitorLists lists(ws, ws.orderCount);
   for (int pass = 0; pass < passes; ++pass) {
     for (int p = ws.orderCount - 1; p >= 0; --p) ResolveCandidate(ctx, pairTable, lists, p, pass);
   }

@@ -145,7 +145,14 @@ struct TLCandidateWorkspace {
   uint16_t orderCount = 0;
   std::vector<int16_t> peakUsage;     // [peak][harmonic][slot]: order positions, -1 empty
   std::vector<uint16_t> competitors;  // [harmonic][kTLMaxWorkingCandidates]
-  uint16_t competitorCounts[kTLSeriesHarmonics] = {};
+  // The competitor lists of a resolution's candidates, kept from its first pass for its second:
+  // the lists one after another, each candidate's harmonic's start and count ([position][harmonic]),
+  // and by order position the mark of the last list holding it (marks grow across resolutions).
+  std::vector<uint16_t> competitorItems;
+  std::vector<uint32_t> competitorStart;
+  std::vector<uint16_t> competitorCount;
+  std::vector<uint32_t> competitorSeen;
+  uint32_t competitorMark = 0;
   std::vector<int32_t> stackLow;
   std::vector<int32_t> stackHigh;
   std::vector<uint16_t> peakOrder;  // peak indexes by ascending frequency
