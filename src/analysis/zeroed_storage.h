@@ -4,7 +4,8 @@
 // worker; most of them are never reached by ordinary music.
 //
 // Only for element types whose value-initialised state is all zero bytes (plain records whose
-// members default to 0, 0.0 or null).
+// members default to 0, 0.0 or null), or for a pool whose records are each made (std::construct_at)
+// before anything reads them, as the search's working candidates are.
 #pragma once
 
 #include <cstddef>
