@@ -162,7 +162,9 @@ TEST_F(SinusoidMeasureTest, ResultsDoNotDependOnTheScratch) {
   }
 }
 
-// The refinement finds the frequency to within its resolution and reports where the optimum lay.
+// The refinement finds the frequency to within its resolution and reports where the optimum lay;
+// with extension steps, a first pass that finds the energy growing toward one end moves the whole
+// interval that way (the trials beyond the interval take the place of the inner ones).
 TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
   struct Case {
     const char* name;
@@ -171,14 +173,17 @@ TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
     double trackHz;  // the track's value at the target frame (bin-peak tracking is this close)
     float low;
     float high;
+    int extensionSteps;
     int expected;
   };
   const Case cases[] = {
-      {"inside", 443.3, 0.0, 440.0, 433.0f, 447.0f, 0},
-      {"inside gliding", 443.3, 30.0, 443.0, 433.0f, 447.0f, 0},
-      {"inside gliding down", 443.3, -50.0, 443.6, 433.0f, 447.0f, 0},
-      {"above the range", 470.0, 0.0, 440.0, 433.0f, 447.0f, 1},
-      {"below the range", 410.0, 0.0, 440.0, 433.0f, 447.0f, -1},
+      {"inside", 443.3, 0.0, 440.0, 433.0f, 447.0f, 1, 0},
+      {"inside gliding", 443.3, 30.0, 443.0, 433.0f, 447.0f, 1, 0},
+      {"inside gliding down", 443.3, -50.0, 443.6, 433.0f, 447.0f, 1, 0},
+      {"above the range", 470.0, 0.0, 440.0, 433.0f, 447.0f, 1, 1},
+      {"below the range", 410.0, 0.0, 440.0, 433.0f, 447.0f, 1, -1},
+      {"above, reached by extension", 452.6, 20.0, 452.0, 433.0f, 447.0f, 3, 0},
+      {"below, reached by extension", 424.1, 0.0, 425.0, 433.0f, 447.0f, 3, 0},
   };
   const int32_t hop = g_TLAnalysis.hop;
   const int32_t frame = 80;
@@ -197,7 +202,8 @@ TEST_F(SinusoidMeasureTest, RefineFrequencyFindsTheToneAndReportsEdges) {
       probe.chirp[f - seg.frames.first] = c.trackHz + c.glide * (f - frame) * hop / 44100.0;
     }
     const float resolution = 2.0f * 419.0f / 17732.766f;
-    const int result = TLRefineFrequency(ctx_.bank, frame, probe, 1, c.low, c.high, resolution, 0.0);
+    const int result =
+        TLRefineFrequency(ctx_.bank, frame, probe, c.extensionSteps, c.low, c.high, resolution, 0.0);
     EXPECT_EQ(result, c.expected);
     if (c.expected == 0) {
       // Each trial is blended into the track with a weight near 1 over the whole segment, so the

@@ -418,9 +418,20 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   TLPreparedRange& range = scratch.refinement;
   range.valid = false;
 
+  // The trials live in four records that change roles (the two trials of a pass, a trial beyond
+  // the interval, the best so far) by exchanging pointers instead of copying whole probes. A
+  // record's chirp entries outside [first, lastValue) are 0 for every trial and stay as made here;
+  // each trial writes every entry inside, so each measures what a fresh probe would.
+  TLSinusoidProbe slots[4];
+  for (TLSinusoidProbe& slot : slots) {
+    slot.segmentStart = probe.segmentStart;
+    slot.segmentEnd = probe.segmentEnd;
+    slot.band = probe.band;
+  }
   auto measureTrial = [&](double t, TLSinusoidProbe& trial, TLPhaseCarry& carry) {
     t = std::clamp(t, minF, maxF);
-    trial = TLSinusoidProbe{};
+    trial.referenceStart = 0;
+    trial.referenceEnd = 0;
     double blended[kTLChirpFrames];
     const int first = std::max(firstValue, 0);
     for (int i = first; i <= lastValue; ++i) {
@@ -428,13 +439,10 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
     }
     trial.frequency = static_cast<float>(firstValue >= 0 ? blended[firstValue] : t);
     for (int i = first; i < lastValue; ++i) {
-      if (blended[i] != 0.0 && blended[i + 1] != 0.0) {
-        trial.chirp[i] = (blended[i + 1] - blended[i]) * radPerSample / a.hop;
-      }
+      trial.chirp[i] = (blended[i] != 0.0 && blended[i + 1] != 0.0)
+                           ? (blended[i + 1] - blended[i]) * radPerSample / a.hop
+                           : 0.0;
     }
-    trial.segmentStart = probe.segmentStart;
-    trial.segmentEnd = probe.segmentEnd;
-    trial.band = probe.band;
     MeasureProbe(bank, targetFrame, trial, true, false, false, scratch, range, true, &carry);
     return t;
   };
@@ -447,61 +455,64 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
   bool firstPass = true;
   bool haveBest = false;
   double bestEnergy = 0.0;
-  TLSinusoidProbe trialA;
-  TLSinusoidProbe trialB;
+  TLSinusoidProbe* trialA = &slots[0];
+  TLSinusoidProbe* trialB = &slots[1];
+  TLSinusoidProbe* beyond = &slots[2];
+  TLSinusoidProbe* best = &slots[3];
+  double bestFreq = 0.0;
   // Each trial's phase stays at its measured start; only the best trial's is carried to the
   // target frame, at the end.
   TLPhaseCarry carryA;
   TLPhaseCarry carryB;
   TLPhaseCarry bestCarry;
-  bool carryBest = false;
+  bool carryBest = false;  // `best` holds the best trial, its frequency bestFreq
   // A resolution of 0 or less would halve the step until it vanishes: stop at a millihertz.
   const double stopStep = std::max(0.9 * static_cast<double>(resolutionHz), 1e-3);
   while (step > stopStep) {
     const double width = high - low;
-    double ta = measureTrial(low + step, trialA, carryA);
-    double tb = measureTrial(high - step, trialB, carryB);
-    if (trialA.explainedEnergy <= 0.0 && trialB.explainedEnergy <= 0.0) break;
-    if (firstPass && std::fabs(trialA.explainedEnergy - trialB.explainedEnergy) > 0.1 &&
+    double ta = measureTrial(low + step, *trialA, carryA);
+    double tb = measureTrial(high - step, *trialB, carryB);
+    if (trialA->explainedEnergy <= 0.0 && trialB->explainedEnergy <= 0.0) break;
+    if (firstPass && std::fabs(trialA->explainedEnergy - trialB->explainedEnergy) > 0.1 &&
         extensionSteps >= 2) {
-      const bool downward = trialA.explainedEnergy > trialB.explainedEnergy;
+      const bool downward = trialA->explainedEnergy > trialB->explainedEnergy;
       for (int moves = 0; moves < extensionSteps - 1; ++moves) {
-        TLSinusoidProbe beyond;
         TLPhaseCarry carryBeyond;
         if (downward) {
           const double f = low - step;
           if (f < minF) break;
-          measureTrial(f, beyond, carryBeyond);
-          if (beyond.explainedEnergy <= trialA.explainedEnergy) break;
+          measureTrial(f, *beyond, carryBeyond);
+          if (beyond->explainedEnergy <= trialA->explainedEnergy) break;
           low -= width;
           high -= width;
-          trialB = beyond;
+          std::swap(trialB, beyond);
           carryB = carryBeyond;
           tb = f;
-          ta = measureTrial(low + step, trialA, carryA);
-          if (trialA.explainedEnergy <= trialB.explainedEnergy) break;
+          ta = measureTrial(low + step, *trialA, carryA);
+          if (trialA->explainedEnergy <= trialB->explainedEnergy) break;
         } else {
           const double f = high + step;
           if (f > maxF) break;
-          measureTrial(f, beyond, carryBeyond);
-          if (beyond.explainedEnergy <= trialB.explainedEnergy) break;
+          measureTrial(f, *beyond, carryBeyond);
+          if (beyond->explainedEnergy <= trialB->explainedEnergy) break;
           low += width;
           high += width;
-          trialA = beyond;
+          std::swap(trialA, beyond);
           carryA = carryBeyond;
           ta = f;
-          tb = measureTrial(high - step, trialB, carryB);
-          if (trialB.explainedEnergy <= trialA.explainedEnergy) break;
+          tb = measureTrial(high - step, *trialB, carryB);
+          if (trialB->explainedEnergy <= trialA->explainedEnergy) break;
         }
       }
     }
-    if (firstPass && trialA.amplitude < 0.8 * minAmplitude && trialB.amplitude < 0.8 * minAmplitude) {
+    if (firstPass && trialA->amplitude < 0.8 * minAmplitude && trialB->amplitude < 0.8 * minAmplitude) {
       probe.explainedEnergy = 0.0;
       probe.amplitude = 0.0;
       return 0;
     }
-    const bool bBetter = trialB.explainedEnergy > trialA.explainedEnergy;
-    const TLSinusoidProbe& better = bBetter ? trialB : trialA;
+    const bool bBetter = trialB->explainedEnergy > trialA->explainedEnergy;
+    TLSinusoidProbe*& betterSlot = bBetter ? trialB : trialA;
+    const TLSinusoidProbe& better = *betterSlot;
     const double betterFreq = bBetter ? tb : ta;
     if (bBetter) {
       low = high - 2.0 * step;
@@ -524,15 +535,20 @@ int TLRefineFrequency(const TLSignalBank& bank, int32_t targetFrame, TLSinusoidP
       haveBest = false;
     }
     if (better.explainedEnergy > probe.explainedEnergy) {
-      probe = better;
+      probe.explainedEnergy = better.explainedEnergy;
       bestCarry = bBetter ? carryB : carryA;
       carryBest = true;
-      probe.frequency = static_cast<float>(betterFreq);
+      bestFreq = betterFreq;
+      std::swap(best, betterSlot);
     }
     step = (high - low) / 4.0;
     firstPass = false;
   }
-  if (carryBest) TLCarryMeasuredPhase(probe, bestCarry);
+  if (carryBest) {
+    probe = *best;
+    probe.frequency = static_cast<float>(bestFreq);
+    TLCarryMeasuredPhase(probe, bestCarry);
+  }
   if (lowMoved && highMoved) return 0;
   if (lowMoved) return 1;
   return -1;
