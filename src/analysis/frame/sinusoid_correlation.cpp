@@ -35,14 +35,31 @@ struct LaneOscillator {
     const size_t n = hn::Lanes(du);
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
     // Lane k: phase0 + k delta + k (k - 1) / 2 chirp, span 8 (delta + k chirp), all modulo 2^64.
-    const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i stepsBefore = _mm512_set_epi64(21, 15, 10, 6, 3, 1, 0, 0);
+    // The products by the lane number k and by k (k - 1) / 2 = 0, 0, 1, 3, 6, 10, 15, 21 are sums of
+    // the shifted factor over the lanes whose multiplier has that bit set: a few one-cycle adds
+    // where a 64-bit vector multiply takes fifteen cycles before the run's first gather. Lane masks
+    // (bit k for lane k): for k, 0xAA, 0xCC, 0xF0 take 1, 2, 4 times the factor; for k (k - 1) / 2,
+    // 0xCC, 0x78, 0xD0, 0x60, 0x80 take 1, 2, 4, 8, 16 times it (21 = 16 + 4 + 1, 15 = 8 + 4 + 2 + 1).
     const __m512i vdelta = _mm512_set1_epi64(static_cast<long long>(delta));
     const __m512i vchirp = _mm512_set1_epi64(static_cast<long long>(chirp));
-    phase.raw = _mm512_add_epi64(
-        _mm512_set1_epi64(static_cast<long long>(phase0)),
-        _mm512_add_epi64(_mm512_mullo_epi64(lane, vdelta), _mm512_mullo_epi64(stepsBefore, vchirp)));
-    span.raw = _mm512_slli_epi64(_mm512_add_epi64(vdelta, _mm512_mullo_epi64(lane, vchirp)), 3);
+    __m512i laneDelta = _mm512_maskz_mov_epi64(0xAA, vdelta);
+    laneDelta = _mm512_mask_add_epi64(laneDelta, 0xCC, laneDelta, _mm512_slli_epi64(vdelta, 1));
+    laneDelta = _mm512_mask_add_epi64(laneDelta, 0xF0, laneDelta, _mm512_slli_epi64(vdelta, 2));
+    __m512i laneChirp = _mm512_setzero_si512();
+    __m512i stepsChirp = _mm512_setzero_si512();
+    if (chirp != 0) {
+      laneChirp = _mm512_maskz_mov_epi64(0xAA, vchirp);
+      laneChirp = _mm512_mask_add_epi64(laneChirp, 0xCC, laneChirp, _mm512_slli_epi64(vchirp, 1));
+      laneChirp = _mm512_mask_add_epi64(laneChirp, 0xF0, laneChirp, _mm512_slli_epi64(vchirp, 2));
+      stepsChirp = _mm512_maskz_mov_epi64(0xCC, vchirp);
+      stepsChirp = _mm512_mask_add_epi64(stepsChirp, 0x78, stepsChirp, _mm512_slli_epi64(vchirp, 1));
+      stepsChirp = _mm512_mask_add_epi64(stepsChirp, 0xD0, stepsChirp, _mm512_slli_epi64(vchirp, 2));
+      stepsChirp = _mm512_mask_add_epi64(stepsChirp, 0x60, stepsChirp, _mm512_slli_epi64(vchirp, 3));
+      stepsChirp = _mm512_mask_add_epi64(stepsChirp, 0x80, stepsChirp, _mm512_slli_epi64(vchirp, 4));
+    }
+    phase.raw = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(phase0)),
+                                 _mm512_add_epi64(laneDelta, stepsChirp));
+    span.raw = _mm512_slli_epi64(_mm512_add_epi64(vdelta, laneChirp), 3);
 #else
     HWY_ALIGN uint64_t p[HWY_MAX_BYTES / sizeof(uint64_t)];
     HWY_ALIGN uint64_t s[HWY_MAX_BYTES / sizeof(uint64_t)];
