@@ -2,6 +2,7 @@
 #include "analysis/candidates/amplitude_sharing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_pitch.h"
@@ -21,11 +22,12 @@ const double kGainPlus15Db = DbToGain(15);  // worked out once: the sharing runs
 using Padded = double[kN + 3 + kTLEnvelopePadding];
 
 // Only the entries the limits read past e are cleared: no limit is asked for more than two
-// harmonics past e.
+// harmonics past e. All kN values are copied and the cleared span has a fixed length, so both are a
+// few vector moves instead of library calls (entries past e + 2 + kTLEnvelopePadding are never read).
 void Pad(const double* values, int e, Padded& v) {
   v[0] = 0.0;
-  std::copy(values, values + e, v + 1);
-  std::fill(v + e + 1, v + std::min(e + 3 + kTLEnvelopePadding, kN + 3 + kTLEnvelopePadding), 0.0);
+  std::copy(values, values + kN, v + 1);
+  for (int k = 1; k <= kTLEnvelopePadding + 2; ++k) v[e + k] = 0.0;
 }
 
 int EffectiveCount(const double* a, const double* r, int count) {
@@ -76,6 +78,13 @@ int LimitByEnvelope(const double* a, const double* r, int count, double* shared,
 // The harmonic numbers that are multiples of 3 or 5, in order.
 constexpr int kMultiplesOf3Or5[] = {3,  5,  6,  9,  10, 12, 15, 18, 20, 21, 24,
                                     25, 27, 30, 33, 35, 36, 39, 40, 42, 45, 48};
+
+// Bit n set for every harmonic number n (1..kN) that is a multiple of order.
+constexpr uint64_t MultiplesMask(int order) {
+  uint64_t mask = 0;
+  for (int n = order; n <= kN; n += order) mask |= uint64_t{1} << n;
+  return mask;
+}
 
 double SumOfMultiples(const double* shared, int order, int e) {
   double sum = 0.0;
@@ -139,6 +148,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   double claim[kN + 3];  // order 2: claim[k] for k = 0..top + 2
   double running = 0.0;
   bool runningStarted = false;
+  uint64_t risen = 0;  // bit n: harmonic n's share was raised by an order
   for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
     if (order > 2 && order % 2 == 0) continue;
     double budget;
@@ -149,12 +159,19 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       } else {
         running += shared[0] + shared[1];  // from order 5 to order 3
       }
-      budget = running - 2.0 * SumOfMultiples(shared, order, e);
+      // The sum of the order's multiples is the cap worked out above while none of them has risen.
+      const bool anyRisen = (risen & MultiplesMask(order)) != 0;
+      budget = running - 2.0 * (anyRisen ? SumOfMultiples(shared, order, e) : multiples[order]);
     } else {
+      // The odd and the even sums side by side, each in its own order of harmonics.
       double odd = 0.0;
       double even = 0.0;
-      for (int n = 1; n <= e; n += 2) odd += shared[n - 1];
-      for (int n = 2; n <= e; n += 2) even += shared[n - 1];
+      int n = 1;
+      for (; n + 1 <= e; n += 2) {
+        odd += shared[n - 1];
+        even += shared[n];
+      }
+      if (n <= e) odd += shared[n - 1];
       budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
@@ -188,6 +205,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       if (n <= e && t > shared[n - 1]) {
         budget -= t - shared[n - 1];
         shared[n - 1] = t;
+        risen |= uint64_t{1} << n;
         if (order == 2) claim[n] = std::max(t, rp[n]);
         if (budget <= kDone) break;
       }
