@@ -16,62 +16,25 @@ constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
 const double kGainPlus15Db = DbToGain(15);  // worked out once: the sharing runs in inner loops
 
-// Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
-// harmonics past either end read as zero without range checks; the SIMD limits read whole vectors
-// past the last harmonic.
-using Padded = double[kN + 3 + kTLEnvelopePadding];
-
-// Only the entries the limits read past e are cleared: no limit is asked for more than two
-// harmonics past e. All kN values are copied and the cleared span has a fixed length, so both are a
-// few vector moves instead of library calls (entries past e + 2 + kTLEnvelopePadding are never read).
-void Pad(const double* values, int e, Padded& v) {
-  v[0] = 0.0;
-  std::copy(values, values + kN, v + 1);
-  for (int k = 1; k <= kTLEnvelopePadding + 2; ++k) v[e + k] = 0.0;
-}
-
 int EffectiveCount(const double* a, const double* r, int count) {
   int e = std::clamp(count, 0, kN);
   while (e > 0 && !(a[e - 1] > 0.0) && r[e - 1] == 0.0) --e;
   return e;
 }
 
-// Every harmonic's limit depends only on the references: all of them are computed at once across
-// harmonics (TLEnvelopeLimitsByParity), then harmonics 2, 9 and 12 get their own terms (A(1) enters
-// at harmonics 9 and 12).
-void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
-  shared[0] = a[0];
-  const int last = limits != nullptr ? std::min(e + 2, kN) : e;
-  double bound[kN + 1 + kTLEnvelopePadding];
-  TLEnvelopeLimitsByParity(r, last, bound);
-  if (last >= 2) bound[2] = r[1] + (r[3] + std::min(r[3], r[4]));
-  if (last >= 9 && e >= 12) bound[9] += std::min(a[0], r[12]);
-  if (last >= 12) bound[12] += std::min(a[0], r[9]);
-  if (limits != nullptr) {
-    for (int n = 2; n <= last; ++n) limits[n - 1] = bound[n];
-    for (int n = 2; n <= e; ++n) shared[n - 1] = std::min(a[n - 1], bound[n]);
-  } else {
-    for (int n = 2; n <= e; ++n) shared[n - 1] = a[n - 1] == 0.0 ? 0.0 : std::min(a[n - 1], bound[n]);
-  }
-}
-
-// Pads the references r of the effective count and runs the envelope step on A, which writes every
-// entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
-int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
+// Runs the envelope step (TLEnvelopeShares) on A with the references r, which writes every entry of
+// shared (zero past the effective count); returns the effective count (0: shared is all zero).
+int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits) {
   const int e = EffectiveCount(a, r, count);
-  if (limits != nullptr) {
-    // Entry 0 has no limit; the envelope step writes entries 1 to e + 1, the rest stay zero.
-    limits[0] = 32767.0;
-    std::fill(limits + std::min(std::max(e + 2, 1), kN), limits + kN, 0.0);
-  }
   if (e == 0) {
     std::fill(shared, shared + kN, 0.0);
-    if (limits != nullptr) std::fill(limits + 1, limits + kN, 0.0);
+    if (limits != nullptr) {
+      limits[0] = 32767.0;  // entry 0 has no limit
+      std::fill(limits + 1, limits + kN, 0.0);
+    }
     return 0;
   }
-  Pad(r, e, rp);
-  EnvelopeStep(a, shared, rp, e, limits);
-  std::fill(shared + e, shared + kN, 0.0);
+  TLEnvelopeShares(a, r, e, shared, limits);
   return e;
 }
 
@@ -108,15 +71,13 @@ double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidat
 
 void TLEnvelopeLimit(const double* measured, double* shared, const double* reference, int count) {
   const double* r = reference != nullptr ? reference : measured;
-  Padded padded;
-  LimitByEnvelope(measured, r, count, shared, nullptr, padded);
+  LimitByEnvelope(measured, r, count, shared, nullptr);
 }
 
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
                             double* limits) {
   const double* r = reference != nullptr ? reference : measured;
-  Padded padded;
-  LimitByEnvelope(measured, r, count, shared, limits, padded);
+  LimitByEnvelope(measured, r, count, shared, limits);
 }
 
 void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double* measured, double* shared,
@@ -126,8 +87,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
-  Padded rp;
-  const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
+  const int e = LimitByEnvelope(a, r, count, shared, limits);
   if (e == 0 || lowestOrder == 0) return;
 
   int highest = highestOrder;
@@ -179,7 +139,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       // What each harmonic claims of its neighbours: the larger of its share and its reference,
       // zero outside 1..e. Only even entries change while order 2 runs (kept up to date below).
       claim[0] = 0.0;
-      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], rp[k]);
+      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], r[k - 1]);
       std::fill(claim + e + 1, claim + std::min(top + 3, kN + 3), 0.0);
     }
 
@@ -206,7 +166,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
         budget -= t - shared[n - 1];
         shared[n - 1] = t;
         risen |= uint64_t{1} << n;
-        if (order == 2) claim[n] = std::max(t, rp[n]);
+        if (order == 2) claim[n] = std::max(t, r[n - 1]);
         if (budget <= kDone) break;
       }
     }
