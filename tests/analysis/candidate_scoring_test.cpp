@@ -119,6 +119,30 @@ TEST_F(CandidateScoringTest, EnvelopeAndHistoryFrequenciesFollowTheNote) {
   EXPECT_EQ(x.continuity, 7);
 }
 
+// The measurement makes the history frequencies and both envelopes from zero: a record that held
+// another candidate's gets the same as a new one.
+TEST_F(CandidateScoringTest, ContinuityOfAReusedRecordEqualsANewOnes) {
+  SetRing({{440.0f, 880.0f}, {440.0f, 880.0f}, {880.0f}});
+  ring_[1].candidates[0].harmonics[1].amplitude = 1500.0f;
+  ring_[1].candidates[1].harmonics[0].amplitude = 1700.0f;
+  TLHarmonicCandidate fresh = Candidate(440.0f, 4, 100.0, 255);
+  TLHarmonicCandidate reused = fresh;
+  std::fill(&reused.historyFrequencies[0][0], &reused.historyFrequencies[0][0] + 8 * kTLSeriesHarmonics,
+            3.0f);
+  std::fill(reused.envelope, reused.envelope + kTLSeriesHarmonics, 5000.0);
+  std::fill(reused.octaveEnvelope, reused.octaveEnvelope + kTLSeriesHarmonics, 5000.0);
+  TLMeasureCandidateContinuity(&ctx_, &fresh);
+  TLMeasureCandidateContinuity(&ctx_, &reused);
+  EXPECT_GT(fresh.envelope[1], 0.0);
+  EXPECT_GT(fresh.octaveEnvelope[0], 0.0);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    EXPECT_EQ(reused.envelope[k], fresh.envelope[k]) << k;
+    EXPECT_EQ(reused.octaveEnvelope[k], fresh.octaveEnvelope[k]) << k;
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(reused.historyFrequencies[i][k], fresh.historyFrequencies[i][k]) << k;
+  }
+}
+
 TEST_F(CandidateScoringTest, DuplicatesLeaveTheHigherScore) {
   TLCandidateWorkspace& ws = Ws();
   ws.candidates[0] = Candidate(440.0f, 4, 100.0);
@@ -603,6 +627,57 @@ TEST_F(SeriesBuildingTest, DeferredMatchAgreesAtTheWindowEdges) {
       TLCompleteSeriesPitches(f0, 0.0f, pitch1, 1, &deferred, &known);
       ExpectSameMatch(deferred, full);
     }
+  }
+}
+
+// A series built into a record that held another candidate (the slots are written again and again
+// through a frame's passes) holds what one built into a new record holds.
+TEST_F(SeriesBuildingTest, SeriesBuiltIntoAUsedRecordEqualsANewOne) {
+  auto build = [&](bool usedRecords) {
+    Plant(200.0f, 10);
+    if (usedRecords) {
+      // Records made and filled by earlier passes: every field set to something else.
+      for (int i = 0; i < 4; ++i) {
+        TLHarmonicCandidate& c = Ws().candidates[i];
+        c = Candidate(90.0f + 10.0f * i, 30, 77.0, 9);
+        c.tightContinuity = c.octaveContinuity = 5;
+        c.inharmonicity = 0.001f;
+        c.pan = 3;
+        for (TLCandidateHarmonic& h : c.harmonics) {
+          h.seedPeak = 4;
+          h.envelope[0] = h.envelope[1] = h.envelope[2] = 9.0;
+          h.phase = 1.5f;
+        }
+      }
+      Ws().candidatesMade = 4;
+    }
+    Build({{2, 1}, {3, 2}});
+    Build({{1, 0}, {2, 1}});  // not stronger: dropped
+    return Ws().candidateCount;
+  };
+  ASSERT_EQ(build(false), 1);
+  const TLHarmonicCandidate fresh = Ws().candidates[0];
+  ASSERT_EQ(build(true), 1);
+  const TLHarmonicCandidate& c = Ws().candidates[0];
+  EXPECT_EQ(c.fundamental, fresh.fundamental);
+  EXPECT_EQ(c.inharmonicity, fresh.inharmonicity);
+  EXPECT_EQ(c.score, fresh.score);
+  EXPECT_EQ(c.pan, fresh.pan);
+  EXPECT_EQ(c.harmonicCount, fresh.harmonicCount);
+  EXPECT_EQ(c.continuity, 255);
+  EXPECT_EQ(c.tightContinuity, 0);
+  EXPECT_EQ(c.octaveContinuity, 0);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    const TLCandidateHarmonic& h = c.harmonics[k];
+    const TLCandidateHarmonic& e = fresh.harmonics[k];
+    EXPECT_EQ(h.peak, e.peak) << k;
+    EXPECT_EQ(h.seedPeak, e.seedPeak) << k;
+    EXPECT_EQ(h.amplitude, e.amplitude) << k;
+    EXPECT_EQ(h.pitch, e.pitch) << k;
+    EXPECT_EQ(h.spread, e.spread) << k;
+    EXPECT_EQ(h.phase, 0.0f) << k;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.envelope[i], 0.0) << k;
+    EXPECT_EQ(c.share[k], fresh.share[k]) << k;
   }
 }
 

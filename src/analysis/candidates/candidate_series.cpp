@@ -155,12 +155,17 @@ bool IsRejectedTrial(const TLAnalysisContext* ctx, float f0) {
   return false;
 }
 
+// The slot of a seed in the table of seed fits.
+size_t SeedFitSlot(const int32_t seed[kTLSeedHarmonics]) {
+  uint32_t hash = 0;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  return (hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1);
+}
+
 // The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
 TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
                        const double amp[kTLSeedHarmonics], bool* hit) {
-  uint32_t hash = 0;
-  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
-  TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
+  TLSeedFit* fit = &cache->fits[SeedFitSlot(seed)];
   *hit = fit->epoch == cache->frameEpoch;
   for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
     *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
@@ -273,21 +278,32 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
     if (mirrored) ++cache->seriesCount;
   }
   c = &ws.candidates[target];
-  std::construct_at(c);  // cleared in place, not through a cleared copy
+  if (target >= ws.candidatesMade) {
+    std::construct_at(c);
+    ws.candidatesMade = static_cast<uint16_t>(target + 1);
+  }
   if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
+  // A record made before is written field by field as a new candidate holds it, except the history
+  // frequencies and the envelopes: a slot is written many times over a frame's passes, and the
+  // continuity measurement makes those from zero for the candidates that are scored (nothing reads
+  // them before it).
   c->fundamental = f0;
   c->inharmonicity = b;
   c->score = static_cast<float>(f);
   c->pan = pan;
   c->harmonicCount = static_cast<uint8_t>(match.count);
   c->continuity = 255;
+  c->tightContinuity = 0;
+  c->octaveContinuity = 0;
   for (int k = 0; k < kN; ++k) {
     TLCandidateHarmonic& h = c->harmonics[k];
-    h.amplitude = c->share[k] = t.shared[k];
-    h.spread = t.spread[k];
     h.peak = match.peak[k];
     h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
+    h.amplitude = c->share[k] = t.shared[k];
+    h.envelope[0] = h.envelope[1] = h.envelope[2] = 0.0;
     h.pitch = match.pitch[k];
+    h.spread = t.spread[k];
+    h.phase = 0.0f;
   }
   if (mirrored) {
     TLSeriesPeaks& packed = cache->series[target];
@@ -356,6 +372,7 @@ TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float f
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
   TLHarmonicCandidate& c = *std::construct_at(&ws.candidates[ws.candidateCount++]);
+  ws.candidatesMade = std::max(ws.candidatesMade, ws.candidateCount);
   c.fundamental = fundamentalHz;
   c.inharmonicity = inharmonicity;
   c.pan = pan;
@@ -568,11 +585,20 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   if (TreeHolds(*cache, *tree, peaks, lowest, highest, seed, pan)) {
     const int32_t first = tree->firstLeaf;
     const int32_t count = tree->leafCount;
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t leaf[kTLSeedHarmonics];
+    // Each leaf's seed fit is fetched into the cache while the leaf before it is built.
+    int32_t leaves[2][kTLSeedHarmonics];
+    auto load = [&](int32_t i) {
+      int32_t* leaf = leaves[i & 1];
       const TLSeedLeaf& l = cache->leaves[static_cast<size_t>(first + i)];
       for (int k = 0; k < kTLSeedHarmonics; ++k) leaf[k] = l.seed[k];
-      TLBuildCandidateSeries(ctx, peaks, peakCount, leaf, pan, frame, cache);
+      const char* fit = reinterpret_cast<const char*>(&cache->fits[SeedFitSlot(leaf)]);
+      __builtin_prefetch(fit);
+      __builtin_prefetch(fit + sizeof(TLSeedFit) - 1);
+    };
+    if (count > 0) load(0);
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + 1 < count) load(i + 1);
+      TLBuildCandidateSeries(ctx, peaks, peakCount, leaves[i & 1], pan, frame, cache);
     }
     return;
   }
