@@ -596,6 +596,64 @@ TEST_F(SeriesBuildingTest, ExtensionBuiltAgainMatchesOneMadeAnew) {
   expectSame(extend(&cache), extend(nullptr));
 }
 
+// A frame of many peaks seeds far more trials than the trial cache has sets: over passes that lower
+// peaks, the working candidates built with the cache are those built without it.
+TEST_F(SeriesBuildingTest, ManySeedsOverPassesBuildAsWithoutTheCache) {
+  TLTrialCache& cache = ctx_.trialCache;
+  Plant(130.0f, 24);
+  // A second note and peaks of no note, between the harmonics.
+  for (int k = 1; k <= 14; ++k) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 173.0f * k;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 700.0 / k;
+  }
+  for (int k = 0; k < 12; ++k) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 97.0f + 211.0f * k;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 40.0 + 9.0 * k;
+  }
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+  auto pass = [&](TLTrialCache* with) {
+    Ws().candidateCount = 0;
+    if (with != nullptr) with->Begin(&ctx_, peaks_.data());
+    for (int32_t a = 0; a < peakCount_; ++a) {
+      for (int32_t b = a + 1; b < peakCount_; ++b) {
+        for (int q = 0; q < 3; ++q) {
+          int32_t seed[kTLSeedHarmonics] = {-1, -1, -1, -1, -1, -1, -1, -1};
+          seed[q] = peaks_[a].frequency < peaks_[b].frequency ? a : b;
+          seed[q + 1] = seed[q] == a ? b : a;
+          TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, ctx_.firstFrame, with);
+        }
+      }
+    }
+    std::vector<TLHarmonicCandidate> out(Ws().candidates.begin(),
+                                         Ws().candidates.begin() + Ws().candidateCount);
+    return out;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Ws().passCounter = round;
+    const std::vector<TLHarmonicCandidate> cached = pass(&cache);
+    const std::vector<TLHarmonicCandidate> plain = pass(nullptr);
+    ASSERT_GT(plain.size(), 20u);
+    ASSERT_EQ(cached.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(cached[i].fundamental, plain[i].fundamental) << i;
+      EXPECT_EQ(cached[i].inharmonicity, plain[i].inharmonicity) << i;
+      EXPECT_EQ(cached[i].score, plain[i].score) << i;
+      for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+        EXPECT_EQ(cached[i].harmonics[k].peak, plain[i].harmonics[k].peak) << i << " " << k;
+        EXPECT_EQ(cached[i].harmonics[k].amplitude, plain[i].harmonics[k].amplitude) << i << " " << k;
+        EXPECT_EQ(cached[i].harmonics[k].pitch, plain[i].harmonics[k].pitch) << i << " " << k;
+      }
+    }
+    // The next pass: the first note's lower harmonics lose most of their amplitude.
+    for (int k = 0; k < 6; ++k) peaks_[static_cast<size_t>(k)].amplitude *= 0.3;
+  }
+}
+
 // The deferred match decides on an approximate pitch where it can: peaks at and about the edges of
 // a harmonic's window (a semitone for the scan, 1.2 for a weight above 0), with a pitch that follows
 // their frequency or one of their own, match as the full match does.

@@ -189,27 +189,44 @@ bool SetSpreads(TLTrialMatch* t, const TLSpectralPeak* peaks) {
   return changed;
 }
 
+// The first of the two entries of trial (f0, b, pan).
+size_t TrialSlot(float f0, float b, int16_t pan) {
+  uint32_t fb;
+  uint32_t bb;
+  std::memcpy(&fb, &f0, sizeof fb);
+  std::memcpy(&bb, &b, sizeof bb);
+  const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
+  return (hash ^ (hash >> 15)) & (kTrialCacheSize - 2);
+}
+
 // The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
 // scratch entry without a cache).
 TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
                         TLTrialCache* cache, TLTrialMatch* scratch) {
   TLTrialMatch* t = scratch;
   if (cache != nullptr) {
-    uint32_t fb;
-    uint32_t bb;
-    std::memcpy(&fb, &f0, sizeof fb);
-    std::memcpy(&bb, &b, sizeof bb);
-    const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
-    t = &cache->entries[(hash ^ (hash >> 15)) & (kTrialCacheSize - 1)];
-    if (t->generation == cache->generation && t->pan == pan &&
-        std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
-        std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
-      if (t->pass != cache->pass) {
-        // Matched in an earlier pass: the peaks may have lost amplitude since.
-        t->pass = cache->pass;
-        if (SetSpreads(t, peaks)) t->scored = false;
+    // Two entries per trial: a trial takes the one it is in, else one of another order, else the
+    // one last used in the earlier pass (the first on a tie).
+    TLTrialMatch* ways = &cache->entries[TrialSlot(f0, b, pan)];
+    for (int w = 0; w < 2; ++w) {
+      t = &ways[w];
+      if (t->generation == cache->generation && t->pan == pan &&
+          std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
+          std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+        if (t->pass != cache->pass) {
+          // Matched in an earlier pass: the peaks may have lost amplitude since.
+          t->pass = cache->pass;
+          if (SetSpreads(t, peaks)) t->scored = false;
+        }
+        return t;
       }
-      return t;
+    }
+    if (ways[0].generation != cache->generation) {
+      t = &ways[0];
+    } else if (ways[1].generation != cache->generation) {
+      t = &ways[1];
+    } else {
+      t = ways[1].pass < ways[0].pass ? &ways[1] : &ways[0];
     }
     t->generation = cache->generation;
     t->pass = cache->pass;
@@ -585,20 +602,33 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   if (TreeHolds(*cache, *tree, peaks, lowest, highest, seed, pan)) {
     const int32_t first = tree->firstLeaf;
     const int32_t count = tree->leafCount;
-    // Each leaf's seed fit is fetched into the cache while the leaf before it is built.
-    int32_t leaves[2][kTLSeedHarmonics];
+    // Fetched into the processor's cache ahead of their use: the seed fit of the leaf two ahead,
+    // and the trial entries that the next leaf's seed fit (as it stands) names.
+    int32_t leaves[3][kTLSeedHarmonics];
+    size_t slots[3];
     auto load = [&](int32_t i) {
-      int32_t* leaf = leaves[i & 1];
+      int32_t* leaf = leaves[i % 3];
       const TLSeedLeaf& l = cache->leaves[static_cast<size_t>(first + i)];
       for (int k = 0; k < kTLSeedHarmonics; ++k) leaf[k] = l.seed[k];
-      const char* fit = reinterpret_cast<const char*>(&cache->fits[SeedFitSlot(leaf)]);
+      slots[i % 3] = SeedFitSlot(leaf);
+      const char* fit = reinterpret_cast<const char*>(&cache->fits[slots[i % 3]]);
       __builtin_prefetch(fit);
       __builtin_prefetch(fit + sizeof(TLSeedFit) - 1);
     };
-    if (count > 0) load(0);
+    auto fetchTrials = [&](int32_t i) {
+      const TLSeedFit& fit = cache->fits[slots[i % 3]];
+      if (fit.epoch != cache->frameEpoch) return;
+      for (int t = 0; t < std::min(fit.count, 2); ++t) {
+        const TLTrialMatch* ways = &cache->entries[TrialSlot(fit.fundamental[t], fit.inharmonicity[t], pan)];
+        __builtin_prefetch(&ways[0]);
+        __builtin_prefetch(&ways[1]);
+      }
+    };
+    for (int32_t i = 0; i < std::min(count, 2); ++i) load(i);
     for (int32_t i = 0; i < count; ++i) {
-      if (i + 1 < count) load(i + 1);
-      TLBuildCandidateSeries(ctx, peaks, peakCount, leaves[i & 1], pan, frame, cache);
+      if (i + 2 < count) load(i + 2);
+      if (i + 1 < count) fetchTrials(i + 1);
+      TLBuildCandidateSeries(ctx, peaks, peakCount, leaves[i % 3], pan, frame, cache);
     }
     return;
   }

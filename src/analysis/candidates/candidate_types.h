@@ -270,7 +270,7 @@ struct TLTrialCache {
   uint64_t orderVersion = 0;  // the peak order version of owner that the matches hold for
   uint32_t generation = 0;
   uint32_t pass = 0;
-  std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  std::vector<TLTrialMatch> entries;  // two ways per fundamental and inharmonicity
   // Direct-mapped by seed: a seed whose peaks keep their amplitudes from one pass to the next fits
   // to the same trials.
   std::vector<TLSeedFit> fits;
