@@ -119,6 +119,30 @@ TEST_F(CandidateScoringTest, EnvelopeAndHistoryFrequenciesFollowTheNote) {
   EXPECT_EQ(x.continuity, 7);
 }
 
+// The measurement makes the history frequencies and both envelopes from zero: a record that held
+// another candidate's gets the same as a new one.
+TEST_F(CandidateScoringTest, ContinuityOfAReusedRecordEqualsANewOnes) {
+  SetRing({{440.0f, 880.0f}, {440.0f, 880.0f}, {880.0f}});
+  ring_[1].candidates[0].harmonics[1].amplitude = 1500.0f;
+  ring_[1].candidates[1].harmonics[0].amplitude = 1700.0f;
+  TLHarmonicCandidate fresh = Candidate(440.0f, 4, 100.0, 255);
+  TLHarmonicCandidate reused = fresh;
+  std::fill(&reused.historyFrequencies[0][0], &reused.historyFrequencies[0][0] + 8 * kTLSeriesHarmonics,
+            3.0f);
+  std::fill(reused.envelope, reused.envelope + kTLSeriesHarmonics, 5000.0);
+  std::fill(reused.octaveEnvelope, reused.octaveEnvelope + kTLSeriesHarmonics, 5000.0);
+  TLMeasureCandidateContinuity(&ctx_, &fresh);
+  TLMeasureCandidateContinuity(&ctx_, &reused);
+  EXPECT_GT(fresh.envelope[1], 0.0);
+  EXPECT_GT(fresh.octaveEnvelope[0], 0.0);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    EXPECT_EQ(reused.envelope[k], fresh.envelope[k]) << k;
+    EXPECT_EQ(reused.octaveEnvelope[k], fresh.octaveEnvelope[k]) << k;
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(reused.historyFrequencies[i][k], fresh.historyFrequencies[i][k]) << k;
+  }
+}
+
 TEST_F(CandidateScoringTest, DuplicatesLeaveTheHigherScore) {
   TLCandidateWorkspace& ws = Ws();
   ws.candidates[0] = Candidate(440.0f, 4, 100.0);
@@ -572,6 +596,64 @@ TEST_F(SeriesBuildingTest, ExtensionBuiltAgainMatchesOneMadeAnew) {
   expectSame(extend(&cache), extend(nullptr));
 }
 
+// A frame of many peaks seeds far more trials than the trial cache has sets: over passes that lower
+// peaks, the working candidates built with the cache are those built without it.
+TEST_F(SeriesBuildingTest, ManySeedsOverPassesBuildAsWithoutTheCache) {
+  TLTrialCache& cache = ctx_.trialCache;
+  Plant(130.0f, 24);
+  // A second note and peaks of no note, between the harmonics.
+  for (int k = 1; k <= 14; ++k) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 173.0f * k;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 700.0 / k;
+  }
+  for (int k = 0; k < 12; ++k) {
+    TLSpectralPeak& p = peaks_[static_cast<size_t>(peakCount_++)];
+    p.frequency = 97.0f + 211.0f * k;
+    p.pitch = FrequencyToPitch(p.frequency, 440.0f);
+    p.amplitude = 40.0 + 9.0 * k;
+  }
+  TLSortPeaksByFrequency(&ctx_, peaks_.data(), peakCount_, 0);
+  auto pass = [&](TLTrialCache* with) {
+    Ws().candidateCount = 0;
+    if (with != nullptr) with->Begin(&ctx_, peaks_.data());
+    for (int32_t a = 0; a < peakCount_; ++a) {
+      for (int32_t b = a + 1; b < peakCount_; ++b) {
+        for (int q = 0; q < 3; ++q) {
+          int32_t seed[kTLSeedHarmonics] = {-1, -1, -1, -1, -1, -1, -1, -1};
+          seed[q] = peaks_[a].frequency < peaks_[b].frequency ? a : b;
+          seed[q + 1] = seed[q] == a ? b : a;
+          TLBuildCandidateSeries(&ctx_, peaks_.data(), peakCount_, seed, 0, ctx_.firstFrame, with);
+        }
+      }
+    }
+    std::vector<TLHarmonicCandidate> out(Ws().candidates.begin(),
+                                         Ws().candidates.begin() + Ws().candidateCount);
+    return out;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Ws().passCounter = round;
+    const std::vector<TLHarmonicCandidate> cached = pass(&cache);
+    const std::vector<TLHarmonicCandidate> plain = pass(nullptr);
+    ASSERT_GT(plain.size(), 20u);
+    ASSERT_EQ(cached.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(cached[i].fundamental, plain[i].fundamental) << i;
+      EXPECT_EQ(cached[i].inharmonicity, plain[i].inharmonicity) << i;
+      EXPECT_EQ(cached[i].score, plain[i].score) << i;
+      for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+        EXPECT_EQ(cached[i].harmonics[k].peak, plain[i].harmonics[k].peak) << i << " " << k;
+        EXPECT_EQ(cached[i].harmonics[k].amplitude, plain[i].harmonics[k].amplitude) << i << " " << k;
+        EXPECT_EQ(cached[i].harmonics[k].pitch, plain[i].harmonics[k].pitch) << i << " " << k;
+      }
+    }
+    // The next pass: the first note's lower harmonics lose most of their amplitude.
+    for (int k = 0; k < 6; ++k) peaks_[static_cast<size_t>(k)].amplitude *= 0.3;
+  }
+}
+
 // The deferred match decides on an approximate pitch where it can: peaks at and about the edges of
 // a harmonic's window (a semitone for the scan, 1.2 for a weight above 0), with a pitch that follows
 // their frequency or one of their own, match as the full match does.
@@ -603,6 +685,57 @@ TEST_F(SeriesBuildingTest, DeferredMatchAgreesAtTheWindowEdges) {
       TLCompleteSeriesPitches(f0, 0.0f, pitch1, 1, &deferred, &known);
       ExpectSameMatch(deferred, full);
     }
+  }
+}
+
+// A series built into a record that held another candidate (the slots are written again and again
+// through a frame's passes) holds what one built into a new record holds.
+TEST_F(SeriesBuildingTest, SeriesBuiltIntoAUsedRecordEqualsANewOne) {
+  auto build = [&](bool usedRecords) {
+    Plant(200.0f, 10);
+    if (usedRecords) {
+      // Records made and filled by earlier passes: every field set to something else.
+      for (int i = 0; i < 4; ++i) {
+        TLHarmonicCandidate& c = Ws().candidates[i];
+        c = Candidate(90.0f + 10.0f * i, 30, 77.0, 9);
+        c.tightContinuity = c.octaveContinuity = 5;
+        c.inharmonicity = 0.001f;
+        c.pan = 3;
+        for (TLCandidateHarmonic& h : c.harmonics) {
+          h.seedPeak = 4;
+          h.envelope[0] = h.envelope[1] = h.envelope[2] = 9.0;
+          h.phase = 1.5f;
+        }
+      }
+      Ws().candidatesMade = 4;
+    }
+    Build({{2, 1}, {3, 2}});
+    Build({{1, 0}, {2, 1}});  // not stronger: dropped
+    return Ws().candidateCount;
+  };
+  ASSERT_EQ(build(false), 1);
+  const TLHarmonicCandidate fresh = Ws().candidates[0];
+  ASSERT_EQ(build(true), 1);
+  const TLHarmonicCandidate& c = Ws().candidates[0];
+  EXPECT_EQ(c.fundamental, fresh.fundamental);
+  EXPECT_EQ(c.inharmonicity, fresh.inharmonicity);
+  EXPECT_EQ(c.score, fresh.score);
+  EXPECT_EQ(c.pan, fresh.pan);
+  EXPECT_EQ(c.harmonicCount, fresh.harmonicCount);
+  EXPECT_EQ(c.continuity, 255);
+  EXPECT_EQ(c.tightContinuity, 0);
+  EXPECT_EQ(c.octaveContinuity, 0);
+  for (int k = 0; k < kTLSeriesHarmonics; ++k) {
+    const TLCandidateHarmonic& h = c.harmonics[k];
+    const TLCandidateHarmonic& e = fresh.harmonics[k];
+    EXPECT_EQ(h.peak, e.peak) << k;
+    EXPECT_EQ(h.seedPeak, e.seedPeak) << k;
+    EXPECT_EQ(h.amplitude, e.amplitude) << k;
+    EXPECT_EQ(h.pitch, e.pitch) << k;
+    EXPECT_EQ(h.spread, e.spread) << k;
+    EXPECT_EQ(h.phase, 0.0f) << k;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.envelope[i], 0.0) << k;
+    EXPECT_EQ(c.share[k], fresh.share[k]) << k;
   }
 }
 

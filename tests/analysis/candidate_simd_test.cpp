@@ -108,4 +108,53 @@ TEST(CandidateSimdTest, EnvelopeLimitsMatchThePlainFormsBitForBit) {
   }
 }
 
+// The envelope step as its header states it: shared = min(A, limit) from harmonic 2 to e, the
+// limits to e + 2, zero past them; harmonic 2 has its own limit and A(1) enters at harmonics 9 and 12.
+TEST(CandidateSimdTest, EnvelopeSharesMatchThePlainStepBitForBit) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> amplitude(0.0, 3000.0);
+  for (int e : {1, 2, 3, 8, 9, 11, 12, 13, 40, 46, 47, 48}) {
+    for (int trial = 0; trial < 12; ++trial) {
+      SCOPED_TRACE(testing::Message() << "e " << e << " trial " << trial);
+      // Entries past e hold values that must not be read as references.
+      std::vector<double> a(kN, 777.0);
+      std::vector<double> ref(kN, 555.0);
+      for (int k = 0; k < e; ++k) {
+        a[static_cast<size_t>(k)] = trial % 3 == 0 && k % 5 == 1 ? 0.0 : amplitude(random);
+        ref[static_cast<size_t>(k)] = trial % 4 == 1 && k % 3 == 2 ? 0.0 : amplitude(random);
+        // Some negative references give negative limits, where a zero A keeps its zero without limits.
+        if (trial % 6 == 3 && k % 2 == 0) ref[static_cast<size_t>(k)] = -ref[static_cast<size_t>(k)];
+      }
+      std::vector<double> r(static_cast<size_t>(kN + 3 + kTLEnvelopePadding), 0.0);
+      for (int k = 1; k <= e; ++k) r[static_cast<size_t>(k)] = ref[static_cast<size_t>(k - 1)];
+      auto plain = [&](int n) {
+        double limit = n == 2 ? r[1] + (r[3] + std::min(r[3], r[4])) : PlainLimit(r, n);
+        if (n == 9 && e >= 12) limit += std::min(a[0], r[12]);
+        if (n == 12) limit += std::min(a[0], r[9]);
+        return limit;
+      };
+      const int last = std::min(e + 2, kN);
+      for (bool withLimits : {true, false}) {
+        std::vector<double> shared(kN, -1.0);
+        std::vector<double> limits(kN, -1.0);
+        TLEnvelopeShares(a.data(), ref.data(), e, shared.data(), withLimits ? limits.data() : nullptr);
+        EXPECT_EQ(shared[0], a[0]);
+        for (int n = 2; n <= kN; ++n) {
+          const double an = a[static_cast<size_t>(n - 1)];
+          const double expected = n > e ? 0.0 : !withLimits && an == 0.0 ? 0.0 : std::min(an, plain(n));
+          EXPECT_EQ(shared[static_cast<size_t>(n - 1)], expected) << n << (withLimits ? " with limits" : "");
+        }
+        if (!withLimits) {
+          EXPECT_EQ(limits, std::vector<double>(kN, -1.0));
+          continue;
+        }
+        EXPECT_EQ(limits[0], 32767.0);
+        for (int n = 2; n <= kN; ++n) {
+          EXPECT_EQ(limits[static_cast<size_t>(n - 1)], n <= last ? plain(n) : 0.0) << n;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

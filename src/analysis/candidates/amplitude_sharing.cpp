@@ -2,6 +2,7 @@
 #include "analysis/candidates/amplitude_sharing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analysis/analysis_globals.h"
 #include "analysis/candidates/candidate_pitch.h"
@@ -15,67 +16,38 @@ constexpr int kN = kTLSeriesHarmonics;
 constexpr double kDone = 0.001;
 const double kGainPlus15Db = DbToGain(15);  // worked out once: the sharing runs in inner loops
 
-// Values by harmonic number (1-based) in v[1..e], zero at 0 and past e, so the neighbours two
-// harmonics past either end read as zero without range checks; the SIMD limits read whole vectors
-// past the last harmonic.
-using Padded = double[kN + 3 + kTLEnvelopePadding];
-
-// Only the entries the limits read past e are cleared: no limit is asked for more than two
-// harmonics past e.
-void Pad(const double* values, int e, Padded& v) {
-  v[0] = 0.0;
-  std::copy(values, values + e, v + 1);
-  std::fill(v + e + 1, v + std::min(e + 3 + kTLEnvelopePadding, kN + 3 + kTLEnvelopePadding), 0.0);
-}
-
 int EffectiveCount(const double* a, const double* r, int count) {
   int e = std::clamp(count, 0, kN);
   while (e > 0 && !(a[e - 1] > 0.0) && r[e - 1] == 0.0) --e;
   return e;
 }
 
-// Every harmonic's limit depends only on the references: all of them are computed at once across
-// harmonics (TLEnvelopeLimitsByParity), then harmonics 2, 9 and 12 get their own terms (A(1) enters
-// at harmonics 9 and 12).
-void EnvelopeStep(const double* a, double* shared, const Padded& r, int e, double* limits) {
-  shared[0] = a[0];
-  const int last = limits != nullptr ? std::min(e + 2, kN) : e;
-  double bound[kN + 1 + kTLEnvelopePadding];
-  TLEnvelopeLimitsByParity(r, last, bound);
-  if (last >= 2) bound[2] = r[1] + (r[3] + std::min(r[3], r[4]));
-  if (last >= 9 && e >= 12) bound[9] += std::min(a[0], r[12]);
-  if (last >= 12) bound[12] += std::min(a[0], r[9]);
-  if (limits != nullptr) {
-    for (int n = 2; n <= last; ++n) limits[n - 1] = bound[n];
-    for (int n = 2; n <= e; ++n) shared[n - 1] = std::min(a[n - 1], bound[n]);
-  } else {
-    for (int n = 2; n <= e; ++n) shared[n - 1] = a[n - 1] == 0.0 ? 0.0 : std::min(a[n - 1], bound[n]);
-  }
-}
-
-// Pads the references r of the effective count and runs the envelope step on A, which writes every
-// entry of shared (zero past the effective count); returns the effective count (0: shared is all zero).
-int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits, Padded& rp) {
+// Runs the envelope step (TLEnvelopeShares) on A with the references r, which writes every entry of
+// shared (zero past the effective count); returns the effective count (0: shared is all zero).
+int LimitByEnvelope(const double* a, const double* r, int count, double* shared, double* limits) {
   const int e = EffectiveCount(a, r, count);
-  if (limits != nullptr) {
-    // Entry 0 has no limit; the envelope step writes entries 1 to e + 1, the rest stay zero.
-    limits[0] = 32767.0;
-    std::fill(limits + std::min(std::max(e + 2, 1), kN), limits + kN, 0.0);
-  }
   if (e == 0) {
     std::fill(shared, shared + kN, 0.0);
-    if (limits != nullptr) std::fill(limits + 1, limits + kN, 0.0);
+    if (limits != nullptr) {
+      limits[0] = 32767.0;  // entry 0 has no limit
+      std::fill(limits + 1, limits + kN, 0.0);
+    }
     return 0;
   }
-  Pad(r, e, rp);
-  EnvelopeStep(a, shared, rp, e, limits);
-  std::fill(shared + e, shared + kN, 0.0);
+  TLEnvelopeShares(a, r, e, shared, limits);
   return e;
 }
 
 // The harmonic numbers that are multiples of 3 or 5, in order.
 constexpr int kMultiplesOf3Or5[] = {3,  5,  6,  9,  10, 12, 15, 18, 20, 21, 24,
                                     25, 27, 30, 33, 35, 36, 39, 40, 42, 45, 48};
+
+// Bit n set for every harmonic number n (1..kN) that is a multiple of order.
+constexpr uint64_t MultiplesMask(int order) {
+  uint64_t mask = 0;
+  for (int n = order; n <= kN; n += order) mask |= uint64_t{1} << n;
+  return mask;
+}
 
 double SumOfMultiples(const double* shared, int order, int e) {
   double sum = 0.0;
@@ -99,15 +71,13 @@ double OctaveFactor(const TLAnalysisSettings& settings, const TLHarmonicCandidat
 
 void TLEnvelopeLimit(const double* measured, double* shared, const double* reference, int count) {
   const double* r = reference != nullptr ? reference : measured;
-  Padded padded;
-  LimitByEnvelope(measured, r, count, shared, nullptr, padded);
+  LimitByEnvelope(measured, r, count, shared, nullptr);
 }
 
 void TLEnvelopeLimitBounded(const double* measured, double* shared, const double* reference, int count,
                             double* limits) {
   const double* r = reference != nullptr ? reference : measured;
-  Padded padded;
-  LimitByEnvelope(measured, r, count, shared, limits, padded);
+  LimitByEnvelope(measured, r, count, shared, limits);
 }
 
 void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double* measured, double* shared,
@@ -117,8 +87,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   (void)pitches;
   const double* a = measured;
   const double* r = reference != nullptr ? reference : measured;
-  Padded rp;
-  const int e = LimitByEnvelope(a, r, count, shared, limits, rp);
+  const int e = LimitByEnvelope(a, r, count, shared, limits);
   if (e == 0 || lowestOrder == 0) return;
 
   int highest = highestOrder;
@@ -139,6 +108,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
   double claim[kN + 3];  // order 2: claim[k] for k = 0..top + 2
   double running = 0.0;
   bool runningStarted = false;
+  uint64_t risen = 0;  // bit n: harmonic n's share was raised by an order
   for (int order = std::min({highest, e, 5}); order >= lowestOrder; --order) {
     if (order > 2 && order % 2 == 0) continue;
     double budget;
@@ -149,12 +119,19 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       } else {
         running += shared[0] + shared[1];  // from order 5 to order 3
       }
-      budget = running - 2.0 * SumOfMultiples(shared, order, e);
+      // The sum of the order's multiples is the cap worked out above while none of them has risen.
+      const bool anyRisen = (risen & MultiplesMask(order)) != 0;
+      budget = running - 2.0 * (anyRisen ? SumOfMultiples(shared, order, e) : multiples[order]);
     } else {
+      // The odd and the even sums side by side, each in its own order of harmonics.
       double odd = 0.0;
       double even = 0.0;
-      for (int n = 1; n <= e; n += 2) odd += shared[n - 1];
-      for (int n = 2; n <= e; n += 2) even += shared[n - 1];
+      int n = 1;
+      for (; n + 1 <= e; n += 2) {
+        odd += shared[n - 1];
+        even += shared[n];
+      }
+      if (n <= e) odd += shared[n - 1];
       budget = OctaveFactor(settings, candidate, fundamentalHz) * odd - even;
     }
     if (budget <= kDone) continue;
@@ -162,7 +139,7 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       // What each harmonic claims of its neighbours: the larger of its share and its reference,
       // zero outside 1..e. Only even entries change while order 2 runs (kept up to date below).
       claim[0] = 0.0;
-      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], rp[k]);
+      for (int k = 1; k <= e; ++k) claim[k] = std::max(shared[k - 1], r[k - 1]);
       std::fill(claim + e + 1, claim + std::min(top + 3, kN + 3), 0.0);
     }
 
@@ -188,7 +165,8 @@ void TLShareHarmonicAmplitudes(const TLAnalysisSettings& settings, const double*
       if (n <= e && t > shared[n - 1]) {
         budget -= t - shared[n - 1];
         shared[n - 1] = t;
-        if (order == 2) claim[n] = std::max(t, rp[n]);
+        risen |= uint64_t{1} << n;
+        if (order == 2) claim[n] = std::max(t, r[n - 1]);
         if (budget <= kDone) break;
       }
     }

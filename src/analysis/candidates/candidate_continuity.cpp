@@ -124,8 +124,11 @@ void TLMeasureCandidateContinuity(const TLAnalysisContext* ctx, TLHarmonicCandid
   const float f0 = c->fundamental;
   c->continuity =
       static_cast<uint8_t>(TLTraceCandidateHistory(ctx, c->pan, pitch, f0, 0.0f, ring, nullptr, nullptr));
+  // The history frequencies and both envelopes are made here from zero, whatever the record held.
   std::fill(&c->historyFrequencies[0][0], &c->historyFrequencies[0][0] + kTLHistoryFrequencyFrames * kN,
             0.0f);
+  std::fill(c->envelope, c->envelope + kN, 0.0);
+  std::fill(c->octaveEnvelope, c->octaveEnvelope + kN, 0.0);
   c->tightContinuity = static_cast<uint8_t>(
       TLTraceCandidateHistory(ctx, c->pan, pitch, f0, 0.45f, ring, nullptr, c->historyFrequencies));
   TLTraceCandidateHistory(ctx, c->pan, pitch, f0, 0.0f, 0, c->envelope, nullptr);

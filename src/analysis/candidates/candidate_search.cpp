@@ -276,7 +276,7 @@ bool TLInitCandidateWorkspace(TLCandidateWorkspace* ws) {
   ws->stackHigh.assign(kTLMaxWorkingCandidates + 1, 0);
   ws->peakOrder.assign(kTLMaxPeaksPerFrame, 0);
   ws->frameCandidates.assign(kTLMaxFrameCandidates, TLFrameCandidate{});
-  ws->candidateCount = ws->orderCount = 0;
+  ws->candidateCount = ws->orderCount = ws->candidatesMade = 0;
   ws->history = nullptr;
   ws->historyCount = 0;
   return true;

@@ -155,12 +155,17 @@ bool IsRejectedTrial(const TLAnalysisContext* ctx, float f0) {
   return false;
 }
 
+// The slot of a seed in the table of seed fits.
+size_t SeedFitSlot(const int32_t seed[kTLSeedHarmonics]) {
+  uint32_t hash = 0;
+  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
+  return (hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1);
+}
+
 // The cache entry of a seed; *hit tells whether it holds the seed's trials for these amplitudes.
 TLSeedFit* FindSeedFit(TLTrialCache* cache, const int32_t seed[kTLSeedHarmonics],
                        const double amp[kTLSeedHarmonics], bool* hit) {
-  uint32_t hash = 0;
-  for (int k = 0; k < kTLSeedHarmonics; ++k) hash = hash * 0x9E3779B1u + static_cast<uint32_t>(seed[k] + 1);
-  TLSeedFit* fit = &cache->fits[(hash ^ (hash >> 16)) & (kSeedFitCacheSize - 1)];
+  TLSeedFit* fit = &cache->fits[SeedFitSlot(seed)];
   *hit = fit->epoch == cache->frameEpoch;
   for (int k = 0; k < kTLSeedHarmonics && *hit; ++k) {
     *hit = fit->seed[k] == seed[k] && std::memcmp(&fit->amplitude[k], &amp[k], sizeof amp[k]) == 0;
@@ -184,27 +189,44 @@ bool SetSpreads(TLTrialMatch* t, const TLSpectralPeak* peaks) {
   return changed;
 }
 
+// The first of the two entries of trial (f0, b, pan).
+size_t TrialSlot(float f0, float b, int16_t pan) {
+  uint32_t fb;
+  uint32_t bb;
+  std::memcpy(&fb, &f0, sizeof fb);
+  std::memcpy(&bb, &b, sizeof bb);
+  const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
+  return (hash ^ (hash >> 15)) & (kTrialCacheSize - 2);
+}
+
 // The cache entry of trial (f0, b, pan), filled with its match when it is not there yet (or a
 // scratch entry without a cache).
 TLTrialMatch* FindTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, float f0, float b, int16_t pan,
                         TLTrialCache* cache, TLTrialMatch* scratch) {
   TLTrialMatch* t = scratch;
   if (cache != nullptr) {
-    uint32_t fb;
-    uint32_t bb;
-    std::memcpy(&fb, &f0, sizeof fb);
-    std::memcpy(&bb, &b, sizeof bb);
-    const uint32_t hash = (fb * 0x9E3779B1u) ^ (bb * 0x85EBCA77u) ^ static_cast<uint16_t>(pan);
-    t = &cache->entries[(hash ^ (hash >> 15)) & (kTrialCacheSize - 1)];
-    if (t->generation == cache->generation && t->pan == pan &&
-        std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
-        std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
-      if (t->pass != cache->pass) {
-        // Matched in an earlier pass: the peaks may have lost amplitude since.
-        t->pass = cache->pass;
-        if (SetSpreads(t, peaks)) t->scored = false;
+    // Two entries per trial: a trial takes the one it is in, else one of another order, else the
+    // one last used in the earlier pass (the first on a tie).
+    TLTrialMatch* ways = &cache->entries[TrialSlot(f0, b, pan)];
+    for (int w = 0; w < 2; ++w) {
+      t = &ways[w];
+      if (t->generation == cache->generation && t->pan == pan &&
+          std::memcmp(&t->fundamental, &f0, sizeof f0) == 0 &&
+          std::memcmp(&t->inharmonicity, &b, sizeof b) == 0) {
+        if (t->pass != cache->pass) {
+          // Matched in an earlier pass: the peaks may have lost amplitude since.
+          t->pass = cache->pass;
+          if (SetSpreads(t, peaks)) t->scored = false;
+        }
+        return t;
       }
-      return t;
+    }
+    if (ways[0].generation != cache->generation) {
+      t = &ways[0];
+    } else if (ways[1].generation != cache->generation) {
+      t = &ways[1];
+    } else {
+      t = ways[1].pass < ways[0].pass ? &ways[1] : &ways[0];
     }
     t->generation = cache->generation;
     t->pass = cache->pass;
@@ -273,21 +295,32 @@ void BuildTrial(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, const int32
     if (mirrored) ++cache->seriesCount;
   }
   c = &ws.candidates[target];
-  std::construct_at(c);  // cleared in place, not through a cleared copy
+  if (target >= ws.candidatesMade) {
+    std::construct_at(c);
+    ws.candidatesMade = static_cast<uint16_t>(target + 1);
+  }
   if (t.pitchKnown != ~uint64_t{0}) TLCompleteSeriesPitches(f0, b, t.pitch1, 1, &t.match, &t.pitchKnown);
+  // A record made before is written field by field as a new candidate holds it, except the history
+  // frequencies and the envelopes: a slot is written many times over a frame's passes, and the
+  // continuity measurement makes those from zero for the candidates that are scored (nothing reads
+  // them before it).
   c->fundamental = f0;
   c->inharmonicity = b;
   c->score = static_cast<float>(f);
   c->pan = pan;
   c->harmonicCount = static_cast<uint8_t>(match.count);
   c->continuity = 255;
+  c->tightContinuity = 0;
+  c->octaveContinuity = 0;
   for (int k = 0; k < kN; ++k) {
     TLCandidateHarmonic& h = c->harmonics[k];
-    h.amplitude = c->share[k] = t.shared[k];
-    h.spread = t.spread[k];
     h.peak = match.peak[k];
     h.seedPeak = k < kTLSeedHarmonics ? seed[k] : -1;
+    h.amplitude = c->share[k] = t.shared[k];
+    h.envelope[0] = h.envelope[1] = h.envelope[2] = 0.0;
     h.pitch = match.pitch[k];
+    h.spread = t.spread[k];
+    h.phase = 0.0f;
   }
   if (mirrored) {
     TLSeriesPeaks& packed = cache->series[target];
@@ -356,6 +389,7 @@ TLHarmonicCandidate* TLNewCandidate(TLAnalysisContext* ctx, int16_t pan, float f
   TLCandidateWorkspace& ws = ctx->candidateSearch;
   if (ws.candidateCount >= kTLMaxWorkingCandidates) return nullptr;
   TLHarmonicCandidate& c = *std::construct_at(&ws.candidates[ws.candidateCount++]);
+  ws.candidatesMade = std::max(ws.candidatesMade, ws.candidateCount);
   c.fundamental = fundamentalHz;
   c.inharmonicity = inharmonicity;
   c.pan = pan;
@@ -568,11 +602,33 @@ void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, 
   if (TreeHolds(*cache, *tree, peaks, lowest, highest, seed, pan)) {
     const int32_t first = tree->firstLeaf;
     const int32_t count = tree->leafCount;
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t leaf[kTLSeedHarmonics];
+    // Fetched into the processor's cache ahead of their use: the seed fit of the leaf two ahead,
+    // and the trial entries that the next leaf's seed fit (as it stands) names.
+    int32_t leaves[3][kTLSeedHarmonics];
+    size_t slots[3];
+    auto load = [&](int32_t i) {
+      int32_t* leaf = leaves[i % 3];
       const TLSeedLeaf& l = cache->leaves[static_cast<size_t>(first + i)];
       for (int k = 0; k < kTLSeedHarmonics; ++k) leaf[k] = l.seed[k];
-      TLBuildCandidateSeries(ctx, peaks, peakCount, leaf, pan, frame, cache);
+      slots[i % 3] = SeedFitSlot(leaf);
+      const char* fit = reinterpret_cast<const char*>(&cache->fits[slots[i % 3]]);
+      __builtin_prefetch(fit);
+      __builtin_prefetch(fit + sizeof(TLSeedFit) - 1);
+    };
+    auto fetchTrials = [&](int32_t i) {
+      const TLSeedFit& fit = cache->fits[slots[i % 3]];
+      if (fit.epoch != cache->frameEpoch) return;
+      for (int t = 0; t < std::min(fit.count, 2); ++t) {
+        const TLTrialMatch* ways = &cache->entries[TrialSlot(fit.fundamental[t], fit.inharmonicity[t], pan)];
+        __builtin_prefetch(&ways[0]);
+        __builtin_prefetch(&ways[1]);
+      }
+    };
+    for (int32_t i = 0; i < std::min(count, 2); ++i) load(i);
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + 2 < count) load(i + 2);
+      if (i + 1 < count) fetchTrials(i + 1);
+      TLBuildCandidateSeries(ctx, peaks, peakCount, leaves[i % 3], pan, frame, cache);
     }
     return;
   }

@@ -20,7 +20,9 @@ struct TLAnalysisContext;
 void TLExtendCandidateSeed(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount, int lowest,
                            int highest, const int32_t seed[kTLSeedHarmonics], int32_t frame,
                            TLTrialCache* cache = nullptr);
-// Builds the seed into at most one working candidate per trial (fixed and free fundamental).
+// Builds the seed into at most one working candidate per trial (fixed and free fundamental). A
+// candidate it writes holds its history frequencies and envelopes as the record had them: the
+// continuity measurement makes those.
 void TLBuildCandidateSeries(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, int32_t peakCount,
                             const int32_t seed[kTLSeedHarmonics], int16_t pan, int32_t frame,
                             TLTrialCache* cache = nullptr);

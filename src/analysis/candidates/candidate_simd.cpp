@@ -62,6 +62,48 @@ void EnvelopeLimitsByParity(const double* HWY_RESTRICT r, int last, double* HWY_
   }
 }
 
+void EnvelopeShares(const double* HWY_RESTRICT a, const double* HWY_RESTRICT r, int e, bool withLimits,
+                    double* HWY_RESTRICT shared, double* HWY_RESTRICT limits) {
+  constexpr int kN = kTLSeriesHarmonics;
+  const hn::CappedTag<double, 8> d;  // 48 is a whole number of vectors of every width
+  const auto lanes = static_cast<int>(hn::Lanes(d));
+  const auto zero = hn::Zero(d);
+  // The references by harmonic number, zero at 0 and from e + 1 to at least e + 12 (no limit is
+  // asked for more than two harmonics past e, and the limits read two entries past a harmonic); the
+  // limits of the lanes past them read entries never written and are not used.
+  HWY_ALIGN double padded[80];
+  padded[0] = 0.0;
+  for (int k = 0; k < e; k += lanes) {
+    hn::StoreU(hn::MaskedLoad(hn::FirstN(d, static_cast<size_t>(e - k)), d, r + k), d, padded + 1 + k);
+  }
+  for (int k = 0; k < kTLEnvelopePadding + 2; k += lanes) hn::StoreU(zero, d, padded + e + 1 + k);
+  const int last = withLimits ? std::min(e + 2, kN) : e;
+  double bound[kN + 1 + kTLEnvelopePadding];
+  EnvelopeLimitsByParity(padded, last, bound);
+  const double* p = padded;
+  if (last >= 2) bound[2] = p[1] + (p[3] + std::min(p[3], p[4]));
+  if (last >= 9 && e >= 12) bound[9] += std::min(a[0], p[12]);
+  if (last >= 12) bound[12] += std::min(a[0], p[9]);
+  // Entry k holds harmonic k + 1: shared is min(A, limit) from harmonic 2 to e (zero where A is zero
+  // without limits), the limits run to last; both are zero past them.
+  for (int k = 0; k < kN; k += lanes) {
+    const auto harmonic = hn::Iota(d, static_cast<double>(k + 1));
+    const auto amounts = hn::LoadU(d, a + k);
+    const auto limit = hn::LoadU(d, bound + k + 1);
+    const auto inner = hn::And(hn::Ge(harmonic, hn::Set(d, 2.0)), hn::Le(harmonic, hn::Set(d, e)));
+    // std::min(A, limit): the limit only where it is below A.
+    auto share = hn::IfThenElse(hn::Lt(limit, amounts), limit, amounts);
+    if (!withLimits) share = hn::IfThenZeroElse(hn::Eq(amounts, zero), share);
+    hn::StoreU(hn::IfThenElseZero(inner, share), d, shared + k);
+    if (withLimits) {
+      const auto limited = hn::And(hn::Ge(harmonic, hn::Set(d, 2.0)), hn::Le(harmonic, hn::Set(d, last)));
+      hn::StoreU(hn::IfThenElseZero(limited, limit), d, limits + k);
+    }
+  }
+  shared[0] = a[0];
+  if (withLimits) limits[0] = 32767.0;
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace melo_candidates
 HWY_AFTER_NAMESPACE();
@@ -70,6 +112,7 @@ HWY_AFTER_NAMESPACE();
 namespace melo_candidates {
 HWY_EXPORT(PrecedingCompatibleSeries);
 HWY_EXPORT(EnvelopeLimitsByParity);
+HWY_EXPORT(EnvelopeShares);
 }  // namespace melo_candidates
 
 int32_t TLPrecedingCompatibleSeries(const TLSeriesPeaks* series, int32_t from, const int16_t* newPeaks,
@@ -80,5 +123,9 @@ int32_t TLPrecedingCompatibleSeries(const TLSeriesPeaks* series, int32_t from, c
 
 void TLEnvelopeLimitsByParity(const double* r, int last, double* limits) {
   HWY_DYNAMIC_DISPATCH(melo_candidates::EnvelopeLimitsByParity)(r, last, limits);
+}
+
+void TLEnvelopeShares(const double* a, const double* r, int e, double* shared, double* limits) {
+  HWY_DYNAMIC_DISPATCH(melo_candidates::EnvelopeShares)(a, r, e, limits != nullptr, shared, limits);
 }
 #endif

@@ -137,10 +137,12 @@ struct TLClaimedHalves {
 };
 
 struct TLCandidateWorkspace {
-  // kTLMaxWorkingCandidates, each made by TLNewCandidate before it is read: the pool's untouched
-  // pages cost no memory, and a pass rarely reaches more than a few hundred.
+  // kTLMaxWorkingCandidates, each made (std::construct_at) the first time TLNewCandidate or the
+  // series building takes it and written over from then on: the pool's untouched pages cost no
+  // memory, and a pass rarely reaches more than a few hundred.
   TLZeroedVector<TLHarmonicCandidate> candidates;
   uint16_t candidateCount = 0;
+  uint16_t candidatesMade = 0;  // the pool's records [0, candidatesMade) have been made once
   std::vector<uint16_t> order;  // positions of candidates; the first orderCount are in use
   uint16_t orderCount = 0;
   std::vector<int16_t> peakUsage;     // [peak][harmonic][slot]: order positions, -1 empty
@@ -268,7 +270,7 @@ struct TLTrialCache {
   uint64_t orderVersion = 0;  // the peak order version of owner that the matches hold for
   uint32_t generation = 0;
   uint32_t pass = 0;
-  std::vector<TLTrialMatch> entries;  // direct-mapped by fundamental and inharmonicity
+  std::vector<TLTrialMatch> entries;  // two ways per fundamental and inharmonicity
   // Direct-mapped by seed: a seed whose peaks keep their amplitudes from one pass to the next fits
   // to the same trials.
   std::vector<TLSeedFit> fits;
