@@ -17,7 +17,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMELO_FUZZ=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF "${launcher[@]}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMELO_WERROR=ON -DMELO_FUZZ=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF "${launcher[@]}"
 cmake --build build-fuzz --target "fuzz_$name" ${MELO_JOBS:+-j "$MELO_JOBS"}
 mkdir -p "build-fuzz/corpus-$name"
 "./build-fuzz/bin/fuzz_$name" -max_total_time="$seconds" "build-fuzz/corpus-$name" "fuzz/corpus/$name"

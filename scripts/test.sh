@@ -35,12 +35,12 @@ mode=${1:-all}
 if [ "$mode" != "--sanitize" ]; then
   unit_tests=ON
   if [ "$mode" = all ]; then unit_tests=OFF; fi
-  run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+  run_suite build -DMELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DMELO_UNIT_TESTS=$unit_tests
 fi
 if [ "$mode" != "--plain" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-asan -DMELO_SANITIZE=ON -DMELO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    run_suite build-asan -DMELO_WERROR=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DMELO_TEST_COMPILE_OPTIONS=-O0
 fi

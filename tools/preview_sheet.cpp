@@ -310,8 +310,10 @@ bool PaintTraceSheets(const std::filesystem::path& folder) {
     Gdi_SetCurrentContext(nullptr);
     return image.WritePng((folder / name).string().c_str());
   };
-  const bool written =
-      paint(1, performanceHeight, "waveview_traces.png") & paint(2, previewHeight, "preview_contours.png");
+  // Both images are written even when the first one fails.
+  const bool traces = paint(1, performanceHeight, "waveview_traces.png");
+  const bool contours = paint(2, previewHeight, "preview_contours.png");
+  const bool written = traces && contours;
   TLResetSongForTests();
   return written;
 }

@@ -39,8 +39,6 @@ constexpr uint8_t kEffectSlide = 3;
 constexpr int32_t kFlattenValue = 2;
 constexpr float kVibratoDepth = 0.15f;
 constexpr float kVibratoRateHz = 7.0f;
-// Frames whose fundamental lies above this are set by a flatten.
-constexpr float kVoicedFloorHz = 32.0f;
 // How many shown notes before the last one may end later than it.
 constexpr int32_t kStripEndLookBack = 32;
 

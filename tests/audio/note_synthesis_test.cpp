@@ -250,7 +250,7 @@ TEST_F(SynthTest, InstrumentLevelsSoloAndRemoval) {
     track.instruments[track.instrumentCount] = TLTrackInstrument{};
     track.instruments[track.instrumentCount++].instrumentId = id;
   }
-  auto levels = [&track] {
+  auto levels = [&] {
     std::vector<int> values;
     for (uint16_t i = 0; i < track.instrumentCount; ++i) values.push_back(track.instruments[i].level);
     return values;

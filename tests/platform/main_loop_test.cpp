@@ -73,14 +73,26 @@ TEST(MainLoopTest, RunReturnsOnceIdleAndTimersStillWaitingDoNotKeepItRunning) {
   host::MainLoop_RemoveTimer(timer);
 }
 
+// The run keeps serving work posted while it waits, and returns only once the other thread has
+// asked it to: a run that returned early, or never, fails here.
 TEST(MainLoopTest, QuitFromAnotherThreadEndsTheRun) {
-  std::thread quitter([] {
+  host::MainLoop_ResetQuitRequest();
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::atomic<bool> quitSent{false};
+  std::atomic<bool> servedOnMain{false};
+  std::thread quitter([&] {
     Task_Sleep(10);
+    host::MainLoop_PostAndWait([&] { servedOnMain = std::this_thread::get_id() == mainThread; });
+    quitSent = true;
     host::MainLoop_Quit();
   });
   host::MainLoop_Run();
+  const bool quitBeforeReturn = quitSent.load();
   quitter.join();
-  SUCCEED();
+  EXPECT_TRUE(quitBeforeReturn);
+  EXPECT_TRUE(servedOnMain.load());
+  EXPECT_TRUE(host::MainLoop_QuitRequested());
+  host::MainLoop_ResetQuitRequest();
 }
 
 TEST(MainLoopTest, TimerOnTheRealClockFiresWhileTheLoopRuns) {
