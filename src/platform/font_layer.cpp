@@ -2,7 +2,9 @@
 // and measuring a line of 16-bit text.
 #include "platform/font_layer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -66,10 +68,17 @@ void Font_DrawString(std::int32_t x, std::int32_t y, const TCHAR* text, void*) {
 
 void Font_MeasureString(Rect* rect, const TCHAR* text) {
   host::draw::TextExtent extent = host::draw::MeasureText(Utf8Of(text), g_FontLayer.current);
+  // The rectangle's coordinates are 16-bit: a longer text (a score text of thousands of
+  // characters) measures as the widest rectangle there is rather than wrapping round to a
+  // negative width.
+  const auto saturated = [](double length) {
+    if (!(length > 0.0)) return std::int16_t{0};
+    return static_cast<std::int16_t>(std::min(std::ceil(length), double{INT16_MAX}));
+  };
   rect->top = 0;
   rect->left = 0;
-  rect->bottom = static_cast<std::int16_t>(std::ceil(extent.height));
-  rect->right = static_cast<std::int16_t>(std::ceil(extent.width));
+  rect->bottom = saturated(extent.height);
+  rect->right = saturated(extent.width);
 }
 
 void QMUseThemeFont(int themeFontId) {

@@ -32,7 +32,7 @@ int Font_CurrentStyle();
 // context, in the current font and foreground colour.
 void Font_DrawString(std::int32_t x, std::int32_t y, const TCHAR* text, void* font = nullptr);
 // Sets the rectangle to top 0, left 0, bottom = height, right = width of the text in the
-// current font (device units, rounded up).
+// current font (device units, rounded up; a side longer than 32,767 is 32,767).
 void Font_MeasureString(Rect* rect, const TCHAR* text);
 // Theme fonts: 1 the system font at the small system size, 2 its bold form. Other ids are
 // reported as "Theme font not handled". The style flags are cleared in every case.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "common/test_support.h"
 #include "drawing_fixture.h"
@@ -139,6 +141,20 @@ TEST(TextMeasure, ExtentAndWidthInTheCurrentFont) {
   Font_SetTextScale(16);
   Font_SetFont(u"Times", 0, 14);
   EXPECT_NEAR(Font_StringWidth(u"Allegro"), 16 * width, 16 * 2);
+  Font_ResetForTests();
+}
+
+// Widths past the 16-bit range of the measured rectangle stay the widest width, never negative.
+TEST(TextMeasure, TextWiderThanTheRectangleRangeSaturates) {
+  Font_ResetForTests();
+  Font_SetFont(u"Times", 0, 14);
+  const std::u16string longText(6000, u'W');
+  Rect rect;
+  Font_MeasureString(&rect, longText.c_str());
+  EXPECT_EQ(rect.right, INT16_MAX);
+  EXPECT_GT(rect.bottom, 0);
+  EXPECT_EQ(Font_StringWidth(longText.c_str()), INT16_MAX);
+  EXPECT_LT(rect.bottom, 100);
   Font_ResetForTests();
 }
 
