@@ -144,11 +144,17 @@ bool TLCaptureTaskRunning() { return g_captureTaskRunning.load(); }
 void TLCaptureInputProc(void*, const void* bytes, uint32_t frames) {
   g_TLFirstCallback = 1;
   int32_t dropped = 0;
+  bool firstOverrun = false;
   Mutex_Lock(&TLCaptureRingLock, kWaitForever);
-  if (g_TLCaptureRing != nullptr)
+  if (g_TLCaptureRing != nullptr) {
+    const bool droppedBefore = g_TLCaptureRing->droppedBytes > 0;
     dropped = TLRingAppend(g_TLCaptureRing, bytes, static_cast<int32_t>(frames * g_TLCaptureBytesPerFrame));
+    firstOverrun = dropped > 0 && !droppedBefore;
+  }
   Mutex_Unlock(&TLCaptureRingLock);
-  if (dropped > 0) std::fprintf(stderr, "capture ring full: %d bytes of audio dropped\n", dropped);
+  // The ring belongs to one take: its first overrun is told here, the total when the take ends
+  // (a ring that stays full would otherwise write a line per buffer the device delivers).
+  if (firstOverrun) std::fprintf(stderr, "capture ring full: %d bytes of audio dropped\n", dropped);
   Task_Resume(&g_TLInputSession.captureTask);
 }
 

@@ -8,8 +8,9 @@
 // - ALSA: a capture PCM opened by name (the device UID is the ALSA PCM name; "default" the
 //   system's default); a read error that recovery cannot mend counts as the device gone.
 // - file: a WAV (read through libsndfile, host/sound_files.h) plays as a microphone: its frames
-//   at the file's own rate, then silence, paced by the host clock (host/clock.h) or as fast as
-//   possible. It can be told to disappear after a number of frames (a device unplugged).
+//   at the file's own rate, then silence, paced by the host clock (host/clock.h); or as fast as
+//   possible, its frames and then nothing more. It can be told to disappear after a number of
+//   frames (a device unplugged; as fast as possible, silence follows the file up to that point).
 // - null: no device: every open fails with `kInputNoDevice`.
 //
 // Global records (input_streams.cpp): the selected back end and its file options, under a lock.

@@ -58,8 +58,19 @@ bool RunFile(InputStream* s) {
   const std::int64_t fileFrames = static_cast<std::int64_t>(s->fileFrames.size() / frameBytes);
   const std::int64_t startMicros = s->startMicros;
   std::int64_t sent = 0;  // frames delivered since this start
+  // As fast as possible, the file is all the input there is: silence after it would come at the
+  // speed of the processor and grow the take without end. The device then idles until it is
+  // stopped, unless it is to disappear later: the silence goes on to that point.
+  const bool endsWithFile = s->pacing == InputPacing::kAsFastAsPossible && s->failAfterFrames < 0;
   while (!s->stop.load()) {
     std::int64_t frames = s->bufferFrames;
+    if (endsWithFile) {
+      frames = std::min(frames, fileFrames - s->delivered);
+      if (frames <= 0) {
+        while (!s->stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+      }
+    }
     bool lastBeforeLoss = false;
     if (s->failAfterFrames >= 0 && s->delivered + frames >= s->failAfterFrames) {
       frames = std::max<std::int64_t>(0, s->failAfterFrames - s->delivered);

@@ -3,6 +3,8 @@
 
 #include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
+#include "audio/open_wave_file.h"
+#include "audio/playback.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
@@ -23,6 +25,9 @@
 #include "waveview/unsaved_wave.h"
 
 namespace {
+
+// How long the quit waits for a stopped take or opening to end.
+constexpr int32_t kInputStopWaitMs = 10000;
 
 // The instrument models freed and the instrument store written to "Instruments.dat".
 void SaveAndFreeInstruments() {
@@ -50,6 +55,13 @@ void ShutdownApplication() {
 }
 
 void ShutdownAudioEngine() {
+  // A take or an opening still running at quit is stopped first: its capture and open tasks and
+  // the analysis workers would otherwise run into the program's exit (the workers' threads ended
+  // unjoined abort the process) and into the song cleared below.
+  if (TLIsInputBusy()) {
+    TLStopInput(true);
+    TLWaitForOpenTask(kInputStopWaitMs);
+  }
   // The rip poll would write the rip list and open finished rips into the song while both are
   // saved and cleared below.
   TLStopRipPollTask();

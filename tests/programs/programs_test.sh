@@ -272,6 +272,19 @@ case $case in
     expect_out_has "C4 (60)"
     awk '/^note /{split($3, t, "-"); if (t[1] > 1.2) bad = 1} END {exit bad}' <<<"$out" || fail "a note after the end"
     ;;
+  record-fast)
+    # The tune played as a microphone as fast as possible, and the program quit in the middle of
+    # the take: the take holds the tune's two seconds and no more (no silence run on at the
+    # processor's speed), an overrun of the capture is told at most once, and the quit stops the
+    # take and its analysis and ends the program normally.
+    printf '%s\n' "input $source/examples/little-tune.wav fast" 'menu menuFileRecordAudio:' 'wait 3000' \
+      'dump waveview' 'answer No' 'quit' >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    length=$(grep '^status: ' <<<"$out" | tail -n 1 | awk -F' [|] ' '{print $3}')
+    awk -v t="$length" 'BEGIN {split(t, p, ":"); s = p[1] * 60 + p[2]; exit !(s >= 1.9 && s <= 2.0)}' ||
+      fail "the take's length is not the tune's two seconds: '$length'"
+    [ "$(grep -c 'capture ring full' <<<"$err")" -le 1 ] || fail "an overrun told more than once"
+    ;;
   record-full-disk)
     # The disk of the working files fills up in the middle of a take (a small tmpfs, filled from
     # outside 2 s in): the take stops, keeps what was written and analyses it, and says why.
