@@ -22,8 +22,12 @@ std::vector<std::uint8_t> Symbol(int subKind, int voice, int span, std::uint8_t 
 
 // A quarter-note chord of voice 0 with heads at the positions given.
 std::vector<std::uint8_t> Chord(std::initializer_list<std::uint8_t> heads) {
-  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(heads.size() << 3 | 4), 5 << 2, 0, 0, 0};
-  bytes.insert(bytes.end(), heads);
+  // Sized at once and filled in place: GCC 12 at -O2 takes an insert behind the header bytes for
+  // a read past their end.
+  std::vector<std::uint8_t> bytes(5 + heads.size(), 0);
+  bytes[0] = static_cast<std::uint8_t>(heads.size() << 3 | 4);
+  bytes[1] = 5 << 2;
+  std::copy(heads.begin(), heads.end(), bytes.begin() + 5);
   return bytes;
 }
 

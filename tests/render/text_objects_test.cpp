@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,10 +21,13 @@ using TextObjects = StaffObjects;
 std::vector<std::uint8_t> Text(int subKind, std::vector<std::uint8_t> fields,
                                const std::u16string& text = u"") {
   for (char16_t unit : text) fields.push_back(unit & 0xFF), fields.push_back(unit >> 8);
-  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(subKind << 3 | 7),
-                                     static_cast<std::uint8_t>(fields.size() & 0xFF),
-                                     static_cast<std::uint8_t>(fields.size() >> 8)};
-  bytes.insert(bytes.end(), fields.begin(), fields.end());
+  // Sized at once and filled in place: GCC 12 at -O2 takes an insert behind the header bytes for
+  // a read past their end.
+  std::vector<std::uint8_t> bytes(3 + fields.size(), 0);
+  bytes[0] = static_cast<std::uint8_t>(subKind << 3 | 7);
+  bytes[1] = static_cast<std::uint8_t>(fields.size() & 0xFF);
+  bytes[2] = static_cast<std::uint8_t>(fields.size() >> 8);
+  std::copy(fields.begin(), fields.end(), bytes.begin() + 3);
   return bytes;
 }
 
