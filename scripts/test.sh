@@ -7,6 +7,8 @@
 #                                builds everything but the benchmarks and runs every test
 #   scripts/test.sh --plain      only the optimised build, with every test
 #   scripts/test.sh --sanitize   only the sanitizer build, with every test
+# Before the builds (not with --sanitize), clang checks the C++ sources that differ from the main
+# line with warnings as errors (scripts/clang_check.sh), a few seconds a file.
 # The CI builds carry no debug information beyond what a sanitizer report needs (line tables); the
 # sanitizer build compiles the engine with -O1 and the test code itself with -O0.
 set -euo pipefail
@@ -21,6 +23,14 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 else
   echo "test.sh: not a git checkout; the formatting check is skipped" >&2
+fi
+
+# Clang, as the fuzz build uses it, over the sources that differ from the main line: a warning
+# only clang reports fails here (scripts/clang_check.sh).
+if [ "${1:-all}" != "--sanitize" ]; then
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    MELO_JOBS=$jobs bash scripts/clang_check.sh
+  fi
 fi
 
 run_suite() {
