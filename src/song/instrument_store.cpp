@@ -116,6 +116,12 @@ bool TLLoadInstrumentsDat() {
     TLBuildInstrumentStore();
     return false;
   }
+  TLReadInstrumentStore(stream);
+  File_Close(stream);
+  return true;
+}
+
+void TLReadInstrumentStore(FILE* stream) {
   TLFreeInstrumentStore();
   ProjectReader in(stream);
   const uint16_t version = in.U16();
@@ -138,6 +144,4 @@ bool TLLoadInstrumentsDat() {
       FillSlot(g_TLInstruments[id], name, colour, size, optionBits);
     }
   }
-  File_Close(stream);
-  return true;
 }

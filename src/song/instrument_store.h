@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
@@ -34,6 +35,10 @@ bool TLSaveInstrumentStore(bool freeNames);
 // The worker's start-up read of its "Instruments.dat" (versions 0..2; a newer version leaves the
 // store empty; a missing file builds the store from the models). False when the file was missing.
 bool TLLoadInstrumentsDat();
+// Reads the store from an open "Instruments.dat" stream (from its current position): the store
+// is emptied first; a newer version leaves it empty; a cut-off entry and the ones after it are not
+// taken. The stream stays open.
+void TLReadInstrumentStore(FILE* stream);
 // True when the store slot of the id holds a name.
 bool TLInstrumentHasStoreEntry(uint32_t id);
 // Frees every store slot (tests, shutdown).
