@@ -54,7 +54,6 @@ struct FileFacts {
   uint32_t rate = 0;
   uint16_t channels = 0;
   uint16_t bitsPerSample = 0;
-  uint16_t blockAlign = 0;
 };
 
 bool ReadFileFacts(FileFacts* facts) {
@@ -66,7 +65,6 @@ bool ReadFileFacts(FileFacts* facts) {
     facts->rate = reader.format->sampleRate;
     facts->channels = reader.format->channels;
     facts->bitsPerSample = reader.format->bitsPerSample;
-    facts->blockAlign = reader.format->blockAlign;
     TLCloseWaveReader(&reader);
   }
   Mutex_Unlock(&TLWaveFileLock);
@@ -247,9 +245,6 @@ bool TLOpenFullWaveFileInConcurrentSections() {
   // before the analysis starts, so no worker is left waiting.
   if (facts.bitsPerSample != 8 && facts.bitsPerSample != 16) return false;
   if (facts.channels == 0 || facts.channels > kTLMaxFileChannels) return false;
-  // The blocks are read as frames of every channel's sample; a header whose frame size says
-  // otherwise counts frames that are not there.
-  if (facts.blockAlign != facts.channels * (facts.bitsPerSample / 8u)) return false;
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) return false;
 
   const int64_t total = facts.frames;
