@@ -56,7 +56,13 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
   const std::string program = (options.tools / "audio_to_score").string();
   std::vector<std::string> words = {program,  paths.wav.string(), "--musicxml", paths.xml.string(),
                                     "--midi", paths.midi.string()};
-  words.insert(words.end(), options.toolOptions.begin(), options.toolOptions.end());
+  // "{metre}" in an option stands for the piece's time signature, as a user who knows it types it.
+  for (std::string option : options.toolOptions) {
+    const size_t at = option.find("{metre}");
+    if (at != std::string::npos)
+      option.replace(at, 7, std::to_string(piece.metreBeats) + "/" + std::to_string(piece.metreUnit));
+    words.push_back(option);
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -24,7 +24,8 @@ struct DevSetOptions {
   // "odd" or "even": only the pieces of a generated set ("gNNN_...") whose seed NNN is so.
   std::string half;
   // The options every run of audio_to_score is given after its file operands, as a user types
-  // them (empty: the program's defaults).
+  // them (empty: the program's defaults); "{metre}" in one stands for the piece's time signature
+  // ("6/8").
   std::vector<std::string> toolOptions;
   int jobs = 1;                      // pieces taken through the road at once
   std::filesystem::path writeMidi;   // when not empty: write each piece as MIDI here and stop

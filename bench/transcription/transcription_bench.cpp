@@ -23,7 +23,8 @@
 //   as a set written by generate_set.py), rendered with FluidR3 when installed and taken through
 //   build/bin/audio_to_score as a user runs it: the pieces whose file name holds SUBSTRING (of a
 //   generated set, those of odd or even seeds), N at a time; --tool-option: one more word of
-//   audio_to_score's command line, given to every run after its files (none by default);
+//   audio_to_score's command line, given to every run after its files (none by default; "{metre}"
+//   in it stands for the piece's time signature: --tool-option --time --tool-option {metre});
 //   --keep: the renders, scores (MusicXML), MIDI files and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
 // transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] [--soundfont FILE]
