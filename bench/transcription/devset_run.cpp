@@ -28,12 +28,13 @@ namespace {
 constexpr int kRate = 44100;
 
 struct Paths {
-  std::filesystem::path wav, xml, midi, log, truth, found;
+  std::filesystem::path wav, xml, midi, csv, log, truth, found;
 };
 
 Paths PathsOf(const DevSetOptions& options, const DevPiece& piece) {
   const std::string base = (options.work / piece.name).string();
-  return {base + ".wav", base + ".xml", base + ".mid", base + ".log", base + ".truth", base + ".found"};
+  return {base + ".wav", base + ".xml",   base + ".mid",  base + ".csv",
+          base + ".log", base + ".truth", base + ".found"};
 }
 
 bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std::filesystem::path& wav) {
@@ -43,19 +44,42 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
          melo_test::WriteMonoWave(wav.string(), audio, kRate, 0.7f);
 }
 
-// The child's work: render, then become audio_to_score on the render as a user runs it.
+// Runs `words` (a program and its arguments) with its standard output into `output` and its
+// standard error into `log`; true when it exits with status 0.
+bool RunInto(std::vector<std::string> words, const std::filesystem::path& output,
+             const std::filesystem::path& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The child's work: render, then run the shipped programs on the render as a user runs them:
+// `transcribe PIECE.wav` for the notes found (CSV in seconds) and `audio_to_score PIECE.wav
+// --musicxml PIECE.xml --midi PIECE.mid` for the score.
 [[noreturn]] void RunPieceChild(const DevSetOptions& options, const DevPiece& piece) {
   const Paths paths = PathsOf(options, piece);
   if (!RenderPiece(options, piece, paths.wav)) _exit(3);
-  const int log = open(paths.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (log >= 0) {
-    dup2(log, STDOUT_FILENO);
-    dup2(log, STDERR_FILENO);
-    close(log);
-  }
-  const std::string program = (options.tools / "audio_to_score").string();
-  std::vector<std::string> words = {program,  paths.wav.string(), "--musicxml", paths.xml.string(),
-                                    "--midi", paths.midi.string()};
+  std::filesystem::remove(paths.log);
+  const bool transcribed =
+      RunInto({(options.tools / "transcribe").string(), paths.wav.string()}, paths.csv, paths.log);
+  std::vector<std::string> words = {(options.tools / "audio_to_score").string(),
+                                    paths.wav.string(),
+                                    "--musicxml",
+                                    paths.xml.string(),
+                                    "--midi",
+                                    paths.midi.string()};
   // "{metre}" in an option stands for the piece's time signature, as a user who knows it types it.
   for (std::string option : options.toolOptions) {
     const size_t at = option.find("{metre}");
@@ -63,12 +87,8 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
       option.replace(at, 7, std::to_string(piece.metreBeats) + "/" + std::to_string(piece.metreUnit));
     words.push_back(option);
   }
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  std::perror(program.c_str());
-  _exit(5);
+  const bool scored = RunInto(words, paths.log.string() + ".out", paths.log);
+  _exit(transcribed && scored ? 0 : 4);
 }
 
 // The notes of a text file of lines "onset offset key" (seconds, seconds, MIDI key).
@@ -326,7 +346,7 @@ int RunDevSet(const DevSetOptions& options) {
   while (next < pieces.size() || !running.empty()) {
     while (next < pieces.size() && static_cast<int>(running.size()) < std::max(1, options.jobs)) {
       const Paths paths = PathsOf(options, pieces[next]);
-      for (const std::filesystem::path& stale : {paths.xml, paths.midi, paths.found}) {
+      for (const std::filesystem::path& stale : {paths.xml, paths.midi, paths.csv, paths.found}) {
         std::error_code ignored;
         std::filesystem::remove(stale, ignored);
       }

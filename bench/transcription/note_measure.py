@@ -5,16 +5,16 @@ against the notes played.
     note_measure.py WORK NAME...
 
 For each NAME, reads WORK/NAME.truth (the notes played: onset and offset in seconds and the MIDI
-key, one note a line) and WORK/NAME.mid (the Standard MIDI File the transcription wrote: the notes
-found, drum channel left out), writes the notes found as WORK/NAME.found in the truth's form and
-prints one line: NAME, the onset F-measure and the onset and offset F-measure (onsets within
-50 ms, pitches within 50 cents; offsets within 20 % of the played note's length or 50 ms). A
-piece whose MIDI file is missing or unreadable prints "NAME failed".
+key, one note a line) and WORK/NAME.csv (what `transcribe` wrote: onset s, offset s, frequency Hz,
+MIDI note, cents from it, level dB, track, shown; the notes the level filter shows are the notes
+found), writes the notes found as WORK/NAME.found in the truth's form and prints one line: NAME,
+the onset F-measure and the onset and offset F-measure (onsets within 50 ms, pitches within 50
+cents; offsets within 20 % of the played note's length or 50 ms). A piece whose CSV is missing or
+unreadable prints "NAME failed".
 """
 
 import sys
 
-import mido
 import numpy as np
 import mir_eval
 
@@ -29,23 +29,21 @@ def read_notes(path):
     return notes
 
 
-def midi_notes(path):
-    """The notes of a MIDI file in seconds (its tempo map followed), drums left out. A note-on
-    of a key already sounding on its channel ends the sounding one."""
+def transcribed_notes(path):
+    """The notes of `transcribe`'s CSV that the level filter shows, pitch with its cents."""
     notes = []
-    sounding = {}
-    now = 0.0
-    for message in mido.MidiFile(path):
-        now += message.time
-        if message.type not in ("note_on", "note_off") or message.channel == 9:
-            continue
-        slot = (message.channel, message.note)
-        if slot in sounding:
-            notes.append((sounding.pop(slot), now, float(message.note)))
-        if message.type == "note_on" and message.velocity > 0:
-            sounding[slot] = now
-    for (channel, key), onset in sounding.items():
-        notes.append((onset, now, float(key)))
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            words = line.strip().split(",")
+            if len(words) != 8:
+                continue
+            try:
+                onset, offset, _, key, cents = (float(w) for w in words[:5])
+                shown = int(words[7])
+            except ValueError:
+                continue  # a heading
+            if shown == 1:
+                notes.append((onset, offset, key + cents / 100.0))
     notes.sort()
     return notes
 
@@ -83,7 +81,7 @@ def main(argv):
     for name in argv[1:]:
         base = "%s/%s" % (work, name)
         try:
-            found = midi_notes(base + ".mid")
+            found = transcribed_notes(base + ".csv")
             truth = read_notes(base + ".truth")
         except (OSError, ValueError, EOFError) as failure:
             sys.stderr.write("note_measure: %s: %s\n" % (name, failure))

@@ -6,8 +6,8 @@
 - a seed gives the same piece, byte for byte, in every run and wherever it stands in the range;
 - every piece of the full set reads in the benchmark's notation reader (its bars add up, its ties
   land) and covers what the set promises (textures, metres, instruments, tempos, keys);
-- the note measure reads a MIDI file's notes in seconds through its tempo map, gives F = 1 for
-  the truth against itself and the right F-measures for a small hand-made mismatch.
+- the note measure reads the notes `transcribe` shows, gives F = 1 for the truth against itself
+  and the right F-measures for a small hand-made mismatch.
 """
 
 import filecmp
@@ -16,7 +16,6 @@ import subprocess
 import sys
 import tempfile
 
-import mido
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -102,25 +101,15 @@ def check_note_measure(work):
     check(abs(onset_f - 0.5) < 1e-9 and abs(offset_f - 0.25) < 1e-9,
           "hand-made mismatch: onset F 0.5 and onset+offset F 0.25, got %.3f %.3f" % (onset_f, offset_f))
 
-    # A MIDI file at 100 quarters a minute, then 50 from the second bar: its notes in seconds.
-    midi = mido.MidiFile(type=1, ticks_per_beat=480)
-    conductor = mido.MidiTrack()
-    conductor.append(mido.MetaMessage("set_tempo", tempo=600000, time=0))
-    conductor.append(mido.MetaMessage("set_tempo", tempo=1200000, time=1920))
-    midi.tracks.append(conductor)
-    notes = mido.MidiTrack()
-    notes.append(mido.Message("note_on", channel=0, note=60, velocity=90, time=480))
-    notes.append(mido.Message("note_on", channel=9, note=36, velocity=90, time=0))  # a drum: left out
-    notes.append(mido.Message("note_off", channel=0, note=60, velocity=64, time=480))
-    notes.append(mido.Message("note_on", channel=1, note=67, velocity=90, time=960))  # at 2.4 s
-    notes.append(mido.Message("note_on", channel=1, note=67, velocity=0, time=480))  # 1.2 s later
-    midi.tracks.append(notes)
-    path = os.path.join(work, "tempo.mid")
-    midi.save(path)
-    read = note_measure.midi_notes(path)
-    expected = [(0.6, 1.2, 60.0), (2.4, 3.6, 67.0)]
-    check(len(read) == 2 and all(abs(a - b) < 1e-6 for r, e in zip(read, expected) for a, b in zip(r, e)),
-          "MIDI notes in seconds through the tempo map: %s" % read)
+    # transcribe's CSV: the notes the level filter shows, pitch with its cents.
+    path = os.path.join(work, "notes.csv")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("onset s,offset s,frequency Hz,MIDI note,cents,level dB,track,shown\n")
+        out.write("0.500,1.000,261.6,60,0,-12.0,0,1\n")
+        out.write("0.520,0.900,523.3,72,0,-30.0,0,0\n")  # hidden by the level filter: left out
+        out.write("1.000,1.500,293.7,62,-30,-14.0,0,1\n")
+    read = note_measure.transcribed_notes(path)
+    check(read == [(0.5, 1.0, 60.0), (1.0, 1.5, 61.7)], "transcribe's shown notes with their cents: %s" % read)
 
 
 def main():
