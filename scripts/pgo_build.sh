@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release build of the shipped programs with link-time and profile-guided optimisation (GCC):
 #   1. configures the "release" preset (CMakePresets.json: -O2, link-time optimisation, no unit
-#      tests) with MELO_PGO=generate and builds instrumented melograver and transcription_bench;
+#      tests) with MELO_PGO=generate and builds instrumented melograver, transcription_bench and
+#      the transcribe and audio_to_score programs it runs;
 #   2. trains them: the benchmark pieces through the whole road (transcription_bench --speed,
 #      a short stretch of each piece with 8 sections) and the bundled example through melograver;
 #   3. configures again with MELO_PGO=use and builds melograver, veyra-zuriva and
@@ -46,7 +47,7 @@ configure() {
 
 echo "pgo_build: instrumented build in $build" >&2
 configure generate OFF
-cmake --build "$build" -j "$jobs" --target melograver transcription_bench
+cmake --build "$build" -j "$jobs" --target melograver transcription_bench transcribe audio_to_score
 
 echo "pgo_build: training" >&2
 rm -rf "$profiles"
@@ -62,7 +63,7 @@ fi
 
 echo "pgo_build: optimised build from the profiles" >&2
 configure use ON
-cmake --build "$build" -j "$jobs" --target melograver veyra-zuriva transcription_bench
+cmake --build "$build" -j "$jobs" --target melograver veyra-zuriva transcription_bench transcribe audio_to_score
 
 line=$("$build/bin/melograver" --headless examples/little-tune.wav | head -1)
 echo "$line" >&2

@@ -7,8 +7,9 @@
 # machine's load falls on both. Prints one markdown table: real-time factor with 1 section and
 # with 8 sections, CPU seconds per second of audio, and peak memory (the largest of the rounds).
 #
-# Both builds use the working tree's benchmark driver (bench/transcription/transcription_bench.cpp
-# and road_child.* are copied into the older tree), so only the engine and the compiler options differ.
+# Both builds use the working tree's benchmark driver (bench/transcription/*.cpp and *.h are
+# copied into the older tree), which times each build's own `transcribe`, so only the engine and
+# the compiler options differ.
 #
 # usage: bench/transcription/compare_speed.sh [--old REF] [--old-build DIR] [--new-build DIR]
 #          [--plain] [--only NAMES | --all] [--seconds S] [--rounds N] [--jobs N]
@@ -64,16 +65,17 @@ if [ -z "$old_build" ]; then
   rm -rf "$src"
   mkdir -p "$src"
   git archive "$old_ref" | tar -x -C "$src"
-  cp bench/transcription/transcription_bench.cpp bench/transcription/road_child.h bench/transcription/road_child.cpp "$src/bench/transcription/"
+  rm -f "$src"/bench/transcription/road_child.*
+  cp bench/transcription/*.cpp bench/transcription/*.h "$src/bench/transcription/"
   old_build="$work/old-build"
   cmake -S "$src" -B "$old_build" "${plain_options[@]}" >&2
-  cmake --build "$old_build" -j "$jobs" --target transcription_bench >&2
+  cmake --build "$old_build" -j "$jobs" --target transcription_bench transcribe >&2
 fi
 if [ -z "$new_build" ]; then
   if [ "$plain" = 1 ]; then
     new_build="$work/new-build"
     cmake -S "$root" -B "$new_build" "${plain_options[@]}" >&2
-    cmake --build "$new_build" -j "$jobs" --target transcription_bench >&2
+    cmake --build "$new_build" -j "$jobs" --target transcription_bench transcribe >&2
   else
     new_build="$work/new-release"
     bash scripts/pgo_build.sh --build "$new_build" --jobs "$jobs" >&2

@@ -108,6 +108,11 @@ class PieceReader {
   bool Finish() {
     if (piece_->parts.empty()) return Fail("no part");
     if (!EndPart()) return false;
+    if (piece_->texture.empty()) {
+      piece_->texture = piece_->kind == DevKind::kMelody  ? "melody"
+                        : piece_->kind == DevKind::kPiano ? "piano"
+                                                          : "ensemble";
+    }
     std::stable_sort(
         piece_->notes.begin(), piece_->notes.end(),
         [](const WrittenNote& a, const WrittenNote& b) { return a.onsetQuarters < b.onsetQuarters; });
@@ -157,6 +162,14 @@ class PieceReader {
       if (!ParseLength(value, &ticks)) return Fail("bad pickup");
       pickupTicks_ = ticks;
       piece_->pickupQuarters = static_cast<double>(ticks) / kTicksPerQuarter;
+    } else if (key == "texture") {
+      piece_->texture = value;
+    } else if (key == "key") {
+      piece_->keyFifths = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+      if (*end != '\0' || piece_->keyFifths < -7 || piece_->keyFifths > 7 || words.size() != 3 ||
+          (words[2] != "major" && words[2] != "minor"))
+        return Fail("key is F major|minor");
+      piece_->minor = words[2] == "minor";
     } else {
       return Fail("unknown keyword '" + key + "'");
     }
@@ -170,6 +183,7 @@ class PieceReader {
     part.name = words[1];
     part.program = std::atoi(words[3].c_str());
     part.channel = static_cast<int>(piece_->parts.size());
+    part.staff = part.channel + 1;
     for (size_t i = 4; i + 1 < words.size(); i += 2) {
       if (words[i] == "channel") {
         part.channel = std::atoi(words[i + 1].c_str());
@@ -177,13 +191,16 @@ class PieceReader {
         part.velocity = std::atoi(words[i + 1].c_str());
       } else if (words[i] == "legato") {
         part.legato = std::atof(words[i + 1].c_str());
+      } else if (words[i] == "staff") {
+        part.staff = std::atoi(words[i + 1].c_str());
       } else {
         return Fail("unknown part setting '" + words[i] + "'");
       }
     }
     if (words.size() % 2 != 0) return Fail("part setting without a value");
     if (part.program < 0 || part.program > 127 || part.channel < 0 || part.channel > 15 ||
-        part.velocity < 1 || part.velocity > 127 || part.legato <= 0.05 || part.legato > 1.0)
+        part.velocity < 1 || part.velocity > 127 || part.legato <= 0.05 || part.legato > 1.0 ||
+        part.staff < 1 || part.staff > 16)
       return Fail("part setting out of range");
     part.drums = part.channel == 9;
     piece_->parts.push_back(part);

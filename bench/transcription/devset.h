@@ -15,11 +15,14 @@
 //                                dotted quarters at 80 a minute)
 //   metre N/D                    the time signature (default 4/4)
 //   pickup Q                     quarters in the opening incomplete bar (default 0: none)
+//   texture NAME                 the texture the tables group the piece under (default: its kind)
+//   key F major|minor            the key signature's fifths (-7 to 7, flats below 0) and mode
 // Then one or more parts, each opened by
-//   part NAME program P [channel C] [velocity V] [legato L]
+//   part NAME program P [channel C] [velocity V] [legato L] [staff S]
 // (General MIDI program 0-127; channel 0-15, default the part's number, 9 playing the drum
 // kit; velocity 1-127, default 90, plus 10 on each bar's first beat; legato: the share of its
-// written length a note sounds, default 0.9). The part's music follows, tokens separated by spaces
+// written length a note sounds, default 0.9; staff: the staff of the system the part is written
+// on, 1 the upper, default the part's number plus one). The part's music follows, tokens separated by spaces
 // and lines:
 //   C4:1      a note: step A-G, accidentals # or b (up to two), octave (C4 is MIDI key 60), then
 //             `:` and its length in quarters: an integer, a decimal (1.5) or a fraction (1/3);
@@ -60,6 +63,7 @@ struct DevPart {
   int channel = 0;
   int velocity = 90;
   double legato = 0.9;
+  int staff = 1;  // the staff of the system it is written on, 1 the upper
   bool drums = false;
   // The clef a musician writes this part in: treble ("G") when most of its notes lie at or above
   // C4, bass ("F") otherwise.
@@ -75,6 +79,9 @@ struct DevPiece {
   int metreBeats = 4;
   int metreUnit = 4;
   double pickupQuarters = 0.0;
+  std::string texture;  // "melody", "piano", "ensemble" (the kind) unless the piece names one
+  int keyFifths = 0;
+  bool minor = false;
   std::vector<DevPart> parts;
   std::vector<WrittenNote> notes;  // pitched and drum notes, in onset order
 };

@@ -1,28 +1,25 @@
-// The benchmark's development set mode (devset_run.h): children that render and transcribe, the
-// comparison of each result with its written piece, and the tables.
+// The benchmark's set mode (devset_run.h): children that render a piece and run audio_to_score
+// on it, the comparison of each result with its written piece, and the tables.
 #include "devset_run.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
-#include "analysis/analysis_globals.h"
 #include "common/fluid_render.h"
 #include "devset.h"
-#include "dialogs/rip_options_dialog.h"
-#include "host/ui.h"
 #include "note_column.h"
-#include "road_child.h"
 #include "score_column.h"
-#include "shell/start_up.h"
-#include "song/song_globals.h"
 
 namespace melo_bench {
 
@@ -31,12 +28,13 @@ namespace {
 constexpr int kRate = 44100;
 
 struct Paths {
-  std::filesystem::path wav, xml, notes, home;
+  std::filesystem::path wav, xml, midi, csv, log, truth, found;
 };
 
 Paths PathsOf(const DevSetOptions& options, const DevPiece& piece) {
-  const std::filesystem::path base = options.work / piece.name;
-  return {base.string() + ".wav", base.string() + ".xml", base.string() + ".notes", base.string() + "-home"};
+  const std::string base = (options.work / piece.name).string();
+  return {base + ".wav", base + ".xml",   base + ".mid",  base + ".csv",
+          base + ".log", base + ".truth", base + ".found"};
 }
 
 bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std::filesystem::path& wav) {
@@ -46,29 +44,106 @@ bool RenderPiece(const DevSetOptions& options, const DevPiece& piece, const std:
          melo_test::WriteMonoWave(wav.string(), audio, kRate, 0.7f);
 }
 
-// The child's work: render, open as the program does, export the score, write the notes found.
+// Runs `words` (a program and its arguments) with its standard output into `output` and its
+// standard error into `log`; true when it exits with status 0.
+bool RunInto(std::vector<std::string> words, const std::filesystem::path& output,
+             const std::filesystem::path& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The child's work: render, then run the shipped programs on the render as a user runs them:
+// `transcribe PIECE.wav` for the notes found (CSV in seconds) and `audio_to_score PIECE.wav
+// --musicxml PIECE.xml --midi PIECE.mid` for the score.
 [[noreturn]] void RunPieceChild(const DevSetOptions& options, const DevPiece& piece) {
   const Paths paths = PathsOf(options, piece);
-  // Each child has its own home, so settings written at start-up never race.
-  std::filesystem::create_directories(paths.home / "config");
-  setenv("HOME", paths.home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (paths.home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (paths.home / "data").c_str(), 1);
-  setenv("XDG_DOCUMENTS_DIR", (paths.home / "documents").c_str(), 1);
   if (!RenderPiece(options, piece, paths.wav)) _exit(3);
-  host::ui::Headless_EchoAlerts(nullptr);
-  StartApplication();
-  if (options.sections > 0) g_TLAnalysisThreadLimit = options.sections;
-  // Opening asks the rip options, and their first row (the setting's default) takes one note at a
-  // time: the set holds chords and accompaniment, so every piece is opened with the twelve-note
-  // row, as the set's earlier tables were.
-  ChooseMaxNotesRow(12);
-  const std::vector<double> data = OpenAndCollectNotes(paths.wav, paths.xml);
-  std::ofstream out(paths.notes, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()),
-            static_cast<std::streamsize>(data.size() * sizeof(double)));
-  out.close();
-  _exit(out ? 0 : 4);
+  std::filesystem::remove(paths.log);
+  const bool transcribed =
+      RunInto({(options.tools / "transcribe").string(), paths.wav.string()}, paths.csv, paths.log);
+  std::vector<std::string> words = {(options.tools / "audio_to_score").string(),
+                                    paths.wav.string(),
+                                    "--musicxml",
+                                    paths.xml.string(),
+                                    "--midi",
+                                    paths.midi.string()};
+  // "{metre}" in an option stands for the piece's time signature, as a user who knows it types it.
+  for (std::string option : options.toolOptions) {
+    const size_t at = option.find("{metre}");
+    if (at != std::string::npos)
+      option.replace(at, 7, std::to_string(piece.metreBeats) + "/" + std::to_string(piece.metreUnit));
+    words.push_back(option);
+  }
+  const bool scored = RunInto(words, paths.log.string() + ".out", paths.log);
+  _exit(transcribed && scored ? 0 : 4);
+}
+
+// The notes of a text file of lines "onset offset key" (seconds, seconds, MIDI key).
+std::vector<Note> ReadNoteLines(const std::filesystem::path& path) {
+  std::vector<Note> notes;
+  std::ifstream in(path);
+  for (Note note; in >> note.onset >> note.offset >> note.pitch;) notes.push_back(note);
+  return notes;
+}
+
+// The notes a piece plays (drums left out), and the onsets of its drum hits.
+std::vector<Note> PlayedNotes(const DevPiece& piece, std::vector<double>* drumHits) {
+  std::vector<Note> truth;
+  for (const WrittenNote& note : piece.notes) {
+    if (piece.parts[static_cast<size_t>(note.part)].drums) {
+      if (drumHits != nullptr) drumHits->push_back(PlayedOnsetSeconds(piece, note));
+      continue;
+    }
+    truth.push_back(
+        {PlayedOnsetSeconds(piece, note), PlayedOffsetSeconds(piece, note), static_cast<double>(note.key)});
+  }
+  return truth;
+}
+
+// The note measures of every piece run: writes each piece's played notes beside its MIDI file,
+// runs note_measure.py once over them all and reads back its F-measures, name to {onset F,
+// onset and offset F}. A piece note_measure.py could not read has no entry.
+std::map<std::string, std::pair<double, double>> MeasureNotes(const DevSetOptions& options,
+                                                              const std::vector<DevPiece>& pieces) {
+  std::string command =
+      "/usr/bin/python3 '" + options.noteMeasure.string() + "' '" + options.work.string() + "'";
+  for (const DevPiece& piece : pieces) {
+    const Paths paths = PathsOf(options, piece);
+    std::ofstream out(paths.truth);
+    char line[96];
+    for (const Note& note : PlayedNotes(piece, nullptr)) {
+      std::snprintf(line, sizeof line, "%.6f %.6f %d\n", note.onset, note.offset,
+                    static_cast<int>(note.pitch));
+      out << line;
+    }
+    command += " '" + piece.name + "'";
+  }
+  std::map<std::string, std::pair<double, double>> measured;
+  std::fflush(nullptr);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return measured;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::istringstream words(buffer);
+    std::string name;
+    double onsetF = 0.0, offsetF = 0.0;
+    if (words >> name >> onsetF >> offsetF) measured[name] = {onsetF, offsetF};
+  }
+  if (pclose(pipe) != 0) std::fprintf(stderr, "transcription_bench: note_measure.py failed\n");
+  return measured;
 }
 
 struct PieceResult {
@@ -87,32 +162,34 @@ struct PieceResult {
 // A metre of dotted beats (6/8, 3/8, 9/8, 12/8): its beat divides in three eighths.
 bool IsCompound(const DevPiece& piece) { return piece.metreUnit == 8 && piece.metreBeats % 3 == 0; }
 
-PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
+// Whether the piece is written on one system of two staves (a piano's hands, a chorale's upper and
+// lower voices), so that each note's staff is part of the truth.
+bool OnTwoStaves(const DevPiece& piece) {
+  return piece.kind == DevKind::kPiano || piece.texture == "chorale";
+}
+
+PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece,
+                     const std::map<std::string, std::pair<double, double>>& measured) {
   PieceResult result;
   const Paths paths = PathsOf(options, piece);
-  std::ifstream in(paths.notes, std::ios::binary);
-  std::vector<double> data;
-  for (double value; in.read(reinterpret_cast<char*>(&value), sizeof value);) data.push_back(value);
-  if (data.size() < 2 || data[0] != 1.0) return result;
+  const auto notesMeasured = measured.find(piece.name);
+  if (notesMeasured == measured.end() || !std::filesystem::exists(paths.xml)) return result;
   result.ok = true;
-  std::vector<Note> found;
-  for (size_t i = 2; i + 3 <= data.size(); i += 3) found.push_back({data[i], data[i + 1], data[i + 2]});
-  std::vector<Note> truth;
-  std::vector<WrittenScoreNote> written;
+  const std::vector<Note> found = ReadNoteLines(paths.found);
   std::vector<double> drumHits;
+  const std::vector<Note> truth = PlayedNotes(piece, &drumHits);
+  std::vector<WrittenScoreNote> written;
   for (const WrittenNote& note : piece.notes) {
     const DevPart& part = piece.parts[static_cast<size_t>(note.part)];
-    if (part.drums) {
-      drumHits.push_back(PlayedOnsetSeconds(piece, note));
-      continue;
-    }
-    truth.push_back(
-        {PlayedOnsetSeconds(piece, note), PlayedOffsetSeconds(piece, note), static_cast<double>(note.key)});
-    written.push_back({note.onsetQuarters, note.durationQuarters, note.key, part.clefSign});
+    if (part.drums) continue;
+    written.push_back({note.onsetQuarters, note.durationQuarters, note.key, part.clefSign,
+                       OnTwoStaves(piece) ? part.staff : 0});
   }
   result.played = static_cast<int>(truth.size());
   result.found = static_cast<int>(found.size());
   result.notes = ScoreFoundNotes(truth, found);
+  result.notes.onsetF = notesMeasured->second.first;
+  result.notes.offsetF = notesMeasured->second.second;
   result.diagnosis = DiagnoseNotes(truth, found, drumHits);
 
   const ScoreRead read = ReadMusicXmlScore(paths.xml);
@@ -143,24 +220,13 @@ PieceResult Evaluate(const DevSetOptions& options, const DevPiece& piece) {
   return result;
 }
 
-const char* KindName(const DevPiece& piece) {
-  switch (piece.kind) {
-    case DevKind::kMelody:
-      return "melody";
-    case DevKind::kPiano:
-      return "piano";
-    case DevKind::kEnsemble:
-      return "ensemble";
-  }
-  return "";
-}
-
 // The sums of one group of pieces for the table of means.
 struct Means {
   int pieces = 0, failed = 0;
   double onsetF = 0, offsetF = 0, foundPerPlayed = 0, scoreOnsetF = 0, scoreDurationF = 0;
   int tempoRight = 0, tempoRelated = 0, staves = 0, rightClefs = 0;
   int oneLine = 0, oneStaff = 0, piano = 0, grandStaff = 0;
+  int staffed = 0, onWrittenStaff = 0;
 
   void Add(const DevPiece& piece, const PieceResult& r) {
     ++pieces;
@@ -174,13 +240,15 @@ struct Means {
     scoreOnsetF += r.score.onsetF;
     scoreDurationF += r.score.onsetDurationF;
     const double factor = NearestTempoFactor(r.tempoRatio, IsCompound(piece));
-    const bool within = factor > 0.0 && std::fabs(r.tempoRatio / factor - 1.0) <= 0.04;
+    const bool within = factor > 0.0 && std::fabs(r.tempoRatio / factor - 1.0) <= 0.03;
     if (within && IsRightTempoFactor(factor, IsCompound(piece))) ++tempoRight;
     if (within) ++tempoRelated;
     staves += r.score.staves;
     rightClefs += r.score.rightClefs;
     if (piece.oneLine) ++oneLine, oneStaff += r.oneStaff ? 1 : 0;
     if (piece.kind == DevKind::kPiano) ++piano, grandStaff += r.grandStaff ? 1 : 0;
+    staffed += r.score.staffed;
+    onWrittenStaff += r.score.onWrittenStaff;
   }
 
   void Print(const char* name) const {
@@ -189,10 +257,13 @@ struct Means {
     auto count = [](int yes, int of) {
       return of > 0 ? std::to_string(yes) + "/" + std::to_string(of) : "–";
     };
-    std::printf("| %s | %d%s | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s |\n", name, pieces,
-                failed > 0 ? (" (" + std::to_string(failed) + " failed)").c_str() : "", onsetF / d,
+    char share[32] = "–";
+    if (staffed > 0)
+      std::snprintf(share, sizeof share, "%.2f", static_cast<double>(onWrittenStaff) / staffed);
+    std::printf("| %s | %d%s | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s | %s | %s | %s |\n", name,
+                pieces, failed > 0 ? (" (" + std::to_string(failed) + " failed)").c_str() : "", onsetF / d,
                 offsetF / d, foundPerPlayed / d, scoreOnsetF / d, scoreDurationF / d,
-                count(tempoRight, n).c_str(), count(tempoRelated, n).c_str(),
+                count(tempoRight, n).c_str(), count(tempoRelated, n).c_str(), share,
                 count(rightClefs, staves).c_str(), count(oneStaff, oneLine).c_str(),
                 count(grandStaff, piano).c_str());
   }
@@ -245,7 +316,9 @@ int RunDevSet(const DevSetOptions& options) {
   }
   std::vector<DevPiece> pieces;
   for (DevPiece& piece : all) {
-    if (piece.name.find(options.only) != std::string::npos) pieces.push_back(std::move(piece));
+    const int seed = GeneratedSeed(piece.name);
+    const bool inHalf = options.half.empty() || (seed >= 0 && (seed % 2 == 1) == (options.half == "odd"));
+    if (inHalf && piece.name.find(options.only) != std::string::npos) pieces.push_back(std::move(piece));
   }
   if (!options.writeMidi.empty() || !options.writeWaves.empty()) {
     std::error_code ignored;
@@ -272,7 +345,11 @@ int RunDevSet(const DevSetOptions& options) {
   size_t next = 0;
   while (next < pieces.size() || !running.empty()) {
     while (next < pieces.size() && static_cast<int>(running.size()) < std::max(1, options.jobs)) {
-      std::filesystem::remove(PathsOf(options, pieces[next]).notes);
+      const Paths paths = PathsOf(options, pieces[next]);
+      for (const std::filesystem::path& stale : {paths.xml, paths.midi, paths.csv, paths.found}) {
+        std::error_code ignored;
+        std::filesystem::remove(stale, ignored);
+      }
       std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid < 0) break;
@@ -289,26 +366,25 @@ int RunDevSet(const DevSetOptions& options) {
     running.erase(it);
   }
 
-  std::printf("SoundFont: %s; analysis sections: %s\n\n",
-              std::filesystem::path(options.soundfont).filename().c_str(),
-              options.sections > 0 ? std::to_string(options.sections).c_str() : "one per core");
+  const std::map<std::string, std::pair<double, double>> measured = MeasureNotes(options, pieces);
+  std::string given;
+  for (const std::string& option : options.toolOptions) given += " " + option;
   std::printf(
-      "| piece | kind | metre | bpm | notes | onset F | on+off F | found/played | score onset F | score "
-      "on+dur F | "
-      "tempo ratio | clefs right | one staff | grand staff |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-  Means overall, melodies, pianos;
+      "SoundFont: %s; each piece: audio_to_score PIECE.wav --musicxml PIECE.xml --midi PIECE.mid%s\n\n",
+      std::filesystem::path(options.soundfont).filename().c_str(), given.c_str());
+  std::printf(
+      "| piece | texture | metre | bpm | notes | onset F | on+off F | found/played | score onset F | score "
+      "on+dur F | tempo ratio | on the written staff | clefs right | one staff | grand staff |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<PieceResult> results;
   for (const DevPiece& piece : pieces) {
-    results.push_back(Evaluate(options, piece));
+    results.push_back(Evaluate(options, piece, measured));
     const PieceResult& r = results.back();
-    overall.Add(piece, r);
-    if (piece.kind == DevKind::kMelody) melodies.Add(piece, r);
-    if (piece.kind == DevKind::kPiano) pianos.Add(piece, r);
-    const std::string kind = std::string(KindName(piece)) + (piece.oneLine ? ", one line" : "");
+    const std::string kind = piece.texture + (piece.oneLine ? ", one line" : "");
     if (!r.ok) {
-      std::printf("| %s | %s | %s | %.0f | %d | failed | | | | | | | | |\n", piece.name.c_str(), kind.c_str(),
-                  MetreOf(piece).c_str(), piece.tempoQpm, r.played);
+      std::printf("| %s | %s | %s | %.0f | %d | failed | | | | | | | | | |\n", piece.name.c_str(),
+                  kind.c_str(), MetreOf(piece).c_str(), piece.tempoQpm,
+                  static_cast<int>(PlayedNotes(piece, nullptr).size()));
       continue;
     }
     char ratio[32] = "none";
@@ -317,24 +393,56 @@ int RunDevSet(const DevSetOptions& options) {
       std::snprintf(ratio, sizeof ratio, factor == 1.0 ? "%.3f" : "%.3f (at %s)", r.tempoRatio,
                     TempoFactorName(factor).c_str());
     }
-    std::printf("| %s | %s | %s | %.0f | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %d/%d | %s | %s |\n",
-                piece.name.c_str(), kind.c_str(), MetreOf(piece).c_str(), piece.tempoQpm, r.played,
-                r.notes.onsetF, r.notes.offsetF, r.played > 0 ? static_cast<double>(r.found) / r.played : 0.0,
-                r.score.onsetF, r.score.onsetDurationF, ratio, r.score.rightClefs, r.score.staves,
-                piece.oneLine ? (r.oneStaff ? "yes" : "no") : "–",
-                piece.kind == DevKind::kPiano ? (r.grandStaff ? "yes" : "no") : "–");
+    const std::string staff =
+        r.score.staffed > 0 ? std::to_string(r.score.onWrittenStaff) + "/" + std::to_string(r.score.staffed)
+                            : "–";
+    std::printf(
+        "| %s | %s | %s | %.0f | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %d/%d | %s | %s |\n",
+        piece.name.c_str(), kind.c_str(), MetreOf(piece).c_str(), piece.tempoQpm, r.played, r.notes.onsetF,
+        r.notes.offsetF, r.played > 0 ? static_cast<double>(r.found) / r.played : 0.0, r.score.onsetF,
+        r.score.onsetDurationF, ratio, staff.c_str(), r.score.rightClefs, r.score.staves,
+        piece.oneLine ? (r.oneStaff ? "yes" : "no") : "–",
+        piece.kind == DevKind::kPiano ? (r.grandStaff ? "yes" : "no") : "–");
     std::fflush(stdout);
   }
   PrintDiagnoses(pieces, results);
-  std::printf(
-      "\n| pieces | count | onset F | on+off F | found/played | score onset F | score on+dur F | tempo "
-      "within 4 %% (of 2/3 in 6/8, 3/8) | "
-      "within 4 %% of 1, 1/2 or 2 (of 1/3 to 4/3 in 6/8, 3/8) | clefs right | one staff | grand staff |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-  overall.Print("all");
-  melodies.Print("melodies");
-  pianos.Print("piano");
+
+  // The means: over every piece and per texture, for a generated set each half apart.
+  std::vector<std::string> textures;
+  for (const DevPiece& piece : pieces) {
+    if (std::find(textures.begin(), textures.end(), piece.texture) == textures.end())
+      textures.push_back(piece.texture);
+  }
+  std::vector<std::pair<std::string, int>> halves;  // name, seed parity (-1 every piece)
+  bool generated = false;
+  for (const DevPiece& piece : pieces) generated = generated || GeneratedSeed(piece.name) >= 0;
+  if (generated && options.half != "even") halves.emplace_back("tuning half (odd seeds): ", 1);
+  if (generated && options.half != "odd") halves.emplace_back("held-out half (even seeds): ", 0);
+  if (!generated) halves.emplace_back("", -1);
+  for (const auto& [halfName, parity] : halves) {
+    std::printf(
+        "\n| pieces | count | onset F | on+off F | found/played | score onset F | score on+dur F | tempo "
+        "within 3 %% (of 2/3 in 6/8, 3/8) | "
+        "within 3 %% of 1, 1/2 or 2 (of 1/3 to 4/3 in 6/8, 3/8) | notes on the written staff | clefs right | "
+        "one staff | grand staff |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    Means overall;
+    std::map<std::string, Means> byTexture;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const int seed = GeneratedSeed(pieces[i].name);
+      if (parity >= 0 && (seed < 0 || seed % 2 != parity)) continue;
+      overall.Add(pieces[i], results[i]);
+      byTexture[pieces[i].texture].Add(pieces[i], results[i]);
+    }
+    overall.Print((halfName + "all").c_str());
+    for (const std::string& texture : textures) byTexture[texture].Print((halfName + texture).c_str());
+  }
   return 0;
+}
+
+int GeneratedSeed(const std::string& name) {
+  if (name.size() < 2 || name[0] != 'g' || !std::isdigit(static_cast<unsigned char>(name[1]))) return -1;
+  return std::atoi(name.c_str() + 1);
 }
 
 }  // namespace melo_bench

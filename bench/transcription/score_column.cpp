@@ -10,8 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "export/musicxml_export.h"
-
 namespace melo_bench {
 
 namespace {
@@ -72,10 +70,6 @@ int Matches(const std::vector<ScoreNote>& played, const std::vector<ScoreNote>& 
 }
 
 }  // namespace
-
-bool WriteScoreMusicXml(const std::filesystem::path& path) {
-  return ExportMusicXml(path.u16string().c_str());
-}
 
 ScoreRead ReadMusicXmlScore(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -303,6 +297,20 @@ WrittenComparison CompareWithWritten(const std::vector<WrittenScoreNote>& writte
   const int onsets = MatchWritten(written, score, factor, bestShift, false, &matchedTo);
   result.onsetF = F(onsets, written.size(), score.size());
   result.onsetDurationF = F(withDuration, written.size(), score.size());
+  if (!score.empty()) {
+    const auto upper =
+        std::min_element(score.begin(), score.end(), [](const ScoreNote& a, const ScoreNote& b) {
+          return std::make_pair(a.part, a.staff) < std::make_pair(b.part, b.staff);
+        });
+    for (size_t s = 0; s < score.size(); ++s) {
+      if (matchedTo[s] < 0) continue;
+      const int staff = written[static_cast<size_t>(matchedTo[s])].staff;
+      if (staff == 0) continue;
+      ++result.staffed;
+      const bool onUpper = score[s].part == upper->part && score[s].staff == upper->staff;
+      if (onUpper == (staff == 1)) ++result.onWrittenStaff;
+    }
+  }
 
   // Each staff: the clef its matched notes' parts want, by vote.
   std::map<std::pair<int, int>, std::map<std::string, int>> votes;

@@ -2,8 +2,7 @@
 // back from its exported MusicXML in musical time, against the notes played (steady-tempo pieces)
 // or against the notes written (the development set), and the staves they stand on: clefs, a
 // melody kept on one staff, a piano on one braced grand staff. Benchmark code: no global records;
-// called from the benchmark's main thread only (WriteScoreMusicXml: from the child that made the
-// score).
+// called from the benchmark's main thread only.
 #pragma once
 
 #include <filesystem>
@@ -46,9 +45,6 @@ struct ScoreRead {
   double tempoQpm = 0.0;  // the first <sound tempo="...">; 0 when there is none
 };
 
-// In the child that opened the piece (which makes the score): exports the score as MusicXML.
-bool WriteScoreMusicXml(const std::filesystem::path& path);
-
 // A MusicXML partwise file as our export writes it: the pitched notes of every part at their
 // sounding pitch (a transposing instrument's part is written in its key; rests, grace notes and
 // unpitched notes left out, tied notes joined into the first), its parts, brace and tempo. Empty
@@ -63,12 +59,15 @@ std::vector<ScoreNote> ReadMusicXmlNotes(const std::filesystem::path& path);
 double ScoreNoteF(const std::vector<PlayedNote>& played, double quarterSeconds,
                   const std::vector<ScoreNote>& score);
 
-// A note as written: onset and length in quarters, MIDI key, and the clef sign of its part.
+// A note as written: onset and length in quarters, MIDI key, the clef sign of its part, and the
+// staff of a two-staff system it is written on (1 the upper, 2 the lower; 0 when the piece is not
+// written on two staves).
 struct WrittenScoreNote {
   double onsetQuarters = 0.0;
   double durationQuarters = 1.0;
   int key = 60;
   std::string clefSign = "G";
+  int staff = 0;
 };
 
 // The score against the written notes.
@@ -78,6 +77,11 @@ struct WrittenComparison {
   double onsetDurationF = 0.0;
   int staves = 0;      // staves holding pitched notes
   int rightClefs = 0;  // of those, the staves whose every note is read in the clef its part wants
+  // Notes written on two staves that the score matches on onset, and those of them the score
+  // writes on the staff the written note stands on: on the score's upper staff (the first staff
+  // of its first part holding notes) for a note of the upper staff, on another for the lower.
+  int staffed = 0;
+  int onWrittenStaff = 0;
 };
 
 // Compares in quarters from the start: each written note's onset and length times `factor` (the

@@ -1,32 +1,37 @@
 // The transcription benchmark: makes its own test audio (additive synthesis here, and FluidSynth
-// renders with the TimGM6mb soundfont of note lists written here), opens each piece through the
-// program's open road at maximum notes 1 and 12 with 1, 2, 4 and 8 sections, scores the notes
-// found that the track's level filter shows (those that go into the score) against the notes played and
-// prints one table: note F-measure on onsets (50 ms, 50 cents), the same also asking for offsets (within 20 %
-// of the duration or 50 ms), octave errors, real-time factor and peak memory; and the score column: the notes
-// of the score made from the piece, read back from its MusicXML export in musical time (score_column.h).
+// renders with the TimGM6mb soundfont of note lists written here) and runs the shipped programs on
+// it as a user runs them: `transcribe WAV --sections N --max-notes M` at maximum notes 1 and 12
+// with 1, 2, 4 and 8 sections, whose notes found that the track's level filter shows (those that
+// go into the score) are scored against the notes played, and `audio_to_score WAV --musicxml XML`
+// with the program's own settings for the score. One table: note F-measure on onsets (50 ms, 50
+// cents), the same also asking for offsets (within 20 % of the duration or 50 ms), octave errors,
+// real-time factor (of the whole program run) and peak memory; and the score column: the notes of
+// the score, read back from its MusicXML in musical time (score_column.h).
 //
 // The speed of the whole road is measured apart, on a minute of each piece (the piece played again
 // and again), as a song of that length would be opened: with 8 sections the sections then carry
 // like music, which the short pieces, cut into eight parts of a second, do not.
 //
-// Each analysis runs in a child process, so its peak memory is its own.
+// Each program runs as its own process, so its peak memory is its own.
 //
 // transcription_bench [--soundfont FILE] [--quick] [--write DIR]
 //   --quick: max-notes 12 with 1 and 8 sections only; --write: writes the pieces as WAV files
 //   into DIR and stops.
-// transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] [--jobs N]
-//                     [--sections N] [--keep DIR] [--write DIR | --write-midi DIR]
-//   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR),
-//   rendered with FluidR3 when installed: the pieces whose file name holds SUBSTRING, N at a time;
-//   --sections: analysis sections of each piece (default one per core, as the program takes);
-//   --keep: the renders, scores (MusicXML) and notes found stay in DIR; --write
+// transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] [--half odd|even]
+//                     [--jobs N] [--tool-option ARG]... [--keep DIR] [--write DIR | --write-midi DIR]
+//   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR, such
+//   as a set written by generate_set.py), rendered with FluidR3 when installed and taken through
+//   build/bin/audio_to_score as a user runs it: the pieces whose file name holds SUBSTRING (of a
+//   generated set, those of odd or even seeds), N at a time; --tool-option: one more word of
+//   audio_to_score's command line, given to every run after its files (none by default; "{metre}"
+//   in it stands for the piece's time signature: --tool-option --time --tool-option {metre});
+//   --keep: the renders, scores (MusicXML), MIDI files and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
 // transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] [--soundfont FILE]
 //   the speed of the whole road alone: S seconds (default 60) of each piece whose name holds one
-//   of the NAMEs, max notes 12, with N sections (default 1, then 8); one table row per run with
-//   the real-time factor, the CPU seconds per second of audio, the peak memory and the balance of
-//   the sections (the slowest section's CPU time and the last section's finish against the mean).
+//   of the NAMEs through `transcribe --max-notes 12 --sections N` (default 1, then 8); one table row
+//   per run with the real-time factor, the CPU seconds per second of audio and the peak memory.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,32 +45,16 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "analysis/analysis_globals.h"
-#include "analysis/analysis_workers.h"
-// A build of an older tree (the speed comparison builds one with this driver) may not measure the
-// sections' load.
-#if __has_include("analysis/section_load.h")
-#include "analysis/section_load.h"
-#define MELO_HAVE_SECTION_LOAD 1
-#endif
-#include "audio/open_wave_file.h"
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "devset_run.h"
-#include "host/ui.h"
 #include "note_column.h"
-#include "road_child.h"
 #include "score_column.h"
-#include "shell/document.h"
-#include "shell/headless_open.h"
-#include "shell/start_up.h"
-#include "song/note_helpers.h"
-#include "song/song_globals.h"
-#include "song/track_table.h"
 
 namespace {
 
@@ -212,164 +201,106 @@ bool WriteWave(const std::filesystem::path& path, const std::vector<float>& audi
   return melo_test::WriteMonoWave(path.string(), audio, kRate, 0.7f);
 }
 
-// ---- Running and scoring ------------------------------------------------------------------------
+// ---- Running the shipped programs -------------------------------------------------------------
+
+// The folder of the shipped programs: the benchmark is built beside them.
+std::filesystem::path ToolsFolder() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+}
+
+struct ProgramRun {
+  bool ok = false;  // exited with status 0
+  std::string output;
+  double seconds = 0.0;     // wall clock, start to exit
+  double cpuSeconds = 0.0;  // user and system time
+  double peakMb = 0.0;
+};
+
+// Runs build/bin/PROGRAM with `arguments` as a user runs it, its standard output kept and its
+// standard error dropped.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  ProgramRun run;
+  std::vector<std::string> words = {(ToolsFolder() / program).string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return run;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    run.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.peakMb = usage.ru_maxrss / 1024.0;
+  return run;
+}
 
 struct RunResult {
   bool ok = false;
   std::vector<Note> found;
   double seconds = 0.0;
   double peakMb = 0.0;
-  std::vector<melo_bench::ScoreNote> score;
 };
 
-std::filesystem::path ScorePathOf(const std::filesystem::path& wav) {
-  return std::filesystem::path(wav).replace_extension(".xml");
-}
-
-// A child process that has started the application with these settings, for one run of the road.
-struct RoadChild {
-  pid_t pid = -1;  // 0 in the child
-  int fds[2] = {-1, -1};
-};
-
-RoadChild ForkRoadChild(int maxNotes, int sections) {
-  RoadChild child;
-  if (pipe(child.fds) != 0) return child;
-  std::fflush(nullptr);
-  child.pid = fork();
-  if (child.pid == 0) {
-    close(child.fds[0]);
-    host::ui::Headless_EchoAlerts(nullptr);
-    StartApplication();
-    g_TLAnalysisThreadLimit = sections;
-    g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
-    melo_bench::ChooseMaxNotesRow(maxNotes);
-  } else if (child.pid < 0) {
-    close(child.fds[0]);
-    close(child.fds[1]);
-  }
-  return child;
-}
-
-// In the child: sends the numbers to the parent and ends the child.
-[[noreturn]] void SendAndExit(const RoadChild& child, const std::vector<double>& data) {
-  const char* bytes = reinterpret_cast<const char*>(data.data());
-  size_t left = data.size() * sizeof(double);
-  while (left > 0) {
-    const ssize_t wrote = write(child.fds[1], bytes, left);
-    if (wrote <= 0) break;
-    bytes += wrote;
-    left -= static_cast<size_t>(wrote);
-  }
-  close(child.fds[1]);
-  _exit(left == 0 ? 0 : 1);
-}
-
-// In the parent: the numbers the child sent; *ok says whether it exited normally with status 0.
-std::vector<double> ReceiveFromChild(const RoadChild& child, struct rusage* usage, bool* ok) {
-  close(child.fds[1]);
-  std::vector<char> bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(child.fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  close(child.fds[0]);
-  int status = 0;
-  wait4(child.pid, &status, 0, usage);
-  *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::vector<double> data(bytes.size() / sizeof(double));
-  std::memcpy(data.data(), bytes.data(), data.size() * sizeof(double));
-  return data;
-}
-
-// Opens the file in a child process with the settings; the notes come back through a pipe.
-RunResult RunChild(const std::filesystem::path& wav, int maxNotes, int sections) {
+// `transcribe WAV --sections N --max-notes M`: the notes it finds that the level filter shows
+// (its CSV: onset, offset, frequency, MIDI note, cents, level, track, shown).
+RunResult RunTranscribe(const std::filesystem::path& wav, int maxNotes, int sections) {
   RunResult result;
-  std::filesystem::remove(ScorePathOf(wav));
-  const RoadChild child = ForkRoadChild(maxNotes, sections);
-  if (child.pid < 0) return result;
-  if (child.pid == 0) SendAndExit(child, melo_bench::OpenAndCollectNotes(wav, ScorePathOf(wav)));
-  struct rusage usage {};
-  bool exited = false;
-  const std::vector<double> data = ReceiveFromChild(child, &usage, &exited);
-  if (!exited || data.size() < 2 || data[0] != 1.0) return result;
+  const ProgramRun run = RunProgram("transcribe", {wav.string(), "--sections", std::to_string(sections),
+                                                   "--max-notes", std::to_string(maxNotes)});
+  if (!run.ok) return result;
   result.ok = true;
-  result.seconds = data[1];
-  for (size_t i = 2; i + 3 <= data.size(); i += 3) {
-    result.found.push_back({data[i], data[i + 1], data[i + 2]});
+  result.seconds = run.seconds;
+  result.peakMb = run.peakMb;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    double onset = 0, offset = 0, hertz = 0, key = 0, cents = 0, level = 0;
+    int track = 0, shown = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%d,%d", &onset, &offset, &hertz, &key, &cents,
+                    &level, &track, &shown) == 8 &&
+        shown == 1)
+      result.found.push_back({onset, offset, key + cents / 100.0});
   }
-  result.peakMb = usage.ru_maxrss / 1024.0;
-  result.score = melo_bench::ReadMusicXmlNotes(ScorePathOf(wav));
   return result;
+}
+
+// The notes of the score `audio_to_score WAV --musicxml XML` makes, as a user runs it.
+std::vector<melo_bench::ScoreNote> RunAudioToScore(const std::filesystem::path& wav) {
+  const std::filesystem::path xml = std::filesystem::path(wav).replace_extension(".xml");
+  std::filesystem::remove(xml);
+  RunProgram("audio_to_score", {wav.string(), "--musicxml", xml.string()});
+  return melo_bench::ReadMusicXmlNotes(xml);
 }
 
 // ---- Speed alone ---------------------------------------------------------------------------------
-
-struct SpeedResult {
-  bool ok = false;
-  double seconds = 0.0;     // the whole road, wall clock
-  double cpuSeconds = 0.0;  // user and system time of the child
-  double peakMb = 0.0;
-  std::vector<double> sectionCpu;     // per section, thread CPU seconds
-  std::vector<double> sectionFinish;  // per section, seconds to its last commit
-};
-
-// Times the whole road of `wav` in a child process; the child sends {opened, seconds, section
-// count, CPU seconds of each section, finish of each section}.
-SpeedResult RunSpeedChild(const std::filesystem::path& wav, int sections) {
-  SpeedResult result;
-  const RoadChild child = ForkRoadChild(12, sections);
-  if (child.pid < 0) return result;
-  if (child.pid == 0) {
-    const auto start = std::chrono::steady_clock::now();
-    const HeadlessOpenResult opened = Shell_OpenFileHeadless(wav.string());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::vector<double> data = {opened.opened ? 1.0 : 0.0, seconds};
-    std::vector<double> cpu;
-    std::vector<double> finish;
-#ifdef MELO_HAVE_SECTION_LOAD
-    double c = 0.0;
-    double f = 0.0;
-    for (int32_t i = 0; TLAnalysisSectionLoad(i, &c, &f); ++i) {
-      cpu.push_back(c);
-      finish.push_back(f);
-    }
-#endif
-    data.push_back(static_cast<double>(cpu.size()));
-    data.insert(data.end(), cpu.begin(), cpu.end());
-    data.insert(data.end(), finish.begin(), finish.end());
-    SendAndExit(child, data);
-  }
-  struct rusage usage {};
-  bool exited = false;
-  const std::vector<double> data = ReceiveFromChild(child, &usage, &exited);
-  if (!exited || data.size() < 3 || data[0] != 1.0) return result;
-  const size_t count = static_cast<size_t>(data[2]);
-  if (data.size() < 3 + 2 * count) return result;
-  result.ok = true;
-  result.seconds = data[1];
-  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  result.peakMb = usage.ru_maxrss / 1024.0;
-  result.sectionCpu.assign(data.begin() + 3, data.begin() + 3 + static_cast<std::ptrdiff_t>(count));
-  result.sectionFinish.assign(data.begin() + 3 + static_cast<std::ptrdiff_t>(count),
-                              data.begin() + 3 + static_cast<std::ptrdiff_t>(2 * count));
-  return result;
-}
-
-// The largest value against the mean ("1.07" = 7 % above it); "-" without values.
-std::string MostOverMean(const std::vector<double>& values) {
-  if (values.empty()) return "-";
-  double sum = 0.0;
-  for (double v : values) sum += v;
-  const double mean = sum / static_cast<double>(values.size());
-  if (mean <= 0.0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", *std::max_element(values.begin(), values.end()) / mean);
-  return text;
-}
 
 bool NameMatches(const std::string& name, const std::string& only) {
   if (only.empty()) return true;
@@ -387,9 +318,8 @@ int RunSpeed(const std::vector<Piece>& pieces, const std::filesystem::path& fold
              int sections, double seconds) {
   const std::vector<int> sectionsList = sections > 0 ? std::vector<int>{sections} : std::vector<int>{1, 8};
   std::printf(
-      "| piece | seconds | sections | real-time factor | CPU s per audio s | peak MB | section CPU, slowest "
-      "/ "
-      "mean | section finish, last / mean |\n|---|---|---|---|---|---|---|---|\n");
+      "| piece | seconds | sections | real-time factor | CPU s per audio s | peak MB |\n"
+      "|---|---|---|---|---|---|\n");
   int failed = 0;
   for (const Piece& piece : pieces) {
     if (!NameMatches(piece.name, only)) continue;
@@ -401,15 +331,15 @@ int RunSpeed(const std::vector<Piece>& pieces, const std::filesystem::path& fold
     if (!WriteWave(wav, audio)) return 1;
     const double audioSeconds = static_cast<double>(audio.size()) / kRate;
     for (int n : sectionsList) {
-      const SpeedResult run = RunSpeedChild(wav, n);
+      const ProgramRun run =
+          RunProgram("transcribe", {wav.string(), "--sections", std::to_string(n), "--max-notes", "12"});
       if (!run.ok || run.seconds <= 0.0) {
-        std::printf("| %s | %.0f | %d | failed | | | | |\n", piece.name.c_str(), audioSeconds, n);
+        std::printf("| %s | %.0f | %d | failed | | |\n", piece.name.c_str(), audioSeconds, n);
         ++failed;
         continue;
       }
-      std::printf("| %s | %.0f | %d | %.2f | %.3f | %.0f | %s | %s |\n", piece.name.c_str(), audioSeconds, n,
-                  audioSeconds / run.seconds, run.cpuSeconds / audioSeconds, run.peakMb,
-                  MostOverMean(run.sectionCpu).c_str(), MostOverMean(run.sectionFinish).c_str());
+      std::printf("| %s | %.0f | %d | %.2f | %.3f | %.0f |\n", piece.name.c_str(), audioSeconds, n,
+                  audioSeconds / run.seconds, run.cpuSeconds / audioSeconds, run.peakMb);
       std::fflush(stdout);
     }
   }
@@ -425,6 +355,7 @@ int main(int argc, char** argv) {
   bool speed = false;
   double speedSeconds = 60.0;
   std::string writeTo;
+  int sections = 0;
   melo_bench::DevSetOptions dev;
   dev.folder = MELO_DEVSET_DIR;
   for (int i = 1; i < argc; ++i) {
@@ -444,7 +375,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--folder" && i + 1 < argc) {
       dev.folder = argv[++i];
     } else if (arg == "--sections" && i + 1 < argc) {
-      dev.sections = std::clamp(std::atoi(argv[++i]), 0, 64);
+      sections = std::clamp(std::atoi(argv[++i]), 0, 64);
+    } else if (arg == "--tool-option" && i + 1 < argc) {
+      dev.toolOptions.emplace_back(argv[++i]);
+    } else if (arg == "--half" && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "odd") == 0 || std::strcmp(argv[i + 1], "even") == 0)) {
+      dev.half = argv[++i];
     } else if (arg == "--keep" && i + 1 < argc) {
       dev.work = argv[++i];
     } else if (arg == "--only" && i + 1 < argc) {
@@ -457,8 +393,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
                    "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
-                   "[--jobs N] "
-                   "[--sections N] [--keep DIR] [--write DIR | --write-midi DIR]\n"
+                   "[--half odd|even] [--jobs N] "
+                   "[--tool-option ARG]... [--keep DIR] [--write DIR | --write-midi DIR]\n"
                    "       transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] "
                    "[--soundfont FILE]\n");
       return 2;
@@ -479,6 +415,9 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::filesystem::create_directories(dev.work, ignored);
     dev.writeWaves = writeTo;
+    // The shipped programs are built beside the benchmark; the note measure lies beside the set.
+    dev.tools = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    dev.noteMeasure = std::filesystem::path(MELO_DEVSET_DIR).parent_path() / "note_measure.py";
     return melo_bench::RunDevSet(dev);
   }
   if (soundfont.empty()) soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -494,7 +433,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "transcription_bench: no soundfont at %s; additive pieces only\n",
                  soundfont.c_str());
   }
-  if (speed) return RunSpeed(pieces, folder, dev.only, dev.sections, speedSeconds);
+  if (speed) return RunSpeed(pieces, folder, dev.only, sections, speedSeconds);
   if (!writeTo.empty()) {
     for (const Piece& piece : pieces) {
       if (!WriteWave(std::filesystem::path(writeTo) / (piece.name + ".wav"), piece.audio)) return 1;
@@ -520,9 +459,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path wav = folder / (piece.name + ".wav");
     if (!WriteWave(wav, piece.audio)) return 1;
     const double audioSeconds = static_cast<double>(piece.audio.size()) / kRate;
+    // The score as audio_to_score makes it, with the program's own settings.
+    const std::vector<melo_bench::ScoreNote> score = RunAudioToScore(wav);
     for (int maxNotes : maxNotesList) {
       for (int sections : sectionsList) {
-        const RunResult run = RunChild(wav, maxNotes, sections);
+        const RunResult run = RunTranscribe(wav, maxNotes, sections);
         if (!run.ok) {
           std::printf("| %s | %d | %d | failed | | | | | |\n", piece.name.c_str(), maxNotes, sections);
           continue;
@@ -531,7 +472,7 @@ int main(int argc, char** argv) {
         const double rtf = run.seconds > 0.0 ? audioSeconds / run.seconds : 0.0;
         std::vector<melo_bench::PlayedNote> played;
         for (const Note& n : piece.truth) played.push_back({n.onset, static_cast<int>(std::lround(n.pitch))});
-        const double scoreF = melo_bench::ScoreNoteF(played, piece.quarterSeconds, run.score);
+        const double scoreF = melo_bench::ScoreNoteF(played, piece.quarterSeconds, score);
         std::printf("| %s | %d | %d | %.2f | %.2f | %d | %.1f | %.0f | %.2f |\n", piece.name.c_str(),
                     maxNotes, sections, s.onsetF, s.offsetF, s.octaveErrors, rtf, run.peakMb, scoreF);
         std::fflush(stdout);
@@ -575,7 +516,7 @@ int main(int argc, char** argv) {
       audio.insert(audio.end(), piece.audio.begin(), piece.audio.end());
     }
     if (!WriteWave(wav, audio)) return 1;
-    const RunResult run = RunChild(wav, 12, 8);
+    const RunResult run = RunTranscribe(wav, 12, 8);
     if (!run.ok) {
       std::printf("| %s | 8 | failed | |\n", piece.name.c_str());
       continue;
