@@ -391,11 +391,42 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
   }
 }
 
-TEST_F(CreateScoreTest, Refusals) {
-  const uint32_t t = AddTranscribedTrack(u"Flute", Quarters(8, 72));
+// Create Score straight after a rip: the ripped track still shows its notes as a captured
+// sequence, and the command transcribes it first, as the road from analysed audio does, instead
+// of refusing; the score carries the key the song's notes give, as that road's does.
+TEST_F(CreateScoreTest, CreateScoreAfterARipTranscribesTheRippedTrack) {
+  const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
+  std::vector<SongNote> notes;
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
+  const uint32_t t = AddTranscribedTrack(u"Flute", notes);
+  TLNoteList& list = g_TLTracks[t].lists[0];
+  for (uint32_t i = 0; i < list.count; ++i) list.notes[i].level = 0;  // shown by the level filter of a rip
   g_TLTracks[t].flags |= kTLTrackFlagSequence;
+  const CreateScoreResult result = Shell_CreateScore(false);
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  for (const std::string& problem : CheckCreatedScore()) ADD_FAILURE() << problem;
+  EXPECT_EQ(g_TLTracks[t].flags & kTLTrackFlagSequence, 0);
+  EXPECT_TRUE(AlertMessages().empty());
+  EXPECT_EQ(WalkedNotes(), 16);
+  const std::string xml = ExportedMusicXml();
+  EXPECT_EQ(Occurrences(xml, "<fifths>1</fifths>"), 1u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<accidental>"), 0u) << xml;
+}
+
+TEST_F(CreateScoreTest, Refusals) {
+  // A song of captured sequences without a note: nothing to transcribe, and the user reads why.
+  const uint32_t empty = TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1);
+  g_TLTracks[empty].flags |= kTLTrackFlagSequence;
   EXPECT_EQ(Create().outcome, CreateScoreOutcome::kNoNotation);
-  g_TLTracks[t].flags &= static_cast<uint8_t>(~kTLTrackFlagSequence);
+  const auto alerts = AlertMessages();
+  ASSERT_FALSE(alerts.empty());
+  TCHAR text[512] = {};
+  ASSERT_TRUE(Msg_LookupKey("MGS_TLnonotationfound", text, 512));
+  EXPECT_EQ(alerts.back(), std::u16string(text));
+  EXPECT_EQ(alerts.back().find(u"MGS_"), std::u16string::npos);
+  TLResetSongForTests();
+  AddTranscribedTrack(u"Flute", Quarters(8, 72));
   g_TLRecording = 1;
   EXPECT_EQ(Create().outcome, CreateScoreOutcome::kCapturing);
   g_TLRecording = 0;
