@@ -391,6 +391,25 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
   }
 }
 
+// Notes of the key carry no accidental: a melody in G major and a bass line under it, and the
+// key signature of one sharp on both.
+TEST_F(CreateScoreTest, NotesOfTheKeyCarryNoAccidental) {
+  const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
+  std::vector<SongNote> notes;
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
+  AddTranscribedTrack(u"Flute", notes);
+  notes.clear();
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i] - 24.0f});
+  AddTranscribedTrack(u"Cello", notes);
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  const std::string xml = ExportedMusicXml();
+  EXPECT_EQ(Occurrences(xml, "<fifths>1</fifths>"), 2u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<accidental>"), 0u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<alter>1</alter>"), 6u) << xml;  // the F sharps, written without a sign
+}
+
 // Create Score straight after a rip: the ripped track still shows its notes as a captured
 // sequence, and the command transcribes it first, as the road from analysed audio does, instead
 // of refusing; the score carries the key the song's notes give, as that road's does.
