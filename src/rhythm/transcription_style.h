@@ -10,8 +10,8 @@ struct TranscriptionStyle {
   uint8_t separationMode = 3;  // how chords are split between voices
   uint8_t groupingMethod = 2;  // 2 cluster grouping by size, 0 or 1 pitch-split grouping
   uint8_t tidyMode = 3;        // 0 or 2: the final voice-pattern corrections run
-  // A keyboard instrument (clefs "TREBLE&BASS"): written on its grand staff whatever it plays,
-  // a single line of it on one of the two staves.
+  // A keyboard instrument (clefs "TREBLE&BASS"): written on its grand staff, a single line of it
+  // on one of the two staves; a single line that one clef holds takes one staff instead.
   bool grandStaff = false;
 };
 
