@@ -33,14 +33,18 @@ void OneStaff(TLTrack& track) {
 constexpr uint8_t kTrebleStaffLowest = 55;
 constexpr uint8_t kBassStaffHighest = 64;
 
-// True when the grid notes all lie within one clef's reach: none below G3 (a treble staff), or
-// none above E4 (a bass staff).
-bool GridNotesFitOneStaff() {
+// True when the grid notes form one line (one voice, of either staff: a low line is voiced on
+// the lower staff) that lies within one clef's reach: none below G3 (a treble staff), or none
+// above E4 (a bass staff).
+bool GridNotesAreOneLineOfOneStaff() {
   uint8_t lowest = 255;
   uint8_t highest = 0;
+  uint8_t voice = kVoiceNone;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     const TLNote& note = *RhythmNote(n);
     if (!Shown(note) || note.voice == kVoiceOutsideGrid) continue;
+    if (voice != kVoiceNone && note.voice != voice) return false;
+    voice = note.voice;
     lowest = std::min(lowest, RoundedPitch(note));
     highest = std::max(highest, RoundedPitch(note));
   }
@@ -113,8 +117,8 @@ int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style) {
       // keeps the grand staff and becomes one line of one of its staves (staff mode 3 for the
       // voice grouping, which puts the line on the staff its pitches suit); two voices or more
       // keep the grand staff.
-      if (style.grandStaff && voices < 2 && GridNotesFitOneStaff()) {
-        style.grandStaff = false;
+      if (style.grandStaff && GridNotesAreOneLineOfOneStaff()) {
+        style.oneStaffLine = true;
         style.staffMode = 3;
         OneStaff(*track);
         return 1;

@@ -13,6 +13,9 @@ struct TranscriptionStyle {
   // A keyboard instrument (clefs "TREBLE&BASS"): written on its grand staff, a single line of it
   // on one of the two staves; a single line that one clef holds takes one staff instead.
   bool grandStaff = false;
+  // Set by the staff decision for a keyboard's single line that one clef holds: the voice
+  // grouping writes it on one staff.
+  bool oneStaffLine = false;
 };
 
 // The program whose span limits are wider (16 semitones instead of 12).
