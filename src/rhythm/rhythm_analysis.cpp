@@ -8,6 +8,7 @@
 #include "rhythm/current_track.h"
 #include "rhythm/grid_quantisation.h"
 #include "rhythm/note_length_tidying.h"
+#include "rhythm/rhythm_chord.h"
 #include "rhythm/track_bars.h"
 #include "rhythm/voice_grouping.h"
 #include "rhythm/voice_patterns.h"
@@ -25,6 +26,29 @@ float LastBarLine(const TLTrack& track) {
 void OneStaff(TLTrack& track) {
   track.listCount = 1;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) RhythmNote(n)->staff = 0;
+}
+
+// The lowest pitch a treble staff holds with two ledger lines below it (G3), and the highest a
+// bass staff holds with two ledger lines above it (E4).
+constexpr uint8_t kTrebleStaffLowest = 55;
+constexpr uint8_t kBassStaffHighest = 64;
+
+// True when the grid notes form one line (one voice, of either staff: a low line is voiced on
+// the lower staff) that lies within one clef's reach: none below G3 (a treble staff), or none
+// above E4 (a bass staff).
+bool GridNotesAreOneLineOfOneStaff() {
+  uint8_t lowest = 255;
+  uint8_t highest = 0;
+  uint8_t voice = kVoiceNone;
+  for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
+    const TLNote& note = *RhythmNote(n);
+    if (!Shown(note) || note.voice == kVoiceOutsideGrid) continue;
+    if (voice != kVoiceNone && note.voice != voice) return false;
+    voice = note.voice;
+    lowest = std::min(lowest, RoundedPitch(note));
+    highest = std::max(highest, RoundedPitch(note));
+  }
+  return lowest >= kTrebleStaffLowest || highest <= kBassStaffHighest;
 }
 
 }  // namespace
@@ -87,9 +111,18 @@ int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style) {
       OneStaff(*track);
       return 1;
     default:
-      // A keyboard keeps its grand staff; a single line on it becomes one line of one staff
-      // (staff mode 3 for the voice grouping, which puts the line on the staff its pitches
-      // suit).
+      // A keyboard's single line that one clef holds is written on one staff, the clef chosen
+      // from its range, as a pianist reads a melody: a grand staff there would leave one staff
+      // empty, or hand the notes around middle C from one staff to the other. A wider line
+      // keeps the grand staff and becomes one line of one of its staves (staff mode 3 for the
+      // voice grouping, which puts the line on the staff its pitches suit); two voices or more
+      // keep the grand staff.
+      if (style.grandStaff && GridNotesAreOneLineOfOneStaff()) {
+        style.oneStaffLine = true;
+        style.staffMode = 3;
+        OneStaff(*track);
+        return 1;
+      }
       if (style.grandStaff) {
         track->listCount = 2;
         if (voices < 2) style.staffMode = 3;

@@ -15,8 +15,9 @@ void ClampNoteStartsAndLengths();
 RhythmNoteSet CollectGridNotes();
 // One staff or two for `voices` voices found, by the style's staff mode (which it may settle);
 // sets the track's staff count where the decision is final. An instrument written on one staff
-// keeps one staff; a keyboard (`grandStaff`) keeps two, and a single line on it (fewer than two
-// voices) turns its staff mode to 3. Returns 1 or 2.
+// keeps one staff; a keyboard (`grandStaff`) keeps two, except for a single line (fewer than two
+// voices) that one clef holds (no note below G3, or none above E4), which takes one staff (and
+// sets `oneStaffLine`); a wider single line turns its staff mode to 3. Returns 1 or 2.
 int32_t DecideStaffCount(int32_t voices, TranscriptionStyle& style);
 
 // The analysis pass over the current track's bar grid: prepares the notes, decides one staff or

@@ -10,9 +10,12 @@ struct TranscriptionStyle {
   uint8_t separationMode = 3;  // how chords are split between voices
   uint8_t groupingMethod = 2;  // 2 cluster grouping by size, 0 or 1 pitch-split grouping
   uint8_t tidyMode = 3;        // 0 or 2: the final voice-pattern corrections run
-  // A keyboard instrument (clefs "TREBLE&BASS"): written on its grand staff whatever it plays,
-  // a single line of it on one of the two staves.
+  // A keyboard instrument (clefs "TREBLE&BASS"): written on its grand staff, a single line of it
+  // on one of the two staves; a single line that one clef holds takes one staff instead.
   bool grandStaff = false;
+  // Set by the staff decision for a keyboard's single line that one clef holds: the voice
+  // grouping writes it on one staff.
+  bool oneStaffLine = false;
 };
 
 // The program whose span limits are wider (16 semitones instead of 12).

@@ -548,12 +548,21 @@ namespace {
 // lower staff, any other on the upper one.
 constexpr int32_t kGrandStaffMiddle = 60;
 
-// A keyboard keeps both staves of its grand staff, and a single line on it (staff mode 3) is
-// not split between them by the pitch of each chord: a melody that leaps down a seventh, or
-// dips below G3, would otherwise cross to the bass staff and back in the middle of a phrase.
+// A keyboard keeps both staves of its grand staff (but for a single line that one clef holds,
+// which takes one staff), and a single line on it (staff mode 3) is not split between them by the pitch of
+// each chord: a melody that leaps down a seventh, or dips below G3, would otherwise cross to the bass staff
+// and back in the middle of a phrase.
 void KeepGrandStaff(const RhythmNoteSet& notes, size_t first, size_t end, const TranscriptionStyle& style) {
   TLTrack* track = RhythmCurrentTrack();
   if (track == nullptr) return;
+  if (style.oneStaffLine) {
+    // A single line that one clef holds: one staff, whatever staff its voices were grouped for.
+    track->listCount = 1;
+    for (size_t i = first; i < end; ++i) {
+      if (TLNote* note = RhythmNote(notes[i])) note->staff = 0;
+    }
+    return;
+  }
   track->listCount = 2;
   if (style.staffMode != 3) return;
   std::vector<TLNote*> line;

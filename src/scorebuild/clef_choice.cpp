@@ -23,6 +23,10 @@ constexpr uint32_t kNoWindow = 0xFFFFFFFFu;
 // holding one at or below the other, hands the chord to the other clef.
 constexpr int32_t kBassTooHigh = 27;
 constexpr int32_t kTrebleTooLow = 4;
+// The staff positions a clef holds with at most two ledger lines below or above its staff (the
+// lines lie at 12 to 20, the ledger lines two steps apart beyond them).
+constexpr int32_t kLowestWithinTwoLedgers = 7;
+constexpr int32_t kHighestWithinTwoLedgers = 25;
 
 const TLNote* StaffNote(int32_t track, int32_t staff, int32_t note) {
   const TLNoteList* list = StaffNoteList(track, staff);
@@ -425,6 +429,18 @@ void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t
   const TLNote* n = StaffNote(track, staff, note);
   if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return;
   const std::vector<int32_t> visited = NotesInBars(track, staff, n->notation[part].bar, endBar);
+  // The clef shown stays while the window's notes lie within two ledger lines of its staff: a
+  // clef changes for a passage that leaves its range, not for a bar that merely leans towards
+  // another clef.
+  if (state->current.type != 0 && !visited.empty() &&
+      std::all_of(visited.begin(), visited.end(), [&](int32_t index) {
+        const int32_t position =
+            Position(NotePitch(*StaffNote(track, staff, index)) + transposition, key, state->current);
+        return position >= kLowestWithinTwoLedgers && position <= kHighestWithinTwoLedgers;
+      })) {
+    state->window = state->current;
+    return;
+  }
   int32_t totals[kClefTypes][kClefShifts] = {};
   for (int32_t index : visited) {
     if (!HeadsChord(*StaffNote(track, staff, index), index)) continue;
@@ -460,6 +476,11 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
       state->window = state->instrumentFirst;
     }
     proposal = state->window;
+  } else if (state->current.type != 0 &&
+             ChordFitsClef(track, staff, state->current, key, transposition, note)) {
+    // Inside a window the clef shown stays for every chord its staff holds: a clef changes at the
+    // start of a window, never in the middle of a bar for one note.
+    return state->current;
   }
   // A clef changes only at the first part of a chord's first note.
   if ((part > 0 && state->current.type != 0) || !HeadsChord(*n, note)) return state->current;

@@ -1,7 +1,9 @@
 // Clef choice of the staves of a score being created: the clefs the instrument proposes, a
 // weight per candidate clef for each pitch, one clef per window of bars holding at least four
-// chords, keeping the current clef unless a change brings the notes nearer the middle of the
-// staff, and octave clefs for chords no ordinary clef holds.
+// chords, keeping the current clef while the window's notes lie within two ledger lines of its
+// staff, or else unless a change brings the notes nearer the middle of the staff, and octave
+// clefs for chords no ordinary clef holds. A clef changes only where a window begins, or for a
+// chord that the clef shown does not hold at all.
 //
 // Clef types are clef numbers (pitch_spelling.h): 2 treble, 5 alto, 6 tenor, 8 bass; 12 is the
 // keyboard code (treble on the first staff, bass on the second); 0 none. Octave shift codes: 0
@@ -79,7 +81,8 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
 // The last bar of the clef window that begins at the bar of part `part` of note `note`.
 uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part);
 
-// Chooses the window clef for the bars from the part's bar to `endBar`.
+// Chooses the window clef for the bars from the part's bar to `endBar`: the clef shown when every
+// note there lies within two ledger lines of its staff, else the clef the notes' weights choose.
 void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
                       int32_t note, int32_t part, int32_t program, uint32_t endBar);
 

@@ -313,12 +313,14 @@ void SetScoreBasePathsFromSong() {
   for (auto& name : g_ScoreSaveBaseNames) CopyPathWithoutExtension(name, g_TLProjectPath);
 }
 
-void TranscribeAnalysedTracks() {
-  // A new score replaces whatever the document held.
-  if (g_ScorePageCount > 0) EmptyScoreDocument();
+// Every track that holds notes and that `take` accepts is shown as notes, its rhythm detected
+// and transcribed; the current track stays current. How many were transcribed.
+template <typename Take>
+int32_t TranscribeTracks(Take take) {
   const int32_t current = g_TLCurrentTrack;
+  int32_t transcribed = 0;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
-    if (ListOf(t).count == 0) continue;
+    if (ListOf(t).count == 0 || !take(t)) continue;
     // A track opened from audio keeps its level filter as a notation track: the notes that the
     // masking rating hides (weak notes under louder neighbours) stay out of the score.
     if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0) {
@@ -331,9 +333,22 @@ void TranscribeAnalysedTracks() {
     TLDetectRhythm(0);
     TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
     RecalcRhythmFromBarIndex(0, kSentinelRecalcFlags, 0);
+    ++transcribed;
   }
   g_TLCurrentTrack = current >= 0 ? current : 0;
   TLResetScoreBuilder();
+  return transcribed;
+}
+
+void TranscribeAnalysedTracks() {
+  // A new score replaces whatever the document held.
+  if (g_ScorePageCount > 0) EmptyScoreDocument();
+  TranscribeTracks([](uint32_t) { return true; });
+}
+
+bool TranscribeUntranscribedTracks() {
+  if (HasNoteModeTrack()) return false;
+  return TranscribeTracks([](uint32_t t) { return !IsNoteModeTrack(t); }) > 0;
 }
 
 ScoreFileSummary SummariseScoreDocument() {

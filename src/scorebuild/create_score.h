@@ -51,6 +51,13 @@ CreateScoreResult CreateScoreFromTracks(bool transfer);
 // notes (not as a captured sequence), its rhythm is detected and transcribed.
 void TranscribeAnalysedTracks();
 
+// The first step of the create-score command when no track of the song is written as notes yet
+// (a song just ripped or opened from audio shows its notes as a captured sequence): every track
+// that holds notes is shown as notes, its rhythm detected and transcribed, as the road from
+// analysed audio does. Nothing while some track is a note-mode track, whose notes the user
+// chose to write. True when a track was transcribed.
+bool TranscribeUntranscribedTracks();
+
 // The staves, pages and bars of the score in the document (as a score file summary reports them).
 ScoreFileSummary SummariseScoreDocument();
 

@@ -753,9 +753,12 @@ void SystemWalk::ClefChanges() {
         ClefForNote(&clefs, s_->key[t][s], t, s, s_->transposition[t], s_->noteIndex[t][s][v],
                     s_->partIndex[t][s][v], s_->program[t], &s_->clefWindowEnd[t][s]);
     if (inside || clef.type == 0 || SameClef(clef, clefs.current)) return;
+    const ClefPair before = clefs.current;
     AtStaff(t, s, [&](double* cursor, double* right) {
       PlaceClef(lists_, cursor, right, clef, false, emit_, s_, t, s, mode_);
     });
+    if (!SameClef(before, clefs.current))
+      MoveAccidentalMemory(memory_->staff[t][s], s_->key[t][s], before, clefs.current);
   });
 }
 
@@ -811,7 +814,7 @@ bool SystemWalk::Run() {
     uint32_t bar = s_->barIndex;
     double cursorMaximum = 0, rightMaximum = 0;
     const std::vector<ColumnItem> column = NextColumnItems(*s_, &bar, &cursorMaximum, &rightMaximum);
-    PlaceColumnAttributes(lists_, s_, column, emit_, mode_);
+    PlaceColumnAttributes(lists_, s_, memory_.get(), column, emit_, mode_);
     ColumnStartX(s_, lists_, *memory_, 0, column, mode_);
     double columnX = 0;
     for (const ColumnItem& item : column)

@@ -11,6 +11,7 @@
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"
+#include "song/key_accidentals.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -94,7 +95,23 @@ bool CommonTimeSymbolAllowed() {
   return g_TLTracks[track].timeSigType != 0;
 }
 
-void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state,
+void MoveAccidentalMemory(AccidentalMemory memory, int32_t key, ClefPair from, ClefPair to) {
+  const int32_t sharps = std::clamp(key, -7, 7);
+  AccidentalMemory keyBefore = {};
+  BuildKeyAccidentalTable(keyBefore, sharps > 0, std::abs(sharps), from.type - 1);
+  AccidentalMemory moved = {};
+  BuildKeyAccidentalTable(moved, sharps > 0, std::abs(sharps), to.type - 1);
+  // One written note moves by the same number of steps under the new clef whatever its pitch.
+  const int32_t steps = MidiPitchToStaffPosition(60, 0, to.type, to.shift) -
+                        MidiPitchToStaffPosition(60, 0, from.type, from.shift);
+  for (int32_t p = 1; p < 32; ++p) {
+    const int32_t q = p + steps;
+    if (memory[p] != keyBefore[p] && q >= 1 && q < 32) moved[q] = memory[p];
+  }
+  std::copy(std::begin(moved) + 1, std::end(moved), memory + 1);
+}
+
+void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state, BarAccidentals* memory,
                            const std::vector<ColumnItem>& items, bool emit, int32_t mode) {
   bool done[kBuildTracks][kBuildStaves] = {};
   for (const ColumnItem& item : items) {
@@ -113,12 +130,15 @@ void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state,
         ClefForNote(&state->clefs[t][s], state->key[t][s], t, s, state->transposition[t],
                     state->noteIndex[t][s][item.voice], 0, state->program[t], &state->clefWindowEnd[t][s]);
     if (clef.type == 0 || SameClef(clef, state->clefs[t][s].current)) continue;
+    const ClefPair before = state->clefs[t][s].current;
     double cursor = 0, right = 0;
     for (int32_t v = 0; v < voices; ++v) {
       cursor = std::max(cursor, state->voiceCursor[t][s][v]);
       right = std::max(right, state->rightEdge[t][s][v]);
     }
     PlaceClef(lists, &cursor, &right, clef, false, emit, state, t, s, mode);
+    if (memory != nullptr && !SameClef(before, state->clefs[t][s].current))
+      MoveAccidentalMemory(memory->staff[t][s], state->key[t][s], before, state->clefs[t][s].current);
     for (int32_t v = 0; v < voices; ++v) {
       state->voiceCursor[t][s][v] = cursor;
       state->rightEdge[t][s][v] = right;

@@ -52,11 +52,18 @@ double AccidentalRoom(const TLNote& note, int32_t key, ClefPair clef, int32_t tr
 double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAccidentals& memory, double x,
                     const std::vector<ColumnItem>& items, int32_t mode);
 
+// The staff's accidental memory after its clef changes from `from` to `to` in the middle of a
+// bar (the memory is kept per head position, which depends on the clef): the alterations written
+// so far in the bar follow their notes to the positions the new clef gives them, every other
+// position holds what the key signature `key` gives it under the new clef.
+void MoveAccidentalMemory(AccidentalMemory memory, int32_t key, ClefPair from, ClefPair to);
+
 // Clef changes before the column: for each staff of the column (once), when none of its voices
 // is inside a note and the item's voice stands at a notation part, the clef the staff should show
 // there; a different clef is placed at the staff's largest cursor, after its largest right edge,
-// and the staff's voices move behind it.
-void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state,
+// and the staff's voices move behind it; the staff's accidental memory in `memory` follows the
+// clef (MoveAccidentalMemory).
+void PlaceColumnAttributes(PlacedItemLists* lists, ScoreBuildState* state, BarAccidentals* memory,
                            const std::vector<ColumnItem>& items, bool emit, int32_t mode);
 
 // The time signatures of the state, placed without room on every staff at the largest cursor of

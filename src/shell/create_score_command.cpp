@@ -11,6 +11,9 @@ CreateScoreResult Shell_CreateScore(bool transfer) {
   // The preview between the checks and the creation reads the tracks with their lists merged, as
   // creation does.
   const uint8_t mergedBefore = g_TLMergedNoteLists;
+  // A song whose notes are all still a captured sequence (just ripped or opened from audio) is
+  // transcribed first, as the road from analysed audio does, instead of being refused.
+  TranscribeUntranscribedTracks();
   g_TLMergedNoteLists = 1;
   CreateScoreResult result =
       CheckScoreCreation(g_TLRecording != 0 || g_TLRecordingMidi != 0, g_TLOpeningWave != 0);

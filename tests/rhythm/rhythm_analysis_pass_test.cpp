@@ -87,18 +87,21 @@ TEST_F(AnalysisPassTest, APianoKeepsItsGrandStaffAndAMelodyStaysOnOneOfIt) {
     EXPECT_EQ(note.staff, note.parts[0].pitch < 60 ? 1 : 0) << note.parts[0].pitch << " at " << note.start;
     EXPECT_LE(note.voice, 3);
   }
-  // A single line on the piano keeps the grand staff and stays on one of its staves, whole: a
-  // leap down a seventh or a dip below G3 does not cross to the bass staff; a line that lies low
-  // goes whole to the bass staff.
+  // A single line on the piano that one clef holds (none of its notes below G3, or none above
+  // E4) takes one staff; a wider line keeps the grand staff and stays on one of its staves,
+  // whole: a leap down a seventh or a dip below G3 does not cross to the bass staff; a wide line
+  // that lies low goes whole to the bass staff.
   struct Line {
     std::vector<float> pitches;
+    int32_t staves;
     uint8_t staff;
   };
-  const Line lines[] = {{{72, 74, 76}, 0},
-                        {{60, 62, 64, 65, 67, 69, 71, 72}, 0},
-                        {{72, 81, 67, 64, 60, 55, 59, 60}, 0},
-                        {{69, 65, 62, 50, 53, 57, 64, 72}, 0},
-                        {{48, 50, 52, 53, 55, 57, 59, 60}, 1}};
+  const Line lines[] = {{{72, 74, 76}, 1, 0},
+                        {{60, 62, 64, 65, 67, 69, 71, 72}, 1, 0},
+                        {{72, 81, 67, 64, 60, 55, 59, 60}, 1, 0},
+                        {{48, 50, 52, 53, 55, 57, 59, 60}, 1, 0},
+                        {{69, 65, 62, 50, 53, 57, 64, 72}, 2, 0},
+                        {{36, 48, 55, 65, 43, 40, 38, 36}, 2, 1}};
   for (const Line& line : lines) {
     SCOPED_TRACE(testing::Message() << "line from " << line.pitches.front());
     std::vector<NoteSpec> specs;
@@ -106,7 +109,7 @@ TEST_F(AnalysisPassTest, APianoKeepsItsGrandStaffAndAMelodyStaysOnOneOfIt) {
       specs.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i) + 0.45f, line.pitches[i]});
     SetPassNotes(specs);
     Analyse();
-    EXPECT_EQ(Track().listCount, 2);
+    EXPECT_EQ(Track().listCount, line.staves);
     for (uint32_t n = 0; n < Track().lists[0].count; ++n) {
       EXPECT_EQ(Note(n).staff, line.staff) << Note(n).parts[0].pitch;
       EXPECT_EQ(Note(n).voice, 0);

@@ -44,15 +44,17 @@ TEST_F(RhythmAnalysisTest, StaffDecision) {
     uint8_t countAfter;
   };
   // A one-staff instrument (mode 1) stays on one staff even with three voices; a keyboard keeps
-  // its two staves, and its single line turns to mode 3.
+  // its two staves for two voices or more; its single line (here within a treble staff's reach)
+  // takes one staff in mode 3.
   const Case cases[] = {
       {3, false, 4, 1, 3, 1}, {1, false, 3, 1, 3, 1}, {1, false, 2, 1, 3, 1}, {0, false, 1, 1, 0, 2},
-      {0, false, 2, 2, 0, 2}, {2, false, 3, 2, 2, 2}, {0, true, 1, 2, 3, 2},  {0, true, 3, 2, 0, 2},
+      {0, false, 2, 2, 0, 2}, {2, false, 3, 2, 2, 2}, {0, true, 1, 1, 3, 1},  {0, true, 3, 2, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << ", voices " << c.voices << ", grand staff "
                                     << c.grandStaff);
-    SetNotes({{0.0f, 1.0f, 60, 0, 1}});
+    // Middle C and E4 over it: one line, or two voices when more than one was found.
+    SetNotes({{0.0f, 1.0f, 60, 0, 1}, {0.0f, 1.0f, 64, static_cast<uint8_t>(c.voices > 1 ? 1 : 0), 1}});
     Track().listCount = 2;
     TranscriptionStyle style;
     style.staffMode = c.mode;

@@ -203,6 +203,25 @@ TEST_F(ClefChoiceTest, TheClefAStaffShowsAtANote) {
   EXPECT_EQ(TrackNoteTotal(0), 8u);
 }
 
+// Inside a window of bars the clef shown stays for every chord its staff holds: one high note in
+// a bar of low ones is written with ledger lines above the bass staff, not under a treble clef of
+// its own; the next window of high notes takes the treble clef where it begins.
+TEST_F(ClefChoiceTest, AClefStaysInsideItsWindowForOneNote) {
+  const int32_t pitches[] = {40, 43, 41, 71, 45, 43, 41, 40, 76, 79, 81, 84};
+  for (int32_t i = 0; i < 12; ++i)
+    Note(0, pitches[i], 0.5f * static_cast<float>(i), static_cast<uint32_t>(i / 4));
+  StaffClefState keys = Instrument(ClefPair{kClefKeyboard, 0});
+  uint32_t windowEnd = 0xFFFFFFFFu;
+  std::vector<int32_t> shown;
+  for (int32_t n = 0; n < 12; ++n) {
+    keys.current = ClefForNote(&keys, 0, 0, 0, 0, n, 0, 1, &windowEnd);
+    shown.push_back(keys.current.type);
+  }
+  EXPECT_EQ(shown,
+            (std::vector<int32_t>{kClefBass, kClefBass, kClefBass, kClefBass, kClefBass, kClefBass, kClefBass,
+                                  kClefBass, kClefTreble, kClefTreble, kClefTreble, kClefTreble}));
+}
+
 // With the note lists merged (as score creation reads them) both staves of a piano read list 0,
 // and each staff takes its clef from the notes of its own staff byte: the right hand's E4-G4
 // stays in the treble clef under a left hand of low notes, and the left hand keeps the bass clef

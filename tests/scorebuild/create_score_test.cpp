@@ -315,10 +315,10 @@ TEST_F(CreateScoreTest, NotesHiddenByTheLevelFilterStayOutOfTheScoreOfAnAudioTra
   EXPECT_EQ(WalkedNotes(), 16);
 }
 
-// A piano is written on its braced grand staff even when it plays one line, and the line stays
-// whole on the treble staff; a track that still has the name every new track gets shows its
-// instrument's name; the export makes one part of two staves.
-TEST_F(CreateScoreTest, APianoLineStaysOnTheTrebleStaffOfItsGrandStaff) {
+// A piano that plays one line which one clef holds is written on one staff, as a pianist reads a
+// melody, and the line stays whole on it under the treble clef; a track that still has the name
+// every new track gets shows its instrument's name; the export makes one part of one staff.
+TEST_F(CreateScoreTest, APianoLineThatOneClefHoldsTakesOneStaff) {
   // C4 up to C5, then a leap down a seventh and a dip to G3: the right hand's line all along.
   std::vector<SongNote> notes = Quarters(8, 60);
   for (const float pitch : {64.0f, 60.0f, 55.0f, 59.0f}) {
@@ -332,24 +332,135 @@ TEST_F(CreateScoreTest, APianoLineStaysOnTheTrebleStaffOfItsGrandStaff) {
   TLResetScoreBuilder();
   RecalcRhythmFromBarIndex(0, 0x200, 0);
   ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
-  EXPECT_EQ(Summary().staves, 2);
-  EXPECT_EQ(WalkedNotesPerStaff(), (std::vector<int>{12, 0}));
+  EXPECT_EQ(Summary().staves, 1);
+  EXPECT_EQ(WalkedNotesPerStaff(), (std::vector<int>{12}));
   EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Piano");
-  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[2]), u"Piano");
   const std::string xml = ExportedMusicXml();
   EXPECT_EQ(Occurrences(xml, "<part id="), 1u);
-  EXPECT_EQ(Occurrences(xml, "<staves>2</staves>"), 1u);
-  EXPECT_EQ(Occurrences(xml, "<group-symbol>brace</group-symbol>"), 1u);
-  // The treble clef on the upper staff from the start, the bass clef below, and no clef change.
-  EXPECT_NE(xml.find("<clef number=\"1\">\r\n     <sign>G</sign>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<clef number=\"2\">\r\n     <sign>F</sign>"), std::string::npos) << xml;
-  EXPECT_EQ(Occurrences(xml, "<clef "), 2u);
+  EXPECT_EQ(Occurrences(xml, "<staves>"), 0u);
+  // The treble clef from the start, and no clef change.
+  EXPECT_EQ(Occurrences(xml, "<clef"), 1u) << xml;
+  EXPECT_NE(xml.find("<sign>G</sign>"), std::string::npos) << xml;
+}
+
+// Staves and clefs of a keyboard's single line: one staff with the clef its range needs when one
+// clef holds it (no note below G3, or none above E4), the grand staff only for a wider line.
+TEST_F(CreateScoreTest, AKeyboardLineTakesTheStavesAndClefItsRangeNeeds) {
+  struct Case {
+    const char* what;
+    std::vector<float> pitches;  // quarter notes at 120 beats a minute
+    int staves;
+    const char* sign;  // the first staff's clef
+  };
+  const std::vector<float> scale = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 60};
+  std::vector<float> low;
+  for (const float pitch : scale) low.push_back(pitch - 24.0f);
+  std::vector<float> wide;
+  for (int i = 0; i < 16; ++i)
+    wide.push_back(i % 2 == 0 ? 84.0f - static_cast<float>(i) : 36.0f + static_cast<float>(i));
+  for (const Case& c :
+       {Case{"C major scale from middle C", scale, 1, "G"}, Case{"the scale two octaves down", low, 1, "F"},
+        Case{"a line from C2 to C6", wide, 2, "G"}}) {
+    SCOPED_TRACE(c.what);
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    std::vector<SongNote> notes;
+    for (size_t i = 0; i < c.pitches.size(); ++i)
+      notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), c.pitches[i]});
+    AddTranscribedTrack(u"Acoustic Grand Piano", notes);
+    ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+    EXPECT_EQ(Summary().staves, c.staves);
+    EXPECT_EQ(WalkedNotes(), static_cast<int>(c.pitches.size()));
+    const std::string xml = ExportedMusicXml();
+    const size_t sign = xml.find("<sign>");
+    ASSERT_NE(sign, std::string::npos);
+    EXPECT_EQ(xml.substr(sign + 6, 1), c.sign) << xml;
+    if (c.staves == 1) {
+      EXPECT_EQ(Occurrences(xml, "<clef"), 1u) << xml;
+    }
+  }
+}
+
+// A keyboard line too wide for one staff: a bar of high notes with one low note keeps its clef
+// (the low note takes ledger lines; no clef for one note inside the bar), and a passage that
+// stays low changes the clef once, where its bar begins.
+TEST_F(CreateScoreTest, AClefChangesForAPassageNotInsideABarForOneNote) {
+  std::vector<float> pitches;
+  for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {72, 74, 76, 48});
+  for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {72, 76, 79, 76});
+  for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {36, 38, 40, 41});
+  std::vector<SongNote> notes;
+  for (size_t i = 0; i < pitches.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), pitches[i]});
+  AddTranscribedTrack(u"Acoustic Grand Piano", notes);
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  EXPECT_EQ(WalkedNotes(), static_cast<int>(pitches.size()));
+  const std::string xml = ExportedMusicXml();
+  // The clefs of the staves at the start, then one change, to the bass clef, at a bar line: no
+  // note stands between it and the bar line on one side or the other.
+  const size_t staves = static_cast<size_t>(Summary().staves);
+  ASSERT_EQ(Occurrences(xml, "<clef"), staves + 1) << xml;
+  size_t change = 0;
+  for (size_t i = 0; i <= staves; ++i) change = xml.find("<clef", i == 0 ? 0 : change + 1);
+  EXPECT_EQ(xml.find("<sign>", change), xml.find("<sign>F</sign>", change)) << xml;
+  const size_t measureStart = xml.rfind("<measure ", change);
+  const size_t measureEnd = xml.find("</measure>", change);
+  const std::string before = xml.substr(measureStart, change - measureStart);
+  const std::string after = xml.substr(change, measureEnd - change);
+  // The notes of the clef's own staff (a part of two staves numbers its clefs and notes).
+  std::string ofStaff = "<note";
+  if (staves > 1) ofStaff = "<staff>" + xml.substr(xml.find('"', change) + 1, 1) + "</staff>";
+  EXPECT_TRUE(Occurrences(before, ofStaff) == 0 || Occurrences(after, ofStaff) == 0)
+      << "a clef inside a bar:\n"
+      << before << after;
+}
+
+// Notes of the key carry no accidental: a melody in G major and a bass line under it, and the
+// key signature of one sharp on both.
+TEST_F(CreateScoreTest, NotesOfTheKeyCarryNoAccidental) {
+  const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
+  std::vector<SongNote> notes;
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
+  AddTranscribedTrack(u"Flute", notes);
+  notes.clear();
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i] - 24.0f});
+  AddTranscribedTrack(u"Cello", notes);
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  const std::string xml = ExportedMusicXml();
+  EXPECT_EQ(Occurrences(xml, "<fifths>1</fifths>"), 2u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<accidental>"), 0u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<alter>1</alter>"), 6u) << xml;  // the F sharps, written without a sign
+}
+
+// Create Score straight after a rip: the ripped track still shows its notes as a captured
+// sequence, and the command transcribes it first, as the road from analysed audio does, instead
+// of refusing; the score carries the key the song's notes give, as that road's does.
+TEST_F(CreateScoreTest, CreateScoreAfterARipTranscribesTheRippedTrack) {
+  const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
+  std::vector<SongNote> notes;
+  for (size_t i = 0; i < melody.size(); ++i)
+    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
+  const uint32_t t = AddTranscribedTrack(u"Flute", notes);
+  TLNoteList& list = g_TLTracks[t].lists[0];
+  for (uint32_t i = 0; i < list.count; ++i) list.notes[i].level = 0;  // shown by the level filter of a rip
+  g_TLTracks[t].flags |= kTLTrackFlagSequence;
+  const CreateScoreResult result = Shell_CreateScore(false);
+  ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+  for (const std::string& problem : CheckCreatedScore()) ADD_FAILURE() << problem;
+  EXPECT_EQ(g_TLTracks[t].flags & kTLTrackFlagSequence, 0);
+  EXPECT_TRUE(AlertMessages().empty());
+  EXPECT_EQ(WalkedNotes(), 16);
+  const std::string xml = ExportedMusicXml();
+  EXPECT_EQ(Occurrences(xml, "<fifths>1</fifths>"), 1u) << xml;
+  EXPECT_EQ(Occurrences(xml, "<accidental>"), 0u) << xml;
 }
 
 // A recording opened with no instrument chosen carries the default instrument ("Piano"): it is
 // written for the instrument that fingerprinting recognised in most of its notes, a flute on one
-// staff named after it; a piano recognised stays on its grand staff; an instrument the user gave
-// the track stands.
+// staff named after it; a piano recognised and playing one line that one clef holds is on one
+// staff too; an instrument the user gave the track stands.
 TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
   struct Case {
     const char16_t* trackInstrument;
@@ -357,7 +468,7 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
     int staves;
     const char16_t* staffName;
   };
-  for (const Case& c : {Case{u"Piano", u"Flute", 1, u"Flute"}, Case{u"Piano", u"Piano", 2, u"Piano"},
+  for (const Case& c : {Case{u"Piano", u"Flute", 1, u"Flute"}, Case{u"Piano", u"Piano", 1, u"Piano"},
                         Case{u"Violin", u"Flute", 1, u"Violin"}}) {
     SCOPED_TRACE(std::string(c.recognised, c.recognised + std::char_traits<char16_t>::length(c.recognised)));
     ResetScoreDocumentForTests();
@@ -392,10 +503,18 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
 }
 
 TEST_F(CreateScoreTest, Refusals) {
-  const uint32_t t = AddTranscribedTrack(u"Flute", Quarters(8, 72));
-  g_TLTracks[t].flags |= kTLTrackFlagSequence;
+  // A song of captured sequences without a note: nothing to transcribe, and the user reads why.
+  const uint32_t empty = TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1);
+  g_TLTracks[empty].flags |= kTLTrackFlagSequence;
   EXPECT_EQ(Create().outcome, CreateScoreOutcome::kNoNotation);
-  g_TLTracks[t].flags &= static_cast<uint8_t>(~kTLTrackFlagSequence);
+  const auto alerts = AlertMessages();
+  ASSERT_FALSE(alerts.empty());
+  TCHAR text[512] = {};
+  ASSERT_TRUE(Msg_LookupKey("MGS_TLnonotationfound", text, 512));
+  EXPECT_EQ(alerts.back(), std::u16string(text));
+  EXPECT_EQ(alerts.back().find(u"MGS_"), std::u16string::npos);
+  TLResetSongForTests();
+  AddTranscribedTrack(u"Flute", Quarters(8, 72));
   g_TLRecording = 1;
   EXPECT_EQ(Create().outcome, CreateScoreOutcome::kCapturing);
   g_TLRecording = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "score/score_pages.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/placed_symbols.h"
+#include "song/key_accidentals.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -288,3 +290,47 @@ TEST_F(SystemColumnsTest, OutlineDistanceOfTwoStaves) {
 }
 
 }  // namespace
+
+// The accidental memory is kept per head position, which depends on the clef: when a staff changes
+// clef inside a bar, the key signature's alterations land on the new clef's positions and the
+// accidentals written so far follow their notes. Before, the memory stayed as the old clef laid it
+// out, so that in G major a D after a change from treble to bass clef met the sharp of an F and
+// was written with a natural, and an F sharp lost its place in the key and was written with a sharp.
+TEST(AccidentalMemoryTest, FollowsAClefChangeInsideABar) {
+  const ClefPair treble{kClefTreble, 0};
+  const ClefPair bass{kClefBass, 0};
+  struct Case {
+    const char* what;
+    int32_t key;
+    ClefPair from;
+    ClefPair to;
+    int32_t writtenPitch;  // a note written with an accidental before the change, -1 for none
+    int32_t writtenAlteration;
+  };
+  for (const Case& c : {Case{"G major, treble to bass", 1, treble, bass, -1, 0},
+                        Case{"G major, bass to treble", 1, bass, treble, -1, 0},
+                        Case{"E flat major, treble to bass", -3, treble, bass, -1, 0},
+                        Case{"G major, a C sharp written before the change", 1, treble, bass, 61, 1},
+                        Case{"G major, an F natural written before the change", 1, bass, treble, 65, 0}}) {
+    SCOPED_TRACE(c.what);
+    AccidentalMemory memory = {};
+    BuildKeyAccidentalTable(memory, c.key > 0, std::abs(c.key), c.from.type - 1);
+    if (c.writtenPitch >= 0)
+      memory[PitchToHeadPosition(c.writtenPitch, c.key, c.from.type, c.from.shift)] =
+          static_cast<int16_t>(c.writtenAlteration);
+    MoveAccidentalMemory(memory, c.key, c.from, c.to);
+    // Every note of the middle octaves under the new clef: its letter's alteration in the key, or
+    // the accidental written before the change at its own letter and octave.
+    for (int32_t pitch = 48; pitch <= 72; ++pitch) {
+      const int32_t alteration = AccidentalForPitchInKey(pitch, c.key);
+      if (!IsKeyScaleNote(pitch, alteration, c.key)) continue;  // not a note of the key's scale
+      const int32_t position = PitchToHeadPosition(pitch, c.key, c.to.type, c.to.shift);
+      const int32_t letter = LetterForPitchInKey(pitch, c.key);
+      int32_t expected = AccidentalForPitchInKey(pitch, c.key);
+      if (c.writtenPitch >= 0 && letter == LetterForPitchInKey(c.writtenPitch, c.key) &&
+          position == PitchToHeadPosition(c.writtenPitch, c.key, c.to.type, c.to.shift))
+        expected = c.writtenAlteration;
+      EXPECT_EQ(memory[position], expected) << "pitch " << pitch;
+    }
+  }
+}
