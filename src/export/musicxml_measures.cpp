@@ -104,7 +104,7 @@ void PartWriter::PadMeasures(int bars) {
   while (measures_ < bars) {
     OpenMeasure();
     FlushAttributes();
-    WriteRestNote(Beat().timeSig, 7, 0, 0);
+    WriteRestNote(Beat().timeSig, 7, 0, -1);  // a bar the staff has no voice in
     CloseMeasure(0);
   }
   written_ = CBeatCounter();

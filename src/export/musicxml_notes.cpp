@@ -75,7 +75,10 @@ void PartWriter::OnRest(const RestRecord& rest) {
   BeforeEvent(start, rest.padding ? nullptr : item);  // a padding rest has no item of its own
   int code = -1;
   int dots = 0;
-  if (!rest.padding && !rest.multiBar && rest.durationCode <= 8) {
+  if (rest.wholeBar || rest.multiBar) {
+    // A bar of rest is a whole rest lasting the bar, in 3/4 or 5/8 as in 4/4.
+    code = 7;
+  } else if (!rest.padding && rest.durationCode <= 8) {
     code = rest.durationCode;
     dots = rest.dots;
     if (DecodeDuration(code, dots) != rest.duration) code = 7, dots = 0;  // a whole-bar rest
@@ -96,7 +99,8 @@ void PartWriter::OnRest(const RestRecord& rest) {
     WriteStaffNumber();
     xml_.EndElement("forward");
   } else {
-    WriteRestNote(length, code, dots, rest.voice, rest.duration, rest.padding ? nullptr : item);
+    WriteRestNote(length, code, dots, rest.voiceless ? -1 : rest.voice, rest.duration,
+                  rest.padding ? nullptr : item);
   }
   written_ = start + length;
 }

@@ -119,7 +119,9 @@ struct RestRecord {
   int durationCode = 0;
   int dots = 0;
   bool simultaneous = false;
-  bool padding = false;  // made up by the bar padder, not an item of the stream
+  bool padding = false;    // made up by the bar padder, not an item of the stream
+  bool wholeBar = false;   // padding of a bar no voice wrote in: a whole rest whatever the bar's length
+  bool voiceless = false;  // padding made where no voice had written yet (`voice` then holds 0)
   CBeatCounter duration;
 };
 // `bar` is the bar's time signature: a multi-bar rest, and a whole rest in 3/4, last the bar.

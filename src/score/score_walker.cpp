@@ -459,10 +459,12 @@ CBeatCounter CGPReader::TupletFactor(int voice) const {
 
 namespace {
 
-// A rest of `length` that the padder made up, in `voice` (the first voice when none).
+// A rest of `length` that the padder made up, in `voice` (the first voice when none, marked
+// voiceless so that a writer names no voice for it).
 RestRecord PaddingRest(const CBeatCounter& length, int voice, int restClass) {
   RestRecord rest;
   rest.padding = true;
+  rest.voiceless = voice < 0;
   rest.voice = voice < 0 ? 0 : voice;
   rest.duration = length;
   rest.restClass = restClass;
@@ -483,5 +485,7 @@ void CBarPadderNiff::PadPiece(const BeatClock& clock, const CBeatCounter& length
 }
 
 void CBarPadderNiff::PadWholeBar(const BeatClock& clock, const CBeatCounter& length, int voice, int aux) {
-  walker_.OnRest(PaddingRest(length, voice, 2));
+  RestRecord rest = PaddingRest(length, voice, 2);
+  rest.wholeBar = true;
+  walker_.OnRest(rest);
 }

@@ -644,6 +644,56 @@ TEST_F(MusicXmlExportTest, PartsKeepInStepSystemBySystem) {
   EXPECT_EQ(Count(xml, "<time symbol=\"common\">"), 2);
 }
 
+// A bar of rest, whatever its length, is one whole rest lasting the bar: an empty bar of a staff,
+// the bar a shorter staff lacks in its system, and a bar rest of the score. The bar a staff lacks
+// names no voice.
+TEST_F(MusicXmlExportTest, ABarOfRestIsAWholeRestLastingTheBar) {
+  struct Case {
+    const char* name;
+    score_test::ScoreFixture fixture;
+    const char* part;  // the part whose second measure is the bar of rest
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"empty_bar_in_three_four",
+       score_test::ScoreFixture().Staff(u"Flute",
+                                        "clef:treble time:3/4 q:16 q:17 q:18 | | q:16 q:17 q:18 |] / //"),
+       "<part id=\"P1\">",
+       {"<rest/>\r\n    <duration>3</duration>\r\n", "<type>whole</type>"}},
+      {"empty_bar_in_five_eight",
+       score_test::ScoreFixture().Staff(
+           u"Flute", "clef:treble time:5/8 e:16 e:17 e:18 e:19 e:20 | | e:16 e:17 e:18 e:19 e:20 |] / //"),
+       "<part id=\"P1\">",
+       {"<rest/>\r\n    <duration>5</duration>\r\n", "<type>whole</type>"}},
+      {"bar_a_staff_lacks_in_three_four",
+       score_test::ScoreFixture()
+           .Staff(u"Flute", "clef:treble time:3/4 q:16 q:17 q:18 | q:16 q:17 q:18 | / //")
+           .Staff(u"Cello", "clef:bass time:3/4 h:.10 | / //"),
+       "<part id=\"P2\">",
+       {"<rest/>\r\n    <duration>3</duration>\r\n    <type>whole</type>\r\n   </note>"}},
+      {"bar_rest_in_three_four",
+       score_test::ScoreFixture().Staff(u"Flute",
+                                        "clef:treble time:3/4 q:16 q:17 q:18 | R:1 | q:16 q:17 q:18 |] / //"),
+       "<part id=\"P1\">",
+       {"<rest/>\r\n    <duration>3</duration>\r\n    <voice>1</voice>\r\n    <type>whole</type>\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".xml";
+    const std::string xml = Export(c.fixture, name);
+    ExpectValid(name);
+    const size_t part = xml.find(c.part);
+    ASSERT_NE(part, std::string::npos) << xml;
+    const size_t second = xml.find("<measure number=\"2\">", part);
+    ASSERT_NE(second, std::string::npos) << xml;
+    const std::string bar = xml.substr(second, xml.find("</measure>", second) - second);
+    EXPECT_EQ(Count(bar, "<rest/>"), 1) << bar;
+    for (const std::string& text : c.written)
+      EXPECT_NE(bar.find(text), std::string::npos) << text << "\n" << bar;
+    EXPECT_EQ(bar.find("<dot/>"), std::string::npos) << bar;
+  }
+}
+
 TEST_F(MusicXmlExportTest, TabStaffSoundsItsStringsAndFrets) {
   const std::string xml =
       Export(score_test::ScoreFixture().TabStaff(u"Guitar", "clef:tab6 time:4/4 h:3 q:35,66 q:160 | / //"));
