@@ -105,8 +105,8 @@ bool CWavePlayback::Open(void* /*window*/, const TLWaveFormat* format, NoteSelec
   const std::u16string uid = Reg_GetString(1, kDeviceSetting, u"", 1);
   const out::OutputDeviceResult device = out::Output_SetDevice(queue_, Str_Utf16ToUtf8(uid));
   if (device != out::OutputDeviceResult::kOk) {
-    // No device at all: reported once for this play, which goes on silently at real time.
-    ReportError(0, kDeviceError, 0);
+    // No device at all: said once a run; the play goes on silently at real time.
+    if (TLFirstMissingDeviceNotice()) ReportError(0, kDeviceError, 0);
     if (device == out::OutputDeviceResult::kFailed) {
       out::Output_Dispose(queue_);
       queue_ = nullptr;
@@ -256,7 +256,14 @@ void CWavePlayback::WavePlaybackRunningChanged(void* user, out::OutputQueue* /*q
   if (handler != nullptr) handler(static_cast<CWavePlayback*>(user));
 }
 
+namespace {
+std::atomic<bool> g_missingDeviceSaid{false};
+}  // namespace
+
+bool TLFirstMissingDeviceNotice() { return !g_missingDeviceSaid.exchange(true); }
+
 void TLResetWavePlaybackForTests() {
+  g_missingDeviceSaid = false;
   g_TLWavePlaybackStopped = nullptr;
   g_TLPlaybackBlockFrames = 512;
   TLResetSynthesisForTests();

@@ -228,6 +228,12 @@ case $case in
     [ "$err" = "Warning: The audio has changes that are not saved. Save them first?" ] ||
       fail "standard error is not only the quit's question"
     "$bin/png_check" "$home/shot.png" 800 478 5000 || fail "the screenshot is blank"
+    # A question that the script leaves without an answer line ends the run there with status 1,
+    # within seconds: no one is there to answer it.
+    printf 'open %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" >"$home/unanswered"
+    run 1 timeout 60 "$bin/melograver" --headless --script "$home/unanswered"
+    expect_err_has "unanswered:2: a message box had no answer line: Warning: The audio has changes that are not saved. Save them first?"
+    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
     printf 'scroll sideways\n' >"$home/bad-script"
     run 2 "$bin/melograver" --headless --script "$home/bad-script"
     expect_err_has "not an action: scroll sideways"
@@ -475,12 +481,14 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     printf 'open %s\ndump main\nmenu menuViewBadTiming:\nmenu copy:\nmenu menuNoSuchItem:\ndump main\n' \
       "$source/examples/little-tune.wav" >"$home/menu-script"
     run 1 "$bin/melograver" --headless --script "$home/menu-script"
-    [ "$(grep -c '^menu ' <<<"$out")" = 330 ] || fail "the two dumps do not list every menu item"
-    menus=$(grep '^menu ' <<<"$out" | head -165)
+    [ "$(grep -c '^menu ' <<<"$out")" = 316 ] || fail "the two dumps do not list every menu item"
+    menus=$(grep '^menu ' <<<"$out" | head -158)
     [ "$(head -1 <<<"$menus")" = "menu menuAppAbout: Melograver > About Melograver: enabled" ] ||
       fail "the menu does not start with the About item"
-    [ "$(tail -1 <<<"$menus")" = "menu menuHelpQuillmereWebsite: Help > Quillmere Website: enabled" ] ||
-      fail "the menu does not end with the web site item"
+    # Help holds the guide that ships with the program alone; the scanned page has no window here.
+    [ "$(tail -1 <<<"$menus")" = "menu menuHelpGlyphanoteHelp: Help > Melograver Help: enabled" ] ||
+      fail "the menu does not end with the help item"
+    expect_out_has "menu menuWindowScannedPage: Window > Scanned Page: disabled"
     # The tune shows in the waveform window: nothing selected to copy, one track to keep.
     expect_out_has "menu copy: Edit > Copy: disabled"
     expect_out_has "menu selectAll: Edit > Select All: enabled"
@@ -523,15 +531,15 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     ;;
   play)
     # The Play menu, headless (the null sound output: no device): play, pause, resume and stop a
-    # track, play the score preview, then the score made from it. Each command that starts a play reports the missing device once (play, resume,
-    # preview, score: four), the play runs on without sound, and nothing waits for a device.
+    # track, play the score preview, then the score made from it. The first play says once that
+    # there is no device; every play runs on without sound and nothing waits for a device.
     two_notes_midi "$home/two notes.mid"
     printf 'menu %s\n' menuPlayPlayTrack: menuPlayPlayTrack: menuPlayPlayTrack: menuPlayStop: \
       menuPlayPlayPause: menuPlayStop: menuFileCreateScore: menuPlayPlayPause: menuPlayStop: >"$home/play-script"
     run 0 timeout 60 "$bin/melograver" --headless --script "$home/play-script" "$home/two notes.mid"
     expect_out_has "$home/two notes.mid: 1 track, 67072 frames (1.40 s at 48000 Hz), 2 notes: C4 E4"
-    [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 4 ] ||
-      fail "the missing device was not reported once for each of the four plays"
+    [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 1 ] ||
+      fail "the missing device was not said once for the run"
     # The temporary MIDI file of playback is gone after the stops.
     [ -z "$(find "$home" -name 'Temp0001*')" ] || fail "Temp0001 is left behind"
     ;;
@@ -586,6 +594,42 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
     [ -e "$shared/BackupScore.qtl" ] && fail "a project backup remains"
     [ -e "$shared/_BackupFile_" ] && fail "a score backup remains"
+    ;;
+  terminate)
+    # The desktop ends the program with SIGTERM (log-out): with nothing unsaved it ends at once as
+    # Quit ends it, status 0 and no backup left, so the next start asks nothing; a run that holds
+    # unsaved work (a MIDI import) ends as it always did, its backup kept for the next start.
+    shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    two_notes_midi "$home/two notes.mid"
+    # terminate <action>: a scripted run that opens a file and waits, sent SIGTERM once the file is
+    # open; its exit status in $status.
+    terminate() {
+      printf '%s\n' "$1" 'dump main' 'wait 30000' >"$home/term-script"
+      local started=$SECONDS tries=0
+      "$bin/melograver" --headless --script "$home/term-script" >"$home/term-out" 2>"$home/term-err" &
+      local pid=$!
+      until grep -q '^song:' "$home/term-out" || [ $tries -ge 300 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      kill -TERM $pid
+      wait $pid
+      status=$?
+      [ $((SECONDS - started)) -lt 25 ] || fail "the run did not end at SIGTERM"
+    }
+    terminate "open $source/examples/little-score.opt"
+    [ "$status" = 0 ] || fail "SIGTERM with a saved score: status $status, expected 0"
+    [ -e "$shared/_BackupFile_" ] && fail "the score backup remains"
+    [ -e "$shared/BackupScore.qtl" ] && fail "the project backup remains"
+    printf 'dump main\n' >"$home/next-script"
+    run 0 "$bin/melograver" --headless --script "$home/next-script"
+    expect_err_empty
+    terminate "open $home/two notes.mid"
+    [ "$status" = 143 ] || fail "SIGTERM with unsaved tracks: status $status, expected 143"
+    [ -e "$shared/BackupScore.qtl" ] || fail "the unsaved tracks' backup was not kept"
+    printf 'answer No\ndump main\n' >"$home/next-script"
+    run 0 "$bin/melograver" --headless --script "$home/next-script"
+    expect_err_has "The program did not stop normally last time."
     ;;
   musicxml)
     # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.
