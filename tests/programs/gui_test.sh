@@ -53,6 +53,8 @@
 #     performance mode entered, paged and left by a click, entered again and left by Escape; `dump score` after each step, and the
 #     exported MusicXML holds E4 E4 G4 C5 and the longer crescendo; screenshots of the edited
 #     score and of performance mode (OUT_DIR keeps them).
+#   unanswered: a scripted run with windows whose quit question has no answer line ends at once
+#     with status 1 instead of waiting on a modal box.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -753,6 +755,19 @@ SCRIPT
     cmp -s "$home/keypad_wide.png" "$home/keypad_numeric.png" && fail "the two layouts look the same"
     cmp -s "$home/keypad_wide.png" "$home/keypad_crotchet.png" && fail "the quaver clicked is not shown"
     [ -z "${4:-}" ] || cp "$home"/keypad_*.png "$4/"
+    ;;
+  unanswered)
+    # A question in a scripted run with windows that no answer line meets: no modal box waits for
+    # a person; the run ends at once with status 1 and the question on standard error.
+    printf 'open %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" >"$home/script"
+    started=$SECONDS
+    timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
+    status=$?
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 1 ] || fail "status $status, expected 1"
+    [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered question"
+    grep -qF "script:2: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
+    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
     ;;
   *)
     fail "unknown case $case"

@@ -216,6 +216,23 @@ case $case in
     [ -s "$home/tune.mid" ] || fail "no MIDI file"
     run 1 "$bin/audio_to_score" nothere.wav
     expect_err_has "audio_to_score: nothere.wav: "
+    # The tools that open audio say why a file did not open in melograver's words: a missing
+    # file, a folder, a text file named .wav and an empty file.
+    : >"$home/empty.wav"
+    for file in nothere.wav "$home/a folder.wav" "$home/notes.wav" "$home/empty.wav"; do
+      run 1 "$bin/melograver" --headless "$file"
+      reason=$(grep -v '^melograver: ' <<<"$err")
+      [ -n "$reason" ] || fail "melograver gives no reason for $file"
+      for tool in audio_to_score transcribe; do
+        run 1 "$bin/$tool" "$file"
+        while IFS= read -r line; do
+          expect_err_has "$line"
+        done <<<"$reason"
+        expect_err_has "$tool: $file: not opened"
+      done
+    done
+    run 0 "$bin/audio_to_score" --help
+    expect_out_has "write the score's staves as the tracks of a Standard MIDI File"
     ;;
   script)
     # The scripted user, headless: a file opened in the main window, a scroll, a screenshot and
