@@ -104,15 +104,15 @@ bool CWavePlayback::Open(void* /*window*/, const TLWaveFormat* format, NoteSelec
   if (queue_ == nullptr) return false;
   const std::u16string uid = Reg_GetString(1, kDeviceSetting, u"", 1);
   const out::OutputDeviceResult device = out::Output_SetDevice(queue_, Str_Utf16ToUtf8(uid));
-  if (device != out::OutputDeviceResult::kOk) {
-    // No device at all: said once a run; the play goes on silently at real time.
-    if (TLFirstMissingDeviceNotice()) ReportError(0, kDeviceError, 0);
-    if (device == out::OutputDeviceResult::kFailed) {
-      out::Output_Dispose(queue_);
-      queue_ = nullptr;
-      return false;
-    }
+  if (device == out::OutputDeviceResult::kFailed) {
+    // The chosen device could not be opened: nothing plays, and each play says so.
+    ReportError(0, kDeviceError, 0);
+    out::Output_Dispose(queue_);
+    queue_ = nullptr;
+    return false;
   }
+  // No device at all: said once a run; the play goes on silently at real time.
+  if (device != out::OutputDeviceResult::kOk && TLFirstMissingDeviceNotice()) ReportError(0, kDeviceError, 0);
   framesDelivered_ = 0;
   return true;
 }
