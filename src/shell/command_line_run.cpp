@@ -86,7 +86,9 @@ void EndOnTerminateSignal() {
 int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::FILE* out, std::FILE* err) {
   const std::string script = parsed.Value("--script");
   NullEvents_StartTimer();
-  host::MainLoop_OnTerminateSignal(EndOnTerminateSignal);
+  // The desktop's session (a windowed run without a script) ends at its SIGTERM as Quit ends it;
+  // headless and scripted runs keep the signal's plain end, so that nothing waits on them.
+  if (windows && script.empty()) host::MainLoop_OnTerminateSignal(EndOnTerminateSignal);
   if (windows || !script.empty()) {
     Shell_InstallMainMenu();
     Shell_OpenMainWindow();

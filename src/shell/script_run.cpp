@@ -128,8 +128,7 @@ ScriptLine SplitLine(std::string line) {
 // Lets the main loop run: posted work, redraws and the desktop's events.
 void Settle(int ms) {
   host::MainLoop_PumpPending();
-  // A quit (the desktop's end of the program) ends the wait: the run stops after this action.
-  host::MainLoop_PumpUntil(host::MainLoop_QuitRequested, ms);
+  host::MainLoop_PumpUntil([] { return false; }, ms);
 }
 
 // A click of the select button at (x, y) (view coordinates, y downwards) of the main window

@@ -612,42 +612,6 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     [ -e "$shared/BackupScore.qtl" ] && fail "a project backup remains"
     [ -e "$shared/_BackupFile_" ] && fail "a score backup remains"
     ;;
-  terminate)
-    # The desktop ends the program with SIGTERM (log-out): with nothing unsaved it ends at once as
-    # Quit ends it, status 0 and no backup left, so the next start asks nothing; a run that holds
-    # unsaved work (a MIDI import) ends as it always did, its backup kept for the next start.
-    shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
-    two_notes_midi "$home/two notes.mid"
-    # terminate <action>: a scripted run that opens a file and waits, sent SIGTERM once the file is
-    # open; its exit status in $status.
-    terminate() {
-      printf '%s\n' "$1" 'dump main' 'wait 30000' >"$home/term-script"
-      local started=$SECONDS tries=0
-      "$bin/melograver" --headless --script "$home/term-script" >"$home/term-out" 2>"$home/term-err" &
-      local pid=$!
-      until grep -q '^song:' "$home/term-out" || [ $tries -ge 300 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-      done
-      kill -TERM $pid
-      wait $pid
-      status=$?
-      [ $((SECONDS - started)) -lt 25 ] || fail "the run did not end at SIGTERM"
-    }
-    terminate "open $source/examples/little-score.opt"
-    [ "$status" = 0 ] || fail "SIGTERM with a saved score: status $status, expected 0"
-    [ -e "$shared/_BackupFile_" ] && fail "the score backup remains"
-    [ -e "$shared/BackupScore.qtl" ] && fail "the project backup remains"
-    printf 'dump main\n' >"$home/next-script"
-    run 0 "$bin/melograver" --headless --script "$home/next-script"
-    expect_err_empty
-    terminate "open $home/two notes.mid"
-    [ "$status" = 143 ] || fail "SIGTERM with unsaved tracks: status $status, expected 143"
-    [ -e "$shared/BackupScore.qtl" ] || fail "the unsaved tracks' backup was not kept"
-    printf 'answer No\ndump main\n' >"$home/next-script"
-    run 0 "$bin/melograver" --headless --script "$home/next-script"
-    expect_err_has "The program did not stop normally last time."
-    ;;
   musicxml)
     # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.
     run 0 "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"
