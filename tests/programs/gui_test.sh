@@ -761,14 +761,16 @@ SCRIPT
   unanswered)
     # A question in a scripted run with windows that no answer line meets: no modal box waits for
     # a person; the run ends at once with status 1 and the question on standard error.
-    printf 'open %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" >"$home/script"
+    # (The rip options dialog that opening audio shows is answered first.)
+    printf 'dialog ok\nopen %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" \
+      >"$home/script"
     started=$SECONDS
     timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
     status=$?
     sed 's/^/stderr: /' "$home/stderr"
     [ "$status" = 1 ] || fail "status $status, expected 1"
     [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered question"
-    grep -qF "script:2: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
+    grep -qF "script:3: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
     [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
     ;;
   terminate)
