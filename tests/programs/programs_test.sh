@@ -369,6 +369,7 @@ menu menuNotesToggleInvisibility:
 menu menuNotesToggleInvisibility:
 panel $o/shown.xml
 menu menuFileSaveAsXML:
+answer No
 quit
 SCRIPT
     run 0 "$bin/melograver" --headless --script "$home/script"
