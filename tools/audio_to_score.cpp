@@ -19,6 +19,7 @@
 #include "host/command_line.h"
 #include "host/font_leaks.h"
 #include "host/ui.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
@@ -43,7 +44,8 @@ const host::CommandLineSpec kCommandLine{
     "Opens an audio or MIDI file as the program does, makes its score, checks it and writes it out.",
     {{"--musicxml", "write the score as MusicXML", "OUT.xml"},
      {"--opt", "write the score file", "OUT.opt"},
-     {"--midi", "write the score as a Standard MIDI File", "OUT.mid"},
+     {"--midi", "write the score's staves as the tracks of a Standard MIDI File (not its performance)",
+      "OUT.mid"},
      {"--pdf", "draw the score's pages into a PDF file", "OUT.pdf"}},
     "Exit status: 0 when the score was made and written, 1 when it was not, 2 for a refused\n"
     "command line.\n"};
@@ -51,6 +53,7 @@ const host::CommandLineSpec kCommandLine{
 }  // namespace
 
 int main(int argc, char** argv) {
+  Task_RecordMainTask();  // message boxes (why a file did not open) show on the main task only
   host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
   RequireToolOperands(&parsed, 1, "one IN");
   if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
   const HeadlessOpenResult opened = Shell_OpenFileHeadless(in);
   if (!opened.opened || opened.score) {
     std::fprintf(stderr, "audio_to_score: %s: %s\n", in,
-                 opened.failure.empty() ? "not opened as audio" : opened.failure.c_str());
+                 opened.failure.empty() ? "not opened" : opened.failure.c_str());
     return 1;
   }
   // The open made the score from the notes it found (its last line says so). A MIDI file opens

@@ -17,6 +17,7 @@
 #include "audio/open_wave_file.h"
 #include "host/command_line.h"
 #include "host/ui.h"
+#include "platform/tasks.h"
 #include "scratch_folders.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"
@@ -52,6 +53,7 @@ bool ParseCount(const char* text, int low, int high, int* out) {
 int main(int argc, char** argv) {
   int sections = 0;
   int maxNotes = 12;
+  Task_RecordMainTask();  // message boxes (why a file did not open) show on the main task only
   host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
   TakeToolOptions(&parsed, [&](const std::string& option, const char* value) {
     return option == "--sections" ? ParseCount(value, 1, 128, &sections)

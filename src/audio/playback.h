@@ -127,8 +127,8 @@ bool TLFollowPlayback(struct NullEventBlock* event, int64_t sequence);
 // ---- The one MIDI player (midi_player_slot.cpp)
 //
 // `MidiPlayerSlot` holds the platform's MIDI file player (platform/midi_player.h). Without a
-// sound device a play reports "ER_TLnosounddevice" once and goes on silently, its position
-// running on the clock.
+// sound device the first play of the run reports "ER_TLnosounddevice" (`TLFirstMissingDeviceNotice`)
+// and every play goes on silently, its position running on the clock.
 struct MidiPlayerSlot {
   bool loaded = false;
 };

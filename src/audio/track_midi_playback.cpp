@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/playback.h"
+#include "audio/wave_playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -174,7 +175,7 @@ int32_t MidiPlayerPlay(MidiPlayerSlot* slot) {
       return 0;
     case MidiPlayResult::kNoDevice:
       // Nothing sounds, but the play goes on by the clock so that the display still follows.
-      Msg_Report(0, "ER_TLnosounddevice");
+      if (TLFirstMissingDeviceNotice()) Msg_Report(0, "ER_TLnosounddevice");
       return 0;
     case MidiPlayResult::kFailed:
       break;

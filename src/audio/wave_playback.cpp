@@ -104,15 +104,15 @@ bool CWavePlayback::Open(void* /*window*/, const TLWaveFormat* format, NoteSelec
   if (queue_ == nullptr) return false;
   const std::u16string uid = Reg_GetString(1, kDeviceSetting, u"", 1);
   const out::OutputDeviceResult device = out::Output_SetDevice(queue_, Str_Utf16ToUtf8(uid));
-  if (device != out::OutputDeviceResult::kOk) {
-    // No device at all: reported once for this play, which goes on silently at real time.
+  if (device == out::OutputDeviceResult::kFailed) {
+    // The chosen device could not be opened: nothing plays, and each play says so.
     ReportError(0, kDeviceError, 0);
-    if (device == out::OutputDeviceResult::kFailed) {
-      out::Output_Dispose(queue_);
-      queue_ = nullptr;
-      return false;
-    }
+    out::Output_Dispose(queue_);
+    queue_ = nullptr;
+    return false;
   }
+  // No device at all: said once a run; the play goes on silently at real time.
+  if (device != out::OutputDeviceResult::kOk && TLFirstMissingDeviceNotice()) ReportError(0, kDeviceError, 0);
   framesDelivered_ = 0;
   return true;
 }
@@ -256,7 +256,14 @@ void CWavePlayback::WavePlaybackRunningChanged(void* user, out::OutputQueue* /*q
   if (handler != nullptr) handler(static_cast<CWavePlayback*>(user));
 }
 
+namespace {
+std::atomic<bool> g_missingDeviceSaid{false};
+}  // namespace
+
+bool TLFirstMissingDeviceNotice() { return !g_missingDeviceSaid.exchange(true); }
+
 void TLResetWavePlaybackForTests() {
+  g_missingDeviceSaid = false;
   g_TLWavePlaybackStopped = nullptr;
   g_TLPlaybackBlockFrames = 512;
   TLResetSynthesisForTests();

@@ -116,4 +116,10 @@ extern std::atomic<TLWavePlaybackStoppedHandler> g_TLWavePlaybackStopped;
 uint32_t TLConvertChunkToBuffer(const float* chunk, int32_t chunkFrames, int32_t offset, int32_t frames,
                                 int32_t channels, int16_t* buffer);
 
+// Whether a play that found no sound output device is the first of this run to say so. The
+// missing device is told once a run (the wave player's and the MIDI player's plays alike): every
+// later play goes on silently at real time without a word, so that no drag or click that plays
+// raises the same box again. `TLResetWavePlaybackForTests` forgets that it was said.
+bool TLFirstMissingDeviceNotice();
+
 void TLResetWavePlaybackForTests();

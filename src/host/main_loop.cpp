@@ -2,7 +2,9 @@
 // and pumping pending work in tests.
 #include "host/main_loop.h"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -189,5 +191,26 @@ void MainLoop_RemoveTimer(LoopTimer* timer) {
 }
 
 std::int64_t MainLoop_TimerDueMicros(const LoopTimer* timer) { return timer->dueMicros; }
+
+namespace {
+std::function<void()> g_terminateHandler;
+guint g_terminateSource = 0;
+
+gboolean RunTerminateHandler(gpointer) {
+  if (g_terminateHandler) g_terminateHandler();
+  return G_SOURCE_CONTINUE;
+}
+}  // namespace
+
+void MainLoop_OnTerminateSignal(std::function<void()> handler) {
+  g_terminateHandler = std::move(handler);
+  if (g_terminateHandler && g_terminateSource == 0) {
+    g_terminateSource = g_unix_signal_add(SIGTERM, RunTerminateHandler, nullptr);
+  } else if (!g_terminateHandler && g_terminateSource != 0) {
+    g_source_remove(g_terminateSource);
+    g_terminateSource = 0;
+    signal(SIGTERM, SIG_DFL);
+  }
+}
 
 }  // namespace host

@@ -31,6 +31,12 @@ bool MainLoop_QuitRequested();
 // Forgets a quit request. For tests.
 void MainLoop_ResetQuitRequest();
 
+// Runs `handler` on the main task, at the next iteration of the main context, each time the
+// process receives SIGTERM (the desktop ending the program at log-out or shut-down), instead of
+// the signal's default end. Main task only; a later call replaces the handler, null takes it away
+// (SIGTERM ends the process again).
+void MainLoop_OnTerminateSignal(std::function<void()> handler);
+
 // Makes `MainLoop_Run` return once nothing else is ready to run (timers that are not yet due do
 // not count).
 void MainLoop_QuitWhenIdle();

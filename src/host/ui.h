@@ -269,6 +269,15 @@ std::vector<AlertRecord> Headless_Alerts();
 void Headless_EchoAlerts(std::FILE* stream);
 // Writes one line (UTF-8, without its line end) to the echo stream, when one is set.
 void Headless_EchoLine(const std::string& line);
+// While a script plays the user (`on`), a question (an alert of two buttons or more) that no
+// queued answer meets is not shown, since no one is there to answer it: it is recorded and echoed
+// as the headless backend does, answered as its close box would, and counted; a notice of one
+// button is recorded, echoed and taken as read, on every backend. Off (the default) shows every
+// alert as the backend does.
+void Script_RequireAnswers(bool on);
+// The questions left without an answer since `Script_RequireAnswers(true)`; `lastLine`, when
+// not null, receives the echo line of the last one.
+std::size_t Script_UnansweredQuestions(std::string* lastLine);
 // The line `Headless_EchoAlerts` writes for an alert, without its line end.
 std::string Headless_AlertLine(const Alert& alert);
 

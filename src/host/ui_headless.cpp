@@ -36,6 +36,9 @@ struct HeadlessState {
   std::deque<InvalidationRecord> invalidations;
   int pointerShape = -1;
   std::vector<WindowCommandRecord> windowCommands;
+  bool answersRequired = false;
+  std::size_t unanswered = 0;
+  std::string lastUnanswered;
 };
 
 HeadlessState& Headless() {
@@ -58,19 +61,43 @@ int ResolveAnswer(const Answer& answer, const Alert& alert) {
   return 0;
 }
 
+// Records an alert with the answer it got and writes its line to the echo stream.
+void RecordAlert(const Alert& alert, int choice) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.alerts.push_back(AlertRecord{alert, choice});
+  if (state.echo != nullptr) {
+    const std::string line = Headless_AlertLine(alert) + "\n";
+    std::fputs(line.c_str(), state.echo);
+    std::fflush(state.echo);
+  }
+}
+
+// A scripted run's alert that its script does not answer: recorded instead of shown, and a
+// question counted as unanswered. False when the alert is for the backend to show.
+bool TakeUnscriptedAlert(const Alert& alert, int* choice) {
+  {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.answersRequired || !state.answers.empty()) return false;
+    if (alert.buttons.size() >= 2) {
+      ++state.unanswered;
+      state.lastUnanswered = Headless_AlertLine(alert);
+      *choice = alert.closeAnswer;
+    } else {
+      *choice = 0;
+    }
+  }
+  RecordAlert(alert, *choice);
+  return true;
+}
+
 class HeadlessBackend final : public Backend {
  public:
   int RunAlert(const Alert& alert) override {
     int choice = 0;
     Headless_TakeAnswer(alert, &choice);
-    HeadlessState& state = Headless();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.alerts.push_back(AlertRecord{alert, choice});
-    if (state.echo != nullptr) {
-      const std::string line = Headless_AlertLine(alert) + "\n";
-      std::fputs(line.c_str(), state.echo);
-      std::fflush(state.echo);
-    }
+    RecordAlert(alert, choice);
     return choice;
   }
 
@@ -177,7 +204,8 @@ int RunAlert(const Alert& alert) {
     std::lock_guard<std::mutex> guard(installed.lock);
     backend = installed.backend;
   }
-  const int choice = backend->RunAlert(alert);
+  int choice = 0;
+  if (!TakeUnscriptedAlert(alert, &choice)) choice = backend->RunAlert(alert);
   const int count = static_cast<int>(alert.buttons.size());
   return (choice >= 0 && choice < count) ? choice : 0;
 }
@@ -229,6 +257,21 @@ bool Headless_TakeAnswer(const Alert& alert, int* choice) {
   *choice = ResolveAnswer(state.answers.front(), alert);
   state.answers.pop_front();
   return true;
+}
+
+void Script_RequireAnswers(bool on) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.answersRequired = on;
+  state.unanswered = 0;
+  state.lastUnanswered.clear();
+}
+
+std::size_t Script_UnansweredQuestions(std::string* lastLine) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (lastLine != nullptr) *lastLine = state.lastUnanswered;
+  return state.unanswered;
 }
 
 std::size_t Headless_QueuedAnswers() {
@@ -306,6 +349,9 @@ void UI_ResetForTests() {
     state.invalidations.clear();
     state.pointerShape = -1;
     state.windowCommands.clear();
+    state.answersRequired = false;
+    state.unanswered = 0;
+    state.lastUnanswered.clear();
   }
   Headless_ResetPanels();
   print::Headless_ResetPrintForTests();

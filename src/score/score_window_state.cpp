@@ -32,17 +32,15 @@ std::u16string Text(const char* key) {
 
 std::u16string Decimal(long long n) { return Str_Utf8ToUtf16(std::to_string(n)); }
 
-// The name the title shows: the document's, else (a new score, whose name is still the default
-// marker) the first remembered save base name, else the song's.
-const TCHAR* DocumentName() {
+}  // namespace
+
+const TCHAR* ScoreDocumentShownName() {
   const std::u16string_view name = g_ScoreDocument.name;
   if (!name.empty() && name != u"!*Use*Default*!") return g_ScoreDocument.name;
   for (const auto& base : g_ScoreSaveBaseNames)
     if (base[0] != 0) return base;
   return g_TLProjectName;  // a score made from the song before it was saved: the song's name
 }
-
-}  // namespace
 
 std::u16string FormatScoreWindowTitle(const TCHAR* name, double zoomFraction, bool saved) {
   std::u16string title = Text("MGS_tboutput") + Text("MGS_spacedhyphen");
@@ -60,7 +58,7 @@ void SetScoreWindowTitle(const TCHAR* name) {
 
 double GetZoomFraction() { return GetViewScale() / 1.33; }
 
-void RetitleScoreWindow() { SetScoreWindowTitle(DocumentName()); }
+void RetitleScoreWindow() { SetScoreWindowTitle(ScoreDocumentShownName()); }
 
 // Declared with the document (score_document.h): the saved mark and the title that shows it.
 void SetScoreSavedState(int saved) {

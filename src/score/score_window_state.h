@@ -22,7 +22,11 @@ inline constexpr char16_t kNoPageImageName[] = u"waitimage!\u00A3";
 std::u16string FormatScoreWindowTitle(const TCHAR* name, double zoomFraction, bool saved);
 // Sets the score window's title from `name` at the present zoom and saved state.
 void SetScoreWindowTitle(const TCHAR* name);
-// Sets it from the document's name (else the first remembered save base name).
+// The score's name as the user knows it: the document's, else (a new score, whose name is still
+// the "!*Use*Default*!" marker) the first remembered save base name, else the song's (a score
+// made from the song); empty when none of them has one.
+const TCHAR* ScoreDocumentShownName();
+// Sets it from the name `ScoreDocumentShownName` gives.
 void RetitleScoreWindow();
 // The view scale divided by 1.33 (1.0 = 100 %).
 double GetZoomFraction();

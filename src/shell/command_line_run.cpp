@@ -1,6 +1,7 @@
 // The program's command line: answers, start-up, the main window, the files in turn, the end.
 #include "shell/command_line_run.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "host/midi_player.h"
 #include "host/ui.h"
 #include "platform/null_events.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "platform/window_table.h"
+#include "score/score_document.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
 #include "shell/main_menu.h"
@@ -21,6 +25,7 @@
 #include "shell/script_run.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
+#include "song/song_globals.h"
 
 const host::CommandLineSpec& Shell_CommandLineSpec() {
   static const host::CommandLineSpec spec{
@@ -56,11 +61,34 @@ const host::CommandLineSpec& Shell_CommandLineSpec() {
 
 namespace {
 
+// Whether ending now would lose work that no one has saved: an unsaved score or song in a shown
+// window, or a recording under way.
+bool WorkIsUnsaved() {
+  if (Window_IsReal(g_OutputWindow) && g_ScorePageCount > 0 && g_ScoreSaved == 0) return true;
+  if (Window_IsReal(g_WaveWindow) && g_TLProjectSaved == 0) return true;
+  return g_TLRecording != 0 || g_TLRecordingMidi != 0;
+}
+
+// The desktop ending the program (SIGTERM, at log-out): with nothing unsaved, the end of a Quit,
+// whose shutdown deletes the backups, so that the next start asks nothing. Unsaved work, which no
+// one is there to save now, ends the program as the signal always did, the backups kept for the
+// next start to offer.
+void EndOnTerminateSignal() {
+  if (WorkIsUnsaved()) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+  }
+  host::MainLoop_Quit();
+}
+
 // The started program: the main window, the files in turn, then the script, the main loop or
 // the end. The exit status.
 int RunStartedProgram(const host::ParsedCommandLine& parsed, bool windows, std::FILE* out, std::FILE* err) {
   const std::string script = parsed.Value("--script");
   NullEvents_StartTimer();
+  // The desktop's session (a windowed run without a script) ends at its SIGTERM as Quit ends it;
+  // headless and scripted runs keep the signal's plain end, so that nothing waits on them.
+  if (windows && script.empty()) host::MainLoop_OnTerminateSignal(EndOnTerminateSignal);
   if (windows || !script.empty()) {
     Shell_InstallMainMenu();
     Shell_OpenMainWindow();
@@ -108,9 +136,11 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
     // Sound through the machine's ALSA devices; headless runs keep the null output (no device).
     host::audio::Output_SelectBackend(host::audio::OutputBackend::kAlsa);
     host::MidiPlayer_SetOutput(host::MidiOutput::kAlsa);
-  } else {
-    host::ui::Headless_EchoAlerts(err);
   }
+  // Message boxes are lines on standard error where no window shows them, and in a scripted run,
+  // whose script must answer every question.
+  if (!windows || !script.empty()) host::ui::Headless_EchoAlerts(err);
+  host::ui::Script_RequireAnswers(!script.empty());
   Shell_SetOutput(out, err);
   // The answers at the top of the script are the user's answers to start-up's questions.
   if (!script.empty()) Shell_QueueStartUpAnswers(script);
@@ -118,10 +148,12 @@ int Shell_RunCommandLine(int argc, const char* const* argv, std::FILE* out, std:
   // A fatal start ends the program as soon as start-up is over: no window, no file, no script.
   const int status = FatalStartFlag ? host::kExitFailure : RunStartedProgram(parsed, windows, out, err);
 
+  host::MainLoop_OnTerminateSignal(nullptr);
   Shell_CloseMainWindow();
   host::MainLoop_PumpPending();
   Shell_Shutdown();  // once, as the main window has closed
   host::ui::Headless_EchoAlerts(nullptr);
+  host::ui::Script_RequireAnswers(false);
   host::ui::SetBackend(nullptr);
   Shell_SetOutput(stdout, stderr);  // the caller's streams may end with this call
   return status;

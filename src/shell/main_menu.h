@@ -83,5 +83,9 @@ bool Shell_InstallMainMenu();
 // Opens the file `name` of the resources folder: with the help viewer when `help`, else with its
 // default application. The Help menu's and the main toolbar's help items use it.
 void Shell_OpenResource(const char16_t* name, bool help);
+// The user guide that ships in the resources folder ("Melograver Help.html"), and its opening
+// with the help viewer: Help's item and the main toolbar's help button.
+inline constexpr char16_t kUserGuideName[] = u"Melograver Help.html";
+void Shell_OpenUserGuide();
 // Opens the maker's web page (message key "WWW_quillmere").
 void Shell_OpenMakerWebsite();

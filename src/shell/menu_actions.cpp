@@ -420,19 +420,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuPlayPlayTrack:"] = [](MenuTarget) {
       if (!TLIsInputBusy()) TLPlayTrackAudio(false, nullptr, true, false, -1, -1);
     };
-    for (const auto& [action, file, help] :
-         {std::tuple<std::string_view, const char16_t*, bool>{"menuHelpGlyphanoteHelp:", u"QTL Help.pdf",
-                                                              true},
-          {"menuHelpGlyphanoteHelpDeutsch:", u"QTL Help_D.pdf", true},
-          {"menuHelpGlyphanoteHelpFrancais:", u"QTL Help_F.pdf", true},
-          {"menuHelpScanningTips:", u"QTL QuickGuide.pdf", false},
-          {"menuHelpScanningTipsDeutsch:", u"QTL QuickGuide_D.pdf", false},
-          {"menuHelpScanningTipsFrancais:", u"QTL QuickGuide_F.pdf", false},
-          // The handwriting product's help: its own guide beside the others.
-          {"menuHelpInkmarksHelp:", u"Inkmarks Help.pdf", true}}) {
-      a[action] = [file = file, help = help](MenuTarget) { Shell_OpenResource(file, help); };
-    }
-    a["menuHelpQuillmereWebsite:"] = [](MenuTarget) { Shell_OpenMakerWebsite(); };
+    a["menuHelpGlyphanoteHelp:"] = [](MenuTarget) { Shell_OpenUserGuide(); };
     for (std::string_view action : {"menuWindowMiniaturize:", "menuWindowZoom:", "menuWindowOutput:",
                                     "menuWindowWaveView:", "menuWindowScannedPage:", "menuWindowInkmarks:"}) {
       a[action] = [action](MenuTarget) { Shell_PerformWindowMenuAction(std::string(action)); };
@@ -453,6 +441,8 @@ void Shell_OpenResource(const char16_t* name, bool help) {
     Shell_Open(path);
   }
 }
+
+void Shell_OpenUserGuide() { Shell_OpenResource(kUserGuideName, true); }
 
 void Shell_OpenMakerWebsite() {
   TCHAR address[512];

@@ -1,8 +1,11 @@
 // The desktop's requests to open documents, into the queue of documents to open.
 #include "shell/open_requests.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "platform/text.h"
 #include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "song/song_globals.h"
@@ -13,9 +16,20 @@ namespace {
 bool g_opening = false;
 std::vector<std::vector<std::u16string>> g_keptAside;
 
+// A path as the queue takes it: one that does not begin with '/' (a relative path typed on the
+// command line) is taken from the current folder, as the shell that started the program means it.
+std::u16string FromCurrentFolder(const std::u16string& path) {
+  if (path.empty() || path[0] == u'/') return path;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return path;
+  return Str_Utf8ToUtf16((folder / Str_Utf16ToUtf8(path)).lexically_normal().string());
+}
+
 // Queues the paths until the queue is full; true when the queue holds a file afterwards.
 bool QueuePaths(const std::vector<std::u16string>& paths) {
-  for (const std::u16string& path : paths) {
+  for (const std::u16string& given : paths) {
+    const std::u16string path = FromCurrentFolder(given);
     bool queued = false;
     bool full = false;
     QueueFileToOpen(path.c_str(), &queued, &full);

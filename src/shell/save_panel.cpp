@@ -58,11 +58,15 @@ std::u16string& FolderOf(int command) {
   return IsProjectCommand(command) ? g_ShellSettings.tlSaveDirectory : g_ShellSettings.saveDirectory;
 }
 
+// Whether the path's extension is `extension`; ".musicxml", the other usual extension of
+// MusicXML files, counts as "xml".
 bool SameExtension(const std::u16string& path, const char16_t* extension) {
   const std::size_t slash = path.find_last_of(u'/');
   const std::size_t dot = path.find_last_of(u'.');
   if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return false;
-  return Str_ICompare(path.c_str() + dot + 1, extension) == 0;
+  const TCHAR* given = path.c_str() + dot + 1;
+  if (Str_ICompare(given, extension) == 0) return true;
+  return Str_ICompare(extension, u"xml") == 0 && Str_ICompare(given, u"musicxml") == 0;
 }
 
 // The chosen path with the extension the panel allows: a name typed without it (or with another

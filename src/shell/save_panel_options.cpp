@@ -11,6 +11,7 @@
 #include "platform/wide_format.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_window_state.h"
 #include "shell/document_commands.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
@@ -89,18 +90,23 @@ void QMSavePanelWrapper::addFileFilter(const std::string& extension, const char*
 void QMSavePanelWrapper::setFileSaveName(int command) {
   std::string name;
   if (IsScoreCommand(command)) {
-    name = LeafWithExtension(g_ScoreDocument.name, u"opt");
+    // The name the score window's title shows: a new score's marker name is never offered.
+    name = LeafWithExtension(ScoreDocumentShownName(), u"opt");
   } else if (command == kExportScoreXmlCommand || command == kExportTracksXmlCommand) {
     // The MusicXML file's name: the score's last MusicXML base name, else the score's or the
     // project's name.
     const TCHAR* base = g_ScoreSaveBaseNames[kScoreSaveTypeMusicXml][0] != 0
                             ? g_ScoreSaveBaseNames[kScoreSaveTypeMusicXml]
-                        : command == kExportScoreXmlCommand ? g_ScoreDocument.name
+                        : command == kExportScoreXmlCommand ? ScoreDocumentShownName()
                                                             : g_TLProjectName;
     name = LeafWithExtension(base, u"xml");
   } else if (IsProjectCommand(command)) {
     name = LeafWithExtension(g_TLProjectName, u"qtl");
   }
+  // A document that has no name at all yet is offered as "Untitled" in the command's format.
+  if (name.empty() && IsScoreCommand(command)) name = "Untitled.opt";
+  if (name.empty() && (command == kExportScoreXmlCommand || command == kExportTracksXmlCommand))
+    name = "Untitled.xml";
   if (!name.empty()) nameField_ = name;
 }
 

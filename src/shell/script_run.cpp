@@ -475,6 +475,18 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
   int status = 0;
   bool startUpAnswers = true;  // still in the answers queued before start-up
   std::size_t refusals = host::ui::Headless_DialogRefusals(nullptr);
+  // A question that the script left without an answer line: no one is there to answer it, so the
+  // run ends there with status 1 (start-up's questions and the files' before the first action).
+  const auto unanswered = [&](int number) {
+    std::string question;
+    if (host::ui::Script_UnansweredQuestions(&question) == 0) return false;
+    const std::string where =
+        number > 0 ? path + ":" + std::to_string(number) : path + ": before the first action";
+    std::fprintf(err, "melograver: %s: a message box had no answer line: %s\n", where.c_str(),
+                 question.c_str());
+    return true;
+  };
+  if (unanswered(0)) return 1;
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
     const auto [action, argument] = SplitLine(line);
@@ -490,7 +502,9 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     };
     if (action == "quit") {
       // As the user's Quit: the program's questions may keep it running.
-      if (Shell_ShouldTerminate()) break;
+      const bool ending = Shell_ShouldTerminate();
+      if (unanswered(number)) return 1;
+      if (ending) break;
       std::fprintf(err, "melograver: %s:%d: the quit was cancelled\n", path.c_str(), number);
       Settle(0);
       continue;
@@ -685,6 +699,7 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       refusals = host::ui::Headless_DialogRefusals(nullptr);
       fail(("the dialog answer did not fit: " + why).c_str());
     }
+    if (unanswered(number)) return 1;
     // A menu item or key that quit (and whose questions agreed) ends the run as `quit` does.
     if (host::MainLoop_QuitRequested()) break;
   }

@@ -45,8 +45,6 @@ void CreateNewTrack() {
   if (ApplicationModeFlag != 0 && inserted) AutoSaveProject(1);
 }
 
-void HelpContents() { Shell_OpenResource(u"QTL Help.pdf", true); }
-
 void ZoomToFit() { SetScoreZoom(true, ToolbarFitZoom(ComputeFitZoom())); }
 void ZoomTo100() { SetScoreZoomPercent(true, 1.0); }
 void ZoomTo200() { SetScoreZoomPercent(true, 2.0); }
@@ -82,7 +80,7 @@ constexpr std::array<ToolbarItem, 26> kItems = {{
     {M, "recordTrack", "recordNewTrack:", nullptr},
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
     {M, "preferences", "filePreferences:", OpenPreferencesDialog},
-    {M, "help", "helpContents:", HelpContents},
+    {M, "help", "helpContents:", Shell_OpenUserGuide},
     {M, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
     {S, "pagePicker", "outputPrevPage:", nullptr},
     // The page picker's previous-page and next-page items.

@@ -188,27 +188,25 @@ TEST_F(TrackPlayback, ThePreviewPlaysByBarsAndStopsThePerformancePaneFirst) {
   EXPECT_EQ(g_TLWavePlayButtons[1], kPlayButtonPaused);
 }
 
-// Without a sound device each play command reports once, and the play still runs on the clock;
-// a second command pauses (nothing more reported), or, for a one-note audition, plays anew.
-TEST_F(TrackPlayback, WithoutADeviceEachPlayCommandReportsOnce) {
+// Without a sound device the first play of the run says so; every later play, of whatever kind
+// (a play, the preview, a one-note audition as each drag in the waveform window gives one), runs
+// on the clock without a word.
+TEST_F(TrackPlayback, WithoutADeviceOnlyTheFirstPlayOfTheRunSaysSo) {
   const struct {
     const char* name;
     void (*command)();
-    int reportsAfterSecond;
   } commands[] = {
-      {"play track", [] { TLPlayTrackAudio(false, nullptr, true, false, -1, -1); }, 1},
-      {"play preview", [] { TLPlayPauseScorePreview(false, nullptr, -1, -1); }, 1},
-      {"audition", [] { TLAuditionNote(1); }, 2},
+      {"play track", [] { TLPlayTrackAudio(false, nullptr, true, false, -1, -1); }},
+      {"play preview", [] { TLPlayPauseScorePreview(false, nullptr, -1, -1); }},
+      {"audition", [] { TLAuditionNote(1); }},
+      {"audition again", [] { TLAuditionNote(1); }},
   };
   for (const auto& c : commands) {
-    host::ui::UI_ResetForTests();
     c.command();
-    EXPECT_EQ(audio_test::CountAlertsWith("ER_TLnosounddevice"), 1) << c.name;
     EXPECT_TRUE(TLIsMidiPlaying(false)) << c.name;
+    EXPECT_EQ(audio_test::CountAlertsWith("ER_TLnosounddevice"), 1) << c.name;
+    EXPECT_EQ(host::ui::Headless_Alerts().size(), 1u) << c.name;
     Advance(0.5);
-    c.command();
-    EXPECT_EQ(audio_test::CountAlertsWith("ER_TLnosounddevice"), c.reportsAfterSecond) << c.name;
-    EXPECT_EQ(host::ui::Headless_Alerts().size(), static_cast<size_t>(c.reportsAfterSecond)) << c.name;
     TLStopWavePlayback();
     TLStopMidiPlayback();
   }

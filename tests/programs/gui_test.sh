@@ -53,6 +53,10 @@
 #     performance mode entered, paged and left by a click, entered again and left by Escape; `dump score` after each step, and the
 #     exported MusicXML holds E4 E4 G4 C5 and the longer crescendo; screenshots of the edited
 #     score and of performance mode (OUT_DIR keeps them).
+#   terminate: SIGTERM (the desktop's log-out) ends a windowed run as Quit does when nothing is
+#     unsaved, so the next start asks nothing; a score named by a relative path opens.
+#   unanswered: a scripted run with windows whose quit question has no answer line ends at once
+#     with status 1 instead of waiting on a modal box.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -753,6 +757,59 @@ SCRIPT
     cmp -s "$home/keypad_wide.png" "$home/keypad_numeric.png" && fail "the two layouts look the same"
     cmp -s "$home/keypad_wide.png" "$home/keypad_crotchet.png" && fail "the quaver clicked is not shown"
     [ -z "${4:-}" ] || cp "$home"/keypad_*.png "$4/"
+    ;;
+  unanswered)
+    # A question in a scripted run with windows that no answer line meets: no modal box waits for
+    # a person; the run ends at once with status 1 and the question on standard error.
+    # (The rip options dialog that opening audio shows is answered first.)
+    printf 'dialog ok\nopen %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" \
+      >"$home/script"
+    started=$SECONDS
+    timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
+    status=$?
+    sed 's/^/stderr: /' "$home/stderr"
+    [ "$status" = 1 ] || fail "status $status, expected 1"
+    [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered question"
+    grep -qF "script:3: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
+    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
+    ;;
+  terminate)
+    # The desktop ends the program with SIGTERM (log-out). A score named by a path relative to the
+    # current folder opens in the window; SIGTERM then ends the program as Quit does (status 0, the
+    # score's backup deleted) and the next start asks nothing. A run ended so while it holds a song
+    # that was never saved (a MIDI import) keeps its backup for the next start to offer.
+    cd "$source" || exit 1
+    shared="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\33\0\377\121\3\7\241\40\0\220\74\144\140\200\74\0\0\220\100\144\140\200\100\0\0\377\57\0' \
+      >"$home/two notes.mid"
+    # end_by_sigterm <backup> <file>: melograver opens the file in its window and is sent SIGTERM
+    # once the backup is written; its exit status in $status.
+    end_by_sigterm() {
+      timeout -s KILL 60 "${display[@]}" "$bin/melograver" "$2" >/dev/null 2>"$home/stderr" &
+      local runner=$! tries=0 program=""
+      until [ -f "$shared/$1" ] || [ $tries -ge 450 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      [ -f "$shared/$1" ] || fail "$2 was not opened (no $1)"
+      until [ -n "$program" ] || [ $tries -ge 500 ]; do
+        program=$(pgrep -x melograver -P "$(pgrep -P $runner | tr '\n' ',' | sed 's/,$//')" | head -1)
+        tries=$((tries + 1))
+      done
+      kill -TERM "$program"
+      wait $runner
+      status=$?
+      sed 's/^/stderr: /' "$home/stderr"
+    }
+    end_by_sigterm _BackupFile_ examples/little-score.opt
+    [ "$status" = 0 ] || fail "SIGTERM with a saved score: status $status, expected 0"
+    [ -e "$shared/_BackupFile_" ] && fail "the score backup remains"
+    printf 'dump main\n' >"$home/script"
+    run_script 60
+    grep -qF "did not stop normally" "$home/stderr" && fail "the next start asked to recover"
+    end_by_sigterm BackupScore.qtl "$home/two notes.mid"
+    [ "$status" = 143 ] || fail "SIGTERM with an unsaved song: status $status, expected 143"
+    [ -e "$shared/BackupScore.qtl" ] || fail "the unsaved song's backup was not kept"
     ;;
   *)
     fail "unknown case $case"

@@ -216,6 +216,23 @@ case $case in
     [ -s "$home/tune.mid" ] || fail "no MIDI file"
     run 1 "$bin/audio_to_score" nothere.wav
     expect_err_has "audio_to_score: nothere.wav: "
+    # The tools that open audio say why a file did not open in melograver's words: a missing
+    # file, a folder, a text file named .wav and an empty file.
+    : >"$home/empty.wav"
+    for file in nothere.wav "$home/a folder.wav" "$home/notes.wav" "$home/empty.wav"; do
+      run 1 "$bin/melograver" --headless "$file"
+      reason=$(grep -v '^melograver: ' <<<"$err")
+      [ -n "$reason" ] || fail "melograver gives no reason for $file"
+      for tool in audio_to_score transcribe; do
+        run 1 "$bin/$tool" "$file"
+        while IFS= read -r line; do
+          expect_err_has "$line"
+        done <<<"$reason"
+        expect_err_has "$tool: $file: not opened"
+      done
+    done
+    run 0 "$bin/audio_to_score" --help
+    expect_out_has "write the score's staves as the tracks of a Standard MIDI File"
     ;;
   script)
     # The scripted user, headless: a file opened in the main window, a scroll, a screenshot and
@@ -228,6 +245,12 @@ case $case in
     [ "$err" = "Warning: The audio has changes that are not saved. Save them first?" ] ||
       fail "standard error is not only the quit's question"
     "$bin/png_check" "$home/shot.png" 800 478 5000 || fail "the screenshot is blank"
+    # A question that the script leaves without an answer line ends the run there with status 1,
+    # within seconds: no one is there to answer it.
+    printf 'open %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" >"$home/unanswered"
+    run 1 timeout 60 "$bin/melograver" --headless --script "$home/unanswered"
+    expect_err_has "unanswered:2: a message box had no answer line: Warning: The audio has changes that are not saved. Save them first?"
+    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
     printf 'scroll sideways\n' >"$home/bad-script"
     run 2 "$bin/melograver" --headless --script "$home/bad-script"
     expect_err_has "not an action: scroll sideways"
@@ -359,6 +382,7 @@ menu menuNotesToggleInvisibility:
 menu menuNotesToggleInvisibility:
 panel $o/shown.xml
 menu menuFileSaveAsXML:
+answer No
 quit
 SCRIPT
     run 0 "$bin/melograver" --headless --script "$home/script"
@@ -488,12 +512,14 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     printf 'open %s\ndump main\nmenu menuViewBadTiming:\nmenu copy:\nmenu menuNoSuchItem:\ndump main\n' \
       "$source/examples/little-tune.wav" >"$home/menu-script"
     run 1 "$bin/melograver" --headless --script "$home/menu-script"
-    [ "$(grep -c '^menu ' <<<"$out")" = 330 ] || fail "the two dumps do not list every menu item"
-    menus=$(grep '^menu ' <<<"$out" | head -165)
+    [ "$(grep -c '^menu ' <<<"$out")" = 316 ] || fail "the two dumps do not list every menu item"
+    menus=$(grep '^menu ' <<<"$out" | head -158)
     [ "$(head -1 <<<"$menus")" = "menu menuAppAbout: Melograver > About Melograver: enabled" ] ||
       fail "the menu does not start with the About item"
-    [ "$(tail -1 <<<"$menus")" = "menu menuHelpQuillmereWebsite: Help > Quillmere Website: enabled" ] ||
-      fail "the menu does not end with the web site item"
+    # Help holds the guide that ships with the program alone; the scanned page has no window here.
+    [ "$(tail -1 <<<"$menus")" = "menu menuHelpGlyphanoteHelp: Help > Melograver Help: enabled" ] ||
+      fail "the menu does not end with the help item"
+    expect_out_has "menu menuWindowScannedPage: Window > Scanned Page: disabled"
     # The tune shows in the waveform window: nothing selected to copy, one track to keep.
     expect_out_has "menu copy: Edit > Copy: disabled"
     expect_out_has "menu selectAll: Edit > Select All: enabled"
@@ -536,15 +562,15 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     ;;
   play)
     # The Play menu, headless (the null sound output: no device): play, pause, resume and stop a
-    # track, play the score preview, then the score made from it. Each command that starts a play reports the missing device once (play, resume,
-    # preview, score: four), the play runs on without sound, and nothing waits for a device.
+    # track, play the score preview, then the score made from it. The first play says once that
+    # there is no device; every play runs on without sound and nothing waits for a device.
     two_notes_midi "$home/two notes.mid"
     printf 'menu %s\n' menuPlayPlayTrack: menuPlayPlayTrack: menuPlayPlayTrack: menuPlayStop: \
       menuPlayPlayPause: menuPlayStop: menuFileCreateScore: menuPlayPlayPause: menuPlayStop: >"$home/play-script"
     run 0 timeout 60 "$bin/melograver" --headless --script "$home/play-script" "$home/two notes.mid"
     expect_out_has "$home/two notes.mid: 1 track, 67072 frames (1.40 s at 48000 Hz), 2 notes: C4 E4"
-    [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 4 ] ||
-      fail "the missing device was not reported once for each of the four plays"
+    [ "$(grep -c 'No sound output device could be opened. Playback goes on without sound.' <<<"$err")" = 1 ] ||
+      fail "the missing device was not said once for the run"
     # The temporary MIDI file of playback is gone after the stops.
     [ -z "$(find "$home" -name 'Temp0001*')" ] || fail "Temp0001 is left behind"
     ;;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/stand_in_log.h"
+#include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
@@ -227,12 +230,37 @@ void CollectIds(const std::vector<host::ui::MenuItem>& items, std::vector<std::s
 TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {
   std::vector<std::string> ids;
   CollectIds(host::ui::MenuBar_Items(), &ids);
-  EXPECT_EQ(ids.size(), 165u);
+  EXPECT_EQ(ids.size(), 158u);
   for (const std::string& id : ids) {
     if (id == "terminate:") continue;  // would end the test program's loop
     EXPECT_TRUE(Shell_PerformMenuAction(id)) << id;
   }
   EXPECT_FALSE(Shell_PerformMenuAction("menuFileNoSuchThing:"));
+}
+
+std::vector<std::vector<std::string>> g_spawned;
+bool RecordSpawn(const std::vector<std::string>& argv) {
+  g_spawned.push_back(argv);
+  return true;
+}
+
+// Help and the main toolbar's help button open the user guide that ships in the resources
+// folder, through the desktop's opener; the guide is there and speaks of this program.
+TEST_F(MainMenu, HelpOpensTheGuideThatShipsWithTheProgram) {
+  g_spawned.clear();
+  g_SysServices.spawn = &RecordSpawn;
+  EXPECT_TRUE(Shell_PerformMenuAction("menuHelpGlyphanoteHelp:"));
+  g_SysServices.spawn = nullptr;
+  ASSERT_EQ(g_spawned.size(), 1u);
+  ASSERT_EQ(g_spawned[0].size(), 2u);
+  EXPECT_EQ(g_spawned[0][0], "xdg-open");
+  const std::string guide = g_spawned[0][1];
+  EXPECT_EQ(guide.substr(guide.find_last_of('/') + 1), "Melograver Help.html");
+  std::ifstream file(guide);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* topic :
+       {"<h2 id=\"windows\">", "<h2 id=\"menus\">", "<h2 id=\"keys\">", "<h2 id=\"formats\">"})
+    EXPECT_NE(text.find(topic), std::string::npos) << topic;
 }
 
 // The Create menu's items reach the score's creation commands: on the score window with no caret

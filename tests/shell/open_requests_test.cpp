@@ -78,6 +78,19 @@ TEST_F(OpenRequests, SeveralFilesOpenInNameOrderAndSetTheFlag) {
                                                 "preview-song.qtl"}));
 }
 
+// Paths typed on the command line relative to the folder the program was started in open from
+// that folder, whatever the folder holds above them.
+TEST_F(OpenRequests, RelativePathsOpenFromTheCurrentFolder) {
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(MELO_SOURCE_DIR "/examples");
+  Shell_NoteStartUpFinished();
+  applicationOpenFiles({u"little-score.opt", u"../examples/./preview-song.qtl"});
+  std::filesystem::current_path(started);
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"little-score.opt", "preview-song.qtl"}));
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  EXPECT_EQ(err_.Text().find("Could not open"), std::string::npos) << err_.Text();
+}
+
 TEST_F(OpenRequests, BeforeStartUpFinishedFilesWaitForTheNextRequest) {
   applicationOpenFile(kScore);
   applicationOpenFiles({kProject});

@@ -27,6 +27,7 @@
 #include "score/score_file.h"
 #include "score/score_globals.h"
 #include "score/score_view.h"
+#include "shell/create_score_command.h"
 #include "shell/document_open.h"
 #include "shell/headless_open.h"
 #include "shell/save_panel_options.h"
@@ -231,6 +232,7 @@ TEST_F(SavePanel, ProjectPanelWritesByExtensionAndRemembersTheFolder) {
       {"tune", "mid", "tune.mid", "MThd", 2},     // the pop-up's format
       {"TUNE2.MID", "", "TUNE2.MID", "MThd", 2},  // the typed extension, any letter case
       {"parts", "xml", "parts.xml", "<?xml", 2},
+      {"parts.musicxml", "xml", "parts.musicxml", "<?xml", 2},  // MusicXML's other extension kept
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -325,6 +327,25 @@ TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
   EXPECT_EQ(FirstBytes(folder_ / "score.mid", 4), "MThd");
   EXPECT_EQ(g_ShellSettings.saveFilter, 1);
   EXPECT_EQ(g_ShellSettings.saveDirectory, U16(folder_));
+}
+
+// A score made from the song, not yet saved anywhere: the panel offers the name its window shows
+// (the song's), never the marker of a score without a name, and a name typed with ".musicxml"
+// is a MusicXML file under that name.
+TEST_F(SavePanel, ANewScoreOffersTheSongsNameAndTakesMusicXmlByItsLongExtension) {
+  OpenProject();
+  ASSERT_EQ(g_ScorePageCount, 0);
+  Shell_CreateScore(true);
+  ASSERT_GT(g_ScorePageCount, 0);
+  Headless_QueuePanelAnswer((folder_ / "made.musicxml").string(), "xml");
+  EXPECT_TRUE(SaveByDocumentType(kSaveScoreCommand));
+  const PanelRecord panel = OnlyPanel();
+  EXPECT_EQ(panel.nameField, "preview-song.opt");
+  EXPECT_EQ(FirstBytes(folder_ / "made.musicxml", 5), "<?xml");
+  EXPECT_FALSE(fs::exists(folder_ / "made.musicxml.xml"));
+  Headless_QueuePanelAnswer("", "");
+  RunSavePanel(kExportScoreXmlCommand, -1, false);
+  EXPECT_EQ(Headless_Panels().back().nameField, "made.xml");
 }
 
 // The score saved as NIFF: the file is a NIFF form, and it names the score's NIFF export, not its
