@@ -32,11 +32,9 @@
 #   src/worker/*     the worker's own code reads those records and the analysis's constants.
 #   src/export/instrument_lookup.cpp  the application's lookup reads the score document's staves
 #                    (g_ScoreDocument); the worker has no score subsystem to resolve that name.
-#   src/shell/shell_stand_ins.cpp     the application's copy opens queued documents through the
-#                    shell's document opening (Shell_OpenDocument), which the worker does not link.
 #   src/waveview/waveview_stand_ins.cpp  the application's test reset clears the whole waveform
 #                    view (Waveview_ResetGlobals); the worker has only the view's shared records.
-# Keeping these three small files flavoured is the least change: a run-time choice in them would
+# Keeping these small files flavoured is the least change: a run-time choice in them would
 # pull application-only code (and what it calls) into the worker's link.
 #
 # MELO_WORKER_BUILD is set only on the flavoured libraries (and, through them, on the sources of

@@ -137,7 +137,9 @@ void InstChooser_Load(InstrumentChooser* dialog) {
   *dialog = InstrumentChooser{};
   dialog->language = NormalLanguage(InstrumentNameLanguage);
   ListSections(dialog);
-  const int32_t slotCount = g_StaffCount + 1;
+  // The score's staff slots: slot 0 is the layout stream, so the staves are slots 1 .. count - 1
+  // and a new staff takes the number `slotCount`.
+  const int32_t slotCount = g_StaffCount;
   switch (InstDialogMode) {
     case kInstModeStaff:
       if (InstSetupCurrentRow < slotCount - 1) {

@@ -23,3 +23,5 @@ NoteClipboard g_NoteClipboard = {nullptr, 0, 0.0f, 0.0f};
 WaveviewHoverState g_WaveviewHoverState;
 WaveviewPointerShape g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;
 uint8_t g_WaveviewPointerResetRequested = 0;
+
+void RequestWaveviewPointerReset() { g_WaveviewPointerResetRequested = 1; }

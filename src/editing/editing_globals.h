@@ -63,6 +63,8 @@ extern WaveviewHoverState g_WaveviewHoverState;
 // update shows the arrow.
 extern WaveviewPointerShape g_WaveviewPointerShapeShown;
 extern uint8_t g_WaveviewPointerResetRequested;
+// Asks the next pointer-shape update for the arrow (a toolbar action that opened a sheet).
+void RequestWaveviewPointerReset();
 
 // `WaveviewDragState`: what the running edit drag of the waveform window remembers from its start
 // (waveview_drags.cpp; the type in waveview_drags.h).

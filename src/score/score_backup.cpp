@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
+#include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"
@@ -27,7 +29,10 @@ bool AutoSaveScore(bool force, bool skipPageData) {
     if (File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) ReportScoreMessage("ER_discspcr");
   } else {
     const int32_t period = std::max(1, g_ScoreAutosaveMinutes) * 6000;
-    if (now - g_ScoreLastBackupTime < period || g_ScoreDragInProgress) return false;
+    if (now - g_ScoreLastBackupTime < period) return false;
+    // The score is not written under the user's hands: not while it plays (a pause counts), nor
+    // while a drag or the placing of an object runs in the score window.
+    if (g_EngineHooks.isScorePlaying(true) || g_ScoreDragInProgress || g_PlacementMode) return false;
   }
   if (g_ScoreBackupPending != 0 && !skipPageData) WritePageData(false, nullptr);
   TCHAR path[kFolderPathUnits];

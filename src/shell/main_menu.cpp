@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "score/score_clipboard.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_undo.h"
@@ -92,6 +93,10 @@ MenuState Shell_ReadMenuState() {
 
   state.pageCount = g_ScorePageCount;
   state.pagesBeingRead = g_ScorePageFacts.pagesBeingRead;
+  // The current page's data is unusable until it is laid out again (a page whose layout could not
+  // be loaded): the page's editing commands wait.
+  state.pageUnloaded = state.pageCount > 0 && g_ScoreEditLocked;
+  state.scoreClipboardItems = static_cast<int32_t>(g_ScoreClipboard.entries.size());
   state.selectedItems = g_ScoreCaretState.selectionCount;
   state.caret = g_ScoreCaretState.caret;
   state.canUndoScore = CanUndoScoreEdit();

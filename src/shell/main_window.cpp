@@ -535,6 +535,13 @@ void MainWindow_AdjustChildrenToFit() {
 
 void MainWindow_ToggleViewPagesPane() { MainWindow_AdjustChildrenToFit(); }
 
+void ToggleSidebar() {
+  SidebarWidth = SidebarWidth > kSidebarCollapsedWidth ? kSidebarCollapsedWidth : kSidebarOpenedWidth;
+  // `toggleViewPagesPane`: the sidebar takes its new width and the children are laid out again
+  // (the lists with them); the laying out redraws the main window, which holds both.
+  MainWindow_ToggleViewPagesPane();
+}
+
 void MainWindow_ShowScrollbarsForWindowController(MainChildWindow window) {
   g_Main.scrollersShown = MainWindow_ShownScrollers(window);
   MainWindow_AdjustChildrenToFit();

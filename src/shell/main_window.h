@@ -60,6 +60,10 @@ void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& 
 void MainWindow_AdjustChildrenToFit();
 // `toggleViewPagesPane`: applies `SidebarWidth` to the sidebar and lays out again.
 void MainWindow_ToggleViewPagesPane();
+// View > Show Sidebar (`ToggleSidebar`): a sidebar wider than `kSidebarCollapsedWidth` closes to
+// it, a closed one opens to `kSidebarOpenedWidth`; the main window's children and the sidebar's
+// lists are laid out again and redrawn.
+void ToggleSidebar();
 // `showScrollbarsForWindowController:`: shows the scrollers of the document window `window`
 // (`None`: hides them all).
 void MainWindow_ShowScrollbarsForWindowController(MainChildWindow window);

@@ -1,6 +1,5 @@
 // The main menu's actions (`Shell_PerformMenuAction`): each runs on the document window that is
-// shown, the score window before the waveform window. Calls whose owners are not built yet go
-// to the shell's stand-in (`Shell_MenuCallNotBuilt`) under the callee's name and arguments.
+// shown, the score window before the waveform window.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "dialogs/transpose_dialog.h"
 #include "dialogs/tuplet_dialog.h"
 #include "editing/bar_insertion.h"
+#include "editing/editing_globals.h"
 #include "editing/instrument_separation.h"
 #include "editing/join_notes.h"
 #include "editing/note_deletion.h"
@@ -63,12 +63,13 @@
 #include "shell/create_score_command.h"
 #include "shell/document.h"
 #include "shell/main_menu.h"
+#include "shell/main_window.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/shell_globals.h"
-#include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
 #include "shell/track_exports.h"
+#include "shell/waveview_window_controller.h"
 #include "shell/window_menu.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
@@ -85,19 +86,6 @@ namespace {
 
 // The zoom factor of Zoom In (Zoom Out divides by it).
 constexpr double kZoomStep = 1.3333333333333333;
-
-// A call to an owner not built yet: its name and arguments, as "Name(1, 2)".
-void NotBuilt(const char* callee, std::initializer_list<double> args = {}) {
-  std::string call = std::string(callee) + "(";
-  bool first = true;
-  for (double arg : args) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%g", arg);
-    call += (first ? "" : ", ") + std::string(number);
-    first = false;
-  }
-  Shell_MenuCallNotBuilt(call + ")");
-}
 
 // Commands of the two dispatchers: undo, redo, cut, copy, paste, clear, select all.
 const std::unordered_map<std::string_view, int> kEditCodes = {
@@ -208,8 +196,12 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuFileOpen:"] = [](MenuTarget) { RunOpenPanel(kOpenCommand, nullptr); };
     a["menuFileClose:"] = [](MenuTarget t) {
-      if (t == MenuTarget::kScore && !OutputWindow_ShouldClose()) return;  // unsaved changes kept
-      if (t != MenuTarget::kNone) Window_CloseOrHide(ShownWindow(t));
+      if (t == MenuTarget::kScore) {
+        if (OutputWindow_ShouldClose()) Window_CloseOrHide(g_OutputWindow);  // else the changes are kept
+      } else if (t == MenuTarget::kWave) {
+        // The waveform window lives in the main window: closing it keeps the program running.
+        WaveviewWindowController_Close();
+      }
     };
     a["menuFileSave:"] = [](MenuTarget t) {
       t == MenuTarget::kScore ? Save(t, kSaveScoreCommand, kSaveScoreAsCommand)
@@ -254,7 +246,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuEditStripEndsOfTrack:"] = [](MenuTarget) { TLStripEndsOfTrack(); };
     a["menuEditDeleteCurrentTrack:"] = [](MenuTarget) { DeleteCurrentTrack(); };
     a["menuEditDeleteSelectedTracks:"] = [](MenuTarget) { TLDeleteSelectedTracks(); };
-    a["menuViewShowSidebar:"] = [](MenuTarget) { NotBuilt("ToggleSidebar"); };
+    a["menuViewShowSidebar:"] = [](MenuTarget) { ToggleSidebar(); };
     a["menuViewFullScreen:"] = [](MenuTarget) { menuViewFullScreen(); };
     a["menuViewKeypad:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewPalette, g_KeypadWindow); };
     a["menuViewFullDetail:"] = [](MenuTarget) { ToggleViewWindow(&g_ShellSettings.viewFullDetail, 0); };
@@ -287,9 +279,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       }
     };
     a["menuNotesTranspose:"] = [](MenuTarget t) {
-      if (t == MenuTarget::kNone || TLIsInputBusy()) return;
-      TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
-      OpenTransposeDialog();
+      if (t == MenuTarget::kNone) return;
+      const bool pageUnloaded = t == MenuTarget::kScore && Shell_ReadMenuState().pageUnloaded;
+      if (!TLIsInputBusy() && !pageUnloaded) {
+        TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
+        OpenTransposeDialog();
+      }
+      RequestWaveviewPointerReset();
     };
     a["menuNotesMoveUpAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(-1); };
     a["menuNotesMoveDownAStaff:"] = [](MenuTarget) { MoveSelectionToStaff(1); };

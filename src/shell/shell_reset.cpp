@@ -13,11 +13,12 @@
 #include "shell/score_window_strip.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
-#include "shell/shell_stand_ins.h"
 #include "shell/start_up.h"
 #include "shell/track_exports.h"
 #include "shell/waveview_window_controller.h"
 #include "shell/window_menu.h"
+#include "song/app_settings.h"
+#include "song/document_record.h"
 
 void ResetShellGlobals() {
   ResetWindowHandles();
@@ -26,7 +27,8 @@ void ResetShellGlobals() {
   ResetScoreWindowStripForTests();
   ResetOutputWindowForTests();
   ResetKeypadWindowForTests();
-  TLResetShellStandInsForTests();
+  TLResetDocumentRecordForTests();
+  TLResetAppSettingsForTests();
   ResetShellSettings();
   ResetInputModes();
   ResetProjectAutoSave();

@@ -74,7 +74,6 @@
 #include "shell/score_window_strip.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
-#include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
 #include "shell/undo_view_state.h"
 #include "shell/waveview_window_controller.h"

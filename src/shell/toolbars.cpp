@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/recording.h"
 #include "dialogs/preferences_dialog.h"
+#include "dialogs/time_sig_dialog.h"
+#include "dialogs/transpose_dialog.h"
+#include "editing/editing_globals.h"
 #include "editing/instrument_separation.h"
 #include "export/notation_transfer.h"
 #include "platform/folders.h"
@@ -15,14 +19,19 @@
 #include "render/score_zoom.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_view.h"
+#include "score/score_zoom_state.h"
 #include "shell/create_score_command.h"
 #include "shell/document.h"
 #include "shell/main_menu.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_window.h"
 #include "shell/shell_globals.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "waveview/view_control.h"
 
 namespace {
 
@@ -45,9 +54,48 @@ void CreateNewTrack() {
   if (ApplicationModeFlag != 0 && inserted) AutoSaveProject(1);
 }
 
-void ZoomToFit() { SetScoreZoom(true, ToolbarFitZoom(ComputeFitZoom())); }
-void ZoomTo100() { SetScoreZoomPercent(true, 1.0); }
-void ZoomTo200() { SetScoreZoomPercent(true, 2.0); }
+// The fit flag makes the score window fit the page again on later resizes; a fixed zoom clears it.
+void ZoomToFit() {
+  const double zoom = ToolbarFitZoom(ComputeFitZoom());
+  g_ScoreZoom.zoomToFit = true;
+  SetScoreZoom(true, zoom);
+}
+void ScoreZoomPercent(double fraction) {
+  g_ScoreZoom.zoomToFit = false;
+  SetScoreZoomPercent(true, fraction);
+}
+void ZoomTo100() { ScoreZoomPercent(1.0); }
+void ZoomTo200() { ScoreZoomPercent(2.0); }
+
+// The waveform view's zoom is its pixels a second divided by 32: 4 is 100 %.
+void WaveZoom50() { SetWaveviewZoom(true, 2.0); }
+void WaveZoom100() { SetWaveviewZoom(true, 4.0); }
+void WaveZoom200() { SetWaveviewZoom(true, 8.0); }
+
+void RecordNewTrack() { TLToggleWaveRecording(true); }
+
+// The score's transpose sheet waits while input runs or a score file is being read.
+void OutputTranspose() {
+  if (TLIsInputBusy() || g_ScorePageFacts.pagesBeingRead) return;
+  TransposeTrackMode = 0;
+  OpenTransposeDialog();
+}
+
+// The tracks' transpose sheet; afterwards the waveform view's pointer is set back to the arrow.
+void WaveviewTranspose() {
+  if (!TLIsInputBusy()) {
+    TransposeTrackMode = 1;
+    OpenTransposeDialog();
+  }
+  RequestWaveviewPointerReset();
+}
+
+// The time signature sheet, applying to the tracks.
+void WaveviewSetTimeSig() {
+  if (TLIsInputBusy()) return;
+  TimeSigWaveformMode = 1;
+  OpenTimeSigDialog();
+}
 
 void FileOpen() { RunOpenPanel(kOpenCommand, nullptr); }
 
@@ -72,12 +120,11 @@ constexpr ToolbarWindow M = ToolbarWindow::Main;
 constexpr ToolbarWindow S = ToolbarWindow::Score;
 constexpr ToolbarWindow W = ToolbarWindow::Waveview;
 
-// Every item of the three toolbars that has an action. Recording, the
-// dialogs, the page picker, the transfer and the waveform view's zoom belong to parts
-// of the program not built yet.
-constexpr std::array<ToolbarItem, 26> kItems = {{
+// Every item of the three toolbars that has an action. The page picker itself is a group: its
+// two steps are the items that act.
+constexpr std::array<ToolbarItem, 27> kItems = {{
     {M, "open", "fileOpen:", FileOpen},
-    {M, "recordTrack", "recordNewTrack:", nullptr},
+    {M, "recordTrack", "recordNewTrack:", RecordNewTrack},
     {M, "createTrack", "createNewTrack:", CreateNewTrack},
     {M, "preferences", "filePreferences:", OpenPreferencesDialog},
     {M, "help", "helpContents:", Shell_OpenUserGuide},
@@ -93,23 +140,21 @@ constexpr std::array<ToolbarItem, 26> kItems = {{
     {S, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
     {S, "sendToVelmorin", "outputFileSendToVelmorin:", SendScoreToVelmorin},
     {S, "printScore", "filePrint:", PrintTheScore},
-    {S, "transpose", "outputTranspose:", nullptr},
-    {W, "setTimeSig", "waveviewSetTimeSig:", nullptr},
+    {S, "transpose", "outputTranspose:", OutputTranspose},
+    {W, "setTimeSig", "waveviewSetTimeSig:", WaveviewSetTimeSig},
     {W, "transcribeAndEdit", "waveviewTranscribe:", TLSeparateInstruments},
     {W, "createScore", "waveviewCreateScore:", WaveviewCreateScore},
-    {W, "zoom50", "waveviewZoom50:", nullptr},
-    {W, "zoom100", "waveviewZoom100:", nullptr},
-    {W, "zoom200", "waveviewZoom200:", nullptr},
+    {W, "zoom50", "waveviewZoom50:", WaveZoom50},
+    {W, "zoom100", "waveviewZoom100:", WaveZoom100},
+    {W, "zoom200", "waveviewZoom200:", WaveZoom200},
     {W, "save", "waveviewSave:", WaveviewSave},
     {W, "saveMusicXML", "waveviewSaveMusicXML:", WaveviewSaveMusicXML},
     // The waveform window's send item has an action that does nothing.
     {W, "sendToVelmorin", "waveviewSendToVelmorin:", Nothing},
+    {W, "transpose", "waveviewTranspose:", WaveviewTranspose},
 }};
-// The waveform window's transpose shares the score window's missing dialog.
-constexpr ToolbarItem kWaveviewTranspose = {W, "transpose", "waveviewTranspose:", nullptr};
 
 const ToolbarItem* FindItem(ToolbarWindow window, std::string_view identifier) {
-  if (window == W && identifier == kWaveviewTranspose.identifier) return &kWaveviewTranspose;
   for (const ToolbarItem& item : kItems) {
     if (item.window == window && identifier == item.identifier) return &item;
   }

@@ -26,6 +26,12 @@ TLWVToolbarView* WaveviewWindowController_Strip(int32_t section);
 // decides and sets it; the setter says whether it changed).
 bool WaveviewWindowController_PreviewShown();
 bool WaveviewWindowController_SetPreviewShown(bool shown);
+// File > Close of the waveform window: nothing when the window does not exist; otherwise
+// `windowShouldClose:` asks whether the song's unsaved audio may go (`ConfirmDiscardUnsavedWave`)
+// and, when it may, `windowWillClose:` stops playback, clears the song, saves the rip list, closes
+// the level meter, puts back the launch menu and leaves the main window open with no document
+// shown. True when the window was closed.
+bool WaveviewWindowController_Close();
 
 // `SetWavePlayButton`: `updatePlayButton:` of strip 0 (performance) or 1 (score preview); any
 // other strip number does nothing. Any thread.

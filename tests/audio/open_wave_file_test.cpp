@@ -21,7 +21,6 @@
 #include "shell/app_settings.h"
 #include "shell/document.h"
 #include "shell/shell_globals.h"
-#include "shell/shell_stand_ins.h"
 #include "song/app_settings.h"
 #include "song/song_globals.h"
 #include "waveview/waveview_state.h"

@@ -25,8 +25,9 @@ class InstrumentChooserTest : public song_test::TrackStoreTest {
     Str_CopyPadded(g_TLTracks[track].instrumentName, name, kTLNameUnits);
   }
   static std::u16string TrackName(uint32_t track) { return g_TLTracks[track].instrumentName; }
+  // The staves as the score reader leaves them: slot 0 is the layout stream, the staves follow.
   static void SetStaves(std::vector<std::u16string> names) {
-    g_StaffCount = static_cast<int32_t>(names.size());
+    g_StaffCount = static_cast<int32_t>(names.size()) + 1;
     for (size_t i = 0; i < names.size(); ++i) {
       Str_CopyPadded(g_ScoreDocument.staffNames[i + 1], names[i].c_str(), kStaffNameUnits);
     }
@@ -208,6 +209,23 @@ TEST_F(InstrumentChooserTest, AcceptingForAStaffRenamesItThroughTheSetUpSheet) {
   EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Viola");
   EXPECT_EQ(std::u16string(ChosenInstrumentName), u"Viola");
   EXPECT_EQ(InstDialogMode, kInstModeStaff);
+}
+
+// The set-up sheet's New button chooses the row after the last staff: the chooser offers to
+// create "Staff 2" and accepting it adds that staff.
+TEST_F(InstrumentChooserTest, TheNewStaffRowCreatesTheNextStaff) {
+  SetStaves({u"Violin"});
+  InstSetupDialogModel sheet;
+  sheet.NewInstrument();
+  InstDialogMode = kInstModeStaff;  // as the sheet's chooser opens it
+  InstrumentChooser dialog;
+  InstChooser_Load(&dialog);
+  EXPECT_EQ(dialog.name, u"Staff 2");
+  EXPECT_EQ(dialog.acceptTitle, u"Create");
+  InstChooser_Accept(&dialog);
+  EXPECT_EQ(g_StaffCount, 3);
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Violin");
+  EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[2]), u"Staff 2");
 }
 
 }  // namespace

@@ -626,6 +626,17 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     [ -e "$shared/BackupScore.qtl" ] && fail "a project backup remains"
     [ -e "$shared/_BackupFile_" ] && fail "a score backup remains"
     ;;
+  close)
+    # File > Close of the waveform window asks about the unsaved audio: Cancel keeps the song and
+    # the program; No empties the song and the program goes on (the actions after it run).
+    printf '%s\n' "open $source/examples/little-tune.wav" 'answer Cancel' 'menu menuFileClose:' 'dump waveview' \
+      'answer No' 'menu menuFileClose:' 'dump main' "screenshot $home/after.png" 'quit' >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    [ "$(grep -c 'The audio has changes that are not saved' <<<"$err")" = 2 ] || fail "not asked at each close"
+    expect_out_has "notes in view: 4"
+    expect_out_has "song: 0 tracks"
+    [ -s "$home/after.png" ] || fail "the program did not go on after the close"
+    ;;
   musicxml)
     # A score exported as MusicXML 2.0 by the developer tool; a target that cannot be written fails.
     run 0 "$bin/score_to_musicxml" examples/little-score.opt "$home/little.xml"

@@ -5,6 +5,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
+#include "score/placement_mode.h"
 #include "score/score_closing.h"
 #include "score/score_globals.h"
 #include "score/score_page_switch.h"
@@ -191,6 +192,12 @@ TEST_F(ScoreUndoTest, BackupIsWrittenWhenDueAndRecoveredAfterAnUncleanStop) {
   g_ScoreDragInProgress = true;
   EXPECT_FALSE(AutoSaveScore(false, false)) << "not while dragging";
   g_ScoreDragInProgress = false;
+  g_PlacementMode = true;
+  EXPECT_FALSE(AutoSaveScore(false, false)) << "not while an object waits to be placed";
+  g_PlacementMode = false;
+  g_EngineHooks.isScorePlaying = [](bool) { return true; };
+  EXPECT_FALSE(AutoSaveScore(false, false)) << "not while the score plays";
+  g_EngineHooks.isScorePlaying = [](bool) { return false; };
   EXPECT_TRUE(AutoSaveScore(false, false));
   EXPECT_TRUE(fs::exists(backup));
   g_ScoreAutosaveMinutes = 0;

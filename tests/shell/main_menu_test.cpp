@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_test_support.h"
 #include "common/test_support.h"
 #include "export/export_globals.h"
 #include "host/dialog_forms.h"
@@ -32,6 +33,8 @@
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
+#include "waveview/waveview_state.h"
+#include "waveview/waveview_window.h"
 
 namespace {
 
@@ -405,15 +408,35 @@ TEST_F(MainMenu, SaveItemsRunThePanelOfTheWindowShownScoreFirst) {
   EXPECT_EQ(host::ui::Headless_Panels().size(), 3u);
 }
 
-TEST_F(MainMenu, CloseClosesTheWindowShown) {
+TEST_F(MainMenu, CloseClosesTheScoreWindowShown) {
   ShowWindow(&g_WaveWindow);
   ShowWindow(&g_OutputWindow);  // hides the waveform window
   ASSERT_FALSE(Window_IsVisible(g_WaveWindow));
   EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
   EXPECT_FALSE(Window_IsVisible(g_OutputWindow));
-  Window_BringToFront(g_WaveWindow);
+}
+
+// The waveform window is the main window's document area: File > Close asks about the unsaved
+// audio; Cancel keeps everything, No empties the song and leaves the main window open.
+TEST_F(MainMenu, CloseOfTheWaveformWindowAsksThenEmptiesTheSongAndKeepsTheProgram) {
+  ShowWindow(&g_WaveWindow);
+  Waveview_SetWindow(g_WaveWindow);
+  ASSERT_TRUE(TLInsertNewTrack(0, 1, 1, 0, 0, 3));
+  SetProjectModified(0, 0);
+  host::ui::Headless_QueueAnswerByTitle(u"Cancel");
   EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
-  EXPECT_FALSE(Window_IsVisible(g_WaveWindow));
+  EXPECT_EQ(audio_test::CountAlertsWith("MGS_TLunsavedwave"), 1);
+  EXPECT_EQ(g_TLTrackCount, 1u) << "Cancel keeps the song";
+  EXPECT_EQ(g_WaveviewState.WaveviewWindowHandle, static_cast<int32_t>(g_WaveWindow));
+
+  host::ui::Headless_QueueAnswerByTitle(u"No");
+  EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_EQ(audio_test::CountAlertsWith("MGS_TLunsavedwave"), 2);
+  EXPECT_EQ(g_TLTrackCount, 0u) << "No empties the song";
+  EXPECT_TRUE(Window_IsVisible(g_WaveWindow)) << "the main window stays open";
+  EXPECT_FALSE(Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)));
+  EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
+  EXPECT_EQ(host::ui::Headless_Alerts().size(), 2u) << "a closed waveform window asks nothing";
 }
 
 TEST_F(MainMenu, ViewItemsFlipTheirSettingAndCheckMark) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/time_sig_dialog.h"
+#include "dialogs/transpose_dialog.h"
+#include "editing/editing_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/engine_hooks.h"
@@ -13,6 +16,8 @@
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_zoom_state.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_dump.h"
@@ -156,8 +161,7 @@ TEST_F(MainWindow, OpeningADocumentShowsItsWindowAndScrollersAndHidesTheOther) {
                       "scroller waveviewScroller: 320,648 625x15\n"),
             std::string::npos)
       << dump;
-  EXPECT_NE(dump.find("toolbar waveview: setTimeSig(off) transcribeAndEdit(off) createScore"),
-            std::string::npos)
+  EXPECT_NE(dump.find("toolbar waveview: setTimeSig transcribeAndEdit(off) createScore"), std::string::npos)
       << dump;
 }
 
@@ -171,12 +175,20 @@ TEST_F(MainWindow, ResizingAndTheSidebarWidthLayTheChildrenOutAgain) {
   EXPECT_EQ(MainWindow_Layout().document, (FrameRect{320, 0, 865, 785}));
   EXPECT_EQ(ScrollerFrame(MainWindow_Layout(), MainScroller::Waveview), (FrameRect{320, 785, 865, 15}));
 
-  // The View menu's sidebar toggle reaches the main window through the engine's hooks.
+  // View > Show Sidebar closes the sidebar to its collapsed width, then opens it to its opened
+  // width; the document area follows each time.
+  ASSERT_TRUE(Shell_PerformMenuAction("menuViewShowSidebar:"));
+  EXPECT_EQ(SidebarWidth, kSidebarCollapsedWidth);
+  EXPECT_EQ(MainWindow_Layout().document.x, 4);
+  EXPECT_EQ(MainWindow_Layout().sidebarSplitView.width, 1);
+  ASSERT_TRUE(Shell_PerformMenuAction("menuViewShowSidebar:"));
+  EXPECT_EQ(SidebarWidth, kSidebarOpenedWidth);
+  EXPECT_EQ(MainWindow_Layout().document.x, kSidebarOpenedWidth);
+  // The engine's hook reaches the same layout.
   Shell_InstallEngineHooks();
   SidebarWidth = kSidebarCollapsedWidth;
   g_EngineHooks.toggleViewPagesPane();
   EXPECT_EQ(MainWindow_Layout().document.x, 4);
-  EXPECT_EQ(MainWindow_Layout().sidebarSplitView.width, 1);
   // Ordering the other document window front swaps them; ordering none hides both and their
   // scrollers.
   MainWindow_OrderFront(MainChildWindow::Score);
@@ -300,7 +312,7 @@ TEST_F(MainWindow, WithoutTheNotationApplicationTheDocumentToolbarsStartWithoutS
   }
 }
 
-TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
+TEST_F(MainWindow, ItemsSendTheirOwnActionsAndTheirRulesEnableThem) {
   const struct {
     ToolbarWindow window;
     const char* item;
@@ -308,15 +320,18 @@ TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
     bool enabled;
   } cases[] = {
       {ToolbarWindow::Main, "open", "fileOpen:", true},
-      {ToolbarWindow::Main, "recordTrack", "recordNewTrack:", false},
+      {ToolbarWindow::Main, "recordTrack", "recordNewTrack:", true},
       {ToolbarWindow::Main, "createTrack", "createNewTrack:", true},
       {ToolbarWindow::Main, "web", "helpQuillmereWebsite:", true},
       {ToolbarWindow::Main, "vl1", "", false},
       {ToolbarWindow::Score, "saveMusicXML", "outputFileSaveMusicXML:", true},
       {ToolbarWindow::Score, "zoomToFit", "outputZoomToFit:", true},
-      {ToolbarWindow::Score, "transpose", "outputTranspose:", false},
+      {ToolbarWindow::Score, "transpose", "outputTranspose:", true},
+      {ToolbarWindow::Score, "pagePicker", "outputPrevPage:", false},  // the group: its steps act
       {ToolbarWindow::Waveview, "saveMusicXML", "waveviewSaveMusicXML:", true},
-      {ToolbarWindow::Waveview, "transpose", "waveviewTranspose:", false},
+      {ToolbarWindow::Waveview, "transpose", "waveviewTranspose:", true},
+      {ToolbarWindow::Waveview, "zoom100", "waveviewZoom100:", true},
+      {ToolbarWindow::Waveview, "setTimeSig", "waveviewSetTimeSig:", true},
       {ToolbarWindow::Waveview, "transcribeAndEdit", "waveviewTranscribe:", false},  // no capture track
       {ToolbarWindow::Waveview, "createTrack", "", false},                           // another toolbar's item
   };
@@ -325,7 +340,49 @@ TEST_F(MainWindow, ItemsSendTheirOwnActionsAndThoseNotBuiltAreDisabled) {
     EXPECT_EQ(QMToolbarActions_ActionOf(c.window, c.item), c.action);
     EXPECT_EQ(QMToolbarActions_Enabled(c.window, c.item), c.enabled);
   }
-  EXPECT_FALSE(QMToolbarActions_Perform(ToolbarWindow::Main, "recordTrack"));  // disabled: nothing runs
+  EXPECT_FALSE(QMToolbarActions_Perform(ToolbarWindow::Main, "vl1"));  // a separator runs nothing
+}
+
+// The zoom items set the zoom and the score's fit flag; the sheets open for the window whose
+// toolbar holds the item, the tracks' transpose asking for the arrow pointer afterwards.
+TEST_F(MainWindow, ZoomAndSheetItemsReachTheirOwners) {
+  const struct {
+    const char* item;
+    double zoom;
+  } waveZooms[] = {{"zoom50", 2.0}, {"zoom200", 8.0}, {"zoom100", 4.0}};
+  for (const auto& z : waveZooms) {
+    ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Waveview, z.item)) << z.item;
+    EXPECT_DOUBLE_EQ(g_WaveviewZoom, z.zoom) << z.item;
+  }
+  ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Score, "zoomToFit"));
+  EXPECT_TRUE(g_ScoreZoom.zoomToFit);
+  ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Score, "zoomTo200"));
+  EXPECT_FALSE(g_ScoreZoom.zoomToFit);
+
+  const struct {
+    ToolbarWindow window;
+    const char* item;
+    const char* dialog;
+    int32_t* mode;
+    int32_t modeAfter;
+    uint8_t pointerReset;
+  } sheets[] = {
+      {ToolbarWindow::Waveview, "transpose", "TransposeDialog", &TransposeTrackMode, 1, 1},
+      {ToolbarWindow::Score, "transpose", "TransposeDialog", &TransposeTrackMode, 0, 0},
+      // The time signature sheet clears its tracks mark when it closes.
+      {ToolbarWindow::Waveview, "setTimeSig", "TimeSigDialog", &TimeSigWaveformMode, 0, 0},
+  };
+  for (const auto& c : sheets) {
+    SCOPED_TRACE(c.item);
+    *c.mode = 1 - c.modeAfter;
+    g_WaveviewPointerResetRequested = 0;
+    const std::size_t runs = host::ui::Headless_Dialogs().size();
+    ASSERT_TRUE(QMToolbarActions_Perform(c.window, c.item));
+    ASSERT_EQ(host::ui::Headless_Dialogs().size(), runs + 1);
+    EXPECT_EQ(host::ui::Headless_Dialogs().back().form.name, c.dialog);
+    EXPECT_EQ(*c.mode, c.modeAfter);
+    EXPECT_EQ(g_WaveviewPointerResetRequested, c.pointerReset);
+  }
 }
 
 TEST_F(MainWindow, NewTrackGoesAfterTheCurrentOneAndTranscribeFollowsTheTracksFlag) {

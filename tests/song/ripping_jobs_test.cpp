@@ -32,7 +32,6 @@
 #include "shell/app_settings.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
-#include "shell/shell_stand_ins.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"
 #include "song/fake_zuriva.h"

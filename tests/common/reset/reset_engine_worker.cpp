@@ -1,8 +1,9 @@
 // melo_test::ResetEngine for the suites linked with the worker's engine: the globals of the
 // subsystems the worker builds (platform, song, analysis, rhythm, audio, editing, worker) reset
-// in layer order, the reverb settings it links, and the stand-ins it links of the subsystems it
-// does not build (waveview, shell). Built into each worker suite by melo_test_suite (tests/CMakeLists.txt);
-// the application's suites build reset_engine_app.cpp instead.
+// in layer order, the reverb settings it links, the song records the application keeps for its
+// shell, and the stand-ins it links of the waveform view. Built into each worker suite by
+// melo_test_suite (tests/CMakeLists.txt); the application's suites build reset_engine_app.cpp
+// instead.
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
 #include "common/test_support.h"
@@ -10,7 +11,8 @@
 #include "export/reverb_settings.h"
 #include "platform/platform_globals.h"
 #include "rhythm/rhythm_globals.h"
-#include "shell/shell_stand_ins.h"
+#include "song/app_settings.h"
+#include "song/document_record.h"
 #include "song/song_globals.h"
 #include "waveview/waveview_stand_ins.h"
 #include "worker/worker_globals.h"
@@ -27,7 +29,8 @@ void ResetEngine() {
   ResetEditingGlobals();
   ResetWorkerGlobals();
   TLResetReverbSettingsForTests();
-  TLResetShellStandInsForTests();
+  TLResetDocumentRecordForTests();
+  TLResetAppSettingsForTests();
   StartEngineForTests();
 }
 
