@@ -1,5 +1,8 @@
-// audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid] [--pdf OUT.pdf]: the
-// engine's whole road from audio to a score without windows. Opens and analyses the audio file as `melograver
+// audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid] [--pdf OUT.pdf]
+// [--max-notes N | --rip-option ROW]: the engine's whole road from audio to a score without
+// windows. The analysis takes the preset a window user chooses in the rip options dialog (by
+// default twelve notes, for music with chords); a MIDI file brings its notes. Opens and analyses the audio
+// file as `melograver
 // --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
 // what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
 // (a MIDI file opens as tracks of notes, and their score is made as the File menu's Create Score
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis_choices.h"
 #include "export/musicxml_export.h"
 #include "export/score_midi_export.h"
 #include "host/command_line.h"
@@ -46,7 +50,9 @@ const host::CommandLineSpec kCommandLine{
      {"--opt", "write the score file", "OUT.opt"},
      {"--midi", "write the score's staves as the tracks of a Standard MIDI File (not its performance)",
       "OUT.mid"},
-     {"--pdf", "draw the score's pages into a PDF file", "OUT.pdf"}},
+     {"--pdf", "draw the score's pages into a PDF file", "OUT.pdf"},
+     {"--max-notes", kMaxNotesHelp, "N"},
+     {"--rip-option", kRipOptionHelp, "ROW"}},
     "Exit status: 0 when the score was made and written, 1 when it was not, 2 for a refused\n"
     "command line.\n"};
 
@@ -55,6 +61,10 @@ const host::CommandLineSpec kCommandLine{
 int main(int argc, char** argv) {
   Task_RecordMainTask();  // message boxes (why a file did not open) show on the main task only
   host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
+  AnalysisChoices choices;
+  TakeToolOptions(&parsed, [&choices](const std::string& option, const char* value) {
+    return !IsAnalysisChoiceOption(option) || TakeAnalysisChoice(option, value, &choices);
+  });
   RequireToolOperands(&parsed, 1, "one IN");
   if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
     return answered;
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
   }
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
+  QueueAnalysisChoices(choices, in);
   const HeadlessOpenResult opened = Shell_OpenFileHeadless(in);
   if (!opened.opened || opened.score) {
     std::fprintf(stderr, "audio_to_score: %s: %s\n", in,

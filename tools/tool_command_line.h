@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -37,4 +38,14 @@ inline void TakeToolOptions(host::ParsedCommandLine* parsed,
       return;
     }
   }
+}
+
+// Reads a whole decimal number from `low` to `high` into `out`; false (out unchanged) for any
+// other text.
+inline bool ParseToolNumber(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  *out = static_cast<int>(value);
+  return true;
 }

@@ -1,18 +1,19 @@
-// transcribe FILE [--sections N] [--max-notes N]: opens an audio file into a track without
-// windows, as `melograver --headless` does, and writes the notes found as CSV on standard output:
-// onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track, and whether the
-// note is shown (1) or hidden by the track's level filter (0), as the score sees it.
+// transcribe FILE [--sections N] [--max-notes N | --rip-option ROW]: opens an audio file into a
+// track without windows, as `melograver --headless` does, and writes the notes found as CSV on
+// standard output: onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track, and
+// whether the note is shown (1) or hidden by the track's level filter (0), as the score sees it.
 //
 // --sections N caps the concurrent analysis sections (1 = one section, two workers);
-// --max-notes N is the maximum-notes option (1..12, or 0).
+// --max-notes N (1 or 12) and --rip-option ROW choose the rip options dialog's preset, the
+// window user's choice of how many notes the analysis looks for (default twelve).
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
+#include "analysis_choices.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "host/command_line.h"
@@ -36,28 +37,21 @@ const host::CommandLineSpec kCommandLine{
     "FILE",
     "Opens an audio file into a track and writes the notes found as CSV on standard output.",
     {{"--sections", "cap the concurrent analysis sections, 1..128 (1 = one section, two workers)", "N"},
-     {"--max-notes", "the maximum-notes option, 0..12 (default 12)", "N"}},
+     {"--max-notes", kMaxNotesHelp, "N"},
+     {"--rip-option", kRipOptionHelp, "ROW"}},
     "Columns: onset s, offset s, frequency Hz, MIDI note, cents from it, level dB, track, and\n"
     "whether the note is shown (1) or hidden by the track's level filter (0).\n"};
-
-bool ParseCount(const char* text, int low, int high, int* out) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) return false;
-  *out = static_cast<int>(value);
-  return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int sections = 0;
-  int maxNotes = 12;
+  AnalysisChoices choices;
   Task_RecordMainTask();  // message boxes (why a file did not open) show on the main task only
   host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
   TakeToolOptions(&parsed, [&](const std::string& option, const char* value) {
-    return option == "--sections" ? ParseCount(value, 1, 128, &sections)
-                                  : ParseCount(value, 0, 12, &maxNotes);
+    return option == "--sections" ? ParseToolNumber(value, 1, 128, &sections)
+                                  : TakeAnalysisChoice(option, value, &choices);
   });
   RequireToolOperands(&parsed, 1, "one FILE");
   if (const int answered = host::CommandLine_Answer(kCommandLine, parsed, stdout, stderr); answered >= 0)
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
   g_TLAnalysisThreadLimit = sections;
-  g_TLMaxNotesOption = static_cast<uint16_t>(maxNotes);
+  QueueAnalysisChoices(choices, path);
   const HeadlessOpenResult result = Shell_OpenFileHeadless(path);
   int status = 0;
   if (!result.opened) {

@@ -50,10 +50,6 @@ float RangeSeconds(const std::string& minutesText, const std::string& secondsTex
 
 }  // namespace
 
-int RipPresetEntryOfRow(int row) { return row >= RipHiddenPreset ? row + 1 : row; }
-
-int RipPresetRowOfEntry(int entry) { return entry >= RipHiddenPreset ? entry - 1 : entry; }
-
 void RipOptionsDialogModel::Load() {
   mono = RipDownmixToMono != 0;
   fullSpeed = !g_TLReduceThreads;

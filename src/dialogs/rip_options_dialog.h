@@ -12,37 +12,11 @@
 // `g_TLMaxNotesOption` and `g_TLMaxNotesCap` (the analysis' maximum-notes setting and its limit).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "dialogs/dialog_model.h"
-
-// One analysis preset: the analysis' maximum-notes value (a count, or a code 0xFE00, 0xFF00,
-// 0xFF01, 0xFF02), and the message keys of its name and description.
-struct RipMaxNotesPreset {
-  uint16_t analysisValue;
-  const char* nameKey;
-  const char* descriptionKey;
-};
-inline constexpr std::array<RipMaxNotesPreset, 7> RipMaxNotesPresets = {{
-    {1, "MGS_Zuriva_MaxNotes_1", "MGS_TL_Zuriva_MaxNotes_Desc_1"},
-    {0xFF00, "MGS_Zuriva_MaxNotes_5", "MGS_TL_Zuriva_MaxNotes_Desc_5"},
-    {0xFF01, "MGS_Zuriva_MaxNotes_6", "MGS_TL_Zuriva_MaxNotes_Desc_6"},
-    {0xFF02, "MGS_Zuriva_MaxNotes_7", "MGS_TL_Zuriva_MaxNotes_Desc_7"},
-    {0, "MGS_Zuriva_MaxNotes_4", "MGS_TL_Zuriva_MaxNotes_Desc_4"},
-    {12, "MGS_Zuriva_MaxNotes_3", "MGS_TL_Zuriva_MaxNotes_Desc_3"},
-    {0xFE00, "MGS_Zuriva_MaxNotes_2", "MGS_TL_Zuriva_MaxNotes_Desc_2"},
-}};
-// The entry the dialog does not list: row r shows entry r + (r >= 4 ? 1 : 0).
-inline constexpr int RipHiddenPreset = 4;
-// The rows listed.
-inline constexpr int kRipPresetRows = 6;
-
-// The preset entry of a listed row, and the row that shows an entry (the hidden entry and those
-// after it: the row before).
-int RipPresetEntryOfRow(int row);
-int RipPresetRowOfEntry(int entry);
+#include "song/rip_options.h"
 
 // The refusal of a range shorter than a second.
 inline constexpr const char16_t* kRipRangeTooShort = u"Time range to rip must be at least 1 second.";

@@ -34,11 +34,16 @@ std::int32_t Sys_GetProcessorInfo() {
   g_SysLogicalCores = 1;
   g_SysProcessorMHz = kDefaultProcessorMHz;
 
+  // The processors this process may use, not the machine's: under `taskset` or a container's CPU
+  // set, sections and workers sized by the machine would only wait for each other.
+  const auto allowed = melo::AllowedCpus();
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online > 0 && online <= melo::kMaxCpuNumber + 1) {
+  if (allowed) {
+    g_SysLogicalCores = static_cast<std::int32_t>(allowed->size());
+  } else if (online > 0 && online <= melo::kMaxCpuNumber + 1) {
     g_SysLogicalCores = static_cast<std::int32_t>(online);
   }
-  if (const auto physical = melo::CountPhysicalCores(kCpuRoot)) {
+  if (const auto physical = melo::CountPhysicalCores(kCpuRoot, allowed ? &*allowed : nullptr)) {
     g_SysPhysicalCores = *physical;
   }
   if (const auto mhz = melo::ReadMaxClockMHz(kCpuRoot)) {

@@ -2,6 +2,9 @@
 // speed, checking every number.
 #include "platform/cpu_topology.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -102,7 +105,8 @@ std::optional<std::int32_t> ParseCpuInfoMHz(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuRoot) {
+std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuRoot,
+                                               const std::vector<int>* allowed) {
   const auto listText = ReadSmallText(cpuRoot / "online");
   if (!listText) {
     return std::nullopt;
@@ -113,6 +117,9 @@ std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuR
   }
   std::set<std::pair<std::int64_t, std::int64_t>> cores;
   for (const int cpu : *cpus) {
+    if (allowed != nullptr && !std::binary_search(allowed->begin(), allowed->end(), cpu)) {
+      continue;
+    }
     const auto topology = cpuRoot / ("cpu" + std::to_string(cpu)) / "topology";
     const auto package = ReadSmallText(topology / "physical_package_id");
     const auto core = ReadSmallText(topology / "core_id");
@@ -130,6 +137,31 @@ std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuR
     return std::nullopt;
   }
   return static_cast<std::int32_t>(cores.size());
+}
+
+std::optional<std::vector<int>> AllowedCpus() {
+  // A set large enough for every processor number a list may name.
+  constexpr std::size_t kCpus = kMaxCpuNumber + 1;
+  cpu_set_t* set = CPU_ALLOC(kCpus);
+  if (set == nullptr) {
+    return std::nullopt;
+  }
+  const std::size_t bytes = CPU_ALLOC_SIZE(kCpus);
+  CPU_ZERO_S(bytes, set);
+  std::optional<std::vector<int>> cpus;
+  if (sched_getaffinity(0, bytes, set) == 0) {
+    cpus.emplace();
+    for (std::size_t cpu = 0; cpu < kCpus; ++cpu) {
+      if (CPU_ISSET_S(cpu, bytes, set)) {
+        cpus->push_back(static_cast<int>(cpu));
+      }
+    }
+    if (cpus->empty()) {
+      cpus.reset();
+    }
+  }
+  CPU_FREE(set);
+  return cpus;
 }
 
 std::optional<std::int32_t> ReadMaxClockMHz(const std::filesystem::path& cpuRoot) {

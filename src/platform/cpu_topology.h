@@ -24,8 +24,15 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text);
 std::optional<std::int32_t> ParseCpuInfoMHz(std::string_view text);
 
 // Distinct (package, core) pairs of the online processors under `cpuRoot` (normally
-// "/sys/devices/system/cpu"): the physical core count, or nothing when it cannot be read.
-std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuRoot);
+// "/sys/devices/system/cpu"), only those in `allowed` when it is given: the physical core count,
+// or nothing when it cannot be read or no processor counts.
+std::optional<std::int32_t> CountPhysicalCores(const std::filesystem::path& cpuRoot,
+                                               const std::vector<int>* allowed = nullptr);
+
+// The processors the calling thread may run on (its CPU affinity, which a process inherits from
+// `taskset`, a container's CPU set or its parent), in increasing order; nothing when the kernel
+// does not say.
+std::optional<std::vector<int>> AllowedCpus();
 
 // The highest clock of processor 0 under `cpuRoot` in MHz (cpufreq's kHz figure), or nothing.
 std::optional<std::int32_t> ReadMaxClockMHz(const std::filesystem::path& cpuRoot);

@@ -113,7 +113,8 @@ std::int32_t Time_Milliseconds();
 // ---- Processor and memory figures ----------------------------------------------------------
 
 // Reads the physical core count (distinct cores of the online processors' topology), the
-// logical core count (online processors) and the processor clock (MHz) into the figures of
+// logical core count (online processors), both counting only the processors the calling thread
+// may run on (its CPU affinity), and the processor clock (MHz) into the figures of
 // platform_globals.h;
 // a figure that cannot be read keeps its default. Returns the physical core count.
 std::int32_t Sys_GetProcessorInfo();

@@ -14,4 +14,13 @@ void TLResetRipOptionsForTests() {
   RipDownmixToMono = 1;
 }
 
+int RipPresetEntryOfRow(int row) { return row >= RipHiddenPreset ? row + 1 : row; }
+
+int RipPresetRowOfEntry(int entry) { return entry >= RipHiddenPreset ? entry - 1 : entry; }
+
+uint16_t RipPresetValueOfChoice(uint32_t entry) {
+  return RipMaxNotesPresets[entry < RipMaxNotesPresets.size() ? entry : RipMaxNotesPresets.size() - 1]
+      .analysisValue;
+}
+
 bool TLAskRipOptions() { return g_EngineHooks.ripOptionsDeclined() == 0; }

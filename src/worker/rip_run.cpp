@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/project_file.h"
+#include "song/rip_options.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
@@ -74,7 +75,7 @@ ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float
   settings.parallel = (options & kZurivaOptionParallel) != 0;
   settings.fromApplication = (options & kZurivaOptionFromApp) != 0;
   settings.reduceThreads = (options & kZurivaOptionReduceThreads) != 0;
-  settings.maxNotesMode = kZurivaPresetModes[(options & kZurivaOptionPresetMask) >> kZurivaPresetShift];
+  settings.maxNotesMode = RipPresetValueOfChoice((options & kZurivaOptionPresetMask) >> kZurivaPresetShift);
   settings.maxNotesCap = (options & kZurivaOptionLowNoteCap) != 0 ? 2 : 12;
   settings.mibPerThread = settings.fromApplication ? kZurivaAppMiBPerThread : kZurivaOtherMiBPerThread;
   if (settings.fromApplication) {

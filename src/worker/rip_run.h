@@ -16,9 +16,6 @@
 inline constexpr uint32_t kZurivaOptionLowNoteCap = 0x80;
 inline constexpr int kZurivaPresetShift = 4;
 
-// Maximum-notes mode of each preset 0..7 (7 counts as 6).
-inline constexpr uint16_t kZurivaPresetModes[8] = {0x0001, 0xFF00, 0xFF01, 0xFF02,
-                                                   0x0000, 0x000C, 0xFE00, 0xFE00};
 // Analysis memory per thread (MiB) with and without the application's option bit.
 inline constexpr int32_t kZurivaAppMiBPerThread = 320;
 inline constexpr int32_t kZurivaOtherMiBPerThread = 460;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/test_support.h"
@@ -57,7 +59,10 @@ TEST(ProcessorInfoTest, FiguresOfThisMachineAreSane) {
   const std::int32_t physical = Sys_GetProcessorInfo();
   EXPECT_EQ(physical, g_SysPhysicalCores);
   EXPECT_GE(g_SysPhysicalCores, 1);
-  EXPECT_EQ(g_SysLogicalCores, sysconf(_SC_NPROCESSORS_ONLN));
+  const auto allowed = melo::AllowedCpus();
+  ASSERT_TRUE(allowed.has_value());
+  EXPECT_EQ(g_SysLogicalCores, static_cast<std::int32_t>(allowed->size()));
+  EXPECT_LE(g_SysLogicalCores, sysconf(_SC_NPROCESSORS_ONLN));
   EXPECT_LE(g_SysPhysicalCores, g_SysLogicalCores);
   EXPECT_GT(g_SysProcessorMHz, 0);
   EXPECT_GT(Sys_GetMemoryMB(), 0);
@@ -135,6 +140,61 @@ TEST(CpuTopologyTest, PhysicalCoresAreTheDistinctCoresOfTheOnlineProcessors) {
   EXPECT_EQ(melo::CountPhysicalCores(root / "missing"), std::nullopt);
   std::ofstream(root / "cpu0" / "cpufreq" / "cpuinfo_max_freq") << "fast\n";
   EXPECT_EQ(melo::ReadMaxClockMHz(root), std::nullopt);
+}
+
+TEST(CpuTopologyTest, OnlyTheAllowedProcessorsCountAsCores) {
+  // Two packages of four cores with two threads each: processors 0-3 and 4-7 are the first
+  // package's cores and their second threads, 8-15 the second package's.
+  const auto root = MakeCpuTree("allowed", 2, 4, 2);
+  struct Case {
+    std::vector<int> allowed;
+    std::optional<std::int32_t> cores;
+  };
+  const Case cases[] = {
+      {{0}, 1},
+      {{0, 4}, 1},  // two threads of one core
+      {{0, 1}, 2},
+      {{3, 8}, 2},  // the same core number in two packages
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 4},
+      {{20, 21}, std::nullopt},  // none of them online
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(melo::CountPhysicalCores(root, &c.allowed), c.cores) << testing::PrintToString(c.allowed);
+  }
+}
+
+// The figures taken on a thread restricted to one and then two of the processors it may use,
+// as `taskset` restricts a program: the logical and physical counts follow the restriction.
+TEST(ProcessorInfoTest, FiguresFollowTheCpuAffinity) {
+  const auto allowed = melo::AllowedCpus();
+  ASSERT_TRUE(allowed.has_value());
+  for (std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+    if (count > allowed->size()) continue;
+    std::int32_t logical = 0;
+    std::int32_t physical = 0;
+    std::optional<std::vector<int>> seen;
+    std::thread restricted([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (std::size_t i = 0; i < count; ++i) CPU_SET((*allowed)[i], &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+      seen = melo::AllowedCpus();
+      Sys_ResetFiguresForTests();
+      physical = Sys_GetProcessorInfo();
+      logical = g_SysLogicalCores;
+    });
+    restricted.join();
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, std::vector<int>(allowed->begin(), allowed->begin() + static_cast<long>(count)));
+    EXPECT_EQ(logical, static_cast<std::int32_t>(count));
+    EXPECT_GE(physical, 1);
+    EXPECT_LE(physical, logical);
+  }
+  // Taken again on this thread, whose affinity the restriction did not touch.
+  Sys_ResetFiguresForTests();
+  Sys_GetProcessorInfo();
+  EXPECT_EQ(g_SysLogicalCores, static_cast<std::int32_t>(allowed->size()));
 }
 
 }  // namespace

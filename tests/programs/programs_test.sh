@@ -233,6 +233,17 @@ case $case in
     done
     run 0 "$bin/audio_to_score" --help
     expect_out_has "write the score's staves as the tracks of a Standard MIDI File"
+    # The analysis takes only a preset a window user can choose in the rip options dialog: by its
+    # row, or one or twelve notes.
+    for refused in "--max-notes 4" "--max-notes 0" "--rip-option 6" "--rip-option x"; do
+      run 2 "$bin/audio_to_score" examples/little-tune.wav $refused
+      expect_err_has "audio_to_score: refused value '${refused#* }' for ${refused% *}"
+    done
+    run 2 "$bin/transcribe" examples/little-tune.wav --max-notes 2
+    expect_err_has "transcribe: refused value '2' for --max-notes"
+    # The tune is one note at a time: with one note looked for it is the same four notes.
+    run 0 "$bin/transcribe" examples/little-tune.wav --max-notes 1
+    [ "$(grep -c ',1$' <<<"$out")" = 4 ] || fail "transcribe --max-notes 1 did not find the tune's four notes"
     ;;
   script)
     # The scripted user, headless: a file opened in the main window, a scroll, a screenshot and
