@@ -124,7 +124,7 @@ step_done() {
 window_named() {
   local i id
   for i in $(seq 200); do
-    id=$(xdotool search --onlyvisible --pid $app --name "$1" 2>/dev/null | head -1)
+    id=$(xdotool search --all --onlyvisible --pid $app --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
   done
@@ -679,6 +679,7 @@ SCRIPT
     cat >"$home/script" <<SCRIPT
 open $home/tune.opt
 dump main
+dump score
 wait-file $home/click
 dump score
 dump main
@@ -702,10 +703,12 @@ SCRIPT
     cat >"$home/hand" <<'HAND'
 await click || return 1
 read -r cx cy <<<"$(content_origin)"
-read -r sx sy <<<"$(sed -n 's/^score: \([0-9]*\),\([0-9]*\) .* shown$/\1 \2/p' "$home/stdout" | head -1)"
+read -r sx sy sh <<<"$(sed -n 's/^score: \([0-9]*\),\([0-9]*\) [0-9]*x\([0-9]*\) shown$/\1 \2 \3/p' "$home/stdout" | head -1)"
+# The view fills the score window below its toolbar.
+vh=$(sed -n 's/^view: [0-9]*x\([0-9]*\),.*/\1/p' "$home/stdout" | head -1)
 # The first notehead at (153, 160) of the score view.
 hx=$((cx + sx + 153))
-hy=$((cy + sy + 160))
+hy=$((cy + sy + sh - vh + 160))
 echo "content at $cx,$cy; score at $sx,$sy; head at $hx,$hy"
 xdotool mousemove $hx $hy
 sleep 0.2
@@ -751,11 +754,12 @@ echo "the palette: window $palette"
 step_done keypad
 HAND
     run_with_hand 120
-    # The first note's head after each step (the undo may leave the note without the caret).
+    # The first note's head before the hand and after each step (the undo may leave the note without
+    # the caret).
     heads=$(sed -nE 's/^(caret |selected )?item 4 \[[^]]*\]: chord quarter .* heads \[([0-9]+)\/0\].*/\2/p' <<<"$out" | tr '\n' ' ')
     echo "heads after each step: $heads"
-    # The click, Up, undo, the drag up a third, undo.
-    [ "$heads" = "17 18 17 19 17 " ] || fail "the head was not clicked, raised, restored, dragged and restored: $heads"
+    # Before, the click, Up, undo, the drag up a third, undo.
+    [ "$heads" = "17 17 18 17 19 17 " ] || fail "the head was not clicked, raised, restored, dragged and restored: $heads"
     scrolls=$(sed -nE 's/^view: [0-9]+x[0-9]+, scroll ([0-9]+,[0-9]+) of .*/\1/p' <<<"$out" | sort -u)
     [ "$scrolls" = "0,0" ] || fail "the page scrolled: $scrolls"
     clicked=$(sed -n "\|^waiting: $home/click\$|,\|^waiting: $home/up\$|p" <<<"$out")
@@ -796,7 +800,7 @@ SCRIPT
 gone() {
   local i
   for i in $(seq 200); do
-    [ -z "$(xdotool search --onlyvisible --pid $app --name "$1" 2>/dev/null)" ] && return 0
+    [ -z "$(xdotool search --all --onlyvisible --pid $app --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.05
   done
   return 1
