@@ -796,11 +796,12 @@ answer No
 quit
 SCRIPT
     cat >"$home/hand" <<'HAND'
-# Waits (at most 10 s) until no window of that name is shown.
+# Waits (at most 10 s) until the window (its id) is no longer shown; the next dialog of the
+# script may show another of the same name at once.
 gone() {
   local i
   for i in $(seq 200); do
-    [ -z "$(xdotool search --all --onlyvisible --pid $app --name "$1" 2>/dev/null)" ] && return 0
+    xdotool search --onlyvisible --pid $app 2>/dev/null | grep -qxF "$1" || return 0
     sleep 0.05
   done
   return 1
@@ -827,7 +828,7 @@ for how in Escape button box; do
       ;;
     box) "$bin/x_close" "$id" ;;
   esac
-  gone '^Preferences$' && echo "Preferences: closed by $how" || echo "Preferences: still shown after $how"
+  gone "$id" && echo "Preferences: closed by $how" || echo "Preferences: still shown after $how"
   content_origin >/dev/null
 done
 step_done preferences
@@ -835,7 +836,7 @@ for title in 'About Melograver' 'New Recording'; do
   for how in Escape box; do
     id=$(focused "^$title\$") || { echo "$title: not shown"; continue; }
     if [ $how = Escape ]; then xdotool key Escape; else "$bin/x_close" "$id"; fi
-    gone "^$title\$" && echo "$title: closed by $how" || echo "$title: still shown after $how"
+    gone "$id" && echo "$title: closed by $how" || echo "$title: still shown after $how"
   done
 done
 HAND
