@@ -10,7 +10,7 @@ PACKAGES=(
   libicu-dev libsndfile1-dev libsamplerate0-dev libkissfft-dev libasound2-dev
   libfluidsynth-dev libmpg123-dev libmpg123-0 libhwy-dev
   lilypond-fonts fonts-urw-base35 fonts-dejavu-core fonts-ebgaramond fonts-droid-fallback
-  timgm6mb-soundfont xdg-utils desktop-file-utils libxml2-utils sndfile-programs sox lame python3 python3-mido python3-mir-eval xvfb xauth x11-utils
+  timgm6mb-soundfont xdg-utils desktop-file-utils libxml2-utils sndfile-programs sox lame python3 python3-mido python3-mir-eval xvfb xauth x11-utils xdotool
   locales clang-format clang
   musescore3 poppler-utils
   fluid-soundfont-gm

@@ -24,6 +24,9 @@ using host::ui::DialogForm;
 constexpr const char* kFormName = "TLPreferencesDialog";
 // Engine requests with codes below this one need the "Quick Prefs" setting.
 constexpr int32_t kQuickRequestLimit = 10;
+// The Close button's name (the scripted user's word for it); its press ends the window, whose
+// closing is the close.
+constexpr const char* kCloseButton = "done";
 
 class PreferencesModel : public DialogModel {
  public:
@@ -53,6 +56,8 @@ class PreferencesModel : public DialogModel {
     autosave.widthChars = 5;
     autosave.tab = "Advanced";
     form.fields.push_back(autosave);
+    // Changes are taken as they are made: the one button closes the window as its close box does.
+    form.buttons.push_back({kCloseButton, "Close", kDialogCancelled, false});
     return form;
   }
 

@@ -47,6 +47,10 @@
 namespace {
 
 constexpr int kLongestWaitMs = 10000;
+// How long `wait-file` waits at most for the hand outside (milliseconds), and how long it lets
+// the events sent before the file settle.
+constexpr int kLongestHandMs = 60000;
+constexpr int kHandSettleMs = 150;
 // How long each step of a scripted drag waits (milliseconds): past the next centisecond tick.
 constexpr int kDragStepMs = 12;
 // How long `wait-rips` waits at most (milliseconds), and without an argument.
@@ -567,6 +571,15 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       host::audio::Input_SelectBackend(host::audio::InputBackend::kFile, microphone);
     } else if (action == "wait") {
       Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
+    } else if (action == "wait-file" && !argument.empty()) {
+      // wait-file PATH: the program runs as the user's hand works it (real pointer and keys from
+      // outside) until the file PATH appears; "waiting: PATH" tells the hand that it may start.
+      std::fprintf(Shell_OutputStream(), "waiting: %s\n", argument.c_str());
+      std::fflush(Shell_OutputStream());
+      std::error_code error;
+      if (!host::MainLoop_PumpUntil([&] { return std::filesystem::exists(argument, error); }, kLongestHandMs))
+        fail("the file did not appear in time");
+      Settle(kHandSettleMs);  // the events the hand sent before the file are handled
     } else if (action == "menu" && !argument.empty()) {
       // As a person's choice, through the window's menus: a disabled item cannot be chosen.
       host::ui::MenuItem item;

@@ -12,6 +12,7 @@
 #include "dialogs/new_song_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "host/dialog_forms.h"
+#include "platform/dialog_windows.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -100,6 +101,29 @@ TEST_F(DialogRunsTest, ThePreferencesWindowIsOneWindowThatAppliesEachChangeAndSa
   OpenPreferencesDialog();
   EXPECT_EQ(Prefs_Window(), first);
   EXPECT_EQ(first->autoSavePeriod, u"12");
+}
+
+// Its one button, Close, ends it as the close box does: the changes kept and saved, the window
+// gone.
+TEST_F(DialogRunsTest, ThePreferencesWindowsCloseButtonEndsItAsTheCloseBoxDoes) {
+  g_EngineHooks.saveGeneralSettings = [] { ++g_saves; };
+  for (const char* ending : {"close", "done"}) {
+    SCOPED_TRACE(ending);
+    g_saves = 0;
+    const std::size_t refusals = host::ui::Headless_DialogRefusals(nullptr);
+    Answer(std::string("autoSavePeriod=9 ") + ending);
+    OpenPreferencesDialog();
+    EXPECT_EQ(host::ui::Headless_DialogRefusals(nullptr), refusals);
+    EXPECT_EQ(g_TLPreferences.autoSavePeriodMinutes, 9);
+    EXPECT_EQ(g_saves, 1);
+    EXPECT_FALSE(Dialog_IsShown("TLPreferencesDialog"));
+    const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+    ASSERT_FALSE(records.empty());
+    const std::vector<host::ui::DialogButton>& buttons = records.back().form.buttons;
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].name, "done");
+    EXPECT_EQ(buttons[0].title, "Close");
+  }
 }
 
 TEST_F(DialogRunsTest, TheEngineMayAskForThePreferencesWindowFromCode10) {

@@ -21,7 +21,8 @@
 #   waveview-edits: the bundled tune edited by hand in the waveform window: a note clicked (the
 #     status line names it), dragged up a semitone, its end dragged, two notes taken in a rubber
 #     band and deleted, then two undos; `dump waveview` after each step checks the notes;
-#     screenshots before and after (OUT_DIR keeps them).
+#     screenshots before and after (OUT_DIR keeps them); then the note dragged by a real pointer
+#     (xdotool) a semitone up and later, and Ctrl+Z pressed, with a screenshot after the drag.
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
@@ -57,6 +58,14 @@
 #     unsaved, so the next start asks nothing; a score named by a relative path opens.
 #   unanswered: a scripted run with windows whose quit question has no answer line ends at once
 #     with status 1 instead of waiting on a modal box.
+#   hand-score: the score made from the bundled tune worked by a real pointer and keyboard (X
+#     input sent by xdotool while the script waits): the first notehead clicked (the Edit menu's
+#     items enabled), Up and Ctrl+Z, the head dragged up a third and Ctrl+Z, a right-click opening
+#     the context menu and Escape closing it, the keypad palette closed by its close box;
+#     screenshots after the click and the drag (OUT_DIR keeps them).
+#   hand-dialogs: the preferences window opened by Ctrl+, and closed by Escape, its Close button
+#     and its close box; the about box and the new-recording dialog closed by Escape and the close
+#     box.
 #   rip: a WAV file dropped on melograver's window is queued for ripping; the worker it starts
 #     shows its status window "Veyra Zuriva" while it rips, and saves the rip in the rips folder.
 set -uo pipefail
@@ -71,7 +80,7 @@ export XDG_RUNTIME_DIR=$home/runtime NO_AT_BRIDGE=1 LC_ALL=C.UTF-8
 mkdir -m 700 "$home/runtime"
 # The toolkit keeps caches for the life of the process; leaks are not this test's question.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-for tool in xvfb-run xwininfo; do
+for tool in xvfb-run xwininfo xdotool; do
   command -v $tool >/dev/null || { echo "FAILED: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
 display=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
@@ -88,6 +97,98 @@ run_script() {
   grep -v '^menu ' <<<"$out"
   sed 's/^/stderr: /' "$home/stderr"
   [ "$status" = 0 ] || fail "status $status"
+}
+
+# Runs melograver on $home/script inside the display while a hand works its windows with real X
+# input (xdotool): $home/hand, a bash script run there beside the program with the helpers below,
+# waits for each `wait-file` of the script, acts, and creates the file to let the script go on.
+# The program's output in $out (shown without the menu lines), the hand's in $home/hand.log.
+run_with_hand() {
+  cat >"$home/inner" <<'INNER'
+home=$1
+bin=$2
+"$bin/melograver" --script "$home/script" >"$home/stdout" 2>"$home/stderr" &
+app=$!
+# Waits (at most 60 s) until the script waits for the step's file; false when the program ended.
+await() {
+  local i
+  for i in $(seq 1200); do
+    grep -qxF "waiting: $home/$1" "$home/stdout" && return 0
+    kill -0 $app 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+# The step is done: its events reach the program before the script goes on.
+step_done() {
+  sleep 0.3
+  touch "$home/$1"
+}
+# The visible window of the program whose name matches, waited for (at most 10 s).
+window_named() {
+  local i id
+  for i in $(seq 200); do
+    id=$(xdotool search --all --onlyvisible --pid $app --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# The number of windows on the screen (pop-up menus too).
+windows_shown() {
+  xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r id; do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+  done | wc -l
+}
+# The screen position of the main window's content (the engine's window), the largest of the
+# program's windows: its left and top.
+content_origin() {
+  local id best=0 size=0 height
+  for id in $(xdotool search --onlyvisible --pid $app 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ $((WIDTH * HEIGHT)) -gt "$size" ] && { size=$((WIDTH * HEIGHT)); best=$id; }
+  done
+  [ "$best" != 0 ] || return 1
+  xdotool windowfocus "$best"  # the keyboard's focus, as a first click gives it under a desktop
+  eval "$(xdotool getwindowgeometry --shell "$best")"
+  height=$(sed -n 's/^content: [0-9]*x\([0-9]*\)$/\1/p' "$home/stdout" | head -1)
+  echo "$X $((Y + HEIGHT - height))"
+}
+# A drag with the left button through points of the screen (x1 y1 x2 y2 ...): pressed at the
+# first, moved to each next in eight steps, held still a moment at each end as a hand does.
+drag_screen() {
+  local x=$1 y=$2 i
+  shift 2
+  xdotool mousemove "$x" "$y"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  while [ $# -ge 2 ]; do
+    for i in 1 2 3 4 5 6 7 8; do
+      xdotool mousemove $((x + ($1 - x) * i / 8)) $((y + ($2 - y) * i / 8))
+      sleep 0.03
+    done
+    x=$1
+    y=$2
+    shift 2
+  done
+  sleep 0.6
+  xdotool mouseup 1
+}
+if ! source "$home/hand" >"$home/hand.log" 2>&1; then
+  echo "the hand failed" >>"$home/hand.log"
+  kill $app
+fi
+wait $app
+INNER
+  timeout "$1" "${display[@]}" bash "$home/inner" "$home" "$bin"
+  local status=$?
+  out=$(cat "$home/stdout")
+  grep -v '^menu ' <<<"$out"
+  sed 's/^/stderr: /' "$home/stderr"
+  sed 's/^/hand: /' "$home/hand.log"
+  [ "$status" = 0 ] || fail "status $status"
+  grep -qxF "the hand failed" "$home/hand.log" && fail "the hand could not work the windows"
 }
 
 case $case in
@@ -302,7 +403,52 @@ SCRIPT
     [ "$steps" = "$expected" ] || fail "the notes after the steps are not the expected ones"
     grep -qE '^status: Note from \| 0:00\.02 \| 0:00\.48 \| C4 \| 261\.6 Hz$' <<<"$out" ||
       fail "the status line does not name the clicked note"
-    for shot in waveview_edits_before waveview_edits_after; do
+    # The first note dragged by a real pointer with Shift held: up 24 pixels and back to a semitone
+    # above (the move locks to pitch), then 26 pixels (0.2 s) to the right (it locks to time);
+    # Ctrl+Z (the Undo item's key) twice takes both back.
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+mode notes
+dump main
+wait-file $home/pitch
+dump waveview
+wait-file $home/time
+dump waveview
+screenshot $home/waveview_hand_drag.png
+wait-file $home/undo
+dump waveview
+answer No
+quit
+SCRIPT
+    printf 'nx=%s\nny=%s\nsemitone=%s\n' "$(x_at 0.25)" "$c4" "$semitone" >"$home/hand"
+    cat >>"$home/hand" <<'HAND'
+await pitch || return 1
+read -r cx cy <<<"$(content_origin)"
+xdotool keydown shift
+drag_screen $((cx + nx)) $((cy + ny)) $((cx + nx)) $((cy + ny - 24)) $((cx + nx)) $((cy + ny - semitone))
+xdotool keyup shift
+step_done pitch
+await time || return 1
+xdotool keydown shift
+drag_screen $((cx + nx)) $((cy + ny - semitone)) $((cx + nx + 26)) $((cy + ny - semitone))
+xdotool keyup shift
+step_done time
+await undo || return 1
+xdotool key ctrl+z
+sleep 0.2
+xdotool key ctrl+z
+step_done undo
+HAND
+    run_with_hand 120
+    firsts=$(sed -nE 's/^note 0: ([0-9.]+)-([0-9.]+) s ([A-G]#?[0-9]) .*/\1 \2 \3/p' <<<"$out")
+    echo "the first note after each real step:" $firsts
+    read -r p0 p1 pn t0 t1 tn u0 u1 un <<<"$(tr '\n' ' ' <<<"$firsts")"
+    [ "$p0-$p1 $pn" = "0.023-0.476 C#4" ] || fail "the real drag up did not raise the note a semitone"
+    [ "$tn" = "C#4" ] && awk -v t="$t0" -v p="$p0" 'BEGIN { exit !(t - p > 0.15 && t - p < 0.25) }' ||
+      fail "the real drag to the right did not move the note about 0.2 s later"
+    [ "$u0-$u1 $un" = "0.023-0.476 C4" ] || fail "Ctrl+Z twice did not restore the note"
+    for shot in waveview_edits_before waveview_edits_after waveview_hand_drag; do
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
@@ -525,6 +671,186 @@ SCRIPT
       "$bin/png_check" "$home/$shot.png" 300 300 0 || fail "the screenshot $shot is too small"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  hand-score)
+    # The score made from the bundled tune (C4 E4 G4 C5) worked by a real pointer and keyboard: the
+    # first notehead clicked (the caret, the Edit menu's items enabled), Up, Ctrl+Z (the Undo
+    # item's key), a drag of the head up a third (the page stays where it is), Ctrl+Z, and a
+    # right-click that opens the context menu, closed by Escape. `dump score` after each step;
+    # screenshots after the click and the drag (OUT_DIR keeps them).
+    "$bin/audio_to_score" "$source/examples/little-tune.wav" --opt "$home/tune.opt" >/dev/null ||
+      fail "no score made from the tune"
+    cat >"$home/script" <<SCRIPT
+open $home/tune.opt
+dump main
+dump score
+wait-file $home/click
+dump score
+dump main
+screenshot main $home/score_hand_click.png
+wait-file $home/up
+dump score
+wait-file $home/undo
+dump score
+wait-file $home/drag
+dump score
+screenshot main $home/score_hand_drag.png
+wait-file $home/undo-drag
+dump score
+wait-file $home/context
+dump keypad
+wait-file $home/keypad
+dump keypad
+answer No
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+await click || return 1
+read -r cx cy <<<"$(content_origin)"
+read -r sx sy sh <<<"$(sed -n 's/^score: \([0-9]*\),\([0-9]*\) [0-9]*x\([0-9]*\) shown$/\1 \2 \3/p' "$home/stdout" | head -1)"
+# The view fills the score window below its toolbar.
+vh=$(sed -n 's/^view: [0-9]*x\([0-9]*\),.*/\1/p' "$home/stdout" | head -1)
+# The first notehead at (153, 160) of the score view.
+hx=$((cx + sx + 153))
+hy=$((cy + sy + sh - vh + 160))
+echo "content at $cx,$cy; score at $sx,$sy; head at $hx,$hy"
+xdotool mousemove $hx $hy
+sleep 0.2
+xdotool click 1
+step_done click
+await up || return 1
+xdotool key Up
+step_done up
+await undo || return 1
+xdotool key ctrl+z
+step_done undo
+await drag || return 1
+drag_screen $hx $hy $hx $((hy - 8))
+step_done drag
+await undo-drag || return 1
+xdotool key ctrl+z
+step_done undo-drag
+await context || return 1
+before=$(windows_shown)
+xdotool mousemove $hx $hy
+sleep 0.2
+xdotool click 3
+for i in $(seq 40); do [ "$(windows_shown)" -gt "$before" ] && break; sleep 0.05; done
+echo "windows shown: $before, with the context menu $(windows_shown)"
+xdotool key Escape
+for i in $(seq 40); do [ "$(windows_shown)" -le "$before" ] && break; sleep 0.05; done
+echo "windows shown after Escape: $(windows_shown)"
+step_done context
+# The keypad palette, a utility window (the smallest of the program's windows on the screen),
+# closed by its close box.
+await keypad || return 1
+palette=0
+size=0
+for id in $(xdotool search --onlyvisible --pid $app 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [ "$size" = 0 ] || [ $((WIDTH * HEIGHT)) -lt "$size" ]; then
+    size=$((WIDTH * HEIGHT))
+    palette=$id
+  fi
+done
+echo "the palette: window $palette"
+"$bin/x_close" "$palette"
+step_done keypad
+HAND
+    run_with_hand 120
+    # The first note's head before the hand and after each step (the undo may leave the note without
+    # the caret).
+    heads=$(sed -nE 's/^(caret |selected )?item 4 \[[^]]*\]: chord quarter .* heads \[([0-9]+)\/0\].*/\2/p' <<<"$out" | tr '\n' ' ')
+    echo "heads after each step: $heads"
+    # Before, the click, Up, undo, the drag up a third, undo.
+    [ "$heads" = "17 17 18 17 19 17 " ] || fail "the head was not clicked, raised, restored, dragged and restored: $heads"
+    scrolls=$(sed -nE 's/^view: [0-9]+x[0-9]+, scroll ([0-9]+,[0-9]+) of .*/\1/p' <<<"$out" | sort -u)
+    [ "$scrolls" = "0,0" ] || fail "the page scrolled: $scrolls"
+    clicked=$(sed -n "\|^waiting: $home/click\$|,\|^waiting: $home/up\$|p" <<<"$out")
+    grep -qE '^caret item 4 .*: chord quarter .* heads \[17/0\]; selected heads 0$' <<<"$clicked" ||
+      fail "the click did not make the first note the caret with its head selected"
+    for item in cut copy clear; do
+      grep -qE "^menu $item: Edit > [^:]*: enabled" <<<"$clicked" || fail "the Edit menu's $item is not enabled"
+    done
+    read -r before menu <<<"$(sed -nE 's/^windows shown: ([0-9]+), with the context menu ([0-9]+)$/\1 \2/p' "$home/hand.log")"
+    [ "${menu:-0}" -gt "${before:-0}" ] || fail "the right-click opened no context menu"
+    grep -qxF "windows shown after Escape: $before" "$home/hand.log" || fail "Escape did not close the context menu"
+    keypads=$(grep -A1 '^window keypad:' <<<"$out" | grep -E '^shown: |: not open$' | sed 's/.*: //' | tr '\n' ' ')
+    [ "$keypads" = "yes no " ] || [ "$keypads" = "yes not open " ] ||
+      fail "the keypad palette's close box did not close it: $keypads"
+    for shot in score_hand_click score_hand_drag; do
+      "$bin/png_check" "$home/$shot.png" 600 400 0 || fail "the screenshot $shot does not show the score"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
+  hand-dialogs)
+    # The dialogs closed by a real keyboard and pointer: the preferences window opened by its key
+    # (Ctrl+,) and closed by Escape, by its Close button and by its close box (the message a window
+    # manager's close button sends); the about box and the new-recording dialog, modal, each closed
+    # by Escape and by its close box. The hand logs each window's coming and going.
+    cat >"$home/script" <<SCRIPT
+dump main
+wait-file $home/preferences
+menu menuAppAbout:
+menu menuAppAbout:
+menu menuFileInsertEmptyTrack:
+menu menuFileInsertEmptyTrack:
+dump waveview
+answer No
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+# Waits (at most 10 s) until the window (its id) is no longer shown; the next dialog of the
+# script may show another of the same name at once.
+gone() {
+  local i
+  for i in $(seq 200); do
+    xdotool search --onlyvisible --pid $app 2>/dev/null | grep -qxF "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The window named, shown and given the keyboard's focus as a desktop gives a new window.
+focused() {
+  local id
+  id=$(window_named "$1") || return 1
+  xdotool windowfocus "$id"
+  sleep 0.2
+  echo "$id"
+}
+await preferences || return 1
+content_origin >/dev/null
+for how in Escape button box; do
+  xdotool key ctrl+comma
+  id=$(focused '^Preferences$') || { echo "Preferences: not opened by its key"; continue; }
+  case $how in
+    Escape) xdotool key Escape ;;
+    button)
+      # The Close button: the last of the row at the bottom right, inside the 16-pixel border.
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool mousemove $((X + WIDTH - 36)) $((Y + HEIGHT - 28)) click 1
+      ;;
+    box) "$bin/x_close" "$id" ;;
+  esac
+  gone "$id" && echo "Preferences: closed by $how" || echo "Preferences: still shown after $how"
+  content_origin >/dev/null
+done
+step_done preferences
+for title in 'About Melograver' 'New Recording'; do
+  for how in Escape box; do
+    id=$(focused "^$title\$") || { echo "$title: not shown"; continue; }
+    if [ $how = Escape ]; then xdotool key Escape; else "$bin/x_close" "$id"; fi
+    gone "$id" && echo "$title: closed by $how" || echo "$title: still shown after $how"
+  done
+done
+HAND
+    run_with_hand 120
+    for closed in "Preferences: closed by Escape" "Preferences: closed by button" "Preferences: closed by box" \
+      "About Melograver: closed by Escape" "About Melograver: closed by box" \
+      "New Recording: closed by Escape" "New Recording: closed by box"; do
+      grep -qxF "$closed" "$home/hand.log" || fail "not so: $closed"
+    done
+    grep -qxF "track: none" <<<"$out" || fail "a closed new-recording dialog made a track"
     ;;
   rip)
     printf 'dialog ok\ndrop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"

@@ -265,6 +265,13 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, DialogView* view) {
   return TRUE;  // the window goes when its view does
 }
 
+// Escape closes the dialog as its close box does.
+gboolean OnDialogKey(GtkWidget* window, GdkEventKey* event, DialogView* view) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  OnDelete(window, nullptr, view);
+  return TRUE;
+}
+
 gboolean OnDrawn(GtkWidget*, cairo_t*, DialogView* view) {
   view->drawn = true;
   return FALSE;
@@ -433,6 +440,7 @@ void BuildView(DialogView& view, GtkWindow* parent, const DialogForm& form) {
     }
   }
   g_signal_connect(view.window, "delete-event", G_CALLBACK(OnDelete), &view);
+  g_signal_connect(view.window, "key-press-event", G_CALLBACK(OnDialogKey), &view);
   g_signal_connect(view.window, "draw", G_CALLBACK(OnDrawn), &view);
   gtk_widget_show_all(view.window);
   ShowForm(view);

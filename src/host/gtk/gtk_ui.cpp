@@ -49,6 +49,10 @@ struct GtkWindowParts {
   std::map<std::string, std::map<std::string, GtkWidget*>> toolbarItems;
   std::vector<std::unique_ptr<struct ToolbarItemRef>> itemRefs;
   int reportedWidth = -1, reportedHeight = -1;
+  // Where the pointer was last brought in the content, and whether the last press was taken by
+  // a child window's view.
+  std::int32_t pointerX = 0, pointerY = 0;
+  bool pressInChild = false;
 };
 
 // What a toolbar item's press names.
@@ -220,11 +224,25 @@ void OnActiveChanged(GObject*, GParamSpec*, gpointer) {
   g_idle_add(CheckApplicationActive, nullptr);
 }
 
+// The pointer comes to (x, y) of the window's content: the view of a child window under it takes
+// it in its own coordinates, else the window notes it. A press and a release bring the pointer
+// as a motion does, so that whatever reads the pointer sees where the button acted. True when a
+// child window's view took it.
+bool PointerTo(GtkWindowParts* parts, std::int32_t x, std::int32_t y) {
+  parts->pointerX = x;
+  parts->pointerY = y;
+  if (g_PlatformCalls.pointerMoved(parts->handle, x, y)) return true;
+  g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  g_PlatformCalls.setPointerWindow(parts->handle);
+  return false;
+}
+
 gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
-  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  const std::intptr_t handle = parts->handle;
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
-  g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
+  parts->pressInChild = PointerTo(parts, x, y);
   ViewClick click = ViewClick::SelectSingle;
   if (event->type == GDK_2BUTTON_PRESS) {
     click = ViewClick::SelectDouble;
@@ -247,19 +265,38 @@ gboolean OnQueryToolTip(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* toolti
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-  const std::intptr_t handle = static_cast<GtkWindowParts*>(data)->handle;
+  auto* parts = static_cast<GtkWindowParts*>(data);
   const std::int32_t x = Coord(event->x);
   const std::int32_t y = Coord(event->y);
-  if (g_PlatformCalls.pointerMoved(handle, x, y)) return FALSE;  // a child window's view took it
-  g_PlatformCalls.storePointerPosition(static_cast<std::int16_t>(y), static_cast<std::int16_t>(x));
-  g_PlatformCalls.setPointerWindow(handle);
-  if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0)
-    g_PlatformCalls.pointerDragged(handle, x, y);
+  const bool held = (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) != 0;
+  if (held && parts->pressInChild) {
+    // The press is a child window's view's: the view follows the pointer over it, and the window
+    // around it takes no part (its pointer and drag stay the view's).
+    parts->pointerX = x;
+    parts->pointerY = y;
+    g_PlatformCalls.pointerMoved(parts->handle, x, y);
+    return FALSE;
+  }
+  if (PointerTo(parts, x, y)) return FALSE;  // a child window's view took it
+  if (held) g_PlatformCalls.pointerDragged(parts->handle, x, y);
   return FALSE;
 }
 
-gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
-  g_PlatformCalls.buttonUp(static_cast<GtkWindowParts*>(data)->handle);
+gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* parts = static_cast<GtkWindowParts*>(data);
+  const std::int32_t x = Coord(event->x);
+  const std::int32_t y = Coord(event->y);
+  // The place of the release is the drag's last: a pointer that jumped there and let go (its
+  // motions merged into one) still ends the drag where the button came up.
+  if (x != parts->pointerX || y != parts->pointerY) {
+    if (parts->pressInChild) {
+      g_PlatformCalls.pointerMoved(parts->handle, x, y);
+    } else if (!PointerTo(parts, x, y)) {
+      g_PlatformCalls.pointerDragged(parts->handle, x, y);
+    }
+  }
+  parts->pressInChild = false;
+  g_PlatformCalls.buttonUp(parts->handle);
   return TRUE;
 }
 
@@ -667,8 +704,9 @@ class GtkBackend final : public Backend {
   }
 
   void PopUpMenu(std::intptr_t handle, const host::ui::PopUpMenu& menu, int x, int y) override {
-    if (GtkWindowParts* parts = Find(handle); parts != nullptr && WaitUntilShown(parts))
-      Gtk_PopUpMenu(parts->content, menu, x, y);
+    int left = 0, top = 0;
+    if (GtkWindowParts* parts = ShownIn(handle, &left, &top); parts != nullptr && WaitUntilShown(parts))
+      Gtk_PopUpMenu(parts->content, menu, left + x, top + y);
   }
 
   void ClosePopUpMenu() override { Gtk_ClosePopUpMenu(); }
@@ -740,6 +778,20 @@ class GtkBackend final : public Backend {
     GtkWindowParts* parts = Find(g_PlatformCalls.keyWindow());
     if (parts == nullptr) parts = WindowWithMenuBar();
     return parts != nullptr ? GTK_WINDOW(parts->window) : nullptr;
+  }
+
+  // The widgets that show the window: its own, or its parent's for a child window drawn in the
+  // parent's content, with the child's place there in `left` and `top`; null when none.
+  static GtkWindowParts* ShownIn(std::intptr_t handle, int* left, int* top) {
+    *left = *top = 0;
+    if (GtkWindowParts* parts = Find(handle)) return parts;
+    WindowView child, parent;
+    if (!g_PlatformCalls.findWindow(handle, &child) || child.parent == 0 ||
+        !g_PlatformCalls.findWindow(child.parent, &parent))
+      return nullptr;
+    *left = child.left - parent.left;
+    *top = child.top - (parent.top + parent.titleBar);
+    return Find(child.parent);
   }
 
   static GtkWindowParts* WindowWithMenuBar() {
