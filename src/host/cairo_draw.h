@@ -69,7 +69,10 @@ class ImageTarget {
 bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height, const std::string& path);
 
 // A PDF file of pages the size given in points; each page is drawn into context() and ended
-// with NextPage(). The file is complete when the target is destroyed or Finish() is called.
+// with NextPage(). The file is written through a ReplacementFile (temporary_files.h) and is at
+// `path` only once Finish() (or the destructor) succeeded: a failed write, flush or close, or a
+// target that could not be begun (ok() false from the start; context() must not be used then),
+// leaves an older file at `path` as it was. Finish() says whether the file is there.
 class PdfTarget {
  public:
   PdfTarget(const std::string& path, double widthPt, double heightPt);

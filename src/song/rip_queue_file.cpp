@@ -31,6 +31,7 @@ void (*g_TLZurivaBeforeCommitForTests)() = nullptr;
 namespace {
 
 TCHAR g_zurivaFilesPath[kFolderPathUnits] = {};
+std::atomic<bool> g_newerQueueReported{false};
 
 // The value written at offset 10; the worker writes back what it read.
 constexpr uint16_t kZurivaHeaderField = 0;
@@ -173,6 +174,8 @@ ZurivaParse TLParseZurivaFiles(FILE* file) {
   const uint32_t mark = File_Read32(file);
   if (mark != kZurivaCommitMark && mark != 0) return ZurivaParse::kDamaged;
   const uint16_t version = File_Read16(file);
+  // A later program's layout: reading it as ours would take its fields for others.
+  if (mark == kZurivaCommitMark && version > kZurivaFileVersion) return ZurivaParse::kNewer;
   File_Read32(file);  // heartbeat: written for the worker, never read here
   File_Read16(file);  // the header field at offset 10
   const uint16_t count = File_Read16(file);
@@ -223,8 +226,12 @@ bool TLReadZurivaFiles(FILE** slot) {
   FILE* file = OpenWithTries();
   if (file == nullptr) return false;
   const ZurivaParse parsed = TLParseZurivaFiles(file);
-  if (parsed == ZurivaParse::kOutOfMemory) {
+  if (parsed == ZurivaParse::kOutOfMemory || parsed == ZurivaParse::kNewer) {
     TLCloseZurivaFiles(file);
+    // The poll reads the queue every second: the refusal is said once.
+    if (parsed == ZurivaParse::kNewer && !g_newerQueueReported.exchange(true))
+      ReportError(0, u"The ripping queue was written by a newer version of the program and cannot be used.",
+                  0);
     return false;
   }
   if (parsed == ZurivaParse::kDamaged) {
@@ -266,6 +273,7 @@ void TLResetZurivaFilesForTests() {
   g_zurivaFilesPath[0] = 0;
   g_TLZurivaDamageCount.store(0);
   g_TLZurivaBeforeCommitForTests = nullptr;
+  g_newerQueueReported.store(false);
 }
 
 int32_t TLZurivaRangeWord(float seconds) {
