@@ -326,7 +326,24 @@ int ImageTarget::CountInk(int x, int y, int w, int h) {
 
 bool ImageTarget::WritePng(const std::string& path) {
   cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return WritePngFile(impl_->surface, path);
+}
+
+namespace {
+
+// Cairo's output for a file: every write checked, the first failure ending the output.
+cairo_status_t WriteFileBytes(void* closure, const unsigned char* bytes, unsigned int count) {
+  auto* file = static_cast<ReplacementFile*>(closure);
+  return file->Write(bytes, count) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool WritePngFile(cairo_surface_t* surface, const std::string& path) {
+  ReplacementFile file(path);
+  return file.ok() &&
+         cairo_surface_write_to_png_stream(surface, WriteFileBytes, &file) == CAIRO_STATUS_SUCCESS &&
+         file.Commit();
 }
 
 // ---- PDF target -------------------------------------------------------------------------------
@@ -343,7 +360,7 @@ bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height,
   cairo_set_source_surface(cr, surface, -left, -top);
   cairo_paint(cr);
   cairo_destroy(cr);
-  const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool written = WritePngFile(part, path);
   cairo_surface_destroy(part);
   return written;
 }
@@ -358,16 +375,6 @@ struct PdfTarget::Impl {
   bool good = true;
 };
 
-namespace {
-
-// Cairo's output for a PDF: every write checked, the first failure ending the surface's output.
-cairo_status_t WritePdfBytes(void* closure, const unsigned char* bytes, unsigned int count) {
-  auto* file = static_cast<ReplacementFile*>(closure);
-  return file->Write(bytes, count) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-}  // namespace
-
 PdfTarget::PdfTarget(const std::string& path, double widthPt, double heightPt)
     : impl_(std::make_unique<Impl>(path)) {
   if (!impl_->file.ok()) {
@@ -375,7 +382,7 @@ PdfTarget::PdfTarget(const std::string& path, double widthPt, double heightPt)
     impl_->finished = true;
     return;
   }
-  impl_->surface = cairo_pdf_surface_create_for_stream(WritePdfBytes, &impl_->file, widthPt, heightPt);
+  impl_->surface = cairo_pdf_surface_create_for_stream(WriteFileBytes, &impl_->file, widthPt, heightPt);
   impl_->cr = cairo_create(impl_->surface);
   impl_->context = std::make_unique<CairoContext>(impl_->cr);
 }

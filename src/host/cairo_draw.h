@@ -64,6 +64,9 @@ class ImageTarget {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes an image surface as a PNG file that replaces the file at `path` only when every write
+// succeeded (a ReplacementFile, temporary_files.h); false otherwise, the older file kept.
+bool WritePngFile(cairo_surface_t* surface, const std::string& path);
 // Writes the part of `surface` (an image surface) at (x, y), `width` by `height` pixels, kept
 // within the surface, as a PNG file; false when nothing is left of it or the file is not written.
 bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height, const std::string& path);
