@@ -174,11 +174,16 @@ ZurivaParse TLParseZurivaFiles(FILE* file) {
   const uint32_t mark = File_Read32(file);
   if (mark != kZurivaCommitMark && mark != 0) return ZurivaParse::kDamaged;
   const uint16_t version = File_Read16(file);
-  // A later program's layout: reading it as ours would take its fields for others.
-  if (mark == kZurivaCommitMark && version > kZurivaFileVersion) return ZurivaParse::kNewer;
   File_Read32(file);  // heartbeat: written for the worker, never read here
   File_Read16(file);  // the header field at offset 10
   const uint16_t count = File_Read16(file);
+  // A later program's committed queue (its count of entries fits the file as ours would): its
+  // layout is not ours, and reading it as ours would take its fields for others. A header that no
+  // queue could have is damage.
+  if (mark == kZurivaCommitMark && version > kZurivaFileVersion &&
+      static_cast<int64_t>(count) * MinimumEntryBytes(kZurivaFileVersion) <= size - kZurivaHeaderBytes) {
+    return ZurivaParse::kNewer;
+  }
   const bool hasRanges = version >= 2;
   const bool wideOptions = version >= 3;
   // The entries are collected as they prove readable: a count that the file cannot hold never
