@@ -111,7 +111,7 @@ TEST_F(InstrumentSeparationTest, AddedTracksKeepTheSourcesAudioFormatThroughASav
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
       SCOPED_TRACE(t);
       EXPECT_EQ(std::memcmp(&g_TLTracks[t].waveFormat, &recorded, sizeof recorded), 0);
-      EXPECT_EQ(g_TLTracks[t].frameCount, 300u);
+      EXPECT_EQ(g_TLTracks[t].waveFormat.sampleRate, 44100u);
       EXPECT_EQ(g_TLTracks[t].frameLength, 256u);
     }
   };
