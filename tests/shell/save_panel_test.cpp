@@ -402,7 +402,7 @@ TEST_F(SavePanel, AFailedScoreSaveIsReportedAndKeepsTheOldFile) {
     const char* key;
   };
   for (const Case& c : {Case{"a folder in the way", folder_ / "folder.opt", 0, "ER_optsave"},
-                        Case{"the disk is full", folder_ / "full.opt", 512, "ER_optsave"},
+                        Case{"the disk is full", folder_ / "full.opt", 16, "ER_optsave"},
                         Case{"the path is too long", deep / "score.opt", 0, "ER_optpathlong"}}) {
     SCOPED_TRACE(c.name);
     const size_t alertsBefore = host::ui::Headless_Alerts().size();
