@@ -30,5 +30,5 @@ inline constexpr int kTLConvertChannels = 2;
 int ConvertAudioFileToWav(const TCHAR* source, const TCHAR* target);
 
 // Rewrites a WAVE_FORMAT_EXTENSIBLE 16-bit PCM file into the 46-byte plain PCM form at `target`
-// (written as "<target>.tmp", then renamed). The source is left in place. A status above.
+// (written as a temporary beside it, then renamed). The source is left in place. A status above.
 int TLRewriteExtensibleWav(const TCHAR* source, const TCHAR* target);

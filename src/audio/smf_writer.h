@@ -1,6 +1,6 @@
 // The one writer of Standard MIDI Files. Track chunks are built in memory event by event (at
 // absolute tick positions, written as delta times; no running status), then the whole file is
-// written to "<path>.tmp", checked and renamed over the target, so a failed or abandoned write
+// written to a temporary beside it, checked and renamed over the target, so a failed or abandoned write
 // never leaves a partial file and never harms the file that was there.
 #pragma once
 
@@ -51,10 +51,10 @@ std::vector<uint8_t> SmfBuildFile(uint16_t format, uint16_t division,
 
 enum class SmfWriteStatus {
   kOk,
-  kNoOpen,   // "<path>.tmp" could not be created (reported by the file library as "ER_noopen_")
+  kNoOpen,   // a temporary beside it could not be created (reported by the file library as "ER_noopen_")
   kNoWrite,  // writing, closing or renaming failed; nothing was left behind
 };
 
-// Writes the bytes to "<path>.tmp", checks every write and the close, and renames it to `path`.
+// Writes the bytes to a temporary beside it, checks every write and the close, and renames it to `path`.
 // On failure the temporary is deleted and the file at `path` is untouched.
 SmfWriteStatus SmfWriteFileBytes(const TCHAR* path, const std::vector<uint8_t>& bytes);

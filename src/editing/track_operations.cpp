@@ -208,6 +208,9 @@ int32_t TLInsertTrackForInstrument(uint16_t id) {
   } else {
     Str_Printf(added.instrumentName, kTLNameUnits, u"Inst %d", static_cast<int>(g_TLTrackCount));
   }
+  // The same time base as its source, sample rate included: the new track's frames are the
+  // source's, and a project saved with it keeps the recording's rate.
+  TLSetTrackWaveFormat(static_cast<int32_t>(position), original.waveFormat);
   added.framePeriod = original.framePeriod;
   added.frameLength = original.frameLength;
   added.frameCount = original.frameCount;

@@ -7,7 +7,7 @@
 // dictionary). Used by the save panel (a file) and score playback (a temporary file and the
 // bar-time table). Main thread; not re-entrant.
 //
-// The file is built in memory and written through "<path>.tmp" renamed over `path`: every write
+// The file is built in memory and written through a temporary beside it renamed over `path`: every write
 // and the close are checked, a failure is reported and leaves the old file untouched.
 #pragma once
 

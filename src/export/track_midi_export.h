@@ -9,7 +9,7 @@
 // places notes by the notated values the rhythm transcription stored in them, at the song tempo
 // and the current track's time signature.
 //
-// The file is built in memory and written through "<path>.tmp" renamed over `path`: an aborted
+// The file is built in memory and written through a temporary beside it renamed over `path`: an aborted
 // or failed export leaves no file behind and the file that was at `path` untouched.
 #pragma once
 

@@ -8,7 +8,7 @@
 // Back ends, chosen process-wide by `Output_SelectBackend` and fixed for a queue when it is made:
 // - ALSA: a PCM device (the device UID is the ALSA PCM name; "default" the system's default).
 // - file: every played buffer is appended to a 16-bit PCM WAV at the chosen path (written as
-//   "<path>.tmp" and renamed over the path when the queue is disposed of). It plays paced by the
+//   a temporary beside it and renamed over the path when the queue is disposed of). It plays paced by the
 //   host clock (host/clock.h: real time, or a test's manual clock, so tests run faster than real
 //   time) or as fast as possible.
 // - null: no device. Buffers are consumed paced by the host clock and dropped: positions still
@@ -104,5 +104,9 @@ bool Output_IsRunning(const OutputQueue* queue);
 std::int64_t Output_PlayedFrames(const OutputQueue* queue);
 // The back end the queue plays on (null after a `kNoDevice` fall-back).
 OutputBackend Output_QueueBackend(const OutputQueue* queue);
+
+// The 44-byte header of a 16-bit PCM WAV of `channels` channels at `rate` Hz holding `frames`
+// frames (the data size clamped to what the header can hold).
+void WavHeader(unsigned char header[44], int channels, uint32_t rate, int64_t frames);
 
 }  // namespace host::audio

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "host/music_font.h"
+#include "host/temporary_files.h"
 
 namespace host::draw {
 namespace {
@@ -325,7 +326,24 @@ int ImageTarget::CountInk(int x, int y, int w, int h) {
 
 bool ImageTarget::WritePng(const std::string& path) {
   cairo_surface_flush(impl_->surface);
-  return cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return WritePngFile(impl_->surface, path);
+}
+
+namespace {
+
+// Cairo's output for a file: every write checked, the first failure ending the output.
+cairo_status_t WriteFileBytes(void* closure, const unsigned char* bytes, unsigned int count) {
+  auto* file = static_cast<ReplacementFile*>(closure);
+  return file->Write(bytes, count) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool WritePngFile(cairo_surface_t* surface, const std::string& path) {
+  ReplacementFile file(path);
+  return file.ok() &&
+         cairo_surface_write_to_png_stream(surface, WriteFileBytes, &file) == CAIRO_STATUS_SUCCESS &&
+         file.Commit();
 }
 
 // ---- PDF target -------------------------------------------------------------------------------
@@ -342,12 +360,14 @@ bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height,
   cairo_set_source_surface(cr, surface, -left, -top);
   cairo_paint(cr);
   cairo_destroy(cr);
-  const bool written = cairo_surface_write_to_png(part, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool written = WritePngFile(part, path);
   cairo_surface_destroy(part);
   return written;
 }
 
 struct PdfTarget::Impl {
+  explicit Impl(const std::string& path) : file(path) {}
+  ReplacementFile file;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   std::unique_ptr<CairoContext> context;
@@ -356,8 +376,13 @@ struct PdfTarget::Impl {
 };
 
 PdfTarget::PdfTarget(const std::string& path, double widthPt, double heightPt)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->surface = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+    : impl_(std::make_unique<Impl>(path)) {
+  if (!impl_->file.ok()) {
+    impl_->good = false;
+    impl_->finished = true;
+    return;
+  }
+  impl_->surface = cairo_pdf_surface_create_for_stream(WriteFileBytes, &impl_->file, widthPt, heightPt);
   impl_->cr = cairo_create(impl_->surface);
   impl_->context = std::make_unique<CairoContext>(impl_->cr);
 }
@@ -366,21 +391,26 @@ PdfTarget::~PdfTarget() { Finish(); }
 
 bool PdfTarget::ok() const {
   if (!impl_->surface) return impl_->good;
-  return cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS;
+  return cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS && impl_->file.ok();
 }
 Context& PdfTarget::context() { return *impl_->context; }
-void PdfTarget::NextPage() { cairo_show_page(impl_->cr); }
+void PdfTarget::NextPage() {
+  if (impl_->cr != nullptr) cairo_show_page(impl_->cr);
+}
 
 bool PdfTarget::Finish() {
-  if (impl_->finished) return ok();
+  if (impl_->finished) return impl_->good;
   impl_->finished = true;
   impl_->context.reset();
   cairo_destroy(impl_->cr);
+  impl_->cr = nullptr;
   cairo_surface_finish(impl_->surface);
-  impl_->good = ok();
-  bool good = impl_->good;
+  bool good = ok();
   cairo_surface_destroy(impl_->surface);
   impl_->surface = nullptr;
+  good = good && impl_->file.Commit();
+  if (!good) impl_->file.Abandon();
+  impl_->good = good;
   return good;
 }
 

@@ -64,12 +64,18 @@ class ImageTarget {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes an image surface as a PNG file that replaces the file at `path` only when every write
+// succeeded (a ReplacementFile, temporary_files.h); false otherwise, the older file kept.
+bool WritePngFile(cairo_surface_t* surface, const std::string& path);
 // Writes the part of `surface` (an image surface) at (x, y), `width` by `height` pixels, kept
 // within the surface, as a PNG file; false when nothing is left of it or the file is not written.
 bool WritePngArea(cairo_surface_t* surface, int x, int y, int width, int height, const std::string& path);
 
 // A PDF file of pages the size given in points; each page is drawn into context() and ended
-// with NextPage(). The file is complete when the target is destroyed or Finish() is called.
+// with NextPage(). The file is written through a ReplacementFile (temporary_files.h) and is at
+// `path` only once Finish() (or the destructor) succeeded: a failed write, flush or close, or a
+// target that could not be begun (ok() false from the start; context() must not be used then),
+// leaves an older file at `path` as it was. Finish() says whether the file is there.
 class PdfTarget {
  public:
   PdfTarget(const std::string& path, double widthPt, double heightPt);

@@ -59,7 +59,7 @@ class FilePanelClient {
 
 struct FilePanelRequest {
   bool open = false;   // an open panel (several files, existing ones); else a save panel
-  std::string folder;  // starting folder (UTF-8); empty: the backend's choice
+  std::string folder;  // starting folder (the file system's bytes); empty: the backend's choice
   std::vector<PanelFormat> formats;
   bool formatPopup = false;           // a save panel with the "Format:" pop-up and the option buttons
   std::string optionView;             // the option buttons' interface file ("TLSaveAsView"); empty: none
@@ -68,7 +68,8 @@ struct FilePanelRequest {
 
 struct FilePanelResult {
   bool ok = false;                 // false: cancelled
-  std::vector<std::string> paths;  // UTF-8 absolute paths, in the panel's order
+  std::vector<std::string> paths;  // absolute paths in the file system's bytes (not always
+                                   // UTF-8), in the panel's order
   int formatIndex = 0;             // the pop-up's selected item
 };
 

@@ -11,13 +11,17 @@
 #include <system_error>
 #include <vector>
 
+#include "host/audio_output.h"
 #include "host/clock.h"
+#include "host/temporary_files.h"
 
 namespace host {
 namespace {
 
 constexpr double kSampleRate = 44100;
 constexpr int kBlockFrames = 4096;
+constexpr int kPlayerStepFrames = 64;
+static_assert(kBlockFrames % kPlayerStepFrames == 0);
 // Longest file measured or rendered: three hours.
 constexpr int64_t kMaxFrames = static_cast<int64_t>(kSampleRate) * 3 * 3600;
 
@@ -100,36 +104,38 @@ double MeasureSeconds(const std::string& midiPath) {
   return seconds;
 }
 
-// Renders the loaded file into the WAV file at `path` through "<path>.tmp".
+// Renders the loaded file into a 16-bit stereo WAV file that replaces the file at `path` once
+// every write succeeded (temporary_files.h).
 bool RenderToFile(const std::string& path) {
-  const std::string temporary = path + ".tmp";
   Player render;
+  ReplacementFile file(path);
   bool written = false;
-  if (MakeParts(render, g_player.midiPath, true)) {
-    fluid_settings_setstr(render.settings, "audio.file.name", temporary.c_str());
-    fluid_settings_setstr(render.settings, "audio.file.type", "wav");
-    fluid_settings_setstr(render.settings, "audio.file.format", "s16");
-    fluid_file_renderer_t* renderer = new_fluid_file_renderer(render.synth);
-    if (renderer != nullptr && fluid_player_play(render.player) == FLUID_OK) {
-      written = true;
-      int64_t frames = 0;
-      int period = 64;
-      fluid_settings_getint(render.settings, "audio.period-size", &period);
-      while (fluid_player_get_status(render.player) == FLUID_PLAYER_PLAYING && frames < kMaxFrames) {
-        if (fluid_file_renderer_process_block(renderer) != FLUID_OK) {
-          written = false;
-          break;
-        }
-        frames += period;
+  if (file.ok() && MakeParts(render, g_player.midiPath, true) &&
+      fluid_player_play(render.player) == FLUID_OK) {
+    unsigned char header[44];
+    audio::WavHeader(header, 2, static_cast<uint32_t>(kSampleRate), 0);
+    written = file.Write(header, sizeof header);
+    // The player is looked at every kPlayerStepFrames, as FluidSynth's own file renderer does,
+    // so the file ends within that many frames of the music; the samples go out in whole blocks.
+    std::vector<int16_t> block(2 * kBlockFrames);
+    int64_t frames = 0;
+    int filled = 0;
+    while (written && fluid_player_get_status(render.player) == FLUID_PLAYER_PLAYING && frames < kMaxFrames) {
+      fluid_synth_write_s16(render.synth, kPlayerStepFrames, block.data() + 2 * filled, 0, 2,
+                            block.data() + 2 * filled, 1, 2);
+      filled += kPlayerStepFrames;
+      frames += kPlayerStepFrames;
+      if (filled == kBlockFrames) {
+        written = file.Write(block.data(), block.size() * sizeof(int16_t));
+        filled = 0;
       }
     }
-    if (renderer != nullptr) delete_fluid_file_renderer(renderer);  // closes the file
+    written = written && file.Write(block.data(), static_cast<size_t>(filled) * 2 * sizeof(int16_t));
+    audio::WavHeader(header, 2, static_cast<uint32_t>(kSampleRate), frames);
+    written = written && file.WriteAt(0, header, sizeof header);
   }
   FreeParts(render);
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) std::filesystem::remove(temporary, error);
-  return written && std::filesystem::exists(path);
+  return written && file.Commit();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // position runs on the engine's clock (host/clock.h) for the file's duration, so a follow display
 // moves at real time and the end is seen when the music would have ended.
 //
-// The file output renders the whole file at once, when playing starts, to "<path>.tmp" and renames
+// The file output renders the whole file at once, when playing starts, to a temporary beside it and renames
 // it over the path (16-bit stereo, 44,100 Hz); the play then lasts the file's duration on the
 // clock, like the null output.
 //

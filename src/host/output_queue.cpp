@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "host/audio_output.h"
 #include "host/clock.h"
@@ -37,7 +38,8 @@ void PutLe32(unsigned char* at, uint32_t v) {
   PutLe16(at + 2, v >> 16);
 }
 
-// The 44-byte header of a 16-bit PCM WAV holding `frames` frames.
+}  // namespace
+
 void WavHeader(unsigned char header[44], int channels, uint32_t rate, int64_t frames) {
   const uint32_t align = static_cast<uint32_t>(channels) * 2;
   const uint64_t dataBytes = static_cast<uint64_t>(frames) * align;
@@ -57,32 +59,28 @@ void WavHeader(unsigned char header[44], int channels, uint32_t rate, int64_t fr
   PutLe32(header + 40, clampedData);
 }
 
+namespace {
+
 bool OpenWavFile(OutputQueue* q) {
   if (q->wav != nullptr) return true;
   if (q->filePath.empty()) return false;
-  q->wavTemp = q->filePath + ".tmp";
-  q->wav = std::fopen(q->wavTemp.c_str(), "wb");
-  if (q->wav == nullptr) return false;
+  auto file = std::make_unique<ReplacementFile>(q->filePath);
+  if (!file->ok()) return false;
+  q->wav = std::move(file);
   unsigned char header[44];
   WavHeader(header, q->format.channels, static_cast<uint32_t>(q->format.sampleRate + 0.5), 0);
-  q->wavFailed = std::fwrite(header, 1, 44, q->wav) != 44;
+  q->wavFailed = !q->wav->Write(header, 44);
   return true;
 }
 
-// Patches the header, closes and renames the WAV into place; a failed write or close removes the
-// temporary file and leaves an older file at the path as it was.
+// Patches the header and commits the WAV; a failed write, sync or close removes the temporary
+// file and leaves an older file at the path as it was.
 void FinishWavFile(OutputQueue* q) {
   if (q->wav == nullptr) return;
   unsigned char header[44];
   WavHeader(header, q->format.channels, static_cast<uint32_t>(q->format.sampleRate + 0.5), q->wavFrames);
-  bool ok = !q->wavFailed && std::fseek(q->wav, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 44, q->wav) == 44;
-  ok = std::fclose(q->wav) == 0 && ok;
-  q->wav = nullptr;
-  std::error_code error;
-  if (ok) std::filesystem::rename(q->wavTemp, q->filePath, error);
-  if (!ok || error) {
-    std::filesystem::remove(q->wavTemp, error);
-  }
+  if (!q->wavFailed && q->wav->WriteAt(0, header, 44)) q->wav->Commit();
+  q->wav.reset();
 }
 
 int64_t FramesOf(const OutputQueue* q, const OutputBuffer* b) {
@@ -128,7 +126,7 @@ void PlayBuffer(OutputQueue* q, OutputBuffer* b, bool afterUnderrun) {
     case OutputBackend::kFile:
       if (OpenWavFile(q) && !q->wavFailed) {
         const size_t bytes = static_cast<size_t>(frames) * 2u * static_cast<size_t>(q->format.channels);
-        q->wavFailed = std::fwrite(b->data, 1, bytes, q->wav) != bytes;
+        q->wavFailed = !q->wav->Write(b->data, bytes);
         q->wavFrames += frames;
       }
       if (q->pacing == OutputPacing::kClock) PlayPaced(q, frames, afterUnderrun);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/audio_output.h"
+#include "host/temporary_files.h"
 
 namespace host::audio {
 
@@ -54,8 +55,7 @@ struct OutputQueue {
   int64_t pacedEndMicros = 0;
 
   // File back end.
-  std::FILE* wav = nullptr;
-  std::string wavTemp;
+  std::unique_ptr<ReplacementFile> wav;
   int64_t wavFrames = 0;
   bool wavFailed = false;
 

@@ -8,7 +8,7 @@
 // is refused; lines GLib cannot parse, keys that are not valid keys, values that are not valid
 // UTF-8 and values with an escape GLib does not know are left out, and the rest is read.
 //
-// Writing goes to "<path>.tmp", checks every write, the flush to disk and the close, then
+// Writing goes to a temporary beside it, checks every write, the flush to disk and the close, then
 // renames the temporary file over `path`; any failure removes the temporary file and leaves
 // the old file as it was.
 #pragma once
@@ -56,7 +56,7 @@ PreferenceFileStatus ReadPreferenceFile(const std::string& path, PreferenceEntri
 // One line on standard error for a damaged or unreadable file (nothing for the other states).
 void ReportPreferenceFile(const std::string& path, PreferenceFileStatus status, std::size_t leftOut);
 
-// Writes the entries to `path` (creating its folder) by way of "<path>.tmp". Entries whose key
+// Writes the entries to `path` (creating its folder) by way of a temporary beside it. Entries whose key
 // is not a valid key are left out. False when anything failed; the old file is then untouched.
 bool WritePreferenceFile(const std::string& path, const PreferenceEntries& entries);
 

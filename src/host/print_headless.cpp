@@ -1,5 +1,4 @@
 // The scripted user's print: the queued answers to the print panel and the PDF file they write.
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -57,14 +56,9 @@ Outcome Headless_RunPrint(const Request& request) {
   }
   int first = answer.first == 0 && answer.last == 0 ? 1 : answer.first;
   int last = answer.first == 0 && answer.last == 0 ? request.pageCount : answer.last;
-  // Written beside the target and renamed over it once complete: a failed print leaves an older
-  // file of that name as it was.
-  const std::string temporary = answer.path + ".tmp";
-  draw::PdfTarget pdf(temporary, request.pageWidthPt, request.pageHeightPt);
-  if (!pdf.ok()) {
-    std::remove(temporary.c_str());
-    return Outcome::NoPrinter;
-  }
+  // The PDF replaces the file of that name only once complete: a failed print leaves it as it was.
+  draw::PdfTarget pdf(answer.path, request.pageWidthPt, request.pageHeightPt);
+  if (!pdf.ok()) return Outcome::NoPrinter;
   if (request.begin) request.begin(&first, &last);
   const Paper paper{request.pageWidthPt, request.pageHeightPt, 0, 0,
                     request.pageWidthPt, request.pageHeightPt};
@@ -75,11 +69,7 @@ Outcome Headless_RunPrint(const Request& request) {
   }
   if (request.end) request.end();
   // A file that could not be finished is not a print.
-  if (!pdf.Finish() || std::rename(temporary.c_str(), answer.path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Outcome::NoPrinter;
-  }
-  return Outcome::Printed;
+  return pdf.Finish() ? Outcome::Printed : Outcome::NoPrinter;
 }
 
 }  // namespace host::print

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <utility>
 
 namespace host {
 namespace {
@@ -49,6 +50,7 @@ bool IsTemporaryLeaf(std::string_view leaf) {
 
 int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
   const std::string folder = FolderOf(target);
+  SweepTemporaries(folder, kStaleTemporarySeconds);
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     char digits[kDigits + 1];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(RandomWord()));
@@ -79,6 +81,73 @@ int SweepTemporaries(const std::string& folder, int64_t minimumAgeSeconds) {
   }
   ::closedir(entries);
   return removed;
+}
+
+ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+  descriptor_ = CreateTemporaryBeside(target_, &temporary_);
+  if (descriptor_ < 0) error_ = errno != 0 ? errno : EIO;
+}
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+void ReplacementFile::Fail(int systemError) {
+  if (error_ == 0) error_ = systemError != 0 ? systemError : EIO;
+}
+
+bool ReplacementFile::Write(const void* bytes, size_t count) {
+  const char* at = static_cast<const char*>(bytes);
+  while (ok() && count > 0) {
+    const ssize_t written = ::write(descriptor_, at, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      Fail(written < 0 ? errno : ENOSPC);
+      break;
+    }
+    at += written;
+    count -= static_cast<size_t>(written);
+  }
+  return ok();
+}
+
+bool ReplacementFile::WriteAt(int64_t offset, const void* bytes, size_t count) {
+  const char* at = static_cast<const char*>(bytes);
+  while (ok() && count > 0) {
+    const ssize_t written = ::pwrite(descriptor_, at, count, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      Fail(written < 0 ? errno : ENOSPC);
+      break;
+    }
+    at += written;
+    offset += written;
+    count -= static_cast<size_t>(written);
+  }
+  return ok();
+}
+
+bool ReplacementFile::Commit() {
+  if (descriptor_ < 0) {
+    Fail(EBADF);
+    return false;
+  }
+  // Everything on the disk before the rename, so that a crash never leaves a short target.
+  if (ok() && ::fsync(descriptor_) != 0) Fail(errno);
+  if (::close(descriptor_) != 0) Fail(errno);
+  descriptor_ = -1;
+  if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (error_ != 0) {
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void ReplacementFile::Abandon() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace host

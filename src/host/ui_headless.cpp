@@ -151,7 +151,7 @@ bool Backend::SaveWindowAreaImage(std::intptr_t window, const ViewArea& area, co
   }
   cairo_destroy(cr);
   const bool written =
-      area.whole ? cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS
+      area.whole ? draw::WritePngFile(surface, path)
                  : draw::WritePngArea(surface, static_cast<int>(area.x), static_cast<int>(area.y),
                                       static_cast<int>(area.width), static_cast<int>(area.height), path);
   cairo_surface_destroy(surface);

@@ -16,10 +16,6 @@
 
 namespace {
 
-// A save in progress writes its temporary at least this often; one untouched for longer was
-// left by a program that ended.
-constexpr int64_t kStaleTemporarySeconds = 600;
-
 void ReportNoTemporary(const TCHAR* target, int systemError) {
   TCHAR text[kFileOpenFailureUnits];
   File_FormatOpenFailure(text, kFileOpenFailureUnits, target, systemError);
@@ -99,7 +95,7 @@ int File_SweepStaleTemporaries() {
   folders.push_back(Reg_DomainFolder(kRegWorkerDomain));
   int removed = 0;
   for (const std::string& folder : folders) {
-    if (!folder.empty()) removed += host::SweepTemporaries(folder, kStaleTemporarySeconds);
+    if (!folder.empty()) removed += host::SweepTemporaries(folder, host::kStaleTemporarySeconds);
   }
   return removed;
 }

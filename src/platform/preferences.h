@@ -7,7 +7,7 @@
 // opened: the setting "Output Drag Mode" is stored under "Output Drag Mode.". Booleans are
 // stored by the callers as the texts "True" and "False".
 //
-// Every write reaches the disk at once: the whole file is written to "<file>.tmp", checked and
+// Every write reaches the disk at once: the whole file is written to a temporary beside it, checked and
 // renamed over the old file, so a crash or a failed write leaves the old file readable. A file
 // that exists but cannot be read gives the defaults; one with lines or entries that cannot be
 // read gives the settings of the others. Either is reported once on standard error when it is

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/score_backup.h"
@@ -167,10 +168,21 @@ std::vector<uint8_t> EncodeScoreFile(bool backupForm) {
 
 bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSnapshot) {
   if (path == nullptr || path[0] == 0) return false;
+  const bool usersSave = !quiet && !undoSnapshot;
+  // The document keeps its path in kScorePathUnits: a longer one could not be opened again.
+  if (usersSave && Str_Length(path) >= static_cast<size_t>(kScorePathUnits)) {
+    Msg_Report(0, "ER_optpathlong");
+    return false;
+  }
   if (!backupForm && !undoSnapshot) WritePageData(false, nullptr);
   const std::vector<uint8_t> bytes = EncodeScoreFile(backupForm);
-  if (!WriteFileReplacing(path, bytes.data(), bytes.size())) return false;
-  if (!quiet && !undoSnapshot) {
+  if (!WriteFileReplacing(path, bytes.data(), bytes.size())) {
+    // The automatic backups and undo steps stay quiet; a save the user asked for never fails
+    // unseen.
+    if (usersSave) Msg_Report(0, "ER_optsave");
+    return false;
+  }
+  if (usersSave) {
     SetScoreSavedState(1);
     size_t n = 0;
     while (path[n] != 0 && n + 1 < kScorePathUnits) {

@@ -10,6 +10,7 @@
 #include "host/file_panels.h"
 #include "platform/cursors.h"
 #include "platform/drag_state.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "score/score_document.h"
@@ -69,10 +70,10 @@ bool SameExtension(const std::u16string& path, const char16_t* extension) {
   return Str_ICompare(extension, u"xml") == 0 && Str_ICompare(given, u"musicxml") == 0;
 }
 
-// The chosen path with the extension the panel allows: a name typed without it (or with another
-// one) gets the chosen format's, as the platform's save panel does.
+// The chosen path (the file system's bytes) with the extension the panel allows: a name typed
+// without it (or with another one) gets the chosen format's, as the platform's save panel does.
 std::u16string WithAllowedExtension(const std::string& chosen, const QMSavePanelWrapper& wrapper) {
-  std::u16string path = Str_Utf8ToUtf16(chosen);
+  std::u16string path = File_FromSystemName(chosen);
   const std::vector<std::string> allowed = wrapper.AllowedExtensions();
   for (const std::string& extension : allowed) {
     if (SameExtension(path, Str_Utf8ToUtf16(extension).c_str())) return path;
@@ -162,7 +163,7 @@ bool RunSavePanel(int command, int32_t, bool) {
   wrapper.setFileSaveName(command);
   AddFormats(wrapper, command);
   host::ui::FilePanelRequest request;
-  request.folder = Str_Utf16ToUtf8(FolderOf(command));
+  request.folder = File_SystemName(FolderOf(command).c_str());
   request.client = &wrapper;
   for (std::size_t i = 0; i < wrapper.fileTypes().size(); ++i) {
     request.formats.push_back({wrapper.fileTypes()[i], wrapper.titles()[i]});
@@ -194,8 +195,7 @@ void RunOpenPanel(int, const TCHAR* folder) {
   if (SavePanelRunningFlag != 0) return;
   host::ui::FilePanelRequest request;
   request.open = true;
-  request.folder =
-      Str_Utf16ToUtf8(folder != nullptr ? std::u16string(folder) : g_ShellSettings.openDirectory);
+  request.folder = File_SystemName(folder != nullptr ? folder : g_ShellSettings.openDirectory.c_str());
   QMSavePanelWrapper wrapper(kOpenCommand);
   for (const auto& [extension, key] : {std::pair<const char*, const char*>{"qtl", "FILE_TYPE_QTL"},
                                        {"aif", "FILE_TYPE_AIFF"},
@@ -216,7 +216,7 @@ void RunOpenPanel(int, const TCHAR* folder) {
     if (!result.ok) return;
     OpenQueue.count = 0;
     if (!result.paths.empty()) {
-      const std::u16string first = Str_Utf8ToUtf16(result.paths.front());
+      const std::u16string first = File_FromSystemName(result.paths.front());
       TCHAR folder[kFolderPathUnits] = {};
       Str_DirectoryName(first.substr(0, kFolderPathUnits - 1).c_str(), folder);
       g_ShellSettings.openDirectory = folder;
@@ -224,7 +224,8 @@ void RunOpenPanel(int, const TCHAR* folder) {
     for (const std::string& chosen : result.paths) {
       bool queued = false;
       bool full = false;
-      QueueFileToOpen(Str_Utf8ToUtf16(chosen).c_str(), &queued, &full);
+      // The name's own bytes, whatever their encoding: a name that is not UTF-8 still opens.
+      QueueFileToOpen(File_FromSystemName(chosen).c_str(), &queued, &full);
       if (full) break;
     }
     MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;

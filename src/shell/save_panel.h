@@ -8,9 +8,9 @@
 // MusicXML of the score or of a score built from the tracks (track_exports.h). NIFF is not
 // offered: there is no NIFF writer.
 //
-// Every writer writes "<path>.tmp" and renames it over the target, so saving over a file never
-// loses it when the write fails; a failing writer leaves no file at the path but the panel's
-// folder is still remembered. A name typed without the chosen format's extension gets it.
+// Every writer writes a temporary beside the target and renames it over the target, so saving over a file
+// never loses it when the write fails; a failing writer leaves no file at the path but the panel's folder is
+// still remembered. A name typed without the chosen format's extension gets it.
 //
 // Global records (save_panel.cpp): `SavePanelRunningFlag`, `CurrentSaveCommand`; the remembered
 // folders and formats are settings (`g_ShellSettings`: "Save Directory", "TL Save Directory",

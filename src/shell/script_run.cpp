@@ -411,7 +411,6 @@ std::string PrintThroughMenu(const std::string& argument) {
     if (first < 1 || last < first) return "print takes PATH.pdf and an optional page range FROM TO";
   }
   std::error_code error;
-  std::filesystem::remove(path, error);
   host::print::Headless_QueuePrintAnswer(path, first, last);
   // The score window's Print (its File menu item and toolbar item), on the current score.
   std::string refused;

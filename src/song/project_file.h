@@ -19,7 +19,7 @@
 // analysis has no harmonic); the chord links and group members it writes are the indexes the
 // remaining notes have in the file, so they still name the same notes when it is read back.
 //
-// Writing is safe: the file is written to "<path>.tmp", every write and the close are checked,
+// Writing is safe: the file is written to a temporary beside it, every write and the close are checked,
 // and only a complete file is renamed over the target; after any failure the old file is kept,
 // the temporary file is removed, the failure is reported and the save returns false.
 //

@@ -31,6 +31,7 @@ void (*g_TLZurivaBeforeCommitForTests)() = nullptr;
 namespace {
 
 TCHAR g_zurivaFilesPath[kFolderPathUnits] = {};
+std::atomic<bool> g_newerQueueReported{false};
 
 // The value written at offset 10; the worker writes back what it read.
 constexpr uint16_t kZurivaHeaderField = 0;
@@ -176,6 +177,13 @@ ZurivaParse TLParseZurivaFiles(FILE* file) {
   File_Read32(file);  // heartbeat: written for the worker, never read here
   File_Read16(file);  // the header field at offset 10
   const uint16_t count = File_Read16(file);
+  // A later program's committed queue (its count of entries fits the file as ours would): its
+  // layout is not ours, and reading it as ours would take its fields for others. A header that no
+  // queue could have is damage.
+  if (mark == kZurivaCommitMark && version > kZurivaFileVersion &&
+      static_cast<int64_t>(count) * MinimumEntryBytes(kZurivaFileVersion) <= size - kZurivaHeaderBytes) {
+    return ZurivaParse::kNewer;
+  }
   const bool hasRanges = version >= 2;
   const bool wideOptions = version >= 3;
   // The entries are collected as they prove readable: a count that the file cannot hold never
@@ -223,8 +231,12 @@ bool TLReadZurivaFiles(FILE** slot) {
   FILE* file = OpenWithTries();
   if (file == nullptr) return false;
   const ZurivaParse parsed = TLParseZurivaFiles(file);
-  if (parsed == ZurivaParse::kOutOfMemory) {
+  if (parsed == ZurivaParse::kOutOfMemory || parsed == ZurivaParse::kNewer) {
     TLCloseZurivaFiles(file);
+    // The poll reads the queue every second: the refusal is said once.
+    if (parsed == ZurivaParse::kNewer && !g_newerQueueReported.exchange(true))
+      ReportError(0, u"The ripping queue was written by a newer version of the program and cannot be used.",
+                  0);
     return false;
   }
   if (parsed == ZurivaParse::kDamaged) {
@@ -266,6 +278,7 @@ void TLResetZurivaFilesForTests() {
   g_zurivaFilesPath[0] = 0;
   g_TLZurivaDamageCount.store(0);
   g_TLZurivaBeforeCommitForTests = nullptr;
+  g_newerQueueReported.store(false);
 }
 
 int32_t TLZurivaRangeWord(float seconds) {

@@ -45,8 +45,9 @@ void TLCloseZurivaFiles(FILE* file);
 // Reads the queue into the entry array (up to 50 tries for the lock). A damaged queue keeps the
 // entries that could be read: they are written back at once as a whole queue (heartbeat 0) and
 // `g_TLZurivaDamageCount` counts the damage. With a slot the file stays open and locked in it;
-// without, it is closed. False when the lock was not had, the repair could not be written or
-// memory ran out.
+// without, it is closed. False when the lock was not had, the repair could not be written, memory
+// ran out or the queue is of a newer version: that queue is left as it is (never read as ours nor
+// written over), and the first such read of the process says so through ReportError.
 bool TLReadZurivaFiles(FILE** slot);
 // Writes the entry array as the whole queue (version 3), the commit mark last, then unlocks and
 // closes. Null: opens the file itself (up to 50 tries). False when the lock was not had or a
@@ -73,8 +74,10 @@ int32_t TLFindZurivaEntryFor(const TCHAR* output);
 // Reads a queue image from an open stream into the entry array (no lock, no reset): whole when
 // it is empty or committed with every counted entry inside the file; damaged otherwise, with the
 // array holding the entries read whole and plausible before the damage (none when the header is
-// not a queue's). For the reader and the fuzz target.
-enum class ZurivaParse { kWhole, kDamaged, kOutOfMemory };
+// not a queue's). A committed queue of a version above kZurivaFileVersion (written by a later
+// program, whose layout this one does not know) is newer: nothing of it is read. For the reader
+// and the fuzz target.
+enum class ZurivaParse { kWhole, kDamaged, kOutOfMemory, kNewer };
 ZurivaParse TLParseZurivaFiles(FILE* file);
 
 // For tests: frees the entry array and forgets the cached path.

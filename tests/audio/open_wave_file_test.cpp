@@ -22,6 +22,7 @@
 #include "shell/document.h"
 #include "shell/shell_globals.h"
 #include "song/app_settings.h"
+#include "song/project_file.h"
 #include "song/song_globals.h"
 #include "waveview/waveview_state.h"
 
@@ -128,6 +129,41 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
     EXPECT_EQ(power.released, 1);
     EXPECT_EQ(power.held, 0);
     EXPECT_EQ(power.lastReason, "Melograver Opening File");
+  }
+}
+
+// A project saved after an open and opened again has the track's audio as the open made it,
+// whatever the file's rate, depth and channels.
+TEST_F(OpenWaveFileTest, AProjectSavedAndOpenedAgainKeepsTheTracksAudio) {
+  const std::vector<FormatCase> cases = {{1, 8000, 8},   {2, 11025, 16}, {1, 22050, 24}, {2, 32000, 16},
+                                         {1, 44100, 16}, {2, 44100, 24}, {1, 48000, 8},  {2, 96000, 16}};
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.rate << " Hz " << c.bits << " bit");
+    ResetAll();
+    File_InitFolderPaths();
+    File_CreateSharedFolders(false);
+    const std::string name =
+        "trip_" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + "_" + std::to_string(c.bits);
+    Open(WriteFile(name + ".wav", PcmWave(c.channels, c.rate, c.bits, c.rate / 2, [](uint32_t f, uint16_t) {
+                     return static_cast<int32_t>((f * 53) % 16000) - 8000;
+                   })));
+    ASSERT_EQ(g_TLTrackCount, 1u);
+    const TLTrack opened = Track();
+    EXPECT_EQ(opened.waveFormat.sampleRate, c.rate);
+    const fs::path project = Folder() / (name + ".qtl");
+    ASSERT_TRUE(TLSaveProject(Wide(project).c_str(), false, false, false, -1));
+
+    TLResetSongForTests();
+    ASSERT_EQ(TLOpenProject(Wide(project).c_str(), false, false, false, -1), 0);
+    ASSERT_EQ(g_TLTrackCount, 1u);
+    const TLTrack& reopened = g_TLTracks[0];
+    EXPECT_EQ(std::memcmp(&reopened.waveFormat, &opened.waveFormat, sizeof(TLWaveFormat)), 0);
+    EXPECT_EQ(reopened.waveFormat.sampleRate, c.rate);
+    EXPECT_EQ(reopened.waveFormat.channels, c.channels);
+    EXPECT_EQ(reopened.frameCount, opened.frameCount);
+    EXPECT_EQ(reopened.frameLength, opened.frameLength);
+    EXPECT_EQ(reopened.framePeriod, opened.framePeriod);
+    EXPECT_TRUE(AlertTexts().empty());
   }
 }
 

@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "editing/note_edit_fixture.h"
 #include "host/ui.h"
 #include "platform/message_tables.h"
+#include "platform/text.h"
 #include "song/instrument_models.h"
 #include "song/note_analysis.h"
+#include "song/project_file.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/track_types.h"
 
 namespace {
@@ -93,6 +97,32 @@ TEST_F(InstrumentSeparationTest, EachInstrumentsNotesMoveToItsTrackAndUndoBrings
   const auto separated = Pitches();
   TLSeparateInstruments();
   EXPECT_EQ(Pitches(), separated);
+}
+
+// The tracks added for the instruments share their source's time base, sample rate included:
+// the project saved after the separation opens again with every track at the recording's rate.
+TEST_F(InstrumentSeparationTest, AddedTracksKeepTheSourcesAudioFormatThroughASave) {
+  const TLWaveFormat recorded{1, 2, 44100, 88200, 2, 16, 0, {0, 0}};
+  TLSetTrackWaveFormat(0, recorded);
+  TLSeparateInstruments();
+  ASSERT_EQ(g_TLTrackCount, 3u);
+  const auto expectRecorded = [&recorded](const char* when) {
+    SCOPED_TRACE(when);
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(std::memcmp(&g_TLTracks[t].waveFormat, &recorded, sizeof recorded), 0);
+      EXPECT_EQ(g_TLTracks[t].waveFormat.sampleRate, 44100u);
+      EXPECT_EQ(g_TLTracks[t].frameLength, 256u);
+    }
+  };
+  expectRecorded("separated");
+  const std::u16string path = Str_Utf8ToUtf16(File("separated.qtl").string());
+  ASSERT_TRUE(TLSaveProject(path.c_str(), false, false, false, -1));
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(path.c_str(), false, false, false, -1), 0);
+  ASSERT_EQ(g_TLTrackCount, 3u);
+  expectRecorded("opened again");
+  EXPECT_EQ(Pitches(), (std::vector<std::vector<float>>{{60.0f, 62.0f}, {61.0f, 64.0f}, {63.0f}}));
 }
 
 TEST_F(InstrumentSeparationTest, NothingToSeparateIsReported) {

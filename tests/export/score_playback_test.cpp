@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "audio/smf_reader.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "common/written_files.h"
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
@@ -128,6 +130,11 @@ TEST_F(ScorePlayback, TheRenderedAudioFollowsTheUnfoldedRepeats) {
   if (!fs::exists(kSoundFont)) GTEST_SKIP() << "no TimGM6mb SoundFont";
   MidiPlayer_SetSoundFont(kSoundFont);
   MidiPlayer_SetOutput(MidiOutput::kFile, wav_.string());
+  // A link planted beside the file is never written through.
+  const fs::path victim = melo_test::TestHome() / "victim";
+  std::ofstream(victim) << "victim";
+  fs::remove(fs::path(wav_.string() + ".tmp"));
+  fs::create_symlink(victim, wav_.string() + ".tmp");
   ScoreFixture().Staff(u"Melody", kRepeatedScore).Apply();
   PlayPauseScore();
   ASSERT_TRUE(IsScorePlaying(false));
@@ -135,6 +142,9 @@ TEST_F(ScorePlayback, TheRenderedAudioFollowsTheUnfoldedRepeats) {
   EXPECT_EQ(g_ScorePlayback.button, 2);
   ASSERT_TRUE(fs::exists(SharedFile(u"Temp0001")));
   ASSERT_TRUE(fs::exists(wav_));
+  EXPECT_EQ(fs::file_size(victim), 6u);
+  EXPECT_TRUE(fs::is_symlink(wav_.string() + ".tmp"));
+  EXPECT_TRUE(melo_test::TemporariesIn(wav_.parent_path()).empty());
   EXPECT_EQ(audio_test::CountAlertsWith("ER_TLnosounddevice"), 0);
 
   const std::vector<NoteOn> ons = NoteOnsOf(SharedFile(u"Temp0001"));

@@ -10,11 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "common/test_support.h"
 #include "common/wait_until.h"
+#include "common/written_files.h"
 #include "host/clock.h"
 
 namespace {
@@ -133,6 +136,46 @@ TEST_F(AudioOutputTest, FileBackEndAsFastAsPossibleWritesEveryBuffer) {
   EXPECT_EQ(out::Output_PlayedFrames(queue), 50 * kFrames);
   out::Output_Dispose(queue);
   EXPECT_EQ(WavSamples(wav).size(), 50u * kFrames);
+}
+
+// The file back end's WAV replaces its file only when whole: a link planted at the name beside
+// it is never written through, and a write that fails (a file-size limit) keeps the older file and
+// leaves no temporary.
+TEST_F(AudioOutputTest, FileBackEndReplacesItsFileOnlyWhenWholeAndNeverThroughALink) {
+  host::Clock_InstallManual(0);
+  const fs::path wav = Folder() / "played.wav";
+  const fs::path victim = Folder() / "victim";
+  std::ofstream(victim) << "victim";
+  fs::remove(fs::path(wav.string() + ".tmp"));
+  fs::create_symlink(victim, wav.string() + ".tmp");
+  struct Case {
+    const char* name;
+    rlim_t sizeLimit;  // 0: none
+    size_t samples;    // in the file after the play; 0: the older file kept
+  };
+  for (const Case& c : {Case{"written", 0, 20u * kFrames}, Case{"the disk is full", 4096, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(wav, std::ios::trunc) << "older";
+    out::Output_SelectBackend(out::OutputBackend::kFile, wav.string(), out::OutputPacing::kAsFastAsPossible);
+    Feeder feeder;
+    {
+      std::unique_ptr<melo_test::FileSizeLimit> limit;
+      if (c.sizeLimit != 0) limit = std::make_unique<melo_test::FileSizeLimit>(c.sizeLimit);
+      out::OutputQueue* queue = Primed(feeder, 20);
+      ASSERT_TRUE(out::Output_Start(queue));
+      ASSERT_TRUE(melo_test::WaitUntil([&] { return feeder.listenerStops == 1; }, 5000));
+      out::Output_Dispose(queue);
+    }
+    EXPECT_EQ(WavSamples(wav).size(), c.samples);
+    if (c.samples == 0) {
+      std::ifstream in(wav);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "victim");
+    EXPECT_TRUE(fs::is_symlink(wav.string() + ".tmp"));
+    EXPECT_TRUE(melo_test::TemporariesIn(Folder()).empty());
+  }
 }
 
 // The null back end has no device, consumes the buffers at real time and stops at once when told,

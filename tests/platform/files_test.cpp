@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -790,6 +791,34 @@ TEST_F(FilesTest, TheSweepTakesOnlyStaleTemporariesOfOurs) {
     EXPECT_TRUE(std::filesystem::exists(ripsFolder / kept)) << kept;
   }
   EXPECT_TRUE(std::filesystem::is_symlink(ripsFolder / ".~melo-00000000000000dd.tmp"));
+}
+
+// A save in any folder (a user's too, which the start-up sweep never visits) first takes the
+// temporaries that killed saves left there: a back-dated one goes, a fresh one (a save in
+// progress) and anything else stay.
+TEST_F(FilesTest, ASaveTakesTheStaleTemporariesBesideItsTarget) {
+  const std::filesystem::path folder = melo_test::TestHome() / "users folder";
+  std::filesystem::create_directories(folder);
+  const auto make = [&folder](const char* leaf, std::chrono::minutes age) {
+    WriteFileBytes((folder / leaf).string(), {1});
+    std::filesystem::last_write_time(folder / leaf, std::filesystem::file_time_type::clock::now() - age);
+  };
+  make(".~melo-00000000000000a1.tmp", std::chrono::minutes(11));
+  make(".~melo-00000000000000a2.tmp", std::chrono::minutes(60 * 24));
+  make(".~melo-00000000000000b1.tmp", std::chrono::minutes(0));
+  make(".~melo-00000000000000b2.tmp", std::chrono::minutes(9));
+  make("kept.opt", std::chrono::minutes(60));
+  const std::string target = (folder / "song.opt").string();
+  std::u16string temporary;
+  FILE* stream = File_OpenReplacement(Wide(target).c_str(), &temporary, false, 0);
+  ASSERT_NE(stream, nullptr);
+  File_WriteBytes(stream, "new", 3);
+  ASSERT_TRUE(File_CommitReplacement(stream, temporary, Wide(target).c_str(), true));
+  std::vector<std::string> left = melo_test::TemporariesIn(folder);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".~melo-00000000000000b1.tmp", ".~melo-00000000000000b2.tmp"}));
+  EXPECT_TRUE(std::filesystem::exists(folder / "kept.opt"));
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
 }
 
 // Buffered opens and closes on several threads at once keep every stream's own bytes.

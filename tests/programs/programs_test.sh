@@ -706,6 +706,14 @@ SCRIPT
     expect_err_empty
     head -c 5 "$home/printed.pdf" | grep -qF '%PDF-' || fail "printed.pdf is no PDF"
     [ ! -e "$home/printed.pdf.tmp" ] || fail "the print left its temporary file"
+    # A link planted beside the target is never written through: the print replaces only its file.
+    printf 'victim\n' >"$home/victim"
+    ln -s "$home/victim" "$home/linked.pdf.tmp"
+    printf 'open examples/little-score.opt\nprint %s\nquit\n' "$home/linked.pdf" >"$home/link-script"
+    run 0 "$bin/melograver" --headless --script "$home/link-script"
+    head -c 5 "$home/linked.pdf" | grep -qF '%PDF-' || fail "linked.pdf is no PDF"
+    [ "$(cat "$home/victim")" = victim ] || fail "the print wrote through the link"
+    [ -L "$home/linked.pdf.tmp" ] || fail "the link was replaced"
     run 0 "$bin/score_to_pdf" examples/little-score.opt "$home/tool.pdf"
     if command -v pdftoppm >/dev/null && command -v python3 >/dev/null; then
       pdfinfo "$home/printed.pdf" | grep -qE "^Pages: +1$" || fail "printed.pdf is not one page"
@@ -1057,6 +1065,16 @@ SCRIPT
     run 1 limited "$bin/audio_to_score" examples/little-tune.wav --musicxml "$home/tune.xml"
     expect_err_has "audio_to_score: cannot write MusicXML $home/tune.xml"
     [ "$(cat "$home/tune.xml")" = older ] || fail "tune.xml was not kept"
+    # A PDF that outgrows the limit is no PDF: the tool and the scripted print fail and say so.
+    printf 'older\n' >"$home/tune.pdf"
+    run 1 limited "$bin/audio_to_score" examples/little-tune.wav --pdf "$home/tune.pdf"
+    expect_err_has "audio_to_score: cannot write PDF $home/tune.pdf"
+    [ "$(cat "$home/tune.pdf")" = older ] || fail "tune.pdf was not kept"
+    printf 'older\n' >"$home/printed.pdf"
+    printf 'open examples/little-score.opt\nprint %s\nquit\n' "$home/printed.pdf" >"$home/print-script"
+    run 1 limited "$bin/melograver" --headless --script "$home/print-script"
+    expect_err_has "the print could not be written to $home/printed.pdf"
+    [ "$(cat "$home/printed.pdf")" = older ] || fail "printed.pdf was not kept"
     # The application's settings outgrow the limit at the end: reported, and the run still ends well.
     run 0 limited "$bin/melograver" --headless examples/little-tune.wav
     expect_out_has "4 notes: C4 E4 G4 C5"

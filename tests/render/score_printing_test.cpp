@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/score_fixture.h"
+#include "common/test_support.h"
+#include "common/written_files.h"
 #include "host/cairo_draw.h"
 #include "host/print.h"
 #include "platform/engine_hooks.h"
@@ -176,6 +178,54 @@ TEST_F(ScorePrinting, ACancelledPanelPrintsNothingAndAnUnwritableFileIsReported)
   host::print::Headless_QueuePrintAnswer(pdf_, 1, 1);
   EXPECT_EQ(PrintScore(), PrintOutcome::Cancelled);
   EXPECT_EQ(host::print::Headless_QueuedPrintAnswers(), 1u);
+}
+
+// The print replaces its file only when the whole PDF is written: a link planted at the name
+// beside it is never written through, and a write that fails (a file-size limit: a full disk)
+// is reported with the older file kept and no temporary left.
+TEST_F(ScorePrinting, APrintReplacesItsFileOnlyWhenWholeAndNeverThroughALink) {
+  const std::filesystem::path victim = folder_ / "victim";
+  std::ofstream(victim) << "victim";
+  std::filesystem::remove(pdf_ + ".tmp");
+  std::filesystem::create_symlink(victim, pdf_ + ".tmp");
+  TCHAR noPrinter[256];
+  Msg_LookupKey("ER_noprinter", noPrinter, 256);
+  struct Case {
+    const char* name;
+    rlim_t sizeLimit;  // 0: none
+    PrintOutcome outcome;
+  };
+  for (const Case& c :
+       {Case{"written", 0, PrintOutcome::Printed}, Case{"the disk is full", 4096, PrintOutcome::NoPrinter}}) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(pdf_, std::ios::trunc) << "older";
+    const size_t alertsBefore = host::ui::Headless_Alerts().size();
+    host::print::Headless_QueuePrintAnswer(pdf_, 1, 3);
+    PrintOutcome outcome = PrintOutcome::Cancelled;
+    if (c.sizeLimit != 0) {
+      const melo_test::FileSizeLimit limit(c.sizeLimit);
+      ASSERT_TRUE(limit.Set());
+      outcome = PrintScore();
+    } else {
+      outcome = PrintScore();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    const auto alerts = host::ui::Headless_Alerts();
+    if (c.outcome == PrintOutcome::Printed) {
+      EXPECT_EQ(PdfPages(pdf_), 3);
+      EXPECT_EQ(alerts.size(), alertsBefore);
+    } else {
+      EXPECT_EQ(PdfPages(pdf_), 0);
+      std::ifstream in(pdf_);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "older");
+      ASSERT_EQ(alerts.size(), alertsBefore + 1);
+      EXPECT_EQ(alerts.back().alert.message, std::u16string(noPrinter));
+    }
+    EXPECT_EQ(std::filesystem::file_size(victim), 6u);
+    EXPECT_TRUE(std::filesystem::is_symlink(pdf_ + ".tmp"));
+    EXPECT_TRUE(melo_test::TemporariesIn(folder_).empty());
+    EXPECT_EQ(g_ScoreDraw.printing, 0);
+  }
 }
 
 // The top left corner of the ink in an image, or (-1, -1) without ink.

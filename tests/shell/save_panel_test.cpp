@@ -16,13 +16,17 @@
 #include "audio/smf_reader.h"
 #include "common/captured_stream.h"
 #include "common/test_support.h"
+#include "common/written_files.h"
 #include "editing/note_selection_sets.h"
 #include "editing/time_selection.h"
 #include "export/export_globals.h"
 #include "host/file_panels.h"
 #include "host/ui.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/message_tables.h"
 #include "platform/text.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"
@@ -395,6 +399,78 @@ TEST_F(SavePanel, AFailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
   EXPECT_FALSE(RunSavePanel(kSaveProjectAsCommand, -1, false));
   EXPECT_TRUE(fs::is_directory(folder_ / "taken.mid"));
   EXPECT_FALSE(fs::exists(folder_ / "taken.mid.tmp"));
+}
+
+// A score save that fails says so and keeps the old file: a folder in the way of the rename, a
+// disk that takes no more (a file-size limit), and a path longer than the document can keep, which
+// is refused before anything is written (it could not be opened again).
+TEST_F(SavePanel, AFailedScoreSaveIsReportedAndKeepsTheOldFile) {
+  OpenScore();
+  const auto text = [](const char* key) {
+    TCHAR found[1024];
+    EXPECT_TRUE(Msg_LookupKey(key, found, 1024)) << key;
+    return std::u16string(found);
+  };
+  fs::path deep = folder_;
+  while (deep.string().size() < 1100) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  fs::create_directories(folder_ / "folder.opt" / "inside");
+  std::ofstream(folder_ / "full.opt") << "the old file";
+  struct Case {
+    const char* name;
+    fs::path target;
+    rlim_t sizeLimit;  // 0: none
+    const char* key;
+  };
+  for (const Case& c : {Case{"a folder in the way", folder_ / "folder.opt", 0, "ER_optsave"},
+                        Case{"the disk is full", folder_ / "full.opt", 16, "ER_optsave"},
+                        Case{"the path is too long", deep / "score.opt", 0, "ER_optpathlong"}}) {
+    SCOPED_TRACE(c.name);
+    const size_t alertsBefore = host::ui::Headless_Alerts().size();
+    g_ScoreDocument.path[0] = 0;
+    Headless_QueuePanelAnswer(c.target.string(), "opt");
+    bool saved = true;
+    if (c.sizeLimit != 0) {
+      melo_test::FileSizeLimit limit(c.sizeLimit);
+      ASSERT_TRUE(limit.Set());
+      saved = RunSavePanel(kSaveScoreAsCommand, -1, false);
+    } else {
+      saved = RunSavePanel(kSaveScoreAsCommand, -1, false);
+    }
+    EXPECT_FALSE(saved);
+    const auto alerts = host::ui::Headless_Alerts();
+    ASSERT_EQ(alerts.size(), alertsBefore + 1);
+    EXPECT_EQ(alerts.back().alert.message, text(c.key));
+    EXPECT_EQ(g_ScoreDocument.path[0], 0);
+    EXPECT_TRUE(melo_test::TemporariesIn(c.target.parent_path()).empty());
+  }
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.opt"));
+  EXPECT_EQ(FirstBytes(folder_ / "full.opt", 64), "the old file");
+  EXPECT_FALSE(fs::exists(deep / "score.opt"));
+}
+
+// A name in the panel that is not UTF-8 (a Latin-1 "\xe9" here) is the file's own bytes: the
+// score is saved under exactly that name, and the open panel opens it again.
+TEST_F(SavePanel, ANameThatIsNotUtf8IsSavedAndOpenedByItsOwnBytes) {
+  OpenScore();
+  const fs::path target = folder_ / "caf\xe9.opt";
+  g_ScoreDocument.path[0] = 0;
+  Headless_QueuePanelAnswer(target.string(), "opt");
+  EXPECT_TRUE(RunSavePanel(kSaveScoreAsCommand, -1, false));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"caf\xe9.opt"});
+  EXPECT_EQ(FirstBytes(target, 8), "Manscrpt");
+  EXPECT_EQ(File_SystemName(g_ScoreDocument.path), target.string());
+  EXPECT_EQ(File_SystemName(g_ShellSettings.saveDirectory.c_str()), folder_.string());
+
+  CloseScoreDocument();
+  ASSERT_EQ(g_ScoreDocument.path[0], 0);
+  Headless_QueuePanelAnswer(target.string(), "");
+  RunOpenPanel(kOpenCommand, nullptr);
+  EXPECT_EQ(File_SystemName(g_ScoreDocument.path), target.string());
+  EXPECT_GT(g_ScorePageCount, 0);
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
 }
 
 TEST_F(SavePanel, ASecondRequestWhileAPanelIsUpIsIgnored) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "song/project_fixture.h"
@@ -169,14 +170,14 @@ TEST_F(RipQueueFileTest, RangesBeyondTheFormatAreClamped) {
   }
 }
 
-TEST_F(RipQueueFileTest, ReadsOlderAndNewerVersionsInTheirLayouts) {
+TEST_F(RipQueueFileTest, ReadsEarlierVersionsInTheirLayouts) {
   struct Case {
     uint16_t version;
     bool byteOptions;
     bool ranges;
   };
-  for (const Case& c : {Case{0, true, false}, Case{1, true, false}, Case{2, true, true}, Case{3, false, true},
-                        Case{9, false, true}}) {
+  for (const Case& c :
+       {Case{0, true, false}, Case{1, true, false}, Case{2, true, true}, Case{3, false, true}}) {
     SCOPED_TRACE(c.version);
     ByteWriter file;
     file.U32(kZurivaCommitMark).U16(c.version).U32(0).U16(7).U16(1);
@@ -206,6 +207,30 @@ TEST_F(RipQueueFileTest, ReadsOlderAndNewerVersionsInTheirLayouts) {
     EXPECT_EQ(bytes.at(4), 3);
     ASSERT_TRUE(TLReadZurivaFiles(nullptr));
     EXPECT_EQ(g_ZurivaEntries[0].options, c.byteOptions ? 0x4Du : 0x14Du);
+  }
+}
+
+// A committed queue of a later version has a layout this program does not know: it is neither
+// read as version 3 nor repaired or written over, and the refusal is said once, not at every poll.
+TEST_F(RipQueueFileTest, AQueueOfALaterVersionIsRefusedAndLeftAsItIs) {
+  for (const uint16_t version : {uint16_t{4}, uint16_t{9}, uint16_t{0xFFFF}}) {
+    SCOPED_TRACE(version);
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    ByteWriter file;
+    file.U32(kZurivaCommitMark).U16(version).U32(0).U16(7).U16(1);
+    file.LineW(u"in.wav").LineW(u"out.qtl").U8(kZurivaQueued).U32(0x14D).I32(0).I32(30).I32(-1);
+    PutQueueBytes(file.bytes);
+
+    EXPECT_FALSE(TLReadZurivaFiles(nullptr));
+    FILE* slot = nullptr;
+    EXPECT_FALSE(TLReadZurivaFiles(&slot));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(g_ZurivaEntryCount, 0);
+    EXPECT_EQ(QueueBytes(), file.bytes);
+    const auto alerts = host::ui::Headless_Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].alert.message.find(u"newer version"), std::u16string::npos);
   }
 }
 

@@ -477,7 +477,7 @@ bool WriteImage(DialogView& view, const std::string& path) {
   cairo_t* cr = cairo_create(surface);
   gtk_widget_draw(view.window, cr);
   cairo_destroy(cr);
-  const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool written = draw::WritePngFile(surface, path);
   cairo_surface_destroy(surface);
   return written;
 }

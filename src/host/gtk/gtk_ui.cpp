@@ -734,7 +734,7 @@ class GtkBackend final : public Backend {
     }
     cairo_surface_t* surface = DrawnWindow(handle);
     if (surface == nullptr) return false;
-    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool written = draw::WritePngFile(surface, path);
     cairo_surface_destroy(surface);
     return written;
   }
