@@ -11,25 +11,15 @@
 #include "audio/convert_audio.h"
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
+#include "input_file.h"
 #include "platform/text.h"
-
-namespace {
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path folder = melo_test::RunFolder("melo-fuzz-conversion") / "files";
   std::filesystem::create_directories(folder);
   const std::string source = (folder / "source.aiff").string();
   const std::string target = (folder / "target.wav").string();
-  if (!WriteBytes(source, data, size)) return 0;
+  if (!WriteFuzzInput(source, data, size)) return 0;
   const std::u16string wideSource = Str_Utf8ToUtf16(source);
   const std::u16string wideTarget = Str_Utf8ToUtf16(target);
 

@@ -16,6 +16,7 @@
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
+#include "input_file.h"
 #include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
@@ -23,21 +24,10 @@
 #include "song/time_base.h"
 #include "song/track_table.h"
 
-namespace {
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = (melo_test::RunFolder("melo-fuzz-wave") / "input").string();
   const std::string input = base + ".wav";
-  if (!WriteBytes(input, data, size)) return 0;
+  if (!WriteFuzzInput(input, data, size)) return 0;
   const std::u16string wideInput = Str_Utf8ToUtf16(input);
   const std::u16string wideCopy = Str_Utf8ToUtf16(base + ".16.wav");
 

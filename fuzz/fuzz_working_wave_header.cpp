@@ -13,16 +13,10 @@
 
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
+#include "input_file.h"
 #include "platform/text.h"
 
 namespace {
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
-}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,7 +27,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = (melo_test::RunFolder("melo-fuzz-working-wave") / "track.fw").string();
-  if (!WriteBytes(path, data, size)) return 0;
+  if (!WriteFuzzInput(path, data, size)) return 0;
   const std::u16string wide = Str_Utf8ToUtf16(path);
 
   // A file that starts "RIFF" is plain already; any other has its first bytes (up to the key's

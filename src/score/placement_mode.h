@@ -3,16 +3,13 @@
 // the next click), the clipboard's paste flag (the attach operations open no dialog while it is
 // set), the keypad-note placement mark, the first and last selected items and the head flags.
 //
-// Global records: `g_PlacementMode`, `g_ClipboardPasting`, `g_KeypadNotePlacing` (placement_mode.cpp;
-// reset by ResetPlacementModeForTests). Main thread only.
+// Global records: `g_PlacementMode`, `g_ClipboardPasting`, `g_KeypadNotePlacing` (placement_mode.cpp,
+// declared in score_globals.h; reset by ResetPlacementModeForTests). Main thread only.
 #pragma once
 
 #include <cstdint>
 
-extern bool g_PlacementMode;
-extern bool g_ClipboardPasting;
-// Set while a keypad note waits to be placed by a click (note entry).
-extern bool g_KeypadNotePlacing;
+#include "score/score_globals.h"
 
 // Arms placement: a caret whose edited copy is not a chord or rest is dropped (its extent
 // redrawn), `g_PlacementMode` is set, the placing pointer shown, the paste flag cleared and the

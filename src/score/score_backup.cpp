@@ -11,7 +11,6 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
-#include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"

@@ -30,6 +30,14 @@ extern int32_t g_ScoreAutosaveMinutes;
 extern int32_t g_ScoreLastBackupTime;
 // While set (by the score window's drag or placement), the periodic backup waits.
 extern bool g_ScoreDragInProgress;
+
+// ---- Placement (placement_mode.cpp)
+// An object (a built one, the clipboard or a keypad note) waits for the click that places it.
+extern bool g_PlacementMode;
+// The clipboard is being pasted: the attach operations open no dialog.
+extern bool g_ClipboardPasting;
+// A keypad note waits to be placed by a click (note entry).
+extern bool g_KeypadNotePlacing;
 // 1 at start-up; while set, a page change writes a backup first (score_backup.h).
 extern uint8_t g_ScoreBackupPending;
 

@@ -93,9 +93,6 @@ MenuState Shell_ReadMenuState() {
 
   state.pageCount = g_ScorePageCount;
   state.pagesBeingRead = g_ScorePageFacts.pagesBeingRead;
-  // The current page's data is unusable until it is laid out again (a page whose layout could not
-  // be loaded): the page's editing commands wait.
-  state.pageUnloaded = state.pageCount > 0 && g_ScoreEditLocked;
   state.scoreClipboardItems = static_cast<int32_t>(g_ScoreClipboard.entries.size());
   state.selectedItems = g_ScoreCaretState.selectionCount;
   state.caret = g_ScoreCaretState.caret;

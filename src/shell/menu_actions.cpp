@@ -280,8 +280,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuNotesTranspose:"] = [](MenuTarget t) {
       if (t == MenuTarget::kNone) return;
-      const bool pageUnloaded = t == MenuTarget::kScore && Shell_ReadMenuState().pageUnloaded;
-      if (!TLIsInputBusy() && !pageUnloaded) {
+      if (!TLIsInputBusy()) {
         TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
         OpenTransposeDialog();
       }

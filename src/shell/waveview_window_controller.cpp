@@ -14,21 +14,15 @@
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
 #include "score/score_globals.h"
-#include "shell/main_window.h"
 #include "shell/wave_control_clicks.h"
-#include "shell/window_menu.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
-#include "song/rip_list.h"
-#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"
 #include "waveview/frequency_axis.h"
-#include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
-#include "waveview/waveview_window.h"
 
 namespace {
 
@@ -83,25 +77,7 @@ TLWVToolbarView* WaveviewWindowController_Strip(int32_t section) {
   return nullptr;
 }
 
-bool WaveviewWindowController_Close() {
-  if (!Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle))) return false;
-  if (!ConfirmDiscardUnsavedWave()) return false;  // `windowShouldClose:`
-  // `windowWillClose:`. The waveform window is the main window's document area, so closing it
-  // empties that area; the main window and the program stay.
-  TLStopWavePlayback(1);
-  TLStopMidiPlayback();
-  ClearSong(false, false, 0, -1);
-  TLSaveRipList(nullptr, true);
-  if (Window_IsReal(g_MeterWindow)) Window_Close(g_MeterWindow);
-  g_MeterWindow = 0;
-  setMainMenu();
-  MainWindow_OrderFront(MainChildWindow::None);  // no document scrollers
-  Waveview_SetWindow(0);
-  // The next `OpenWaveviewWindows` makes the controller anew.
-  g_Controller.loaded = false;
-  g_Controller.previewShown = true;
-  return true;
-}
+void WaveviewWindowController_Discard() { g_Controller = WaveviewWindowController{}; }
 
 bool WaveviewWindowController_PreviewShown() { return g_Controller.previewShown; }
 

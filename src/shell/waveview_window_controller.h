@@ -32,6 +32,8 @@ bool WaveviewWindowController_SetPreviewShown(bool shown);
 // the level meter, puts back the launch menu and leaves the main window open with no document
 // shown. True when the window was closed.
 bool WaveviewWindowController_Close();
+// The controller back to its start, as the next opening of the window makes it.
+void WaveviewWindowController_Discard();
 
 // `SetWavePlayButton`: `updatePlayButton:` of strip 0 (performance) or 1 (score preview); any
 // other strip number does nothing. Any thread.

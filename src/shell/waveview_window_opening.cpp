@@ -1,9 +1,10 @@
-// The waveform window opened in the main window's document area (`OpenWaveviewWindows`), its
-// score-preview pane shown or hidden by the song's tracks (`ShowScorePreviewPane`), and its panes
-// as `dump waveview` lists them.
+// The waveform window opened in the main window's document area (`OpenWaveviewWindows`) and closed
+// there (File > Close), its score-preview pane shown or hidden by the song's tracks
+// (`ShowScorePreviewPane`), and its panes as `dump waveview` lists them.
 #include <string>
 #include <utility>
 
+#include "audio/playback.h"
 #include "platform/folders.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
@@ -11,8 +12,12 @@
 #include "platform/windows.h"
 #include "shell/main_window.h"
 #include "shell/waveview_window_controller.h"
+#include "shell/window_menu.h"
+#include "song/rip_list.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"
+#include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 #include "waveview/waveview_window.h"
@@ -54,6 +59,24 @@ void ShowScorePreviewPane() {
   // The main window lays the panes out again: the divider back at the stored height, or the
   // preview pane and its scroller hidden.
   MainWindow_AdjustChildrenToFit();
+}
+
+bool WaveviewWindowController_Close() {
+  if (!Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle))) return false;
+  if (!ConfirmDiscardUnsavedWave()) return false;  // `windowShouldClose:`
+  // `windowWillClose:`. The waveform window is the main window's document area, so closing it
+  // empties that area; the main window and the program stay.
+  TLStopWavePlayback(1);
+  TLStopMidiPlayback();
+  ClearSong(false, false, 0, -1);
+  TLSaveRipList(nullptr, true);
+  if (Window_IsReal(g_MeterWindow)) Window_Close(g_MeterWindow);
+  g_MeterWindow = 0;
+  setMainMenu();
+  MainWindow_OrderFront(MainChildWindow::None);  // no document scrollers
+  Waveview_SetWindow(0);
+  WaveviewWindowController_Discard();  // the next `OpenWaveviewWindows` makes it anew
+  return true;
 }
 
 std::string WaveviewWindow_DumpText() {

@@ -11,6 +11,7 @@
 #include "exported_musicxml.h"
 #include "score/score_key_dispatch.h"
 #include "score/score_undo.h"
+#include "shell/main_menu.h"
 
 namespace score_test {
 namespace {
@@ -53,10 +54,13 @@ TEST_F(ScoreClipboardTest, BarCopiedToAnotherStaffExportsItsNotesThere) {
 
 TEST_F(ScoreClipboardTest, CopyKeepsOnlyTheFirstItemsRowAndTheFlaggedHeads) {
   Apply(ScoreFixture().Staff(u"Upper", "clef:treble q:10 | / //").Staff(u"Lower", "clef:bass q:12 | / //"));
+  // Nothing copied yet: Edit > Paste is off; the copy turns it on.
+  EXPECT_FALSE(Shell_ValidateMenuItem("paste:", Shell_ReadMenuState(), true).enabled);
   Select({1, g_ScoreStaffRows.rows[1].firstObject + 1});
   CopyToClipboard();
   ASSERT_EQ(g_ScoreClipboard.entries.size(), 1u);
   EXPECT_EQ(g_ScoreClipboard.entries[0].bytes, ObjectOf("q:10"));
+  EXPECT_EQ(Shell_ReadMenuState().scoreClipboardItems, 1);
 
   Apply(ScoreFixture().Staff(u"One", "clef:treble q:10,12,14,16 | / //"));
   CaretOn(1);

@@ -436,7 +436,7 @@ TEST_F(MainMenu, CloseOfTheWaveformWindowAsksThenEmptiesTheSongAndKeepsTheProgra
   EXPECT_TRUE(Window_IsVisible(g_WaveWindow)) << "the main window stays open";
   EXPECT_FALSE(Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)));
   EXPECT_TRUE(Shell_PerformMenuAction("menuFileClose:"));
-  EXPECT_EQ(host::ui::Headless_Alerts().size(), 2u) << "a closed waveform window asks nothing";
+  EXPECT_EQ(audio_test::CountAlertsWith("MGS_TLunsavedwave"), 2) << "a closed waveform window asks nothing";
 }
 
 TEST_F(MainMenu, ViewItemsFlipTheirSettingAndCheckMark) {
