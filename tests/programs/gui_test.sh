@@ -76,6 +76,10 @@ case=$3
 home=$(mktemp -d "${TMPDIR:-/tmp}/melo-gui-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_DOCUMENTS_DIR=$home/Documents
+# The first start's warning about a machine of fewer than 4 cores (the processors this run may use)
+# is taken as shown, so that what the cases compare does not depend on the machine.
+mkdir -p "$XDG_CONFIG_HOME/melograver"
+printf '[Preferences]\nShow TLLowCoresWarning dialog.=False\n' >"$XDG_CONFIG_HOME/melograver/preferences.conf"
 export XDG_RUNTIME_DIR=$home/runtime NO_AT_BRIDGE=1 LC_ALL=C.UTF-8
 mkdir -m 700 "$home/runtime"
 # The toolkit keeps caches for the life of the process; leaks are not this test's question.

@@ -16,6 +16,10 @@ unset DISPLAY WAYLAND_DISPLAY
 # Under the sanitizers the list of leak suppressions used would end up in the standard error
 # the cases check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}print_suppressions=0"
+# The first start's warning about a machine of fewer than 4 cores (the processors this run may use)
+# is taken as shown, so that what the cases compare does not depend on the machine.
+mkdir -p "$XDG_CONFIG_HOME/melograver"
+printf '[Preferences]\nShow TLLowCoresWarning dialog.=False\n' >"$XDG_CONFIG_HOME/melograver/preferences.conf"
 mkdir -p "$home/a folder.wav"
 printf 'not audio\n' >"$home/notes.wav"
 printf 'not audio\n' >"$home/notes.txt"
@@ -607,8 +611,8 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     # A start on a machine that lists fewer devices than the stored choices: the choices come
     # back clamped at quit, and working files left by an earlier run are gone after the start.
     mkdir -p "$XDG_CONFIG_HOME/melograver" "$XDG_DATA_HOME/Quillmere/Quillmere Shared"
-    printf '[Preferences]\nTL Recording Device.=3\nTL Use MIDI Recording Device.=True\n' \
-      >"$XDG_CONFIG_HOME/melograver/preferences.conf"
+    printf 'TL Recording Device.=3\nTL Use MIDI Recording Device.=True\n' \
+      >>"$XDG_CONFIG_HOME/melograver/preferences.conf"
     left="$XDG_DATA_HOME/Quillmere/Quillmere Shared"
     printf 'left\n' >"$left/TL.wav"
     printf 'left\n' >"$left/0000.fw"
