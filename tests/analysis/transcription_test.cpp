@@ -92,7 +92,8 @@ TEST_F(TranscriptionTest, SectionsGiveTheSameNotesAndJoinAtTheirSeams) {
     ExpectNotes(notes, found);
     // Away from the seams (more than 0.1 s from each), onsets and offsets agree within a frame.
     std::vector<double> seams;
-    for (int32_t s = 0; s + 1 < sections; ++s) {
+    // As many sections as the processors this run may use allow.
+    for (int32_t s = 0; s + 1 < TLAnalysisSectionCount(); ++s) {
       int32_t first = 0;
       int32_t end = 0;
       ASSERT_TRUE(TLAnalysisSectionRange(s, &first, &end));

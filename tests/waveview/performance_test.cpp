@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/clock.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/tasks.h"
@@ -331,7 +332,10 @@ TEST_F(PerformanceTest, PaintsEaseTheScrollsToTheirTargetsAfterATrackSwitch) {
   a.targetTimeScroll = 900;
   a.startPreviewScroll = 0;
   a.targetPreviewScroll = 90;
-  a.lastStepTime = Time_Centiseconds() - 100;  // the paints fell behind: the first drops a step
+  // The clock stands still between the paints, so only the first (behind by a second) drops a step
+  // however long a paint takes on a loaded machine.
+  host::Clock_InstallManual(host::Clock_NowMicros());
+  a.lastStepTime = Time_Centiseconds() - 100;
   std::vector<int32_t> remaining;
   std::vector<float> scrolls;
   for (int paint = 0; paint < 10 && a.stepsRemaining > 0; ++paint) {
@@ -339,6 +343,7 @@ TEST_F(PerformanceTest, PaintsEaseTheScrollsToTheirTargetsAfterATrackSwitch) {
     remaining.push_back(a.stepsRemaining);
     scrolls.push_back(g_WaveviewTimeScroll);
   }
+  host::Clock_UseReal();
   EXPECT_EQ(remaining, (std::vector<int32_t>{6, 5, 4, 3, 2, 1, 0}));
   for (size_t i = 0; i + 1 < remaining.size(); ++i) {
     const double s = std::sin(remaining[i] * (M_PI / 2) / 9 - M_PI / 2);
