@@ -2,6 +2,7 @@
 // folders inside it, a fixed locale, and the engine's start-up records that every test expects.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,14 @@ void PointHomeAtTemporaryFolder() {
   set("XDG_CACHE_HOME", g_testHome / ".cache");
   set("XDG_DOCUMENTS_DIR", g_testHome / "Documents");
   setenv("LC_ALL", "C.UTF-8", 1);
+  // The first start's warning about a machine of fewer than 4 cores (the processors this run may
+  // use) is taken as shown, so that a start-up shows the same messages on any machine.
+  std::filesystem::create_directories(g_testHome / ".config" / "melograver");
+  std::FILE* prefs = std::fopen((g_testHome / ".config" / "melograver" / "preferences.conf").c_str(), "w");
+  if (prefs != nullptr) {
+    std::fputs("[Preferences]\nShow TLLowCoresWarning dialog.=False\n", prefs);
+    std::fclose(prefs);
+  }
 }
 
 }  // namespace

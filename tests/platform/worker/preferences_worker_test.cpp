@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/preferences.h"
@@ -15,7 +16,10 @@ TEST(WorkerPreferences, AreStoredInTheWorkersDomain) {
   const std::filesystem::path appFile =
       std::filesystem::path(Reg_DomainFolder(kRegApplicationDomain)) / kRegFileName;
   EXPECT_TRUE(std::filesystem::exists(workerFile));
-  EXPECT_FALSE(std::filesystem::exists(appFile));
+  // The application's file (the test home may hold one) never receives the worker's setting.
+  std::string appText;
+  if (std::ifstream in(appFile); in) appText.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(appText.find("FD Zuriva Max Notes Choice"), std::string::npos);
   Reg_ResetForTests();
   EXPECT_EQ(Reg_GetInt(1, u"FD Zuriva Max Notes Choice", 0, 1), 3);
   Reg_ResetForTests();
