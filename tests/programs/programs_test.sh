@@ -325,7 +325,7 @@ case $case in
     ;;
   record-full-disk)
     # The disk of the working files fills up in the middle of a take (a small tmpfs, filled from
-    # outside 2 s in): the take stops, keeps what was written and analyses it, and says why.
+    # outside once the take holds two notes): the take stops, keeps what was written and analyses it, and says why.
     # Mounting needs root: elsewhere the case is skipped.
     mkdir -p "$home/disk"
     if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=128m tmpfs "$home/disk" 2>/dev/null; then
@@ -336,7 +336,17 @@ case $case in
     export XDG_DATA_HOME=$home/disk
     printf '%s\n' "input $source/examples/little-tune.wav" 'menu menuFileRecordAudio:' 'wait 7000' \
       'dump waveview' 'answer No' 'quit' >"$home/script"
-    (sleep 2.2; dd if=/dev/zero of="$home/disk/filler" bs=1M count=200 2>/dev/null; sleep 4; rm -f "$home/disk/filler") &
+    # The disk fills once the take holds the first two notes (1.2 s of the tune's 16-bit samples in
+    # the working wave file), however long the program took to start.
+    (
+      for _ in $(seq 300); do
+        [ -n "$(find "$home/disk" -type f -size +$((44100 * 2 * 12 / 10 / 1024))k 2>/dev/null)" ] && break
+        sleep 0.1
+      done
+      dd if=/dev/zero of="$home/disk/filler" bs=1M count=200 2>/dev/null
+      sleep 4
+      rm -f "$home/disk/filler"
+    ) &
     run 0 "$bin/melograver" --headless --script "$home/script"
     wait
     expect_err_has "The disk is nearly full: the recording was stopped. What was recorded so far is kept."
