@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, checks the formatting, builds everything and runs every test.
-#   scripts/test.sh              both builds, each test run once where it counts: the optimised
+#   scripts/test.sh              both builds, each test run once, where it counts: the optimised
 #                                build (build/) builds the programs, tools and benchmarks and runs
-#                                the end-to-end tests (programs, gui, interop, the example); the
-#                                AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
-#                                builds everything but the benchmarks and runs every test
+#                                what needs their speed (the FluidSynth renders taken through the
+#                                whole analysis, the interop checks, the benchmarks' own tests);
+#                                the AddressSanitizer + UndefinedBehaviorSanitizer build
+#                                (build-asan/) builds everything but the benchmarks and runs the
+#                                rest: the unit suites (each in a few processes that share out its
+#                                tests), the programs' and the windows' end-to-end tests, the
+#                                fuzz corpus replays, the layer and definition checks
 #   scripts/test.sh --plain      only the optimised build, with every test
 #   scripts/test.sh --sanitize   only the sanitizer build, with every test
 # Before the builds (not with --sanitize), clang checks the C++ sources that differ from the main
@@ -33,24 +37,31 @@ if [ "${1:-all}" != "--sanitize" ]; then
   fi
 fi
 
+# run_suite BUILD_DIR 'CTEST ARGS' CMAKE ARGS...: configures, builds and runs the tests chosen.
 run_suite() {
-  local build=$1
-  shift
+  local build=$1 select=$2
+  shift 2
   cmake -S . -B "$build" -G Ninja "$@"
   cmake --build "$build" -j "$jobs"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  # shellcheck disable=SC2086 # the selection is a list of ctest arguments
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" $select
 }
 
 mode=${1:-all}
 if [ "$mode" != "--sanitize" ]; then
-  unit_tests=ON
-  if [ "$mode" = all ]; then unit_tests=OFF; fi
-  run_suite build -DMELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DMELO_UNIT_TESTS=$unit_tests
+  unit_tests=ON select=""
+  # Both builds: the end-to-end tests run in the sanitizer build only.
+  if [ "$mode" = all ]; then unit_tests=OFF select="-LE ^(programs|gui)$"; fi
+  run_suite build "$select" -DMELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+    -DMELO_UNIT_TESTS=$unit_tests -DMELO_TEST_SHARDS=4
 fi
 if [ "$mode" != "--plain" ]; then
+  select=""
+  # Both builds: the interop checks ran in the optimised build.
+  if [ "$mode" = all ]; then select="-LE ^interop$"; fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-asan -DMELO_WERROR=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    -DMELO_TEST_COMPILE_OPTIONS=-O0
+    run_suite build-asan "$select" -DMELO_WERROR=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMELO_TEST_COMPILE_OPTIONS=-O0 -DMELO_TEST_SHARDS=4
 fi

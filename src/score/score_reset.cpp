@@ -1,10 +1,11 @@
 // ResetScoreGlobals: the score subsystem's one reset for tests, over its per-file resets, and the
-// records without a reset of their own (where score playback starts, the sidebar id and the
-// rewrite-notes option) back to their start values.
+// records without a reset of their own (where score playback starts, the sidebar id, the
+// rewrite-notes option and the page margins) back to their start values.
 #include "platform/text.h"
 #include "score/keypad_buttons.h"
 #include "score/keypad_editing.h"
 #include "score/keypad_palette.h"
+#include "score/page_items.h"
 #include "score/performance_mode.h"
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
@@ -50,6 +51,7 @@ void ResetScoreGlobals() {
   g_ScorePlaybackStartBar = 0;
   g_ScoreSidebarId = -1;
   g_RewriteNotes = true;
+  g_PageMargins = PageMarginSettings();
   g_ScoreRememberedPageHeight = 0;
   g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);

@@ -4,6 +4,7 @@
 // and reports raised on the open task reaching the user through the main queue.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -79,6 +80,14 @@ struct FormatCase {
   uint16_t bits;
 };
 
+// The sample of a format case's file: a 440 Hz tone at a third of full scale, a little apart in each
+// channel. One clear tone keeps each open's analysis short (a sawtooth's hundred harmonics cost
+// seconds a case) while the format checks read the same.
+int32_t Tone(uint32_t frame, uint16_t channel, uint32_t rate) {
+  const double t = static_cast<double>(frame) / rate;
+  return static_cast<int32_t>(std::lround(10000 * std::sin(2 * M_PI * 440 * t + channel * 0.5)));
+}
+
 TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
   const std::vector<FormatCase> cases = {
       {2, 44100, 16}, {1, 44100, 16}, {2, 48000, 16}, {1, 48000, 24}, {2, 44100, 24}};
@@ -90,10 +99,8 @@ TEST_F(OpenWaveFileTest, CreatesTheTrackWithItsFormatAndFrameCount) {
     const uint32_t frames = c.rate * 3 / 2;  // 1.5 s
     const std::string name = "open_" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + "_" +
                              std::to_string(c.bits) + ".wav";
-    const auto path =
-        WriteFile(name, PcmWave(c.channels, c.rate, c.bits, frames, [](uint32_t f, uint16_t ch) {
-                    return static_cast<int32_t>((f * 37 + ch * 1000) % 20000) - 10000;
-                  }));
+    const auto path = WriteFile(name, PcmWave(c.channels, c.rate, c.bits, frames,
+                                              [&](uint32_t f, uint16_t ch) { return Tone(f, ch, c.rate); }));
     Open(path);
     EXPECT_TRUE(AlertTexts().empty());
 
@@ -144,9 +151,8 @@ TEST_F(OpenWaveFileTest, AProjectSavedAndOpenedAgainKeepsTheTracksAudio) {
     File_CreateSharedFolders(false);
     const std::string name =
         "trip_" + std::to_string(c.channels) + "_" + std::to_string(c.rate) + "_" + std::to_string(c.bits);
-    Open(WriteFile(name + ".wav", PcmWave(c.channels, c.rate, c.bits, c.rate / 2, [](uint32_t f, uint16_t) {
-                     return static_cast<int32_t>((f * 53) % 16000) - 8000;
-                   })));
+    Open(WriteFile(name + ".wav", PcmWave(c.channels, c.rate, c.bits, c.rate / 2,
+                                          [&](uint32_t f, uint16_t ch) { return Tone(f, ch, c.rate); })));
     ASSERT_EQ(g_TLTrackCount, 1u);
     const TLTrack opened = Track();
     EXPECT_EQ(opened.waveFormat.sampleRate, c.rate);

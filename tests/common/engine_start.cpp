@@ -2,6 +2,7 @@
 // the folder roots, which lie in the process's own temporary HOME (tests/common/test_main.cpp).
 #include "common/test_support.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/null_events.h"
 #include "platform/tasks.h"
 
@@ -14,6 +15,12 @@ void StartEngineForTests() {
   // system, one folder for every test process on the machine: page data files written there by
   // one test would be read back by another running at the same time.
   File_InitFolderPaths();
+}
+
+void FinishPostedWork() {
+  // Work may post more work: a few rounds, until a round dispatches nothing.
+  for (int round = 0; round < 16 && MainQueue_PumpPending() > 0; ++round) {
+  }
 }
 
 }  // namespace melo_test

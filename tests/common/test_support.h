@@ -18,4 +18,8 @@ void StartEngineForTests();
 // version for the subsystems its program links (tests/common/reset/).
 void ResetEngine();
 
+// Runs what an earlier test posted to the main queue and left unpumped, so that it lands before a
+// reset rather than in the next test of the same process. ResetEngine starts with it.
+void FinishPostedWork();
+
 }  // namespace melo_test

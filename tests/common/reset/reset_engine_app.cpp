@@ -21,6 +21,7 @@
 namespace melo_test {
 
 void ResetEngine() {
+  FinishPostedWork();
   ResetPlatformGlobals();
   ResetSongGlobals();
   ResetScoreGlobals();

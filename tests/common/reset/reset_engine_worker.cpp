@@ -20,6 +20,7 @@
 namespace melo_test {
 
 void ResetEngine() {
+  FinishPostedWork();
   ResetPlatformGlobals();
   ResetSongGlobals();
   ResetAnalysisGlobals();
