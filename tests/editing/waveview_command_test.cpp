@@ -197,4 +197,12 @@ TEST_F(WaveRecordingEscapeTest, EscapeStopsTheTakeOnceTheKeyIsLetGo) {
   EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
 }
 
+TEST_F(WaveRecordingEscapeTest, AnEscapeReleasedOnlyAfterItsHandlerStillStopsTheTake) {
+  // A synthetic press (a script's key) lets the key go only once the handler has returned.
+  Key_SetState(kKeyEscape, true);
+  WaveviewCommand(27, 1);
+  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
+}
+
 }  // namespace
