@@ -50,8 +50,6 @@ constexpr uint32_t kPasteClearedFlagBits = 0x20 | 0x40;
 constexpr float kLowestPitch = 21.0f;
 constexpr float kHighestPitch = 108.0f;
 constexpr double kReferenceHz = 440.0;
-// Flags of the recalculations after a paste (rhythm_recalc.h).
-constexpr uint32_t kRecalcFromStart = 0x80000;
 
 // Gives `note` its own copies of the notation and rest arrays it shares with another record.
 void CloneNotation(TLNote* note) {
@@ -128,12 +126,7 @@ void RecalculateAfterPaste(float time, bool sortRecalculated) {
   if (track == nullptr || EditLiveInput()) return;
   const bool gridAtTempo = (track->flags & kTLTrackFlagGridAtTempo) != 0;
   const bool shared = (track->flags & kTLTrackFlagSharedGrid) != 0;
-  if (ClampScoreStart(true)) {
-    RecalcRhythmFromBar(kRecalcFromStart | (gridAtTempo && !shared ? kRecalcAtTempo : 0), 0.0f);
-    if (shared) RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
-    return;
-  }
-  if (sortRecalculated) return;
+  if (RetranscribeAfterScoreStartMoved() || sortRecalculated) return;
   const float bar = GetBarDuration(false, nullptr);
   float start = std::max(0.0f, time - bar);
   float end = std::min(static_cast<float>(TLGetTrackDuration(-1)), time + bar);

@@ -9,6 +9,7 @@
 #include "editing/editing_globals.h"
 #include "editing/time_selection.h"
 #include "rhythm/note_grid_length.h"
+#include "rhythm/rhythm_recalc.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -23,6 +24,8 @@ constexpr float kTouchTolerance = 0.0001f;
 // A bar is at least this long (seconds) when a barline or the score start time is moved.
 constexpr float kShortestBar = 0.3f + 0.0001f;
 constexpr float kLevelScale = 200.0f;
+// The re-transcription from the score start after it moved (rhythm_recalc.h flag bits).
+constexpr uint32_t kRecalcFromStart = 0x80000;
 
 TLTrack* CurrentTrack() {
   if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
@@ -192,6 +195,16 @@ bool ClampScoreStart(bool checkDuration) {
   }
   track->gridOrigin = origin;
   return origin != before;
+}
+
+bool RetranscribeAfterScoreStartMoved() {
+  if (!ClampScoreStart(true)) return false;
+  const uint8_t flags = CurrentTrack()->flags;
+  const bool shared = (flags & kTLTrackFlagSharedGrid) != 0;
+  const bool atTempo = (flags & kTLTrackFlagGridAtTempo) != 0 && !shared;
+  RecalcRhythmFromBar(kRecalcFromStart | (atTempo ? kRecalcAtTempo : 0), 0.0f);
+  if (shared) RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
+  return true;
 }
 
 int32_t CountNotesInBar(int32_t bar) {

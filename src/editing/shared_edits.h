@@ -27,6 +27,11 @@ float ClampDraggedBarline(int32_t barline);
 // Keeps the score start time before barline 0 and the first shown note (and inside the track with
 // `checkDuration`); true when it changed.
 bool ClampScoreStart(bool checkDuration);
+// After notes were added at the front: when the score start time had to move (`ClampScoreStart`
+// with the duration checked), the current track is re-transcribed from its start (at the song
+// tempo on a grid laid at tempo that it does not share) and, on a shared grid, the tracks that
+// follow it too; true then. False, with nothing re-transcribed, when it stayed.
+bool RetranscribeAfterScoreStartMoved();
 // The shown notes of bar `bar` of the current track.
 int32_t CountNotesInBar(int32_t bar);
 // Thirty-second notes in a bar of the current track's time signature (the argument is not used).

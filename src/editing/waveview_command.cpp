@@ -22,6 +22,7 @@
 #include "platform/drag_state.h"
 #include "platform/engine_hooks.h"
 #include "platform/keys.h"
+#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/tasks.h"
@@ -42,6 +43,11 @@ namespace {
 
 // The display flag that marks a bar grid edited by hand (a recalculation of all tracks keeps it).
 constexpr uint8_t kTLTrackFlagGridEdited = 0x20;
+// While Escape is held during a wave recording, the key is looked at this often (ms), and at most
+// this long: a press whose release comes only after its handler returns (a scripted or synthetic
+// key) must not hold the window.
+constexpr uint32_t kEscapeReleasePollMs = 20;
+constexpr uint32_t kEscapeReleaseLongestMs = 2000;
 // The recalculation after a removed barline (rhythm_recalc.h flag bits).
 constexpr uint32_t kRecalcBarlineRemoved = 0x20000;
 
@@ -205,7 +211,16 @@ void ClearWholeSelection(bool bars) {
 // else the whole selection emptied.
 void WaveviewEscape() {
   if (TLIsInputBusy()) {
-    if (g_TLRecording != 0 && g_TLRecordingMidi == 0) TLStopInput(false);
+    if (g_TLRecording == 0 || g_TLRecordingMidi != 0) return;
+    // A wave recording stops once the key is let go, so that the Escape still held is not taken
+    // by what the stop brings up. The main queue runs meanwhile: it brings the key's release.
+    for (uint32_t waitedMs = 0;
+         Key_AbortRequested() && g_TLRecording != 0 && waitedMs < kEscapeReleaseLongestMs;
+         waitedMs += kEscapeReleasePollMs) {
+      MainQueue_PumpPending();
+      Task_Sleep(kEscapeReleasePollMs);
+    }
+    TLStopInput(false);
     return;
   }
   if (g_WaveviewDragInProgress != 0) {

@@ -15,6 +15,7 @@
 #include "editing/note_stepping.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/rubber_band.h"
+#include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
@@ -35,6 +36,7 @@
 #include "song/undo_store.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "waveview/waveview_rows.h"
 
 namespace {
 
@@ -131,6 +133,8 @@ void ExtendToNote(int32_t note) {
 void ClickOnNote(const WaveviewClick& c, bool timeShownBefore) {
   const int32_t note = Hover().hitNote;
   NoteSelection& s = Selection();
+  // Whether the click lay outside the span as it was before the click changed the selection.
+  const bool outsideSpan = c.time < s.spanStart || c.time > s.spanEnd;
   if (c.shift && s.count > 0 && !timeShownBefore) {
     ExtendToNote(note);
   } else if (c.command && s.count > 0) {
@@ -147,6 +151,7 @@ void ClickOnNote(const WaveviewClick& c, bool timeShownBefore) {
   if (!c.shift) {
     g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
     g_TimeSelectionShown = 0;
+    if (outsideSpan) s.spanStart = s.spanEnd = -1.0f;
   }
 }
 
@@ -255,6 +260,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     g_BarlineSelection.count = 0;
     TLClearNoteSelection(0);
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
+    g_EngineHooks.scrollFrequencyToNoteAt(c.workX, 0);
   } else if (c.section == 2 && h.previewRow < 0) {
     std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
   }
@@ -307,12 +313,13 @@ WaveviewPress DoubleClick(const WaveviewClick& c) {
   return press;
 }
 
-// The level of a new note before note `at`: the mean of the shown notes around it, the one
-// neighbour's, or the loudest level without one.
-int32_t NeighbourLevel(const TLNoteList& list, uint32_t at) {
+// The level of a new note before note `at` of the first `count` notes (the new record comes after
+// them): the mean of the shown notes around it, the one neighbour's, or the loudest level without
+// one.
+int32_t NeighbourLevel(const TLNoteList& list, uint32_t at, uint32_t count) {
   const int32_t before = at > 0 ? TLPrevShownNote(static_cast<int32_t>(at) - 1) : -1;
   const int32_t after = TLNextShownNote(static_cast<int32_t>(at));
-  const bool hasAfter = after >= 0 && static_cast<uint32_t>(after) < list.count;
+  const bool hasAfter = after >= 0 && static_cast<uint32_t>(after) < count;
   if (before >= 0 && hasAfter)
     return (list.notes[before].parts[0].level + list.notes[after].parts[0].level) / 2;
   if (before >= 0) return list.notes[before].parts[0].level;
@@ -344,7 +351,7 @@ bool InsertNote(const WaveviewClick& c) {
   n.parts[0].pitch = c.option ? pitch : std::round(pitch);
   n.parts[0].frequency =
       c.option ? c.frequency : static_cast<float>(NoteNumberToFrequency(std::lround(pitch), 440.0));
-  n.parts[0].level = NeighbourLevel(list, at);
+  n.parts[0].level = NeighbourLevel(list, at, list.count - 1);
   TLCreateNoteAnalysis(&n, 0, nullptr, g_TLCurrentTrack);
   const TLNoteAnalysis* analysis = n.parts[0].analysis;
   TLSortTrackNotes(0, g_TLCurrentTrack, 1, 0, 0, 0);
@@ -369,7 +376,8 @@ bool InsertNote(const WaveviewClick& c) {
   Selection().spanStart = Selection().spanEnd = -1.0f;
   g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
   g_WaveviewDragState.newNote = 1;
-  if (!EditLiveInput()) RecalcRhythmForNote(static_cast<uint32_t>(index), kRecalcInsertedNote);
+  if (!EditLiveInput() && !RetranscribeAfterScoreStartMoved())
+    RecalcRhythmForNote(static_cast<uint32_t>(index), kRecalcInsertedNote);
   g_EngineHooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
   return true;
@@ -409,7 +417,8 @@ WaveviewPress DragStart(const WaveviewClick& c) {
     press.dragKind = kDragBarline;
     return press;
   }
-  if (h.hitNote >= 0 || h.barline >= 0 || h.instrumentLabel != 0 || c.command) return press;
+  // A note that is neither pitched nor selected (a percussive one) is ground for a pan or a band.
+  if (h.barline >= 0 || h.instrumentLabel != 0 || c.command) return press;
   const bool validRow =
       c.section == 2 && h.previewRow >= 0 && static_cast<uint32_t>(h.previewRow) < g_TLTrackCount;
   if (g_TLPreferences.outputDragMode == 0) {
@@ -426,6 +435,17 @@ WaveviewPress DragStart(const WaveviewClick& c) {
   }
   g_PendingPasteKind = 0;
   return press;
+}
+
+// A context menu on a valid preview row outside the performance pane that is not marked marks
+// that row alone.
+void MarkRowForMenu(const WaveviewClick& c) {
+  const WaveviewHoverState& h = Hover();
+  if (c.section != 2 || h.previewRow < 0 || static_cast<uint32_t>(h.previewRow) >= g_TLTrackCount ||
+      g_TLTrackMarks[h.previewRow] != 0)
+    return;
+  std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
+  g_TLTrackMarks[h.previewRow] = 1;
 }
 
 }  // namespace
@@ -450,23 +470,20 @@ WaveviewPress WaveviewMouseDownAt(const WaveviewClick& click) {
     const bool keepForMenu =
         c.code == kWaveClickControl &&
         !(h.hitNote >= 0 && (!Selected(h.hitNote) || !IsTimeInSelectedNoteSpan(h.hitNote, c.time))) &&
-        !(h.barline >= 0 && g_BarlineSelection.count == 0) && h.instrumentLabel == 0;
+        !(h.barline >= 0 && !FindSelectedBarline(h.barline, nullptr)) && h.instrumentLabel == 0;
     if (!keepForMenu) press = SingleClick(c);
     if (c.code == kWaveClickControl && press.action == WaveviewPressAction::None && h.instrumentLabel == 0 &&
-        EditCurrentTrack()->frameCount > 0)
+        EditCurrentTrack()->frameCount > 0) {
+      MarkRowForMenu(c);
       press.action = WaveviewPressAction::ContextMenu;
+    }
   } else if (c.code == kWaveClickDouble || c.code == kWaveClickOptionDouble) {
     press = DoubleClick(c);
   } else if (c.code == kWaveClickContext) {
     if (Hover().instrumentLabel != 0) {
       press = DoubleClick(c);
     } else if (EditCurrentTrack()->frameCount > 0) {  // a track without analysis has no menu
-      const WaveviewHoverState& h = Hover();
-      if (c.section == 2 && h.previewRow >= 0 && static_cast<uint32_t>(h.previewRow) < g_TLTrackCount &&
-          g_TLTrackMarks[h.previewRow] == 0) {
-        std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
-        g_TLTrackMarks[h.previewRow] = 1;
-      }
+      MarkRowForMenu(c);
       press.action = WaveviewPressAction::ContextMenu;
     }
   } else if (c.code == kWaveClickDrag || c.code == kWaveClickOptionDrag) {

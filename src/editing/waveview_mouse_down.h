@@ -27,6 +27,7 @@ struct WaveviewClick {
   int32_t section = 1;  // 1 performance pane, 2 score preview, else the waveform pane
   float time = -1;      // J: seconds under the press (0 .. track length), -1 left of the notes
   float frequency = 0;  // Hz under the press in the performance pane, 0 none
+  int32_t workX = -1;   // work-area x of the press (the frequency axis scrolls to the note there)
   bool shift = false;
   bool command = false;
   bool option = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/notes/note_measures.h"
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
 #include "editing/shared_edits.h"
@@ -32,6 +33,8 @@ constexpr uint32_t kRecalcMoved = 0x4;
 constexpr uint32_t kRecalcStartEdge = 0xC;
 constexpr uint32_t kRecalcJoinedEdge = 0x100;
 constexpr uint32_t kRecalcEndEdge = 0x200008;
+// The velocity that continues the level of the frame before (`SetNoteVelocityLevel`).
+constexpr int32_t kVelocityContinue = 255;
 // The smallest stretch factor an edge drag applies.
 constexpr float kLeastStretch = 0.05f;
 
@@ -100,10 +103,10 @@ bool FixedPitch(const TLNote& note) {
 
 bool InRange(float hz) { return hz >= kDragLowestFrequency && hz <= kDragHighestFrequency; }
 
-// Sets every analysed frame of the note to its saved frequency moved by `ratio` (natural log);
-// false, with nothing left half done for the note's frames set so far, when one would leave the
-// note range.
-bool ShiftPitch(TLNote& note, const TLNoteAnalysis* saved, float ratio) {
+// Sets every analysed frame of note `index` to its saved frequency moved by `ratio` (natural
+// log), with its frequency, pitch and detuning mark following; false, with nothing left half done
+// for the note's frames set so far, when one would leave the note range.
+bool ShiftPitch(TLNote& note, int32_t index, const TLNoteAnalysis* saved, float ratio) {
   TLNoteAnalysis* a = note.partCount > 0 ? note.parts[0].analysis : nullptr;
   if (a == nullptr || saved == nullptr || a->fundamental == nullptr || saved->fundamental == nullptr)
     return true;
@@ -119,6 +122,7 @@ bool ShiftPitch(TLNote& note, const TLNoteAnalysis* saved, float ratio) {
   }
   note.parts[0].frequency = TLGetNotePartFrequency(&note, -1, -1, 0);
   note.parts[0].pitch = FrequencyToPitch(note.parts[0].frequency, 440.0);
+  TLAdjustNoteDetuning(0, index);
   return true;
 }
 
@@ -137,7 +141,8 @@ void SavedSpan(float* earliest, float* latest) {
 bool MovePass(float dt, float ratio, float acceptedRatio) {
   WaveviewDragState& d = Drag();
   for (size_t j = 0; j < d.savedNotes.size(); ++j) {
-    TLNote* note = LiveNote(j);
+    int32_t index = -1;
+    TLNote* note = LiveNote(j, &index);
     if (note == nullptr) continue;
     if (d.pitchLock != 0 && FixedPitch(*note)) continue;
     RestoreNote(*note, d.savedNotes[j]);
@@ -149,9 +154,10 @@ bool MovePass(float dt, float ratio, float acceptedRatio) {
         RestoreNote(*note, d.acceptedNotes[j]);
         return false;
       }
+      ResetNoteLevelFromAnalysis(note);
     }
-    if (d.pitchLock != 0 && !ShiftPitch(*note, d.savedAnalyses[j], ratio)) {
-      ShiftPitch(*note, d.savedAnalyses[j], acceptedRatio);
+    if (d.pitchLock != 0 && !ShiftPitch(*note, index, d.savedAnalyses[j], ratio)) {
+      ShiftPitch(*note, index, d.savedAnalyses[j], acceptedRatio);
       RestoreNote(*note, d.acceptedNotes[j]);
       return false;
     }
@@ -215,6 +221,10 @@ bool StretchPass(int32_t edge, float dt, float anchor, const TLNote& hitSaved) {
     }
     note->start = note->chordStart = s;
     note->end = note->chordEnd = e;
+    // A note drawn by this press sounds on through every frame its end is drawn over, at its own
+    // frequency and level. A note that was analysed keeps its frames: its analysis is stretched
+    // over its new length, so no frame is added, and its unvoiced frames stay unvoiced.
+    if (!start && d.newNote != 0) SetNoteVelocityLevel(note, 0, kVelocityContinue);
     ResetNoteLevelFromAnalysis(note);
     d.acceptedNotes[j] = *note;
   }
@@ -414,6 +424,7 @@ bool ApplyPitchDraw(float timeSeconds, float frequency) {
   d.lastDrawnFrame = frame;
   note->parts[0].frequency = TLGetNotePartFrequency(note, -1, -1, 0);
   note->parts[0].pitch = FrequencyToPitch(note->parts[0].frequency, 440.0);
+  TLAdjustNoteDetuning(0, index);
   if (static_cast<int32_t>(std::lround(note->parts[0].pitch)) != pitchBefore) {
     const float from = note->chordStart, to = note->chordEnd;
     TLSortTrackNotes(0, track, 1, 0, 0, 0);

@@ -191,6 +191,7 @@ bool WaveviewMouseDown(int32_t section, int32_t x, int32_t y, int32_t code,
   const float length = static_cast<float>(TLGetTrackDuration(g_TLCurrentTrack));
   click.time = x < WaveviewTimeOrigin() ? -1.0f : std::clamp(TimeAtWorkX(workX, 1), 0.0f, length);
   click.frequency = section == 1 ? WaveviewFrequencyAt(y) : 0;
+  click.workX = workX;
   click.shift = Key_IsPressed(kKeyShift, false);
   click.command = Key_IsPressed(kKeyCommand, false);
   click.option = Key_IsPressed(kKeyOption, false);
@@ -264,6 +265,8 @@ void WaveviewSelectDragUpdate() {
   int32_t step = EdgeStep(x, 4);
   if (step < 0 && g_WaveviewTimeScroll <= 0) step = 0;
   const bool scrolled = ScrollTimeBy(step);
+  // A band over the notes keeps the pointer's pitch in view; a band over the rows selects time only.
+  if (b.byBars == 0) ScrollFrequencyToRange(y + g_WaveviewFreqScroll, y + g_WaveviewFreqScroll, false);
   const int32_t workX = WorkX(x);
   const int32_t axisY = y + g_WaveviewFreqScroll;
   if (!scrolled && workX == b.lastX && axisY == b.lastY) return;

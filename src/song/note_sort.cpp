@@ -21,6 +21,7 @@
 #include "song/note_passes.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/whole_track_rhythm.h"
 
 using melo::song::ResolveTrackIndex;
 
@@ -260,6 +261,13 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
   if (!groupingChanged) {
     return false;
   }
+  TLRetranscribeWholeTrack(index);
+  return true;
+}
+
+void TLRetranscribeWholeTrack(int32_t track) {
+  const int32_t index = ResolveTrackIndex(track);
+  if (index < 0) return;
   const int32_t remembered = g_TLCurrentTrack;
   g_TLCurrentTrack = index;
   g_TLNotePasses.resetScoreBuilder();
@@ -267,5 +275,4 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
                                      static_cast<float>(TLGetTrackDuration(index)));
   g_TLCurrentTrack = remembered;
   g_TLNotePasses.resetScoreBuilder();
-  return true;
 }

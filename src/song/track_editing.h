@@ -43,10 +43,11 @@ int32_t CheckNoteLevelsPresent();
 // one; else, when the key is set for all tracks (`g_TLKeySetForAllTracks`), its written key signature
 // moves from the old instrument's transposition to the new one's, and the name (at most 127 units)
 // is copied in. A null name keeps the name. With `recalculate` set and notes in the track, the notes
-// are re-sorted (and their rhythm redone when the sort asks). No current track: nothing.
+// are re-sorted and their rhythm transcribed again over the whole track. No current track: nothing.
 void TLSetTrackInstrument(const TCHAR* name, int32_t unused, int32_t recalculate);
 // Sets the instrument of every marked track (`g_TLTrackMarks`): the current one through
-// `TLSetTrackInstrument`, the others by copying the name and re-sorting their notes.
+// `TLSetTrackInstrument`, the others by copying the name; each marked track with notes is re-sorted
+// and its rhythm transcribed again over the whole track.
 void SetSelectedTracksInstrument(const TCHAR* name);
 
 // The first track whose notes carry the instrument (65535: notes without one), or -1.

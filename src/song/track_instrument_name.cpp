@@ -1,6 +1,6 @@
 // The instrument name of the current track and of the marked tracks (track_editing.h): the name
 // copied in, the written key signature moved with the instrument's transposition, and the notes
-// re-sorted for the new instrument.
+// re-sorted and their rhythm transcribed again for the new instrument.
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +10,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/whole_track_rhythm.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ int8_t Transposition(const TCHAR* name) {
 
 bool HasCurrentTrack() {
   return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;
+}
+
+// A track with notes re-sorted for its new instrument, and its rhythm transcribed again over the
+// whole track unless the sort did that already.
+void RetranscribeForInstrument(int32_t track) {
+  if (g_TLTracks[track].lists[0].count == 0) return;
+  if (!TLSortTrackNotes(0, track, 1, 0, 0, 0)) TLRetranscribeWholeTrack(track);
 }
 
 }  // namespace
@@ -41,7 +49,7 @@ void TLSetTrackInstrument(const TCHAR* name, int32_t, int32_t recalculate) {
     }
     Str_CopyPadded(track.instrumentName, name, kTLNameUnits);
   }
-  if (recalculate != 0 && track.lists[0].count > 0) TLSortTrackNotes(0, -1, 1, 0, 0, 0);
+  if (recalculate != 0) RetranscribeForInstrument(g_TLCurrentTrack);
 }
 
 void SetSelectedTracksInstrument(const TCHAR* name) {
@@ -52,6 +60,6 @@ void SetSelectedTracksInstrument(const TCHAR* name) {
       continue;
     }
     Str_CopyPadded(g_TLTracks[t].instrumentName, name, kTLNameUnits);
-    if (g_TLTracks[t].lists[0].count > 0) TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
+    RetranscribeForInstrument(static_cast<int32_t>(t));
   }
 }

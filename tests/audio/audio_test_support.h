@@ -21,6 +21,7 @@
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"
+#include "audio/recording.h"
 #include "audio/wave_format.h"
 #include "common/test_support.h"
 #include "host/main_loop.h"
@@ -31,8 +32,11 @@
 #include "platform/messages.h"
 #include "platform/preferences.h"
 #include "platform/stand_in_log.h"
+#include "platform/tasks.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "song/instrument_models.h"
+#include "song/instrument_store.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
@@ -226,5 +230,15 @@ class AudioTest : public ::testing::Test {
     host::Power_SetUseLogind(false);
   }
 };
+
+// What a take needs before it starts, as the program sets it up: up to twelve notes at once, the
+// processors counted, the instruments and their store, the recording formats.
+inline void PrepareWaveRecording() {
+  g_TLMaxNotesOption = 12;
+  Sys_GetProcessorInfo();
+  TLInitInstruments(nullptr);
+  TLBuildInstrumentStore();
+  TLInitRecordingFormats();
+}
 
 }  // namespace audio_test

@@ -60,11 +60,7 @@ class WaveRecordingTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    g_TLMaxNotesOption = 12;
-    Sys_GetProcessorInfo();
-    TLInitInstruments(nullptr);
-    TLBuildInstrumentStore();
-    TLInitRecordingFormats();
+    PrepareWaveRecording();
     g_lowAfterBytes = 0xFFFFFFFFu;
     TLSetCaptureFreeSpaceProbe(FillingDisk);
     g_EngineHooks.showInputMeter = ShowInputMeter;

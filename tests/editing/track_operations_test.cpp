@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "editing/note_edit_fixture.h"
 #include "platform/text.h"
 #include "song/instrument_models.h"
+#include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/track_editing.h"
 #include "song/track_types.h"
@@ -31,6 +33,21 @@ class TrackOperationsTest : public NoteEditTest {
     return counts;
   }
 };
+
+TEST_F(TrackOperationsTest, AnInstrumentGivenToTheMarkedTracksTranscribesTheirRhythmAgain) {
+  // Tracks 1 (current) and 2 marked; each track's notes already sorted and grouped.
+  for (uint32_t t = 0; t < 3; ++t) TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
+  for (uint32_t t = 0; t < 3; ++t) g_TLTracks[t].barCount = 0;
+  g_TLTrackMarks[1] = g_TLTrackMarks[2] = 1;
+  SetSelectedTracksInstrument(u"Violin");
+  for (uint32_t t = 0; t < 3; ++t) {
+    SCOPED_TRACE(t);
+    const bool marked = t > 0;
+    EXPECT_EQ(std::u16string_view(g_TLTracks[t].instrumentName) == u"Violin", marked);
+    EXPECT_EQ(g_TLTracks[t].barCount > 0, marked) << "a bar grid transcribed";
+  }
+  EXPECT_EQ(g_TLCurrentTrack, 1);
+}
 
 TEST_F(TrackOperationsTest, DeletingTracksKeepsOneAndUndoBringsThemBack) {
   struct Case {

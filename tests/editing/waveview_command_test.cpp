@@ -9,8 +9,15 @@
 #include <functional>
 #include <vector>
 
+#include "audio/audio_test_support.h"
+#include "audio/input_session.h"
+#include "audio/recording.h"
 #include "editing/edit_song_fixture.h"
 #include "editing/editing_globals.h"
+#include "host/audio_input.h"
+#include "host/clock.h"
+#include "host/main_loop.h"
+#include "platform/keys.h"
 #include "song/note_groups.h"
 #include "song/song_globals.h"
 
@@ -148,6 +155,54 @@ TEST_F(WaveviewCommandTest, GroupAndUngroupWorkOnTheSelectedNotes) {
   Select({6, 7, 8});
   WaveviewCommand(263, 1);
   EXPECT_EQ(GroupCount(), before);
+}
+
+// A take of the bundled tune from the file device, on a test clock.
+class WaveRecordingEscapeTest : public audio_test::AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    audio_test::PrepareWaveRecording();
+    host::Clock_InstallManual(0);
+    host::audio::Input_SelectBackend(
+        host::audio::InputBackend::kFile,
+        {MELO_SOURCE_DIR "/examples/little-tune.wav", host::audio::InputPacing::kClock, -1});
+    ASSERT_EQ(TLToggleWaveRecording(true), 0);
+    ASSERT_NE(g_TLInputSession.capturing.load(), 0);
+  }
+  void TearDown() override {
+    Key_SetState(kKeyEscape, false);
+    if (g_TLInputSession.recording.load() != 0 && g_TLInputSession.finishState.load() < 0)
+      TLFinishRecording();
+    TLWaitForOpenTask(60000);
+    host::Clock_UseReal();
+    host::audio::Input_ResetForTests();
+    AudioTest::TearDown();
+  }
+};
+
+TEST_F(WaveRecordingEscapeTest, EscapeStopsTheTakeOnceTheKeyIsLetGo) {
+  static bool capturingAtRelease;
+  capturingAtRelease = false;
+  Key_SetState(kKeyEscape, true);
+  // The key comes up while the command waits: the main queue brings its release.
+  host::MainLoop_Post([] {
+    capturingAtRelease = g_TLInputSession.capturing.load() != 0;
+    Key_SetState(kKeyEscape, false);
+  });
+  WaveviewCommand(27, 1);
+  EXPECT_TRUE(capturingAtRelease) << "the take still ran while the key was held";
+  EXPECT_FALSE(Key_AbortRequested());
+  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
+}
+
+TEST_F(WaveRecordingEscapeTest, AnEscapeReleasedOnlyAfterItsHandlerStillStopsTheTake) {
+  // A synthetic press (a script's key) lets the key go only once the handler has returned.
+  Key_SetState(kKeyEscape, true);
+  WaveviewCommand(27, 1);
+  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
 }
 
 }  // namespace

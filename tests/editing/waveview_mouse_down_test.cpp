@@ -16,9 +16,15 @@
 #include "editing/rubber_band.h"
 #include "editing/undo_commands.h"
 #include "editing/waveview_drags.h"
+#include "editing/waveview_note_drags.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/app_settings.h"
+#include "song/note_analysis.h"
+#include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/track_types.h"
 #include "song/waveview_records.h"
 
 namespace {
@@ -77,15 +83,26 @@ TEST_F(WaveviewMouseDownTest, SingleAndDoubleClicksSelectByModifierAndZone) {
     std::vector<int32_t> barlines;
   };
   const Case cases[] = {
-      {"a click on a note selects it alone",
+      {"a click on a note outside the span selects it alone and clears the span",
        [] {
          Select({1});
          HoverNote(5);
        },
        Click(kWaveClickSingle, NoteStart(5) + 0.05f),
        {5},
-       NoteStart(5),
-       NoteStart(5) + 0.15f,
+       -1.0f,
+       -1.0f,
+       false,
+       {}},
+      {"a click on an unselected note inside the span selects it alone with its span",
+       [] {
+         Select({1, 5});
+         HoverNote(4);
+       },
+       Click(kWaveClickSingle, NoteStart(4) + 0.05f),
+       {4},
+       NoteStart(4),
+       NoteStart(4) + 0.15f,
        false,
        {}},
       {"Command-click adds a note",
@@ -276,6 +293,132 @@ TEST_F(WaveviewMouseDownTest, CommandDragOnEmptyGroundInsertsANoteAtThePressedPi
     TLUndo();
     EXPECT_EQ(Notes(0).size(), before);
   }
+}
+
+TEST_F(WaveviewMouseDownTest, ACommandClickOnANoteKeepsTheSpanOnlyWhenItLiesInside) {
+  struct Case {
+    const char* what;
+    int32_t note;
+    float spanStart, spanEnd;  // afterwards
+  };
+  // Notes 1 and 5 selected: the span runs from the start of 1 to the end of 5.
+  const Case cases[] = {
+      {"a note inside the span keeps it", 4, NoteStart(1), NoteStart(5) + 26 * editing_test::kPeriod},
+      {"a note outside the span clears it", 8, -1.0f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select({1, 5});
+    HoverNote(c.note);
+    WaveviewMouseDownAt(Click(kWaveClickSingle, NoteStart(c.note) + 0.05f, false, true));
+    EXPECT_THAT(Selected(), testing::Contains(static_cast<uint32_t>(c.note)));
+    EXPECT_NEAR(g_NoteSelectionList->spanStart, c.spanStart, 1e-4);
+    EXPECT_NEAR(g_NoteSelectionList->spanEnd, c.spanEnd, 1e-4);
+  }
+}
+
+TEST_F(WaveviewMouseDownTest, AControlClickSelectsAnUnselectedBarlineBeforeItsMenuAndKeepsASelectedOne) {
+  g_BarlineSelection.indices[0] = 0;
+  g_BarlineSelection.count = 1;
+  HoverBarline(1);
+  EXPECT_EQ(WaveviewMouseDownAt(Click(kWaveClickControl, 4.0f)).action, Action::ContextMenu);
+  ASSERT_EQ(g_BarlineSelection.count, 1);
+  EXPECT_EQ(g_BarlineSelection.indices[0], 1);
+  // Barline 1 is selected now: a second Control-click keeps the selection and its marker.
+  SelectTime(3.0f, 3.5f);
+  EXPECT_EQ(WaveviewMouseDownAt(Click(kWaveClickControl, 4.0f)).action, Action::ContextMenu);
+  EXPECT_EQ(g_BarlineSelection.indices[0], 1);
+  EXPECT_FLOAT_EQ(g_NoteSelectionList->spanStart, 3.0f);
+}
+
+TEST_F(WaveviewMouseDownTest, AMenuClickOnAnUnmarkedPreviewRowMarksThatRowAlone) {
+  for (int32_t code : {kWaveClickContext, kWaveClickControl}) {
+    SCOPED_TRACE(code);
+    g_TLTrackMarks[0] = 1;
+    g_TLTrackMarks[1] = 0;
+    g_WaveviewHoverState = WaveviewHoverState{};
+    g_WaveviewHoverState.previewRow = 1;
+    WaveviewClick click = Click(code, 1.0f);
+    click.section = 2;
+    EXPECT_EQ(WaveviewMouseDownAt(click).action, Action::ContextMenu);
+    EXPECT_EQ(g_TLTrackMarks[0], 0);
+    EXPECT_EQ(g_TLTrackMarks[1], 1);
+  }
+}
+
+TEST_F(WaveviewMouseDownTest, ADragFromAnUnselectedPercussiveNotePansOrDrawsABand) {
+  for (int32_t dragMode : {0, 1}) {
+    SCOPED_TRACE(dragMode);
+    g_TLPreferences.outputDragMode = dragMode;
+    Select({});
+    HoverNote(7);
+    g_WaveviewHoverState.hoverKind = 0;  // a note without a pitch
+    const WaveviewPress press = WaveviewMouseDownAt(Click(kWaveClickDrag, NoteStart(7) + 0.05f));
+    EXPECT_EQ(press.action, dragMode == 0 ? Action::Pan : Action::Band);
+    EXPECT_EQ(g_WaveviewDragInProgress, 0);
+  }
+}
+
+TEST_F(WaveviewMouseDownTest, AClickOnTheCurrentTracksRowScrollsThePitchAxisToTheNoteThere) {
+  static int32_t scrolledTo;
+  scrolledTo = -100;
+  g_EngineHooks.scrollFrequencyToNoteAt = [](int32_t x, int32_t) { scrolledTo = x; };
+  g_WaveviewHoverState = WaveviewHoverState{};
+  g_WaveviewHoverState.previewRow = 0;
+  WaveviewClick click = Click(kWaveClickSingle, 1.0f);
+  click.section = 2;
+  click.workX = 321;
+  WaveviewMouseDownAt(click);
+  EXPECT_EQ(scrolledTo, 321);
+  EXPECT_FLOAT_EQ(g_NoteSelectionList->spanStart, 1.0f) << "and a marker at the click";
+}
+
+TEST_F(WaveviewMouseDownTest, ADrawnNoteSoundsAtItsNeighboursLevelAlsoWhenItsEndIsDragged) {
+  Select({});
+  HoverNote(-1);
+  WaveviewClick click = Click(kWaveClickDrag, 4.95f, false, true);
+  const WaveviewPress press = WaveviewMouseDownAt(click);
+  ASSERT_EQ(press.dragKind, kDragNoteEndEdge);
+  TLNote* n = &g_TLTracks[0].lists[0].notes[12];
+  // After note 11 (level 100) with no note after it: note 11's level, in its analysis too.
+  EXPECT_EQ(n->parts[0].level, 100);
+  const float analysed = TLGetNotePartLevel(n, -1, -1);
+  EXPECT_GT(analysed, 0.0f);
+  StartNoteDrag(press.dragKind, 0, 0, 12, -1, click.frequency);
+  NoteDragPointer pointer;
+  pointer.dx = 40;
+  pointer.dtSeconds = 0.3f;
+  pointer.frequency = click.frequency;
+  ASSERT_TRUE(ApplyNoteDrag(pointer));
+  WaveviewDragEnd();
+  n = &g_TLTracks[0].lists[0].notes[12];
+  EXPECT_NEAR(n->end - n->start, 0.425f, editing_test::kPeriod);
+  EXPECT_FLOAT_EQ(TLGetNotePartLevel(n, -1, -1), analysed);
+  EXPECT_EQ(n->parts[0].level, static_cast<int32_t>(analysed));
+  const TLNoteAnalysis* a = n->parts[0].analysis;
+  for (int32_t f = 0; f < a->endFrame - a->firstFrame; ++f) {
+    ASSERT_NEAR(a->fundamental[f], 440.0f, 0.01f) << f;
+    ASSERT_GT(TLGetHarmonicLevel(a, 0, f, -1), 0.0f) << f;
+  }
+}
+
+TEST_F(WaveviewMouseDownTest, ANoteDrawnBeforeTheScoreStartMovesItForEveryTrackOfTheSharedGrid) {
+  PluginModeFlag = 0;
+  for (uint32_t t = 0; t < 2; ++t) {
+    g_TLTracks[t].flags |= kTLTrackFlagSharedGrid;
+    g_TLTracks[t].gridOrigin = NoteStart(0);
+  }
+  Select({});
+  HoverNote(-1);
+  const WaveviewPress press = WaveviewMouseDownAt(Click(kWaveClickDrag, 0.02f, false, true));
+  ASSERT_EQ(press.action, Action::NoteDrag);
+  const TLNote& n = g_TLTracks[0].lists[0].notes[0];
+  EXPECT_NEAR(n.start, 0.02f, editing_test::kPeriod);
+  EXPECT_LE(g_TLTracks[0].gridOrigin, n.start + 1e-4f);
+  // The track that follows the same grid starts its score there too.
+  EXPECT_FLOAT_EQ(g_TLTracks[1].gridOrigin, g_TLTracks[0].gridOrigin);
+  g_WaveviewDragInProgress = 0;
+  FreeNoteDragCopies();
 }
 
 TEST_F(WaveviewMouseDownTest, ADragStartWhileAPasteWaitsStartsNothing) {

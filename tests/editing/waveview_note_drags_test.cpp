@@ -18,6 +18,7 @@
 #include "editing/waveview_drags.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -204,6 +205,53 @@ TEST_F(WaveviewNoteDragTest, DrawingAPitchCurveSetsTheFramesUnderThePointerAndBe
   EXPECT_NEAR(a->fundamental[25], 650.0f, 0.01f);
   // The note's pitch follows its curve.
   EXPECT_NEAR(At(6).parts[0].frequency, TLGetNotePartFrequency(&At(6), -1, -1, 0), 0.01f);
+}
+
+TEST_F(WaveviewNoteDragTest, ATimeMoveTakesTheNotesLevelFromItsAnalysis) {
+  At(5).parts[0].level = 1;  // a stored level that no longer matches what was analysed
+  Start(kDragNoteMove, {5});
+  ASSERT_TRUE(Move(40, 0, 0.3f, Frequency(5)));
+  EXPECT_EQ(At(5).parts[0].level, static_cast<int32_t>(TLGetNotePartLevel(&At(5), -1, -1)));
+  EXPECT_GT(At(5).parts[0].level, 1);
+}
+
+// A track sung about 40 cents sharp throughout (flag 0x10: its detuning is followed): a note that
+// an edit leaves 40 cents flat of the next semitone is marked on the side the others lie on.
+class DetunedTrackDragTest : public WaveviewNoteDragTest {
+ protected:
+  void SetUp() override {
+    WaveviewNoteDragTest::SetUp();
+    g_TLTracks[0].flags |= 0x10;
+    for (uint32_t i = 0; i < g_TLTracks[0].lists[0].count; ++i)
+      At(i).parts[0].frequency = 440.0f * std::exp2((At(i).parts[0].pitch + 0.4f - 69.0f) / 12.0f);
+  }
+  // The semitone the note is marked with, and the pitch its frequency gives.
+  static void ExpectMarkedBelow(uint32_t note) {
+    const float heard = FrequencyToPitch(At(note).parts[0].frequency, 440.0);
+    ASSERT_GT(heard - std::floor(heard), 0.5f) << "the edit left it on the flat side of a semitone";
+    EXPECT_NEAR(At(note).parts[0].pitch, heard - 1.0f, 1e-3);
+    EXPECT_NE(At(note).flagWord & 1u, 0u);
+  }
+};
+
+TEST_F(DetunedTrackDragTest, APitchMoveMarksTheNoteOnTheTracksSide) {
+  // Note 6 sounds 60 cents above a semitone: moved a semitone up it still does.
+  TLNoteAnalysis* a = At(6).parts[0].analysis;
+  const float mean = TLGetNotePartFrequency(&At(6), -1, -1, 0);
+  const float target = 440.0f * std::exp2((std::round(FrequencyToPitch(mean, 440.0)) + 0.6f - 69.0f) / 12.0f);
+  for (int32_t f = 0; f < a->endFrame - a->firstFrame; ++f) TLScaleNoteFrequency(a, f, target / mean);
+  Start(kDragNoteMove, {6});
+  ASSERT_TRUE(Move(0, -20, 0, Frequency(6) * std::exp2(1.0f / 12.0f)));
+  ExpectMarkedBelow(6);
+}
+
+TEST_F(DetunedTrackDragTest, DrawingAPitchCurveMarksTheNoteOnTheTracksSide) {
+  Start(kDragPitchDraw, {6});
+  const float start = At(6).start;
+  const float hz = 440.0f * std::exp2((72.6f - 69.0f) / 12.0f);
+  ASSERT_TRUE(ApplyPitchDraw(start, hz));
+  ASSERT_TRUE(ApplyPitchDraw(start + static_cast<float>(25 * editing_test::kPeriod), hz));
+  ExpectMarkedBelow(6);
 }
 
 TEST_F(WaveviewNoteDragTest, ABarlineFollowsThePointerWithinItsLimits) {

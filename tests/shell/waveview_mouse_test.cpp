@@ -141,6 +141,17 @@ TEST_F(WaveviewMouse, ABandOverBothNotesSelectsThem) {
   EXPECT_EQ(SelectedCount(), 2u);
 }
 
+TEST_F(WaveviewMouse, ABandOverTheNotesScrollsThePitchAxisWithThePointer) {
+  const int32_t before = g_WaveviewFreqScroll;
+  Press(XAt(0.5f), YAt(60), kClickSelectDrag);
+  ASSERT_NE(g_WaveviewBandState.bandFlag, 0);
+  // 40 pixels below the pane: the axis moves down by as much, as far as it goes.
+  DragTo(XAt(1.2f), PerformancePaneHeight() + 40, WaveviewSelectDragUpdate);
+  EXPECT_GT(g_WaveviewFreqScroll, before);
+  EXPECT_LE(g_WaveviewFreqScroll, before + 40 + g_WaveviewLayout.FrequencyOriginY);
+  WaveviewSelectDragEnd();
+}
+
 TEST_F(WaveviewMouse, PanningMovesTheTimeAxisWithThePointer) {
   g_TLPreferences.outputDragMode = 0;
   g_WaveviewLayout.TimeScrollRange = 2000;
