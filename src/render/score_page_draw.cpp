@@ -23,6 +23,7 @@
 #include "render/staff_renderer.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_pages.h"
@@ -158,7 +159,8 @@ void DrawPerformanceFooter() {
       if (first == last) return -38.0;
       return -(38 + (first - g_StaffRows.rows[row].middleY) * (mapH - 9) / (first - last));
     };
-    SelectScoreColour(1);
+    // The lines of the screen being played stand out.
+    SelectScoreColour(IsRowOnPerformanceScreen(i) ? 7 : 1);
     Gdi_MoveTo(6, static_cast<std::int32_t>(yOf(i)));
     Gdi_LineTo(static_cast<std::int32_t>(mapW - 2), static_cast<std::int32_t>(yOf(i)), 0.5f, 0, 2, nullptr);
     const bool systemEnds =

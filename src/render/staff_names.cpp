@@ -15,6 +15,7 @@
 #include "render/staff_draw_context.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -275,6 +276,7 @@ void DrawStaffNames(int style, int, StaffBraceList* braces, const StaffRowTable&
   const int shaded = g_ScoreViewOptions.shadedMusic;
   for (int row = 0; row < layout.count; ++row) {
     const bool selected = row == g_StaffNameLabels.selectedRow;
+    if (performance && !IsRowOnPerformanceScreen(row)) continue;  // a row not drawn in this mode
     if (IsMultiStaffInstrument(row, layout) && !(selected && !g_ScoreDraw.printing)) continue;
     int colour = 7;
     if (row == g_StaffNameLabels.hoveredRow)

@@ -18,6 +18,7 @@
 #include "render/staff_rows.h"
 #include "render/text_objects.h"
 #include "score/page_items.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -302,7 +303,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
       walk.previousWasChord = false;
       walk.previousHigh = walk.previousLow = 14;
       walk.editingRow = row == editingRow;
-      walk.rowShown = true;
+      // In performance mode only the rows of the current screen are drawn; the others are laid out.
+      walk.rowShown = !performance || g_ScoreDraw.measuring || IsRowOnPerformanceScreen(row);
       walk.shaded = shading && !walk.editingRow;
       walk.defaultColour = walk.shaded ? 3 : 7;
       walk.normalMap = walk.shaded ? kShadedColourMap : kNormalColourMap;
