@@ -240,6 +240,17 @@ void BuildStaffNameLabels() {
   g_StaffNameLabels.count = rows;
 }
 
+int FindStaffNameLabel(double windowX, double windowY) {
+  // The labels lie in document units times the view scale, counted downwards from the page top.
+  const double x = ScaleToScreen(ScreenToDocX(windowX)), y = ScaleToScreen(-ScreenToDocY(windowY));
+  const int count = std::clamp(g_StaffNameLabels.count, 0, kMaxPageRows);
+  for (int row = 0; row < count; ++row) {
+    const StaffNameLabel& label = g_StaffNameLabels.labels[row];
+    if (x >= label.left && x < label.right && y >= label.top && y < label.bottom) return row;
+  }
+  return -1;
+}
+
 void DrawStaffName(int colour, int style, int, int row, const StaffRowTable& layout, bool group,
                    double groupY) {
   if (!ValidRow(row, layout)) return;

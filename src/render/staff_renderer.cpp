@@ -270,6 +270,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
 
   int row = 0;
   bool rowsChanged = false;
+  // Rows beyond those whose name labels are built are new in every pass until the labels are.
+  const int labelledRows = *nameRows;
   double nextTop = -60;
   const int lastUpperSlot = std::min(g_StaffCount, kScoreStreamCount) - 1;
   // Every round consumes at least one byte of some stream, or ends the walk.
@@ -382,8 +384,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
         g.slot = slot;
         g.system = walk.system;
         ScoreStaffRow& stored = g_ScoreStaffRows.rows[row];
-        if (row >= g_ScoreStaffRows.count || stored.leftX != g.leftX || stored.middleY != g.middleY ||
-            stored.slot != g.slot || stored.system != g.system) {
+        if (row >= g_ScoreStaffRows.count || row >= labelledRows || stored.leftX != g.leftX ||
+            stored.middleY != g.middleY || stored.slot != g.slot || stored.system != g.system) {
           rowsChanged = true;
         }
         stored = g;
@@ -414,7 +416,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
     nextTop -= 20;  // the next system starts 20 units further down
   }
   const int rows = std::min(row, kMaxStaffRowsOnPage);
-  if (rows != g_ScoreStaffRows.count) rowsChanged = true;
+  if (rows != g_ScoreStaffRows.count || rows != labelledRows) rowsChanged = true;
   g_ScoreStaffRows.count = rows;
   StaffRowTable& table = g_StaffRows;
   table.count = std::min(row, kMaxPageRows);

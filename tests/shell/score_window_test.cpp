@@ -13,6 +13,8 @@
 
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "dialogs/instrument_setup_dialog.h"
+#include "host/dialog_forms.h"
 #include "host/file_panels.h"
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
@@ -23,12 +25,20 @@
 #include "platform/stand_in_log.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "render/score_draw_state.h"
+#include "render/score_zoom.h"
+#include "render/staff_names.h"
+#include "score/editor_test_base.h"
 #include "score/keypad_palette.h"
 #include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_page_switch.h"
+#include "score/score_pages.h"
 #include "score/score_undo_slot.h"
+#include "score/score_view.h"
 #include "shell/document_open.h"
 #include "shell/keypad_window.h"
 #include "shell/main_menu.h"
@@ -38,6 +48,7 @@
 #include "shell/page_image_window.h"
 #include "shell/score_view.h"
 #include "shell/shell_globals.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -268,6 +279,62 @@ TEST_F(ScoreWindow, AClickOnEmptyPaperClearsTheSelectionUnlessOptionIsHeld) {
     EXPECT_EQ(g_ScoreCaretState.selectionCount, option ? 2 : 0) << option;
     EXPECT_EQ(g_ScoreCaretState.caret, option ? 5 : -1) << option;
   }
+}
+
+// A double-click on a staff's name opens the set-up sheet with that staff's row selected; opened
+// otherwise (the instrument menu after a click on the paper), the sheet starts on the first row.
+TEST_F(ScoreWindow, ADoubleClickOnAStaffNameOpensTheSetUpSheetOnThatStaff) {
+  Shell_InstallEngineHooks();  // the sheet opens as the shell opens it, from the view's clicks
+  Shell_InstallWindowHooks();
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble q:10 | /")
+      .Staff(u"Oboe", "clef:treble q:12 | /")
+      .Staff(u"Cello", "clef:bass q:4 | /")
+      .Apply();
+  score_test::LayOutPage();  // laid out and open for editing, as score creation leaves it
+  g_ScoreEditLocked = false;
+  CreateScoreWindows();
+  OutputView_Draw(800, 600);  // the paint lays the page out and builds the name labels
+  ASSERT_EQ(g_StaffNameLabels.count, 3);
+  // The view's point (below its strip) at the middle of row `row`'s name label.
+  const auto labelPoint = [](int row, int* x, int* y) {
+    const StaffNameLabel& label = g_StaffNameLabels.labels[row];
+    *x = static_cast<int>(DocXToScreen(ScreenToDocLength((label.left + label.right) / 2.0)));
+    *y = static_cast<int>(DocYToScreen(ScreenToDocLength((label.top + label.bottom) / 2.0))) +
+         GetScoreViewTopOffset();
+  };
+  const auto sheetRow = []() {
+    const auto records = host::ui::Headless_Dialogs();
+    if (records.empty() || records.back().form.name != "InstSetupDialog") return std::string("no sheet");
+    return records.back().form.Find("tableView")->value;
+  };
+  for (const int row : {1, 2, 0}) {
+    SCOPED_TRACE(row);
+    int x = 0, y = 0;
+    labelPoint(row, &x, &y);
+    host::ui::DialogAnswer close;
+    close.button = "close";
+    host::ui::Headless_QueueDialogAnswer(close);
+    OutputView_MouseMoved(x, y);
+    ASSERT_EQ(GetHoveredStaffRow(), row);
+    OutputView_MouseDown(x, y, false, true, false, false);
+    OutputView_MouseUp(false);
+    EXPECT_EQ(sheetRow(), std::to_string(row));
+  }
+  // A click on the paper forgets the name: the sheet from the instrument menu starts at the top.
+  int x = 0, y = 0;
+  labelPoint(2, &x, &y);
+  OutputView_MouseMoved(x + 300, y);
+  OutputView_MouseDown(x + 300, y, false, false, false, false);
+  OutputView_MouseUp(false);
+  host::ui::DialogAnswer close;
+  close.button = "close";
+  host::ui::Headless_QueueDialogAnswer(close);
+  OpenInstSetupDialog();  // the instrument menu's set-up item
+  EXPECT_EQ(sheetRow(), "0");
+  EngineHooks_ResetForTests();
+  WindowHooks_ResetForTests();
 }
 
 TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {
