@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,62 @@ TEST_F(ScoreWindow, ADoubleClickOnAStaffNameOpensTheSetUpSheetOnThatStaff) {
   EXPECT_EQ(sheetRow(), "0");
   EngineHooks_ResetForTests();
   WindowHooks_ResetForTests();
+}
+
+// The item under the pointer is highlighted in the hover colour, under the music: two fills of
+// one colour that the page shows nowhere else, gone again once the pointer leaves the item.
+TEST_F(ScoreWindow, TheItemUnderThePointerIsHighlighted) {
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  // A page laid out with its item table and open for editing, as score creation leaves it.
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble q:10 q:12 | /").Apply();
+  score_test::LayOutPage();
+  g_ScoreEditLocked = false;
+  CreateScoreWindows();
+  host::draw::Context* const screen = Gdi_GetCurrentContext();
+  const auto paint = [] {
+    host::draw::RecordingContext recording;
+    Gdi_SetCurrentContext(&recording);
+    OutputView_Draw(800, 600);
+    std::vector<std::string> fills;
+    for (const std::string& call : recording.calls)
+      if (call.rfind("fill ", 0) == 0) fills.push_back(call);
+    return fills;
+  };
+  const auto colourOf = [](const std::string& fill) {
+    const size_t at = fill.find(' ', 5) + 1;
+    return fill.substr(at, fill.find(' ', at) - at);
+  };
+  paint();  // the first paint settles the page's layout
+  const std::vector<std::string> plain = paint();
+  // The pointer over the middle of the page's first chord.
+  int chord = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count && chord < 0; ++i) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[i];
+    if ((g_ScoreDocument.staves[box.staffSlot].bytes[box.offset] & 7) == 4) chord = i;
+  }
+  ASSERT_GE(chord, 0);
+  const ObjectBox& box = g_ScorePageBoxes.boxes[chord];
+  const int x = static_cast<int>(DocXToScreen((box.left + box.right) / 2.0));
+  const int y = static_cast<int>(DocYToScreen((box.top + box.bottom) / 2.0)) + GetScoreViewTopOffset();
+  OutputView_MouseMoved(x, y);
+  ASSERT_GE(g_ScoreHover.item, 0);
+  const std::vector<std::string> hovered = paint();
+  ASSERT_EQ(hovered.size(), plain.size() + 2);
+  // The two new fills, found by their colour.
+  std::map<std::string, int> counts;
+  for (const std::string& fill : hovered) ++counts[colourOf(fill)];
+  for (const std::string& fill : plain) --counts[colourOf(fill)];
+  std::string highlight;
+  for (const auto& [colour, extra] : counts)
+    if (extra == 2) highlight = colour;
+  ASSERT_FALSE(highlight.empty());
+  int before = 0;
+  for (const std::string& fill : plain) before += colourOf(fill) == highlight;
+  EXPECT_EQ(before, 0);
+  OutputView_MouseMoved(x, y + 150);  // below the staff: off every item
+  ASSERT_EQ(g_ScoreHover.item, -1);
+  EXPECT_EQ(paint().size(), plain.size());
+  Gdi_SetCurrentContext(screen);
 }
 
 TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {
