@@ -366,6 +366,18 @@ TEST_F(PageDrawing, PerformanceModeDrawsTheRowsOfItsScreenOnly) {
     ASSERT_EQ(drawn.size(), 1u);
     seen.insert(*drawn.begin());
     EXPECT_EQ(CountCalls("text \"Sol"), 1);  // the one row's staff name ("Solo" or "Sol.")
+    // The page map: a line per row, the screen's in black, the others grey.
+    std::vector<bool> mapLines;
+    for (const auto& call : recording.calls) {
+      int y0 = 0, x1 = 0, y1 = 0;
+      const size_t at = call.find(" M 6,");
+      if (call.rfind("stroke", 0) != 0 || at == std::string::npos) continue;
+      if (std::sscanf(call.c_str() + at, " M 6,%d L %d,%d", &y0, &x1, &y1) == 3 && x1 > 6 && y0 == y1)
+        mapLines.push_back(call.find(" 0,0,0,1 ") != std::string::npos);
+    }
+    std::vector<bool> expected(3, false);
+    expected[static_cast<size_t>(screen)] = true;
+    EXPECT_EQ(mapLines, expected);
     EXPECT_EQ(g_ScorePageBoxes.count, boxes);
     EXPECT_EQ(g_ScoreStaffRows.count, 3);
   }
