@@ -15,8 +15,10 @@
 #include "score/page_items.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_object.h"
 #include "score/score_undo.h"
+#include "score/score_view.h"
 #include "score/score_zoom_state.h"
 #include "score/staff_respelling.h"
 #include "song/instrument_lookup.h"
@@ -154,6 +156,10 @@ void DeleteInstrumentStaff(int slot) {
 
 void InstSetupDialogModel::Load() {
   InstSetupCurrentRow = 0;
+  // Opened by a double-click on a staff name: that staff's row (its slot less 1).
+  const int pageRow = ScoreHotspotCode - 4;
+  if (pageRow >= 0 && pageRow < std::min(g_ScoreStaffRows.count, kMaxStaffRowsOnPage))
+    InstSetupCurrentRow = g_ScoreStaffRows.rows[pageRow].slot - 1;
   MakeRows();
 }
 

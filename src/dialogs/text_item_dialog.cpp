@@ -28,6 +28,7 @@ constexpr int kSeparatorIndex = 9;
 constexpr std::size_t kStoreUnits = 160;
 constexpr std::size_t kFieldUnits = 1023;
 constexpr std::size_t kEffectTextUnits = 159;
+constexpr std::size_t kInsertUnits = 512;  // the note-value buttons' buffer
 
 std::u16string Key(const char* key) { return Dialog_KeyText(key, 256); }
 
@@ -226,6 +227,8 @@ DialogForm TextEditDialogModel::Form() const {
   DialogForm form = Dialog_NewForm("TextEditDialog", "Text", host::ui::DialogMode::Sheet, 460);
   DialogField field = host::ui::DialogField_Make("text", DialogFieldKind::Text, "Text", text);
   field.widthChars = 34;
+  field.selectionStart = selectionStart;
+  field.selectionLength = selectionLength;
   form.fields = {
       host::ui::DialogField_Make("style", DialogFieldKind::Choice, "Style", std::to_string(menuIndex),
                                  MenuTitles()),
@@ -267,12 +270,40 @@ void TextEditDialogModel::Take(const DialogField& field) {
     marks.hide = field.value == "1";
   }
   for (const auto& [name, token] : kInserts) {
-    if (field.name != name) continue;
-    std::u16string units = Str_Utf8ToUtf16(text) + token;
-    if (units.size() > 512) units.resize(512);
-    text = Str_Utf16ToUtf8(units);
+    if (field.name == name) InsertToken(token);
   }
   UpdateMidiEffect();
+}
+
+void TextEditDialogModel::FieldChanged(DialogForm& form, const std::string& fieldName) {
+  if (const DialogField* field = form.Find("text")) {
+    selectionStart = field->selectionStart;
+    selectionLength = field->selectionLength;
+  }
+  DialogModel::FieldChanged(form, fieldName);
+}
+
+void TextEditDialogModel::InsertToken(const std::u16string& token) {
+  std::u16string units = Str_Utf8ToUtf16(text);
+  // The selection in UTF-16 units: a character beyond the basic plane takes two.
+  const auto unitsOf = [&units](int characters, std::size_t from) {
+    std::size_t at = from;
+    for (int n = 0; n < characters && at < units.size(); ++n)
+      at += (units[at] >= 0xD800 && units[at] < 0xDC00 && at + 1 < units.size()) ? 2 : 1;
+    return at;
+  };
+  const std::size_t start = selectionStart < 0 ? units.size() : unitsOf(selectionStart, 0);
+  const std::size_t end = unitsOf(std::max(0, selectionLength), start);
+  // At the end the token is appended; elsewhere it replaces the selected units.
+  units.replace(start, end - start, token);
+  if (units.size() > kInsertUnits) units.resize(kInsertUnits);
+  text = Str_Utf16ToUtf8(units);
+  // The caret stands after the token (at the end when the cut took it).
+  const std::size_t caret = std::min(start + token.size(), units.size());
+  int characters = 0;
+  for (std::size_t i = 0; i < caret; ++i) characters += !(units[i] >= 0xDC00 && units[i] < 0xE000);
+  selectionStart = characters;
+  selectionLength = 0;
 }
 
 bool TextEditDialogModel::Validate() {

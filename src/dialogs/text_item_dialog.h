@@ -48,8 +48,12 @@ class TextEditDialogModel : public DialogModel {
   TextMarks marks;
   std::string effect;
   bool newItem = false;  // the sheet cannot be cancelled
+  // The text field's selection as the window last told it (characters; -1: the caret at the end).
+  int selectionStart = -1, selectionLength = 0;
 
   void Load() override;
+  // Keeps the text field's selection, then takes the change.
+  void FieldChanged(host::ui::DialogForm& form, const std::string& fieldName) override;
   host::ui::DialogForm Form() const override;
   void Take(const host::ui::DialogField& field) override;
   // `StoreEditedTextItem`: false (the sheet stays open) when the text could not be stored.
@@ -58,6 +62,11 @@ class TextEditDialogModel : public DialogModel {
 
   int Style() const;
   void UpdateMidiEffect();
+
+ private:
+  // A note-value button: the token replaces the selection (appended when the caret is at the
+  // end); the text is cut at 512 UTF-16 units and the caret put after the token.
+  void InsertToken(const std::u16string& token);
 };
 
 void OpenTextEditDialog();

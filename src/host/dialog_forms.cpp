@@ -186,7 +186,10 @@ bool ApplyDialogAnswerValues(DialogForm& form, DialogController& controller, con
     }
     std::string value;
     if (!DialogField_ValueFromText(*field, text, &value, why)) return false;
-    form.Find(name)->value = value;
+    DialogField* changed = form.Find(name);
+    changed->value = value;
+    if (changed->kind == DialogFieldKind::Text) changed->selectionStart = -1;  // typed: the caret after it
+    changed->selectionLength = 0;
     controller.FieldChanged(form, name);
     if (form.closeRequested) return true;
   }

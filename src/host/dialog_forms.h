@@ -52,6 +52,11 @@ struct DialogField {
   int widthChars = 0;             // Text: the field's width in characters (0: the toolkit's)
   bool activatesDefault = false;  // List: a double click presses the default button
   int widthPx = 0, heightPx = 0;  // Drawing: the view's size
+  // Text: the selected characters (Unicode characters of `value`, from 0), or the caret alone
+  // with a length of 0; a start of -1 is the caret after the last character. The host sets them
+  // before it tells the controller of any change; a controller that sets them with a new value
+  // places the caret so.
+  int selectionStart = -1, selectionLength = 0;
 };
 
 // A field made from its usual parts (the rest as the record's defaults).

@@ -23,8 +23,10 @@
 #include "render/staff_renderer.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
 
@@ -132,6 +134,19 @@ void PaintSelectedRow(RGBColor paper) {
   ScoreFillRect(r.left - 16, r.bandTop, width, r.bandBottom - r.bandTop);
 }
 
+// The box of the item under the pointer (kept by the hover tracking, document units counted
+// downwards), filled in the hover colour under the music: two rectangles, one a device pixel
+// taller and one a device pixel wider, which cut its corners. The caret's own item is left out.
+void PaintHoverBox() {
+  const ScoreHoverState& hover = g_ScoreHover;
+  if (hover.item < 0 || hover.item == g_ScoreCaretState.caret || hover.boxRight <= hover.boxLeft) return;
+  SelectScoreColour(g_ScoreViewFacts.hoverColour);
+  const double pixel = ScreenToDocLength(1);
+  const double width = hover.boxRight - hover.boxLeft, height = hover.boxBottom - hover.boxTop;
+  ScoreFillRect(hover.boxLeft, -hover.boxTop + pixel, width, -(height + 2 * pixel));
+  ScoreFillRect(hover.boxLeft - pixel, -hover.boxTop, width + 2 * pixel, -height);
+}
+
 // Performance mode: "page n of m" at the top left, and a map of the page's systems.
 void DrawPerformanceFooter() {
   TCHAR page[64] = {}, space[16] = {}, of[32] = {};
@@ -158,7 +173,8 @@ void DrawPerformanceFooter() {
       if (first == last) return -38.0;
       return -(38 + (first - g_StaffRows.rows[row].middleY) * (mapH - 9) / (first - last));
     };
-    SelectScoreColour(1);
+    // The lines of the screen being played stand out.
+    SelectScoreColour(IsRowOnPerformanceScreen(i) ? 7 : 1);
     Gdi_MoveTo(6, static_cast<std::int32_t>(yOf(i)));
     Gdi_LineTo(static_cast<std::int32_t>(mapW - 2), static_cast<std::int32_t>(yOf(i)), 0.5f, 0, 2, nullptr);
     const bool systemEnds =
@@ -236,7 +252,10 @@ void DrawScorePage(int originX, int originY, host::draw::Context* printer, const
     // pass or printing.
     if (!measuring && !finalPass && !print) {
       PaintPaperAndSurround(page, paper);
-      if (hasEntries && !performance) PaintSelectedRow(paper);
+      if (hasEntries && !performance) {
+        PaintSelectedRow(paper);
+        PaintHoverBox();
+      }
     }
     // 7.3 Each pass starts from the kept row count and a fresh caret record.
     nameRows = namesAtEntry;

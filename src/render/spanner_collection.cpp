@@ -160,7 +160,8 @@ void FlushBeamVoice(StaffDrawContext& c, int beamVoice) {
   if (beamVoice < 0 || beamVoice >= kBeamVoices) return;
   BeamVoice& v = c.memory->spans.beams.voices[beamVoice];
   if (v.count > 0 && StaffMusicVisible(c) && RhythmInkShown(c)) {
-    DrawBeamGroup(v.stemX, v.stemEndY, v.flags, v.stemDown, true, v.count, v.colour, nullptr, v.markX,
+    // A lone note's stubs point right when it began a new group, else back to the left.
+    DrawBeamGroup(v.stemX, v.stemEndY, v.flags, v.stemDown, v.newGroup, v.count, v.colour, nullptr, v.markX,
                   v.markY, v.markCode, v.markCount, c.normalMap, c.defaultColour, false);
     SelectScoreColour(c.colour);
   }

@@ -67,13 +67,17 @@ void DrawSlurCurve(int apexPosition, int curvature, double x0, double x1, double
 
 void DrawSpanningSymbol(StaffDrawContext& c, const SpannerSlot& slot, std::int32_t endOffset) {
   SelectScoreColour(slot.colour);
-  double top = std::max(slot.startY, slot.endY), bottom = std::min(slot.startY, slot.endY);
-  double left = std::min(slot.startX, slot.endX), right = std::max(slot.startX, slot.endX);
+  // The ends the renderer found at its chords, unless the page layout stores the symbol's own:
+  // its entry holds the start point (left, top) and the end point (right, bottom).
+  double startX = slot.startX, startY = slot.startY, endX = slot.endX, endY = slot.endY;
+  GetLayoutEntryBox(c.layout, slot.objectNumber, c.reduced, c.staffTop, &startX, &endX, &startY, &endY);
+  double top = std::max(startY, endY), bottom = std::min(startY, endY);
+  double left = std::min(startX, endX), right = std::max(startX, endX);
   const int kind = slot.byte3 & 0x0F;
   switch (slot.type) {
     case kSpannerSlur: {
       const int apex = slot.byte3 & 0x7F ? slot.byte3 & 0x7F : 64;
-      DrawSlurCurve(apex, slot.byte4, slot.startX, slot.endX, slot.startY, slot.endY, &top, &bottom, -1);
+      DrawSlurCurve(apex, slot.byte4, startX, endX, startY, endY, &top, &bottom, -1);
       break;
     }
     case kSpannerTie: {
@@ -90,16 +94,16 @@ void DrawSpanningSymbol(StaffDrawContext& c, const SpannerSlot& slot, std::int32
         double y = HeadY(c, from[h]);
         if (above) y += ScaleIntForStaffSize(3) + c.s;
         double curveTop = y, curveBottom = y;
-        DrawSlurCurve(64, above ? 0xA0 : 0x20, slot.startX, slot.endX, y, y, &curveTop, &curveBottom, 1);
+        DrawSlurCurve(64, above ? 0xA0 : 0x20, startX, endX, y, y, &curveTop, &curveBottom, 1);
         top = std::max(top, curveTop), bottom = std::min(bottom, curveBottom);
       }
       break;
     }
     case kSpannerPedal:
-      PlotGlyph(kind == 0 ? "pedalengage" : "pedalrelease", 0, -1, slot.startX, slot.startY);
+      PlotGlyph(kind == 0 ? "pedalengage" : "pedalrelease", 0, -1, startX, startY);
       break;
     case kSpannerOrnament:
-      if (kind < 5) PlotGlyph(kOrnamentGlyphs[kind], 0, -1, slot.startX, slot.startY);
+      if (kind < 5) PlotGlyph(kOrnamentGlyphs[kind], 0, -1, startX, startY);
       break;
     default:
       return;

@@ -15,6 +15,7 @@
 #include "render/staff_draw_context.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -239,6 +240,17 @@ void BuildStaffNameLabels() {
   g_StaffNameLabels.count = rows;
 }
 
+int FindStaffNameLabel(double windowX, double windowY) {
+  // The labels lie in document units times the view scale, counted downwards from the page top.
+  const double x = ScaleToScreen(ScreenToDocX(windowX)), y = ScaleToScreen(-ScreenToDocY(windowY));
+  const int count = std::clamp(g_StaffNameLabels.count, 0, kMaxPageRows);
+  for (int row = 0; row < count; ++row) {
+    const StaffNameLabel& label = g_StaffNameLabels.labels[row];
+    if (x >= label.left && x < label.right && y >= label.top && y < label.bottom) return row;
+  }
+  return -1;
+}
+
 void DrawStaffName(int colour, int style, int, int row, const StaffRowTable& layout, bool group,
                    double groupY) {
   if (!ValidRow(row, layout)) return;
@@ -275,6 +287,7 @@ void DrawStaffNames(int style, int, StaffBraceList* braces, const StaffRowTable&
   const int shaded = g_ScoreViewOptions.shadedMusic;
   for (int row = 0; row < layout.count; ++row) {
     const bool selected = row == g_StaffNameLabels.selectedRow;
+    if (performance && !IsRowOnPerformanceScreen(row)) continue;  // a row not drawn in this mode
     if (IsMultiStaffInstrument(row, layout) && !(selected && !g_ScoreDraw.printing)) continue;
     int colour = 7;
     if (row == g_StaffNameLabels.hoveredRow)

@@ -76,6 +76,9 @@ void DrawStaffGroupBrace(const StaffBraceRecord& record, const StaffRowTable& la
 
 // Rebuilds the label table for `g_StaffNameRowCount` rows of `g_StaffRows`.
 void BuildStaffNameLabels();
+// The row whose name label holds the score view's point (window units from the view's top left
+// corner, y downwards), or -1.
+int FindStaffNameLabel(double windowX, double windowY);
 // Draws every name (text style `style`), then pops and draws every queued brace.
 void DrawStaffNames(int style, int ignored, StaffBraceList* braces, const StaffRowTable& layout,
                     bool performance);

@@ -18,6 +18,7 @@
 #include "render/staff_rows.h"
 #include "render/text_objects.h"
 #include "score/page_items.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -269,6 +270,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
 
   int row = 0;
   bool rowsChanged = false;
+  // Rows beyond those whose name labels are built are new in every pass until the labels are.
+  const int labelledRows = *nameRows;
   double nextTop = -60;
   const int lastUpperSlot = std::min(g_StaffCount, kScoreStreamCount) - 1;
   // Every round consumes at least one byte of some stream, or ends the walk.
@@ -302,7 +305,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
       walk.previousWasChord = false;
       walk.previousHigh = walk.previousLow = 14;
       walk.editingRow = row == editingRow;
-      walk.rowShown = true;
+      // In performance mode only the rows of the current screen are drawn; the others are laid out.
+      walk.rowShown = !performance || g_ScoreDraw.measuring || IsRowOnPerformanceScreen(row);
       walk.shaded = shading && !walk.editingRow;
       walk.defaultColour = walk.shaded ? 3 : 7;
       walk.normalMap = walk.shaded ? kShadedColourMap : kNormalColourMap;
@@ -380,8 +384,8 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
         g.slot = slot;
         g.system = walk.system;
         ScoreStaffRow& stored = g_ScoreStaffRows.rows[row];
-        if (row >= g_ScoreStaffRows.count || stored.leftX != g.leftX || stored.middleY != g.middleY ||
-            stored.slot != g.slot || stored.system != g.system) {
+        if (row >= g_ScoreStaffRows.count || row >= labelledRows || stored.leftX != g.leftX ||
+            stored.middleY != g.middleY || stored.slot != g.slot || stored.system != g.system) {
           rowsChanged = true;
         }
         stored = g;
@@ -412,7 +416,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
     nextTop -= 20;  // the next system starts 20 units further down
   }
   const int rows = std::min(row, kMaxStaffRowsOnPage);
-  if (rows != g_ScoreStaffRows.count) rowsChanged = true;
+  if (rows != g_ScoreStaffRows.count || rows != labelledRows) rowsChanged = true;
   g_ScoreStaffRows.count = rows;
   StaffRowTable& table = g_StaffRows;
   table.count = std::min(row, kMaxPageRows);

@@ -129,6 +129,13 @@ void ShowCurrentScreen(int32_t width, int32_t height) {
 
 }  // namespace
 
+bool IsRowOnPerformanceScreen(int32_t row) {
+  const int32_t count = std::min(g_PerfScreenCount, kMaxPerfScreens);
+  if (count < 1) return true;
+  const PerfScreen& screen = g_PerfScreens[std::clamp(g_PerfScreenIndex, 0, count - 1)];
+  return row >= screen.firstStaff && row <= screen.lastStaff;
+}
+
 int32_t PageStaffTop(int32_t k) {
   if (k < 0 || k >= StaffCount()) return 0;
   int32_t top = DrawnTop(k);

@@ -30,6 +30,9 @@ int FitPerformanceScreen(int32_t direction);
 // +1 / -1 rebuild the screens and show the first / last; +2 / -2 show the next / previous
 // screen, false when there is none in that direction.
 bool ShowPerformanceScreen(int32_t request);
+// Whether page staff row `row` belongs to the current screen (the rows that performance mode
+// draws).
+bool IsRowOnPerformanceScreen(int32_t row);
 // The band of page staff k (document units, y downwards) widened by the items of the page.
 int32_t PageStaffTop(int32_t k);
 int32_t PageStaffBottom(int32_t k);

@@ -9,6 +9,7 @@
 #include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_undo_slot.h"
 
 bool g_PlacementMode = false;
@@ -22,6 +23,7 @@ void EnterPlacementMode() {
     g_ScoreCaretState.caret = -1;
     Window_Invalidate(g_OutputWindow);
   }
+  ScoreHotspotCode = 0;  // the clicked staff name is forgotten
   g_PlacementMode = true;
   UpdateScoreCursor();
   g_ClipboardPasting = false;

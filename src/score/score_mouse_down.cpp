@@ -518,9 +518,11 @@ bool HandleScoreMouseDown(const WimpMouseClickBlock& click) {
   }
   if (g_ScoreDragInProgress || g_ScorePageCount <= 0) return false;
   g_ScoreEditor.snapshotOwed = true;
+  ScoreHotspotCode = 0;
   if (click.icon >= 4 && click.icon == GetHoveredStaffRow() + 4 && g_ScorePageBoxes.count > 0 &&
       !g_PlacementMode && !g_ScoreViewFacts.performanceMode && !g_ScoreEditLocked) {
-    // A staff name: its instrument set-up or its instrument menu.
+    // A staff name: its instrument set-up (which opens on this staff) or its instrument menu.
+    ScoreHotspotCode = click.icon;
     if (IsDoubleClick(buttons)) {
       g_EngineHooks.showScoreItemUi(kScoreItemUiInstrumentSetup, click.x, click.y);
     } else if (IsContextClick(buttons)) {

@@ -18,6 +18,7 @@
 #include "score/score_object.h"
 
 ScoreMouseState g_ScoreMouse;
+int32_t ScoreHotspotCode = 0;
 
 namespace {
 
@@ -125,7 +126,10 @@ bool IsMultiSelectable(const uint8_t* object) {
 int DecodeSignedByte(uint8_t value) { return SignMagnitude8ToInt(value); }
 int DecodeSignedWord(uint16_t value) { return SignMagnitude16ToInt(value); }
 
-void ResetScoreMouseForTests() { g_ScoreMouse = ScoreMouseState(); }
+void ResetScoreMouseForTests() {
+  g_ScoreMouse = ScoreMouseState();
+  ScoreHotspotCode = 0;
+}
 
 // Redraws ask for the whole score window: the views repaint whole windows, so a smaller area
 // would only be a hint.

@@ -16,6 +16,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
 #include "render/score_zoom.h"
+#include "render/staff_names.h"
 #include "score/keypad_palette.h"
 #include "score/placement_mode.h"
 #include "score/score_backup.h"
@@ -83,7 +84,9 @@ void OutputView_MouseDown(int x, int y, bool rightButton, bool doubleClick, bool
   block.y = -y;
   block.buttons = ScoreViewClickButtons(rightButton, doubleClick, option, control);
   block.window = g_OutputWindow;
-  block.icon = -1;
+  // A staff name's region: its row + 4.
+  const int nameRow = FindStaffNameLabel(x, y);
+  block.icon = nameRow >= 0 ? nameRow + 4 : -1;
   Event_DispatchMouseClick(block);
 }
 

@@ -112,6 +112,49 @@ TEST_F(TextItemTest, MidiEffectOfEachStyle) {
   EXPECT_EQ(forte.substr(0, Key("MIDIEFFECT_VELOCITY").size()), Key("MIDIEFFECT_VELOCITY"));
 }
 
+// The note-value buttons put their token at the text field's caret, in place of what is
+// selected there; at the end of the text they append it. The caret then follows the token.
+TEST_F(TextItemTest, NoteValueButtonsInsertAtTheCaretReplacingTheSelection) {
+  struct Case {
+    std::string text;
+    int start, length;  // the selection the window tells, in characters
+    const char* button;
+    std::string result;
+    int caret;
+  };
+  const std::vector<Case> cases = {
+      {"=120", 0, 0, "Crotchet", "<Quarter>=120", 9},
+      {"a=60", 0, 1, "Minim", "<Half>=60", 6},                   // the selection is replaced
+      {"x", 1, 0, "Quaver", "x<Eighth>", 9},                     // the caret at the end: appended
+      {"x", -1, 0, "DottedCrotchet", "x<Quarter><Dotted>", 18},  // no caret told: the end
+      {"\u00e9\U0001D15E=1", 2, 0, "Crotchet", "\u00e9\U0001D15E<Quarter>=1", 11},  // characters
+      {"ab", 1, 9, "Minim", "a<Half>", 7},  // a selection past the end stops there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    TextEditDialogModel model;
+    model.Load();
+    host::ui::DialogForm form = model.Form();
+    form.Find("text")->value = c.text;  // typed
+    model.FieldChanged(form, "text");
+    form.Find("text")->selectionStart = c.start;  // then the caret placed
+    form.Find("text")->selectionLength = c.length;
+    model.FieldChanged(form, c.button);
+    EXPECT_EQ(form.Find("text")->value, c.result);
+    EXPECT_EQ(form.Find("text")->selectionStart, c.caret);
+    EXPECT_EQ(form.Find("text")->selectionLength, 0);
+  }
+  // A long text is cut at 512 units.
+  TextEditDialogModel model;
+  model.Load();
+  host::ui::DialogForm form = model.Form();
+  form.Find("text")->value = std::string(508, 'a');
+  model.FieldChanged(form, "text");
+  form.Find("text")->selectionStart = 0;
+  model.FieldChanged(form, "Crotchet");
+  EXPECT_EQ(form.Find("text")->value, "<Quarter>" + std::string(503, 'a'));
+}
+
 TEST_F(TextItemTest, OkStoresTheTextWithItsMarksAndStyle) {
   // A tempo text "x" after the first note, the caret on it.
   const auto putScore = [] {

@@ -20,6 +20,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
 #include "render/staff_renderer.h"
+#include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -329,6 +330,59 @@ TEST_F(PageDrawing, PerformanceModeSaysPageNOfMAndMapsTheSystems) {
   // "page 2 of 2": the current page and, last, the count.
   EXPECT_EQ(std::count(text.begin(), text.end(), '2'), 2) << text;
   EXPECT_EQ(text.back(), '2') << text;
+}
+
+// Performance mode draws the rows of its current screen only, while every row keeps its boxes.
+// Each system holds one note of its own value, so the glyphs drawn name the rows drawn.
+TEST_F(PageDrawing, PerformanceModeDrawsTheRowsOfItsScreenOnly) {
+  score_test::ScoreFixture().Staff(u"Solo", "w:12 | / h:12 | / q:12 | /").Apply();
+  Measure();
+  ASSERT_EQ(g_ScoreStaffRows.count, 3);
+  const int boxes = g_ScorePageBoxes.count;
+  const auto glyphs = [&] {
+    std::set<std::string> drawn;
+    for (const auto& call : recording.calls)
+      if (call.rfind("glyph ", 0) == 0) drawn.insert(call.substr(0, call.find(' ', 6)));
+    return drawn;
+  };
+  Paint();
+  const std::set<std::string> all = glyphs();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(CountCalls("text \"Sol"), 3);  // every row's staff name
+  // A window too low for more than one system: a screen for each.
+  g_ScoreViewFacts.windowContentWidth = 800;
+  g_ScoreViewFacts.windowContentHeight = 1;
+  EnterPerformanceMode();
+  ASSERT_EQ(g_PerfScreenCount, 3);
+  std::set<std::string> seen;
+  for (int screen = 0; screen < 3; ++screen) {
+    SCOPED_TRACE(screen);
+    if (screen > 0) {
+      ASSERT_TRUE(ShowPerformanceScreen(2));
+    }
+    recording.calls.clear();
+    Paint();
+    const std::set<std::string> drawn = glyphs();
+    ASSERT_EQ(drawn.size(), 1u);
+    seen.insert(*drawn.begin());
+    EXPECT_EQ(CountCalls("text \"Sol"), 1);  // the one row's staff name ("Solo" or "Sol.")
+    // The page map: a line per row, the screen's in black, the others grey.
+    std::vector<bool> mapLines;
+    for (const auto& call : recording.calls) {
+      int y0 = 0, x1 = 0, y1 = 0;
+      const size_t at = call.find(" M 6,");
+      if (call.rfind("stroke", 0) != 0 || at == std::string::npos) continue;
+      if (std::sscanf(call.c_str() + at, " M 6,%d L %d,%d", &y0, &x1, &y1) == 3 && x1 > 6 && y0 == y1)
+        mapLines.push_back(call.find(" 0,0,0,1 ") != std::string::npos);
+    }
+    std::vector<bool> expected(3, false);
+    expected[static_cast<size_t>(screen)] = true;
+    EXPECT_EQ(mapLines, expected);
+    EXPECT_EQ(g_ScorePageBoxes.count, boxes);
+    EXPECT_EQ(g_ScoreStaffRows.count, 3);
+  }
+  EXPECT_EQ(seen, all);
+  LeavePerformanceMode();
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "render/staff_objects.h"
+#include "score/score_pages.h"
 #include "staff_object_fixture.h"
 
 namespace {
@@ -62,6 +65,55 @@ TEST_F(SpannerCollection, ASlurStartsAtTheNextChordOfAnyVoiceAndEndsInItsOwn) {
     for (const SpannerSlot& slot : voice) EXPECT_EQ(slot.type, kSpannerFree);
 }
 
+// A slur, tie, pedal mark or ornament whose position the page layout stores takes its ends from
+// the layout's entry (the start at its left and top, the end at its right and bottom), as a
+// tuplet does, instead of the chords' points.
+TEST_F(SpannerCollection, StoredPositionsOfThePageLayoutPlaceTheEnds) {
+  auto layout = std::make_unique<PageLayout>();
+  layout->itemCount = 4;
+  const std::int32_t entry[4] = {150, 250, 90, 96};  // page pixels, y downwards
+  std::copy(entry, entry + 4, layout->objectBoxes[3]);
+  // Draws the symbol between two chords, with or without the layout; its box and its glyphs.
+  const auto draw = [&](int subKind, bool withLayout, std::vector<RecordedPoint>* glyphs) {
+    recording.calls.clear();
+    ClearScorePageBoxes();
+    ResetStaffWalkMemory(memory.get());
+    Use(Join({Symbol(subKind, 0, 256, 0, 0x80 | 30), Chord({16}), Chord({16})}));
+    context.layout = withLayout ? layout.get() : nullptr;
+    context.hasLayout = withLayout;
+    context.objectNumber = 3;
+    DrawSymbolObject(context);
+    context.objectNumber = 4;
+    context.offset = 5;
+    AdvanceSpannersAtChord(context, At(100, 0, 256));
+    context.offset = 11;
+    AdvanceSpannersAtChord(context, At(140, 0, 256));
+    *glyphs = Glyphs(subKind == 10 ? "pedalengage" : "trill");
+    return g_ScorePageBoxes.boxes[0];
+  };
+  for (const int subKind : {1, 2, 10, 12}) {
+    SCOPED_TRACE(subKind);
+    std::vector<RecordedPoint> glyphs, chordGlyphs;
+    const ObjectBox atChords = draw(subKind, false, &chordGlyphs);
+    const ObjectBox stored = draw(subKind, true, &glyphs);
+    EXPECT_NE(atChords.left, 150);
+    EXPECT_EQ(stored.left, 150);
+    if (subKind <= 2) {
+      EXPECT_EQ(CountCalls("fill winding"), 1);
+      EXPECT_EQ(stored.right, 250);  // the curve reaches the stored end
+      continue;
+    }
+    // The sign stands at the stored start point.
+    EXPECT_EQ(stored.top, 90);
+    ASSERT_EQ(glyphs.size(), 1u);
+    ASSERT_EQ(chordGlyphs.size(), 1u);
+    EXPECT_NEAR(glyphs[0].x - chordGlyphs[0].x, stored.left - atChords.left, 0.01);
+    EXPECT_NEAR(glyphs[0].y - chordGlyphs[0].y, stored.top - atChords.top, 0.01);
+  }
+  context.layout = nullptr;
+  context.hasLayout = false;
+}
+
 TEST_F(SpannerCollection, ANinthSlurOfAVoiceIsDroppedWithoutDisturbingTheOthers) {
   Use(Symbol(1, 2, 256, 64, 30));
   for (int i = 0; i < 9; ++i) DrawSymbolObject(context);
@@ -103,6 +155,35 @@ TEST_F(SpannerCollection, ThreeBeamedEighthsAreDrawnAsOneGroupAtTheBarline) {
   DrawBarline(context);
   EXPECT_FALSE(BeamVoiceHoldsEntries(context, 0));
   EXPECT_EQ(Paths("fill evenodd").size(), 2u);  // one beam from the first to the last stem
+}
+
+// A beamed sixteenth left alone at a barline draws its two beams as stubs: to the right when it
+// began a new group, else to the left, stacked from its stem end towards its head.
+TEST_F(SpannerCollection, ALoneBeamedNoteStubsFollowItsGroupFlagAndStemSide) {
+  struct Case {
+    bool newGroup, stemDown;
+  } const table[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(std::to_string(c.newGroup) + " " + std::to_string(c.stemDown));
+    recording.calls.clear();
+    ResetStaffWalkMemory(memory.get());
+    Use({0x00, LayoutMarkSystemEnd});
+    context.drawFurniture = false;  // the barline's stroke stays from the pass before
+    // The stem ends at y -120 (window y 120); its head lies below it, or above for a stem down.
+    ASSERT_TRUE(CollectBeamStem(context, 1, 100, -120, 2, 7, 0, c.stemDown, c.newGroup));
+    DrawBarline(context);
+    const auto stubs = Paths("fill evenodd");
+    ASSERT_EQ(stubs.size(), 2u);
+    for (const auto& stub : stubs) {
+      for (const RecordedPoint& p : stub) {
+        EXPECT_NEAR(p.x, c.newGroup ? std::max(p.x, 100.0) : std::min(p.x, 100.0), 0.01);
+        EXPECT_TRUE(c.stemDown ? p.y <= 120.01 : p.y >= 119.99) << p.y;
+      }
+      double left = 1e9, right = -1e9;
+      for (const RecordedPoint& p : stub) left = std::min(left, p.x), right = std::max(right, p.x);
+      EXPECT_NEAR(right - left, 8, 0.01);
+    }
+  }
 }
 
 TEST_F(SpannerCollection, AFullBeamVoiceRefusesFurtherStems) {

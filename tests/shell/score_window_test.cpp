@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "dialogs/instrument_setup_dialog.h"
+#include "host/dialog_forms.h"
 #include "host/file_panels.h"
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
@@ -23,12 +26,20 @@
 #include "platform/stand_in_log.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "render/score_draw_state.h"
+#include "render/score_zoom.h"
+#include "render/staff_names.h"
+#include "score/editor_test_base.h"
 #include "score/keypad_palette.h"
 #include "score/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_page_switch.h"
+#include "score/score_pages.h"
 #include "score/score_undo_slot.h"
+#include "score/score_view.h"
 #include "shell/document_open.h"
 #include "shell/keypad_window.h"
 #include "shell/main_menu.h"
@@ -38,6 +49,7 @@
 #include "shell/page_image_window.h"
 #include "shell/score_view.h"
 #include "shell/shell_globals.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -268,6 +280,118 @@ TEST_F(ScoreWindow, AClickOnEmptyPaperClearsTheSelectionUnlessOptionIsHeld) {
     EXPECT_EQ(g_ScoreCaretState.selectionCount, option ? 2 : 0) << option;
     EXPECT_EQ(g_ScoreCaretState.caret, option ? 5 : -1) << option;
   }
+}
+
+// A double-click on a staff's name opens the set-up sheet with that staff's row selected; opened
+// otherwise (the instrument menu after a click on the paper), the sheet starts on the first row.
+TEST_F(ScoreWindow, ADoubleClickOnAStaffNameOpensTheSetUpSheetOnThatStaff) {
+  Shell_InstallEngineHooks();  // the sheet opens as the shell opens it, from the view's clicks
+  Shell_InstallWindowHooks();
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble q:10 | /")
+      .Staff(u"Oboe", "clef:treble q:12 | /")
+      .Staff(u"Cello", "clef:bass q:4 | /")
+      .Apply();
+  score_test::LayOutPage();  // laid out and open for editing, as score creation leaves it
+  g_ScoreEditLocked = false;
+  CreateScoreWindows();
+  OutputView_Draw(800, 600);  // the paint lays the page out and builds the name labels
+  ASSERT_EQ(g_StaffNameLabels.count, 3);
+  // The view's point (below its strip) at the middle of row `row`'s name label.
+  const auto labelPoint = [](int row, int* x, int* y) {
+    const StaffNameLabel& label = g_StaffNameLabels.labels[row];
+    *x = static_cast<int>(DocXToScreen(ScreenToDocLength((label.left + label.right) / 2.0)));
+    *y = static_cast<int>(DocYToScreen(ScreenToDocLength((label.top + label.bottom) / 2.0))) +
+         GetScoreViewTopOffset();
+  };
+  const auto sheetRow = []() {
+    const auto records = host::ui::Headless_Dialogs();
+    if (records.empty() || records.back().form.name != "InstSetupDialog") return std::string("no sheet");
+    return records.back().form.Find("tableView")->value;
+  };
+  for (const int row : {1, 2, 0}) {
+    SCOPED_TRACE(row);
+    int x = 0, y = 0;
+    labelPoint(row, &x, &y);
+    host::ui::DialogAnswer close;
+    close.button = "close";
+    host::ui::Headless_QueueDialogAnswer(close);
+    OutputView_MouseMoved(x, y);
+    ASSERT_EQ(GetHoveredStaffRow(), row);
+    OutputView_MouseDown(x, y, false, true, false, false);
+    OutputView_MouseUp(false);
+    EXPECT_EQ(sheetRow(), std::to_string(row));
+  }
+  // A click on the paper forgets the name: the sheet from the instrument menu starts at the top.
+  int x = 0, y = 0;
+  labelPoint(2, &x, &y);
+  OutputView_MouseMoved(x + 300, y);
+  OutputView_MouseDown(x + 300, y, false, false, false, false);
+  OutputView_MouseUp(false);
+  host::ui::DialogAnswer close;
+  close.button = "close";
+  host::ui::Headless_QueueDialogAnswer(close);
+  OpenInstSetupDialog();  // the instrument menu's set-up item
+  EXPECT_EQ(sheetRow(), "0");
+  EngineHooks_ResetForTests();
+  WindowHooks_ResetForTests();
+}
+
+// The item under the pointer is highlighted in the hover colour, under the music: two fills of
+// one colour that the page shows nowhere else, gone again once the pointer leaves the item.
+TEST_F(ScoreWindow, TheItemUnderThePointerIsHighlighted) {
+  ASSERT_NE(Shell_OpenMainWindow(), 0);
+  // A page laid out with its item table and open for editing, as score creation leaves it.
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble q:10 q:12 | /").Apply();
+  score_test::LayOutPage();
+  g_ScoreEditLocked = false;
+  CreateScoreWindows();
+  host::draw::Context* const screen = Gdi_GetCurrentContext();
+  const auto paint = [] {
+    host::draw::RecordingContext recording;
+    Gdi_SetCurrentContext(&recording);
+    OutputView_Draw(800, 600);
+    std::vector<std::string> fills;
+    for (const std::string& call : recording.calls)
+      if (call.rfind("fill ", 0) == 0) fills.push_back(call);
+    return fills;
+  };
+  const auto colourOf = [](const std::string& fill) {
+    const size_t at = fill.find(' ', 5) + 1;
+    return fill.substr(at, fill.find(' ', at) - at);
+  };
+  paint();  // the first paint settles the page's layout
+  const std::vector<std::string> plain = paint();
+  // The pointer over the middle of the page's first chord.
+  int chord = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count && chord < 0; ++i) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[i];
+    if ((g_ScoreDocument.staves[box.staffSlot].bytes[box.offset] & 7) == 4) chord = i;
+  }
+  ASSERT_GE(chord, 0);
+  const ObjectBox& box = g_ScorePageBoxes.boxes[chord];
+  const int x = static_cast<int>(DocXToScreen((box.left + box.right) / 2.0));
+  const int y = static_cast<int>(DocYToScreen((box.top + box.bottom) / 2.0)) + GetScoreViewTopOffset();
+  OutputView_MouseMoved(x, y);
+  ASSERT_GE(g_ScoreHover.item, 0);
+  const std::vector<std::string> hovered = paint();
+  ASSERT_EQ(hovered.size(), plain.size() + 2);
+  // The two new fills, found by their colour.
+  std::map<std::string, int> counts;
+  for (const std::string& fill : hovered) ++counts[colourOf(fill)];
+  for (const std::string& fill : plain) --counts[colourOf(fill)];
+  std::string highlight;
+  for (const auto& [colour, extra] : counts)
+    if (extra == 2) highlight = colour;
+  ASSERT_FALSE(highlight.empty());
+  int before = 0;
+  for (const std::string& fill : plain) before += colourOf(fill) == highlight;
+  EXPECT_EQ(before, 0);
+  OutputView_MouseMoved(x, y + 150);  // below the staff: off every item
+  ASSERT_EQ(g_ScoreHover.item, -1);
+  EXPECT_EQ(paint().size(), plain.size());
+  Gdi_SetCurrentContext(screen);
 }
 
 TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {

@@ -94,8 +94,16 @@ void ShowField(DialogView& view, const DialogField& field) {
         gtk_label_set_text(GTK_LABEL(widget), field.value.c_str());
       break;
     case DialogFieldKind::Text:
-      if (field.value != gtk_entry_get_text(GTK_ENTRY(widget)))
+      // A new text gets the caret or selection the form gives it; the user's own typing is left
+      // alone.
+      if (field.value != gtk_entry_get_text(GTK_ENTRY(widget))) {
         gtk_entry_set_text(GTK_ENTRY(widget), field.value.c_str());
+        if (field.selectionStart < 0)
+          gtk_editable_set_position(GTK_EDITABLE(widget), -1);
+        else
+          gtk_editable_select_region(GTK_EDITABLE(widget), field.selectionStart,
+                                     field.selectionStart + field.selectionLength);
+      }
       break;
     case DialogFieldKind::Check:
       gtk_button_set_label(GTK_BUTTON(widget), field.label.c_str());
@@ -171,6 +179,21 @@ struct FieldSignal {
   std::string name;
 };
 
+// The text fields' selections (or carets) as their entries hold them.
+void ReadTextSelections(DialogView& view, DialogForm& form) {
+  for (DialogField& field : form.fields) {
+    const auto found = view.fields.find(field.name);
+    if (field.kind != DialogFieldKind::Text || found == view.fields.end() || found->second == nullptr)
+      continue;
+    GtkEditable* entry = GTK_EDITABLE(found->second);
+    gint start = 0, end = 0;
+    if (!gtk_editable_get_selection_bounds(entry, &start, &end))
+      start = end = gtk_editable_get_position(entry);
+    field.selectionStart = start;
+    field.selectionLength = end - start;
+  }
+}
+
 void OnFieldChanged(GtkWidget* widget, FieldSignal* signal) {
   DialogView& view = *signal->view;
   if (view.updating) return;
@@ -181,6 +204,7 @@ void OnFieldChanged(GtkWidget* widget, FieldSignal* signal) {
   if (field == nullptr) return;
   GtkWidget* bound = view.fields[signal->name];
   field->value = WidgetValue(*field, bound != nullptr ? bound : widget);
+  ReadTextSelections(view, *form);
   controller->FieldChanged(*form, signal->name);
   if (form->closeRequested) {
     OnDelete(view.window, nullptr, &view);
@@ -353,6 +377,8 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
     case DialogFieldKind::Button:
       control = gtk_button_new_with_label(field.label.c_str());
       gtk_widget_set_halign(control, GTK_ALIGN_START);
+      // A press leaves the keyboard focus, and a text field's caret, where they are.
+      gtk_widget_set_focus_on_click(control, FALSE);
       ConnectField(view, control, "clicked", G_CALLBACK(OnFieldChanged), field.name);
       break;
     case DialogFieldKind::Image:
@@ -513,7 +539,8 @@ bool PlayAnswer(DialogView& view, const DialogAnswer& answer, std::string* why) 
     }
     DialogField filled = *field;
     filled.value = value;
-    ShowField(view, filled);  // not marked as updating: the widget's signal runs as the user's
+    filled.selectionStart = -1;  // typed: the caret after the text
+    ShowField(view, filled);     // not marked as updating: the widget's signal runs as the user's
     if (closed()) return true;
   }
   WaitUntilDrawn(view);
