@@ -5,6 +5,7 @@
 #include "score/keypad_buttons.h"
 #include "score/keypad_editing.h"
 #include "score/keypad_palette.h"
+#include "score/page_items.h"
 #include "score/performance_mode.h"
 #include "score/score_backup.h"
 #include "score/score_clipboard.h"
@@ -51,6 +52,7 @@ void ResetScoreGlobals() {
   g_ScoreSidebarId = -1;
   g_RewriteNotes = true;
   g_ScoreRememberedPageHeight = 0;
+  g_PageMargins = PageMarginSettings();
   g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
 }
