@@ -52,6 +52,7 @@ void ResetScoreGlobals() {
   g_ScoreSidebarId = -1;
   g_RewriteNotes = true;
   g_ScoreRememberedPageHeight = 0;
+  g_PageImageTarget = PageImageTarget();
   g_PageMargins = PageMarginSettings();
   g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
