@@ -320,10 +320,7 @@ void ReplaceHoveredText(int32_t hovered) {
     Sys_Beep();
     return;
   }
-  if (IsPageTextKind(text[0] >> 3)) {
-    const int at = TextFieldOffset(g_ScoreStreamVersion);
-    std::copy(e.editBuffer + at, e.editBuffer + at + 4, text.begin() + at);
-  }
+  KeepPageTextPosition(text.data(), e.editBuffer);
   std::memcpy(e.editBuffer, text.data(), text.size());
   CommitEditedObject(true, false, true, true, false);
   e.snapshotOwed = false;
