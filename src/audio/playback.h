@@ -114,6 +114,9 @@ void TLStopWavePlayback(int32_t ignored = 0);
 void TLStopMidiPlayback();
 // With a selection play running or `force`, and something playing: stops both engines, true.
 bool TLStopPlayback(bool force);
+// With nothing playing: forgets every playback position (the pause positions, the start, the
+// shown position, the range and a suspended playback's position), as Stop does when idle.
+void TLResetPlaybackPositions();
 void TLSuspendPlayback();
 void TLResumeSuspendedPlayback();
 // Plays the original audio when a source is registered: none ever is, so nothing happens.

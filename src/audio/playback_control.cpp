@@ -390,6 +390,16 @@ bool TLStopPlayback(bool force) {
   return false;
 }
 
+void TLResetPlaybackPositions() {
+  if (TLIsPlaying(true)) return;
+  TLPlaybackState& p = g_TLPlayback;
+  p.wavePausePosition = p.midiPausePosition = -1.0f;
+  p.startOffset = -1;
+  p.shownPosition = 0;
+  p.rangeStart = p.rangeEnd = 0;
+  p.suspendedPosition = -1;
+}
+
 void TLSuspendPlayback() {
   if (!TLIsPlaying(true) || g_TLPlayback.previewPane || g_TLPlayback.selectionPlay ||
       g_TLPlayback.shownPosition >= g_TLPlayback.rangeEnd)

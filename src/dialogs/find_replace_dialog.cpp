@@ -143,9 +143,12 @@ bool FindReplaceDialogModel::Press(const std::string& button) {
     return true;
   if (command == kFindReplace && !replaceEnabled) return false;
   UpdateOptions();
-  FindReplaceCommand(g_ScoreZoom.scoreWindow, command, g_FindReplace.findStyle, g_FindReplace.findText,
-                     g_FindReplace.replaceStyle, g_FindReplace.replaceText, g_FindReplace.matchCase != 0,
-                     g_FindReplace.wholeWords != 0);
+  const bool found =
+      FindReplaceCommand(g_ScoreZoom.scoreWindow, command, g_FindReplace.findStyle, g_FindReplace.findText,
+                         g_FindReplace.replaceStyle, g_FindReplace.replaceText, g_FindReplace.matchCase != 0,
+                         g_FindReplace.wholeWords != 0);
+  // Find Next and Replace end on the next match, which Replace may then change, or on none.
+  if (command != kFindReplaceAll) EnableReplaceButton(found);
   return false;
 }
 

@@ -17,6 +17,8 @@
 
 PageMarginSettings g_PageMargins;
 
+void SetAutomaticPageMargins(bool on) { g_PageMargins.automatic = g_PageMargins.automaticCopy = on; }
+
 namespace {
 
 int TextUnits(const TCHAR* text) {

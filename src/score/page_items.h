@@ -11,11 +11,15 @@
 
 struct PageLayout;
 
-// The page margins (tenths of a millimetre) and the "Automatic page margins" setting.
+// The page margins (tenths of a millimetre) and the "Automatic page margins" flag with its copy:
+// the settings set both; opening a score sets the flag from the copy again.
 struct PageMarginSettings {
   int top = 185, left = 145, bottom = 130, right = 145;
   bool automatic = true;
+  bool automaticCopy = true;
 };
+// The "Automatic page margins" setting read at start-up: the flag and its copy.
+void SetAutomaticPageMargins(bool on);
 extern PageMarginSettings g_PageMargins;
 
 // Page-unit rectangle (top, left, bottom, right; y down).

@@ -19,6 +19,7 @@
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/staff_stream_editor.h"
+#include "score/text_objects.h"
 
 ScoreClipboard g_ScoreClipboard;
 
@@ -177,7 +178,10 @@ void PasteClipboard() {
   SaveScoreUndoState();
   if (object[0] != 0x86 && CanReplaceItem(object.data(), caretObject)) {
     LoadItemAsCaret(caret);
-    PutInEditBuffer(object);
+    // A page text keeps the place of the page text it replaces.
+    std::vector<uint8_t> placed = object;
+    KeepPageTextPosition(placed.data(), g_ScoreEditor.editBuffer);
+    PutInEditBuffer(placed);
     CommitEditedObject(true, false, false, true, true);
     g_ScoreUndoUpToDate = false;
   }

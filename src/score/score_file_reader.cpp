@@ -11,6 +11,7 @@
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "score/checked_bytes.h"
+#include "score/page_items.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -260,6 +261,7 @@ ScoreOpenOutcome ReadScore(const TCHAR* path, bool quiet, bool backupForm) {
   StorePageRecords(parsed.records, quiet);
 
   if (!quiet) {
+    g_PageMargins.automatic = g_PageMargins.automaticCopy;
     ResetScoreUndo();
     g_ScoreEditLocked = true;
     if (!backupForm) {

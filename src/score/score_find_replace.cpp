@@ -101,7 +101,10 @@ bool FindNextText(HWND window, int findStyle, const std::u16string& findText, bo
             g_FindStart = static_cast<int32_t>(position);
             g_FindEnd = g_FindStart + static_cast<int32_t>(pattern.size());
           }
-          if (window != 0) Window_Invalidate(g_OutputWindow);
+          if (window != 0) {
+            ScrollItemIntoView(item, false, nullptr);
+            Window_Invalidate(g_OutputWindow);
+          }
           return true;
         }
       }

@@ -7,6 +7,7 @@ ScorePageBoxes g_ScorePageBoxes;
 ScoreViewFacts g_ScoreViewFacts;
 TCHAR g_ScorePageImageName[kScorePageImageNameUnits] = u"waitimage!\u00A3";
 int32_t g_ScoreRememberedPageHeight = 0;
+PageImageTarget g_PageImageTarget;
 ScoreStaffRows g_ScoreStaffRows;
 int g_HoveredStaffRow = -1;
 ScoreMetrics g_ScoreMetrics;

@@ -64,6 +64,13 @@ inline constexpr int kScorePageImageNameUnits = 16;
 extern TCHAR g_ScorePageImageName[kScorePageImageNameUnits];
 // The page height (window units) remembered from the first page metrics of the score; 0 none.
 extern int32_t g_ScoreRememberedPageHeight;
+// The page staff the page-image window last showed (-1 none) and the point of the page it shows
+// (page units), followed by the caret's moves between page staves (score_key_dispatch.cpp).
+struct PageImageTarget {
+  int32_t shownLine = -1;
+  int32_t x = 0, y = 0;
+};
+extern PageImageTarget g_PageImageTarget;
 // The hover state of the score window (score_hover.cpp).
 struct ScoreHoverState;
 extern ScoreHoverState g_ScoreHover;

@@ -268,7 +268,10 @@ bool HeadCommand(int code) {
       SelectOnlyHead(last < 0 || last >= heads - 1 ? 0 : last + 1);
     }
   }
-  if (g_ScoreCaretState.selectionCount < 2) InvalidateItemExtent(g_ScoreCaretState.caret);
+  if (g_ScoreCaretState.selectionCount < 2) {
+    ScrollItemIntoView(g_ScoreCaretState.caret, false, nullptr);
+    InvalidateItemExtent(g_ScoreCaretState.caret);
+  }
   return true;
 }
 
@@ -304,6 +307,21 @@ void CaretFinish(int item) {
     g_ScoreEditor.keypadVoice = object[2] >> 6;
   }
   InvalidateItemExtent(item);
+  ScrollItemIntoView(item, false, nullptr);
+}
+
+// The page-image window follows the current page staff: when it is not the one last shown, it
+// is remembered and the window's target becomes the staff's left end at its middle height.
+void FollowCurrentPageStaff() {
+  const int32_t line = g_ScoreEditor.currentLine;
+  PageImageTarget& target = g_PageImageTarget;
+  if (line == target.shownLine) return;
+  target.shownLine = line;
+  if (line < 0 || line >= g_PageLayout.staffEntryCount) return;
+  const int16_t* words = g_PageLayout.staffEntries[line].words;
+  target.x = words[0];
+  target.y = (words[1] + words[3]) / 2;
+  Window_Invalidate(g_PageImageWindow);
 }
 
 // Caret and range moves over the items of the page.
@@ -345,6 +363,7 @@ bool Navigate(int code) {
   int mode = code;
   bool passedMusic = false;
   bool firstStep = true;
+  bool crossedPageStaff = false;
   for (;;) {
     bool forward = !backward;
     if (mode == kRight && code == kBarLeft) forward = true;
@@ -362,6 +381,7 @@ bool Navigate(int code) {
     const uint8_t* object = PageItemObject(candidate);
     const ItemClass kind = Classify(object, candidate);
     const bool take = kind == ItemClass::kOrdinary;
+    if (kind == ItemClass::kCrossing) crossedPageStaff = true;
     if (mode == kBarRight || mode == kBarLeft) {
       const bool barlineOrCrossing = kind == ItemClass::kCrossing || (take && (object[0] & 7) == 0);
       if (mode == kBarLeft && firstStep) {
@@ -394,9 +414,12 @@ bool Navigate(int code) {
       state.selection[state.selectionCount++] = static_cast<int16_t>(i);
     }
     state.caret = -1;
+    ScrollItemIntoView(backward ? lo : hi, false, nullptr);
   } else {
     CaretFinish(range ? lo : (toHi ? hi : lo));
+    if (crossedPageStaff) g_ScoreEditor.currentLine += mode == kLeft || mode == kShiftTab ? -1 : 1;
   }
+  FollowCurrentPageStaff();
   Window_Invalidate(g_OutputWindow);
   return true;
 }

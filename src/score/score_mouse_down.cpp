@@ -11,6 +11,7 @@
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/windows.h"
+#include "score/chord_split_merge.h"
 #include "score/keypad_editing.h"
 #include "score/note_placing.h"
 #include "score/page_item_object.h"
@@ -26,6 +27,7 @@
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/staff_stream_editor.h"
+#include "score/text_objects.h"
 #include "song/app_settings.h"
 #include "song/song_globals.h"
 
@@ -193,6 +195,40 @@ void StartDrag(const WimpMouseClickBlock& click) {
   }
 }
 
+// The chord `chord` with only its selected heads (all when all are selected; the first when none
+// is), its head count rewritten.
+std::vector<uint8_t> SelectedHeadsOf(const std::vector<uint8_t>& chord) {
+  const int heads = chord[0] >> 3;
+  const bool all = AreAllHeadsSelected(chord.data());
+  std::vector<uint8_t> kept(chord.begin(), chord.begin() + 5);
+  for (int h = 0; h < heads; ++h)
+    if (all || g_HeadFlags[h] != 0) kept.push_back(chord[5 + h]);
+  if (kept.size() == 5 && heads > 0) kept.push_back(chord[5]);
+  kept[0] = static_cast<uint8_t>(((kept.size() - 5) << 3) | 4);
+  return kept;
+}
+
+// An Option-click copy of a chord onto empty staff space, without Command: its first head goes to
+// the staff position under the pointer (TAB: the string) and the others follow it, the accidental
+// bits (TAB: the fret) kept; on a normal staff the stem takes the side of the voice, as placed
+// notes do.
+void MoveCopiedChordToPointer(std::vector<uint8_t>& chord, const WimpMouseClickBlock& click, int slot) {
+  const bool tab = IsTabSlot(slot);
+  const int position = ClampedPointerPosition(click, chord.data(), slot);
+  const auto at = [tab](uint8_t head) { return tab ? head >> 5 : head & 0x1F; };
+  const int delta = position - at(chord[5]);
+  for (std::size_t h = 5; h < chord.size(); ++h) {
+    const int moved = std::clamp(at(chord[h]) + delta, LowestPosition(slot), HighestPosition(slot));
+    chord[h] = static_cast<uint8_t>(tab ? (chord[h] & 0x1F) | moved << 5 : (chord[h] & 0xE0) | moved);
+  }
+  if (tab) return;
+  const int duration = (chord[1] >> 2) & 0x0F;
+  if ((chord[4] & 0x40) != 0 && duration <= 4) return;  // a beamed eighth or shorter keeps its stem
+  const int voice = (chord[4] >> 3) & 3;
+  const bool down = voice == 1 || voice == 3 || (voice == 0 && position >= 16);
+  chord[4] = static_cast<uint8_t>(down ? chord[4] | 0x20 : chord[4] & ~0x20);
+}
+
 // Option-click: the caret item copied to where the pointer is.
 void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   ScoreCaretState& s = g_ScoreCaretState;
@@ -209,6 +245,7 @@ void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   InvalidateCaretRedrawBox();
   // The caret's edited copy, kept aside while the target is loaded.
   std::vector<uint8_t> copy(e.editBuffer, e.editBuffer + ScoreObjectLength(e.editBuffer));
+  const bool chord = (copy[0] & 7) == 4;
   const int32_t hovered = g_ScoreHover.item;
   if (hovered >= 0 && (copy[0] & 7) >= 6) {
     // A symbol or text goes onto the hovered item through the clipboard, which keeps the copy.
@@ -221,21 +258,29 @@ void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   }
   if (hovered >= 0) {
     const int32_t oldCaret = s.caret;
+    const bool someHeads = chord && ((copy[0] >> 3) == 1 || !AreAllHeadsSelected(copy.data()));
     if (!LoadItemAsCaret(hovered)) return;
+    if (someHeads && CaretIsChord() && s.caret == hovered) {
+      // One head, or some of them, Option-clicked onto another chord: the click works on that
+      // chord's heads.
+      const int slot = RowSlot(e.caretLine);
+      const int head =
+          FindHeadAtStaffPosition(click.y, slot, GetChordStaffOffset(e.editBuffer, slot), e.editBuffer);
+      if (head < 0) {
+        AddHeadAtPointer(click);
+      } else {
+        SelectOnlyHead(head);
+        SetCaretRedrawBoxFromItem(s.caret);
+        InvalidateCaretRedrawBox();
+      }
+      return;
+    }
     if (!CanReplaceItem(copy.data(), e.editBuffer)) {
       LoadItemAsCaret(oldCaret);
       Sys_Beep();
       return;
     }
-    if ((copy[0] & 7) == 4 && !AreAllHeadsSelected(copy.data())) {
-      // Only the selected heads go over.
-      const int heads = copy[0] >> 3;
-      std::vector<uint8_t> kept(copy.begin(), copy.begin() + 5);
-      for (int h = 0; h < heads; ++h)
-        if (g_HeadFlags[h] != 0) kept.push_back(copy[5 + h]);
-      kept[0] = static_cast<uint8_t>(((kept.size() - 5) << 3) | 4);
-      copy = kept;
-    }
+    if (chord && !AreAllHeadsSelected(copy.data())) copy = SelectedHeadsOf(copy);
     std::memcpy(e.editBuffer, copy.data(), copy.size());
     CommitEditedObject(true, false, true, true, false);
     e.snapshotOwed = false;
@@ -243,34 +288,45 @@ void OptionClick(const WimpMouseClickBlock& click, bool outsideStaff) {
     Window_Invalidate(g_OutputWindow);
     return;
   }
-  if ((copy[0] & 7) == 4 && copy[0] >> 3 > 0) {
-    const int heads = copy[0] >> 3;
-    std::vector<uint8_t> kept(copy.begin(), copy.begin() + 5);
-    for (int h = 0; h < heads; ++h)
-      if (g_HeadFlags[h] != 0 || AreAllHeadsSelected(copy.data())) kept.push_back(copy[5 + h]);
-    if (kept.size() == 5) kept.push_back(copy[5]);
-    kept[0] = static_cast<uint8_t>(((kept.size() - 5) << 3) | 4);
-    copy = kept;
+  const int row = GetHoveredStaffRow();
+  if (chord && copy[0] >> 3 > 0) {
+    copy = SelectedHeadsOf(copy);
     if (!Command()) {
-      const int slot = RowSlot(GetHoveredStaffRow());
-      const int position = std::clamp(PointerToStaffPosition(click.y, slot, 0), 1, 31);
-      if (!IsTabSlot(slot)) {
-        const int delta = position - (copy[5] & 0x1F);
-        for (std::size_t h = 5; h < copy.size(); ++h)
-          copy[h] = static_cast<uint8_t>((copy[h] & 0xE0) | std::clamp((copy[h] & 0x1F) + delta, 1, 31));
-      }
+      MoveCopiedChordToPointer(copy, click, RowSlot(row));
       SelectAllHeads();
     }
   }
-  e.caretLine = GetHoveredStaffRow();
+  e.caretLine = row;
   e.pointerX = ToPixels(DocX(click));
   e.pointerY = ToPixels(-DocY(click));
   if (!LoadItemAsCaret(-1)) return;
   std::memcpy(e.editBuffer, copy.data(), copy.size());
-  CommitEditedObject(false, false, true, true, false);
+  CommitEditedObject(false, false, e.snapshotOwed, true, false);
   e.snapshotOwed = false;
+  if (chord) MergeSimultaneousChords();
   e.editLength = ScoreObjectLength(e.editBuffer);
   g_ScoreHover.item = g_ScoreCaretState.caret;
+  Window_Invalidate(g_OutputWindow);
+}
+
+// The waiting text over a text it may replace takes that text's place (a page text keeps the
+// hovered one's position words); placement ends.
+void ReplaceHoveredText(int32_t hovered) {
+  ScoreEditorState& e = g_ScoreEditor;
+  std::vector<uint8_t> text(e.editBuffer, e.editBuffer + ScoreObjectLength(e.editBuffer));
+  const int32_t before = g_ScoreCaretState.caret;
+  if (!LoadItemAsCaret(hovered) || g_ScoreCaretState.caret != hovered) {
+    g_ScoreCaretState.caret = before;
+    Sys_Beep();
+    return;
+  }
+  KeepPageTextPosition(text.data(), e.editBuffer);
+  std::memcpy(e.editBuffer, text.data(), text.size());
+  CommitEditedObject(true, false, true, true, false);
+  e.snapshotOwed = false;
+  e.editLength = ScoreObjectLength(e.editBuffer);
+  g_PlacementMode = false;
+  UpdateScoreCursor();
   Window_Invalidate(g_OutputWindow);
 }
 
@@ -304,6 +360,10 @@ void PlacementClick(const WimpMouseClickBlock& click, bool outsideStaff) {
       target == nullptr) {
     PlacePageText(waiting, static_cast<int32_t>(DocX(click)), static_cast<int32_t>(DocY(click)));
     g_PlacementMode = false;
+    return;
+  }
+  if (kind == 7 && target != nullptr && CanReplaceItem(waiting, target)) {
+    ReplaceHoveredText(hovered);
     return;
   }
   if (kind >= 6) {
@@ -365,6 +425,7 @@ void PlacementClick(const WimpMouseClickBlock& click, bool outsideStaff) {
   }
   CommitEditedObject(target != nullptr, false, true, true, false);
   e.snapshotOwed = false;
+  if (target == nullptr && (object[0] & 7) == 4) MergeSimultaneousChords();
   e.editLength = ScoreObjectLength(e.editBuffer);
   if (g_ScoreHover.item < 0) g_ScoreHover.item = g_ScoreCaretState.caret;
   Window_Invalidate(g_OutputWindow);

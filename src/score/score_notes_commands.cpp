@@ -1,5 +1,5 @@
-// The Notes menu commands: Toggle Invisibility, Move Up/Down a Staff and the staff pop-up's
-// staff choice, over the objects of the current page's item table.
+// The Notes menu commands: Toggle Invisibility and Move Up/Down a Staff, over the objects of the
+// current page's item table (the staff pop-up's choice is staff_instrument_change.h).
 #include "score/score_notes_commands.h"
 
 #include "platform/platform_globals.h"
@@ -11,7 +11,6 @@
 #include "score/score_hover.h"
 #include "score/score_undo.h"
 #include "score/score_view.h"
-#include "score/staff_line_changes.h"
 #include "score/staff_respelling.h"
 #include "score/staff_stream_editor.h"
 
@@ -93,15 +92,6 @@ void ToggleSelectionInvisibility() {
 
 void MoveSelectionToStaff(int32_t direction) {
   ForSelectionOrCaret([direction](int32_t item) { MoveItemToStaff(item, direction); });
-}
-
-void ChangeStaffInstrument(int32_t menuIndex) {
-  const int32_t line = g_ScoreEditor.currentLine;
-  if (line < 0 || line >= g_ScoreStaffRows.count) return;
-  SaveScoreUndoState();
-  ChangeLineStaff(g_ScoreStaffRows.rows[line].slot, menuIndex + 1);
-  Window_Invalidate(g_OutputWindow);
-  g_ScoreUndoUpToDate = false;
 }
 
 bool IsAntiAliasOn() { return false; }

@@ -1,6 +1,6 @@
 // The Notes menu commands that change the selected notes and rests in place: Toggle
-// Invisibility and Move Up/Down a Staff, their per-item workers, and the staff pop-up's choice of
-// the staff a line's music moves to.
+// Invisibility and Move Up/Down a Staff and their per-item workers (the staff pop-up's choice of
+// the staff a line's music moves to is staff_instrument_change.h).
 //
 // Reads and writes the staff streams through the item table of the current page
 // (`g_ScorePageBoxes`), the caret and selection (`g_ScoreCaretState`), `g_ScoreUndoUpToDate` and
@@ -22,7 +22,5 @@ bool MoveItemToStaff(int32_t item, int32_t direction);
 // selection.
 void ToggleSelectionInvisibility();
 void MoveSelectionToStaff(int32_t direction);
-// Moves the current staff row's music of its system into staff `menuIndex` + 1 (one snapshot).
-void ChangeStaffInstrument(int32_t menuIndex);
 // The score views' anti-aliasing flag, which nothing sets.
 bool IsAntiAliasOn();

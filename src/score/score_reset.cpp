@@ -53,6 +53,8 @@ void ResetScoreGlobals() {
   g_RewriteNotes = true;
   g_PageMargins = PageMarginSettings();
   g_ScoreRememberedPageHeight = 0;
+  g_PageImageTarget = PageImageTarget();
+  g_PageMargins = PageMarginSettings();
   g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
 }

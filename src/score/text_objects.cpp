@@ -190,6 +190,12 @@ int32_t BuildTextObject(uint8_t* buffer, int subKind, const std::u16string& text
   return total;
 }
 
+void KeepPageTextPosition(uint8_t* text, const uint8_t* place) {
+  if ((text[0] & 7) != 7 || !IsPageTextKind(text[0] >> 3) || (place[0] & 7) != 7) return;
+  const int at = TextFieldOffset(g_ScoreStreamVersion);
+  std::memcpy(text + at, place + at, 4);
+}
+
 bool SetEditedText(const std::u16string& text, int subKind, bool takeSnapshot) {
   ScoreEditorState& e = g_ScoreEditor;
   const int caret = g_ScoreCaretState.caret;

@@ -24,6 +24,10 @@ bool IsStaffTextKind(int subKind);
 int32_t PageEndMarkInBase();
 bool IsPageTextKind(int subKind);
 
+// When `text` is a page text: takes the page position words of the text object `place`, so that
+// it stands where `place` stood (a page text that replaces another).
+void KeepPageTextPosition(uint8_t* text, const uint8_t* place);
+
 // The text of a staff or page text object (of the open score's stream version) in a new buffer
 // of n + 1024 units, NUL-terminated, owned by the caller; null for any other object.
 std::unique_ptr<TCHAR[]> GetTextObjectString(const uint8_t* object);

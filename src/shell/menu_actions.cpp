@@ -152,6 +152,7 @@ void PlayStopInWave() {
   if (state.playing) return;
   if (!inputStopped) {
     TLClearNoteSelection(1);
+    TLResetPlaybackPositions();
     Window_RedrawIfVisible(g_WaveWindow);
   }
 }
@@ -280,7 +281,8 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuNotesTranspose:"] = [](MenuTarget t) {
       if (t == MenuTarget::kNone) return;
-      if (!TLIsInputBusy()) {
+      // The score's transposition needs the current page's data.
+      if (!TLIsInputBusy() && !(t == MenuTarget::kScore && Shell_ReadMenuState().pageUnloaded)) {
         TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
         OpenTransposeDialog();
       }

@@ -23,6 +23,7 @@
 #include "platform/preferences.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "score/page_items.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
 #include "song/app_settings.h"
@@ -324,7 +325,7 @@ void LoadGeneralSettings() {
   LoadRows(GeneralShellRows());
   ShellSettingsRecord& s = S();
   if (g_TLPreferences.autoSavePeriodMinutes <= 0) g_TLPreferences.autoSavePeriodMinutes = 5;
-  s.automaticPageMarginsCopy = s.automaticPageMargins;
+  SetAutomaticPageMargins(s.automaticPageMargins);
   Reg_OpenSection(nullptr, 1);
 }
 

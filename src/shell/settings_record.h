@@ -14,7 +14,6 @@ struct ShellSettingsRecord {
   bool playbackSystems = true;
   bool useGlyphanoteKeypad = true;
   bool automaticPageMargins = true;
-  bool automaticPageMarginsCopy = true;
   // "Global settings", shell keys
   int32_t detailWidth = 200, detailHeight = 300;
   int32_t rhythmErrorsWidth = 200, rhythmErrorsHeight = 300;

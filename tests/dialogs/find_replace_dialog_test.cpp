@@ -95,18 +95,19 @@ TEST_F(FindReplaceTest, ReplaceWaitsForAMatchAndReopeningRestartsTheSearch) {
   Answer({"findText=cresc replaceText=dim. replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   EXPECT_EQ(Texts(), texts);  // no match selected yet
+  // Find Next selects the match and enables Replace; Replace changes it and finds no more, which
+  // disables Replace again.
   Answer({"findNext"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   EXPECT_EQ(g_FindItem, 6);
-  EnableReplaceButton(true);
   Answer({"replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   const std::vector<std::string> replaced = Texts();
   EXPECT_EQ(replaced.back(), "staff text offset 0,0 \"dim. poco\"");
+  EXPECT_EQ(g_FindItem, -1);
 
-  // Closing restarts the search; the next window restores the texts, Replace refused again even
-  // on a match.
-  g_FindItem = 6;
+  // Closing restarts the search; the next window restores the texts, Replace refused again until
+  // a match is found.
   Answer({"cancel"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   EXPECT_FALSE(Dialog_IsShown("FindReplaceDialog"));
@@ -114,11 +115,15 @@ TEST_F(FindReplaceTest, ReplaceWaitsForAMatchAndReopeningRestartsTheSearch) {
   OpenFindReplaceDialog();
   EXPECT_EQ(ShownForm().Find("findText")->value, "cresc");
   EXPECT_EQ(ShownForm().Find("replaceText")->value, "dim.");
-  Answer({"findText=poco findNext", "replace"});
-  ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
-  EXPECT_EQ(g_FindItem, 6);
+  Answer({"findText=poco replace"});
   ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
   EXPECT_EQ(Texts(), replaced);
+  Answer({"findNext"});
+  ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
+  EXPECT_EQ(g_FindItem, 6);
+  Answer({"replace"});
+  ASSERT_TRUE(host::ui::Headless_AnswerShownDialog("FindReplaceDialog"));
+  EXPECT_EQ(Texts().back(), "staff text offset 0,0 \"dim. dim.\"");
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ class EditorTest : public ScoreTest {
     ScoreTest::SetUp();
     g_RewriteNotes = false;  // stems and spellings stay as written unless a test asks
     // The page content stays where the layout put it, and the item table as the editor patched it.
-    g_PageMargins.automatic = false;
+    SetAutomaticPageMargins(false);
   }
   void Apply(const ScoreFixture& fixture) {
     fixture.Apply();

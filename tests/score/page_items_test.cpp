@@ -184,24 +184,8 @@ TEST_F(ScoreTest, ViewConversionsAndPointerPositions) {
 
 namespace {
 
-int32_t g_scrollH = 0, g_scrollV = 0;
-
 TEST_F(ScoreTest, ScrollingAnItemIntoView) {
-  g_EngineHooks.getScoreScrollOffsets = [](int32_t* h, int32_t* v) {
-    *h = g_scrollH;
-    *v = g_scrollV;
-  };
-  g_EngineHooks.setScoreScrollOffsets = [](int32_t h, int32_t v) {
-    g_scrollH = h;
-    g_scrollV = v;
-  };
-  g_scrollH = g_scrollV = 0;
-  g_ScoreZoom.screenZoom = 1;
-  g_ScoreViewFacts.windowContentWidth = 400;
-  g_ScoreViewFacts.windowContentHeight = 300;
-  g_ScoreViewFacts.pageWidth = 2100;
-  g_ScoreViewFacts.pageHeight = 2970;
-  g_ScoreViewFacts.pageUnitScale = 1;
+  score_test::WatchScoreScroll();
   g_ScorePageBoxes.count = 2;
   g_ScorePageBoxes.boxes[0] = ObjectBox{100, 110, 100, 110, 1, 0, 0};
   g_ScorePageBoxes.boxes[1] = ObjectBox{1000, 1010, 1500, 1510, 1, 6, 0};
@@ -210,16 +194,16 @@ TEST_F(ScoreTest, ScrollingAnItemIntoView) {
   ScrollItemIntoView(2, true, &out);
   EXPECT_EQ(out.left, -7);  // outside the table: nothing
   ScrollItemIntoView(0, false, &out);
-  EXPECT_EQ(g_scrollH, 0);  // already in view: no scroll
-  EXPECT_EQ(g_scrollV, 0);
+  EXPECT_EQ(score_test::g_ViewScrollH, 0);  // already in view: no scroll
+  EXPECT_EQ(score_test::g_ViewScrollV, 0);
   ScrollItemIntoView(1, false, &out);
-  EXPECT_EQ(g_scrollH, 1005 - 200);  // centred
-  EXPECT_EQ(g_scrollV, 1505 - 150);
+  EXPECT_EQ(score_test::g_ViewScrollH, 1005 - 200);  // centred
+  EXPECT_EQ(score_test::g_ViewScrollV, 1505 - 150);
   EXPECT_EQ(out.right - out.left, 10);
   g_ScorePageBoxes.boxes[1] = ObjectBox{2090, 2100, 2960, 2970, 1, 6, 0};
   ScrollItemIntoView(1, true, nullptr);
-  EXPECT_EQ(g_scrollH, 2100 - 400);  // no further than the range
-  EXPECT_EQ(g_scrollV, 2970 - 300);
+  EXPECT_EQ(score_test::g_ViewScrollH, 2100 - 400);  // no further than the range
+  EXPECT_EQ(score_test::g_ViewScrollV, 2970 - 300);
   EngineHooks_ResetForTests();
 }
 

@@ -84,6 +84,14 @@ TEST_F(ScoreClipboardTest, OneObjectPastedOntoACaretReplacesANoteOrAttachesAText
   PasteClipboard();
   EXPECT_STAFF(1, "clef:treble q:10 lyric:la q:10 lyric:la | / //");
   ExpectStreamsWalk("pasted");
+  // A page text pasted onto another takes its text and style, and keeps the other's place.
+  Apply(ScoreFixture().Staff(u"One", "clef:treble page:One@300,200 q:10 page:Two@900,400 | / //"));
+  CaretOn(1);
+  CopyToClipboard();
+  CaretOn(3);
+  PasteClipboard();
+  EXPECT_STAFF(1, "clef:treble page:One@300,200 q:10 page:One@900,400 | / //");
+  ExpectStreamsWalk("page text pasted");
 }
 
 struct DeleteCase {

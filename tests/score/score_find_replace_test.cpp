@@ -11,6 +11,7 @@
 #include "command_test_base.h"
 #include "exported_musicxml.h"
 #include "host/ui.h"
+#include "platform/platform_globals.h"
 #include "score/score_undo.h"
 #include "score/text_objects.h"
 
@@ -50,6 +51,17 @@ TEST_F(ScoreFindReplaceTest, FindNextVisitsEveryMatchInTurnThenTheNextText) {
   }
   EXPECT_FALSE(FindNextText(0, 0, u"a", false, false));
   EXPECT_EQ(g_FindItem, -1);
+}
+
+// The view is smaller than the page: a match on the second system is scrolled into the middle.
+TEST_F(ScoreFindReplaceTest, AMatchFoundForTheWindowIsScrolledIntoView) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / q:12 text:far | / //"));
+  WatchScoreScroll();
+  ASSERT_TRUE(FindReplaceCommand(g_OutputWindow, kFindNext, 0, u"far", 0, u"", false, false));
+  const ObjectBox& found = g_ScorePageBoxes.boxes[g_FindItem];
+  EXPECT_EQ(g_ViewScrollV, (found.top + found.bottom) / 2 - 150);
+  EXPECT_EQ(g_ViewScrollH, 0);
+  EngineHooks_ResetForTests();
 }
 
 struct ReplaceAllCase {

@@ -10,6 +10,7 @@
 #include "command_test_base.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
+#include "score/page_item_object.h"
 #include "score/score_clipboard.h"
 #include "score/score_undo.h"
 
@@ -135,6 +136,36 @@ TEST_F(ScoreKeyDispatchTest, NavigationMovesTheCaretOrExtendsTheSelection) {
                                      g_ScoreCaretState.selection + g_ScoreCaretState.selectionCount);
     EXPECT_EQ(selection, c.expectSelection) << c.name;
   }
+}
+
+TEST_F(ScoreKeyDispatchTest, MovingPastAStaffOriginMarkChangesThePageStaffAndScrollsToTheCaret) {
+  // Items: row 0: clef 0, q:10 1, bar line 2, system end 3; row 1: the staff's origin mark 4,
+  // q:12 5, bar line 6, system end 7.
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / raw:87,04,00,00,00,00,00 q:12 | / //"));
+  ASSERT_EQ(PageItemObject(4)[0], 0x87);
+  WatchScoreScroll();
+  g_ScoreEditor.currentLine = 0;  // the first line's staff pop-up was used
+  CaretOn(2);
+  struct Step {
+    const char* what;
+    int code;
+    int32_t caret, line, targetY, scrollV;
+  };
+  const Step steps[] = {
+      {"Right onto the next line's chord", kRight, 5, 1, kRowTop + kRowStep + 50,
+       kRowTop + kRowStep + 50 - 150},
+      {"Left back onto the first line's bar line", kLeft, 2, 0, kRowTop + 50, kRowTop + 50 - 150},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(HandleScoreKey(s.code)) << s.what;
+    EXPECT_EQ(g_ScoreCaretState.caret, s.caret) << s.what;
+    EXPECT_EQ(g_ScoreEditor.currentLine, s.line) << s.what;
+    EXPECT_EQ(g_PageImageTarget.shownLine, s.line) << s.what;
+    EXPECT_EQ(g_PageImageTarget.x, kRowLeft) << s.what;
+    EXPECT_EQ(g_PageImageTarget.y, s.targetY) << s.what;
+    EXPECT_EQ(g_ViewScrollV, s.scrollV) << s.what;
+  }
+  EngineHooks_ResetForTests();
 }
 
 TEST_F(ScoreKeyDispatchTest, EscapeClearsCaretAndSelectionAndArrowsWithoutCaretScroll) {

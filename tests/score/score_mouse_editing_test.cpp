@@ -14,6 +14,7 @@
 #include "platform/tasks.h"
 #include "platform/windows.h"
 #include "score/page_item_object.h"
+#include "score/score_create_commands.h"
 #include "score/score_item_drag.h"
 #include "score/score_undo.h"
 
@@ -55,6 +56,18 @@ WimpMouseClickBlock Click(int32_t hovered, int position, int buttons, int docX =
 std::vector<int> Selection() {
   return std::vector<int>(g_ScoreCaretState.selection,
                           g_ScoreCaretState.selection + g_ScoreCaretState.selectionCount);
+}
+
+// The descriptions of the texts of the first staff.
+std::vector<std::string> StaffTexts() {
+  std::vector<std::string> texts;
+  const std::vector<uint8_t> bytes = StreamBytes(1);
+  ForEachScoreObject(bytes.data(), bytes.size(), g_ScoreStreamVersion, 0,
+                     [&](size_t, const uint8_t* o, int n) {
+                       if ((o[0] & 7) == 7) texts.push_back(DescribeScoreObject(o, n, g_ScoreStreamVersion));
+                       return true;
+                     });
+  return texts;
 }
 
 std::vector<int> HeadFlags(int heads) { return std::vector<int>(g_HeadFlags, g_HeadFlags + heads); }
@@ -214,7 +227,6 @@ TEST_F(ScoreMouseEditingTest, OptionClickCopiesTheCaretToWhereThePointerIs) {
   // Items: 0 clef, 1 q:10, 2 text "Hi", 3 q:12, 4 bar line.
   const Case cases[] = {
       {"a text onto another note", 2, 3, 20, "clef:treble q:10 text:Hi q:12 text:Hi | / //"},
-      {"a chord over another chord replaces it", 1, 3, 20, "clef:treble q:10 text:Hi q:10 | / //"},
       {"a chord onto a bar line is refused", 1, 4, 20, "clef:treble q:10 text:Hi q:12 | / //"},
   };
   for (const Case& c : cases) {
@@ -224,6 +236,105 @@ TEST_F(ScoreMouseEditingTest, OptionClickCopiesTheCaretToWhereThePointerIs) {
     EXPECT_STAFF(1, c.after);
     ExpectStreamsWalk(c.what);
   }
+}
+
+TEST_F(ScoreMouseEditingTest, OptionClickOntoAnotherChordWorksOnItsHeadsUnlessAllHeadsWereSelected) {
+  struct Case {
+    const char* what;
+    int caretPosition;  // where the caret chord q:10,14 was clicked: a head alone, or all heads
+    int position;       // where the other chord is Option-clicked
+    const char* after;
+    int32_t caret;
+    std::vector<int> flags;
+  };
+  // Items: 0 clef, 1 q:10,14, 2 q:12, 3 bar line.
+  const Case cases[] = {
+      {"all heads: the chord replaces the other", 20, 20, "clef:treble q:10,14 q:10,14 | / //", 2, {1, 1}},
+      {"one head, an empty position: a head added there",
+       10,
+       20,
+       "clef:treble q:10,14 q:12,20 | / //",
+       2,
+       {0, 1}},
+      {"one head, on a head: that head alone selected", 10, 12, "clef:treble q:10,14 q:12 | / //", 2, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", "clef:treble q:10,14 q:12 | / //"));
+    HandleScoreMouseDown(Click(1, c.caretPosition, kClickSelectSingle));
+    HandleScoreMouseDown(Click(2, c.position, kClickAdjustSingle));
+    EXPECT_STAFF(1, c.after);
+    EXPECT_EQ(g_ScoreCaretState.caret, c.caret) << c.what;
+    EXPECT_EQ(HeadFlags(2), c.flags) << c.what;
+    ExpectStreamsWalk(c.what);
+  }
+}
+
+TEST_F(ScoreMouseEditingTest, OptionClickOntoEmptySpaceMovesTheCopyAndSetsItsStem) {
+  struct Case {
+    const char* what;
+    const char* staff;
+    int position;
+    const char* after;
+  };
+  // The caret is item 1; the copy goes onto the empty space after the last chord.
+  const Case cases[] = {
+      {"voice 1 low: stem up", "clef:treble q:10,14 q:12 | / //", 6,
+       "clef:treble q:10,14 q:12 q:6,10 | / //"},
+      {"voice 1 high: stem down", "clef:treble q:10,14 q:12 | / //", 18,
+       "clef:treble q:10,14 q:12 q:18,22:d | / //"},
+      {"voice 2: stem down", "clef:treble q:10:v1 q:12 | / //", 6, "clef:treble q:10:v1 q:12 q:6:v1d | / //"},
+      {"a stem-down chord of voice 1 low: stem up", "clef:treble q:20:d q:12 | / //", 8,
+       "clef:treble q:20:d q:12 q:8 | / //"},
+  };
+  for (const Case& c : cases) {
+    Apply(ScoreFixture().Staff(u"One", c.staff));
+    HandleScoreMouseDown(Click(1, 30, kClickSelectSingle));
+    HandleScoreMouseDown(Click(-1, c.position, kClickAdjustSingle, g_ScorePageBoxes.boxes[2].right + 30));
+    EXPECT_STAFF(1, c.after);
+    ExpectStreamsWalk(c.what);
+  }
+}
+
+TEST_F(ScoreMouseEditingTest, AChordCopiedOntoTheTimeOfAnotherBecomesOneChordWithIt) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble time:4/4 q:14 q:16 | / //"));
+  HandleScoreMouseDown(Click(3, 30, kClickSelectSingle));
+  HandleScoreMouseDown(Click(-1, 10, kClickAdjustSingle, g_ScorePageBoxes.boxes[2].left + 10));
+  EXPECT_STAFF(1, "clef:treble time:4/4 q:10,14 q:16 | / //");
+  ASSERT_EQ(g_ScoreEditor.editBuffer[0] >> 3, 2) << "the caret is the merged chord";
+  ExpectStreamsWalk("merged");
+}
+
+TEST_F(ScoreMouseEditingTest, OptionClickOntoEmptyTabSpaceMovesTheStringsAndKeepsTheFrets) {
+  Apply(ScoreFixture().TabStaff(u"Guitar", "clef:tab6 q:3/1,5/2 q:0/0 | / //"));
+  // The window y of string `string` of the TAB row: strings lie 9 units apart above its base.
+  const auto stringY = [](int string) {
+    return static_cast<int32_t>(DocLengthToScreen(StaffPositionBase(1) + 1 + 9 * string - GetViewOriginY()));
+  };
+  ASSERT_EQ(PointerToStaffPosition(stringY(3), 1, 0), 3);
+  HandleScoreMouseDown(Click(1, 30, kClickSelectSingle));
+  WimpMouseClickBlock click = Click(-1, 0, kClickAdjustSingle, g_ScorePageBoxes.boxes[2].right + 30);
+  click.y = stringY(3);
+  HandleScoreMouseDown(click);
+  EXPECT_STAFF(1, "clef:tab6 q:3/1,5/2 q:0/0 q:3/3,5/4 | / //");
+  ExpectStreamsWalk("TAB copy");
+}
+
+TEST_F(ScoreMouseEditingTest, AWaitingTextReplacesAHoveredTextItMayReplace) {
+  // Items: 0 clef, 1 q:10, 2 text "Hi", 3 bar line.
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 text:Hi | / //"));
+  CreateTextObject(0);  // an expression text, waiting for its place
+  ASSERT_TRUE(g_PlacementMode);
+  HandleScoreMouseDown(Click(2, 20, kClickSelectSingle));
+  EXPECT_EQ(StaffTexts(), std::vector<std::string>{"expression offset 0,-7 \"Expression\""});
+  EXPECT_FALSE(g_PlacementMode);
+  ExpectStreamsWalk("staff text");
+  // A page text keeps the hovered one's place.
+  Apply(ScoreFixture().Staff(u"One", "clef:treble page:Title@300,200 q:10 | / //"));
+  CreatePageText(7);  // a composer text
+  ASSERT_TRUE(g_PlacementMode);
+  HandleScoreMouseDown(Click(1, 20, kClickSelectSingle));
+  EXPECT_EQ(StaffTexts(), std::vector<std::string>{"composer at 300,200 \"Composer\""});
+  ExpectStreamsWalk("page text");
 }
 
 TEST_F(ScoreMouseEditingTest, ClicksAreIgnoredInPerformanceModeAndDuringADrag) {

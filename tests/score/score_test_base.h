@@ -14,7 +14,9 @@
 #include "common/test_support.h"
 #include "host/clock.h"
 #include "host/ui.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -23,6 +25,8 @@
 #include "score/score_globals.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
+#include "score/score_view.h"
+#include "score/score_zoom_state.h"
 
 namespace score_test {
 
@@ -69,6 +73,27 @@ class ScoreTest : public ::testing::Test {
 
   std::filesystem::path folder_;
 };
+
+// The score window's scroll offsets as the engine sets them through its hooks, over a view of
+// 400 x 300 units on a page of 2100 x 2970 at zoom 1, scrolled to the top left.
+inline int32_t g_ViewScrollH = 0, g_ViewScrollV = 0;
+inline void WatchScoreScroll() {
+  g_EngineHooks.getScoreScrollOffsets = [](int32_t* h, int32_t* v) {
+    *h = g_ViewScrollH;
+    *v = g_ViewScrollV;
+  };
+  g_EngineHooks.setScoreScrollOffsets = [](int32_t h, int32_t v) {
+    g_ViewScrollH = h;
+    g_ViewScrollV = v;
+  };
+  g_ViewScrollH = g_ViewScrollV = 0;
+  g_ScoreZoom.screenZoom = 1;
+  g_ScoreViewFacts.windowContentWidth = 400;
+  g_ScoreViewFacts.windowContentHeight = 300;
+  g_ScoreViewFacts.pageWidth = 2100;
+  g_ScoreViewFacts.pageHeight = 2970;
+  g_ScoreViewFacts.pageUnitScale = 1;
+}
 
 // The bytes of a stream of the global document.
 inline std::vector<uint8_t> StreamBytes(int index) {

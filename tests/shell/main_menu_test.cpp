@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio_test_support.h"
+#include "audio/playback.h"
 #include "common/test_support.h"
 #include "export/export_globals.h"
 #include "host/dialog_forms.h"
@@ -473,6 +474,29 @@ TEST_F(MainMenu, PlayStylesFollowTheItemChosen) {
     ASSERT_TRUE(host::ui::MenuBar_Choose(action));
     EXPECT_EQ(g_PlayRhythmStyle, style) << action;
   }
+}
+
+// Stop in the waveform window with nothing playing forgets where the last playback stood, so
+// that nothing resumes from there and the cursor shows no old position.
+TEST_F(MainMenu, StopWithNothingPlayingForgetsThePlaybackPositions) {
+  ShowWindow(&g_WaveWindow);
+  // What a track's playback that ran to its end leaves behind.
+  g_TLPlayback.rangeStart = 100;
+  g_TLPlayback.rangeEnd = 400;
+  g_TLPlayback.shownPosition = 400;
+  g_TLPlayback.startOffset = 100;
+  g_TLPlayback.suspendedPosition = 250;
+  ASSERT_FALSE(TLIsPlaying(true));
+  EXPECT_TRUE(Shell_PerformMenuAction("menuPlayStop:"));
+  EXPECT_EQ(g_TLPlayback.rangeStart, 0);
+  EXPECT_EQ(g_TLPlayback.rangeEnd, 0);
+  EXPECT_EQ(g_TLPlayback.shownPosition, 0);
+  EXPECT_EQ(g_TLPlayback.startOffset, -1);
+  EXPECT_EQ(g_TLPlayback.suspendedPosition, -1);
+  EXPECT_EQ(g_TLPlayback.wavePausePosition, -1.0f);
+  EXPECT_EQ(g_TLPlayback.midiPausePosition, -1.0f);
+  EXPECT_EQ(g_TLWavePlayButtons[0], kPlayButtonStopped);
+  EXPECT_EQ(g_TLWavePlayButtons[1], kPlayButtonStopped);
 }
 
 TEST_F(MainMenu, ADisabledItemCannotBeChosen) {

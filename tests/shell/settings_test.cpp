@@ -24,6 +24,7 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
+#include "score/page_items.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
 #include "song/app_settings.h"
@@ -111,7 +112,8 @@ std::vector<KeyCase> RoundTripKeys() {
       {"Playback Ignores repeats", "False", "True", [] { return Flag(g_ScoreMidiSettings.ignoreRepeats); }},
       {"Playback systems", "True", "False", [&] { return Flag(s.playbackSystems); }},
       {"Use Glyphanote Keypad", "True", "False", [&] { return Flag(s.useGlyphanoteKeypad); }},
-      {"Automatic page margins", "True", "False", [&] { return Flag(s.automaticPageMarginsCopy); }},
+      {"Automatic page margins", "True", "False",
+       [] { return Flag(g_PageMargins.automatic && g_PageMargins.automaticCopy); }},
       {"Auto save period", "5", "17", [&] { return Num(g_TLPreferences.autoSavePeriodMinutes); }},
       // "Global settings", shell keys
       {"Detail width", "200", "210", [&] { return Num(s.detailWidth); }},
