@@ -54,7 +54,6 @@ void ResetScoreGlobals() {
   g_PageMargins = PageMarginSettings();
   g_ScoreRememberedPageHeight = 0;
   g_PageImageTarget = PageImageTarget();
-  g_PageMargins = PageMarginSettings();
   g_ScoreHover = ScoreHoverState();
   Str_CopyPadded(g_ScorePageImageName, kNoPageImageName, kScorePageImageNameUnits);
 }
