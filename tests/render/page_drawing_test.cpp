@@ -27,6 +27,7 @@
 #include "score/score_pages.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
+#include "staff_object_fixture.h"
 
 namespace {
 
@@ -181,6 +182,40 @@ TEST(RestLayout, TheOtherVoicesOfTheRestsBar) {
   walk.offset = 0;
   walk.streamLength = 1;
   EXPECT_FALSE(OtherVoicesInBar(walk, false).found);
+}
+
+using RestDrawing = StaffObjects;
+// Whole rests of two voices in one bar: the lower voice's hangs 2 spaces below the upper voice's
+// instead of lying on it, and an upper voice's whole rest beside the lower voice's chord on the
+// middle line rises clear of it.
+TEST_F(RestDrawing, WholeRestsOfTwoVoicesStandApart) {
+  const std::vector<std::uint8_t> stream = {
+      0x75, 0x00,                    // whole rest, voice 0
+      0x75, 0x40,                    // whole rest, voice 1
+      0x00,                          // bar line
+      0x75, 0x00,                    // whole rest, voice 0, beside ...
+      0x0C, 0,    0, 0, 1 << 3, 16,  // ... voice 1's note on the middle line
+      0x80,
+  };
+  PageWalk walk;
+  walk.bytes = stream.data();
+  walk.streamLength = static_cast<std::int32_t>(stream.size());
+  walk.staff.s = 6;
+  walk.staff.top = 100;
+  walk.staff.height = 24;
+  walk.draw.memory = memory.get();
+  std::vector<double> ys;
+  for (const std::int32_t offset : {0, 2, 5}) {
+    walk.offset = offset;
+    walk.objectX = 100 + 40 * offset;
+    recording.calls.clear();
+    DrawRestObject(&walk, stream.data() + offset);
+    const std::vector<RecordedPoint> rests = Glyphs("sbrest");
+    ASSERT_EQ(rests.size(), 1u) << offset;
+    ys.push_back(rests[0].y);
+  }
+  EXPECT_NEAR(ys[1] - ys[0], 12, 0.5);  // 2 s lower (window y grows downwards)
+  EXPECT_LT(ys[2], ys[0] - 12);         // at least 2 s higher
 }
 
 TEST(PagePasses, TenPassesEndALayoutThatNeverSettles) {
