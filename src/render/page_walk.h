@@ -51,11 +51,12 @@ struct PageWalk {
   StaffMeasures staff;
   const std::uint8_t* bytes = nullptr;  // the current stream
   std::int32_t streamLength = 0;
-  std::int32_t offset = 0;    // of the current object
-  std::int32_t rowStart = 0;  // of the system row being drawn in the current stream
-  int objectNumber = 0;       // objects of the page in stream order
-  double penX = 76;           // the pen along the staff
-  double objectX = 0;         // x of the current object (from the layout table or the pen)
+  // Where the system row being drawn starts in the current stream.
+  std::int32_t rowStart = 0;
+  std::int32_t offset = 0;  // of the current object
+  int objectNumber = 0;     // objects of the page in stream order
+  double penX = 76;         // the pen along the staff
+  double objectX = 0;       // x of the current object (from the layout table or the pen)
   double previousObjectX = 0;
   // Pass and colour decisions.
   bool drawMusic = true;      // clefs, chords, rests, ...
