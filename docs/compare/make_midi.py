@@ -2,8 +2,9 @@
 """Writes the three MIDI files whose scores docs/compare/created-*.png show: make_midi.py OUT_DIR.
 
 melody.mid (a flute line in G major with eighths and accidentals), grand_staff.mid (a piano piece
-with two voices in the right hand and chords in the left) and triplets_ties.mid (eighth triplets
-and notes tied across barlines). Standard MIDI files of format 1, 480 ticks a quarter.
+with two voices in the right hand and chords in the left) triplets_ties.mid (eighth triplets
+and notes tied across barlines) and two_voices.mid (two voices on one staff, each resting while the
+other plays). Standard MIDI files of format 1, 480 ticks a quarter.
 """
 import struct
 import sys
@@ -84,6 +85,17 @@ def main(out):
                      (Q, 72), (t3, 71), (t3, 72), (t3, 74), (Q, 76), (Q, 72),
                      (H, 67), (H + W, 72)])
     write(f"{out}/triplets_ties.mid", triplets, 68, tempo=80)
+
+    high = line([(Q, 76), (Q, 77), (H, 79),
+                 (Q, 0), (Q, 81), (Q, 79), (Q, 77),
+                 (H, 76), (H, 0),
+                 (Q, 0), (Q, 74), (H, 72)])
+    low = line([(H, 60), (H, 64),
+                (Q, 65), (Q, 69), (H, 71),
+                (Q, 0), (Q, 72), (H, 69),
+                (H, 67), (H, 0)])
+    bass = line([(W, 48), (W, 41), (W, 45), (W, 43)])
+    write(f"{out}/two_voices.mid", high + low + bass, 0, tempo=90)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,8 @@ struct PageWalk {
   StaffMeasures staff;
   const std::uint8_t* bytes = nullptr;  // the current stream
   std::int32_t streamLength = 0;
+  // Where the system row being drawn starts in the current stream.
+  std::int32_t rowStart = 0;
   std::int32_t offset = 0;  // of the current object
   int objectNumber = 0;     // objects of the page in stream order
   double penX = 76;         // the pen along the staff

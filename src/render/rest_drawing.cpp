@@ -14,6 +14,7 @@
 #include "render/text_styles.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
 
@@ -59,7 +60,14 @@ void DrawMultiBarRest(PageWalk* walk, const std::uint8_t* rest) {
   } else if (count == 1) {
     left = x + 7;
     right = left + 9;
-    PlotGlyph("sbrest", 0, -1, left, lineAbove);
+    // Beside chords of the other side's voices the bar rest of a voice moves clear of them, as a
+    // whole rest of that voice does.
+    const bool lowerRest = (rest[1] & 0x40) != 0;
+    const OtherVoicesReach others =
+        !staff.tab && staff.lines >= 5 ? OtherVoicesInBar(*walk, lowerRest) : OtherVoicesReach{};
+    const std::uint8_t wholeRest[2] = {0x75, rest[1]};
+    const double o = others.found ? RestVerticalOffset(wholeRest, s, false, false, 14, 14, others) : 0;
+    PlotGlyph("sbrest", 0, -1, left, lineAbove - o);
     walk->penX = x + 15 + 4 * s;
   } else {
     walk->penX = x + 4 * s;
@@ -90,18 +98,56 @@ int RestTicks(int restCode, int dots) {
   }
 }
 
-double RestVerticalOffset(const std::uint8_t* rest, double s, bool afterChord, bool previousCross,
-                          int previousHigh, int previousLow) {
-  const bool lower = (rest[1] & 0x40) != 0;
-  if ((rest[0] & 0x80) == 0) return lower ? 2 * s : 0;
-  const int code = (rest[0] >> 4) & 7;
-  if (!lower) {
-    double o = 0;
-    if (afterChord && !previousCross) o = static_cast<double>((10 - previousHigh) / 2) * s;
-    if (code <= 1) o -= 2 * s;
-    if (code == 2 || code == 3 || code == 5) o -= s;
-    return o;
+namespace {
+
+// The offset of an upper voice's rest of code `code` beside a chord whose highest head is `high`.
+double UpperOffset(int code, int high, double s) {
+  double o = static_cast<double>((10 - high) / 2) * s;
+  if (code <= 1) o -= 2 * s;
+  if (code == 2 || code == 3 || code == 5) o -= s;
+  return o;
+}
+
+}  // namespace
+
+OtherVoicesReach OtherVoicesInBar(const PageWalk& walk, bool lowerRest) {
+  OtherVoicesReach reach;
+  if (walk.bytes == nullptr) return reach;
+  for (std::int32_t at = std::max(walk.rowStart, 0); at < walk.streamLength;) {
+    const std::uint8_t* object = walk.bytes + at;
+    if (IsLayoutMark(object[0])) break;  // the system's end
+    const int length =
+        ScoreObjectLengthIn(object, static_cast<size_t>(walk.streamLength - at), g_ScoreStreamVersion);
+    if (length < 1 || length > walk.streamLength - at) break;
+    if (IsBarLineObject(object[0])) {
+      if (at > walk.offset) break;  // the rest's bar is over
+      reach = OtherVoicesReach{};   // a bar before the rest's
+    } else if (ScoreObjectKindOf(object[0]) == ScoreObjectKind::kChord && length >= 5) {
+      const int voice = (object[4] >> 3) & 3;
+      const int heads = std::min(object[0] >> 3, length - 5);
+      if (((voice & 1) != 0) != lowerRest) {
+        for (int i = 0; i < heads; ++i) {
+          const int position = object[5 + i] & 0x1F;
+          reach.found = true;
+          reach.high = std::max(reach.high, position);
+          reach.low = std::min(reach.low, position);
+        }
+      }
+    }
+    at += length;
   }
+  return reach;
+}
+
+double RestVerticalOffset(const std::uint8_t* rest, double s, bool afterChord, bool previousCross,
+                          int previousHigh, int previousLow, const OtherVoicesReach& others) {
+  const bool lower = (rest[1] & 0x40) != 0;
+  const int code = (rest[0] >> 4) & 7;
+  if ((rest[0] & 0x80) == 0) {
+    if (lower) return others.found ? std::max(2 * s, static_cast<double>((22 - others.low) / 2) * s) : 2 * s;
+    return others.found ? std::min(0.0, UpperOffset(code, others.high, s)) : 0;
+  }
+  if (!lower) return UpperOffset(code, afterChord && !previousCross ? previousHigh : 10, s);
   return static_cast<double>((22 - previousLow) / 2) * s;
 }
 
@@ -136,12 +182,16 @@ void DrawRestObject(PageWalk* walk, const std::uint8_t* rest) {
   }
   if (!draw) g_ScoreDraw.measuring = 1;
   double x = shares ? walk->previousX : walk->objectX;
+  const bool lowerRest = (rest[1] & 0x40) != 0;
+  const OtherVoicesReach others =
+      !shares && !staff.tab && staff.lines >= 5 ? OtherVoicesInBar(*walk, lowerRest) : OtherVoicesReach{};
   const double o = RestVerticalOffset(rest, s, walk->previousWasChord, walk->previousCross,
-                                      walk->previousHigh, walk->previousLow);
+                                      walk->previousHigh, walk->previousLow, others);
   const double middle = staff.top - staff.height / 2;
   double y = middle - o;
   if (code == 6 && staff.lines == 2) y = staff.top - s;
-  if (code == 7) y = staff.lines <= 3 ? staff.top : middle + s;
+  // A whole rest hangs from the line above its place.
+  if (code == 7) y = (staff.lines <= 3 ? staff.top : middle + s) - o;
   SelectScoreColour(colour);
   PlotGlyph(RestGlyph(code), 0, -1, x, y);
   double right = x + ScaleIntForStaffSize(kRestBoxWidths[code]);

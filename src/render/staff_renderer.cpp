@@ -300,6 +300,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
       StaffMeasuresFor(slot, row, nextTop, geometry, &walk.staff);
       walk.bytes = bytes;
       walk.streamLength = end;
+      walk.rowStart = start;
       walk.penX = walk.staff.left + 16;
       walk.previousObjectX = walk.staff.left;
       walk.previousWasChord = false;

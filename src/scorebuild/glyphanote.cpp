@@ -37,6 +37,8 @@ constexpr double kPartialRestColumn = 2 + 1 + 1 + 20;
 constexpr double kBarRestMargin = 1 + 2 + 1;
 constexpr double kOneBarRestHalf = 5.0;
 constexpr double kMultiBarRestHalf = 10.0;
+constexpr double kGapBeforeBarline = 1.0;  // as the bar lines are placed
+constexpr double kGapAfterBarline = 2.0;
 constexpr int32_t kFinalBarline = 55;
 constexpr uint8_t kRestNotPlaced = 1;
 constexpr uint8_t kRestNoRoom = 2;
@@ -202,6 +204,8 @@ class SystemWalk {
                   int32_t counts[3]);
   bool BarComplete() const;
   void WholeBarRests();
+  void NoteBarFillingRest(const VoiceRef& r, int32_t symbolsBefore, uint32_t ticks, uint32_t tickBefore);
+  void CentreBarFillingRests(double barEnd);
   void ClefChanges();
   bool CloseBar();
   bool FullTest(double x);
@@ -229,6 +233,9 @@ class SystemWalk {
   bool marked_[kBuildTracks][kBuildStaves] = {};
   uint8_t scratch_[2 * kBuildTracks] = {};
   std::vector<WholeBarRest> wholeBarRests_;
+  // Plain rests that fill their voice's bar alone (the symbol and the voice), centred in the bar
+  // once its end is known.
+  std::vector<std::pair<int32_t, VoiceRef>> barFillingRests_;
   struct CarriedSlur {
     VoiceRef voice;
     int32_t slot;
@@ -561,8 +568,10 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
     uint32_t ticks = NextRestValue(value, tick, gap, s_->numerator, BeatShift(s_->denominator));
     if (ticks == 0 || ticks > gap) ticks = gap;
     rest.part = &value;
+    const int32_t symbolsBefore = emit_ ? lists_->symbolCount : 0;
     const bool placed =
         PlaceRest(lists_, &cursor, &right, &maximum, s_, r.t, r.s, rest, emit_, mode_, &trailing);
+    NoteBarFillingRest(r, symbolsBefore, ticks, tick);
     tick += ticks;
     gap -= ticks;
     return placed;
@@ -585,6 +594,7 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
     ++counts[1];
     const uint32_t ticks = AdvanceTicks(r, *item);
     bool placed = true;
+    const int32_t symbolsBefore = emit_ ? lists_->symbolCount : 0;
     if (item->stem != kRestNotPlaced) {
       rest.part = item;
       rest.noRoom = item->stem == kRestNoRoom || item->stem == kRestNoRoomAdvancing ? 1 : 0;
@@ -594,6 +604,7 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
           restIndex + 1 == RestsOf(*note) && note->notationCount == -1 &&
           NextVoiceNote(s_->noteIndex[r.t][r.s][r.v], r.t, r.s, r.v) >= static_cast<int32_t>(list->count);
       placed = PlaceRest(lists_, &cursor, &right, &maximum, s_, r.t, r.s, rest, emit_, mode_, &trailing);
+      if (item->stem == 0 && !IsTupletMember(*item)) NoteBarFillingRest(r, symbolsBefore, ticks, tick);
     }
     if (ticks != 0) RunSlursDown(r, WrittenTicks(*item));
     if (item->stem != kRestNoRoom) tick += ticks;
@@ -741,6 +752,31 @@ void SystemWalk::WholeBarRests() {
   std::memset(highestChordVoice_, 0, sizeof highestChordVoice_);
 }
 
+// A plain rest just placed (the symbols from `symbolsBefore`) that starts its voice's bar and
+// lasts the whole bar is centred in the bar when the bar ends, as a whole-bar rest is.
+void SystemWalk::NoteBarFillingRest(const VoiceRef& r, int32_t symbolsBefore, uint32_t ticks,
+                                    uint32_t tickBefore) {
+  if (!emit_ || tickBefore != 0 || ticks != barLength_ || lists_->symbolCount != symbolsBefore + 1) return;
+  barFillingRests_.emplace_back(symbolsBefore, r);
+}
+
+// Centres the bar-filling rests of the bar that ends at `barEnd` (mm, the aligned voice cursor
+// before the bar line) between the bar's start and its end; a rest never moves left.
+void SystemWalk::CentreBarFillingRests(double barEnd) {
+  for (const auto& [index, r] : barFillingRests_) {
+    if (index >= lists_->symbolCount) continue;
+    PlacedSymbol& rest = lists_->symbols[index];
+    const int32_t width = rest.right - rest.left;
+    // The bar's start lies 2 mm after its bar line, its end 1 mm before the next one.
+    const double middle = (barStart_[r.t][r.s][r.v] - kGapAfterBarline + barEnd + kGapBeforeBarline) * 0.5;
+    const int32_t left = LayoutToPixel(middle) - width / 2;
+    if (left <= rest.left) continue;
+    rest.left = static_cast<int16_t>(left);
+    rest.right = static_cast<int16_t>(left + width);
+  }
+  barFillingRests_.clear();
+}
+
 void SystemWalk::ClefChanges() {
   EachStaff([&](int32_t t, int32_t s) {
     if (mode_ == 2 && s_->hidden[t][s] != 0) return;
@@ -860,6 +896,7 @@ bool SystemWalk::Run() {
       AlignVoiceCursors(s_);
       WholeBarRests();
       const double x = AlignVoiceCursors(s_);
+      CentreBarFillingRests(x);
       EachStaff([&](int32_t t, int32_t s) {
         AtStaff(t, s, [&](double* cursor, double* right) {
           PlaceBarline(lists_, cursor, right, kFinalBarline, emit_, s_, t, s, mode_);
@@ -875,6 +912,7 @@ bool SystemWalk::Run() {
     WholeBarRests();
     ClefChanges();
     if (FullTest(AlignVoiceCursors(s_))) return false;
+    CentreBarFillingRests(AlignVoiceCursors(s_));
     if (!CloseBar()) return true;  // the bar tables are full: the score ends here
     ++s_->barsInSystem;
     SaveBarStart();

@@ -1,6 +1,7 @@
 // The page layout search and the page builder.
 #include "scorebuild/layout_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -68,14 +69,35 @@ int32_t CompareBuildProgress(const ScoreBuildState& a, const ScoreBuildState& b)
 }
 
 bool FitSystemSpacing(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, SystemLayout* entry,
-                      double lineWidth, double slack, int32_t page) {
+                      double lineWidth, double slack, double naturalSpacing, int32_t page) {
   double remaining = 1000000.0;
   auto start = CopyOf(*state);
   const uint8_t startCarry = *carry;
-  const bool finished = MakeGlyphanote(state, skip, carry, nullptr, &entry->rows, lineWidth - slack, 2.0,
-                                       &remaining, false, 0, page);
+  const bool finished = MakeGlyphanote(state, skip, carry, nullptr, &entry->rows, lineWidth - slack,
+                                       kBaseSpacing, &remaining, false, 0, page);
   auto target = CopyOf(*state);
   std::memcpy(start->hidden, state->hidden, sizeof start->hidden);
+  if (finished) {
+    // A short last system keeps the spacing of the music before it rather than being stretched
+    // across the line.
+    const double natural = std::max(naturalSpacing, kBaseSpacing);
+    Trial last;
+    std::memcpy(last.state.get(), start.get(), sizeof(ScoreBuildState));
+    last.carry = startCarry;
+    last.rows = entry->rows;
+    MakeGlyphanote(last.state.get(), skip, &last.carry, nullptr, &last.rows, lineWidth, natural,
+                   &last.remaining, false, 2, page);
+    if (CompareBuildProgress(*last.state, *target) == 0 &&
+        lineWidth - last.remaining < kShortLastSystem * lineWidth) {
+      std::memcpy(state, last.state.get(), sizeof(ScoreBuildState));
+      *carry = last.carry;
+      entry->rows = last.rows;
+      entry->spacing = natural;
+      entry->remaining = last.remaining;
+      entry->endsShort = true;
+      return true;
+    }
+  }
   double low = 2.0, best = 2.0, high = 6.0, m = 2.0, spacing = 2.0;
   Trial kept;
   std::memcpy(kept.state.get(), state, sizeof(ScoreBuildState));
@@ -132,7 +154,8 @@ bool LayoutPageSystems(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
   const int32_t created = g_ScoreBuildDriver.createdStaffCount;
   for (int32_t e = 0;; ++e) {
     SystemLayout entry;
-    const bool finished = FitSystemSpacing(state, skip, carry, &entry, lineWidth, slack, page);
+    const double natural = systems->empty() ? kBaseSpacing : systems->back().spacing;
+    const bool finished = FitSystemSpacing(state, skip, carry, &entry, lineWidth, slack, natural, page);
     *leftover = bottom - y;
     y += StaffRowsAdvance(entry.rows);
     if (static_cast<int16_t>(y) > static_cast<int16_t>(bottom)) return false;
@@ -172,15 +195,19 @@ int32_t ChooseBestPageLayout(ScoreBuildState* state, const VoiceTable& skip, uin
     c.finished = LayoutPageSystems(c.state.get(), skip, &c.carry, &list, lineWidth, slack, &c.leftover, page);
     if (list.empty()) continue;
     const int32_t n = static_cast<int32_t>(list.size());
-    int32_t unfilled = 0;
+    // A last system left short on purpose counts as filled, and its spacing is not a stretch.
+    int32_t unfilled = 0, stretched = 0;
     double sum = 0, squares = 0;
     for (const SystemLayout& s : list) {
+      if (s.endsShort) continue;
       if (s.remaining > kFilledWithin) ++unfilled;
+      ++stretched;
       sum += s.spacing;
       squares += s.spacing * s.spacing;
     }
-    const double mean = sum / n;
-    const double sd = std::sqrt(std::max(0.0, (squares - n * mean * mean) / n));
+    const double mean = stretched > 0 ? sum / stretched : 0;
+    const double sd =
+        stretched > 0 ? std::sqrt(std::max(0.0, (squares - stretched * mean * mean) / stretched)) : 0;
     const bool take =
         takenIndex < 0 || unfilled < bestUnfilled || (unfilled == bestUnfilled && sd < bestSd) ||
         (!multiTaken && page != 0 && n > 1 && sd < 3.759 && g_ScoreBuildDriver.createdStaffCount == 1);

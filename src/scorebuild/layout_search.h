@@ -30,9 +30,17 @@ bool LayoutPageSystems(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
                        int32_t page);
 
 // Finds the spacing at which the bars that fit a line shortened by `slack` at spacing 2.0 fill
-// the whole line. Returns the system's finished flag.
+// the whole line. The system that ends the music is not stretched when, at `naturalSpacing` (the
+// spacing of the page's previous system, 2.0 for the page's first), it takes less than
+// `kShortLastSystem` of the line: it keeps that spacing and ends short (`entry->endsShort`).
+// Returns the system's finished flag.
 bool FitSystemSpacing(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, SystemLayout* entry,
-                      double lineWidth, double slack, int32_t page);
+                      double lineWidth, double slack, double naturalSpacing, int32_t page);
+
+// The part of the line below which the last system of the music keeps its natural width.
+inline constexpr double kShortLastSystem = 0.5;
+// The spacing at which the bars of a system are chosen.
+inline constexpr double kBaseSpacing = 2.0;
 
 // 0 when the two states stand at the same place in every voice, -1 when `a` is behind `b` in
 // some voice, else 1.

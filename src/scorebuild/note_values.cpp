@@ -10,6 +10,7 @@ namespace {
 
 constexpr int32_t kLargestShift = 8;  // a double whole note
 constexpr uint32_t kLargestValue = 2048;
+constexpr double kMinimumRoom = 0.5;  // mm
 
 // The value shift of the beat of a time signature over `denominator`: 7 - log2 denominator,
 // truncated (a quarter-note beat is 5); denominators of 0 or less count as 4.
@@ -144,7 +145,10 @@ double NotationPartSpacing(const TLNotationPart& part, int32_t numerator, int32_
     quarters = first / static_cast<double>(kTicksPerQuarter);
   }
   if (length != nullptr) *length = first;
-  return std::max(std::min(quarters, 4.0) * 2 * unit, 0.5);
+  // As engravers space notes: each doubling of a value adds the same room (one unit), so a half
+  // note takes less than twice the room of a quarter; a quarter keeps its two units.
+  if (quarters <= 0) return kMinimumRoom;
+  return std::max((2 + std::log2(std::min(quarters, 4.0))) * unit, kMinimumRoom);
 }
 
 void BarLengthToTimeSignature(uint32_t length, int32_t denominator, int32_t* numeratorOut,

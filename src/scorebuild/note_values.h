@@ -45,9 +45,10 @@ float TicksToSeconds(uint32_t ticks, int32_t denominator, uint32_t* beatTicks = 
 float NotationPartSeconds(const TLNotationPart& part, int32_t numerator, int32_t denominator,
                           bool barRestMode, bool spanForm);
 
-// The horizontal room of an item from its value: two units per quarter note, at most for four
-// quarters, at least 0.5 mm. `length` receives the ticks (plain form) or, for a bar rest in
-// bar-rest mode 1, the bar length in whole quarter notes.
+// The horizontal room of an item from its value, growing with the logarithm of its length: two
+// units for a quarter note and one unit more for each doubling (an eighth one unit, a half three,
+// a whole and anything longer four), at least 0.5 mm. `length` receives the ticks (plain form) or, for a bar
+// rest in bar-rest mode 1, the bar length in whole quarter notes.
 double NotationPartSpacing(const TLNotationPart& part, int32_t numerator, int32_t denominator,
                            int32_t barRestMode, double unit, uint32_t* length = nullptr);
 

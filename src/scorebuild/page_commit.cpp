@@ -11,6 +11,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "scorebuild/notation_assembly.h"
+#include "scorebuild/placed_symbols.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/span_resolution.h"
@@ -40,11 +41,36 @@ void FreeScratchStreams() {
   }
 }
 
+// The staves of a system left short of the line end at its last bar line: their geometry here
+// and in the work page layout (slots `firstSlot` to `endSlot`).
+void EndStavesAtLastBarline(PlacedItemLists* lists, int32_t firstSlot, int32_t endSlot) {
+  int32_t right = -1;
+  for (int32_t i = 0; i < lists->symbolCount && i < kMaxPlacedSymbols; ++i) {
+    const PlacedSymbol& symbol = lists->symbols[i];
+    const bool barline = symbol.type >= kSymbolBarline && symbol.type < kSymbolBarline + 10;
+    if (barline) right = std::max<int32_t>(right, symbol.right);
+  }
+  if (right < 0) return;
+  for (int32_t g = 0; g < lists->geometryCount; ++g) {
+    StaffGeometryEntry& e = lists->geometry[g];
+    if (right <= e.left || right >= e.right) continue;
+    e.right = static_cast<int16_t>(right);
+    e.middle = static_cast<int16_t>((e.left + e.right) / 2);
+  }
+  for (int32_t k = firstSlot; k < endSlot && k < kPageStaffSlots; ++k) {
+    int16_t* words = g_WorkPageLayout.staffEntries[k].words;
+    if (right <= words[0] || right >= words[2]) continue;
+    words[2] = static_cast<int16_t>(right);
+    words[8] = static_cast<int16_t>((words[0] + words[2]) / 2);
+  }
+}
+
 }  // namespace
 
 bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, PlacedItemLists* lists,
-                       int32_t system, int32_t* slot, double lineWidth, double spacing, int32_t* pageY,
-                       int32_t staffExtra, const SystemRows& rows, int32_t page, bool* failed) {
+                       int32_t system, int32_t* slot, double lineWidth, double spacing, bool endsShort,
+                       int32_t* pageY, int32_t staffExtra, const SystemRows& rows, int32_t page,
+                       bool* failed) {
   const int32_t created = g_ScoreBuildDriver.createdStaffCount;
   // No staff slot left: the system is not laid out and the music is not finished with it.
   if (*slot + created > kPageStaffSlots) return false;
@@ -52,6 +78,7 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
   const double h = g_ScoreBuildDriver.staffHeight;
   const double pageWidthMm = g_ScoreDocument.pageWidth / 10.0;
   lists->geometryCount = 0;
+  const int32_t firstSlot = *slot;
   int32_t running = 0;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t)) continue;
@@ -105,6 +132,7 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
   const double start = lists->geometryCount > 0 ? lists->geometry[0].left * 25.4 / r : 0.0;
   const bool finished = MakeGlyphanote(state, skip, carry, lists, &scratchRows, lineWidth + start, spacing,
                                        &remaining, true, 2, page);
+  if (endsShort) EndStavesAtLastBarline(lists, firstSlot, *slot);
   // The score opens with its tempo: on the first system of the first page only.
   if (system == 0 && g_ScorePageCount == 1) AddTempoMark(lists, g_TLSongTempo, r);
   PlaceRestsAfterNotes(lists->geometry, lists->geometryCount, 0, lists->symbols, lists->symbolCount,
@@ -151,8 +179,8 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
   for (int32_t k = 0; k < systemCount && !failed; ++k) {
     const SystemLayout& system = systems[static_cast<size_t>(k)];
     std::memcpy(state->hidden, system.hidden, sizeof state->hidden);
-    finished = BuildSystemStaves(state, skip, carry, lists.get(), k, &slot, lineWidth, system.spacing, &pageY,
-                                 staffExtra, system.rows, page, &failed);
+    finished = BuildSystemStaves(state, skip, carry, lists.get(), k, &slot, lineWidth, system.spacing,
+                                 system.endsShort, &pageY, staffExtra, system.rows, page, &failed);
     pageY += 3 * spread;
   }
   if (!WritePageTexts(lists.get())) failed = true;

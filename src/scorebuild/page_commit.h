@@ -16,6 +16,9 @@
 struct SystemLayout {
   double spacing = 2.0;
   double remaining = 0.0;  // layout mm; at most 0.5 counts as filled
+  // The music ends in this system, which is left at its natural width, short of the line: its
+  // staves end at the final bar line.
+  bool endsShort = false;
   uint8_t hidden[kBuildTracks][kBuildStaves] = {};
   std::vector<double> barX;  // the bar x table after the system
   SystemRows rows = {};
@@ -39,10 +42,12 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
 
 // Lays out system `system` in output mode into `lists`, giving each shown staff its geometry
 // entry (in `lists` from index 0, and in the work page layout from slot `*slot`), and assembles
-// its objects. Returns the finished flag (false, nothing laid out, when no staff slot is left).
+// its objects. With `endsShort` the staves end at the system's last bar line instead of the right
+// margin. Returns the finished flag (false, nothing laid out, when no staff slot is left).
 bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, PlacedItemLists* lists,
-                       int32_t system, int32_t* slot, double lineWidth, double spacing, int32_t* pageY,
-                       int32_t staffExtra, const SystemRows& rows, int32_t page, bool* failed);
+                       int32_t system, int32_t* slot, double lineWidth, double spacing, bool endsShort,
+                       int32_t* pageY, int32_t staffExtra, const SystemRows& rows, int32_t page,
+                       bool* failed);
 
 // True when every staff stream is a whole object walk ending in 0x90 and all 65 carry the same
 // layout marks.

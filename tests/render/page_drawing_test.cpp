@@ -14,6 +14,7 @@
 
 #include "common/score_fixture.h"
 #include "render/chord_drawing.h"
+#include "render/page_walk.h"
 #include "render/render_fixture.h"
 #include "render/render_globals.h"
 #include "render/rest_drawing.h"
@@ -27,6 +28,7 @@
 #include "score/score_pages.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
+#include "staff_object_fixture.h"
 
 namespace {
 
@@ -107,6 +109,114 @@ TEST(RestLayout, TicksAndPlaces) {
   EXPECT_DOUBLE_EQ(RestVerticalOffset(lower, 6, false, false, 14, 14), 12);
   const std::uint8_t plain[2] = {0x55, 0x00};
   EXPECT_DOUBLE_EQ(RestVerticalOffset(plain, 6, false, false, 14, 14), 0);
+}
+
+// A rest that does not share a chord's time moves clear of the chords the voices on the other
+// side hold in its bar: an upper voice's rest up, a lower voice's rest down.
+TEST(RestLayout, RestsMoveClearOfTheOtherVoices) {
+  const double s = 6;
+  OtherVoicesReach middle;  // a lower voice's note on the middle line, and one a third below
+  middle.found = true;
+  middle.high = 16;
+  middle.low = 14;
+  OtherVoicesReach highUpper;  // an upper voice's notes high above the staff
+  highUpper.found = true;
+  highUpper.high = 24;
+  highUpper.low = 22;
+  OtherVoicesReach lowUpper;  // an upper voice's note just above the bottom line
+  lowUpper.found = true;
+  lowUpper.high = 16;
+  lowUpper.low = 13;
+  struct Case {
+    const char* what;
+    std::uint8_t rest[2];
+    OtherVoicesReach others;
+    double offset;
+  } const kCases[] = {
+      {"a voice alone keeps the middle line", {0x55, 0x00}, {}, 0},
+      {"a quarter rest of voice 0 rises over a note on the middle line", {0x55, 0x00}, middle, -4 * s},
+      {"a whole rest of voice 2 rises likewise (codes 4, 6 and 7 keep the step)",
+       {0x75, 0x80},
+       middle,
+       -3 * s},
+      {"beside low notes it stays where it stands alone", {0x65, 0x00}, OtherVoicesReach{true, 9, 7}, 0},
+      {"a lower voice alone keeps its 2 s", {0x55, 0x40}, {}, 2 * s},
+      {"a lower voice's rest sinks below a low upper note", {0x55, 0x40}, lowUpper, 4 * s},
+      {"and keeps its 2 s beside high ones", {0x75, 0x40}, highUpper, 2 * s},
+  };
+  for (const Case& c : kCases)
+    EXPECT_DOUBLE_EQ(RestVerticalOffset(c.rest, s, false, false, 14, 14, c.others), c.offset) << c.what;
+}
+
+// The reach of the other voices is read from the rest's own bar only, and only from the voices on
+// the other side.
+TEST(RestLayout, TheOtherVoicesOfTheRestsBar) {
+  // chord: head count << 3 | 4, three bytes, the voice in bits 3-4 of byte 4, then the heads
+  const std::vector<std::uint8_t> stream = {
+      0x00,                              // bar line
+      0x0C, 0,    0, 0, 1 << 3, 20,      // voice 1, high in the bar before
+      0x00,                              // bar line
+      0x14, 0,    0, 0, 1 << 3, 12, 16,  // voice 1: bottom line and middle line
+      0x55, 0x00,                        // the rest (voice 0), at offset 15
+      0x0C, 0,    0, 0, 2 << 3, 26,      // voice 2 is on the rest's own side
+      0x0C, 0,    0, 0, 3 << 3, 18,      // voice 3
+      0x00,                              // bar line
+      0x0C, 0,    0, 0, 1 << 3, 25,      // the next bar
+      0x80,                              // system end
+  };
+  PageWalk walk;
+  walk.bytes = stream.data();
+  walk.streamLength = static_cast<std::int32_t>(stream.size());
+  walk.rowStart = 0;
+  walk.offset = 15;
+  ASSERT_EQ(stream[static_cast<size_t>(walk.offset)], 0x55);
+  const OtherVoicesReach upper = OtherVoicesInBar(walk, false);
+  EXPECT_TRUE(upper.found);
+  EXPECT_EQ(upper.high, 18);
+  EXPECT_EQ(upper.low, 12);
+  // For a lower voice's rest only voice 2's note counts.
+  const OtherVoicesReach lower = OtherVoicesInBar(walk, true);
+  EXPECT_TRUE(lower.found);
+  EXPECT_EQ(lower.high, 26);
+  EXPECT_EQ(lower.low, 26);
+  // A bar whose other side holds no chord leaves the rest alone.
+  walk.offset = 0;
+  walk.streamLength = 1;
+  EXPECT_FALSE(OtherVoicesInBar(walk, false).found);
+}
+
+using RestDrawing = StaffObjects;
+// Whole rests of two voices in one bar: the lower voice's hangs 2 spaces below the upper voice's
+// instead of lying on it, and an upper voice's whole rest beside the lower voice's chord on the
+// middle line rises clear of it.
+TEST_F(RestDrawing, WholeRestsOfTwoVoicesStandApart) {
+  const std::vector<std::uint8_t> stream = {
+      0x75, 0x00,                    // whole rest, voice 0
+      0x75, 0x40,                    // whole rest, voice 1
+      0x00,                          // bar line
+      0x75, 0x00,                    // whole rest, voice 0, beside ...
+      0x0C, 0,    0, 0, 1 << 3, 16,  // ... voice 1's note on the middle line
+      0x80,
+  };
+  PageWalk walk;
+  walk.bytes = stream.data();
+  walk.streamLength = static_cast<std::int32_t>(stream.size());
+  walk.staff.s = 6;
+  walk.staff.top = 100;
+  walk.staff.height = 24;
+  walk.draw.memory = memory.get();
+  std::vector<double> ys;
+  for (const std::int32_t offset : {0, 2, 5}) {
+    walk.offset = offset;
+    walk.objectX = 100 + 40 * offset;
+    recording.calls.clear();
+    DrawRestObject(&walk, stream.data() + offset);
+    const std::vector<RecordedPoint> rests = Glyphs("sbrest");
+    ASSERT_EQ(rests.size(), 1u) << offset;
+    ys.push_back(rests[0].y);
+  }
+  EXPECT_NEAR(ys[1] - ys[0], 12, 0.5);  // 2 s lower (window y grows downwards)
+  EXPECT_LT(ys[2], ys[0] - 12);         // at least 2 s higher
 }
 
 TEST(PagePasses, TenPassesEndALayoutThatNeverSettles) {

@@ -206,6 +206,43 @@ TEST_F(CreateScoreTest, MelodyBecomesOnePageOfEightBars) {
   EXPECT_EQ(g_ScoreCurrentPage, 1);
 }
 
+// The last system of a piece is stretched across the line only when it already fills half of it:
+// a short one keeps the spacing of the system before it and its staves end at its final bar line.
+// Every earlier system reaches the right margin.
+TEST_F(CreateScoreTest, AShortLastSystemEndsAtItsFinalBarline) {
+  struct Case {
+    const char* name;
+    int quarters;
+    int systems;
+    bool lastShort;
+  };
+  const Case cases[] = {
+      {"two bars alone", 8, 1, true},
+      {"five bars fill most of a line", 20, 1, false},
+      {"two bars after a full system", 28, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    AddTranscribedTrack(u"Flute", Quarters(c.quarters, 72));
+    const CreateScoreResult result = Create();
+    ASSERT_EQ(result.outcome, CreateScoreOutcome::kCreated) << result.message;
+    ASSERT_EQ(g_ScorePageCount, 1);
+    const int margin = MmToPixels(g_ScoreDocument.pageWidth / 10.0 - kScoreSideMarginMm, kCreateResolution);
+    ASSERT_EQ(g_PageLayout.staffEntryCount, c.systems);
+    for (int i = 0; i < c.systems; ++i) {
+      const int right = g_PageLayout.staffEntries[i].words[2];
+      if (i + 1 < c.systems || !c.lastShort) {
+        EXPECT_EQ(right, margin) << "system " << i;
+      } else {
+        EXPECT_LT(right, margin / 2 + 300) << "system " << i;  // well short of the line
+      }
+      EXPECT_EQ(g_PageLayout.staffEntries[i].words[8], (g_PageLayout.staffEntries[i].words[0] + right) / 2);
+    }
+  }
+}
+
 // Two voices of one staff: a line of quarters above a line of half notes.
 TEST_F(CreateScoreTest, TwoVoicesShareAStaff) {
   std::vector<SongNote> notes = Quarters(16, 72);

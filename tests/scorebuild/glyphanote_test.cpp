@@ -80,6 +80,7 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
     note.partCount = 1;
     note.chordLink = -1.0f;
     note.voice = static_cast<uint8_t>(voice);
+    note.staff = static_cast<uint8_t>(staff);
     note.restCount = 0;
     for (const TLNotationPart& rest : rests) note.rests[note.restCount++] = rest;
     note.notationCount = 0;
@@ -88,8 +89,8 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
   }
 
   // Lays out systems of `width` mm from the start of the song until it ends; returns the number
-  // of systems. `measuring` leaves the lists alone.
-  int32_t Layout(double width, bool measuring = false, int32_t limit = 20) {
+  // of systems. `measuring` leaves the lists alone; `spacing` is the unit of the values' room.
+  int32_t Layout(double width, bool measuring = false, int32_t limit = 20, double spacing = 1.0) {
     SetFirstVoiceNotes(state_.get(), &start_);
     int32_t systems = 0;
     dumps_.clear();
@@ -97,7 +98,7 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
       ++systems;
       lists_->symbolCount = lists_->noteCount = lists_->arcCount = 0;
       finished_ = MakeGlyphanote(state_.get(), start_, &pending_, measuring ? nullptr : lists_.get(), &rows_,
-                                 width, 1.0, &remaining_, !measuring, 2, 0);
+                                 width, spacing, &remaining_, !measuring, 2, 0);
       if (!measuring) dumps_.push_back(Dump());
       if (finished_ || systems >= limit) return systems;
     }
@@ -260,7 +261,8 @@ TEST_F(GlyphanoteTest, TiesWholeBarAndMultiBarRests) {
   EXPECT_EQ(Layout(180), 1);
   // The ties run from the open arc (a4) to their ends (a7); the rest of bar 2 and the four bars of
   // rest after it make one bar rest of 5 bars, 20 mm wide, 10 mm left of the middle of its bar;
-  // its bar line follows 20 + 2 x 8 mm after the bar's start.
+  // its bar line follows 20 + 2 x 4 mm (a bar of four quarters: 2 + log2 4 units) after the bar's
+  // start.
   EXPECT_EQ(dumps_[0],
             "S2 v0 x1.95\n"
             "S16 v8 x9.96\n"
@@ -271,15 +273,15 @@ TEST_F(GlyphanoteTest, TiesWholeBarAndMultiBarRests) {
             "S69 v0 x61.55\n"
             "S69 v0 x66.75\n"
             "S48 v0 x72.95\n"
-            "S74 v5 x81.99\n"
-            "S48 v0 x113.03\n"
-            "S55 v0 x131.21\n"
+            "S74 v5 x78.03\n"
+            "S48 v0 x105.01\n"
+            "S55 v0 x119.24\n"
             "N p14 s5 v0 x17.98\n"
             "N p14 s5 v0 x23.28 a4\n"
             "N p14 s5 v0 x33.56 a7\n"
             "N p15 s5 v0 x38.75 a4\n"
             "N p15 s5 v0 x51.05 a7\n"
-            "N p16 s7 v0 x115.97\n");
+            "N p16 s7 v0 x107.95\n");
   EXPECT_EQ(state_->barIndex, 8u);  // bars 0 to 7 passed
 }
 
@@ -300,17 +302,17 @@ TEST_F(GlyphanoteTest, TwoVoicesShareTheirBarRests) {
             "S16 v8 x9.96\n"
             "S36 v0 x11.99\n"
             "S36 v0 x11.99\n"
-            "S70 v0 x27.80\n"
-            "S48 v0 x36.04\n"
-            "S74 v1 x44.05\n"
-            "S48 v0 x64.04\n"
-            "S55 v0 x82.32\n"
+            "S70 v0 x26.78\n"
+            "S48 v0 x34.01\n"
+            "S74 v1 x42.02\n"
+            "S48 v0 x62.00\n"
+            "S55 v0 x76.34\n"
             "N p12 s6 v0 x20.57\n"
             "N p13 s6 v1 x17.98\n"
-            "N p12 s6 v0 x27.80\n"
-            "N p17 s7 v1 x39.09 a4\n"
-            "N p12 s7 v0 x67.08\n"
-            "N p17 s7 v1 x67.08 a7\n");
+            "N p12 s6 v0 x26.78\n"
+            "N p17 s7 v1 x37.06 a4\n"
+            "N p12 s7 v0 x65.05\n"
+            "N p17 s7 v1 x65.05 a7\n");
   const double remaining = remaining_;
   ResetState();
   EXPECT_EQ(Layout(180, true), 1);
@@ -358,8 +360,9 @@ TEST_F(GlyphanoteTest, EveryVoiceRestingGivesOneBarRestAStaff) {
   Note(0, 64, {BarRest(0)}, {Value(7, 1)});
   Note(1, 60, {BarRest(0)}, {Value(7, 1)});
   EXPECT_EQ(Layout(180), 1);
-  // Only voice 0 shows the bar rest; the bar ends 10 + 2 x 8 mm after its start, and the rest
-  // lies 5 mm left of the middle of the bar start less 4 mm and that column.
+  // Only voice 0 shows the bar rest; the bar ends 10 + 2 x 4 mm after its start (a bar of four
+  // quarters takes 2 + log2 4 units), and the rest lies 5 mm left of the middle of the bar start
+  // less 4 mm and that column.
   int32_t barRests = 0;
   double restX = 0, barLineX = 0;
   for (int32_t i = 0; i < lists_->symbolCount; ++i) {
@@ -374,8 +377,8 @@ TEST_F(GlyphanoteTest, EveryVoiceRestingGivesOneBarRestAStaff) {
   }
   EXPECT_EQ(barRests, 1);
   const double barStart = 11.97 + 3 + 3;  // 3 mm after the 3 mm time signature
-  EXPECT_NEAR(barLineX, barStart + 10 + 16 + 1, 0.2);
-  EXPECT_NEAR(restX, (barStart - 4 + barStart + 26) / 2 - 5, 0.2);
+  EXPECT_NEAR(barLineX, barStart + 10 + 8 + 1, 0.2);
+  EXPECT_NEAR(restX, (barStart - 4 + barStart + 18) / 2 - 5, 0.2);
 }
 
 TEST_F(GlyphanoteTest, TripletsAndAClefChangeOverThreeSystems) {
@@ -406,18 +409,18 @@ TEST_F(GlyphanoteTest, TripletsAndAClefChangeOverThreeSystems) {
             "S16 v8 x9.96\n"
             "S8 v1 x16.74\n"
             "S48 v0 x22.27\n"
-            "S48 v0 x37.51\n"
+            "S48 v0 x33.56\n"
+            "S48 v0 x44.73\n"
             "S48 v0 x59.97\n"
             "N p14 s6 v0 x11.99\n"
             "N p17 s7 v0 x25.20\n"
-            "N p17 s7 v0 x40.56\n");
+            "N p17 s7 v0 x36.49\n"
+            "N p17 s7 v0 x47.78\n");
   EXPECT_EQ(dumps_[2],
             "S8 v1 x1.95\n"
             "S16 v8 x9.96\n"
-            "S48 v0 x24.30\n"
-            "S55 v0 x42.47\n"
-            "N p17 s7 v0 x11.99\n"
-            "N p17 s7 v0 x27.23\n");
+            "S55 v0 x23.28\n"
+            "N p17 s7 v0 x11.99\n");
   // Measuring takes the same three lines.
   ResetState();
   EXPECT_EQ(Layout(60, true), 3);
@@ -631,3 +634,82 @@ TEST_F(GlyphanoteTest, TiesSlursAndHairpinsGoOnIntoTheNextSystem) {
 }
 
 }  // namespace
+
+// Notes are spaced by their values as engravers space them: equal values take equal room within
+// the line, and each doubling of a value adds the same room (a logarithmic scale), so a half note
+// takes less than twice the room of a quarter.
+TEST_F(GlyphanoteTest, ValuesAreSpacedByTheLogarithmOfTheirLength) {
+  const uint8_t shifts[] = {4, 5, 6, 7};  // a bar of eighths, of quarters, of halves, a whole
+  for (uint32_t bar = 0; bar < 4; ++bar) {
+    const int32_t notes = 8 >> bar;
+    for (int32_t i = 0; i < notes; ++i) {
+      TLNotationPart part = Value(shifts[bar], bar);
+      if (shifts[bar] == 4) part.beamOrBarCount = i % 2 == 0 ? 1 : 2;
+      Note(0, 72, {}, {part});
+    }
+  }
+  EXPECT_EQ(Layout(240, false, 20, 3.0), 1);
+  // Head to head within a bar, read back from page pixels (a pixel is 0.11 layout mm).
+  std::vector<double> heads, barLines;
+  for (int32_t i = 0; i < lists_->noteCount; ++i) heads.push_back(Mm(lists_->notes[i].left));
+  for (int32_t i = 0; i < lists_->symbolCount; ++i) {
+    if (lists_->symbols[i].type == kSymbolBarline) barLines.push_back(Mm(lists_->symbols[i].left));
+  }
+  ASSERT_EQ(heads.size(), 15u);
+  ASSERT_EQ(barLines.size(), 3u);
+  const auto step = [&](size_t i) { return heads[i + 1] - heads[i]; };
+  for (size_t i = 0; i + 1 < 8; ++i) EXPECT_NEAR(step(i), step(0), 0.12) << "eighth " << i;
+  for (size_t i = 8; i + 1 < 12; ++i) EXPECT_NEAR(step(i), step(8), 0.12) << "quarter " << i;
+  const double eighth = step(0), quarter = step(8), half = step(12);
+  EXPECT_GT(quarter, eighth);
+  EXPECT_GT(half, quarter);
+  EXPECT_LT(half, 2 * quarter);
+  EXPECT_NEAR(half - quarter, quarter - eighth, 0.25);
+  // The bar of eighths is the widest, a bar of one whole note the narrowest.
+  const double whole = heads[14] - barLines[2];
+  EXPECT_LT(whole, barLines[2] - heads[12]);
+}
+
+// A rest that fills its voice's bar alone stands in the middle of the bar, as a bar rest does,
+// however wide the music of another staff makes the bar.
+TEST_F(GlyphanoteTest, ARestFillingTheBarIsCentredInIt) {
+  state_->scoreStaff[0][1] = 1;
+  state_->clefs[0][1].current = ClefPair{kClefTreble, 0};
+  StaffVoiceCount[0][1] = 1;
+  // The upper staff: a bar of quarters, a whole rest, a bar of quarters.
+  for (int32_t beat = 0; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 0)});
+  Note(0, 67, {Value(7, 1)}, {Value(5, 2)});
+  for (int32_t beat = 1; beat < 4; ++beat) Note(0, 67, {}, {Value(5, 2)});
+  // The lower staff: eighths throughout, which make every bar wide.
+  for (uint32_t bar = 0; bar < 3; ++bar) {
+    for (int32_t i = 0; i < 8; ++i) {
+      TLNotationPart part = Value(4, bar);
+      part.beamOrBarCount = i % 2 == 0 ? 1 : 2;
+      Note(0, 69, {}, {part}, 1);
+    }
+  }
+  EXPECT_EQ(Layout(240, false, 20, 3.0), 1);
+  double restLeft = -1, restRight = -1;
+  std::vector<std::pair<double, double>> barLines;  // left and right, upper staff
+  for (int32_t i = 0; i < lists_->symbolCount; ++i) {
+    const PlacedSymbol& s = lists_->symbols[i];
+    if (s.staff != 0) continue;
+    if (s.type == kSymbolRest + 7) {
+      restLeft = Mm(s.left);
+      restRight = Mm(s.right);
+    }
+    if (s.type == kSymbolBarline) barLines.emplace_back(Mm(s.left), Mm(s.right));
+  }
+  ASSERT_GE(restLeft, 0);
+  ASSERT_EQ(barLines.size(), 2u);  // the ordinary bar lines after bars 0 and 1
+  const double start = barLines[0].second, end = barLines[1].first;
+  EXPECT_GT(end - start, 40.0);  // a wide bar, in which an uncentred rest would sit at its start
+  EXPECT_NEAR(restLeft - start, end - restRight, 0.3);
+  // Measuring gives the same line: centring moves nothing the line's length depends on.
+  const double remaining = remaining_;
+  ResetState();
+  state_->scoreStaff[0][1] = 1;
+  state_->clefs[0][1].current = ClefPair{kClefTreble, 0};
+  EXPECT_EQ(Layout(240, true, 20, 3.0), 1);
+  EXPECT_EQ(remaining_, remaining);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -167,12 +168,21 @@ TEST(NoteValuesTest, SecondsAndRoomOfValues) {
     double unit;
     double room;
   };
-  for (const Case& c : {Case{Part(7), 1, 8}, Case{Part(8), 1, 8}, Case{Part(0), 1, 0.5},
-                        Case{Part(5), 1.5, 3}, Case{Part(4, 1), 1, 1.5}}) {
+  // The room grows by one unit for each doubling of the value: a quarter two units, a whole (and
+  // a double whole) four, a dotted eighth 2 + log2(3/4), a 128th the 0.5 mm floor.
+  for (const Case& c : {Case{Part(7), 1, 4}, Case{Part(8), 1, 4}, Case{Part(0), 1, 0.5},
+                        Case{Part(5), 1.5, 3}, Case{Part(4, 1), 1, 2 + std::log2(0.75)}}) {
     EXPECT_DOUBLE_EQ(NotationPartSpacing(c.part, 4, 4, 0, c.unit), c.room) << int(c.part.valueCode);
   }
+  // Equal steps from the eighth to the whole note: spacing by the logarithm of the value.
+  for (uint8_t shift = 4; shift < 7; ++shift) {
+    EXPECT_DOUBLE_EQ(NotationPartSpacing(Part(static_cast<uint8_t>(shift + 1)), 4, 4, 0, 2.5) -
+                         NotationPartSpacing(Part(shift), 4, 4, 0, 2.5),
+                     2.5)
+        << int(shift);
+  }
   uint32_t quarters = 0;
-  EXPECT_DOUBLE_EQ(NotationPartSpacing(barRest, 3, 4, 1, 1, &quarters), 6);
+  EXPECT_DOUBLE_EQ(NotationPartSpacing(barRest, 3, 4, 1, 1, &quarters), 2 + std::log2(3.0));
   EXPECT_EQ(quarters, 3u);
 }
 
