@@ -111,6 +111,19 @@ bool SelectAll() {
   return false;
 }
 
+// Undo or redo; then the caret that came back is loaded again from the page measured anew: its
+// object into the edit buffer and its box from the object list, so the next edit of the caret
+// starts from what the score holds now, not from the copy of the state undone.
+void StepUndoRing(bool redo) {
+  if (!(redo ? RedoScoreEdit() : UndoScoreEdit())) return;
+  g_EngineHooks.measureScorePage();
+  ScoreCaretState& state = g_ScoreCaretState;
+  if (state.caret >= g_ScorePageBoxes.count || (state.caret >= 0 && !LoadItemAsCaret(state.caret)))
+    state.caret = -1;
+  g_EngineHooks.selectionChanged();
+  Window_Invalidate(g_OutputWindow);
+}
+
 bool Escape() {
   if (g_EngineHooks.isScorePlaying(true)) {
     g_EngineHooks.stopScorePlayback();
@@ -119,7 +132,7 @@ bool Escape() {
   if (g_ScoreDragInProgress) {
     g_ScoreDragInProgress = false;
     g_ScoreUndoUpToDate = true;
-    if (CanUndoScoreEdit()) UndoScoreEdit();
+    if (CanUndoScoreEdit()) StepUndoRing(false);
     return true;
   }
   if (PerformanceMode()) {
@@ -522,10 +535,10 @@ bool ScoreKeyCommand(int code) {
       if (!ConditionL()) PasteClipboard();
       return false;
     case kRedo:
-      if (!PerformanceMode() && !g_ScoreEditLocked) RedoScoreEdit();
+      if (!PerformanceMode() && !g_ScoreEditLocked) StepUndoRing(true);
       return false;
     case kUndo:
-      if (!PerformanceMode() && !g_ScoreEditLocked) UndoScoreEdit();
+      if (!PerformanceMode() && !g_ScoreEditLocked) StepUndoRing(false);
       return false;
     case kEscape:
       return Escape();

@@ -729,7 +729,17 @@ await undo || return 1
 xdotool key ctrl+z
 step_done undo
 await drag || return 1
-drag_screen $hx $hy $hx $((hy - 8))
+# Up a step, held there while the drag's ticks write the head (the first write lays the page out
+# again on its margins), then up another step: the head goes on from where the page put it.
+xdotool mousemove $hx $hy
+sleep 0.2
+xdotool mousedown 1
+sleep 0.1
+for i in 1 2 3 4; do xdotool mousemove $hx $((hy - i)); sleep 0.03; done
+sleep 0.6
+for i in 5 6 7 8; do xdotool mousemove $hx $((hy - i)); sleep 0.03; done
+sleep 0.6
+xdotool mouseup 1
 step_done drag
 await undo-drag || return 1
 xdotool key ctrl+z
@@ -768,6 +778,13 @@ HAND
     echo "heads after each step: $heads"
     # Before, the click, Up, undo, the drag up a third, undo.
     [ "$heads" = "17 17 18 17 19 17 " ] || fail "the head was not clicked, raised, restored, dragged and restored: $heads"
+    # The dragged note stays in its place after the time signature (a write of the caret's old box
+    # after the page moved put it on the clef).
+    dragged=$(sed -n "\|^waiting: $home/drag\$|,\|^waiting: $home/undo-drag\$|p" <<<"$out")
+    time_right=$(sed -nE 's/^item 3 \[[0-9-]+,[0-9-]+ ([0-9-]+),[0-9-]+\]: time 4\/4$/\1/p' <<<"$dragged")
+    note_left=$(sed -nE 's/^caret item 4 \[([0-9-]+),.*: chord quarter .* heads \[19\/0\].*/\1/p' <<<"$dragged")
+    [ -n "$time_right" ] && [ -n "$note_left" ] && [ "$note_left" -ge "$time_right" ] ||
+      fail "the dragged note is not after the time signature: note at ${note_left:-?}, time signature ends at ${time_right:-?}"
     scrolls=$(sed -nE 's/^view: [0-9]+x[0-9]+, scroll ([0-9]+,[0-9]+) of .*/\1/p' <<<"$out" | sort -u)
     [ "$scrolls" = "0,0" ] || fail "the page scrolled: $scrolls"
     clicked=$(sed -n "\|^waiting: $home/click\$|,\|^waiting: $home/up\$|p" <<<"$out")

@@ -164,5 +164,26 @@ TEST_F(ScoreKeyDispatchTest, KeysAreRefusedWhileADragRunsAndUndoKeysAreUndoAndRe
   EXPECT_STAFF(1, "clef:treble q:11 | / //");
 }
 
+// Undo and redo bring the caret back loaded from the restored score: the next Up raises the note
+// the score now holds, not the copy the edit undone had made.
+TEST_F(ScoreKeyDispatchTest, AfterUndoAndRedoTheCaretEditsTheRestoredNote) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / //"));
+  ResetScoreUndo();
+  CaretOn(1);
+  g_HeadFlags[0] = 1;
+  HandleScoreKey(kUp);
+  HandleScoreKey(kUndo);
+  g_ScoreEditLocked = false;  // the restored page has no page data file to unlock it
+  HandleScoreKey(kUp);
+  EXPECT_STAFF(1, "clef:treble q:11 | / //");
+  HandleScoreKey(kUp);
+  HandleScoreKey(kUndo);
+  g_ScoreEditLocked = false;
+  HandleScoreKey(kRedo);
+  g_ScoreEditLocked = false;
+  HandleScoreKey(kUp);
+  EXPECT_STAFF(1, "clef:treble q:13 | / //");
+}
+
 }  // namespace
 }  // namespace score_test
