@@ -57,7 +57,8 @@
 #   terminate: SIGTERM (the desktop's log-out) ends a windowed run as Quit does when nothing is
 #     unsaved, so the next start asks nothing; a score named by a relative path opens.
 #   unanswered: a scripted run with windows whose quit question has no answer line ends at once
-#     with status 1 instead of waiting on a modal box.
+#     with status 1 instead of waiting on a modal box; so does one whose about box has no dialog
+#     line.
 #   hand-score: the score made from the bundled tune worked by a real pointer and keyboard (X
 #     input sent by xdotool while the script waits): the first notehead clicked (the Edit menu's
 #     items enabled), Up and Ctrl+Z, the head dragged up a third and Ctrl+Z, a right-click opening
@@ -1107,18 +1108,25 @@ SCRIPT
     ;;
   unanswered)
     # A question in a scripted run with windows that no answer line meets: no modal box waits for
-    # a person; the run ends at once with status 1 and the question on standard error.
+    # a person; the run ends at once with status 1 and the question on standard error. The same
+    # for a modal dialog that no dialog line answers (the about box): no hand works the windows.
+    # ends_unanswered TEXT WHAT: $home/script ends so, naming the question by TEXT on stderr.
+    ends_unanswered() {
+      local started=$SECONDS status
+      timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
+      status=$?
+      sed 's/^/stderr: /' "$home/stderr"
+      [ "$status" = 1 ] || fail "status $status after the unanswered $2, expected 1"
+      [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered $2"
+      grep -qF "$1" "$home/stderr" || fail "the $2 is not named"
+      [ -e "$home/never.png" ] && fail "the script went on after the unanswered $2"
+    }
     # (The rip options dialog that opening audio shows is answered first.)
     printf 'dialog ok\nopen %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" \
       >"$home/script"
-    started=$SECONDS
-    timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
-    status=$?
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 1 ] || fail "status $status, expected 1"
-    [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered question"
-    grep -qF "script:3: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
-    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
+    ends_unanswered "script:3: a message box had no answer line: " question
+    printf 'menu menuAppAbout:\nscreenshot main %s\nquit\n' "$home/never.png" >"$home/script"
+    ends_unanswered "melograver: $home/script:1: a dialog had no dialog line: AboutDialog" dialog
     ;;
   terminate)
     # The desktop ends the program with SIGTERM (log-out). A score named by a path relative to the
