@@ -414,6 +414,42 @@ bool Navigate(int code) {
   return true;
 }
 
+bool IsDeleteCode(int code) { return code == kBackspace || code == kCut || code == kDelete; }
+
+// The tempo mark (a text of sub-kind 23) belongs to the score's time, not to the notes selected
+// with it: deleting a selection keeps it.
+bool IsTempoMark(const uint8_t* object) { return object != nullptr && object[0] == (23 << 3 | 7); }
+
+// After a selection was deleted: every bar of the page left without a chord or rest on its staff
+// line gets a whole-bar rest, inserted before its bar line (the last edit of the undo step).
+void FillEmptyBarsWithBarRests() {
+  bool heldNotes = false;
+  int row = -1;
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[i];
+    const uint8_t* object = PageItemObject(i);
+    if (object == nullptr || box.staffSlot <= 0 || box.staffRow < 0) continue;
+    if (box.staffRow != row) {
+      row = box.staffRow;
+      heldNotes = false;
+    }
+    const int kind = object[0] & 7;
+    if (kind == 4 || kind == 5) heldNotes = true;
+    if (kind != 0 || IsLayoutMark(object[0])) continue;
+    if (!heldNotes && LoadItemAsCaret(i)) {
+      ScoreEditorState& e = g_ScoreEditor;
+      e.editBuffer = e.templates[5];
+      e.editBuffer[0] = 0x1D;  // a rest of one whole bar, voice 0
+      e.editBuffer[1] = 0x00;
+      e.editLength = 0;
+      e.insertBefore = true;
+      CommitEditedObject(false, false, false, true, false);
+      ++i;  // the bar line moved up behind the new rest
+    }
+    heldNotes = false;
+  }
+}
+
 // Applies `code` to every selected item with one undo snapshot.
 bool ApplyPerItem(int code) {
   ScoreCaretState& state = g_ScoreCaretState;
@@ -423,6 +459,7 @@ bool ApplyPerItem(int code) {
   for (int i = 0; i < state.selectionCount; ++i) {
     const int item = state.selection[i];
     if (item < 0) continue;
+    if (IsDeleteCode(code) && IsTempoMark(PageItemObject(item))) continue;
     SelectAllHeads();
     g_ScoreHover.item = item;
     if (LoadCaretObject(true)) ScoreKeyCommand(code);
@@ -436,7 +473,10 @@ bool ApplyPerItem(int code) {
   CompactSelection();
   AutoPageMargins();
   g_ScoreUndoUpToDate = false;
-  if (code == kBackspace || code == kCut || code == kDelete) state.selectionCount = 0;
+  if (IsDeleteCode(code)) {
+    state.selectionCount = 0;
+    FillEmptyBarsWithBarRests();
+  }
   g_ScoreHover.item = hovered;
   g_ScoreDragInProgress = false;
   state.caret = -1;
