@@ -425,19 +425,31 @@ bool IsTempoMark(const uint8_t* object) { return object != nullptr && object[0] 
 void FillEmptyBarsWithBarRests() {
   bool heldNotes = false;
   int row = -1;
+  int32_t barStart = 0;  // page pixels: the right edge of the bar's opening sign
   for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
     const ObjectBox& box = g_ScorePageBoxes.boxes[i];
     const uint8_t* object = PageItemObject(i);
     if (object == nullptr || box.staffSlot <= 0 || box.staffRow < 0) continue;
+    const int32_t* anchor = i < g_PageLayout.itemCount ? g_PageLayout.objectBoxes[i] : nullptr;
     if (box.staffRow != row) {
       row = box.staffRow;
       heldNotes = false;
+      barStart = anchor != nullptr ? anchor[0] : 0;
     }
     const int kind = object[0] & 7;
     if (kind == 4 || kind == 5) heldNotes = true;
-    if (kind != 0 || IsLayoutMark(object[0])) continue;
+    if (kind != 0 || IsLayoutMark(object[0])) {
+      // Clefs, keys and times open the bar's room.
+      if (kind >= 1 && kind <= 3 && anchor != nullptr) barStart = std::max(barStart, anchor[1]);
+      continue;
+    }
     if (!heldNotes && LoadItemAsCaret(i)) {
       ScoreEditorState& e = g_ScoreEditor;
+      // The rest stands in the middle of the bar's room.
+      const int32_t width = e.caretBox[1] - e.caretBox[0];
+      const int32_t middle = (barStart + e.caretBox[0]) / 2;
+      e.caretBox[0] = middle - width / 2;
+      e.caretBox[1] = e.caretBox[0] + width;
       e.editBuffer = e.templates[5];
       e.editBuffer[0] = 0x1D;  // a rest of one whole bar, voice 0
       e.editBuffer[1] = 0x00;
@@ -446,6 +458,7 @@ void FillEmptyBarsWithBarRests() {
       CommitEditedObject(false, false, false, true, false);
       ++i;  // the bar line moved up behind the new rest
     }
+    if (i < g_PageLayout.itemCount) barStart = g_PageLayout.objectBoxes[i][1];
     heldNotes = false;
   }
 }

@@ -175,7 +175,13 @@ TEST_F(ScoreKeyDispatchTest, DeletingEverythingKeepsTheTempoMarkAndFillsTheBarsW
   ASSERT_GT(g_ScoreCaretState.selectionCount, 3);
   HandleScoreKey(kDelete);
   // The tempo mark follows the rest of its bar, where it stood on the page.
-  EXPECT_STAFF(1, "clef:treble R:1 raw:bf,04,00,9f,00,41,00 | R:1 | / //");
+  EXPECT_STAFF(1, "clef:treble R:1 raw:bf,04,00,85,00,41,00 | R:1 | / //");
+  // The first rest stands inside its bar, between the clef and the bar line.
+  const int32_t* clef = g_PageLayout.objectBoxes[0];
+  const int32_t* rest = g_PageLayout.objectBoxes[1];
+  const int32_t* bar = g_PageLayout.objectBoxes[3];
+  EXPECT_GT(rest[0], clef[1]);
+  EXPECT_LT(rest[1], bar[0]);
   HandleScoreKey(kUndo);
   EXPECT_STAFF(1, score);
 }
