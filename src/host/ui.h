@@ -276,8 +276,16 @@ void Headless_EchoLine(const std::string& line);
 // alert as the backend does.
 void Script_RequireAnswers(bool on);
 // The questions left without an answer since `Script_RequireAnswers(true)`; `lastLine`, when
-// not null, receives the echo line of the last one.
+// not null, receives what the last one was ("a message box had no answer line: " and the alert's
+// echo line, or "a dialog had no dialog line: " and the dialog's name).
 std::size_t Script_UnansweredQuestions(std::string* lastLine);
+// From now on a hand outside works the windows (the script waits for it): a modal dialog that no
+// `dialog` line answers waits for the hand. Cleared by `Script_RequireAnswers`.
+void Script_HandAtWork();
+// A modal dialog shown in windows while a script plays the user, with no `dialog` line queued for
+// it and no hand at work: counted as an unanswered question, and true, for the dialog is to be
+// closed rather than left waiting for no one. False when a person may answer it.
+bool Script_TakeUnscriptedDialog(const std::string& dialogName);
 // The line `Headless_EchoAlerts` writes for an alert, without its line end.
 std::string Headless_AlertLine(const Alert& alert);
 

@@ -37,6 +37,7 @@ struct HeadlessState {
   int pointerShape = -1;
   std::vector<WindowCommandRecord> windowCommands;
   bool answersRequired = false;
+  bool handAtWork = false;  // a hand outside works the windows: dialogs wait for it
   std::size_t unanswered = 0;
   std::string lastUnanswered;
 };
@@ -82,7 +83,7 @@ bool TakeUnscriptedAlert(const Alert& alert, int* choice) {
     if (!state.answersRequired || !state.answers.empty()) return false;
     if (alert.buttons.size() >= 2) {
       ++state.unanswered;
-      state.lastUnanswered = Headless_AlertLine(alert);
+      state.lastUnanswered = "a message box had no answer line: " + Headless_AlertLine(alert);
       *choice = alert.closeAnswer;
     } else {
       *choice = 0;
@@ -263,8 +264,24 @@ void Script_RequireAnswers(bool on) {
   HeadlessState& state = Headless();
   std::lock_guard<std::mutex> guard(state.lock);
   state.answersRequired = on;
+  state.handAtWork = false;
   state.unanswered = 0;
   state.lastUnanswered.clear();
+}
+
+void Script_HandAtWork() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.handAtWork = true;
+}
+
+bool Script_TakeUnscriptedDialog(const std::string& dialogName) {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.answersRequired || state.handAtWork) return false;
+  ++state.unanswered;
+  state.lastUnanswered = "a dialog had no dialog line: " + dialogName;
+  return true;
 }
 
 std::size_t Script_UnansweredQuestions(std::string* lastLine) {

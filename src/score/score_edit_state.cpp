@@ -100,9 +100,21 @@ void ShiftLaterPageStarts(int stream, int32_t delta) {
 }
 
 void FinishScoreEdit(bool tookSnapshot) {
+  const int32_t offsetX = g_PageLayout.offsetX, offsetY = g_PageLayout.offsetY;
   AutoPageMargins();
   WritePageData(false, nullptr);
   RebuildObjectBoxes();
+  // The margins moved the page's content: the caret box (the caret's object-list entry, which the
+  // next write of the caret puts back) and the remembered pointer move with it, or the next edit of
+  // the same caret (a drag's next tick, the next Up) would put the item back where the page was.
+  const int32_t dx = g_PageLayout.offsetX - offsetX, dy = g_PageLayout.offsetY - offsetY;
+  ScoreEditorState& e = g_ScoreEditor;
+  e.caretBox[0] -= dx;
+  e.caretBox[1] -= dx;
+  e.caretBox[2] -= dy;
+  e.caretBox[3] -= dy;
+  e.pointerX -= dx;
+  e.pointerY -= dy;
   UpdateScoreHover(1, 0);
   SetScoreSavedState(0);
   if (tookSnapshot) {

@@ -54,6 +54,7 @@ void OpenItemEntry(int index, int staff, int32_t offset, int32_t line, const int
 void RemoveItemEntry(int index);
 // Adds `delta` to the page starts of `stream` for every page after the current one.
 void ShiftLaterPageStarts(int stream, int32_t delta);
-// The editor's finish after an edit with nothing selected: automatic page margins, the page data
-// written, the item table measured again, the hover refreshed, the score marked unsaved.
+// The editor's finish after an edit with nothing selected: automatic page margins (the caret box
+// and the remembered pointer move with the page's content), the page data written, the item table
+// measured again, the hover refreshed, the score marked unsaved.
 void FinishScoreEdit(bool tookSnapshot);

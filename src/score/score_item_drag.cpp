@@ -396,7 +396,12 @@ void ItemDragStep(int32_t x, int32_t y) {
     d.lastAppliedY = y;
   }
   Window_Invalidate(g_OutputWindow);
+  const int32_t offsetX = g_PageLayout.offsetX;
   CommitEditedObject(true, false, false, true, false);
+  // The automatic margins may have moved the page's content (and the caret box with it): the
+  // sideways limits move along.
+  d.minX -= g_PageLayout.offsetX - offsetX;
+  d.maxX -= g_PageLayout.offsetX - offsetX;
   e.editLength = ScoreObjectLength(object);
   d.lastTickX = x;
   d.lastTickY = y;

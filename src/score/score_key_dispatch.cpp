@@ -111,6 +111,19 @@ bool SelectAll() {
   return false;
 }
 
+// Undo or redo; then the caret that came back is loaded again from the page measured anew: its
+// object into the edit buffer and its box from the object list, so the next edit of the caret
+// starts from what the score holds now, not from the copy of the state undone.
+void StepUndoRing(bool redo) {
+  if (!(redo ? RedoScoreEdit() : UndoScoreEdit())) return;
+  g_EngineHooks.measureScorePage();
+  ScoreCaretState& state = g_ScoreCaretState;
+  if (state.caret >= g_ScorePageBoxes.count || (state.caret >= 0 && !LoadItemAsCaret(state.caret)))
+    state.caret = -1;
+  g_EngineHooks.selectionChanged();
+  Window_Invalidate(g_OutputWindow);
+}
+
 bool Escape() {
   if (g_EngineHooks.isScorePlaying(true)) {
     g_EngineHooks.stopScorePlayback();
@@ -119,7 +132,7 @@ bool Escape() {
   if (g_ScoreDragInProgress) {
     g_ScoreDragInProgress = false;
     g_ScoreUndoUpToDate = true;
-    if (CanUndoScoreEdit()) UndoScoreEdit();
+    if (CanUndoScoreEdit()) StepUndoRing(false);
     return true;
   }
   if (PerformanceMode()) {
@@ -424,6 +437,55 @@ bool Navigate(int code) {
   return true;
 }
 
+bool IsDeleteCode(int code) { return code == kBackspace || code == kCut || code == kDelete; }
+
+// The tempo mark (a text of sub-kind 23) belongs to the score's time, not to the notes selected
+// with it: deleting a selection keeps it.
+bool IsTempoMark(const uint8_t* object) { return object != nullptr && object[0] == (23 << 3 | 7); }
+
+// After a selection was deleted: every bar of the page left without a chord or rest on its staff
+// line gets a whole-bar rest, inserted before its bar line (the last edit of the undo step).
+void FillEmptyBarsWithBarRests() {
+  bool heldNotes = false;
+  int row = -1;
+  int32_t barStart = 0;  // page pixels: the right edge of the bar's opening sign
+  for (int i = 0; i < g_ScorePageBoxes.count; ++i) {
+    const ObjectBox& box = g_ScorePageBoxes.boxes[i];
+    const uint8_t* object = PageItemObject(i);
+    if (object == nullptr || box.staffSlot <= 0 || box.staffRow < 0) continue;
+    const int32_t* anchor = i < g_PageLayout.itemCount ? g_PageLayout.objectBoxes[i] : nullptr;
+    if (box.staffRow != row) {
+      row = box.staffRow;
+      heldNotes = false;
+      barStart = anchor != nullptr ? anchor[0] : 0;
+    }
+    const int kind = object[0] & 7;
+    if (kind == 4 || kind == 5) heldNotes = true;
+    if (kind != 0 || IsLayoutMark(object[0])) {
+      // Clefs, keys and times open the bar's room.
+      if (kind >= 1 && kind <= 3 && anchor != nullptr) barStart = std::max(barStart, anchor[1]);
+      continue;
+    }
+    if (!heldNotes && LoadItemAsCaret(i)) {
+      ScoreEditorState& e = g_ScoreEditor;
+      // The rest stands in the middle of the bar's room.
+      const int32_t width = e.caretBox[1] - e.caretBox[0];
+      const int32_t middle = (barStart + e.caretBox[0]) / 2;
+      e.caretBox[0] = middle - width / 2;
+      e.caretBox[1] = e.caretBox[0] + width;
+      e.editBuffer = e.templates[5];
+      e.editBuffer[0] = 0x1D;  // a rest of one whole bar, voice 0
+      e.editBuffer[1] = 0x00;
+      e.editLength = 0;
+      e.insertBefore = true;
+      CommitEditedObject(false, false, false, true, false);
+      ++i;  // the bar line moved up behind the new rest
+    }
+    if (i < g_PageLayout.itemCount) barStart = g_PageLayout.objectBoxes[i][1];
+    heldNotes = false;
+  }
+}
+
 // Applies `code` to every selected item with one undo snapshot.
 bool ApplyPerItem(int code) {
   ScoreCaretState& state = g_ScoreCaretState;
@@ -433,6 +495,7 @@ bool ApplyPerItem(int code) {
   for (int i = 0; i < state.selectionCount; ++i) {
     const int item = state.selection[i];
     if (item < 0) continue;
+    if (IsDeleteCode(code) && IsTempoMark(PageItemObject(item))) continue;
     SelectAllHeads();
     g_ScoreHover.item = item;
     if (LoadCaretObject(true)) ScoreKeyCommand(code);
@@ -446,7 +509,10 @@ bool ApplyPerItem(int code) {
   CompactSelection();
   AutoPageMargins();
   g_ScoreUndoUpToDate = false;
-  if (code == kBackspace || code == kCut || code == kDelete) state.selectionCount = 0;
+  if (IsDeleteCode(code)) {
+    state.selectionCount = 0;
+    FillEmptyBarsWithBarRests();
+  }
   g_ScoreHover.item = hovered;
   g_ScoreDragInProgress = false;
   state.caret = -1;
@@ -545,10 +611,10 @@ bool ScoreKeyCommand(int code) {
       if (!ConditionL()) PasteClipboard();
       return false;
     case kRedo:
-      if (!PerformanceMode() && !g_ScoreEditLocked) RedoScoreEdit();
+      if (!PerformanceMode() && !g_ScoreEditLocked) StepUndoRing(true);
       return false;
     case kUndo:
-      if (!PerformanceMode() && !g_ScoreEditLocked) UndoScoreEdit();
+      if (!PerformanceMode() && !g_ScoreEditLocked) StepUndoRing(false);
       return false;
     case kEscape:
       return Escape();

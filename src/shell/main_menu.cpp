@@ -19,6 +19,7 @@
 #include "score/score_clipboard.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_pages.h"
 #include "score/score_undo.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
@@ -93,6 +94,9 @@ MenuState Shell_ReadMenuState() {
 
   state.pageCount = g_ScorePageCount;
   state.pagesBeingRead = g_ScorePageFacts.pagesBeingRead;
+  // Until the current page's data is loaded (after a score file is read, a page deleted or the
+  // score closed) its items are not known.
+  state.pageUnloaded = !g_PageLayout.loaded;
   state.scoreClipboardItems = static_cast<int32_t>(g_ScoreClipboard.entries.size());
   state.selectedItems = g_ScoreCaretState.selectionCount;
   state.caret = g_ScoreCaretState.caret;

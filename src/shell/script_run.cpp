@@ -485,8 +485,7 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     if (host::ui::Script_UnansweredQuestions(&question) == 0) return false;
     const std::string where =
         number > 0 ? path + ":" + std::to_string(number) : path + ": before the first action";
-    std::fprintf(err, "melograver: %s: a message box had no answer line: %s\n", where.c_str(),
-                 question.c_str());
+    std::fprintf(err, "melograver: %s: %s\n", where.c_str(), question.c_str());
     return true;
   };
   if (unanswered(0)) return 1;
@@ -573,6 +572,7 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
     } else if (action == "wait-file" && !argument.empty()) {
       // wait-file PATH: the program runs as the user's hand works it (real pointer and keys from
       // outside) until the file PATH appears; "waiting: PATH" tells the hand that it may start.
+      host::ui::Script_HandAtWork();
       std::fprintf(Shell_OutputStream(), "waiting: %s\n", argument.c_str());
       std::fflush(Shell_OutputStream());
       std::error_code error;

@@ -57,7 +57,8 @@
 #   terminate: SIGTERM (the desktop's log-out) ends a windowed run as Quit does when nothing is
 #     unsaved, so the next start asks nothing; a score named by a relative path opens.
 #   unanswered: a scripted run with windows whose quit question has no answer line ends at once
-#     with status 1 instead of waiting on a modal box.
+#     with status 1 instead of waiting on a modal box; so does one whose about box has no dialog
+#     line.
 #   hand-score: the score made from the bundled tune worked by a real pointer and keyboard (X
 #     input sent by xdotool while the script waits): the first notehead clicked (the Edit menu's
 #     items enabled), Up and Ctrl+Z, the head dragged up a third and Ctrl+Z, a right-click opening
@@ -729,7 +730,17 @@ await undo || return 1
 xdotool key ctrl+z
 step_done undo
 await drag || return 1
-drag_screen $hx $hy $hx $((hy - 8))
+# Up a step, held there while the drag's ticks write the head (the first write lays the page out
+# again on its margins), then up another step: the head goes on from where the page put it.
+xdotool mousemove $hx $hy
+sleep 0.2
+xdotool mousedown 1
+sleep 0.1
+for i in 1 2 3 4; do xdotool mousemove $hx $((hy - i)); sleep 0.03; done
+sleep 0.6
+for i in 5 6 7 8; do xdotool mousemove $hx $((hy - i)); sleep 0.03; done
+sleep 0.6
+xdotool mouseup 1
 step_done drag
 await undo-drag || return 1
 xdotool key ctrl+z
@@ -768,6 +779,13 @@ HAND
     echo "heads after each step: $heads"
     # Before, the click, Up, undo, the drag up a third, undo.
     [ "$heads" = "17 17 18 17 19 17 " ] || fail "the head was not clicked, raised, restored, dragged and restored: $heads"
+    # The dragged note stays in its place after the time signature (a write of the caret's old box
+    # after the page moved put it on the clef).
+    dragged=$(sed -n "\|^waiting: $home/drag\$|,\|^waiting: $home/undo-drag\$|p" <<<"$out")
+    time_right=$(sed -nE 's/^item 3 \[[0-9-]+,[0-9-]+ ([0-9-]+),[0-9-]+\]: time 4\/4$/\1/p' <<<"$dragged")
+    note_left=$(sed -nE 's/^caret item 4 \[([0-9-]+),.*: chord quarter .* heads \[19\/0\].*/\1/p' <<<"$dragged")
+    [ -n "$time_right" ] && [ -n "$note_left" ] && [ "$note_left" -ge "$time_right" ] ||
+      fail "the dragged note is not after the time signature: note at ${note_left:-?}, time signature ends at ${time_right:-?}"
     scrolls=$(sed -nE 's/^view: [0-9]+x[0-9]+, scroll ([0-9]+,[0-9]+) of .*/\1/p' <<<"$out" | sort -u)
     [ "$scrolls" = "0,0" ] || fail "the page scrolled: $scrolls"
     clicked=$(sed -n "\|^waiting: $home/click\$|,\|^waiting: $home/up\$|p" <<<"$out")
@@ -1090,18 +1108,25 @@ SCRIPT
     ;;
   unanswered)
     # A question in a scripted run with windows that no answer line meets: no modal box waits for
-    # a person; the run ends at once with status 1 and the question on standard error.
+    # a person; the run ends at once with status 1 and the question on standard error. The same
+    # for a modal dialog that no dialog line answers (the about box): no hand works the windows.
+    # ends_unanswered TEXT WHAT: $home/script ends so, naming the question by TEXT on stderr.
+    ends_unanswered() {
+      local started=$SECONDS status
+      timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
+      status=$?
+      sed 's/^/stderr: /' "$home/stderr"
+      [ "$status" = 1 ] || fail "status $status after the unanswered $2, expected 1"
+      [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered $2"
+      grep -qF "$1" "$home/stderr" || fail "the $2 is not named"
+      [ -e "$home/never.png" ] && fail "the script went on after the unanswered $2"
+    }
     # (The rip options dialog that opening audio shows is answered first.)
     printf 'dialog ok\nopen %s\nquit\nscreenshot %s\n' "$source/examples/little-tune.wav" "$home/never.png" \
       >"$home/script"
-    started=$SECONDS
-    timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" >/dev/null 2>"$home/stderr"
-    status=$?
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 1 ] || fail "status $status, expected 1"
-    [ $((SECONDS - started)) -lt 50 ] || fail "the run waited for the unanswered question"
-    grep -qF "script:3: a message box had no answer line: " "$home/stderr" || fail "the question is not named"
-    [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
+    ends_unanswered "script:3: a message box had no answer line: " question
+    printf 'menu menuAppAbout:\nscreenshot main %s\nquit\n' "$home/never.png" >"$home/script"
+    ends_unanswered "melograver: $home/script:1: a dialog had no dialog line: AboutDialog" dialog
     ;;
   terminate)
     # The desktop ends the program with SIGTERM (log-out). A score named by a path relative to the

@@ -195,5 +195,48 @@ TEST_F(ScoreKeyDispatchTest, KeysAreRefusedWhileADragRunsAndUndoKeysAreUndoAndRe
   EXPECT_STAFF(1, "clef:treble q:11 | / //");
 }
 
+// Select All and Delete empty the score but keep its tempo mark, and every bar emptied gets a
+// whole-bar rest; one undo brings everything back.
+TEST_F(ScoreKeyDispatchTest, DeletingEverythingKeepsTheTempoMarkAndFillsTheBarsWithBarRests) {
+  // raw: a tempo mark (a text of sub-kind 23) after the first note.
+  const std::string score = "clef:treble q:10 raw:bf,04,00,00,00,41,00 q:12 | q:14 | / //";
+  Apply(ScoreFixture().Staff(u"One", score));
+  ResetScoreUndo();
+  HandleScoreKey(kSelectAll);
+  ASSERT_GT(g_ScoreCaretState.selectionCount, 3);
+  HandleScoreKey(kDelete);
+  // The tempo mark follows the rest of its bar, where it stood on the page.
+  EXPECT_STAFF(1, "clef:treble R:1 raw:bf,04,00,85,00,41,00 | R:1 | / //");
+  // The first rest stands inside its bar, between the clef and the bar line.
+  const int32_t* clef = g_PageLayout.objectBoxes[0];
+  const int32_t* rest = g_PageLayout.objectBoxes[1];
+  const int32_t* bar = g_PageLayout.objectBoxes[3];
+  EXPECT_GT(rest[0], clef[1]);
+  EXPECT_LT(rest[1], bar[0]);
+  HandleScoreKey(kUndo);
+  EXPECT_STAFF(1, score);
+}
+
+// Undo and redo bring the caret back loaded from the restored score: the next Up raises the note
+// the score now holds, not the copy the edit undone had made.
+TEST_F(ScoreKeyDispatchTest, AfterUndoAndRedoTheCaretEditsTheRestoredNote) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 | / //"));
+  ResetScoreUndo();
+  CaretOn(1);
+  g_HeadFlags[0] = 1;
+  HandleScoreKey(kUp);
+  HandleScoreKey(kUndo);
+  g_ScoreEditLocked = false;  // the restored page has no page data file to unlock it
+  HandleScoreKey(kUp);
+  EXPECT_STAFF(1, "clef:treble q:11 | / //");
+  HandleScoreKey(kUp);
+  HandleScoreKey(kUndo);
+  g_ScoreEditLocked = false;
+  HandleScoreKey(kRedo);
+  g_ScoreEditLocked = false;
+  HandleScoreKey(kUp);
+  EXPECT_STAFF(1, "clef:treble q:13 | / //");
+}
+
 }  // namespace
 }  // namespace score_test

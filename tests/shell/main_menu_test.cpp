@@ -13,6 +13,7 @@
 
 #include "audio/audio_test_support.h"
 #include "audio/playback.h"
+#include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "export/export_globals.h"
 #include "host/dialog_forms.h"
@@ -28,6 +29,7 @@
 #include "score/placement_mode.h"
 #include "score/score_edit_state.h"
 #include "score/score_globals.h"
+#include "score/score_pages.h"
 #include "shell/save_panel.h"
 #include "shell/shell_globals.h"
 #include "song/document_record.h"
@@ -229,6 +231,19 @@ void CollectIds(const std::vector<host::ui::MenuItem>& items, std::vector<std::s
     if (item.children.empty()) ids->push_back(item.id);
     CollectIds(item.children, ids);
   }
+}
+
+// The page-unloaded state follows the current page's data: not loaded before a score has a page,
+// loaded with the page's data, not loaded once the score is emptied.
+TEST_F(MainMenu, ThePageIsUnloadedUntilItsDataIsLoaded) {
+  ShowWindow(&g_OutputWindow);
+  EXPECT_TRUE(Shell_ReadMenuState().pageUnloaded);
+  score_test::ScoreFixture().Staff(u"A", "q:16 | / //").PageData(3).Apply();
+  EXPECT_FALSE(Shell_ReadMenuState().pageUnloaded);
+  EXPECT_TRUE(Shell_ValidateMenuItem("selectAll:", Shell_ReadMenuState(), true).enabled);
+  EmptyScoreDocument();
+  EXPECT_TRUE(Shell_ReadMenuState().pageUnloaded);
+  EXPECT_FALSE(Shell_ValidateMenuItem("selectAll:", Shell_ReadMenuState(), true).enabled);
 }
 
 TEST_F(MainMenu, EveryItemOfTheInterfaceFileHasAnAction) {

@@ -578,8 +578,10 @@ int Gtk_RunDialog(GtkWindow* parent, DialogForm& form, DialogController& control
       if (!PlayAnswer(view, answer, &record.refusal)) OnDelete(view.window, nullptr, &view);
       continue;
     }
-    if (scripted) {
-      // The script's answers ran out on a refused press: the dialog is closed, not left waiting.
+    if (scripted || Script_TakeUnscriptedDialog(form.name)) {
+      // The script's answers ran out on a refused press, or it gave none while no one is there to
+      // answer (the run ends with the question): the dialog is closed, not left waiting.
+      scripted = true;
       OnDelete(view.window, nullptr, &view);
       continue;
     }
