@@ -44,7 +44,10 @@ void SendScoreToVelmorin() {
     leaf = std::u16string(g_ScoreDocument.name[0] != 0 ? g_ScoreDocument.name : u"Score") + u".opt";
   const std::u16string path = std::u16string(folder) + u"/" + leaf;
   File_Delete(path.c_str());
-  if (!WriteScoreFile(path.c_str(), true, true, false)) return;  // the writer has said why
+  // At the newest version the application reads (none known before Vel_Init: the newest).
+  const int version =
+      g_Velmorin.transferFormatVersion > 0 ? g_Velmorin.transferFormatVersion : kScoreFormatVersion;
+  if (!WriteScoreFile(path.c_str(), true, true, false, version)) return;  // the writer has said why
 
   if (!Vel_FindApplication()) {
     Msg_Report(0, "ER_vqseen");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +18,11 @@
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 #include "score/score_globals.h"
+#include "score/score_object.h"
 
 namespace {
 
@@ -122,6 +125,32 @@ TEST_F(SendScore, WithoutTheApplicationTheUserIsToldAndWithoutPagesNothingIsSent
   melo_test::ResetEngine();
   File_InitFolderPaths();
   SendScoreToVelmorin();  // no score
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+// The transfer file is written at the newest format version the application found reads, which
+// start-up sets to the newest this program writes.
+TEST_F(SendScore, TheTransferFileHasTheVersionTheApplicationReads) {
+  const fs::path record = home_ / "arguments";
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication,
+                            Str_Utf8ToUtf16(Recorder(record).string()).c_str(), 1));
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | w:17 | / //").Apply();
+  ASSERT_TRUE(Vel_Init());
+  for (const int reads : {0, 4}) {
+    SCOPED_TRACE(reads);
+    if (reads != 0) g_Velmorin.transferFormatVersion = reads;  // an application of an older format
+    fs::remove(record);
+    SendScoreToVelmorin();
+    const std::vector<std::string> lines = WaitForLines(record);
+    ASSERT_EQ(lines.size(), 1u);
+    std::ifstream in(lines[0], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.rfind("Backup", 0), 0u);
+    const std::string creator("Glyphanote\0", 11);
+    const size_t at = bytes.find(creator);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(static_cast<int>(bytes.at(at + creator.size())), reads != 0 ? reads : kScoreFormatVersion);
+  }
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
 }
 
