@@ -130,7 +130,7 @@ void WritePageRecord(ByteSink& out, int page) {
 }  // namespace
 
 int ScoreFormatVersionFor(int documentVersion, int maxVersion) {
-  if (maxVersion >= documentVersion) return documentVersion;
+  if (maxVersion <= 0 || maxVersion >= documentVersion) return documentVersion;
   return documentVersion >= 3 ? std::max(maxVersion, 3) : std::max(maxVersion, 1);
 }
 

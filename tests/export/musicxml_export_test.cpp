@@ -1184,7 +1184,9 @@ TEST_F(MusicXmlExportTest, ANewSystemRestatesItsKeyTimeAndClef) {
       held += "c";
     EXPECT_EQ(held, m.attributes) << measure;
     EXPECT_EQ(Count(measure, "<divisions>"), m.number == 1 ? 1 : 0);
-    if (m.number > 2) EXPECT_LT(measure.find("<print new-system=\"yes\"/>"), measure.find("<attributes>"));
+    if (m.number > 2) {
+      EXPECT_LT(measure.find("<print new-system=\"yes\"/>"), measure.find("<attributes>"));
+    }
   }
   EXPECT_EQ(Count(xml, "<fifths>1</fifths>"), 3);
 }

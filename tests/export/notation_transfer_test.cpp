@@ -4,6 +4,9 @@
 #include "export/notation_transfer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "host/worker_processes.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -23,6 +27,8 @@
 #include "platform/text.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+
+extern char** environ;
 
 namespace {
 
@@ -152,6 +158,31 @@ TEST_F(SendScore, TheTransferFileHasTheVersionTheApplicationReads) {
     EXPECT_EQ(static_cast<int>(bytes.at(at + creator.size())), reads != 0 ? reads : kScoreFormatVersion);
   }
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+// A running instance of the application (this user's) is brought in front before the file is
+// handed over; with none running, nothing is.
+TEST_F(SendScore, ARunningApplicationIsBroughtInFront) {
+  // A copy of a real program: a process's executable is then the application's path.
+  const fs::path program = home_ / "velmorin";
+  fs::copy_file("/bin/sleep", program);
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication,
+                            Str_Utf8ToUtf16(program.string() + " %f").c_str(), 1));
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | / //").Apply();
+  SendScoreToVelmorin();  // starts the application, which here ends at once on its argument
+  EXPECT_TRUE(host::ui::Headless_ActivatedProcesses().empty());
+  for (int i = 0; i < 500 && host::FindRunningProcess(program.string()) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  std::string path = program.string(), seconds = "60";
+  char* arguments[] = {path.data(), seconds.data(), nullptr};
+  pid_t running = 0;
+  ASSERT_EQ(posix_spawn(&running, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+  SendScoreToVelmorin();
+  EXPECT_EQ(host::ui::Headless_ActivatedProcesses(), std::vector<int>{running});
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
 }
 
 }  // namespace
