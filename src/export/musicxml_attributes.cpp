@@ -30,7 +30,8 @@ void PartWriter::OnClef(int shape, int lineOffset, int octave) {
   if (clef.sign != "percussion") clef.line = lineOffset / 2 + 1;
   constexpr int kOctaves[5] = {0, 1, -1, 2, -2};
   clef.octave = octave >= 0 && octave < 5 ? kOctaves[octave] : 0;
-  if (clef == clef_ && !clefPending_) return;
+  if (clef == clef_ && !clefPending_ && !clefForced_) return;
+  clefForced_ = false;
   clef_ = clef;
   clefPending_ = true;
 }
@@ -40,7 +41,8 @@ void PartWriter::OnKey(int code) {
   sinceEvent_ = false;
   const int fifths = code <= 7 ? code : -(code - 7);
   NiffAssert(fifths >= -7 && fifths <= 7);
-  if (fifths == fifths_ && keyWritten_) return;
+  if (fifths == fifths_ && keyWritten_ && !keyForced_) return;
+  keyForced_ = false;
   fifths_ = fifths;
   keyPending_ = true;
   ResetAccidentals();
@@ -53,7 +55,8 @@ void PartWriter::OnTime(const FileExporting::CTimeSig& signature, uint8_t flag) 
   const uint8_t* item = GetPosition();
   const bool symbol = item != nullptr && ScoreObjectKindOf(item[0]) == ScoreObjectKind::kTimeSignature &&
                       (item[1] & 0x20) != 0;
-  if (timeWritten_ && signature.SameForm(time_) && symbol == timeSymbol_) return;
+  if (timeWritten_ && signature.SameForm(time_) && symbol == timeSymbol_ && !timeForced_) return;
+  timeForced_ = false;
   time_ = signature;
   timeSymbol_ = symbol;
   timePending_ = true;

@@ -29,6 +29,7 @@ void PartWriter::OnSystemEnd() {
   if (system_ < part_.barsThroughSystem.size()) PadMeasures(part_.barsThroughSystem[system_]);
   ++system_;
   newSystem_ = system_ < part_.barsThroughSystem.size();
+  if (newSystem_) keyForced_ = timeForced_ = clefForced_ = true;
 }
 
 void PartWriter::OnOrnament(int code) {
@@ -43,6 +44,9 @@ void PartWriter::OnTuplet(const TupletRecord& tuplet) {
   slot.pending = true;
   slot.remaining = CBeatCounter(tuplet.ratio.Numerator(), tuplet.ratio.Denominator());
   slot.notes = tuplet.noteCount > 0 ? tuplet.noteCount : tuplet.count;
+  slot.count = static_cast<int>(tuplet.ratio.Numerator());
+  slot.unitDenominator = tuplet.ratio.Denominator();
+  slot.span = tuplet.span;
 }
 
 void PartWriter::OnSlur(const SlurRecord& slur) {

@@ -48,7 +48,7 @@ void PartWriter::OnChord(const ChordRecord& chord) {
     xml_.TextElement("type", Ascii(kTypeNames[h.durationCode]));
     for (int d = 0; d < h.dots; ++d) xml_.MarkerElement("dot");
     if (lastAccidental_ != nullptr) xml_.TextElement("accidental", Ascii(lastAccidental_));
-    if (!h.grace) WriteTimeModification(length, h.written);
+    if (!h.grace) WriteTimeModification(h.voice, length, h.written);
     xml_.TextElement("stem", Ascii(h.stemDown ? "down" : "up"));
     if (h.noteheadStyle == 1) xml_.TextElement("notehead", u"x");
     WriteStaffNumber();
@@ -110,9 +110,10 @@ const char* PartWriter::BeamValue(const ChordRecord& chord) const {
   if (!chord.beam.beamed || h.durationCode > 4) return nullptr;
   bool continues = false;
   bool found = false;
+  // A beam may run on over a bar line; a system end, page mark or staff end ends it.
   ScanAfter(
       chord.item, StreamEnd(), Document().streamVersion,
-      [&](const uint8_t* at) { return found || IsBarLineObject(at[0]) || IsLayoutMark(at[0]); },
+      [&](const uint8_t* at) { return found || IsLayoutMark(at[0]); },
       [&](const uint8_t* at) {
         if (ScoreObjectKindOf(at[0]) != ScoreObjectKind::kChord) return;
         const ScoreObjectFields next = DecodeScoreObject(at, Document().streamVersion);
@@ -363,12 +364,27 @@ void PartWriter::WritePitch(const NoteHeadRecord& head, const StaffDescriptor& d
   xml_.EndElement("pitch");
 }
 
-void PartWriter::WriteTimeModification(const CBeatCounter& length, const CBeatCounter& written) {
+void PartWriter::WriteTimeModification(int voice, const CBeatCounter& length, const CBeatCounter& written) {
   if (!written.IsNonZero() || length == written) return;
+  const TupletSlot* slot = voice >= 0 ? &tuplets_[voice & 3] : nullptr;
+  // The tuplet's own count, and its span counted in units 1/u: u the finer of the unit and the
+  // span, at most the finest the divisions give (six sixteenths in the time of four, not 3:2).
+  // A note of no tuplet slot gives the reduced ratio of its durations and no normal type.
   const CBeatCounter factor = length / written;
+  int64_t actual = factor.Denominator(), normal = factor.Numerator();
+  const char* normalType = nullptr;
+  if (slot != nullptr && (slot->pending || slot->open) && slot->count > 0 && slot->span.IsNonZero()) {
+    const int64_t spanDenominator = slot->span.Denominator();
+    const int64_t u = std::min(std::max(slot->unitDenominator, spanDenominator), int64_t{4} * divisions_);
+    actual = slot->count;
+    normal = slot->span.Numerator();
+    if (u % spanDenominator == 0) normal *= u / spanDenominator;
+    normalType = TypeNameOfDenominator(u);
+  }
   xml_.StartElement("time-modification");
-  xml_.IntElement("actual-notes", static_cast<int>(factor.Denominator()));
-  xml_.IntElement("normal-notes", static_cast<int>(factor.Numerator()));
+  xml_.IntElement("actual-notes", static_cast<int>(actual));
+  xml_.IntElement("normal-notes", static_cast<int>(normal));
+  if (normalType != nullptr) xml_.TextElement("normal-type", Ascii(normalType));
   xml_.EndElement("time-modification");
 }
 
@@ -380,7 +396,7 @@ void PartWriter::WriteRestNote(const CBeatCounter& length, int code, int dots, i
   if (voice >= 0) xml_.IntElement("voice", PartVoice(part_, voice));
   if (code >= 0) xml_.TextElement("type", Ascii(kTypeNames[code]));
   for (int d = 0; d < dots; ++d) xml_.MarkerElement("dot");
-  WriteTimeModification(length, written);
+  WriteTimeModification(voice, length, written);
   WriteStaffNumber();
   if (item != nullptr && voice >= 0 && written.IsNonZero()) {
     // A rest counts as a note of its voice's tuplet.

@@ -113,6 +113,8 @@ void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {
     xml.StartElement("midi-instrument", {{"id", instrumentId(instrument.number)}});
     xml.IntElement("midi-channel", midi.channel);
     xml.IntElement("midi-program", midi.program);
+    // MusicXML numbers MIDI notes from 1 (1-128), as it numbers programs: the General MIDI key
+    // written as it stands would make every reader sound the drum one key lower.
     if (midi.percussion) xml.IntElement("midi-unpitched", instrument.key + 1);
     xml.EndElement("midi-instrument");
   }

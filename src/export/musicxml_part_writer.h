@@ -21,6 +21,14 @@ namespace musicxml_export_internal {
 inline constexpr const char* kTypeNames[9] = {"128th",   "64th", "32nd",  "16th", "eighth",
                                               "quarter", "half", "whole", "breve"};
 
+// The type name of a note value 1/`denominator` (1 whole .. 128 128th); null for any other.
+inline const char* TypeNameOfDenominator(int64_t denominator) {
+  for (int code = 7; code >= 0; --code) {
+    if (denominator == (int64_t{1} << (7 - code))) return kTypeNames[code];
+  }
+  return nullptr;
+}
+
 // Everything a walk of the staff reads as a whole, not stopping at system ends or page marks.
 class WholeStaffReader : public CGPReader {
  public:
@@ -196,6 +204,9 @@ class PartWriter : public WholeStaffReader {
     bool open = false;
     CBeatCounter remaining;
     int notes = 0;
+    int count = 0;  // notes of the unit that take the span
+    int64_t unitDenominator = 0;
+    CBeatCounter span;
   };
   struct SlurSlot {
     bool used = false;
@@ -282,8 +293,8 @@ class PartWriter : public WholeStaffReader {
   // staff).
   void WriteStaffNumber();
 
-  // Notes of a tuplet: how many of them take the time of how many written ones.
-  void WriteTimeModification(const CBeatCounter& length, const CBeatCounter& written);
+  // Notes of a tuplet of `voice`: how many of them take the time of how many of which type.
+  void WriteTimeModification(int voice, const CBeatCounter& length, const CBeatCounter& written);
 
   void WriteRestNote(const CBeatCounter& length, int code, int dots, int voice,
                      const CBeatCounter& written = CBeatCounter(), const uint8_t* item = nullptr);
@@ -308,6 +319,9 @@ class PartWriter : public WholeStaffReader {
   bool keyPending_ = false, keyWritten_ = false;
   bool timePending_ = false, timeWritten_ = false;
   bool clefPending_ = false;
+  // A new system restates its key, time and clef: their first items there are written even when
+  // they equal the ones in force.
+  bool keyForced_ = false, timeForced_ = false, clefForced_ = false;
   int fifths_ = 0;
   FileExporting::CTimeSig time_;
   ClefState clef_;

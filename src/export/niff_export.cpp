@@ -543,6 +543,16 @@ std::u16string StaffName(const ScoreDocument& document, int staff) {
   return FilterText(raw);
 }
 
+// Whether page `page` has a system in which some staff has bars. The data section writes a
+// page's layout texts into the first staff with bars of the page, so a page without bars writes
+// none, and the strings pass must not list them: each later text would take the wrong entry.
+bool PageHasBars(const CBarIndex& index, int page) {
+  for (int system = 0; system < index.SystemCount(); ++system) {
+    if (index.Entry(system, 1, page) != nullptr && index.FirstStaffWithContent(system) >= 0) return true;
+  }
+  return false;
+}
+
 void CollectStrings(const ScoreDocument& document, const CBarIndex& index, NiffStringList& strings) {
   for (int staff = 1; staff < document.staffCount; ++staff) {
     const std::u16string name = StaffName(document, staff);
@@ -554,9 +564,11 @@ void CollectStrings(const ScoreDocument& document, const CBarIndex& index, NiffS
   walker.SetDocument(document);
   const std::vector<const uint8_t*>& pages = index.PageStarts();
   for (std::size_t page = 0; page < pages.size(); ++page) {
-    walker.Reset(TimeSigList());
-    walker.SetStaff(pages[page], 0);
-    walker.ReadItems();
+    if (PageHasBars(index, static_cast<int>(page))) {
+      walker.Reset(TimeSigList());
+      walker.SetStaff(pages[page], 0);
+      walker.ReadItems();
+    }
     for (int system = 0; system < index.SystemCount(); ++system) {
       for (int staff = 1; staff < document.staffCount; ++staff) {
         const SystemIndexEntry* entry = index.Entry(system, staff, static_cast<int>(page));

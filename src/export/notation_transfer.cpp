@@ -44,12 +44,17 @@ void SendScoreToVelmorin() {
     leaf = std::u16string(g_ScoreDocument.name[0] != 0 ? g_ScoreDocument.name : u"Score") + u".opt";
   const std::u16string path = std::u16string(folder) + u"/" + leaf;
   File_Delete(path.c_str());
-  if (!WriteScoreFile(path.c_str(), true, true, false)) return;  // the writer has said why
+  // At the newest version the application reads (0 before Vel_Init: the document's own).
+  if (!WriteScoreFile(path.c_str(), true, true, false, g_Velmorin.transferFormatVersion))
+    return;  // the writer has said why
 
   if (!Vel_FindApplication()) {
     Msg_Report(0, "ER_vqseen");
     return;
   }
+  // A running instance comes in front first; the start below hands it the file, as a desktop
+  // application takes the files of a second start into its running instance.
+  Vel_BringRunningApplicationForward();
   const std::vector<std::string> arguments =
       NotationApplicationArguments(Reg_GetExternalNotationApplication(), Str_Utf16ToUtf8(path));
   std::vector<std::string> started = arguments;

@@ -3,8 +3,8 @@
 //
 // The external notation application is the program the "External notation application" setting
 // names by an argv template ("velmorin %f"): it is started with the transfer file as one argument,
-// never through a shell. A running instance is the application's own to find (it receives the
-// request as a new start); this program does not look for one.
+// never through a shell. A running instance of it (this user's) is brought in front first; it then
+// receives the file as a desktop application receives a second start's files.
 //
 // Global records: none. Main task only.
 #pragma once
@@ -21,8 +21,9 @@ std::vector<std::string> NotationApplicationArguments(const std::u16string& argv
                                                       const std::string& file);
 
 // Saves the open score into the "Transfers" folder (as a backup-form score file, named by the
-// leaf of the score's path) and starts the external notation application on it. Nothing without
-// score pages. Not configured or not found: "ER_vqseen"; the start failed: "ER_vqlerr".
+// leaf of the score's path, at the application's transfer format version), brings a running
+// instance of the external notation application in front and starts it on the file. Nothing
+// without score pages. Not configured or not found: "ER_vqseen"; the start failed: "ER_vqlerr".
 void SendScoreToVelmorin();
 
 // Opens a file or folder with the desktop's default application.

@@ -10,6 +10,7 @@
 #include "audio/smf_writer.h"
 #include "export/export_globals.h"
 #include "export/midi_conductor.h"
+#include "export/musicxml_export.h"
 #include "export/performance_rules.h"
 #include "export/repeat_unfolding.h"
 #include "export/reverb_settings.h"
@@ -836,7 +837,11 @@ bool ExportScoreMidiWith(const ScoreMidiOptions& options, const TCHAR* path, con
   const SmfWriteStatus status =
       SmfWriteFileBytes(path, BuildScoreMidi(options, starts, ends, include, playback, document));
   if (status == SmfWriteStatus::kNoWrite) Msg_Report(0, "ER_TLmidiwrite");
-  return status == SmfWriteStatus::kOk;
+  if (status != SmfWriteStatus::kOk) return false;
+  // A file of the open score (not the playback's temporary one) is its last MIDI file: its name
+  // titles the score, whose pages are then saved.
+  if (!playback && document == nullptr) NoteScoreExportedTo(path, kScoreSaveTypeMidi);
+  return true;
 }
 
 std::string SummariseScoreMidi() {

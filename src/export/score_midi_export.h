@@ -34,9 +34,14 @@ struct ScoreMidiOptions {
 // The options from the settings, the Play menu and the reverb sheet.
 ScoreMidiOptions ScoreMidiOptionsFromSettings();
 
+// The save type whose base name is the score's MIDI file (the save panel's format index, beside
+// kScoreSaveTypeMusicXml and kScoreSaveTypeNiff).
+inline constexpr int kScoreSaveTypeMidi = 1;
+
 // Writes the score `document` (null: the open score) to `path`. `starts` and `ends` are stream
 // offsets per staff slot (null: whole streams), `include` a flag per slot (null: every staff).
-// True when the file was written.
+// True when the file was written. A file of the open score that is not `playback`'s becomes the
+// score's MIDI file (`NoteScoreExportedTo`: its title, its MIDI base name, its pages saved).
 bool ExportScoreMidi(const TCHAR* path, const int32_t* starts = nullptr, const int32_t* ends = nullptr,
                      const uint8_t* include = nullptr, bool playback = false,
                      const ScoreDocument* document = nullptr);

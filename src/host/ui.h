@@ -140,6 +140,12 @@ class Backend {
   // Makes this program the one in front of the desktop. The headless program is always in
   // front.
   virtual void ActivateApplication() {}
+  // Brings the windows of another program's process `pid` in front of the desktop. False when
+  // the window system cannot (none of its windows is known).
+  virtual bool ActivateProcess(int pid) {
+    (void)pid;
+    return false;
+  }
 
   // The window layer's records (platform/window_table.h) changed: a window was made, is gone,
   // or its frame, title, visibility, order or scrollers changed. The backend shows the change.
@@ -224,6 +230,10 @@ bool IsHeadless();
 // Makes this program the one in front (before a question the user must see). Main task only.
 void ActivateApplication();
 
+// Brings the windows of another program's process in front through the installed backend;
+// false when it could not. Main task only.
+bool ActivateProcess(int pid);
+
 // The installed backend, for the window layer's notices. Main task only.
 Backend& CurrentBackend();
 
@@ -306,6 +316,9 @@ struct WindowCommandRecord {
 };
 // The window commands since the last reset, oldest first.
 std::vector<WindowCommandRecord> Headless_WindowCommands();
+// The processes the headless backend was asked to bring in front since the last reset, oldest
+// first (headless, every such request succeeds).
+std::vector<int> Headless_ActivatedProcesses();
 
 // Empties the headless records and answer queue, stops the echo, takes the main menu away
 // (host/menu_bar.h) and installs the headless backend.

@@ -36,6 +36,7 @@ struct HeadlessState {
   std::deque<InvalidationRecord> invalidations;
   int pointerShape = -1;
   std::vector<WindowCommandRecord> windowCommands;
+  std::vector<int> activatedProcesses;
   bool answersRequired = false;
   bool handAtWork = false;  // a hand outside works the windows: dialogs wait for it
   std::size_t unanswered = 0;
@@ -118,6 +119,12 @@ class HeadlessBackend final : public Backend {
     HeadlessState& state = Headless();
     std::lock_guard<std::mutex> guard(state.lock);
     state.windowCommands.push_back({window, command});
+  }
+  bool ActivateProcess(int pid) override {
+    HeadlessState& state = Headless();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.activatedProcesses.push_back(pid);
+    return true;
   }
 };
 
@@ -350,6 +357,14 @@ std::vector<WindowCommandRecord> Headless_WindowCommands() {
   return state.windowCommands;
 }
 
+bool ActivateProcess(int pid) { return CurrentBackend().ActivateProcess(pid); }
+
+std::vector<int> Headless_ActivatedProcesses() {
+  HeadlessState& state = Headless();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.activatedProcesses;
+}
+
 int Backend::RunDialog(DialogForm& form, DialogController& controller) {
   return Headless_RunDialog(form, controller);
 }
@@ -366,6 +381,7 @@ void UI_ResetForTests() {
     state.invalidations.clear();
     state.pointerShape = -1;
     state.windowCommands.clear();
+    state.activatedProcesses.clear();
     state.answersRequired = false;
     state.unanswered = 0;
     state.lastUnanswered.clear();

@@ -112,6 +112,11 @@ void ReapWorkers() {
   }
 }
 
+pid_t FindRunningProcess(const std::string& executable) {
+  const std::vector<pid_t> found = ProcessesOf(Canonical(executable));
+  return found.empty() ? 0 : found.front();
+}
+
 int CountWorkers(const std::string& executable) {
   ReapWorkers();
   return static_cast<int>(ProcessesOf(Canonical(executable)).size());

@@ -24,6 +24,10 @@ int CountWorkers(const std::string& executable);
 // process started. The number of processes signalled.
 int TerminateWorkers(const std::string& executable);
 
+// A live process of this user and home folder whose executable is `executable` (another
+// program's running instance); 0 when there is none.
+pid_t FindRunningProcess(const std::string& executable);
+
 // The number of workers this process started and has not reaped yet.
 int UnreapedWorkerCount();
 

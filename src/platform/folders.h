@@ -125,5 +125,8 @@ int File_PurgeDataFolders(const TCHAR* base);
 // Looks for the program named by the "External notation application" setting (its first word,
 // searched in PATH unless it holds a '/'); keeps its path in g_Velmorin. True when found.
 bool Vel_FindApplication();
+// When an instance of the application found (g_Velmorin.applicationPath, started by this user)
+// is running, brings its windows in front of the desktop. True when one is running.
+bool Vel_BringRunningApplicationForward();
 // Transfer format version 5, detected version 0, then Vel_FindApplication; its result.
 bool Vel_Init();

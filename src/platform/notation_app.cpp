@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/ui.h"
+#include "host/worker_processes.h"
 #include "platform/file_internal.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
@@ -61,6 +63,14 @@ bool Vel_FindApplication() {
   }
   melo::files::FromSystemText(program.c_str(), g_Velmorin.applicationPath, kFolderPathUnits);
   g_Velmorin.found = true;
+  return true;
+}
+
+bool Vel_BringRunningApplicationForward() {
+  if (!g_Velmorin.found) return false;
+  const pid_t running = host::FindRunningProcess(Str_Utf16ToUtf8(g_Velmorin.applicationPath));
+  if (running <= 0) return false;
+  host::ui::ActivateProcess(static_cast<int>(running));
   return true;
 }
 

@@ -37,7 +37,14 @@ inline constexpr int32_t kScoreFileMaxBytes = 0x7FFFFFFF;
 // Writes the document to `path`. `quiet`: no saved-state change; `backupForm`: magic "Backup" and
 // the clock extension; `undoSnapshot`: neither writes the current page's data first nor marks
 // anything saved. False when the file could not be written completely (the old file is kept).
-bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSnapshot);
+// `maxVersion` caps the format version written (a receiving application's; 0: no cap; see
+// `ScoreFormatVersionFor`).
+bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSnapshot, int maxVersion = 0);
+
+// The format version `EncodeScoreFile` writes for a document of `documentVersion` capped at
+// `maxVersion` (0 or less: no cap): the smaller, except that a version of 3 or more (16-bit
+// texts) is never written below 3, whose objects have another form.
+int ScoreFormatVersionFor(int documentVersion, int maxVersion);
 // Replaces the document with the file at `path` (see the header comment). `quiet` reads are the
 // undo ring's: no question, no up-conversion, the document keeps the file's version.
 bool ReadScoreFile(const TCHAR* path, bool quiet, bool backupForm);
@@ -61,7 +68,7 @@ struct ScoreOpenOutcome {
 ScoreOpenOutcome ReadScoreFileOutcome(const TCHAR* path);
 
 // The bytes `WriteScoreFile` writes for the present document (page data files included).
-std::vector<uint8_t> EncodeScoreFile(bool backupForm);
+std::vector<uint8_t> EncodeScoreFile(bool backupForm, int maxVersion = 0);
 
 // One page record as read from a file.
 struct ScoreFilePageRecord {

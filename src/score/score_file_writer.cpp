@@ -129,9 +129,14 @@ void WritePageRecord(ByteSink& out, int page) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeScoreFile(bool backupForm) {
+int ScoreFormatVersionFor(int documentVersion, int maxVersion) {
+  if (maxVersion <= 0 || maxVersion >= documentVersion) return documentVersion;
+  return documentVersion >= 3 ? std::max(maxVersion, 3) : std::max(maxVersion, 1);
+}
+
+std::vector<uint8_t> EncodeScoreFile(bool backupForm, int maxVersion) {
   ByteSink out;
-  const int version = g_ScoreStreamVersion;
+  const int version = ScoreFormatVersionFor(g_ScoreStreamVersion, maxVersion);
   out.Text(backupForm ? "Backup" : "Manscrpt");
   out.Text(kCreator);
   out.U8(static_cast<uint32_t>(version));
@@ -166,7 +171,7 @@ std::vector<uint8_t> EncodeScoreFile(bool backupForm) {
   return std::move(out.bytes);
 }
 
-bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSnapshot) {
+bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSnapshot, int maxVersion) {
   if (path == nullptr || path[0] == 0) return false;
   const bool usersSave = !quiet && !undoSnapshot;
   // The document keeps its path in kScorePathUnits: a longer one could not be opened again.
@@ -175,7 +180,7 @@ bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSna
     return false;
   }
   if (!backupForm && !undoSnapshot) WritePageData(false, nullptr);
-  const std::vector<uint8_t> bytes = EncodeScoreFile(backupForm);
+  const std::vector<uint8_t> bytes = EncodeScoreFile(backupForm, maxVersion);
   if (!WriteFileReplacing(path, bytes.data(), bytes.size())) {
     // The automatic backups and undo steps stay quiet; a save the user asked for never fails
     // unseen.

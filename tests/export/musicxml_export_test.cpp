@@ -213,6 +213,16 @@ class MusicXmlExportTest : public export_test::ExportFolderTest {
     return ReadAll(name);
   }
 
+  // Exports a one-staff score of `objects` to `stem`.xml, checks it against the DTD and gives its
+  // text.
+  std::string ExportValidStaff(const std::string& stem, const std::u16string& staff,
+                               const std::string& objects) {
+    const std::string name = stem + ".xml";
+    const std::string xml = Export(score_test::ScoreFixture().Staff(staff, objects), name);
+    ExpectValid(name);
+    return xml;
+  }
+
   // Runs xmllint over the file; skips when the DTD or xmllint is not at hand.
   void ExpectValid(const std::string& name) {
     const fs::path dtd = DtdPath();
@@ -1124,3 +1134,142 @@ TEST_F(MusicXmlExportTest, GoldenFilesMatchByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notes of `xml` (from `from` on), each as `pick` gives it, joined by blanks.
+template <typename Pick>
+std::string EachNote(const std::string& xml, Pick pick, size_t from = 0) {
+  std::string out;
+  for (size_t at = xml.find("<note>", from); at != std::string::npos; at = xml.find("<note>", at + 1)) {
+    const std::string note = xml.substr(at, xml.find("</note>", at) - at);
+    out += (out.empty() ? "" : " ") + pick(note);
+  }
+  return out;
+}
+
+// The text of element `name` in `xml` from `from` on (the first one), "-" when there is none.
+std::string FirstElement(const std::string& xml, const std::string& name, size_t from = 0) {
+  const size_t at = xml.find("<" + name, from);
+  if (at == std::string::npos) return "-";
+  const size_t start = xml.find('>', at) + 1;
+  return xml.substr(start, xml.find("</" + name.substr(0, name.find(' ')) + ">", start) - start);
+}
+
+}  // namespace
+
+// Each system restates its clef and key, and the time when it shows one, even unchanged; inside a
+// system an unchanged key is not written again.
+TEST_F(MusicXmlExportTest, ANewSystemRestatesItsKeyTimeAndClef) {
+  const std::string xml = Export(score_test::ScoreFixture().Staff(
+      u"Flute",
+      "clef:treble key:+1 time:3/4 h:.16 | key:+1 h:.17 | / clef:treble key:+1 h:.18 | / "
+      "clef:treble key:+1 time:3/4 h:.19 | / //"));
+  ExpectValid("out.xml");
+  struct Measure {
+    int number;
+    const char* attributes;  // what its attributes hold: k key, t time, c clef
+  };
+  const Measure measures[] = {{1, "ktc"}, {2, ""}, {3, "kc"}, {4, "ktc"}};
+  for (const Measure& m : measures) {
+    SCOPED_TRACE(m.number);
+    const size_t at = xml.find("<measure number=\"" + std::to_string(m.number) + "\">");
+    ASSERT_NE(at, std::string::npos) << xml;
+    const std::string measure = xml.substr(at, xml.find("</measure>", at) - at);
+    std::string held;
+    if (measure.find("<key>") != std::string::npos) held += "k";
+    if (measure.find("<time>") != std::string::npos) held += "t";
+    if (measure.find("<clef number=\"1\">\r\n     <sign>G</sign>\r\n     <line>2</line>") !=
+        std::string::npos)
+      held += "c";
+    EXPECT_EQ(held, m.attributes) << measure;
+    EXPECT_EQ(Count(measure, "<divisions>"), m.number == 1 ? 1 : 0);
+    if (m.number > 2) {
+      EXPECT_LT(measure.find("<print new-system=\"yes\"/>"), measure.find("<attributes>"));
+    }
+  }
+  EXPECT_EQ(Count(xml, "<fifths>1</fifths>"), 3);
+}
+
+// A beam runs on over a bar line: the next chord of the voice, in the next bar, continues or ends
+// it; a chord that starts a group of its own ends none.
+TEST_F(MusicXmlExportTest, BeamsContinueAcrossTheBarLine) {
+  struct Case {
+    const char* name;
+    std::string objects;
+    const char* beams;  // per note, the value of its first beam ("-" for none)
+  };
+  const Case cases[] = {
+      {"inside_a_bar",
+       Join({"clef:treble time:2/4", ChordWord(4, {16}, true, true), ChordWord(4, {17}, true),
+             ChordWord(4, {18}, true), ChordWord(4, {19}, true), "|] / //"}),
+       "begin continue continue end"},
+      {"over_the_bar_line",
+       Join({"clef:treble time:2/4 q:16", ChordWord(4, {17}, true, true), ChordWord(4, {18}, true), "|",
+             ChordWord(4, {19}, true), ChordWord(4, {20}, true), "q:16 |] / //"}),
+       "- begin continue continue end -"},
+      {"a_new_group_after_the_bar_line",
+       Join({"clef:treble time:2/4 q:16 e:17", ChordWord(4, {18}, true, true), "|",
+             ChordWord(4, {19}, true, true), ChordWord(4, {20}, true), "q:16 |] / //"}),
+       "- - - begin end -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = ExportValidStaff(c.name, u"Flute", c.objects);
+    EXPECT_EQ(EachNote(xml, [](const std::string& note) { return FirstElement(note, "beam number=\"1\""); }),
+              c.beams)
+        << xml;
+  }
+}
+
+// Tuplet notes name the tuplet's own count against its span in the finer of its unit and span,
+// with that unit's type: six sixteenths in the time of four, not the reduced 3:2.
+TEST_F(MusicXmlExportTest, TimeModificationCountsTheTupletsOwnNotes) {
+  struct Case {
+    const char* name;
+    const char* objects;
+    const char* modification;  // actual-notes, normal-notes, normal-type of the tuplet's first note
+  };
+  const Case cases[] = {
+      {"eighth_triplet", "time:2/4 raw:06,20,00,03,0f e:16 e:17 e:18 q:19 | / //", "3 2 eighth"},
+      {"quarter_triplet", "time:2/4 raw:06,40,00,03,1f q:16 q:17 q:18 | / //", "3 2 quarter"},
+      {"quintuplet", "time:2/4 raw:06,40,00,05,0f e:16 e:17 e:18 e:19 e:20 | / //", "5 4 eighth"},
+      {"sextuplet", "time:2/4 raw:06,20,00,06,07 s:16 s:17 s:18 s:19 s:20 s:21 q:16 | / //", "6 4 16th"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = ExportValidStaff(c.name, u"Oboe", c.objects);
+    const size_t at = xml.find("<time-modification>");
+    ASSERT_NE(at, std::string::npos) << xml;
+    EXPECT_EQ(FirstElement(xml, "actual-notes", at) + " " + FirstElement(xml, "normal-notes", at) + " " +
+                  FirstElement(xml, "normal-type", at),
+              c.modification)
+        << xml;
+  }
+}
+
+// The rests that fill the end of a bar: each piece at most a beat, the smallest first, typed by
+// its value and in the voice of the bar's last note.
+TEST_F(MusicXmlExportTest, PaddingRestsAreTypedPieces) {
+  struct Case {
+    const char* name;
+    const char* objects;
+    const char* rests;  // per rest of the first measure: duration/type/voice
+  };
+  const Case cases[] = {
+      {"three_four", "clef:treble time:3/4 q:16 | / //", "1/quarter/1 1/quarter/1"},
+      {"five_eight", "clef:treble time:5/8 e:16 e:17 | / //", "1/eighth/1 1/eighth/1 1/eighth/1"},
+      {"four_four_from_three_eighths", "clef:treble time:4/4 q:16 e:17 | / //",
+       "1/eighth/1 2/quarter/1 2/quarter/1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = ExportValidStaff(c.name, u"Flute", c.objects);
+    std::string rests;
+    for (size_t at = xml.find("<rest/>"); at != std::string::npos; at = xml.find("<rest/>", at + 1)) {
+      rests += (rests.empty() ? "" : " ") + FirstElement(xml, "duration", at) + "/" +
+               FirstElement(xml, "type", at) + "/" + FirstElement(xml, "voice", at);
+    }
+    EXPECT_EQ(rests, c.rests) << xml;
+  }
+}

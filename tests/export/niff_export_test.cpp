@@ -373,4 +373,38 @@ TEST_F(NiffExportTest, AnInconsistentScoreKeepsTheOlderFile) {
   ASSERT_FALSE(host::ui::Headless_Alerts().empty());
 }
 
+// A page whose layout stream holds a text but whose staves have no bars there has no staff to
+// write the text into: it is left out of the string table, and the next page's texts still find
+// their own strings.
+TEST_F(NiffExportTest, APageOfTextsWithoutBarsKeepsTheStringsInStep) {
+  score_test::ScoreFixture()
+      .Base("page:First@300,200 / // page:Nothing@300,200 // page:Third@300,200 / //")
+      .Staff(u"Flute", "clef:treble time:4/4 w:16 | / // // w:17 | / //")
+      .Apply();
+  ASSERT_TRUE(ExportNiff(g_ScoreDocument, Path("pages.nif").c_str()));
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  Node form;
+  std::string error;
+  ASSERT_TRUE(niff_test::Reader().Read(ReadBytes("pages.nif"), &form, &error)) << error;
+  const Node& table = *Child(*Child(form, "setp"), "stbl");
+  const std::string strings(table.data.begin(), table.data.end());
+  EXPECT_NE(strings.find(std::string("First\0", 6)), std::string::npos);
+  EXPECT_NE(strings.find(std::string("Third\0", 6)), std::string::npos);
+  EXPECT_EQ(strings.find("Nothing"), std::string::npos);
+  // Three pages; the middle one has no system; each of the others holds its one page text.
+  const Node& data = *Child(form, "data");
+  ASSERT_EQ(data.children.size(), 3u);
+  std::vector<std::size_t> systems, texts;
+  for (const Node& page : data.children) {
+    systems.push_back(page.children.size() - 1);
+    std::size_t n = 0;
+    for (std::size_t s = 1; s < page.children.size(); ++s)
+      for (const Node& staff : page.children[s].children)
+        for (const Node& chunk : staff.children) n += chunk.code == "text" ? 1 : 0;
+    texts.push_back(n);
+  }
+  EXPECT_EQ(systems, (std::vector<std::size_t>{1, 0, 1}));
+  EXPECT_EQ(texts, (std::vector<std::size_t>{1, 0, 1}));
+}
+
 }  // namespace

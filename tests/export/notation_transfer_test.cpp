@@ -4,10 +4,14 @@
 #include "export/notation_transfer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,11 +19,16 @@
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "host/worker_processes.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
+#include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
 #include "score/score_globals.h"
+#include "score/score_object.h"
+
+extern char** environ;
 
 namespace {
 
@@ -123,6 +132,57 @@ TEST_F(SendScore, WithoutTheApplicationTheUserIsToldAndWithoutPagesNothingIsSent
   File_InitFolderPaths();
   SendScoreToVelmorin();  // no score
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+// The transfer file is written at the newest format version the application found reads, which
+// start-up sets to the newest this program writes.
+TEST_F(SendScore, TheTransferFileHasTheVersionTheApplicationReads) {
+  const fs::path record = home_ / "arguments";
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication,
+                            Str_Utf8ToUtf16(Recorder(record).string()).c_str(), 1));
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | w:17 | / //").Apply();
+  ASSERT_TRUE(Vel_Init());
+  for (const int reads : {0, 4}) {
+    SCOPED_TRACE(reads);
+    if (reads != 0) g_Velmorin.transferFormatVersion = reads;  // an application of an older format
+    fs::remove(record);
+    SendScoreToVelmorin();
+    const std::vector<std::string> lines = WaitForLines(record);
+    ASSERT_EQ(lines.size(), 1u);
+    std::ifstream in(lines[0], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.rfind("Backup", 0), 0u);
+    const std::string creator("Glyphanote\0", 11);
+    const size_t at = bytes.find(creator);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(static_cast<int>(bytes.at(at + creator.size())), reads != 0 ? reads : kScoreFormatVersion);
+  }
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+}
+
+// A running instance of the application (this user's) is brought in front before the file is
+// handed over; with none running, nothing is.
+TEST_F(SendScore, ARunningApplicationIsBroughtInFront) {
+  // A copy of a real program: a process's executable is then the application's path.
+  const fs::path program = home_ / "velmorin";
+  fs::copy_file("/bin/sleep", program);
+  ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication,
+                            Str_Utf8ToUtf16(program.string() + " %f").c_str(), 1));
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | / //").Apply();
+  SendScoreToVelmorin();  // starts the application, which here ends at once on its argument
+  EXPECT_TRUE(host::ui::Headless_ActivatedProcesses().empty());
+  for (int i = 0; i < 500 && host::FindRunningProcess(program.string()) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  std::string path = program.string(), seconds = "60";
+  char* arguments[] = {path.data(), seconds.data(), nullptr};
+  pid_t running = 0;
+  ASSERT_EQ(posix_spawn(&running, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+  SendScoreToVelmorin();
+  EXPECT_EQ(host::ui::Headless_ActivatedProcesses(), std::vector<int>{running});
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "platform/text.h"
 #include "score/playback_state.h"
 #include "score/score_document.h"
+#include "score/score_globals.h"
+#include "score/score_view.h"
 
 namespace {
 
@@ -293,6 +296,33 @@ TEST_F(ScoreMidi, ChainedSlowingWordsStopAtOneBeatPerMinute) {
   // 10, 9, 8 ... 2, 1, 1, 1: never 0; below 3.58 the three bytes hold their largest value.
   EXPECT_EQ(MetaPayload(file, 0, 0x51, 1), (std::vector<uint8_t>{0x65, 0xB9, 0xAB}));  // 9: 6,666,667 us
   EXPECT_EQ(MetaPayload(file, 0, 0x51, 12), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+}
+
+// A file of the open score becomes its MIDI file: its name titles the score and is the score's
+// MIDI base name, and the pages are saved; the score file's own path stays. The playback's
+// temporary file and a file of another document change none of it.
+TEST_F(ScoreMidi, AFileOfTheOpenScoreBecomesItsMidiFile) {
+  ScoreFixture().Staff(u"Melody", "clef:treble time:4/4 q:16 q:17 h:18 | / //").Apply();
+  const std::u16string scorePath = u"/somewhere/Evening.opt";
+  std::copy(scorePath.begin(), scorePath.end() + 1, g_ScoreDocument.path);
+  const std::u16string name(g_ScoreDocument.name);
+  const int refreshes = g_ScoreViewFacts.savedStateRefreshes;
+
+  ASSERT_TRUE(
+      ExportScoreMidiWith(options_, PathOf("Temp0001").c_str(), nullptr, nullptr, nullptr, true, nullptr));
+  ASSERT_TRUE(ExportScoreMidiWith(options_, PathOf("held.mid").c_str(), nullptr, nullptr, nullptr, false,
+                                  &g_ScoreDocument));
+  EXPECT_EQ(std::u16string(g_ScoreDocument.name), name);
+  EXPECT_EQ(std::u16string(g_ScoreSaveBaseNames[kScoreSaveTypeMidi]), u"");
+  EXPECT_EQ(g_ScoreViewFacts.savedStateRefreshes, refreshes);
+
+  const std::u16string path = PathOf("Evening tune.mid");
+  ASSERT_TRUE(ExportScoreMidi(path.c_str()));
+  EXPECT_EQ(std::u16string(g_ScoreSaveBaseNames[kScoreSaveTypeMidi]), path.substr(0, path.size() - 4));
+  const std::u16string title(g_ScoreDocument.name);
+  EXPECT_EQ(title.substr(title.rfind(u'/') + 1), u"Evening tune");
+  EXPECT_EQ(g_ScoreViewFacts.savedStateRefreshes, refreshes + 1);
+  EXPECT_EQ(std::u16string(g_ScoreDocument.path), scorePath);
 }
 
 }  // namespace

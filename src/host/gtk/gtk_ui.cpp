@@ -686,6 +686,8 @@ class GtkBackend final : public Backend {
     }
   }
 
+  bool ActivateProcess(int pid) override { return ActivateGtkProcessWindows(pid); }
+
   void PerformWindowCommand(std::intptr_t handle, WindowCommand command) override {
     if (GtkWindowParts* parts = Find(handle)) PerformGtkWindowCommand(GTK_WINDOW(parts->window), command);
   }

@@ -1,6 +1,10 @@
 // The Window menu's miniaturise and zoom, and full screen, on a GTK window.
 #include "host/gtk/gtk_window_commands.h"
 
+#include <gdk/gdkx.h>
+
+#include <vector>
+
 namespace host::ui {
 
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command) {
@@ -52,6 +56,45 @@ void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command) {
   } else {
     gtk_window_maximize(window);
   }
+}
+
+namespace {
+
+// The 32-bit items of an X property of `window` (format 32 arrives as C longs); empty when the
+// window has none of `type`.
+std::vector<long> WindowProperty(GdkWindow* window, const char* name, const char* type) {
+  GdkAtom actualType = GDK_NONE;
+  gint format = 0, bytes = 0;
+  guchar* data = nullptr;
+  std::vector<long> items;
+  if (gdk_property_get(window, gdk_atom_intern_static_string(name), gdk_atom_intern_static_string(type), 0,
+                       G_MAXLONG / 4, FALSE, &actualType, &format, &bytes, &data) &&
+      format == 32 && data != nullptr) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + bytes / static_cast<gint>(sizeof(long)));
+  }
+  g_free(data);
+  return items;
+}
+
+}  // namespace
+
+bool ActivateGtkProcessWindows(int pid) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  GdkWindow* root = gdk_get_default_root_window();
+  bool found = false;
+  for (const long xid : WindowProperty(root, "_NET_CLIENT_LIST", "WINDOW")) {
+    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(xid));
+    if (window == nullptr) continue;
+    const std::vector<long> owner = WindowProperty(window, "_NET_WM_PID", "CARDINAL");
+    if (!owner.empty() && owner.front() == pid) {
+      gdk_window_focus(window, gdk_x11_get_server_time(root));
+      found = true;
+    }
+    g_object_unref(window);
+  }
+  return found;
 }
 
 }  // namespace host::ui

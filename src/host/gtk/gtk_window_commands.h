@@ -11,4 +11,9 @@ namespace host::ui {
 // back; full screen makes the window fill the screen, or gives a full-screen window its frame back.
 void PerformGtkWindowCommand(GtkWindow* window, WindowCommand command);
 
+// Brings the windows of another program's process `pid` in front: on X11 each window of the window
+// manager's client list whose _NET_WM_PID is `pid` is activated. False when none was found (or
+// the display is not X11's).
+bool ActivateGtkProcessWindows(int pid);
+
 }  // namespace host::ui
