@@ -49,6 +49,41 @@ TEST(NoteReleaseTest, TheReleaseIsAFastFallThatNeverComesBack) {
   EXPECT_EQ(TLReleaseCutIndex(nullptr, 0, 3, 5), 0);
 }
 
+// Levels falling by `dbPerFrame` each frame from `from` on, `frames` of them.
+std::vector<float> Falling(int frames, float from, float dbPerFrame) {
+  std::vector<float> levels;
+  for (int i = 0; i < frames; ++i) levels.push_back(from - dbPerFrame * static_cast<float>(i));
+  return levels;
+}
+
+TEST(NoteReleaseTest, ASlowReleaseIsWhereTheFallTurnsSteep) {
+  // Frames of 0.01 s: the knee is fitted over 10 frames on each side and must fall 0.6 dB a frame.
+  struct Case {
+    const char* name;
+    std::vector<float> levels;
+    int expected;  // the first frame after the knee; the frame count when there is none
+  };
+  const Case cases[] = {
+      // A plucked string's own decay, then let go: its damping grows and the fall turns steep.
+      {"plucked then let go", Then(Falling(30, -5.0f, 0.3f), Falling(20, -14.0f, 1.0f)), 31},
+      // A held note let go into a release slower than the fast fall's 6 dB in 0.06 s.
+      {"held then slow release", Then(Held(25, -6.0f), Falling(20, -6.0f, 0.8f)), 26},
+      // A fast decay of its own all through (a marimba bar) steepens nowhere.
+      {"steady fast decay", Falling(50, -3.0f, 0.8f), 50},
+      // A piano's double decay: steep first, then slow; no release.
+      {"steep then slow", Then(Falling(15, -3.0f, 1.0f), Falling(35, -18.0f, 0.2f)), 50},
+      // A fall that comes back up (a tremolo's trough, a swell) is no release.
+      {"fall and swell back", Then(Then(Held(15, -6.0f), Falling(12, -6.0f, 1.0f)), Held(20, -4.0f)), 47},
+      // A slow fall that steepens to less than 0.6 dB a frame is a decay, not a release.
+      {"gentle steepening", Then(Falling(25, -5.0f, 0.1f), Falling(25, -7.5f, 0.4f)), 50},
+  };
+  for (const Case& c : cases) {
+    const auto count = static_cast<int32_t>(c.levels.size());
+    EXPECT_EQ(TLReleaseKneeIndex(c.levels.data(), count, 3, 0.01), c.expected) << c.name;
+  }
+  EXPECT_EQ(TLReleaseKneeIndex(nullptr, 0, 3, 0.01), 0);
+}
+
 class NoteReleaseTrackTest : public AnalysedTrackTest {
  protected:
   void SetUp() override {

@@ -17,6 +17,25 @@ namespace {
 // The note's opening (attack and first decay) is never taken for its release.
 constexpr double kOpeningSeconds = 0.1;
 
+// The least-squares slope (dB per frame) of levels [from, from + frames).
+double FittedSlope(const float* levelsDb, int32_t from, int32_t frames) {
+  const double meanIndex = (frames - 1) / 2.0;
+  double meanLevel = 0.0;
+  for (int32_t i = 0; i < frames; ++i) meanLevel += levelsDb[from + i];
+  meanLevel /= frames;
+  double covariance = 0.0;
+  double variance = 0.0;
+  for (int32_t i = 0; i < frames; ++i) {
+    covariance += (i - meanIndex) * (levelsDb[from + i] - meanLevel);
+    variance += (i - meanIndex) * (i - meanIndex);
+  }
+  return variance > 0.0 ? covariance / variance : 0.0;
+}
+
+int32_t KneeWindow(double framePeriod) {
+  return std::max(3, static_cast<int32_t>(kReleaseKneeSeconds / framePeriod + 0.5));
+}
+
 }  // namespace
 
 int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t fallFrames) {
@@ -41,6 +60,38 @@ int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum,
   return count;
 }
 
+int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum, double framePeriod) {
+  if (levelsDb == nullptr || count <= 0 || !(framePeriod > 0.0)) return std::max(count, 0);
+  const int32_t window = KneeWindow(framePeriod);
+  const double steepest = -kReleaseKneeFallDbPerSecond * framePeriod;
+  std::vector<float> laterMax(static_cast<size_t>(count) + 1, -1e9f);
+  for (int32_t i = count - 1; i >= 0; --i) laterMax[i] = std::max(laterMax[i + 1], levelsDb[i]);
+  // The steepening at corner r (dB per frame; both windows hold frame r) when r passes as the last
+  // frame before the release, else a negative value.
+  auto steepening = [&](int32_t r) {
+    const double after = FittedSlope(levelsDb, r, window + 1);
+    if (after > steepest || laterMax[r + window / 2] > levelsDb[r]) return -1.0;
+    const double before = FittedSlope(levelsDb, r - window, window + 1);
+    return before >= 0.0 || after <= kReleaseKneeSteepening * before ? before - after : -1.0;
+  };
+  for (int32_t r = std::max(minimum, window); r + window < count; ++r) {
+    if (steepening(r) < 0.0) continue;
+    // Windows across the knee may pass a little before it: the knee is where the fall steepens
+    // most within a window of the first frame that passes.
+    int32_t knee = r;
+    double most = steepening(r);
+    for (int32_t k = r + 1; k <= r + window && k + window < count; ++k) {
+      const double v = steepening(k);
+      if (v > most) {
+        most = v;
+        knee = k;
+      }
+    }
+    return knee + 1;
+  }
+  return count;
+}
+
 int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod) {
   if (analysis == nullptr || !(framePeriod > 0.0)) return analysis != nullptr ? analysis->endFrame : 0;
   const int32_t first = analysis->firstFrame;
@@ -50,8 +101,12 @@ int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod) {
   for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(analysis, first + i));
   const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(analysis, first)),
                                    FramesNearestAtLeastOne(kOpeningSeconds, framePeriod));
-  return first + TLReleaseCutIndex(levels.data(), count, minimum,
-                                   FramesNearestAtLeastOne(kReleaseFallSeconds, framePeriod));
+  const int32_t cut = TLReleaseCutIndex(levels.data(), count, minimum,
+                                        FramesNearestAtLeastOne(kReleaseFallSeconds, framePeriod));
+  const int32_t knee = TLReleaseKneeIndex(levels.data(), count, minimum, framePeriod);
+  // The fits of a knee window reaching over a fast fall's edge pass a little before it: that
+  // release is the fast fall's.
+  return first + (knee + KneeWindow(framePeriod) < cut ? knee : cut);
 }
 
 void TLCutNoteReleases() {

@@ -20,6 +20,18 @@ inline constexpr double kReleaseFallSeconds = 0.06;
 // `count` when the note has none. The release is looked for from index `minimum` on (the note's
 // opening and shortest length stay); `fallFrames` is the window that the fall must happen in.
 int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t fallFrames);
+
+// A release that falls slower than `kReleaseFallDb` within `kReleaseFallSeconds` (a plucked or
+// struck string let go, whose damping then grows): the knee where the level's fall, fitted over
+// `kReleaseKneeSeconds` on each side, turns at least `kReleaseKneeSteepening` times as steep as
+// before it and at least `kReleaseKneeFallDbPerSecond`, the level never coming back up to it.
+inline constexpr double kReleaseKneeSeconds = 0.1;
+inline constexpr double kReleaseKneeSteepening = 2.0;
+inline constexpr double kReleaseKneeFallDbPerSecond = 60.0;
+
+// The index of the knee in a note's frame levels (dB, `count` frames, `framePeriod` s each), or
+// `count` when there is none; looked for from index `minimum` on.
+int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum, double framePeriod);
 // The analysis frame where the note of that analysis is let go (its end frame when it never is).
 int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod);
 // Cuts the release from every non-percussive note of the current track.
