@@ -303,7 +303,8 @@ TEST_F(WaveviewMouseDownTest, ACommandClickOnANoteKeepsTheSpanOnlyWhenItLiesInsi
   };
   // Notes 1 and 5 selected: the span runs from the start of 1 to the end of 5.
   const Case cases[] = {
-      {"a note inside the span keeps it", 4, NoteStart(1), NoteStart(5) + 26 * editing_test::kPeriod},
+      {"a note inside the span keeps it", 4, NoteStart(1),
+       static_cast<float>(NoteStart(5) + 26 * editing_test::kPeriod)},
       {"a note outside the span clears it", 8, -1.0f, -1.0f},
   };
   for (const Case& c : cases) {
