@@ -319,10 +319,13 @@ TEST_F(SavePanel, ScoreSaveWritesTheKnownFileOrAsksWithTheScoreOptions) {
   g_ScoreMidiSettings.oneVoicePerTrack = false;
   Headless_QueuePanelOption("createTrackForEachVoice", true);
   Headless_QueuePanelAnswer((folder_ / "score").string(), "mid");
+  const std::string proposed = Str_Utf16ToUtf8(g_ScoreDocument.name) + ".opt";
   EXPECT_TRUE(SaveByDocumentType(kSaveScoreCommand));
   const PanelRecord panel = OnlyPanel();
   EXPECT_EQ(Extensions(panel), (std::vector<std::string>{"opt", "mid", "xml", "nif"}));
-  EXPECT_EQ(panel.nameField, Str_Utf16ToUtf8(g_ScoreDocument.name) + ".opt");
+  EXPECT_EQ(panel.nameField, proposed);
+  // The open score written as its MIDI file takes that file's name as its title.
+  EXPECT_EQ(Str_Utf16ToUtf8(g_ScoreDocument.name), "score");
   EXPECT_EQ(Buttons(panel.optionsShown), (std::vector<std::string>{"optimizeForPlayback:on:disabled",
                                                                    "createTrackForEachVoice:off:disabled"}));
   EXPECT_EQ(Buttons(panel.optionsAnswered),
