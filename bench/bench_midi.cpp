@@ -1,12 +1,16 @@
 // MIDI in and out at size: exporting a ten-minute track of 20,000 notes in real-time mode (with
 // and without pitch bends) and by bars, importing a file of 100,000 note events, and importing a
-// 1 MB file whose notes all start together (one chord of as many notes as a track holds).
+// 1 MB file whose notes all start together (one chord of as many notes as a track holds), and
+// importing 256 KB of overlapping notes of irregular lengths (its rhythm passes move many onsets).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "audio/midi_import.h"
 #include "audio/midi_note_tracker.h"
@@ -109,8 +113,9 @@ std::u16string WriteImportFile() {
 uint32_t ImportEachIteration(benchmark::State& state, const std::u16string& path) {
   uint32_t notes = 0;
   for (auto _ : state) {
-    if (!TLOpenMidiFile(path.c_str()).imported) {
-      state.SkipWithError("import failed");
+    const TLMidiImportResult result = TLOpenMidiFile(path.c_str());
+    if (!result.imported) {
+      state.SkipWithError(result.errorKey != nullptr ? result.errorKey : "import failed");
       break;
     }
     notes = g_TLTracks[0].lists[0].count;
@@ -153,5 +158,44 @@ void BM_ImportSimultaneousNotes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSimultaneousFileBytes));
 }
 BENCHMARK(BM_ImportSimultaneousNotes)->Unit(benchmark::kMillisecond);
+
+// A format 1 file of 256 KB (two hours at 120 bpm): one chunk of notes starting together or a
+// sixteenth, an eighth or a quarter apart, each lasting an eighth to a dotted half (so several sound
+// at once), over five octaves.
+constexpr size_t kOverlappingFileBytes = 256 << 10;
+
+std::u16string WriteOverlappingFile() {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> gap(0, 3);
+  std::uniform_int_distribution<int> key(36, 96);
+  std::uniform_int_distribution<int> length(0, 4);
+  const uint64_t gaps[] = {0, 120, 240, 480};
+  const uint64_t lengths[] = {240, 480, 720, 960, 1440};
+  // (tick, on, key): at most four bytes each with running status.
+  std::vector<std::tuple<uint64_t, int, uint8_t>> events;
+  uint64_t tick = 0;
+  while (events.size() * 4 < kOverlappingFileBytes) {
+    tick += gaps[gap(random)];
+    const auto k = static_cast<uint8_t>(key(random));
+    events.emplace_back(tick, 1, k);
+    events.emplace_back(tick + lengths[length(random)], 0, k);
+  }
+  std::sort(events.begin(), events.end());
+  std::vector<SmfTrackWriter> tracks(2);
+  tracks[0].Meta(0, 0x51, {0x07, 0xA1, 0x20});
+  tracks[0].End(0);
+  for (const auto& [at, on, k] : events) tracks[1].Channel(at, 0x90, k, on != 0 ? 90 : 0);
+  tracks[1].End(tracks[1].LastTick());
+  const std::u16string path = TempPath("melo-bench-overlapping.mid");
+  SmfWriteFileBytes(path.c_str(), SmfBuildFile(1, 480, tracks));
+  return path;
+}
+
+void BM_ImportOverlappingNotes(benchmark::State& state) {
+  File_InitFolderPaths();
+  state.counters["notes"] = ImportEachIteration(state, WriteOverlappingFile());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kOverlappingFileBytes));
+}
+BENCHMARK(BM_ImportOverlappingNotes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -186,9 +186,14 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
 }  // namespace
 
 void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initializer_list<uint32_t*> tracked) {
+  ReorderNoteRangeByStart(ends, key, 0, RhythmNoteCount(), tracked);
+}
+
+void ReorderNoteRangeByStart(GridEndIndexes& ends, NoteOrderKey key, uint32_t first, uint32_t last,
+                             std::initializer_list<uint32_t*> tracked) {
   TLTrack* track = RhythmCurrentTrack();
-  const uint32_t count = RhythmNoteCount();
-  if (track == nullptr || count < 2) return;
+  const uint32_t count = std::min(last, RhythmNoteCount());
+  if (track == nullptr || first >= count || count - first < 2) return;
   TLNote* notes = track->lists[0].notes;
   const int32_t index = RhythmTrackIndex(-1);
   // By grid index, notes off the grid (inside a tuplet, or left out) keep their places: they have
@@ -203,7 +208,7 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
   // A list in order (the usual case) is one pass that swaps nothing.
   const TLNote* previous = nullptr;
   bool inOrder = true;
-  for (uint32_t i = 0; i < count && inOrder; ++i) {
+  for (uint32_t i = first; i < count && inOrder; ++i) {
     if (!takesPart(notes[i])) continue;
     inOrder = previous == nullptr || !later(*previous, notes[i]);
     previous = &notes[i];
@@ -215,7 +220,7 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
   // numbers have no order: such a list goes through the passes swap by swap.
   std::vector<uint32_t> places;
   bool ordered = ends.empty() || ends.size() >= count;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = first; i < count; ++i) {
     if (!takesPart(notes[i])) continue;
     places.push_back(i);
     if (key == NoteOrderKey::kRhythmStart && std::isnan(notes[i].chordStart)) ordered = false;
@@ -225,10 +230,10 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](uint32_t a, uint32_t b) { return later(notes[b], notes[a]); });
     if (sorted == places) return;
-    // permutation[i]: the old index of the note that comes to i.
-    std::vector<uint32_t> permutation(count);
-    for (uint32_t i = 0; i < count; ++i) permutation[i] = i;
-    for (size_t k = 0; k < places.size(); ++k) permutation[places[k]] = sorted[k];
+    // permutation[i - first]: the old index of the note that comes to i.
+    std::vector<uint32_t> permutation(count - first);
+    for (uint32_t i = first; i < count; ++i) permutation[i - first] = i;
+    for (size_t k = 0; k < places.size(); ++k) permutation[places[k] - first] = sorted[k];
     // Only the notes that move are copied out and back.
     std::vector<size_t> moving;
     for (size_t k = 0; k < places.size(); ++k) {
@@ -244,18 +249,18 @@ void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key, std::initialize
       notes[places[moving[m]]] = records[m];
       if (!ends.empty()) ends[places[moving[m]]] = endIndexes[m];
     }
-    std::vector<uint32_t> newIndex(count);
-    for (uint32_t i = 0; i < count; ++i) newIndex[permutation[i]] = i;
+    std::vector<uint32_t> newIndex(count - first);
+    for (uint32_t i = first; i < count; ++i) newIndex[permutation[i - first] - first] = i;
     for (uint32_t* at : tracked) {
-      if (*at < count) *at = newIndex[*at];
+      if (*at >= first && *at < count) *at = newIndex[*at - first];
     }
-    TLRemapNoteReferences(index, permutation.data(), count);
+    TLRemapNoteRangeReferences(index, first, permutation.data(), count - first);
     return;
   }
   bool swapped = true;
   while (swapped) {
     swapped = false;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = first; i < count; ++i) {
       if (!takesPart(notes[i])) continue;
       uint32_t g = i + 1;
       while (g < count && !takesPart(notes[g])) ++g;

@@ -34,6 +34,10 @@ enum class NoteOrderKey : uint8_t { kRhythmStart, kGridStart };
 // follow their notes.
 void ReorderNotesByStart(GridEndIndexes& ends, NoteOrderKey key,
                          std::initializer_list<uint32_t*> tracked = {});
+// The same within the records first..last-1 only, for a list whose other records are already in
+// order and stay so: a local change reorders in the time of its neighbourhood.
+void ReorderNoteRangeByStart(GridEndIndexes& ends, NoteOrderKey key, uint32_t first, uint32_t last,
+                             std::initializer_list<uint32_t*> tracked = {});
 
 // Re-sorts the notes by rhythm start, writes the grid start and end indexes (resizing `ends` to
 // the note count) and marks tuplet beats.

@@ -103,6 +103,34 @@ void ExtendToSettledBar(uint32_t& bar) {
 
 // ---- The builder ----------------------------------------------------------------------------
 
+struct CScoreBuilder::VoiceLookup {
+  static constexpr uint32_t kVoices = 4;
+  // Per staff and voice: the indexes of the notes that can carry a bar rest (rest count not -1),
+  // ascending, and the last bar added so far that holds an element of the voice (-1: none).
+  std::vector<std::vector<uint32_t>> restNotes;
+  std::vector<int32_t> lastBarWithVoice;
+
+  void Gather() {
+    const uint32_t staves = RhythmStaffCount();
+    restNotes.assign(static_cast<size_t>(staves) * kVoices, {});
+    lastBarWithVoice.assign(static_cast<size_t>(staves) * kVoices, -1);
+    const uint32_t count = RhythmNoteCount();
+    for (uint32_t i = 0; i < count; ++i) {
+      const TLNote* note = RhythmNote(i);
+      if (note->staff < staves && note->voice < kVoices && note->restCount != -1) {
+        restNotes[Slot(note->staff, note->voice)].push_back(i);
+      }
+    }
+  }
+  static size_t Slot(uint32_t staff, uint32_t voice) { return static_cast<size_t>(staff) * kVoices + voice; }
+  // The first note of (staff, voice) from index `from` that can carry a bar rest; `count` when none.
+  uint32_t RestNoteFrom(uint32_t staff, uint32_t voice, uint32_t from, uint32_t count) const {
+    const std::vector<uint32_t>& notes = restNotes[Slot(staff, voice)];
+    const auto at = std::lower_bound(notes.begin(), notes.end(), from);
+    return at == notes.end() ? count : *at;
+  }
+};
+
 uint32_t CScoreBuilder::Reset() {
   m_bars.clear();
   m_pending.clear();
@@ -127,6 +155,8 @@ uint32_t CScoreBuilder::Reset() {
       }
     }
   }
+  VoiceLookup lookup;
+  lookup.Gather();
   for (uint32_t b = 0; b < barCount; ++b) {
     auto* bar = new CBuilderBar(BarTimes::Of(b));
     for (const NotationPartRef& ref : perBar[b]) {
@@ -136,7 +166,7 @@ uint32_t CScoreBuilder::Reset() {
         bar->Append(new IRest(ref));
       }
     }
-    AddBar(bar, b);
+    AddBar(bar, b, &lookup);
   }
   return BarCount();
 }
@@ -165,14 +195,21 @@ uint32_t CScoreBuilder::FirstNoteOfBar(uint32_t bar) const {
   return builderBar->NoteIndexBound();
 }
 
-void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) {
+void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) { AddBar(bar, n, nullptr); }
+
+void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n, VoiceLookup* lookup) {
   std::unique_ptr<CBuilderBar> owned(bar);
   const uint32_t staves = RhythmStaffCount();
   const uint32_t count = RhythmNoteCount();
+  // With the lookup the bars come in order from 0, so the last bar with a voice is below n.
+  const auto previousBarWithVoice = [&](uint32_t s, uint32_t v) {
+    return lookup != nullptr ? lookup->lastBarWithVoice[VoiceLookup::Slot(s, v)]
+                             : PreviousBarWithVoice(n, s, v);
+  };
   for (uint32_t s = 0; s < staves; ++s) {
     for (uint32_t v = 0; v < 4; ++v) {
       if (!owned->HasVoice(s, v)) {
-        const int32_t p = PreviousBarWithVoice(n, s, v);
+        const int32_t p = previousBarWithVoice(s, v);
         uint32_t from = 0;
         if (p >= 0) {
           const CBuilderBar& previous = *m_bars[static_cast<uint32_t>(p)];
@@ -185,6 +222,11 @@ void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) {
           last->GetNoteIndex(index);
           from = index + (last->IsNote() ? 1 : 0);
         }
+        if (lookup != nullptr) {
+          const uint32_t i = lookup->RestNoteFrom(s, v, from, count);
+          if (i < count) owned->AddBarRest(i);
+          continue;
+        }
         for (uint32_t i = from; i < count; ++i) {
           const TLNote* note = RhythmNote(i);
           if (note->staff == s && note->voice == v && note->restCount != -1) {
@@ -193,7 +235,7 @@ void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) {
           }
         }
       } else if (owned->StartsTiedFromPrevious(s, v)) {
-        const int32_t p = PreviousBarWithVoice(n, s, v);
+        const int32_t p = previousBarWithVoice(s, v);
         if (p < 0) continue;
         CBuilderBar& previous = *m_bars[static_cast<uint32_t>(p)];
         const INote* held = previous.LastNoteOfVoice(s, v);
@@ -201,6 +243,14 @@ void CScoreBuilder::AddBar(CBuilderBar* bar, uint32_t n) {
           previous.MergeContinuation(*owned, s, v);
           owned->RemoveFirstOfVoice(s, v);
         }
+      }
+    }
+  }
+  if (lookup != nullptr) {
+    for (uint32_t s = 0; s < staves; ++s) {
+      for (uint32_t v = 0; v < VoiceLookup::kVoices; ++v) {
+        if (owned->HasVoice(s, v))
+          lookup->lastBarWithVoice[VoiceLookup::Slot(s, v)] = static_cast<int32_t>(n);
       }
     }
   }

@@ -52,6 +52,11 @@ class CScoreBuilder {
   void MergeBarRests();
 
  private:
+  // What `AddBar` looks up for each (staff, voice), kept while `Reset` adds the bars in order, so
+  // that a rebuild takes time in proportion to the notes and bars rather than their product.
+  struct VoiceLookup;
+  void AddBar(CBuilderBar* bar, uint32_t n, VoiceLookup* lookup);
+
   std::vector<std::unique_ptr<CBuilderBar>> m_bars;
   std::vector<uint32_t> m_pending;
   uint32_t m_firstNote = 0;

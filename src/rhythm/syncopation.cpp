@@ -50,15 +50,30 @@ void ShiftVoiceOnsets(uint32_t& position, int32_t shift, uint32_t stepsPerBar, u
   for (;;) {
     const int32_t u = RhythmNote(position)->gridStartIndex;
     if (u < 0 || u + shift < 0) break;
+    uint32_t lastShifted = position;
     for (uint32_t q = position; q < count; ++q) {
       TLNote& note = *RhythmNote(q);
       if (!OnLine(note, staff, voice)) continue;
       if (note.gridStartIndex > u) break;
       note.gridStartIndex += shift;
+      lastShifted = q;
       if (firstRound) lastMoved = q;
     }
     firstRound = false;
-    ReorderNotesByStart(ends, NoteOrderKey::kGridStart, {&position, &lastMoved});
+    // The list was in grid order before the shift: only the notes whose grid index lies between
+    // the old and the new place can change order, so only their stretch of the list is reordered.
+    const int32_t low = std::min(u, u + shift);
+    const int32_t high = std::max(u, u + shift);
+    auto within = [&](uint32_t q) {
+      const TLNote& note = *RhythmNote(q);
+      return note.gridStartIndex < 0 || !NotePassesLevelFilter(&note, -1, -1.0f) ||
+             (note.gridStartIndex >= low && note.gridStartIndex <= high);
+    };
+    uint32_t first = position;
+    while (first > 0 && within(first - 1)) --first;
+    uint32_t last = lastShifted + 1;
+    while (last < count && within(last)) ++last;
+    ReorderNoteRangeByStart(ends, NoteOrderKey::kGridStart, first, last, {&position, &lastMoved});
     const int32_t moved = u + shift;
     const int32_t width = static_cast<int32_t>(step);
     const int32_t bar = u / static_cast<int32_t>(stepsPerBar);
@@ -103,6 +118,9 @@ void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIn
   }
   if (window <= 0 || beat <= 0) return;
   ends.resize(RhythmNoteCount(), kNoGridIndex);
+  // The shifts below reorder only their neighbourhood, which needs the list in grid order first
+  // (the quantisation leaves it so; then this finds it in order and moves nothing).
+  ReorderNotesByStart(ends, NoteOrderKey::kGridStart);
   for (uint32_t p = 0; p < RhythmNoteCount(); ++p) {
     const TLNote& note = *RhythmNote(p);
     if (!OnLine(note, staff, voice)) continue;

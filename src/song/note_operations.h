@@ -131,6 +131,9 @@ bool TLQuickSortNotes(TLNote* notes, uint32_t count, int32_t track);
 // After the records of list 0 were permuted: `permutation[i]` is the old index of the note now
 // at i (a permutation of 0..count-1). Every reference of the track follows its note.
 void TLRemapNoteReferences(int32_t track, const uint32_t* permutation, uint32_t count);
+// The same for a permutation of the records first..first+count-1 only: `permutation[i]` is the
+// old index of the note now at first + i. References to notes outside the range stay.
+void TLRemapNoteRangeReferences(int32_t track, uint32_t first, const uint32_t* permutation, uint32_t count);
 
 // After notes a and b of the track exchanged records: exchanges a and b in the pointer and
 // second note (current track), the track's groups, every selection of the track and the chord

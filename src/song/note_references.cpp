@@ -103,26 +103,32 @@ void TLShiftNoteReferences(int32_t track, uint32_t from, int32_t delta) {
 }
 
 void TLRemapNoteReferences(int32_t track, const uint32_t* permutation, uint32_t count) {
+  TLRemapNoteRangeReferences(track, 0, permutation, count);
+}
+
+void TLRemapNoteRangeReferences(int32_t track, uint32_t first, const uint32_t* permutation, uint32_t count) {
   const int32_t index = ResolveTrackIndex(track);
   if (index < 0 || permutation == nullptr || count == 0) {
     return;
   }
-  // newIndex[old] = new; a table that is not a permutation of 0..count-1 remaps nothing.
+  // newIndex[old - first] = new; a table that is not a permutation of first..first+count-1
+  // remaps nothing.
   std::vector<uint32_t> newIndex(count, UINT32_MAX);
   bool anyMoved = false;
   for (uint32_t at = 0; at < count; ++at) {
     const uint32_t old = permutation[at];
-    if (old >= count || newIndex[old] != UINT32_MAX) {
+    if (old < first || old - first >= count || newIndex[old - first] != UINT32_MAX) {
       return;
     }
-    newIndex[old] = at;
-    anyMoved = anyMoved || old != at;
+    newIndex[old - first] = first + at;
+    anyMoved = anyMoved || old != first + at;
   }
   if (!anyMoved) {
     return;
   }
+  const auto inRange = [&](int64_t note) { return note >= first && note - first < count; };
   const auto remap = [&](int64_t note) -> int32_t {
-    return note < count ? static_cast<int32_t>(newIndex[note]) : static_cast<int32_t>(note);
+    return inRange(note) ? static_cast<int32_t>(newIndex[note - first]) : static_cast<int32_t>(note);
   };
 
   if (index == g_TLCurrentTrack) {
@@ -136,8 +142,8 @@ void TLRemapNoteReferences(int32_t track, const uint32_t* permutation, uint32_t 
   for (TLNoteGroup* group = g_TLTracks[index].noteGroups; group != nullptr; group = group->next) {
     for (int32_t at = 0; at < group->memberCount; ++at) {
       const auto entry = static_cast<uint32_t>(group->members[at]);
-      if ((entry & kTLGroupMemberIsGroup) == 0 && entry < count) {
-        group->members[at] = static_cast<int32_t>(newIndex[entry]);
+      if ((entry & kTLGroupMemberIsGroup) == 0 && inRange(entry)) {
+        group->members[at] = static_cast<int32_t>(newIndex[entry - first]);
       }
     }
   }
@@ -149,11 +155,10 @@ void TLRemapNoteReferences(int32_t track, const uint32_t* permutation, uint32_t 
   });
 
   TLNoteList& list = g_TLTracks[index].lists[0];
-  const uint32_t notes = list.count < count ? list.count : count;
-  for (uint32_t note = 0; note < notes; ++note) {
-    uint32_t linked = 0;
-    if (ChordLinkNames(list.notes[note].chordLink, count, &linked)) {
-      list.notes[note].chordLink = static_cast<float>(newIndex[linked]);
+  uint32_t linked = 0;
+  for (uint32_t note = 0; note < list.count; ++note) {
+    if (ChordLinkNames(list.notes[note].chordLink, list.count, &linked) && inRange(linked)) {
+      list.notes[note].chordLink = static_cast<float>(newIndex[linked - first]);
     }
   }
 }

@@ -141,6 +141,17 @@ TEST_F(NoteOperationsTest, TheUngroupedMarkerIsNeverRenumbered) {
          TLRemapNoteReferences(0, permutation.data(), 150);
        },
        109.0f, 129},
+      {"remap of a stretch by rotation",
+       [] {
+         std::vector<uint32_t> permutation(50);
+         std::vector<TLNote> before(&NoteAt(0, 100), &NoteAt(0, 100) + 50);
+         for (uint32_t at = 0; at < 50; ++at) {
+           permutation[at] = 100 + (at + 1) % 50;
+           NoteAt(0, 100 + at) = before[permutation[at] - 100];
+         }
+         TLRemapNoteRangeReferences(0, 100, permutation.data(), 50);
+       },
+       109.0f, 129},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,3 +476,26 @@ TEST_F(NoteOperationsTest, EditCopiesAreFreed) {
 }
 
 }  // namespace
+
+// A remap of a stretch of the list moves the references into the stretch, wherever they are held,
+// and leaves every reference to a note outside it.
+TEST_F(NoteOperationsTest, ARemapOfAStretchMovesOnlyTheReferencesIntoIt) {
+  AddNotes(10);
+  g_WaveviewPointerNote = 6;
+  g_WaveviewSecondNote = 2;
+  NoteAt(0, 0).chordLink = 5.0f;  // into the stretch 4..6, from outside it
+  NoteAt(0, 1).chordLink = 2.0f;  // outside to outside
+  NoteAt(0, 6).chordLink = 8.0f;  // inside to outside
+  SetSelection({4, 9});
+  // Records 4, 5, 6 become 6, 4, 5.
+  const uint32_t permutation[] = {6, 4, 5};
+  std::vector<TLNote> before(&NoteAt(0, 4), &NoteAt(0, 4) + 3);
+  for (uint32_t at = 0; at < 3; ++at) NoteAt(0, 4 + at) = before[permutation[at] - 4];
+  TLRemapNoteRangeReferences(0, 4, permutation, 3);
+  EXPECT_EQ(NoteAt(0, 0).chordLink, 6.0f);
+  EXPECT_EQ(NoteAt(0, 1).chordLink, 2.0f);
+  EXPECT_EQ(NoteAt(0, 4).chordLink, 8.0f);
+  EXPECT_EQ(SelectionEntries(g_NoteSelectionList), (std::vector<uint32_t>{5, 9}));
+  EXPECT_EQ(g_WaveviewPointerNote, 4);
+  EXPECT_EQ(g_WaveviewSecondNote, 2);
+}
