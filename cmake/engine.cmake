@@ -32,8 +32,6 @@
 #   src/worker/*     the worker's own code reads those records and the analysis's constants.
 #   src/export/instrument_lookup.cpp  the application's lookup reads the score document's staves
 #                    (g_ScoreDocument); the worker has no score subsystem to resolve that name.
-#   src/waveview/waveview_stand_ins.cpp  the application's test reset clears the whole waveform
-#                    view (Waveview_ResetGlobals); the worker has only the view's shared records.
 # Keeping these small files flavoured is the least change: a run-time choice in them would
 # pull application-only code (and what it calls) into the worker's link.
 #

@@ -4,6 +4,7 @@
 // `PluginModeFlag` (song_globals.h).
 #pragma once
 
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 
@@ -14,7 +15,7 @@ inline TLTrack* EditCurrentTrack() {
 }
 
 // True while MIDI (the live mode) or a plug-in drives the input: edits then leave the rhythm alone.
-inline bool EditLiveInput() { return g_TLMidiDriverMode != 0 || PluginModeFlag != 0; }
+inline bool EditLiveInput() { return !TLInApplicationMode(); }
 
 // The time (seconds) of the current track's frame nearest to `timeSeconds`.
 inline float EditSnappedTime(double timeSeconds) {

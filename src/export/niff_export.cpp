@@ -580,12 +580,24 @@ void CollectStrings(const ScoreDocument& document, const CBarIndex& index, NiffS
   }
 }
 
-void WriteSetup(const ScoreDocument& document, NiffStringList& strings) {
+// The storage over the open file and the beginning of the set-up section, up to the start of the
+// parts list. Each failed step is reported and writing goes on, except a storage that could not be
+// created: there is nothing to write into (false).
+bool WriteNiffSetup(FILE* file) {
+  if (!NIFFIOStorageNewSTDC(file)) {
+    RaiseNiffWriterError("Can't create new NIFFIOStorage");
+    return false;
+  }
   if (!NIFFIOStoreFormNiff()) RaiseNiffWriterError("NIFFIOStoreFormNiff failed");
   if (!NIFFIOStartSetupSection()) RaiseNiffWriterError("NIFFIOStartSetupSection failed");
   if (!NIFFIOStoreDefaultCLT()) RaiseNiffWriterError("NIFFIOStoreDefaultCLT failed");
   if (!NIFFIOStoreListSetupSection()) RaiseNiffWriterError("NIFFIOStoreListSetupSection failed");
   if (!NIFFIOStartParts()) RaiseNiffWriterError("NIFFIOStartParts failed");
+  return true;
+}
+
+// The parts list (one part per staff) and the string table, after `WriteNiffSetup`.
+void WriteNiffParts(const ScoreDocument& document, NiffStringList& strings) {
   strings.Rewind();
   for (int staff = 1; staff < document.staffCount; ++staff) {
     const NiffStringList::Entry* name = strings.Next();
@@ -748,10 +760,8 @@ bool ExportNiff(const ScoreDocument& document, const TCHAR* path) {
     index.Build(document);
     NiffStringList strings;
     CollectStrings(document, index, strings);
-    if (!NIFFIOStorageNewSTDC(file)) {
-      RaiseNiffWriterError("Can't create new NIFFIOStorage");
-    } else {
-      WriteSetup(document, strings);
+    if (WriteNiffSetup(file)) {
+      WriteNiffParts(document, strings);
       WriteData(document, index, strings);
       NIFFIOEndDataSection();
       NIFFIOEndForm();

@@ -20,7 +20,6 @@ void NoScrollOffsets(int32_t* horizontal, int32_t* vertical) { *horizontal = *ve
 double NoPointerTime() { return -1.0; }
 int32_t NoPlaybackPosition() { return -1; }
 int32_t NoPlaybackEnd() { return 0; }
-bool RhythmFollowOn() { return true; }
 bool WholeSystems() { return true; }
 bool NoTimeSelection() { return false; }
 bool NoWavePlaying(bool, bool*, NoteSelection**) { return false; }
@@ -74,7 +73,6 @@ constexpr EngineHooks kDefaults = {
     .showScorePreviewPane = NoCall,
     .scrollFrequencyToNoteAt = NoTwoArguments,
     .waveviewPointerTime = NoPointerTime,
-    .rhythmFollowEnabled = RhythmFollowOn,
     .setTimeSelectionFromNotes = NoArgument,
     .isTimeSelectionShown = NoTimeSelection,
     // Playback.

@@ -53,15 +53,12 @@ struct EngineHooks {
   // showScorePreviewPane shows or hides the wave window's score preview pane;
   // scrollFrequencyToNoteAt scrolls its pitch axis to the note at `position` (the view's own
   // arguments); waveviewPointerTime gives the time (seconds) under the mouse pointer, negative
-  // when unknown (the default: -1); rhythmFollowEnabled gives the rhythm-follow setting
-  // (re-transcribe the rhythm after note edits; the default: on, the setting's start value);
-  // setTimeSelectionFromNotes shows the time selection over the selected notes (`reset` 1: set
-  // to exactly their span; 0: an existing span widened over them); isTimeSelectionShown says
-  // whether one is shown (the default: no).
+  // when unknown (the default: -1); setTimeSelectionFromNotes shows the time selection over the selected
+  // notes (`reset` 1: set to exactly their span; 0: an existing span widened over them); isTimeSelectionShown
+  // says whether one is shown (the default: no).
   void (*showScorePreviewPane)();
   void (*scrollFrequencyToNoteAt)(int32_t position, int32_t unused);
   double (*waveviewPointerTime)();
-  bool (*rhythmFollowEnabled)();
   void (*setTimeSelectionFromNotes)(int32_t reset);
   bool (*isTimeSelectionShown)();
 

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/windows.h"
 #include "score/score_backup.h"
+#include "score/score_document.h"
 #include "score/score_file.h"
 #include "song/project_file.h"
 #include "song/rip_list.h"
@@ -232,8 +233,14 @@ void OpenRipScore(std::int32_t rip) {
     TLUnlockRipList();
     return;
   }
+  if (IsCurrentScoreRow(rip) && g_ScorePageCount > 0) {
+    TLUnlockRipList();
+    Window_Invalidate(g_OutputWindow);
+    return;
+  }
   TCHAR path[kTLRipPathUnits];
   Str_CopyPadded(path, g_TLRips[rip].scorePath, kTLRipPathUnits);
+  const std::int32_t id = g_TLRips[rip].id;
   if (path[0] != 0 && !File_Exists(path)) {
     g_TLRips[rip].scorePath[0] = 0;
     TLSaveRipList(nullptr, false);
@@ -245,7 +252,12 @@ void OpenRipScore(std::int32_t rip) {
     OpenRipProject(rip);
     return;
   }
-  if (ReadScoreFile(path, false, false)) Window_Invalidate(g_OutputWindow);
+  if (ReadScoreFile(path, false, false)) {
+    TLLockRipList();
+    g_CurrentScoreRipId = id;
+    TLUnlockRipList();
+    Window_Invalidate(g_OutputWindow);
+  }
 }
 
 void SetSelected(std::int32_t rip, bool selected) {
@@ -351,9 +363,9 @@ std::vector<ViewPagesRow> ViewPagesRows(int list) {
     row.progress = ViewPagesRowProgress(rip.state);
     row.name = rip.name;
     row.selected = (rip.flags & kTLRipFlagSelected) != 0;
-    row.currentProject = rip.id != 0 && rip.id == g_CurrentProjectRipId;
+    row.currentProject = IsCurrentProjectRow(i);
     row.hasProject = rip.projectPath[0] != 0 || row.currentProject;
-    row.hasScore = row.kind != 1 && rip.scorePath[0] != 0;
+    row.hasScore = row.kind != 1 && (rip.scorePath[0] != 0 || IsCurrentScoreRow(i));
     rows.push_back(row);
   }
   TLUnlockRipList();

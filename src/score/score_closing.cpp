@@ -22,6 +22,7 @@
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"
 #include "score/score_undo.h"
+#include "song/rip_list.h"
 
 int AskToSaveScore(const char* questionKey) {
   if (!Task_IsMainTask()) return kIDCancel;
@@ -55,6 +56,7 @@ bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
   g_NewObjectReplacing = false;
   g_ScoreRememberedPageHeight = 0;
+  DetachCurrentScoreRip();
   if (resetUndo) ResetScoreUndo();
   return true;
 }
@@ -84,6 +86,7 @@ void DeleteCurrentPage(bool forced) {
   if (g_ScorePageCount == 1) {
     // Forced deletion of the only page: the score is emptied.
     EmptyScoreDocument();
+    DetachCurrentScoreRip();
     return;
   }
   const bool last = page == g_ScorePageCount - 1;

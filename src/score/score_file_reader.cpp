@@ -22,6 +22,7 @@
 #include "score/score_pages.h"
 #include "score/score_undo.h"
 #include "song/document_record.h"
+#include "song/rip_list.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ ScoreOpenOutcome ReadScore(const TCHAR* path, bool quiet, bool backupForm) {
       std::copy(path, path + n, g_ScoreDocument.path);
       g_ScoreDocument.path[n] = 0;
       AddRecentFile(path);
+      SetCurrentScoreRip(path);
     }
     SetDocumentNameFromPath(path);
     SetScoreSavedState(1);

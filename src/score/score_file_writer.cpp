@@ -15,6 +15,7 @@
 #include "score/score_pages.h"
 #include "score/staff_abbreviation.h"
 #include "song/document_record.h"
+#include "song/rip_list.h"
 
 int32_t g_ScoreSidebarId = -1;
 
@@ -202,6 +203,9 @@ bool WriteScoreFile(const TCHAR* path, bool quiet, bool backupForm, bool undoSna
     g_ScoreBackupPending = 0;
     MarkPagesSavedAndWriteIndex();
     AddRecentFile(path);
+    // The view-pages sidebar keeps the score on its rip (the one it was created from or read
+    // from), or on a rip of its own.
+    if (!StoreCurrentScorePath(path)) SetCurrentScoreRip(path);
   }
   return true;
 }

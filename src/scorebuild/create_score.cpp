@@ -42,6 +42,7 @@
 #include "song/instrument_store.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 
@@ -484,6 +485,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
   g_TLCurrentTrack = current;
   TLResetScoreBuilder();
   if (built) {
+    ScoreRipFollowsProjectRip();
     result.outcome = CreateScoreOutcome::kCreated;
     if (!transfer) {
       SetScoreSavedState(0);

@@ -163,7 +163,6 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.showScorePreviewPane = ShowScorePreviewPane;
   g_EngineHooks.scrollFrequencyToNoteAt = ScrollFrequencyToNoteAt;
   g_EngineHooks.waveviewPointerTime = TLGetWaveviewPointerTime;
-  g_EngineHooks.rhythmFollowEnabled = TLRhythmFollowEnabled;
   g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
   g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
 

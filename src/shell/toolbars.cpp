@@ -39,8 +39,8 @@ constexpr std::uint8_t kTrackFlagTranscribable = 0x80;
 
 using Action = void (*)();
 
-// One item of one toolbar: its identifier, its action's name and the code that runs it (null:
-// its owner is not built, so the item is disabled).
+// One item of one toolbar: its identifier, its action's name and the code that runs it (null: a
+// group whose steps act, so the item itself is disabled).
 struct ToolbarItem {
   ToolbarWindow window;
   const char* identifier;

@@ -2,8 +2,9 @@
 // fixed item lists and `QMToolbarActions`, the one action object their items send to, which also
 // decides which items are enabled.
 //
-// The item lists are constant tables built into the program. An item whose action is not
-// available in this build (its owner is not built yet) is listed and shown, but disabled.
+// The item lists are constant tables built into the program. An item without code of its own (the
+// score window's page picker, a group whose two steps are the items that act) is listed and
+// shown, but disabled.
 //
 // Global records: none of its own; the actions read and change the song, the score document and
 // the score zoom. Main task only.
@@ -38,7 +39,8 @@ std::string QMToolbarActions_ActionOf(ToolbarWindow window, std::string_view ide
 // bit 7 of the current track's flags; every other item of the toolbar is enabled; unknown
 // identifiers are not.
 bool QMToolbarActions_Validate(ToolbarWindow window, std::string_view identifier);
-// Whether this build has the item's action (its owner is built); the item is disabled when not.
+// Whether the item has code of its own to run (not so for the page picker group); the item is
+// disabled when not.
 bool QMToolbarActions_Available(ToolbarWindow window, std::string_view identifier);
 // Both: the item is enabled.
 bool QMToolbarActions_Enabled(ToolbarWindow window, std::string_view identifier);

@@ -23,6 +23,7 @@
 #include "song/note_operations.h"
 #include "song/note_passes.h"
 #include "song/note_selections.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
@@ -170,7 +171,7 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   }
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
-  if (g_EngineHooks.rhythmFollowEnabled() && !recording) {
+  if (TLInApplicationMode() && !recording) {
     g_TLNotePasses.resetScoreBuilder();
     g_TLNotePasses.recalcRhythmForSpan(64, start, end);
   }

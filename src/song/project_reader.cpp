@@ -432,7 +432,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   g_WaveviewFreqScroll = std::clamp(trailer.freqScroll, 0, std::max(g_WaveviewFreqScrollRange, 0));
   // The rip the project came from (a backup keeps the id it holds: it is no rip of its own).
   if (!context.backupMode) {
-    const bool found = UpdateCurrentProjectRip(context.path);
+    const bool found = StoreCurrentProjectPath(context.path);
     if (!found || g_CurrentProjectRipId == 0) {
       g_CurrentProjectRipId = 0;
       FindProjectRipByPath(context.path);

@@ -326,7 +326,7 @@ void AfterSave(const TCHAR* path) {
   std::copy(path, path + std::min<size_t>(UnitCount(path), kFolderPathUnits - 1), g_TLProjectPath);
   CopyPathWithoutExtension(g_TLProjectName, path);
   AddRecentFile(path);
-  RenameCurrentProjectRip(path);
+  StoreCurrentProjectPath(path);
   SetProjectModified(1, -1);
 }
 

@@ -22,6 +22,7 @@ TLRip* g_TLRips = nullptr;
 int32_t g_TLRipCount = 0;
 int32_t g_TLCurrentRip = -1;
 int32_t g_CurrentProjectRipId = 0;
+int32_t g_CurrentScoreRipId = 0;
 
 namespace {
 

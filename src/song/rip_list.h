@@ -89,10 +89,9 @@ void TLUnlockRipList();
 // The rip the loaded project came from (`g_CurrentProjectRipId`, 0 none; current_rips.cpp). Each
 // takes the rip-list lock; none may be called holding the track lock.
 // When the current project rip is in the list, its project path becomes `path` and its name the
-// path's leaf without extension, and the rip list is saved (a saved project).
-void RenameCurrentProjectRip(const TCHAR* path);
-// The same; false (nothing changed) when there is no current project rip in the list.
-bool UpdateCurrentProjectRip(const TCHAR* path);
+// path's leaf without extension, and the rip list is saved (a saved project); false (nothing
+// changed) when there is no current project rip in the list.
+bool StoreCurrentProjectPath(const TCHAR* path);
 // The first rip whose project path is `path` (compared without case) becomes the current project
 // rip; none found leaves it as it was.
 void FindProjectRipByPath(const TCHAR* path);
@@ -103,9 +102,30 @@ void SetCurrentProjectRip(const TCHAR* path);
 // (100) when it holds none or only one track that is not a note track (kTLTrackFlagSequence).
 void UpdateCurrentRipReadState();
 // The song was cleared: forgets the current project rip and removes the finished rips that keep
-// neither a project nor a score path (queued, ripping and lost rips stay). The current track is
-// left as the clear set it.
-void PruneRipList();
+// neither a project nor a score path (queued, ripping and lost rips stay), except the current
+// score rip. The current track is left as the clear set it.
+void ForgetCurrentProjectRip();
+
+// The rip the loaded score came from (`g_CurrentScoreRipId`, 0 none), kept as the project's is:
+// each takes the rip-list lock; none may be called holding the track lock.
+// Finds the rip whose score path is `path` (compared without case), or adds one for the score
+// file (`TLAddRip`), and makes it the current score rip (a score just read or written).
+void SetCurrentScoreRip(const TCHAR* path);
+// The first rip whose score path is `path` (compared without case) becomes the current score rip;
+// none found leaves it as it was.
+void FindScoreRipByPath(const TCHAR* path);
+// When the current score rip is in the list, its score path becomes `path` (its name stays) and
+// the rip list is saved; false (nothing changed) otherwise.
+bool StoreCurrentScorePath(const TCHAR* path);
+// A score was created from the song: the current project rip, when it is in the list, becomes the
+// current score rip too.
+void ScoreRipFollowsProjectRip();
+// The score was discarded: forgets the current score rip and removes the finished rips that keep
+// neither a project nor a score path, except the current project rip.
+void DetachCurrentScoreRip();
+// Whether rip `rip` (an index of the list) is the current project (score) rip.
+bool IsCurrentProjectRow(int32_t rip);
+bool IsCurrentScoreRow(int32_t rip);
 // Removes the lost rips (`kTLRipLost`) whose source path is `source` (compared without case):
 // their file is being queued again. Takes the rip list's locks.
 void TLDropLostRipsOf(const TCHAR* source);

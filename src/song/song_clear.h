@@ -39,5 +39,6 @@ void DeleteWorkingFiles();
 // Called by the engine when an input run ends or fails to start; nothing to do in this program.
 void InputSessionEndedHook();
 
-// The application input mode: neither a plug-in host nor the MIDI driver feeds the engine.
+// The application input mode: neither a plug-in host nor the MIDI driver feeds the engine. It is
+// also the rhythm-follow setting: note edits re-transcribe the rhythm only in this mode.
 bool TLInApplicationMode();

@@ -216,7 +216,9 @@ extern int32_t g_TLCurrentRip;
 // outer lock, rip-list lock, track lock.
 extern MutexHandle g_TLRipListOuterLock;
 extern MutexHandle g_TLRipListLock;
+// The rips (ids, 0 none) that the loaded project and the loaded score came from (current_rips.cpp).
 extern int32_t g_CurrentProjectRipId;
+extern int32_t g_CurrentScoreRipId;
 
 // ---- Rip options (rip_options.cpp, rip_options.h)
 

@@ -70,6 +70,7 @@ void ResetSongGlobals() {
   TLResetRipListForTests();
   TLResetRippingJobsForTests();
   g_CurrentProjectRipId = 0;
+  g_CurrentScoreRipId = 0;
   TLResetAppSettingsForTests();
   TLResetRipOptionsForTests();
   if (g_WaveviewWorkingSelection != nullptr) {

@@ -15,11 +15,6 @@
 #include "song/unit_conversion.h"
 #include "waveview/waveview_state.h"
 
-const SpellingEntry SpellingTable[12] = {
-    {'C', 0, 0}, {'C', 1, 1}, {'D', 1, 0}, {'E', 0, -1}, {'E', 1, 0},  {'F', 0, 0},
-    {'F', 1, 1}, {'G', 0, 0}, {'G', 1, 1}, {'A', 1, 0},  {'B', 0, -1}, {'B', 1, 0},
-};
-
 namespace {
 
 constexpr float kFallbackLowestHz = 30.0f;

@@ -19,7 +19,11 @@ struct SpellingEntry {
   uint8_t step;
   int8_t accidental;
 };
-extern const SpellingEntry SpellingTable[12];
+// In the header: the staff tables, which both programs link, spell with it too.
+inline constexpr SpellingEntry SpellingTable[12] = {
+    {'C', 0, 0}, {'C', 1, 1}, {'D', 1, 0}, {'E', 0, -1}, {'E', 1, 0},  {'F', 0, 0},
+    {'F', 1, 1}, {'G', 0, 0}, {'G', 1, 1}, {'A', 1, 0},  {'B', 0, -1}, {'B', 1, 0},
+};
 
 // The result of `ComputeFrequencyScale`.
 struct FrequencyScale {

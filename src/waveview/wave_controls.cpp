@@ -22,8 +22,6 @@
 IntRect g_SliderPanelRect{-1, -1, -1, -1};
 IntRect g_SliderTravelRect{-1, -1, -1, -1};
 IntRect g_InstrumentLabelRect{-1, -1, -1, -1};
-SliderHover g_SliderHover;
-InstrumentLabelHover g_InstrumentLabelHover;
 
 namespace {
 

@@ -37,9 +37,11 @@ struct InstrumentLabelHover;  // wave_controls.h
 extern IntRect g_SliderPanelRect;
 extern IntRect g_SliderTravelRect;
 extern IntRect g_InstrumentLabelRect;
-// What the pointer is over, set by every pointer move.
+// What the pointer is over, set by every pointer move (control_hover.cpp, in both programs: the
+// track editor's slider drag reads it); `Waveview_ResetControlHover` clears both.
 extern SliderHover g_SliderHover;
 extern InstrumentLabelHover g_InstrumentLabelHover;
+void Waveview_ResetControlHover();
 
 // ---- View control (view_control.cpp)
 struct WaveScrollerDisplay;  // view_control.h
@@ -72,7 +74,7 @@ struct WaveviewStatusFields;  // status_bar.h
 extern WaveviewStatusFields g_WaveviewStatusFields;
 
 // Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
-// records, layout, state, caches) and its stand-ins), by the subsystem's per-file resets (waveview_reset.cpp,
+// records, layout, state, caches)), by the subsystem's per-file resets (waveview_reset.cpp,
 // kept apart so that the topic headers it includes never reach back to this header). Main thread, nothing of
 // the subsystem running.
 void ResetWaveviewGlobals();

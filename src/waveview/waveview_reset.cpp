@@ -1,7 +1,7 @@
 // The resets of the waveform view: of every record of the view (`Waveview_ResetGlobals`, declared
 // in waveview_state.h: the state and layout records, the shared records, the caches of the
 // painters and the dragged barline) and the view's one reset for tests (`ResetWaveviewGlobals`,
-// waveview_globals.h), which adds its stand-ins. A file of its own, so that the view's state does
+// waveview_globals.h). A file of its own, so that the view's state does
 // not include the painters that include it.
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
@@ -16,7 +16,6 @@
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview/waveview_rows.h"
-#include "waveview/waveview_stand_ins.h"
 #include "waveview/waveview_state.h"
 
 void Waveview_ResetGlobals() {
@@ -38,13 +37,9 @@ void Waveview_ResetGlobals() {
   g_PreviewSelectionBars = PreviewSelectionBars{};
   g_TraceBlockGrid = TraceBlockGrid{};
   g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};
-  g_SliderHover = SliderHover{};
-  g_InstrumentLabelHover = InstrumentLabelHover{};
+  Waveview_ResetControlHover();
   BarVoiceCache_End();
   ResetInputMeterForTests();
 }
 
-void ResetWaveviewGlobals() {
-  Waveview_ResetGlobals();
-  TLResetWaveviewStandInsForTests();
-}
+void ResetWaveviewGlobals() { Waveview_ResetGlobals(); }

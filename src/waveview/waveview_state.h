@@ -136,8 +136,6 @@ void ShowScorePreviewPane();
 double TLGetWaveviewPointerTime();
 // Seam: `Window_Invalidate` of the wave window.
 void TLRequestWaveviewRedraw();
-// Seam: the rhythm-follow setting (on by default): re-transcribe the rhythm after note edits.
-bool TLRhythmFollowEnabled();
 void OpenWaveviewWindows();
 void SetScaleMode(int32_t mode, int32_t flag);
 void UpdateWaveviewTitle();

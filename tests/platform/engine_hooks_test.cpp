@@ -89,10 +89,9 @@ TEST_F(EngineHooksTest, WithNothingInstalledEveryEntryIsCallableAndDoesNothing) 
 }
 
 // The entries that answer a question start with the answer the view gives before it exists: no
-// pointer time, rhythm follow on (the setting's start), no time selection shown, no time axis.
+// pointer time, no time selection shown, no time axis.
 TEST_F(EngineHooksTest, TheQuestionsStartWithTheAnswersOfAViewThatDoesNotExist) {
   EXPECT_EQ(g_EngineHooks.waveviewPointerTime(), -1.0);
-  EXPECT_TRUE(g_EngineHooks.rhythmFollowEnabled());
   EXPECT_FALSE(g_EngineHooks.isTimeSelectionShown());
   // Without a view's time axis a time stays on its own bars.
   EXPECT_EQ(g_EngineHooks.viewTimeToBarPosition(3.5), 1.75f);  // bars of 2 s

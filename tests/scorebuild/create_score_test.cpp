@@ -22,10 +22,12 @@
 #include "common/tone_track.h"
 #include "export/musicxml_export.h"
 #include "platform/message_tables.h"
+#include "render/view_pages.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_file.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
@@ -40,6 +42,7 @@
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_fixture.h"
@@ -614,6 +617,41 @@ TEST_F(CreateScoreTest, SaveNamesFromTheSong) {
   for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"Evening Take");
   DiscardScore(nullptr, true, false);
   for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"");
+}
+
+// A score created from a ripped song is kept on the song's rip: the sidebar offers it from the
+// rip's row once the score is saved, a discarded score lets the rip go, and reading the saved
+// file again finds the same rip; a score file no rip knows gets a rip of its own.
+TEST_F(CreateScoreTest, AScoreCreatedFromARipIsKeptOnTheRip) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "score rips";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  SetCurrentProjectRip(u"Evening take");  // the song of a finished recording
+  ASSERT_EQ(g_TLRipCount, 1);
+  const int32_t rip = g_TLRips[0].id;
+  AddTranscribedTrack(u"Flute", Quarters(16, 72));
+  ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+  EXPECT_EQ(g_CurrentScoreRipId, rip);
+
+  const std::u16string saved = (folder / "Evening.opt").u16string();
+  ASSERT_TRUE(WriteScoreFile(saved.c_str(), false, false, false));
+  EXPECT_EQ(std::u16string(g_TLRips[0].scorePath), saved);
+  const std::vector<ViewPagesRow> rows = ViewPagesRows(2);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].hasScore);
+
+  ASSERT_TRUE(DiscardScore(nullptr, true, false));
+  EXPECT_EQ(g_CurrentScoreRipId, 0);
+  ASSERT_TRUE(ReadScoreFile(saved.c_str(), false, false));
+  EXPECT_EQ(g_CurrentScoreRipId, rip);
+  EXPECT_EQ(g_TLRipCount, 1);
+
+  const std::filesystem::path copy = folder / "Copy.opt";
+  std::filesystem::copy_file(folder / "Evening.opt", copy);
+  ASSERT_TRUE(ReadScoreFile(copy.u16string().c_str(), false, false));
+  ASSERT_EQ(g_TLRipCount, 2);
+  EXPECT_NE(g_CurrentScoreRipId, rip);
+  EXPECT_EQ(std::u16string(g_TLRips[1].scorePath), copy.u16string());
 }
 
 // The progress display starts only for a long build (50 centiseconds gone, at most half of the

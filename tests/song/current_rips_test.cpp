@@ -79,7 +79,7 @@ TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
   ASSERT_EQ(Add(other), 1);
 
   // No current project rip: nothing to rename.
-  EXPECT_FALSE(UpdateCurrentProjectRip(first.c_str()));
+  EXPECT_FALSE(StoreCurrentProjectPath(first.c_str()));
 
   // Found by its path, without regard to case.
   std::u16string upper = other;
@@ -98,7 +98,7 @@ TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
   // Saved under another name: the rip follows, and the saved list says so.
   const std::u16string saved = ZurivaFile(u"Renamed take.qtl");
   std::ofstream(Str_ToNarrow(saved.c_str())) << "x";
-  EXPECT_TRUE(UpdateCurrentProjectRip(saved.c_str()));
+  EXPECT_TRUE(StoreCurrentProjectPath(saved.c_str()));
   EXPECT_EQ(std::u16string(g_TLRips[2].projectPath), saved);
   EXPECT_EQ(std::u16string(g_TLRips[2].name), u"Renamed take");
   TLResetRipListForTests();
@@ -122,7 +122,7 @@ TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFi
   g_CurrentProjectRipId = g_TLRips[0].id;
   g_TLCurrentTrack = 0;
 
-  PruneRipList();
+  ForgetCurrentProjectRip();
   EXPECT_EQ(g_CurrentProjectRipId, 0);
   ASSERT_EQ(g_TLRipCount, 2);
   EXPECT_EQ(std::u16string(g_TLRips[0].projectPath), project);
@@ -133,9 +133,80 @@ TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFi
   melo_test::ResetEngine();
   ASSERT_EQ(Add(u"only"), 0);
   g_TLCurrentTrack = 0;
-  PruneRipList();
+  ForgetCurrentProjectRip();
   EXPECT_EQ(g_TLRipCount, 0);
   EXPECT_EQ(g_TLCurrentTrack, 0);
+}
+
+// The loaded score's rip: found by its score path or added for the file, given a saved score's
+// path, taken over from the project it was created from, and forgotten when the score is
+// discarded.
+TEST_F(CurrentRipTest, TheScoreHasItsOwnCurrentRipBesideTheProjects) {
+  const std::u16string score = ZurivaFile(u"Evening.opt");
+  ASSERT_EQ(Add(score), 0);  // a score of its own
+  EXPECT_EQ(std::u16string(g_TLRips[0].scorePath), score);
+
+  // No current score rip: a saved path has nowhere to go.
+  EXPECT_FALSE(StoreCurrentScorePath(score.c_str()));
+
+  // Found by its score path without regard to case; a path no rip has leaves it.
+  std::u16string upper = score;
+  for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
+  FindScoreRipByPath(upper.c_str());
+  EXPECT_EQ(g_CurrentScoreRipId, g_TLRips[0].id);
+  FindScoreRipByPath(ZurivaFile(u"Unknown.opt").c_str());
+  EXPECT_EQ(g_CurrentScoreRipId, g_TLRips[0].id);
+  EXPECT_TRUE(IsCurrentScoreRow(0));
+  EXPECT_FALSE(IsCurrentScoreRow(7));  // not a row
+
+  // Opening the same score again finds its rip; another score file gets a rip of its own.
+  SetCurrentScoreRip(score.c_str());
+  EXPECT_EQ(g_TLRipCount, 1);
+  const std::u16string other = ZurivaFile(u"Other.opt");
+  SetCurrentScoreRip(other.c_str());
+  ASSERT_EQ(g_TLRipCount, 2);
+  EXPECT_EQ(g_CurrentScoreRipId, g_TLRips[1].id);
+  EXPECT_EQ(std::u16string(g_TLRips[1].name), u"Other");
+  EXPECT_FALSE(IsCurrentScoreRow(0));
+
+  // Without a project rip a created score keeps the score rip it had.
+  ScoreRipFollowsProjectRip();
+  EXPECT_EQ(g_CurrentScoreRipId, g_TLRips[1].id);
+  // A score created from a recording's song belongs to the recording's rip; saving it keeps its
+  // path there, the name unchanged.
+  SetCurrentProjectRip(u"recording");
+  ASSERT_EQ(g_TLRipCount, 3);
+  EXPECT_TRUE(IsCurrentProjectRow(2));
+  ScoreRipFollowsProjectRip();
+  EXPECT_TRUE(IsCurrentScoreRow(2));
+  const std::u16string saved = ZurivaFile(u"Recording score.opt");
+  EXPECT_TRUE(StoreCurrentScorePath(saved.c_str()));
+  EXPECT_EQ(std::u16string(g_TLRips[2].scorePath), saved);
+  EXPECT_EQ(std::u16string(g_TLRips[2].name), u"recording");
+
+  // Discarding the score forgets its rip; the rip keeps its score file and stays.
+  DetachCurrentScoreRip();
+  EXPECT_EQ(g_CurrentScoreRipId, 0);
+  EXPECT_EQ(g_TLRipCount, 3);
+  EXPECT_TRUE(IsCurrentProjectRow(2));
+}
+
+// A forgotten current rip that keeps no file goes, unless it is the other current rip.
+TEST_F(CurrentRipTest, ForgettingOneCurrentRipKeepsTheOther) {
+  SetCurrentProjectRip(u"score take");  // a recording, never saved
+  ScoreRipFollowsProjectRip();          // a score created from it
+  // The song is cleared while the score stays open: the rip stays for the score.
+  ForgetCurrentProjectRip();
+  EXPECT_EQ(g_CurrentProjectRipId, 0);
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_TRUE(IsCurrentScoreRow(0));
+  // Another recording, then the score is discarded: the score's rip goes, the song's stays.
+  SetCurrentProjectRip(u"project take");
+  ASSERT_EQ(g_TLRipCount, 2);
+  DetachCurrentScoreRip();
+  ASSERT_EQ(g_TLRipCount, 1);
+  EXPECT_EQ(std::u16string(g_TLRips[0].name), u"project take");
+  EXPECT_TRUE(IsCurrentProjectRow(0));
 }
 
 }  // namespace
