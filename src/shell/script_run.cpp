@@ -576,7 +576,8 @@ int Shell_RunScript(const std::string& path, std::FILE* err) {
       std::fprintf(Shell_OutputStream(), "waiting: %s\n", argument.c_str());
       std::fflush(Shell_OutputStream());
       std::error_code error;
-      if (!host::MainLoop_PumpUntil([&] { return std::filesystem::exists(argument, error); }, kLongestHandMs))
+      const std::string path = argument;  // a lambda may not capture a structured binding (C++17)
+      if (!host::MainLoop_PumpUntil([&] { return std::filesystem::exists(path, error); }, kLongestHandMs))
         fail("the file did not appear in time");
       Settle(kHandSettleMs);  // the events the hand sent before the file are handled
     } else if (action == "menu" && !argument.empty()) {
