@@ -21,13 +21,20 @@
 #include "audio/playback.h"
 #include "common/tone_track.h"
 #include "export/musicxml_export.h"
+#include "platform/engine_hooks.h"
 #include "platform/message_tables.h"
+#include "platform/platform_globals.h"
+#include "render/render_globals.h"
+#include "render/score_page_draw.h"
+#include "render/staff_names.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
+#include "score/score_edit_state.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/score_page_switch.h"
 #include "score/score_pages.h"
 #include "score/score_summary.h"
 #include "score/staff_events.h"
@@ -614,6 +621,64 @@ TEST_F(CreateScoreTest, SaveNamesFromTheSong) {
   for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"Evening Take");
   DiscardScore(nullptr, true, false);
   for (const auto& name : g_ScoreSaveBaseNames) EXPECT_EQ(std::u16string(name), u"");
+}
+
+// A created score stands on its page margins from the start: the first edit of each page (which
+// measures the page and applies the automatic margins) leaves its staves, offset and size alone,
+// and the page data holds that place.
+TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
+  struct Case {
+    const char* name;
+    const char16_t* instrument;
+    int tracks;
+    int quarters;
+    uint8_t staves;
+  };
+  const Case cases[] = {
+      {"a melody", u"Flute", 1, 32, 1},
+      {"a grand staff under a long name", u"Acoustic Grand Piano", 1, 16, 2},
+      {"twenty staves over two pages", u"Violin", 20, 120, 1},
+  };
+  const EngineHooks hooksBefore = g_EngineHooks;
+  g_EngineHooks.measureScorePage = MeasureScorePage;
+  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    for (int t = 0; t < c.tracks; ++t) {
+      std::vector<SongNote> notes = Quarters(c.quarters, 72.0f - static_cast<float>(t % 12));
+      std::vector<uint8_t> staffOf;
+      if (c.staves == 2) {
+        for (int i = 0; i < c.quarters; i += 2) notes.push_back({0.5f * i, 0.5f * i + 1.0f, 48.0f});
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const SongNote& a, const SongNote& b) { return a.start < b.start; });
+        for (const SongNote& n : notes) staffOf.push_back(n.pitch < 60.0f ? 1 : 0);
+      }
+      AddTranscribedTrack(c.instrument, notes, staffOf, c.staves);
+    }
+    ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+    if (c.tracks > 1) {
+      ASSERT_GE(g_ScorePageCount, 2);
+    }
+    for (int page = g_ScorePageCount; page >= 1; --page) {
+      SCOPED_TRACE(page);
+      GoToScorePage(page, false, false, false);
+      const auto place = [] {
+        std::vector<int32_t> words = {g_PageLayout.offsetX, g_PageLayout.offsetY, g_PageLayout.pageWidth,
+                                      g_PageLayout.pageHeight};
+        for (int n = 0; n < g_PageLayout.staffEntryCount; ++n)
+          words.insert(words.end(), g_PageLayout.staffEntries[n].words,
+                       g_PageLayout.staffEntries[n].words + 4);
+        return words;
+      };
+      const std::vector<int32_t> created = place();
+      ASSERT_GT(g_PageLayout.staffEntryCount, 0);
+      FinishScoreEdit(false);
+      EXPECT_EQ(place(), created);
+    }
+  }
+  g_EngineHooks = hooksBefore;
 }
 
 // The progress display starts only for a long build (50 centiseconds gone, at most half of the
