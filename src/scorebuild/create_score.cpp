@@ -396,7 +396,12 @@ void PutCreatedPagesOnMargins() {
     const int32_t before[] = {layout.offsetX, layout.offsetY, layout.pageWidth, layout.pageHeight};
     RebuildObjectBoxes();
     const int32_t after[] = {layout.offsetX, layout.offsetY, layout.pageWidth, layout.pageHeight};
-    if (!std::equal(std::begin(before), std::end(before), std::begin(after))) WritePageData(false, nullptr);
+    if (std::equal(std::begin(before), std::end(before), std::begin(after))) continue;
+    WritePageData(false, nullptr);
+    // The staff rows that the drawing joins barlines and braces by are measured again where the
+    // page now stands.
+    ClearScorePageBoxes();
+    g_EngineHooks.measureScorePage();
   }
   if (g_ScoreCurrentPage != last && last >= 1) {
     g_ScoreCurrentPage = last;
@@ -454,6 +459,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
   g_TLMergedNoteLists = 1;
   const auto finish = [&]() {
     g_TLMergedNoteLists = mergedBefore;
+    g_ScoreBuildDriver.staffLeft = 0;
     return result;
   };
   bool anyNotes = false;

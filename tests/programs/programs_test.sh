@@ -125,10 +125,10 @@ case $case in
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and
     # notes per staff, length in quarters); a damaged one is named, status 1.
     run 0 "$bin/melograver" --headless examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page"
     expect_err_empty
     run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;
@@ -510,7 +510,7 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     expect_err_empty
     [ "$(grep '^placing: ' <<<"$out" | tr '\n' ' ')" = "placing: no placing: yes " ] ||
       fail "the placing pointer: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
-    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 4 bars 11 notes; 16 quarters"
     ;;
   score-pop-ups)
     # The score window's keys K and L pop up its key-signature and line menus at the pointer; the

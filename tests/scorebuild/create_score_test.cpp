@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -441,11 +442,21 @@ TEST_F(CreateScoreTest, AClefChangesForAPassageNotInsideABarForOneNote) {
   EXPECT_EQ(WalkedNotes(), static_cast<int>(pitches.size()));
   const std::string xml = ExportedMusicXml();
   // The clefs of the staves at the start, then one change, to the bass clef, at a bar line: no
-  // note stands between it and the bar line on one side or the other.
+  // note stands between it and the bar line on one side or the other. (A new system repeats the
+  // clefs in force; they change nothing.)
   const size_t staves = static_cast<size_t>(Summary().staves);
-  ASSERT_EQ(Occurrences(xml, "<clef"), staves + 1) << xml;
-  size_t change = 0;
-  for (size_t i = 0; i <= staves; ++i) change = xml.find("<clef", i == 0 ? 0 : change + 1);
+  std::map<std::string, std::string> inForce;  // the sign of each staff's clef
+  std::vector<size_t> changes;
+  for (size_t at = xml.find("<clef"); at != std::string::npos; at = xml.find("<clef", at + 1)) {
+    const std::string staff = xml.substr(at, xml.find('>', at) - at);
+    const size_t sign = xml.find("<sign>", at) + 6;
+    const std::string value = xml.substr(sign, xml.find('<', sign) - sign);
+    if (inForce.count(staff) != 0 && inForce[staff] != value) changes.push_back(at);
+    inForce[staff] = value;
+  }
+  ASSERT_EQ(inForce.size(), staves) << xml;
+  ASSERT_EQ(changes.size(), 1u) << xml;
+  const size_t change = changes[0];
   EXPECT_EQ(xml.find("<sign>", change), xml.find("<sign>F</sign>", change)) << xml;
   const size_t measureStart = xml.rfind("<measure ", change);
   const size_t measureEnd = xml.find("</measure>", change);
