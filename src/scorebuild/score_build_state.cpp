@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "score/page_items.h"
 #include "score/score_document.h"
@@ -93,13 +95,23 @@ int16_t LayoutToPixel(double x) {
 }
 
 int32_t PageStaffLeft(const ScoreBuildState& state, int32_t page) {
-  int32_t room = 0;
+  // The tracks that get staves, in their order down the page, with their names.
+  std::vector<uint32_t> shown;
+  std::vector<std::u16string> names;
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t) || g_TLTracks[t].listCount == 0) continue;
     TCHAR name[kStaffNameUnits] = {};
     std::memcpy(name, state.staffName[t], sizeof name - sizeof name[0]);
-    const TCHAR* label = page == 0 ? name : AbbreviateStaffName(name);
-    room = std::max(room, StaffLabelRoom(label, g_TLTracks[t].listCount > 1, kCreateResolution));
+    shown.push_back(t);
+    names.emplace_back(name);
+  }
+  int32_t room = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const TCHAR* label = page == 0 ? names[i].c_str() : AbbreviateStaffName(names[i].c_str());
+    // The drawing braces the staves of one track and neighbouring staves of the same name.
+    const bool grouped = g_TLTracks[shown[i]].listCount > 1 || (i > 0 && names[i - 1] == names[i]) ||
+                         (i + 1 < shown.size() && names[i + 1] == names[i]);
+    room = std::max(room, StaffLabelRoom(label, grouped, kCreateResolution));
   }
   return MmToPixels(kScoreSideMarginMm, kCreateResolution) + room;
 }

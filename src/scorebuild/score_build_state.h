@@ -170,7 +170,8 @@ int16_t LayoutToPixel(double x);
 // Where the staves of page `page` (from 0) start (page pixels at the creation resolution): after
 // the side margin and the widest name label of the note-mode tracks of the song as the page's
 // content box counts it (the full names, from the track names in `state`, on the first page; the
-// abbreviations on the others), so that the labels stand within the margin.
+// abbreviations on the others, with room for the brace of grouped staves), so that the labels stand
+// within the margin.
 int32_t PageStaffLeft(const ScoreBuildState& state, int32_t page);
 
 void ResetScoreBuildForTests();

@@ -30,6 +30,7 @@
 #include "render/staff_names.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/page_items.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_edit_state.h"
@@ -636,7 +637,7 @@ TEST_F(CreateScoreTest, SaveNamesFromTheSong) {
 
 // A created score stands on its page margins from the start: the first edit of each page (which
 // measures the page and applies the automatic margins) leaves its staves, offset and size alone,
-// and the page data holds that place.
+// and the page data holds that place. Its staff names stand within the left margin, even a long one.
 TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
   struct Case {
     const char* name;
@@ -687,6 +688,14 @@ TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
       ASSERT_GT(g_PageLayout.staffEntryCount, 0);
       FinishScoreEdit(false);
       EXPECT_EQ(place(), created);
+      // The staves start after their name labels (and the brace of grouped staves), which stand
+      // inside the left margin: the page is not moved sideways and keeps about its A4 width (only
+      // the final bar line's box may reach a little past the staff end; a label's room is 2 mm
+      // and more).
+      EXPECT_GE(PageContentBounds(g_PageLayout).left, MmToPixels(kScoreSideMarginMm, kCreateResolution) - 8);
+      EXPECT_EQ(g_PageLayout.offsetX, 0);
+      EXPECT_GE(g_PageLayout.pageWidth, 2100);
+      EXPECT_LT(g_PageLayout.pageWidth, 2100 + 20);
     }
   }
   g_EngineHooks = hooksBefore;
