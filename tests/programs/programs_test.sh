@@ -733,19 +733,41 @@ SCRIPT
       pdfinfo "$home/printed.pdf" | grep -qE "^Pages: +1$" || fail "printed.pdf is not one page"
       [ "$(pdftotext "$home/printed.pdf" -)" = "$(pdftotext "$home/tool.pdf" -)" ] ||
         fail "the printed page shows other glyphs than the tool's"
-      pdftoppm -r 72 -gray "$home/printed.pdf" "$home/printed"
-      pdftoppm -r 72 -gray "$home/tool.pdf" "$home/tool"
-      # Pixels darker than mid-grey in one page and not the other: at most 5 % of the ink.
+      pdftoppm -r 150 -gray "$home/printed.pdf" "$home/printed"
+      pdftoppm -r 150 -gray "$home/tool.pdf" "$home/tool"
+      # The print fits the page into the paper's printable area, so that a page much wider than
+      # tall (a created page ends a margin below its music) comes out a little smaller than the
+      # tool draws it: the inked box of each page is mapped onto the other's (by at most 3 % of
+      # scale), and pixels darker than mid-grey in one page with none within two pixels (at 150 dpi)
+      # where the other page has them are at most 5 % of its ink.
       python3 - "$home/printed-1.pgm" "$home/tool-1.pgm" <<'PY' || fail "the printed page differs from the tool's"
 import sys
 def read(path):
     data = open(path, "rb").read().split(b"\n", 3)
-    return tuple(map(int, data[1].split())), data[3]
+    w, h = map(int, data[1].split())
+    ink = {(i % w, i // w) for i, v in enumerate(data[3]) if v < 128}
+    return (w, h), ink
+def box(ink):
+    xs, ys = [x for x, _ in ink], [y for _, y in ink]
+    return min(xs), min(ys), max(xs), max(ys)
+def missing(ink, onto, src, dst):
+    sx = (dst[2] - dst[0]) / max(1, src[2] - src[0])
+    sy = (dst[3] - dst[1]) / max(1, src[3] - src[1])
+    n = 0
+    for x, y in ink:
+        u, v = round(dst[0] + (x - src[0]) * sx), round(dst[1] + (y - src[1]) * sy)
+        if not any((u + i, v + j) in onto for i in range(-2, 3) for j in range(-2, 3)):
+            n += 1
+    return n
 (size_a, a), (size_b, b) = read(sys.argv[1]), read(sys.argv[2])
-ink = sum(1 for v in b if v < 128)
-differ = sum(1 for x, y in zip(a, b) if (x < 128) != (y < 128))
-print("ink", ink, "differing", differ)
-sys.exit(0 if size_a == size_b and ink > 500 and differ <= ink // 20 else 1)
+if size_a != size_b or len(a) < 500 or len(b) < 500:
+    print("sizes", size_a, size_b, "ink", len(a), len(b))
+    sys.exit(1)
+ba, bb = box(a), box(b)
+scale = (ba[2] - ba[0]) / (bb[2] - bb[0])
+miss_a, miss_b = missing(a, b, ba, bb), missing(b, a, bb, ba)
+print("ink", len(a), len(b), "scale %.3f" % scale, "missing", miss_a, miss_b)
+sys.exit(0 if 0.97 <= scale <= 1.0 and miss_a <= len(a) // 20 and miss_b <= len(b) // 20 else 1)
 PY
     fi
     # A file that cannot be written is reported and the script fails; without a score there is
