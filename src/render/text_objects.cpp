@@ -114,7 +114,7 @@ void DrawStaffStart(StaffDrawContext& c, const TextObject& object, TextObjectRes
     // The row's right end, and the furthest of the rows of its group, so grouped staves end together.
     for (int r = c.row; r < layout->staffEntryCount && r < kPageMaxStaffEntries; ++r) {
       if (r > c.row && layout->staffEntries[r].words[5] != layout->staffEntries[c.row].words[5]) break;
-      length = std::max(length, (layout->staffEntries[r].words[2] - layout->offsetX) * DocumentScale() - x);
+      length = std::max(length, layout->staffEntries[r].words[2] * DocumentScale() - x);
       if (r > c.row) break;
     }
   } else {

@@ -21,12 +21,6 @@ void SetAutomaticPageMargins(bool on) { g_PageMargins.automatic = g_PageMargins.
 
 namespace {
 
-int TextUnits(const TCHAR* text) {
-  int n = 0;
-  while (text != nullptr && n < kStaffNameUnits && text[n] != 0) ++n;
-  return n;
-}
-
 // Sub-kinds of the kind-7 objects that store their own page position: page texts and the staff
 // origin mark (16).
 bool StoresPagePosition(int subKind) {
@@ -112,6 +106,14 @@ void RebuildObjectBoxes() {
   AutoPageMargins();
 }
 
+int StaffLabelRoom(const TCHAR* label, bool grouped, double r) {
+  int units = 0;
+  while (label != nullptr && units < kStaffNameUnits && label[units] != 0) ++units;
+  double room = std::max(20 / (2 * 127 / r), units * r / 17);
+  if (grouped) room += r / 10;
+  return static_cast<int>(room);
+}
+
 PageRect PageContentBounds(const PageLayout& layout) {
   PageRect b;
   const int items = std::clamp<int>(layout.itemCount, 0, kPageMaxItems);
@@ -128,15 +130,12 @@ PageRect PageContentBounds(const PageLayout& layout) {
   for (int n = 0; n < entries; ++n) {
     const PageStaffEntry& e = layout.staffEntries[n];
     const int slot = n < g_ScoreStaffRows.count ? g_ScoreStaffRows.rows[n].slot : -1;
-    int units = 0;
+    const TCHAR* label = nullptr;
     if (slot >= 0 && slot < kScoreStreamCount) {
-      units = IsStaffGroupNewOnPage(n, &layout)
-                  ? TextUnits(g_ScoreDocument.staffNames[slot])
-                  : TextUnits(AbbreviateStaffName(g_ScoreDocument.staffNames[slot]));
+      label = IsStaffGroupNewOnPage(n, &layout) ? g_ScoreDocument.staffNames[slot]
+                                                : AbbreviateStaffName(g_ScoreDocument.staffNames[slot]);
     }
-    double label = std::max(20 / (2 * 127 / r), units * r / 17);
-    if (g_EngineHooks.isMultiStaffInstrument(n)) label += r / 10;
-    const int labelWidth = static_cast<int>(label);
+    const int labelWidth = StaffLabelRoom(label, g_EngineHooks.isMultiStaffInstrument(n), r);
     // The staff words already hold the page offset (reading adds it), and the margins move them
     // with the item boxes: they are taken as they stand, so a page put on its margins stays there.
     b.left = std::min(b.left, e.words[0] - labelWidth);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/tchar.h"
+
 struct PageLayout;
 
 // The page margins (tenths of a millimetre) and the "Automatic page margins" flag with its copy:
@@ -30,6 +32,10 @@ struct PageRect {
 // With automatic margins on: empties the item table, measures the page (through the engine
 // hooks' measureScorePage), then applies AutoPageMargins. Off: does nothing.
 void RebuildObjectBoxes();
+// The room (page pixels at resolution `r`) that the page's content box keeps for a staff's name
+// label: the larger of 2 mm and r / 17 a character of `label` (null: none), and r / 10 more for the
+// brace of a staff `grouped` with others of its instrument.
+int StaffLabelRoom(const TCHAR* label, bool grouped, double r);
 // The box of all the page's content: every anchor box with a non-negative left, and every staff
 // row with room for its name label (and a brace).
 PageRect PageContentBounds(const PageLayout& layout);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
+#include "score/page_items.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
 #include "score/score_document.h"
@@ -378,6 +380,39 @@ bool HasNoteModeTrack() {
   return false;
 }
 
+namespace {
+
+// Every page of the new score is measured and put on its margins now, as an edit of it would, so
+// that the first edit leaves the page where it stands; a page that moved keeps its new place in its
+// page data. The last page built stays current.
+void PutCreatedPagesOnMargins() {
+  const int last = g_ScoreCurrentPage;
+  for (int page = 1; page <= g_ScorePageCount; ++page) {
+    if (page != g_ScoreCurrentPage) {
+      g_ScoreCurrentPage = page;
+      ClearCurrentPageLayout();
+      LoadScorePageData(nullptr);
+    }
+    const PageLayout& layout = g_PageLayout;
+    const int32_t before[] = {layout.offsetX, layout.offsetY, layout.pageWidth, layout.pageHeight};
+    RebuildObjectBoxes();
+    const int32_t after[] = {layout.offsetX, layout.offsetY, layout.pageWidth, layout.pageHeight};
+    if (std::equal(std::begin(before), std::end(before), std::begin(after))) continue;
+    WritePageData(false, nullptr);
+    // The staff rows that the drawing joins barlines and braces by are measured again where the
+    // page now stands.
+    ClearScorePageBoxes();
+    g_EngineHooks.measureScorePage();
+  }
+  if (g_ScoreCurrentPage != last && last >= 1) {
+    g_ScoreCurrentPage = last;
+    ClearCurrentPageLayout();
+    LoadScorePageData(nullptr);
+  }
+}
+
+}  // namespace
+
 void ShowCreatedScore() {
   g_ScoreViewFacts.pageHasImage = false;
   if (g_ScorePageCount > 0) {
@@ -425,6 +460,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
   g_TLMergedNoteLists = 1;
   const auto finish = [&]() {
     g_TLMergedNoteLists = mergedBefore;
+    g_ScoreBuildDriver.staffLeft = 0;
     return result;
   };
   bool anyNotes = false;
@@ -487,6 +523,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
   if (built) {
     ScoreRipFollowsProjectRip();
     result.outcome = CreateScoreOutcome::kCreated;
+    PutCreatedPagesOnMargins();
     if (!transfer) {
       SetScoreSavedState(0);
       ResetScoreUndo();

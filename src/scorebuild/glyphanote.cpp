@@ -205,6 +205,8 @@ class SystemWalk {
   bool BarComplete() const;
   void WholeBarRests();
   void NoteBarFillingRest(const VoiceRef& r, int32_t symbolsBefore, uint32_t ticks, uint32_t tickBefore);
+  bool SharesStaffRest(const VoiceRef& r, uint32_t tickBefore, uint32_t ticks);
+  bool WillRestThroughBar(const VoiceRef& r) const;
   void CentreBarFillingRests(double barEnd);
   void ClefChanges();
   bool CloseBar();
@@ -231,6 +233,8 @@ class SystemWalk {
   double barStart_[kBuildTracks][kBuildStaves][kBuildVoices] = {};
   int32_t highestChordVoice_[kBuildTracks][kBuildStaves] = {};
   bool marked_[kBuildTracks][kBuildStaves] = {};
+  // The voices that rest through the current bar with one rest from its start.
+  bool restsThroughBar_[kBuildTracks][kBuildStaves][kBuildVoices] = {};
   uint8_t scratch_[2 * kBuildTracks] = {};
   std::vector<WholeBarRest> wholeBarRests_;
   // Plain rests that fill their voice's bar alone (the symbol and the voice), centred in the bar
@@ -333,6 +337,7 @@ void SystemWalk::SaveBarStart() {
 
 void SystemWalk::StartSystem() {
   ResetStaves();
+  std::memset(restsThroughBar_, 0, sizeof restsThroughBar_);
   s_->passedBarLine = 0;
   s_->barsInSystem = 0;
   double start = 0;
@@ -569,9 +574,11 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
     if (ticks == 0 || ticks > gap) ticks = gap;
     rest.part = &value;
     const int32_t symbolsBefore = emit_ ? lists_->symbolCount : 0;
-    const bool placed =
-        PlaceRest(lists_, &cursor, &right, &maximum, s_, r.t, r.s, rest, emit_, mode_, &trailing);
-    NoteBarFillingRest(r, symbolsBefore, ticks, tick);
+    bool placed = true;
+    if (!SharesStaffRest(r, tick, ticks)) {
+      placed = PlaceRest(lists_, &cursor, &right, &maximum, s_, r.t, r.s, rest, emit_, mode_, &trailing);
+      NoteBarFillingRest(r, symbolsBefore, ticks, tick);
+    }
     tick += ticks;
     gap -= ticks;
     return placed;
@@ -595,7 +602,8 @@ bool SystemWalk::PlaceVoice(const VoiceRef& r, const std::vector<ColumnItem>& co
     const uint32_t ticks = AdvanceTicks(r, *item);
     bool placed = true;
     const int32_t symbolsBefore = emit_ ? lists_->symbolCount : 0;
-    if (item->stem != kRestNotPlaced) {
+    const bool shared = item->stem == 0 && !IsTupletMember(*item) && SharesStaffRest(r, tick, ticks);
+    if (item->stem != kRestNotPlaced && !shared) {
       rest.part = item;
       rest.noRoom = item->stem == kRestNoRoom || item->stem == kRestNoRoomAdvancing ? 1 : 0;
       const int32_t restIndex = s_->restIndex[r.t][r.s][r.v];
@@ -752,6 +760,36 @@ void SystemWalk::WholeBarRests() {
   std::memset(highestChordVoice_, 0, sizeof highestChordVoice_);
 }
 
+// Whether a rest of `ticks` from `tickBefore` in voice `r` is left out because its staff shows one
+// rest for the bar: the rest fills the bar, and every other voice of the staff rests through the
+// bar too, the first of them showing the rest. The voice is marked as resting through the bar.
+bool SystemWalk::SharesStaffRest(const VoiceRef& r, uint32_t tickBefore, uint32_t ticks) {
+  if (tickBefore != 0 || ticks != barLength_) return false;
+  restsThroughBar_[r.t][r.s][r.v] = true;
+  if (r.v == 0) return false;
+  for (int32_t w = 0; w < VoicesOf(r.t, r.s); ++w) {
+    if (w == r.v) continue;
+    if (w < r.v ? !restsThroughBar_[r.t][r.s][w] : !WillRestThroughBar(VoiceRef{r.t, r.s, w})) return false;
+  }
+  return true;
+}
+
+// A later voice of the staff that has not reached the current bar's items yet rests through the
+// bar: it has finished, or its next item from the bar's start is a rest as long as the bar.
+bool SystemWalk::WillRestThroughBar(const VoiceRef& r) const {
+  if (s_->tickPosition[r.t][r.s][r.v] != 0) return false;
+  const uint32_t gap = gap_[r.t][r.s][r.v];
+  if (gap != 0) return gap >= barLength_;
+  const TLNote* note = NoteAt(r.t, r.s, s_->noteIndex[r.t][r.s][r.v]);
+  if (note == nullptr) return true;
+  bool isRest = false;
+  const VoiceIndexes at{s_->noteIndex[r.t][r.s][r.v], s_->partIndex[r.t][r.s][r.v],
+                        s_->restIndex[r.t][r.s][r.v], s_->barsSpent[r.t][r.s][r.v]};
+  const TLNotationPart* item = ItemAt(*note, at, &isRest);
+  return item != nullptr && isRest && !IsBarRest(*item) && !IsTupletMember(*item) &&
+         NotationPartTicks(*item, true) == barLength_;
+}
+
 // A plain rest just placed (the symbols from `symbolsBefore`) that starts its voice's bar and
 // lasts the whole bar is centred in the bar when the bar ends, as a whole-bar rest is.
 void SystemWalk::NoteBarFillingRest(const VoiceRef& r, int32_t symbolsBefore, uint32_t ticks,
@@ -817,6 +855,7 @@ bool SystemWalk::CloseBar() {
   });
   const double x = AlignVoiceCursors(s_);
   EachVoice([&](const VoiceRef& r) { s_->tickPosition[r.t][r.s][r.v] = 0; });
+  std::memset(restsThroughBar_, 0, sizeof restsThroughBar_);
   return RecordBarLine(s_, x, code);
 }
 

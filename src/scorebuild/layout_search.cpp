@@ -257,7 +257,11 @@ void ForgetScratchStaffStreams() {
 
 PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, int32_t page) {
   const double h = g_ScoreBuildDriver.staffHeight;
-  const double lineWidth = (g_ScoreDocument.pageWidth / 10.0 - 2 * kScoreSideMarginMm) / (h * 0.75 / 6);
+  // The staves start after the room of their name labels and end at the right margin.
+  g_ScoreBuildDriver.staffLeft = PageStaffLeft(*state, page);
+  const double lineMm = g_ScoreDocument.pageWidth / 10.0 - kScoreSideMarginMm -
+                        g_ScoreBuildDriver.staffLeft * 25.4 / kCreateResolution;
+  const double lineWidth = lineMm / (h * 0.75 / 6);
   std::vector<SystemLayout> systems;
   int32_t leftover = 0;
   state->outlineBase = 0;

@@ -91,7 +91,7 @@ bool BuildSystemStaves(ScoreBuildState* state, const VoiceTable& skip, uint8_t* 
         continue;
       }
       StaffGeometryEntry e = {};
-      e.left = static_cast<int16_t>(MmToPixels(kScoreSideMarginMm, r));
+      e.left = static_cast<int16_t>(StaffLeftPixels());
       e.right = static_cast<int16_t>(MmToPixels(pageWidthMm - kScoreSideMarginMm, r));
       e.top = static_cast<int16_t>(*pageY + rows.topOffset[row]);
       e.bottom = static_cast<int16_t>(e.top + MmToPixels(h, r));

@@ -122,6 +122,9 @@ struct ScoreBuildDriver {
   bool progressShown;
   int32_t startCentiseconds;
   bool barLimitReported;  // the bar limit was told (RecordBarLine), until ResetBarLimitReport
+  // Page pixels (creation resolution) from the page's left edge to where the staves of the page
+  // being built start: the side margin and the room of their name labels; 0 is the side margin.
+  int32_t staffLeft;
 };
 
 // `StaffVoiceCount`, the voices given to each staff of each track.
@@ -154,10 +157,21 @@ inline constexpr double kScoreSideMarginMm = 14.5;
 // Millimetres on the page as whole pixels at resolution `r` (dots an inch), rounded.
 inline int32_t MmToPixels(double mm, int32_t r) { return static_cast<int32_t>(mm * r / 25.4 + 0.5); }
 
+// Page pixels (creation resolution) from the page's left edge to the staves' start on the page
+// being built: `ScoreBuildDriver::staffLeft`, or the side margin while that is 0.
+int32_t StaffLeftPixels();
+
 // The page x in pixels of layout position `x` (mm), at the resolution of the page layout and the
-// staff height of the attempt. The layout is scaled about the staves' left end (the side margin,
+// staff height of the attempt. The layout is scaled about the staves' left end (StaffLeftPixels,
 // plus the layout's own offset), so that a system's first item stays at the staff's start and its
 // end at the staff's end whatever the staff height.
 int16_t LayoutToPixel(double x);
+
+// Where the staves of page `page` (from 0) start (page pixels at the creation resolution): after
+// the side margin and the widest name label of the note-mode tracks of the song as the page's
+// content box counts it (the full names, from the track names in `state`, on the first page; the
+// abbreviations on the others, with room for the brace of grouped staves), so that the labels stand
+// within the margin.
+int32_t PageStaffLeft(const ScoreBuildState& state, int32_t page);
 
 void ResetScoreBuildForTests();

@@ -64,6 +64,8 @@
 #     items enabled), Up and Ctrl+Z, the head dragged up a third and Ctrl+Z, a right-click opening
 #     the context menu and Escape closing it, the keypad palette closed by its close box;
 #     screenshots after the click and the drag (OUT_DIR keeps them).
+#   hand-example: the bundled score opens laid out and editable, and a real click on a notehead
+#     selects its note.
 #   hand-dialogs: the preferences window opened by Ctrl+, and closed by Escape, its Close button
 #     and its close box; the about box and the new-recording dialog closed by Escape and the close
 #     box.
@@ -158,6 +160,20 @@ content_origin() {
   eval "$(xdotool getwindowgeometry --shell "$best")"
   height=$(sed -n 's/^content: [0-9]*x\([0-9]*\)$/\1/p' "$home/stdout" | head -1)
   echo "$X $((Y + HEIGHT - height))"
+}
+# The screen position of the head of chord item $1 of the score view, read from the first
+# `dump score` that lists it: a document unit of the item boxes is 4/3 of a view pixel at 100 %, and
+# the head sits at the end of the chord's box away from its stem.
+head_on_screen() {
+  local line l t r b cx cy sx sy sh vh y
+  line=$(grep -m1 -E "^item $1 \[[0-9-]+,[0-9-]+ [0-9-]+,[0-9-]+\]: chord " "$home/stdout") || return 1
+  read -r l t r b <<<"$(sed -E 's/^item [0-9]+ \[([0-9-]+),([0-9-]+) ([0-9-]+),([0-9-]+)\].*/\1 \2 \3 \4/' <<<"$line")"
+  if grep -q 'stem down' <<<"$line"; then y=$((t + 4)); else y=$((b - 4)); fi
+  read -r cx cy <<<"$(content_origin)"
+  read -r sx sy sh <<<"$(sed -n 's/^score: \([0-9]*\),\([0-9]*\) [0-9]*x\([0-9]*\) shown$/\1 \2 \3/p' "$home/stdout" | head -1)"
+  # The view fills the score window below its toolbar.
+  vh=$(sed -n 's/^view: [0-9]*x\([0-9]*\),.*/\1/p' "$home/stdout" | head -1)
+  echo "$((cx + sx + (l + r) * 2 / 3)) $((cy + sy + sh - vh + y * 4 / 3))"
 }
 # A drag with the left button through points of the screen (x1 y1 x2 y2 ...): pressed at the
 # first, moved to each next in eight steps, held still a moment at each end as a hand does.
@@ -711,14 +727,9 @@ quit
 SCRIPT
     cat >"$home/hand" <<'HAND'
 await click || return 1
-read -r cx cy <<<"$(content_origin)"
-read -r sx sy sh <<<"$(sed -n 's/^score: \([0-9]*\),\([0-9]*\) [0-9]*x\([0-9]*\) shown$/\1 \2 \3/p' "$home/stdout" | head -1)"
-# The view fills the score window below its toolbar.
-vh=$(sed -n 's/^view: [0-9]*x\([0-9]*\),.*/\1/p' "$home/stdout" | head -1)
-# The first notehead at (153, 160) of the score view.
-hx=$((cx + sx + 153))
-hy=$((cy + sy + sh - vh + 160))
-echo "content at $cx,$cy; score at $sx,$sy; head at $hx,$hy"
+# The first notehead, item 4.
+read -r hx hy <<<"$(head_on_screen 4)"
+echo "head at $hx,$hy"
 xdotool mousemove $hx $hy
 sleep 0.2
 xdotool click 1
@@ -804,6 +815,36 @@ HAND
       "$bin/png_check" "$home/$shot.png" 600 400 0 || fail "the screenshot $shot does not show the score"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  hand-example)
+    # The bundled score opens laid out and editable (no locked page) and a real click on a notehead
+    # of its second bar makes that note the caret with its head selected.
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-score.opt
+dump main
+dump score
+wait-file $home/click
+dump score
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+await click || return 1
+# Item 10: the first note of bar 2 (after the clef, key, time, three notes, the tempo, a bar line
+# and its time mark).
+read -r hx hy <<<"$(head_on_screen 10)"
+echo "head at $hx,$hy"
+xdotool mousemove $hx $hy
+sleep 0.2
+xdotool click 1
+step_done click
+HAND
+    run_with_hand 120
+    grep -qF "editing is locked" "$home/stderr" && fail "the example opened with its editing locked"
+    grep -qE '^item 10 \[[^]]*\]: chord quarter dots 0 voice 0 heads \[16/0\]$' <<<"$out" ||
+      fail "item 10 of the example is not the B4 that opens bar 2"
+    clicked=$(sed -n "\|^waiting: $home/click\$|,\$p" <<<"$out")
+    grep -qE '^caret item 10 .*: chord quarter .* heads \[16/0\]; selected heads 0$' <<<"$clicked" ||
+      fail "the click did not make the note the caret with its head selected"
     ;;
   hand-dialogs)
     # The dialogs closed by a real keyboard and pointer: the preferences window opened by its key

@@ -125,10 +125,10 @@ case $case in
     # A score file is summed up by staves, pages and bars, then walked staff by staff (bars and
     # notes per staff, length in quarters); a damaged one is named, status 1.
     run 0 "$bin/melograver" --headless examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page"
     expect_err_empty
     run 1 "$bin/melograver" --headless "$home/notes.opt" examples/little-score.opt
-    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page"
+    expect_out "examples/little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page"
     expect_err_has "This file is not a score that can be read, or it is damaged."
     expect_err_has "melograver: $home/notes.opt: not opened"
       ;;
@@ -510,7 +510,7 @@ Warning: The audio has changes that are not saved. Save them first?" ] || fail "
     expect_err_empty
     [ "$(grep '^placing: ' <<<"$out" | tr '\n' ' ')" = "placing: no placing: yes " ] ||
       fail "the placing pointer: $(grep '^placing: ' <<<"$out" | tr '\n' ' ')"
-    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters"
+    expect_out_has "score: little-score, 1 staff, 1 page, 4 bars; walk: staff 1 4 bars 11 notes; 16 quarters"
     ;;
   score-pop-ups)
     # The score window's keys K and L pop up its key-signature and line menus at the pointer; the
@@ -733,19 +733,41 @@ SCRIPT
       pdfinfo "$home/printed.pdf" | grep -qE "^Pages: +1$" || fail "printed.pdf is not one page"
       [ "$(pdftotext "$home/printed.pdf" -)" = "$(pdftotext "$home/tool.pdf" -)" ] ||
         fail "the printed page shows other glyphs than the tool's"
-      pdftoppm -r 72 -gray "$home/printed.pdf" "$home/printed"
-      pdftoppm -r 72 -gray "$home/tool.pdf" "$home/tool"
-      # Pixels darker than mid-grey in one page and not the other: at most 5 % of the ink.
+      pdftoppm -r 150 -gray "$home/printed.pdf" "$home/printed"
+      pdftoppm -r 150 -gray "$home/tool.pdf" "$home/tool"
+      # The print fits the page into the paper's printable area, so that a page much wider than
+      # tall (a created page ends a margin below its music) comes out a little smaller than the
+      # tool draws it: the inked box of each page is mapped onto the other's (by at most 3 % of
+      # scale), and pixels darker than mid-grey in one page with none within two pixels (at 150 dpi)
+      # where the other page has them are at most 5 % of its ink.
       python3 - "$home/printed-1.pgm" "$home/tool-1.pgm" <<'PY' || fail "the printed page differs from the tool's"
 import sys
 def read(path):
     data = open(path, "rb").read().split(b"\n", 3)
-    return tuple(map(int, data[1].split())), data[3]
+    w, h = map(int, data[1].split())
+    ink = {(i % w, i // w) for i, v in enumerate(data[3]) if v < 128}
+    return (w, h), ink
+def box(ink):
+    xs, ys = [x for x, _ in ink], [y for _, y in ink]
+    return min(xs), min(ys), max(xs), max(ys)
+def missing(ink, onto, src, dst):
+    sx = (dst[2] - dst[0]) / max(1, src[2] - src[0])
+    sy = (dst[3] - dst[1]) / max(1, src[3] - src[1])
+    n = 0
+    for x, y in ink:
+        u, v = round(dst[0] + (x - src[0]) * sx), round(dst[1] + (y - src[1]) * sy)
+        if not any((u + i, v + j) in onto for i in range(-2, 3) for j in range(-2, 3)):
+            n += 1
+    return n
 (size_a, a), (size_b, b) = read(sys.argv[1]), read(sys.argv[2])
-ink = sum(1 for v in b if v < 128)
-differ = sum(1 for x, y in zip(a, b) if (x < 128) != (y < 128))
-print("ink", ink, "differing", differ)
-sys.exit(0 if size_a == size_b and ink > 500 and differ <= ink // 20 else 1)
+if size_a != size_b or len(a) < 500 or len(b) < 500:
+    print("sizes", size_a, size_b, "ink", len(a), len(b))
+    sys.exit(1)
+ba, bb = box(a), box(b)
+scale = (ba[2] - ba[0]) / (bb[2] - bb[0])
+miss_a, miss_b = missing(a, b, ba, bb), missing(b, a, bb, ba)
+print("ink", len(a), len(b), "scale %.3f" % scale, "missing", miss_a, miss_b)
+sys.exit(0 if 0.97 <= scale <= 1.0 and miss_a <= len(a) // 20 and miss_b <= len(b) // 20 else 1)
 PY
     fi
     # A file that cannot be written is reported and the script fails; without a score there is

@@ -355,6 +355,48 @@ TEST_F(GlyphanoteTest, VoiceOffsets) {
   }
 }
 
+// A bar in which both voices of a staff rest throughout shows one rest, the upper voice's; a bar in
+// which one voice plays keeps the other voice's rest.
+TEST_F(GlyphanoteTest, ABarBothVoicesRestShowsOneRest) {
+  struct Case {
+    const char* name;
+    bool upperRests, lowerRests;
+    std::vector<int> voicesOfRests;  // the voice of each rest of bar 2
+  };
+  const Case cases[] = {
+      {"both voices rest", true, true, {0}},
+      {"only the lower voice rests", false, true, {1}},
+      {"only the upper voice rests", true, false, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    StaffVoiceCount[0][0] = 2;
+    // Whole notes in bars 1 and 3; bar 2 a whole rest or a whole note.
+    for (int voice = 0; voice < 2; ++voice) {
+      const int pitch = voice == 0 ? 72 : 57;
+      Note(voice, pitch, {}, {Value(7, 0)});
+      if (voice == 0 ? c.upperRests : c.lowerRests) {
+        Note(voice, pitch, {Value(7, 1)}, {Value(7, 2)});
+      } else {
+        Note(voice, pitch, {}, {Value(7, 1)});
+        Note(voice, pitch, {}, {Value(7, 2)});
+      }
+    }
+    ASSERT_EQ(Layout(180), 1);
+    // The rests between the first and second bar lines.
+    std::vector<int> voices;
+    int barLines = 0;
+    for (int32_t i = 0; i < lists_->symbolCount; ++i) {
+      const PlacedSymbol& s = lists_->symbols[i];
+      if (s.type >= kSymbolBarline && s.type < kSymbolBarline + 10) ++barLines;
+      if (barLines == 1 && s.type >= kSymbolRest && s.type <= kSymbolLongRest) voices.push_back(s.voice);
+    }
+    EXPECT_EQ(voices, c.voicesOfRests);
+  }
+}
+
 TEST_F(GlyphanoteTest, EveryVoiceRestingGivesOneBarRestAStaff) {
   StaffVoiceCount[0][0] = 2;
   Note(0, 64, {BarRest(0)}, {Value(7, 1)});

@@ -114,7 +114,7 @@ TEST_F(HeadlessOpenTest, AScoreFileOpensIntoTheScore) {
   EXPECT_TRUE(result.score);
   EXPECT_EQ(Shell_OpenedLine("little-score.opt", result),
             "little-score.opt: score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff 1 "
-            "1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page");
+            "4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page");
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
           "staff 1 1 bar 4 notes; 4 quarters\n" +
           kScoreExample +
           ": score: 1 staff, 1 page, 4 bars, version 5; Oboe (Ob.): C major; walk: staff "
-          "1 1 bar 1 note; 4 quarters; MIDI: 1 track, 1 note; drawn: 1 page\n");
+          "1 4 bars 11 notes; 16 quarters; MIDI: 1 track, 11 notes; drawn: 1 page\n");
   EXPECT_EQ(err2.Text(), "");
 }
 

@@ -283,7 +283,7 @@ TEST_F(StartUp, AScriptAnswersTheRecoveryQuestionAndDumpsTheMainWindow) {
             "score: 320,0 625x648 hidden\nwaveview: 320,0 625x648 hidden\n"
             "toolbar main: open vl1 recordTrack createTrack space preferences help vl2 web\n"
             "song: 0 tracks\n"
-            "score: Backup, 1 staff, 1 page, 4 bars; walk: staff 1 1 bar 1 note; 4 quarters\n");
+            "score: Backup, 1 staff, 1 page, 4 bars; walk: staff 1 4 bars 11 notes; 16 quarters\n");
   EXPECT_EQ(err.Text(), Str_Utf16ToUtf8(KeyText("MGS_TLerror") + u": " + KeyText("MGS_shutdwn")) + "\n");
   EXPECT_EQ(host::ui::Headless_QueuedAnswers(), 0u) << "the answer was queued twice";
 }
