@@ -146,11 +146,16 @@ int TLEndInputSession() {
 }
 
 void TLFinaliseInput() {
+  if (g_TLInputSession.tailPending.load() != 0 && g_TLMidiDriverMode == 0)
+    g_EngineHooks.putBackRecordingTail(g_TLInputSession.leadIn.load() != 0);
   TLSetRecordButtonState(0);
   g_EngineHooks.refreshWaveviewPointer();
-  Msg_ShowHint("MGS_TLblank");
   g_EngineHooks.refreshWaveviewIf(0);
+  Msg_ShowHint("MGS_TLblank");
+  SetProjectModified(0, -1);
 }
+
+void TLSetRecordingTailPending(bool pending) { g_TLInputSession.tailPending = pending ? 1 : 0; }
 
 void TLStopOpeningInput() {
   if (g_TLMidiDriverMode != 0) return;

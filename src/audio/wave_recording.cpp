@@ -24,6 +24,7 @@
 #include "platform/timers.h"
 #include "song/bar_fraction.h"
 #include "song/document_record.h"
+#include "song/note_helpers.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/song_names.h"
@@ -43,6 +44,8 @@ constexpr uint32_t kRecordMinFreeBytes = 104857599u;
 // A second record command while finishing stops the analysis only this long after the first.
 constexpr int32_t kForceStopAfterCs = 10;
 constexpr int32_t kTaskWeight = 100;
+// How often (10 ms apart) a cancelled count-in looks for its capture task's end.
+constexpr int kCaptureEndWaits = 500;
 
 const TLWaveFormat* RecordingFormatService() { return TLCurrentWaveFormat; }
 
@@ -151,6 +154,9 @@ int32_t TLToggleWaveRecording(bool newTrack) {
     // The count-in is cancelled: the session ends, and the track made for it goes while empty.
     MacTimer::KillTimer(0, kTLLeadInTimerId);
     TLEndInputSession();
+    // No open task ends this session: the capture task, woken, is let finish before anything else
+    // starts one.
+    for (int waited = 0; waited < kCaptureEndWaits && TLCaptureTaskRunning(); ++waited) Task_Sleep(10);
     TLFinaliseInput();
     g_TLInputSession.leadIn = 0;
     if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount == 0 && !TLIsInputBusy())
@@ -196,9 +202,17 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   }
   TLStoreUndoStep(nullptr, 0, -1);
   g_TLInputSession.tailPending = 0;
-  // A take never overwrites audio: one into a track that already holds audio goes into a new
-  // track after it (recording into the middle of a track is not offered).
-  if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount >= 2) newTrack = true;
+  // A take into a track that holds audio goes in at the insertion point, the part after it set
+  // aside until the take ends; without the track editor to do that, into a new track.
+  float insertionPoint = 0;
+  if (g_TLMidiDriverMode == 0 && !newTrack && CurrentTrackValid() &&
+      g_TLTracks[g_TLCurrentTrack].frameCount >= 2) {
+    insertionPoint = g_EngineHooks.prepareInsertedRecording();
+    if (insertionPoint < 0) {
+      newTrack = true;
+      insertionPoint = 0;
+    }
+  }
   if (g_TLTrackCount == 0 || newTrack) {
     const uint32_t position = g_TLTrackCount == 0 ? 0 : static_cast<uint32_t>(g_TLCurrentTrack + 1);
     if (!TLInsertNewTrack(position, 0, 0, 1, 0, 2)) return 0;
@@ -236,8 +250,11 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   g_TLLive.readPosition = 0;
   TLClearAnalysisPlan();
   TLAllocPartialTables();
-  TLSetTrackPartialWindow(g_TLCurrentTrack, 0, g_TLTracks[g_TLCurrentTrack].partialFrameCount);
-  TLAnalysisStartFrame = 0;
+  // The take's frames and notes begin at the insertion frame.
+  const int32_t insertionFrame = insertionPoint > 0 ? TimeToFrame(-1, insertionPoint) : 0;
+  TLSetTrackPartialWindow(g_TLCurrentTrack, insertionFrame,
+                          insertionFrame > 0 ? 0 : g_TLTracks[g_TLCurrentTrack].partialFrameCount);
+  TLAnalysisStartFrame = insertionFrame;
   g_EngineHooks.openWaveviewWindows();
   Msg_ShowHint("MGS_TLescapetostoprecording");
   g_EngineHooks.showInputMeter();

@@ -14,19 +14,28 @@ constexpr float kTimeTolerance = 0.001f;
 
 }  // namespace
 
-float GetBarFraction(bool useLongestTrack, float time) {
+bool TLFindBarAround(bool useLongestTrack, float time, float* previous, float* next) {
   const int32_t source = useLongestTrack ? TLGetLongestTrack() : g_TLCurrentTrack;
-  if (!TLIsTrackIndex(source) || !TLIsTrackIndex(g_TLCurrentTrack)) return 0.0f;
+  if (!TLIsTrackIndex(source) || !TLIsTrackIndex(g_TLCurrentTrack)) return false;
   const TLTrack& bars = g_TLTracks[source];
   const double limit = time + g_TLTracks[g_TLCurrentTrack].framePeriod + kTimeTolerance;
   for (uint32_t at = 0; at < bars.barCount; ++at) {
     const float barline = g_EngineHooks.mapTimeToCurrentTrack(source, bars.barTimes[at]);
-    if (barline < 0.0f) return 0.0f;
+    if (barline < 0.0f) return false;
     if (!(barline > limit)) continue;
-    const float previous =
+    const float before =
         g_EngineHooks.mapTimeToCurrentTrack(source, at == 0 ? bars.gridOrigin : bars.barTimes[at - 1]);
-    if (previous < 0.0f || !(barline > previous)) return 0.0f;
-    return (time - previous) / (barline - previous);
+    if (before < 0.0f || !(barline > before)) return false;
+    *previous = before;
+    *next = barline;
+    return true;
   }
-  return 0.0f;
+  return false;
+}
+
+float GetBarFraction(bool useLongestTrack, float time) {
+  float previous = 0.0f;
+  float next = 0.0f;
+  if (!TLFindBarAround(useLongestTrack, time, &previous, &next)) return 0.0f;
+  return (time - previous) / (next - previous);
 }

@@ -9,3 +9,7 @@
 // longest track (with `useLongestTrack`) or of the current track, mapped to the current track's
 // time; 0 when no barline follows the time.
 float GetBarFraction(bool useLongestTrack, float time);
+// The bar that `time` lies in, as `GetBarFraction` finds it: its barline times before (the grid
+// origin for the first bar) and after, mapped to the current track. False when no barline
+// follows the time.
+bool TLFindBarAround(bool useLongestTrack, float time, float* previous, float* next);
