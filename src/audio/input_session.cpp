@@ -113,6 +113,7 @@ void TLBeginOpeningSession() {
   g_TLInputSession.tailPending = 0;
   TLStoreUndoStep(nullptr, 0, -1);
   Msg_ShowHint("MGS_TLescapetostoploading");
+  if (g_TLMidiDriverMode != 0) TLCreateMidiEchoTask(false);
   g_EngineHooks.updateWaveviewTitle();
 }
 
@@ -128,6 +129,7 @@ int TLEndInputSession() {
   // Waits until the open task is between two blocks.
   Mutex_Lock(&TLLiveReadLock, kWaitForever);
   Mutex_Unlock(&TLLiveReadLock);
+  TLStopMidiEchoTask();
   TLRescrambleCurrentWave();
   g_TLInputSession.recording = 0;
   g_TLRecording = 0;

@@ -131,5 +131,20 @@ void TLSetCaptureFreeSpaceProbe(TLFreeSpaceProbe probe);
 // analysis refused the block.
 bool TLPostRecordedBlock();
 
+// ---- MIDI driver mode's echo task (midi_echo.cpp) ----------------------------------------------
+
+// The echo task's entry: waits on its semaphore, then every 10 ms looks under the echo lock for
+// queued notes (none is ever queued) until its stop flag is set; then empties its count, deletes
+// its semaphore and clears its handle.
+int TLMidiEchoTask(void* parameter);
+// Creates the echo task when none exists: `suspended` (a recording: the open task resumes it once
+// the first data has arrived) or running (an opening).
+void TLCreateMidiEchoTask(bool suspended);
+void TLResumeMidiEchoTask();
+// Sets the echo task's stop flag under the echo lock and wakes it; nothing when none exists.
+void TLStopMidiEchoTask();
+// True from the echo task's creation until it has ended.
+bool TLMidiEchoTaskExists();
+
 // Puts the recording records back to their start (tests; `TLResetAudioGlobals` runs it).
 void TLResetRecordingForTests();

@@ -294,7 +294,10 @@ void TLStartCapture(bool fromLeadInTimer) {
   g_TLInputSession.sessionStartTime = static_cast<float>(
       Time_Centiseconds() / 100.0 +
       (CurrentTrackValid() ? TLFrameSpanSeconds(g_TLTracks[g_TLCurrentTrack].frameCount) : 0.0));
-  if (g_TLMidiDriverMode != 0) g_TLLatency = TLClampLatency(g_TLLatency);
+  if (g_TLMidiDriverMode != 0) {
+    g_TLLatency = TLClampLatency(g_TLLatency);
+    TLCreateMidiEchoTask(true);
+  }
   TLSetRecordButtonState(2);
   TLAnalysisWavePath[0] = 0;
   if (CurrentTrackValid())
@@ -334,6 +337,8 @@ int32_t TLFinishRecording() {
 }
 
 void TLResetRecordingForTests() {
+  TLStopMidiEchoTask();
+  for (int waited = 0; waited < kCaptureEndWaits && TLMidiEchoTaskExists(); ++waited) Task_Sleep(10);
   g_TLRecordingFormat = TLWaveFormat{};
   std::memset(g_TLRecordingFormatPresent, 0, sizeof g_TLRecordingFormatPresent);
   g_TLLatency = 2.0f;

@@ -287,6 +287,19 @@ TEST_F(WaveRecordingTest, TheMetronomeSettingGivesACountInThatTheRecordCommandCa
   }
 }
 
+// In MIDI driver mode an opening runs the echo task from its start; the session's end stops it.
+TEST_F(WaveRecordingTest, InMidiDriverModeTheEchoTaskRunsWhileTheSessionRuns) {
+  g_TLMidiDriverMode = 1;
+  EXPECT_FALSE(TLMidiEchoTaskExists());
+  const std::u16string wide = Wide(kTune);
+  ASSERT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
+  ASSERT_EQ(TLOpenWaveFile(wide.c_str()), 1);
+  EXPECT_TRUE(TLMidiEchoTaskExists());
+  ASSERT_TRUE(TLWaitForOpenTask(120000));
+  EXPECT_TRUE(melo_test::WaitUntil([] { return !TLMidiEchoTaskExists(); }, 5000));
+  g_TLMidiDriverMode = 0;
+}
+
 TEST_F(WaveRecordingTest, ATakeIsRefusedWithoutADeviceOrWhileAFileOpens) {
   in::Input_SelectBackend(in::InputBackend::kNull);
   EXPECT_EQ(TLToggleWaveRecording(true), 1);
