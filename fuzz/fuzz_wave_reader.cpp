@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "audio/audio_globals.h"
-#include "audio/audio_stand_ins.h"
+#include "audio/audio_reset.h"
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
 #include "input_file.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", wideInput.c_str());
       g_TLStopRequest = 0;
       TLOpenFullWaveFileInConcurrentSections();
-      TLResetStandInsForTests();
+      TLResetRecordingFlagsForTests();
     }
   }
   TLRewriteExtensibleWav(wideInput.c_str(), wideCopy.c_str());

@@ -4,7 +4,11 @@
 
 // Puts every record of audio_globals.h back to its start but the open task's finishing-step hook
 // (which the ripping worker installs once at its start-up), and those of song/audio_records.h but
-// the recording flags and the song's wave state (which `TLResetAudioStandInsForTests` puts
-// back); frees the MIDI recorder; forgets the scramble key read and the MP3 decoder's state. The
-// open task must not be running.
+// the recording flags and the song's wave state (which `TLResetRecordingFlagsForTests` puts
+// back); frees the MIDI recorder, closes the MIDI input and deletes the MIDI port control; forgets
+// the scramble key read and the MP3 decoder's state. The open task must not be running.
 void TLResetAudioGlobals();
+
+// The recording flags (`g_TLRecording`, `g_TLOpeningWave`, `g_TLRecordingMidi`) cleared and the
+// song's recording wave state emptied (its format freed). For tests, between runs of a reader.
+void TLResetRecordingFlagsForTests();

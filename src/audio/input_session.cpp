@@ -113,6 +113,7 @@ void TLBeginOpeningSession() {
   g_TLInputSession.tailPending = 0;
   TLStoreUndoStep(nullptr, 0, -1);
   Msg_ShowHint("MGS_TLescapetostoploading");
+  if (g_TLMidiDriverMode != 0) TLCreateMidiEchoTask(false);
   g_EngineHooks.updateWaveviewTitle();
 }
 
@@ -128,6 +129,7 @@ int TLEndInputSession() {
   // Waits until the open task is between two blocks.
   Mutex_Lock(&TLLiveReadLock, kWaitForever);
   Mutex_Unlock(&TLLiveReadLock);
+  TLStopMidiEchoTask();
   TLRescrambleCurrentWave();
   g_TLInputSession.recording = 0;
   g_TLRecording = 0;
@@ -146,11 +148,16 @@ int TLEndInputSession() {
 }
 
 void TLFinaliseInput() {
+  if (g_TLInputSession.tailPending.load() != 0 && g_TLMidiDriverMode == 0)
+    g_EngineHooks.putBackRecordingTail(g_TLInputSession.leadIn.load() != 0);
   TLSetRecordButtonState(0);
   g_EngineHooks.refreshWaveviewPointer();
-  Msg_ShowHint("MGS_TLblank");
   g_EngineHooks.refreshWaveviewIf(0);
+  Msg_ShowHint("MGS_TLblank");
+  SetProjectModified(0, -1);
 }
+
+void TLSetRecordingTailPending(bool pending) { g_TLInputSession.tailPending = pending ? 1 : 0; }
 
 void TLStopOpeningInput() {
   if (g_TLMidiDriverMode != 0) return;

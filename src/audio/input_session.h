@@ -44,7 +44,8 @@ void TLBeginOpeningSession();
 // `InputSessionEndedHook` called; stop request cleared. 0.
 int TLEndInputSession();
 
-// After a session: refreshes the views (the tail of an inserted recording comes with recording).
+// After a session: puts an inserted recording's tail back behind the new audio (not in MIDI
+// driver mode), refreshes the views and marks the project changed.
 void TLFinaliseInput();
 
 // Asks a running opening to stop (not in MIDI driver mode).
@@ -82,5 +83,8 @@ void TLRefreshInputView();
 void TLInputTimerTick();
 // Closes the input unit and frees the capture ring when no capture task holds it.
 void TLReleaseCaptureBuffers();
+
+// An inserted recording's tail waits on the note clipboard (true) or has been put back.
+void TLSetRecordingTailPending(bool pending);
 
 void TLResetInputSessionForTests();

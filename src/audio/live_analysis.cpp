@@ -160,6 +160,8 @@ bool TLPostRecordedBlock() {
   const uint32_t a = g_TLLive.currentPosition.load();
   g_TLLive.blockDelivered = 0;
   const bool first = a == g_TLLive.startPosition.load();
+  // The first data of a take has arrived: MIDI driver mode's echo task may begin.
+  if (first) TLResumeMidiEchoTask();
   const uint32_t hop = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
                            ? g_TLTracks[g_TLCurrentTrack].frameLength
                            : 0;

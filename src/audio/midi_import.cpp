@@ -27,6 +27,7 @@
 #include "song/note_operations.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "song/song_names.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -177,8 +178,7 @@ void SetSongNames(const TCHAR* path) {
     if (*c == u'.') dot = c;
   }
   if (dot != nullptr && dot != leaf) *dot = 0;
-  Str_Printf(g_TLProjectName, kFolderPathUnits, u"%s", leaf);
-  for (auto& name : g_TLDocumentNames) Str_Printf(name, kFolderPathUnits, u"%s", leaf);
+  TLSetSongNames(leaf);
 }
 
 TLMidiImportResult Refuse(const char* key) {
@@ -187,6 +187,15 @@ TLMidiImportResult Refuse(const char* key) {
 }
 
 }  // namespace
+
+void TLFinishMidiNotes() {
+  if (!TLSortTrackNotes(1, -1, 1, 0, 0, 0)) {
+    TLResetScoreBuilder();
+    RecalcRhythmForSpan(kRhythmWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
+  }
+  RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
+  CheckNoteLevelsPresent();
+}
 
 double TLMidiTicksToSeconds(uint64_t ticks, uint32_t smpteProduct, uint32_t ticksPerQuarter,
                             double tempoBpm) {
@@ -248,12 +257,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   if (g_TLTrackCount > 0) {
     g_TLCurrentTrack = 0;
     SelectCurrentTrack(0, 0);
-    if (!TLSortTrackNotes(1, -1, 1, 0, 0, 0)) {
-      TLResetScoreBuilder();
-      RecalcRhythmForSpan(kRhythmWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
-    }
-    RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
-    CheckNoteLevelsPresent();
+    TLFinishMidiNotes();
   } else {
     g_TLCurrentTrack = -1;
   }

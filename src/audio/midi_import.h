@@ -32,6 +32,10 @@ struct TLMidiImportResult {
 // `Msg_Report`. This is the entry for the shell's open queue and the command line.
 TLMidiImportResult TLOpenMidiFile(const TCHAR* path);
 
+// The current track's notes, made by the MIDI note tracker, finished: sorted (chords grouped) and
+// the track's rhythm transcribed; the note levels checked. Under the track lock.
+void TLFinishMidiNotes();
+
 // `TLOpenMidiFile` as the shell's open queue calls it: 1 when imported, 0 otherwise.
 int32_t TLImportMidiFile(const TCHAR* path);
 

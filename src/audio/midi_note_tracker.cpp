@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/audio_globals.h"
+#include "audio/playback.h"
 #include "song/note_analysis.h"
 #include "song/note_editing.h"
 #include "song/note_split.h"
@@ -214,4 +215,12 @@ void TLMidiTrackerSwapNotes(TLMidiRecorder* recorder, int32_t note) {
   TLMidiNoteEvent* q = find(note + 1);
   if (p != nullptr) p->noteIndex = note + 1;
   if (q != nullptr) q->noteIndex = note;
+}
+
+// The playback note index is the tracker of the notes being played in: it holds events only while
+// keys are held (or their notes are still being brought up to date).
+bool TLPlaybackNoteIndexExists() { return g_TLMidiRecorder != nullptr && !g_TLMidiRecorder->tracker.empty(); }
+
+void TLReportNoteSwapToPlayback(uint32_t note) {
+  if (g_TLMidiRecorder != nullptr) TLMidiTrackerSwapNotes(g_TLMidiRecorder, static_cast<int32_t>(note));
 }

@@ -12,6 +12,7 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "platform/engine_hooks.h"
 #include "platform/idle_sleep.h"
 #include "platform/main_queue.h"
@@ -98,6 +99,8 @@ void FinishingSteps() {
   if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1) {
     TLEndInputSession();
   } else {
+    // An opening ends here: MIDI driver mode's echo task stops with it.
+    TLStopMidiEchoTask();
     TLRescrambleCurrentWave();
   }
   TLPurifyTrackNotes();

@@ -5,9 +5,8 @@
 // recording devices: recording_devices.h). The recording flags, the song's recording wave state
 // and the playback output rate, which the song and the analysis read too, are in
 // song/audio_records.h (included).
-//
-// The recording part and the playback note index are not built yet: src/audio/audio_stand_ins.cpp
-// defines them until the recording code lands.
+// The MIDI input and MIDI recording are in midi_input.h; the playback note index is the MIDI
+// note tracker's (midi_note_tracker.cpp).
 #pragma once
 
 #include <cstdint>
@@ -108,6 +107,11 @@ void TLPlayPauseScorePreview(bool selectionPlay, NoteSelection* selection, float
 // The MIDI engine: the tracks written as "Temp0001" and played.
 void TLPlayTracksMidi(bool barMode, bool pitchBends, NoteSelection* selection, bool currentTrackOnly,
                       float start, float end, float leadInBars);
+// The metronome lead-in of a recording: plays the tracks with the metronome (bar mode) for
+// `TLLeadInBarCount` bars, from the start (`fromStart`) or from the bar position of the current
+// track's end; arms the main-loop timer `timerId` to call `callback` once the count-in has played;
+// shows the lead-in on the record button. The count-in's length, seconds.
+float TLStartRecordingLeadIn(bool fromStart, uint32_t timerId, void (*callback)(void* timer, void* user));
 // Plays note `noteIndex` of the current track (after an edit of its pitch).
 void TLAuditionNote(int32_t noteIndex);
 void TLStopWavePlayback(int32_t ignored = 0);
@@ -152,7 +156,8 @@ void TLMidiPlaybackPath(TCHAR* out);
 // Puts the playback records back to their start (tests; ResetAudioGlobals runs it).
 void TLResetPlaybackForTests();
 
-// True while notes are played and the playback note index holds them.
+// True while the playback note index (the MIDI note tracker's events: notes being played in on
+// the MIDI input, or read from a MIDI file) holds notes.
 bool TLPlaybackNoteIndexExists();
 // `UpdatePlaybackForNoteSwap` on the playback note index: note `note` and the next swapped.
 void TLReportNoteSwapToPlayback(uint32_t note);
@@ -169,9 +174,3 @@ bool TLReadRecordedWaveData();
 // (mode switches, shutdown) sets the stop request, wakes the tasks and waits for the open task at
 // most 5 s, then 0.5 s more. True.
 bool TLStopInput(bool force);
-// Stops a MIDI recording (the recording flag cleared). 0.
-int32_t TLStopMidiRecording();
-// Creates and opens the MIDI input: 0, or 1 when it cannot be opened.
-int32_t TLCreateMidiInput();
-// Creates the MIDI output port control: 0 when created, 1 when not.
-int32_t TLCreateMidiPortControl();

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+PortCntrl* g_TLPortControl = nullptr;
+
 int PortCntrl::Activate() { return 0; }
 
 int PortCntrl::SendMidiMsg(const MidiMessage& message) {
@@ -26,4 +28,18 @@ int PortCntrl::SendMidiMsg(const MidiMessage& message) {
 void PortCntrl::ActivateForTests(Port* port) {
   port_ = port;
   active_ = port != nullptr;
+}
+
+int32_t TLCreateMidiPortControl() {
+  TLDeleteMidiPortControl();
+  g_TLPortControl = new PortCntrl;
+  if (g_TLPortControl->Activate() != 0) return 0;
+  TLDeleteMidiPortControl();
+  return 1;
+}
+
+int32_t TLDeleteMidiPortControl() {
+  delete g_TLPortControl;
+  g_TLPortControl = nullptr;
+  return 0;
 }

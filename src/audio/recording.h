@@ -31,6 +31,9 @@ struct TLLiveRead {
   uint32_t blockDelivered = 0;  // reset before each block
 };
 
+// The track flag bit that keeps audio out of a track: the record command refuses a take into it.
+inline constexpr uint8_t kTLTrackFlagWaveDisabled = 0x04;
+
 // ---- Formats ----------------------------------------------------------------------------------
 
 inline constexpr int32_t kTLRecordingFormatCount = 20;
@@ -57,6 +60,9 @@ inline constexpr uint32_t kTLInputTimerId = 4664;
 // The record command: cancels a lead-in, starts a recording, finishes a running one, or forces
 // the stop of a finishing one. 0, or 1 when refused or failed. `newTrack`: into a new track.
 int32_t TLToggleWaveRecording(bool newTrack);
+// The length of a recording's lead-in, bars: 1 + the fraction of its bar reached at the current
+// track's end.
+float TLLeadInBarCount();
 // The second half of a session start: capture runs, the open task starts reading the take.
 void TLStartCapture(bool fromLeadInTimer);
 // Stops the capture and lets the analysis drain the take. 0.
@@ -124,6 +130,21 @@ void TLSetCaptureFreeSpaceProbe(TLFreeSpaceProbe probe);
 // Posts the block in the buffer and advances the position: true when the take is complete or the
 // analysis refused the block.
 bool TLPostRecordedBlock();
+
+// ---- MIDI driver mode's echo task (midi_echo.cpp) ----------------------------------------------
+
+// The echo task's entry: waits on its semaphore, then every 10 ms looks under the echo lock for
+// queued notes (none is ever queued) until its stop flag is set; then empties its count, deletes
+// its semaphore and clears its handle.
+int TLMidiEchoTask(void* parameter);
+// Creates the echo task when none exists: `suspended` (a recording: the open task resumes it once
+// the first data has arrived) or running (an opening).
+void TLCreateMidiEchoTask(bool suspended);
+void TLResumeMidiEchoTask();
+// Sets the echo task's stop flag under the echo lock and wakes it; nothing when none exists.
+void TLStopMidiEchoTask();
+// True from the echo task's creation until it has ended.
+bool TLMidiEchoTaskExists();
 
 // Puts the recording records back to their start (tests; `TLResetAudioGlobals` runs it).
 void TLResetRecordingForTests();

@@ -33,11 +33,15 @@ void enumerateRecordingDevices() {
   table.audioNames.clear();
   table.audioIds.clear();
   table.midiNames.clear();
+  table.midiIds.clear();
   for (const host::InputDevice& device : lists.audio) {
     table.audioNames.push_back(DeviceName(device.name));
     table.audioIds.push_back(device.id);
   }
-  for (const host::InputDevice& device : lists.midi) table.midiNames.push_back(DeviceName(device.name));
+  for (const host::InputDevice& device : lists.midi) {
+    table.midiNames.push_back(DeviceName(device.name));
+    table.midiIds.push_back(device.id);
+  }
   g_TLRecordingDeviceCount = static_cast<int32_t>(table.audioNames.size());
   g_TLMidiSourceCount = static_cast<int32_t>(table.midiNames.size());
 }

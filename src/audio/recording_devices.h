@@ -18,6 +18,7 @@ inline constexpr size_t kTLDeviceNameUnits = 255;
 
 struct TLRecordingDeviceTable {
   std::vector<std::u16string> midiNames;
+  std::vector<std::string> midiIds;  // the sequencer ports' addresses ("client:port"), in that order
   std::vector<std::u16string> audioNames;
   std::vector<std::string> audioIds;  // the device UIDs (ALSA PCM names), in the order of the names
   int32_t midiIndex = 0;              // the MIDI input in use

@@ -1,10 +1,13 @@
 // The MIDI engine of track playback: the tracks written as "Temp0001" in the shared folder
 // (`ExportTracksMidi`, through the engine hooks) and played by the one MIDI player, with its pause,
 // resume and stop, and the player slot itself over the platform's MIDI file player.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "audio/input_session.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "audio/wave_playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
@@ -15,8 +18,10 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
+#include "platform/timers.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
+#include "song/bar_fraction.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
@@ -53,6 +58,24 @@ void RegisterFollow() {
 }
 
 }  // namespace
+
+float TLStartRecordingLeadIn(bool fromStart, uint32_t timerId, void (*callback)(void* timer, void* user)) {
+  const float lead = TLLeadInBarCount();
+  float start = 0;
+  if (!fromStart && TLIsTrackIndex(g_TLCurrentTrack)) {
+    // The bar position of the track's end: the bars that end before it, and the fraction reached.
+    const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+    const auto end = static_cast<float>(TLGetTrackDuration(-1));
+    uint32_t bar = 0;
+    while (bar < track.barCount && bar < kTLMaxBars && track.barTimes[bar] <= end) ++bar;
+    if (track.barCount > 0) start = static_cast<float>(bar) + GetBarFraction(false, end);
+  }
+  TLPlayTracksMidi(true, false, nullptr, false, start, -1, lead);
+  const auto ms = static_cast<uint32_t>(lead * 1000 * BarSeconds());
+  MacTimer::SetTimer(0, timerId, ms, callback);
+  TLSetRecordButtonState(1);
+  return static_cast<float>(ms) / 1000.0f;
+}
 
 void TLMidiPlaybackPath(TCHAR* out) { File_SharedPath(out, u"Temp0001"); }
 

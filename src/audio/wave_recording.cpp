@@ -1,5 +1,6 @@
 // Wave recording: the record command, the recording formats, the capture start and the finish of
 // a take (recording.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,11 @@
 #include "audio/audio_globals.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
+#include "audio/midi_input.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "audio/recording.h"
+#include "audio/recording_devices.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -19,8 +22,12 @@
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/timers.h"
+#include "song/bar_fraction.h"
+#include "song/document_record.h"
+#include "song/note_helpers.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "song/song_names.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -37,6 +44,8 @@ constexpr uint32_t kRecordMinFreeBytes = 104857599u;
 // A second record command while finishing stops the analysis only this long after the first.
 constexpr int32_t kForceStopAfterCs = 10;
 constexpr int32_t kTaskWeight = 100;
+// How often (10 ms apart) a cancelled count-in looks for its capture task's end.
+constexpr int kCaptureEndWaits = 500;
 
 const TLWaveFormat* RecordingFormatService() { return TLCurrentWaveFormat; }
 
@@ -45,6 +54,23 @@ bool CurrentTrackValid() {
 }
 
 void InputTimerCallback(void*, void*) { TLInputTimerTick(); }
+void LeadInTimerCallback(void*, void*) { TLStartCapture(true); }
+
+// The track made for a take whose count-in was cancelled goes again (the song keeps one track).
+void RemoveEmptyTakeTrack() {
+  const int32_t track = g_TLCurrentTrack;
+  if (g_TLTrackCount < 2) return;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLRemoveTrack(static_cast<uint32_t>(track), 1);
+  g_TLCurrentTrack = -1;
+  Mutex_Unlock(&g_TLTrackLock);
+  SelectCurrentTrack(std::max(0, track - 1), 0);
+  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = std::max(0, track - 1);
+  g_EngineHooks.requestWaveviewRedraw();
+}
+
+// The "TL Metronome state" setting: 2 every recording has a lead-in, 1 those into a later track.
+bool WantsLeadIn() { return g_TLMetronomeState == 2 || (g_TLMetronomeState == 1 && g_TLCurrentTrack > 0); }
 
 // Starts the session's flags as a take begins (Algorithm 1, step 23).
 void MarkRecordingStarted() {
@@ -106,6 +132,8 @@ int32_t TLChooseRecordingFormat(bool forWaveRecording) {
   return 0;
 }
 
+float TLLeadInBarCount() { return 1.0f + GetBarFraction(false, static_cast<float>(TLGetTrackDuration(-1))); }
+
 int32_t TLRunInputUnit(bool start) {
   const int status =
       start ? AudioIn::Input_Start(g_TLInputUnit, TLCaptureInputProc, TLCaptureDeviceLost, nullptr)
@@ -123,11 +151,16 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   // Microphone access is always granted on this system.
   g_EngineHooks.endWaveviewDrag();
   if (g_TLInputSession.leadIn.load() != 0) {
-    // Nothing starts a metronome lead-in yet, so this only undoes a lead-in flag left set.
+    // The count-in is cancelled: the session ends, and the track made for it goes while empty.
     MacTimer::KillTimer(0, kTLLeadInTimerId);
     TLEndInputSession();
+    // No open task ends this session: the capture task, woken, is let finish before anything else
+    // starts one.
+    for (int waited = 0; waited < kCaptureEndWaits && TLCaptureTaskRunning(); ++waited) Task_Sleep(10);
     TLFinaliseInput();
     g_TLInputSession.leadIn = 0;
+    if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount == 0 && !TLIsInputBusy())
+      RemoveEmptyTakeTrack();
     g_EngineHooks.hideInputMeter();
     return 0;
   }
@@ -149,7 +182,15 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   }
   g_TLInputSession.lastToggle = now;
   if (g_TLInputSession.recording.load() != 0) return TLFinishRecording();
+  if (g_TLRecordingMidi != 0) return TLStopMidiRecording();
   if (g_TLOpenTaskRunning.load()) return 1;
+  // A MIDI source chosen for recording records what is played on it, not audio.
+  if (g_TLRecordingDevices.useMidi && g_TLMidiDriverMode == 0) return TLStartMidiRecording(newTrack);
+  if (!newTrack && CurrentTrackValid() &&
+      (g_TLTracks[g_TLCurrentTrack].flags & kTLTrackFlagWaveDisabled) != 0) {
+    Msg_Report(0, "MGS_TLwavedisabled");
+    return 1;
+  }
   if (File_GetFreeSpace(nullptr) <= kRecordMinFreeBytes) {
     Msg_Report(0, "ER_TLdiscsp1min");
     return 1;
@@ -161,9 +202,17 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   }
   TLStoreUndoStep(nullptr, 0, -1);
   g_TLInputSession.tailPending = 0;
-  // A take never overwrites audio: one into a track that already holds audio goes into a new
-  // track after it (recording into the middle of a track is not offered).
-  if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount >= 2) newTrack = true;
+  // A take into a track that holds audio goes in at the insertion point, the part after it set
+  // aside until the take ends; without the track editor to do that, into a new track.
+  float insertionPoint = 0;
+  if (g_TLMidiDriverMode == 0 && !newTrack && CurrentTrackValid() &&
+      g_TLTracks[g_TLCurrentTrack].frameCount >= 2) {
+    insertionPoint = g_EngineHooks.prepareInsertedRecording();
+    if (insertionPoint < 0) {
+      newTrack = true;
+      insertionPoint = 0;
+    }
+  }
   if (g_TLTrackCount == 0 || newTrack) {
     const uint32_t position = g_TLTrackCount == 0 ? 0 : static_cast<uint32_t>(g_TLCurrentTrack + 1);
     if (!TLInsertNewTrack(position, 0, 0, 1, 0, 2)) return 0;
@@ -201,13 +250,32 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   g_TLLive.readPosition = 0;
   TLClearAnalysisPlan();
   TLAllocPartialTables();
-  TLSetTrackPartialWindow(g_TLCurrentTrack, 0, g_TLTracks[g_TLCurrentTrack].partialFrameCount);
-  TLAnalysisStartFrame = 0;
+  // The take's frames and notes begin at the insertion frame.
+  const int32_t insertionFrame = insertionPoint > 0 ? TimeToFrame(-1, insertionPoint) : 0;
+  TLSetTrackPartialWindow(g_TLCurrentTrack, insertionFrame,
+                          insertionFrame > 0 ? 0 : g_TLTracks[g_TLCurrentTrack].partialFrameCount);
+  TLAnalysisStartFrame = insertionFrame;
   g_EngineHooks.openWaveviewWindows();
   Msg_ShowHint("MGS_TLescapetostoprecording");
   g_EngineHooks.showInputMeter();
   g_TLInputSession.leadIn = 0;
-  // The metronome lead-in of playback is not built: capture starts at once.
+  if (g_TLMidiDriverMode == 0 && WantsLeadIn()) {
+    // Capture runs during the count-in; the count-in and 10 ms more are dropped from the take.
+    g_TLInputSession.leadInClock = Time_Centiseconds();
+    const float leadSeconds = TLStartRecordingLeadIn(newTrack, kTLLeadInTimerId, LeadInTimerCallback);
+    g_TLInputSession.leadInClock = Time_Centiseconds();
+    g_TLInputSession.leadIn = 1;
+    TLRefreshInputView();
+    const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+    const auto skip = static_cast<uint32_t>(track.waveFormat.sampleRate * (leadSeconds + 0.01) *
+                                            g_TLRecordingFormat.bitsPerSample * 0.125);
+    g_TLInputSession.leadInSkip = skip & ~3u;
+    g_TLInputSession.skipCorrection = -1;
+    g_TLInputSession.capturing = 1;
+    Task_Resume(&g_TLInputSession.captureTask);
+    TLRunInputUnit(true);
+    return 0;
+  }
   TLStartCapture(false);
   return 0;
 }
@@ -222,10 +290,14 @@ void TLStartCapture(bool fromLeadInTimer) {
     Task_Resume(&g_TLInputSession.captureTask);
     if (TLRunInputUnit(true) != 0) TLReportErrorText(u"Error with CoreAudio recording buffer. (2)");
   }
+  const bool trackWasEmpty = !CurrentTrackValid() || g_TLTracks[g_TLCurrentTrack].frameCount == 0;
   g_TLInputSession.sessionStartTime = static_cast<float>(
       Time_Centiseconds() / 100.0 +
       (CurrentTrackValid() ? TLFrameSpanSeconds(g_TLTracks[g_TLCurrentTrack].frameCount) : 0.0));
-  if (g_TLMidiDriverMode != 0) g_TLLatency = TLClampLatency(g_TLLatency);
+  if (g_TLMidiDriverMode != 0) {
+    g_TLLatency = TLClampLatency(g_TLLatency);
+    TLCreateMidiEchoTask(true);
+  }
   TLSetRecordButtonState(2);
   TLAnalysisWavePath[0] = 0;
   if (CurrentTrackValid())
@@ -237,6 +309,13 @@ void TLStartCapture(bool fromLeadInTimer) {
                   kTaskWeight) != 0) {
     TLEndInputSession();
     return;
+  }
+  // A take into an empty track names the song.
+  if (trackWasEmpty && g_TLMidiDriverMode == 0) {
+    TCHAR name[kFolderPathUnits];
+    Msg_LookupKey("MGS_recordedaudio", name, kFolderPathUnits);
+    TLSetSongNames(name);
+    g_EngineHooks.updateWaveviewTitle();
   }
 }
 
@@ -258,6 +337,8 @@ int32_t TLFinishRecording() {
 }
 
 void TLResetRecordingForTests() {
+  TLStopMidiEchoTask();
+  for (int waited = 0; waited < kCaptureEndWaits && TLMidiEchoTaskExists(); ++waited) Task_Sleep(10);
   g_TLRecordingFormat = TLWaveFormat{};
   std::memset(g_TLRecordingFormatPresent, 0, sizeof g_TLRecordingFormatPresent);
   g_TLLatency = 2.0f;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "song/bar_fraction.h"  // GetBarFraction, which recording reads too
+
 // `TLInsertBars`: inserts `count` bars at the paste bar position (rounded up) into the current
 // track (`which` 0), the marked tracks (1) or every track (other values): the time is inserted,
 // barlines one bar apart go in, and with `fill` one placeholder note per beat fills the new
@@ -19,7 +21,3 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill);
 // a start of 0 and a grid of exactly one barline the grid restarts with one barline per bar.
 // False when fewer than one bar fits or a note could not be added (those added are removed).
 bool TLInsertBarsInTrack(int32_t track, bool setBarlines, float start, float end);
-// `GetBarFraction`: the position (0..1) of `time` (seconds) within its bar, on the barlines of the
-// longest track (with `useLongestTrack`) or of the current track, mapped to the current track's
-// time; 0 when no barline follows the time.
-float GetBarFraction(bool useLongestTrack, float time);

@@ -19,6 +19,7 @@
 #include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_names.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -86,8 +87,7 @@ void NameNewSong() {
     if (*at == u'/') dot = nullptr;
   }
   if (dot != nullptr) *dot = 0;
-  Str_CopyPadded(g_TLProjectName, name, kFolderPathUnits);
-  for (TCHAR* document : g_TLDocumentNames) Str_CopyPadded(document, name, kFolderPathUnits);
+  TLSetSongNames(name);
 }
 
 // Display-flag bit 3 (follows the rhythm track): an opened file follows; an empty track follows

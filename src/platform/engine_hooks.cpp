@@ -126,6 +126,8 @@ constexpr EngineHooks kDefaults = {
     .rangeSelectionShown = NoAnswer,
     .markedPreviewBar = NoTime,
     .barPositionToViewTime = TwoSecondBarsTime,
+    .prepareInsertedRecording = [] { return -1.0f; },
+    .putBackRecordingTail = [](bool) {},
     .redrawStaffBand = NoArgument,
     .playbackSystemsSetting = WholeSystems,
     // The score window.

@@ -176,6 +176,12 @@ struct EngineHooks {
   bool (*rangeSelectionShown)();
   float (*markedPreviewBar)();
   double (*barPositionToViewTime)(float barPosition);
+  // Recording into an existing track (the track editor's `PrepareInsertedRecording` and
+  // `PutBackRecordingTail`): prepareInsertedRecording sets the track's part after the insertion
+  // point aside and gives that point (seconds; default -1: the take goes into a new track);
+  // putBackRecordingTail pastes a set-aside part back behind the new audio (default: nothing).
+  float (*prepareInsertedRecording)();
+  void (*putBackRecordingTail)(bool leadInPlaying);
   // The score window, followed by score playback: redrawStaffBand (`RedrawStaffBandPageWidth`
   // of a staff row) and playbackSystemsSetting the setting "Playback systems" (default true:
   // whole systems play).

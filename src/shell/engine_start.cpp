@@ -3,7 +3,9 @@
 
 #include "analysis/notes/note_phases.h"
 #include "audio/audio_globals.h"
+#include "audio/midi_input.h"
 #include "audio/playback.h"
+#include "audio/port_control.h"
 #include "audio/recording.h"
 #include "audio/recording_devices.h"
 #include "platform/tasks.h"

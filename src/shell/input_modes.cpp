@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "audio/midi_input.h"
 #include "audio/playback.h"
 #include "platform/timers.h"
 #include "score/score_document.h"

@@ -3,8 +3,10 @@
 
 #include "analysis/notes/note_phases.h"
 #include "audio/input_session.h"
+#include "audio/midi_input.h"
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
+#include "audio/port_control.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/null_events.h"
@@ -62,6 +64,9 @@ void ShutdownAudioEngine() {
     TLStopInput(true);
     TLWaitForOpenTask(kInputStopWaitMs);
   }
+  // A MIDI recording still running keeps its notes; then the MIDI input and output go.
+  TLFreeMidiInput();
+  TLDeleteMidiPortControl();
   // The rip poll would write the rip list and open finished rips into the song while both are
   // saved and cleared below.
   TLStopRipPollTask();

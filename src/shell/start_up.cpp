@@ -25,6 +25,7 @@
 #include "dialogs/time_sig_dialog.h"
 #include "dialogs/tuplet_dialog.h"
 #include "editing/edit_frame.h"
+#include "editing/inserted_recording.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "export/score_playback.h"
@@ -230,6 +231,8 @@ void Shell_InstallEngineHooks() {
   };
   g_EngineHooks.selectionEndBarPosition = GetSelectionEndBarPosition;
   g_EngineHooks.barPositionToViewTime = BarPositionToViewTime;
+  g_EngineHooks.prepareInsertedRecording = PrepareInsertedRecording;
+  g_EngineHooks.putBackRecordingTail = PutBackRecordingTail;
   g_EngineHooks.redrawStaffBand = [](int32_t row) { RedrawStaffBandPageWidth(row); };
   g_EngineHooks.playbackSystemsSetting = [] { return g_ShellSettings.playbackSystems; };
   // The play buttons: the play state on the strips, then their windows redrawn.

@@ -21,7 +21,7 @@ TLSongWaveState g_TLSongWaveState = {};
 bool TLIsInputBusy() {
   return g_TLInputSession.recording.load() != 0 || TLOpeningFile.load() != 0 ||
          g_TLInputSession.finishState.load() != -1 || g_TLInputSession.leadIn.load() != 0 ||
-         g_TLInputSession.tailPending.load() != 0;
+         g_TLInputSession.tailPending.load() != 0 || g_TLRecordingMidi != 0;
 }
 
 void TLResetRecordedLength() {

@@ -131,11 +131,12 @@ bool AdjacentSwapSort(TLNote* notes, uint32_t first, uint32_t count, SortKey key
       if (!KeyLess(MakeKey(notes[at + 1], key, 0), MakeKey(notes[at], key, 0))) {
         continue;
       }
+      // The index finds the notes by their starts: it hears of the swap before it happens.
+      g_EngineHooks.reportNoteSwapToPlayback(at);
       std::memcpy(static_cast<void*>(spare.get()), &notes[at], sizeof(TLNote));
       std::memcpy(static_cast<void*>(&notes[at]), &notes[at + 1], sizeof(TLNote));
       std::memcpy(static_cast<void*>(&notes[at + 1]), spare.get(), sizeof(TLNote));
       std::swap(permutation[at], permutation[at + 1]);
-      g_EngineHooks.reportNoteSwapToPlayback(at);
       firstSwap = std::min(firstSwap, at);
       swapped = true;
       anySwap = true;

@@ -17,7 +17,6 @@
 #include "analysis/analysis_workers.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_reset.h"
-#include "audio/audio_stand_ins.h"
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
 #include "audio/open_wave_file.h"

@@ -262,6 +262,7 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
     SCOPED_TRACE(r.name);
     host::ui::UI_ResetForTests();
     TLResetStandInsForTests();
+    TLResetRecordingFlagsForTests();
     TLResetSongForTests();
     const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);
     ASSERT_TRUE(TLPrepareOpenTrack(Wide(path).c_str(), false));
@@ -341,7 +342,7 @@ TEST_F(OpenWaveFileTest, AMissingFileOrAFolderIsReportedWithTheSystemsReason) {
     for (const bool converted : {false, true}) {
       SCOPED_TRACE(Str_Utf16ToUtf8(c.path) + (converted ? " converted" : " wav"));
       host::ui::UI_ResetForTests();
-      TLResetAudioStandInsForTests();
+      TLResetRecordingFlagsForTests();
       TLResetSongForTests();
       ASSERT_TRUE(TLPrepareOpenTrack(c.path.c_str(), false));
       if (converted) {

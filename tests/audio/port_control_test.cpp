@@ -55,4 +55,12 @@ TEST(PortControl, APortsExceptionsBecomeTheErrorState) {
   }
 }
 
+// Start-up makes a control and activates it; the activation fails, so no control is left.
+TEST(PortControl, StartUpLeavesNoControlAfterTheFailedActivation) {
+  EXPECT_EQ(TLCreateMidiPortControl(), 1);
+  EXPECT_EQ(g_TLPortControl, nullptr);
+  EXPECT_EQ(TLDeleteMidiPortControl(), 0);
+  EXPECT_EQ(g_TLPortControl, nullptr);
+}
+
 }  // namespace

@@ -21,9 +21,12 @@
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "platform/engine_hooks.h"
+#include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
+#include "song/song_globals.h"
+#include "song/track_table.h"
 #include "waveview/input_meter.h"
 
 namespace {
@@ -61,6 +64,7 @@ class WaveRecordingTest : public AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     PrepareWaveRecording();
+    g_TLMetronomeState = 0;  // takes start at once; the count-in has a test of its own
     g_lowAfterBytes = 0xFFFFFFFFu;
     TLSetCaptureFreeSpaceProbe(FillingDisk);
     g_EngineHooks.showInputMeter = ShowInputMeter;
@@ -230,6 +234,72 @@ TEST_F(WaveRecordingTest, EscapeFinishesATakeAndASecondStopCutsTheFinishingShort
   EXPECT_GT(WorkingWaveDataBytes(), 0u) << "what was recorded stays";
 }
 
+// The "TL Metronome state" setting: at 1 a take into the first track starts at once and one into a
+// later track first plays a count-in of one bar (capture runs, and the count-in and 10 ms more are
+// dropped from the take: 2.01 s of 16-bit audio at 44100 Hz, cut to whole 4-byte groups); at 2
+// every take has one, at 0 none. The record command given during the count-in cancels it and
+// deletes the empty track made for it. A take that starts names the song "Recorded audio".
+TEST_F(WaveRecordingTest, TheMetronomeSettingGivesACountInThatTheRecordCommandCancels) {
+  struct Case {
+    const char* what;
+    uint8_t metronome;
+    bool laterTrack;
+    bool countIn;
+  };
+  const Case cases[] = {
+      {"setting 1, the first track", 1, false, false},
+      {"setting 1, a later track", 1, true, true},
+      {"setting 2, the first track", 2, false, true},
+      {"setting 0, a later track", 0, true, false},
+  };
+  TCHAR recordedAudio[kFolderPathUnits];
+  Msg_LookupKey("MGS_recordedaudio", recordedAudio, kFolderPathUnits);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    g_TLMetronomeState = c.metronome;
+    if (c.laterTrack) {
+      ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+      g_TLCurrentTrack = 0;
+    }
+    const uint32_t tracksBefore = g_TLTrackCount;
+    StartTake();
+    EXPECT_EQ(g_TLInputSession.leadIn.load() != 0, c.countIn);
+    EXPECT_EQ(g_TLRecordButtonState, c.countIn ? 1 : 2);
+    if (!c.countIn) {
+      EXPECT_EQ(std::u16string(g_TLProjectName), std::u16string(recordedAudio));
+      TLFinishRecording();
+      ASSERT_TRUE(TLWaitForOpenTask(60000));
+      continue;
+    }
+    EXPECT_EQ(g_TLInputSession.leadInSkip.load(), 177280u);
+    EXPECT_FALSE(g_TLOpenTaskRunning.load()) << "the take is read once the count-in has played";
+    EXPECT_NE(std::u16string(g_TLProjectName), std::u16string(recordedAudio)) << "named when capture starts";
+
+    ASSERT_EQ(TLToggleWaveRecording(true), 0);
+    host::MainLoop_PumpPending();
+    EXPECT_EQ(g_TLInputSession.leadIn.load(), 0);
+    EXPECT_FALSE(TLIsInputBusy());
+    EXPECT_EQ(g_TLRecordButtonState, 0);
+    // The track made for the take goes; the only track of the song stays (it cannot be deleted).
+    EXPECT_EQ(g_TLTrackCount, c.laterTrack ? tracksBefore : 1u);
+  }
+}
+
+// In MIDI driver mode an opening runs the echo task from its start; the session's end stops it.
+TEST_F(WaveRecordingTest, InMidiDriverModeTheEchoTaskRunsWhileTheSessionRuns) {
+  g_TLMidiDriverMode = 1;
+  EXPECT_FALSE(TLMidiEchoTaskExists());
+  const std::u16string wide = Wide(kTune);
+  ASSERT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
+  ASSERT_EQ(TLOpenWaveFile(wide.c_str()), 1);
+  EXPECT_TRUE(TLMidiEchoTaskExists());
+  ASSERT_TRUE(TLWaitForOpenTask(120000));
+  EXPECT_TRUE(melo_test::WaitUntil([] { return !TLMidiEchoTaskExists(); }, 5000));
+  g_TLMidiDriverMode = 0;
+}
+
 TEST_F(WaveRecordingTest, ATakeIsRefusedWithoutADeviceOrWhileAFileOpens) {
   in::Input_SelectBackend(in::InputBackend::kNull);
   EXPECT_EQ(TLToggleWaveRecording(true), 1);
@@ -240,6 +310,18 @@ TEST_F(WaveRecordingTest, ATakeIsRefusedWithoutADeviceOrWhileAFileOpens) {
   EXPECT_EQ(TLToggleWaveRecording(true), 1);
   EXPECT_EQ(CountAlertsWith("ER_TLopening"), 1);
   TLOpeningFile = 0;
+
+  // A track that may hold no audio refuses a take into it, not one into a new track.
+  in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kClock, -1});
+  ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
+  g_TLCurrentTrack = 0;
+  g_TLTracks[0].flags |= kTLTrackFlagWaveDisabled;
+  EXPECT_EQ(TLToggleWaveRecording(false), 1);
+  EXPECT_EQ(CountAlertsWith("MGS_TLwavedisabled"), 1);
+  EXPECT_EQ(g_TLInputSession.recording.load(), 0);
+  EXPECT_EQ(g_TLTrackCount, 1u);
+  ASSERT_EQ(TLToggleWaveRecording(true), 0);
+  EXPECT_EQ(g_TLTrackCount, 2u);
 }
 
 }  // namespace

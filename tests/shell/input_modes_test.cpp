@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_stand_ins.h"
 #include "common/test_support.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"

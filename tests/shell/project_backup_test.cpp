@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_stand_ins.h"
+#include "audio/audio_globals.h"
+#include "audio/midi_note_tracker.h"
 #include "shell/backup_fixture.h"
 #include "shell/document.h"
 #include "shell/shell_globals.h"
@@ -51,7 +52,11 @@ TEST_F(ProjectBackupTest, TheBackupIsWrittenOnlyWhenDueAndWorthIt) {
     OneTrackSong(c.frames);
     g_TLPreferences.autoSavePeriodMinutes = c.periodMinutes;
     g_ProjectBackupTime = kNowCs - c.elapsedCs;
-    TLSetPlaybackNoteIndexForTests(c.playing);
+    if (c.playing) {  // a key held on the MIDI input: its note is in the playback note index
+      TLCreateMidiRecorder();
+      TLMidiTrackerReset(g_TLMidiRecorder);
+      TLMidiNoteOn(g_TLMidiRecorder, 60, 100, 0.0f);
+    }
     g_TLInputSession.leadIn = c.inputBusy ? 1 : 0;
     g_WaveviewDragInProgress = c.dragging ? 9 : 0;
 
@@ -60,6 +65,7 @@ TEST_F(ProjectBackupTest, TheBackupIsWrittenOnlyWhenDueAndWorthIt) {
     EXPECT_EQ(g_ProjectBackupTime, c.saved ? kNowCs : kNowCs - c.elapsedCs) << c.name;
     EXPECT_TRUE(AlertTexts().empty()) << c.name;
     g_TLInputSession.leadIn = 0;
+    TLResetMidiRecorderForTests();
   }
 }
 

@@ -10,7 +10,8 @@
 #include <set>
 #include <string>
 
-#include "audio/audio_stand_ins.h"
+#include "audio/audio_globals.h"
+#include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
@@ -101,24 +102,36 @@ TEST_F(NoteSortTest, SortingFromAFirstNoteLeavesTheEarlierNotes) {
   EXPECT_EQ(Tags(), (std::vector<uint32_t>{0, 1, 4, 3, 2}));
 }
 
-// While notes play, every adjacent swap is reported; the order is the same as without playback.
-TEST_F(NoteSortTest, PlaybackHearsOfEverySwap) {
-  const float starts[] = {3.0f, 1.0f, 2.0f, 1.0f};
-  for (uint32_t note = 0; note < 4; ++note) {
-    AddNote(0, starts[note], starts[note] + 0.5f, note);
-  }
-  g_WaveviewPointerNote = 0;
+// While keys are held on the MIDI input, the notes they play are in the playback note index (the
+// MIDI note tracker): every swap of the sort reaches it, so a later note-off still ends the note
+// of its key, wherever the sort moved it.
+TEST_F(NoteSortTest, NotesPlayedInFollowTheirNotesThroughTheSort) {
+  g_TLTracks[0].frameCount = 1000;  // 10 s: the notes played in need not lengthen the track
+  AddNote(0, 3.0f, 3.5f, 7);        // a note after those played in
   // The song reaches playback through the engine's hooks, as the shell installs them.
   g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
   g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
-  TLSetPlaybackNoteIndexForTests(true);  // notes play
+  TLCreateMidiRecorder();
+  TLMidiTrackerReset(g_TLMidiRecorder);
+  EXPECT_FALSE(TLPlaybackNoteIndexExists());
+  ASSERT_EQ(TLMidiNoteOn(g_TLMidiRecorder, 60, 100, 1.0f), 1);
+  ASSERT_EQ(TLMidiNoteOn(g_TLMidiRecorder, 64, 100, 2.0f), 2);
+  EXPECT_TRUE(TLPlaybackNoteIndexExists());
+
   TLSortTrackNotes(0, 0, 0, 0, 1, 1);
-  TLSetPlaybackNoteIndexForTests(false);
-  EXPECT_EQ(Tags(), (std::vector<uint32_t>{1, 3, 2, 0}));
-  EXPECT_EQ(TLReportedNoteSwapsForTests(), (std::vector<uint32_t>{0, 1, 2, 1}));
-  EXPECT_EQ(g_WaveviewPointerNote, 3);
-  TLSortTrackNotes(0, 0, 0, 0, 0, 0);  // no playback flag: nothing more to report
-  EXPECT_EQ(TLReportedNoteSwapsForTests().size(), 4u);
+  ASSERT_EQ(List().count, 3u);
+  EXPECT_FLOAT_EQ(List().notes[0].start, 1.0f);
+  EXPECT_FLOAT_EQ(List().notes[1].start, 2.0f);
+  EXPECT_EQ(List().notes[2].exportScratch, 7u);
+
+  // Key 60 goes up: its note, now the first, ends; the note that took its old place keeps its end.
+  EXPECT_EQ(TLMidiNoteOff(g_TLMidiRecorder, 60, 2.5f), 1);
+  EXPECT_FLOAT_EQ(List().notes[0].end, 2.5f);
+  EXPECT_FLOAT_EQ(List().notes[2].end, 3.5f);
+  EXPECT_EQ(TLMidiNoteOff(g_TLMidiRecorder, 64, 2.75f), 1);
+  EXPECT_FLOAT_EQ(List().notes[1].end, 2.75f);
+  EXPECT_FALSE(TLPlaybackNoteIndexExists());  // every key is up
+  TLResetMidiRecorderForTests();
   EngineHooks_ResetForTests();
 }
 
