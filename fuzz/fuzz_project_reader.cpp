@@ -14,7 +14,6 @@
 #include "common/run_folder_home.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
@@ -85,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TLResetSongForTests();
-  TLResetStandInsForTests();
   TLResetNoteAnalysisGlobals();
   TLResetProjectFileGlobals();
   return 0;

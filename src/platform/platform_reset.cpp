@@ -21,7 +21,6 @@
 #include "platform/platform_globals.h"
 #include "platform/preferences.h"
 #include "platform/scroll_bars.h"
-#include "platform/stand_in_log.h"
 #include "platform/system_services.h"
 #include "platform/tasks.h"
 #include "platform/window_hooks.h"
@@ -57,5 +56,4 @@ void ResetPlatformGlobals() {
   host::audio::Input_ResetForTests();
   const host::InputDeviceLists noDevices;
   host::InputDevices_SetForTests(&noDevices);  // tests never read the machine's devices
-  TLStandInLogClear();
 }

@@ -15,9 +15,9 @@
 #include "audio/audio_globals.h"
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
+#include "common/call_log.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "rhythm/rhythm_transcription.h"
 #include "shell/app_settings.h"
 #include "shell/document.h"
@@ -50,10 +50,10 @@ class OpenWaveFileTest : public AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     g_EngineHooks.autoSaveProject = AutoSaveProject;
-    g_EngineHooks.hideInputMeter = [] { TLStandInLogCall("HideInputMeter"); };
+    g_EngineHooks.hideInputMeter = [] { TestCallLogAdd("HideInputMeter"); };
     // The open's last step sets the waveform window's scroll bars: logged so the order shows.
     g_EngineHooks.updateWaveviewScrollbars = [](int32_t, int32_t, int32_t) {
-      TLStandInLogCall("UpdateWaveviewScrollbars");
+      TestCallLogAdd("UpdateWaveviewScrollbars");
     };
   }
   void TearDown() override {
@@ -207,9 +207,9 @@ TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
 
 TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
-  g_EngineHooks.autoSaveProject = [](int32_t) { TLStandInLogCall("AutoSaveProject"); };
+  g_EngineHooks.autoSaveProject = [](int32_t) { TestCallLogAdd("AutoSaveProject"); };
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
-  const auto log = TLStandInLogCopy();
+  const auto log = TestCallLogCopy();
   const std::vector<std::string> steps = {"HideInputMeter", "AutoSaveProject", "UpdateWaveviewScrollbars"};
   size_t at = 0;
   for (const std::string& entry : log) {
@@ -261,7 +261,7 @@ TEST_F(OpenWaveFileTest, RefusalsReportTheirMessageAndStartNoTask) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     host::ui::UI_ResetForTests();
-    TLResetStandInsForTests();
+    TestCallLogClear();
     TLResetRecordingFlagsForTests();
     TLResetSongForTests();
     const auto path = WriteFile(std::string(r.name) + ".wav", r.bytes);

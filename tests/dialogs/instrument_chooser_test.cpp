@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_setup_dialog.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"

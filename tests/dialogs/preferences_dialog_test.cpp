@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "audio/recording_devices.h"
+#include "common/call_log.h"
 #include "host/input_devices.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/windows.h"
 #include "song/app_settings.h"

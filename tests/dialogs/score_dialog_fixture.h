@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "host/dialog_forms.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/system_services.h"
 #include "score/editor_test_base.h"
 #include "score/object_templates.h"
@@ -37,7 +37,7 @@ inline std::string Shown(const std::string& field) {
   const host::ui::DialogField* found = record.form.Find(field);
   return found == nullptr ? "" : found->value;
 }
-inline std::vector<std::string> Calls() { return TLStandInLogCopy(); }
+inline std::vector<std::string> Calls() { return TestCallLogCopy(); }
 inline int Beeps() { return g_SysServices.beepCount.load(); }
 
 class ScoreDialogTest : public ::testing::Test {

@@ -17,13 +17,13 @@
 #include "audio/audio_reset.h"
 #include "audio/audio_test_support.h"
 #include "audio/midi_note_tracker.h"
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
 #include "song/note_split.h"
@@ -42,7 +42,7 @@ class ExportFolderTest : public ::testing::Test {
  protected:
   explicit ExportFolderTest(const char* folder) : folder_(folder) {}
   void SetUp() override {
-    TLResetStandInsForTests();
+    TestCallLogClear();
     host::ui::UI_ResetForTests();
     File_InitFolderPaths();
     previous_ = fs::current_path();

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "common/written_files.h"
@@ -30,7 +31,6 @@
 #include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
-#include "platform/stand_in_log.h"
 #include "render/glyph_map.h"
 #include "render/page_geometry.h"
 #include "render/score_view.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "common/written_files.h"
@@ -22,7 +23,6 @@
 #include "export/niff_storage.h"
 #include "host/ui.h"
 #include "platform/folders.h"
-#include "platform/stand_in_log.h"
 #include "score/score_globals.h"
 
 namespace {

@@ -138,7 +138,7 @@ class GlyphanoteTest : public scorebuild_test::LayoutTest {
   // A fresh track store for the next case of a test; the score creation settings of SetUp stay.
   static void ResetTracksOnly() {
     TLResetSongForTests();
-    TLResetStandInsForTests();
+    TestCallLogClear();
     host::ui::UI_ResetForTests();
   }
 

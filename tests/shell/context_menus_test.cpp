@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "host/dialog_forms.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
 #include "render/render_globals.h"
@@ -148,7 +148,7 @@ TEST_F(ContextMenus, InstrumentMenuFromTheScoreAndItsChoices) {
   // "Staff 3" asked the score to move the current line to slot 3; without a laid-out page there is
   // no current line, so nothing moved and no snapshot was taken.
   EXPECT_EQ(g_ScoreUndoCount, 0);
-  EXPECT_TRUE(TLStandInLogCopy().empty());
+  EXPECT_TRUE(TestCallLogCopy().empty());
   const auto dialogs = host::ui::Headless_Dialogs();
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs.back().form.name, "InstSetupDialog");

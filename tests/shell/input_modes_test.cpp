@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/timers.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
@@ -67,7 +67,7 @@ class InputModesTest : public song_test::TrackStoreTest {
     ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
     g_TLCurrentTrack = 0;
     g_TLProjectSaved = 0;
-    TLStandInLogClear();
+    TestCallLogClear();
   }
 
   static bool Run(Call call) {

@@ -13,6 +13,7 @@
 
 #include "audio/audio_test_support.h"
 #include "audio/playback.h"
+#include "common/call_log.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "export/export_globals.h"
@@ -21,7 +22,6 @@
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
@@ -219,9 +219,9 @@ class MainMenu : public ::testing::Test {
 
   // The calls the action made to owners not built yet.
   static std::vector<std::string> CallsOf(const char* action) {
-    TLStandInLogClear();
+    TestCallLogClear();
     EXPECT_TRUE(Shell_PerformMenuAction(action)) << action;
-    return TLStandInLogCopy();
+    return TestCallLogCopy();
   }
 };
 
@@ -515,10 +515,10 @@ TEST_F(MainMenu, StopWithNothingPlayingForgetsThePlaybackPositions) {
 }
 
 TEST_F(MainMenu, ADisabledItemCannotBeChosen) {
-  TLStandInLogClear();
+  TestCallLogClear();
   EXPECT_FALSE(host::ui::MenuBar_Choose("copy:")) << "no window, nothing to copy";
   EXPECT_FALSE(host::ui::MenuBar_Choose("menuNoSuchItem:"));
-  EXPECT_TRUE(TLStandInLogCopy().empty());
+  EXPECT_TRUE(TestCallLogCopy().empty());
   EXPECT_TRUE(host::ui::MenuBar_Choose("menuFileOpen:"));
   ASSERT_EQ(host::ui::Headless_Panels().size(), 1u);
   EXPECT_TRUE(host::ui::Headless_Panels()[0].open);
@@ -529,9 +529,9 @@ TEST_F(MainMenu, DeletingTheOnlyTrackAsksAndOnlyMarksTheProjectSaved) {
   SetProjectModified(0, 0);
   for (const auto& [answer, saved] : {std::pair<const char*, int>{"No", 0}, {"Yes", 1}}) {
     host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(answer));
-    TLStandInLogClear();
+    TestCallLogClear();
     EXPECT_TRUE(Shell_PerformMenuAction("menuEditDeleteCurrentTrack:"));
-    EXPECT_TRUE(TLStandInLogCopy().empty()) << "the last track was deleted";
+    EXPECT_TRUE(TestCallLogCopy().empty()) << "the last track was deleted";
     EXPECT_EQ(g_TLTrackCount, 1u);
     EXPECT_EQ(g_TLProjectSaved, saved) << answer;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/run_folder.h"
 #include "common/test_support.h"
 #include "host/main_loop.h"
@@ -18,7 +19,6 @@
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"

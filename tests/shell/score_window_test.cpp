@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
 #include "dialogs/instrument_setup_dialog.h"
@@ -23,7 +24,6 @@
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "render/score_draw_state.h"
@@ -130,12 +130,12 @@ TEST_F(ScoreWindow, FileMenuSaveAsWritesTheScoreThroughTheSavePanel) {
   OpenScore();
   const std::filesystem::path saved = melo_test::TestHome() / "saved-score.opt";
   std::filesystem::remove(saved);
-  TLStandInLogClear();
+  TestCallLogClear();
   host::ui::Headless_QueuePanelAnswer(saved.string(), "");
   ASSERT_TRUE(Shell_PerformMenuAction("menuFileSaveAs:"));
   host::MainLoop_PumpPending();
   EXPECT_TRUE(std::filesystem::exists(saved));
-  for (const std::string& call : TLStandInLogCopy()) EXPECT_EQ(call.find("Save"), std::string::npos) << call;
+  for (const std::string& call : TestCallLogCopy()) EXPECT_EQ(call.find("Save"), std::string::npos) << call;
 }
 
 TEST_F(ScoreWindow, ClosingTheWindowPutsThePseudoHandleBackAndShowsTheTracks) {

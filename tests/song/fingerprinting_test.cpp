@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/tone_track.h"
 #include "platform/platform_globals.h"
-#include "platform/stand_in_log.h"
 #include "project_fixture.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
@@ -26,7 +26,7 @@ namespace {
 class FingerprintTest : public ProjectTest {
  protected:
   static int LogCount(const std::string& name) {
-    const std::vector<std::string> log = TLStandInLogCopy();
+    const std::vector<std::string> log = TestCallLogCopy();
     return static_cast<int>(std::count(log.begin(), log.end(), name));
   }
 
@@ -223,7 +223,7 @@ TEST_F(FingerprintTest, AssigningAnInstrumentToTheSelectedNotes) {
     g_TLTracks[0].lists[0].notes[n].parts[0].analysis->instruments[1] = TLInstrumentCandidate{9, 3, 0, 0.4f};
   }
   SetSelection({0, 2});
-  TLStandInLogClear();
+  TestCallLogClear();
   g_TLProjectSaved = 1;
   TLAssignInstrument(13, -1);
   EXPECT_EQ(g_TLProjectSaved, 0);  // the assignment is an unsaved change

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis_fixtures.h"
-#include "platform/stand_in_log.h"
+#include "common/call_log.h"
 #include "rhythm/note_grid_length.h"
 #include "song/instrument_store.h"
 #include "song/note_groups.h"
@@ -104,7 +104,7 @@ TEST_F(NoteSplitTest, RefusedSplitsChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLResetSongForTests();
-    TLResetStandInsForTests();
+    TestCallLogClear();
     SetUp();
     AddAnalysedNote(32, MakeTaggedAnalysis(128, {1, 1}));
     AddAnalysedNote(170, MakeTaggedAnalysis(8, {1, 1}));
@@ -271,7 +271,7 @@ TEST_F(NoteSplitTest, DeleteSelectedRangeKeepsTheInnerPieces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLResetSongForTests();
-    TLResetStandInsForTests();
+    TestCallLogClear();
     SetUp();
     // Note 0 spans frames 32..160 across the span 64..128; note 1 lies inside it; note 2 after.
     AddAnalysedNote(32, MakeTaggedAnalysis(128, {1}), 1);
@@ -445,7 +445,7 @@ TEST_F(NoteSplitTest, JoinedNoteContinuesItsPredecessorsPhases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLResetSongForTests();
-    TLResetStandInsForTests();
+    TestCallLogClear();
     SetUp();
     AddAnalysedNote(0, MakeSteadyAnalysis(16, 2, 200.0f, 1000));
     AddAnalysedNote(16, MakeSteadyAnalysis(8, 2, c.laterFundamental, 1000));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
-#include "platform/stand_in_log.h"
 #include "platform/text.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"

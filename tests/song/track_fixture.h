@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
-#include "platform/stand_in_log.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"

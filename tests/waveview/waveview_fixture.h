@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/font_layer.h"
-#include "platform/stand_in_log.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/score_font_cache.h"

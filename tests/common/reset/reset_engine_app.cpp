@@ -4,6 +4,7 @@
 // reset_engine_worker.cpp instead, since their program links only the worker's subsystems.
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "dialogs/dialogs_globals.h"
 #include "editing/editing_globals.h"
@@ -22,6 +23,7 @@ namespace melo_test {
 
 void ResetEngine() {
   FinishPostedWork();
+  TestCallLogClear();
   ResetPlatformGlobals();
   ResetSongGlobals();
   ResetScoreGlobals();

@@ -5,6 +5,7 @@
 // by melo_test_suite (tests/CMakeLists.txt); the application's suites build reset_engine_app.cpp instead.
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
+#include "common/call_log.h"
 #include "common/test_support.h"
 #include "editing/editing_globals.h"
 #include "export/reverb_settings.h"
@@ -20,6 +21,7 @@ namespace melo_test {
 
 void ResetEngine() {
   FinishPostedWork();
+  TestCallLogClear();
   ResetPlatformGlobals();
   ResetSongGlobals();
   ResetAnalysisGlobals();
