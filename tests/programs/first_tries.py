@@ -24,9 +24,9 @@ TREBLE, BASS = "G2", "F4"
 # The pieces whose score does not match their notation yet; each stays reported with what differs.
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
-    "scale-piano",  # the repeated top C is split into a dotted eighth and a sixteenth
+    "scale-piano",  # the notes match; the single line is written on one treble staff, not a grand staff
     "two-hands",  # the tempo is taken at twice the speed played and the triads land on both staves
-    "waltz",  # the last note's onset is heard as the held A before it (an A4 quarter, then G4 for 2)
+    "waltz",  # the bar line before the last note is laid late: its dotted half comes out a half
     "arpeggios-6-8",  # E4 is heard as E5, and the lowest note of each later arpeggio is lost
     "chorale",  # voices on the wrong staff, and notes lost or cut
     "running-eighths",  # the tempo is taken at half the speed played: the eighths come out as sixteenths
