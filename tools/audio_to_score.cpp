@@ -1,7 +1,9 @@
 // audio_to_score IN [--musicxml OUT.xml] [--opt OUT.opt] [--midi OUT.mid] [--pdf OUT.pdf]
-// [--max-notes N | --rip-option ROW]: the engine's whole road from audio to a score without
-// windows. The analysis takes the preset a window user chooses in the rip options dialog (by
-// default twelve notes, for music with chords); a MIDI file brings its notes. Opens and analyses the audio
+// [--max-notes N | --rip-option ROW] [--time N/D]: the engine's whole road from audio to a score
+// without windows. The analysis takes the preset a window user chooses in the rip options dialog
+// (by default twelve notes, for music with chords) and the metre chosen in the new-recording
+// dialog of a first track before the audio is opened (analysis_choices.h); a MIDI file brings its
+// notes and its metre. Opens and analyses the audio
 // file as `melograver
 // --headless` does (notes, the rhythm of each track, and the score created from the tracks), prints
 // what it found ending with the score ("  score made: 1 staff, 1 page, 8 bars, version 5; ..."),
@@ -52,7 +54,8 @@ const host::CommandLineSpec kCommandLine{
       "OUT.mid"},
      {"--pdf", "draw the score's pages into a PDF file", "OUT.pdf"},
      {"--max-notes", kMaxNotesHelp, "N"},
-     {"--rip-option", kRipOptionHelp, "ROW"}},
+     {"--rip-option", kRipOptionHelp, "ROW"},
+     {"--time", kTimeHelp, "N/D"}},
     "Exit status: 0 when the score was made and written, 1 when it was not, 2 for a refused\n"
     "command line.\n"};
 
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   host::ParsedCommandLine parsed = host::CommandLine_Parse(kCommandLine, argc, argv);
   AnalysisChoices choices;
   TakeToolOptions(&parsed, [&choices](const std::string& option, const char* value) {
+    if (option == "--time") return TakeMetreChoice(value, &choices);
     return !IsAnalysisChoiceOption(option) || TakeAnalysisChoice(option, value, &choices);
   });
   RequireToolOperands(&parsed, 1, "one IN");
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
   }
   host::ui::Headless_EchoAlerts(stderr);
   StartApplication();
+  if (!ChooseSongMetre(choices, in, "audio_to_score")) return 1;
   QueueAnalysisChoices(choices, in);
   const HeadlessOpenResult opened = Shell_OpenFileHeadless(in);
   if (!opened.opened || opened.score) {

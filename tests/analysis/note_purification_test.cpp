@@ -61,6 +61,17 @@ TEST_F(NotePurificationTest, SplitsAtPitchStepsAndReattacksOnly) {
        [](int f) { return f < 64 ? 300.0 : 400.0; },
        [](int f) { return f < 64 ? 1000.0 : 1100.0; },
        {128, 192}},
+      // A note let go that rings on, its level wavering, until the next, louder note starts at
+      // frame 100: windows starting before it already lean to the new pitch, but the split goes
+      // where the pitch steps, not at the wavering of the release before it.
+      {"release before the step",
+       160,
+       [](int f) { return f < 100 ? 300.0 : 400.0; },
+       [](int f) {
+         if (f >= 100) return 3000.0;
+         return 1000.0 - 7.0 * f + (f % 6 == 0 ? 60.0 : 0.0);
+       },
+       {128, 228}},
       // A steady pitch is never cut at a pitch step, however the level moves.
       {"swell", 128, steady, [](int f) { return 1000.0 + 15.0 * f; }, {128}},
       // Second attack 10 dB up for 0.3 s.

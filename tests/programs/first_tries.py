@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """First tries: the small pieces a user tries first, each written as notation, rendered by
-FluidSynth and taken through `audio_to_score IN --musicxml OUT.xml` as a user would. The score written must be the notation exactly: the same
+FluidSynth and taken through `audio_to_score IN --musicxml OUT.xml` as a user would (with `--time N/D` for a
+metre other than 4/4, as the user chooses it before the audio is opened). The score written must be the notation exactly: the same
 staves and clefs, key and metre, and on each staff the same notes with the same onsets and
 durations. Each piece's differences are listed.
 
@@ -23,10 +24,10 @@ TREBLE, BASS = "G2", "F4"
 # The pieces whose score does not match their notation yet; each stays reported with what differs.
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
-    "scale-piano",  # the repeated top C is split into a dotted eighth and a sixteenth
+    "scale-piano",  # the notes match; the single line is written on one treble staff, not a grand staff
     "two-hands",  # the tempo is taken at twice the speed played and the triads land on both staves
-    "waltz",  # written in 4/4: the metre is not found, and a user cannot give it before the score exists
-    "arpeggios-6-8",  # written in 4/4 and an eighth late: the metre is not found
+    "waltz",  # the bar line before the last note is laid late: its dotted half comes out a half
+    "arpeggios-6-8",  # E4 is heard as E5, and the lowest note of each later arpeggio is lost
     "chorale",  # voices on the wrong staff, and notes lost or cut
     "running-eighths",  # the tempo is taken at half the speed played: the eighths come out as sixteenths
 }
@@ -143,6 +144,9 @@ def main(bin_dir, midi_render, work, rest):
         rp.write_midi(base + ".mid", piece.notes, piece.tempo, piece.program, piece.metre, piece.fifths)
         rp.render(midi_render, rp.SOUNDFONT, base + ".mid", base + ".wav")
         args = [os.path.join(bin_dir, "audio_to_score"), base + ".wav", "--musicxml", base + ".xml"]
+        # A metre other than 4/4 is the user's choice before the audio is opened.
+        if piece.metre != (4, 4):
+            args += ["--time", "%d/%d" % piece.metre]
         if keep_pdf:
             args += ["--pdf", os.path.join(keep_pdf, piece.name + ".pdf")]
         status = run(args, base + ".log")

@@ -243,6 +243,19 @@ case $case in
       run 2 "$bin/audio_to_score" examples/little-tune.wav $refused
       expect_err_has "audio_to_score: refused value '${refused#* }' for ${refused% *}"
     done
+    # The metre is one the new-recording dialog offers, chosen before the audio is opened: the
+    # tune's rhythm is then found in 3/4 (two bars), and 4/4 is the tune as it opens by itself.
+    for refused in "--time 5/4" "--time 3/16" "--time 3" "--time x/4" "--time 3/4/4"; do
+      run 2 "$bin/audio_to_score" examples/little-tune.wav $refused
+      expect_err_has "audio_to_score: refused value '${refused#* }' for ${refused% *}"
+    done
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --time 3/4
+    expect_out_has "  track 1: "
+    expect_out_has "bpm, 3/4, 2 bars"
+    expect_err_empty
+    run 0 "$bin/audio_to_score" examples/little-tune.wav --time 4/4
+    expect_out_has "bpm, 4/4, 1 bar"
+    expect_out_has "walk: staff 1 1 bar 4 notes; 4 quarters"
     run 2 "$bin/transcribe" examples/little-tune.wav --max-notes 2
     expect_err_has "transcribe: refused value '2' for --max-notes"
     # The tune is one note at a time: with one note looked for it is the same four notes.
@@ -266,6 +279,13 @@ case $case in
     run 1 timeout 60 "$bin/melograver" --headless --script "$home/unanswered"
     expect_err_has "unanswered:2: a message box had no answer line: Warning: The audio has changes that are not saved. Save them first?"
     [ -e "$home/never.png" ] && fail "the script went on after the unanswered question"
+    # The metre chosen before the audio is opened: a first track inserted into the empty song
+    # asks for it in the new-recording dialog (3/4 at the dialog's tempo), then its instrument;
+    # the open clears that song (its question answered No) and finds the tune's rhythm in 3/4.
+    printf 'dialog metre=2 ok\ndialog ok\nmenu menuFileInsertNewTrack:\nanswer No\nopen %s\nanswer No\nquit\n' \
+      "$source/examples/little-tune.wav" >"$home/metre"
+    run 0 "$bin/melograver" --headless --script "$home/metre"
+    expect_out_has "bpm, 3/4, 2 bars"
     printf 'scroll sideways\n' >"$home/bad-script"
     run 2 "$bin/melograver" --headless --script "$home/bad-script"
     expect_err_has "not an action: scroll sideways"

@@ -130,7 +130,20 @@ bool SplitAtPitchStep(int32_t index, const TLAnalysisSettings& settings) {
           bestDifference = std::fabs(p2 - p1);
         }
       }
-      if (bestDifference > threshold && SplitAt(index, splitFrame)) return true;
+      // The split goes where the pitch has stepped. A window starting a little before the step
+      // already leans to the new pitch, its level weighting the new note's attack, so the largest
+      // level step among those windows may lie in the old note's release, before the next note
+      // starts: the split then moves on to the first frame that no longer sounds the old pitch.
+      if (bestDifference > threshold) {
+        const int32_t last = std::min(end - 1, splitFrame + g);
+        for (int32_t frame = splitFrame; frame <= last; ++frame) {
+          if (std::fabs(Pitch(curves.FundamentalAt(frame)) - p1) > threshold) {
+            splitFrame = frame;
+            break;
+          }
+        }
+        if (SplitAt(index, splitFrame)) return true;
+      }
     }
   }
   return false;
