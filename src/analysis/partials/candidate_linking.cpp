@@ -264,7 +264,11 @@ class Linker {
       if (g > 192.0f) ++o;
     }
     if (q >= Frames(0.05) && refAmplitude > 768.0f && o < 3) o = 2;
-    const int32_t s0 = std::min<int32_t>(q, o);
+    // A group only a frame or two old bridges the same gap as an older one: at an attack, and
+    // most of all in a chord, a note's candidate comes and goes in its first frames while the
+    // search settles, and a gap bound by the group's own length dropped those first frames and
+    // started the note again a few frames later (the onset found late).
+    const int32_t s0 = o;
     int32_t i = 0;
     const int16_t pan = t.frames[std::max(0, p - 1)].pan;
     for (int32_t f = t.firstFrame + q; f < m; ++f) {
