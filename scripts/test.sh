@@ -54,7 +54,7 @@ if [ "$mode" != "--sanitize" ]; then
   if [ "$mode" = all ]; then unit_tests=OFF select="-LE ^(programs|gui)$"; fi
   run_suite build "$select" -DMELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    -DMELO_UNIT_TESTS=$unit_tests -DMELO_TEST_SHARDS=4
+    -DMELO_UNIT_TESTS=$unit_tests -DMELO_TEST_SHARDS=4 -DMELO_UNITY=ON
 fi
 if [ "$mode" != "--plain" ]; then
   select=""
@@ -63,5 +63,5 @@ if [ "$mode" != "--plain" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan "$select" -DMELO_WERROR=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMELO_TEST_COMPILE_OPTIONS=-O0 -DMELO_TEST_SHARDS=4
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMELO_TEST_COMPILE_OPTIONS=-O0 -DMELO_TEST_SHARDS=4 -DMELO_UNITY=ON
 fi
