@@ -14,7 +14,10 @@
 # Before the builds (not with --sanitize), clang checks the C++ sources that differ from the main
 # line with warnings as errors (scripts/clang_check.sh), a few seconds a file.
 # The CI builds carry no debug information beyond what a sanitizer report needs (line tables); the
-# sanitizer build compiles the engine with -O1 and the test code itself with -O0.
+# sanitizer build compiles the engine with -O1 and the test code itself with -O0. Both are unity
+# builds (-DMELO_UNITY=ON: the engine libraries and the test executables compiled in batches of 16
+# files), which takes the sanitizer build from about 3,370 to 2,240 CPU seconds; the fuzz replay
+# main is compiled once for all its targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
