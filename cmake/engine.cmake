@@ -63,6 +63,21 @@ if(MELO_PCH)
     <utility> <vector>)
 endif()
 
+# melo_unity(<target>): with MELO_UNITY, the target's sources are compiled in unity batches
+# (CMakeLists.txt). A file whose file-local names would clash with a neighbour's is given a name of
+# its own instead of being left out.
+function(melo_unity target)
+  if(MELO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MELO_UNITY_BATCH})
+    # g++ takes the batched sources for headers: a class of a file whose base or member is in an
+    # anonymous namespace (a test fixture, a file-local helper) would be reported as having a
+    # subobject of another translation unit's linkage, which it has not.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # melo_add_engine_library(<target> <app|worker|both> <MELO_WORKER_BUILD value or ""> <sources>):
 # one object library, in the link list of the named flavour(s). Without a value, the library is
 # compiled once and must not depend on the flavour.
@@ -75,6 +90,7 @@ function(melo_add_engine_library target linked_by worker_build sources)
     target_compile_options(${target} PRIVATE ${MELO_WARNINGS})
   endif()
   target_link_libraries(${target} PUBLIC melo_external)
+  melo_unity(${target})
   if(MELO_PCH)
     target_precompile_headers(${target} REUSE_FROM melo_engine_pch)
   endif()

@@ -14,7 +14,10 @@
 # Before the builds (not with --sanitize), clang checks the C++ sources that differ from the main
 # line with warnings as errors (scripts/clang_check.sh), a few seconds a file.
 # The CI builds carry no debug information beyond what a sanitizer report needs (line tables); the
-# sanitizer build compiles the engine with -O1 and the test code itself with -O0.
+# sanitizer build compiles the engine with -O1 and the test code itself with -O0. Both are unity
+# builds (-DMELO_UNITY=ON: the engine libraries and the test executables compiled in batches of 16
+# files), which takes the sanitizer build from about 3,370 to 2,240 CPU seconds; the fuzz replay
+# main is compiled once for all its targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,7 +57,7 @@ if [ "$mode" != "--sanitize" ]; then
   if [ "$mode" = all ]; then unit_tests=OFF select="-LE ^(programs|gui)$"; fi
   run_suite build "$select" -DMELO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-    -DMELO_UNIT_TESTS=$unit_tests -DMELO_TEST_SHARDS=4
+    -DMELO_UNIT_TESTS=$unit_tests -DMELO_TEST_SHARDS=4 -DMELO_UNITY=ON
 fi
 if [ "$mode" != "--plain" ]; then
   select=""
@@ -63,5 +66,5 @@ if [ "$mode" != "--plain" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan "$select" -DMELO_WERROR=ON -DMELO_SANITIZE=ON -DMELO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMELO_TEST_COMPILE_OPTIONS=-O0 -DMELO_TEST_SHARDS=4
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMELO_TEST_COMPILE_OPTIONS=-O0 -DMELO_TEST_SHARDS=4 -DMELO_UNITY=ON
 fi
