@@ -77,13 +77,6 @@ bool StoreUndoStepForEdit(uint8_t allTracks, uint8_t wholeTrack) {
 
 }  // namespace
 
-TLTrack* EditCurrentTrack() {
-  if (g_TLCurrentTrack < 0 || static_cast<uint32_t>(g_TLCurrentTrack) >= g_TLTrackCount) {
-    return nullptr;
-  }
-  return &g_TLTracks[g_TLCurrentTrack];
-}
-
 TLNote* EditCurrentNote(int32_t note) {
   TLTrack* track = EditCurrentTrack();
   if (track == nullptr || note < 0 || static_cast<uint32_t>(note) >= track->lists[0].count) {

@@ -17,12 +17,12 @@
 
 #include <cstdint>
 
+#include "editing/edit_track_access.h"  // EditCurrentTrack
+
 struct TLTrack;
 struct TLNote;
 struct TLNoteAnalysis;
 
-// The current track; null when there is none.
-TLTrack* EditCurrentTrack();
 // Note `note` of list 0 of the current track; null for a bad index or no current track.
 TLNote* EditCurrentNote(int32_t note);
 // The note of entry `entry` of the current selection; null when there is none.
