@@ -671,101 +671,102 @@ TEST_F(CreateScoreTest, AScoreCreatedFromARipIsKeptOnTheRip) {
   ASSERT_EQ(g_TLRipCount, 2);
   EXPECT_NE(g_CurrentScoreRipId, rip);
   EXPECT_EQ(std::u16string(g_TLRips[1].scorePath), copy.u16string());
-  // A created score stands on its page margins from the start: the first edit of each page (which
-  // measures the page and applies the automatic margins) leaves its staves, offset and size alone,
-  // and the page data holds that place. Its staff names stand within the left margin, even a long one.
-  TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
-    struct Case {
-      const char* name;
-      const char16_t* instrument;
-      int tracks;
-      int quarters;
-      uint8_t staves;
-    };
-    const Case cases[] = {
-        {"a melody", u"Flute", 1, 32, 1},
-        {"a grand staff under a long name", u"Acoustic Grand Piano", 1, 16, 2},
-        {"twenty staves over two pages", u"Violin", 20, 120, 1},
-    };
-    const EngineHooks hooksBefore = g_EngineHooks;
-    g_EngineHooks.measureScorePage = MeasureScorePage;
-    g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      ResetScoreDocumentForTests();
-      TLResetSongForTests();
-      for (int t = 0; t < c.tracks; ++t) {
-        std::vector<SongNote> notes = Quarters(c.quarters, 72.0f - static_cast<float>(t % 12));
-        std::vector<uint8_t> staffOf;
-        if (c.staves == 2) {
-          for (int i = 0; i < c.quarters; i += 2) notes.push_back({0.5f * i, 0.5f * i + 1.0f, 48.0f});
-          std::stable_sort(notes.begin(), notes.end(),
-                           [](const SongNote& a, const SongNote& b) { return a.start < b.start; });
-          for (const SongNote& n : notes) staffOf.push_back(n.pitch < 60.0f ? 1 : 0);
-        }
-        AddTranscribedTrack(c.instrument, notes, staffOf, c.staves);
-      }
-      ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
-      if (c.tracks > 1) {
-        ASSERT_GE(g_ScorePageCount, 2);
-      }
-      for (int page = g_ScorePageCount; page >= 1; --page) {
-        SCOPED_TRACE(page);
-        GoToScorePage(page, false, false, false);
-        const auto place = [] {
-          std::vector<int32_t> words = {g_PageLayout.offsetX, g_PageLayout.offsetY, g_PageLayout.pageWidth,
-                                        g_PageLayout.pageHeight};
-          for (int n = 0; n < g_PageLayout.staffEntryCount; ++n)
-            words.insert(words.end(), g_PageLayout.staffEntries[n].words,
-                         g_PageLayout.staffEntries[n].words + 4);
-          return words;
-        };
-        const std::vector<int32_t> created = place();
-        ASSERT_GT(g_PageLayout.staffEntryCount, 0);
-        FinishScoreEdit(false);
-        EXPECT_EQ(place(), created);
-        // The staves start after their name labels (and the brace of grouped staves), which stand
-        // inside the left margin: the page is not moved sideways and keeps about its A4 width (only
-        // the final bar line's box may reach a little past the staff end; a label's room is 2 mm
-        // and more).
-        EXPECT_GE(PageContentBounds(g_PageLayout).left,
-                  MmToPixels(kScoreSideMarginMm, kCreateResolution) - 8);
-        EXPECT_EQ(g_PageLayout.offsetX, 0);
-        EXPECT_GE(g_PageLayout.pageWidth, 2100);
-        EXPECT_LT(g_PageLayout.pageWidth, 2100 + 20);
-      }
-    }
-    g_EngineHooks = hooksBefore;
-  }
+}
 
-  // The progress display starts only for a long build (50 centiseconds gone, at most half of the
-  // notes placed) and then follows every page; the clock is given, not read.
-  TEST(CreateScoreProgress, StartsLateAndFollows) {
-    struct Case {
-      const char* what;
-      bool shown;
-      int32_t start, now;
-      uint64_t position, total;
-      bool begin;
-      int32_t percent;
-    };
-    const Case cases[] = {
-        {"too early", false, 1000, 1049, 10, 100, false, -1},
-        {"late, half placed", false, 1000, 1050, 50, 100, true, 50},
-        {"late, more than half placed", false, 1000, 1500, 51, 100, false, -1},
-        {"shown follows every page", true, 1000, 1000, 80, 100, false, 80},
-        {"no notes", false, 0, 5000, 0, 0, false, -1},
-        {"clock wrapped", false, 0x7FFFFFF0, 0x30, 10, 100, true, 10},
-        {"sentinels beyond the total", true, 0, 100, 104, 100, false, 100},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      bool shown = c.shown;
-      const ScoreProgressStep step = NextScoreProgress(&shown, c.start, c.now, c.position, c.total);
-      EXPECT_EQ(step.begin, c.begin);
-      EXPECT_EQ(step.percent, c.percent);
-      EXPECT_EQ(shown, c.shown || c.begin);
+// A created score stands on its page margins from the start: the first edit of each page (which
+// measures the page and applies the automatic margins) leaves its staves, offset and size alone,
+// and the page data holds that place. Its staff names stand within the left margin, even a long one.
+TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
+  struct Case {
+    const char* name;
+    const char16_t* instrument;
+    int tracks;
+    int quarters;
+    uint8_t staves;
+  };
+  const Case cases[] = {
+      {"a melody", u"Flute", 1, 32, 1},
+      {"a grand staff under a long name", u"Acoustic Grand Piano", 1, 16, 2},
+      {"twenty staves over two pages", u"Violin", 20, 120, 1},
+  };
+  const EngineHooks hooksBefore = g_EngineHooks;
+  g_EngineHooks.measureScorePage = MeasureScorePage;
+  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetScoreDocumentForTests();
+    TLResetSongForTests();
+    for (int t = 0; t < c.tracks; ++t) {
+      std::vector<SongNote> notes = Quarters(c.quarters, 72.0f - static_cast<float>(t % 12));
+      std::vector<uint8_t> staffOf;
+      if (c.staves == 2) {
+        for (int i = 0; i < c.quarters; i += 2) notes.push_back({0.5f * i, 0.5f * i + 1.0f, 48.0f});
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const SongNote& a, const SongNote& b) { return a.start < b.start; });
+        for (const SongNote& n : notes) staffOf.push_back(n.pitch < 60.0f ? 1 : 0);
+      }
+      AddTranscribedTrack(c.instrument, notes, staffOf, c.staves);
+    }
+    ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
+    if (c.tracks > 1) {
+      ASSERT_GE(g_ScorePageCount, 2);
+    }
+    for (int page = g_ScorePageCount; page >= 1; --page) {
+      SCOPED_TRACE(page);
+      GoToScorePage(page, false, false, false);
+      const auto place = [] {
+        std::vector<int32_t> words = {g_PageLayout.offsetX, g_PageLayout.offsetY, g_PageLayout.pageWidth,
+                                      g_PageLayout.pageHeight};
+        for (int n = 0; n < g_PageLayout.staffEntryCount; ++n)
+          words.insert(words.end(), g_PageLayout.staffEntries[n].words,
+                       g_PageLayout.staffEntries[n].words + 4);
+        return words;
+      };
+      const std::vector<int32_t> created = place();
+      ASSERT_GT(g_PageLayout.staffEntryCount, 0);
+      FinishScoreEdit(false);
+      EXPECT_EQ(place(), created);
+      // The staves start after their name labels (and the brace of grouped staves), which stand
+      // inside the left margin: the page is not moved sideways and keeps about its A4 width (only
+      // the final bar line's box may reach a little past the staff end; a label's room is 2 mm
+      // and more).
+      EXPECT_GE(PageContentBounds(g_PageLayout).left, MmToPixels(kScoreSideMarginMm, kCreateResolution) - 8);
+      EXPECT_EQ(g_PageLayout.offsetX, 0);
+      EXPECT_GE(g_PageLayout.pageWidth, 2100);
+      EXPECT_LT(g_PageLayout.pageWidth, 2100 + 20);
     }
   }
+  g_EngineHooks = hooksBefore;
+}
+
+// The progress display starts only for a long build (50 centiseconds gone, at most half of the
+// notes placed) and then follows every page; the clock is given, not read.
+TEST(CreateScoreProgress, StartsLateAndFollows) {
+  struct Case {
+    const char* what;
+    bool shown;
+    int32_t start, now;
+    uint64_t position, total;
+    bool begin;
+    int32_t percent;
+  };
+  const Case cases[] = {
+      {"too early", false, 1000, 1049, 10, 100, false, -1},
+      {"late, half placed", false, 1000, 1050, 50, 100, true, 50},
+      {"late, more than half placed", false, 1000, 1500, 51, 100, false, -1},
+      {"shown follows every page", true, 1000, 1000, 80, 100, false, 80},
+      {"no notes", false, 0, 5000, 0, 0, false, -1},
+      {"clock wrapped", false, 0x7FFFFFF0, 0x30, 10, 100, true, 10},
+      {"sentinels beyond the total", true, 0, 100, 104, 100, false, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool shown = c.shown;
+    const ScoreProgressStep step = NextScoreProgress(&shown, c.start, c.now, c.position, c.total);
+    EXPECT_EQ(step.begin, c.begin);
+    EXPECT_EQ(step.percent, c.percent);
+    EXPECT_EQ(shown, c.shown || c.begin);
+  }
+}
 
 }  // namespace
