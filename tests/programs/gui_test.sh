@@ -640,9 +640,9 @@ SCRIPT
       fail "no score made from the tune"
     cat >"$home/script" <<SCRIPT
 open $home/tune.opt
-click score 153 160
+click score 203 184
 dump score
-drag score 153 160 153 152
+drag score 203 184 203 176
 dump score
 menu menuCreateLineCrescendo:
 dump score
@@ -1098,7 +1098,7 @@ SCRIPT
     cat >"$home/script" <<SCRIPT
 open $home/tune.opt
 dump keypad
-click score 153 160
+click score 203 184
 dump keypad
 screenshot score $home/keypad_score.png
 screenshot keypad $home/keypad_crotchet.png
