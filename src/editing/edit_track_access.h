@@ -14,6 +14,13 @@ inline TLTrack* EditCurrentTrack() {
   return &g_TLTracks[g_TLCurrentTrack];
 }
 
+// Half the current track's frame period (seconds): spans and tails shorter than this are none;
+// 0 when there is no current track.
+inline double EditHalfFramePeriod() {
+  const TLTrack* track = EditCurrentTrack();
+  return track != nullptr ? track->framePeriod / 2 : 0.0;
+}
+
 // True while MIDI (the live mode) or a plug-in drives the input: edits then leave the rhythm alone.
 inline bool EditLiveInput() { return !TLInApplicationMode(); }
 

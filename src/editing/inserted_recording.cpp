@@ -23,12 +23,10 @@
 namespace {
 
 // Tails and lengthenings this short are none (seconds).
-constexpr double kTimeTolerance = 0.001;
+constexpr double kInsertTimeTolerance = 0.001;
 
 double g_tailSeconds = 0;       // the set-aside part's length
 float g_insertionBarPlace = 0;  // where in its bar the insertion point lay (0..1)
-
-double HalfFramePeriod() { return g_TLTracks[g_TLCurrentTrack].framePeriod / 2; }
 
 }  // namespace
 
@@ -43,7 +41,7 @@ float PrepareInsertedRecording() {
   }
   g_insertionBarPlace = GetBarFraction(false, static_cast<float>(point));
   const double tail = end - point;
-  if (tail > HalfFramePeriod()) {
+  if (tail > EditHalfFramePeriod()) {
     g_ClipboardKind = 1;
     TLCopyTimeRange(1, static_cast<float>(point), static_cast<float>(tail));
     TLSetRecordingTailPending(true);
@@ -56,7 +54,7 @@ float PrepareInsertedRecording() {
     TLDeleteTimeRange(1, static_cast<float>(start), static_cast<float>(end - start));
     point -= selection->spanEnd - selection->spanStart;
     selection->spanEnd = selection->spanStart;
-  } else if (tail > HalfFramePeriod()) {
+  } else if (tail > EditHalfFramePeriod()) {
     TLDeleteTimeRange(1, static_cast<float>(point), static_cast<float>(tail));
   }
   Mutex_Unlock(&g_TLTrackLock);
@@ -75,7 +73,7 @@ void PutBackRecordingTail(bool leadInPlaying) {
     float previous = -1;
     float next = -1;
     if (TLFindBarAround(false, static_cast<float>(end), &previous, &next) &&
-        gap * (next - previous) > kTimeTolerance) {
+        gap * (next - previous) > kInsertTimeTolerance) {
       TLInsertTrackTime(1, end, gap * (next - previous));
       end = TLGetTrackDuration(-1);
     }

@@ -51,11 +51,6 @@ constexpr uint32_t kEscapeReleaseLongestMs = 2000;
 // The recalculation after a removed barline (rhythm_recalc.h flag bits).
 constexpr uint32_t kRecalcBarlineRemoved = 0x20000;
 
-double HalfFramePeriod() {
-  const TLTrack* track = EditCurrentTrack();
-  return track != nullptr ? track->framePeriod / 2 : 0.0;
-}
-
 // Stores an undo step of the selected notes; false when the step could not be written.
 bool StoreSelectionUndoStep() {
   TLUndoNoteList list{};
@@ -65,7 +60,7 @@ bool StoreSelectionUndoStep() {
 
 // Deletes the notes and time of the span, or the selected notes; true when it ran.
 bool DeleteNotesAndTime(double start, double end) {
-  if (!(start >= 0.0) || !(end - start > HalfFramePeriod())) return false;
+  if (!(start >= 0.0) || !(end - start > EditHalfFramePeriod())) return false;
   NoteSelection* selection = g_NoteSelectionList;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   if (g_TimeSelectionShown != 0 || selection->count == 0) {
@@ -131,7 +126,7 @@ void WaveviewCopy() {
   double start = -1.0;
   double end = -1.0;
   g_ClipboardKind = GetSelectionTimeSpan(&start, &end);
-  if (end - start > HalfFramePeriod()) {
+  if (end - start > EditHalfFramePeriod()) {
     TLCopyTimeRange(0, static_cast<float>(start), static_cast<float>(end - start));
     g_PendingPasteKind = 0;
   }

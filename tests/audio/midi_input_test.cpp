@@ -29,14 +29,15 @@ namespace {
 using namespace audio_test;
 namespace in = host::audio;
 
-const std::string kTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
+const std::string kMicrophoneTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
 
 class MidiInputTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
     // A microphone is there too: a MIDI recording must not take audio from it.
-    in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kAsFastAsPossible, -1});
+    in::Input_SelectBackend(in::InputBackend::kFile,
+                            {kMicrophoneTune, in::InputPacing::kAsFastAsPossible, -1});
   }
   void TearDown() override {
     TLFreeMidiInput();

@@ -28,7 +28,7 @@ namespace {
 using namespace audio_test;
 namespace in = host::audio;
 
-const std::string kTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
+const std::string kInsertedTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
 
 class InsertedRecordingTest : public AudioTest {
  protected:
@@ -55,7 +55,7 @@ std::vector<int> Pitches(const std::vector<FoundNote>& notes) {
 }
 
 TEST_F(InsertedRecordingTest, TheTrackAfterTheInsertionPointComesBackBehindTheTake) {
-  const std::u16string wide = Wide(kTune);
+  const std::u16string wide = Wide(kInsertedTune);
   ASSERT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
   ASSERT_EQ(TLOpenWaveFile(wide.c_str()), 1);
   ASSERT_TRUE(TLWaitForOpenTask(120000));
@@ -67,7 +67,7 @@ TEST_F(InsertedRecordingTest, TheTrackAfterTheInsertionPointComesBackBehindTheTa
   ASSERT_TRUE(AddNoteToSelectionNode(g_NoteSelectionList, track, 2, 1, nullptr));
   const double insertion = opened[2].onset;
 
-  in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kAsFastAsPossible, -1});
+  in::Input_SelectBackend(in::InputBackend::kFile, {kInsertedTune, in::InputPacing::kAsFastAsPossible, -1});
   ASSERT_EQ(TLToggleWaveRecording(false), 0);
   EXPECT_EQ(g_TLCurrentTrack, track) << "the take goes into the same track";
   EXPECT_NE(g_TLInputSession.tailPending.load(), 0);
