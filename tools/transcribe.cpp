@@ -17,6 +17,7 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "host/command_line.h"
+#include "host/font_leaks.h"  // the rip options dialog it answers measures its texts
 #include "host/ui.h"
 #include "platform/tasks.h"
 #include "scratch_folders.h"
