@@ -83,10 +83,11 @@ void DrawClefObject(StaffDrawContext& c) {
     bottom = std::min(bottom, lineY - 3 * c.s);
     double markHeight = 0, markWidth = 0;
     if (StaffMusicVisible(c) && octave >= 1 && octave <= 4) {
-      // Marks above the staff (codes 1 and 3) and below it (2 and 4).
+      // A clef that sounds lower than written (codes 1 and 3) carries its mark just below the
+      // clef, one that sounds higher (2 and 4) just above it; the mark hangs from the point given.
       const double d = small ? 6.66 : ScaleForStaffSize(10);
-      DrawClefOctaveMark(octave, &markHeight, &markWidth, c.colour, small, x + 7, bottom - 2, x + 7,
-                         c.staffTop + d + 4);
+      DrawClefOctaveMark(octave, &markHeight, &markWidth, c.colour, small, x + 7, top + d + 2, x + 7,
+                         bottom - 2 + d);
     }
   }
   RecordBox(c, x, x + width, top, bottom);

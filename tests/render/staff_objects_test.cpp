@@ -50,6 +50,29 @@ TEST_F(StaffObjectDrawing, AClefChangeInsideALineIsSmall) {
   EXPECT_EQ(Glyphs("tclef").size(), 3u);
 }
 
+// A clef that sounds an octave or two lower than written (octave codes 1 and 3, the guitar's
+// treble clef) carries its 8 or 15 under the staff; one that sounds higher (2 and 4) over it.
+TEST_F(StaffObjectDrawing, AnOctaveMarkStandsUnderAClefThatSoundsLowerAndOverOneThatSoundsHigher) {
+  struct Case {
+    std::uint8_t octave;
+    const char* glyph;
+    bool below;
+  } const table[] = {{1, "clefs8", true}, {2, "clefs8", false}, {3, "clefs15", true}, {4, "clefs15", false}};
+  for (const Case& c : table) {
+    recording.calls.clear();
+    Use({1 << 3 | 1, c.octave}, 0, 70);
+    DrawClefObject(context);
+    const auto marks = Glyphs(c.glyph);
+    ASSERT_EQ(marks.size(), 1u) << int{c.octave};
+    // The staff's lines lie from window y 100 (top) to 124 (bottom).
+    if (c.below) {
+      EXPECT_GT(marks[0].y, 124 + 6) << int{c.octave};
+    } else {
+      EXPECT_LT(marks[0].y, 100 - 6) << int{c.octave};
+    }
+  }
+}
+
 TEST_F(StaffObjectDrawing, KeySignaturesAndTheirCancellation) {
   Use({3 << 4 | 0x08 | 2});  // three sharps
   DrawKeySignatureObject(context);
