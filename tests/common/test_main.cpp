@@ -27,14 +27,7 @@ void PointHomeAtTemporaryFolder() {
   set("XDG_CACHE_HOME", g_testHome / ".cache");
   set("XDG_DOCUMENTS_DIR", g_testHome / "Documents");
   setenv("LC_ALL", "C.UTF-8", 1);
-  // The first start's warning about a machine of fewer than 4 cores (the processors this run may
-  // use) is taken as shown, so that a start-up shows the same messages on any machine.
-  std::filesystem::create_directories(g_testHome / ".config" / "melograver");
-  std::FILE* prefs = std::fopen((g_testHome / ".config" / "melograver" / "preferences.conf").c_str(), "w");
-  if (prefs != nullptr) {
-    std::fputs("[Preferences]\nShow TLLowCoresWarning dialog.=False\n", prefs);
-    std::fclose(prefs);
-  }
+  melo_test::MarkFirstStartDone();
 }
 
 }  // namespace
@@ -42,6 +35,16 @@ void PointHomeAtTemporaryFolder() {
 namespace melo_test {
 
 const std::filesystem::path& TestHome() { return g_testHome; }
+
+void MarkFirstStartDone() {
+  const std::filesystem::path folder = g_testHome / ".config" / "melograver";
+  std::filesystem::create_directories(folder);
+  std::FILE* prefs = std::fopen((folder / "preferences.conf").c_str(), "w");
+  if (prefs != nullptr) {
+    std::fputs("[Preferences]\nShow TLLowCoresWarning dialog.=False\n", prefs);
+    std::fclose(prefs);
+  }
+}
 
 }  // namespace melo_test
 

@@ -51,6 +51,7 @@ class StartUp : public ::testing::Test {
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
     DeleteBackups();
+    melo_test::MarkFirstStartDone();  // an earlier test of this process may have saved the settings
   }
   void TearDown() override {
     StopApplication();
