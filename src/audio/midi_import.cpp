@@ -142,7 +142,7 @@ bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
     double snapped = 0.0;
     TLSnapToFrame((k + 1) * barSeconds, &snapped);
     track.barTimes[k] = static_cast<float>(snapped);
-    track.barValues[k] = -1.0;
+    track.barValues[k] = kTLBarValueClear;
   }
   return true;
 }

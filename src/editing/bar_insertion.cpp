@@ -91,7 +91,7 @@ void LayInsertedBarlines(TLTrack* track, const std::vector<float>& old, uint32_t
   for (uint32_t index = at; index < old.size() && count < kTLMaxBars; ++index) {
     track->barTimes[count++] = EditSnappedTime(old[index] + shift);
   }
-  for (uint32_t index = 0; index < count; ++index) track->barValues[index] = -1.0;
+  for (uint32_t index = 0; index < count; ++index) track->barValues[index] = kTLBarValueClear;
   track->barCount = count;
 }
 
@@ -201,7 +201,7 @@ bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, floa
     track->barCount = 0;
     track->gridOrigin = 0.0f;
     for (uint32_t bar = 0; bar < bars; ++bar) {
-      track->barValues[bar] = -1.0;
+      track->barValues[bar] = kTLBarValueClear;
       track->barTimes[bar] = EditSnappedTime((bar + 1) * barDuration);
     }
     track->barCount = bars;

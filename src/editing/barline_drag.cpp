@@ -99,7 +99,7 @@ void FinishBarlineDrag() {
     float last = track->barCount > 0 ? track->barTimes[track->barCount - 1] : 0.0f;
     while (track->barCount < kTLMaxBars && last + barSeconds <= end) {
       last = static_cast<float>(last + barSeconds);
-      track->barValues[track->barCount] = -1.0;
+      track->barValues[track->barCount] = kTLBarValueClear;
       track->barTimes[track->barCount++] = last;
     }
   }

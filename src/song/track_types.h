@@ -195,6 +195,10 @@ struct TLTrackInstrument {
   uint32_t optionBits;
 };
 
+// The status of a bar that is laid out and not marked. A bar a grid lays out gets it; -1 would
+// show the bar as holding too many notes, its notes drawn as a failed bar's with no stem chosen.
+inline constexpr double kTLBarValueClear = 0.0;
+
 // `TLTrack`: one track of the song. Copied as a whole record by insert, remove and move.
 struct TLTrack {
   TLNoteList lists[kTLNoteListsPerTrack];  // list 0 and list 1
@@ -202,7 +206,9 @@ struct TLTrack {
 
   uint32_t barCount;             // bar lines in use, at most 3072
   float barTimes[kTLMaxBars];    // seconds: end of each bar
-  double barValues[kTLMaxBars];  // one value per bar, -1.0 = clear
+  double barValues[kTLMaxBars];  // one status per bar: kTLBarValueClear for a bar laid out
+                                 // and not marked; the waveform view reads -1 as a bar with too
+                                 // many notes and -2 or less as one the transcription failed on
   float gridOrigin;              // seconds where bar 1 begins ("score start time")
 
   TCHAR instrumentName[kTLNameUnits];

@@ -840,7 +840,7 @@ step_done click
 HAND
     run_with_hand 120
     grep -qF "editing is locked" "$home/stderr" && fail "the example opened with its editing locked"
-    grep -qE '^item 10 \[[^]]*\]: chord quarter dots 0 voice 0 heads \[16/0\]$' <<<"$out" ||
+    grep -qE '^item 10 \[[^]]*\]: chord quarter dots 0 voice 0 stem down heads \[16/0\]$' <<<"$out" ||
       fail "item 10 of the example is not the B4 that opens bar 2"
     clicked=$(sed -n "\|^waiting: $home/click\$|,\$p" <<<"$out")
     grep -qE '^caret item 10 .*: chord quarter .* heads \[16/0\]; selected heads 0$' <<<"$clicked" ||

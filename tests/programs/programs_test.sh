@@ -175,6 +175,19 @@ case $case in
     } >"$home/waltz.mid"
     run 0 "$bin/melograver" --headless "$home/waltz.mid"
     expect_out_has "  track 1: 89.9 bpm, 3/4, "
+    # The same bars of G4 and D5 (keys written in octal): in the score the stem of G4, below the
+    # treble staff's middle line, points up and that of D5, above it, down. (The import once left
+    # its bars marked as failed ones, no stem was chosen and every stem pointed up.)
+    {
+      printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\103'
+      printf '\0\377\121\3\12\54\53\0\377\130\4\3\2\30\10'
+      for key in 103 112 103 112 103 112; do printf "\\0\\220\\$key\\144\\140\\200\\$key\\0"; done
+      printf '\0\377\57\0'
+    } >"$home/stems.mid"
+    run 0 "$bin/audio_to_score" "$home/stems.mid" --musicxml "$home/stems.xml"
+    expect_out_has "6 notes: G4 D5 G4 D5 G4 D5"
+    [ "$(grep -o '<stem>[a-z]*</stem>' "$home/stems.xml" | tr -d '\n')" = "$(printf '<stem>up</stem><stem>down</stem>%.0s' 1 2 3)" ] ||
+      fail "the stems do not follow the notes' places on the staff"
     # The developer tool detects the rhythm again and prints the bars of the track.
     run 0 "$bin/rhythm_dump" "$home/waltz.mid"
     expect_out_has "track 1: 3/4, "
@@ -751,7 +764,8 @@ SCRIPT
     run 0 "$bin/score_to_pdf" examples/little-score.opt "$home/tool.pdf"
     if command -v pdftoppm >/dev/null && command -v python3 >/dev/null; then
       pdfinfo "$home/printed.pdf" | grep -qE "^Pages: +1$" || fail "printed.pdf is not one page"
-      [ "$(pdftotext "$home/printed.pdf" -)" = "$(pdftotext "$home/tool.pdf" -)" ] ||
+      # The same glyphs in the same order (pdftotext's line breaks follow the slightly other scale).
+      [ "$(pdftotext "$home/printed.pdf" - | tr -d '[:space:]')" = "$(pdftotext "$home/tool.pdf" - | tr -d '[:space:]')" ] ||
         fail "the printed page shows other glyphs than the tool's"
       pdftoppm -r 150 -gray "$home/printed.pdf" "$home/printed"
       pdftoppm -r 150 -gray "$home/tool.pdf" "$home/tool"
