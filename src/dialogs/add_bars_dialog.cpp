@@ -29,26 +29,21 @@ void AddBarsDialogModel::Load() {
 
 DialogForm AddBarsDialogModel::Form() const {
   DialogForm form = Dialog_NewForm("AddBarsDialog", "Insert Bars", host::ui::DialogMode::Sheet, 300);
-  DialogField count = host::ui::DialogField_Make("number", DialogFieldKind::Text, "Number of bars", number);
-  count.widthChars = 6;
   // The selected-tracks row is offered only when a track is selected.
   std::vector<std::string> rows = {"Current track", "Selected tracks", "All tracks"};
   if (!selectedEnabled) rows[1] += " (none selected)";
-  form.fields = {
-      count,
-      host::ui::DialogField_Make("track", DialogFieldKind::List, "", std::to_string(static_cast<int>(tracks)),
-                                 rows),
-      host::ui::DialogField_Make("fillWithNotes", DialogFieldKind::Check, "Fill with notes",
-                                 fillWithNotes ? "1" : "0"),
-  };
+  form.fields = SheetNumberFields("Number of bars", 6, number, 1, 1023);
+  form.fields.push_back(host::ui::DialogField_Make("track", DialogFieldKind::List, "",
+                                                   std::to_string(static_cast<int>(tracks)), rows));
+  form.fields.push_back(host::ui::DialogField_Make("fillWithNotes", DialogFieldKind::Check, "Fill with notes",
+                                                   fillWithNotes ? "1" : "0"));
   Dialog_AddOkCancel(form);
   return form;
 }
 
 void AddBarsDialogModel::Take(const DialogField& field) {
-  if (field.name == "number") {
-    number = field.value;
-  } else if (field.name == "track") {
+  if (TakeSheetNumber(field, &number)) return;
+  if (field.name == "track") {
     const int row = std::atoi(field.value.c_str());
     if (field.value.empty() || row < 0 || row > 2) return;
     if (row == static_cast<int>(AddBarsTracks::kSelected) && !selectedEnabled) return;

@@ -1,6 +1,8 @@
 // The bar rest sheet's model and opener (bar_rest_dialog.h).
 #include "dialogs/bar_rest_dialog.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/system_services.h"
@@ -18,6 +20,31 @@ namespace {
 std::unique_ptr<BarRestDialogModel> g_BarRestDialogSlot;
 }  // namespace
 
+std::vector<DialogField> SheetNumberFields(const char* label, int widthChars, const std::string& number,
+                                           int lowest, int highest) {
+  DialogField field = host::ui::DialogField_Make("number", DialogFieldKind::Text, label, number);
+  field.widthChars = widthChars;
+  field.selectionStart = 0;
+  field.selectionLength = static_cast<int>(number.size());
+  const long shown = std::clamp<long>(Dialog_FieldNumber(number, kSheetNumberUnits), lowest, highest);
+  DialogField stepper =
+      host::ui::DialogField_Make("stepper", DialogFieldKind::Stepper, "", std::to_string(shown));
+  stepper.lowest = lowest;
+  stepper.highest = highest;
+  return {field, stepper};
+}
+
+bool TakeSheetNumber(const DialogField& field, std::string* number) {
+  if (field.name == "number") {
+    *number = field.value;
+  } else if (field.name == "stepper") {
+    *number = std::to_string(std::atol(field.value.c_str()));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void BarRestDialogModel::Load() {
   int staff = 0;
   const uint8_t* object = ScoreCaretObject(&staff);
@@ -27,16 +54,12 @@ void BarRestDialogModel::Load() {
 
 DialogForm BarRestDialogModel::Form() const {
   DialogForm form = Dialog_NewForm("BarRestDialog", "Multiple Bar Rest", host::ui::DialogMode::Sheet, 300);
-  DialogField field = host::ui::DialogField_Make("number", DialogFieldKind::Text, "Number of bars", number);
-  field.widthChars = 6;
-  form.fields = {field};
+  form.fields = SheetNumberFields("Number of bars", 6, number, 1, 1023);
   Dialog_AddOkCancel(form);
   return form;
 }
 
-void BarRestDialogModel::Take(const DialogField& field) {
-  if (field.name == "number") number = field.value;
-}
+void BarRestDialogModel::Take(const DialogField& field) { TakeSheetNumber(field, &number); }
 
 bool BarRestDialogModel::Validate() {
   const long count = Dialog_FieldNumber(number, kSheetNumberUnits);

@@ -150,7 +150,7 @@ void ChordDiagramDialogModel::DrawField(const DialogForm& form, const std::strin
   Gdi_SetCurrentContext(shown);
 }
 
-void OpenChordDiagramDialog() { Dialog_RunModel(Dialog_NewInSlot(g_ChordDiagramDialogSlot)); }
+int OpenChordDiagramDialog() { return Dialog_RunModel(Dialog_NewInSlot(g_ChordDiagramDialogSlot)); }
 
 void TLResetChordDiagramDialogForTests() {
   g_ChordDiagramDialogSlot.reset();

@@ -43,6 +43,8 @@ class ChordDiagramDialogModel : public DialogModel {
                  int width, int height) override;
 };
 
-void OpenChordDiagramDialog();
+// Opens the sheet on the caret object's edited copy; its response (kDialogAccepted or
+// kDialogCancelled).
+int OpenChordDiagramDialog();
 
 void TLResetChordDiagramDialogForTests();

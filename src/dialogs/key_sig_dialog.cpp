@@ -31,13 +31,11 @@ void KeySigDialogModel::Load() {
 
 DialogForm KeySigDialogModel::Form() const {
   DialogForm form = Dialog_NewForm("KeySigDialog", "Key Signature", host::ui::DialogMode::Sheet, 300);
-  DialogField count =
-      host::ui::DialogField_Make("number", DialogFieldKind::Text, "Number of accidentals", number);
-  count.widthChars = 4;
   form.fields = {
       host::ui::DialogField_Make("type", DialogFieldKind::List, "", sharp ? "1" : "0", {"Flats", "Sharps"}),
-      count,
   };
+  for (DialogField& field : SheetNumberFields("Number of accidentals", 4, number, 0, 7))
+    form.fields.push_back(std::move(field));
   Dialog_AddOkCancel(form);
   return form;
 }
@@ -45,8 +43,8 @@ DialogForm KeySigDialogModel::Form() const {
 void KeySigDialogModel::Take(const DialogField& field) {
   if (field.name == "type" && (field.value == "0" || field.value == "1"))
     sharp = field.value == "1";
-  else if (field.name == "number")
-    number = field.value;
+  else
+    TakeSheetNumber(field, &number);
 }
 
 bool KeySigDialogModel::Validate() {

@@ -106,6 +106,16 @@ bool DialogField_ValueFromText(const DialogField& field, const std::string& text
     case DialogFieldKind::Image:
       *value = field.value;
       return true;
+    case DialogFieldKind::Stepper: {
+      long number = 0;
+      if (!WholeNumber(text, &number) || number < field.lowest || number > field.highest) {
+        *why = "the stepper " + field.name + " takes a whole number from " + std::to_string(field.lowest) +
+               " to " + std::to_string(field.highest) + ", not " + text;
+        return false;
+      }
+      *value = std::to_string(number);
+      return true;
+    }
     case DialogFieldKind::Drawing: {
       const std::size_t comma = text.find(',');
       long x = -1, y = -1;

@@ -37,6 +37,9 @@ enum class DialogFieldKind {
   Drawing,  // a view of `widthPx` by `heightPx` pixels drawn by the controller
             // (`DialogController::DrawField`); a click is a change whose `value` is the point
             // "X,Y" in the view's pixels from its top left corner
+  Stepper,  // up and down arrows beside the text field before it: `value` a whole number within
+            // `lowest`..`highest`, which each arrow moves by one (kept within them); a step is
+            // a change
 };
 
 // One control. Names are the dialog's outlet names ("fromM", "mono"); the scripted user uses them.
@@ -52,6 +55,7 @@ struct DialogField {
   int widthChars = 0;             // Text: the field's width in characters (0: the toolkit's)
   bool activatesDefault = false;  // List: a double click presses the default button
   int widthPx = 0, heightPx = 0;  // Drawing: the view's size
+  int lowest = 0, highest = 0;    // Stepper: its range
   // Text: the selected characters (Unicode characters of `value`, from 0), or the caret alone
   // with a length of 0; a start of -1 is the caret after the last character. The host sets them
   // before it tells the controller of any change; a controller that sets them with a new value
@@ -127,7 +131,8 @@ class DialogController {
 // Normalises `text` into the value of `field` as the user would set it: Check takes on, off,
 // true, false, yes, no, 1, 0; List and Choice take a row index or a row's exact text; Text takes
 // any text; Button and Image any value (a press; the value is left as it was); Drawing a point "X,Y"
-// inside the view (a click there). False, with the reason in
+// inside the view (a click there); Stepper a whole number within its range (the arrows stepped
+// there). False, with the reason in
 // `why`, when the value does not fit (unknown row, a disabled or hidden control, a check word not
 // understood).
 bool DialogField_ValueFromText(const DialogField& field, const std::string& text, std::string* value,

@@ -145,7 +145,7 @@ constexpr EngineHooks kDefaults = {
     // Recording.
     .showInputMeter = NoCall,
     .setInputStatus = [](const TCHAR*, const TCHAR*, const TCHAR*) {},
-    .openScoreObjectDialog = [](int32_t) {},
+    .openScoreObjectDialog = [](int32_t) { return -1; },
     // Score key dispatch.
     .playPauseScore = NoCall,
     .scrollScoreBy = [](int32_t, int32_t) {},

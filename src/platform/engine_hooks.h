@@ -236,8 +236,11 @@ struct EngineHooks {
   // ---- Score object creation (score), for the dialogs of a placed object (dialogs).
   // openScoreObjectDialog opens, as a sheet on the main window replacing an open sheet, the dialog
   // of the object just attached to a note: 0 the text dialog, 1 the chord diagram dialog, 2 the
-  // fingering dialog (the default does nothing: the object keeps its default text).
-  void (*openScoreObjectDialog)(int32_t which);
+  // fingering dialog (the default does nothing: the object keeps its default text). It answers
+  // the sheet's response: 1 accepted, 0 cancelled or closed, -1 when no sheet was shown (the
+  // default). The chord sheet of a chord object not yet stored stores it on OK (score
+  // note_placing.cpp).
+  int32_t (*openScoreObjectDialog)(int32_t which);
 
   // ---- Score key dispatch (score), asking the score window and score playback (shell, export).
   // playPauseScore starts or pauses score playback (`PlayPauseScore`); scrollScoreBy scrolls the

@@ -29,10 +29,18 @@ void EdgeLine(int x, int top, int bottom, int colour) {
 
 void PaintPageImagePane(int x, int y, int, const int clip[4]) {
   (void)clip;
+  // 1. The surround.
   Gdi_SelectTableColour(kSurroundColour);
   Gdi_FillRect(0, -14000, 14000, 14000, nullptr);
-  // No image is ever loaded: the strip above the page keeps the surround, and a page without an
+  // 2. No image is ever loaded: the strip above the page keeps the surround, and a page without an
   // image entry says so while the score has pages.
+  //
+  // The image's plot, its frame, the staff strip's overlay and the two hints over it ("MGS_dbclfl":
+  // double-click a staff to see its part of the image; "MGS_pleasewait": the image is being
+  // prepared) belong to a loaded image, which no page here has: a page has an image only when its
+  // page-list record says so, and nothing adds such records. The image name's "waitimage!" marker
+  // is this program's name for "no image", never an image being prepared, so it shows neither
+  // hint: "please wait" would wait for ever and "double-click a staff" would show nothing.
   Gdi_FillRect(x - 2, y - (GetScoreViewTopOffset() + 10),
                static_cast<int>(ScaleToScreen(ScorePageWidth())) + 5, GetScoreViewTopOffset() + 10, nullptr);
   if (g_ScorePageCount > 0) {

@@ -63,16 +63,29 @@ void CountIntoSelection(int from, int appended) {
 
 // The common steps: insert `object` next to the caret with an undo snapshot, count the new item
 // into the multi-selection and open the object's dialog.
+//
+// A chord object goes in through its sheet: the sheet opens on the new object (the new-item flag
+// set: it offers no Cancel) and its OK stores it; a sheet closed without OK places nothing and the
+// caret's own object is loaded again. Without a sheet (a run with no windows) the chord goes in
+// as it was built.
 void InsertAtCaret(uint8_t* object, bool before, int dialog) {
   ScoreEditorState& e = g_ScoreEditor;
   const int caret = g_ScoreCaretState.caret;
   e.editLength = 0;
   e.editBuffer = object;
   e.insertBefore = before;
-  CommitEditedObject(false, false, true, false, false);
+  constexpr int32_t kNoSheet = -1, kSheetAccepted = 1;
+  const bool asks = dialog != kNoDialog && !g_ClipboardPasting;
+  const bool chordSheet = asks && dialog == kChordDialog;
+  const int32_t answer = chordSheet ? g_EngineHooks.openScoreObjectDialog(dialog) : kNoSheet;
+  if (answer != kNoSheet && answer != kSheetAccepted) {
+    LoadItemAsCaret(caret);
+    return;
+  }
+  if (answer == kNoSheet) CommitEditedObject(false, false, true, false, false);
   e.editLength = ScoreObjectLength(e.editBuffer);
   CountIntoSelection(caret, caret);
-  if (dialog != kNoDialog && !g_ClipboardPasting) g_EngineHooks.openScoreObjectDialog(dialog);
+  if (asks && !chordSheet) g_EngineHooks.openScoreObjectDialog(dialog);
 }
 
 // The span of a slur or sign from the caret chord: the next chord of its voice, or the chords of

@@ -284,14 +284,17 @@ void Shell_InstallEngineHooks() {
   // The tuplet shortcuts of the score's keys bracket as the tuplet sheet's choice says.
   g_EngineHooks.tupletBracketChoice = [] { return TupletBracketFlag != 0; };
   // The dialog of a score object just placed on a note: its text, its chord or its fingering.
-  g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+  g_EngineHooks.openScoreObjectDialog = [](int32_t which) -> int32_t {
     if (which == 0) {
       OpenTextEditDialog();
     } else if (which == 1) {
-      OpenChordDiagramDialog();
+      return OpenChordDiagramDialog();
     } else if (which == 2) {
       OpenFingeringDialog();
+    } else {
+      return -1;
     }
+    return kDialogAccepted;
   };
 
   // Score key dispatch: playback, scrolling and paging of the score window.

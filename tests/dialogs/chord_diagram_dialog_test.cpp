@@ -14,6 +14,7 @@
 #include "export/musicxml_export.h"
 #include "host/cairo_draw.h"
 #include "platform/drawing.h"
+#include "platform/engine_hooks.h"
 #include "score/score_create_commands.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
@@ -183,6 +184,38 @@ TEST_F(ChordSheetTest, ANewItemsSheetHasNoCancel) {
   Answer({"cancel"});
   OpenChordDiagramDialog();
   EXPECT_EQ(buttons(), (std::vector<std::string>{"cancel", "ok"}));
+}
+
+// A chord symbol placed on the caret note goes in through its sheet, opened by the placing as the
+// application opens it: the sheet offers no Cancel; closing it places nothing and leaves the caret
+// on its note, the staff as it was; OK places the chord with the sheet's choices.
+TEST_F(ChordSheetTest, APlacedChordsSheetStoresItOrPlacesNothing) {
+  g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+    return which == 1 ? OpenChordDiagramDialog() : -1;
+  };
+  score_test::CaretOn(3);
+  const std::vector<std::vector<uint8_t>> before = Staves();
+  Answer({"close"});
+  CreateChordSymbol();
+  ASSERT_EQ(Last().form.name, "ChordDiagramDialog");
+  std::vector<std::string> buttons;
+  for (const host::ui::DialogButton& button : Last().form.buttons) buttons.push_back(button.name);
+  EXPECT_EQ(buttons, std::vector<std::string>{"ok"});
+  EXPECT_EQ(Last().response, kDialogCancelled);
+  EXPECT_EQ(Staves(), before) << "the closed sheet left its chord";
+  EXPECT_EQ(g_ScoreCaretState.caret, 3);
+  EXPECT_FALSE(ScoreNewItemFlag()) << "the caret's own object is the edited one again";
+
+  Answer({"key=D type=m7 ok"});
+  CreateChordSymbol();
+  EXPECT_EQ(Last().response, kDialogAccepted);
+  const std::vector<uint8_t> item = FirstObject(1, kChordItem);
+  ASSERT_FALSE(item.empty()) << "OK placed no chord";
+  EXPECT_TRUE(ChordText_ShowsSymbol(item.data()));
+  EXPECT_EQ(ChordText_GetRoot(item.data()), 3);
+  EXPECT_EQ(ChordText_GetType(item.data()), 18);
+  EXPECT_EQ(Staves()[0].size(), before[0].size() + item.size()) << "one chord item, once";
+  EXPECT_FALSE(ScoreNewItemFlag());
 }
 
 }  // namespace

@@ -63,6 +63,50 @@ TEST_F(NumberSheetsTest, BarRestAcceptsOneTo1023AndBeepsOutside) {
   EXPECT_EQ(Shown("number"), "7");
 }
 
+// The number and its stepper move together: a step rewrites the field, typing moves the stepper
+// (kept within the sheet's range), and OK reads the field a step wrote.
+TEST_F(NumberSheetsTest, TheNumberAndItsStepperMoveTogether) {
+  struct Case {
+    const char* what;
+    void (*open)();
+    std::string answer;
+    const char* number;
+    const char* stepper;
+  };
+  const std::vector<Case> cases = {
+      {"bar rest as opened", OpenBarRestDialog, "cancel", "2", "2"},
+      {"bar rest stepped", OpenBarRestDialog, "stepper=3 cancel", "3", "3"},
+      {"bar rest typed", OpenBarRestDialog, "number=40 cancel", "40", "40"},
+      {"bar rest typed past the range", OpenBarRestDialog, "number=5000 cancel", "5000", "1023"},
+      {"bar rest typed no number", OpenBarRestDialog, "number=abc cancel", "abc", "1"},
+      {"typed, then stepped", OpenBarRestDialog, "number=40 stepper=41 cancel", "41", "41"},
+      {"key signature stepped", OpenKeySigDialog, "stepper=4 cancel", "4", "4"},
+      {"key signature typed past the range", OpenKeySigDialog, "number=9 cancel", "9", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart(kCaret);
+    Answer({c.answer});
+    c.open();
+    EXPECT_EQ(Last().refusal, "");
+    EXPECT_EQ(Shown("number"), c.number);
+    EXPECT_EQ(Shown("stepper"), c.stepper);
+  }
+  // A step outside the range is refused.
+  Restart(kCaret);
+  Answer({"stepper=1024 ok", "cancel"});
+  OpenBarRestDialog();
+  EXPECT_NE(Last().refusal, "");
+  // OK after steps: the bar rest of the stepped count.
+  Restart(kCaret);
+  Answer({"stepper=3 stepper=4 ok"});
+  OpenBarRestDialog();
+  EXPECT_EQ(Last().response, kDialogAccepted);
+  EXPECT_EQ(BarRestLastCount, 4);
+  const auto stepped = Staves();
+  EXPECT_EQ(stepped, MadeBy(kCaret, [] { CreateBarRest(4); }));
+}
+
 class AddBarsSheetTest : public song_test::TrackStoreTest {
  protected:
   // Three 10-second tracks in 4/4 with barlines at 2 and 4 s (bars of 2 s), in the notes view;

@@ -66,6 +66,8 @@
 #     screenshots after the click and the drag (OUT_DIR keeps them).
 #   hand-example: the bundled score opens laid out and editable, and a real click on a notehead
 #     selects its note.
+#   hand-stepper: the bar rest sheet's stepper clicked twice by a real pointer on a caret note of
+#     the bundled score: the number follows, and OK makes a bar rest of the stepped count.
 #   hand-dialogs: the preferences window opened by Ctrl+, and closed by Escape, its Close button
 #     and its close box; the about box and the new-recording dialog closed by Escape and the close
 #     box.
@@ -174,6 +176,14 @@ head_on_screen() {
   # The view fills the score window below its toolbar.
   vh=$(sed -n 's/^view: [0-9]*x\([0-9]*\),.*/\1/p' "$home/stdout" | head -1)
   echo "$((cx + sx + (l + r) * 2 / 3)) $((cy + sy + sh - vh + y * 4 / 3))"
+}
+# A click on the head of chord item $1 (head_on_screen); its place stays in hx and hy.
+click_head() {
+  read -r hx hy <<<"$(head_on_screen "$1")"
+  echo "head at $hx,$hy"
+  xdotool mousemove $hx $hy
+  sleep 0.2
+  xdotool click 1
 }
 # A drag with the left button through points of the screen (x1 y1 x2 y2 ...): pressed at the
 # first, moved to each next in eight steps, held still a moment at each end as a hand does.
@@ -728,11 +738,7 @@ SCRIPT
     cat >"$home/hand" <<'HAND'
 await click || return 1
 # The first notehead, item 4.
-read -r hx hy <<<"$(head_on_screen 4)"
-echo "head at $hx,$hy"
-xdotool mousemove $hx $hy
-sleep 0.2
-xdotool click 1
+click_head 4
 step_done click
 await up || return 1
 xdotool key Up
@@ -831,11 +837,7 @@ SCRIPT
 await click || return 1
 # Item 10: the first note of bar 2 (after the clef, key, time, three notes, the tempo, a bar line
 # and its time mark).
-read -r hx hy <<<"$(head_on_screen 10)"
-echo "head at $hx,$hy"
-xdotool mousemove $hx $hy
-sleep 0.2
-xdotool click 1
+click_head 10
 step_done click
 HAND
     run_with_hand 120
@@ -845,6 +847,44 @@ HAND
     clicked=$(sed -n "\|^waiting: $home/click\$|,\$p" <<<"$out")
     grep -qE '^caret item 10 .*: chord quarter .* heads \[16/0\]; selected heads 0$' <<<"$clicked" ||
       fail "the click did not make the note the caret with its head selected"
+    ;;
+  hand-stepper)
+    # The bar rest sheet worked by a real pointer: a notehead of the bundled score clicked (the
+    # caret), the sheet opened from its menu item, its stepper's up arrow clicked twice (2 to 4, the
+    # number field following) and OK pressed by Return: the sheet ends with 4 in the field and the
+    # stepper, and a bar rest of 4 bars stands in the score.
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-score.opt
+dump main
+dump score
+wait-file $home/caret
+menu menuCreateBarRestMultiple:
+dump BarRestDialog
+dump score
+answer No
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+await caret || return 1
+click_head 10
+step_done caret
+id=$(window_named '^Multiple Bar Rest$') || return 1
+xdotool windowfocus "$id"
+sleep 0.3
+# The up arrow: the last control of the number's row, at the right inside the 16-pixel border.
+eval "$(xdotool getwindowgeometry --shell "$id")"
+echo "sheet at $X,$Y ${WIDTH}x$HEIGHT"
+for i in 1 2; do
+  xdotool mousemove $((X + WIDTH - 30)) $((Y + 33)) click 1
+  sleep 0.3
+done
+xdotool key Return
+HAND
+    run_with_hand 120
+    grep -qxF "number: 4" <<<"$out" || fail "the stepper did not set the number to 4"
+    grep -qxF "stepper: 4" <<<"$out" || fail "the stepper does not show 4"
+    grep -qE '^(caret |selected )?item [0-9]+ \[[^]]*\]: bar rest 4 bars voice 0' <<<"$out" ||
+      fail "OK made no bar rest of 4 bars"
     ;;
   hand-dialogs)
     # The dialogs closed by a real keyboard and pointer: the preferences window opened by its key

@@ -49,6 +49,19 @@ expect_out_has() { grep -qF -- "$1" <<<"$out" || fail "standard output lacks: $1
 expect_err_has() { grep -qF -- "$1" <<<"$err" || fail "standard error lacks: $1"; }
 expect_err_empty() { [ -z "$err" ] || fail "standard error is not empty"; }
 
+# pitches <file.xml>: the exported MusicXML's notes in order, "C4" for a note, "rest" for a rest.
+pitches() { grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>|<rest/>' "$1" | sed -E 's/<[^>]*>//g; s/^$/rest/' | tr -d '\n'; }
+
+# head_in_view <item> <dump>: the score view's point (x y, 100 %, not scrolled) on the head of
+# chord item <item> as `dump score` lists it: a document unit is 4/3 of a view pixel, and the head
+# sits at the end of the chord's box away from its stem.
+head_in_view() {
+  local line l t r b
+  line=$(grep -m1 -E "^item $1 \[[0-9-]+,[0-9-]+ [0-9-]+,[0-9-]+\]: chord " <<<"$2") || return 1
+  read -r l t r b <<<"$(sed -E 's/^item [0-9]+ \[([0-9-]+),([0-9-]+) ([0-9-]+),([0-9-]+)\].*/\1 \2 \3 \4/' <<<"$line")"
+  if grep -q 'stem down' <<<"$line"; then echo "$(((l + r) * 2 / 3)) $(((t + 4) * 4 / 3))"; else echo "$(((l + r) * 2 / 3)) $(((b - 4) * 4 / 3))"; fi
+}
+
 # two_notes_midi <path>: a format 0 file of two quarter notes (C4, then E4) at 120 beats a minute.
 two_notes_midi() {
   {
@@ -444,7 +457,6 @@ answer No
 quit
 SCRIPT
     run 0 "$bin/melograver" --headless --script "$home/script"
-    pitches() { grep -oE '<step>[A-G]</step>|<octave>[0-9]</octave>|<rest/>' "$1" | sed -E 's/<[^>]*>//g; s/^$/rest/' | tr -d '\n'; }
     [ "$(pitches "$o/cut.xml")" = rest ] || fail "the cut left notes: $(pitches "$o/cut.xml")"
     [ "$(pitches "$o/undone.xml")" = C4E4G4C5 ] || fail "the undone cut is not the tune: $(pitches "$o/undone.xml")"
     [ "$(pitches "$o/shown.xml")" = C4E4G4C5 ] || fail "hidden and shown again is not the tune: $(pitches "$o/shown.xml")"
@@ -458,6 +470,32 @@ SCRIPT
     fi
     [ "$err" = "Warning: The score has changes that are not saved. Save them first?" ] ||
       fail "standard error is not only the quit's question: $err"
+    ;;
+  score-save)
+    # A score opened by the scripted user is edited by the pointer and keys and saved: the first
+    # note of bar 2 (B4) clicked and raised a step by Up, the first note of bar 3 (E5) clicked and
+    # deleted (its bar ends with a rest), File > Save. Opened again, the score holds both edits.
+    cp examples/little-score.opt "$home/edited.opt"
+    printf 'open %s\ndump score\nquit\n' "$home/edited.opt" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    read -r x1 y1 <<<"$(head_in_view 10 "$out")"
+    read -r x2 y2 <<<"$(head_in_view 15 "$out")"
+    cat >"$home/script" <<SCRIPT
+open $home/edited.opt
+click score $x1 $y1
+key Up
+click score $x2 $y2
+key Delete
+menu menuFileSave:
+quit
+SCRIPT
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_err_empty
+    printf 'open %s\npanel %s\nmenu menuFileSaveAsXML:\nquit\n' "$home/edited.opt" "$home/edited.xml" >"$home/script"
+    run 0 "$bin/melograver" --headless --script "$home/script"
+    expect_out_has "walk: staff 1 4 bars 10 notes"
+    [ "$(pitches "$home/edited.xml")" = D5E5C5C5C5D5D5C5G4restC5 ] ||
+      fail "the saved score does not hold the edits: $(pitches "$home/edited.xml")"
     ;;
   edits)
     # The Edit menu on the tune's notes: all four selected and deleted, the deletion undone; all

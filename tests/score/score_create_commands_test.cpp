@@ -142,7 +142,10 @@ TEST_F(ScoreCreateTest, APlacedTextOpensItsDialogAndAnOldScoreTakesItsOwnForm) {
   };
   for (const Case& c : cases) {
     Start(kStaff);
-    g_EngineHooks.openScoreObjectDialog = [](int32_t which) { opened.push_back(which); };
+    g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+      opened.push_back(which);
+      return -1;
+    };
     opened.clear();
     CaretOn(c.caret);
     c.command();

@@ -1,6 +1,8 @@
 // The GTK view of the dialogs' forms (gtk_dialogs.h).
 #include "host/gtk/gtk_dialogs.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -157,6 +159,8 @@ void ShowField(DialogView& view, const DialogField& field) {
     case DialogFieldKind::Drawing:
       gtk_widget_queue_draw(widget);
       break;
+    case DialogFieldKind::Stepper:
+      break;  // the number is the form's: the arrows show none
   }
   if (GtkWidget* label = view.labels[field.name]) gtk_label_set_text(GTK_LABEL(label), field.label.c_str());
   gtk_widget_set_sensitive(widget, field.enabled ? TRUE : FALSE);
@@ -227,21 +231,39 @@ gboolean OnDrawingDraw(GtkWidget* widget, cairo_t* cr, FieldSignal* signal) {
   return TRUE;
 }
 
-// A click on a Drawing field: its point becomes the field's value, a change.
-void ClickDrawing(DialogView& view, const std::string& name, const std::string& point) {
+// A change of a field whose widget keeps no value (a Drawing's click, a Stepper's step): `value`
+// becomes the field's, a change.
+void ChangeField(DialogView& view, const std::string& name, const std::string& value) {
   DialogForm* form = view.Form();
   DialogField* field = form != nullptr ? form->Find(name) : nullptr;
   if (field == nullptr) return;
-  field->value = point;
+  field->value = value;
   FieldSignal signal{&view, name};
   OnFieldChanged(view.fields[name], &signal);
 }
 
 gboolean OnDrawingPressed(GtkWidget*, GdkEventButton* event, FieldSignal* signal) {
   if (event->type != GDK_BUTTON_PRESS || event->button != 1 || signal->view->updating) return FALSE;
-  ClickDrawing(*signal->view, signal->name,
-               std::to_string(static_cast<int>(event->x)) + "," + std::to_string(static_cast<int>(event->y)));
+  ChangeField(*signal->view, signal->name,
+              std::to_string(static_cast<int>(event->x)) + "," + std::to_string(static_cast<int>(event->y)));
   return TRUE;
+}
+
+struct StepSignal {
+  DialogView* view;
+  std::string name;
+  int by;  // +1 the up arrow, -1 the down arrow
+};
+
+// An arrow of a Stepper: its number moves by one, kept within its range.
+void OnStepClicked(GtkButton*, StepSignal* signal) {
+  DialogView& view = *signal->view;
+  const DialogForm* form = view.Form();
+  const DialogField* field = form != nullptr ? form->Find(signal->name) : nullptr;
+  if (field == nullptr || view.updating) return;
+  const long number = std::clamp(std::atol(field->value.c_str()) + signal->by,
+                                 static_cast<long>(field->lowest), static_cast<long>(field->highest));
+  ChangeField(view, signal->name, std::to_string(number));
 }
 
 // A double click on a list's row presses the window's default button.
@@ -390,6 +412,20 @@ GtkWidget* BuildField(DialogView& view, const DialogField& field) {
       gtk_widget_set_halign(control, GTK_ALIGN_CENTER);
       ConnectField(view, control, "clicked", G_CALLBACK(OnFieldChanged), field.name);
       break;
+    case DialogFieldKind::Stepper:
+      // Down and up, side by side; a press leaves the focus in the number's field.
+      control = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      gtk_style_context_add_class(gtk_widget_get_style_context(control), GTK_STYLE_CLASS_LINKED);
+      for (const auto& [icon, by] : {std::pair{"pan-down-symbolic", -1}, std::pair{"pan-up-symbolic", 1}}) {
+        GtkWidget* arrow = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+        gtk_widget_set_focus_on_click(arrow, FALSE);
+        g_signal_connect_data(arrow, "clicked", G_CALLBACK(OnStepClicked),
+                              new StepSignal{&view, field.name, by}, FreeSignal<StepSignal>,
+                              static_cast<GConnectFlags>(0));
+        gtk_box_pack_start(GTK_BOX(control), arrow, FALSE, FALSE, 0);
+      }
+      gtk_widget_set_valign(control, GTK_ALIGN_CENTER);
+      break;
     case DialogFieldKind::Drawing:
       control = gtk_drawing_area_new();
       gtk_widget_set_size_request(control, field.widthPx, field.heightPx);
@@ -429,6 +465,7 @@ void BuildView(DialogView& view, GtkWindow* parent, const DialogForm& form) {
 
   GtkWidget* notebook = nullptr;
   std::map<std::string, GtkWidget*> pages;
+  const DialogField* previous = nullptr;
   for (const DialogField& field : form.fields) {
     GtkWidget* box = outer;
     if (!field.tab.empty()) {
@@ -444,7 +481,14 @@ void BuildView(DialogView& view, GtkWindow* parent, const DialogForm& form) {
       }
       box = page;
     }
-    gtk_box_pack_start(GTK_BOX(box), BuildField(view, field), field.kind == DialogFieldKind::List, TRUE, 0);
+    // A stepper sits at the right end of the row of the text field before it.
+    if (field.kind == DialogFieldKind::Stepper && previous != nullptr &&
+        previous->kind == DialogFieldKind::Text && view.rows[previous->name] != nullptr) {
+      gtk_box_pack_end(GTK_BOX(view.rows[previous->name]), BuildField(view, field), FALSE, FALSE, 0);
+    } else {
+      gtk_box_pack_start(GTK_BOX(box), BuildField(view, field), field.kind == DialogFieldKind::List, TRUE, 0);
+    }
+    previous = &field;
   }
 
   if (!form.buttons.empty()) {
@@ -527,8 +571,8 @@ bool PlayAnswer(DialogView& view, const DialogAnswer& answer, std::string* why) 
     std::string value;
     if (!DialogField_ValueFromText(*field, text, &value, why)) return false;
     GtkWidget* widget = view.fields[name];
-    if (field->kind == DialogFieldKind::Drawing) {
-      ClickDrawing(view, name, value);
+    if (field->kind == DialogFieldKind::Drawing || field->kind == DialogFieldKind::Stepper) {
+      ChangeField(view, name, value);
       if (closed()) return true;
       continue;
     }
