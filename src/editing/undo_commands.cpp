@@ -15,6 +15,7 @@
 #include "song/audio_records.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/undo_store.h"
@@ -129,6 +130,9 @@ bool TLRestoreUndoStep(int32_t undo) {
   }
   Mutex_Unlock(&g_TLTrackLock);
   CheckNoteLevelsPresent();
+  // The project's rip shows whether the song that came back holds notes (outside the track lock:
+  // the rip list's lock comes first).
+  UpdateCurrentRipReadState();
   g_EngineHooks.refreshWaveviewIf(1);
   return true;
 }

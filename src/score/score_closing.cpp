@@ -70,6 +70,7 @@ void DeleteCurrentPage(bool forced) {
     }
     if (AskQuestionByKey("MGS_delpage") != 1) return;
   }
+  StopPlayingScore();
   const int page = g_ScoreCurrentPage - 1;
   const ScorePageImage image = g_ScorePageImages[page];
   if (image.dataFile >= 0) {

@@ -254,6 +254,11 @@ ScoreOpenOutcome ReadScore(const TCHAR* path, bool quiet, bool backupForm) {
     g_ScorePageCount = 0;
     g_ScoreSaved = 1;
     DiscardScore(nullptr, true, false);
+    // Every save type offers the opened file's name. A backup's file name is no name of the
+    // user's: a recovered score keeps the empty names, as a new one has.
+    if (!backupForm && Str_Length(path) < static_cast<size_t>(kScorePathUnits)) {
+      for (auto& name : g_ScoreSaveBaseNames) CopyPathWithoutExtension(name, path);
+    }
   }
   SwapScoreDocument(*fresh);
   FreeDocumentStreams(*fresh);

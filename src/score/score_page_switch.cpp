@@ -49,8 +49,9 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
     // Page keys held down: only the page number changes now; the page is loaded once they rest.
     g_ScoreCurrentPage = page;
     ClearCurrentPageLayout();
+    // The caret and the selection are items of the page that was shown.
+    ResetScoreViewState();
     g_EngineHooks.requestScoreRelayout();
-    UpdatePageNumberDisplay();
     if (!g_DeferredSwitchRegistered) {
       g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
                                                          g_NullEventWildcardIcon, DeferredPageSwitch);
@@ -62,11 +63,10 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   g_ScoreCurrentPage = page;
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
+  ResetScoreViewState();
   g_EngineHooks.requestScoreRelayout();
   FindPageStartTimeSignature();
   g_EngineHooks.relayoutScoreView(0, true);
-  UpdatePageNumberDisplay();
-  Window_Invalidate(g_OutputWindow);
   return true;
 }
 

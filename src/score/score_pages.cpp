@@ -61,7 +61,13 @@ void ClearCurrentPageLayout() {
   g_PageLayout.offsetY = 0;
 }
 
+void StopPlayingScore() {
+  // Its follow display would otherwise turn the pages of whatever score comes next.
+  if (g_EngineHooks.isScorePlaying(true)) g_EngineHooks.stopScorePlayback();
+}
+
 void EmptyScoreDocument() {
+  StopPlayingScore();
   g_ScoreEditLocked = true;
   for (int i = 0; i < kScoreStreamCount; ++i) {
     FreeStaffStream(i);

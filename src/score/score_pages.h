@@ -82,8 +82,12 @@ std::vector<uint8_t> EncodePageData(const PageLayout& layout, int32_t checkId, b
 
 // Forgets the current page's layout (no entries, no items, not loaded).
 void ClearCurrentPageLayout();
-// Frees every stream and empties the page table, sizes and current layout; cleans the work
-// folders and marks the (empty) score saved. The document path and the undo ring are kept.
+// Stops the score's playback when it plays or is paused (nothing otherwise): the score is about
+// to lose the streams it plays from.
+void StopPlayingScore();
+// Stops the score's playback, frees every stream and empties the page table, sizes and current
+// layout; cleans the work folders and marks the (empty) score saved. The document path and the
+// undo ring are kept.
 void EmptyScoreDocument();
 
 // (seconds since 1970 << 6) | (processor time in 1/64 s, modulo 64).

@@ -17,6 +17,7 @@
 #include "song/instrument_models.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
+#include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -195,6 +196,35 @@ TEST_F(InstrumentSeparationTest, AFullSongKeepsTheNotesItHasNoTrackFor) {
   EXPECT_EQ(Pitches()[0], (std::vector<float>{60.0f, 62.0f}));
   EXPECT_EQ(Pitches()[1], (std::vector<float>{61.0f, 63.0f, 64.0f}));
   EXPECT_EQ(AlertMessages(), std::vector<std::u16string>{Text("MGS_TLMaxTracksReached")});
+}
+
+// The project's rip in the sidebar reads "unread" for a song of one recorded track and "read"
+// once the song holds note tracks; an undo that brings back the recorded track alone brings back
+// "unread" with it.
+TEST_F(InstrumentSeparationTest, UndoGivesTheProjectsRipTheReadStateOfTheSongItBringsBack) {
+  g_TLTracks[0].flags |= kTLTrackFlagSequence;
+  const std::u16string path = Str_Utf8ToUtf16(File("recorded.qtl").string());
+  ASSERT_TRUE(TLSaveProject(path.c_str(), false, false, false, -1));
+  TLResetSongForTests();
+  ASSERT_EQ(TLOpenProject(path.c_str(), false, false, false, -1), 0);
+  const auto ripState = [] {
+    for (int32_t r = 0; r < g_TLRipCount; ++r) {
+      if (g_TLRips[r].id == g_CurrentProjectRipId) return g_TLRips[r].state;
+    }
+    return uint8_t{255};
+  };
+  ASSERT_NE(g_CurrentProjectRipId, 0);
+  EXPECT_EQ(ripState(), kTLRipUnread);
+  TLSeparateInstruments();
+  ASSERT_EQ(g_TLTrackCount, 3u);
+  EXPECT_EQ(ripState(), kTLRipRead);
+  ASSERT_TRUE(TLCanUndo());
+  TLUndo();
+  ASSERT_EQ(g_TLTrackCount, 1u);
+  EXPECT_EQ(ripState(), kTLRipUnread);
+  TLRedo();
+  ASSERT_EQ(g_TLTrackCount, 3u);
+  EXPECT_EQ(ripState(), kTLRipRead);
 }
 
 }  // namespace

@@ -24,12 +24,14 @@
 #include "export/score_midi_test_support.h"
 #include "host/clock.h"
 #include "host/ui.h"
+#include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/midi_player.h"
 #include "platform/platform_globals.h"
 #include "platform/sound_files.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
+#include "score/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
@@ -275,6 +277,41 @@ TEST_F(ScorePlayback, APlayWhileTracksPlayOnlyStopsThem) {
   EXPECT_FALSE(IsScorePlaying(true));
   PlayPauseScore();
   EXPECT_TRUE(IsScorePlaying(false));
+}
+
+// The score that plays or is paused stops when it goes: closed, discarded, replaced, or its page
+// deleted; the next score's follow display never turns pages for it.
+TEST_F(ScorePlayback, AScoreThatGoesStopsItsPlay) {
+  MidiPlayer_SetOutput(MidiOutput::kNull);
+  g_EngineHooks.isScorePlaying = IsScorePlaying;  // as the shell installs them
+  g_EngineHooks.stopScorePlayback = StopScorePlayback;
+  struct Case {
+    const char* what;
+    bool paused;
+    void (*removal)();
+  };
+  const Case cases[] = {
+      {"closing", false, [] { CloseScoreDocument(); }},
+      {"discarding a paused score", true, [] { DiscardScore(nullptr, true, false); }},
+      {"deleting the page that plays", false, [] { DeleteCurrentPage(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScoreFixture()
+        .Staff(u"Melody", "clef:treble time:2/4 q:12 r:q | q:14 r:q | / // q:16 r:q | q:19 r:q |]")
+        .Apply();
+    ASSERT_EQ(g_ScorePageCount, 2);
+    PlayPauseScore();
+    ASSERT_TRUE(IsScorePlaying(false));
+    if (c.paused) {
+      Advance(0.5);
+      PlayPauseScore();
+      ASSERT_TRUE(IsScorePlaying(true));
+    }
+    c.removal();
+    EXPECT_FALSE(IsScorePlaying(true));
+    EXPECT_EQ(g_ScorePlayback.button, 0);
+  }
 }
 
 }  // namespace

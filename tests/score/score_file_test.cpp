@@ -318,6 +318,31 @@ TEST_F(ScoreFileTest, NamesPagesAndDataFilesFollowTheFormatsRules) {
   EXPECT_EQ(ReadBytes(Str_Utf16ToUtf8(path)), Bytes({0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Opening a score file gives every save type the file's name to offer; a quiet read of an undo
+// step leaves them as they are, and recovering the backup at start-up gives none (the backup's
+// file name is not the user's).
+TEST_F(ScoreFileTest, OpeningAFileGivesEverySaveTypeItsName) {
+  const auto baseNames = [] {
+    std::vector<std::u16string> names;
+    for (const auto& name : g_ScoreSaveBaseNames) names.emplace_back(name);
+    return names;
+  };
+  const std::vector<std::u16string> none(std::size(g_ScoreSaveBaseNames));
+  const std::vector<std::u16string> opened(std::size(g_ScoreSaveBaseNames), u"Night Song");
+  ThreePageScore(5).Apply();
+  Save("Night Song.opt");
+  Save("recovered.bak", true);
+  ResetScoreDocumentForTests();
+  ASSERT_EQ(baseNames(), none);
+  ASSERT_TRUE(Open(File("Night Song.opt")));
+  EXPECT_EQ(baseNames(), opened);
+  ASSERT_TRUE(Open(File("recovered.bak"), true, true));
+  EXPECT_EQ(baseNames(), opened) << "a quiet read keeps the document's names";
+  ResetScoreDocumentForTests();
+  ASSERT_TRUE(Open(File("recovered.bak"), false, true));
+  EXPECT_EQ(baseNames(), none);
+}
+
 TEST_F(ScoreFileTest, AFailedSaveKeepsThePreviousFile) {
   ThreePageScore(5).Apply();
   const Bytes previous = Save("kept.opt");

@@ -12,6 +12,7 @@
 #include "platform/platform_globals.h"
 #include "score/page_item_object.h"
 #include "score/score_clipboard.h"
+#include "score/score_page_switch.h"
 #include "score/score_undo.h"
 
 namespace score_test {
@@ -236,6 +237,21 @@ TEST_F(ScoreKeyDispatchTest, AfterUndoAndRedoTheCaretEditsTheRestoredNote) {
   g_ScoreEditLocked = false;
   HandleScoreKey(kUp);
   EXPECT_STAFF(1, "clef:treble q:13 | / //");
+}
+
+// The caret and the selection are items of the page that shows them: another page starts with
+// neither, so a key pressed there edits nothing that was chosen on the page before.
+TEST_F(ScoreKeyDispatchTest, ANewPageStartsWithoutCaretOrSelection) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10 q:12 | / // q:14 q:16 | / //"));
+  ResetScoreUndo();
+  HandleScoreKey(kSelectAll);
+  ASSERT_GT(g_ScoreCaretState.selectionCount, 0);
+  ASSERT_TRUE(GoToScorePage(2, false, false, false));
+  LayOutPage();  // the window measures the new page
+  EXPECT_EQ(g_ScoreCaretState.selectionCount, 0);
+  EXPECT_EQ(g_ScoreCaretState.caret, -1);
+  HandleScoreKey(kDelete);
+  EXPECT_STAFF(1, "clef:treble q:10 q:12 | / // q:14 q:16 | / //");
 }
 
 }  // namespace
