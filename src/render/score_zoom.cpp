@@ -1,5 +1,5 @@
-// Score view zoom state: snapping and limits, fit-to-window zoom, the page image strip, the
-// view's top offset and redraw requests.
+// Score view zoom state: snapping and limits, fit-to-window zoom, the view's top offset and
+// redraw requests (the relayout that measures the page and its strip: score_relayout.cpp).
 #include "render/score_zoom.h"
 
 #include <algorithm>

@@ -59,8 +59,8 @@ int SelectTabRhythmColour(int slot, int shadedColour, int colour, const int* sha
 namespace {
 
 // The rows as the score view's zoom, strip and redraw requests read them: each row's band (its
-// top and bottom, y up), its middle line (counted down the page) and whether it shares an instrument group
-// with the row before.
+// top and bottom, y up), its middle line (counted down the page) and whether it shares an
+// instrument group with the row before.
 void RecordZoomRows(const StaffRowTable& table) {
   ScoreZoomState& zoom = g_ScoreZoom;
   zoom.rowCount = std::min(table.count, kMaxStaffRows);
