@@ -34,6 +34,15 @@ void Gdi_SelectTableColour(int entry) {
   Gdi_SetColour(ColourTable[entry]);
 }
 
+void SetXorColour(int a, int b) {
+  if (a < 0 || a >= kColourTableSize || b < 0 || b >= kColourTableSize) return;
+  const RGBColor& x = ColourTable[a];
+  const RGBColor& y = ColourTable[b];
+  Gdi_SetColour(RGBColor{static_cast<std::uint16_t>(x.red ^ y.red),
+                         static_cast<std::uint16_t>(x.green ^ y.green),
+                         static_cast<std::uint16_t>(x.blue ^ y.blue)});
+}
+
 void Gdi_SetForeColour(const RGBColor* colour) {
   if (colour) g_Gdi.foreColour = *colour;
 }

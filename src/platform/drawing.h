@@ -93,6 +93,10 @@ int Gdi_GetBValue(RGBColor colour);
 bool Gdi_SameColour(RGBColor a, RGBColor b);
 void Gdi_SetColour(RGBColor colour);    // current and foreground colour
 void Gdi_SelectTableColour(int entry);  // ColourTable entry 0 to 95 (others are ignored)
+// The bitwise exclusive-or of ColourTable entries a and b as the current colour (entries outside
+// the table are ignored). The pen itself draws as any other: the rubber band that uses it is
+// painted over a freshly drawn page and removed by the next paint.
+void SetXorColour(int a, int b);
 void Gdi_SetForeColour(const RGBColor* colour);
 void Gdi_GetForeColour(RGBColor* colour);
 void Gdi_SetOpacity(std::uint8_t opacity);

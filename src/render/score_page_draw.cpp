@@ -27,6 +27,7 @@
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
 
@@ -187,6 +188,16 @@ void DrawPerformanceFooter() {
   }
 }
 
+// The band's rectangle between its two corners (document units, y downwards), pen width 2, in
+// the exclusive-or of colour-table entries 1 and 9.
+void DrawRubberBand() {
+  const std::int32_t* r = g_ScoreMouse.marqueeRect;
+  const int left = ScoreToDeviceX(std::min(r[0], r[2])), right = ScoreToDeviceX(std::max(r[0], r[2]));
+  const int top = ScoreToDeviceY(-std::min(r[1], r[3])), bottom = ScoreToDeviceY(-std::max(r[1], r[3]));
+  SetXorColour(1, 9);
+  Gdi_DrawRect(left, top, right - left, bottom - top, 2, nullptr);
+}
+
 void DrawNoLayoutNotice(int originX, int originY) {
   TCHAR text[256] = {};
   Msg_LookupKey(g_ScoreEditLocked ? "ER_noedit2" : "ER_cledit", text, 256);
@@ -288,6 +299,9 @@ void DrawScorePage(int originX, int originY, host::draw::Context* printer, const
     CheckBarTiming(true, nullptr, nullptr, nullptr, -1, nullptr, nullptr);
   }
   DrawStaffNames(kStaffNameStyle, 0, &braces, g_StaffRows, performance);
+  // 14. The rubber band being dragged, over everything else: the next paint, which every move of
+  // the band asks for, draws the page afresh without it.
+  if (!print && !performance && g_ScoreMouse.marqueeActive) DrawRubberBand();
   // 15. A page without layout entries shows its notice.
   if (!hasEntries && !print) DrawNoLayoutNotice(originX, originY);
   finish();

@@ -1,5 +1,5 @@
-// Score view zoom state: snapping and limits, fit-to-window zoom, the page image strip, the
-// view's top offset and redraw requests.
+// Score view zoom state: snapping and limits, fit-to-window zoom, the view's top offset and
+// redraw requests (the relayout that measures the page and its strip: score_relayout.cpp).
 #include "render/score_zoom.h"
 
 #include <algorithm>
@@ -30,6 +30,7 @@ void SetScoreZoom(bool resetViews, double zoom) {
   if (zoom >= 1.32 && zoom <= 1.34) zoom = 1.33;
   g_ScoreZoom.screenZoom = zoom;
   if (!g_ScoreDraw.printing) {
+    ForgetScoreWorkAreaHeight();
     UpdateScorePageMetrics(1, 0);
     RelayoutScoreView(0, false);
   }
@@ -58,47 +59,6 @@ double ComputeFitZoom() {
   double across = (f.windowContentWidth - 104) / (f.pageWidth * f.pageUnitScale + 1);
   double down = (f.windowContentHeight - 15) / (f.pageHeight * f.pageUnitScale + 1 + strip);
   return std::min(8.0, std::min(across, down) - 0.001);
-}
-
-int ComputeImageStripHeight() {
-  if (!g_ScoreViewFacts.pageHasImage || g_ScoreViewFacts.performanceMode) return kNoImageStrip;
-  const int rows = std::clamp(g_ScoreZoom.rowCount, 0, kMaxStaffRows);
-  const int* y = g_ScoreZoom.lineY;
-  auto largest = [&](bool groupsOnly) {
-    int best = 60;
-    bool any = false;
-    for (int i = 0; i < rows; ++i) {
-      if (i > 0 && (!groupsOnly || g_ScoreZoom.groupedWithPrevious[i])) {
-        best = std::max(best, 2 * (y[i] - y[i - 1]) - 32);
-        any = true;
-      }
-      if (i + 1 < rows && (!groupsOnly || g_ScoreZoom.groupedWithPrevious[i + 1])) {
-        best = std::max(best, 2 * (y[i + 1] - y[i]) - 32);
-        any = true;
-      }
-    }
-    return any ? best : -1;
-  };
-  int height = largest(true);
-  if (height < 0) height = largest(false);
-  if (height < 0 || height >= 121) return 120;
-  return height;
-}
-
-int RelayoutScoreView(int, bool refit) {
-  if (g_ScoreViewFacts.pageCount <= 0) {
-    g_ScoreZoom.stripHeight = kNoImageStrip;
-    Window_Invalidate(g_ScoreZoom.scoreWindow);
-    return g_ScoreZoom.stripHeight;
-  }
-  g_ScoreZoom.stripHeight = ComputeImageStripHeight();
-  if (refit) {
-    double zoom = (!g_ScoreViewFacts.performanceMode && g_ScoreZoom.zoomToFit)
-                      ? std::clamp(ComputeFitZoom(), 0.1, 8.0)
-                      : GetViewScale();
-    SetScoreZoom(true, zoom);
-  }
-  return g_ScoreZoom.stripHeight;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "render/score_draw_state.h"
 #include "render/score_zoom.h"
 #include "render/spanner_collection.h"
+#include "render/staff_names.h"
 #include "render/staff_objects.h"
 #include "render/staff_rows.h"
 #include "render/text_objects.h"
@@ -24,6 +25,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_view.h"
+#include "score/score_zoom_state.h"
 
 int SelectObjectColours(const int** objectMap, const int* normalMap, const int* defaultMap, int defaultColour,
                         int staffColour, bool selected, bool editingRow) {
@@ -55,6 +57,20 @@ int SelectTabRhythmColour(int slot, int shadedColour, int colour, const int* sha
 }
 
 namespace {
+
+// The rows as the score view's zoom, strip and redraw requests read them: each row's band (its
+// top and bottom, y up), its middle line (counted down the page) and whether it shares an
+// instrument group with the row before.
+void RecordZoomRows(const StaffRowTable& table) {
+  ScoreZoomState& zoom = g_ScoreZoom;
+  zoom.rowCount = std::min(table.count, kMaxStaffRows);
+  for (int i = 0; i < zoom.rowCount; ++i) {
+    zoom.rowTop[i] = static_cast<int>(table.rows[i].bandTop);
+    zoom.rowBottom[i] = static_cast<int>(table.rows[i].bandBottom);
+    zoom.lineY[i] = static_cast<int>(-table.rows[i].middleY);  // counted downwards
+    zoom.groupedWithPrevious[i] = IsGroupedWithPreviousRow(i, table);
+  }
+}
 
 constexpr int kSystemEnd = LayoutMarkSystemEnd;
 
@@ -432,6 +448,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
       table.rightX = std::max(table.rightX, table.rows[i].right);
     }
   }
+  RecordZoomRows(table);
   if (rowsChanged) {
     *namesChanged = 1;
     *nameRows = rows;

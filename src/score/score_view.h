@@ -105,7 +105,6 @@ struct ScoreViewFacts {
   int hoverColour = 25;      // colour-table index of the hovered object
   bool shadedMusic = false;  // the shaded-music option
   bool performanceMode = false;
-  int pageCount = 0;
   bool pageHasImage = false;
   double pageWidth = 0;  // page units
   double pageHeight = 0;
@@ -120,6 +119,9 @@ void ResetScoreViewForTests();
 // The reduced-size flag of staff slot `slot`'s descriptor; false outside the slots.
 bool GetStaffReducedFlag(int slot);
 void UpdateScorePageMetrics(int withScrollExtent, int second);
+// Forgets the work-area height that UpdateScorePageMetrics keeps from its first call, so that the
+// next call takes it from the page at the current zoom.
+void ForgetScoreWorkAreaHeight();
 void SetScoreSavedState();
 
 // ---- Page layout ----------------------------------------------------------------------------

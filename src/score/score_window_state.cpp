@@ -111,6 +111,8 @@ PageSizeInWindow ScorePageSizeAtZoom(double viewScale, int32_t staffHeightTenths
           static_cast<int32_t>(viewScale * d * pageHeightTenths)};
 }
 
+void ForgetScoreWorkAreaHeight() { g_ScoreRememberedPageHeight = 0; }
+
 void UpdateScorePageMetrics(int show, int noExtent) {
   ++g_ScoreViewFacts.relayoutCount;
   const ScoreDocument& doc = g_ScoreDocument;

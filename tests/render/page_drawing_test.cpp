@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "common/score_fixture.h"
+#include "platform/folders.h"
+#include "platform/input_events.h"
+#include "platform/platform_globals.h"
+#include "platform/tasks.h"
+#include "platform/windows.h"
 #include "render/chord_drawing.h"
 #include "render/page_walk.h"
 #include "render/render_fixture.h"
@@ -24,10 +29,14 @@
 #include "score/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
+#include "song/app_settings.h"
+#include "song/song_globals.h"
 #include "staff_object_fixture.h"
 
 namespace {
@@ -374,6 +383,66 @@ TEST_F(PageDrawing, DamagedStreamsDrawWhatTheyCan) {
   g_ScoreCurrentPage = 7;
   Paint();
   EXPECT_FALSE(g_ScorePageDrawStats.pageDrawn);
+}
+
+// A rubber band dragged over empty paper is drawn over the painted page, pen width 2 in the
+// exclusive-or of colour-table entries 1 and 9, between the press and the pointer; the paint after
+// the band ends has no band.
+TEST_F(PageDrawing, ARubberBandIsDrawnOverThePageWhileItIsDragged) {
+  // With its page data the page is open for editing, as a created score's page is; the data file
+  // lives in the program's folder tree, made as at start-up.
+  File_InitFolderPaths();
+  File_CreateSharedFolders(false);
+  score_test::ScoreFixture().Staff(u"Flute", "clef:treble q:16 q:18 | /").PageData().Apply();
+  ASSERT_FALSE(g_ScoreEditLocked);
+  Measure();
+  ASSERT_GT(g_ScorePageBoxes.count, 0);
+  const auto bandStrokes = [&] {
+    std::vector<std::string> strokes;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("stroke w2 ", 0) == 0) strokes.push_back(call);
+    }
+    return strokes;
+  };
+  // Press on empty paper below the staff and drag: "Output Drag Mode" 1 makes a plain drag a band.
+  g_TLPreferences.outputDragMode = 1;
+  g_ScoreHover.item = -1;
+  Mouse_NoteButtonDown(g_OutputWindow, 40, -300, 0);
+  WimpMouseClickBlock press;
+  press.x = 40;
+  press.y = -300;
+  press.buttons = kClickSelectDrag;
+  press.icon = -1;
+  press.window = g_OutputWindow;
+  HandleScoreMouseDown(press);
+  ASSERT_TRUE(g_ScoreMouse.marqueeActive);
+  Mouse_SetPointerWindow(g_OutputWindow);
+  Mouse_StorePosition(200, 160);  // 100 units lower, 120 units further right
+  MarqueeDragUpdate();
+  const std::int32_t* r = g_ScoreMouse.marqueeRect;
+  ASSERT_NE(r[0], r[2]);
+  ASSERT_NE(r[1], r[3]);
+
+  recording.calls.clear();
+  Paint();
+  const std::vector<std::string> strokes = bandStrokes();
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_EQ(recording.calls.back(), strokes[0]);  // over everything else
+  recording.calls.clear();
+  SetXorColour(1, 9);
+  Gdi_DrawRect(ScoreToDeviceX(std::min(r[0], r[2])), ScoreToDeviceY(-std::min(r[1], r[3])),
+               ScoreToDeviceX(std::max(r[0], r[2])) - ScoreToDeviceX(std::min(r[0], r[2])),
+               ScoreToDeviceY(-std::max(r[1], r[3])) - ScoreToDeviceY(-std::min(r[1], r[3])), 2, nullptr);
+  ASSERT_EQ(recording.calls.size(), 1u);
+  EXPECT_EQ(strokes[0], recording.calls[0]);
+
+  Mutex_Lock(&g_EngineMutex, kWaitForever);  // as the drag machinery holds it
+  MarqueeDragEnd();
+  Mutex_Unlock(&g_EngineMutex);
+  EXPECT_FALSE(g_ScoreMouse.marqueeActive);
+  recording.calls.clear();
+  Paint();
+  EXPECT_TRUE(bandStrokes().empty());
 }
 
 TEST_F(PageDrawing, AScreenPaintDuringAPrintDrawsNothing) {
