@@ -9,18 +9,43 @@
 
 namespace {
 
-constexpr double kSameOnset = 0.03;    // onsets closer than this are one attack
-constexpr double kBin = 0.005;         // the histogram's resolution (s)
-constexpr double kSpread = 0.03;       // each span counts over +-30 ms (a player's unevenness)
-constexpr double kShortestStep = 0.1;  // no step of the music is faster than this
-constexpr double kLongestSpan = 3.0;   // spans beyond this are not counted
-constexpr double kStrong = 0.5;        // a period is strong at half the strongest one's weight
+constexpr double kSameOnset = 0.03;       // onsets closer than this are one attack
+constexpr double kBin = 0.005;            // the histogram's resolution (s)
+constexpr double kSpread = 0.03;          // each span counts over +-30 ms (a player's unevenness)
+constexpr double kShortestStep = 0.1;     // no step of the music is faster than this
+constexpr double kLongestSpan = 3.0;      // spans beyond this are not counted
+constexpr double kStrong = 0.5;           // a period is strong at half the strongest one's weight
+constexpr double kWeakStep = 0.3;         // a step's own peak is at least this share of the strongest
+constexpr double kSameAttackSteps = 0.4;  // onsets closer than this many steps are one attack
+constexpr int kCombMultiples = 4;         // a step repeats at this many of its multiples
+constexpr double kCombTolerance = 0.03;   // each multiple is looked for within 3 %
 constexpr double kFastestBpm = 205.0;
 constexpr double kSlowestBpm = 40.0;
 constexpr double kPreferredBpm = 130.0;
 constexpr double kPreferenceOctaves = 1.5;  // the width of the preference for 130 bpm
 constexpr double kLongestAccent = 4.0;      // a note counts its length up to four steps
 constexpr double kTernary = 1.1;            // threes must repeat this much more than twos
+
+// The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
+// `window` after the first of its group is one attack with it (when `whileSounding`, only an
+// onset that starts while the group's longest note still sounds), at the group's first time, of
+// its largest weight and longest length.
+std::vector<PulseOnset> MergedAttacks(const std::vector<PulseOnset>& onsets, double window,
+                                      bool whileSounding) {
+  std::vector<PulseOnset> attacks;
+  for (const PulseOnset& onset : onsets) {
+    if (!(onset.weight > 0.0f)) continue;
+    const bool apart = attacks.empty() || onset.time - attacks.back().time >= window ||
+                       (whileSounding && onset.time >= attacks.back().time + attacks.back().length);
+    if (apart) {
+      attacks.push_back(onset);
+    } else {
+      attacks.back().weight = std::max(attacks.back().weight, onset.weight);
+      attacks.back().length = std::max(attacks.back().length, onset.length);
+    }
+  }
+  return attacks;
+}
 
 // The histogram of spans between every two onsets at most kLongestSpan apart.
 std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
@@ -46,6 +71,35 @@ double At(const std::vector<double>& histogram, double seconds) {
   const auto bin = static_cast<int64_t>(std::lround(seconds / kBin));
   if (bin < 0 || bin >= static_cast<int64_t>(histogram.size())) return 0.0;
   return histogram[static_cast<size_t>(bin)];
+}
+
+// The histogram's largest value from the shortest step on.
+double Strongest(const std::vector<double>& histogram) {
+  double strongest = 0.0;
+  for (size_t b = static_cast<size_t>(kShortestStep / kBin); b < histogram.size(); ++b)
+    strongest = std::max(strongest, histogram[b]);
+  return strongest;
+}
+
+// The histogram's largest value within kCombTolerance of `seconds`.
+double PeakNear(const std::vector<double>& histogram, double seconds) {
+  double peak = 0.0;
+  for (double at = seconds * (1.0 - kCombTolerance); at <= seconds * (1.0 + kCombTolerance); at += kBin)
+    peak = std::max(peak, At(histogram, at));
+  return peak;
+}
+
+// How strongly the onsets repeat at `period` and its multiples: the mean of the histogram's
+// largest value within kCombTolerance of each of the period's first kCombMultiples multiples
+// that lie within `longest` (s), the longest span the onsets can show.
+double CombStrength(const std::vector<double>& histogram, double period, double longest) {
+  double sum = 0.0;
+  int count = 0;
+  for (int k = 1; k <= kCombMultiples && period * k <= longest; ++k) {
+    sum += PeakNear(histogram, period * k);
+    ++count;
+  }
+  return count > 0 ? sum / count : 0.0;
 }
 
 // The attacks laid on the step's grid: each attack's step index (from the one before it, so a
@@ -80,31 +134,32 @@ double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
   std::sort(onsets.begin(), onsets.end(),
             [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
-  std::vector<PulseOnset> attacks;
-  for (const PulseOnset& onset : onsets) {
-    if (!(onset.weight > 0.0f)) continue;
-    if (attacks.empty() || onset.time - attacks.back().time >= kSameOnset) {
-      attacks.push_back(onset);
-    } else {
-      attacks.back().weight = std::max(attacks.back().weight, onset.weight);
-      attacks.back().length = std::max(attacks.back().length, onset.length);
-    }
-  }
+  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
   if (attacks.size() < 4) return 0.0;
   const std::vector<double> histogram = SpanHistogram(attacks);
   const auto first = static_cast<size_t>(kShortestStep / kBin);
-  double strongest = 0.0;
-  for (size_t b = first; b < histogram.size(); ++b) strongest = std::max(strongest, histogram[b]);
+  const double strongest = Strongest(histogram);
   if (!(strongest > 0.0)) return 0.0;
-  // The step: the first local peak from the shortest step on that is strong.
+  // The step: the first local peak from the shortest step on that is strong, or nearly strong
+  // with a strong peak at twice its span (loud chords on every other note), and that the onsets
+  // repeat at strongly at its multiples too, as far as the music lasts (see CombStrength): a
+  // player's (or the onset finder's) unevenness splits a fast step in two peaks, the earlier one
+  // of which no multiple follows. Where no peak repeats so, the first strong one.
+  const double longest =
+      std::min(kLongestSpan, (attacks.back().time - attacks.front().time) * (1.0 + kCombTolerance));
   double step = 0.0;
-  for (size_t b = first; b + 1 < histogram.size(); ++b) {
+  double firstStrong = 0.0;
+  for (size_t b = first; b + 1 < histogram.size() && !(step > 0.0); ++b) {
     const double v = histogram[b];
-    if (v >= kStrong * strongest && v >= histogram[b - 1] && v >= histogram[b + 1]) {
-      step = static_cast<double>(b) * kBin;
-      break;
-    }
+    if (v < kWeakStep * strongest || v < histogram[b - 1] || v < histogram[b + 1]) continue;
+    const double period = static_cast<double>(b) * kBin;
+    const bool strong = v >= kStrong * strongest;
+    if (strong && !(firstStrong > 0.0)) firstStrong = period;
+    const bool accented = PeakNear(histogram, 2.0 * period) >= kStrong * strongest;
+    if ((strong || accented) && CombStrength(histogram, period, longest) >= kStrong * strongest)
+      step = period;
   }
+  if (!(step > 0.0)) step = firstStrong;
   if (!(step > 0.0)) return 0.0;
   // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
   // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
@@ -123,14 +178,22 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   if (!compound || !byThree) multiples.push_back(1);
   for (int64_t m = byThree ? 3 : 2; step * static_cast<double>(m) <= 60.0 / kSlowestBpm; m *= 2)
     multiples.push_back(m);
-  // Among them, the one the onsets repeat at most strongly, weighted by nearness to 130 bpm.
+  // Among them, the one the onsets repeat at most strongly, weighted by nearness to 130 bpm. With
+  // the step known, onsets closer than a share of it that start while the note before sounds are
+  // one attack: the notes of a chord found one after another. Counted apart, each such group
+  // pairs with each onset of the next group, and the span between chords outweighs the beat that
+  // the melody between them plays.
+  const std::vector<PulseOnset> beats = MergedAttacks(attacks, kSameAttackSteps * step, true);
+  const std::vector<double> beatHistogram = beats.size() < attacks.size() ? SpanHistogram(beats) : histogram;
+  const double beatStrongest = Strongest(beatHistogram);
+  if (!(beatStrongest > 0.0)) return 0.0;
   double best = 0.0;
   double bestScore = -1.0;
   for (const int64_t m : multiples) {
     const double beat = step * static_cast<double>(m);
     if (!inRange(beat)) continue;
     const double octaves = std::log2(60.0 / beat / kPreferredBpm) / kPreferenceOctaves;
-    const double score = At(histogram, beat) / strongest * std::exp(-0.5 * octaves * octaves);
+    const double score = At(beatHistogram, beat) / beatStrongest * std::exp(-0.5 * octaves * octaves);
     if (score > bestScore) {
       bestScore = score;
       best = beat;
@@ -141,7 +204,7 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // within 5 % of its multiple.
   double refined = best;
   for (double at = best * 0.95; at <= best * 1.05; at += kBin) {
-    if (At(histogram, at) > At(histogram, refined)) refined = at;
+    if (At(beatHistogram, at) > At(beatHistogram, refined)) refined = at;
   }
   return refined;
 }

@@ -18,12 +18,14 @@ struct PulseOnset {
 // The beat of `metre` in seconds that the onsets (any order) repeat at, or 0 when fewer than four
 // distinct onsets show none. Onsets closer than 30 ms count as one, of the largest weight (a
 // chord, or an extra note found at an attack). Every two onsets count their span by the product
-// of their weights. The fastest period that the onsets repeat at strongly is taken as the
-// smallest step of the music. The beat divides in three steps in a compound metre, and in a simple
-// one when the accents (weight times note length) repeat more after 3, 6 and 12 steps than after
-// 2, 4 and 8; else in two. The beat is the step itself (not in a compound metre) or the step
-// times a power of two (times three and a power of two when it divides in three), between 40 and
-// 205 beats per minute, chosen by how strongly the onsets repeat at it and by nearness to 130
-// beats per minute. A compound metre's beat is three steps (or the step itself when three lie
-// beyond 40 beats per minute).
+// of their weights. The fastest period that the onsets repeat at strongly (or nearly so, with a
+// strong period at twice it), and at its first four multiples too, is taken as the smallest step
+// of the music; where none repeats so, the fastest strong period. The beat divides in three
+// steps in a compound metre, and in a simple one when the accents (weight times note length)
+// repeat more after 3, 6 and 12 steps than after 2, 4 and 8; else in two. The beat is the step
+// itself (not in a compound metre) or the step times a power of two (times three and a power of
+// two when it divides in three), between 40 and 205 beats per minute, chosen by how strongly the
+// onsets repeat at it (onsets closer than 0.4 steps that start while the note before sounds
+// counted as one attack) and by nearness to 130 beats per minute. A compound metre's beat is
+// three steps (or the step itself when three lie beyond 40 beats per minute).
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);

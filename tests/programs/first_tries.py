@@ -24,11 +24,11 @@ TREBLE, BASS = "G2", "F4"
 # The pieces whose score does not match their notation yet; each stays reported with what differs.
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
-    "two-hands",  # the tempo is taken at twice the speed played and the triads land on both staves
+    "two-hands",  # the triads land on both staves, notes two octaves below them are found, the tune's cut short
     "waltz",  # the bar line before the last note is laid late: its dotted half comes out a half
     "arpeggios-6-8",  # E4 is heard as E5, and the lowest note of each later arpeggio is lost
     "chorale",  # voices on the wrong staff, and notes lost or cut
-    "running-eighths",  # the tempo is taken at half the speed played: the eighths come out as sixteenths
+    "running-eighths",  # the beat is read right, but the second bar is laid a note short: 192 bpm for 180
 }
 
 

@@ -43,6 +43,10 @@ TEST(TrackPulseTest, TheBeatOfSteadyAndMixedRhythms) {
   }
   const Case cases[] = {
       {"quarters at 60", Pulse(1.0, 16), {4, 4}, 1.0},
+      {"a tune of four quarters at 122: its span shows three multiples",
+       Pulse(60.0 / 122.0, 4),
+       {4, 4},
+       60.0 / 122.0},
       {"quarters at 100", Pulse(0.6, 16), {4, 4}, 0.6},
       {"quarters at 180", Pulse(60.0 / 180.0, 32), {4, 4}, 60.0 / 180.0},
       {"a scale at 100 in quarters and eighths", scale, {4, 4}, 0.6},
@@ -96,6 +100,36 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
        Rhythm(60.0 / 132.0, {2, 1, 1, 1, 1, 3}, 6),
        {4, 4},
        60.0 / 132.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
+// Attacks as the onset finder gave them on rendered pieces (time, level, length).
+TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
+  // An oboe's running eighths at 180 ending on a whole note: the eighths are found 130 to 200 ms
+  // apart, so their spans make two peaks, at 0.14 and 0.165 s, the first of which no multiple
+  // follows (the beat came out at 0.8 s).
+  const std::vector<PulseOnset> eighths = {
+      {0.023f, 0.379f, 0.139f}, {0.151f, 0.379f, 0.174f}, {0.348f, 0.554f, 0.151f}, {0.488f, 0.558f, 0.174f},
+      {0.662f, 0.601f, 0.174f}, {0.848f, 0.570f, 0.151f}, {1.010f, 0.458f, 0.151f}, {1.161f, 0.378f, 0.163f},
+      {1.335f, 0.369f, 0.151f}, {1.521f, 0.569f, 0.139f}, {1.649f, 0.571f, 0.186f}, {1.858f, 0.575f, 0.139f},
+      {1.997f, 0.556f, 0.163f}, {2.159f, 0.377f, 0.163f}, {2.322f, 0.221f, 0.174f}, {2.519f, 0.364f, 0.139f},
+      {2.659f, 0.638f, 0.755f}, {3.460f, 0.403f, 0.418f}};
+  // A piano's tune in quarters at 90 over triads in half notes: each triad's notes are found one
+  // after another over up to 200 ms, and those groups pairing with each other made the half note
+  // the strongest span and the beat (45 bpm).
+  const std::vector<PulseOnset> twoHands = {
+      {0.000f, 0.420f, 1.265f}, {0.035f, 0.363f, 1.207f}, {0.673f, 0.221f, 0.232f}, {1.242f, 0.155f, 0.209f},
+      {1.277f, 0.343f, 0.453f}, {1.335f, 0.540f, 1.277f}, {1.393f, 0.343f, 1.173f}, {1.451f, 0.289f, 1.126f},
+      {2.009f, 0.233f, 0.383f}, {2.670f, 0.437f, 1.242f}, {2.728f, 0.361f, 1.196f}, {3.344f, 0.279f, 0.580f},
+      {3.913f, 0.118f, 0.221f}, {3.994f, 0.253f, 0.441f}, {4.029f, 0.334f, 1.231f}, {4.063f, 0.282f, 1.173f},
+      {5.329f, 0.537f, 1.219f}, {5.433f, 0.267f, 1.068f}, {5.956f, 0.207f, 0.511f}, {6.351f, 0.064f, 0.279f},
+      {6.571f, 0.203f, 0.197f}, {6.629f, 0.382f, 0.221f}, {6.664f, 0.491f, 1.416f}, {6.757f, 0.242f, 1.010f},
+      {7.430f, 0.055f, 0.627f}, {7.999f, 0.311f, 0.406f}, {8.081f, 0.288f, 1.184f}, {8.661f, 0.198f, 0.186f},
+      {9.288f, 0.190f, 0.209f}, {9.369f, 0.372f, 1.196f}};
+  const Case cases[] = {
+      {"running eighths at 180 found unevenly", eighths, {4, 4}, 60.0 / 180.0},
+      {"two hands at 90 with triads found note by note", twoHands, {4, 4}, 60.0 / 90.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
