@@ -2,6 +2,7 @@
 // wave format and block buffers, working wave files.
 #include "audio/input_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,6 +109,8 @@ bool TLMarkInputTrack() {
 void TLBeginOpeningSession() {
   g_EngineHooks.openWaveviewWindows();
   g_TLInputSession.behindSeconds = 0.0f;
+  g_TLInputSession.inputLatency = 0.0f;
+  g_TLInputSession.processorLoad = 0.0f;
   g_TLInputSession.sessionStartTime =
       static_cast<float>(Time_Centiseconds() / 100.0 + TLGetTrackDuration(-1));
   g_TLInputSession.tailPending = 0;
@@ -241,22 +244,42 @@ void TLSetRecordButtonState(int32_t state) {
   g_EngineHooks.requestWaveviewRedraw();
 }
 
-float TLBehindSeconds() {
+namespace {
+
+// Seconds of one byte of the take's samples at the current track's rate; 0 without a format.
+double SecondsPerTakeByte() {
   const uint32_t bits = TLCurrentWaveFormat->bitsPerSample;
   const uint32_t rate = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
                             ? g_TLTracks[g_TLCurrentTrack].waveFormat.sampleRate
                             : 0;
-  if (bits == 0 || rate == 0) return 0.0f;
+  return bits == 0 || rate == 0 ? 0.0 : 8.0 / bits / rate;
+}
+
+// The seconds of a block with the overlaps on both sides: the analysis waits for that much of
+// the take before it reads, so only what waits beyond it is latency. 0 without a format.
+float BlockWithOverlapsSeconds() {
+  const int64_t bytes =
+      int64_t{std::max(0, TLGetBlockBytes())} + 2 * int64_t{std::max(0, TLGetOverlapBytes())};
+  return static_cast<float>(static_cast<double>(bytes) * SecondsPerTakeByte());
+}
+
+}  // namespace
+
+float TLBehindSeconds() {
+  const uint32_t bits = TLCurrentWaveFormat->bitsPerSample;
+  const double perByte = SecondsPerTakeByte();
+  if (perByte == 0) return 0.0f;
   const int64_t c = g_TLLive.currentPosition.load();
   const int64_t s = g_TLLive.startPosition.load();
   const int64_t e = (c - s) * bits / 8;
   const int64_t x =
       g_TLInputSession.recording.load() != 0 ? g_TLInputSession.recordedBytes.load() - s * bits / 8 : e;
-  return static_cast<float>(static_cast<double>(std::max(x, e) - e) * 8 / bits / rate);
+  return static_cast<float>(static_cast<double>(std::max(x, e) - e) * perByte);
 }
 
 void TLUpdateInputStatus() {
   g_TLInputSession.behindSeconds = TLBehindSeconds();
+  g_TLInputSession.inputLatency = std::max(0.0f, g_TLInputSession.behindSeconds - BlockWithOverlapsSeconds());
   TCHAR title[64];
   const char* key = g_TLInputSession.finishState.load() >= 0 ? "MGS_TLfinishrecording"
                     : TLOpeningFile.load() != 0              ? "MGS_TLopening"
@@ -318,6 +341,8 @@ void TLResetInputSessionForTests() {
   g_TLInputSession.recordedSeconds = 0.0f;
   g_TLInputSession.sessionStartTime = 0.0f;
   g_TLInputSession.behindSeconds = 0.0f;
+  g_TLInputSession.inputLatency = 0.0f;
+  g_TLInputSession.processorLoad = 0.0f;
   g_TLInputSession.captureTask = TaskHandle{};
   g_TLInputSession.leadInSkip = 0;
   g_TLInputSession.skipCorrection = -1;

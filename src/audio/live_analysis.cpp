@@ -14,6 +14,7 @@
 #include "audio/recording.h"
 #include "platform/mmio.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 
@@ -24,6 +25,26 @@ namespace {
 
 // The semaphore wait of the live loop is bounded, so a stop is seen even without a resume.
 constexpr int32_t kLiveWaitMs = 100;
+// The processor load is measured over windows of at least this length (engine clock).
+constexpr int32_t kLoadWindowMs = 250;
+
+// The live reader's working and waiting time since the window began.
+struct LoadWindow {
+  int32_t startMs = 0;
+  int32_t waitedMs = 0;
+};
+
+// At the end of a window of `kLoadWindowMs` or more: the share of it not spent waiting for audio
+// becomes the session's processor load, and a new window begins.
+void MeasureProcessorLoad(LoadWindow* window) {
+  const int32_t now = Time_Milliseconds();
+  const int32_t elapsed = now - window->startMs;
+  if (elapsed < kLoadWindowMs) return;
+  const float working =
+      static_cast<float>(std::max(0, elapsed - window->waitedMs)) / static_cast<float>(elapsed);
+  g_TLInputSession.processorLoad = std::clamp(working, 0.0f, 1.0f);
+  *window = LoadWindow{now, 0};
+}
 
 // The take still grows: it is not being finished, or the capture task has not written its last
 // chunk yet.
@@ -68,7 +89,10 @@ bool TLReadRecordedWaveData() {
     return true;
   }
   const uint8_t silence = bits == 8 ? 0x80 : 0x00;
+  LoadWindow load{Time_Milliseconds(), 0};
+  g_TLInputSession.processorLoad = 0.0f;
   for (;;) {
+    MeasureProcessorLoad(&load);
     const bool runs = TakeRuns();
     if (!runs && !ReadLiveTotal())
       return Fail(u"Input Wave file could not be opened by TLOpenWaveFileDataThread (1)");
@@ -84,7 +108,9 @@ bool TLReadRecordedWaveData() {
     Mutex_Unlock(&TLWaveFileLock);
     available = std::clamp<int64_t>(available, 0, wanted);
     if (available < wanted && runs) {
+      const int32_t waitStart = Time_Milliseconds();
       Task_WaitSemaphore(TLOpenTaskSemaphore, kLiveWaitMs);
+      load.waitedMs += Time_Milliseconds() - waitStart;
       if (g_TLStopRequest.load() != 0) {
         TLFinishHarmonicAnalysis();
         return true;

@@ -177,4 +177,6 @@ void TLResetCaptureCounters() {
   g_TLLive.currentPosition = 0;
   g_TLLive.startPosition = 0;
   g_TLInputSession.behindSeconds = 0.0f;
+  g_TLInputSession.inputLatency = 0.0f;
+  g_TLInputSession.processorLoad = 0.0f;
 }

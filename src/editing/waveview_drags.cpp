@@ -10,12 +10,14 @@
 #include "platform/engine_hooks.h"
 #include "platform/input_events.h"
 #include "platform/platform_globals.h"
+#include "song/document_record.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
 #include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"
@@ -76,7 +78,26 @@ void FinishNoteDrag(int32_t kind) {
   if (kind == kDragNoteStartEdge || kind == kDragNoteEndEdge) TLExpandStretchedNotes();
 }
 
+// The drop of a track-row drag: the dragged track goes before the target row.
+void FinishTrackRowDrag() {
+  const int32_t source = g_TrackRowDragRows.source, target = g_TrackRowDragRows.target;
+  if (source >= 0 && target != source && target != source + 1)
+    TLMoveTrack(source, source < target ? target - 1 : target);
+  SetProjectModified(0, -1);
+}
+
 }  // namespace
+
+bool BeginTrackRowDrag(int32_t row) {
+  if (g_WaveviewDragInProgress != 0 || row < 0 || static_cast<uint32_t>(row) >= g_TLTrackCount) return false;
+  FreeNoteDragCopies();
+  g_WaveviewDragState = WaveviewDragState{};
+  g_TLTrackMarks[row] = 1;
+  g_WaveviewDragInProgress = kDragTrackRow;
+  SetTrackRowDragRows(row, row);
+  Redraw();
+  return true;
+}
 
 void FreeNoteDragCopies() {
   WaveviewDragState& d = g_WaveviewDragState;
@@ -122,6 +143,8 @@ void WaveviewDragEnd() {
   const int32_t start = g_WaveviewDragState.sliderStartValue;
   const bool noteDrag = (kind >= kDragNoteMove && kind <= kDragNoteEndEdge) || kind == kDragPitchDraw;
   if (!g_WaveviewDragState.cancelled && noteDrag) FinishNoteDrag(kind);
+  if (!g_WaveviewDragState.cancelled && kind == kDragTrackRow) FinishTrackRowDrag();
+  SetTrackRowDragRows(-1, -1);
   if (!g_WaveviewDragState.cancelled && kind == kDragLevelSlider && GetLevelFilterPercent() != start) {
     // The threshold goes back for the undo step to hold it, then forward again.
     const int32_t value = GetLevelFilterPercent();

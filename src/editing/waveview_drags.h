@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "song/track_types.h"
+#include "waveview/waveview_rows.h"
 
 // `WaveviewDragKind` values.
 inline constexpr int32_t kDragNoteMove = 1;
@@ -20,7 +21,7 @@ inline constexpr int32_t kDragNoteStartEdge = 2;
 inline constexpr int32_t kDragNoteEndEdge = 3;
 inline constexpr int32_t kDragBarline = 4;
 inline constexpr int32_t kDragPitchDraw = 6;
-inline constexpr int32_t kDragTrackRow = 9;
+inline constexpr int32_t kDragTrackRow = kTrackRowDragKind;
 inline constexpr int32_t kDragLevelSlider = 10;
 inline constexpr int32_t kDragSecondSlider = 11;
 
@@ -63,12 +64,19 @@ struct WaveviewDragState {
 // slider and its position (the filter's percentage, or the second slider's step), installs
 // `WaveviewDragUpdate` and `WaveviewDragEnd` and redraws. Other values do nothing.
 void BeginLevelSliderDrag(int32_t slider);
+// Starts a track-row drag (kind 9) of the score preview's row `row` pressed in its track-selector
+// column: the row is marked and becomes the drag's source and first target (`SetTrackRowDragRows`);
+// the moves go through the view (`TrackRowDragTo`), which lays the rows out with the dragged one in
+// its new place. False (nothing started) for a row outside the track table or while a drag runs.
+bool BeginTrackRowDrag(int32_t row);
 // Every move with the button held of a slider drag: kind 10 takes the step under the pointer
 // (`g_SliderHover`) as the filter percentage and redraws when the threshold changed; kind 11
 // redraws when the step is a valid index of the second slider. (The note drags' moves go
 // through the shell, which reads the pointer, to `ApplyNoteDrag`.)
 void WaveviewDragUpdate();
-// The release of every kind: a note drag re-joins the pitch curves of its notes (unless
+// The release of every kind: a track-row drag moves the dragged track before its target row
+// (`TLMoveTrack`; nothing moves when the target is the row itself or the one after it) and marks
+// the project modified, storing no undo step; a note drag re-joins the pitch curves of its notes (unless
 // cancelled); when the level slider ended elsewhere than it started, the change becomes one
 // undo step, notes that the filter now hides leave the selection and the rhythm of every track
 // is recalculated (re-detected unless the current track's bar grid was edited by hand); kind 11

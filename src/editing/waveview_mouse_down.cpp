@@ -20,6 +20,7 @@
 #include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
 #include "editing/waveview_note_drags.h"
+#include "platform/cursors.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -424,7 +425,9 @@ WaveviewPress DragStart(const WaveviewClick& c) {
   if (g_TLPreferences.outputDragMode == 0) {
     press.action = WaveviewPressAction::Pan;
   } else if (validRow && h.trackSelector != 0) {
-    return press;  // reordering the rows is not a drag of this window yet
+    // The row pressed in the selector column is dragged to another place among the rows.
+    if (BeginTrackRowDrag(h.previewRow)) press.action = WaveviewPressAction::TrackRowDrag;
+    return press;
   } else if (validRow || noteArea) {
     SaveBandBaseSelection(c.command);
     g_WaveviewTimeRangeMode = noteArea ? 0 : 1;
@@ -449,6 +452,10 @@ void MarkRowForMenu(const WaveviewClick& c) {
 }
 
 }  // namespace
+
+void WaveviewPointerEntered() { Cursor_SetArrow(); }
+
+void WaveviewPointerLeft() { Cursor_SetArrow(); }
 
 WaveviewPress WaveviewMouseDownAt(const WaveviewClick& click) {
   if (g_WaveviewDragInProgress != 0 || g_WaveviewBandState.bandFlag != 0 || g_WaveviewBandState.panFlag != 0)

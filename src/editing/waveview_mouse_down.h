@@ -39,6 +39,7 @@ enum class WaveviewPressAction : uint8_t {
   NoteDrag,          // `dragKind` 1, 2, 3 or 6 (`BeginNoteDrag` ran) or 4 (a barline, prepared): start it
   Band,              // a rubber band (its base saved); install the band's callbacks
   Pan,               // panning; install the pan callbacks
+  TrackRowDrag,      // a track-row drag (`BeginTrackRowDrag` ran): install its callbacks
   ContextMenu,       // pop up the notes menu (performance pane) or the project menu
   SwitchTrack,       // make `row` the current track (`SelectCurrentTrack`, keeping the pointer)
   ChooseInstrument,  // open the instrument chooser for the current track
@@ -48,6 +49,11 @@ struct WaveviewPress {
   int32_t dragKind = 0;
   int32_t row = -1;
 };
+
+// The pointer entered or left a pane of the waveform window (the pane views' entry and exit): each
+// restores the arrow pointer, which the hit-test of the next move over a pane changes as it finds.
+void WaveviewPointerEntered();
+void WaveviewPointerLeft();
 
 // Steps 7 to 13 of a press (`WaveviewMouseDown`) after the shell's hit-test of the press point:
 // the selection changes of a single, Shift-, Command- or double click, the paste of a pending

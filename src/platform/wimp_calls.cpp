@@ -268,8 +268,13 @@ void Mouse_GetPosition(std::int32_t* x, std::int32_t* y) {
 }
 
 void Mouse_SetPointerWindow(HWND window) {
+  const HWND left = g_Pointer.window;
   g_Pointer.window = window;
   Event_SetPointerWindow(window);
+  if (left != 0 && left != window && g_WindowHooks.pointerLeftWindow) {
+    const auto leave = g_WindowHooks.pointerLeftWindow;  // a copy: the hook may change the table
+    leave(left);
+  }
 }
 
 void Window_AssertionFailed(const char* function, const char* description) {

@@ -89,6 +89,9 @@ struct WindowHooks {
   // ---- The waveform window's pane views: the button released after a press in the window (after
   // the drag or the click it ended).
   std::function<void()> waveviewMouseUp;
+  // The pointer left `window` (the host's leave of its content; `Mouse_SetPointerWindow` of
+  // another window or none).
+  std::function<void(HWND window)> pointerLeftWindow;
 
   // ---- The keypad palette's window: a click of the select button at (x, y) of its content
   // (y downwards) on its button views.

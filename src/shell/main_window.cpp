@@ -291,6 +291,10 @@ void Shell_InstallWindowHooks() {
   hooks.viewWheel = MainWindowWheel;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;
   hooks.waveviewMouseUp = WaveviewView_MouseUp;
+  // The pointer leaving the main window leaves the panes too: the hover state empties.
+  hooks.pointerLeftWindow = [](HWND window) {
+    if (window == g_Main.window) WaveviewView_PointerMoved(0, -1, -1);
+  };
   // The waveform window's zoom command (Command-=) zooms around the middle of the window.
   hooks.waveviewZoom = [] { return g_WaveviewZoom; };
   hooks.setWaveviewZoom = [](float zoom) { SetWaveviewZoom(true, zoom); };

@@ -141,6 +141,16 @@ bool BandCoversPart(const TLNote& note, int32_t part, float start, float end, in
   return std::max(lower, upper) >= top && std::min(lower, upper) <= bottom;
 }
 
+// A track-row drag's move: the pointer's depth below the score preview's top picks the target
+// row and scrolls the preview when it leaves the pane; the rows are redrawn in their new places.
+void TrackRowDragUpdate() {
+  WaveviewDragState& d = g_WaveviewDragState;
+  int32_t x = 0, y = 0;
+  if (!NextTickPointer(&d.lastTick, &x, &y) || y == d.lastDy) return;
+  d.lastDy = y;
+  if (TrackRowDragTo(y)) RedrawWaveview();
+}
+
 void StartPan(int32_t workX, int32_t y) {
   WaveviewBandState& b = g_WaveviewBandState;
   b.panFlag = 1;
@@ -209,6 +219,9 @@ bool WaveviewMouseDown(int32_t section, int32_t x, int32_t y, int32_t code,
       break;
     case WaveviewPressAction::Pan:
       StartPan(workX, y);
+      break;
+    case WaveviewPressAction::TrackRowDrag:
+      Drag_SetCallbacks(TrackRowDragUpdate, NoteDragEnd);
       break;
     case WaveviewPressAction::ContextMenu:
       section == 1 ? PopUpWaveNotesMenu(block) : PopUpWaveProjectMenu(block);

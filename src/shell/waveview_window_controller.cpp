@@ -10,6 +10,7 @@
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/time_selection.h"
+#include "editing/waveview_mouse_down.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -44,6 +45,7 @@ struct WaveviewWindowController {
   bool pressOnNote = false;
   bool pendingKeyPlay = false;
   bool previewShown = true;
+  int32_t pointerPane = 0;  // the pane under the pointer (`WaveviewSection` 1 or 2), 0 none
   TLWVToolbarView performancePlaybackToolbar;
   TLWVToolbarView scorePreviewPlaybackToolbar;
 };
@@ -268,6 +270,12 @@ bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
     changed = TLWVToolbarView_FollowPointer(strip, over) || changed;
   }
   if (changed) Redraw();
+  // Entering and leaving a pane restore the arrow; the hit-test below then shapes it.
+  if (section != g_Controller.pointerPane) {
+    if (g_Controller.pointerPane != 0) WaveviewPointerLeft();
+    g_Controller.pointerPane = section;
+    if (section != 0) WaveviewPointerEntered();
+  }
   const bool button =
       section == kSectionPerformance && Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0);
   // The hit-test follows the pointer over the panes, and once more as it leaves them.

@@ -80,8 +80,9 @@ void WaveviewView_Play(ReleasePlay play);
 // the node).
 void WaveviewView_MouseUp();
 
-// The pointer at (x, y) of a pane (section 0: outside every pane): the strips' buttons follow it.
-// True when a button's highlight changed.
+// The pointer at (x, y) of a pane (section 0: outside every pane): the strips' buttons follow it,
+// the arrow comes back as it enters or leaves a pane (`WaveviewPointerEntered`,
+// `WaveviewPointerLeft`), and the hit-test follows it. True when a button's highlight changed.
 bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y);
 // The lines of `dump waveview` that the window adds: each shown pane's place in the main window's
 // content and its strip's images ("pane performance: 320,62 625x370 play tb_play stop tb_stop").

@@ -19,6 +19,7 @@
 #include "song/track_types.h"
 #include "waveview/unsaved_wave.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 #include "waveview/waveview_window.h"
 
@@ -89,6 +90,16 @@ std::string WaveviewWindow_DumpText() {
     text += std::string("pane ") + name + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
             std::to_string(r.width) + "x" + std::to_string(r.height) + " play " +
             (strip->playImage.empty() ? "none" : strip->playImage) + " stop " + strip->stopImage + "\n";
+  }
+  // The score preview's rows: each track's row top and height in the pane's content, and the
+  // pane's scroll.
+  if (g_TLTrackCount > 0) {
+    text += "preview rows:";
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      const int32_t track = static_cast<int32_t>(t);
+      text += " " + std::to_string(GetTrackRowTop(track)) + "+" + std::to_string(GetTrackRowHeight(track));
+    }
+    text += " scroll " + std::to_string(g_WaveviewState.PreviewScroll) + "\n";
   }
   return text;
 }

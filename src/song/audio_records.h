@@ -29,7 +29,14 @@ struct TLInputSession {
   std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
   float recordedSeconds = 0.0f;
   float sessionStartTime = 0.0f;  // seconds
-  float behindSeconds = 0.0f;     // status bar: seconds not yet analysed
+  float behindSeconds = 0.0f;     // seconds of the take not yet analysed
+  // Status bar: the input latency, seconds of the take that wait for the analysis beyond the
+  // block and its overlaps that the analysis takes whole (main task).
+  float inputLatency = 0.0f;
+  // Status bar: the processor load of the recording path, 0..1: the share of the last measuring
+  // window (a quarter second or more) that the live reader spent working rather than waiting for
+  // audio (the open task writes it, the painter reads it).
+  std::atomic<float> processorLoad{0.0f};
   TaskHandle captureTask{};
   SemaphoreHandle captureSemaphore = nullptr;
   std::atomic<uint32_t> leadInSkip{0};      // bytes still to be discarded at the start of the capture

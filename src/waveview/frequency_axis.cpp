@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "song/instrument_lookup.h"
+#include "song/note_analysis.h"
+#include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -310,11 +312,16 @@ void GetNoteVerticalExtent(const TLNote* note, int32_t part, int32_t* lower, int
     return;
   }
   // Pitch-bend mode: the lowest and highest frequency the part's analysis shows between the
-  // times; without an analysis the extremes stay at 96,000 Hz and 0 Hz.
+  // times; without an analysis the extremes stay at 96,000 Hz and 0 Hz. A note whose pitch was
+  // edited (a slide, vibrato, correction or scale snap) is measured as it is drawn: on a copy with
+  // those edits applied.
   float lowHz = 96000.0f, highHz = 0.0f;
   const TLNoteAnalysis* analysis = part >= 0 && part < kTLMaxNoteParts ? note->parts[part].analysis : nullptr;
   if (analysis != nullptr) {
     const NoteFrames frames = NoteFramePeriod(note, g_TLCurrentTrack);
+    TLNoteAnalysis* rendered =
+        TLHasPitchEffect(analysis) ? TLCloneWithPitchEffects(analysis, frames.period) : nullptr;
+    if (rendered != nullptr) analysis = rendered;
     if (frames.period > 0 && frames.count > 0) {
       const float tMin = std::min(t0, t1), tMax = std::max(t0, t1);
       int32_t i0 = static_cast<int32_t>((tMin - note->start) / frames.period);
@@ -332,6 +339,10 @@ void GetNoteVerticalExtent(const TLNote* note, int32_t part, int32_t* lower, int
         lowHz = std::min(lowHz, f);
         highHz = std::max(highHz, f);
       }
+    }
+    if (rendered != nullptr) {
+      TLReleaseNoteAnalysis(rendered);
+      delete rendered;
     }
   }
   if (staff) {

@@ -152,6 +152,22 @@ void DrawWaveviewStatusBarAt(int32_t left, int32_t top) {
   if (reported) {
     Text(o, 6, f.StatusLabel, kWhite);
     Text(o, 392, f.StatusFrequency, kWhite);
+    // A wave recording whose analysis lags a second or more, or whose reader works 90 % of the
+    // time or more, is warned of in red.
+    const float latency = g_TLInputSession.inputLatency;
+    const float load = g_TLInputSession.processorLoad.load();
+    if (g_TLRecording != 0 && (latency >= 1.0f || load >= 0.9f)) {
+      TCHAR latencyText[64], processorText[64], warning[256];
+      Msg_Lookup(0, "MGS_TLlatency", latencyText, 64);
+      Msg_Lookup(0, "MGS_TLprocessor", processorText, 64);
+      if (latency >= 1.0f) {
+        Str_Printf(warning, 256, u"%s %.1fs  %s %.0f%%", latencyText, static_cast<double>(latency),
+                   processorText, static_cast<double>(load) * 100);
+      } else {
+        Str_Printf(warning, 256, u"%s %.0f%%", processorText, static_cast<double>(load) * 100);
+      }
+      Text(o, 662, warning, kRed);
+    }
   } else {
     Text(o, 6, Lookup("MGS_TLtimeshown").c_str(), kWhite);
     if (g_WaveviewNoteMode == kNoteModeNotes) {

@@ -169,6 +169,25 @@ bool UpdateWaveviewScrollbars(int32_t redraw, int32_t onlyIfRowsChanged, int32_t
   return true;
 }
 
+bool TrackRowDragTo(int32_t depth) {
+  const int32_t before = g_WaveviewState.PreviewScroll;
+  const int32_t pane = ScorePreviewHeight();
+  if (depth < 0) {
+    g_WaveviewState.PreviewScroll = before + depth;
+  } else if (depth > pane) {
+    g_WaveviewState.PreviewScroll = before + depth - pane;
+  }
+  if (g_WaveviewState.PreviewScroll != before) UpdateWaveviewScrollbars(1, 0, 0);  // clamps the scroll
+  const WaveviewLayout& l = g_WaveviewLayout;
+  const int32_t y = g_WaveviewState.PreviewScroll + depth + l.RowUnitHeight / 2 + l.RowMargin;
+  const int32_t count = static_cast<int32_t>(g_TLTrackCount);
+  // Above the first row the target is the top (the row walk answers the count there).
+  const int32_t target = y < 0 ? 0 : std::clamp(TrackRowAtY(y), 0, count);
+  const int32_t oldTarget = g_TrackRowDragRows.target;
+  SetTrackRowDragRows(g_TrackRowDragRows.source, target);
+  return g_WaveviewState.PreviewScroll != before || g_TrackRowDragRows.target != oldTarget;
+}
+
 void RefreshWaveview() {
   if (!WindowExists()) return;
   UpdateWaveviewExtent();

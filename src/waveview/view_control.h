@@ -52,6 +52,14 @@ void UpdateWaveviewExtent();
 // those of the last call; `setExtent` sets the extent first; `redraw` asks for a redraw.
 bool UpdateWaveviewScrollbars(int32_t redraw, int32_t onlyIfRowsChanged, int32_t setExtent);
 
+// One move of a track-row drag with the pointer `depth` pixels below the score preview's top
+// (negative above it): a pointer above the pane scrolls the preview up by that distance, one
+// below the pane's bottom scrolls it down by the excess (then the scrollers and a redraw); the
+// target row becomes the row at content y = preview scroll + depth + half a row unit + the row
+// margin, clamped to 0 .. track count (0 for a y above the first row). True when the scroll or the
+// target changed. Reads and writes `g_TrackRowDragRows` and the preview scroll.
+bool TrackRowDragTo(int32_t depth);
+
 // Extent and redraw; nothing while the window handle is symbolic.
 void RefreshWaveview();
 // The extent when `setExtent`, then a redraw; nothing while the window handle is symbolic.

@@ -26,6 +26,14 @@ extern BarVoiceCache g_BarVoiceCache;
 // The barline being dragged in the waveform window (-1 none): notes at and after it are
 // processed without drawing (waveview_rows.h has the rows and bars it belongs to).
 extern int32_t g_WaveviewDraggedBarline;
+// The track row being dragged in the score preview (source, -1 none) and the row it would be
+// dropped before (target, 0 .. track count); set through `SetTrackRowDragRows` by the track
+// editor's row drag, read by the row layout (`GetTrackRowTop`) while that drag runs.
+struct TrackRowDragRows {
+  int32_t source = -1;
+  int32_t target = -1;
+};
+extern TrackRowDragRows g_TrackRowDragRows;
 
 // ---- Controls drawn on the panes (wave_controls.cpp; types in wave_controls.h)
 struct IntRect;               // platform/shapes.h

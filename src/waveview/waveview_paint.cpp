@@ -201,9 +201,10 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   contour.originX = view.origin;
   contour.pixelsPerSecond = view.pixelsPerSecond;
   contour.canvas = canvas;
-  int32_t y = 0;
+  // Each row at its top (a track-row drag shows the dragged row where it would land).
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const int32_t track = static_cast<int32_t>(t);
+    const int32_t y = GetTrackRowTop(track);
     const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
     if (rowShown(track, y)) {
       if ((g_TLTracks[t].flags & kTLTrackFlagSequence) != 0) {
@@ -215,7 +216,6 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
                         canvas);
       }
     }
-    y += GetTrackRowHeight(track);
   }
   FreePreviewPartList(&parts);
 
@@ -229,9 +229,9 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   // offset only, as the gutter under them does.
   PreviewCanvas headerCanvas = canvas;
   headerCanvas.xOffset = dirty.left;
-  y = 0;
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const int32_t track = static_cast<int32_t>(t);
+    const int32_t y = GetTrackRowTop(track);
     const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[t];
     if (rowShown(track, y)) {
       if ((g_TLTracks[t].flags & kTLTrackFlagSequence) == 0) {
@@ -241,7 +241,6 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
         DrawContourRowHeader(track, y, RowColour(track), view, headerCanvas);
       }
     }
-    y += GetTrackRowHeight(track);
   }
   // After the song: the frame colour from the song's end to the right edge.
   const int32_t endX = view.origin + static_cast<int32_t>(GetSongEndTime() * view.pixelsPerSecond) + 23;

@@ -29,6 +29,7 @@ void Waveview_ResetGlobals() {
   ResetStaffYCache();
   ResetTrackDisplayCache();
   g_WaveviewDraggedBarline = -1;
+  g_TrackRowDragRows = TrackRowDragRows{};
   g_WaveScrollers = WaveScrollerDisplay{};
   g_WaveviewExtentWidth = 0;
   g_StaffLineExtent = StaffLineExtent{};

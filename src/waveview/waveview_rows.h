@@ -8,11 +8,20 @@
 
 #include <cstdint>
 
+// The `WaveviewDragKind` of a track-row drag in the score preview.
+inline constexpr int32_t kTrackRowDragKind = 9;
+
 // Row units of the score preview: per track 1 for a pitch-contour track, else its staff count;
 // 0 without tracks.
 int32_t CountTrackRowUnits();
-// y offset of a track's row in the score-preview pane (0 for track 0).
+// y offset of a track's row in the score-preview pane (0 for track 0). While a track-row drag runs
+// (`g_WaveviewDragInProgress` 9 with a source row set) the rows lie as if the dragged row were
+// already taken out and put back before the target row: the dragged row in its new place, the rows
+// between its old and new place moved by its height.
 int32_t GetTrackRowTop(int32_t track);
+// The track-row drag's rows for the layout: `source` the dragged track (-1 ends the overlay),
+// `target` the row it would be dropped before, clamped to 0 .. track count.
+void SetTrackRowDragRows(int32_t source, int32_t target);
 // Height of a track's row: one row unit for a pitch-contour (sequence) track, else its staff count
 // x the row unit + twice the row margin (`WaveviewLayout`); 0 for a track outside the table.
 int32_t GetTrackRowHeight(int32_t track);

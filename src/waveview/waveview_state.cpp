@@ -185,10 +185,29 @@ int32_t CountTrackRowUnits() {
   return units;
 }
 
-int32_t GetTrackRowTop(int32_t track) {
+namespace {
+
+// The sum of the heights of rows 0 .. track - 1, in track order.
+int32_t RowTopInOrder(int32_t track) {
   int32_t top = 0;
   for (int32_t t = 0; t < track && static_cast<uint32_t>(t) < g_TLTrackCount; ++t)
     top += GetTrackRowHeight(t);
+  return top;
+}
+
+}  // namespace
+
+int32_t GetTrackRowTop(int32_t track) {
+  const int32_t top = RowTopInOrder(track);
+  const int32_t s = g_TrackRowDragRows.source, g = g_TrackRowDragRows.target;
+  if (g_WaveviewDragInProgress != kTrackRowDragKind || s < 0 || static_cast<uint32_t>(s) >= g_TLTrackCount)
+    return top;
+  const int32_t moved = GetTrackRowHeight(s);
+  // The dragged row sits where it lands: after the rows before the target, less its own height
+  // when it came from above the target.
+  if (track == s) return s < g ? RowTopInOrder(g) - moved : RowTopInOrder(g);
+  if (g <= track && track < s) return top + moved;
+  if (s < track && track < g) return top - moved;
   return top;
 }
 

@@ -1,11 +1,13 @@
 // Recording through the file input device: the bundled tune recorded in real time (on a test
 // clock) gives the notes of opening it, which appear while the take still grows; a device that
 // disappears and a disk that runs low each end the take with what was captured saved in the
-// working wave file, analysed, and reported; the refusals before a take starts.
+// working wave file, analysed, and reported; an input that outruns the analysis warned of in the
+// status bar; the refusals before a take starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "host/audio_input.h"
 #include "host/clock.h"
 #include "host/main_loop.h"
+#include "host/recording_draw.h"
+#include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -28,6 +32,7 @@
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "waveview/input_meter.h"
+#include "waveview/status_bar.h"
 
 namespace {
 
@@ -57,6 +62,21 @@ uint32_t g_lowAfterBytes = 0xFFFFFFFFu;
 // The disk runs low once the take holds `g_lowAfterBytes`.
 uint32_t FillingDisk() {
   return g_TLInputSession.recordedBytes.load() >= g_lowAfterBytes ? 1u << 20 : g_freeBytes;
+}
+
+// The texts that the status bar draws in red (its warnings), each with its x.
+std::vector<std::string> StatusBarWarnings() {
+  host::draw::RecordingContext drawn;
+  Gdi_SetCurrentContext(&drawn);
+  DrawWaveviewStatusBar(0, 0);
+  Gdi_SetCurrentContext(nullptr);
+  std::vector<std::string> warnings;
+  for (const std::string& call : drawn.calls) {
+    if (call.rfind("text \"", 0) != 0 || call.find(" 1,0,0,1") == std::string::npos) continue;
+    const size_t x = call.find("\" ") + 2;
+    warnings.push_back(call.substr(6, call.find('"', 6) - 6) + " @" + call.substr(x, call.find(',', x) - x));
+  }
+  return warnings;
 }
 
 class WaveRecordingTest : public AudioTest {
@@ -169,6 +189,52 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
   }
   EXPECT_GE(WorkingWaveDataBytes(), 88200u * 2 - 2 * g_TLTracks[track].frameLength * 2);
   EXPECT_EQ(AlertTexts().size(), 0u);
+}
+
+// A take in real time leaves the analysis no more behind than the block it needs whole, and
+// the status bar warns of nothing; a microphone that delivers as fast as the processor allows (on
+// the real clock: the tune, then silence, until it disappears after 30 s of audio) outruns the
+// analysis and keeps its reader working: the status bar shows the input latency and the
+// processor load in red while the take is finished, and nothing once it is over.
+TEST_F(WaveRecordingTest, AnInputThatOutrunsTheAnalysisIsWarnedOfInTheStatusBar) {
+  g_EngineHooks.setInputStatus = ReportInputStatus;  // the status bar's texts, as the program installs them
+  StartTake();
+  int64_t micros = 0;
+  while (micros < 3000000) Step(&micros);
+  TLUpdateInputStatus();
+  EXPECT_LT(g_TLInputSession.inputLatency, 1.0f);
+  EXPECT_LT(g_TLInputSession.processorLoad.load(), 0.9f);
+  EXPECT_TRUE(StatusBarWarnings().empty());
+  ASSERT_EQ(TLToggleWaveRecording(true), 0);
+  ASSERT_TRUE(TLWaitForOpenTask(60000));
+  host::Clock_UseReal();
+  ASSERT_TRUE(host::MainLoop_PumpUntil([] { return !TLIsInputBusy(); }, 60000));
+
+  in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kAsFastAsPossible, 44100 * 30});
+  ASSERT_EQ(TLToggleWaveRecording(true), 0);
+  ASSERT_NE(g_TLRecording, 0);
+  const bool lagging = host::MainLoop_PumpUntil(
+      [] {
+        TLUpdateInputStatus();
+        return g_TLInputSession.inputLatency >= 1.0f && g_TLInputSession.processorLoad.load() >= 0.9f;
+      },
+      30000);
+  ASSERT_TRUE(lagging) << "latency " << g_TLInputSession.inputLatency << " s, load "
+                       << g_TLInputSession.processorLoad.load();
+  ASSERT_NE(g_TLRecording, 0);
+  const std::vector<std::string> warnings = StatusBarWarnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "Input latency %.1fs  Processor load %.0f%% @662",
+                static_cast<double>(g_TLInputSession.inputLatency),
+                static_cast<double>(g_TLInputSession.processorLoad.load()) * 100);
+  EXPECT_EQ(warnings[0], expected);
+  ASSERT_TRUE(EndedByItself());
+  TLToggleWaveRecording(true);  // a second stop cuts the finishing short
+  ASSERT_TRUE(TLWaitForOpenTask(120000));
+  ASSERT_TRUE(host::MainLoop_PumpUntil([] { return !TLIsInputBusy(); }, 60000));
+  EXPECT_EQ(g_TLRecording, 0);
+  EXPECT_TRUE(StatusBarWarnings().empty()) << "no warning once the recording is over";
 }
 
 TEST_F(WaveRecordingTest, ATakeEndsByItselfKeepingAndAnalysingWhatWasCaptured) {

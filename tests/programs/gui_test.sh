@@ -23,6 +23,11 @@
 #     band and deleted, then two undos; `dump waveview` after each step checks the notes;
 #     screenshots before and after (OUT_DIR keeps them); then the note dragged by a real pointer
 #     (xdotool) a semitone up and later, and Ctrl+Z pressed, with a screenshot after the drag.
+#   waveview-track-drag: the bundled three-track project in the waveform window, its first track's
+#     row dragged by a real pointer (xdotool) in the score preview's track-selector column past the
+#     pane's bottom (the preview scrolls) and dropped after the last row, then dragged back above
+#     the pane's top to the first place; `dump main` after each drop lists the tracks in their
+#     new order, and a screenshot after the first drop (OUT_DIR keeps it).
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
@@ -483,6 +488,56 @@ HAND
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
+    ;;
+  waveview-track-drag)
+    # Where the score preview and its rows lie, from a first run.
+    printf 'dialog ok\nopen %s\ndump waveview\nanswer No\nquit\n' "$source/examples/preview-song.qtl" >"$home/script"
+    run_script 60 >/dev/null
+    read -r qx qy qw qh <<<"$(sed -n 's/^pane preview: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")"
+    rows=$(sed -n 's/^preview rows: \(.*\) scroll [0-9]*$/\1/p' <<<"$out")
+    [ -n "${qh:-}" ] && [ -n "$rows" ] || fail "no score preview or rows in the dump"
+    echo "preview pane $qx,$qy ${qw}x$qh; rows (top+height) $rows"
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/preview-song.qtl
+dump main
+wait-file $home/down
+dump main
+dump waveview
+screenshot $home/waveview_track_drag.png
+wait-file $home/up
+dump main
+answer No
+quit
+SCRIPT
+    # The selector column is the pane's first 48 pixels; the play strip covers its top 24.
+    printf 'sx=%s\ntop=%s\nbottom=%s\n' $((qx + 24)) $((qy + 40)) $((qy + qh)) >"$home/hand"
+    cat >>"$home/hand" <<'HAND'
+await down || return 1
+read -r cx cy <<<"$(content_origin)"
+# The first row taken far below the pane: the preview scrolls to its end and the row goes last.
+drag_screen $((cx + sx)) $((cy + top)) $((cx + sx)) $((cy + bottom + 200))
+step_done down
+await up || return 1
+# The last row, now at the scrolled pane's bottom, taken above the pane: back to the first place.
+drag_screen $((cx + sx)) $((cy + bottom - 40)) $((cx + sx)) $((cy + top - 300))
+step_done up
+HAND
+    run_with_hand 120
+    # The tracks in order at each `dump main`, one line each, a track by its first two notes.
+    orders=$(grep -E '^track [0-9]+: ' <<<"$out" | sed -E 's/^track ([0-9]+): [0-9]+ notes?: ([^,]*, [^,]*),.*/\1 \2/' |
+      awk '$1 == 1 && line != "" { print line; line = "" } { sub(/^[0-9]+ /, ""); line = line (line == "" ? "" : "|") $0 }
+           END { print line }')
+    echo "the tracks' order before and after each drop:"
+    echo "$orders"
+    [ "$(awk -F'|' 'NF == 3' <<<"$orders" | wc -l)" = 3 ] || fail "the dumps do not list three tracks each time"
+    before=$(sed -n 1p <<<"$orders")
+    IFS='|' read -r t1 t2 t3 <<<"$before"
+    [ "$(sed -n 2p <<<"$orders")" = "$t2|$t3|$t1" ] || fail "the first row dropped after the last did not go last"
+    [ "$(sed -n 3p <<<"$orders")" = "$before" ] || fail "the row dragged above the pane did not go back to the first place"
+    grep -qE '^preview rows: .* scroll [1-9][0-9]*$' <<<"$out" || fail "the preview did not scroll with the drag"
+    "$bin/png_check" "$home/waveview_track_drag.png" 960 663 1000 || fail "the screenshot does not show the window"
+    [ -z "${4:-}" ] || cp "$home/waveview_track_drag.png" "$4/"
     ;;
   waveview-window)
     "$bin/interop_pieces" /usr/share/sounds/sf2/TimGM6mb.sf2 "$home" >/dev/null || fail "no piano render"

@@ -1,6 +1,7 @@
 // The waveform window's presses and drags measured against the view: a press on a note and a drag
 // moving it by the pointer's distance, a rubber band scrolling the time axis at the left edge, a
-// pan, a key of the main window reaching the dispatcher, and the window's title.
+// pan, a track row dragged to another place among the score preview's rows, a key of the main
+// window reaching the dispatcher, and the window's title.
 #include "shell/waveview_mouse.h"
 
 #include <gtest/gtest.h>
@@ -8,25 +9,31 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/rubber_band.h"
+#include "editing/time_selection.h"
 #include "editing/waveview_drags.h"
 #include "editing/waveview_mouse_down.h"
 #include "host/clock.h"
 #include "host/platform_calls.h"
+#include "platform/drag_state.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"
+#include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/waveview_pane_rows.h"
+#include "shell/waveview_pointer.h"
 #include "shell/waveview_scrolling.h"
 #include "shell/waveview_title.h"
 #include "song/app_settings.h"
+#include "song/document_record.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
@@ -34,6 +41,7 @@
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
@@ -163,6 +171,131 @@ TEST_F(WaveviewMouse, PanningMovesTheTimeAxisWithThePointer) {
   EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 70);
   WaveviewPanDragEnd();
   EXPECT_EQ(g_WaveviewBandState.panFlag, 0);
+}
+
+// Four tracks told apart by their frame counts (1000, 1001, ...), whose rows the score preview
+// shows; presses and moves in its track-selector column drag a row through the drag machinery's
+// installed callbacks.
+class TrackRowDrag : public WaveviewMouse {
+ protected:
+  void SetUp() override {
+    WaveviewMouse::SetUp();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(TLAddTrack(g_TLTrackCount, 1, 1, 1, 0, 0, -1), kTLTrackRefused);
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].frameCount = 1000 + t;
+    // Every row in view.
+    g_WaveviewLayout.PreviewPaneHeight = 800;
+    g_WaveviewState.PreviewScroll = 0;
+    UpdateWaveviewScrollbars(0, 0, 1);
+    g_TLProjectSaved = 1;
+    PluginModeFlag = 0;  // a row drag transcribes nothing; its drop marks the project changed
+  }
+  static FrameRect Preview() { return MainWindow_WaveviewPane(2); }
+  static int32_t SelectorX() { return g_WaveviewLayout.LeftMargin + g_WaveviewLayout.HeaderWidth / 2; }
+  // The press in the selector column at preview-pane y: the hit-test of the pointer there first,
+  // as its moves give it.
+  static void PressRow(int32_t y, int32_t buttons) {
+    WimpMouseClickBlock block;
+    block.buttons = buttons;
+    block.x = SelectorX() + Preview().x;
+    block.y = -(y + Preview().y);
+    Mouse_StorePosition(static_cast<int16_t>(y + Preview().y),
+                        static_cast<int16_t>(SelectorX() + Preview().x));
+    TrackWaveviewPointer(static_cast<intptr_t>(g_WaveWindow), SelectorX(), y, 2);
+    WaveviewMouseDown(2, SelectorX(), y, WaveviewClickCode(buttons), block);
+  }
+  // The pointer at preview-pane y a tick later, and the installed update.
+  static void MoveTo(int32_t y) {
+    host::Clock_Advance(20'000);
+    Mouse_StorePosition(static_cast<int16_t>(y + Preview().y),
+                        static_cast<int16_t>(SelectorX() + Preview().x));
+    ASSERT_NE(g_Drag.update, nullptr);
+    g_Drag.update();
+  }
+  static std::vector<uint32_t> Order() {
+    std::vector<uint32_t> order;
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) order.push_back(g_TLTracks[t].frameCount - 1000);
+    return order;
+  }
+  // The pane y that makes `row` the target (the row under the pointer half a row unit and a row
+  // margin lower).
+  static int32_t DepthForTarget(int32_t row) {
+    const WaveviewLayout& l = g_WaveviewLayout;
+    return GetTrackRowTop(row) + 5 - l.RowUnitHeight / 2 - l.RowMargin - g_WaveviewState.PreviewScroll;
+  }
+};
+
+TEST_F(TrackRowDrag, ARowDroppedLowerGoesBeforeTheTargetRowAndTheRowsShowItThereMeanwhile) {
+  ASSERT_EQ(ScorePreviewHeight(), 800);
+  ASSERT_GT(Preview().height, 0);
+  const int32_t heights[] = {GetTrackRowHeight(0), GetTrackRowHeight(1), GetTrackRowHeight(2)};
+  const int32_t depth = DepthForTarget(3);
+  PressRow(heights[0] / 2, kClickSelectDrag);
+  ASSERT_EQ(g_WaveviewDragInProgress, kDragTrackRow);
+  EXPECT_EQ(g_TLTrackMarks[0], 1);
+  MoveTo(depth);
+  EXPECT_EQ(g_TrackRowDragRows.target, 3);
+  // Rows 1 and 2 move up by row 0's height; row 0 lies where it lands, before row 3.
+  EXPECT_EQ(GetTrackRowTop(1), 0);
+  EXPECT_EQ(GetTrackRowTop(2), heights[1]);
+  EXPECT_EQ(GetTrackRowTop(0), heights[1] + heights[2]);
+  EXPECT_EQ(GetTrackRowTop(3), heights[0] + heights[1] + heights[2]);
+  g_Drag.end();
+  EXPECT_EQ(Order(), (std::vector<uint32_t>{1, 2, 0, 3}));
+  EXPECT_EQ(g_WaveviewDragInProgress, 0);
+  EXPECT_EQ(g_TLProjectSaved, 0);
+  EXPECT_EQ(GetTrackRowTop(1), heights[1]);  // the layout is the plain one again
+}
+
+TEST_F(TrackRowDrag, ARowDroppedHigherOnItselfOrCancelledMovesAsTheDropSays) {
+  struct Case {
+    const char* what;
+    int32_t row;     // the row pressed
+    int32_t target;  // the row the pointer is taken to
+    bool escape;     // the drag is cancelled by Escape before the release
+    std::vector<uint32_t> order;
+  };
+  const Case cases[] = {
+      {"the last row dropped before the first", 3, 0, false, {3, 0, 1, 2}},
+      {"a row dropped before the row after it stays", 1, 2, false, {0, 1, 2, 3}},
+      {"a row dropped on itself stays", 2, 2, false, {0, 1, 2, 3}},
+      {"a cancelled drag moves nothing", 0, 3, true, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].frameCount = 1000 + t;
+    PressRow(GetTrackRowTop(c.row) + GetTrackRowHeight(c.row) / 2, kClickSelectDrag);
+    ASSERT_EQ(g_WaveviewDragInProgress, kDragTrackRow);
+    MoveTo(DepthForTarget(c.target));
+    EXPECT_EQ(g_TrackRowDragRows.target, c.target);
+    if (c.escape) {
+      host::g_PlatformCalls.keyDown(g_WaveWindow, kKeyEscape, 0);
+    } else {
+      g_Drag.end();
+    }
+    EXPECT_EQ(Order(), c.order);
+    EXPECT_EQ(g_WaveviewDragInProgress, 0);
+  }
+}
+
+TEST_F(TrackRowDrag, ThePointerPastThePanesEdgesScrollsThePreview) {
+  g_WaveviewLayout.PreviewPaneHeight = 200;
+  UpdateWaveviewScrollbars(0, 0, 1);
+  const int32_t pane = ScorePreviewHeight();
+  ASSERT_EQ(pane, 200);
+  ASSERT_GT(g_WaveviewLayout.PreviewScrollRange, 100);
+  PressRow(20, kClickSelectDrag);
+  ASSERT_EQ(g_WaveviewDragInProgress, kDragTrackRow);
+  MoveTo(pane + 40);  // 40 pixels below the pane
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 40);
+  MoveTo(pane + 70);
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 110);
+  MoveTo(-30);  // above the pane: up by as much
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 80);
+  MoveTo(-500);  // far above: the top, and the first row the target
+  EXPECT_EQ(g_WaveviewState.PreviewScroll, 0);
+  EXPECT_EQ(g_TrackRowDragRows.target, 0);
+  g_Drag.end();
+  EXPECT_EQ(Order(), (std::vector<uint32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(WaveviewMouse, TheMainWindowsKeysReachTheDispatcher) {

@@ -1,7 +1,9 @@
 // The waveform window's pointer hit-test: every zone of a note bar (body, start and end edges,
 // joined edges, the edge tolerance of short and long notes), barlines, the score and recording
 // ends, empty ground with its note name and frequency, a score-preview row, and the pointer shape
-// and status line each gives; a pending paste's pointer; the pointer time the engine reads.
+// and status line each gives; a pending paste's pointer; the arrow restored as the pointer enters
+// and leaves a pane, and the hover state emptied when it leaves the window; the pointer time the
+// engine reads.
 #include "shell/waveview_pointer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,9 @@
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/time_selection.h"
+#include "host/platform_calls.h"
+#include "host/ui.h"
+#include "platform/cursors.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "shell/main_window.h"
@@ -47,7 +52,8 @@ class WaveviewPointer : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    ASSERT_NE(Shell_OpenMainWindow(), 0);
+    mainWindow = Shell_OpenMainWindow();
+    ASSERT_NE(mainWindow, 0);
     ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
     TLTrack& track = g_TLTracks[0];
     track.framePeriod = 0.01;
@@ -82,6 +88,7 @@ class WaveviewPointer : public MainWindow {
   }
   static int32_t YAt(float pitch) { return PaneYOfPitch(pitch); }
   static std::string Text(const TCHAR* t) { return Str_Utf16ToUtf8(t); }
+  HWND mainWindow = 0;
 };
 
 TEST_F(WaveviewPointer, EachZoneOfTheNotesAndBarsGivesItsHoverPointerAndStatus) {
@@ -205,6 +212,48 @@ TEST_F(WaveviewPointer, LeavingTheNoteAreaClearsTheNoteAndTheStatus) {
     EXPECT_EQ(Text(g_WaveviewStatusFields.StatusLabel), "");
     EXPECT_EQ(Text(g_WaveviewStatusFields.StatusNoteName), "");
   }
+}
+
+// The host reports the pointer at a place of the main window's content, and the null event that
+// follows brings it to the panes, as the pointer's moves do.
+void HostPointerAt(HWND window, const FrameRect& pane, int32_t x, int32_t y) {
+  host::g_PlatformCalls.storePointerPosition(static_cast<int16_t>(pane.y + y),
+                                             static_cast<int16_t>(pane.x + x));
+  host::g_PlatformCalls.setPointerWindow(window);
+  MainWindow_PointerAt(pane.x + x, pane.y + y);
+}
+
+TEST_F(WaveviewPointer, EnteringAPaneRestoresTheArrowAndLeavingTheWindowEmptiesTheHover) {
+  Shell_InstallWindowHooks();  // as the start-up does: the window's leave reaches the panes
+  MainWindow_OrderFront(MainChildWindow::Waveview);
+  const FrameRect notes = MainWindow_WaveviewPane(kSectionPerformance);
+  const FrameRect rows = MainWindow_WaveviewPane(kSectionScorePreview);
+  ASSERT_GT(notes.width, 0);
+  ASSERT_GT(rows.height, 0);
+  Cursor_SetSlot(CURSOR_IBEAM);
+  const int ibeam = host::ui::Headless_PointerShape();
+  ASSERT_NE(ibeam, -1);
+  Cursor_SetArrow();
+  // Empty ground of the note area: the I-beam, and the status names the pointer's place.
+  HostPointerAt(mainWindow, notes, XAt(2.2f), YAt(66));
+  ASSERT_EQ(g_WaveviewHoverState.overNotes, 1);
+  EXPECT_EQ(host::ui::Headless_PointerShape(), ibeam);
+  // Into the score preview's track selector, whose hit-test leaves the pointer as it is: the
+  // entry has restored the arrow.
+  HostPointerAt(mainWindow, rows, g_WaveviewLayout.LeftMargin + 10, GetTrackRowTop(0) + 40);
+  ASSERT_EQ(g_WaveviewHoverState.trackSelector, 1);
+  EXPECT_EQ(host::ui::Headless_PointerShape(), -1);
+  // Back over a note, then out of the window: nothing is under the pointer any more.
+  HostPointerAt(mainWindow, notes, XAt(0.75f), YAt(60));
+  ASSERT_EQ(g_WaveviewHoverState.hitNote, 0);
+  ASSERT_NE(Text(g_WaveviewStatusFields.StatusLabel), "");
+  Cursor_SetSlot(CURSOR_IBEAM);
+  host::g_PlatformCalls.setPointerWindow(0);
+  EXPECT_EQ(g_WaveviewHoverState.hitNote, -1);
+  EXPECT_EQ(g_WaveviewHoverState.overNotes, 0);
+  EXPECT_EQ(g_WaveviewPointerNote, -1);
+  EXPECT_EQ(Text(g_WaveviewStatusFields.StatusLabel), "");
+  EXPECT_EQ(host::ui::Headless_PointerShape(), -1);
 }
 
 TEST_F(WaveviewPointer, AScorePreviewRowNamesItsTrackAndBar) {

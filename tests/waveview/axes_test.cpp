@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/tone_track.h"
+#include "song/note_analysis.h"
+#include "song/note_effects.h"
+#include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/staff_line_tables.h"
@@ -327,6 +331,59 @@ TEST_F(WaveviewTest, ANoteInNoteModeCoversItsStaffRow) {
   const int32_t y = StaffNoteToY(64, 0, scale.height, scale.lowPosition, scale.highPosition);
   EXPECT_EQ(lower, y + 4);
   EXPECT_EQ(upper, y - 3);
+}
+
+// In the pitch-bend view a note is where its edited pitch curve is drawn: a slide that raises it
+// by an octave over its length moves its extent at its end to the raised frequency, on both
+// scales (the pointer's hit-test measures with this extent).
+TEST_F(WaveviewTest, APitchBendNoteSpansItsEditedPitchCurve) {
+  AddTrack(u"Piano");
+  g_TLTracks[0].framePeriod = melo_test::kToneFramePeriod;
+  g_WaveviewNoteMode = kNoteModePitchBend;
+  constexpr int32_t kFrames = 172;  // about a second
+  TLNote note{};
+  note.start = 0;
+  note.end = static_cast<float>(kFrames * melo_test::kToneFramePeriod);
+  note.partCount = 1;
+  note.parts[0].pitch = 60;
+  note.parts[0].analysis = melo_test::MakeToneAnalysis(kFrames, 60, 1.0, 0.0);
+  TLNoteAnalysis* analysis = note.parts[0].analysis;
+  const float late = note.end - 0.05f;
+  for (uint8_t scaleMode : {kScaleModeLog, kScaleModeStaff}) {
+    SCOPED_TRACE(scaleMode == kScaleModeLog ? "log scale" : "staff scale");
+    g_WaveviewScaleMode = scaleMode;
+    FrequencyScale scale;
+    ComputeFrequencyScale(&scale);
+    auto extent = [&] {
+      int32_t lower = 0, upper = 0;
+      GetNoteVerticalExtent(&note, 0, &lower, &upper, 0, late, late, scale.pixelsPerLogUnit,
+                            scale.logOfLowest, scale.height, scale.lowPosition, scale.highPosition);
+      return std::make_pair(upper, lower);
+    };
+    auto yOf = [&](float hz) {
+      return scaleMode == kScaleModeStaff
+                 ? StaffFrequencyToY(0, scale.height, scale.lowPosition, scale.highPosition, false, hz)
+                 : FrequencyToY(0, scale.height, scale.lowPosition, scale.highPosition, hz,
+                                scale.pixelsPerLogUnit, scale.logOfLowest);
+    };
+    TLRemoveNoteEffect(analysis, kTLEffectSlide);
+    const auto plain = extent();
+    ASSERT_TRUE(TLAddNoteEffect(analysis, kTLEffectSlide, 1, 12.0f, 0.0f));
+    TLNoteAnalysis* drawn = TLCloneWithPitchEffects(analysis, NoteFramePeriod(&note, 0).period);
+    ASSERT_NE(drawn, nullptr);
+    const int32_t frame = static_cast<int32_t>(late / melo_test::kToneFramePeriod);
+    const float bentHz = NoteFrequencyAt(drawn, frame);
+    TLReleaseNoteAnalysis(drawn);
+    delete drawn;
+    ASSERT_GT(bentHz, 1.6f * NoteFrequencyAt(analysis, frame));  // the slide raised it
+    const auto bent = extent();
+    const float y = static_cast<float>(yOf(bentHz));
+    EXPECT_LT(bent.first, y);
+    EXPECT_GT(bent.second, y);
+    EXPECT_LT(bent.second, plain.first);  // wholly above where the unedited note lies
+  }
+  TLReleaseNoteAnalysis(analysis);
+  delete analysis;
 }
 
 // ---- Staff-line tables -------------------------------------------------------------------------------

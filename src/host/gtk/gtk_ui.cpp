@@ -300,6 +300,13 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
+// The pointer entering the content arrives where it crossed, as a motion there; leaving it, the
+// window has the pointer no more (the engine then empties what the pointer was over).
+gboolean OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  PointerTo(static_cast<GtkWindowParts*>(data), Coord(event->x), Coord(event->y));
+  return FALSE;
+}
+
 gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer) {
   g_PlatformCalls.setPointerWindow(0);
   return FALSE;
@@ -604,13 +611,15 @@ class GtkBackend final : public Backend {
 
     GtkWidget* window = parts->window;
     gtk_widget_add_events(parts->content, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                              GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
-                                              GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                              GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                              GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
+                                              GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(parts->content, "scroll-event", G_CALLBACK(OnScroll), parts);
     g_signal_connect(parts->content, "draw", G_CALLBACK(OnDraw), parts);
     g_signal_connect(parts->content, "button-press-event", G_CALLBACK(OnButtonPress), parts);
     g_signal_connect(parts->content, "button-release-event", G_CALLBACK(OnButtonRelease), parts);
     g_signal_connect(parts->content, "motion-notify-event", G_CALLBACK(OnMotion), parts);
+    g_signal_connect(parts->content, "enter-notify-event", G_CALLBACK(OnEnter), parts);
     g_signal_connect(parts->content, "leave-notify-event", G_CALLBACK(OnLeave), parts);
     gtk_widget_set_has_tooltip(parts->content, TRUE);
     g_signal_connect(parts->content, "query-tooltip", G_CALLBACK(OnQueryToolTip), parts);
