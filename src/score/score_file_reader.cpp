@@ -111,6 +111,8 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
   // A page has a size: the stored halves (16 bits, signed) allow up to 65534 tenths of a mm
   // each way, what the page layout's 16-bit fifths of a millimetre reach.
   if (doc.pageWidth <= 0 || doc.pageHeight <= 0) return Fail(result, "ER_badopt");
+  // Nor is a staff narrower than nothing (the halving would move it on every save).
+  if (doc.widestStaff < 0) return Fail(result, "ER_badopt");
   if (streams > kScoreStreamCount) return Fail(result, "ER_toomanystaves");
   doc.staffCount = streams;
 

@@ -259,6 +259,7 @@ TEST_F(ScoreFileTest, DamagedFieldsAreRefusedWithTheirKey) {
       {"data length past the end", 144, {13, 0, 0, 0}, "ER_badopt"},
       {"page width 0", 31, {0, 0}, "ER_badopt"},
       {"negative page height", 33, {0x04, 0xCD}, "ER_badopt"},
+      {"negative widest staff", 36, {0x83, 0xFE}, "ER_badopt"},
       {"bar rest of no bars", 96, {0x0D, 0x00}, "ER_badopt"},
   };
   const Bytes golden = GoldenFile();
