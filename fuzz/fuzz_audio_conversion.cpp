@@ -14,6 +14,11 @@
 #include "input_file.h"
 #include "platform/text.h"
 
+// libvorbis (1.3.7) loses the stream headers it has parsed when the open of a chained Ogg file
+// fails further on (_bisect_forward_serialno returns without freeing them): a leak of the library,
+// read through libsndfile, that no caller can free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path folder = melo_test::RunFolder("melo-fuzz-conversion") / "files";
   std::filesystem::create_directories(folder);

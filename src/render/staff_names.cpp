@@ -230,10 +230,12 @@ void BuildStaffNameLabels() {
     const double start = g_StaffRows.rows[i].startX;
     const double right = std::max(32.0, start - (IsMultiStaffInstrument(i, g_StaffRows) ? 12 : 1));
     const double y = -RowY(i, g_StaffRows);
-    label.left = static_cast<std::int16_t>(ScaleToScreen(5));
-    label.right = static_cast<std::int16_t>(ScaleToScreen(right));
-    label.top = static_cast<std::int16_t>(ScaleToScreen(y - 11));
-    label.bottom = static_cast<std::int16_t>(ScaleToScreen(y + 13));
+    // A row far off the page (or a large zoom) lies beyond the 16-bit label box: held at its edge.
+    const auto box = [](double v) { return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)); };
+    label.left = box(ScaleToScreen(5));
+    label.right = box(ScaleToScreen(right));
+    label.top = box(ScaleToScreen(y - 11));
+    label.bottom = box(ScaleToScreen(y + 13));
     label.wide = label.right >= label.left + ScaleToScreen(32);
     RowName(i, g_StaffRows, label.name, kStaffNameLabelUnits);
   }

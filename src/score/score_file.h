@@ -9,9 +9,10 @@
 // failure the old file is untouched.
 //
 // Reading is checked: the file is parsed into a fresh document and every length is tested against
-// the bytes left; every stream is walked (no object crosses its end, it ends with 0x90, its layout
-// marks are the skeleton's). Only a good file replaces the document; a bad one is refused with
-// "ER_badopt" (or "ER_toomanystaves", "ER_pgovld", "MGS_memtask") and the open score stays.
+// the bytes left; the page size is positive; every stream is walked (no object crosses its end, it
+// ends with 0x90, its layout marks are the skeleton's, no multi-bar rest spans 0 bars). Only a
+// good file replaces the document; a bad one is refused with "ER_badopt" (or "ER_toomanystaves",
+// "ER_pgovld", "MGS_memtask") and the open score stays.
 // Up to 64 staves plus the base staff are read, as many as the writer and the instrument set-up
 // produce.
 #pragma once

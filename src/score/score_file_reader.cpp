@@ -63,6 +63,19 @@ void ForEachObject(StaffStream& stream, int version, Change change) {
                      });
 }
 
+// A multi-bar rest spans 1 to 1023 bars; one of 0 bars would count the bars of its staff
+// backwards.
+bool HasEmptyBarRest(const StaffStream& stream, int version) {
+  bool empty = false;
+  ForEachScoreObject(stream.bytes, static_cast<size_t>(stream.length), version, 0,
+                     [&](size_t, const uint8_t* o, int objectLength) {
+                       empty = objectLength >= 2 && ScoreObjectKindOf(o[0]) == ScoreObjectKind::kRest &&
+                               IsBarRest(o) && BarRestCount(o) == 0;
+                       return !empty;
+                     });
+  return empty;
+}
+
 bool FillStream(StaffStream& stream, const uint8_t* bytes, int32_t length) {
   FreeStream(stream);
   stream.length = 0;
@@ -95,6 +108,11 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
   doc.widestStaff = in.I16() * 2;
   const int streams = in.U8();
   if (!in.ok || streams < 1) return Fail(result, "ER_badopt");
+  // A page has a size: the stored halves (16 bits, signed) allow up to 65534 tenths of a mm
+  // each way, what the page layout's 16-bit fifths of a millimetre reach.
+  if (doc.pageWidth <= 0 || doc.pageHeight <= 0) return Fail(result, "ER_badopt");
+  // Nor is a staff narrower than nothing (the halving would move it on every save).
+  if (doc.widestStaff < 0) return Fail(result, "ER_badopt");
   if (streams > kScoreStreamCount) return Fail(result, "ER_toomanystaves");
   doc.staffCount = streams;
 
@@ -124,6 +142,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
     }
     ForEachObject(doc.staves[i], version,
                   [version](uint8_t* o, int n) { DoubleTextCoordinates(o, n, version); });
+    if (HasEmptyBarRest(doc.staves[i], version)) return Fail(result, "ER_badopt");
   }
 
   const int32_t skeletonLength = in.I32();

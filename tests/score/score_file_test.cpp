@@ -257,6 +257,10 @@ TEST_F(ScoreFileTest, DamagedFieldsAreRefusedWithTheirKey) {
       {"negative record count", 130, {0xFF, 0xFF, 0xFF, 0xFF}, "ER_badopt"},
       {"negative data length", 144, {0xFF, 0xFF, 0xFF, 0xFF}, "ER_badopt"},
       {"data length past the end", 144, {13, 0, 0, 0}, "ER_badopt"},
+      {"page width 0", 31, {0, 0}, "ER_badopt"},
+      {"negative page height", 33, {0x04, 0xCD}, "ER_badopt"},
+      {"negative widest staff", 36, {0x83, 0xFE}, "ER_badopt"},
+      {"bar rest of no bars", 96, {0x0D, 0x00}, "ER_badopt"},
   };
   const Bytes golden = GoldenFile();
   ASSERT_EQ(golden.size(), 160u);
@@ -277,6 +281,47 @@ TEST_F(ScoreFileTest, DamagedFieldsAreRefusedWithTheirKey) {
   Save("backup.bak", true);
   EXPECT_FALSE(Open(File("backup.bak")));
   EXPECT_STREQ(g_ScoreDiagnostics.lastKey, "ER_badopt");
+}
+
+// A 53-byte file the reader once took as a page of 13434 x -26104 tenths of a mm holding -1
+// bars, and that came back changed from a save (the fuzz target's input: a mode byte, then the
+// file). Each fault alone is refused; mended, the file opens and saves back as it was read.
+TEST_F(ScoreFileTest, ANegativePageOrABarRestOfNoBarsIsRefusedAndTheMendedFileRoundTrips) {
+  const Bytes input =
+      ReadBytes(fs::path(MELO_SOURCE_DIR) / "fuzz/corpus/score_file/negative_page_and_empty_bar_rest");
+  ASSERT_EQ(input.size(), 53u);
+  const Bytes file(input.begin() + 1, input.end());
+  constexpr size_t kPageHeight = 13;  // int16, halved
+  constexpr size_t kBarRest = 40;     // the rest's first byte: bar count in its high nibble
+  ASSERT_EQ(file[kBarRest], 0x0D);
+  struct Case {
+    const char* name;
+    bool mendPage, mendRest;
+  };
+  for (const Case& c :
+       {Case{"both", false, false}, Case{"page", false, true}, Case{"bar rest", true, false}}) {
+    Bytes bytes = file;
+    if (c.mendPage) bytes[kPageHeight + 1] = 0x05;  // 0x0504 halves: 2568 tenths
+    if (c.mendRest) bytes[kBarRest] = 0x1D;         // one bar
+    WriteBytes(File("bad.opt"), bytes);
+    ScoreFixture().Staff(u"Kept", "q:16 | / //").Apply();
+    EXPECT_FALSE(Open(File("bad.opt"))) << c.name;
+    EXPECT_STREQ(g_ScoreDiagnostics.lastKey, "ER_badopt") << c.name;
+    EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[1]), u"Kept") << c.name;
+  }
+  Bytes mended = file;
+  mended[kPageHeight + 1] = 0x05;
+  mended[kBarRest] = 0x1D;
+  WriteBytes(File("mended.opt"), mended);
+  ResetScoreDocumentForTests();
+  ASSERT_TRUE(Open(File("mended.opt")));
+  EXPECT_EQ(g_ScoreDocument.pageWidth, 13434);
+  EXPECT_EQ(g_ScoreDocument.pageHeight, 2568);
+  EXPECT_EQ(CountScoreBars(1), 0);  // a bar rest without its closing bar line, which counts the bar
+  const Bytes first = Save("first.opt");
+  ResetScoreDocumentForTests();
+  ASSERT_TRUE(Open(File("first.opt")));
+  EXPECT_EQ(Save("second.opt"), first);
 }
 
 TEST_F(ScoreFileTest, LayoutMarkBytesInsideObjectsDoNotMakeTheSkeleton) {
