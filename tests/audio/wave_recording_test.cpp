@@ -337,6 +337,13 @@ TEST_F(WaveRecordingTest, TheMetronomeSettingGivesACountInThatTheRecordCommandCa
       EXPECT_EQ(std::u16string(g_TLProjectName), std::u16string(recordedAudio));
       TLFinishRecording();
       ASSERT_TRUE(TLWaitForOpenTask(60000));
+      // The session ends on the main queue after the open task (slowly on a loaded machine).
+      EXPECT_TRUE(melo_test::WaitUntil(
+          [] {
+            host::MainLoop_PumpPending();
+            return !TLIsInputBusy();
+          },
+          30000));
       continue;
     }
     EXPECT_EQ(g_TLInputSession.leadInSkip.load(), 177280u);

@@ -10,6 +10,7 @@
 #include "common/run_folder.h"
 #include "common/test_support.h"
 #include "host/font_leaks.h"
+#include "platform/preferences.h"
 
 namespace {
 
@@ -27,7 +28,15 @@ void PointHomeAtTemporaryFolder() {
   set("XDG_CACHE_HOME", g_testHome / ".cache");
   set("XDG_DOCUMENTS_DIR", g_testHome / "Documents");
   setenv("LC_ALL", "C.UTF-8", 1);
-  melo_test::MarkFirstStartDone();
+  // The preference file of a user after the first start (see MarkFirstStartDone), written before
+  // anything reads the preferences.
+  const std::filesystem::path folder = g_testHome / ".config" / "melograver";
+  std::filesystem::create_directories(folder);
+  std::FILE* prefs = std::fopen((folder / "preferences.conf").c_str(), "w");
+  if (prefs != nullptr) {
+    std::fputs("[Preferences]\nShow TLLowCoresWarning dialog.=False\n", prefs);
+    std::fclose(prefs);
+  }
 }
 
 }  // namespace
@@ -37,13 +46,10 @@ namespace melo_test {
 const std::filesystem::path& TestHome() { return g_testHome; }
 
 void MarkFirstStartDone() {
-  const std::filesystem::path folder = g_testHome / ".config" / "melograver";
-  std::filesystem::create_directories(folder);
-  std::FILE* prefs = std::fopen((folder / "preferences.conf").c_str(), "w");
-  if (prefs != nullptr) {
-    std::fputs("[Preferences]\nShow TLLowCoresWarning dialog.=False\n", prefs);
-    std::fclose(prefs);
-  }
+  // Through the preference store, whose values a process reads from the file once.
+  Reg_OpenSection(u"Global settings", 1);
+  Reg_SetString(1, u"Show TLLowCoresWarning dialog", u"False", 1);
+  Reg_OpenSection(nullptr, 1);
 }
 
 }  // namespace melo_test

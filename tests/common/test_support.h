@@ -11,7 +11,7 @@ const std::filesystem::path& TestHome();
 // Writes the preferences of the test home as a user's after the first start: the first start's
 // warning about a machine of fewer than 4 cores (the processors this run may use) is taken as
 // shown, so that a start-up shows the same messages on any machine. Tests that save the settings
-// overwrite the file: a test that starts the application calls this first.
+// overwrite it: a test that starts the application calls this first. Every process starts so.
 void MarkFirstStartDone();
 
 // Records the main task, brings up the headless host and sets the folder roots (inside the
