@@ -190,7 +190,14 @@ std::vector<std::string> ToolbarAllowedItemIdentifiers(ToolbarWindow window) {
 
 std::vector<std::string> ToolbarDefaultItemIdentifiers(ToolbarWindow window) {
   std::vector<std::string> items = ToolbarItemIdentifiers(window);
-  if (window != ToolbarWindow::Main && !Vel_FindApplication()) std::erase(items, "sendToVelmorin");
+  if (window == ToolbarWindow::Main) {
+    // The maker's web page has no address that answers ("WWW_quillmere" is a placeholder), so its
+    // item and the separator before it start hidden, as the Help menu leaves its item out.
+    std::erase(items, "web");
+    std::erase(items, "vl2");
+  } else if (!Vel_FindApplication()) {
+    std::erase(items, "sendToVelmorin");
+  }
   return items;
 }
 

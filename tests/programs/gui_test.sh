@@ -250,7 +250,7 @@ SCRIPT
     grep -qE '^waveview: 320,0 625x[0-9]+ shown$' <<<"$out" || fail "the waveform window is not shown"
     grep -qE '^score: 320,0 625x[0-9]+ hidden$' <<<"$out" || fail "the score window is shown"
     [ "$(grep -c '^scroller ' <<<"$out")" = 3 ] || fail "not the waveform window's three scrollers"
-    frame_has "toolbar main: open vl1 recordTrack createTrack space preferences help vl2 web"
+    frame_has "toolbar main: open vl1 recordTrack createTrack space preferences help"
     grep -qF "toolbar waveview: setTimeSig transcribeAndEdit(off) createScore vl1" <<<"$out" ||
       fail "no waveform toolbar"
     ;;

@@ -303,8 +303,11 @@ TEST(Toolbars, EachToolbarOffersExactlyItsItemsInOrder) {
 }
 
 TEST_F(MainWindow, WithoutTheNotationApplicationTheDocumentToolbarsStartWithoutSending) {
-  // The test home configures no external notation application.
-  EXPECT_EQ(ToolbarDefaultItemIdentifiers(ToolbarWindow::Main), ToolbarItemIdentifiers(ToolbarWindow::Main));
+  // The test home configures no external notation application. The main toolbar starts without
+  // the maker's web page, which answers nowhere.
+  EXPECT_EQ(ToolbarDefaultItemIdentifiers(ToolbarWindow::Main),
+            (std::vector<std::string>{"open", "vl1", "recordTrack", "createTrack",
+                                      std::string(kFlexibleSpaceItem), "preferences", "help"}));
   for (ToolbarWindow window : {ToolbarWindow::Score, ToolbarWindow::Waveview}) {
     std::vector<std::string> expected = ToolbarItemIdentifiers(window);
     std::erase(expected, "sendToVelmorin");

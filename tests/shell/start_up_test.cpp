@@ -282,7 +282,7 @@ TEST_F(StartUp, AScriptAnswersTheRecoveryQuestionAndDumpsTheMainWindow) {
   EXPECT_EQ(text.substr(0, text.find("\nmenu ") + 1),
             "window main: Melograver\ncontent: 960x663\nsidebar: 0,0 320x663\n"
             "score: 320,0 625x648 hidden\nwaveview: 320,0 625x648 hidden\n"
-            "toolbar main: open vl1 recordTrack createTrack space preferences help vl2 web\n"
+            "toolbar main: open vl1 recordTrack createTrack space preferences help\n"
             "song: 0 tracks\n"
             "score: Backup, 1 staff, 1 page, 4 bars; walk: staff 1 4 bars 11 notes; 16 quarters\n");
   EXPECT_EQ(err.Text(), Str_Utf16ToUtf8(KeyText("MGS_TLerror") + u": " + KeyText("MGS_shutdwn")) + "\n");
