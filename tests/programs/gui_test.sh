@@ -507,6 +507,10 @@ dump waveview
 screenshot $home/waveview_track_drag.png
 wait-file $home/up
 dump main
+wait-file $home/unmark
+dump main
+wait-file $home/mark
+dump main
 answer No
 quit
 SCRIPT
@@ -522,6 +526,15 @@ await up || return 1
 # The last row, now at the scrolled pane's bottom, taken above the pane: back to the first place.
 drag_screen $((cx + sx)) $((cy + bottom - 40)) $((cx + sx)) $((cy + top - 300))
 step_done up
+# The drags left the first row marked; a plain click in its selector column, with no other row
+# marked, takes its mark away, and a second click (after the double-click time) gives it back.
+for step in unmark mark; do
+  await $step || return 1
+  xdotool mousemove $((cx + sx)) $((cy + top))
+  sleep 0.6
+  xdotool click 1
+  step_done $step
+done
 HAND
     run_with_hand 120
     # The tracks in order at each `dump main`, one line each, a track by its first two notes.
@@ -530,12 +543,18 @@ HAND
            END { print line }')
     echo "the tracks' order before and after each drop:"
     echo "$orders"
-    [ "$(awk -F'|' 'NF == 3' <<<"$orders" | wc -l)" = 3 ] || fail "the dumps do not list three tracks each time"
+    [ "$(awk -F'|' 'NF == 3' <<<"$orders" | wc -l)" = 5 ] || fail "the dumps do not list three tracks each time"
     before=$(sed -n 1p <<<"$orders")
     IFS='|' read -r t1 t2 t3 <<<"$before"
     [ "$(sed -n 2p <<<"$orders")" = "$t2|$t3|$t1" ] || fail "the first row dropped after the last did not go last"
     [ "$(sed -n 3p <<<"$orders")" = "$before" ] || fail "the row dragged above the pane did not go back to the first place"
     grep -qE '^preview rows: .* scroll [1-9][0-9]*$' <<<"$out" || fail "the preview did not scroll with the drag"
+    # Each dump's Set Instrument item: on while a row is marked (after the drags and the second
+    # click), off before and after the first click took the mark away.
+    instrument=$(grep -F 'menu menuProjectSetInstrumentForCurrentTrack:' <<<"$out" | sed 's/.*: //' | xargs)
+    echo "Set Instrument at each dump: $instrument"
+    [ "$instrument" = "disabled enabled enabled disabled enabled" ] ||
+      fail "Set Instrument does not follow the marked rows"
     "$bin/png_check" "$home/waveview_track_drag.png" 960 663 1000 || fail "the screenshot does not show the window"
     [ -z "${4:-}" ] || cp "$home/waveview_track_drag.png" "$4/"
     ;;
