@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)" --target melograver veyra-zuriva transcribe audio_to_score
+# Both programs and every developer tool the README names (transcribe, audio_to_score, score_to_pdf, ...).
+cmake --build build -j "$(nproc)" --target melograver veyra-zuriva tools
 
 example=examples/little-tune.wav
 score=examples/little-score.opt
