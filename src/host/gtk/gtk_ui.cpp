@@ -859,7 +859,19 @@ class GtkBackend final : public Backend {
 bool Gtk_OpenDisplay() {
   // Wayland gives no global window positions, which the window layer reports and sets.
   gdk_set_allowed_backends("x11");
-  return gtk_init_check(nullptr, nullptr) != FALSE;
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return false;
+  // The document windows' toolbars hold a dozen labelled items in a pane of about 600 pixels: the
+  // theme's padding would push the last ones (Print, Transpose) behind the overflow arrow.
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      provider,
+      "toolbar.compact { padding: 0; } toolbar.compact toolbutton > button { padding: 1px 0; min-width: 0; } "
+      "toolbar.compact separator { margin: 0 2px; } toolbar.compact label { font-size: 90%; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  return true;
 }
 
 std::unique_ptr<Backend> Gtk_MakeBackend() { return std::make_unique<GtkBackend>(); }
