@@ -301,6 +301,28 @@ void AdvanceTrackSwitchAnimation() {
 
 void ResetTrackDisplayCache() { g_TrackDisplayCache = TrackDisplayCache{}; }
 
+// The staff spacing moves the time origin (the keyboard strip is two spacings wide), so it is
+// taken over only when the window or the preview pane changes: a paint never shifts the notes
+// under a pointer that has not moved the window.
+namespace {
+
+void TakeStaffSpacing(int32_t spacing) {
+  WaveviewLayout& l = g_WaveviewLayout;
+  const IntRect frame = g_WaveviewHeadlessArea;
+  const int32_t pane = ScorePreviewHeight();
+  const IntRect& last = l.PaintedFrame;
+  const bool changed = frame.left != last.left || frame.top != last.top || frame.right != last.right ||
+                       frame.bottom != last.bottom || pane != l.PaintedPaneHeight;
+  if (spacing > 0 && spacing != l.StaffSpace && changed) {
+    l.StaffSpace = spacing;
+    UpdateWaveviewExtent();
+  }
+  l.PaintedFrame = frame;
+  l.PaintedPaneHeight = pane;
+}
+
+}  // namespace
+
 void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   IntRect area;
   GetWaveviewVisibleArea(0, &area);
@@ -316,7 +338,7 @@ void DrawWaveview(int32_t, const IntRect* dirty, uint8_t section) {
   ComputeFrequencyScale(&scale);
   const int32_t spacing = StaffNoteToY(64, 0, scale.height, scale.lowPosition, scale.highPosition) -
                           StaffNoteToY(67, 0, scale.height, scale.lowPosition, scale.highPosition);
-  (void)spacing;
+  TakeStaffSpacing(spacing);
 
   PreviewView view;
   view.origin = WaveviewTimeOrigin();

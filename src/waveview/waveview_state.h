@@ -42,6 +42,10 @@ struct WaveviewLayout {
   int32_t FrequencyOriginY = 0;  // added to every frequency-axis y
   int32_t StatusBarHeight = 24;
   int32_t InstrumentColumnWidth = 0;
+  // The window frame and preview pane height the last paint saw: the staff spacing of the
+  // frequency scale becomes `StaffSpace` only when either of them changes.
+  IntRect PaintedFrame{};
+  int32_t PaintedPaneHeight = -1;
 };
 extern WaveviewLayout g_WaveviewLayout;
 

@@ -100,6 +100,7 @@ std::string Waveview_DumpText() {
   int32_t highest = 0, lowest = 0;
   VisiblePitches(&highest, &lowest);
   text += "pitches in view: " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n";
+  text += "time origin: " + std::to_string(WaveviewTimeOrigin()) + " px\n";
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   text += "track " + std::to_string(g_TLCurrentTrack + 1) + " of " + std::to_string(g_TLTrackCount) + ": " +
           Str_Utf16ToUtf8(track.instrumentName) + "\n";

@@ -376,8 +376,10 @@ SCRIPT
     pane=$(sed -n 's/^pane performance: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")
     read -r px py pw ph <<<"$pane"
     [ -n "${ph:-}" ] || fail "no performance pane in the dump"
-    # Time t lies at px + 101 + 128 t (the time origin 102 pixels in, 128 pixels a second).
-    x_at() { awk -v px="$px" -v t="$1" 'BEGIN { printf "%d", px + 101 + 128 * t }'; }
+    # Time t lies at px + origin - 1 + 128 t (the dump's time origin, 128 pixels a second).
+    origin=$(sed -n 's/^time origin: \([0-9]*\) px$/\1/p' <<<"$out" | tail -1)
+    [ -n "$origin" ] || fail "no time origin in the dump"
+    x_at() { awk -v px="$px" -v o="$origin" -v t="$1" 'BEGIN { printf "%d", px + o - 1 + 128 * t }'; }
     {
       printf 'dialog ok\nopen %s\nmode notes\n' "$source/examples/little-tune.wav"
       for t in 0.25 1.75; do

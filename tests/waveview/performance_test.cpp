@@ -245,6 +245,8 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
     std::vector<uint8_t> lines;  // the notes whose rows carry a ledger line
   };
   const Case cases[] = {{67, {}}, {60, {60}}, {57, {60, 57}}, {84, {81, 84}}, {83, {81}}};
+  // The first paint takes the staff spacing of the window over, which places the time origin.
+  PaintPerformanceView();
   const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
@@ -298,6 +300,7 @@ TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {
     return current.start >= 0;
   };
   g_EngineHooks.rangeSelectionShown = [] { return current.barSelection; };
+  PaintPerformanceView();  // the first paint places the time origin
   const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

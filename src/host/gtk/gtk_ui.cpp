@@ -866,7 +866,8 @@ bool Gtk_OpenDisplay() {
   gtk_css_provider_load_from_data(
       provider,
       "toolbar.compact { padding: 0; } toolbar.compact toolbutton > button { padding: 1px 0; min-width: 0; } "
-      "toolbar.compact separator { margin: 0 2px; } toolbar.compact label { font-size: 90%; }",
+      "toolbar.compact separator { margin: 0 2px; } toolbar.compact label { font-size: 90%; } "
+      "toolbar.compact toolbutton { -GtkToolButton-icon-spacing: 1; }",
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
