@@ -2,8 +2,10 @@
 //
 // The application compares under the root collation of ICU, so the order is the same on every
 // machine whatever its locale: the case-insensitive forms at secondary strength (case and width
-// differences ignored), the case-sensitive form at tertiary strength; both with canonical
-// normalisation (composed and decomposed forms are equivalent) and punctuation significant.
+// differences ignored), the case-sensitive form at secondary strength with the case level on, so
+// that case counts but width does not (a full-width letter matches its ordinary form); both with
+// canonical normalisation (composed and decomposed forms are equivalent) and punctuation
+// significant.
 // Collators are made once per thread and kept.
 //
 // The worker compares unit values: the case-insensitive forms lower-case each unit first.
@@ -25,25 +27,26 @@ struct CollatorCloser {
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
-CollatorPtr MakeCollator(UColAttributeValue strength) {
+CollatorPtr MakeCollator(UColAttributeValue caseLevel) {
   UErrorCode status = U_ZERO_ERROR;
   CollatorPtr collator(ucol_open("", &status));
   if (U_FAILURE(status) || !collator) {
     return nullptr;
   }
-  ucol_setAttribute(collator.get(), UCOL_STRENGTH, strength, &status);
+  ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
+  ucol_setAttribute(collator.get(), UCOL_CASE_LEVEL, caseLevel, &status);
   ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
   ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
   return collator;
 }
 
 UCollator* CaseInsensitiveCollator() {
-  thread_local CollatorPtr collator = MakeCollator(UCOL_SECONDARY);
+  thread_local CollatorPtr collator = MakeCollator(UCOL_OFF);
   return collator.get();
 }
 
 UCollator* CaseSensitiveCollator() {
-  thread_local CollatorPtr collator = MakeCollator(UCOL_TERTIARY);
+  thread_local CollatorPtr collator = MakeCollator(UCOL_ON);
   return collator.get();
 }
 

@@ -160,6 +160,11 @@ TEST(Collation, CaseAndEquivalence) {
   EXPECT_EQ(Str_ICompare(u"e\u0301t\u00e9", u"\u00e9t\u00e9"), 0);  // composed or not
   EXPECT_NE(Str_ICompare(u"resume", u"r\u00e9sum\u00e9"), 0);       // accents count
   EXPECT_EQ(Str_ICompare(u"\uFF30IANO", u"piano"), 0);              // width ignored
+  // The case-sensitive form ignores width too, and still tells case and accents apart.
+  EXPECT_EQ(Str_CompareN(u"\uFF30iano", u"Piano", 5), 0);
+  EXPECT_NE(Str_CompareN(u"\uFF30iano", u"piano", 5), 0);
+  EXPECT_NE(Str_CompareN(u"cafe", u"caf\u00e9", 4), 0);
+  EXPECT_EQ(Str_CompareN(u"e\u0301", u"\u00e9", 2), 0);
   EXPECT_EQ(Str_ICompareN(u"Track 12", u"TRACK 99", 6), 0);
   EXPECT_NE(Str_ICompareN(u"Track 12", u"TRACK 99", 7), 0);
   EXPECT_LT(Str_ICompare(u"ab", u"abc"), 0);
@@ -186,6 +191,8 @@ TEST(StrFind, CaseAndWholeWord) {
       {u"The CAT sat", u"cat", false, true, true, 4},
       {u"The CAT sat", u"cat", true, true, false, 0},
       {u"\u00c9T\u00c9 l\u00e0", u"\u00e9t\u00e9", false, true, true, 0},
+      {u"Solo \uFF30iano", u"Piano", true, true, true, 5},  // a full-width letter matches with case
+      {u"Solo \uFF50iano", u"Piano", true, true, false, 0},
       {u"ab", u"abc", false, false, false, 0},
   };
   for (const Case& c : cases) {
