@@ -421,9 +421,7 @@ void WriteTrackInstruments(ProjectWriter& out, const TLTrack* track) {
     out.U8(entry.colour.red >> 8);
     out.U8(entry.colour.green >> 8);
     out.U8(entry.colour.blue >> 8);
-    // The worker holds colours as 32-bit values with an alpha of 255 in the top byte and writes
-    // all four bytes; the application writes 0 there. Readers ignore the byte.
-    out.U8(melo::IsWorkerProgram() ? 255 : 0);
+    out.U8(TLInstrumentColourFourthByte());
     out.LineW(TLGetTrackInstrumentName(&entry));
     out.U16(entry.instrumentId);
     if (entry.instrumentId > 511 || !TLInstrumentHasStoreEntry(entry.instrumentId)) {
