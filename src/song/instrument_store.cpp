@@ -42,10 +42,9 @@ bool SameName(const TCHAR* a, const TCHAR* b) {
 
 void StorePath(TCHAR* out) { File_SharedPath(out, u"Instruments.dat"); }
 
-// The worker holds colours with an alpha of 255 in the fourth byte; melograver writes 0 there.
-uint8_t ColourFourthByte() { return melo::IsWorkerProgram() ? 255 : 0; }
-
 }  // namespace
+
+uint8_t TLInstrumentColourFourthByte() { return melo::IsWorkerProgram() ? 255 : 0; }
 
 void TLFreeInstrumentStore() {
   for (TLInstrument& slot : g_TLInstruments) FreeSlot(slot);
@@ -97,7 +96,7 @@ bool TLSaveInstrumentStore(bool freeNames) {
       out.U8(slot.colour.red >> 8);
       out.U8(slot.colour.green >> 8);
       out.U8(slot.colour.blue >> 8);
-      out.U8(slot.name != nullptr ? ColourFourthByte() : 0);
+      out.U8(slot.name != nullptr ? TLInstrumentColourFourthByte() : 0);
       out.I32(static_cast<int32_t>(slot.optionBits));
       out.I32(slot.size);
     }

@@ -21,6 +21,10 @@
 // "Instruments.dat": version and entry count written.
 inline constexpr uint16_t kTLInstrumentsDatVersion = 2;
 
+// The byte written after an instrument colour's red, green and blue (in "Instruments.dat" and in
+// the track-instrument entries of projects): the worker holds colours as 32-bit values with an
+// alpha of 255 there, melograver writes 0. Readers ignore it.
+uint8_t TLInstrumentColourFourthByte();
 // Fills the slot of every id whose model has a name (copy of the name, default colour and size,
 // option bits 0) and frees every other slot.
 void TLBuildInstrumentStore();

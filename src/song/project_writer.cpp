@@ -421,7 +421,7 @@ void WriteTrackInstruments(ProjectWriter& out, const TLTrack* track) {
     out.U8(entry.colour.red >> 8);
     out.U8(entry.colour.green >> 8);
     out.U8(entry.colour.blue >> 8);
-    out.U8(0);
+    out.U8(TLInstrumentColourFourthByte());
     out.LineW(TLGetTrackInstrumentName(&entry));
     out.U16(entry.instrumentId);
     if (entry.instrumentId > 511 || !TLInstrumentHasStoreEntry(entry.instrumentId)) {

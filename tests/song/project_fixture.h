@@ -88,6 +88,19 @@ inline int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<
 
 inline std::u16string Wide(const std::filesystem::path& path) { return Str_Utf8ToUtf16(path.string()); }
 
+// The fourth colour byte of the saved track-instrument entry named `name`: the byte just before
+// its name line (level, flags, then red, green, blue and that byte). -1 when the line is absent.
+inline int FourthColourByteOf(const std::vector<uint8_t>& bytes, const std::u16string& name) {
+  std::vector<uint8_t> line;
+  for (const char16_t unit : name + u"\r\n") {
+    line.push_back(static_cast<uint8_t>(unit & 0xFF));
+    line.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  const auto at = std::search(bytes.begin(), bytes.end(), line.begin(), line.end());
+  if (at == bytes.end() || at == bytes.begin()) return -1;
+  return *(at - 1);
+}
+
 // A note analysis of `frames` frames and `harmonics` harmonics of one component each, with
 // amplitudes, phases and frequencies that differ per harmonic and frame.
 inline TLNoteAnalysis* MakeAnalysis(int32_t frames, int32_t harmonics, float fundamentalHz) {

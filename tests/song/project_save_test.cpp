@@ -62,6 +62,8 @@ TEST_F(ProjectSaveTest, SaveOpenSaveGivesTheSameBytesAndTheSameSong) {
   ASSERT_EQ(t0.instrumentCount, 1u);
   EXPECT_EQ(t0.instruments[0].level, -640);
   EXPECT_EQ(t0.instruments[0].instrumentId, 3);
+  // The application writes 0 after an entry's red, green and blue (the worker writes 255).
+  EXPECT_EQ(FourthColourByteOf(ReadFileBytes(first), t0.instruments[0].name), 0);
   ASSERT_NE(t0.noteGroups, nullptr);
   EXPECT_EQ(t0.noteGroups->memberCount, 2);
   EXPECT_EQ(g_TLCurrentTrack, 0);  // the first track without flag 0x80

@@ -1,5 +1,6 @@
 // The worker's build of the project writer: its creator, the analysed length in the track header,
-// no rip identifier, the worker's two texts, and the fixed view values of the trailer.
+// no rip identifier, the worker's two texts, its colours' alpha byte, and the fixed view values
+// of the trailer.
 #include "song/project_fixture.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
@@ -16,6 +17,7 @@ TEST_F(WorkerProjectTest, FinishedRipCarriesTheWorkerFields) {
   g_TLTracks[0].frameCount = 100;
   g_TLTracks[0].framePeriod = 0.01;
   AddPartNote(0, 0.1f, 0.4f, 64.0f, 90, song_test::MakeAnalysis(6, 2, 330.0f));
+  ASSERT_EQ(TLAddTrackInstrument(13, false, 0, -1), 1);
   g_CurrentProjectRipId = 55;
   g_WaveviewZoom = 9.0f;
   const auto path = File("rip.qtl");
@@ -32,6 +34,8 @@ TEST_F(WorkerProjectTest, FinishedRipCarriesTheWorkerFields) {
   int32_t rip = -1;
   std::memcpy(&rip, bytes.data() + 30 + 12, 4);
   EXPECT_EQ(rip, 0);
+  // Its instrument colours carry the alpha byte 255 of the worker's 32-bit colours.
+  EXPECT_EQ(song_test::FourthColourByteOf(bytes, u"Violin"), 255);
   // The file opens, and the view values of the trailer are the fixed ones.
   TLResetSongForTests();
   ASSERT_EQ(TLOpenProject(song_test::Wide(path).c_str(), false, false, false, -1), 0);
