@@ -144,6 +144,17 @@ void DrawBarlines(const PerformancePaint& p) {
   }
 }
 
+// The staff lines end at the last barline when it lies before the song's end; while a recording's
+// set-aside tail is shown they run to the song's end.
+double StaffLinesEndTime(const PerformancePaint& p) {
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return p.songLength;
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  const uint32_t bars = std::min(track.barCount, kTLMaxBars);
+  const bool tailShown = p.inputBusy && g_TLInputSession.tailPending.load() != 0;
+  if (bars == 0 || tailShown || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
+  return track.barTimes[bars - 1];
+}
+
 // Steps 9 and 10: the horizontal lines of the log grid, or the staff lines.
 void DrawPitchGrid(const PerformancePaint& p) {
   const int32_t songRight = p.origin + static_cast<int32_t>(p.songLength * p.pixelsPerSecond);
@@ -164,7 +175,7 @@ void DrawPitchGrid(const PerformancePaint& p) {
   if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) {
     const int32_t style = g_WaveviewNoteMode == kNoteModeNotes ? 3 : 2;
     const int32_t left = p.origin - 2 * g_WaveviewLayout.StaffSpace - 8;
-    const int32_t right = songRight + 8;
+    const int32_t right = PerformanceTimeX(p, StaffLinesEndTime(p)) + 8;
     for (int32_t n = 0; n < 128; ++n) {
       if (NotePitchHz(n) <= p.scale.lowestFrequency) continue;
       if (!IsStaffLinePitch(&p.clefs, p.transposition, n)) continue;

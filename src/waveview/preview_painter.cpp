@@ -341,9 +341,11 @@ void CloseBeamGroup(const NotationEvent& e, PreviewPainterState* st, const Geome
       if (m.state == 1 || m.state == 3) {
         const double length = m.state == 1 ? std::min(12.0, toNext) : std::min(12.0, fromPrevious);
         for (int32_t level = 0; level < m.beams; ++level) {
+          // A group's end keeps a stub ending at its stem on every level, so that levels it has
+          // beyond its neighbour's (the sixteenth after a dotted eighth) still show.
           if (m.state == 1) {
             DrawBeamSegment(c, colour, stems[i], stems[i] + length, beamY, level, down);
-          } else if (i == 0) {
+          } else {
             DrawBeamSegment(c, colour, stems[i] - length, stems[i], beamY, level, down);
           }
         }

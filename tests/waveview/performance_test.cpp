@@ -275,6 +275,44 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
   }
 }
 
+// The staff lines run to the last barline when it lies before the song's end, else to the end.
+TEST_F(PerformanceTest, StaffLinesEndAtTheLastBarlineBeforeTheSongEnd) {
+  struct Case {
+    const char* what;
+    uint32_t bars;
+    uint32_t frames;  // the song's length in 10 ms frames
+    double endSeconds;
+  };
+  const Case cases[] = {
+      {"song longer than the bars", 4, 1000, 8.0},
+      {"last barline at the song end", 4, 800, 8.0},
+      {"last barline past the song end", 4, 600, 6.0},
+      {"no barlines", 0, 700, 7.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    AddTrack(u"Violin", 1, c.bars, 2.0f);
+    g_TLTracks[0].frameCount = c.frames;
+    g_WaveviewScaleMode = kScaleModeStaff;
+    PaintPerformanceView();
+    const int32_t left = WaveviewTimeOrigin() - 2 * g_WaveviewLayout.StaffSpace - 8;
+    const int32_t right =
+        WaveviewTimeOrigin() + static_cast<int32_t>(c.endSeconds * WaveviewPixelsPerSecond()) + 8;
+    int lines = 0;
+    for (const std::string& call : recording.calls) {
+      const size_t m = call.find(" M " + std::to_string(left) + ",");
+      if (call.rfind("fill", 0) != 0 || m == std::string::npos) continue;
+      const size_t l = call.find(" L ", m);
+      ASSERT_NE(l, std::string::npos) << call;
+      EXPECT_EQ(std::stoi(call.substr(l + 3)), right) << call;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 10);  // five staff lines, each an outline and a fill
+  }
+}
+
 // The time selection: a band with an edge at each end; its ends meeting, a cursor line with a
 // triangle at the top and at the bottom; a bar selection leaves the band to the preview.
 TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {

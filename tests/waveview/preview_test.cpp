@@ -2,7 +2,10 @@
 // directions from a headless pass and a pass into an image surface, accidentals against the
 // bar state, the voice count of a bar, whole-bar rests by voice, the overflow message, the key
 // estimate, the header tables, and the painter's table limits.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -233,6 +236,46 @@ TEST_F(WaveviewTest, BarVoicesCountTheHighestVoiceOfTheStaffInTheBar) {
 }
 
 // ---- Tuplets and seconds ------------------------------------------------------------------------------
+
+// The rows (y) of the beams of a beamed pair: every level either note has shows, the end's extra
+// level as a stub ending at its stem.
+TEST_F(WaveviewTest, BeamedPairsShowEveryLevelOfEitherNote) {
+  struct Case {
+    const char* name;
+    PartSpec first, second;
+    size_t levels;
+  };
+  const Case cases[] = {
+      {"two eighths", PartSpec{4, 0, 0, kStart}, PartSpec{4, 0, 0, kEnd}, 1},
+      {"dotted eighth and sixteenth", PartSpec{4, 1, 0, kStart}, PartSpec{3, 0, 0, kEnd}, 2},
+      {"sixteenth and dotted eighth", PartSpec{3, 0, 0, kStart}, PartSpec{4, 1, 0, kEnd}, 2},
+      {"eighth and thirty-second", PartSpec{4, 0, 0, kStart}, PartSpec{2, 0, 0, kEnd}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    const int32_t t = AddTrack(u"Violin");
+    SetNotes(t,
+             {NoteSpec{0.0f, 0.75f, 72.0f, 0, 0, {c.first}}, NoteSpec{0.75f, 1.0f, 74.0f, 0, 0, {c.second}}});
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    // Beams are the fills 3 pixels high: "fill <rule> <colour> M x,y L x,y L x,y2 ...".
+    std::vector<int> rows;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      int x0, y0, x1, y1, x2, y2;
+      const size_t m = call.find(" M ");
+      if (m == std::string::npos ||
+          std::sscanf(call.c_str() + m, " M %d,%d L %d,%d L %d,%d", &x0, &y0, &x1, &y1, &x2, &y2) != 6)
+        continue;
+      if (std::abs(y2 - y0) != 3 || std::find(rows.begin(), rows.end(), y0) != rows.end()) continue;
+      rows.push_back(y0);
+    }
+    EXPECT_EQ(rows.size(), c.levels);
+  }
+}
 
 TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
   const int32_t t = AddTrack(u"Violin");
