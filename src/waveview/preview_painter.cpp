@@ -155,7 +155,7 @@ int32_t GatherChord(const NotationEvent& e, ChordNote* chord) {
     c.pitch = static_cast<int32_t>(pitch + 0.5f) + e.transposition;
     c.position = PitchToHeadPosition(c.pitch, e.key, e.clef.type, e.clef.shift);
     c.alteration = AccidentalForPitchInKey(c.pitch, e.key);
-    c.selected = TLIsNoteSelected(e.track, static_cast<int32_t>(j), -1, nullptr);
+    c.selected = TLIsTrackNoteSelected(e.track, static_cast<int32_t>(j), nullptr);
   }
   return count;
 }
@@ -498,7 +498,8 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
   }
   const bool ignoreEntries = g_WaveviewDragInProgress == 10;
   RGBColor colour = e.colour;
-  if (!e.restMode && TLIsNoteSelected(e.track, e.note, -1, nullptr)) colour = WaveviewPalette::kSelectionBlue;
+  if (!e.restMode && TLIsTrackNoteSelected(e.track, e.note, nullptr))
+    colour = WaveviewPalette::kSelectionBlue;
   const int32_t offset = 10 + (BarlineNear(e.track, note.start) ? 2 : 0);
 
   if (e.restMode) {
@@ -582,7 +583,9 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
   int32_t displacement[kMaxChordNotes] = {};
   if (count == 0 || e.failedBar) {
     // Untranscribed notes and notes of a failed bar: plain heads at the note's start.
+    // Grey, red in a failed bar or past the voice limit, the selection's colour when selected.
     RGBColor plain = e.failedBar || note.voice == 254 ? Gdi_RGB(192, 0, 0) : Gdi_RGB(128, 128, 128);
+    if (TLIsTrackNoteSelected(e.track, e.note, nullptr)) plain = WaveviewPalette::kSelectionBlue;
     const int32_t x = PreviewTimeX(e.track, note.start, view) + offset - 8;
     DrawLedgers(canvas, e.colour, g, chord, chordCount, x, column, draw);
     DrawHeads(e, canvas, g, chord, chordCount, x, second, defaultDirection == kStemDown, "chead", plain,

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
+#include "editing/note_selection_sets.h"
 #include "host/cairo_draw.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
@@ -274,6 +277,46 @@ TEST_F(WaveviewTest, BeamedPairsShowEveryLevelOfEitherNote) {
       rows.push_back(y0);
     }
     EXPECT_EQ(rows.size(), c.levels);
+  }
+}
+
+// A note's head colour: a note without notation values is a plain head, grey or red in a failed
+// bar; a selected note, with or without notation values, takes the selection's colour.
+TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
+  struct Case {
+    const char* name;
+    bool transcribed, failedBar, selected;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {"plain", false, false, false, "0.5,0.5,0.5,1"},
+      {"plain in a failed bar", false, true, false, "0.75,0,0,1"},
+      {"plain and selected", false, false, true, "0.24,0.43,1,1"},
+      {"plain and selected in a failed bar", false, true, true, "0.24,0.43,1,1"},
+      {"quarter", true, false, false, "0,0,0,1"},
+      {"quarter selected", true, false, true, "0.24,0.43,1,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    InitNoteSelections();  // as the program's start-up makes the selection list
+    const int32_t t = AddTrack(u"Violin");
+    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, 0, 0,
+                          c.transcribed ? std::vector<PartSpec>{PartSpec{}} : std::vector<PartSpec>{}}});
+    if (c.failedBar) g_TLTracks[t].barValues[0] = -2.0;
+    if (c.selected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    int heads = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind(GlyphPrefix("chead"), 0) != 0) continue;
+      ++heads;
+      EXPECT_NE(call.find(c.colour), std::string::npos) << call;
+    }
+    EXPECT_EQ(heads, 1);
   }
 }
 
