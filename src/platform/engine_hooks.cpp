@@ -103,6 +103,8 @@ constexpr EngineHooks kDefaults = {
     // The waveform view's paint.
     .wavePlaybackPosition = NoPlaybackPosition,
     .wavePlaybackEnd = NoPlaybackEnd,
+    .wavePlaybackStart = NoPlaybackEnd,
+    .wavePlayingSelection = NoAnswer,
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,

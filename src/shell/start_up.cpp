@@ -207,6 +207,8 @@ void Shell_InstallEngineHooks() {
   // The waveform view's paint asks playback for its position.
   g_EngineHooks.wavePlaybackPosition = TLGetShownPlayPosition;
   g_EngineHooks.wavePlaybackEnd = TLGetPlayRangeEnd;
+  g_EngineHooks.wavePlaybackStart = TLGetPlayRangeStart;
+  g_EngineHooks.wavePlayingSelection = TLIsPlayingSelection;
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;

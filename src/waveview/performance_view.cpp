@@ -436,6 +436,8 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   p->inputBusy = TLIsInputBusy();
   p->playbackPosition = g_EngineHooks.wavePlaybackPosition();
   p->playbackEnd = g_EngineHooks.wavePlaybackEnd();
+  p->playbackStart = g_EngineHooks.wavePlaybackStart();
+  p->playingSelection = g_EngineHooks.wavePlayingSelection();
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);

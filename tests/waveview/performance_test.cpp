@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "editing/note_selection_sets.h"
 #include "host/clock.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "song/audio_records.h"
+#include "song/note_operations.h"
 #include "song/unit_conversion.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_notes.h"
@@ -181,15 +183,21 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
     n.parts[0].level = 100;
   }
-  static int32_t position = 0;
-  static bool paused = false;
+  static int32_t position = 0, start = 0;
+  static bool paused = false, selectionPlays = false;
   g_EngineHooks.wavePlaybackPosition = [] { return position; };
   g_EngineHooks.wavePlaybackEnd = [] { return 1000; };
   g_EngineHooks.wavePlaybackPaused = [] { return paused; };
+  g_EngineHooks.wavePlaybackStart = [] { return start; };
+  g_EngineHooks.wavePlayingSelection = [] { return selectionPlays; };
+  InitNoteSelections();  // as the program's start-up makes the selection list
   struct Case {
     const char* what;
     int32_t position;
     bool paused;
+    int32_t start;        // of the played range, cs
+    bool selectionPlays;  // only the selection plays
+    bool firstSelected;
     const char* label;
     const char* time;
     uint8_t note;
@@ -197,14 +205,22 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     const char* frequency;
   };
   const Case cases[] = {
-      {"inside the first note", 150, false, "Playback", "0:01.51", 69, 0, "440Hz"},
-      {"between the notes", 300, false, "Playback", "0:03.00", 0, -1, ""},
-      {"paused inside the second", 450, true, "Paused", "0:04.51", 57, 1, "220Hz"},
+      {"inside the first note", 150, false, 0, false, false, "Playback", "0:01.51", 69, 0, "440Hz"},
+      {"between the notes", 300, false, 0, false, false, "Playback", "0:03.00", 0, -1, ""},
+      {"paused inside the second", 450, true, 0, false, false, "Paused", "0:04.51", 57, 1, "220Hz"},
+      // A note that ends before the played range starts is not played.
+      {"before the played range", 150, false, 250, false, false, "Playback", "0:01.50", 0, -1, ""},
+      // While only the selection plays, the notes outside it do not sound.
+      {"the selection plays without it", 150, false, 0, true, false, "Playback", "0:01.50", 0, -1, ""},
+      {"the selection plays with it", 150, false, 0, true, true, "Playback", "0:01.51", 69, 0, "440Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     position = c.position;
     paused = c.paused;
+    start = c.start;
+    selectionPlays = c.selectionPlays;
+    if (c.firstSelected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
     g_WaveviewStatusFields = WaveviewStatusFields{};
     PaintPerformanceView();
     const WaveviewStatusFields& f = g_WaveviewStatusFields;
@@ -231,6 +247,7 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
       EXPECT_NEAR(top, y, 12.0) << call;
     }
     EXPECT_EQ(lit, c.sounding >= 0 ? 1 : 0);
+    if (c.firstSelected) TLDeselectNote(0);
   }
   EngineHooks_ResetForTests();
 }
