@@ -694,10 +694,16 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
         t.part = i;
         t.normal = part.tupletNormal;
         t.actual = part.tupletActual;
+        t.state = part.tupletPosition;
+        // A group that starts inside (green) or at its end (red), and a first member inside an
+        // open group (yellow), show in the colours that mark a broken tuplet.
         RGBColor memberColour = colour;
-        if (st->tupletCount > 1) {
-          const uint8_t firstState = note.notation[0].tupletPosition;
-          if (st->tuplets[0].note == e.note && firstState == 1) memberColour = Gdi_RGB(34, 153, 34);
+        if (st->tuplets[0].state == 1) {
+          memberColour = Gdi_RGB(34, 153, 34);
+        } else if (st->tuplets[0].state == 2) {
+          memberColour = Gdi_RGB(221, 0, 0);
+        } else if (st->tupletCount > 1 && t.state == 0) {
+          memberColour = Gdi_RGB(238, 238, 0);
         }
         t.colour = memberColour;
       }

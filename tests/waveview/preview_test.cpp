@@ -345,6 +345,42 @@ TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
   EXPECT_EQ(CountCalls("text \"5:3\""), 1);
 }
 
+// A tuplet whose members do not start with a first member shows its bracket in a warning
+// colour: green when it starts inside, red when it starts with its last member.
+TEST_F(WaveviewTest, BrokenTupletsShowInWarningColours) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> states;        // member state of each of three eighths in 2:3
+    std::vector<std::string> brackets;  // the colours of the brackets' numbers, in order
+  };
+  const std::string black = "0,0,0,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
+  const Case cases[] = {
+      {"whole", {0, 1, 2}, {black}},
+      {"starting inside", {1, 1, 2}, {green}},
+      {"starting with its end", {2, 0, 2}, {red, black}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    const int32_t t = AddTrack(u"Violin");
+    std::vector<NoteSpec> notes;
+    for (size_t i = 0; i < c.states.size(); ++i) {
+      notes.push_back(
+          NoteSpec{i / 3.0f, (i + 1) / 3.0f, 72.0f, 0, 0, {PartSpec{4, 0, 0, 0, 2, 3, c.states[i]}}});
+    }
+    SetNotes(t, notes);
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    std::vector<std::string> brackets;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("text \"3\"", 0) == 0) brackets.push_back(call.substr(call.rfind(' ') + 1));
+    }
+    EXPECT_EQ(brackets, c.brackets);
+  }
+}
+
 TEST_F(WaveviewTest, AChordWithASecondDisplacesItsUpperHead) {
   const int32_t t = AddTrack(u"Violin");
   NoteSpec d{0.0f, 1.0f, 62.0f};
