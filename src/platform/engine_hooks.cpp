@@ -105,6 +105,7 @@ constexpr EngineHooks kDefaults = {
     .wavePlaybackEnd = NoPlaybackEnd,
     .wavePlaybackStart = NoPlaybackEnd,
     .wavePlayingSelection = NoAnswer,
+    .hoveredBarline = NoPlaybackPosition,
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,

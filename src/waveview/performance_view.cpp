@@ -116,14 +116,19 @@ void DrawBeatLines(const PerformancePaint& p) {
   }
 }
 
-// Step 8: the barlines (the last one draws nothing) with their numbers and handles.
+// Step 8: the barlines (the last one draws nothing) with their numbers and handles; the barline
+// under the pointer lighter, with a line either side.
 void DrawBarlines(const PerformancePaint& p) {
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const uint32_t bars = std::min(track.barCount, kTLMaxBars);
-  const RGBColor colour = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
+  const RGBColor plain = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
+  const int32_t hovered = g_EngineHooks.hoveredBarline();
   Font_SetFont(u"Helvetica", 0, 8);
   for (uint32_t b = 0; b + 1 < bars; ++b) {
     double t = track.barTimes[b];
+    const bool hover = static_cast<int32_t>(b) == hovered;
+    const RGBColor colour =
+        hover ? Pick(p, WaveviewPalette::kBarlineHovered, WaveviewPalette::kBarlineHoveredPitchBend) : plain;
     if (t > p.songLength) {
       Gdi_SetColour(colour);
       PerfDottedVertical(p, PerformanceTimeX(p, p.songLength), g_StaffLineExtent.top,
@@ -135,6 +140,11 @@ void DrawBarlines(const PerformancePaint& p) {
     if (x < VisibleLeft(p) - 20 || x > VisibleRight(p) + 20) continue;
     const bool selected = !p.pitchBendTrack && FindSelectedBarline(static_cast<int32_t>(b), nullptr);
     VerticalLine(p, x, selected ? WaveviewPalette::kSelectionBlue : colour);
+    if (hover) {
+      const RGBColor side = Pick(p, WaveviewPalette::kBarlineSide, WaveviewPalette::kBarlineSidePitchBend);
+      VerticalLine(p, x - 1, side);
+      VerticalLine(p, x + 1, side);
+    }
     Gdi_SetTextColour(nullptr, Pick(p, Gdi_RGBConst(128, 128, 144), Gdi_RGBConst(96, 96, 112)));
     PerfText(p, x + 6, g_StaffLineExtent.top + 10, std::to_string(b + 2).c_str());
     Gdi_SetColour(selected ? WaveviewPalette::kSelectionBlue : colour);

@@ -292,6 +292,35 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
   }
 }
 
+// The barline under the pointer is drawn lighter, with a grey line on either side.
+TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
+  AddTrack(u"Piano", 1, 4, 2.0f);
+  static int32_t hovered = -1;
+  g_EngineHooks.hoveredBarline = [] { return hovered; };
+  struct Case {
+    const char* what;
+    int32_t hovered;
+    int light, sides;
+  };
+  const Case cases[] = {{"none", -1, 0, 0}, {"the second barline", 1, 1, 2}};
+  const int32_t x = WaveviewTimeOrigin() + 4 * static_cast<int32_t>(WaveviewPixelsPerSecond());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hovered = c.hovered;
+    PaintPerformanceView();
+    int light = 0, sides = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      light += call.find("0.75,0.75,0.82,1 M " + std::to_string(x) + ",") != std::string::npos;
+      sides += call.find("0.63,0.63,0.63,1 M " + std::to_string(x - 1) + ",") != std::string::npos;
+      sides += call.find("0.63,0.63,0.63,1 M " + std::to_string(x + 1) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(light, c.light);
+    EXPECT_EQ(sides, c.sides);
+  }
+  EngineHooks_ResetForTests();
+}
+
 // The staff lines run to the last barline when it lies before the song's end, else to the end.
 TEST_F(PerformanceTest, StaffLinesEndAtTheLastBarlineBeforeTheSongEnd) {
   struct Case {
