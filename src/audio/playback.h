@@ -89,6 +89,8 @@ bool TLGetPausePosition(float* position);
 // paused, -1 otherwise; and the end of the played range (cs).
 int32_t TLGetShownPlayPosition();
 int32_t TLGetPlayRangeEnd();
+// The start of the played range (cs).
+int32_t TLGetPlayRangeStart();
 // Called after a track's working wave changed: nothing to do. 0.
 int32_t TLNotifyWaveChanged();
 // The bar position of the insertion point: of the insertion time, or, at or past the current

@@ -190,6 +190,8 @@ int32_t TLGetShownPlayPosition() { return TLIsPlaying(true) ? g_TLPlayback.shown
 
 int32_t TLGetPlayRangeEnd() { return g_TLPlayback.rangeEnd; }
 
+int32_t TLGetPlayRangeStart() { return g_TLPlayback.rangeStart; }
+
 int32_t TLNotifyWaveChanged() { return 0; }
 
 float TLGetPreviewStartBar() {

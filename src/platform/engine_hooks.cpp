@@ -103,6 +103,9 @@ constexpr EngineHooks kDefaults = {
     // The waveform view's paint.
     .wavePlaybackPosition = NoPlaybackPosition,
     .wavePlaybackEnd = NoPlaybackEnd,
+    .wavePlaybackStart = NoPlaybackEnd,
+    .wavePlayingSelection = NoAnswer,
+    .hoveredBarline = NoPlaybackPosition,
     .wavePlaybackPaused = NoAnswer,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,

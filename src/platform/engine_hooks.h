@@ -119,9 +119,15 @@ struct EngineHooks {
   // ---- The waveform view's paint (waveview), asking playback (audio) what it shows.
   // wavePlaybackPosition gives the position of the tracks' playback in centiseconds, -1 while
   // no playback of the tracks runs (the default); wavePlaybackEnd the position where it stops
-  // (centiseconds; the default 0); wavePlaybackPaused whether it is paused (default false).
+  // (centiseconds; the default 0); wavePlaybackPaused whether it is paused (default false);
+  // wavePlaybackStart where the played range starts (centiseconds; the default 0);
+  // wavePlayingSelection whether only the selected notes are played (default false);
+  // hoveredBarline the current track's barline under the pointer (-1 none, the default).
   int32_t (*wavePlaybackPosition)();
   int32_t (*wavePlaybackEnd)();
+  int32_t (*wavePlaybackStart)();
+  bool (*wavePlayingSelection)();
+  int32_t (*hoveredBarline)();
   bool (*wavePlaybackPaused)();
   // Score page drawing (render) for the score model's page item table. measureScorePage runs the
   // page drawing in measuring mode (`DrawScorePage` with the measuring flag and the rectangle

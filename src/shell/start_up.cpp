@@ -25,7 +25,9 @@
 #include "dialogs/time_sig_dialog.h"
 #include "dialogs/tuplet_dialog.h"
 #include "editing/edit_frame.h"
+#include "editing/editing_globals.h"
 #include "editing/inserted_recording.h"
+#include "editing/pointer_hit_test.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "export/score_playback.h"
@@ -132,6 +134,8 @@ bool AskCrashRecovery() {
   return false;
 }
 
+int32_t HoveredBarline() { return g_WaveviewHoverState.barline; }
+
 void ReportFatal(const char* key) {
   Msg_Report(0, key);
   FatalStartFlag = true;
@@ -207,6 +211,9 @@ void Shell_InstallEngineHooks() {
   // The waveform view's paint asks playback for its position.
   g_EngineHooks.wavePlaybackPosition = TLGetShownPlayPosition;
   g_EngineHooks.wavePlaybackEnd = TLGetPlayRangeEnd;
+  g_EngineHooks.wavePlaybackStart = TLGetPlayRangeStart;
+  g_EngineHooks.wavePlayingSelection = TLIsPlayingSelection;
+  g_EngineHooks.hoveredBarline = HoveredBarline;
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;

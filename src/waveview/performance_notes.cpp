@@ -148,6 +148,12 @@ void MarkSoundingKey(PerformancePaint& p, int32_t note) {
   if (note > 0 && key >= 0 && key < 128) p.soundingKeys[key] = true;
 }
 
+// Whether the playback plays a part: its note ends after the played range's start, and while only
+// the selection plays, the part is selected.
+bool PlaybackPlaysPart(const PerformancePaint& p, const TLNote& note, bool partSelected) {
+  return note.end > p.playbackStart / 100.0 && (!p.playingSelection || partSelected);
+}
+
 // The status fields while the playback cursor lies in or just after a note: the playback's label
 // and time, and while it sounds its measured frequency and name.
 void ReportPlayingNote(PerformancePaint& p, int32_t index, const TLNote& note, const TLNotePart& part,
@@ -237,7 +243,8 @@ void DrawNoteBar(PerformancePaint* p, int32_t index, const TLNote& note, int32_t
 
   // The played portion under the playback cursor, then the unplayed bar.
   int32_t playX = x0;
-  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd) {
+  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd &&
+      PlaybackPlaysPart(*p, note, in.selected)) {
     double t = (p->playbackPosition + 1) / 100.0;
     double snapped = t;
     TLSnapToFrame(t, &snapped);
@@ -318,7 +325,8 @@ void DrawNoteTrace(PerformancePaint* p, int32_t index, const TLNote& note, int32
   request.endFrame = p->lastFrame;
   request.columnLeft = p->visible.left;
   request.columnRight = p->visible.right;
-  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd) {
+  if (p->playbackPosition >= 0 && !p->inputBusy && p->playbackPosition < p->playbackEnd &&
+      PlaybackPlaysPart(*p, note, request.selected)) {
     const double t = (p->playbackPosition + 1) / 100.0;
     double snapped = t;
     TLSnapToFrame(t, &snapped);

@@ -30,6 +30,8 @@ struct PerformancePaint {
   bool pitchBendTrack = false;    // display flags bit 7: notes shown as pitch traces
   int32_t playbackPosition = -1;  // centiseconds, -1: no playback of the tracks runs
   int32_t playbackEnd = 0;        // centiseconds
+  int32_t playbackStart = 0;      // centiseconds: where the played range starts
+  bool playingSelection = false;  // only the selected notes are played
   bool inputBusy = false;
   bool noteSounding = false;    // set when a note was drawn as currently playing
   bool soundingKeys[128] = {};  // by note + transposition: keys the keyboard lights

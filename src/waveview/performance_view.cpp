@@ -116,14 +116,19 @@ void DrawBeatLines(const PerformancePaint& p) {
   }
 }
 
-// Step 8: the barlines (the last one draws nothing) with their numbers and handles.
+// Step 8: the barlines (the last one draws nothing) with their numbers and handles; the barline
+// under the pointer lighter, with a line either side.
 void DrawBarlines(const PerformancePaint& p) {
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const uint32_t bars = std::min(track.barCount, kTLMaxBars);
-  const RGBColor colour = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
+  const RGBColor plain = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
+  const int32_t hovered = g_EngineHooks.hoveredBarline();
   Font_SetFont(u"Helvetica", 0, 8);
   for (uint32_t b = 0; b + 1 < bars; ++b) {
     double t = track.barTimes[b];
+    const bool hover = static_cast<int32_t>(b) == hovered;
+    const RGBColor colour =
+        hover ? Pick(p, WaveviewPalette::kBarlineHovered, WaveviewPalette::kBarlineHoveredPitchBend) : plain;
     if (t > p.songLength) {
       Gdi_SetColour(colour);
       PerfDottedVertical(p, PerformanceTimeX(p, p.songLength), g_StaffLineExtent.top,
@@ -135,6 +140,11 @@ void DrawBarlines(const PerformancePaint& p) {
     if (x < VisibleLeft(p) - 20 || x > VisibleRight(p) + 20) continue;
     const bool selected = !p.pitchBendTrack && FindSelectedBarline(static_cast<int32_t>(b), nullptr);
     VerticalLine(p, x, selected ? WaveviewPalette::kSelectionBlue : colour);
+    if (hover) {
+      const RGBColor side = Pick(p, WaveviewPalette::kBarlineSide, WaveviewPalette::kBarlineSidePitchBend);
+      VerticalLine(p, x - 1, side);
+      VerticalLine(p, x + 1, side);
+    }
     Gdi_SetTextColour(nullptr, Pick(p, Gdi_RGBConst(128, 128, 144), Gdi_RGBConst(96, 96, 112)));
     PerfText(p, x + 6, g_StaffLineExtent.top + 10, std::to_string(b + 2).c_str());
     Gdi_SetColour(selected ? WaveviewPalette::kSelectionBlue : colour);
@@ -142,6 +152,17 @@ void DrawBarlines(const PerformancePaint& p) {
     PerfTriangle(p, static_cast<float>(x - 9), top, static_cast<float>(x + 9), top, static_cast<float>(x),
                  top + 14);
   }
+}
+
+// The staff lines end at the last barline when it lies before the song's end; while a recording's
+// set-aside tail is shown they run to the song's end.
+double StaffLinesEndTime(const PerformancePaint& p) {
+  if (!TLIsTrackIndex(g_TLCurrentTrack)) return p.songLength;
+  const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
+  const uint32_t bars = std::min(track.barCount, kTLMaxBars);
+  const bool tailShown = p.inputBusy && g_TLInputSession.tailPending.load() != 0;
+  if (bars == 0 || tailShown || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
+  return track.barTimes[bars - 1];
 }
 
 // Steps 9 and 10: the horizontal lines of the log grid, or the staff lines.
@@ -164,7 +185,7 @@ void DrawPitchGrid(const PerformancePaint& p) {
   if ((g_WaveviewScaleMode & kScaleModeStaff) != 0) {
     const int32_t style = g_WaveviewNoteMode == kNoteModeNotes ? 3 : 2;
     const int32_t left = p.origin - 2 * g_WaveviewLayout.StaffSpace - 8;
-    const int32_t right = songRight + 8;
+    const int32_t right = PerformanceTimeX(p, StaffLinesEndTime(p)) + 8;
     for (int32_t n = 0; n < 128; ++n) {
       if (NotePitchHz(n) <= p.scale.lowestFrequency) continue;
       if (!IsStaffLinePitch(&p.clefs, p.transposition, n)) continue;
@@ -425,6 +446,8 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   p->inputBusy = TLIsInputBusy();
   p->playbackPosition = g_EngineHooks.wavePlaybackPosition();
   p->playbackEnd = g_EngineHooks.wavePlaybackEnd();
+  p->playbackStart = g_EngineHooks.wavePlaybackStart();
+  p->playingSelection = g_EngineHooks.wavePlayingSelection();
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);

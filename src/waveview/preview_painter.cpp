@@ -155,7 +155,7 @@ int32_t GatherChord(const NotationEvent& e, ChordNote* chord) {
     c.pitch = static_cast<int32_t>(pitch + 0.5f) + e.transposition;
     c.position = PitchToHeadPosition(c.pitch, e.key, e.clef.type, e.clef.shift);
     c.alteration = AccidentalForPitchInKey(c.pitch, e.key);
-    c.selected = TLIsNoteSelected(e.track, static_cast<int32_t>(j), -1, nullptr);
+    c.selected = TLIsTrackNoteSelected(e.track, static_cast<int32_t>(j), nullptr);
   }
   return count;
 }
@@ -341,9 +341,11 @@ void CloseBeamGroup(const NotationEvent& e, PreviewPainterState* st, const Geome
       if (m.state == 1 || m.state == 3) {
         const double length = m.state == 1 ? std::min(12.0, toNext) : std::min(12.0, fromPrevious);
         for (int32_t level = 0; level < m.beams; ++level) {
+          // A group's end keeps a stub ending at its stem on every level, so that levels it has
+          // beyond its neighbour's (the sixteenth after a dotted eighth) still show.
           if (m.state == 1) {
             DrawBeamSegment(c, colour, stems[i], stems[i] + length, beamY, level, down);
-          } else if (i == 0) {
+          } else {
             DrawBeamSegment(c, colour, stems[i] - length, stems[i], beamY, level, down);
           }
         }
@@ -496,7 +498,8 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
   }
   const bool ignoreEntries = g_WaveviewDragInProgress == 10;
   RGBColor colour = e.colour;
-  if (!e.restMode && TLIsNoteSelected(e.track, e.note, -1, nullptr)) colour = WaveviewPalette::kSelectionBlue;
+  if (!e.restMode && TLIsTrackNoteSelected(e.track, e.note, nullptr))
+    colour = WaveviewPalette::kSelectionBlue;
   const int32_t offset = 10 + (BarlineNear(e.track, note.start) ? 2 : 0);
 
   if (e.restMode) {
@@ -580,7 +583,9 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
   int32_t displacement[kMaxChordNotes] = {};
   if (count == 0 || e.failedBar) {
     // Untranscribed notes and notes of a failed bar: plain heads at the note's start.
+    // Grey, red in a failed bar or past the voice limit, the selection's colour when selected.
     RGBColor plain = e.failedBar || note.voice == 254 ? Gdi_RGB(192, 0, 0) : Gdi_RGB(128, 128, 128);
+    if (TLIsTrackNoteSelected(e.track, e.note, nullptr)) plain = WaveviewPalette::kSelectionBlue;
     const int32_t x = PreviewTimeX(e.track, note.start, view) + offset - 8;
     DrawLedgers(canvas, e.colour, g, chord, chordCount, x, column, draw);
     DrawHeads(e, canvas, g, chord, chordCount, x, second, defaultDirection == kStemDown, "chead", plain,
@@ -689,10 +694,16 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
         t.part = i;
         t.normal = part.tupletNormal;
         t.actual = part.tupletActual;
+        t.state = part.tupletPosition;
+        // A group that starts inside (green) or at its end (red), and a first member inside an
+        // open group (yellow), show in the colours that mark a broken tuplet.
         RGBColor memberColour = colour;
-        if (st->tupletCount > 1) {
-          const uint8_t firstState = note.notation[0].tupletPosition;
-          if (st->tuplets[0].note == e.note && firstState == 1) memberColour = Gdi_RGB(34, 153, 34);
+        if (st->tuplets[0].state == 1) {
+          memberColour = Gdi_RGB(34, 153, 34);
+        } else if (st->tuplets[0].state == 2) {
+          memberColour = Gdi_RGB(221, 0, 0);
+        } else if (st->tupletCount > 1 && t.state == 0) {
+          memberColour = Gdi_RGB(238, 238, 0);
         }
         t.colour = memberColour;
       }

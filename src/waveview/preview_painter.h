@@ -40,6 +40,7 @@ struct TupletGroupEntry {
   int32_t x, headY, note, part;
   RGBColor colour;
   uint8_t normal, actual;
+  uint8_t state;  // member state: 0 first, 1 inner, 2 last
 };
 struct PreviewPainterState {
   BeamGroupEntry beams[kMaxBeamMembers];

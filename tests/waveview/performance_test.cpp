@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "editing/note_selection_sets.h"
 #include "host/clock.h"
 #include "platform/drawing.h"
 #include "platform/engine_hooks.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "song/audio_records.h"
+#include "song/note_operations.h"
 #include "song/unit_conversion.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_notes.h"
@@ -181,15 +183,21 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     n.parts[0].frequency = static_cast<float>(NoteNumberToFrequency(std::lround(n.parts[0].pitch), 440.0));
     n.parts[0].level = 100;
   }
-  static int32_t position = 0;
-  static bool paused = false;
+  static int32_t position = 0, start = 0;
+  static bool paused = false, selectionPlays = false;
   g_EngineHooks.wavePlaybackPosition = [] { return position; };
   g_EngineHooks.wavePlaybackEnd = [] { return 1000; };
   g_EngineHooks.wavePlaybackPaused = [] { return paused; };
+  g_EngineHooks.wavePlaybackStart = [] { return start; };
+  g_EngineHooks.wavePlayingSelection = [] { return selectionPlays; };
+  InitNoteSelections();  // as the program's start-up makes the selection list
   struct Case {
     const char* what;
     int32_t position;
     bool paused;
+    int32_t start;        // of the played range, cs
+    bool selectionPlays;  // only the selection plays
+    bool firstSelected;
     const char* label;
     const char* time;
     uint8_t note;
@@ -197,14 +205,22 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     const char* frequency;
   };
   const Case cases[] = {
-      {"inside the first note", 150, false, "Playback", "0:01.51", 69, 0, "440Hz"},
-      {"between the notes", 300, false, "Playback", "0:03.00", 0, -1, ""},
-      {"paused inside the second", 450, true, "Paused", "0:04.51", 57, 1, "220Hz"},
+      {"inside the first note", 150, false, 0, false, false, "Playback", "0:01.51", 69, 0, "440Hz"},
+      {"between the notes", 300, false, 0, false, false, "Playback", "0:03.00", 0, -1, ""},
+      {"paused inside the second", 450, true, 0, false, false, "Paused", "0:04.51", 57, 1, "220Hz"},
+      // A note that ends before the played range starts is not played.
+      {"before the played range", 150, false, 250, false, false, "Playback", "0:01.50", 0, -1, ""},
+      // While only the selection plays, the notes outside it do not sound.
+      {"the selection plays without it", 150, false, 0, true, false, "Playback", "0:01.50", 0, -1, ""},
+      {"the selection plays with it", 150, false, 0, true, true, "Playback", "0:01.51", 69, 0, "440Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     position = c.position;
     paused = c.paused;
+    start = c.start;
+    selectionPlays = c.selectionPlays;
+    if (c.firstSelected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
     g_WaveviewStatusFields = WaveviewStatusFields{};
     PaintPerformanceView();
     const WaveviewStatusFields& f = g_WaveviewStatusFields;
@@ -231,6 +247,7 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
       EXPECT_NEAR(top, y, 12.0) << call;
     }
     EXPECT_EQ(lit, c.sounding >= 0 ? 1 : 0);
+    if (c.firstSelected) TLDeselectNote(0);
   }
   EngineHooks_ResetForTests();
 }
@@ -274,6 +291,73 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
     std::vector<uint8_t> expected = c.lines;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
+  }
+}
+
+// The barline under the pointer is drawn lighter, with a grey line on either side.
+TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
+  AddTrack(u"Piano", 1, 4, 2.0f);
+  static int32_t hovered = -1;
+  g_EngineHooks.hoveredBarline = [] { return hovered; };
+  struct Case {
+    const char* what;
+    int32_t hovered;
+    int light, sides;
+  };
+  const Case cases[] = {{"none", -1, 0, 0}, {"the second barline", 1, 1, 2}};
+  const int32_t x = WaveviewTimeOrigin() + 4 * static_cast<int32_t>(WaveviewPixelsPerSecond());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hovered = c.hovered;
+    PaintPerformanceView();
+    int light = 0, sides = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      light += call.find("0.75,0.75,0.82,1 M " + std::to_string(x) + ",") != std::string::npos;
+      sides += call.find("0.63,0.63,0.63,1 M " + std::to_string(x - 1) + ",") != std::string::npos;
+      sides += call.find("0.63,0.63,0.63,1 M " + std::to_string(x + 1) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(light, c.light);
+    EXPECT_EQ(sides, c.sides);
+  }
+  EngineHooks_ResetForTests();
+}
+
+// The staff lines run to the last barline when it lies before the song's end, else to the end.
+TEST_F(PerformanceTest, StaffLinesEndAtTheLastBarlineBeforeTheSongEnd) {
+  struct Case {
+    const char* what;
+    uint32_t bars;
+    uint32_t frames;  // the song's length in 10 ms frames
+    double endSeconds;
+  };
+  const Case cases[] = {
+      {"song longer than the bars", 4, 1000, 8.0},
+      {"last barline at the song end", 4, 800, 8.0},
+      {"last barline past the song end", 4, 600, 6.0},
+      {"no barlines", 0, 700, 7.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    AddTrack(u"Violin", 1, c.bars, 2.0f);
+    g_TLTracks[0].frameCount = c.frames;
+    g_WaveviewScaleMode = kScaleModeStaff;
+    PaintPerformanceView();
+    const int32_t left = WaveviewTimeOrigin() - 2 * g_WaveviewLayout.StaffSpace - 8;
+    const int32_t right =
+        WaveviewTimeOrigin() + static_cast<int32_t>(c.endSeconds * WaveviewPixelsPerSecond()) + 8;
+    int lines = 0;
+    for (const std::string& call : recording.calls) {
+      const size_t m = call.find(" M " + std::to_string(left) + ",");
+      if (call.rfind("fill", 0) != 0 || m == std::string::npos) continue;
+      const size_t l = call.find(" L ", m);
+      ASSERT_NE(l, std::string::npos) << call;
+      EXPECT_EQ(std::stoi(call.substr(l + 3)), right) << call;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 10);  // five staff lines, each an outline and a fill
   }
 }
 

@@ -2,13 +2,19 @@
 // directions from a headless pass and a pass into an image surface, accidentals against the
 // bar state, the voice count of a bar, whole-bar rests by voice, the overflow message, the key
 // estimate, the header tables, and the painter's table limits.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
+#include "editing/note_selection_sets.h"
 #include "host/cairo_draw.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "waveview/preview_headers.h"
 #include "waveview/preview_painter.h"
@@ -234,6 +240,86 @@ TEST_F(WaveviewTest, BarVoicesCountTheHighestVoiceOfTheStaffInTheBar) {
 
 // ---- Tuplets and seconds ------------------------------------------------------------------------------
 
+// The rows (y) of the beams of a beamed pair: every level either note has shows, the end's extra
+// level as a stub ending at its stem.
+TEST_F(WaveviewTest, BeamedPairsShowEveryLevelOfEitherNote) {
+  struct Case {
+    const char* name;
+    PartSpec first, second;
+    size_t levels;
+  };
+  const Case cases[] = {
+      {"two eighths", PartSpec{4, 0, 0, kStart}, PartSpec{4, 0, 0, kEnd}, 1},
+      {"dotted eighth and sixteenth", PartSpec{4, 1, 0, kStart}, PartSpec{3, 0, 0, kEnd}, 2},
+      {"sixteenth and dotted eighth", PartSpec{3, 0, 0, kStart}, PartSpec{4, 1, 0, kEnd}, 2},
+      {"eighth and thirty-second", PartSpec{4, 0, 0, kStart}, PartSpec{2, 0, 0, kEnd}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    const int32_t t = AddTrack(u"Violin");
+    SetNotes(t,
+             {NoteSpec{0.0f, 0.75f, 72.0f, 0, 0, {c.first}}, NoteSpec{0.75f, 1.0f, 74.0f, 0, 0, {c.second}}});
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    // Beams are the fills 3 pixels high: "fill <rule> <colour> M x,y L x,y L x,y2 ...".
+    std::vector<int> rows;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0) continue;
+      int x0, y0, x1, y1, x2, y2;
+      const size_t m = call.find(" M ");
+      if (m == std::string::npos ||
+          std::sscanf(call.c_str() + m, " M %d,%d L %d,%d L %d,%d", &x0, &y0, &x1, &y1, &x2, &y2) != 6)
+        continue;
+      if (std::abs(y2 - y0) != 3 || std::find(rows.begin(), rows.end(), y0) != rows.end()) continue;
+      rows.push_back(y0);
+    }
+    EXPECT_EQ(rows.size(), c.levels);
+  }
+}
+
+// A note's head colour: a note without notation values is a plain head, grey or red in a failed
+// bar; a selected note, with or without notation values, takes the selection's colour.
+TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
+  struct Case {
+    const char* name;
+    bool transcribed, failedBar, selected;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {"plain", false, false, false, "0.5,0.5,0.5,1"},
+      {"plain in a failed bar", false, true, false, "0.75,0,0,1"},
+      {"plain and selected", false, false, true, "0.24,0.43,1,1"},
+      {"plain and selected in a failed bar", false, true, true, "0.24,0.43,1,1"},
+      {"quarter", true, false, false, "0,0,0,1"},
+      {"quarter selected", true, false, true, "0.24,0.43,1,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    melo_test::ResetEngine();
+    File_InitFolderPaths();
+    InitNoteSelections();  // as the program's start-up makes the selection list
+    const int32_t t = AddTrack(u"Violin");
+    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, 0, 0,
+                          c.transcribed ? std::vector<PartSpec>{PartSpec{}} : std::vector<PartSpec>{}}});
+    if (c.failedBar) g_TLTracks[t].barValues[0] = -2.0;
+    if (c.selected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    int heads = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind(GlyphPrefix("chead"), 0) != 0) continue;
+      ++heads;
+      EXPECT_NE(call.find(c.colour), std::string::npos) << call;
+    }
+    EXPECT_EQ(heads, 1);
+  }
+}
+
 TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
   const int32_t t = AddTrack(u"Violin");
   std::vector<NoteSpec> notes;
@@ -257,6 +343,42 @@ TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
   RunScorePreviewPass();
   EXPECT_EQ(CountCalls("text \"3\""), 1);
   EXPECT_EQ(CountCalls("text \"5:3\""), 1);
+}
+
+// A tuplet whose members do not start with a first member shows its bracket in a warning
+// colour: green when it starts inside, red when it starts with its last member.
+TEST_F(WaveviewTest, BrokenTupletsShowInWarningColours) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> states;        // member state of each of three eighths in 2:3
+    std::vector<std::string> brackets;  // the colours of the brackets' numbers, in order
+  };
+  const std::string black = "0,0,0,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
+  const Case cases[] = {
+      {"whole", {0, 1, 2}, {black}},
+      {"starting inside", {1, 1, 2}, {green}},
+      {"starting with its end", {2, 0, 2}, {red, black}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLResetSongForTests();
+    const int32_t t = AddTrack(u"Violin");
+    std::vector<NoteSpec> notes;
+    for (size_t i = 0; i < c.states.size(); ++i) {
+      notes.push_back(
+          NoteSpec{i / 3.0f, (i + 1) / 3.0f, 72.0f, 0, 0, {PartSpec{4, 0, 0, 0, 2, 3, c.states[i]}}});
+    }
+    SetNotes(t, notes);
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    RunScorePreviewPass();
+    Gdi_SetCurrentContext(nullptr);
+    std::vector<std::string> brackets;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("text \"3\"", 0) == 0) brackets.push_back(call.substr(call.rfind(' ') + 1));
+    }
+    EXPECT_EQ(brackets, c.brackets);
+  }
 }
 
 TEST_F(WaveviewTest, AChordWithASecondDisplacesItsUpperHead) {
