@@ -97,7 +97,7 @@ bool Find(Function& slot, const char* name) {
   return slot != nullptr;
 }
 
-void ReportStatus(Mpg123Handle* handle, int status) {
+void TLReportMp3Error(Mpg123Handle* handle, int status) {
   TCHAR text[512];
   if (status == kTLMp3NotAvailable) {
     Msg_LookupKey("ER_TLOpeningMP3Inst", text, 512);
@@ -122,7 +122,7 @@ std::string SystemPath(const TCHAR* path) {
 }
 
 // The 46-byte header: 16-bit PCM with an 18-byte "fmt " body.
-bool WriteMp3WavHeader(FILE* file, int channels, long rate, uint32_t dataBytes) {
+bool TLWriteMp3WavHeader(FILE* file, int channels, long rate, uint32_t dataBytes) {
   uint8_t body[sizeof(TLWaveFormat)];
   TLPackWaveFormat(TLPcm16WaveFormat(static_cast<uint32_t>(channels), static_cast<uint32_t>(rate)), body);
   const std::vector<uint8_t> header = TLWaveHeaderBytes(body, 18, nullptr, dataBytes);
@@ -294,23 +294,23 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
                      float rangeEnd) {
   if (TLReportIfUnopenable(source)) return kTLMp3CannotOpen;
   if (TLLoadMpg123() != 0) {
-    ReportStatus(nullptr, kTLMp3NotAvailable);
+    TLReportMp3Error(nullptr, kTLMp3NotAvailable);
     return kTLMp3NotAvailable;
   }
   Decoding run;
   if (g_api.init() != kMpgOk) {
-    ReportStatus(nullptr, kTLMp3NotAvailable);
+    TLReportMp3Error(nullptr, kTLMp3NotAvailable);
     return kTLMp3NotAvailable;
   }
   run.initialised = true;
   int error = 0;
   run.handle = g_api.create(nullptr, &error);
   if (run.handle == nullptr) {
-    ReportStatus(nullptr, kTLMp3DecoderError);
+    TLReportMp3Error(nullptr, kTLMp3DecoderError);
     return kTLMp3DecoderError;
   }
   // The library prints its own warnings and errors on standard error unless told not to; its
-  // failures reach the user through our reports (`ReportStatus` with its error text).
+  // failures reach the user through our reports (`TLReportMp3Error` with its error text).
   g_api.param(run.handle, kMpgVerbose, 0, 0.0);
   g_api.param(run.handle, kMpgAddFlags, kMpgQuiet, 0.0);
   TLMp3Info info;
@@ -357,7 +357,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     return kTLMp3CannotOpen;
   }
   if (g_api.openFeed(run.handle) != kMpgOk) {
-    ReportStatus(run.handle, kTLMp3DecoderError);
+    TLReportMp3Error(run.handle, kTLMp3DecoderError);
     return kTLMp3DecoderError;
   }
   run.streamOpen = true;
@@ -377,7 +377,7 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
     if (status == kTLMp3CannotOpen) {
       TLReportMessage("ER_TLOpeningErrOnMac");
     } else {
-      ReportStatus(run.handle, status);
+      TLReportMp3Error(run.handle, status);
     }
     return status;
   }
@@ -386,11 +386,11 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   int encoding = 0;
   g_api.getformat(run.handle, &rate, &channels, &encoding);
   if (rate <= 0 || written == 0) {
-    ReportStatus(run.handle, kTLMp3DecoderError);
+    TLReportMp3Error(run.handle, kTLMp3DecoderError);
     return kTLMp3DecoderError;
   }
   const int outChannels = channels == 2 ? 2 : 1;
-  if (!WriteMp3WavHeader(run.target, outChannels, rate, static_cast<uint32_t>(written))) {
+  if (!TLWriteMp3WavHeader(run.target, outChannels, rate, static_cast<uint32_t>(written))) {
     TLReportMessage("ER_TLOpeningErrOnMac");
     return kTLMp3CannotOpen;
   }

@@ -88,6 +88,6 @@ void FingeringDialogModel::Apply() {
   Window_Invalidate(g_ScoreZoom.scoreWindow);
 }
 
-void OpenFingeringDialog() { Dialog_RunModel(Dialog_NewInSlot(g_FingeringDialogSlot)); }
+int OpenFingeringDialog() { return Dialog_RunModel(Dialog_NewInSlot(g_FingeringDialogSlot)); }
 
 void TLResetFingeringDialogForTests() { g_FingeringDialogSlot.reset(); }

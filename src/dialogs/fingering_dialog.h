@@ -27,6 +27,8 @@ class FingeringDialogModel : public DialogModel {
   void Apply() override;
 };
 
-void OpenFingeringDialog();
+// Opens the sheet on the caret object's edited copy; its response (kDialogAccepted or
+// kDialogCancelled). On a new fingering not yet in the score its OK places it.
+int OpenFingeringDialog();
 
 void TLResetFingeringDialogForTests();

@@ -315,6 +315,6 @@ bool TextEditDialogModel::Validate() {
   return true;
 }
 
-void OpenTextEditDialog() { Dialog_RunModel(Dialog_NewInSlot(g_TextEditDialogSlot)); }
+int OpenTextEditDialog() { return Dialog_RunModel(Dialog_NewInSlot(g_TextEditDialogSlot)); }
 
 void TLResetTextEditDialogForTests() { g_TextEditDialogSlot.reset(); }

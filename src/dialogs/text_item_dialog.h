@@ -69,6 +69,8 @@ class TextEditDialogModel : public DialogModel {
   void InsertToken(const std::u16string& token);
 };
 
-void OpenTextEditDialog();
+// Opens the sheet on the caret object's edited copy; its response (kDialogAccepted or
+// kDialogCancelled). On a new text not yet in the score (the new-item flag set) its OK places it.
+int OpenTextEditDialog();
 
 void TLResetTextEditDialogForTests();

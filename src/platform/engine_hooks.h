@@ -244,8 +244,8 @@ struct EngineHooks {
   // of the object just attached to a note: 0 the text dialog, 1 the chord diagram dialog, 2 the
   // fingering dialog (the default does nothing: the object keeps its default text). It answers
   // the sheet's response: 1 accepted, 0 cancelled or closed, -1 when no sheet was shown (the
-  // default). The chord sheet of a chord object not yet stored stores it on OK (score
-  // note_placing.cpp).
+  // default). The editor opens it before the new object is stored, and the sheet's OK stores it
+  // (score note_placing.cpp).
   int32_t (*openScoreObjectDialog)(int32_t which);
 
   // ---- Score key dispatch (score), asking the score window and score playback (shell, export).

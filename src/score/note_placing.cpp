@@ -61,23 +61,33 @@ void CountIntoSelection(int from, int appended) {
   if (c.selectionCount < kScoreSelectionMax) c.selection[c.selectionCount++] = static_cast<int16_t>(appended);
 }
 
+constexpr int32_t kNoSheet = -1, kSheetAccepted = 1;
+
+// Opens the sheet of a new object that is not in the score yet, unless the clipboard paste is
+// running: the text, chord and fingering sheets store the object on OK (the new-item flag set:
+// the text and chord sheets offer no Cancel). The hook's answer: kSheetAccepted, 0 for a sheet
+// closed without OK, kNoSheet when no sheet was shown (a run with no windows).
+int32_t AskNewObjectSheet(int dialog) {
+  if (dialog == kNoDialog || g_ClipboardPasting) return kNoSheet;
+  g_ScoreEditor.sheetStoresNew = true;
+  const int32_t answer = g_EngineHooks.openScoreObjectDialog(dialog);
+  g_ScoreEditor.sheetStoresNew = false;
+  return answer;
+}
+
 // The common steps: insert `object` next to the caret with an undo snapshot, count the new item
 // into the multi-selection and open the object's dialog.
 //
-// A chord object goes in through its sheet: the sheet opens on the new object (the new-item flag
-// set: it offers no Cancel) and its OK stores it; a sheet closed without OK places nothing and the
-// caret's own object is loaded again. Without a sheet (a run with no windows) the chord goes in
-// as it was built.
+// An object with a sheet goes in through it: the sheet opens on the new object and its OK stores
+// it; a sheet closed without OK places nothing and the caret's own object is loaded again.
+// Without a sheet the object goes in as it was built.
 void InsertAtCaret(uint8_t* object, bool before, int dialog) {
   ScoreEditorState& e = g_ScoreEditor;
   const int caret = g_ScoreCaretState.caret;
   e.editLength = 0;
   e.editBuffer = object;
   e.insertBefore = before;
-  constexpr int32_t kNoSheet = -1, kSheetAccepted = 1;
-  const bool asks = dialog != kNoDialog && !g_ClipboardPasting;
-  const bool chordSheet = asks && dialog == kChordDialog;
-  const int32_t answer = chordSheet ? g_EngineHooks.openScoreObjectDialog(dialog) : kNoSheet;
+  const int32_t answer = AskNewObjectSheet(dialog);
   if (answer != kNoSheet && answer != kSheetAccepted) {
     LoadItemAsCaret(caret);
     return;
@@ -85,7 +95,6 @@ void InsertAtCaret(uint8_t* object, bool before, int dialog) {
   if (answer == kNoSheet) CommitEditedObject(false, false, true, false, false);
   e.editLength = ScoreObjectLength(e.editBuffer);
   CountIntoSelection(caret, caret);
-  if (asks && !chordSheet) g_EngineHooks.openScoreObjectDialog(dialog);
 }
 
 // The span of a slur or sign from the caret chord: the next chord of its voice, or the chords of
@@ -256,8 +265,14 @@ void PlacePageText(uint8_t* text, int32_t x, int32_t y) {
   g_ScoreHover.item = -1;
   e.editLength = 0;
   e.editBuffer = text;
-  CommitEditedObject(false, false, true, false, false);
+  // As at a note: the text goes in through its sheet; closed without OK, its entry goes again.
+  const int32_t answer = AskNewObjectSheet(kTextDialog);
+  if (answer != kNoSheet && answer != kSheetAccepted) {
+    RemoveItemEntry(index);
+    g_ScoreCaretState.caret = -1;
+    return;
+  }
+  if (answer == kNoSheet) CommitEditedObject(false, false, true, false, false);
   e.editLength = ScoreObjectLength(e.editBuffer);
   CountIntoSelection(0, 0);
-  if (!g_ClipboardPasting) g_EngineHooks.openScoreObjectDialog(kTextDialog);
 }

@@ -22,6 +22,7 @@ void ResetScoreEditorForTests() {
   e.caretLine = -2;
   e.editBuffer = nullptr;
   e.editLength = 0;
+  e.sheetStoresNew = false;
   std::fill(std::begin(e.caretBox), std::end(e.caretBox), 0);
   e.snapshotOwed = false;
   e.keypadVoice = 0;

@@ -28,6 +28,9 @@ struct ScoreEditorState {
   uint8_t* editBuffer = nullptr;
   // The caret object's length while the edit buffer holds its copy; 0 for a new object.
   int32_t editLength = 0;
+  // Set while the sheet of a new object that the editor placed is open, the object not yet in
+  // the score: the sheet's OK stores it where the placement put it (note_placing.cpp).
+  bool sheetStoresNew = false;
   // The caret position in page pixels: left, right, top, bottom.
   int32_t caretBox[4] = {0, 0, 0, 0};
   // Set by mouse and keypad editing when they start an edit; cleared when the snapshot is taken.

@@ -20,5 +20,7 @@ bool StoreTextItem(const char16_t* text, int style, bool replacing) {
   if (text == nullptr || g_ScoreEditor.editBuffer == nullptr) return false;
   const std::u16string composed(text);
   if (replacing) return SetEditedText(composed, style, true);
+  // A text placed by the editor goes in where it was placed while it keeps its class.
+  if (g_ScoreEditor.sheetStoresNew && StorePlacedText(composed, style)) return true;
   return InsertNewTextObject(composed, style, true);
 }

@@ -120,6 +120,21 @@ constexpr uint32_t kStaffTextKinds = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 3 | 1u 
                                      1u << 12 | 1u << 21 | 1u << 22 | 1u << 23;
 constexpr uint32_t kPageTextKinds = 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 17 | 1u << 20 | 1u << 25;
 
+// Writes `text` and `subKind` into the text object of the edit buffer, a text of the same class:
+// its fields (offsets or page position) stay, and a repeat ending keeps its bars when it was one.
+// Returns the new length.
+int32_t RebuildEditedText(const std::u16string& text, int subKind) {
+  uint8_t* object = g_ScoreEditor.editBuffer;
+  const int oldKind = object[0] >> 3;
+  const int f = TextFieldOffset(g_ScoreStreamVersion);
+  uint8_t fields[4];
+  std::memcpy(fields, object + f, 4);
+  const int32_t n = BuildTextObject(object, subKind, text, 0, 0);
+  std::memcpy(object + f, fields, IsPageTextKind(subKind) ? 4 : 2);
+  if (subKind == kRepeatEnding) object[f + 2] = oldKind == kRepeatEnding ? fields[2] : 1;
+  return n;
+}
+
 }  // namespace
 
 int32_t PageEndMarkInBase() {
@@ -204,18 +219,10 @@ bool SetEditedText(const std::u16string& text, int subKind, bool takeSnapshot) {
   const int oldKind = e.editBuffer[0] >> 3;
   if (!IsStaffTextKind(oldKind) && !IsPageTextKind(oldKind)) return false;
   if (!IsStaffTextKind(subKind) && !IsPageTextKind(subKind)) return false;
-  const int version = g_ScoreStreamVersion;
-  const int f = TextFieldOffset(version);
   int32_t oldBox[4];
   ListBoxOf(caret, oldBox);
   if (IsStaffTextKind(subKind) == IsStaffTextKind(oldKind)) {
-    // Same class: the fields stay, the first byte, string and length change.
-    uint8_t fields[4];
-    std::memcpy(fields, e.editBuffer + f, 4);
-    const uint8_t number = oldKind == kRepeatEnding ? e.editBuffer[f + 2] : 1;
-    const int32_t n = BuildTextObject(e.editBuffer, subKind, text, 0, 0);
-    std::memcpy(e.editBuffer + f, fields, IsPageTextKind(subKind) ? 4 : 2);
-    if (subKind == kRepeatEnding) e.editBuffer[f + 2] = subKind == oldKind ? number : 1;
+    const int32_t n = RebuildEditedText(text, subKind);
     CommitEditedObject(true, false, takeSnapshot, true, false);
     e.editLength = n;
     return true;
@@ -279,5 +286,19 @@ bool InsertNewTextObject(const std::u16string& text, int subKind, bool takeSnaps
   if (keepFields) std::memcpy(e.scratchText + f, fields, 4);
   if (!OpenPageTextEntry(box)) return false;
   InsertScratchText(-2, true, box, n, takeSnapshot);
+  return true;
+}
+
+bool StorePlacedText(const std::u16string& text, int subKind) {
+  ScoreEditorState& e = g_ScoreEditor;
+  const uint8_t* placed = e.editBuffer;
+  if (placed == nullptr || (placed[0] & 7) != 7) return false;
+  const int placedKind = placed[0] >> 3;
+  const bool staff = IsStaffTextKind(subKind);
+  if (!staff && !IsPageTextKind(subKind)) return false;
+  if (staff != IsStaffTextKind(placedKind) || (!staff && !IsPageTextKind(placedKind))) return false;
+  const int32_t n = RebuildEditedText(text, subKind);
+  CommitEditedObject(false, false, true, false, false);
+  e.editLength = n;
   return true;
 }

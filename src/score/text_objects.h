@@ -51,3 +51,10 @@ bool SetEditedText(const std::u16string& text, int subKind, bool takeSnapshot);
 // position. False, with nothing changed, when the caret is on no chord or rest of a row (staff
 // text) or the page's item table is full (page text).
 bool InsertNewTextObject(const std::u16string& text, int subKind, bool takeSnapshot);
+
+// Stores the new text object that the editor placed and holds unstored in the edit buffer (its
+// sheet opened before the store, `ScoreEditorState::sheetStoresNew`), with `text` and `subKind`
+// of the placed object's class: its fields stay, and it goes in where the placement put it, next
+// to the caret on the placement's side with its anchor as the caret box, with an undo snapshot.
+// False, with nothing changed, when `subKind` is of the other class or of neither.
+bool StorePlacedText(const std::u16string& text, int subKind);

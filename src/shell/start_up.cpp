@@ -292,16 +292,10 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.tupletBracketChoice = [] { return TupletBracketFlag != 0; };
   // The dialog of a score object just placed on a note: its text, its chord or its fingering.
   g_EngineHooks.openScoreObjectDialog = [](int32_t which) -> int32_t {
-    if (which == 0) {
-      OpenTextEditDialog();
-    } else if (which == 1) {
-      return OpenChordDiagramDialog();
-    } else if (which == 2) {
-      OpenFingeringDialog();
-    } else {
-      return -1;
-    }
-    return kDialogAccepted;
+    if (which == 0) return OpenTextEditDialog();
+    if (which == 1) return OpenChordDiagramDialog();
+    if (which == 2) return OpenFingeringDialog();
+    return -1;
   };
 
   // Score key dispatch: playback, scrolling and paging of the score window.

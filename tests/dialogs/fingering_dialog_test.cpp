@@ -2,8 +2,11 @@
 // existing fingering open with, and what OK writes into the edited copy before committing it.
 #include "dialogs/fingering_dialog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/engine_hooks.h"
 #include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_editor.h"
@@ -68,6 +71,56 @@ TEST_F(FingeringTest, OpensOnTheObjectAndOkWritesAndCommitsIt) {
   OpenFingeringDialog();
   EXPECT_EQ(Staff(1), committed);
   score_test::ExpectStreamsWalk("fingering");
+}
+
+// A fingering placed on the caret chord goes in through its sheet, opened by the placing as the
+// application opens it, before the fingering is in the score: Cancel or closing the sheet places
+// nothing and leaves the caret on its chord; OK places it where the placing puts it without a
+// sheet (before the chord), with the sheet's fingers.
+TEST_F(FingeringTest, APlacedFingeringsSheetStoresItOrPlacesNothing) {
+  constexpr uint8_t kFingering = 15 << 3 | 7;
+  const auto sheets = [](int32_t which) { return which == 2 ? OpenFingeringDialog() : -1; };
+  const std::vector<std::vector<uint8_t>> unsheeted = MadeBy(4, [] { CreateFingering(); });
+  Restart(4);
+  const std::vector<std::vector<uint8_t>> before = Staves();
+  ASSERT_NE(unsheeted, before);
+  for (const char* answer : {"cancel", "close"}) {
+    SCOPED_TRACE(answer);
+    Restart(4);
+    g_EngineHooks.openScoreObjectDialog = sheets;
+    Answer({answer});
+    CreateFingering();
+    EXPECT_EQ(Last().form.name, "FingeringDialog");
+    EXPECT_EQ(Last().response, kDialogCancelled);
+    EXPECT_EQ(Staves(), before);
+    EXPECT_EQ(g_ScoreCaretState.caret, 4);
+    EXPECT_EQ(g_ScoreUndoCount, 0);
+  }
+  struct Case {
+    const char* answer;
+    int fingers[5];
+  };
+  const Case cases[] = {{"ok", {1, 0, 0, 0, 0}}, {"f1=2 f2=5 ok", {3, 5, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Restart(4);
+    g_EngineHooks.openScoreObjectDialog = sheets;
+    Answer({c.answer});
+    CreateFingering();
+    EXPECT_EQ(Last().response, kDialogAccepted);
+    const std::vector<uint8_t> stored = FirstObject(1, kFingering);
+    ASSERT_FALSE(stored.empty());
+    for (int n = 0; n < 5; ++n)
+      EXPECT_EQ(GetFingerNibble(stored.data(), n, g_ScoreStreamVersion), c.fingers[n]);
+    // In the same place as without a sheet, once; the other staff untouched.
+    const std::vector<std::vector<uint8_t>> after = Staves();
+    EXPECT_EQ(after[0].size(), unsheeted[0].size());
+    EXPECT_EQ(std::find(after[0].begin(), after[0].end(), kFingering) - after[0].begin(),
+              std::find(unsheeted[0].begin(), unsheeted[0].end(), kFingering) - unsheeted[0].begin());
+    EXPECT_EQ(after[1], unsheeted[1]);
+    EXPECT_EQ(g_ScoreUndoCount, 1);
+    score_test::ExpectStreamsWalk(c.answer);
+  }
 }
 
 }  // namespace

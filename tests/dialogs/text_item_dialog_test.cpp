@@ -3,9 +3,14 @@
 #include "dialogs/text_item_dialog.h"
 
 #include <cstring>
+#include <functional>
 
+#include "platform/engine_hooks.h"
 #include "platform/message_tables.h"
 #include "platform/text.h"
+#include "score/note_placing.h"
+#include "score/score_create_commands.h"
+#include "score/score_edit_state.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score_dialog_fixture.h"
@@ -14,6 +19,7 @@ namespace {
 
 using namespace dialogs_test;  // NOLINT(google-build-using-namespace)
 using TextItemTest = ScoreDialogTest;
+using PlacedTextTest = ScoreEditorDialogTest;
 
 std::u16string Key(const char* key) {
   char16_t text[256];
@@ -200,6 +206,74 @@ TEST_F(TextItemTest, OkStoresTheTextWithItsMarksAndStyle) {
   Answer({"style=Segno text=fine cancel"});
   OpenTextEditDialog();
   EXPECT_EQ(Shown("effect"), Str_Utf16ToUtf8(Key("MIDIEFFECT_SEGNOFINE")));
+}
+
+// A text placed by the Create menu's commands and by a click on the page goes in through its
+// sheet, opened by the placing as the application opens it, before the text is in the score: the
+// sheet offers no Cancel; closing it places nothing (no snapshot either) and leaves the caret where
+// it was; OK places the text exactly where the placing puts it when no sheet shows, with its side,
+// offsets and bars, and with the text typed in the sheet.
+TEST_F(PlacedTextTest, APlacedTextsSheetStoresItOrPlacesNothing) {
+  const auto sheets = [](int32_t which) { return which == 0 ? OpenTextEditDialog() : -1; };
+  const auto streams = [] {
+    return std::vector<std::vector<uint8_t>>{score_test::StreamBytes(0), score_test::StreamBytes(1),
+                                             score_test::StreamBytes(2)};
+  };
+  struct Case {
+    const char* what;
+    int caret;  // -1: none
+    std::function<void()> place;
+  };
+  const Case cases[] = {
+      {"an expression after its note", 4, [] { CreateTextObject(0); }},
+      {"a rehearsal mark", 4, [] { CreateTextObject(256); }},
+      {"a repeat ending before its note", 4, [] { CreateLine(4); }},
+      {"a coda text", 4, [] { ApplySymbolDialog(224); }},
+      {"a title clicked on the page", -1,
+       [] {
+         CreatePageText(5);
+         PlacePageText(g_ScoreEditor.templates[7], 600, 260);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart(c.caret);
+    c.place();  // no windows: the text goes in as it was built
+    const std::vector<std::vector<uint8_t>> unsheeted = streams();
+    Restart(c.caret);
+    const std::vector<std::vector<uint8_t>> before = streams();
+    ASSERT_NE(unsheeted, before) << "nothing was placed";
+
+    g_EngineHooks.openScoreObjectDialog = sheets;
+    Answer({"close"});
+    c.place();
+    ASSERT_EQ(Last().form.name, "TextEditDialog");
+    std::vector<std::string> buttons;
+    for (const host::ui::DialogButton& button : Last().form.buttons) buttons.push_back(button.name);
+    EXPECT_EQ(buttons, std::vector<std::string>{"ok"});
+    EXPECT_EQ(streams(), before) << "the closed sheet left its text";
+    EXPECT_EQ(g_ScoreCaretState.caret, c.caret);
+    EXPECT_EQ(g_ScoreUndoCount, 0);
+    EXPECT_FALSE(g_ScoreEditor.sheetStoresNew);
+
+    Restart(c.caret);
+    g_EngineHooks.openScoreObjectDialog = sheets;
+    Answer({"ok"});
+    c.place();
+    EXPECT_EQ(Last().response, kDialogAccepted);
+    EXPECT_EQ(streams(), unsheeted) << "OK placed it elsewhere or twice";
+    EXPECT_EQ(g_ScoreUndoCount, 1);
+    EXPECT_FALSE(ScoreNewItemFlag());
+
+    Restart(c.caret);
+    g_EngineHooks.openScoreObjectDialog = sheets;
+    Answer({"text=Fine ok"});
+    c.place();
+    std::u16string stored;
+    ASSERT_TRUE(GetTextItemText(&stored));
+    EXPECT_EQ(stored, u"Fine");
+    score_test::ExpectStreamsWalk(c.what);
+  }
 }
 
 }  // namespace

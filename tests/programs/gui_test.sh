@@ -73,6 +73,8 @@
 #     selects its note.
 #   hand-stepper: the bar rest sheet's stepper clicked twice by a real pointer on a caret note of
 #     the bundled score: the number follows, and OK makes a bar rest of the stepped count.
+#   hand-placed-text: an expression placed on a caret note of the bundled score goes in through
+#     its text sheet: the sheet closed by its close box places nothing; OK by Return places it.
 #   hand-dialogs: the preferences window opened by Ctrl+, and closed by Escape, its Close button
 #     and its close box; the about box and the new-recording dialog closed by Escape and the close
 #     box.
@@ -961,6 +963,38 @@ HAND
     grep -qxF "stepper: 4" <<<"$out" || fail "the stepper does not show 4"
     grep -qE '^(caret |selected )?item [0-9]+ \[[^]]*\]: bar rest 4 bars voice 0' <<<"$out" ||
       fail "OK made no bar rest of 4 bars"
+    ;;
+  hand-placed-text)
+    # The text sheet of a new expression worked by a real keyboard and pointer: a notehead of the
+    # bundled score clicked (the caret), Create > Text > Expression twice: the first sheet closed
+    # by its close box (the score as before), the second accepted by Return (one expression).
+    cat >"$home/script" <<SCRIPT
+open $source/examples/little-score.opt
+dump main
+dump score
+wait-file $home/caret
+menu menuCreateTextExpression:
+dump score
+menu menuCreateTextExpression:
+dump score
+answer No
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+await caret || return 1
+click_head 10
+step_done caret
+for how in box Return; do
+  id=$(window_named '^Text$') || { echo "Text: not shown"; return 1; }
+  xdotool windowfocus "$id"
+  sleep 0.3
+  if [ $how = box ]; then "$bin/x_close" "$id"; else xdotool key Return; fi
+  sleep 0.5
+done
+HAND
+    run_with_hand 120
+    counts=$(awk '/^window score: / { n++ } /: expression / { c[n]++ } END { for (i = 1; i <= n; i++) printf "%d ", c[i] }' <<<"$out")
+    [ "$counts" = "0 0 1 " ] || fail "expressions after placing, closing, accepting: $counts (want 0 0 1)"
     ;;
   hand-dialogs)
     # The dialogs closed by a real keyboard and pointer: the preferences window opened by its key
