@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "host/ui.h"
 #include "platform/cursors.h"
@@ -165,8 +166,10 @@ void Sidebar_ScrollerAction(HWND window, const std::string& scroller, host::Scro
       ViewPagesScrollerPart::IncrementPage, ViewPagesScrollerPart::Knob,
       ViewPagesScrollerPart::KnobSlot,      ViewPagesScrollerPart::DecrementLine,
       ViewPagesScrollerPart::IncrementLine};
+  const auto index = static_cast<std::size_t>(part);
+  if (index >= std::size(kParts)) return;
   LayOut();
-  ViewPagesScrollerAction(list, kParts[static_cast<int>(part)], value);
+  ViewPagesScrollerAction(list, kParts[index], value);
   LayOut();
 }
 
