@@ -47,6 +47,10 @@ struct WindowView {
   double verticalKnob = 1;
 };
 
+// The part of a scroller a person worked: a page step above or below the knob, the knob dragged, a
+// click in the slot that moved the knob there, an arrow's line step.
+enum class ScrollerPart { None, DecrementPage, IncrementPage, Knob, KnobSlot, DecrementLine, IncrementLine };
+
 // A click on a window's content, as the window layer dispatches it.
 enum class ViewClick { SelectSingle, AdjustSingle, SelectDouble };
 
@@ -95,6 +99,12 @@ struct PlatformCalls {
   // The pointer moved to (x, y) of the window's content: true when a child window's view took it
   // (the window's own handling is then skipped).
   bool (*pointerMoved)(std::intptr_t handle, std::int32_t x, std::int32_t y);
+  // A scroller that a framed window lays out among its areas (`ui::FrameArea`, named after its
+  // outlet) was worked: the part, and for the knob and the slot the value it went to (0..1). The
+  // backend leaves the scroller as it was; the window's owner tells it where it shows
+  // (`Backend::FrameScrollerChanged`).
+  void (*frameScrollerAction)(std::intptr_t handle, const std::string& scroller, ScrollerPart part,
+                              double value);
   // The wheel turned over (x, y) by (dx, dy) (positive dy: towards the top of the content).
   void (*scrollWheel)(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx, double dy);
   // A key went down in the window (not a menu's key equivalent): its engine key code and its

@@ -164,6 +164,12 @@ class Backend {
   }
   // The window's frame was laid out again (see `FrameLayout`).
   virtual void FrameLaidOut(std::intptr_t window, const FrameLayout& layout) { (void)window, (void)layout; }
+  // A scroller area of the window's frame (named after its outlet) shows `value` (0..1) with its
+  // knob taking `knob` of its slot (0..1).
+  virtual void FrameScrollerChanged(std::intptr_t window, const std::string& name, double value,
+                                    double knob) {
+    (void)window, (void)name, (void)value, (void)knob;
+  }
   // Writes what the window shows as a PNG image; false when it cannot. The headless backend
   // draws the window's content through the drawing layer into an image of its content size.
   virtual bool SaveWindowImage(std::intptr_t window, const std::string& path);

@@ -125,6 +125,14 @@ bool PointerMoved(std::intptr_t handle, std::int32_t x, std::int32_t y) {
   return true;
 }
 
+void FrameScrollerAction(std::intptr_t handle, const std::string& scroller, host::ScrollerPart part,
+                         double value) {
+  if (g_WindowHooks.frameScrollerAction) {
+    const auto action = g_WindowHooks.frameScrollerAction;  // a copy: the action may change the table
+    action(static_cast<HWND>(handle), scroller, part, value);
+  }
+}
+
 // The wheel goes to the child window's view under the pointer; elsewhere in the window (the
 // sidebar's lists) it goes to the window's own wheel handling, a notch (three steps) a line.
 void ScrollWheel(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx, double dy) {
@@ -199,6 +207,7 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .pointerDragged = PointerDragged,
     .buttonUp = ButtonUp,
     .pointerMoved = PointerMoved,
+    .frameScrollerAction = FrameScrollerAction,
     .scrollWheel = ScrollWheel,
     .keyDown = KeyDown,
     .resourcesFolder = Msg_ResourcesFolder,

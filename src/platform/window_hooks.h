@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "host/platform_calls.h"
 #include "platform/window_table.h"
 
 // A click as the engine's windows receive it: window coordinates with y upwards.
@@ -85,6 +87,11 @@ struct WindowHooks {
   // The wheel turned over `window`'s content at (x, y) (y downwards) by `deltaY` (positive:
   // towards the top of what it shows).
   std::function<void(HWND window, int x, int y, double deltaY)> viewWheel;
+
+  // ---- A scroller of `window`'s frame that its owner keeps (the sidebar's two) was worked: the
+  // part, and for the knob and the slot the value it went to (0..1).
+  std::function<void(HWND window, const std::string& scroller, host::ScrollerPart part, double value)>
+      frameScrollerAction;
 
   // ---- The waveform window's pane views: the button released after a press in the window (after
   // the drag or the click it ended).

@@ -377,37 +377,95 @@ void LayoutViewPagesLists(int width, int upperHeight, int lowerHeight) {
   s.width = std::max(0, width);
   s.height[1] = std::max(0, upperHeight);
   s.height[2] = std::max(0, lowerHeight);
+  PageList_Relayout();
+}
+
+void PageList_Relayout() {
+  ViewPagesState& s = g_ViewPagesState;
   for (int list = 1; list <= 2; ++list) {
     const int range = static_cast<int>(ViewPagesRows(list).size()) * kViewPagesRowHeight;
     s.contentHeight[list] = range;
     s.scroll[list] = std::clamp(s.scroll[list], 0, range);
-    s.scrollerValue[list] = range > 0 ? static_cast<double>(s.scroll[list]) / range : 0;
+    SetViewPagesScroll(list, range > 0 ? static_cast<double>(s.scroll[list]) / range : 0.0);
     const int visible = std::max(0, s.height[list] - kViewPagesHeaderHeight);
-    s.knobProportion[list] = visible + range > 0 ? static_cast<double>(visible) / (visible + range) : 1;
+    SetViewPagesKnobProportion(list,
+                               visible + range > 0 ? static_cast<double>(visible) / (visible + range) : 1.0);
   }
 }
 
+ViewPagesScroller* GetViewPagesScroller(int list) {
+  if (list != 1 && list != 2) {
+    Window_AssertionFailed("GetViewPagesScroller", "Unsupported scroller");
+    return nullptr;
+  }
+  return &g_ViewPagesState.scroller[list];
+}
+
 void SetViewPagesScroll(int list, double fraction) {
-  if ((list != 1 && list != 2) || std::isnan(fraction)) return;
-  ViewPagesState& s = g_ViewPagesState;
+  ViewPagesScroller* scroller = GetViewPagesScroller(list);
+  if (scroller == nullptr || std::isnan(fraction)) return;
   fraction = std::clamp(fraction, 0.0, 1.0);
-  s.scroll[list] = static_cast<int>(s.contentHeight[list] * fraction + 0.5);
-  s.scrollerValue[list] = fraction;
+  g_ViewPagesState.scroll[list] = static_cast<int>(g_ViewPagesState.contentHeight[list] * fraction + 0.5);
+  scroller->value = fraction;
+}
+
+void SetViewPagesKnobProportion(int list, double proportion) {
+  ViewPagesScroller* scroller = GetViewPagesScroller(list);
+  if (scroller == nullptr || std::isnan(proportion)) return;
+  scroller->knobProportion = std::clamp(proportion, 0.0, 1.0);
+}
+
+void ScrollViewPagesSectionTo(int list, double value) {
+  if (list != 1 && list != 2) {
+    Window_AssertionFailed("scrollSection:to:", "Unsupported scroller");
+    return;
+  }
+  if (std::isnan(value)) return;
+  g_ViewPagesState.scroll[list] =
+      static_cast<int>(g_ViewPagesState.contentHeight[list] * std::clamp(value, 0.0, 1.0) + 0.5);
+  Window_Invalidate(g_ViewPagesWindow);
 }
 
 void ScrollViewPagesSectionBy(int list, double delta) {
-  if (list != 1 && list != 2) return;
-  SetViewPagesScroll(list, std::clamp(g_ViewPagesState.scrollerValue[list] + delta, 0.0, 1.0));
+  ViewPagesScroller* scroller = GetViewPagesScroller(list);
+  if (scroller == nullptr || std::isnan(delta)) return;
+  // The scroller keeps its value within 0..1; the list follows what it reads back.
+  scroller->value = std::clamp(scroller->value + delta, 0.0, 1.0);
+  ScrollViewPagesSectionTo(list, scroller->value);
 }
 
 void ScrollViewPagesPage(int list, bool down) {
-  if (list != 1 && list != 2) return;
+  if (GetViewPagesScroller(list) == nullptr) return;
   const ViewPagesState& s = g_ViewPagesState;
   const int page = std::max(0, s.height[list] - (list == 1 ? 60 : 25));
   const int range = s.contentHeight[list];
-  if (range <= 0) return;
+  if (range <= 0) return;  // an empty list stays at its top
   const float offset = static_cast<float>(s.scroll[list] + (down ? page : -page));
   SetViewPagesScroll(list, offset / static_cast<float>(range));
+}
+
+void ViewPagesScrollerAction(int list, ViewPagesScrollerPart part, double value) {
+  ViewPagesScroller* scroller = GetViewPagesScroller(list);
+  if (scroller == nullptr) return;
+  switch (part) {
+    case ViewPagesScrollerPart::None:
+      return;
+    case ViewPagesScrollerPart::DecrementPage:
+    case ViewPagesScrollerPart::IncrementPage:
+      ScrollViewPagesPage(list, part == ViewPagesScrollerPart::IncrementPage);
+      Window_Invalidate(g_ViewPagesWindow);
+      return;
+    case ViewPagesScrollerPart::Knob:
+    case ViewPagesScrollerPart::KnobSlot:
+      if (std::isnan(value)) return;
+      scroller->value = std::clamp(value, 0.0, 1.0);
+      ScrollViewPagesSectionTo(list, scroller->value);
+      return;
+    case ViewPagesScrollerPart::DecrementLine:
+    case ViewPagesScrollerPart::IncrementLine:
+      break;
+  }
+  Window_AssertionFailed("ViewPagesScrollerAction", "Unhandled scroller part");
 }
 
 void ScrollViewPagesWheel(int list, double deltaY) {

@@ -47,33 +47,71 @@ struct ViewPagesRect {
   bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
+// A list's scroller as the sidebar shows it: its value (0..1 over the scroll range) and its knob's
+// share of the slot (0..1: the visible height / (visible height + range)).
+struct ViewPagesScroller {
+  double value = 0;
+  double knobProportion = 1;
+};
+
 struct ViewPagesState {
   int hoverList = 0;  // the list of the row under the pointer (0 none)
   int hoverRow = -1;  // its index in that list
   RipRowPart hoverPart = RipRowPart::Body;
-  int width = 320;                       // the lists' width
-  int height[3] = {};                    // [1], [2]: the lists' view heights
-  int scroll[3] = {};                    // [1], [2]: scroll offsets, 0..content height
-  int contentHeight[3] = {};             // [1], [2]: the height of the rows: the scroll range
-  double scrollerValue[3] = {};          // [1], [2]: the scroller's value, 0..1 of the range
-  double knobProportion[3] = {1, 1, 1};  // [1], [2]: visible / (visible + range)
+  int width = 320;                // the lists' width
+  int height[3] = {};             // [1], [2]: the lists' view heights
+  int scroll[3] = {};             // [1], [2]: scroll offsets, 0..content height
+  int contentHeight[3] = {};      // [1], [2]: the height of the rows: the scroll range
+  ViewPagesScroller scroller[3];  // [1], [2]: the lists' scrollers
   // The opened row's buttons and the hovered row's icon, in its list's view.
   ViewPagesRect projectButton, scoreButton, cancelIcon, deleteIcon;
 };
 extern ViewPagesState g_ViewPagesState;
 
 // Lays both lists out for views `width` wide, the upper `upperHeight` and the lower
-// `lowerHeight` high: content heights from the rows, scroll offsets kept within them.
+// `lowerHeight` high (`PageList_Relayout` then).
 void LayoutViewPagesLists(int width, int upperHeight, int lowerHeight);
+// `PageList_Relayout`: the content heights (scroll ranges) from the rows, both offsets kept within
+// 0..range, and both scrollers' values (offset / range, `SetViewPagesScroll`; 0 for an empty list)
+// and knob proportions (visible / (visible + range), `SetViewPagesKnobProportion`; the visible
+// height is the view's below its header).
+void PageList_Relayout();
 
+// The scroller of list `list` (1 upper, 2 lower); any other list is an internal error
+// ("Unsupported scroller", through the platform's assertion handler) and gives null.
+ViewPagesScroller* GetViewPagesScroller(int list);
 // Scrolling a list (its scroller's value runs from 0 to 1 over the scroll range):
 // to `fraction` of the range (clamped; NaN does nothing); the offset is range x fraction + 0.5,
-// truncated.
+// truncated; the scroller gets the clamped fraction. No redraw.
 void SetViewPagesScroll(int list, double fraction);
-// By `delta` of the scroller's value, kept within 0..1.
+// The knob's share of the list's scroller slot (NaN does nothing). No redraw.
+void SetViewPagesKnobProportion(int list, double proportion);
+// `scrollSection:to:`: the list's offset becomes range x `value` + 0.5, truncated (the scroller
+// already shows `value`); the sidebar is redrawn. An unsupported list changes nothing (internal
+// error "Unsupported scroller"); so does NaN.
+void ScrollViewPagesSectionTo(int list, double value);
+// By `delta` of the scroller's value, kept within 0..1, then `ScrollViewPagesSectionTo`.
 void ScrollViewPagesSectionBy(int list, double delta);
 // By a page up or down: the view's height less 60 (upper list) or 25 (lower list), at least 0.
+// No redraw.
 void ScrollViewPagesPage(int list, bool down);
+
+// The parts of a scroller a person works.
+enum class ViewPagesScrollerPart {
+  None,
+  DecrementPage,
+  IncrementPage,
+  Knob,
+  KnobSlot,
+  DecrementLine,
+  IncrementLine
+};
+// `scansScroll:` (list 1) and `scoresScroll:` (list 2): the scroller was worked at `part`; for the
+// knob and the knob slot `value` is where the scroller's value went (0..1). A page part steps a page
+// (`ScrollViewPagesPage`), the knob and the slot scroll to the value (`ScrollViewPagesSectionTo`);
+// each redraws the sidebar. No part does nothing; a line part is an internal error ("Unhandled
+// scroller part") and changes nothing.
+void ViewPagesScrollerAction(int list, ViewPagesScrollerPart part, double value);
 // By a wheel's vertical movement: each unit moves 16 units of the list, a positive movement
 // towards its top; none does nothing.
 void ScrollViewPagesWheel(int list, double deltaY);

@@ -148,15 +148,11 @@ PaneRects WaveviewPaneRects() {
   return {{d.x, top, d.width, performance}, {d.x, top + performance, d.width, l.panes.scorePreview}};
 }
 
-bool Inside(const FrameRect& r, int x, int y) {
-  return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
-}
-
 // The pane under (x, y) of the content (section 1 or 2, else 0) and the point in its coordinates.
 int PaneAt(int x, int y, int* paneX, int* paneY) {
   const PaneRects panes = WaveviewPaneRects();
   for (const auto& [section, r] : {std::pair{1, panes.performance}, std::pair{2, panes.preview}}) {
-    if (!Inside(r, x, y)) continue;
+    if (!r.Contains(x, y)) continue;
     *paneX = x - r.x;
     *paneY = y - r.y;
     return section;
@@ -289,6 +285,7 @@ void Shell_InstallWindowHooks() {
   hooks.openPendingRip = TLOpenPendingRip;
   hooks.viewPagesMouseDown = Sidebar_MouseDown;
   hooks.viewWheel = MainWindowWheel;
+  hooks.frameScrollerAction = Sidebar_ScrollerAction;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;
   hooks.waveviewMouseUp = WaveviewView_MouseUp;
   // The pointer leaving the main window leaves the panes too: the hover state empties.
@@ -358,6 +355,10 @@ host::ui::FrameLayout FrameForBackend() {
     frame.areas.push_back(
         Area(MainScroller_Outlet(static_cast<MainScroller>(i)), l.scrollers[i], g_Main.scrollersShown[i]));
   }
+  // The sidebar's own scrollers, beside its lists while the sidebar is open.
+  const SidebarLists lists = Sidebar_Lists();
+  frame.areas.push_back(Area(kSidebarUpperScroller, lists.upperScroller, lists.upper.width > 0));
+  frame.areas.push_back(Area(kSidebarLowerScroller, lists.lowerScroller, lists.upper.width > 0));
   frame.toolbars.push_back(Toolbar("toolbar", ToolbarWindow::Main));
   frame.toolbars.push_back(Toolbar("score", ToolbarWindow::Score));
   frame.toolbars.push_back(Toolbar("waveview", ToolbarWindow::Waveview));
@@ -412,6 +413,7 @@ HWND Shell_OpenMainWindow() {
   spec.draw = DrawMainWindow;
   spec.controller.windowWillClose = [] {
     Sidebar_StopHoverTracking();
+    Sidebar_SetRelayout(nullptr);
     Event_DeregisterHandler(kNullEventKind, g_Main.window, kNullEventWildcardIcon, FollowWaveviewPointer);
     // Its child window goes with it.
     if (Window_IsReal(g_OutputWindow)) Window_Close(g_OutputWindow);
@@ -451,6 +453,7 @@ HWND Shell_OpenMainWindow() {
   g_AppDelegate.viewPagesWindowController = &g_ViewPages;
   g_ViewPagesWindow = g_Main.window;
   g_WaveWindow = g_Main.window;
+  Sidebar_SetRelayout(MainWindow_AdjustChildrenToFit);
   Sidebar_StartHoverTracking();
   Event_RegisterHandler(kNullEventKind, g_Main.window, kNullEventWildcardIcon, FollowWaveviewPointer);
   host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
@@ -632,7 +635,7 @@ void ResetMainWindowForTests() {
   g_Main.scrollersShown = {};
   g_Main.recordToolbarButton = u"Record";
   SidebarWidth = kSidebarStartWidth;
-  Sidebar_SetArea({});
+  ResetSidebarForTests();
   ResetAppDelegate();
   OutputWindow_SetParent({});
 }

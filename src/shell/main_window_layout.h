@@ -34,6 +34,10 @@ struct FrameRect {
   int32_t width = 0;
   int32_t height = 0;
   bool operator==(const FrameRect&) const = default;
+  // Whether (px, py) lies in it (its right and bottom edges outside).
+  bool Contains(int32_t px, int32_t py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
 };
 
 // The main window's child windows.

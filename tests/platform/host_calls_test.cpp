@@ -40,6 +40,7 @@ TEST_F(HostCalls, EveryEntryIsFilled) {
       {"pointerDragged", calls.pointerDragged != nullptr},
       {"buttonUp", calls.buttonUp != nullptr},
       {"pointerMoved", calls.pointerMoved != nullptr},
+      {"frameScrollerAction", calls.frameScrollerAction != nullptr},
       {"scrollWheel", calls.scrollWheel != nullptr},
       {"keyDown", calls.keyDown != nullptr},
       {"resourcesFolder", calls.resourcesFolder != nullptr},

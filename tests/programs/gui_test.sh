@@ -31,6 +31,12 @@
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
 #     project button opens the project.
+#   sidebar-scrollers: four tones ripped, then the sidebar worked by a real pointer (xdotool): the
+#     divider dragged down leaves the lower list 60 pixels high, shorter than its rows; a click with
+#     Shift in its scroller's slot pages it down by the view's height less 25, a click at the slot's end
+#     brings the knob there, the knob dragged to the top scrolls back; `dump sidebar` after each
+#     step shows the list's offset and its scroller's knob. The sidebar's edge dragged 100 pixels
+#     right widens it (`dump main`). A screenshot of the sidebar paged down (OUT_DIR keeps it).
 #   score-view: the bundled score in the score window at 100 %, scrolled a window height down and
 #     back, zoomed to 200 % and out again; `dump score` shows the page and the zoom at each step;
 #     screenshots of the score window at 100 % and 200 % (OUT_DIR keeps them).
@@ -665,6 +671,79 @@ SCRIPT
     grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
     "$bin/png_check" "$home/sidebar.png" 300 400 100 || fail "the screenshot does not show the sidebar"
     [ -z "${4:-}" ] || cp "$home/sidebar.png" "$4/"
+    ;;
+  sidebar-scrollers)
+    script=""
+    for hz in 220 330 440 550; do
+      sox -n -r 44100 -b 16 "$home/tone$hz.wav" synth 0.5 sine $hz vol 0.5 || fail "sox could not write a tone"
+      script+="dialog ok"$'\n'"drop $home/tone$hz.wav"$'\n'
+    done
+    printf '%swait-rips\ndump sidebar\nquit\n' "$script" >"$home/script"
+    out=$(timeout 240 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
+    [ "$?" = 0 ] || fail "the ripping run failed: $(cat "$home/stderr")"
+    echo "$out"
+    grep -qxF "list Ripped: 4 rips" <<<"$out" || fail "the tones were not ripped"
+    cat >"$home/script" <<SCRIPT
+wait 500
+dump main
+dump sidebar
+wait-file $home/divider
+dump sidebar
+wait-file $home/page
+dump sidebar
+screenshot sidebar $home/sidebar_scrolled.png
+wait-file $home/slot
+dump sidebar
+wait-file $home/knob
+dump sidebar
+wait-file $home/edge
+dump main
+quit
+SCRIPT
+    cat >"$home/hand" <<'HAND'
+# The place of the lower list, or of its scroller, from the last `dump sidebar` so far.
+lower() { sed -n "s/^lower $1: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\).*/\1 \2 \3 \4/p" "$home/stdout" | tail -1; }
+# A click of the left button at a point of the screen, with the keys named after it held.
+click_at() {
+  local x=$1 y=$2 key
+  shift 2
+  xdotool mousemove "$x" "$y"
+  sleep 0.2
+  for key in "$@"; do xdotool keydown "$key"; done
+  xdotool click 1
+  for key in "$@"; do xdotool keyup "$key"; done
+}
+await divider || return 1
+read -r cx cy <<<"$(content_origin)"
+read -r lx ly lw lh <<<"$(lower list)"
+# The divider lies just above the lower list: down until the list is 60 high.
+drag_screen $((cx + 100)) $((cy + ly - 2)) $((cx + 100)) $((cy + ly - 2 + lh - 60))
+step_done divider
+await page || return 1
+read -r sx sy sw sh <<<"$(lower scroller)"
+# Shift and a click in the slot below the knob: a page down (a plain click brings the knob there).
+click_at $((cx + sx + sw / 2)) $((cy + sy + sh - 4)) shift
+step_done page
+await slot || return 1
+click_at $((cx + sx + sw / 2)) $((cy + sy + sh - 3))
+step_done slot
+await knob || return 1
+drag_screen $((cx + sx + sw / 2)) $((cy + sy + sh - 8)) $((cx + sx + sw / 2)) $((cy + sy - 40))
+step_done knob
+await edge || return 1
+# The edge: the strip between the split view and the document window.
+drag_screen $((cx + 318)) $((cy + 300)) $((cx + 418)) $((cy + 300))
+step_done edge
+HAND
+    run_with_hand 120
+    offsets=$(sed -n 's/^lower scroller: .*, offset \([0-9]* of [0-9]*\), value [0-9.]*, knob \([0-9.]*\)$/\1 knob \2/p' <<<"$out" | tr '\n' '|')
+    echo "the lower list at each dump: $offsets"
+    grep -qE '^lower list: 0,[0-9]+ 302x60$' <<<"$out" || fail "the divider did not leave the lower list 60 high"
+    [ "$(cut -d'|' -f2- <<<"$offsets")" = "0 of 64 knob 0.385|35 of 64 knob 0.385|64 of 64 knob 0.385|0 of 64 knob 0.385|" ] ||
+      fail "the scroller did not page, jump and go back: $offsets"
+    grep -qE '^sidebar: 0,0 420x[0-9]+$' <<<"$out" || fail "the edge did not widen the sidebar to 420"
+    "$bin/png_check" "$home/sidebar_scrolled.png" 300 400 0 || fail "the screenshot does not show the sidebar"
+    [ -z "${4:-}" ] || cp "$home/sidebar_scrolled.png" "$4/"
     ;;
   score-view)
     cat >"$home/script" <<SCRIPT

@@ -15,6 +15,7 @@
 #include "host/ui.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/windows.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 
@@ -241,6 +242,121 @@ TEST_F(ViewPagesLists, ScrollingKeepsWithinTheRows) {
   ScrollViewPagesWheel(1, -1);
   SetViewPagesScroll(1, 1);
   EXPECT_EQ(g_ViewPagesState.scroll[1], 0);
+}
+
+// The relayout sets both scrollers: the value from the offset kept within the rows, the knob from
+// the visible height beside the range.
+TEST_F(ViewPagesLists, TheRelayoutSetsBothScrollersValuesAndKnobs) {
+  for (int i = 0; i < 10; ++i) AddRip(u"queued " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipQueued);
+  for (int i = 0; i < 4; ++i) AddRip(u"finished " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipUnread);
+  LayoutViewPagesLists(300, 100, 200);
+  SetViewPagesScroll(1, 0.5);
+  ASSERT_EQ(g_ViewPagesState.scroll[1], 80);
+  struct Expected {
+    int offset, range;
+    double value, knob;
+  };
+  const auto check = [](int list, const Expected& e) {
+    SCOPED_TRACE(testing::Message() << "list " << list);
+    const ViewPagesScroller* scroller = GetViewPagesScroller(list);
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(g_ViewPagesState.scroll[list], e.offset);
+    EXPECT_EQ(g_ViewPagesState.contentHeight[list], e.range);
+    EXPECT_DOUBLE_EQ(scroller->value, e.value);
+    EXPECT_DOUBLE_EQ(scroller->knobProportion, e.knob);
+  };
+  PageList_Relayout();
+  check(1, {80, 160, 0.5, 80.0 / 240});  // 80 visible below the header, 160 of rows
+  check(2, {0, 64, 0, 180.0 / 244});
+  // Six queued rips gone: the offset comes back within the shorter list, its scroller at the end.
+  for (int i = 0; i < 6; ++i) TLRemoveRip(0, false);
+  PageList_Relayout();
+  check(1, {64, 64, 1, 80.0 / 144});
+  // An empty list: the scroller at the top, the knob the whole slot.
+  while (g_TLRipCount > 0) TLRemoveRip(0, false);
+  PageList_Relayout();
+  check(1, {0, 0, 0, 1});
+  check(2, {0, 0, 0, 1});
+}
+
+// The scrollers' actions by the part a person worked: page steps by the view's height less 60 or
+// 25, clamped to the rows; the knob and the slot to where the scroller's value went; no part and a
+// NaN value nothing; a line step is an internal error that changes nothing.
+TEST_F(ViewPagesLists, ScrollerActionsMoveByPartWithinTheRows) {
+  for (int i = 0; i < 19; ++i) AddRip(u"queued " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipQueued);
+  for (int i = 0; i < 20; ++i) AddRip(u"finished " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipUnread);
+  using Part = ViewPagesScrollerPart;
+  struct Case {
+    const char* what;
+    int list;
+    int start;  // offset before
+    Part part;
+    double value;
+    int offset;  // after
+    bool internalError;
+  } const kCases[] = {
+      {"page down, upper list", 1, 0, Part::IncrementPage, 0, 40, false},
+      {"page up, lower list", 2, 100, Part::DecrementPage, 0, 25, false},
+      {"page up past the top", 2, 30, Part::DecrementPage, 0, 0, false},
+      {"page down past the end", 2, 300, Part::IncrementPage, 0, 320, false},
+      {"knob dragged to the middle", 2, 0, Part::Knob, 0.5, 160, false},
+      {"slot clicked a quarter down", 1, 0, Part::KnobSlot, 0.25, 76, false},
+      {"knob beyond the end", 1, 16, Part::Knob, 7, 304, false},
+      {"knob NaN", 1, 32, Part::Knob, std::nan(""), 32, false},
+      {"no part", 2, 48, Part::None, 0.9, 48, false},
+      {"line up", 2, 48, Part::DecrementLine, 0, 48, true},
+      {"line down", 1, 48, Part::IncrementLine, 0, 48, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LayoutViewPagesLists(300, 100, 100);
+    SetViewPagesScroll(c.list, static_cast<double>(c.start) / g_ViewPagesState.contentHeight[c.list]);
+    ASSERT_EQ(g_ViewPagesState.scroll[c.list], c.start);
+    const int assertions = Window_AssertionCount();
+    ViewPagesScrollerAction(c.list, c.part, c.value);
+    EXPECT_EQ(g_ViewPagesState.scroll[c.list], c.offset);
+    EXPECT_EQ(Window_AssertionCount() - assertions, c.internalError ? 1 : 0);
+    if (c.internalError)
+      EXPECT_EQ(Window_LastAssertion(), "ViewPagesScrollerAction: Unhandled scroller part");
+    // The relayout shows the offset reached on the scroller.
+    PageList_Relayout();
+    EXPECT_DOUBLE_EQ(g_ViewPagesState.scroller[c.list].value,
+                     static_cast<double>(c.offset) / g_ViewPagesState.contentHeight[c.list]);
+  }
+}
+
+// Only the two lists have scrollers: any other is refused as an internal error and changes
+// nothing; NaN fractions and proportions are ignored.
+TEST_F(ViewPagesLists, AnUnsupportedScrollerIsRefusedAndNaNIsIgnored) {
+  for (int i = 0; i < 8; ++i) AddRip(u"finished " + Str_Utf8ToUtf16(std::to_string(i)), kTLRipUnread);
+  LayoutViewPagesLists(300, 100, 100);
+  SetViewPagesScroll(2, 0.25);
+  const ViewPagesState before = g_ViewPagesState;
+  const std::function<void()> kCalls[] = {
+      [] { EXPECT_EQ(GetViewPagesScroller(0), nullptr); },
+      [] { EXPECT_EQ(GetViewPagesScroller(3), nullptr); },
+      [] { SetViewPagesScroll(0, 0.5); },
+      [] { SetViewPagesKnobProportion(3, 0.5); },
+      [] { ScrollViewPagesSectionTo(-1, 0.5); },
+      [] { ScrollViewPagesSectionBy(3, 0.1); },
+      [] { ViewPagesScrollerAction(0, ViewPagesScrollerPart::IncrementPage, 0); },
+  };
+  for (const auto& call : kCalls) {
+    const int assertions = Window_AssertionCount();
+    call();
+    EXPECT_EQ(Window_AssertionCount() - assertions, 1);
+    EXPECT_NE(Window_LastAssertion().find(": Unsupported scroller"), std::string::npos)
+        << Window_LastAssertion();
+  }
+  SetViewPagesScroll(2, std::nan(""));
+  SetViewPagesKnobProportion(2, std::nan(""));
+  ScrollViewPagesSectionTo(2, std::nan(""));
+  for (int list = 1; list <= 2; ++list) {
+    EXPECT_EQ(g_ViewPagesState.scroll[list], before.scroll[list]);
+    EXPECT_EQ(g_ViewPagesState.scroller[list].value, before.scroller[list].value);
+    EXPECT_EQ(g_ViewPagesState.scroller[list].knobProportion, before.scroller[list].knobProportion);
+  }
+  EXPECT_EQ(g_ViewPagesState.scroll[2], 32);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// The sidebar in the main window: its two lists placed in the split view, clicks and the wheel
-// reaching the list under the pointer, and the other clicks going on to the waveform view.
+// The sidebar in the main window: its two lists placed in the split view with their scrollers,
+// clicks, the wheel and the scrollers reaching the list, the other clicks going on to the waveform
+// view; the divider and the sidebar's edge dragged, with their pointer shapes.
 #include "shell/sidebar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/platform_calls.h"
+#include "host/ui.h"
+#include "platform/cursors.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -18,20 +22,35 @@
 
 namespace {
 
-TEST(SidebarLists, TheUpperListTakesTwoFifthsAboveTheDivider) {
+TEST(SidebarLists, TheUpperListTakesTwoFifthsAboveTheDividerUntilItIsMoved) {
   struct Case {
     FrameRect split;
-    FrameRect upper, lower;
+    int upperHeight;  // -1: the divider not moved
+    FrameRect upper, lower, upperScroller, lowerScroller;
   } const kCases[] = {
-      {{0, 0, 317, 504}, {0, 0, 317, 200}, {0, 204, 317, 300}},
-      {{0, 10, 317, 104}, {0, 10, 317, 60}, {0, 74, 317, 40}},  // at least 60 high while there is room
-      {{0, 0, 317, 40}, {0, 0, 317, 36}, {0, 40, 317, 0}},      // no room: the upper list takes it
-      {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 4, 0, 0}},
+      {{0, 0, 317, 504}, -1, {0, 0, 302, 200}, {0, 204, 302, 300}, {302, 0, 15, 200}, {302, 204, 15, 300}},
+      // at least 60 high while there is room
+      {{0, 10, 317, 104}, -1, {0, 10, 302, 60}, {0, 74, 302, 40}, {302, 10, 15, 60}, {302, 74, 15, 40}},
+      // no room: the upper list takes it
+      {{0, 0, 317, 40}, -1, {0, 0, 302, 36}, {0, 40, 302, 0}, {302, 0, 15, 36}, {302, 40, 15, 0}},
+      {{0, 0, 0, 0}, -1, {0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 0, 0}, {0, 4, 0, 0}},
+      // the divider moved: the upper list keeps its height, cut to the room there is
+      {{0, 0, 317, 504}, 90, {0, 0, 302, 90}, {0, 94, 302, 410}, {302, 0, 15, 90}, {302, 94, 15, 410}},
+      {{0, 0, 317, 504}, 900, {0, 0, 302, 500}, {0, 504, 302, 0}, {302, 0, 15, 500}, {302, 504, 15, 0}},
+      {{0, 0, 317, 504}, 0, {0, 0, 302, 0}, {0, 4, 302, 500}, {302, 0, 15, 0}, {302, 4, 15, 500}},
+      // narrower than a scroller: no room for the lists
+      {{0, 0, 1, 504}, -1, {0, 0, 0, 200}, {0, 204, 0, 300}, {0, 0, 1, 200}, {0, 204, 1, 300}},
   };
   for (const Case& c : kCases) {
-    const SidebarLists lists = Sidebar_ListsIn(c.split);
-    EXPECT_EQ(lists.upper, c.upper) << c.split.height;
-    EXPECT_EQ(lists.lower, c.lower) << c.split.height;
+    SCOPED_TRACE(testing::Message() << c.split.width << "x" << c.split.height << ", upper " << c.upperHeight);
+    const SidebarLists lists = Sidebar_ListsIn(c.split, c.upperHeight);
+    EXPECT_EQ(lists.upper, c.upper);
+    EXPECT_EQ(lists.lower, c.lower);
+    EXPECT_EQ(lists.upperScroller, c.upperScroller);
+    EXPECT_EQ(lists.lowerScroller, c.lowerScroller);
+    const FrameRect divider = {c.split.x, c.upper.y + c.upper.height, c.split.width,
+                               c.split.height > 0 ? 4 : 0};
+    EXPECT_EQ(lists.divider, divider);
   }
 }
 
@@ -48,7 +67,7 @@ class SidebarInWindow : public MainWindow {
       ASSERT_GE(rip, 0);
       g_TLRips[rip].state = kTLRipUnread;
     }
-    lower_ = Sidebar_ListsIn(MainWindow_Layout().sidebarSplitView).lower;
+    lower_ = Sidebar_Lists().lower;
   }
   // Row `index` of the lower list's view, in the main window's content.
   int RowY(int index) const { return lower_.y + kViewPagesHeaderHeight + index * kViewPagesRowHeight + 8; }
@@ -77,6 +96,114 @@ TEST_F(SidebarInWindow, ClicksAndTheWheelReachTheListUnderThePointer) {
   const std::string dump = Sidebar_DumpText();
   EXPECT_NE(dump.find("lower list: 0," + std::to_string(lower_.y) + " "), std::string::npos) << dump;
   EXPECT_NE(dump.find("  row 2: take 1: finished, selected\n"), std::string::npos) << dump;
+}
+
+// A press at (x1, y1) of the main window's content, moved to (x2, y2) in steps with the button
+// held and released there, as the toolkit hands it over.
+void DragInMainWindow(int x1, int y1, int x2, int y2) {
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  const HWND window = g_ViewPagesWindow;
+  calls.storePointerPosition(static_cast<int16_t>(y1), static_cast<int16_t>(x1));
+  calls.setPointerWindow(window);
+  calls.viewButtonDown(window, x1, y1);
+  calls.dispatchClick(window, x1, y1, host::ViewClick::SelectSingle);
+  for (int i = 1; i <= 4; ++i) {
+    const int x = x1 + (x2 - x1) * i / 4, y = y1 + (y2 - y1) * i / 4;
+    calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
+    calls.pointerDragged(window, x, y);
+  }
+  calls.buttonUp(window);
+}
+
+// The scrollers as a person works them in the window: the lower list pages and follows its knob;
+// the upper list, empty, stays at its top; a scroller that is not the sidebar's moves nothing. The
+// dump shows the scrollers' places, offsets, values and knobs.
+TEST_F(SidebarInWindow, TheScrollersMoveTheirLists) {
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  ASSERT_GT(lower_.height, 100);
+  const int page = lower_.height - 25;
+  const int twice = std::min(2 * page, 480);  // 30 rows of 16: the second page stops at the end
+  struct Step {
+    const char* scroller;
+    host::ScrollerPart part;
+    double value;
+    int upper, lower;  // the offsets after it
+  } const kSteps[] = {
+      {"scoresScroller", host::ScrollerPart::IncrementPage, 0, 0, page},
+      {"scoresScroller", host::ScrollerPart::IncrementPage, 0, 0, twice},
+      {"scoresScroller", host::ScrollerPart::DecrementPage, 0, 0, twice - page},
+      {"scoresScroller", host::ScrollerPart::Knob, 0.5, 0, 240},
+      {"scoresScroller", host::ScrollerPart::KnobSlot, 1.0, 0, 480},
+      {"scansScroller", host::ScrollerPart::IncrementPage, 0, 0, 480},
+      {"scansScroller", host::ScrollerPart::Knob, 0.7, 0, 480},
+      {"outputVerticalScroller", host::ScrollerPart::Knob, 0.1, 0, 480},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(testing::Message() << step.scroller << " part " << static_cast<int>(step.part));
+    calls.frameScrollerAction(g_ViewPagesWindow, step.scroller, step.part, step.value);
+    EXPECT_EQ(g_ViewPagesState.scroll[1], step.upper);
+    EXPECT_EQ(g_ViewPagesState.scroll[2], step.lower);
+  }
+  const std::string dump = Sidebar_DumpText();
+  EXPECT_NE(dump.find("lower scroller: 302," + std::to_string(lower_.y) + " 15x" +
+                      std::to_string(lower_.height) + ", offset 480 of 480, value 1.000, knob "),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("upper scroller: 302,0 15x"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(", offset 0 of 0, value 0.000, knob 1.000\n"), std::string::npos) << dump;
+}
+
+// The divider dragged down makes the upper list higher: the lists, their scrollers in the main
+// window's frame and the knobs follow. The edge dragged moves the sidebar's width, kept as
+// `SidebarWidth` for the main window's layout, within the window.
+TEST_F(SidebarInWindow, TheDividerAndTheEdgeFollowThePointer) {
+  const SidebarLists before = Sidebar_Lists();
+  const int dividerY = before.divider.y + 2;
+  const double knobBefore = g_ViewPagesState.scroller[2].knobProportion;
+  DragInMainWindow(100, dividerY, 100, dividerY + 50);
+  const SidebarLists after = Sidebar_Lists();
+  EXPECT_EQ(after.upper.height, before.upper.height + 50);
+  EXPECT_EQ(after.lower.y, before.lower.y + 50);
+  EXPECT_EQ(after.lowerScroller.height, before.lowerScroller.height - 50);
+  EXPECT_LT(g_ViewPagesState.scroller[2].knobProportion, knobBefore);
+  EXPECT_EQ(g_ViewPagesState.height[1], after.upper.height);
+  EXPECT_NE(Sidebar_DumpText().find("lower list: 0," + std::to_string(after.lower.y) + " "),
+            std::string::npos);
+  // The press selected no row and reached no other view.
+  for (int32_t i = 0; i < g_TLRipCount; ++i) EXPECT_EQ(g_TLRips[i].flags & kTLRipFlagSelected, 0) << i;
+
+  struct Case {
+    int to;     // where the edge is dragged (content x)
+    int width;  // `SidebarWidth` then
+  } const kCases[] = {{400, 400}, {250, 250}, {-50, kSidebarCollapsedWidth}, {5000, 960 - kScrollerWidth}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.to);
+    const int edge = SidebarWidth - 2;  // within the strip right of the split view
+    DragInMainWindow(edge, 300, c.to - 2, 300);
+    EXPECT_EQ(SidebarWidth, c.width);
+    EXPECT_EQ(MainWindow_Layout().sidebar.width, c.width);
+    EXPECT_EQ(MainWindow_Layout().document.x, c.width);
+  }
+}
+
+// Over the divider the pointer shows the up-down resize shape, over the edge the left-right one,
+// and the arrow once it leaves them.
+TEST_F(SidebarInWindow, TheDividerAndTheEdgeShowTheirResizeShapes) {
+  const SidebarLists lists = Sidebar_Lists();
+  struct Step {
+    int x, y;
+    int shape;  // a cursor slot; -1 the arrow
+  } const kSteps[] = {
+      {100, lists.divider.y + 1, CURSOR_RESIZE_UPDOWN},
+      {100, lists.lower.y + 40, -1},
+      {SidebarWidth - 1, 200, CURSOR_RESIZE_LEFTRIGHT},
+      {SidebarWidth + 40, 200, -1},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(testing::Message() << step.x << "," << step.y);
+    Sidebar_PointerAt(step.x, step.y);
+    EXPECT_EQ(host::ui::Headless_PointerShape(), step.shape < 0 ? -1 : g_Cursors[step.shape]);
+  }
 }
 
 }  // namespace

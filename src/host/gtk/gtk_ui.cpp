@@ -55,7 +55,7 @@ struct GtkWindowParts {
   bool pressInChild = false;
 };
 
-// What a toolbar item's press names.
+// What a toolbar item's press names; for a scroller of the frame, `identifier` is its name.
 struct ToolbarItemRef {
   std::intptr_t handle = 0;
   std::string toolbar;
@@ -355,6 +355,46 @@ void OnToolbarItemClicked(GtkToolButton*, gpointer data) {
     handler(item->handle, item->toolbar, item->identifier);
 }
 
+// A person worked a scroller that the frame's owner keeps: the owner is told the part (and where
+// the knob went) and sets the scroller itself, so the toolkit leaves it.
+gboolean OnFrameScrollerChange(GtkRange* range, GtkScrollType scroll, gdouble value, gpointer data) {
+  const auto* ref = static_cast<const ToolbarItemRef*>(data);
+  ScrollerPart part = ScrollerPart::None;
+  switch (scroll) {
+    case GTK_SCROLL_PAGE_BACKWARD:
+    case GTK_SCROLL_PAGE_UP:
+      part = ScrollerPart::DecrementPage;
+      break;
+    case GTK_SCROLL_PAGE_FORWARD:
+    case GTK_SCROLL_PAGE_DOWN:
+      part = ScrollerPart::IncrementPage;
+      break;
+    case GTK_SCROLL_STEP_BACKWARD:
+    case GTK_SCROLL_STEP_UP:
+      part = ScrollerPart::DecrementLine;
+      break;
+    case GTK_SCROLL_STEP_FORWARD:
+    case GTK_SCROLL_STEP_DOWN:
+      part = ScrollerPart::IncrementLine;
+      break;
+    case GTK_SCROLL_JUMP:  // the knob dragged, or the slot clicked where the knob jumps to
+    case GTK_SCROLL_START:
+    case GTK_SCROLL_END:
+      part = ScrollerPart::Knob;
+      break;
+    default:
+      break;
+  }
+  GtkAdjustment* adjustment = gtk_range_get_adjustment(range);
+  const double room = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+  const double fraction = scroll == GTK_SCROLL_START ? 0
+                          : scroll == GTK_SCROLL_END ? 1
+                          : room > 0                 ? std::clamp(value / room, 0.0, 1.0)
+                                                     : 0;
+  g_PlatformCalls.frameScrollerAction(ref->handle, ref->identifier, part, fraction);
+  return TRUE;
+}
+
 // Takes the toolbar's items by their names and connects their presses.
 void AddToolbar(GtkWindowParts* parts, const std::string& name, GtkWidget* toolbar) {
   std::map<std::string, GtkWidget*>& items = parts->toolbarItems[name];
@@ -419,6 +459,17 @@ void BuildFrame(GtkBuilder* builder, GtkWindowParts* parts) {
   if (GtkWidget* splitView = TakeFromFile("ViewPagesWindow", "splitView")) {
     AddArea(parts, "sidebar", splitView);
     g_object_unref(splitView);  // the overlay holds it
+  }
+  // The sidebar's scrollers, beside the lists that the engine paints in the content.
+  for (const char* name : {"scansScroller", "scoresScroller"}) {
+    GtkWidget* scroller = TakeFromFile("ViewPagesWindow", name);
+    if (scroller == nullptr) continue;
+    AddArea(parts, name, scroller);
+    g_object_unref(scroller);
+    gtk_adjustment_configure(gtk_range_get_adjustment(GTK_RANGE(scroller)), 0, 0, 1, 0.02, 1, 1);
+    auto ref = std::make_unique<ToolbarItemRef>(ToolbarItemRef{parts->handle, "sidebar", name});
+    g_signal_connect(scroller, "change-value", G_CALLBACK(OnFrameScrollerChange), ref.get());
+    parts->itemRefs.push_back(std::move(ref));
   }
   for (auto [name, nib] : {std::pair{"score", "OutputWindow"}, std::pair{"waveview", "WaveviewWindow"}}) {
     GtkWidget* toolbar = TakeFromFile(nib, "toolbar");
@@ -735,6 +786,15 @@ class GtkBackend final : public Backend {
     if (GtkWindowParts* parts = Find(handle)) ApplyFrame(parts, layout);
   }
 
+  void FrameScrollerChanged(std::intptr_t handle, const std::string& name, double value,
+                            double knob) override {
+    GtkWindowParts* parts = Find(handle);
+    if (parts == nullptr) return;
+    auto found = parts->areaWidgets.find(name);
+    if (found == parts->areaWidgets.end() || !GTK_IS_RANGE(found->second)) return;
+    SetAdjustment(gtk_range_get_adjustment(GTK_RANGE(found->second)), 0, value, knob);
+  }
+
   bool SaveWindowImage(std::intptr_t handle, const std::string& path) override {
     if (WindowView w; Find(handle) == nullptr && g_PlatformCalls.findWindow(handle, &w) && w.parent != 0) {
       // A child window: what its view shows, drawn by the engine at its content size once its
@@ -843,14 +903,19 @@ class GtkBackend final : public Backend {
     if (w.visible && g_PlatformCalls.windowOrderIndex(w.handle) == 0) gtk_window_present(window);
   }
 
-  // The scroller's knob is its page; its value runs over what is left of the range.
+  // The scroller's knob is its page; its value runs over what is left of the range. `handler`, the
+  // window's own scrolling (0 none), hears nothing of it.
   static void SetAdjustment(GtkAdjustment* adjustment, gulong handler, double scrollerValue,
                             double scrollerKnob) {
     const double knob = std::clamp(scrollerKnob, 0.0, 1.0);
     const double value = std::clamp(scrollerValue, 0.0, 1.0) * (1 - knob);
-    g_signal_handler_block(adjustment, handler);
+    // Unchanged, it is left alone: a redraw sets the sidebar's scrollers again.
+    if (gtk_adjustment_get_value(adjustment) == value && gtk_adjustment_get_page_size(adjustment) == knob &&
+        gtk_adjustment_get_upper(adjustment) == 1)
+      return;
+    if (handler != 0) g_signal_handler_block(adjustment, handler);
     gtk_adjustment_configure(adjustment, value, 0, 1, 0.02, std::max(0.02, knob), knob);
-    g_signal_handler_unblock(adjustment, handler);
+    if (handler != 0) g_signal_handler_unblock(adjustment, handler);
   }
 };
 
