@@ -121,6 +121,29 @@ TEST_F(CandidateSearchTest, OneCandidatePerSoundingNote) {
   }
 }
 
+// A low triad's notes are the 4th, 5th and 6th harmonics of a root two octaves below, which
+// gathers more than any one of them: every note is found, and nothing below the lowest.
+TEST_F(CandidateSearchTest, ALowTriadGivesNoRootBelowIt) {
+  const std::vector<std::vector<double>> triads = {{130.81, 164.81, 196.0}, {98.0, 123.47, 146.83}};
+  for (const auto& triad : triads) {
+    SCOPED_TRACE(triad[0]);
+    const auto frames = RunBlock(Chord(triad, 4000.0, 12, 1.0));
+    ASSERT_GT(frames.size(), static_cast<size_t>(kSettledFrames));
+    for (size_t t = kSettledFrames; t < frames.size(); ++t) {
+      for (double f0 : triad) {
+        const float pitch = FrequencyToPitch(static_cast<float>(f0), 440.0f);
+        EXPECT_TRUE(std::any_of(
+            frames[t].begin(), frames[t].end(),
+            [&](const Note& n) { return std::fabs(n.pitch - pitch) < 0.1f && n.acceptance == 2; }))
+            << "frame " << t << ", " << f0 << " Hz:" << Describe(frames[t]);
+      }
+      for (const Note& n : frames[t]) {
+        EXPECT_GT(n.fundamental, triad[0] * 0.94) << "frame " << t << ":" << Describe(frames[t]);
+      }
+    }
+  }
+}
+
 TEST_F(CandidateSearchTest, MissingFundamentalIsReportedAtTheFundamentalWithoutAPeak) {
   // Harmonics 2 to 8 of 110 Hz: the series that explains them all lies at 110 Hz, with no peak
   // for harmonic 1 (and so no spread amplitude there, and no virtual peak).

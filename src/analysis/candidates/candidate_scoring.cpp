@@ -47,6 +47,42 @@ float SumAmplitudes(const TLHarmonicCandidate& c) {
   return sum;
 }
 
+// A ghost root: a series below 100 Hz whose loudest harmonic is its 4th, 5th or 6th and whose
+// first three are all weak against it. What it gathers are mostly the notes above it (a low
+// triad's notes are the 4th to 6th harmonics of a root two octaves below), so it is weighed below
+// them; it can still win where nothing else explains its peaks. Only where several notes are
+// looked for: with one, the series that explains the most stays the one taken, and lowering it
+// would only make frames alternate.
+constexpr float kGhostRootBelowHz = 100.0f;
+constexpr double kGhostRootFirstShare = 0.1;
+const double kGhostRootGain = DbToGain(-6);
+
+bool IsFarBelowItsHarmonics(const TLHarmonicCandidate& c) {
+  if (!(c.fundamental < kGhostRootBelowHz)) return false;
+  int loudest = 0;
+  for (int k = 1; k < kN; ++k) {
+    if (c.harmonics[k].amplitude > c.harmonics[loudest].amplitude) loudest = k;
+  }
+  const double first =
+      std::max({c.harmonics[0].amplitude, c.harmonics[1].amplitude, c.harmonics[2].amplitude});
+  return loudest >= 3 && loudest <= 5 && first < kGhostRootFirstShare * c.harmonics[loudest].amplitude;
+}
+
+// Lowers the ghost roots' scores where a series that is no ghost root would then outweigh them;
+// where none would, the order of the candidates is left as it was.
+void WeighGhostRootsBelowTheirNotes(TLCandidateWorkspace& ws) {
+  float bestNote = 0.0f;
+  for (int p = 0; p < ws.orderCount; ++p) {
+    const TLHarmonicCandidate& c = ws.candidates[ws.order[p]];
+    if (!IsFarBelowItsHarmonics(c)) bestNote = std::max(bestNote, c.score);
+  }
+  for (int p = 0; p < ws.orderCount; ++p) {
+    TLHarmonicCandidate& c = ws.candidates[ws.order[p]];
+    const auto lowered = static_cast<float>(c.score * kGhostRootGain);
+    if (IsFarBelowItsHarmonics(c) && bestNote > lowered) c.score = lowered;
+  }
+}
+
 int EffectiveCount(const TLHarmonicCandidate& c) {
   int d = std::min<int>(c.harmonicCount, kN);
   while (d > 0 && c.harmonics[d - 1].amplitude == 0.0) --d;
@@ -593,4 +629,5 @@ void TLScoreCandidates(TLAnalysisContext* ctx, const TLFrameCandidate* accepted,
     }
     c.score = SumAmplitudes(c);
   }
+  if (ctx->settings.maxNotes > 1) WeighGhostRootsBelowTheirNotes(ws);
 }
