@@ -38,23 +38,43 @@ struct Candidate {
   double score;
 };
 
+// Marks the notes that share a chord with another note: a note linked to an earlier note that
+// heads its own chord, and that head.
+std::vector<uint8_t> NotesWithChordMates(const TLNoteList& list) {
+  std::vector<uint8_t> mated(list.count, 0);
+  for (uint32_t n = 0; n < list.count; ++n) {
+    const float link = list.notes[n].chordLink;
+    if (!(link >= 0.0f && link < static_cast<float>(n))) continue;
+    const auto head = static_cast<uint32_t>(link);
+    if (static_cast<float>(head) != link || list.notes[head].chordLink != link) continue;
+    mated[n] = 1;
+    mated[head] = 1;
+  }
+  return mated;
+}
+
 void CountTrack(uint32_t t, double windowStart, double windowEnd, std::array<double, 12>& bins) {
   const TLTrack& track = g_TLTracks[t];
   const TLNoteList& list = track.lists[0];
   if (list.notes == nullptr) return;
   const uint32_t limit = windowEnd < 0.0 ? 50u : (1u << 30);
   const uint32_t count = std::min(list.count, limit);
+  const std::vector<uint8_t> mated = NotesWithChordMates(list);
   for (uint32_t n = 0; n < count; ++n) {
     const TLNote& note = list.notes[n];
-    if (windowEnd >= 0.0 && note.chordStart > windowEnd) break;
-    if (windowStart >= 0.0 && note.chordEnd < windowStart) continue;
+    // A note counts with its own span, not its chord's (the latest start and earliest end of
+    // the chord). The rhythm end of a lone note is its own end as the legato trimming left it;
+    // in a chord it is the chord's, so there the shown end is the note's own.
+    const float ownEnd = mated[n] != 0 ? note.end : note.chordEnd;
+    if (windowEnd >= 0.0 && note.start > windowEnd) break;
+    if (windowStart >= 0.0 && note.end < windowStart) continue;
     if (!NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f) || NoteIsPercussive(&note)) {
       continue;
     }
     double weight = 1.0;
     const TLNoteAnalysis* analysis = note.partCount > 0 ? note.parts[0].analysis : nullptr;
     if (analysis != nullptr && (track.flags & 0x10) == 0 && (analysis->flags & 0x10) != 0) {
-      const double duration = std::min<double>(note.chordEnd - note.chordStart, 0.5);
+      const double duration = std::clamp<double>(ownEnd - note.start, 0.0, 0.5);
       weight = duration * std::max(1, note.parts[0].level);
     }
     const float rounded = note.parts[0].pitch + 0.5f;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kVoices = 8;
 constexpr uint32_t kEmptyVoiceDistance = 10000;
+constexpr uint8_t kMiddleC = 60;
 
 const TLNote& NoteRef(uint32_t n) { return *RhythmNote(n); }
 
@@ -92,10 +93,21 @@ void PlaceChordInVoices(RhythmChordList::Order::iterator& at, std::vector<int>& 
   bool samePitch = true;
   for (uint32_t m : members)
     samePitch = samePitch && RoundedPitch(NoteRef(m)) == RoundedPitch(NoteRef(members[0]));
+  // Four notes spread over two voices, two of them at or above middle C and two below: a
+  // musician writes the upper pair in the upper voice and the lower pair in the lower, however
+  // the gaps between them fall (a tenor an octave below the soprano is still a tenor).
+  const auto atOrAboveMiddleC = [](uint32_t n) { return RoundedPitch(NoteRef(n)) >= kMiddleC; };
+  const bool pairsByMiddleC = mode == Placement::kSpreadBetweenReferences && free.size() == 2 &&
+                              members.size() == 4 &&
+                              std::count_if(members.begin(), members.end(), atOrAboveMiddleC) == 2;
   int firstVoice = -1;
   bool allInFirst = true;
   for (size_t i = 0; i < members.size(); ++i) {
     const uint32_t n = members[i];
+    if (pairsByMiddleC) {
+      taken[atOrAboveMiddleC(n) ? free[0] : free[1]].push_back(n);
+      continue;
+    }
     // With the tie rule off, a low note prefers the lower of two equally near voices.
     const bool preferLower = RoundedPitch(NoteRef(n)) < lowSplit;
     auto tie = [&](int current, int other) {

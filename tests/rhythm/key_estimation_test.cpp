@@ -7,6 +7,7 @@
 
 #include "rhythm_test_track.h"
 #include "song/note_analysis.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -138,6 +139,49 @@ TEST_F(KeyEstimationTest, TrackKeysFollowIntervals) {
   keys[1] = 99;
   EstimateTrackKeys(intervals, keys, -1, -1.0, -1.0);
   EXPECT_EQ(keys[1], 99);
+}
+
+TEST_F(KeyEstimationTest, ChordNotesWeighWithTheirOwnSpan) {
+  // C D E G A, each 0.5 s, and at the start a chord of F (0.30 s) and F# (0.45 s). No key
+  // holds all seven classes, so the weaker of F and F# is dropped: F# weighs more over its own
+  // span (G major); over the chord's shared span the two tie and F stays (F major).
+  SetGrid(4, 4, 4, 2.0f);
+  SetNotes({{0.0f, 0.45f, 66.0f},
+            {0.0f, 0.30f, 65.0f},
+            {0.6f, 1.1f, 60.0f},
+            {1.2f, 1.7f, 62.0f},
+            {1.8f, 2.3f, 64.0f},
+            {2.4f, 2.9f, 67.0f},
+            {3.0f, 3.5f, 69.0f}});
+  TLNoteAnalysis measured = {};
+  measured.flags = 0x10;
+  for (uint32_t n = 0; n < Track().lists[0].count; ++n) {
+    Note(n).partCount = 1;
+    Note(n).parts[0].analysis = &measured;
+    Note(n).notationCount = 0;
+    Note(n).chordLink = kTLUngroupedChordLink;
+  }
+  TLSortTrackNotes(0, 0, 1, 0, 0, 0);
+  ASSERT_FLOAT_EQ(Note(1).chordEnd, 0.30f);  // the F is first now, the chord grouped
+  ASSERT_EQ(Note(1).chordLink, Note(0).chordLink);
+  ASSERT_FLOAT_EQ(Note(0).chordEnd, 0.30f);
+
+  struct Case {
+    const char* what;
+    double windowStart;
+    double windowEnd;
+  };
+  const Case cases[] = {
+      {"no window", -1.0, -1.0},
+      {"window from after the chord's end but before the F#'s", 0.35, 100.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = Estimate(-1, c.windowStart, c.windowEnd);
+    EXPECT_EQ(r.key, 1);
+    EXPECT_EQ(r.major, 1);
+    EXPECT_EQ(r.tonic, 7);
+  }
 }
 
 }  // namespace

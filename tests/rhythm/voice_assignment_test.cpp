@@ -72,6 +72,30 @@ TEST_F(VoiceAssignmentTest, GrandStaffChordIsSplitWhenItStraddlesMiddleC) {
   for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(Note(n).voice, 0) << n;
 }
 
+TEST_F(VoiceAssignmentTest, FourVoicesSplitAtMiddleCWhenTwoLieOnEachSide) {
+  TranscriptionStyle grand;
+  grand.staffMode = grand.separationMode = grand.groupingMethod = grand.tidyMode = 0;
+  struct Case {
+    const char* what;
+    float pitches[4];  // lowest first
+    uint8_t voices[4];
+  };
+  const Case cases[] = {
+      // The tenor lies nearer the soprano than the bass, yet it is a lower voice.
+      {"tenor an octave below the soprano", {41, 57, 65, 69}, {1, 1, 0, 0}},
+      {"alto below middle C: nearest voice", {41, 53, 57, 67}, {1, 1, 0, 0}},
+      {"tune over a triad: nearest voice", {48, 52, 55, 76}, {1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<NoteSpec> specs;
+    for (float pitch : c.pitches) specs.push_back({0.0f, 1.0f, pitch});
+    const RhythmNoteSet set = SetChordNotes(specs, {0, 0, 0, 0});
+    EXPECT_EQ(Assign(set, grand), 2);
+    for (uint32_t n = 0; n < 4; ++n) EXPECT_EQ(Note(n).voice, c.voices[n]) << n;
+  }
+}
+
 TEST_F(VoiceAssignmentTest, ChordCollidingWithEveryVoiceIsReset) {
   std::vector<NoteSpec> notes;
   for (int i = 0; i < 9; ++i)
