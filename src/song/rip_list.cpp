@@ -8,10 +8,13 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/main_queue.h"
 #include "platform/message_box.h"
+#include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "platform/windows.h"
 #include "song/project_file.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
@@ -530,4 +533,59 @@ int32_t NewRipId() {
   return highest + 1;
 }
 
-int32_t SortRipList(int32_t, int32_t rip) { return rip; }
+namespace {
+
+// The name with every run of fewer than four digits padded with leading zeros to four.
+std::u16string PaddedRipName(const TCHAR* name) {
+  std::u16string padded;
+  for (size_t at = 0; name != nullptr && name[at] != 0;) {
+    if (name[at] < u'0' || name[at] > u'9') {
+      padded += name[at++];
+      continue;
+    }
+    const size_t first = at;
+    while (name[at] >= u'0' && name[at] <= u'9') ++at;
+    const size_t digits = at - first;
+    if (digits < 4) padded.append(4 - digits, u'0');
+    padded.append(name + first, digits);
+  }
+  return padded;
+}
+
+// Queued (255) and ripping (0..99) rips head the list.
+bool InUpperRipList(uint8_t state) { return state == kTLRipQueued || state < kTLRipUnread; }
+
+}  // namespace
+
+bool RipNameSortsAfter(const TCHAR* first, const TCHAR* second) {
+  return Str_ICompare(PaddedRipName(first).c_str(), PaddedRipName(second).c_str()) > 0;
+}
+
+int32_t SortRipList(int32_t, int32_t rip) {
+  Mutex_Lock(&g_TLRipListLock, kWaitForever);
+  const int32_t count = g_TLRips != nullptr ? g_TLRipCount : 0;
+  // Adjacent exchanges until a pass exchanges nothing: upper-list rips move before the others
+  // keeping their order, and the others settle by name, equal names keeping their order.
+  for (bool exchanged = true; exchanged;) {
+    exchanged = false;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+      const TLRip& a = g_TLRips[i];
+      const TLRip& b = g_TLRips[i + 1];
+      const bool upperA = InUpperRipList(a.state);
+      const bool upperB = InUpperRipList(b.state);
+      const bool swap = (!upperA && upperB) || (!upperA && !upperB && RipNameSortsAfter(a.name, b.name));
+      if (!swap) continue;
+      TLRip held;
+      std::memcpy(&held, &g_TLRips[i], sizeof held);
+      std::memcpy(&g_TLRips[i], &g_TLRips[i + 1], sizeof held);
+      std::memcpy(&g_TLRips[i + 1], &held, sizeof held);
+      const auto follow = [i](int32_t index) { return index == i ? i + 1 : (index == i + 1 ? i : index); };
+      rip = follow(rip);
+      g_TLCurrentRip = follow(g_TLCurrentRip);
+      exchanged = true;
+    }
+  }
+  Mutex_Unlock(&g_TLRipListLock);
+  MainQueue_Post([] { Window_Invalidate(g_ViewPagesWindow); });
+  return rip;
+}

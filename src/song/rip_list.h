@@ -136,6 +136,13 @@ void TLSetFinishedRipState(int32_t rip, uint8_t state);
 // The view-pages list's services: rip ids and the order of the list.
 // A non-zero id that no rip in the list has: one above the highest id in the list.
 int32_t NewRipId();
-// Sorts the rip list by the list's order `order`; the new index of the rip that was at `rip`.
-// The list keeps file order for every order, so the index stays `rip`.
+// Orders the rip list for the view-pages list, under the rip-list lock: queued and ripping rips
+// (state 255 or 0..99) first in their order, then the others by display name in natural order
+// (`RipNameSortsAfter`; equal names keep their order). `order` is ignored. The current rip index
+// follows its rip. Returns the new index of the rip that was at `rip` (-1 stays -1); asks the
+// main task to redraw the view-pages list.
 int32_t SortRipList(int32_t order, int32_t rip);
+// The natural order of two rip names: every run of fewer than four decimal digits is padded with
+// leading zeros to four, then the texts are compared without case by the collation of
+// `Str_ICompare` ("Track 9" before "Track 10"). True when `first` sorts after `second`.
+bool RipNameSortsAfter(const TCHAR* first, const TCHAR* second);

@@ -90,13 +90,15 @@ TEST_F(ViewPagesLists, EachListHoldsItsRipsInListOrder) {
   AddRip(u"waiting", kTLRipQueued);
   AddRip(u"half", 50);
   AddRip(u"plain", kTLRipUnread);
-  g_CurrentProjectRipId = g_TLRips[0].id;
+  // Each add sorted the list: the rips already queued or ripping went first.
+  ASSERT_EQ(std::u16string(g_TLRips[2].name), u"done");
+  g_CurrentProjectRipId = g_TLRips[2].id;
   const std::vector<ViewPagesRow> upper = ViewPagesRows(1), lower = ViewPagesRows(2);
   ASSERT_EQ(upper.size(), 2u);
   ASSERT_EQ(lower.size(), 2u);
   EXPECT_EQ(upper[0].name, u"waiting");
   EXPECT_EQ(upper[1].progress, 50);
-  EXPECT_EQ(lower[0].rip, 0);
+  EXPECT_EQ(lower[0].rip, 2);
   EXPECT_TRUE(lower[0].currentProject);
   EXPECT_TRUE(lower[0].hasProject);
   EXPECT_EQ(lower[1].kind, 3);
@@ -179,10 +181,10 @@ TEST_F(ViewPagesLists, TheRowUnderThePointerOpensWithAProjectButton) {
 
 TEST_F(ViewPagesLists, TheDeleteIconOfASelectedRowRemovesItWhenTheUserAgrees) {
   AddRip(u"keep", kTLRipUnread);
-  AddRip(u"drop", kTLRipUnread);
+  AddRip(u"drop", kTLRipUnread);  // sorted before "keep"
   LayoutViewPagesLists(300, 100, 200);
-  ASSERT_TRUE(ViewPagesMouseClick(20, RowY(1), kViewPagesSingleClick, 2, false, false));
-  ASSERT_TRUE(Selected(1));
+  ASSERT_TRUE(ViewPagesMouseClick(20, RowY(0), kViewPagesSingleClick, 2, false, false));
+  ASSERT_TRUE(Selected(0));
   // The delete area reaches from its hint to the row's right end.
   const ViewPagesRect area = g_ViewPagesState.deleteIcon;
   ASSERT_GT(area.width, 0);
@@ -233,7 +235,13 @@ TEST_F(ViewPagesLists, ScrollingKeepsWithinTheRows) {
   SetViewPagesScroll(2, 32.0 / g_ViewPagesState.contentHeight[2]);
   ViewPagesMouseMoved(-1, -1, 2);
   ASSERT_TRUE(ViewPagesMouseClick(20, RowY(0), kViewPagesSingleClick, 2, false, false));
-  EXPECT_TRUE(Selected(2));
+  // The adds sorted the queued rips before the finished ones: the row is found by its name.
+  int32_t second = -1;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (std::u16string(g_TLRips[i].name) == u"finished 2") second = i;
+  }
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(Selected(second));
 
   // An empty list does not scroll.
   melo_test::ResetEngine();

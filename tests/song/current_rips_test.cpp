@@ -36,6 +36,13 @@ class CurrentRipTest : public ::testing::Test {
   static int32_t Add(const std::u16string& path, bool fromQueue = false) {
     return TLAddRip(path.c_str(), fromQueue, true);
   }
+  // The index of the rip whose id is `id`, or -1: the list is kept sorted, so rips move.
+  static int32_t IndexOf(int32_t id) {
+    for (int32_t i = 0; i < g_TLRipCount; ++i) {
+      if (g_TLRips[i].id == id) return i;
+    }
+    return -1;
+  }
 };
 
 TEST_F(CurrentRipTest, TheReadStateFollowsTheSongsTracks) {
@@ -76,7 +83,8 @@ TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
   const std::u16string first = ZurivaFile(u"First.qtl");
   const std::u16string other = ZurivaFile(u"Other.qtl");
   ASSERT_EQ(Add(u"queued", true), 0);
-  ASSERT_EQ(Add(other), 1);
+  ASSERT_EQ(Add(other), 0);  // "queued" has no folder: a finished rip, sorted after "Other"
+  const int32_t otherId = g_TLRips[0].id;
 
   // No current project rip: nothing to rename.
   EXPECT_FALSE(StoreCurrentProjectPath(first.c_str()));
@@ -85,22 +93,27 @@ TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
   std::u16string upper = other;
   for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? c - 32 : c;
   FindProjectRipByPath(upper.c_str());
-  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[1].id);
+  EXPECT_EQ(g_CurrentProjectRipId, otherId);
 
-  // A path that no rip has is added and becomes current; opening it again finds the same rip.
+  // A path that no rip has is added (sorted first) and becomes current; opening it again finds the
+  // same rip.
   SetCurrentProjectRip(first.c_str());
   ASSERT_EQ(g_TLRipCount, 3);
-  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[2].id);
+  const int32_t added = IndexOf(g_CurrentProjectRipId);
+  ASSERT_EQ(added, 0);
+  EXPECT_EQ(std::u16string(g_TLRips[added].projectPath), first);
+  EXPECT_NE(g_CurrentProjectRipId, otherId);
+  const int32_t firstId = g_CurrentProjectRipId;
   SetCurrentProjectRip(first.c_str());
   EXPECT_EQ(g_TLRipCount, 3);
-  EXPECT_EQ(g_CurrentProjectRipId, g_TLRips[2].id);
+  EXPECT_EQ(g_CurrentProjectRipId, firstId);
 
   // Saved under another name: the rip follows, and the saved list says so.
   const std::u16string saved = ZurivaFile(u"Renamed take.qtl");
   std::ofstream(Str_ToNarrow(saved.c_str())) << "x";
   EXPECT_TRUE(StoreCurrentProjectPath(saved.c_str()));
-  EXPECT_EQ(std::u16string(g_TLRips[2].projectPath), saved);
-  EXPECT_EQ(std::u16string(g_TLRips[2].name), u"Renamed take");
+  EXPECT_EQ(std::u16string(g_TLRips[added].projectPath), saved);
+  EXPECT_EQ(std::u16string(g_TLRips[added].name), u"Renamed take");
   TLResetRipListForTests();
   TLLoadRipList(nullptr);
   bool found = false;
@@ -114,19 +127,23 @@ TEST_F(CurrentRipTest, AnOpenedProjectIsFoundOrAddedAndASaveRenamesIt) {
 TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFiles) {
   const std::u16string project = ZurivaFile(u"Kept.qtl");
   std::ofstream(Str_ToNarrow(project.c_str())) << "x";
-  ASSERT_EQ(Add(u"recording"), 0);                  // finished, no files: goes
-  ASSERT_EQ(Add(project), 1);                       // keeps its project
-  ASSERT_EQ(Add(ZurivaFile(u"Job.qtl"), true), 2);  // queued
-  g_TLRips[2].state = 40;                           // ripping
-  ASSERT_EQ(Add(u"another"), 3);                    // finished, no files: goes
-  g_CurrentProjectRipId = g_TLRips[0].id;
+  // Each add answers where the sorted list put its rip: the queued one first, the finished ones by
+  // name.
+  ASSERT_EQ(Add(u"recording"), 0);  // finished, no files: goes
+  const int32_t recordingId = g_TLRips[0].id;
+  ASSERT_EQ(Add(project), 0);                       // keeps its project
+  ASSERT_EQ(Add(ZurivaFile(u"Job.qtl"), true), 0);  // queued
+  g_TLRips[0].state = 40;                           // ripping
+  ASSERT_EQ(Add(u"another"), 1);                    // finished, no files: goes
+  ASSERT_EQ(IndexOf(recordingId), 3);
+  g_CurrentProjectRipId = recordingId;
   g_TLCurrentTrack = 0;
 
   ForgetCurrentProjectRip();
   EXPECT_EQ(g_CurrentProjectRipId, 0);
   ASSERT_EQ(g_TLRipCount, 2);
-  EXPECT_EQ(std::u16string(g_TLRips[0].projectPath), project);
-  EXPECT_EQ(g_TLRips[1].state, 40);
+  EXPECT_EQ(g_TLRips[0].state, 40);
+  EXPECT_EQ(std::u16string(g_TLRips[1].projectPath), project);
   EXPECT_EQ(g_TLCurrentTrack, 0);
 
   // When every rip goes, the list empties but the song keeps its current track.

@@ -209,18 +209,54 @@ TEST_F(RipListTest, AddingFindsProjectsButNotScoresAndRemovingTheLastClearsTheTr
   Touch(project);
   EXPECT_EQ(TLAddRip(project.c_str(), false, true), 0);
   EXPECT_EQ(TLAddRip(project.c_str(), false, true), 0);
+  // Each add answers where the sorted list put its rip ("kept" before "song").
+  EXPECT_EQ(TLAddRip(score_.c_str(), false, true), 0);
   EXPECT_EQ(TLAddRip(score_.c_str(), false, true), 1);
-  EXPECT_EQ(TLAddRip(score_.c_str(), false, true), 2);
   EXPECT_EQ(g_TLRipCount, 3);
-  EXPECT_EQ(std::u16string(g_TLRips[0].name), u"song");
+  EXPECT_EQ(std::u16string(g_TLRips[2].name), u"song");
   EXPECT_EQ(std::u16string(g_TLRips[1].scorePath), score_);
-  EXPECT_EQ(TLAddRip(ZurivaFile(u"queued.qtl").c_str(), true, true), 3);
-  EXPECT_EQ(g_TLRips[3].state, kTLRipQueued);
+  EXPECT_EQ(TLAddRip(ZurivaFile(u"queued.qtl").c_str(), true, true), 0);
+  EXPECT_EQ(g_TLRips[0].state, kTLRipQueued);
 
   g_TLCurrentTrack = 0;
   while (g_TLRipCount > 0) TLRemoveRip(0, false);
   EXPECT_EQ(g_TLRips, nullptr);
   EXPECT_EQ(g_TLCurrentTrack, -1);
+}
+
+// Queued and ripping rips head the list in the order they came; the finished ones follow by name
+// in natural order: digit runs compare as numbers up to four digits ("Track 9" before "Track 10",
+// "Album 999" before "Album 1000"), case aside, equal names in the order they came. Each add
+// answers where its rip went, and the current rip read from the file follows its rip.
+TEST_F(RipListTest, RipsAreOrderedRippingFirstThenByNaturalNameAndTheCurrentRipFollows) {
+  ByteWriter file;
+  file.U32(kTLRipListCommitMark).U16(7).U16(1).I32(0);
+  WriteRip(file, 7, u"Track 10", score_, kTLRipRead, 0);
+  PutList(file.bytes);
+  TLLoadRipList(nullptr);
+  ASSERT_EQ(g_TLRipCount, 1);
+  ASSERT_EQ(g_TLCurrentRip, 0);
+
+  struct Add {
+    const char16_t* leaf;
+    bool fromQueue;
+    int32_t index;
+  };
+  const Add adds[] = {
+      {u"Track 9.opt", false, 0}, {u"b.qtl", true, 0},          {u"a.qtl", true, 1},
+      {u"track 2.opt", false, 2}, {u"Album 999.opt", false, 2}, {u"Album 1000.opt", false, 3},
+      {u"Track 9.opt", false, 6},
+  };
+  for (const Add& add : adds) {
+    SCOPED_TRACE(Str_Utf16ToUtf8(add.leaf));
+    EXPECT_EQ(TLAddRip(ZurivaFile(add.leaf).c_str(), add.fromQueue, true), add.index);
+  }
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) names.emplace_back(g_TLRips[i].name);
+  const std::vector<std::u16string> expected = {u"b",       u"a",       u"Album 999", u"Album 1000",
+                                                u"track 2", u"Track 9", u"Track 9",   u"Track 10"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(g_TLCurrentRip, 7);
 }
 
 TEST_F(RipListTest, OutputPathsAreUniqueInTheZurivaFolder) {

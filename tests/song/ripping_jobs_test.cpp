@@ -629,9 +629,10 @@ TEST_F(RipQueueingTest, ShowingARipFolderOpensItsFolderWithXdgOpen) {
     return true;
   };
   ASSERT_GE(TLAddRip(u"/music/my songs/tune.qtl", false, true), 0);
-  ASSERT_GE(TLAddRip(u"/scores/piece.opt", false, true), 0);
-  TLShowRipFolder(0);
-  TLShowRipFolder(1);  // a score-only rip has no project path
+  const int32_t score = TLAddRip(u"/scores/piece.opt", false, true);  // sorted first
+  ASSERT_EQ(score, 0);
+  TLShowRipFolder(1);
+  TLShowRipFolder(score);  // a score-only rip has no project path
   TLShowRipFolder(-1);
   TLShowRipFolder(7);
   Sys_ResetForTests();
