@@ -123,4 +123,14 @@ printf '%s\n' "input $home/three.wav" 'menu menuFileRecordAudio:' 'wait 1500' 'm
   'wait 3000' 'dump waveview' 'answer No' 'quit' >"$home/record-script"
 run 0 "$bin/melograver" --headless --script "$home/record-script"
 expect_out_has "status: Recorded | "
+# A second of a buzz on three channels, its take stopped and the program quit while the rest of
+# it is still analysed: the quit waits for the analysis (on a loaded machine longer than a few
+# seconds) instead of ending under its running workers.
+{
+  printf 'RIFF\360\4\2\0WAVEfmt \020\0\0\0\1\0\3\0\104\254\0\0\314\4\2\0\3\0\10\0data\314\4\2\0'
+  perl -e 'print map { chr(($_ * 37) % 256) } 0 .. 132299'
+} >"$home/buzz.wav"
+printf '%s\n' "input $home/buzz.wav" 'menu menuFileRecordAudio:' 'wait 1500' 'menu menuFileRecordAudio:' 'quit' \
+  >"$home/quit-script"
+run 0 "$bin/melograver" --headless --script "$home/quit-script"
 exit $failed
