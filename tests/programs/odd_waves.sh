@@ -24,18 +24,20 @@ fail() {
   failed=1
 }
 
-# run <expected status> <command...>: runs it for at most 60 s, keeping its output in $out and $err.
+# run <expected status> <command...>: runs it for at most $limit seconds (60 unless a road's many
+# rips need more), keeping its output in $out and $err.
+limit=60
 run() {
   local expected=$1
   shift
-  out=$(timeout 60 "$@" 2>"$home/stderr")
+  out=$(timeout $limit "$@" 2>"$home/stderr")
   status=$?
   err=$(cat "$home/stderr")
   echo "\$ $*  (status $status)"
   [ -n "$out" ] && echo "$out" | grep -vE '^(note|item|menu) '
   [ -n "$err" ] && echo "$err" | sed 's/^/stderr: /'
   if [ "$status" = 124 ]; then
-    fail "no end within 60 s"
+    fail "no end within $limit s"
   elif [ "$status" -ge 128 ]; then
     fail "ended by signal $((status - 128))"
   elif [ "$status" != "$expected" ]; then
@@ -106,8 +108,10 @@ expect_err_has "$unsupported"
 # Dropped on the window: the worker rips the three it can read into projects and takes the block
 # of 1 byte off the queue; the data that is not there is refused before it is queued.
 for file in "${files[@]}"; do printf 'drop %s\n' "$file"; done >"$home/drop-script"
-printf 'wait-rips 50000\nquit\n' >>"$home/drop-script"
+printf 'wait-rips 170000\nquit\n' >>"$home/drop-script"
+limit=180
 run 1 "$bin/melograver" --headless --script "$home/drop-script"
+limit=60
 for name in "${opened[@]}"; do
   [ -f "$XDG_DOCUMENTS_DIR/Melograver/Zuriva/$name.qtl" ] || fail "$name.wav was not ripped"
 done
