@@ -28,8 +28,11 @@
 
 namespace {
 
-// How long the quit waits for a stopped take or opening to end.
-constexpr int32_t kInputStopWaitMs = 10000;
+// How long the quit waits for a stopped take or opening to end. The stop request is set by then,
+// so the analysis workers end once the block in hand is done; on a machine loaded enough that
+// one block takes longer than a short wait, leaving earlier would exit under running workers,
+// whose unjoined threads abort the process.
+constexpr int32_t kInputStopWaitMs = 120000;
 
 // The instrument models freed and the instrument store written to "Instruments.dat".
 void SaveAndFreeInstruments() {
