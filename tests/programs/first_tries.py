@@ -25,11 +25,10 @@ TREBLE, BASS = "G2", "F4"
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
     "two-hands",  # the triads land on both staves, notes two octaves below them are found, the tune's cut short
-    "waltz",  # the last note is found 0.1 s late, its onset draws the bar line before it: a half and a rest
+    "waltz",  # the bar line before the last note is laid late: its dotted half comes out a half
     "arpeggios-6-8",  # E4 is heard as E5, and the lowest note of each later arpeggio is lost
     "chorale",  # voices on the wrong staff, and notes lost or cut
-    "running-eighths",  # the bars lie right; the first two eighths come out a third and two thirds, the whole
-    # note is cut to a half and a dotted quarter by a stray G6, and notes an octave up give one flat
+    "running-eighths",  # the beat is read right, but the second bar is laid a note short: 192 bpm for 180
 }
 
 
