@@ -87,13 +87,8 @@ void ScorePath(RhythmDetectionContext& context, const BarPath& path,
       for (float length : y) intercept += length / static_cast<float>(y.size());
     }
   }
-  // A bar without onsets (past the last note, or under a long one) takes any length alike: its
-  // length says nothing of the tempo and costs nothing. Counted as deviant at the mean's weight,
-  // the empty bars looked ahead at past a piece's last note outweighed the bars that fit, every
-  // path scored 0, and the last one searched (the weakest first bar) won.
   float m = sum;
   for (size_t e = 0; e < path.size(); ++e) {
-    if (!(path[e].score > 0.0f)) continue;
     const float predicted = slope * static_cast<float>(r + e) + intercept;
     const float deviation = predicted == 0.0f ? 1.0f : std::fabs(path[e].length - predicted) / predicted;
     m = std::max(0.0f, m - 15.0f * std::max(path[e].score, mean) * std::min(deviation, 1.0f));

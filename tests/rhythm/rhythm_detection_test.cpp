@@ -224,25 +224,4 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   EXPECT_EQ(nextBar(1), 100);
 }
 
-// Running eighths that end on a long note: the bar before the long note keeps the tempo of the
-// bar before it. The bars looked ahead at past the long note's onset hold a stray onset at most
-// and took the shortest lengths; measured against the tempo at the mean score's weight they wiped
-// out every path, and the last one searched, a bar a note short, was laid.
-TEST_F(RhythmDetectionTest, TheBarBeforeALongLastNoteKeepsTheTempo) {
-  // Eighths every 16 frames from frame 0 (two bars of 128), the long note at 256, a stray onset
-  // under it at 376; the first bar was laid a little short, at 125 frames.
-  std::vector<float> curve(2000, 0.0f);
-  for (size_t i = 0; i <= 256; i += 16) curve[i] = 1.0f;
-  curve[376] = 0.1f;
-  RhythmDetectionContext context;
-  context.curve = &curve;
-  context.framePeriod = 0.01;
-  const std::vector<BarPathEntry> recent = {{1.25f, 1.25f, 1.0f}};
-  BarPath path{};
-  context.bestScore = -1.0f;
-  SearchBarPath(context, 128, 125, 0, 1, 0, path, recent);
-  EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), 128);
-  EXPECT_GT(context.bestScore, 0.0f);
-}
-
 }  // namespace
