@@ -65,7 +65,9 @@ uint32_t Be24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 16 | p[1
 const char* ReadConductor(const SmfFile& file, Conductor* out) {
   out->smpteProduct = SmfSmpteProduct(file.division);
   out->ticksPerQuarter = file.division & 0x7FFF;
-  out->firstNoteChunk = file.format == 0 ? 0 : 1;
+  // Format 0 has one chunk for everything; so has a format 1 file of a single chunk, which many
+  // programs write: its notes are the song's, not a conductor's to be ignored.
+  out->firstNoteChunk = file.format == 0 || file.tracks.size() == 1 ? 0 : 1;
   bool tempoSeen = false;
   bool signatureSeen = false;
   bool tempoWarned = false;

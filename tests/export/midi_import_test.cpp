@@ -98,24 +98,29 @@ TEST_F(MidiImport, FormatOneGivesOneTrackPerNoteChunkWithTempoSignatureAndNames)
   EXPECT_EQ(std::u16string(g_TLProjectName), u"song");
 }
 
-TEST_F(MidiImport, FormatZeroIsOneTrackInSixEight) {
-  Events events;
-  events.Tempo(0, 500000)
-      .TimeSignature(0, 6, 3)
-      .On(0, 48, 90, 1)
-      .On(0, 60, 90, 9)
-      .Off(240, 48, 1)
-      .Off(240, 60, 9);
-  events.End();
-  ASSERT_TRUE(Import(File(0, 1, 240).Track(events).Bytes()).imported);
-  ASSERT_EQ(g_TLTrackCount, 1u);
-  EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 6);
-  EXPECT_EQ(g_TLTracks[0].timeSigDenominator, 8);
-  EXPECT_EQ(g_TLSongTempo, 120);
-  ASSERT_EQ(Notes(0).count, 2u);
-  EXPECT_FLOAT_EQ(Notes(0).notes[0].end, Snap(0.5));
-  EXPECT_FLOAT_EQ(Notes(0).notes[1].end, Snap(1.0));
-  EXPECT_FLOAT_EQ(g_TLTracks[0].barTimes[0], Snap(6 * 0.25));  // a bar of six eighths at 120
+// A file of one chunk holds its tempo, its metre and its notes together: format 0, and the
+// format 1 file of one chunk that many programs write (read as format 0: its notes are the song).
+TEST_F(MidiImport, OneChunkOfFormatZeroOrOneIsOneTrackInSixEight) {
+  for (uint16_t format : {0, 1}) {
+    SCOPED_TRACE(format);
+    Events events;
+    events.Tempo(0, 500000)
+        .TimeSignature(0, 6, 3)
+        .On(0, 48, 90, 1)
+        .On(0, 60, 90, 9)
+        .Off(240, 48, 1)
+        .Off(240, 60, 9);
+    events.End();
+    ASSERT_TRUE(Import(File(format, 1, 240).Track(events).Bytes()).imported);
+    ASSERT_EQ(g_TLTrackCount, 1u);
+    EXPECT_EQ(g_TLTracks[0].timeSigNumerator, 6);
+    EXPECT_EQ(g_TLTracks[0].timeSigDenominator, 8);
+    EXPECT_EQ(g_TLSongTempo, 120);
+    ASSERT_EQ(Notes(0).count, 2u);
+    EXPECT_FLOAT_EQ(Notes(0).notes[0].end, Snap(0.5));
+    EXPECT_FLOAT_EQ(Notes(0).notes[1].end, Snap(1.0));
+    EXPECT_FLOAT_EQ(g_TLTracks[0].barTimes[0], Snap(6 * 0.25));  // a bar of six eighths at 120
+  }
 }
 
 TEST_F(MidiImport, LaterTempoAndSignatureChangesAreIgnoredWithOneWarningEach) {

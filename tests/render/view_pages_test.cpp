@@ -324,8 +324,9 @@ TEST_F(ViewPagesLists, ScrollerActionsMoveByPartWithinTheRows) {
     ViewPagesScrollerAction(c.list, c.part, c.value);
     EXPECT_EQ(g_ViewPagesState.scroll[c.list], c.offset);
     EXPECT_EQ(Window_AssertionCount() - assertions, c.internalError ? 1 : 0);
-    if (c.internalError)
+    if (c.internalError) {
       EXPECT_EQ(Window_LastAssertion(), "ViewPagesScrollerAction: Unhandled scroller part");
+    }
     // The relayout shows the offset reached on the scroller.
     PageList_Relayout();
     EXPECT_DOUBLE_EQ(g_ViewPagesState.scroller[c.list].value,

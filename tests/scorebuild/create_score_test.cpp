@@ -670,7 +670,12 @@ TEST_F(CreateScoreTest, AScoreCreatedFromARipIsKeptOnTheRip) {
   ASSERT_TRUE(ReadScoreFile(copy.u16string().c_str(), false, false));
   ASSERT_EQ(g_TLRipCount, 2);
   EXPECT_NE(g_CurrentScoreRipId, rip);
-  EXPECT_EQ(std::u16string(g_TLRips[1].scorePath), copy.u16string());
+  // The copy's rip is the current score's, wherever the list's order puts it.
+  const TLRip* copied = nullptr;
+  for (int32_t i = 0; i < g_TLRipCount; ++i)
+    if (g_TLRips[i].id == g_CurrentScoreRipId) copied = &g_TLRips[i];
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(std::u16string(copied->scorePath), copy.u16string());
 }
 
 // A created score stands on its page margins from the start: the first edit of each page (which

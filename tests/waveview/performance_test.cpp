@@ -220,7 +220,9 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     paused = c.paused;
     start = c.start;
     selectionPlays = c.selectionPlays;
-    if (c.firstSelected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    if (c.firstSelected) {
+      ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    }
     g_WaveviewStatusFields = WaveviewStatusFields{};
     PaintPerformanceView();
     const WaveviewStatusFields& f = g_WaveviewStatusFields;
@@ -305,6 +307,7 @@ TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
     int light, sides;
   };
   const Case cases[] = {{"none", -1, 0, 0}, {"the second barline", 1, 1, 2}};
+  PaintPerformanceView();  // the first paint places the time origin
   const int32_t x = WaveviewTimeOrigin() + 4 * static_cast<int32_t>(WaveviewPixelsPerSecond());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -305,7 +305,9 @@ TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
     SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, 0, 0,
                           c.transcribed ? std::vector<PartSpec>{PartSpec{}} : std::vector<PartSpec>{}}});
     if (c.failedBar) g_TLTracks[t].barValues[0] = -2.0;
-    if (c.selected) ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    if (c.selected) {
+      ASSERT_TRUE(TLSelectNote(0, nullptr, nullptr));
+    }
     recording.calls.clear();
     Gdi_SetCurrentContext(&recording);
     RunScorePreviewPass();
