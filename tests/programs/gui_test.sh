@@ -649,9 +649,10 @@ SCRIPT
     [ "$?" = 0 ] || fail "the ripping run failed: $(cat "$home/stderr")"
     echo "$out"
     grep -qxF "list Ripping: 2 rips" <<<"$out" || fail "the dropped files were not listed as ripping"
-    grep -qxF "  row 2: la: finished, project" <<<"$out" || fail "the tone was not listed as finished"
+    # Finished rips are listed by name: the tone first.
+    grep -qxF "  row 1: la: finished, project" <<<"$out" || fail "the tone was not listed as finished"
     lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
-    row=$((lower + 20 + 16))
+    row=$((lower + 20))
     # The window is shown and laid out before the pointer comes to it.
     cat >"$home/script" <<SCRIPT
 wait 500
@@ -667,7 +668,7 @@ SCRIPT
     echo "$out"
     sed 's/^/stderr: /' "$home/stderr"
     [ "$status" = 0 ] || fail "status $status"
-    grep -qxF "  row 2: la: finished, project, selected, current" <<<"$out" || fail "the tone's rip is not current"
+    grep -qxF "  row 1: la: finished, project, selected, current" <<<"$out" || fail "the tone's rip is not current"
     grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
     "$bin/png_check" "$home/sidebar.png" 300 400 100 || fail "the screenshot does not show the sidebar"
     [ -z "${4:-}" ] || cp "$home/sidebar.png" "$4/"

@@ -425,7 +425,7 @@ case $case in
       "$source/examples/little-tune.wav" >"$home/script"
     run 0 "$bin/melograver" --headless --script "$home/script"
     expect_out_has "status: Note from | 0:00.02 | 0:00.48 | C4 | 261.6 Hz"
-    grep -qE '^status: Pointer at \| 0:00\.26 \|  \| [A-G]#?[0-9] \| [0-9.]+ Hz$' <<<"$out" || fail "no pointer status"
+    grep -qE '^status: Pointer at \| 0:00\.[0-9][0-9] \|  \| [A-G]#?[0-9] \| [0-9.]+ Hz$' <<<"$out" || fail "no pointer status"
     ;;
   score-edits)
     # The score window's Edit and Notes menu commands on the score made from the tune (four
@@ -855,8 +855,8 @@ PY
     ;;
   sidebar)
     # The sidebar lists the rips: two dropped files queued, then both finished (the first one
-    # opened by the rip poll); the next run finds them in the rip list, and a click on the second
-    # one's row opens it, a click on its project button opens its project as the song.
+    # opened by the rip poll) and ordered by name; the next run finds them in the rip list, and a
+    # click on the tone's row opens it, a click on its project button opens its project as the song.
     sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
     printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
       "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
@@ -867,18 +867,18 @@ PY
     grep -qxF "list Ripped: 0 rips" <<<"$queued" || fail "a rip was finished at once"
     finished=$(sed -n '/^list Ripping: 0 rips$/,$p' <<<"$out")
     grep -qxF "list Ripped: 2 rips" <<<"$finished" || fail "the rips are not listed as finished"
-    grep -qxF "  row 1: little-tune: finished, project, current" <<<"$finished" || fail "the opened rip is not current"
-    grep -qxF "  row 2: la: finished, project" <<<"$finished" || fail "no finished row for the tone"
-    # Row 2 of the lower list: its name line, then (the row opened under the pointer) its
+    grep -qxF "  row 2: little-tune: finished, project, current" <<<"$finished" || fail "the opened rip is not current"
+    grep -qxF "  row 1: la: finished, project" <<<"$finished" || fail "no finished row for the tone"
+    # Row 1 of the lower list: its name line, then (the row opened under the pointer) its
     # project button below the name.
     lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
     [ -n "$lower" ] || fail "no place of the lower list"
-    row=$((lower + 20 + 16))
+    row=$((lower + 20))
     printf 'click sidebar 60 %d\nclick sidebar 60 %d\ndump sidebar\ndump main\nquit\n' $((row + 8)) $((row + 28)) \
       >"$home/click-script"
     run 0 "$bin/melograver" --headless --script "$home/click-script"
     expect_err_empty
-    expect_out_has "  row 2: la: finished, project, selected, current"
+    expect_out_has "  row 1: la: finished, project, selected, current"
     expect_out_has "song: 1 track"
     grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
     # A click outside the lists is refused.

@@ -834,6 +834,9 @@ class GtkBackend final : public Backend {
   static cairo_surface_t* DrawnWindow(std::intptr_t handle) {
     GtkWindowParts* parts = Find(handle);
     if (parts == nullptr || !WaitUntilShown(parts)) return nullptr;
+    // A layout change just made (a scroller's new range, say) leaves a resize queued: the window
+    // is allocated again first, or it would draw nothing.
+    gtk_container_check_resize(GTK_CONTAINER(parts->window));
     const int width = gtk_widget_get_allocated_width(parts->window);
     const int height = gtk_widget_get_allocated_height(parts->window);
     if (width <= 0 || height <= 0) return nullptr;
