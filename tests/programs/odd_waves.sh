@@ -8,14 +8,7 @@ set -uo pipefail
 bin=$1
 source=$2
 
-home=$(mktemp -d "${TMPDIR:-/tmp}/melo-odd-waves-XXXXXX")
-trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_DOCUMENTS_DIR=$home/Documents
-export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}print_suppressions=0"
-mkdir -p "$XDG_CONFIG_HOME/melograver"
-printf '[Preferences]\nShow TLLowCoresWarning dialog.=False\n' >"$XDG_CONFIG_HOME/melograver/preferences.conf"
+source "$(dirname "$0")/fresh_home.sh" melo-odd-waves
 cd "$source" || exit 1
 
 failed=0
