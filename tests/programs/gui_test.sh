@@ -156,6 +156,24 @@ window_named() {
   done
   return 1
 }
+# Waits (at most 10 s) until the window (its id) is no longer shown; the next dialog of the
+# script may show another of the same name at once.
+gone() {
+  local i
+  for i in $(seq 200); do
+    xdotool search --onlyvisible --pid $app 2>/dev/null | grep -qxF "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The window named, shown and given the keyboard's focus as a desktop gives a new window.
+focused() {
+  local id
+  id=$(window_named "$1") || return 1
+  xdotool windowfocus "$id"
+  sleep 0.2
+  echo "$id"
+}
 # The number of windows on the screen (pop-up menus too).
 windows_shown() {
   xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r id; do
@@ -1093,24 +1111,6 @@ answer No
 quit
 SCRIPT
     cat >"$home/hand" <<'HAND'
-# Waits (at most 10 s) until the window (its id) is no longer shown; the next dialog of the
-# script may show another of the same name at once.
-gone() {
-  local i
-  for i in $(seq 200); do
-    xdotool search --onlyvisible --pid $app 2>/dev/null | grep -qxF "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-# The window named, shown and given the keyboard's focus as a desktop gives a new window.
-focused() {
-  local id
-  id=$(window_named "$1") || return 1
-  xdotool windowfocus "$id"
-  sleep 0.2
-  echo "$id"
-}
 await preferences || return 1
 content_origin >/dev/null
 for how in Escape button box; do
@@ -1144,6 +1144,43 @@ HAND
       grep -qxF "$closed" "$home/hand.log" || fail "not so: $closed"
     done
     grep -qxF "track: none" <<<"$out" || fail "a closed new-recording dialog made a track"
+    ;;
+  hand-sheets)
+    # The score's sheets closed by a real keyboard and pointer: with the caret on a notehead of the
+    # bundled score (a real click), each sheet opened from its menu twice, closed by Escape and then
+    # by its close box; the score stays as it was.
+    sheets=("menuPlayReverb:|Reverb" "menuCreateTuplet:|Tuplet" "menuCreateBarRestMultiple:|Multiple Bar Rest"
+      "menuCreateKeySigByNumber:|Key Signature" "menuCreateTimeSig:|Time Signature" "menuCreateClef:|Clef"
+      "menuCreateSymbol:|Symbol" "menuNotesTranspose:|Transpose" "menuNotesInsertBarOther:|Insert Bars")
+    {
+      printf 'open %s\ndump main\ndump score\nwait-file %s/caret\n' "$source/examples/little-score.opt" "$home"
+      for sheet in "${sheets[@]}"; do printf 'menu %s\nmenu %s\n' "${sheet%%|*}" "${sheet%%|*}"; done
+      printf 'dump score\nanswer No\nquit\n'
+    } >"$home/script"
+    {
+      echo 'await caret || return 1'
+      echo 'click_head 10'
+      echo 'step_done caret'
+      for sheet in "${sheets[@]}"; do printf '%s\n' "title='${sheet#*|}'"
+        cat <<'HAND'
+for how in Escape box; do
+  id=$(focused "^$title\$") || { echo "$title: not shown"; continue; }
+  if [ $how = Escape ]; then xdotool key Escape; else "$bin/x_close" "$id"; fi
+  gone "$id" && echo "$title: closed by $how" || echo "$title: still shown after $how"
+done
+HAND
+      done
+    } >"$home/hand"
+    run_with_hand 180
+    for sheet in "${sheets[@]}"; do
+      for how in Escape box; do
+        grep -qxF "${sheet#*|}: closed by $how" "$home/hand.log" || fail "not so: ${sheet#*|} closed by $how"
+      done
+    done
+    # Nothing was placed: the score's items after the sheets are those before them.
+    items() { sed -E 's/^(caret |selected )+//; s/; selected heads.*//' | grep -E '^item ' | sort; }
+    [ "$(sed -n '/^waiting: /q;p' <<<"$out" | items)" = "$(sed -n '/^waiting: /,$p' <<<"$out" | items)" ] ||
+      fail "a closed sheet changed the score"
     ;;
   rip)
     printf 'dialog ok\ndrop %s\nwait-rips\nquit\n' "$source/examples/little-tune.wav" >"$home/script"
