@@ -244,7 +244,7 @@ void AttachSign(uint8_t* object, const uint8_t* note) {
 
 void PlacePageText(uint8_t* text, int32_t x, int32_t y) {
   if (g_ScoreCaretState.caret >= 0 || TextSubKind(text) < 0) return;
-  const int32_t row = g_HoveredStaffRow;
+  const int32_t row = g_HoveredStaff;
   if (row >= 0) g_EngineHooks.redrawStaffBand(row);
   const double u2 = 2 * U();
   const int32_t px = static_cast<int32_t>(x / u2), py = static_cast<int32_t>(y / u2);

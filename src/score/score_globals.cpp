@@ -9,7 +9,7 @@ TCHAR g_ScorePageImageName[kScorePageImageNameUnits] = u"waitimage!\u00A3";
 int32_t g_ScoreRememberedPageHeight = 0;
 PageImageTarget g_PageImageTarget;
 ScoreStaffRows g_ScoreStaffRows;
-int g_HoveredStaffRow = -1;
+int g_HoveredStaff = -1;
 ScoreMetrics g_ScoreMetrics;
 ScorePageFacts g_ScorePageFacts;
 double g_OriginX = 0;

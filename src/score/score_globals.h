@@ -95,7 +95,7 @@ extern double g_OriginY;
 // The staff rows of the current page as the staff renderer last drew them, and the row under the
 // pointer (-1 none).
 extern ScoreStaffRows g_ScoreStaffRows;
-extern int g_HoveredStaffRow;
+extern int g_HoveredStaff;
 
 // ---- Page switch (score_page_switch.cpp)
 // The key-repeat setting: held page keys rest for max(5, 15 - setting / 4) centiseconds before a

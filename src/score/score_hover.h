@@ -2,7 +2,7 @@
 // pointer, the pointer shape, and the pointer entering and leaving the window.
 //
 // Global record: `g_ScoreHover` (score_globals.h, reset by ResetScoreGlobals); the hovered staff
-// row is `g_HoveredStaffRow` (GetHoveredStaffRow). Main task only.
+// row is `g_HoveredStaff` (GetHoveredStaffRow). Main task only.
 #pragma once
 
 #include <cstdint>

@@ -44,14 +44,14 @@ void ResetScoreViewForTests() {
   g_OriginX = g_OriginY = 0;
   ClearScorePageBoxes();
   g_ScoreStaffRows = ScoreStaffRows();
-  g_HoveredStaffRow = -1;
+  g_HoveredStaff = -1;
   g_ScoreViewFacts = ScoreViewFacts();
   g_ScoreMetrics = ScoreMetrics();
   g_ScorePageFacts = ScorePageFacts();
 }
 
-int GetHoveredStaffRow() { return g_HoveredStaffRow; }
-void SetHoveredStaffRow(int row) { g_HoveredStaffRow = row; }
+int GetHoveredStaffRow() { return g_HoveredStaff; }
+void SetHoveredStaffRow(int row) { g_HoveredStaff = row; }
 
 namespace {
 
@@ -125,23 +125,23 @@ int HeadValue(const StaffFacts& f, std::uint8_t head) { return f.tab ? head >> 5
 }  // namespace
 
 int StaffPositionBase(int slot) {
-  const StaffFacts f = FactsOf(slot, g_HoveredStaffRow);
+  const StaffFacts f = FactsOf(slot, g_HoveredStaff);
   return f.valid ? BaseOf(f) : 0;
 }
 
 int PointerToStaffPosition(int windowY, int slot, int offset) {
-  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaffRow + offset);
+  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaff + offset);
   if (!f.valid) return 0;
   return PositionAt(f, UpwardDocY(windowY));
 }
 
 int HoveredRowMiddleY(int offset) {
-  const int row = g_HoveredStaffRow + offset;
+  const int row = g_HoveredStaff + offset;
   return row >= 0 && row < g_ScoreStaffRows.count ? g_ScoreStaffRows.rows[row].middleY : 0;
 }
 
 int PointerToStaffPositionFrom(int windowY, int slot, int offset, int middleY) {
-  StaffFacts f = FactsOf(slot + offset, g_HoveredStaffRow + offset);
+  StaffFacts f = FactsOf(slot + offset, g_HoveredStaff + offset);
   if (!f.valid) return 0;
   f.cy = -middleY;
   return PositionAt(f, UpwardDocY(windowY));
@@ -150,7 +150,7 @@ int PointerToStaffPositionFrom(int windowY, int slot, int offset, int middleY) {
 int FindHeadAtStaffPosition(int windowY, int slot, int offset, const std::uint8_t* chord) {
   if (chord == nullptr) return -1;
   const int heads = chord[0] >> 3;
-  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaffRow + offset);
+  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaff + offset);
   if (!f.valid || heads == 0) return -1;
   const int at = PositionAt(f, UpwardDocY(windowY));
   for (int i = 0; i < heads; ++i) {
@@ -162,7 +162,7 @@ int FindHeadAtStaffPosition(int windowY, int slot, int offset, const std::uint8_
 int FindHeadAtPointer(int windowY, int slot, int offset, const std::uint8_t* chord) {
   if (chord == nullptr) return -1;
   const int heads = chord[0] >> 3;
-  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaffRow + offset);
+  const StaffFacts f = FactsOf(slot + offset, g_HoveredStaff + offset);
   if (!f.valid || heads == 0) return -1;
   const int lowered = static_cast<int>(windowY - (GetViewScale() + (f.tab ? 0 : 0.8)));
   const int y = UpwardDocY(lowered);
