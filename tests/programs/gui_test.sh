@@ -1044,9 +1044,8 @@ SCRIPT
 await caret || return 1
 click_head 10
 step_done caret
-id=$(window_named '^Multiple Bar Rest$') || return 1
-xdotool windowfocus "$id"
-sleep 0.3
+id=$(focused '^Multiple Bar Rest$') || return 1
+sleep 0.1
 # The up arrow: the last control of the number's row, at the right inside the 16-pixel border.
 eval "$(xdotool getwindowgeometry --shell "$id")"
 echo "sheet at $X,$Y ${WIDTH}x$HEIGHT"
@@ -1083,9 +1082,8 @@ await caret || return 1
 click_head 10
 step_done caret
 for how in box Return; do
-  id=$(window_named '^Text$') || { echo "Text: not shown"; return 1; }
-  xdotool windowfocus "$id"
-  sleep 0.3
+  id=$(focused '^Text$') || { echo "Text: not shown"; return 1; }
+  sleep 0.1
   if [ $how = box ]; then "$bin/x_close" "$id"; else xdotool key Return; fi
   sleep 0.5
 done
