@@ -9,6 +9,8 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
+#include "platform/engine_hooks.h"
+#include "platform/platform_globals.h"
 #include "song/analysis_fixtures.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
@@ -126,6 +128,16 @@ TEST_F(NotePurificationTest, MaskingRatingsFollowTheLoudestOverlappingNeighbour)
   }
   EXPECT_EQ(Notes().notes[2].clearedWord, 0);
   EXPECT_EQ(g_TLNoteLevelThreshold, kTLMaskedNoteThreshold);
+}
+
+TEST_F(NotePurificationTest, RatingReportsProgressEverySixteenthNote) {
+  static std::vector<int32_t> shown;
+  shown.clear();
+  g_EngineHooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
+  for (int k = 0; k < 33; ++k) AddAnalysedNote(100 + 60 * k, MakeSteadyAnalysis(40, 2, 300.0f, 1000));
+  TLRateMaskedNotes(0, 0.0f);
+  EngineHooks_ResetForTests();
+  EXPECT_EQ(shown, (std::vector<int32_t>{0, 48, 96}));
 }
 
 TEST_F(NotePurificationTest, RatingSkipsRatedNotesBeforeTheWindowAndTracksThatOptOut) {

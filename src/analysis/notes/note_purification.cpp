@@ -392,6 +392,7 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     note.clearedWord = 0;
     note.level = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255));
     note.flags |= kNoteRated;
+    if (k % 16 == 0) g_EngineHooks.progressSet(static_cast<int32_t>(k * 100 / list.count));
   }
   // Notes 15 dB or more under a louder neighbour are hidden: at 19.5 dB (a threshold of 130) the
   // partials and sub-octaves that the analysis finds beside loud notes reached the score, while
