@@ -199,6 +199,30 @@ TEST_F(PartialContextTest, ASurplusTheFrameBeforeAnOnsetStartsTheReceivingNoteEa
   EXPECT_EQ(Track(2, 2).frames[1].components[0].amplitude1, 1200.0f);
 }
 
+TEST_F(PartialContextTest, SmoothingLevelsComeFromBothChannelsOfAStereoAnalysis) {
+  // Both channel signals analysed: the partial lies three times louder on the right. The mean
+  // level over the smoothing window, written into both channels, is that of the two together.
+  g_TLAnalysisChannels = 3;
+  const int32_t s = ctx_.firstFrame;
+  AddNote(1, 220.0f, 1, s, 10, [](int, int32_t) { return 0.0f; });
+  TLPartialTrack& t = Track(1, 1);
+  for (int32_t j = 0; j < t.frameCount; ++j) {
+    TLPartialFrame& r = t.frames[j];
+    r.slotFlags[0] = 0;
+    r.components[0].amplitude1 = 1000.0f;
+    r.components[0].amplitude2 = 3000.0f;
+    r.components[0].phase1 = r.components[0].phase2 = 1.0f;
+  }
+  TLSmoothPartialTracks(pc_.tracks.data(), pc_.trackCount, true);
+  for (int32_t j = 0; j < t.frameCount; ++j) {
+    const TLPartialComponent& c = t.frames[j].components[0];
+    EXPECT_FLOAT_EQ(c.amplitude1, 2000.0f) << j;
+    EXPECT_FLOAT_EQ(c.amplitude2, 2000.0f) << j;
+    EXPECT_EQ(c.phase1, 0.0f) << j;
+    EXPECT_FLOAT_EQ(t.frames[j].fundamental, 220.0f) << j;
+  }
+}
+
 TEST_F(PartialContextTest, AShortBumpOfALowPartialIsLimitedToTheLevelAfterIt) {
   // Steady energy at 200 Hz in every frame's spectrum, so the partial stands clear of the noise.
   LoadSamples(std::vector<float>(static_cast<size_t>(g_TLAnalysis.jobSampleCount), 0.0f));

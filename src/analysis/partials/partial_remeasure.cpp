@@ -339,7 +339,7 @@ void TLSmoothPartialTracks(TLPartialTrack* tracks, uint32_t count, bool withLeve
       double levels = 0.0;
       int32_t used = 0;
       for (int32_t k = std::max(0, j - levelHalf - 1); k <= std::min(n - 1, j + levelHalf - 1); ++k) {
-        levels += t.frames[k].components[0].amplitude1;
+        levels += Level(t.frames[k]);
         ++used;
       }
       level[static_cast<size_t>(j)] = used > 0 ? static_cast<float>(levels / used) : 0.0f;
