@@ -281,20 +281,26 @@ TEST_F(WaveviewTest, BeamedPairsShowEveryLevelOfEitherNote) {
 }
 
 // A note's head colour: a note without notation values is a plain head, grey or red in a failed
-// bar; a selected note, with or without notation values, takes the selection's colour.
+// bar, and the selection's colour when selected; a transcribed note of the current track takes
+// its voice's colour of the colour scheme, and the voice's highlighted colour when selected.
 TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
   struct Case {
     const char* name;
     bool transcribed, failedBar, selected;
+    uint8_t voice;
     const char* colour;
   };
   const Case cases[] = {
-      {"plain", false, false, false, "0.5,0.5,0.5,1"},
-      {"plain in a failed bar", false, true, false, "0.75,0,0,1"},
-      {"plain and selected", false, false, true, "0.24,0.43,1,1"},
-      {"plain and selected in a failed bar", false, true, true, "0.24,0.43,1,1"},
-      {"quarter", true, false, false, "0,0,0,1"},
-      {"quarter selected", true, false, true, "0.24,0.43,1,1"},
+      {"plain", false, false, false, 0, "0.5,0.5,0.5,1"},
+      {"plain in a failed bar", false, true, false, 0, "0.75,0,0,1"},
+      {"plain and selected", false, false, true, 0, "0.24,0.43,1,1"},
+      {"plain and selected in a failed bar", false, true, true, 0, "0.24,0.43,1,1"},
+      {"plain and selected in voice 2", false, false, true, 1, "0.24,0.43,1,1"},
+      {"quarter", true, false, false, 0, "0.05,0.05,0.55,1"},
+      {"quarter selected", true, false, true, 0, "0.24,0.43,1,1"},
+      {"quarter in voice 2", true, false, false, 1, "0.13,0.44,0,1"},
+      {"quarter selected in voice 2", true, false, true, 1, "0.2,0.78,0,1"},
+      {"quarter in voice 4", true, false, false, 3, "0.5,0,0.5,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +308,7 @@ TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
     File_InitFolderPaths();
     InitNoteSelections();  // as the program's start-up makes the selection list
     const int32_t t = AddTrack(u"Violin");
-    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, 0, 0,
+    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, c.voice, 0,
                           c.transcribed ? std::vector<PartSpec>{PartSpec{}} : std::vector<PartSpec>{}}});
     if (c.failedBar) g_TLTracks[t].barValues[0] = -2.0;
     if (c.selected) {
@@ -348,18 +354,19 @@ TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
 }
 
 // A tuplet whose members do not start with a first member shows its bracket in a warning
-// colour: green when it starts inside, red when it starts with its last member.
+// colour: green when it starts inside, red when it starts with its last member; a whole one
+// takes its voice's colour.
 TEST_F(WaveviewTest, BrokenTupletsShowInWarningColours) {
   struct Case {
     const char* name;
     std::vector<uint8_t> states;        // member state of each of three eighths in 2:3
     std::vector<std::string> brackets;  // the colours of the brackets' numbers, in order
   };
-  const std::string black = "0,0,0,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
+  const std::string voice = "0.05,0.05,0.55,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
   const Case cases[] = {
-      {"whole", {0, 1, 2}, {black}},
+      {"whole", {0, 1, 2}, {voice}},
       {"starting inside", {1, 1, 2}, {green}},
-      {"starting with its end", {2, 0, 2}, {red, black}},
+      {"starting with its end", {2, 0, 2}, {red, voice}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
