@@ -61,6 +61,7 @@ constexpr EngineHooks kDefaults = {
     .progressEnd = NoCall,
     .autoSaveProject = NoArgument,
     .openWaveviewWindows = NoCall,
+    .closeWaveviewWindow = NoAnswer,
     .requestWaveviewRedraw = NoCall,
     .refreshWaveviewIf = NoArgument,
     .updateWaveviewExtent = NoCall,

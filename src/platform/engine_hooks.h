@@ -33,6 +33,8 @@ struct EngineHooks {
   void (*autoSaveProject)(int32_t forced);
 
   // The waveform view, after the audio changed under it. openWaveviewWindows opens its windows;
+  // closeWaveviewWindow closes them as File > Close does (asking about unsaved audio; the song is
+  // cleared): false when none was open or the user kept it (the default: false);
   // requestWaveviewRedraw redraws the wave window; refreshWaveviewIf redraws it (`refit`
   // nonzero: fitted to the track again); updateWaveviewExtent sets its extent from the current
   // track's length; updateWaveviewScrollbars sets its scroll bars (the view's own arguments);
@@ -40,6 +42,7 @@ struct EngineHooks {
   // waveview_state.h); hideInputMeter takes the input level meter down; endWaveviewDrag ends a
   // drag in the view (an open starts the view again).
   void (*openWaveviewWindows)();
+  bool (*closeWaveviewWindow)();
   void (*requestWaveviewRedraw)();
   void (*refreshWaveviewIf)(int32_t refit);
   void (*updateWaveviewExtent)();

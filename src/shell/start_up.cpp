@@ -151,6 +151,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.progressEnd = Progress_End;
   g_EngineHooks.autoSaveProject = AutoSaveProject;
   g_EngineHooks.openWaveviewWindows = OpenWaveviewWindows;
+  g_EngineHooks.closeWaveviewWindow = WaveviewWindowController_Close;
   g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
   g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
   g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
