@@ -125,13 +125,22 @@ struct EngineHooks {
   // (centiseconds; the default 0); wavePlaybackPaused whether it is paused (default false);
   // wavePlaybackStart where the played range starts (centiseconds; the default 0);
   // wavePlayingSelection whether only the selected notes are played (default false);
-  // hoveredBarline the current track's barline under the pointer (-1 none, the default).
+  // hoveredBarline the current track's barline under the pointer (-1 none, the default);
+  // wavePreviewPlaying whether the playback was started in the score preview pane and runs
+  // (default false); wavePlayingBars whether the playback runs on the notation clock, its
+  // positions bar time (default false); rubberBand the rubber band being dragged in the
+  // performance view, from its anchor (x0, y0) to the pointer (x1, y1) in the view's content
+  // (x on the time axis before scrolling, y on the frequency axis): false while none is (the
+  // default).
   int32_t (*wavePlaybackPosition)();
   int32_t (*wavePlaybackEnd)();
   int32_t (*wavePlaybackStart)();
   bool (*wavePlayingSelection)();
   int32_t (*hoveredBarline)();
   bool (*wavePlaybackPaused)();
+  bool (*wavePreviewPlaying)();
+  bool (*wavePlayingBars)();
+  bool (*rubberBand)(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
   // Score page drawing (render) for the score model's page item table. measureScorePage runs the
   // page drawing in measuring mode (`DrawScorePage` with the measuring flag and the rectangle
   // 0, 0, 100, 100), which refills the item table, the line ends and the staff rows of the current

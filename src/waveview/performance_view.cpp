@@ -298,9 +298,35 @@ void DrawGutterTrackName(const PerformancePaint& p) {
                 x / forms - l.LeftMargin - 4, WaveviewPalette::kGutterTrackName, canvas);
 }
 
-// Step 19: the playback cursor, faded in after the last note it passed.
+// Step 13: the rubber band being dragged, unless a time selection shows: its outline in (0,0,128)
+// at alpha 100 (160 on a pitch-bend track), and with transparencies on a fill at alpha 64; with
+// them off the outline is opaque and there is no fill.
+void DrawRubberBand(const PerformancePaint& p) {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!g_EngineHooks.rubberBand(&x0, &y0, &x1, &y1) || g_EngineHooks.isTimeSelectionShown()) return;
+  const int32_t left = std::min(x0, x1) - p.dirty.left - p.scrollX;
+  const int32_t top = std::min(y0, y1) - p.dirty.top - p.scrollY;
+  const int32_t width = std::abs(x1 - x0), height = std::abs(y1 - y0);
+  const RGBColor band = Pick(p, WaveviewPalette::kRubberBand, WaveviewPalette::kRubberBandPitchBend);
+  Gdi_SetColour(band);
+  if (g_Gdi.drawTransparencies && Gdi_GetCurrentContext() != nullptr) {
+    MacGdiplus::Graphics graphics(Gdi_GetCurrentContext());
+    const auto c = [](int v) { return static_cast<std::uint8_t>(v); };
+    const MacGdiplus::SolidBrush fill(
+        MacGdiplus::Color(64, c(Gdi_GetRValue(band)), c(Gdi_GetGValue(band)), c(Gdi_GetBValue(band))));
+    graphics.FillRectangle(&fill, left, top, width, height);
+  }
+  Gdi_SetOpacity(g_Gdi.drawTransparencies ? (p.pitchBendTrack ? 160 : 100) : 255);
+  Gdi_DrawRect(left, -top, width, -height, 1.0f, nullptr);
+  Gdi_SetOpacity(255);
+}
+
+// Step 19: the playback cursor, faded in after the last note it passed; the score preview's
+// playback has its own cursor there.
 void DrawPlaybackCursor(const PerformancePaint& p) {
-  if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy) return;
+  if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy ||
+      g_EngineHooks.wavePreviewPlaying())
+    return;
   double t = (p.playbackPosition + 1) / 100.0;
   TLSnapToFrame(t, &t);
   const int32_t x = PerformanceTimeX(p, t);
@@ -481,6 +507,7 @@ void DrawPerformanceView(PerformancePaint* p) {
   }
   DrawPitchGrid(*p);
   if (TLIsTrackIndex(g_TLCurrentTrack)) DrawPerformanceNotes(p);
+  DrawRubberBand(*p);
   DrawGutter(*p);
   // Controls not drawn in this paint are not hit.
   g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};

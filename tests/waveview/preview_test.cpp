@@ -12,6 +12,7 @@
 #include "common/test_support.h"
 #include "editing/note_selection_sets.h"
 #include "host/cairo_draw.h"
+#include "platform/engine_hooks.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
 #include "song/note_operations.h"
@@ -605,6 +606,55 @@ TEST_F(WaveviewTest, ArrowsPointToMarkedTracksOutsideThePreview) {
     }
     EXPECT_EQ(arrows, (c.up >= 0) + (c.down >= 0));
   }
+}
+
+// The score preview's own playback cursor: a line in (133,136,163) over the pane's background while
+// the preview's playback runs before its end; on the notation clock the position is bar time,
+// placed on the current track's bars (here 3-second bars: half a bar of the song's 2-second bar
+// is 1.5 s). The performance pane's playback draws no cursor here.
+TEST_F(WaveviewTest, ThePreviewsPlaybackShowsItsOwnCursor) {
+  AddTrack(u"Flute", 1, 4, 3.0f);
+  g_WaveviewLayout.PreviewPaneHeight = 200;
+  static bool preview = false, bars = false;
+  static int32_t position = -1;
+  g_EngineHooks.wavePreviewPlaying = [] { return preview; };
+  g_EngineHooks.wavePlayingBars = [] { return bars; };
+  g_EngineHooks.wavePlaybackPosition = [] { return position; };
+  g_EngineHooks.wavePlaybackEnd = [] { return int32_t{1000}; };
+  struct Case {
+    const char* what;
+    bool preview, bars;
+    int32_t position;
+    double seconds;  // where the cursor stands; -1 none
+  };
+  const Case cases[] = {
+      {"no playback", true, false, -1, -1},
+      {"the performance pane's playback", false, false, 199, -1},
+      {"the preview's playback", true, false, 199, 2.0},
+      {"at the played range's end", true, false, 1000, -1},
+      {"on the notation clock", true, true, 99, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    preview = c.preview;
+    bars = c.bars;
+    position = c.position;
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 200, 1024};
+    DrawWaveview(3, &dirty, 2);
+    Gdi_SetCurrentContext(nullptr);
+    int cursors = 0, at = 0;
+    const int32_t x = WaveviewTimeOrigin() + static_cast<int32_t>(c.seconds * WaveviewPixelsPerSecond()) - 1;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0 || call.find(" 0.59,0.6,0.72,1 M ") == std::string::npos) continue;
+      ++cursors;
+      at += call.find(" M " + std::to_string(x) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(cursors, c.seconds < 0 ? 0 : 1);
+    EXPECT_EQ(at, c.seconds < 0 ? 0 : 1);
+  }
+  EngineHooks_ResetForTests();
 }
 
 }  // namespace
