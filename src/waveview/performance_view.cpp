@@ -160,8 +160,7 @@ double StaffLinesEndTime(const PerformancePaint& p) {
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return p.songLength;
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const uint32_t bars = std::min(track.barCount, kTLMaxBars);
-  const bool tailShown = p.inputBusy && g_TLInputSession.tailPending.load() != 0;
-  if (bars == 0 || tailShown || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
+  if (bars == 0 || p.tailLength > 0 || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
   return track.barTimes[bars - 1];
 }
 
@@ -296,6 +295,14 @@ void DrawGutterTrackName(const PerformancePaint& p) {
   canvas.yOffset = p.dirty.top;
   DrawTrackName(g_TLTracks[g_TLCurrentTrack].instrumentName, x / forms, y / forms,
                 x / forms - l.LeftMargin - 4, WaveviewPalette::kGutterTrackName, canvas);
+}
+
+// Step 3: a recording's set-aside tail, after the track's end, in colour-table entry 1.
+void DrawRecordingTail(const PerformancePaint& p) {
+  if (p.tailLength <= 0) return;
+  const int32_t x = PerformanceTimeX(p, p.songLength - p.tailLength);
+  Gdi_SetColour(ColourTable[1]);
+  PerfFillRect(p, x, AreaTop(), PerformanceTimeX(p, p.songLength) - x, p.scale.height);
 }
 
 // Step 13: the rubber band being dragged, unless a time selection shows: its outline in (0,0,128)
@@ -477,6 +484,10 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);
+  if (p->inputBusy && g_TLInputSession.tailPending.load() != 0) {
+    p->tailLength = std::max(0.0f, g_TLInputSession.tailSeconds);
+    p->songLength += p->tailLength;
+  }
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   p->pitchBendTrack = (track.flags & kTLTrackFlagSequence) != 0;
   const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[g_TLCurrentTrack];
@@ -499,6 +510,7 @@ void DrawPerformanceView(PerformancePaint* p) {
   PerfFillRect(*p, VisibleLeft(*p) + g_WaveviewLayout.LeftMargin, AreaTop(),
                p->visible.right - p->visible.left, p->scale.height);
   if (TLIsTrackIndex(g_TLCurrentTrack)) {
+    DrawRecordingTail(*p);
     FindStaffLineExtent(*p);
     DrawTimeSelection(*p);
     DrawBeatLines(*p);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/input_session.h"
 #include "editing/note_selection_sets.h"
 #include "host/clock.h"
 #include "platform/drawing.h"
@@ -324,6 +325,26 @@ TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
     EXPECT_EQ(sides, c.sides);
   }
   EngineHooks_ResetForTests();
+}
+
+// While an inserted recording's tail waits to be put back, the view's song runs on by the tail's
+// length: that stretch after the track's end is shaded in colour-table entry 1. Once the tail is
+// back nothing is shaded.
+TEST_F(PerformanceTest, ARecordingsSetAsideTailIsShadedAfterTheTrack) {
+  AddTrack(u"Piano", 1, 2, 1.0f);  // 2 s
+  PaintPerformanceView();          // the first paint places the time origin
+  const int32_t x = WaveviewTimeOrigin() + 2 * static_cast<int32_t>(WaveviewPixelsPerSecond());
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "a tail waits" : "no tail");
+    TLSetRecordingTailPending(pending, 1.0f);
+    PaintPerformanceView();
+    int tails = 0;
+    for (const std::string& call : recording.calls) {
+      tails += call.rfind("fill", 0) == 0 &&
+               call.find("0.85,0.85,0.85,1 M " + std::to_string(x) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(tails, pending ? 1 : 0);
+  }
 }
 
 // The rubber band being dragged: an outline in (0,0,128) at alpha 100 (160 on a pitch-bend track)
