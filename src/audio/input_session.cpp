@@ -160,7 +160,10 @@ void TLFinaliseInput() {
   SetProjectModified(0, -1);
 }
 
-void TLSetRecordingTailPending(bool pending) { g_TLInputSession.tailPending = pending ? 1 : 0; }
+void TLSetRecordingTailPending(bool pending, float seconds) {
+  g_TLInputSession.tailSeconds = pending ? seconds : 0.0f;
+  g_TLInputSession.tailPending = pending ? 1 : 0;
+}
 
 void TLStopOpeningInput() {
   if (g_TLMidiDriverMode != 0) return;
@@ -337,6 +340,7 @@ void TLResetInputSessionForTests() {
   g_TLInputSession.capturing = 0;
   g_TLInputSession.leadIn = 0;
   g_TLInputSession.tailPending = 0;
+  g_TLInputSession.tailSeconds = 0.0f;
   g_TLInputSession.recordedBytes = 0;
   g_TLInputSession.recordedSeconds = 0.0f;
   g_TLInputSession.sessionStartTime = 0.0f;

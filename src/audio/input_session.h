@@ -84,7 +84,8 @@ void TLInputTimerTick();
 // Closes the input unit and frees the capture ring when no capture task holds it.
 void TLReleaseCaptureBuffers();
 
-// An inserted recording's tail waits on the note clipboard (true) or has been put back.
-void TLSetRecordingTailPending(bool pending);
+// An inserted recording's tail of `seconds` waits on the note clipboard (true) or has been put
+// back (its length then 0).
+void TLSetRecordingTailPending(bool pending, float seconds = 0.0f);
 
 void TLResetInputSessionForTests();

@@ -44,7 +44,7 @@ float PrepareInsertedRecording() {
   if (tail > EditHalfFramePeriod()) {
     g_ClipboardKind = 1;
     TLCopyTimeRange(1, static_cast<float>(point), static_cast<float>(tail));
-    TLSetRecordingTailPending(true);
+    TLSetRecordingTailPending(true, static_cast<float>(tail));
     g_tailSeconds = tail;
     g_PendingPasteKind = 0;
   }

@@ -41,6 +41,7 @@ float TwoSecondBarsPosition(double t) { return static_cast<float>(t / 2.0); }
 double TwoSecondBarsTime(float bar) { return 2.0 * bar; }
 int32_t NoNotice() { return 0; }
 bool NoAnswer() { return false; }
+bool NoBand(int32_t*, int32_t*, int32_t*, int32_t*) { return false; }
 void NoNote(uint32_t) {}
 void NoRecordingRelease(bool, bool, bool) {}
 bool NothingToKeep() { return true; }
@@ -61,6 +62,7 @@ constexpr EngineHooks kDefaults = {
     .progressEnd = NoCall,
     .autoSaveProject = NoArgument,
     .openWaveviewWindows = NoCall,
+    .closeWaveviewWindow = NoAnswer,
     .requestWaveviewRedraw = NoCall,
     .refreshWaveviewIf = NoArgument,
     .updateWaveviewExtent = NoCall,
@@ -107,6 +109,9 @@ constexpr EngineHooks kDefaults = {
     .wavePlayingSelection = NoAnswer,
     .hoveredBarline = NoPlaybackPosition,
     .wavePlaybackPaused = NoAnswer,
+    .wavePreviewPlaying = NoTimeSelection,
+    .wavePlayingBars = NoTimeSelection,
+    .rubberBand = NoBand,
     .measureScorePage = NoCall,
     .isMultiStaffInstrument = NoMultiStaff,
     .viewTimeToBarPosition = TwoSecondBarsPosition,

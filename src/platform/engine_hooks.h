@@ -33,6 +33,8 @@ struct EngineHooks {
   void (*autoSaveProject)(int32_t forced);
 
   // The waveform view, after the audio changed under it. openWaveviewWindows opens its windows;
+  // closeWaveviewWindow closes them as File > Close does (asking about unsaved audio; the song is
+  // cleared): false when none was open or the user kept it (the default: false);
   // requestWaveviewRedraw redraws the wave window; refreshWaveviewIf redraws it (`refit`
   // nonzero: fitted to the track again); updateWaveviewExtent sets its extent from the current
   // track's length; updateWaveviewScrollbars sets its scroll bars (the view's own arguments);
@@ -40,6 +42,7 @@ struct EngineHooks {
   // waveview_state.h); hideInputMeter takes the input level meter down; endWaveviewDrag ends a
   // drag in the view (an open starts the view again).
   void (*openWaveviewWindows)();
+  bool (*closeWaveviewWindow)();
   void (*requestWaveviewRedraw)();
   void (*refreshWaveviewIf)(int32_t refit);
   void (*updateWaveviewExtent)();
@@ -122,13 +125,22 @@ struct EngineHooks {
   // (centiseconds; the default 0); wavePlaybackPaused whether it is paused (default false);
   // wavePlaybackStart where the played range starts (centiseconds; the default 0);
   // wavePlayingSelection whether only the selected notes are played (default false);
-  // hoveredBarline the current track's barline under the pointer (-1 none, the default).
+  // hoveredBarline the current track's barline under the pointer (-1 none, the default);
+  // wavePreviewPlaying whether the playback was started in the score preview pane and runs
+  // (default false); wavePlayingBars whether the playback runs on the notation clock, its
+  // positions bar time (default false); rubberBand the rubber band being dragged in the
+  // performance view, from its anchor (x0, y0) to the pointer (x1, y1) in the view's content
+  // (x on the time axis before scrolling, y on the frequency axis): false while none is (the
+  // default).
   int32_t (*wavePlaybackPosition)();
   int32_t (*wavePlaybackEnd)();
   int32_t (*wavePlaybackStart)();
   bool (*wavePlayingSelection)();
   int32_t (*hoveredBarline)();
   bool (*wavePlaybackPaused)();
+  bool (*wavePreviewPlaying)();
+  bool (*wavePlayingBars)();
+  bool (*rubberBand)(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
   // Score page drawing (render) for the score model's page item table. measureScorePage runs the
   // page drawing in measuring mode (`DrawScorePage` with the measuring flag and the rectangle
   // 0, 0, 100, 100), which refills the item table, the line ends and the staff rows of the current

@@ -143,9 +143,11 @@ void DrawLedgerLines(const PageWalk& walk, const ChordFields& f, double headLeft
   }
 }
 
-// The articulations, stacked outward from the chord's extent on their sides.
-void StackArticulations(const PageWalk& walk, const ChordFields& f, double centreX, bool simultaneous,
-                        Extent* extent) {
+// The articulations, stacked outward from the chord's extent on their sides. With a beam voice
+// (`beamVoice` not -1: the chord's stem went to its beam collector) a mark on the stem side is
+// handed to the collector with its code, and the beam drawer puts it beyond the beam.
+void StackArticulations(PageWalk& walk, const ChordFields& f, double centreX, bool simultaneous,
+                        int beamVoice, Extent* extent) {
   const double s = walk.staff.s;
   double above = std::max(extent->top, walk.staff.top) + 2;
   double below = std::min(extent->bottom, walk.staff.top - walk.staff.height) - 2;
@@ -155,7 +157,9 @@ void StackArticulations(const PageWalk& walk, const ChordFields& f, double centr
   if (f.voice == 2) sideAbove = true;
   if (f.voice == 0 && simultaneous) sideAbove = true;
   const bool markAbove = f.voice == 0 || f.voice == 2;
-  const auto place = [&](const char* name, bool up, double step, bool inSpace) {
+  // `code`: the mark's code for the beam collector (a byte-2 articulation shifted left 8 bits, or
+  // its byte-3 bit).
+  const auto place = [&](const char* name, bool up, double step, bool inSpace, int code) {
     double y = up ? above + step / 2 : below - step / 2;
     const double staffTop = walk.staff.top, staffBottom = walk.staff.top - walk.staff.height;
     if (inSpace && y < staffTop && y > staffBottom) {
@@ -163,7 +167,11 @@ void StackArticulations(const PageWalk& walk, const ChordFields& f, double centr
       const double k = std::floor((staffTop - y) / s);
       y = staffTop - (k + 0.5) * s;
     }
-    PlotGlyph(name, 0, -1, centreX - 2, y);
+    if (beamVoice >= 0 && up != f.stemDown) {
+      CollectBeamMark(walk.draw, beamVoice, centreX - 2, y, code);
+    } else {
+      PlotGlyph(name, 0, -1, centreX - 2, y);
+    }
     if (up) {
       above = std::max(above, y + step / 2) + 1;
     } else {
@@ -171,16 +179,16 @@ void StackArticulations(const PageWalk& walk, const ChordFields& f, double centr
     }
     extent->Take(centreX - 4, centreX + 4, y + step / 2, y - step / 2);
   };
-  if (f.articulation == 6) place(sideAbove ? "staccatissu" : "staccatissd", sideAbove, 10, true);
-  if (f.articulation == 5) place("dot", sideAbove, 5, true);
-  if (f.marks & 0x04) place("tenuto", sideAbove, 6, true);
-  if (f.marks & 0x01) place("accent", sideAbove, 8, false);
-  if (f.marks & 0x02) place(markAbove ? "marcatou" : "marcatod", markAbove, 8, false);
-  if (f.marks & 0x20) place("harmonic", true, 8, false);
-  if (f.marks & 0x40) place("plus", true, 10, false);
-  if (f.marks & 0x08) place("upbow", true, 14, false);
-  if (f.marks & 0x10) place("downbow", true, 12, false);
-  if (f.articulation == 1) place(markAbove ? "fermatau" : "fermatad", markAbove, 14, false);
+  if (f.articulation == 6) place(sideAbove ? "staccatissu" : "staccatissd", sideAbove, 10, true, 6 << 8);
+  if (f.articulation == 5) place("dot", sideAbove, 5, true, 5 << 8);
+  if (f.marks & 0x04) place("tenuto", sideAbove, 6, true, 0x04);
+  if (f.marks & 0x01) place("accent", sideAbove, 8, false, 0x01);
+  if (f.marks & 0x02) place(markAbove ? "marcatou" : "marcatod", markAbove, 8, false, 0x02);
+  if (f.marks & 0x20) place("harmonic", true, 8, false, 0x20);
+  if (f.marks & 0x40) place("plus", true, 10, false, 0x40);
+  if (f.marks & 0x08) place("upbow", true, 14, false, 0x08);
+  if (f.marks & 0x10) place("downbow", true, 12, false, 0x10);
+  if (f.articulation == 1) place(markAbove ? "fermatau" : "fermatad", markAbove, 14, false, 1 << 8);
 }
 
 void DrawTabHeads(PageWalk* walk, const ChordFields& f, double stemX, Extent* extent) {
@@ -399,8 +407,9 @@ void DrawChordObject(PageWalk* walk, const std::uint8_t* chord, int length) {
   if (BeamVoiceHoldsEntries(draw, beamVoice) && (f.duration > 4 || !f.beamed || newGroup)) {
     FlushBeamVoice(draw, beamVoice);
   }
+  bool beamed = false;  // the stem went to the beam collector
   if (hasStem && (drawRhythm || g_ScoreDraw.measuring)) {
-    bool beamed = f.beamed && f.duration <= 4;
+    beamed = f.beamed && f.duration <= 4;
     const double length = ChordStemLength(f.duration, beamed, s, f.small);
     const double lowY = staff.tab ? staff.top - staff.height : StaffPositionY(drawn, f.positions[0]);
     const double highY = staff.tab ? staff.top : StaffPositionY(drawn, f.positions[f.heads - 1]);
@@ -436,7 +445,7 @@ void DrawChordObject(PageWalk* walk, const std::uint8_t* chord, int length) {
   }
   if (drawRhythm && !staff.tab) {
     const bool simultaneous = HasSimultaneousNext(walk->bytes, walk->streamLength, walk->offset);
-    StackArticulations(*walk, f, headLeft + w / 2, simultaneous, &extent);
+    StackArticulations(*walk, f, headLeft + w / 2, simultaneous, beamed ? beamVoice : -1, &extent);
   }
   // A fingering waiting for this chord, then the chord's time for the spanners and tuplets.
   if (draw.memory != nullptr && draw.memory->fingering.offset >= 0) {

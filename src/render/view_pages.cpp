@@ -321,21 +321,19 @@ void CancelRips(std::int32_t rip) {
 }
 
 void DeleteRips(std::int32_t rip) {
+  // The selected rips when more than one is selected, else the row's. Each is removed by its id
+  // and without the locks held: removing the loaded project's rip closes its waveform window, which
+  // asks about unsaved audio and clears the song (removing rips of its own).
   TLLockRipList();
   const int selected = static_cast<int>(std::count_if(
       g_TLRips, g_TLRips + g_TLRipCount, [](const TLRip& r) { return (r.flags & kTLRipFlagSelected) != 0; }));
-  TLUnlockRipList();
-  if (selected > 1) {
-    if (AskQuestionByKey("MGS_TLvpdelspages") != 1) return;
-    TLLockRipList();
-    for (std::int32_t i = g_TLRipCount - 1; i >= 0; --i) {
-      if (IsSelected(i)) TLRemoveRip(i, false);
-    }
-    TLUnlockRipList();
-  } else {
-    if (AskQuestionByKey("MGS_TLvpdelspage") != 1) return;
-    TLRemoveRip(rip, false);
+  std::vector<std::int32_t> ids;
+  for (std::int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (selected > 1 ? IsSelected(i) : i == rip) ids.push_back(g_TLRips[i].id);
   }
+  TLUnlockRipList();
+  if (AskQuestionByKey(selected > 1 ? "MGS_TLvpdelspages" : "MGS_TLvpdelspage") != 1) return;
+  for (const std::int32_t id : ids) TLRemoveRipWithId(id, false);
   TLSaveRipList(nullptr, false);
 }
 

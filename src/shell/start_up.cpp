@@ -28,6 +28,7 @@
 #include "editing/editing_globals.h"
 #include "editing/inserted_recording.h"
 #include "editing/pointer_hit_test.h"
+#include "editing/rubber_band.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "export/score_playback.h"
@@ -136,6 +137,18 @@ bool AskCrashRecovery() {
 
 int32_t HoveredBarline() { return g_WaveviewHoverState.barline; }
 
+// The rubber band being dragged: its anchor and the pointer's last place, both in the performance
+// view's content.
+bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  const WaveviewBandState& b = g_WaveviewBandState;
+  if (b.bandFlag == 0) return false;
+  *x0 = b.anchorX;
+  *y0 = b.anchorY;
+  *x1 = b.lastX;
+  *y1 = b.lastY;
+  return true;
+}
+
 void ReportFatal(const char* key) {
   Msg_Report(0, key);
   FatalStartFlag = true;
@@ -151,6 +164,7 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.progressEnd = Progress_End;
   g_EngineHooks.autoSaveProject = AutoSaveProject;
   g_EngineHooks.openWaveviewWindows = OpenWaveviewWindows;
+  g_EngineHooks.closeWaveviewWindow = WaveviewWindowController_Close;
   g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
   g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
   g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
@@ -215,6 +229,9 @@ void Shell_InstallEngineHooks() {
   g_EngineHooks.wavePlayingSelection = TLIsPlayingSelection;
   g_EngineHooks.hoveredBarline = HoveredBarline;
   g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
+  g_EngineHooks.wavePreviewPlaying = [] { return TLIsPreviewPlaying(false); };
+  g_EngineHooks.wavePlayingBars = [] { return TLIsPlayingBars(false); };
+  g_EngineHooks.rubberBand = RubberBandCorners;
   // Score page drawing for the page item table.
   g_EngineHooks.measureScorePage = MeasureScorePage;
   g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };

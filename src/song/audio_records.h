@@ -26,6 +26,7 @@ struct TLInputSession {
   std::atomic<uint8_t> capturing{0};
   std::atomic<uint8_t> leadIn{0};
   std::atomic<uint8_t> tailPending{0};     // an inserted recording's tail waits on the clipboard
+  float tailSeconds = 0.0f;                // and its length
   std::atomic<uint32_t> recordedBytes{0};  // sample bytes in the current working wave
   float recordedSeconds = 0.0f;
   float sessionStartTime = 0.0f;  // seconds

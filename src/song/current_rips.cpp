@@ -14,15 +14,6 @@
 
 namespace {
 
-// The index of the rip whose id is `id`, or -1. Under the rip-list lock.
-int32_t RipWithId(int32_t id) {
-  if (id == 0) return -1;
-  for (int32_t i = 0; i < g_TLRipCount; ++i) {
-    if (g_TLRips[i].id == id) return i;
-  }
-  return -1;
-}
-
 // A finished rip's read state from the song: read (101) when it holds note tracks; unread (100)
 // when it holds none, or only one track that is not a note track.
 uint8_t ReadStateOfSong() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/main_queue.h"
@@ -427,16 +428,55 @@ bool TLRemoveRipJobs(int32_t rip) {
   return true;
 }
 
+namespace {
+
+// Removes rip `rip` (inside the list) under the rip list's locks: its ripping jobs first when
+// `cancel` is set, then the rip itself; an emptied list is cleared, which leaves the song without
+// a current track.
+void RemoveRipAt(int32_t rip, bool cancel) {
+  if (cancel) TLRemoveRipJobs(rip);
+  DropRip(rip);
+  TLResizeRipList();
+}
+
+}  // namespace
+
+int32_t RipWithId(int32_t id) {
+  if (id == 0) return -1;
+  for (int32_t i = 0; i < g_TLRipCount; ++i) {
+    if (g_TLRips[i].id == id) return i;
+  }
+  return -1;
+}
+
 void TLRemoveRip(int32_t rip, bool cancel) {
   TLLockRipList();
   if (rip == -1) rip = g_TLCurrentRip;
-  if (rip < 0 || rip >= g_TLRipCount) {
-    TLUnlockRipList();
-    return;
+  if (rip >= 0 && rip < g_TLRipCount) {
+    const int32_t id = g_TLRips[rip].id;
+    if (id != 0 && id == g_CurrentProjectRipId) {
+      TLUnlockRipList();
+      TLRemoveRipWithId(id, cancel);
+      return;
+    }
+    RemoveRipAt(rip, cancel);
   }
-  if (cancel) TLRemoveRipJobs(rip);
-  DropRip(rip);
-  TLResizeRipList();  // an empty list is cleared, which leaves the song without a current track
+  TLUnlockRipList();
+}
+
+void TLRemoveRipWithId(int32_t id, bool cancel) {
+  TLLockRipList();
+  if (id != 0 && id == g_CurrentProjectRipId && RipWithId(id) >= 0) {
+    // The loaded project's rip: its waveform window closes first. The close asks about unsaved
+    // audio and clears the song (which removes rips of its own), so it runs without this hold of
+    // the locks, and the rip is looked up again afterwards. Audio the user keeps keeps the window
+    // open; the rip goes all the same.
+    TLUnlockRipList();
+    g_EngineHooks.closeWaveviewWindow();
+    TLLockRipList();
+  }
+  const int32_t rip = RipWithId(id);
+  if (rip >= 0) RemoveRipAt(rip, cancel);
   TLUnlockRipList();
 }
 

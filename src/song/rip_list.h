@@ -56,7 +56,17 @@ bool TLIsRipFinished(uint8_t state);
 void TLLoadRipList(const TCHAR* path);
 bool TLSaveRipList(const TCHAR* path, bool refresh);
 int32_t TLAddRip(const TCHAR* path, bool fromQueue, bool silent);
+// Removes rip `rip` (-1: the current rip; an index outside the list does nothing), with its
+// ripping jobs when `cancel` is set. The current rip index follows. When it is the loaded
+// project's rip, the waveform window is closed first (`TLRemoveRipWithId`).
 void TLRemoveRip(int32_t rip, bool cancel);
+// Removes the rip whose id is `id`, if it is still in the list. When it is the loaded project's
+// rip, the waveform window is closed first (asking about unsaved audio, which may be kept; the rip
+// goes either way): the caller must not hold the rip list's locks, for the question waits on the
+// user and the close clears the song, which removes rips itself.
+void TLRemoveRipWithId(int32_t id, bool cancel);
+// The index of the rip whose id is `id` (not 0), or -1. Under the rip-list lock.
+int32_t RipWithId(int32_t id);
 
 // Removes the queue entries of rip `rip` (-1: of every rip). False when the rip is finished or
 // the queue could not be read.

@@ -20,7 +20,9 @@ struct PerformancePaint {
   int32_t origin = 0;   // work-area x of time 0
   double pixelsPerSecond = 128;
   FrequencyScale scale{};
-  double songLength = 0;        // seconds of the current track's analysed frames
+  double songLength = 0;        // seconds of the current track's analysed frames, and of a
+                                // recording's set-aside tail while it is shown
+  double tailLength = 0;        // seconds of that tail; 0 while none is shown
   double firstVisibleTime = 0;  // time of the first visible frame (16 frames of spare)
   double visibleEnd = 0;        // seconds at the right edge
   int32_t firstFrame = 0, lastFrame = 0;

@@ -160,8 +160,7 @@ double StaffLinesEndTime(const PerformancePaint& p) {
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return p.songLength;
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const uint32_t bars = std::min(track.barCount, kTLMaxBars);
-  const bool tailShown = p.inputBusy && g_TLInputSession.tailPending.load() != 0;
-  if (bars == 0 || tailShown || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
+  if (bars == 0 || p.tailLength > 0 || !(track.barTimes[bars - 1] < p.songLength)) return p.songLength;
   return track.barTimes[bars - 1];
 }
 
@@ -298,9 +297,43 @@ void DrawGutterTrackName(const PerformancePaint& p) {
                 x / forms - l.LeftMargin - 4, WaveviewPalette::kGutterTrackName, canvas);
 }
 
-// Step 19: the playback cursor, faded in after the last note it passed.
+// Step 3: a recording's set-aside tail, after the track's end, in colour-table entry 1.
+void DrawRecordingTail(const PerformancePaint& p) {
+  if (p.tailLength <= 0) return;
+  const int32_t x = PerformanceTimeX(p, p.songLength - p.tailLength);
+  Gdi_SetColour(ColourTable[1]);
+  PerfFillRect(p, x, AreaTop(), PerformanceTimeX(p, p.songLength) - x, p.scale.height);
+}
+
+// Step 13: the rubber band being dragged, unless a time selection shows: its outline in (0,0,128)
+// at alpha 100 (160 on a pitch-bend track), and with transparencies on a fill at alpha 64; with
+// them off the outline is opaque and there is no fill.
+void DrawRubberBand(const PerformancePaint& p) {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!g_EngineHooks.rubberBand(&x0, &y0, &x1, &y1) || g_EngineHooks.isTimeSelectionShown()) return;
+  const int32_t left = std::min(x0, x1) - p.dirty.left - p.scrollX;
+  const int32_t top = std::min(y0, y1) - p.dirty.top - p.scrollY;
+  const int32_t width = std::abs(x1 - x0), height = std::abs(y1 - y0);
+  const RGBColor band = Pick(p, WaveviewPalette::kRubberBand, WaveviewPalette::kRubberBandPitchBend);
+  Gdi_SetColour(band);
+  if (g_Gdi.drawTransparencies && Gdi_GetCurrentContext() != nullptr) {
+    MacGdiplus::Graphics graphics(Gdi_GetCurrentContext());
+    const auto c = [](int v) { return static_cast<std::uint8_t>(v); };
+    const MacGdiplus::SolidBrush fill(
+        MacGdiplus::Color(64, c(Gdi_GetRValue(band)), c(Gdi_GetGValue(band)), c(Gdi_GetBValue(band))));
+    graphics.FillRectangle(&fill, left, top, width, height);
+  }
+  Gdi_SetOpacity(g_Gdi.drawTransparencies ? (p.pitchBendTrack ? 160 : 100) : 255);
+  Gdi_DrawRect(left, -top, width, -height, 1.0f, nullptr);
+  Gdi_SetOpacity(255);
+}
+
+// Step 19: the playback cursor, faded in after the last note it passed; the score preview's
+// playback has its own cursor there.
 void DrawPlaybackCursor(const PerformancePaint& p) {
-  if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy) return;
+  if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy ||
+      g_EngineHooks.wavePreviewPlaying())
+    return;
   double t = (p.playbackPosition + 1) / 100.0;
   TLSnapToFrame(t, &t);
   const int32_t x = PerformanceTimeX(p, t);
@@ -451,6 +484,10 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);
+  if (p->inputBusy && g_TLInputSession.tailPending.load() != 0) {
+    p->tailLength = std::max(0.0f, g_TLInputSession.tailSeconds);
+    p->songLength += p->tailLength;
+  }
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   p->pitchBendTrack = (track.flags & kTLTrackFlagSequence) != 0;
   const TrackDisplayCacheEntry& cache = g_TrackDisplayCache.tracks[g_TLCurrentTrack];
@@ -473,6 +510,7 @@ void DrawPerformanceView(PerformancePaint* p) {
   PerfFillRect(*p, VisibleLeft(*p) + g_WaveviewLayout.LeftMargin, AreaTop(),
                p->visible.right - p->visible.left, p->scale.height);
   if (TLIsTrackIndex(g_TLCurrentTrack)) {
+    DrawRecordingTail(*p);
     FindStaffLineExtent(*p);
     DrawTimeSelection(*p);
     DrawBeatLines(*p);
@@ -481,6 +519,7 @@ void DrawPerformanceView(PerformancePaint* p) {
   }
   DrawPitchGrid(*p);
   if (TLIsTrackIndex(g_TLCurrentTrack)) DrawPerformanceNotes(p);
+  DrawRubberBand(*p);
   DrawGutter(*p);
   // Controls not drawn in this paint are not hit.
   g_SliderPanelRect = g_SliderTravelRect = g_InstrumentLabelRect = IntRect{-1, -1, -1, -1};

@@ -12,6 +12,7 @@
 
 #include "platform/drawing.h"
 #include "platform/font_layer.h"
+#include "platform/platform_globals.h"
 #include "render/glyph_table.h"
 #include "render/notation_glyphs.h"
 #include "render/score_draw_state.h"
@@ -123,6 +124,12 @@ int32_t AccidentalWidth(const char* glyph) {
   if (std::strcmp(glyph, "sharp") == 0 || std::strcmp(glyph, "flat") == 0) return 9;
   if (std::strcmp(glyph, "dsharp") == 0) return 10;
   return 16;
+}
+
+// The colour scheme's note colour of a voice (entries 60 to 63), or its highlighted colour for
+// selected notes (entries 56 to 59).
+RGBColor VoiceColour(int32_t voice, bool highlighted) {
+  return ColourTable[(highlighted ? 56 : 60) + (voice & 3)];
 }
 
 struct ChordNote {
@@ -239,7 +246,7 @@ void DrawLedgers(const PreviewCanvas& c, RGBColor colour, const Geometry& g, con
 // Heads and accidentals of the chord at x; the alterations are stored after the whole chord.
 void DrawHeads(const NotationEvent& e, const PreviewCanvas& c, const Geometry& g, const ChordNote* chord,
                int32_t count, int32_t x, bool second, bool stemDown, const char* head, RGBColor colour,
-               BarAccidentalState* accidentals, bool draw, int32_t* displacement) {
+               RGBColor selectedColour, BarAccidentalState* accidentals, bool draw, int32_t* displacement) {
   int32_t order[kMaxChordNotes];
   for (int32_t i = 0; i < count; ++i) order[i] = stemDown ? count - 1 - i : i;
   const char* glyphs[kMaxChordNotes] = {};
@@ -263,7 +270,7 @@ void DrawHeads(const NotationEvent& e, const PreviewCanvas& c, const Geometry& g
     }
     previousPosition = chord[i].position;
     displacement[i] = d;
-    const RGBColor ink = chord[i].selected ? WaveviewPalette::kSelectionBlue : colour;
+    const RGBColor ink = chord[i].selected ? selectedColour : colour;
     if (!draw) continue;
     const int32_t y = g.Y(chord[i].position);
     PreviewGlyph(c, ink, head, x + d, y, PreviewMusicFontSize(kMusicSize));
@@ -497,9 +504,13 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
     st->previousNoteStart = -1;
   }
   const bool ignoreEntries = g_WaveviewDragInProgress == 10;
-  RGBColor colour = e.colour;
-  if (!e.restMode && TLIsTrackNoteSelected(e.track, e.note, nullptr))
-    colour = WaveviewPalette::kSelectionBlue;
+  // The plain colour: the voice's colour of the colour scheme where the caller passes the default
+  // note colour (the current and marked tracks' rows), else the caller's. A selected note takes
+  // the voice's highlighted colour.
+  const RGBColor plainColour =
+      Gdi_SameColour(e.colour, WaveviewPalette::kPreviewRowCurrent) ? VoiceColour(e.voice, false) : e.colour;
+  RGBColor colour = plainColour;
+  if (!e.restMode && TLIsTrackNoteSelected(e.track, e.note, nullptr)) colour = VoiceColour(e.voice, true);
   const int32_t offset = 10 + (BarlineNear(e.track, note.start) ? 2 : 0);
 
   if (e.restMode) {
@@ -584,12 +595,11 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
   if (count == 0 || e.failedBar) {
     // Untranscribed notes and notes of a failed bar: plain heads at the note's start.
     // Grey, red in a failed bar or past the voice limit, the selection's colour when selected.
-    RGBColor plain = e.failedBar || note.voice == 254 ? Gdi_RGB(192, 0, 0) : Gdi_RGB(128, 128, 128);
-    if (TLIsTrackNoteSelected(e.track, e.note, nullptr)) plain = WaveviewPalette::kSelectionBlue;
+    const RGBColor plain = e.failedBar || note.voice == 254 ? Gdi_RGB(192, 0, 0) : Gdi_RGB(128, 128, 128);
     const int32_t x = PreviewTimeX(e.track, note.start, view) + offset - 8;
     DrawLedgers(canvas, e.colour, g, chord, chordCount, x, column, draw);
     DrawHeads(e, canvas, g, chord, chordCount, x, second, defaultDirection == kStemDown, "chead", plain,
-              accidentals, draw, displacement);
+              WaveviewPalette::kSelectionBlue, accidentals, draw, displacement);
     return column;
   }
 
@@ -618,8 +628,8 @@ int32_t DrawNotationEvent(const NotationEvent& e, BarAccidentalState* accidental
       WriteStem(e, chord, chordCount, e.note, i, defaultDirection);
     }
     const bool down = part.stem == kStemDown;
-    DrawHeads(e, canvas, g, chord, chordCount, x, second, down, NoteheadGlyph(code), colour, accidentals,
-              draw, displacement);
+    DrawHeads(e, canvas, g, chord, chordCount, x, second, down, NoteheadGlyph(code), plainColour,
+              VoiceColour(e.voice, true), accidentals, draw, displacement);
 
     if (code <= 6) {
       if (beamState == 0 || code >= 5) {

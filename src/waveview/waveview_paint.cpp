@@ -14,6 +14,7 @@
 #include "platform/wide_format.h"
 #include "rhythm/key_estimation.h"
 #include "scorebuild/clef_choice.h"
+#include "song/audio_records.h"
 #include "song/instrument_lookup.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -154,6 +155,36 @@ void DrawMarkedTrackArrows(const PreviewCanvas& fixed, int32_t paneHeight) {
   if (g_PreviewArrowTargets.down >= 0) arrow(paneHeight - 8, paneHeight - 16);
 }
 
+// The score preview's own playback cursor, while the preview's playback runs before its end and
+// input is idle: a line at x(t) - 1 over the pane in (133,136,163), faded in over 64 pixels from
+// the time selection's start (or the time axis's origin), shown over the pane's background. On the
+// notation clock the position is bar time, placed on the current track's bars.
+void DrawPreviewPlaybackCursor(const PreviewCanvas& canvas, const PreviewView& view, int32_t paneHeight) {
+  const int32_t position = g_EngineHooks.wavePlaybackPosition();
+  if (!g_EngineHooks.wavePreviewPlaying() || position < 0 || position >= g_EngineHooks.wavePlaybackEnd() ||
+      TLIsInputBusy())
+    return;
+  double t = (position + 1) / 100.0;
+  if (g_EngineHooks.wavePlayingBars()) {
+    t = BarPositionToViewTime(static_cast<float>(t / GetBarDuration(false, nullptr)));
+  }
+  const auto x = [&](double seconds) {
+    return view.origin + static_cast<int32_t>(seconds * view.pixelsPerSecond);
+  };
+  int32_t from = view.origin;
+  float start = -1, end = -1;
+  if (g_EngineHooks.timeSelectionSpan(&start, &end) && start >= 0) {
+    from = std::max(from, x(BarPositionToViewTime(ViewTimeToBarPosition(start))));
+  }
+  const int32_t a = std::clamp(3 * (x(t) - from), 0, 192);
+  const RGBColor line = Gdi_RGBConst(133, 136, 163), under = WaveviewPalette::kPreviewBackground;
+  const auto mix = [a](int over, int below) { return below + (over - below) * a / 255; };
+  const RGBColor shown =
+      Gdi_RGB(mix(Gdi_GetRValue(line), Gdi_GetRValue(under)), mix(Gdi_GetGValue(line), Gdi_GetGValue(under)),
+              mix(Gdi_GetBValue(line), Gdi_GetBValue(under)));
+  PreviewFillRect(canvas, shown, x(t) - 1, g_WaveviewState.PreviewScroll, 1, paneHeight);
+}
+
 // The score preview section: background, rows and their headers, frame.
 void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, bool pass) {
   const int32_t paneHeight = ScorePreviewHeight();
@@ -222,6 +253,7 @@ void DrawScorePreviewSection(const IntRect& dirty, const PreviewView& baseView, 
   // The header strip and the row headers. Without a drawing context (the create-score
   // command's pass) they would only be measured: there is nothing to draw and no pointer.
   if (Gdi_GetCurrentContext() == nullptr) return;
+  DrawPreviewPlaybackCursor(canvas, view, paneHeight);
   PreviewFillRect(canvas, WaveviewPalette::kPreviewBackground, l.LeftMargin + scrollX,
                   g_WaveviewState.PreviewScroll, view.origin - l.LeftMargin, paneHeight);
   HighlightCurrentRow(canvas, l.LeftMargin + scrollX, view.origin - l.LeftMargin);

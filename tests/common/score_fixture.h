@@ -12,7 +12,8 @@
 //   time:2/4x (ignored)
 //   q:16,20   chord: a value letter (b breve, w whole, h half, q quarter, e eighth, s 16th, t 32nd,
 //             x 64th, y 128th), dots as '.', then head positions (pos or pos/acc); "q:" = no head;
-//             suffixes after a second ':' : v2 (voice), d (stem down), g (grace), &(simultaneous)
+//             suffixes after a second ':' : v2 (voice), d (stem down), g (grace), &(simultaneous),
+//             b (beamed), n (beamed, starts a group), a5 (articulation code: 1 fermata, 5 staccato)
 //   r:q  r:h.  rest;  R:4  bar rest of 4 bars
 //   text:Hello  staff text (offset 0,0);  lyric:la   page:Title@300,200 (title at x,y)
 //   cresc:10,0,30,5,1  hairpin start offset, start y, length, end y, opening
@@ -142,6 +143,7 @@ inline std::vector<uint8_t> StreamOf(const std::string& description, int version
         if (flags[i] == '&') f.simultaneous = true;
         if (flags[i] == 'b') f.beamed = true;
         if (flags[i] == 'n') f.beamed = f.beamStart = true;
+        if (flags[i] == 'a') f.articulation = static_cast<uint8_t>(flags[++i] - '0');
       }
       const std::vector<uint8_t> bytes = EncodeScoreObject(f, version);
       out.insert(out.end(), bytes.begin(), bytes.end());

@@ -71,6 +71,8 @@ TEST_F(InsertedRecordingTest, TheTrackAfterTheInsertionPointComesBackBehindTheTa
   ASSERT_EQ(TLToggleWaveRecording(false), 0);
   EXPECT_EQ(g_TLCurrentTrack, track) << "the take goes into the same track";
   EXPECT_NE(g_TLInputSession.tailPending.load(), 0);
+  EXPECT_NEAR(g_TLInputSession.tailSeconds, duration - insertion, 2 * g_TLTracks[track].framePeriod)
+      << "the view shows the tail's length";
   EXPECT_EQ(Pitches(CurrentTrackNotes()), (std::vector<int>{60, 64})) << "the tail is set aside";
   // The fast device delivers the tune and then nothing: the take holds its two seconds (whole
   // analysis frames of them).

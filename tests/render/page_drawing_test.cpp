@@ -19,6 +19,8 @@
 #include "platform/tasks.h"
 #include "platform/windows.h"
 #include "render/chord_drawing.h"
+#include "render/glyph_map.h"
+#include "render/glyph_names.h"
 #include "render/page_walk.h"
 #include "render/render_fixture.h"
 #include "render/render_globals.h"
@@ -367,6 +369,48 @@ TEST_F(PageDrawing, BeamedStemsReachTheBeamFromTheirHeads) {
   for (const auto& [x, span] : stems)
     EXPECT_GE(span.second - span.first, 2.5 * space - 1) << "stem at x " << x;
   EXPECT_GE(CountCalls("fill "), 2);  // the two beams
+}
+
+// A mark on the stem side of a beamed chord stands beyond the beam: the low note's beam line lies
+// far beyond its own stem end (its neighbour is high), and a fermata stacked from that stem end
+// would sit under the beam. A fermata on the head side (voice 2 puts it below) stays by the head.
+TEST_F(PageDrawing, AMarkOnTheStemSideOfABeamedChordStandsBeyondTheBeam) {
+  score_test::ScoreFixture().Staff(u"Solo", "clef:treble e:6:na1 e:22:b e:6:nv1a1 e:22:bv1 /").Apply();
+  g_ScoreDraw.relayoutRequested = 0;
+  Paint();
+  const auto glyphYs = [&](const char* name) {
+    const GlyphArt* art = GlyphArtForRow(GlyphRowOf(FindGlyph(name)));
+    std::vector<double> ys;
+    if (art == nullptr) return ys;
+    const std::string prefix = "glyph " + std::to_string(art->components[0].glyphIndex) + " ";
+    for (const auto& call : recording.calls) {
+      if (call.rfind(prefix, 0) != 0) continue;
+      const std::string rest = call.substr(prefix.size());
+      ys.push_back(std::stod(rest.substr(rest.find(',') + 1)));
+    }
+    return ys;
+  };
+  // The beams' highest and lowest device y.
+  double beamTop = 1e9, beamBottom = -1e9;
+  int beams = 0;
+  for (const auto& call : recording.calls) {
+    if (call.rfind("fill ", 0) != 0) continue;
+    const size_t m = call.find(" M ");
+    double x0, y0, x1, y1;
+    if (m == std::string::npos ||
+        std::sscanf(call.c_str() + m, " M %lf,%lf L %lf,%lf", &x0, &y0, &x1, &y1) != 4)
+      continue;
+    if (std::abs(x1 - x0) > 200) continue;  // not the page
+    ++beams;
+    beamTop = std::min({beamTop, y0, y1});
+    beamBottom = std::max({beamBottom, y0, y1});
+  }
+  ASSERT_GE(beams, 2);
+  const std::vector<double> above = glyphYs("fermatau"), below = glyphYs("fermatad");
+  ASSERT_EQ(above.size(), 1u);
+  EXPECT_LT(above[0], beamTop) << "the stem side's fermata stands above the beam";
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_GT(below[0], beamBottom) << "the head side's fermata stays under its head";
 }
 
 TEST_F(PageDrawing, DamagedStreamsDrawWhatTheyCan) {

@@ -1,6 +1,7 @@
 // The sidebar in the main window: its two lists placed in the split view with their scrollers,
 // clicks, the wheel and the scrollers reaching the list, the other clicks going on to the waveform
-// view; the divider and the sidebar's edge dragged, with their pointer shapes.
+// view; the divider and the sidebar's edge dragged, with their pointer shapes; the delete icon of the
+// loaded project's row.
 #include "shell/sidebar.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,21 @@
 #include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/cursors.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "render/view_pages.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
+#include "shell/start_up.h"
+#include "shell/toolbars.h"
+#include "shell/waveview_window_controller.h"
+#include "song/project_file.h"
 #include "song/rip_list.h"
+#include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -203,6 +211,55 @@ TEST_F(SidebarInWindow, TheDividerAndTheEdgeShowTheirResizeShapes) {
     SCOPED_TRACE(testing::Message() << step.x << "," << step.y);
     Sidebar_PointerAt(step.x, step.y);
     EXPECT_EQ(host::ui::Headless_PointerShape(), step.shape < 0 ? -1 : g_Cursors[step.shape]);
+  }
+}
+
+// The delete icon of the loaded project's row closes its waveform window first, asking about the
+// unsaved audio with no lock of the rip list held: Cancel keeps the song and the window, No
+// empties the song and closes the window. The row goes either way, and the other rows stay.
+TEST_F(SidebarInWindow, DeletingTheLoadedProjectsRowClosesItsWaveformWindowFirst) {
+  Shell_InstallEngineHooks();
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  for (const char16_t* answer : {u"Cancel", u"No"}) {
+    SCOPED_TRACE(Str_Utf16ToUtf8(answer));
+    // A song saved as a project, which becomes the loaded project's rip as an open of the file
+    // makes it, then edited.
+    ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Main, "createTrack"));
+    TCHAR path[kFolderPathUnits];
+    File_ZurivaPath(path, u"loaded.qtl");
+    ASSERT_TRUE(TLSaveProject(path, true, false, false, -1));
+    SetCurrentProjectRip(path);
+    ASSERT_TRUE(QMToolbarActions_Perform(ToolbarWindow::Main, "createTrack"));
+    ASSERT_EQ(g_TLProjectSaved, 0);
+    ASSERT_TRUE(Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)));
+    TLLockRipList();
+    const int32_t row = RipWithId(g_CurrentProjectRipId);
+    const int32_t rips = g_TLRipCount;
+    TLUnlockRipList();
+    ASSERT_GE(row, 0);
+
+    // The row selected, then its delete icon, agreeing to the deletion.
+    calls.dispatchClick(g_ViewPagesWindow, 40, RowY(row), host::ViewClick::SelectSingle);
+    const ViewPagesRect icon = g_ViewPagesState.deleteIcon;
+    ASSERT_GT(icon.width, 0);
+    const std::size_t alerts = host::ui::Headless_Alerts().size();
+    host::ui::Headless_QueueAnswer(0);
+    host::ui::Headless_QueueAnswerByTitle(answer);
+    calls.dispatchClick(g_ViewPagesWindow, lower_.x + icon.x + 2, lower_.y + icon.y + 4,
+                        host::ViewClick::SelectSingle);
+    EXPECT_EQ(host::ui::Headless_Alerts().size(), alerts + 2) << "the deletion and the unsaved audio asked";
+    EXPECT_EQ(host::ui::Headless_QueuedAnswers(), 0u);
+    const bool kept = std::u16string(answer) == u"Cancel";
+    EXPECT_EQ(Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)), kept);
+    EXPECT_EQ(g_TLTrackCount, kept ? 2u : 0u);
+    EXPECT_EQ(g_TLRipCount, rips - 1);
+    for (int32_t i = 0; i < g_TLRipCount; ++i)
+      EXPECT_NE(std::u16string(g_TLRips[i].name), u"loaded") << "the loaded project's row is gone";
+    if (kept) {  // the next round starts from an empty song
+      host::ui::Headless_QueueAnswerByTitle(u"No");
+      EXPECT_TRUE(WaveviewWindowController_Close());
+    }
+    File_Delete(path);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/input_session.h"
 #include "editing/note_selection_sets.h"
 #include "host/clock.h"
 #include "platform/drawing.h"
@@ -323,6 +324,70 @@ TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
     EXPECT_EQ(light, c.light);
     EXPECT_EQ(sides, c.sides);
   }
+  EngineHooks_ResetForTests();
+}
+
+// While an inserted recording's tail waits to be put back, the view's song runs on by the tail's
+// length: that stretch after the track's end is shaded in colour-table entry 1. Once the tail is
+// back nothing is shaded.
+TEST_F(PerformanceTest, ARecordingsSetAsideTailIsShadedAfterTheTrack) {
+  AddTrack(u"Piano", 1, 2, 1.0f);  // 2 s
+  PaintPerformanceView();          // the first paint places the time origin
+  const int32_t x = WaveviewTimeOrigin() + 2 * static_cast<int32_t>(WaveviewPixelsPerSecond());
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "a tail waits" : "no tail");
+    TLSetRecordingTailPending(pending, 1.0f);
+    PaintPerformanceView();
+    int tails = 0;
+    for (const std::string& call : recording.calls) {
+      tails += call.rfind("fill", 0) == 0 &&
+               call.find("0.85,0.85,0.85,1 M " + std::to_string(x) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(tails, pending ? 1 : 0);
+  }
+}
+
+// The rubber band being dragged: an outline in (0,0,128) at alpha 100 (160 on a pitch-bend track)
+// and a fill at alpha 64; with transparencies off an opaque outline and no fill; none while a time
+// selection shows.
+TEST_F(PerformanceTest, TheRubberBandIsOutlinedAndFilledTranslucently) {
+  AddTrack(u"Piano", 1, 4, 2.0f);
+  static bool band = false, timeSelection = false;
+  g_EngineHooks.rubberBand = [](int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    *x0 = 300, *y0 = 150, *x1 = 200, *y1 = 100;  // dragged up and left
+    return band;
+  };
+  g_EngineHooks.isTimeSelectionShown = [] { return timeSelection; };
+  struct Case {
+    const char* what;
+    bool band, timeSelection, transparencies;
+    const char* outline;  // colour of the outline; null: no band
+    const char* fill;     // colour of the fill; null: none
+  };
+  const Case cases[] = {
+      {"no band", false, false, true, nullptr, nullptr},
+      {"a band", true, false, true, "0,0,0.5,0.39", "0,0,0.5,0.25"},
+      {"a band without transparencies", true, false, false, "0,0,0.5,1", nullptr},
+      {"a band while a time selection shows", true, true, true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    band = c.band;
+    timeSelection = c.timeSelection;
+    g_Gdi.drawTransparencies = c.transparencies;
+    PaintPerformanceView();
+    int outlines = 0, fills = 0;
+    for (const std::string& call : recording.calls) {
+      if (call.find(" M 200,100 ") == std::string::npos) continue;
+      if (c.outline != nullptr && call.rfind("stroke", 0) == 0)
+        outlines += call.find(c.outline) != std::string::npos;
+      if (call.rfind("fill", 0) == 0)
+        fills += c.fill != nullptr && call.find(c.fill) != std::string::npos ? 1 : 100;
+    }
+    EXPECT_EQ(outlines, c.outline != nullptr ? 1 : 0);
+    EXPECT_EQ(fills, c.fill != nullptr ? 1 : 0);
+  }
+  g_Gdi.drawTransparencies = true;
   EngineHooks_ResetForTests();
 }
 

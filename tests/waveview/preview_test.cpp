@@ -12,6 +12,7 @@
 #include "common/test_support.h"
 #include "editing/note_selection_sets.h"
 #include "host/cairo_draw.h"
+#include "platform/engine_hooks.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
 #include "song/note_operations.h"
@@ -281,20 +282,26 @@ TEST_F(WaveviewTest, BeamedPairsShowEveryLevelOfEitherNote) {
 }
 
 // A note's head colour: a note without notation values is a plain head, grey or red in a failed
-// bar; a selected note, with or without notation values, takes the selection's colour.
+// bar, and the selection's colour when selected; a transcribed note of the current track takes
+// its voice's colour of the colour scheme, and the voice's highlighted colour when selected.
 TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
   struct Case {
     const char* name;
     bool transcribed, failedBar, selected;
+    uint8_t voice;
     const char* colour;
   };
   const Case cases[] = {
-      {"plain", false, false, false, "0.5,0.5,0.5,1"},
-      {"plain in a failed bar", false, true, false, "0.75,0,0,1"},
-      {"plain and selected", false, false, true, "0.24,0.43,1,1"},
-      {"plain and selected in a failed bar", false, true, true, "0.24,0.43,1,1"},
-      {"quarter", true, false, false, "0,0,0,1"},
-      {"quarter selected", true, false, true, "0.24,0.43,1,1"},
+      {"plain", false, false, false, 0, "0.5,0.5,0.5,1"},
+      {"plain in a failed bar", false, true, false, 0, "0.75,0,0,1"},
+      {"plain and selected", false, false, true, 0, "0.24,0.43,1,1"},
+      {"plain and selected in a failed bar", false, true, true, 0, "0.24,0.43,1,1"},
+      {"plain and selected in voice 2", false, false, true, 1, "0.24,0.43,1,1"},
+      {"quarter", true, false, false, 0, "0.05,0.05,0.55,1"},
+      {"quarter selected", true, false, true, 0, "0.24,0.43,1,1"},
+      {"quarter in voice 2", true, false, false, 1, "0.13,0.44,0,1"},
+      {"quarter selected in voice 2", true, false, true, 1, "0.2,0.78,0,1"},
+      {"quarter in voice 4", true, false, false, 3, "0.5,0,0.5,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +309,7 @@ TEST_F(WaveviewTest, HeadsShowTheirBarsStateAndTheSelection) {
     File_InitFolderPaths();
     InitNoteSelections();  // as the program's start-up makes the selection list
     const int32_t t = AddTrack(u"Violin");
-    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, 0, 0,
+    SetNotes(t, {NoteSpec{0.5f, 1.0f, 72.0f, c.voice, 0,
                           c.transcribed ? std::vector<PartSpec>{PartSpec{}} : std::vector<PartSpec>{}}});
     if (c.failedBar) g_TLTracks[t].barValues[0] = -2.0;
     if (c.selected) {
@@ -348,18 +355,19 @@ TEST_F(WaveviewTest, TupletNumbersShowTheRatioOnlyWhenItIsUnusual) {
 }
 
 // A tuplet whose members do not start with a first member shows its bracket in a warning
-// colour: green when it starts inside, red when it starts with its last member.
+// colour: green when it starts inside, red when it starts with its last member; a whole one
+// takes its voice's colour.
 TEST_F(WaveviewTest, BrokenTupletsShowInWarningColours) {
   struct Case {
     const char* name;
     std::vector<uint8_t> states;        // member state of each of three eighths in 2:3
     std::vector<std::string> brackets;  // the colours of the brackets' numbers, in order
   };
-  const std::string black = "0,0,0,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
+  const std::string voice = "0.05,0.05,0.55,1", green = "0.13,0.6,0.13,1", red = "0.87,0,0,1";
   const Case cases[] = {
-      {"whole", {0, 1, 2}, {black}},
+      {"whole", {0, 1, 2}, {voice}},
       {"starting inside", {1, 1, 2}, {green}},
-      {"starting with its end", {2, 0, 2}, {red, black}},
+      {"starting with its end", {2, 0, 2}, {red, voice}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -598,6 +606,55 @@ TEST_F(WaveviewTest, ArrowsPointToMarkedTracksOutsideThePreview) {
     }
     EXPECT_EQ(arrows, (c.up >= 0) + (c.down >= 0));
   }
+}
+
+// The score preview's own playback cursor: a line in (133,136,163) over the pane's background while
+// the preview's playback runs before its end; on the notation clock the position is bar time,
+// placed on the current track's bars (here 3-second bars: half a bar of the song's 2-second bar
+// is 1.5 s). The performance pane's playback draws no cursor here.
+TEST_F(WaveviewTest, ThePreviewsPlaybackShowsItsOwnCursor) {
+  AddTrack(u"Flute", 1, 4, 3.0f);
+  g_WaveviewLayout.PreviewPaneHeight = 200;
+  static bool preview = false, bars = false;
+  static int32_t position = -1;
+  g_EngineHooks.wavePreviewPlaying = [] { return preview; };
+  g_EngineHooks.wavePlayingBars = [] { return bars; };
+  g_EngineHooks.wavePlaybackPosition = [] { return position; };
+  g_EngineHooks.wavePlaybackEnd = [] { return int32_t{1000}; };
+  struct Case {
+    const char* what;
+    bool preview, bars;
+    int32_t position;
+    double seconds;  // where the cursor stands; -1 none
+  };
+  const Case cases[] = {
+      {"no playback", true, false, -1, -1},
+      {"the performance pane's playback", false, false, 199, -1},
+      {"the preview's playback", true, false, 199, 2.0},
+      {"at the played range's end", true, false, 1000, -1},
+      {"on the notation clock", true, true, 99, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    preview = c.preview;
+    bars = c.bars;
+    position = c.position;
+    recording.calls.clear();
+    Gdi_SetCurrentContext(&recording);
+    const IntRect dirty{0, 0, 200, 1024};
+    DrawWaveview(3, &dirty, 2);
+    Gdi_SetCurrentContext(nullptr);
+    int cursors = 0, at = 0;
+    const int32_t x = WaveviewTimeOrigin() + static_cast<int32_t>(c.seconds * WaveviewPixelsPerSecond()) - 1;
+    for (const std::string& call : recording.calls) {
+      if (call.rfind("fill", 0) != 0 || call.find(" 0.59,0.6,0.72,1 M ") == std::string::npos) continue;
+      ++cursors;
+      at += call.find(" M " + std::to_string(x) + ",") != std::string::npos;
+    }
+    EXPECT_EQ(cursors, c.seconds < 0 ? 0 : 1);
+    EXPECT_EQ(at, c.seconds < 0 ? 0 : 1);
+  }
+  EngineHooks_ResetForTests();
 }
 
 }  // namespace
