@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -386,6 +387,7 @@ class CGPReaderWriter : public CGPReader {
         y = (fields.body[1] & 0x7F) * 5 * ((fields.body[1] & 0x80) != 0 ? -1 : 1);
       }
     }
+    const int dynamic = NiffDynamicCode(text, version_);
     switch (kind) {
       case TextDescriptionKind::kLyric:
         lyrics_.push_back({offset, 0, x, y});
@@ -399,9 +401,14 @@ class CGPReaderWriter : public CGPReader {
       default:
         break;
     }
-    if (plain.empty()) return;
-    Chunk("text", NiffFields().Long(offset));
-    if (kind == TextDescriptionKind::kLabel) return;
+    if (dynamic != 0) {
+      // A dynamic word is written as its code, placed like the other relative texts.
+      Chunk("dynm", NiffFields().Byte(dynamic));
+    } else {
+      if (plain.empty()) return;
+      Chunk("text", NiffFields().Long(offset));
+      if (kind == TextDescriptionKind::kLabel) return;
+    }
     if (absolute) {
       Tag(3, NiffFields().Code(NiffCodeOf("pghd")));
       Tag(1, NiffFields().Short(Clamp16(x)).Short(Clamp16(y)));
@@ -703,9 +710,23 @@ bool NiffStringList::WriteTable() {
   return true;
 }
 
+int NiffDynamicCode(const CNiffDescriptionText& text, int version) {
+  if (text.Kind() != TextDescriptionKind::kDynamic || text.Item() == nullptr) return 0;
+  static constexpr const char16_t* kWords[] = {u"pppp", u"ppp", u"pp",  u"p",     u"mp",        u"mf",
+                                               u"f",    u"ff",  u"fff", u"ffff",  u"sp",        u"sf",
+                                               u"sfz",  u"fz",  u"fp",  u"cresc", u"crescendo", u"dim"};
+  const std::u16string plain = FilterText(TextOfItem(text.Item(), version));
+  for (int code = 1; code <= static_cast<int>(std::size(kWords)); ++code)
+    if (plain == kWords[code - 1]) return code;
+  return 0;
+}
+
 std::u16string NiffTextOf(const CNiffDescriptionText& text, int version) {
   const uint8_t* item = text.Item();
   switch (text.Kind()) {
+    case TextDescriptionKind::kDynamic:
+      return item != nullptr && NiffDynamicCode(text, version) == 0 ? FilterText(TextOfItem(item, version))
+                                                                    : u"";
     case TextDescriptionKind::kLabel:
       return text.Text();
     case TextDescriptionKind::kGuitarChord: {

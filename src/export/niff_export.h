@@ -49,8 +49,13 @@ class NiffStringList {
 
 // The text a NIFF file holds for a text description: the item's plain text (format codes and
 // control characters taken out), a chord symbol's name, a chord grid's six strings, a label's
-// text. Empty for a description without text (a chord symbol that is not shown).
+// text. Empty for a description without text (a chord symbol that is not shown, a dynamic word).
 std::u16string NiffTextOf(const CNiffDescriptionText& text, int version);
+
+// The NIFF dynamic code (1-18) of a dynamic text whose plain text is exactly one of the dynamic
+// words ("pppp" to "ffff", "sp", "sf", "sfz", "fz", "fp", "cresc", "crescendo", "dim"); 0 for any
+// other text, which is written as text.
+int NiffDynamicCode(const CNiffDescriptionText& text, int version);
 
 // Writes the open score (or `document`) to `path` as NIFF through a temporary file: true when the
 // file was written. A failure shows "ER_exportniff" (the consistency checks) and leaves any file

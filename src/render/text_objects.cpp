@@ -111,11 +111,11 @@ void DrawStaffStart(StaffDrawContext& c, const TextObject& object, TextObjectRes
   const PageLayout* layout = c.layout;
   double length = 0;
   if (c.hasLayout && layout != nullptr && c.row >= 0 && c.row < layout->staffEntryCount) {
-    // The row's right end, and the furthest of the rows of its group, so grouped staves end together.
+    // The furthest right end of this row and every following row of its group, so that grouped
+    // staves end together.
     for (int r = c.row; r < layout->staffEntryCount && r < kPageMaxStaffEntries; ++r) {
       if (r > c.row && layout->staffEntries[r].words[5] != layout->staffEntries[c.row].words[5]) break;
       length = std::max(length, layout->staffEntries[r].words[2] * DocumentScale() - x);
-      if (r > c.row) break;
     }
   } else {
     const double pageWidth = layout != nullptr && layout->pageWidth > 0 ? layout->pageWidth * DocumentScale()

@@ -147,6 +147,8 @@ void CorrectByFeatures(const TLNoteAnalysis* copy, const WindowTotals& totals, f
 
 bool IsVoice(uint32_t id) { return id == kTLInstrumentVoice || id == kTLInstrumentFemaleVoice; }
 
+// Both rules look at the instrument that led before either: a voice the first rule brings forward
+// keeps its lead.
 void PreferVoice(TLInstrumentCandidate* list) {
   const uint32_t first = list[0].instrumentId;
   if (first == 0 || first >= kTLInstrumentIds) return;
@@ -161,7 +163,7 @@ void PreferVoice(TLInstrumentCandidate* list) {
       break;
     }
   }
-  if (IsVoice(list[0].instrumentId)) {
+  if (IsVoice(first)) {
     const uint32_t second = list[1].instrumentId;
     const TLInstrumentModel* other = second >= 1 && second < kTLInstrumentIds ? Model(second) : nullptr;
     if (other != nullptr && (other->flags & kTLModelVoiceLike) != 0) {

@@ -21,6 +21,8 @@
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_headers.h"
+#include "waveview/wave_controls.h"
+#include "waveview/waveview_globals.h"
 
 TraceBlockGrid g_TraceBlockGrid;
 
@@ -212,10 +214,16 @@ bool DrawPerformanceNoteTrace(const NoteTraceRequest& r, const PerformancePaint&
   const TLNoteAnalysis* a = copy != nullptr ? copy : source;
 
   const bool unpitched = IsPercussive(a);
-  const int32_t divisor = r.dim ? 2 - (r.selected ? 1 : 0) : 1;
-  const float brightness = r.selected ? 1.5f : 1.0f;
+  // The instrument hovered in the track controls shows its parts as selected; instrument 0
+  // ("Unset") also stands for the parts without an instrument.
+  const int32_t hovered = g_InstrumentLabelHover.id;
+  const uint16_t carried = a->instruments[0].instrumentId;
+  const bool selected =
+      r.selected || (hovered >= 0 && (hovered == carried || (hovered == 0 && carried == kTLNoInstrument)));
+  const int32_t divisor = r.dim ? 2 - (selected ? 1 : 0) : 1;
+  const float brightness = selected ? 1.5f : 1.0f;
   int32_t half = unpitched || (p.pitchBendTrack && (note->flags & kTLNoteFlagHighlight) != 0) ? 8
-                 : r.selected                                                                 ? 5
+                 : selected                                                                   ? 5
                                                                                               : 4;
   if (a->instruments[0].instrumentId == kTLNoInstrument) half /= 2;
   half = std::max(1, half);
@@ -252,10 +260,10 @@ bool DrawPerformanceNoteTrace(const NoteTraceRequest& r, const PerformancePaint&
                                    sc.pixelsPerLogUnit, sc.logOfLowest) -
                       dy;
 
-    float alpha = reference > 0 ? level / reference * 3.0f * (r.selected ? 2.0f : 1.0f) : 1.0f;
+    float alpha = reference > 0 ? level / reference * 3.0f * (selected ? 2.0f : 1.0f) : 1.0f;
     alpha = std::clamp(alpha, 0.15f, 1.0f);
     int32_t opacity = std::clamp(static_cast<int32_t>(alpha * 255 + 0.5f), 128, 255);
-    if (r.selected) opacity = std::max(opacity, 192);
+    if (selected) opacity = std::max(opacity, 192);
     opacity /= t < r.fadeTime ? 4 * divisor : divisor;
     if (r.substitute != nullptr) opacity /= 2;
     const RGBColor base = !unpitched && p.inputBusy ? TLGetTimbreColour(a, analysisFrame) : instrument;
@@ -274,7 +282,7 @@ bool DrawPerformanceNoteTrace(const NoteTraceRequest& r, const PerformancePaint&
     lastY = y;
     previousY = y;
   }
-  if (r.substitute == nullptr && r.selected && firstDrawn >= 0) {
+  if (r.substitute == nullptr && selected && firstDrawn >= 0) {
     const MacGdiplus::Color black = ColourAt(Gdi_RGBConst(0, 0, 0), 255);
     FillColumn(g, black, firstDrawn - 1, firstY - half, firstY + half);
     FillColumn(g, black, lastDrawn + 1, lastY - half, lastY + half);

@@ -16,6 +16,7 @@
 //             b (beamed), n (beamed, starts a group), a5 (articulation code: 1 fermata, 5 staccato)
 //   r:q  r:h.  rest;  R:4  bar rest of 4 bars
 //   text:Hello  staff text (offset 0,0);  lyric:la   page:Title@300,200 (title at x,y)
+//   expr:ff  expression text (placement bytes 0x85, 0x03: x −25, y 15)
 //   cresc:10,0,30,5,1  hairpin start offset, start y, length, end y, opening
 //   tuplet  slur  tie  pedal  trill  placeholder     symbols with their created bytes
 //   raw:12,34,ab  raw bytes (hexadecimal)
@@ -158,6 +159,8 @@ inline std::vector<uint8_t> StreamOf(const std::string& description, int version
       text(0, {0, 0}, arg);
     } else if (head == "lyric") {
       text(1, {0, 0}, arg);
+    } else if (head == "expr") {
+      text(21, {0x85, 0x03}, arg);
     } else if (head == "page") {
       const size_t at = arg.find('@');
       const int x = std::stoi(arg.substr(at + 1));

@@ -407,4 +407,41 @@ TEST_F(NiffExportTest, APageOfTextsWithoutBarsKeepsTheStringsInStep) {
   EXPECT_EQ(texts, (std::vector<std::size_t>{1, 0, 1}));
 }
 
+// An expression text that is exactly a dynamic word is written as "dynm" with its code and the
+// text's placement, and takes no string; any other expression text (a word, "f" with a blank)
+// stays "text".
+TEST_F(NiffExportTest, DynamicWordsWriteTheirCodeAndOtherExpressionsStayText) {
+  score_test::ScoreFixture()
+      .Staff(u"Flute", "clef:treble time:4/4 expr:f q:16 expr:Forte q:16 expr:f_ q:16 expr:sfz q:16 |] / //")
+      .Apply();
+  ASSERT_TRUE(ExportNiff(g_ScoreDocument, Path("dynamics.nif").c_str()));
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  Node form;
+  std::string error;
+  ASSERT_TRUE(niff_test::Reader().Read(ReadBytes("dynamics.nif"), &form, &error)) << error;
+  std::vector<std::vector<uint8_t>> codes;
+  std::vector<std::pair<int, int>> placements;
+  int texts = 0;
+  for (const Node& page : Child(form, "data")->children)
+    for (const Node& system : page.children)
+      for (const Node& staff : system.children)
+        for (const Node& chunk : staff.children) {
+          texts += chunk.code == "text" ? 1 : 0;
+          if (chunk.code != "dynm") continue;
+          codes.push_back(chunk.data);
+          for (const niff_test::Tag& tag : chunk.tags)
+            if (tag.number == 1)
+              placements.emplace_back(static_cast<int16_t>(niff_test::Be16(tag.data, 0)),
+                                      static_cast<int16_t>(niff_test::Be16(tag.data, 2)));
+        }
+  EXPECT_EQ(codes, (std::vector<std::vector<uint8_t>>{{7}, {13}}));  // f, sfz
+  EXPECT_EQ(placements, (std::vector<std::pair<int, int>>{{-25, -15}, {-25, -15}}));
+  EXPECT_EQ(texts, 2);
+  const Node& table = *Child(*Child(form, "setp"), "stbl");
+  const std::string strings(table.data.begin(), table.data.end());
+  EXPECT_NE(strings.find(std::string("Forte\0", 6)), std::string::npos);
+  EXPECT_NE(strings.find(std::string("f \0", 3)), std::string::npos);
+  EXPECT_EQ(strings.find("sfz"), std::string::npos);
+}
+
 }  // namespace

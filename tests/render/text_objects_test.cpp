@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "render/spanner_collection.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
+#include "score/score_pages.h"
 #include "staff_object_fixture.h"
 
 namespace {
@@ -51,6 +53,36 @@ TEST_F(TextObjects, AStaffStartPlacesTheStaffAndDrawsItsLines) {
   recording.calls.clear();
   DrawTextObject(context, &result);
   EXPECT_TRUE(Paths("stroke").empty());
+}
+
+// With a page layout the staff runs to the furthest right end of its row and of every following
+// row of its system, so that the staves of one system end together.
+TEST_F(TextObjects, TheStavesOfASystemEndAtTheFurthestRowEnd) {
+  auto layout = std::make_unique<PageLayout>();
+  const int16_t rightEnds[] = {400, 450, 500, 900};  // the last row belongs to the next system
+  for (int r = 0; r < 4; ++r) {
+    layout->staffEntries[r].words[2] = rightEnds[r];
+    layout->staffEntries[r].words[5] = static_cast<int16_t>(r < 3 ? 0 : 1);
+  }
+  layout->staffEntryCount = 4;
+  context.layout = layout.get();
+  context.hasLayout = true;
+  context.slot = 1;
+  context.lines = 5;
+  context.u = 6;
+  Use(Text(16, {30, 0, 50, 0}));         // x 60
+  g_ScoreMetrics.pixelToDocument = 0.5;  // page pixels to document units
+  const struct {
+    int row;
+    int16_t furthest;
+  } rows[] = {{0, 500}, {1, 500}, {2, 500}, {3, 900}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    context.row = r.row;
+    TextObjectResult result;
+    DrawTextObject(context, &result);
+    EXPECT_DOUBLE_EQ(result.staffLength, r.furthest * 0.5 - 60);
+  }
 }
 
 TEST_F(TextObjects, APageTextStandsAtItsStoredPlaceAndReportsItsWidth) {

@@ -15,6 +15,7 @@
 #include "project_fixture.h"
 #include "song/document_record.h"
 #include "song/instrument_assignment.h"
+#include "song/instrument_models.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -110,6 +111,31 @@ TEST_F(FingerprintTest, PercussiveNotesAndNotesWithoutTimbreData) {
     FreeAnalysis(drum);
   }
   FreeAnalysis(pitched);
+}
+
+// A Voice scoring within a tenth of the voice-like instrument that leads takes the lead with a
+// tenth more; the rule for a leading Voice does not undo it.
+TEST_F(FingerprintTest, AVoiceCloseBehindAVoiceLikeInstrumentTakesTheLead) {
+  AddTracks(1);
+  g_TLTracks[0].framePeriod = melo_test::kToneFramePeriod;
+  TLNoteAnalysis* note = melo_test::MakeToneAnalysis(40, 69.0, 1.0, 0.0);
+  const std::vector<TLTimbreQuery> windows = TLNoteTimbreWindows(note);
+  ASSERT_FALSE(windows.empty());
+  constexpr uint16_t kVoiceLike = 14;  // made voice-like here
+  for (const uint16_t id : {kVoiceLike, kTLInstrumentVoice}) {
+    TLDefineInstrumentModel(id, nullptr, 0, 127, 127, id == kVoiceLike ? kTLModelVoiceLike : 0, 0.0f, 100.0f,
+                            100.0f, 100.0f, 100.0f, 100.0f);
+    TLAddTrackInstrument(id, false, 0, -1);
+  }
+  // The same timbre; the Voice's taught a semitone away, so it scores 0.99 of the other.
+  Teach(kVoiceLike, windows[0].pitch, 5, windows[0].timbre);
+  Teach(kTLInstrumentVoice, static_cast<uint8_t>(windows[0].pitch + 1), 5, windows[0].timbre);
+  TLFingerprintNote(note, -1);
+  const TLInstrumentCandidate* c = note->instruments;
+  EXPECT_EQ(c[0].instrumentId, kTLInstrumentVoice);
+  EXPECT_EQ(c[1].instrumentId, kVoiceLike);
+  EXPECT_NEAR(c[0].score, 0.99f * c[1].score + 0.1f, 0.01f);
+  FreeAnalysis(note);
 }
 
 TEST_F(FingerprintTest, MatchingByTiersAndPitchRanges) {

@@ -16,6 +16,8 @@
 #include "song/waveview_records.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
+#include "waveview/wave_controls.h"
+#include "waveview/waveview_globals.h"
 #include "waveview/waveview_paint.h"
 #include "waveview_fixture.h"
 
@@ -184,7 +186,8 @@ TEST_F(PitchTraceTest, AContourRowDrawsBandMarksFrameAndTheNotesPitches) {
 }
 
 // Performance traces: thickness by selection, unpitched analysis, instrument and scale mode;
-// selected parts brighter with black end ticks; columns before the fade time fainter.
+// selected parts brighter with black end ticks; columns before the fade time fainter. The
+// instrument hovered in the track controls draws its parts as selected ("Unset" those without).
 TEST_F(PitchTraceTest, TracesShowSelectionInstrumentAndLevel) {
   struct Case {
     const char* what;
@@ -194,6 +197,8 @@ TEST_F(PitchTraceTest, TracesShowSelectionInstrumentAndLevel) {
     int32_t scaleMode;
     int32_t expectedHalf;
     int32_t expectedGrey;  // colour component (the unknown instrument's 31, or 192 unpitched; x1.5 selected)
+    int32_t hovered = -1;  // the instrument label under the pointer
+    bool drawnSelected = false;
   };
   const Case cases[] = {
       {"plain with instrument", false, 3, 0, kScaleModeLog, 4, 31},
@@ -201,11 +206,16 @@ TEST_F(PitchTraceTest, TracesShowSelectionInstrumentAndLevel) {
       {"no instrument halves", false, kTLNoInstrument, 0, kScaleModeLog, 2, 31},
       {"unpitched", false, 3, kTLAnalysisPercussive, kScaleModeLog, 8, 192},
       {"staff scale adds one", false, 3, 0, kScaleModeStaff, 5, 31},
+      {"its instrument hovered", false, 3, 0, kScaleModeLog, 5, 46, 3, true},
+      {"another instrument hovered", false, 3, 0, kScaleModeLog, 4, 31, 4, false},
+      {"Unset hovered, no instrument", false, kTLNoInstrument, 0, kScaleModeLog, 2, 46, 0, true},
+      {"Unset hovered, with an instrument", false, 3, 0, kScaleModeLog, 4, 31, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     melo_test::ResetEngine();
     g_WaveviewScaleMode = c.scaleMode;
+    g_InstrumentLabelHover.id = c.hovered;
     AddTrack(u"Piano", 1, 10, 2.0f);
     SetNotes(0, {NoteSpec(1.0f, 2.0f, 69)});
     TLNote& note = g_TLTracks[0].lists[0].notes[0];
@@ -235,7 +245,7 @@ TEST_F(PitchTraceTest, TracesShowSelectionInstrumentAndLevel) {
       EXPECT_NEAR(f.r * 255, c.expectedGrey, 1.5);
     }
     EXPECT_NEAR(traced, 128, 2);  // one second at 100 % zoom
-    EXPECT_EQ(ticks, c.selected ? 2 : 0);
+    EXPECT_EQ(ticks, c.selected || c.drawnSelected ? 2 : 0);
   }
 }
 
