@@ -185,7 +185,7 @@ void Sidebar_Paint() {
   Gdi_FillRect(d.x, -(d.y + d.height), d.width, d.height, nullptr);
 }
 
-bool Sidebar_MouseDown(const WimpMouseClickBlock& block) {
+bool ViewPagesMouseDown(const WimpMouseClickBlock& block) {
   // A press on the divider or the edge is theirs; the drag it starts moves them.
   if (const SidebarDrag handle = HandleAt(block.x, -block.y); handle != SidebarDrag::None) {
     if (block.buttons == kClickSelectDrag) {
