@@ -475,7 +475,7 @@ void ScrollViewPagesWheel(int list, double deltaY) {
   ScrollViewPagesSectionBy(list, -deltaY * (16.0 / range));
 }
 
-void DrawViewPagesList(int list, int left, int top) {
+void PageList_Draw(int list, int left, int top) {
   if (list != 1 && list != 2) return;
   ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);

@@ -178,8 +178,8 @@ void Sidebar_Paint() {
   if (split.width <= 0 || split.height <= 0) return;
   LayOut();
   const SidebarLists lists = Sidebar_Lists();
-  DrawViewPagesList(1, lists.upper.x, lists.upper.y);
-  DrawViewPagesList(2, lists.lower.x, lists.lower.y);
+  PageList_Draw(1, lists.upper.x, lists.upper.y);
+  PageList_Draw(2, lists.lower.x, lists.lower.y);
   Gdi_SetColour(Gdi_RGB(190, 190, 204));
   const FrameRect& d = lists.divider;
   Gdi_FillRect(d.x, -(d.y + d.height), d.width, d.height, nullptr);
