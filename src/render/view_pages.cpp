@@ -506,7 +506,7 @@ void PageList_Draw(int list, int left, int top) {
   Font_SelectUIFont(0);
 }
 
-bool ViewPagesMouseMoved(int x, int y, int list) {
+bool PageList_Hover(int x, int y, int list) {
   ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int row = RowAt(list, rows, x, y, true);
@@ -540,7 +540,7 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
   const bool single = kind == kViewPagesSingleClick || kind == kViewPagesSingleClickOption;
   const bool twice = kind == kViewPagesDoubleClick || kind == kViewPagesDoubleClickOption;
   if (!single && !twice) return false;
-  ViewPagesMouseMoved(x, y, list);
+  PageList_Hover(x, y, list);
   const ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int index = RowAt(list, rows, x, y, true);
@@ -570,7 +570,7 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
     }
   }
   LayoutViewPagesLists(s.width, s.height[1], s.height[2]);
-  ViewPagesMouseMoved(x, y, list);
+  PageList_Hover(x, y, list);
   return true;
 }
 

@@ -120,9 +120,9 @@ void ScrollViewPagesWheel(int list, double deltaY);
 // context with its view's top left corner at (left, top) of the window (y downwards).
 void PageList_Draw(int list, int left, int top);
 
-// The pointer moved to (x, y) of list `list`'s view: the row and part under it. True when that
-// changed what the lists show.
-bool ViewPagesMouseMoved(int x, int y, int list);
+// `PageList_Hover`: the pointer moved to (x, y) of list `list`'s view: the row and part under
+// it. True when that changed what the lists show (the caller requests the redraw).
+bool PageList_Hover(int x, int y, int list);
 
 // Click kinds as the sidebar's views pass them.
 inline constexpr int kViewPagesSingleClick = 1024;

@@ -237,7 +237,7 @@ void Sidebar_PointerAt(int x, int y) {
   const int list = ListAt(x, y, &listX, &listY);
   LayOut();
   // Outside the lists the hover goes (a point outside every list's rows).
-  const bool changed = list == 0 ? ViewPagesMouseMoved(-1, -1, 1) : ViewPagesMouseMoved(listX, listY, list);
+  const bool changed = list == 0 ? PageList_Hover(-1, -1, 1) : PageList_Hover(listX, listY, list);
   if (changed) Window_Invalidate(g_ViewPagesWindow);
 }
 
