@@ -134,7 +134,7 @@ void CentredText(const ButtonView& v, const std::string& text, RGBColor colour, 
 
 // The glyph of button `index` without its "keypad_" prefix; empty for none.
 std::string GlyphOf(int index) {
-  const std::string name = Keypad_GlyphName(g_KeypadPage, index);
+  const std::string name = Keypad_GlyphImageName(g_KeypadPage, index);
   return name.size() > 7 ? name.substr(7) : "";
 }
 
