@@ -61,7 +61,7 @@ ScoreWalk::ScoreWalk(const ScoreDocument& doc, int staff, int32_t start, int32_t
   m_cursor.end = end < 0 || end > length ? length : end;
 }
 
-const uint8_t* ScoreWalk::ObjectAt(const WalkCursor& c, int* length) const {
+const uint8_t* ScoreWalk::ObjectAt(const WalkPosition& c, int* length) const {
   if (c.stream < 0 || c.stream >= kScoreStreamCount || c.position < 0) return nullptr;
   const StaffStream& s = m_doc.staves[c.stream];
   const int32_t end = c.end < s.length ? c.end : s.length;
@@ -254,7 +254,7 @@ bool ScoreWalk::EndingRule() {
   if (level.barCounter < 0 || n > 9 || level.endingSpans[n] <= 0) return false;
   ++level.barCounter;
   // The first real item after the barline, and the mark of its bar.
-  WalkCursor c = m_cursor;
+  WalkPosition c = m_cursor;
   for (int length = 0;;) {
     const uint8_t* o = ObjectAt(c, &length);
     if (o == nullptr || o[0] == LayoutMarkStaffEnd) break;
@@ -310,7 +310,7 @@ bool ScoreWalk::ApplyRepeatMark(bool levelOnly) {
       }
       const int n = level.pass + 1;
       if (n <= 9 && level.endingStarts[n].known) {
-        const WalkCursor& start = level.endingStarts[n].cursor;
+        const WalkPosition& start = level.endingStarts[n].cursor;
         const bool here = start.stream == m_cursor.stream && start.position == m_cursor.position;
         level.barCounter = 0;
         if (here || levelOnly) return false;
@@ -458,7 +458,7 @@ void CollectRepeatMarks(const ScoreDocument& doc, const int32_t* starts, const i
   }
 }
 
-bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkCursor* cursor,
+bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkPosition* cursor,
                     WalkState* state) {
   StateAtPosition walk(doc, staff, position);
   walk.Run();
