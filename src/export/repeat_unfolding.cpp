@@ -33,7 +33,7 @@ const RepeatMark* FindSign(const RepeatMarks& marks, int kind, const RepeatMark*
 
 }  // namespace
 
-int RepeatMarks::Find(const WalkKeys& keys) const {
+int RepeatMarks::FindRepeatMark(const WalkKeys& keys) const {
   for (size_t i = 0; i < m_marks.size(); ++i) {
     if (m_marks[i].keys == keys) return static_cast<int>(i);
   }
@@ -41,7 +41,7 @@ int RepeatMarks::Find(const WalkKeys& keys) const {
 }
 
 void RepeatMarks::Add(int kind, const std::u16string& text, int span, const WalkKeys& keys) {
-  if (m_marks.size() >= kCapacity || Find(keys) >= 0) return;
+  if (m_marks.size() >= kCapacity || FindRepeatMark(keys) >= 0) return;
   if (kind == kMarkEnding && !m_marks.empty() && EqualsNoCase(text, m_marks.back().text.c_str())) return;
   RepeatMark m;
   m.kind = kind;
@@ -273,7 +273,7 @@ bool ScoreWalk::EndingRule() {
     }
     c.position += length;
   }
-  const int found = m_marks->Find(c.keys);
+  const int found = m_marks->FindRepeatMark(c.keys);
   const bool endingMark = found >= 0 && m_marks->Marks()[found].kind == kMarkEnding;
   if (level.barCounter < level.endingSpans[n] && !endingMark) return false;
   const WalkPlace after{c, m_state, true};
@@ -293,7 +293,7 @@ bool ScoreWalk::EndingRule() {
 
 bool ScoreWalk::ApplyRepeatMark(bool levelOnly) {
   if (m_marks == nullptr || m_levels.empty()) return false;
-  const int index = m_marks->Find(m_cursor.keys);
+  const int index = m_marks->FindRepeatMark(m_cursor.keys);
   if (index < 0) return false;
   RepeatMark& mark = m_marks->Marks()[index];
   RepeatLevel& level = m_levels.back();
@@ -423,7 +423,7 @@ class MarkPlaces : public ScoreWalk {
 
  private:
   void Fill(bool replace) {
-    const int index = m_found->Find(Cursor().keys);
+    const int index = m_found->FindRepeatMark(Cursor().keys);
     if (index < 0) return;
     WalkPlace& place = m_found->Marks()[index].places[m_staff];
     if (place.known && !replace) return;

@@ -68,8 +68,8 @@ struct RepeatMark {
 class RepeatMarks {
  public:
   static constexpr size_t kCapacity = 256;
-  // Index of the first mark with these keys, or -1.
-  int Find(const WalkKeys& keys) const;
+  // `FindRepeatMark`: index of the first mark with these keys, or -1.
+  int FindRepeatMark(const WalkKeys& keys) const;
   // Adds a mark unless one has these keys or the table is full; an ending whose text equals the
   // text of the mark added just before it is not added either.
   void Add(int kind, const std::u16string& text, int span, const WalkKeys& keys);
