@@ -33,7 +33,7 @@ const RepeatMark* FindSign(const RepeatMarks& marks, int kind, const RepeatMark*
 
 }  // namespace
 
-int RepeatMarks::Find(const WalkKeys& keys) const {
+int RepeatMarks::FindRepeatMark(const WalkKeys& keys) const {
   for (size_t i = 0; i < m_marks.size(); ++i) {
     if (m_marks[i].keys == keys) return static_cast<int>(i);
   }
@@ -41,7 +41,7 @@ int RepeatMarks::Find(const WalkKeys& keys) const {
 }
 
 void RepeatMarks::Add(int kind, const std::u16string& text, int span, const WalkKeys& keys) {
-  if (m_marks.size() >= kCapacity || Find(keys) >= 0) return;
+  if (m_marks.size() >= kCapacity || FindRepeatMark(keys) >= 0) return;
   if (kind == kMarkEnding && !m_marks.empty() && EqualsNoCase(text, m_marks.back().text.c_str())) return;
   RepeatMark m;
   m.kind = kind;
@@ -61,7 +61,7 @@ ScoreWalk::ScoreWalk(const ScoreDocument& doc, int staff, int32_t start, int32_t
   m_cursor.end = end < 0 || end > length ? length : end;
 }
 
-const uint8_t* ScoreWalk::ObjectAt(const WalkCursor& c, int* length) const {
+const uint8_t* ScoreWalk::ObjectAt(const WalkPosition& c, int* length) const {
   if (c.stream < 0 || c.stream >= kScoreStreamCount || c.position < 0) return nullptr;
   const StaffStream& s = m_doc.staves[c.stream];
   const int32_t end = c.end < s.length ? c.end : s.length;
@@ -254,7 +254,7 @@ bool ScoreWalk::EndingRule() {
   if (level.barCounter < 0 || n > 9 || level.endingSpans[n] <= 0) return false;
   ++level.barCounter;
   // The first real item after the barline, and the mark of its bar.
-  WalkCursor c = m_cursor;
+  WalkPosition c = m_cursor;
   for (int length = 0;;) {
     const uint8_t* o = ObjectAt(c, &length);
     if (o == nullptr || o[0] == LayoutMarkStaffEnd) break;
@@ -273,7 +273,7 @@ bool ScoreWalk::EndingRule() {
     }
     c.position += length;
   }
-  const int found = m_marks->Find(c.keys);
+  const int found = m_marks->FindRepeatMark(c.keys);
   const bool endingMark = found >= 0 && m_marks->Marks()[found].kind == kMarkEnding;
   if (level.barCounter < level.endingSpans[n] && !endingMark) return false;
   const WalkPlace after{c, m_state, true};
@@ -293,7 +293,7 @@ bool ScoreWalk::EndingRule() {
 
 bool ScoreWalk::ApplyRepeatMark(bool levelOnly) {
   if (m_marks == nullptr || m_levels.empty()) return false;
-  const int index = m_marks->Find(m_cursor.keys);
+  const int index = m_marks->FindRepeatMark(m_cursor.keys);
   if (index < 0) return false;
   RepeatMark& mark = m_marks->Marks()[index];
   RepeatLevel& level = m_levels.back();
@@ -310,7 +310,7 @@ bool ScoreWalk::ApplyRepeatMark(bool levelOnly) {
       }
       const int n = level.pass + 1;
       if (n <= 9 && level.endingStarts[n].known) {
-        const WalkCursor& start = level.endingStarts[n].cursor;
+        const WalkPosition& start = level.endingStarts[n].cursor;
         const bool here = start.stream == m_cursor.stream && start.position == m_cursor.position;
         level.barCounter = 0;
         if (here || levelOnly) return false;
@@ -423,7 +423,7 @@ class MarkPlaces : public ScoreWalk {
 
  private:
   void Fill(bool replace) {
-    const int index = m_found->Find(Cursor().keys);
+    const int index = m_found->FindRepeatMark(Cursor().keys);
     if (index < 0) return;
     WalkPlace& place = m_found->Marks()[index].places[m_staff];
     if (place.known && !replace) return;
@@ -458,7 +458,7 @@ void CollectRepeatMarks(const ScoreDocument& doc, const int32_t* starts, const i
   }
 }
 
-bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkCursor* cursor,
+bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkPosition* cursor,
                     WalkState* state) {
   StateAtPosition walk(doc, staff, position);
   walk.Run();

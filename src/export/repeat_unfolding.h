@@ -33,9 +33,9 @@ struct WalkState {
   int rhythmStyle = 0;
 };
 
-// The place of a walk: the stream in use and its position and end, the keys, and while a
-// system is read from another staff, where to return in the walk's own staff.
-struct WalkCursor {
+// `WalkPosition`, the place of a walk: the stream in use and its position and end, the keys, and
+// while a system is read from another staff, where to return in the walk's own staff.
+struct WalkPosition {
   int stream = 1;
   int32_t position = 0;  // -1: the walk ends
   int32_t end = 0;
@@ -46,7 +46,7 @@ struct WalkCursor {
 };
 
 struct WalkPlace {
-  WalkCursor cursor;
+  WalkPosition cursor;
   WalkState state;
   bool known = false;
 };
@@ -68,8 +68,8 @@ struct RepeatMark {
 class RepeatMarks {
  public:
   static constexpr size_t kCapacity = 256;
-  // Index of the first mark with these keys, or -1.
-  int Find(const WalkKeys& keys) const;
+  // `FindRepeatMark`: index of the first mark with these keys, or -1.
+  int FindRepeatMark(const WalkKeys& keys) const;
   // Adds a mark unless one has these keys or the table is full; an ending whose text equals the
   // text of the mark added just before it is not added either.
   void Add(int kind, const std::u16string& text, int span, const WalkKeys& keys);
@@ -107,7 +107,7 @@ class ScoreWalk {
   static constexpr int64_t kMaxBars = 1 << 18;
 
   const WalkState& State() const { return m_state; }
-  const WalkCursor& Cursor() const { return m_cursor; }
+  const WalkPosition& Cursor() const { return m_cursor; }
   int64_t BarStartTick() const { return m_barStartTick; }
   bool Borrowing() const { return m_cursor.borrowing; }
 
@@ -135,7 +135,7 @@ class ScoreWalk {
   const int m_staff;
 
  private:
-  const uint8_t* ObjectAt(const WalkCursor& c, int* length) const;
+  const uint8_t* ObjectAt(const WalkPosition& c, int* length) const;
   void EndBar();
   void HandleBarline(uint8_t code);
   void AfterSystemMark();
@@ -147,7 +147,7 @@ class ScoreWalk {
   bool EndingRule();  // true when it moved the walk back
 
   RepeatMarks* m_marks;
-  WalkCursor m_cursor;
+  WalkPosition m_cursor;
   WalkState m_state;
   std::vector<RepeatLevel> m_levels;
   int64_t m_barStartTick = 0;
@@ -170,5 +170,5 @@ void CollectRepeatMarks(const ScoreDocument& doc, const int32_t* starts, const i
 // The keys and state at `position` of staff `staff`, read straight from the stream's start
 // (systems where the staff is empty read from another staff). False when the position was not
 // reached.
-bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkCursor* cursor,
+bool GetWalkStateAt(const ScoreDocument& doc, int staff, int32_t position, WalkPosition* cursor,
                     WalkState* state);

@@ -219,7 +219,7 @@ bool IsScorePlaying(bool countPaused) {
   return PlayerHeldByScore();
 }
 
-bool HasPausedScorePosition(float* seconds) {
+bool GetScorePausePosition(float* seconds) {
   *seconds = g_ScorePlayback.pausePosition;
   return g_ScorePlayback.pausePosition >= 0;
 }

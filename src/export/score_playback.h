@@ -20,8 +20,9 @@ void StopScorePlayback();
 // With countPaused: true when a pause position is kept; else true while the MIDI player plays the
 // score.
 bool IsScorePlaying(bool countPaused);
-// True when a pause position is kept; `seconds` gets it (from the start of the played file).
-bool HasPausedScorePosition(float* seconds);
+// `GetScorePausePosition`: true when a pause position is kept; `seconds` gets it (from the start
+// of the played file).
+bool GetScorePausePosition(float* seconds);
 // The follow display's null-event handler (`FollowScorePlayback`).
 bool ScorePlaybackFollowTick(NullEventBlock* event, int64_t sequence);
 // Redraws, for every played staff, the band of the staff row that holds `system`'s current bar.

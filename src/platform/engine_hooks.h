@@ -274,8 +274,8 @@ struct EngineHooks {
   bool (*applicationMode)();
 
   // ---- The score window's pop-ups at the pointer (shell), for the score keys K and L (score).
-  // popUpKeySigMenu pops up the key-signature menu (`PopUpKeySigMenu`), popUpLineMenu the line
-  // menu (`PopUpLineMenu`), both at the mouse position over the score window. Defaults do nothing.
+  // popUpKeySigMenu pops up the key-signature menu (`PopUpScoreKeySigMenu`), popUpLineMenu the line
+  // menu (`PopUpScoreLineMenu`), both at the mouse position over the score window. Defaults do nothing.
   void (*popUpKeySigMenu)();
   void (*popUpLineMenu)();
 

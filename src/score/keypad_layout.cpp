@@ -223,7 +223,7 @@ KeypadFunction Keypad_Function(int page, int position) {
   return g_KeypadFunctionTable[page * kKeypadNumericCells + position];
 }
 
-const char* Keypad_GlyphName(int page, int index) {
+const char* Keypad_GlyphImageName(int page, int index) {
   if (page < 0 || page > kKeypadWidePage || index < 0 || index >= kKeypadFirstGrid + Keypad_PageCells(page))
     return "";
   return g_KeypadGlyphTable.names[page][index].c_str();

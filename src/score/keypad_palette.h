@@ -42,9 +42,10 @@ extern const KeypadFunction g_KeypadFunctionTable[kKeypadFunctionCells];
 // The number of grid cells of `page` (18, or 44 for page 5) and the function of cell `position`.
 int Keypad_PageCells(int page);
 KeypadFunction Keypad_Function(int page, int position);
-// The glyph image name of button `index` on `page` ("keypad_" and the glyph, e.g.
-// "keypad_crotchet"); empty for no glyph (an empty cell, the layout toggle, a tab on page 5).
-const char* Keypad_GlyphName(int page, int index);
+// `Keypad_GlyphImageName`: the glyph image name of button `index` on `page` ("keypad_" and the
+// glyph, e.g. "keypad_crotchet"); empty for no glyph (an empty cell, the layout toggle, a tab on
+// page 5).
+const char* Keypad_GlyphImageName(int page, int index);
 // The glyph of function `code` ("crotchet"), from the first cell that has it; empty for a code
 // that no cell shows.
 const char* Keypad_CodeName(int code);

@@ -273,8 +273,8 @@ void PopUpInstrumentMenu(const WimpMouseClickBlock& click) {
   Window_RedrawIfVisible(g_OutputWindow);
   PopUp(std::move(menu), g_OutputWindow, click.x, -click.y);
 }
-void PopUpKeySigMenu() { PopUpAtPointer(ContextMenuKind::ScoreKeySig); }
-void PopUpLineMenu() { PopUpAtPointer(ContextMenuKind::ScoreLine); }
+void PopUpScoreKeySigMenu() { PopUpAtPointer(ContextMenuKind::ScoreKeySig); }
+void PopUpScoreLineMenu() { PopUpAtPointer(ContextMenuKind::ScoreLine); }
 void PopUpWaveNotesMenu(const WimpMouseClickBlock& click) {
   PopUpTable(ContextMenuKind::WaveNotes, g_WaveWindow, click.x, -click.y);
 }

@@ -134,7 +134,7 @@ void CentredText(const ButtonView& v, const std::string& text, RGBColor colour, 
 
 // The glyph of button `index` without its "keypad_" prefix; empty for none.
 std::string GlyphOf(int index) {
-  const std::string name = Keypad_GlyphName(g_KeypadPage, index);
+  const std::string name = Keypad_GlyphImageName(g_KeypadPage, index);
   return name.size() > 7 ? name.substr(7) : "";
 }
 
@@ -172,8 +172,9 @@ void DrawButton(int index, const KeypadButton& button, const ButtonView& v) {
               label.size() > 3 ? 9 : 16);
 }
 
-// The engine placed button `index`: its view is made or reused and framed.
-void PlaceButtonView(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
+// `Keypad_PlaceButtonView`: the engine placed button `index`: its view is made or reused and
+// framed.
+void Keypad_PlaceButtonView(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
   ButtonView& v = Views()[index];
   v.x = x;
   v.y = y;
@@ -183,8 +184,9 @@ void PlaceButtonView(int32_t index, int32_t x, int32_t y, int32_t width, int32_t
   Window_Invalidate(g_KeypadWindow);
 }
 
-// `updateButton:`: the view follows the engine state (off for 0 and 3, on for 6, else as it is).
-void UpdateButtonView(int32_t index) {
+// `Keypad_UpdateButtonView` (`updateButton:`): the view follows the engine state (off for 0 and 3, on for 6,
+// else as it is).
+void Keypad_UpdateButtonView(int32_t index) {
   const KeypadButtonTable* table = Btn_GetGroup(g_KeypadWindow);
   if (table == nullptr || index < 0 || index >= table->count) return;
   ButtonView& v = Views()[index];
@@ -242,8 +244,8 @@ void KeepPlacement() {
 }  // namespace
 
 void Keypad_InstallHooks(EngineHooks* hooks) {
-  hooks->keypadPlaceButtonView = PlaceButtonView;
-  hooks->keypadUpdateButtonView = UpdateButtonView;
+  hooks->keypadPlaceButtonView = Keypad_PlaceButtonView;
+  hooks->keypadUpdateButtonView = Keypad_UpdateButtonView;
   hooks->keypadResizeWindow = ResizeWindow;
   hooks->keypadWideLayoutSetting = [] { return g_ShellSettings.useGlyphanoteKeypad; };
   hooks->setKeypadWideLayoutSetting = [](bool on) {

@@ -283,7 +283,7 @@ void Shell_InstallWindowHooks() {
   hooks.screenToDocLength = ScreenToDocLength;
   hooks.scaleToScreen = ScaleToScreen;
   hooks.openPendingRip = TLOpenPendingRip;
-  hooks.viewPagesMouseDown = Sidebar_MouseDown;
+  hooks.viewPagesMouseDown = ViewPagesMouseDown;
   hooks.viewWheel = MainWindowWheel;
   hooks.frameScrollerAction = Sidebar_ScrollerAction;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;

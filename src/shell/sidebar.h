@@ -66,9 +66,10 @@ void Sidebar_ScrollerAction(HWND window, const std::string& scroller, host::Scro
 // Lays the lists out for the main window's current layout and paints them (DrawMainWindow).
 void Sidebar_Paint();
 
-// A click in the main window (installed as the window hooks' viewPagesMouseDown): one in the
-// sidebar goes to its list; any other goes on to the waveform view's click.
-bool Sidebar_MouseDown(const WimpMouseClickBlock& block);
+// `ViewPagesMouseDown`: a click in the main window (installed as the window hooks'
+// viewPagesMouseDown): one in the sidebar goes to its list; any other goes on to the waveform
+// view's click.
+bool ViewPagesMouseDown(const WimpMouseClickBlock& block);
 
 // The wheel turned over (x, y) of `window`'s content (the window hooks' viewWheel): a list under
 // it scrolls, 16 pixels a line.

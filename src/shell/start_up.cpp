@@ -329,8 +329,8 @@ void Shell_InstallEngineHooks() {
     }
   };
   // Score keys K and L: the score window's key-signature and line menus at the pointer.
-  g_EngineHooks.popUpKeySigMenu = PopUpKeySigMenu;
-  g_EngineHooks.popUpLineMenu = PopUpLineMenu;
+  g_EngineHooks.popUpKeySigMenu = PopUpScoreKeySigMenu;
+  g_EngineHooks.popUpLineMenu = PopUpScoreLineMenu;
 
   // Score mouse editing: the keypad palette lights the selection's values.
   g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;

@@ -20,8 +20,8 @@ double CurrentFramePeriod() {
   return g_TLTracks[t].framePeriod;
 }
 
-// 20 log10(level / 32768) of the level as a 16-bit value; -90 dB for 0.
-float LevelDb(float level) {
+// `TLLevelDb`: 20 log10(level / 32768) of the level as a 16-bit value; -90 dB for 0.
+float TLLevelDb(float level) {
   const int value = std::clamp(static_cast<int>(level), 0, 32767);
   return value == 0 ? -90.0f : static_cast<float>(20.0 * std::log10(value / 32768.0));
 }
@@ -88,10 +88,10 @@ float TLTimbreSimilarity(const TLTimbreDescription& p, uint8_t queryPitch, const
   if (queryLevel <= 0.0f) return 0.0f;
   float qMax = 0.0f;
   for (int j = 0; j < nq; ++j) qMax = std::max(qMax, q.levels[j]);
-  const float floorDb = LevelDb(qMax) - 50.0f;
+  const float floorDb = TLLevelDb(qMax) - 50.0f;
   const int span = std::min(std::max(np, nq), 16);
   bool passed[16] = {};
-  for (int j = 0; j < span; ++j) passed[j] = p.levels[j] == 0.0f && LevelDb(q.levels[j]) < floorDb;
+  for (int j = 0; j < span; ++j) passed[j] = p.levels[j] == 0.0f && TLLevelDb(q.levels[j]) < floorDb;
   float distance = -1.0f;
   for (int i = 0; i < std::min(np, 6); ++i) {
     if (i >= nq || p.levels[i] == 0.0f || q.levels[i] == 0.0f) continue;

@@ -183,7 +183,7 @@ TEST_F(ScorePlayback, PauseAndResumeStartAtTheBarAfterThePause) {
   Advance(1.3);
   PlayPauseScore();
   float paused = -1;
-  ASSERT_TRUE(HasPausedScorePosition(&paused));
+  ASSERT_TRUE(GetScorePausePosition(&paused));
   EXPECT_FLOAT_EQ(paused, 1.31f);
   EXPECT_FALSE(IsScorePlaying(false));
   EXPECT_TRUE(IsScorePlaying(true));
@@ -192,7 +192,7 @@ TEST_F(ScorePlayback, PauseAndResumeStartAtTheBarAfterThePause) {
 
   PlayPauseScore();
   ASSERT_TRUE(IsScorePlaying(false));
-  EXPECT_FALSE(HasPausedScorePosition(&paused));
+  EXPECT_FALSE(GetScorePausePosition(&paused));
   const std::vector<NoteOn> ons = NoteOnsOf(SharedFile(u"Temp0001"));
   ASSERT_FALSE(ons.empty());
   EXPECT_EQ(ons.front().key, 76);

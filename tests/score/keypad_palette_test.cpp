@@ -100,8 +100,8 @@ TEST_F(KeypadPaletteTest, LoadingShowsTheLayoutOfTheSetting) {
   EXPECT_LT(Table().buttons[0].top, 0);
   EXPECT_EQ(Table().buttons[kKeypadFirstGrid + 26].id, 0);  // the crotchet
   EXPECT_EQ(State(kKeypadFirstGrid + 19), kKeypadDisabled);
-  EXPECT_STREQ(Keypad_GlyphName(kKeypadWidePage, kKeypadFirstGrid + 26), "keypad_crotchet");
-  EXPECT_STREQ(Keypad_GlyphName(kKeypadWidePage, kKeypadFirstGrid + 19), "");
+  EXPECT_STREQ(Keypad_GlyphImageName(kKeypadWidePage, kKeypadFirstGrid + 26), "keypad_crotchet");
+  EXPECT_STREQ(Keypad_GlyphImageName(kKeypadWidePage, kKeypadFirstGrid + 19), "");
 }
 
 TEST_F(KeypadPaletteTest, OneClickFollowsThePressStateMachine) {
