@@ -43,7 +43,7 @@ void BM_CandidateSearchPerFrame(benchmark::State& state) {
     return;
   }
   const auto audio = MakeChord(notes, g_TLAnalysis.jobSampleCount);
-  TLLoadJobSamples(&ctx, audio.data(), g_TLAnalysis.jobSampleCount, 0, 0, false);
+  TLLoadJob(&ctx, audio.data(), g_TLAnalysis.jobSampleCount, 0, 0, false);
   TLFramePass(&ctx);
   const int32_t frames = ctx.endFrame - ctx.firstFrame;
   std::vector<std::vector<TLSpectralPeak>> original(static_cast<size_t>(frames));

@@ -68,7 +68,7 @@ void AnalyseBlocks(benchmark::State& state, TLAnalysisContext* ctx, const std::v
   int64_t peaks = 0;
   for (auto _ : state) {
     for (int b = 0; b < blocks; ++b) {
-      TLLoadJobSamples(ctx, audio.data() + b * blockSamples, g_TLAnalysis.jobSampleCount, b * fpb, b, b > 0);
+      TLLoadJob(ctx, audio.data() + b * blockSamples, g_TLAnalysis.jobSampleCount, b * fpb, b, b > 0);
       TLFramePass(ctx);
       for (uint16_t c : ctx->peakCounts) peaks += c;
     }

@@ -31,7 +31,7 @@ bool SetUpContext(benchmark::State& state, TLAnalysisContext& ctx, Signal signal
   }
   std::vector<float> x(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
   for (size_t n = 0; n < x.size(); ++n) x[n] = static_cast<float>(signal(static_cast<double>(n) / kRate));
-  TLLoadJobSamples(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+  TLLoadJob(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   return true;
 }
 

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
       const int64_t s = first + static_cast<int64_t>(i);
       job[i] = (s >= 0 && s < total) ? mono[static_cast<size_t>(s)] : 0.0f;
     }
-    TLLoadJobSamples(&ctx, job.data(), static_cast<int64_t>(job.size()), static_cast<int32_t>(block * fpb),
-                     static_cast<int32_t>(block), block > 0);
+    TLLoadJob(&ctx, job.data(), static_cast<int64_t>(job.size()), static_cast<int32_t>(block * fpb),
+              static_cast<int32_t>(block), block > 0);
     auto printLine = [&](int32_t t, const std::string& line) {
       const int64_t trackFrame = block * fpb + (t - ctx.firstFrame);
       if (trackFrame * hop >= total) return;

@@ -125,7 +125,7 @@ float TLBandBinFrequency(int32_t bandId, int32_t bin);
 // The user's maximum-notes option word (1, 12, 0 or a preset): kept apart from g_TLMaxNotes,
 // which each start maps from it, so every run analyses the same way. Each worker's context reads
 // the mapped values once, when the run makes it (TLAnalysisSettings).
-extern std::atomic<uint16_t> g_TLMaxNotesOption;
+extern std::atomic<uint16_t> g_TLMaxNotesMode;
 // Upper limit of the analysis threads (sections, and workers); 0 = none. The Command key's
 // one-section choice is a limit of 1.
 extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
@@ -133,7 +133,7 @@ extern std::atomic<int32_t> g_TLAnalysisThreadLimit;
 extern std::atomic<int32_t> g_TLMemorySectionLimit;
 // Whether the worker's build runs the residual band pass on each block (set from the ripping
 // job: off for the jobs the application queues). The application's build never runs it.
-extern std::atomic<bool> g_TLResidualBandPassOn;
+extern std::atomic<bool> g_TLExtraBlockPass;
 // The track frame at which the analysed range begins (0 for a whole file).
 extern int32_t TLAnalysisStartFrame;
 
@@ -150,7 +150,7 @@ extern int32_t g_TLAnalysisChannels;
 // ---- Commit tables and note building (notes/note_commit.cpp)
 // The commit lock: the whole commit of a block, the note building and the seam join. It has no
 // reset: nothing holds it when no analysis runs.
-extern std::recursive_mutex TLCommitLock;
+extern std::recursive_mutex TLAnalysisCommitLock;
 // Largest summed harmonic level of the notes built so far: [0] others, [1] percussive.
 extern float g_TLNoteLevelMaxima[2];
 

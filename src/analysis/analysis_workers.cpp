@@ -38,10 +38,10 @@
 #include "song/time_base.h"
 #include "song/track_table.h"
 
-std::atomic<uint16_t> g_TLMaxNotesOption{12};
+std::atomic<uint16_t> g_TLMaxNotesMode{12};
 std::atomic<int32_t> g_TLAnalysisThreadLimit{0};
 std::atomic<int32_t> g_TLMemorySectionLimit{128};
-std::atomic<bool> g_TLResidualBandPassOn{true};
+std::atomic<bool> g_TLExtraBlockPass{true};
 int32_t TLAnalysisStartFrame = 0;
 
 namespace {
@@ -66,7 +66,7 @@ using BlockCounter = TLBlockCounter;
 constexpr int32_t kMostInFlightWhenBehind = 2;
 
 // The record a block hands to the next block of its section, in stages.
-struct Handover {
+struct TLBlockHandover {
   int32_t block = 0;
   int32_t section = -1;
   uint8_t stage = 0;
@@ -111,10 +111,10 @@ struct Pool {
   BlockCounter sequential;  // the sequential road's counters
   int32_t jobsPerSection = 2;
   bool sectionsMode = false;
-  std::list<std::unique_ptr<Handover>> handovers;
+  std::list<std::unique_ptr<TLBlockHandover>> handovers;
   // Released records keep their tables for later blocks: a record holds some megabytes, and fresh
   // memory costs a page fault per page on every block.
-  std::list<std::unique_ptr<Handover>> spare;
+  std::list<std::unique_ptr<TLBlockHandover>> spare;
   int32_t dropped = 0;
   int32_t secondBlocks = 0;  // posted as a section's second block in flight
   std::chrono::steady_clock::time_point started;
@@ -154,7 +154,7 @@ bool WaitFor(std::unique_lock<std::mutex>& lk, int32_t section, Ready ready) {
   return true;
 }
 
-Handover* FindHandover(Pool& p, int32_t section, int32_t block) {
+TLBlockHandover* FindHandover(Pool& p, int32_t section, int32_t block) {
   for (auto& h : p.handovers) {
     if (h->section == section && h->block == block) return h.get();
   }
@@ -163,12 +163,12 @@ Handover* FindHandover(Pool& p, int32_t section, int32_t block) {
 
 // Waits for the predecessor's record at `stage`; null (and *ok true) for a section's first
 // block; *ok false when the wait gave up.
-Handover* WaitForHandover(std::unique_lock<std::mutex>& lk, const TLAnalysisContext& ctx, uint8_t stage,
-                          bool* ok) {
+TLBlockHandover* TLWaitForHandover(std::unique_lock<std::mutex>& lk, const TLAnalysisContext& ctx,
+                                   uint8_t stage, bool* ok) {
   *ok = true;
   if (ctx.blockNumber == ctx.sectionFirstBlock) return nullptr;
   Pool& p = ThePool();
-  Handover* h = nullptr;
+  TLBlockHandover* h = nullptr;
   *ok = WaitFor(lk, ctx.sectionIndex, [&] {
     h = FindHandover(p, ctx.sectionIndex, ctx.blockNumber - 1);
     return h != nullptr && (h->stage >= stage || h->abandoned);
@@ -177,7 +177,7 @@ Handover* WaitForHandover(std::unique_lock<std::mutex>& lk, const TLAnalysisCont
   return *ok ? h : nullptr;
 }
 
-void Publish(Handover* own, uint8_t stage) {
+void Publish(TLBlockHandover* own, uint8_t stage) {
   own->stage = std::max(own->stage, stage);
   ThePool().changed.notify_all();
 }
@@ -194,7 +194,7 @@ struct WorkerStorage {
 };
 
 // Copies every open track that continues into the next block, rebased by frames per block.
-void PublishTracks(TLPartialContext* pc, Handover* own) {
+void PublishTracks(TLPartialContext* pc, TLBlockHandover* own) {
   const TLAnalysisContext& ctx = *pc->spectral;
   const int32_t fpb = g_TLAnalysis.framesPerBlock;
   own->tracks.clear();
@@ -260,7 +260,7 @@ void TLPrepareCommit(TLPartialContext* pc, int32_t lo, int32_t hi) {
 
 // Writes the committed frames of [lo, hi) into the commit table and builds the notes.
 void TLCommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
-  std::lock_guard<std::recursive_mutex> commit(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> commit(TLAnalysisCommitLock);
   const TLAnalysisContext& ctx = *pc->spectral;
   const bool sectionFirst = ctx.blockNumber == ctx.sectionFirstBlock;
   const bool runStart = ctx.sectionIndex >= 0 && ctx.blockNumber == 0;
@@ -324,23 +324,23 @@ void TLCommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
 }
 
 // Runs one block; false when it gave up (a stop, or a predecessor that will never come).
-bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
+bool RunBlock(WorkerStorage& w, Job& job, TLBlockHandover** ownOut) {
   Pool& p = ThePool();
   TLAnalysisContext& ctx = w.spectral;
   TLPartialContext& pc = w.partials;
   const TLAnalysisParams& a = g_TLAnalysis;
   // The slot's samples belong to this worker while the slot is working.
-  TLLoadJobSamples(&ctx, job.samples.data(), static_cast<int64_t>(job.samples.size()), job.blockStartFrame,
-                   job.block, false);
+  TLLoadJob(&ctx, job.samples.data(), static_cast<int64_t>(job.samples.size()), job.blockStartFrame,
+            job.block, false);
   ctx.sectionFirstBlock = job.sectionFirstBlock;
   ctx.sectionIndex = job.section;
   {
     std::unique_lock<std::mutex> lk(p.lock);
     job.samples.clear();
     job.samples.shrink_to_fit();
-    std::unique_ptr<Handover> own;
+    std::unique_ptr<TLBlockHandover> own;
     if (p.spare.empty()) {
-      own = std::make_unique<Handover>();
+      own = std::make_unique<TLBlockHandover>();
     } else {
       own = std::move(p.spare.front());
       p.spare.pop_front();
@@ -352,12 +352,12 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
     p.handovers.push_front(std::move(own));
   }
   TLResetPartialContext(&pc);
-  Handover* own = *ownOut;
+  TLBlockHandover* own = *ownOut;
   bool ok = true;
   if (ctx.settings.maxNotes != 0) {
     {
       std::unique_lock<std::mutex> lk(p.lock);
-      const Handover* before = WaitForHandover(lk, ctx, 2, &ok);
+      const TLBlockHandover* before = TLWaitForHandover(lk, ctx, 2, &ok);
       if (!ok) return false;
       if (before != nullptr) {
         std::copy(before->peaks.begin(), before->peaks.end(), ctx.previousPeaks.begin());
@@ -377,7 +377,7 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   }
   {
     std::unique_lock<std::mutex> lk(p.lock);
-    const Handover* before = WaitForHandover(lk, ctx, 4, &ok);
+    const TLBlockHandover* before = TLWaitForHandover(lk, ctx, 4, &ok);
     if (!ok) return false;
     const size_t handed = before != nullptr ? std::min(before->history.size(), pc.history.size()) : 0;
     HandHistory(before != nullptr ? before->history.data() : nullptr, handed, pc.history.data(),
@@ -401,7 +401,7 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   // The ripping worker also follows the level left between the notes, band by band, unless the
   // job came from the application.
   if constexpr (melo::kWorkerBuild) {
-    if (g_TLResidualBandPassOn.load()) TLResidualBandPass(&pc);
+    if (g_TLExtraBlockPass.load()) TLResidualBandPass(&pc);
   }
   {
     std::unique_lock<std::mutex> lk(p.lock);
@@ -411,7 +411,7 @@ bool RunBlock(WorkerStorage& w, Job& job, Handover** ownOut) {
   return true;
 }
 
-void ReleaseHandover(Pool& p, int32_t section, int32_t block) {
+void TLReleaseBlockHandover(Pool& p, int32_t section, int32_t block) {
   for (auto it = p.handovers.begin(); it != p.handovers.end(); ++it) {
     if ((*it)->section == section && (*it)->block == block) {
       p.spare.splice(p.spare.begin(), p.handovers, it);
@@ -420,7 +420,7 @@ void ReleaseHandover(Pool& p, int32_t section, int32_t block) {
   }
 }
 
-void Worker(Job* job) {
+void TLAnalysisWorker(Job* job) {
   Pool& p = ThePool();
   auto storage = std::unique_ptr<WorkerStorage>(new (std::nothrow) WorkerStorage);
   bool made = storage != nullptr && TLInitAnalysisContext(&storage->spectral) &&
@@ -446,7 +446,7 @@ void Worker(Job* job) {
     }
     lk.unlock();
     const double cpuAtStart = ThreadCpuSeconds();
-    Handover* own = nullptr;
+    TLBlockHandover* own = nullptr;
     bool ok = RunBlock(*storage, *job, &own);
     TLAnalysisContext& ctx = storage->spectral;
     const int32_t fpb = g_TLAnalysis.framesPerBlock;
@@ -470,7 +470,7 @@ void Worker(Job* job) {
     const double cpu = ThreadCpuSeconds() - cpuAtStart;
     lk.lock();
     if (ok) {
-      if (!sectionFirst) ReleaseHandover(p, section, block - 1);
+      if (!sectionFirst) TLReleaseBlockHandover(p, section, block - 1);
       BlockCounter& counter = CounterOf(p, section);
       ++counter.nextToCommit;
       counter.cpuSeconds += cpu;
@@ -497,8 +497,8 @@ void Worker(Job* job) {
 
 // Hands a prepared buffer to the first idle slot; drops it when every worker is stopping or a
 // stop is asked.
-bool PostJob(std::vector<float>&& samples, int32_t blockStartFrame, int32_t block, int32_t sectionFirstBlock,
-             bool last, int32_t section) {
+bool TLPostAnalysisJob(std::vector<float>&& samples, int32_t blockStartFrame, int32_t block,
+                       int32_t sectionFirstBlock, bool last, int32_t section) {
   Pool& p = ThePool();
   std::unique_lock<std::mutex> lk(p.lock);
   for (;;) {
@@ -635,7 +635,7 @@ bool TLStartHarmonicAnalysis(bool sectionsMode) {
   if (track == nullptr || track->frameLength == 0 || track->waveFormat.sampleRate == 0) return false;
   TLSetupAnalysis(static_cast<int32_t>(track->waveFormat.sampleRate),
                   static_cast<int32_t>(track->frameLength), g_TLFramesPerBlock, track->lowestFrequency,
-                  track->highestFrequency, g_TLMaxNotesOption.load());
+                  track->highestFrequency, g_TLMaxNotesMode.load());
   TLBuildFilterBank();
   TLComputeFrameSpectra(nullptr, 0, 0);
   std::lock_guard<std::mutex> lk(p.lock);
@@ -661,7 +661,7 @@ bool TLStartHarmonicAnalysis(bool sectionsMode) {
   workers = std::max(1, workers);
   p.jobs.clear();
   for (int32_t i = 0; i < workers; ++i) p.jobs.push_back(std::make_unique<Job>());
-  for (auto& job : p.jobs) job->thread = std::thread(Worker, job.get());
+  for (auto& job : p.jobs) job->thread = std::thread(TLAnalysisWorker, job.get());
   return true;
 }
 
@@ -725,7 +725,7 @@ bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int
   }
   if (TLPostedBlockObserver observer = g_observer.load())
     observer(section, block, samples.data(), samples.size());
-  return PostJob(std::move(samples), blockStartFrame, block, sectionFirstBlock, last, section);
+  return TLPostAnalysisJob(std::move(samples), blockStartFrame, block, sectionFirstBlock, last, section);
 }
 
 bool TLPostNextBlock(bool last, int32_t blockStartFrame) {
@@ -773,7 +773,7 @@ void TLJoinSectionSeams() {
       p.changed.wait_for(lk, kPoll);
     }
   }
-  std::lock_guard<std::recursive_mutex> commit(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> commit(TLAnalysisCommitLock);
   TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
   TLQuickSortNotes(list.notes, list.count, g_TLCurrentTrack);
   const int32_t fpb = g_TLAnalysis.framesPerBlock;
@@ -874,9 +874,9 @@ void TLResetAnalysisPoolForTests() {
     ThePool().plannedSamples = 0;
   }
   g_observer = nullptr;
-  g_TLMaxNotesOption = 12;
+  g_TLMaxNotesMode = 12;
   g_TLAnalysisThreadLimit = 0;
   g_TLMemorySectionLimit = 128;
-  g_TLResidualBandPassOn = true;
+  g_TLExtraBlockPass = true;
   TLAnalysisStartFrame = 0;
 }

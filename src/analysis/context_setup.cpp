@@ -108,8 +108,8 @@ bool TLInitAnalysisContext(TLAnalysisContext* ctx) {
 
 void TLFreeAnalysisContext(TLAnalysisContext* ctx) { *ctx = TLAnalysisContext{}; }
 
-void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
-                      int32_t blockNumber, bool continuesPrevious) {
+void TLLoadJob(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
+               int32_t blockNumber, bool continuesPrevious) {
   const TLAnalysisParams& a = g_TLAnalysis;
   ctx->blockNumber = blockNumber;
   ctx->blockStartFrame = blockStartFrame;

@@ -16,5 +16,5 @@ void TLFreeAnalysisContext(TLAnalysisContext* ctx);
 // infinite sample is read as 0), splits them into the filter bank's bands, clears the spectrum
 // caches and the per-frame counts. With continuesPrevious the previous job's hand-over (published
 // by its frame pass) becomes this block's input; otherwise the block starts from empty state.
-void TLLoadJobSamples(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
-                      int32_t blockNumber, bool continuesPrevious);
+void TLLoadJob(TLAnalysisContext* ctx, const float* samples, int64_t count, int32_t blockStartFrame,
+               int32_t blockNumber, bool continuesPrevious);

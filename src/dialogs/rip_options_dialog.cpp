@@ -71,7 +71,7 @@ void RipOptionsDialogModel::SetOption() {
                  TLEstimateRipSeconds(preset.analysisValue, RipDownmixToMono != 0 ? 1 : 2));
   description = KeyText(preset.descriptionKey, kDescriptionUnits) + Str_Utf16ToUtf8(estimate);
   RipMaxNotesChoice = static_cast<uint8_t>(entry);
-  g_TLMaxNotesOption = preset.analysisValue;
+  g_TLMaxNotesMode = preset.analysisValue;
   g_TLMaxNotesCap = 12;
 }
 

@@ -9,7 +9,7 @@
 // Engine values read and written: `RipMaxNotesChoice`, `RipDownmixToMono` (song/rip_options.h),
 // `g_TLReduceThreads` and `g_TLParallelRipping` (song/song_globals.h), `TLRipRangeStart` and
 // `TLRipRangeEnd` (audio/audio_globals.h, seconds, -1 for the file's start and end),
-// `g_TLMaxNotesOption` and `g_TLMaxNotesCap` (the analysis' maximum-notes setting and its limit).
+// `g_TLMaxNotesMode` and `g_TLMaxNotesCap` (the analysis' maximum-notes setting and its limit).
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   // The memory check of every claimed job, without a message: 320 MiB an analysis thread for a job
   // of the application, 460 for any other; too little memory limits the sections.
   TLCheckCoreMemory(false, settings.mibPerThread);
-  g_TLMaxNotesOption = settings.maxNotesMode;
+  g_TLMaxNotesMode = settings.maxNotesMode;
   g_TLMaxNotesCap = settings.maxNotesCap;
   g_TLReduceThreads = settings.reduceThreads;
   g_TLParallelRipping = settings.parallel;
@@ -103,7 +103,7 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   TLRipRangeStart = settings.rangeStart;
   TLRipRangeEnd = settings.rangeEnd;
   g_TLNoteLevelThreshold = settings.noteLevelThreshold;
-  g_TLResidualBandPassOn = settings.extraBlockPass;
+  g_TLExtraBlockPass = settings.extraBlockPass;
   // The note template's component slots: measured ones and ones for level shared by others.
   g_TLMeasuredComponents = settings.componentCountA;
   g_TLSharedComponents = settings.componentCountB;

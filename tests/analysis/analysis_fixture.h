@@ -49,7 +49,7 @@ class TrackContextTest : public ::testing::Test {
   }
   // Loads `x` as the job's samples, from sample 0 and frame 0.
   void LoadSamples(const std::vector<float>& x) {
-    TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+    TLLoadJob(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   }
   TLAnalysisContext ctx_;
 };

@@ -109,7 +109,7 @@ TEST(AnalysisGlobals, MeasurementSegmentAvoidsStrongNeighbours) {
   TLAnalysisContext ctx;
   ASSERT_TRUE(TLInitAnalysisContext(&ctx));
   const std::vector<float> silence(static_cast<size_t>(g_TLAnalysis.jobSampleCount), 0.0f);
-  TLLoadJobSamples(&ctx, silence.data(), static_cast<int64_t>(silence.size()), 0, 0, false);
+  TLLoadJob(&ctx, silence.data(), static_cast<int64_t>(silence.size()), 0, 0, false);
   const int32_t hop = g_TLAnalysis.hop;
   const int32_t t = ctx.firstFrame + 20;
   const float f = 440.0f;

@@ -111,7 +111,7 @@ TEST(FilterBank, SplitKeepsEachToneInItsBandInTimeAndSign) {
     SCOPED_TRACE(tone.freqHz);
     const auto x =
         analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {{10000.0, tone.freqHz, 0.0, 0.7}});
-    TLLoadJobSamples(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+    TLLoadJob(&ctx, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
     const TLDecimationBand& band = g_TLDecimationBands[tone.band];
     const std::vector<float>& out = ctx.stageSamples[tone.band];
     double maxError = 0.0;
@@ -135,7 +135,7 @@ TEST(FilterBank, WithoutABankTheWorkingCopyStillFollowsEachJob) {
   const int64_t n = g_TLAnalysis.jobSampleCount;
   for (double freqHz : {440.0, 1000.0}) {
     const auto x = analysis_test::MakeSignal(n, 44100.0, {{10000.0, freqHz, 0.0, 0.3}});
-    TLLoadJobSamples(&ctx, x.data(), n, 0, 0, false);
+    TLLoadJob(&ctx, x.data(), n, 0, 0, false);
     EXPECT_EQ(ctx.workingSamples, ctx.samples) << freqHz;
   }
   TLFreeAnalysisContext(&ctx);

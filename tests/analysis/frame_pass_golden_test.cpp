@@ -96,8 +96,8 @@ std::vector<GoldenPeak> RunSignal(const std::string& name) {
   const int64_t blockSamples = static_cast<int64_t>(fpb) * g_TLAnalysis.hop;
   const auto x = MakeGoldenSignal(name, (blocks - 1) * blockSamples + g_TLAnalysis.jobSampleCount);
   for (int block = 0; block < blocks; ++block) {
-    TLLoadJobSamples(&ctx, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
-                     block > 0);
+    TLLoadJob(&ctx, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
+              block > 0);
     TLFramePass(&ctx);
     for (int32_t t = ctx.firstFrame; t < ctx.endFrame; t += frameStep) {
       int32_t count = 0;

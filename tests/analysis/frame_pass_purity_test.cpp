@@ -40,8 +40,8 @@ class FramePassPurityTest : public ::testing::Test {
     const int64_t blockSamples = static_cast<int64_t>(fpb) * g_TLAnalysis.hop;
     const auto x = MakeSignal(blocks * blockSamples + g_TLAnalysis.jobSampleCount, 44100.0, partials);
     for (int block = 0; block < blocks; ++block) {
-      TLLoadJobSamples(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb,
-                       block, block > 0);
+      TLLoadJob(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
+                block > 0);
       TLFramePass(&ctx_);
       for (int32_t t = ctx_.firstFrame + (block == 0 ? skip : 0); t < ctx_.endFrame; ++t) {
         int32_t count = 0;

@@ -34,7 +34,7 @@ class FramePassTest : public ::testing::Test {
   }
   bool Run(const std::vector<Partial>& partials, double noise = 0.0) {
     const auto x = MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, partials, noise, 11);
-    TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+    TLLoadJob(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
     return TLFramePass(&ctx_);
   }
   std::vector<TLSpectralPeak> Peaks(int32_t frame) const {
@@ -77,8 +77,8 @@ TEST_F(FramePassTest, NextBlockContinuesFromTheHandOver) {
   const auto x = MakeSignal(extra + 3 * blockSamples + g_TLAnalysis.jobSampleCount, 44100.0,
                             {Partial{10000.0, 440.0, 0.0, 0.2}});
   for (int block = 0; block < 2; ++block) {
-    TLLoadJobSamples(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
-                     block > 0);
+    TLLoadJob(&ctx_, x.data() + block * blockSamples, g_TLAnalysis.jobSampleCount, block * fpb, block,
+              block > 0);
     TLFramePass(&ctx_);
   }
   EXPECT_EQ(ctx_.previousPeakCount, Peaks(ctx_.firstFrame - 1).size());
@@ -117,7 +117,7 @@ TEST_F(FramePassTest, NonFiniteSamplesDoNotSilenceTheBlock) {
   for (size_t i = 1000; i < x.size(); i += 5000) x[i] = std::nanf("");
   x[20000] = INFINITY;
   x[30000] = -INFINITY;
-  TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+  TLLoadJob(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   ASSERT_TRUE(TLFramePass(&ctx_));
   for (int32_t t = ctx_.firstFrame + 2; t < ctx_.endFrame; ++t) {
     const auto peaks = Peaks(t);
@@ -183,7 +183,7 @@ class PlantedPeaksTest : public FramePassTest {
   void SetUp() override {
     FramePassTest::SetUp();
     const std::vector<float> silence(static_cast<size_t>(g_TLAnalysis.jobSampleCount), 0.0f);
-    TLLoadJobSamples(&ctx_, silence.data(), static_cast<int64_t>(silence.size()), 0, 0, false);
+    TLLoadJob(&ctx_, silence.data(), static_cast<int64_t>(silence.size()), 0, 0, false);
   }
   void Plant(int32_t frame, float freqHz, double amplitude, float phase = 0.0f) {
     TLSpectralPeak* p = analysis_test::PlantPeak(&ctx_, frame, freqHz, amplitude);

@@ -219,7 +219,7 @@ TEST_F(NoiseTableTest, StrongSineStandsOutRawButNotAfterSmoothing) {
   const float freq = TLBandBinFrequency(g_TLBandTable[0].id, 10);
   ASSERT_GT(freq, 0.0f);
   const auto x = MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {Partial{5000.0, freq}}, 10.0, 3);
-  TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+  TLLoadJob(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   TLBuildNoiseTable(&ctx_, true);
   const int32_t m = g_TLHarmonicInNoiseSearchBlocks;
   const int32_t t = ctx_.firstFrame + 20;
@@ -244,7 +244,7 @@ TEST_F(NoiseTableTest, FramesHoldAtMost464Slots) {
   TLBuildFilterBank();
   ASSERT_TRUE(TLInitAnalysisContext(&ctx_));
   const std::vector<float> x(static_cast<size_t>(g_TLAnalysis.jobSampleCount), 0.0f);
-  TLLoadJobSamples(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
+  TLLoadJob(&ctx_, x.data(), static_cast<int64_t>(x.size()), 0, 0, false);
   TLBuildNoiseTable(&ctx_, false);
   const int32_t frames = g_TLAnalysis.framesPerBlock + 2 * g_TLHarmonicInNoiseSearchBlocks;
   for (int32_t i = 0; i < frames; ++i) EXPECT_EQ(ctx_.noiseCounts[i], kTLNoiseSlots);

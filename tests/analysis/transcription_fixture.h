@@ -119,7 +119,7 @@ class TranscriptionTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    g_TLMaxNotesOption = 12;
+    g_TLMaxNotesMode = 12;
     Sys_GetProcessorInfo();  // the core count the sections follow, as the start-up finds it
   }
 

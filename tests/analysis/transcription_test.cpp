@@ -54,14 +54,14 @@ TEST_F(TranscriptionTest, SyntheticPiecesGiveTheirNotes) {
 TEST_F(TranscriptionTest, TheMaximumNotesOptionSurvivesARun) {
   const std::vector<Played> notes = {{0.1, 0.9, 76.0}};  // 659 Hz: above the two-note preset's range
   const std::vector<int16_t> samples = Render(notes, 1.2);
-  g_TLMaxNotesOption = 0xFF02;
+  g_TLMaxNotesMode = 0xFF02;
   const std::vector<Found> first = Open(samples, 0);
   EXPECT_EQ(g_TLMaxNotes, 2);
-  EXPECT_EQ(g_TLMaxNotesOption.load(), 0xFF02);
+  EXPECT_EQ(g_TLMaxNotesMode.load(), 0xFF02);
   const std::vector<Found> second = Open(samples, 0, "y.wav");
   EXPECT_EQ(Describe(first), Describe(second));
   // Taking the mapped count (2) for the option word would have analysed differently.
-  g_TLMaxNotesOption = 2;
+  g_TLMaxNotesMode = 2;
   EXPECT_NE(Describe(first), Describe(Open(samples, 0, "z.wav")));
 }
 
@@ -82,7 +82,7 @@ TEST_F(TranscriptionTest, SectionsGiveTheSameNotesAndJoinAtTheirSeams) {
   const double pitches[] = {60, 64, 67, 72, 71, 67, 64, 62, 59, 60};
   for (int i = 0; i < 10; ++i) notes.push_back({0.1 + 0.7 * i, 0.1 + 0.7 * i + 0.6, pitches[i]});
   const std::vector<int16_t> samples = Render(notes, 7.2);  // 10 blocks
-  g_TLMaxNotesOption = 3;  // a melody: a quicker search, still the polyphonic one
+  g_TLMaxNotesMode = 3;  // a melody: a quicker search, still the polyphonic one
   const std::vector<Found> reference = Open(samples, 1);
   ExpectNotes(notes, reference);
   for (int32_t sections : {2, 4, 8}) {

@@ -225,7 +225,7 @@ class AudioTest : public ::testing::Test {
   }
   static void ResetAll() {
     melo_test::ResetEngine();
-    g_TLMaxNotesOption = 0;
+    g_TLMaxNotesMode = 0;
     host::Power_SetUseLogind(false);
   }
 };
@@ -233,7 +233,7 @@ class AudioTest : public ::testing::Test {
 // What a take needs before it starts, as the program sets it up: up to twelve notes at once, the
 // processors counted, the instruments and their store, the recording formats.
 inline void PrepareWaveRecording() {
-  g_TLMaxNotesOption = 12;
+  g_TLMaxNotesMode = 12;
   Sys_GetProcessorInfo();
   TLInitInstruments(nullptr);
   TLBuildInstrumentStore();

@@ -81,7 +81,7 @@ class ResynthesisTest : public SynthTest {
  protected:
   void SetUp() override {
     SynthTest::SetUp();
-    g_TLMaxNotesOption = 12;
+    g_TLMaxNotesMode = 12;
     Sys_GetProcessorInfo();
     TLInitInstruments(nullptr);  // the shipped instrument data: the open fingerprints the notes
     TLBuildInstrumentStore();

@@ -67,7 +67,7 @@ TEST_F(RipOptionsDialogTest, OpensOnTheStoredChoice) {
     model.Load();
     EXPECT_EQ(model.row, c.row) << int{c.stored};
     EXPECT_EQ(RipMaxNotesChoice, c.entry) << int{c.stored};
-    EXPECT_EQ(g_TLMaxNotesOption.load(), c.analysisValue) << int{c.stored};
+    EXPECT_EQ(g_TLMaxNotesMode.load(), c.analysisValue) << int{c.stored};
     EXPECT_EQ(g_TLMaxNotesCap, 12);
   }
 }

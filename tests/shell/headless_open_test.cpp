@@ -30,7 +30,7 @@ class HeadlessOpenTest : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    g_TLMaxNotesOption = 12;
+    g_TLMaxNotesMode = 12;
   }
 };
 

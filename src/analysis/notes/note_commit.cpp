@@ -21,7 +21,7 @@
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 
-std::recursive_mutex TLCommitLock;
+std::recursive_mutex TLAnalysisCommitLock;
 float g_TLNoteLevelMaxima[2] = {0.0f, 0.0f};
 
 namespace {
@@ -215,7 +215,7 @@ void TLSetTableRange(int32_t first, int32_t end) {
 }
 
 void TLAllocPartialTables() {
-  std::lock_guard<std::recursive_mutex> lock(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> lock(TLAnalysisCommitLock);
   g_table.clear();
   g_table.shrink_to_fit();
   try {
@@ -228,7 +228,7 @@ void TLAllocPartialTables() {
 }
 
 void TLFreePartialTables() {
-  std::lock_guard<std::recursive_mutex> lock(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> lock(TLAnalysisCommitLock);
   g_table.clear();
   g_table.shrink_to_fit();
   TLSetTableRange(0, 0);
@@ -304,7 +304,7 @@ int32_t TLLongestFilledRun(TLCommitEntry* const* entries, int32_t count) {
 }
 
 bool TLBuildNotesFromEntries(bool join) {
-  std::lock_guard<std::recursive_mutex> lock(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> lock(TLAnalysisCommitLock);
   const double period = FramePeriod();
   if (CurrentTrack() == nullptr || period <= 0.0 || g_table.empty()) return true;
   const int32_t frames = std::min(TableFrames(), TLCommitTableCapacity());
@@ -340,7 +340,7 @@ bool TLBuildNotesFromEntries(bool join) {
 }
 
 void TLJoinNotesAtSeam(int32_t seam, int32_t* noteIndex) {
-  std::lock_guard<std::recursive_mutex> lock(TLCommitLock);
+  std::lock_guard<std::recursive_mutex> lock(TLAnalysisCommitLock);
   TLTrack* track = CurrentTrack();
   if (track == nullptr) return;
   const double period = FramePeriod();

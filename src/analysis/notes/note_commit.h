@@ -4,7 +4,7 @@
 // records of the current track; the join of a new note to the note it continues; the join of
 // notes across the seams between concurrently analysed sections; and the live refresh test.
 //
-// The tables and the note building are guarded by the commit lock (TLCommitLock); the current
+// The tables and the note building are guarded by the commit lock (TLAnalysisCommitLock); the current
 // track's note list is changed under the track lock inside it.
 #pragma once
 

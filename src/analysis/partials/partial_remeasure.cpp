@@ -179,7 +179,7 @@ float RelocateComponent(const TLAnalysisContext* ctx, int32_t frame, const TLSeg
   return probe.frequency;
 }
 
-void Measure(TLPartialContext* pc, const Entry& e) {
+void TLMeasurePartialComponent(TLPartialContext* pc, const Entry& e) {
   TLAnalysisContext* ctx = pc->spectral;
   const TLAnalysisParams& a = g_TLAnalysis;
   TLPartialTrack* t = e.track;
@@ -564,7 +564,7 @@ void TLRemeasurePartials(TLPartialContext* pc) {
   const float highHz = std::min(a.maxAnalysisFrequency, 16000.0f);
   int32_t subtractCount = 0;
   const int32_t subtractCapacity = static_cast<int32_t>(pc->subtractQueue.size());
-  auto queueForSubtraction = [&](int32_t frame, int32_t slot, int h) {
+  auto TLQueueForSubtraction = [&](int32_t frame, int32_t slot, int h) {
     if (subtractCount < subtractCapacity)
       pc->subtractQueue[static_cast<size_t>(subtractCount++)] = Pack(frame, slot, h);
   };
@@ -589,7 +589,7 @@ void TLRemeasurePartials(TLPartialContext* pc) {
       }
       const bool high = t->harmonic > 32 || (t->harmonic > 16 && fc >= 3000.0f);
       floorLevel = std::max(16.0f, strongest * (high ? 1.0f : 0.01f));
-      Measure(pc, e);
+      TLMeasurePartialComponent(pc, e);
     }
     r.slotFlags[h] |= kTLFrameHandled;
     // Measured components wait to be subtracted before weaker neighbours are measured; at the
@@ -601,10 +601,10 @@ void TLRemeasurePartials(TLPartialContext* pc) {
         for (int32_t f = std::max<int32_t>(t->firstFrame, w - 1); f < s; ++f) {
           if (t->frames[f - t->firstFrame].componentCount <= h) continue;
           const int32_t slot = TLFindListSlot(pc, f, t);
-          if (slot >= 0) queueForSubtraction(f, slot, h);
+          if (slot >= 0) TLQueueForSubtraction(f, slot, h);
         }
       }
-      queueForSubtraction(e.frame, e.slot, h);
+      TLQueueForSubtraction(e.frame, e.slot, h);
     }
     // Advance to the record's next component or close it.
     const int next = h + 1;

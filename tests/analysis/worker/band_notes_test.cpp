@@ -43,7 +43,7 @@ std::vector<double> PercussiveStarts() {
 class BandNotesTest : public TranscriptionTest {
  protected:
   void TearDown() override {
-    g_TLResidualBandPassOn = true;
+    g_TLExtraBlockPass = true;
     TranscriptionTest::TearDown();
   }
 };
@@ -52,7 +52,7 @@ TEST_F(BandNotesTest, NoiseBurstsGivePercussiveBandNotesUnlessTheJobCameFromTheA
   constexpr int kBursts = 2;
   const std::vector<int16_t> samples = NoiseBursts(kBursts, 1.0);
 
-  g_TLResidualBandPassOn = true;
+  g_TLExtraBlockPass = true;
   Open(samples, 1, "bursts.wav");
   const std::vector<double> starts = PercussiveStarts();
   for (int b = 0; b < kBursts; ++b) {
@@ -62,7 +62,7 @@ TEST_F(BandNotesTest, NoiseBurstsGivePercussiveBandNotesUnlessTheJobCameFromTheA
     EXPECT_TRUE(found) << "no percussive note at " << onset << " s";
   }
 
-  g_TLResidualBandPassOn = false;
+  g_TLExtraBlockPass = false;
   Open(samples, 1, "bursts-app.wav");
   EXPECT_TRUE(PercussiveStarts().empty());
 }

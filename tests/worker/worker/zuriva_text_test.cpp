@@ -102,11 +102,11 @@ TEST(ZurivaSettings, TheApplicationsJobsSkipTheResidualBandPass) {
     bool bandPass;
   } cases[] = {{kZurivaOptionFromApp, false}, {0, true}, {kZurivaOptionFromApp | 0x1, false}, {0x1, true}};
   for (const auto& c : cases) {
-    g_TLResidualBandPassOn = !c.bandPass;
+    g_TLExtraBlockPass = !c.bandPass;
     ZurivaApplyJobOptions(ZurivaSettingsForJob(c.options, -1.0f, -1.0f));
-    EXPECT_EQ(g_TLResidualBandPassOn.load(), c.bandPass) << c.options;
+    EXPECT_EQ(g_TLExtraBlockPass.load(), c.bandPass) << c.options;
   }
-  g_TLResidualBandPassOn = true;
+  g_TLExtraBlockPass = true;
 }
 
 class ZurivaJobOptions : public WorkerTest {};
