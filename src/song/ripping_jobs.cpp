@@ -58,10 +58,22 @@ std::string ZurivaProgram() {
   return Str_Utf16ToUtf8(path);
 }
 
-// Tells the user, on the main task, that jobs of the queue were lost; the poll calls it at most
-// once a pass, and never waits for the main task (which may be waiting for the poll to stop).
-void ReportLostJobs() {
-  MainQueue_Post([] { Msg_Report(0, "ER_TLripqueuelost"); });
+// Reports of lost jobs posted to the main task and not shown yet: a wait for the rips to settle
+// also waits for them.
+std::atomic<int32_t> g_lostReportsPending{0};
+
+// Unlocks the rip list and, when `report`, tells the user on the main task that jobs of the queue
+// were lost. The report is counted before the unlock, so that whoever sees the lost rip also sees
+// its report coming. The poll calls it at most once a pass, and never waits for the main task
+// (which may be waiting for the poll to stop).
+void UnlockRipListAndReport(bool report) {
+  if (report) g_lostReportsPending.fetch_add(1);
+  TLUnlockRipList();
+  if (!report) return;
+  MainQueue_Post([] {
+    Msg_Report(0, "ER_TLripqueuelost");
+    g_lostReportsPending.fetch_sub(1);
+  });
 }
 
 }  // namespace
@@ -197,14 +209,12 @@ bool TLPollZurivaFiles() {
     running = g_TLRips[i].state != kTLRipUnread && g_TLRips[i].state != kTLRipLost;
   }
   if (!running) {
-    TLUnlockRipList();
-    if (report) ReportLostJobs();
+    UnlockRipListAndReport(report);
     return false;
   }
   FILE* file = nullptr;
   if (!TLReadZurivaFiles(&file)) {
-    TLUnlockRipList();
-    if (report) ReportLostJobs();
+    UnlockRipListAndReport(report);
     return false;
   }
   report = g_TLZurivaDamageCount.exchange(0) > 0 || report;
@@ -239,8 +249,7 @@ bool TLPollZurivaFiles() {
   const int32_t unfinished = CountUnfinishedEntries();
   const bool written = TLWriteZurivaFiles(file);
   if (changed) TLSaveRipList(nullptr, false);
-  TLUnlockRipList();
-  if (report) ReportLostJobs();
+  UnlockRipListAndReport(report);
   // A worker that died (killed, crashed) is replaced while jobs remain, after the fresh heartbeat
   // that a new worker requires; its claimed job goes back to the queue in the new worker.
   if (written) TLStartZurivas(unfinished);
@@ -303,7 +312,7 @@ void TLOpenPendingRip() {
 bool TLRipsSettled() {
   TLLockRipList();
   // The poll marks a rip finished and posts its opening under the rip-list lock.
-  bool settled = g_pendingOpenRip.load() < 0;
+  bool settled = g_pendingOpenRip.load() < 0 && g_lostReportsPending.load() == 0;
   for (int32_t i = 0; i < g_TLRipCount && settled; ++i) {
     settled = TLIsRipFinished(g_TLRips[i].state) || g_TLRips[i].state == kTLRipLost;
   }
@@ -322,6 +331,7 @@ bool TLRipsLost() {
 void TLResetRippingJobsForTests() {
   g_pollTimeTaken = false;
   g_pendingOpenRip.store(-1);
+  g_lostReportsPending.store(0);
   g_TLParallelRipping = false;
   g_TLReduceThreads = false;
 }

@@ -53,8 +53,8 @@ void TLPostOpenRipEvent(int32_t rip);
 // when no track is loaded.
 void TLOpenPendingRip();
 
-// True when every rip of the rip list is finished or lost and no finished rip waits to be opened (the
-// scripted user's wait for the rips under way).
+// True when every rip of the rip list is finished or lost, no finished rip waits to be opened and
+// no loss waits to be told (the scripted user's wait for the rips under way).
 bool TLRipsSettled();
 // True when a rip of the rip list lost its job before it finished.
 bool TLRipsLost();

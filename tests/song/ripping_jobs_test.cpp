@@ -155,6 +155,28 @@ TEST_F(RippingJobsTest, ThePollCopiesProgressKeepsRipsWhoseJobsWereLostAndIdlesW
   EXPECT_EQ(g_TLTrackCount, 0u);
 }
 
+// A scripted wait settles on a lost rip only once the loss has been told: the report is posted
+// to the main loop after the poll lets go of the rip list, and a wait that ended in between went
+// on without it.
+TEST_F(RippingJobsTest, ALostRipSettlesOnlyOnceItsLossHasBeenTold) {
+  QueueJob(u"only");
+  FILE* file = nullptr;
+  ASSERT_TRUE(TLReadZurivaFiles(&file));
+  g_ZurivaEntryCount = 0;  // the job has gone
+  ASSERT_TRUE(TLResizeZurivaEntries());
+  ASSERT_TRUE(TLWriteZurivaFiles(file));
+
+  ASSERT_TRUE(TLPollZurivaFiles());
+  EXPECT_TRUE(TLRipsLost());
+  EXPECT_FALSE(TLRipsSettled());
+  host::MainLoop_PumpPending();
+  EXPECT_TRUE(TLRipsSettled());
+  int reports = 0;
+  for (const host::ui::AlertRecord& record : host::ui::Headless_Alerts())
+    reports += record.alert.message.find(u"ripping jobs were lost") != std::u16string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
 // A damage that a read repaired is reported by the next pass even when no rip runs.
 TEST_F(RippingJobsTest, ADamagedQueueIsReportedOnceByThePoll) {
   g_TLZurivaDamageCount.store(2);
