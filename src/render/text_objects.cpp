@@ -291,11 +291,8 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
     const TCHAR* text = FormatChordSymbol(ChordText_GetRoot(object.bytes, c.version),
                                           ChordText_GetType(object.bytes, c.version),
                                           ChordText_GetBass(object.bytes, c.version));
-    // Without a grid the chord-symbol style is kept for rows whose page-layout entry has its style
-    // word (word 4) set; score creation writes it 0, so created scores draw such symbols in the
-    // default text style.
-    const bool rowStyled = c.hasLayout && c.layout != nullptr && c.row >= 0 &&
-                           c.row < c.layout->staffEntryCount && c.layout->staffEntries[c.row].words[4] != 0;
+    // Without a grid the chord-symbol style belongs to rows with the style word set.
+    const bool rowStyled = c.hasLayout && RowStyleWordSet(c.layout, c.row);
     const int style = grid || rowStyled ? TextStyleForKind(14, false) : TextStyleForKind(0, false);
     const double textWidth = MeasureText(text, style);
     const double tx = grid ? x + width / 2 - textWidth / 2 : x;
