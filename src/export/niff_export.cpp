@@ -198,23 +198,6 @@ class CGPReaderWriter : public CGPReader {
     Tag(17, NiffFields().Short(Clamp16(small ? geometry_.staffHeight * 2 / 3 : geometry_.staffHeight)));
   }
   void EndStaff() { NIFFIOEndStaff(); }
-  // A staff without bars in a system: `bars` whole-bar rests from the system's signature.
-  void WriteEmptyBars(const SystemIndexEntry& entry, int bars) {
-    CBeatCounter start = entry.startTime;
-    FileExporting::CTimeSig signature = entry.timeSignature;
-    for (int bar = 0; bar < bars; ++bar) {
-      if (bar < static_cast<int>(entry.timeSignatures.size()) && entry.timeSignatures[bar].IsSet())
-        signature = entry.timeSignatures[bar];
-      const CBeatCounter length(signature.Numerator(),
-                                signature.Denominator() > 0 ? signature.Denominator() : 4);
-      Chunk("tmsl", NiffFields().Byte(2).Rational(CBeatCounter().Pack()));
-      Chunk("rest", NiffFields().Byte(2).Byte(0).Rational(length.Pack()));
-      start = start + length;
-      Chunk("barl", NiffFields().Byte(1).Byte(1).Short(1));
-      Chunk("tmsl", NiffFields().Byte(1).Rational(start.Pack()));
-    }
-  }
-
   // ---- Walker hooks ----
   void Reset(const TimeSigList& signatures) override {
     CGPReader::Reset(signatures);
@@ -550,16 +533,6 @@ std::u16string StaffName(const ScoreDocument& document, int staff) {
   return FilterText(raw);
 }
 
-// Whether page `page` has a system in which some staff has bars. The data section writes a
-// page's layout texts into the first staff with bars of the page, so a page without bars writes
-// none, and the strings pass must not list them: each later text would take the wrong entry.
-bool PageHasBars(const CBarIndex& index, int page) {
-  for (int system = 0; system < index.SystemCount(); ++system) {
-    if (index.Entry(system, 1, page) != nullptr && index.FirstStaffWithContent(system) >= 0) return true;
-  }
-  return false;
-}
-
 void CollectStrings(const ScoreDocument& document, const CBarIndex& index, NiffStringList& strings) {
   for (int staff = 1; staff < document.staffCount; ++staff) {
     const std::u16string name = StaffName(document, staff);
@@ -570,17 +543,26 @@ void CollectStrings(const ScoreDocument& document, const CBarIndex& index, NiffS
   CGPReaderStrings walker(strings, document.streamVersion);
   walker.SetDocument(document);
   const std::vector<const uint8_t*>& pages = index.PageStarts();
+  // The walks of the data section in its order, so that each text meets its own entry: a page's
+  // layout texts at the page's first staff with bars (none on a page without bars), and every
+  // staff of every system with bars, a staff without bars there for its own items (clef, key,
+  // texts).
   for (std::size_t page = 0; page < pages.size(); ++page) {
-    if (PageHasBars(index, static_cast<int>(page))) {
-      walker.Reset(TimeSigList());
-      walker.SetStaff(pages[page], 0);
-      walker.ReadItems();
-    }
+    bool pageTexts = false;
     for (int system = 0; system < index.SystemCount(); ++system) {
+      if (index.Entry(system, 1, static_cast<int>(page)) == nullptr ||
+          index.FirstStaffWithContent(system) < 0)
+        continue;
       for (int staff = 1; staff < document.staffCount; ++staff) {
-        const SystemIndexEntry* entry = index.Entry(system, staff, static_cast<int>(page));
-        if (entry == nullptr || !entry->length.IsNonZero()) continue;
-        walker.StartAtSystem(*entry);
+        const SystemIndexEntry* entry = index.Entry(system, staff);
+        if (entry == nullptr) continue;  // refused by the data section
+        if (entry->length.IsNonZero() && !pageTexts) {
+          walker.Reset(TimeSigList());
+          walker.SetStaff(pages[page], 0);
+          walker.ReadItems();
+          pageTexts = true;
+        }
+        walker.StartAtBar(*entry);
         walker.ReadItems();
       }
     }
@@ -671,12 +653,12 @@ void WriteData(const ScoreDocument& document, const CBarIndex& index, NiffString
             writer.WritePageTexts(pages[page]);
             pageTextsWritten = true;
           }
-          writer.StartAtSystem(*entry);
+          writer.StartAtBar(*entry);
           writer.ReadItems();
-          writer.Finish();
         } else {
-          writer.WriteEmptyBars(*entry, systemBars);
+          writer.StartAtSystem(*entry, systemBars);
         }
+        writer.Finish();
         writer.EndStaff();
       }
       writer.EndSystem();

@@ -45,18 +45,20 @@ void DrawMultiBarRest(PageWalk* walk, const std::uint8_t* rest) {
   double left = x, right = x;
   if (count >= 2) {
     const double w = std::max(8.0, std::min(60.0, x - std::max(walk->previousObjectX, staff.left)));
+    // A row with its style word set draws the bar twice as wide, its right end w past x.
+    const bool wide = RowStyleWordSet(walk->layout, staff.row);
     left = x - w;
-    right = x;
+    right = wide ? x + w : x;
     ScoreFillRect(left, lineAbove, 1, -2 * s);
     ScoreFillRect(right, lineAbove, 1, -2 * s);
     const double barHeight = static_cast<int>(2 * s) / 3;
-    ScoreFillRect(left, middle + barHeight / 2, w, -barHeight);
+    ScoreFillRect(left, middle + barHeight / 2, right - left, -barHeight);
     const std::string digits = std::to_string(count);
     const std::u16string text = Str_Utf8ToUtf16(digits);
     const double textX = (left + right) / 2 - 5.0 * static_cast<double>(digits.size());
     DrawStyledTextRun(text.c_str(), walk->colour, kCountTextStyle, false, false, false, textX,
                       -(lineAbove + s + 3), true, false, true);
-    walk->penX = x + w / 2 + 4 * s;
+    walk->penX = x + (wide ? w : w / 2) + 4 * s;
   } else if (count == 1) {
     left = x + 7;
     right = left + 9;

@@ -8,6 +8,7 @@
 #include "render/score_draw_state.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/score_pages.h"
 #include "score/score_view.h"
 
 ScoreViewOptions g_ScoreViewOptions;
@@ -61,4 +62,9 @@ int RecordEmptyBox(const StaffDrawContext& c) {
   const int box = NextBoxNumber();
   AddObjectBox(-100, -100, 0, 0, c.row, c.slot, c.offset);
   return box;
+}
+
+bool RowStyleWordSet(const PageLayout* layout, int row) {
+  return layout != nullptr && row >= 0 && row < layout->staffEntryCount && row < kPageMaxStaffEntries &&
+         layout->staffEntries[row].words[4] != 0;
 }

@@ -150,6 +150,11 @@ int RecordEmptyBox(const StaffDrawContext& context);
 double PagePositionScale();
 double OffsetPositionScale();
 
+// Whether row `row` of `layout` has its style word set (word 4 of its page-layout entry; score
+// creation writes 0): a chord symbol without a grid then keeps the chord-symbol text style and a
+// multi-bar rest's bar is twice as wide. False without a layout or such a row.
+bool RowStyleWordSet(const PageLayout* layout, int row);
+
 // The next object's offset after the one at `offset`, or -1 when no whole object lies there
 // before `end` (a damaged stream: the drawer stops there).
 std::int32_t NextObjectOffset(const StaffDrawContext& context, std::int32_t offset, std::int32_t end);

@@ -291,11 +291,9 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
     const TCHAR* text = FormatChordSymbol(ChordText_GetRoot(object.bytes, c.version),
                                           ChordText_GetType(object.bytes, c.version),
                                           ChordText_GetBass(object.bytes, c.version));
-    const int style =
-        grid || (c.hasLayout && c.layout != nullptr && c.objectNumber >= 0 &&
-                 c.objectNumber < kPageMaxItems && c.layout->objectBoxes[c.objectNumber][3] != 0)
-            ? TextStyleForKind(14, false)
-            : TextStyleForKind(0, false);
+    // Without a grid the chord-symbol style belongs to rows with the style word set.
+    const bool rowStyled = c.hasLayout && RowStyleWordSet(c.layout, c.row);
+    const int style = grid || rowStyled ? TextStyleForKind(14, false) : TextStyleForKind(0, false);
     const double textWidth = MeasureText(text, style);
     const double tx = grid ? x + width / 2 - textWidth / 2 : x;
     const double baseline = grid ? top + 2.5 * fretGap : top;

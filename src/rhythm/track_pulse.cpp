@@ -25,6 +25,8 @@ constexpr double kPreferredBpm = 130.0;
 constexpr double kPreferenceOctaves = 1.5;  // the width of the preference for 130 bpm
 constexpr double kLongestAccent = 4.0;      // a note counts its length up to four steps
 constexpr double kTernary = 1.1;            // threes must repeat this much more than twos
+constexpr double kHeldBeats = 5.0;          // a note held this many beats outlasts a bar of four
+constexpr double kHeldShare = 0.08;         // the share of held notes that shows a slow beat
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -129,6 +131,18 @@ double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
   return total > 0.0 ? same / total : 0.0;
 }
 
+// The share of the onsets with weight whose notes last at least `beats` beats of `beat` seconds.
+double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beats) {
+  int counted = 0;
+  int held = 0;
+  for (const PulseOnset& onset : onsets) {
+    if (!(onset.weight > 0.0f)) continue;
+    ++counted;
+    if (onset.length >= beats * beat) ++held;
+  }
+  return counted > 0 ? static_cast<double>(held) / counted : 0.0;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
@@ -200,6 +214,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     }
   }
   if (!(best > 0.0)) return 0.0;
+  // Slow music over running notes: the spans of the running notes outweigh the beat's, and the
+  // preference for 130 bpm reads it at their twice as fast pulse. Its held notes (chords of an
+  // accompaniment, a tune's long notes) then last two bars and more of that pulse: where a share
+  // of the notes outlasts a bar of four of its beats, the beat is twice as long.
+  if (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare) best *= 2.0;
   // The step was read to the histogram's resolution; the beat is the peak of the span histogram
   // within 5 % of its multiple.
   double refined = best;

@@ -27,5 +27,7 @@ struct PulseOnset {
 // two when it divides in three), between 40 and 205 beats per minute, chosen by how strongly the
 // onsets repeat at it (onsets closer than 0.4 steps that start while the note before sounds
 // counted as one attack) and by nearness to 130 beats per minute. A compound metre's beat is
-// three steps (or the step itself when three lie beyond 40 beats per minute).
+// three steps (or the step itself when three lie beyond 40 beats per minute). Where at least 8 % of
+// the onsets' notes last five beats or more, the beat is twice the one chosen (when that lies in
+// the range): held notes outlasting a bar of four show slow music read at its running notes' pulse.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);

@@ -206,7 +206,7 @@ void CGPReader::StartAtStaff(const CBarIndex& index, int staff) {
   SetStaff(staff);
 }
 
-void CGPReader::StartAtSystem(const SystemIndexEntry& entry) {
+void CGPReader::StartAtBar(const SystemIndexEntry& entry) {
   TimeSigList list;
   for (const FileExporting::CTimeSig& signature : entry.timeSignatures) list.push_back({signature, 0});
   Reset(list);
@@ -219,4 +219,13 @@ void CGPReader::StartAtSystem(const SystemIndexEntry& entry) {
   beat_.barNumber = entry.firstBar;
   const StaffStream& stream = Document().staves[entry.staff];
   SetStaff(entry.streamPosition, entry.staff, stream.bytes + stream.length);
+}
+
+void CGPReader::StartAtSystem(const SystemIndexEntry& entry, int bars) {
+  StartAtBar(entry);
+  ReadItems();
+  for (int bar = 0; bar < bars; ++bar) {
+    OnItemStart();
+    OnBarline(0);
+  }
 }

@@ -148,13 +148,17 @@ class CGPReader {
   // without its staff-end mark stops the walk there.
   void ReadItems(int skip = 0);
   // Reset with the staff's time signatures from `index`, then `SetStaff` in the document the
-  // index was built from. StartAtStaff and
-  // StartAtSystem are defined with the bar index they read (bar_index.cpp).
+  // index was built from. StartAtStaff, StartAtBar and StartAtSystem are defined with the bar
+  // index they read (bar_index.cpp).
   void StartAtStaff(const CBarIndex& index, int staff);
   // Reset with the system's signatures, position and signature from `entry`, then `SetStaff` at
   // the system's first item (in the walk's document: the one the entry's index was built from). The caller
   // reads on.
-  void StartAtSystem(const SystemIndexEntry& entry);
+  void StartAtBar(const SystemIndexEntry& entry);
+  // A staff without bars in a system: `StartAtBar`, reads the system's items (its clef, key, time
+  // and texts) up to the system end, then closes `bars` empty bars, each an item start and a plain
+  // barline, which the bar padding fills with whole-bar rests.
+  void StartAtSystem(const SystemIndexEntry& entry, int bars);
 
   void SetStop(bool stop) { stop_ = stop; }
   bool IsStopped() const { return stop_; }

@@ -444,4 +444,37 @@ TEST_F(NiffExportTest, DynamicWordsWriteTheirCodeAndOtherExpressionsStayText) {
   EXPECT_EQ(strings.find("sfz"), std::string::npos);
 }
 
+// A staff without bars in a system (the cello resting in the first system) still writes its own
+// items there: its clef, which the notes of the next system are read by, its time signature and
+// its text (whose string stays in step with the page text written at the flute below it); the
+// system's two bars are filled with whole-bar rests.
+TEST_F(NiffExportTest, AStaffWithoutBarsInASystemKeepsItsItemsAndRestsThroughTheBars) {
+  score_test::ScoreFixture()
+      .Base("page:Serenade@300,200 / //")
+      .Staff(u"Cello", "clef:bass time:3/4 text:tacet / h:.12 | / //")
+      .Staff(u"Flute", "clef:treble time:3/4 h:.16 | h:.17 | / h:.16 | / //")
+      .Apply();
+  ASSERT_TRUE(ExportNiff(g_ScoreDocument, Path("resting.nif").c_str()));
+  EXPECT_TRUE(host::ui::Headless_Alerts().empty());
+  Node form;
+  std::string error;
+  ASSERT_TRUE(niff_test::Reader().Read(ReadBytes("resting.nif"), &form, &error)) << error;
+  const Node& page = Child(form, "data")->children.at(0);
+  ASSERT_EQ(page.children.size(), 3u);  // header and two systems
+  std::vector<std::string> cello;
+  std::vector<int> restClasses;
+  for (const Node& chunk : page.children[1].children.at(1).children) {
+    if (chunk.code == "clef" || chunk.code == "time" || chunk.code == "text" || chunk.code == "rest" ||
+        chunk.code == "barl")
+      cello.push_back(chunk.code);
+    if (chunk.code == "rest") restClasses.push_back(chunk.data.at(0));
+  }
+  EXPECT_EQ(cello, (std::vector<std::string>{"clef", "time", "text", "rest", "barl", "rest", "barl"}));
+  EXPECT_EQ(restClasses, (std::vector<int>{2, 2}));
+  ASSERT_TRUE(ExportMusicXml(g_ScoreDocument, Path("resting.xml").c_str()));
+  std::ifstream xml("resting.xml");
+  const std::string text{std::istreambuf_iterator<char>(xml), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(NiffNotes(form), MusicXmlNotes(text));
+}
+
 }  // namespace

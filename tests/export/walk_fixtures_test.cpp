@@ -149,7 +149,7 @@ TEST(WalkFixtures, StartAtASystem) {
   const SystemIndexEntry* third = index.Entry(2, 1);
   ASSERT_NE(third, nullptr);
   CGPReaderEventList walker;
-  walker.StartAtSystem(*third);
+  walker.StartAtBar(*third);
   walker.ReadItems();
   EXPECT_EQ(DumpStaffEvents(walker.Events()),
             "bar 5 at 0 voice 0 chord 1/4 heads 1\n"

@@ -196,7 +196,22 @@ TEST(RestLayout, TheOtherVoicesOfTheRestsBar) {
   EXPECT_FALSE(OtherVoicesInBar(walk, false).found);
 }
 
-using RestDrawing = StaffObjects;
+class RestDrawing : public StaffObjects {
+ protected:
+  // A walk over `stream` on row 0, a staff of line space 6 whose top line is at 100.
+  PageWalk RestWalk(const std::vector<std::uint8_t>& stream) {
+    PageWalk walk;
+    walk.bytes = stream.data();
+    walk.streamLength = static_cast<std::int32_t>(stream.size());
+    walk.staff.s = 6;
+    walk.staff.top = 100;
+    walk.staff.height = 24;
+    walk.staff.row = 0;
+    walk.draw.memory = memory.get();
+    return walk;
+  }
+};
+
 // Whole rests of two voices in one bar: the lower voice's hangs 2 spaces below the upper voice's
 // instead of lying on it, and an upper voice's whole rest beside the lower voice's chord on the
 // middle line rises clear of it.
@@ -209,13 +224,7 @@ TEST_F(RestDrawing, WholeRestsOfTwoVoicesStandApart) {
       0x0C, 0,    0, 0, 1 << 3, 16,  // ... voice 1's note on the middle line
       0x80,
   };
-  PageWalk walk;
-  walk.bytes = stream.data();
-  walk.streamLength = static_cast<std::int32_t>(stream.size());
-  walk.staff.s = 6;
-  walk.staff.top = 100;
-  walk.staff.height = 24;
-  walk.draw.memory = memory.get();
+  PageWalk walk = RestWalk(stream);
   std::vector<double> ys;
   for (const std::int32_t offset : {0, 2, 5}) {
     walk.offset = offset;
@@ -228,6 +237,33 @@ TEST_F(RestDrawing, WholeRestsOfTwoVoicesStandApart) {
   }
   EXPECT_NEAR(ys[1] - ys[0], 12, 0.5);  // 2 s lower (window y grows downwards)
   EXPECT_LT(ys[2], ys[0] - 12);         // at least 2 s higher
+}
+
+// A multi-bar rest's H-bar hangs left of its x (w = the room since the previous object); on a row
+// whose page-layout entry has its style word set it is twice as wide, its right end w past x, and
+// the pen moves on by w instead of w / 2.
+TEST_F(RestDrawing, AMultiBarRestIsTwiceAsWideOnARowWithItsStyleWord) {
+  const std::vector<std::uint8_t> stream = {0x3D, 0x00, 0x80};  // a rest of 3 bars
+  auto layout = std::make_unique<PageLayout>();
+  layout->staffEntryCount = 1;
+  PageWalk walk = RestWalk(stream);
+  walk.layout = layout.get();
+  const struct {
+    int16_t styleWord;
+    double left, right, pen;
+  } cases[] = {{0, 160, 200, 200 + 20 + 24}, {1, 160, 240, 200 + 40 + 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.styleWord);
+    layout->staffEntries[0].words[4] = c.styleWord;
+    walk.objectX = 200;
+    walk.previousObjectX = 160;  // w = 40
+    recording.calls.clear();
+    DrawRestObject(&walk, stream.data());
+    const std::vector<RecordedPoint> count = Texts("3");
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_NEAR(count[0].x, (c.left + c.right) / 2 - 5, 0.5);  // the count centred over the bar
+    EXPECT_NEAR(walk.penX, c.pen, 1e-9);
+  }
 }
 
 TEST(PagePasses, TenPassesEndALayoutThatNeverSettles) {

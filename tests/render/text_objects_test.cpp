@@ -135,6 +135,42 @@ TEST_F(TextObjects, AChordGridShowsCrossesDotsCirclesAndItsBaseFret) {
   EXPECT_EQ(CountCalls("fill"), 12 + 3);       // six strings and six frets, three fret dots
 }
 
+// Over its grid a chord symbol is drawn in the chord-symbol text style; without a grid only on a
+// row whose page-layout entry has its style word set (score creation leaves it 0), whatever the
+// symbol's own box holds.
+TEST_F(TextObjects, AChordSymbolWithoutAGridTakesItsStyleFromItsRow) {
+  auto layout = std::make_unique<PageLayout>();
+  layout->staffEntryCount = 1;
+  layout->objectBoxes[0][3] = 120;  // the symbol's own box has a bottom
+  context.layout = layout.get();
+  context.hasLayout = true;
+  context.row = 0;
+  context.objectNumber = 0;
+  // The face, size and colour of the drawn symbol: its recorded text line after the position.
+  auto face = [&](bool grid, int16_t styleWord) {
+    layout->staffEntries[0].words[4] = styleWord;
+    std::vector<std::uint8_t> item = {0x77, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t frame[7] = {1, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(ChordText_SetFrets(item.data(), grid, frame));
+    ChordText_SetSymbol(item.data(), true, 0, 0, -1);
+    recording.calls.clear();
+    Use(item);
+    TextObjectResult result;
+    DrawTextObject(context, &result);
+    for (const std::string& call : recording.calls)
+      if (call.rfind("text \"C", 0) == 0) return call.substr(call.find(' ', call.find("\" ") + 2));
+    return std::string("none");
+  };
+  const std::string overGrid = face(true, 0);
+  ASSERT_NE(overGrid, "none");
+  EXPECT_EQ(face(false, 1), overGrid);
+  const std::string plain = face(false, 0);
+  ASSERT_NE(plain, "none");
+  EXPECT_NE(plain, overGrid);
+  context.hasLayout = false;  // no page layout: the default style too
+  EXPECT_EQ(face(false, 1), plain);
+}
+
 TEST_F(TextObjects, ARepeatEndingRunsOverItsBarsAndClosesAtARepeatBarline) {
   context.slot = 1;
   context.lastBarlineX = 200;

@@ -104,6 +104,27 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// Slow music over running notes: the running notes' pulse lies nearer 130 bpm than the beat, but
+// the held notes last two bars and more of that pulse.
+TEST(TrackPulseTest, SlowMusicOverRunningNotes) {
+  // Running eighths over chords of three notes, each held for `chordBeats` beats.
+  auto overChords = [](double bpm, int chordBeats) {
+    const double beat = 60.0 / bpm;
+    std::vector<PulseOnset> onsets = Rhythm(beat / 2.0, {1}, 64);
+    for (const PulseOnset& chord : Rhythm(beat, {chordBeats}, 32 / chordBeats)) {
+      for (int note = 0; note < 3; ++note) onsets.push_back({chord.time, 0.6f, chord.length});
+    }
+    return onsets;
+  };
+  const Case cases[] = {
+      {"eighths over chords of a bar at 60", overChords(60.0, 4), {4, 4}, 1.0},
+      {"eighths over chords of a bar at 56 in 3/4", overChords(56.0, 3), {3, 4}, 60.0 / 56.0},
+      // Quicker music keeps its beat: its whole notes last less than five beats.
+      {"eighths over chords of a bar at 120", overChords(120.0, 4), {4, 4}, 0.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // Attacks as the onset finder gave them on rendered pieces (time, level, length).
 TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
   // An oboe's running eighths at 180 ending on a whole note: the eighths are found 130 to 200 ms

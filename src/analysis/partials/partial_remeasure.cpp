@@ -206,22 +206,31 @@ void TLMeasurePartialComponent(TLPartialContext* pc, const Entry& e) {
   if (melo::kWorkerBuild && h > 0 && ComponentLevel(r, h - 1) > 1.0f) {
     guide = RelocateComponent(ctx, e.frame, seg, track, guide);
   }
+  // The probe's segment is the short form, its reference (the range measured) the normal segment;
+  // its starting frequency and chirps come from the trajectory over the short form's frames.
+  const TLSegmentFrames brief = TLMeasureSegmentFrames(ctx, e.frame, TLPanGroup(r.pan), true, guide);
   TLSinusoidProbe probe;
   probe.band = TLChooseDecimationBand(false, guide);
-  probe.segmentStart = seg.segment.start;
-  probe.segmentEnd = seg.segment.end;
+  probe.segmentStart = brief.segment.start;
+  probe.segmentEnd = brief.segment.end;
+  probe.referenceStart = seg.segment.start;
+  probe.referenceEnd = seg.segment.end;
   const double scale = 2.0 * M_PI / a.sampleRate / a.hop;
+  const auto at = [&](int32_t f) {
+    const int32_t i = f - seg.frames.first;
+    return i >= 0 && i < kTLChirpFrames ? track[i] : 0.0;
+  };
   probe.frequency = guide;
   bool started = false;
-  for (int i = 0; i + 1 < kTLChirpFrames; ++i) {
-    if (track[i] == 0.0) continue;
+  for (int32_t f = brief.frames.first; f < brief.frames.end && f - brief.frames.first < kTLChirpFrames; ++f) {
+    if (at(f) == 0.0 || at(f + 1) == 0.0) continue;
     if (!started) {
-      probe.frequency = static_cast<float>(track[i]);
+      probe.frequency = static_cast<float>(at(f));
       started = true;
     }
-    if (track[i + 1] != 0.0) probe.chirp[i] = (track[i + 1] - track[i]) * scale;
+    probe.chirp[f - brief.frames.first] = (at(f + 1) - at(f)) * scale;
   }
-  TLMeasureSinusoid(ctx->bank, e.frame, probe, true, true, false);
+  TLMeasureSinusoid(ctx->bank, e.frame, probe, true, true, true);
   TLPartialComponent& c = r.components[h];
   c.frequency1 = c.frequency2 = guide;
   c.amplitude1 = c.amplitude2 = static_cast<float>(probe.amplitude);

@@ -1,5 +1,6 @@
-// The ripping worker's re-measurement with three measured components: a further component is
-// moved onto the sinusoid that the earlier ones leave over before it is measured.
+// The re-measurement of partial tracks: a component's probe follows the track over the short
+// measurement segment; with three measured components (the ripping worker's) a further component
+// is moved onto the sinusoid that the earlier ones leave over before it is measured.
 #include "analysis/partials/partial_remeasure.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/analysis_globals.h"
+#include "analysis/frame/sinusoid_measure.h"
 #include "analysis/partials/candidate_linking.h"
 #include "analysis/partials/partial_tracks.h"
 
@@ -66,6 +68,25 @@ TEST_F(WorkerRemeasureTest, ASecondComponentFindsTheToneBesideTheFirst) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+// A steady 440 Hz tone whose track carries a stray 470 Hz estimate in the frames that the normal
+// segment of a frame reaches but its short form does not: the probe starts at the frequency the
+// track has in the short form and follows it from there, so the tone is measured at full level.
+TEST_F(WorkerRemeasureTest, TheProbeFollowsTheTrackFromTheShortSegment) {
+  LoadSamples(analysis_test::MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, {{8000.0, 440.0}}));
+  TLPartialTrack& t = AddSteadyTrack(440.0f, 8000.0f);
+  const int32_t g = ctx_.firstFrame + g_TLAnalysis.framesPerBlock / 2;
+  const TLFrameRange normal = TLMeasureSegmentFrames(nullptr, g, 0, false, 440.0f).frames;
+  const TLFrameRange brief = TLMeasureSegmentFrames(nullptr, g, 0, true, 440.0f).frames;
+  ASSERT_LT(normal.first, brief.first);
+  for (int32_t f = normal.first; f < brief.first; ++f) {
+    TLPartialFrame& r = t.frames[f - t.firstFrame];
+    r.components[0].frequency1 = r.components[0].frequency2 = r.fundamental = 470.0f;
+  }
+  TLRemeasurePartials(&pc_);
+  const TLPartialFrame& r = t.frames[g - t.firstFrame];
+  EXPECT_NEAR(r.components[0].amplitude1, 8000.0f, 160.0f);
 }
 
 }  // namespace
