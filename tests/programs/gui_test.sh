@@ -23,6 +23,10 @@
 #     band and deleted, then two undos; `dump waveview` after each step checks the notes;
 #     screenshots before and after (OUT_DIR keeps them); then the note dragged by a real pointer
 #     (xdotool) a semitone up and later, and Ctrl+Z pressed, with a screenshot after the drag.
+#   waveview-band: a rubber band dragged by a real pointer (xdotool) over the bundled tune selects
+#     the notes inside it and no other; held below the performance pane, the frequency axis scrolls
+#     with the pointer and the band grows; `dump waveview` at each step; screenshots during the
+#     drag (the band drawn) and after (OUT_DIR keeps them).
 #   waveview-track-drag: the bundled three-track project in the waveform window, its first track's
 #     row dragged by a real pointer (xdotool) in the score preview's track-selector column past the
 #     pane's bottom (the preview scrolls) and dropped after the last row, then dragged back above
@@ -216,15 +220,13 @@ click_head() {
   sleep 0.2
   xdotool click 1
 }
-# A drag with the left button through points of the screen (x1 y1 x2 y2 ...): pressed at the
-# first, moved to each next in eight steps, held still a moment at each end as a hand does.
-drag_screen() {
-  local x=$1 y=$2 i
-  shift 2
-  xdotool mousemove "$x" "$y"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.1
+# The pointer moved from where it is to each point of the screen in turn (x1 y1 x2 y2 ...), in
+# eight steps each, as a hand moves it.
+glide() {
+  local x y i X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  x=$X
+  y=$Y
   while [ $# -ge 2 ]; do
     for i in 1 2 3 4 5 6 7 8; do
       xdotool mousemove $((x + ($1 - x) * i / 8)) $((y + ($2 - y) * i / 8))
@@ -234,6 +236,19 @@ drag_screen() {
     y=$2
     shift 2
   done
+}
+# The left button pressed at a point of the screen and held there through the points after it
+# (glide); drag_screen releases it after a moment's stillness at the end, as a hand does.
+press_and_glide() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  shift 2
+  glide "$@"
+}
+drag_screen() {
+  press_and_glide "$@"
   sleep 0.6
   xdotool mouseup 1
 }
@@ -251,6 +266,44 @@ INNER
   sed 's/^/hand: /' "$home/hand.log"
   [ "$status" = 0 ] || fail "status $status"
   grep -qxF "the hand failed" "$home/hand.log" && fail "the hand could not work the windows"
+}
+
+# Where the bundled tune lies in the waveform window: the performance pane (px py pw ph), the time
+# origin, x_at (the pane x of a time) and the rows of C4, G4 and C5 on the frequency axis (c4, g4,
+# c5, a semitone's pixels).
+tune_axis() {
+  # Where the panes lie and where the tune's first and last notes lie on the frequency axis: a
+  # first run points down the pane over each of them (times 0.25 s and 1.75 s) and reads the
+  # status line.
+  printf 'dialog ok\nopen %s\nmode notes\ndump waveview\nanswer No\nquit\n' \
+    "$source/examples/little-tune.wav" >"$home/script"
+  run_script 60 >/dev/null
+  pane=$(sed -n 's/^pane performance: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")
+  read -r px py pw ph <<<"$pane"
+  [ -n "${ph:-}" ] || fail "no performance pane in the dump"
+  # Time t lies at px + origin - 1 + 128 t (the dump's time origin, 128 pixels a second).
+  origin=$(sed -n 's/^time origin: \([0-9]*\) px$/\1/p' <<<"$out" | tail -1)
+  [ -n "$origin" ] || fail "no time origin in the dump"
+  x_at() { awk -v px="$px" -v o="$origin" -v t="$1" 'BEGIN { printf "%d", px + o - 1 + 128 * t }'; }
+  {
+    printf 'dialog ok\nopen %s\nmode notes\n' "$source/examples/little-tune.wav"
+    for t in 0.25 1.75; do
+      for y in $(seq $((py + 2)) $((py + ph - 2))); do printf 'point waveview %s %s\ndump waveview\n' "$(x_at $t)" "$y"; done
+    done
+    printf 'answer No\nquit\n'
+  } >"$home/script"
+  run_script 120 >/dev/null
+  # The middle of the rows whose status line names the note.
+  rows() { grep -E '^status: ' <<<"$out" | awk -v py="$py" -v ph="$ph" -v half="$1" -v name="$2" '
+    { n = NR - 1; if ((n < ph - 3) != (half == 1)) next; y = py + 2 + (half == 1 ? n : n - (ph - 3)) }
+    index($0, "Note from") && index($0, "| " name " |") { sum += y; count++ }
+    END { if (count) printf "%d", sum / count }'; }
+  c4=$(rows 1 C4)
+  c5=$(rows 2 C5)
+  [ -n "$c4" ] && [ -n "$c5" ] || fail "the notes were not found on the axis"
+  semitone=$(( (c4 - c5) / 12 ))
+  g4=$((c4 - 7 * (c4 - c5) / 12))
+  echo "pane $px,$py ${pw}x$ph; C4 at y $c4, C5 at y $c5"
 }
 
 case $case in
@@ -393,38 +446,7 @@ SCRIPT
     done
     ;;
   waveview-edits)
-    # Where the panes lie and where the tune's first and last notes lie on the frequency axis: a
-    # first run points down the pane over each of them (times 0.25 s and 1.75 s) and reads the
-    # status line.
-    printf 'dialog ok\nopen %s\nmode notes\ndump waveview\nanswer No\nquit\n' \
-      "$source/examples/little-tune.wav" >"$home/script"
-    run_script 60 >/dev/null
-    pane=$(sed -n 's/^pane performance: \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$out")
-    read -r px py pw ph <<<"$pane"
-    [ -n "${ph:-}" ] || fail "no performance pane in the dump"
-    # Time t lies at px + origin - 1 + 128 t (the dump's time origin, 128 pixels a second).
-    origin=$(sed -n 's/^time origin: \([0-9]*\) px$/\1/p' <<<"$out" | tail -1)
-    [ -n "$origin" ] || fail "no time origin in the dump"
-    x_at() { awk -v px="$px" -v o="$origin" -v t="$1" 'BEGIN { printf "%d", px + o - 1 + 128 * t }'; }
-    {
-      printf 'dialog ok\nopen %s\nmode notes\n' "$source/examples/little-tune.wav"
-      for t in 0.25 1.75; do
-        for y in $(seq $((py + 2)) $((py + ph - 2))); do printf 'point waveview %s %s\ndump waveview\n' "$(x_at $t)" "$y"; done
-      done
-      printf 'answer No\nquit\n'
-    } >"$home/script"
-    run_script 120 >/dev/null
-    # The middle of the rows whose status line names the note.
-    rows() { grep -E '^status: ' <<<"$out" | awk -v py="$py" -v ph="$ph" -v half="$1" -v name="$2" '
-      { n = NR - 1; if ((n < ph - 3) != (half == 1)) next; y = py + 2 + (half == 1 ? n : n - (ph - 3)) }
-      index($0, "Note from") && index($0, "| " name " |") { sum += y; count++ }
-      END { if (count) printf "%d", sum / count }'; }
-    c4=$(rows 1 C4)
-    c5=$(rows 2 C5)
-    [ -n "$c4" ] && [ -n "$c5" ] || fail "the notes were not found on the axis"
-    semitone=$(( (c4 - c5) / 12 ))
-    g4=$((c4 - 7 * (c4 - c5) / 12))
-    echo "pane $px,$py ${pw}x$ph; C4 at y $c4, C5 at y $c5"
+    tune_axis
     cat >"$home/script" <<SCRIPT
 dialog ok
 open $source/examples/little-tune.wav
@@ -513,6 +535,61 @@ HAND
       fail "the real drag to the right did not move the note about 0.2 s later"
     [ "$u0-$u1 $un" = "0.023-0.476 C4" ] || fail "Ctrl+Z twice did not restore the note"
     for shot in waveview_edits_before waveview_edits_after waveview_hand_drag; do
+      "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
+      [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
+    done
+    ;;
+  waveview-band)
+    # A rubber band dragged by a real pointer (xdotool) over the bundled tune (C4 E4 G4 C5, half a
+    # second each): from above G4's row at 0.3 s to between C4's and E4's rows at 1.3 s it takes E4
+    # and G4 alone (C4 lies below the band, C5 after it). Still held, the pointer goes below the
+    # performance pane: the frequency axis scrolls down with it, the band reaching over C4 too.
+    # The selection stays after the release.
+    tune_axis
+    cat >"$home/script" <<SCRIPT
+dialog ok
+open $source/examples/little-tune.wav
+mode notes
+dump main
+dump waveview
+wait-file $home/band
+dump waveview
+screenshot $home/waveview_band.png
+wait-file $home/below
+dump waveview
+wait-file $home/release
+dump waveview
+screenshot $home/waveview_band_after.png
+answer No
+quit
+SCRIPT
+    printf 'x1=%s\nx2=%s\ny1=%s\ny2=%s\nbelow=%s\n' "$(x_at 0.3)" "$(x_at 1.3)" \
+      $((c4 - 19 * (c4 - c5) / 24)) $((c4 - (c4 - c5) / 6)) $((py + ph + 40)) >"$home/hand"
+    cat >>"$home/hand" <<'HAND'
+await band || return 1
+read -r cx cy <<<"$(content_origin)"
+press_and_glide $((cx + x1)) $((cy + y1)) $((cx + x2)) $((cy + y2))
+step_done band
+await below || return 1
+glide $((cx + x2)) $((cy + below))
+step_done below
+await release || return 1
+xdotool mouseup 1
+step_done release
+HAND
+    run_with_hand 120
+    # Each dump's selection and pitches in view: before the press, with the band over E4 and G4,
+    # with the pointer below the pane, after the release.
+    selections=$(sed -n 's/^selected notes: //p' <<<"$out" | tr '\n' '|')
+    echo "the selection at each dump: $selections"
+    [ "$selections" = "none|1 2|0 1 2|0 1 2|" ] || fail "the band did not select the notes inside it: $selections"
+    pitches=$(sed -n 's/^pitches in view: \([0-9]*\) to \([0-9]*\)$/\1 \2/p' <<<"$out")
+    echo "the pitches in view at each dump:" $pitches
+    read -r low2 high2 <<<"$(sed -n 2p <<<"$pitches")"
+    read -r low3 high3 <<<"$(sed -n 3p <<<"$pitches")"
+    [ -n "${low3:-}" ] && [ "$low3" -lt "$low2" ] && [ "$high3" -lt "$high2" ] ||
+      fail "the frequency axis did not scroll down with the pointer below the pane"
+    for shot in waveview_band waveview_band_after; do
       "$bin/png_check" "$home/$shot.png" 960 663 1000 || fail "the screenshot $shot does not show the window"
       [ -z "${4:-}" ] || cp "$home/$shot.png" "$4/"
     done
