@@ -296,7 +296,8 @@ void Script_RequireAnswers(bool on);
 // echo line, or "a dialog had no dialog line: " and the dialog's name).
 std::size_t Script_UnansweredQuestions(std::string* lastLine);
 // From now on a hand outside works the windows (the script waits for it): a modal dialog that no
-// `dialog` line answers waits for the hand. Cleared by `Script_RequireAnswers`.
+// `dialog` line answers, and a question that no queued answer meets, wait for the hand. Cleared
+// by `Script_RequireAnswers`.
 void Script_HandAtWork();
 // A modal dialog shown in windows while a script plays the user, with no `dialog` line queued for
 // it and no hand at work: counted as an unanswered question, and true, for the dialog is to be

@@ -76,13 +76,15 @@ void RecordAlert(const Alert& alert, int choice) {
 }
 
 // A scripted run's alert that its script does not answer: recorded instead of shown, and a
-// question counted as unanswered. False when the alert is for the backend to show.
+// question counted as unanswered. False when the alert is for the backend to show: a question
+// while a hand works the windows is the hand's to answer.
 bool TakeUnscriptedAlert(const Alert& alert, int* choice) {
   {
     HeadlessState& state = Headless();
     std::lock_guard<std::mutex> guard(state.lock);
     if (!state.answersRequired || !state.answers.empty()) return false;
     if (alert.buttons.size() >= 2) {
+      if (state.handAtWork) return false;
       ++state.unanswered;
       state.lastUnanswered = "a message box had no answer line: " + Headless_AlertLine(alert);
       *choice = alert.closeAnswer;

@@ -242,6 +242,20 @@ TEST_F(Messages, AMessageBoxClosedWithoutAButtonAnswersItsLastButton) {
   EXPECT_EQ(Msg_ReportError(u"Overwrite?", 0), 2);
 }
 
+// A scripted run: a question that no answer meets is answered as its close box would and counted;
+// once a hand works the windows, the backend shows it for the hand (the headless backend's answer
+// is the first button) and nothing is counted.
+TEST_F(Messages, AnUnscriptedQuestionWaitsForTheHandAtWork) {
+  host::ui::Script_RequireAnswers(true);
+  EXPECT_EQ(Msg_ReportError(u"Overwrite?", 0), 2);
+  EXPECT_EQ(host::ui::Script_UnansweredQuestions(nullptr), 1u);
+  host::ui::Script_HandAtWork();
+  EXPECT_EQ(Msg_ReportError(u"Overwrite?", 0), 1);
+  EXPECT_EQ(host::ui::Script_UnansweredQuestions(nullptr), 1u);
+  EXPECT_EQ(host::ui::Headless_Alerts().size(), 2u);
+  host::ui::Script_RequireAnswers(false);
+}
+
 // From another thread the box is shown by the main task while the caller waits for its answer.
 TEST_F(Messages, MessageBoxFromAWorkerIsShownByTheMainTask) {
   host::ui::Headless_QueueAnswer(1);

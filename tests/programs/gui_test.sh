@@ -34,7 +34,9 @@
 #     new order, and a screenshot after the first drop (OUT_DIR keeps it).
 #   sidebar: two files dropped are listed in the sidebar as ripping, then as ripped; a second run
 #     opens the tone's row under the pointer (a screenshot of the sidebar, kept in OUT_DIR) and its
-#     project button opens the project.
+#     project button opens the project; a real click (xdotool) on the row's delete area asks
+#     whether to remove it: Escape keeps the row and the project, Return removes the row and
+#     closes the project.
 #   sidebar-scrollers: four tones ripped, then the sidebar worked by a real pointer (xdotool): the
 #     divider dragged down leaves the lower list 60 pixels high, shorter than its rows; a click with
 #     Shift in its scroller's slot pages it down by the view's height less 25, a click at the slot's end
@@ -736,7 +738,8 @@ SCRIPT
     ;;
   sidebar)
     # The sidebar lists two dropped files while they are ripped and once they are finished; in a
-    # second run the pointer opens the tone's row and its project button opens its project.
+    # second run the pointer opens the tone's row and its project button opens its project, and
+    # the row is removed by a real hand.
     sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
     printf 'dialog ok\ndrop %s\ndialog ok\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
       "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
@@ -748,7 +751,9 @@ SCRIPT
     grep -qxF "  row 1: la: finished, project" <<<"$out" || fail "the tone was not listed as finished"
     lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
     row=$((lower + 20))
-    # The window is shown and laid out before the pointer comes to it.
+    # The window is shown and laid out before the pointer comes to it. Then a real click on the
+    # delete area at the right end of the opened tone's row asks whether to remove it: Escape keeps
+    # it, the project open; a second click and Return remove it and close its project.
     cat >"$home/script" <<SCRIPT
 wait 500
 click sidebar 60 $((row + 8))
@@ -756,15 +761,60 @@ screenshot sidebar $home/sidebar.png
 click sidebar 60 $((row + 28))
 dump sidebar
 dump main
+wait-file $home/keep
+dump sidebar
+dump main
+wait-file $home/remove
+dump sidebar
+dump main
 quit
 SCRIPT
-    out=$(timeout 60 "${display[@]}" "$bin/melograver" --script "$home/script" 2>"$home/stderr")
-    status=$?
-    echo "$out"
-    sed 's/^/stderr: /' "$home/stderr"
-    [ "$status" = 0 ] || fail "status $status"
-    grep -qxF "  row 1: la: finished, project, selected, current" <<<"$out" || fail "the tone's rip is not current"
-    grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$out" || fail "the tone's project was not opened"
+    printf 'row=%s\n' "$row" >"$home/hand"
+    cat >>"$home/hand" <<'HAND'
+# A real click on the delete area of the tone's row (the span from its hint to the row's right
+# end), then the question that it shows answered by the key given.
+answer_delete() {
+  local before id i
+  read -r cx cy <<<"$(content_origin)"
+  width=$(sed -n 's/^lower list: 0,[0-9]* \([0-9]*\)x.*/\1/p' "$home/stdout" | tail -1)
+  before=$(xdotool search --onlyvisible --pid $app 2>/dev/null | sort)
+  xdotool mousemove $((cx + width - 12)) $((cy + row + 8))
+  sleep 0.3
+  xdotool click 1
+  # The question: a window of the program that was not shown before the click.
+  for i in $(seq 200); do
+    id=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid $app 2>/dev/null | sort) | head -1)
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  [ -n "$id" ] || { echo "no question was asked"; return 1; }
+  echo "question asked"
+  xdotool windowfocus "$id"
+  sleep 0.2
+  xdotool key "$1"
+  gone "$id" || { echo "the question stayed"; return 1; }
+}
+await keep || return 1
+answer_delete Escape || return 1
+step_done keep
+await remove || return 1
+answer_delete Return || return 1
+step_done remove
+HAND
+    run_with_hand 120
+    [ "$(grep -c '^question asked$' "$home/hand.log")" = 2 ] || fail "the clicks on the delete area asked nothing"
+    # The dumps after the project was opened, after Escape and after Return, one part each.
+    part() { awk -v n="$1" '/^list Ripping: /{ part++ } part == n' <<<"$out"; }
+    for n in 1 2; do
+      grep -qxF "  row 1: la: finished, project, selected, current" <<<"$(part $n)" ||
+        fail "the tone's rip is not current (dump $n)"
+      grep -qE '^track 1: [0-9]+ notes?: A4 at ' <<<"$(part $n)" || fail "the tone's project is not open (dump $n)"
+    done
+    removed=$(part 3)
+    grep -qxF "list Ripped: 1 rip" <<<"$removed" && ! grep -qF ": la: " <<<"$removed" ||
+      fail "Return did not remove the tone's row"
+    grep -qxF "song: 0 tracks" <<<"$removed" || fail "the removed rip's project was not closed"
+    grep -qE '^waveview: .* hidden$' <<<"$removed" || fail "the waveform window was not closed"
     "$bin/png_check" "$home/sidebar.png" 300 400 100 || fail "the screenshot does not show the sidebar"
     [ -z "${4:-}" ] || cp "$home/sidebar.png" "$4/"
     ;;
