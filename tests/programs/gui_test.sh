@@ -747,8 +747,9 @@ SCRIPT
     [ "$?" = 0 ] || fail "the ripping run failed: $(cat "$home/stderr")"
     echo "$out"
     grep -qxF "list Ripping: 2 rips" <<<"$out" || fail "the dropped files were not listed as ripping"
-    # Finished rips are listed by name: the tone first.
-    grep -qxF "  row 1: la: finished, project" <<<"$out" || fail "the tone was not listed as finished"
+    # Finished rips are listed by name: the tone first (current when it finished first and the rip
+    # poll opened it).
+    grep -qE '^  row 1: la: finished, project(, current)?$' <<<"$out" || fail "the tone was not listed as finished"
     lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
     row=$((lower + 20))
     # The window is shown and laid out before the pointer comes to it. Then a real click on the

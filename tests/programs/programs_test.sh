@@ -842,11 +842,12 @@ PY
     [ ! -e "$home/none.pdf" ] || fail "a print without a score wrote a file"
     ;;
   sidebar)
-    # The sidebar lists the rips: two dropped files queued, then both finished (the first one
-    # opened by the rip poll) and ordered by name; the next run finds them in the rip list, and a
-    # click on the tone's row opens it, a click on its project button opens its project as the song.
+    # The sidebar lists the rips: two dropped files queued, then both finished (the first to finish
+    # opened by the rip poll: the workers rip them side by side, so either) and ordered by name;
+    # the next run finds them in the rip list, and a click on the tone's row opens it, a click on
+    # its project button opens its project as the song.
     sox -n -r 44100 -b 16 "$home/la.wav" synth 1.5 sine 440 vol 0.5 || fail "sox could not write a tone"
-    printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\nquit\n' \
+    printf 'drop %s\ndrop %s\ndump sidebar\nwait-rips\ndump sidebar\ndump main\nquit\n' \
       "$source/examples/little-tune.wav" "$home/la.wav" >"$home/script"
     run 0 "$bin/melograver" --headless --script "$home/script"
     queued=$(sed -n '1,/^list Ripped/p' <<<"$out")
@@ -855,8 +856,15 @@ PY
     grep -qxF "list Ripped: 0 rips" <<<"$queued" || fail "a rip was finished at once"
     finished=$(sed -n '/^list Ripping: 0 rips$/,$p' <<<"$out")
     grep -qxF "list Ripped: 2 rips" <<<"$finished" || fail "the rips are not listed as finished"
-    grep -qxF "  row 2: little-tune: finished, project, current" <<<"$finished" || fail "the opened rip is not current"
-    grep -qxF "  row 1: la: finished, project" <<<"$finished" || fail "no finished row for the tone"
+    grep -qE '^  row 1: la: finished, project(, current)?$' <<<"$finished" || fail "no finished row for the tone"
+    grep -qE '^  row 2: little-tune: finished, project(, current)?$' <<<"$finished" || fail "no finished row for the tune"
+    # The current row is the opened song's: the tone's A4 or the tune's C4 first.
+    case $(sed -n 's/^  row [0-9]*: \(.*\): finished, project, current$/\1/p' <<<"$finished") in
+      la) first=A4 ;;
+      little-tune) first=C4 ;;
+      *) first=none ;;
+    esac
+    grep -qE "^track 1: [0-9]+ notes?: $first at " <<<"$finished" || fail "the opened rip is not current"
     # Row 1 of the lower list: its name line, then (the row opened under the pointer) its
     # project button below the name.
     lower=$(sed -n 's/^lower list: 0,\([0-9]*\) .*/\1/p' <<<"$out" | head -1)
