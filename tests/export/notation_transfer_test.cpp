@@ -8,10 +8,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +89,18 @@ class SendScore : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // The processes this test process started that have not ended and been collected (the children
+  // of each of its threads).
+  static std::set<pid_t> Children() {
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task", error)) {
+      std::ifstream list(task.path() / "children");
+      for (pid_t pid = 0; list >> pid;) found.insert(pid);
+    }
+    return found;
   }
 
   fs::path home_;
@@ -169,15 +183,27 @@ TEST_F(SendScore, ARunningApplicationIsBroughtInFront) {
   ASSERT_TRUE(Reg_SetString(1, kRegExternalNotationApplication,
                             Str_Utf8ToUtf16(program.string() + " %f").c_str(), 1));
   score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 w:16 | / //").Apply();
+  const std::set<pid_t> before = Children();
   SendScoreToVelmorin();  // starts the application, which here ends at once on its argument
   EXPECT_TRUE(host::ui::Headless_ActivatedProcesses().empty());
-  for (int i = 0; i < 500 && host::FindRunningProcess(program.string()) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Until that start has ended and been collected: while it starts or ends it may be found as the
+  // running instance.
+  const auto started = [&before] {
+    const std::set<pid_t> now = Children();
+    return !std::includes(before.begin(), before.end(), now.begin(), now.end());
+  };
+  for (int i = 0; i < 1000 && started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(started());
 
   std::string path = program.string(), seconds = "60";
   char* arguments[] = {path.data(), seconds.data(), nullptr};
   pid_t running = 0;
   ASSERT_EQ(posix_spawn(&running, path.c_str(), nullptr, nullptr, arguments, environ), 0);
+  // Until its executable is the application's: the spawn returns while the exec may still be
+  // switching the process over.
+  for (int i = 0; i < 500 && host::FindRunningProcess(path) != running; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(host::FindRunningProcess(path), running);
   SendScoreToVelmorin();
   EXPECT_EQ(host::ui::Headless_ActivatedProcesses(), std::vector<int>{running});
   EXPECT_TRUE(host::ui::Headless_Alerts().empty());
