@@ -568,12 +568,23 @@ SCRIPT
     printf 'x1=%s\nx2=%s\ny1=%s\ny2=%s\nbelow=%s\n' "$(x_at 0.3)" "$(x_at 1.3)" \
       $((c4 - 19 * (c4 - c5) / 24)) $((c4 - (c4 - c5) / 6)) $((py + ph + 40)) >"$home/hand"
     cat >>"$home/hand" <<'HAND'
+# The band follows the pointer at most once a tick of the centisecond clock: a motion handled in
+# the tick of the one before it is not followed. A pixel to the right and back, a moment apart,
+# brings the band to where the pointer came to rest.
+nudge() {
+  sleep 0.1
+  xdotool mousemove_relative 1 0
+  sleep 0.1
+  xdotool mousemove_relative -- -1 0
+}
 await band || return 1
 read -r cx cy <<<"$(content_origin)"
 press_and_glide $((cx + x1)) $((cy + y1)) $((cx + x2)) $((cy + y2))
+nudge
 step_done band
 await below || return 1
 glide $((cx + x2)) $((cy + below))
+nudge
 step_done below
 await release || return 1
 xdotool mouseup 1
