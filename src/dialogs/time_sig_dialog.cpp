@@ -15,7 +15,7 @@ using host::ui::DialogField;
 using host::ui::DialogFieldKind;
 using host::ui::DialogForm;
 
-int32_t TimeSigWaveformMode = 0;
+int32_t TimeSigForTracksFlag = 0;
 uint8_t TimeSigInvisible = 0;
 
 namespace {
@@ -65,7 +65,7 @@ TimeSigRadio TimeSigRadioOf(int numerator, int code, int symbol) {
 }
 
 void TimeSigDialogModel::Load() {
-  waveform = TimeSigWaveformMode == 1;
+  waveform = TimeSigForTracksFlag == 1;
   int numerator = 4;
   int denominator = 4;
   int symbol = 0;
@@ -157,15 +157,15 @@ void TimeSigDialogModel::Apply() {
       CreateTimeSignature(metre.numerator, metre.code, metre.symbol, TimeSigInvisible);
     }
   }
-  TimeSigWaveformMode = 0;
+  TimeSigForTracksFlag = 0;
 }
 
-void TimeSigDialogModel::Cancel() { TimeSigWaveformMode = 0; }
+void TimeSigDialogModel::Cancel() { TimeSigForTracksFlag = 0; }
 
 void OpenTimeSigDialog() { Dialog_RunModel(Dialog_NewInSlot(g_TimeSigDialogSlot)); }
 
 void TLResetTimeSigDialogForTests() {
   g_TimeSigDialogSlot.reset();
-  TimeSigWaveformMode = 0;
+  TimeSigForTracksFlag = 0;
   TimeSigInvisible = 0;
 }

@@ -1,7 +1,7 @@
 // The time signature sheet: one of seven fixed metres or a custom one from two pop-ups, set in
 // the score at the caret or, when the sheet was opened for the tracks, on every track of the song.
 //
-// Global records (time_sig_dialog.cpp): `TimeSigWaveformMode` (1 when the sheet acts on the
+// Global records (time_sig_dialog.cpp): `TimeSigForTracksFlag` (1 when the sheet acts on the
 // tracks; set by the opener's caller, cleared whenever the sheet ends), `TimeSigInvisible` (start
 // 0) and the sheet's slot. Main task only.
 #pragma once
@@ -13,7 +13,7 @@
 
 #include "dialogs/dialog_model.h"
 
-extern int32_t TimeSigWaveformMode;
+extern int32_t TimeSigForTracksFlag;
 extern uint8_t TimeSigInvisible;
 
 // The radios, in the nib's order: common time, cut time, 2/2, 2/4, 3/4, 4/4, 6/8, custom.

@@ -28,7 +28,7 @@ bool CurrentTrackValid() {
 }
 
 // No drag and no input run: an undo must not pull the song from under either.
-bool WaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy(); }
+bool IsWaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy(); }
 
 void EmptySelection() {
   g_BarlineSelection.count = 0;
@@ -139,7 +139,7 @@ bool TLRestoreUndoStep(int32_t undo) {
 
 bool TLCanUndo() {
   const TLUndoRing& ring = g_TLUndoRing;
-  return CurrentTrackValid() && ring.depth != 0 && ring.writeIndex != ring.oldestIndex && WaveviewIdle();
+  return CurrentTrackValid() && ring.depth != 0 && ring.writeIndex != ring.oldestIndex && IsWaveviewIdle();
 }
 
 bool TLCanRedo() {
@@ -151,7 +151,7 @@ bool TLCanRedo() {
   }
   int32_t reach = (ring.writeIndex - ring.oldestIndex + 1) % kTLUndoSlots;
   if (reach < 0) reach += kTLUndoSlots;
-  return ring.depth != 0 && reach < ring.depth && WaveviewIdle();
+  return ring.depth != 0 && reach < ring.depth && IsWaveviewIdle();
 }
 
 void TLUndo() {

@@ -110,12 +110,13 @@ bool FindWaveBar(int control, Bar* bar) {
   }
 }
 
-bool RepeatHandler(NullEventBlock*, std::int64_t);
+bool Scroll_RepeatHandler(NullEventBlock*, std::int64_t);
 
 void StartRepeat(HWND window, int control, int part) {
   if (g_Repeat.repeating) return;
   g_Repeat = RepeatState{true, window, control, part, Time_Centiseconds(), true};
-  Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon, RepeatHandler);
+  Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
+                        Scroll_RepeatHandler);
 }
 
 // The amount a part moves a bar by; 0 for a part that does nothing.
@@ -169,11 +170,11 @@ bool IsPart(int part) {
          part == kPartThumb;
 }
 
-bool RepeatHandler(NullEventBlock*, std::int64_t) {
+bool Scroll_RepeatHandler(NullEventBlock*, std::int64_t) {
   if (!g_Repeat.repeating) return true;
   if (!Ctl_StillTracking()) {
     Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
-                            RepeatHandler);
+                            Scroll_RepeatHandler);
     g_Repeat = RepeatState{};
     return true;
   }
@@ -316,7 +317,7 @@ void ScrollBars_ResetForTests() {
   g_Values = BarValues{};
   if (g_Repeat.repeating) {
     Event_DeregisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
-                            RepeatHandler);
+                            Scroll_RepeatHandler);
   }
   g_Repeat = RepeatState{};
   g_Own = OwnOffsets{};

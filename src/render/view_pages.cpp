@@ -473,7 +473,7 @@ void ScrollViewPagesWheel(int list, double deltaY) {
   ScrollViewPagesSectionBy(list, -deltaY * (16.0 / range));
 }
 
-void PageList_Draw(int list, int left, int top) {
+void DrawViewPagesList(int list, int left, int top) {
   if (list != 1 && list != 2) return;
   ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
@@ -504,7 +504,7 @@ void PageList_Draw(int list, int left, int top) {
   Font_SelectUIFont(0);
 }
 
-bool PageList_Hover(int x, int y, int list) {
+bool ViewPagesMouseMoved(int x, int y, int list) {
   ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int row = RowAt(list, rows, x, y, true);
@@ -538,7 +538,7 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
   const bool single = kind == kViewPagesSingleClick || kind == kViewPagesSingleClickOption;
   const bool twice = kind == kViewPagesDoubleClick || kind == kViewPagesDoubleClickOption;
   if (!single && !twice) return false;
-  PageList_Hover(x, y, list);
+  ViewPagesMouseMoved(x, y, list);
   const ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int index = RowAt(list, rows, x, y, true);
@@ -568,7 +568,7 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
     }
   }
   LayoutViewPagesLists(s.width, s.height[1], s.height[2]);
-  PageList_Hover(x, y, list);
+  ViewPagesMouseMoved(x, y, list);
   return true;
 }
 

@@ -116,13 +116,13 @@ void ViewPagesScrollerAction(int list, ViewPagesScrollerPart part, double value)
 // towards its top; none does nothing.
 void ScrollViewPagesWheel(int list, double deltaY);
 
-// `PageList_Draw`: draws list `list` (1 the upper list, 2 the lower) into the current drawing
+// `DrawViewPagesList`: draws list `list` (1 the upper list, 2 the lower) into the current drawing
 // context with its view's top left corner at (left, top) of the window (y downwards).
-void PageList_Draw(int list, int left, int top);
+void DrawViewPagesList(int list, int left, int top);
 
-// `PageList_Hover`: the pointer moved to (x, y) of list `list`'s view: the row and part under
+// `ViewPagesMouseMoved`: the pointer moved to (x, y) of list `list`'s view: the row and part under
 // it. True when that changed what the lists show (the caller requests the redraw).
-bool PageList_Hover(int x, int y, int list);
+bool ViewPagesMouseMoved(int x, int y, int list);
 
 // Click kinds as the sidebar's views pass them.
 inline constexpr int kViewPagesSingleClick = 1024;

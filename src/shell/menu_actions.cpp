@@ -342,7 +342,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     };
     a["menuCreateTimeSig:"] = [](MenuTarget t) {
       if (t == MenuTarget::kWave && TLIsInputBusy()) return;
-      TimeSigWaveformMode = t == MenuTarget::kWave ? 1 : 0;
+      TimeSigForTracksFlag = t == MenuTarget::kWave ? 1 : 0;
       OpenTimeSigDialog();
     };
     a["menuCreateBarRestOne:"] = [](MenuTarget) { CreateBarRest(1); };

@@ -178,8 +178,8 @@ void Sidebar_Paint() {
   if (split.width <= 0 || split.height <= 0) return;
   LayOut();
   const SidebarLists lists = Sidebar_Lists();
-  PageList_Draw(1, lists.upper.x, lists.upper.y);
-  PageList_Draw(2, lists.lower.x, lists.lower.y);
+  DrawViewPagesList(1, lists.upper.x, lists.upper.y);
+  DrawViewPagesList(2, lists.lower.x, lists.lower.y);
   Gdi_SetColour(Gdi_RGB(190, 190, 204));
   const FrameRect& d = lists.divider;
   Gdi_FillRect(d.x, -(d.y + d.height), d.width, d.height, nullptr);
@@ -237,7 +237,7 @@ void Sidebar_PointerAt(int x, int y) {
   const int list = ListAt(x, y, &listX, &listY);
   LayOut();
   // Outside the lists the hover goes (a point outside every list's rows).
-  const bool changed = list == 0 ? PageList_Hover(-1, -1, 1) : PageList_Hover(listX, listY, list);
+  const bool changed = list == 0 ? ViewPagesMouseMoved(-1, -1, 1) : ViewPagesMouseMoved(listX, listY, list);
   if (changed) Window_Invalidate(g_ViewPagesWindow);
 }
 

@@ -351,7 +351,7 @@ void Shell_InstallEngineHooks() {
         OpenKeySigDialog();
         break;
       case kScoreItemUiTimeSigDialog:
-        TimeSigWaveformMode = 0;
+        TimeSigForTracksFlag = 0;
         OpenTimeSigDialog();
         break;
       case kScoreItemUiBarRestDialog:

@@ -93,7 +93,7 @@ void WaveviewTranspose() {
 // The time signature sheet, applying to the tracks.
 void WaveviewSetTimeSig() {
   if (TLIsInputBusy()) return;
-  TimeSigWaveformMode = 1;
+  TimeSigForTracksFlag = 1;
   OpenTimeSigDialog();
 }
 

@@ -33,7 +33,7 @@ TLWaveFormat g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
 
 uint32_t TLGetPlaybackSampleRate() { return g_TLPlaybackFormat.sampleRate; }
 
-TLInputMeterHistory g_TLInputMeter;
+InputMeterHistory g_TLInputMeter;
 char16_t g_TLInputSourceName[256] = {};
 
 void TLPushMeterLevel(uint32_t level, int32_t nowCs) {

@@ -54,12 +54,12 @@ struct TLInputSession {
 // `length` entries in use (32 at start, set when the meter is shown), oldest first, each 0..255;
 // `loudClock` the centiseconds of the last level of at least 3/8 of the range.
 inline constexpr int32_t kTLMeterHistoryMax = 512;
-struct TLInputMeterHistory {
+struct InputMeterHistory {
   std::atomic<uint32_t> values[kTLMeterHistoryMax] = {};
   std::atomic<int32_t> length{32};
   std::atomic<int32_t> loudClock{0};
 };
-extern TLInputMeterHistory g_TLInputMeter;
+extern InputMeterHistory g_TLInputMeter;
 // The name of the input device of the last take (empty: the default device), for the meter's title.
 extern char16_t g_TLInputSourceName[256];
 

@@ -44,7 +44,7 @@ TEST_F(TimeSigDialogTest, FromTheWaveformWindowOpensOnTheTracksMetre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + "/" + std::to_string(c.bottom));
     SetMetre(c.top, c.bottom, c.symbol);
-    TimeSigWaveformMode = 1;
+    TimeSigForTracksFlag = 1;
     Answer({"cancel"});
     OpenTimeSigDialog();
     EXPECT_EQ(Shown("timeSig"), c.radio);
@@ -52,7 +52,7 @@ TEST_F(TimeSigDialogTest, FromTheWaveformWindowOpensOnTheTracksMetre) {
     EXPECT_EQ(Shown("sigBottom"), c.sigBottom);
     EXPECT_EQ(Last().form.Find("sigTop")->enabled, c.radio == "7");
     EXPECT_FALSE(Last().form.Find("invisibleSig")->shown);
-    EXPECT_EQ(TimeSigWaveformMode, 0);  // cleared by Cancel
+    EXPECT_EQ(TimeSigForTracksFlag, 0);  // cleared by Cancel
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(TimeSigDialogTest, InTheScoreOkCreatesTheChosenMetre) {
 TEST_F(TimeSigDialogTest, FromTheWaveformWindowEveryTrackGetsTheMetre) {
   PutFixtureScore(kTimeItem);
   const auto score = Staves();
-  TimeSigWaveformMode = 1;
+  TimeSigForTracksFlag = 1;
   const int beeps = Beeps();
   Answer({"timeSig=6/8 ok"});
   OpenTimeSigDialog();
@@ -109,7 +109,7 @@ TEST_F(TimeSigDialogTest, FromTheWaveformWindowEveryTrackGetsTheMetre) {
     EXPECT_EQ(g_TLTracks[t].timeSigType, 0);
   }
   EXPECT_EQ(Staves(), score);  // the score's caret time signature is left alone
-  EXPECT_EQ(TimeSigWaveformMode, 0);
+  EXPECT_EQ(TimeSigForTracksFlag, 0);
   EXPECT_EQ(Beeps(), beeps);
   // The next sheet, opened from the score, acts on the score.
   Answer({"timeSig=\"Common Time\" ok"});

@@ -133,14 +133,14 @@ TEST_F(ViewPagesLists, ClicksOnRowBodiesSelect) {
   for (const Step& step : kSteps) {
     SCOPED_TRACE(testing::Message() << "row " << step.row);
     // The pointer comes in from outside: the row it clicked last is open over the rows below it.
-    PageList_Hover(-1, -1, 2);
+    ViewPagesMouseMoved(-1, -1, 2);
     EXPECT_TRUE(ViewPagesMouseClick(20, RowY(step.row), kViewPagesSingleClick, 2, step.command, step.shift));
     for (int rip = 0; rip < 4; ++rip) EXPECT_EQ(Selected(rip), step.selected[rip]) << "rip " << rip;
   }
   // Other click kinds, the header and the empty space below the rows take nothing; nor does a
   // click in the opened row's lower part, over the next row.
-  PageList_Hover(-1, -1, 2);
-  EXPECT_TRUE(PageList_Hover(20, RowY(0), 2));
+  ViewPagesMouseMoved(-1, -1, 2);
+  EXPECT_TRUE(ViewPagesMouseMoved(20, RowY(0), 2));
   EXPECT_TRUE(ViewPagesMouseClick(250, RowY(1), kViewPagesSingleClick, 2, false, false));
   EXPECT_FALSE(Selected(1));
   EXPECT_FALSE(ViewPagesMouseClick(20, RowY(0), 16, 2, false, false));
@@ -156,14 +156,14 @@ TEST_F(ViewPagesLists, TheRowUnderThePointerOpensWithAProjectButton) {
   LayoutViewPagesLists(300, 100, 200);
 
   // Over the first finished row: it opens, and its project button lies below its name line.
-  EXPECT_TRUE(PageList_Hover(20, RowY(0), 2));
+  EXPECT_TRUE(ViewPagesMouseMoved(20, RowY(0), 2));
   EXPECT_EQ(g_ViewPagesState.hoverRow, 0);
   const ViewPagesRect button = g_ViewPagesState.projectButton;
   ASSERT_GT(button.width, 0);
   EXPECT_GE(button.y, RowY(0) + 8);
   EXPECT_EQ(g_ViewPagesState.scoreButton.width, 0);  // no score path
   // Moving down onto the button stays on the opened row, now on its button.
-  EXPECT_TRUE(PageList_Hover(button.x + 4, button.y + 4, 2));
+  EXPECT_TRUE(ViewPagesMouseMoved(button.x + 4, button.y + 4, 2));
   EXPECT_EQ(g_ViewPagesState.hoverRow, 0);
   EXPECT_EQ(g_ViewPagesState.hoverPart, RipRowPart::ProjectButton);
   // A click there opens the project; the file is gone, so the rip forgets its path.
@@ -172,10 +172,10 @@ TEST_F(ViewPagesLists, TheRowUnderThePointerOpensWithAProjectButton) {
   EXPECT_FALSE(Selected(0));
 
   // The queued row's cancel icon: in the upper list, at the row's right end.
-  EXPECT_TRUE(PageList_Hover(20, RowY(0), 1));
+  EXPECT_TRUE(ViewPagesMouseMoved(20, RowY(0), 1));
   const ViewPagesRect cancel = g_ViewPagesState.cancelIcon;
   EXPECT_GT(cancel.x, 200);
-  EXPECT_TRUE(PageList_Hover(cancel.x + 2, cancel.y + 2, 1));
+  EXPECT_TRUE(ViewPagesMouseMoved(cancel.x + 2, cancel.y + 2, 1));
   EXPECT_EQ(g_ViewPagesState.hoverPart, RipRowPart::CancelIcon);
 }
 
@@ -233,7 +233,7 @@ TEST_F(ViewPagesLists, ScrollingKeepsWithinTheRows) {
   // Scrolled, the rows move up under the header: the row at the top is the one scrolled to.
   LayoutViewPagesLists(300, 100, 200);
   SetViewPagesScroll(2, 32.0 / g_ViewPagesState.contentHeight[2]);
-  PageList_Hover(-1, -1, 2);
+  ViewPagesMouseMoved(-1, -1, 2);
   ASSERT_TRUE(ViewPagesMouseClick(20, RowY(0), kViewPagesSingleClick, 2, false, false));
   // The adds sorted the queued rips before the finished ones: the row is found by its name.
   int32_t second = -1;

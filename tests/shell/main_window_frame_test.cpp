@@ -373,7 +373,7 @@ TEST_F(MainWindow, ZoomAndSheetItemsReachTheirOwners) {
       {ToolbarWindow::Waveview, "transpose", "TransposeDialog", &TransposeTrackMode, 1, 1},
       {ToolbarWindow::Score, "transpose", "TransposeDialog", &TransposeTrackMode, 0, 0},
       // The time signature sheet clears its tracks mark when it closes.
-      {ToolbarWindow::Waveview, "setTimeSig", "TimeSigDialog", &TimeSigWaveformMode, 0, 0},
+      {ToolbarWindow::Waveview, "setTimeSig", "TimeSigDialog", &TimeSigForTracksFlag, 0, 0},
   };
   for (const auto& c : sheets) {
     SCOPED_TRACE(c.item);
