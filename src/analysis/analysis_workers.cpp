@@ -21,6 +21,7 @@
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
 #include "analysis/notes/note_commit.h"
+#include "analysis/notes/note_purification.h"
 #include "analysis/notes/residual_band_pass.h"
 #include "analysis/partials/candidate_linking.h"
 #include "analysis/partials/level_attribution.h"
@@ -878,5 +879,6 @@ void TLResetAnalysisPoolForTests() {
   g_TLAnalysisThreadLimit = 0;
   g_TLMemorySectionLimit = 128;
   g_TLExtraBlockPass = true;
+  g_TLPurifyExtraPass = true;
   TLAnalysisStartFrame = 0;
 }

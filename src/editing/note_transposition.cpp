@@ -90,6 +90,11 @@ void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculat
   if (recalculate && !EditLiveInput()) {
     TLSortTrackNotes(0, track, 1, 0, 0, 0);
     RecalcRhythmForNote(static_cast<uint32_t>(note), kRecalcPitchChanged);
+    // The one selected note is heard at its new pitch. The sort above remapped the selection, so
+    // its entry names the note where it lies now.
+    const NoteSelection* selection = g_NoteSelectionList;
+    if (track == g_TLCurrentTrack && selection != nullptr && selection->count == 1)
+      TLAuditionNote(static_cast<int32_t>(selection->noteIndices[0]));
   }
 }
 

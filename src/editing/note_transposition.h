@@ -20,8 +20,9 @@ void ScaleNotePartFrequency(TLNote* note, int32_t firstFrame, int32_t lastFrame,
 // analysis pitch range (the note numbers of 21 Hz and 4186 Hz once the track has frames, else 24
 // to 97). Shifts under 0.01 semitone, percussive notes and notes of fixed pitch are left alone.
 // With `adjustJoined` the pitch curves of the notes joined to it follow (`joinOption` is their
-// search direction); with `recalculate` (and no live input mode) the notes are re-sorted and the
-// note's rhythm span re-transcribed.
+// search direction); with `recalculate` (and no live input mode) the notes are re-sorted, the
+// note's rhythm span re-transcribed and, when exactly one note of the current track is selected,
+// that note played (`TLAuditionNote`).
 void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculate, uint8_t joinOption,
                    int32_t firstFrame = -1, int32_t lastFrame = -1, bool adjustJoined = true,
                    bool remapHarmonics = false);

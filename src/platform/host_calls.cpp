@@ -103,6 +103,10 @@ void ButtonUp(std::intptr_t handle) {
   }
   g_pressedChild = 0;
   Mouse_HandleButtonUp(handle);
+  if (static_cast<HWND>(handle) == g_ViewPagesWindow && g_WindowHooks.viewPagesMouseUp) {
+    const auto mouseUp = g_WindowHooks.viewPagesMouseUp;  // a copy: the hook may change the table
+    mouseUp();
+  }
   if (static_cast<HWND>(handle) == g_WaveWindow && g_WindowHooks.waveviewMouseUp) {
     const auto mouseUp = g_WindowHooks.waveviewMouseUp;  // a copy: the hook may change the table
     mouseUp();

@@ -41,6 +41,8 @@ struct WindowHooks {
   std::function<bool(const WimpMouseClickBlock&)> scoreMouseDown;
   std::function<bool(const WimpMouseClickBlock&)> waveviewMouseDown;
   std::function<bool(const WimpMouseClickBlock&)> viewPagesMouseDown;
+  // The button went up over the view-pages window, after the drag or the click it ended.
+  std::function<void()> viewPagesMouseUp;
   std::function<void(const WimpMouseClickBlock&)> scannedWindowClick;
   std::function<void(const WimpMouseClickBlock&)> inkmarksWindowClick;
   std::function<void(const WimpMouseClickBlock&)> clickEmptyToolWindow;

@@ -21,6 +21,7 @@
 #include "song/song_globals.h"
 
 ViewPagesState g_ViewPagesState;
+int PageListPressedState = 0;
 
 namespace {
 
@@ -505,6 +506,7 @@ void DrawViewPagesList(int list, int left, int top) {
 }
 
 bool ViewPagesMouseMoved(int x, int y, int list) {
+  if (PageListPressedState != 0) return false;
   ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int row = RowAt(list, rows, x, y, true);
@@ -538,12 +540,15 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
   const bool single = kind == kViewPagesSingleClick || kind == kViewPagesSingleClickOption;
   const bool twice = kind == kViewPagesDoubleClick || kind == kViewPagesDoubleClickOption;
   if (!single && !twice) return false;
+  // A press that never saw its release (the button went up outside the window) ends here.
+  PageList_ReleasePress();
   ViewPagesMouseMoved(x, y, list);
   const ViewPagesState& s = g_ViewPagesState;
   const std::vector<ViewPagesRow> rows = ViewPagesRows(list);
   const int index = RowAt(list, rows, x, y, true);
   if (index < 0) return false;
   const ViewPagesRow row = rows[index];
+  const RipRowPart pressed = s.hoverPart;
   if (twice) {
     if (row.kind != 1) OpenRipScore(row.rip);
     Select(row.rip, true, false);
@@ -569,8 +574,11 @@ bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool sh
   }
   LayoutViewPagesLists(s.width, s.height[1], s.height[2]);
   ViewPagesMouseMoved(x, y, list);
+  PageListPressedState = 1 + static_cast<int>(pressed);
   return true;
 }
+
+void PageList_ReleasePress() { PageListPressedState = 0; }
 
 std::u16string FitRipName(const std::u16string& name, int room, int (*width)(const std::u16string&)) {
   if (width(name) <= room) return name;
@@ -614,4 +622,7 @@ std::string ViewPagesDumpText() {
   return text;
 }
 
-void ResetViewPagesForTests() { g_ViewPagesState = ViewPagesState(); }
+void ResetViewPagesForTests() {
+  g_ViewPagesState = ViewPagesState();
+  PageListPressedState = 0;
+}

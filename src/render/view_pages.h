@@ -67,6 +67,10 @@ struct ViewPagesState {
   ViewPagesRect projectButton, scoreButton, cancelIcon, deleteIcon;
 };
 extern ViewPagesState g_ViewPagesState;
+// `PageListPressedState`: the part of a row on which the mouse button went down, as 1 + its
+// `RipRowPart` (1 the row's body); 0 while no press is active. Set by `ViewPagesMouseClick`,
+// cleared by `PageList_ReleasePress` (the sidebar's mouse-up). Main task only.
+extern int PageListPressedState;
 
 // Lays both lists out for views `width` wide, the upper `upperHeight` and the lower
 // `lowerHeight` high (`PageList_Relayout` then).
@@ -121,8 +125,11 @@ void ScrollViewPagesWheel(int list, double deltaY);
 void DrawViewPagesList(int list, int left, int top);
 
 // `ViewPagesMouseMoved`: the pointer moved to (x, y) of list `list`'s view: the row and part under
-// it. True when that changed what the lists show (the caller requests the redraw).
+// it. True when that changed what the lists show (the caller requests the redraw). While a press
+// is active (`PageListPressedState`) the hover stays where the press was, and nothing changes.
 bool ViewPagesMouseMoved(int x, int y, int list);
+// The mouse button went up after a press in the sidebar: no press is active any more.
+void PageList_ReleasePress();
 
 // Click kinds as the sidebar's views pass them.
 inline constexpr int kViewPagesSingleClick = 1024;
@@ -131,7 +138,8 @@ inline constexpr int kViewPagesDoubleClick = 4;
 inline constexpr int kViewPagesDoubleClickOption = 1;
 // A click of kind `kind` at (x, y) of list `list`'s view, with `command` and `shift` held: by the
 // part under the pointer, selects rows, opens the rip's project or score, cancels or deletes the
-// rip. Other kinds are ignored. True when it was taken.
+// rip. Other kinds are ignored. True when it was taken. A click on a row makes the part it went
+// down on the pressed one (`PageListPressedState`), until the button goes up.
 bool ViewPagesMouseClick(int x, int y, int kind, int list, bool command, bool shift);
 
 // The name fitted to `room` units as `width` measures it: too wide, its extension goes, then

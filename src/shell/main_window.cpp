@@ -284,6 +284,7 @@ void Shell_InstallWindowHooks() {
   hooks.scaleToScreen = ScaleToScreen;
   hooks.openPendingRip = TLOpenPendingRip;
   hooks.viewPagesMouseDown = ViewPagesMouseDown;
+  hooks.viewPagesMouseUp = Sidebar_MouseUp;
   hooks.viewWheel = MainWindowWheel;
   hooks.frameScrollerAction = Sidebar_ScrollerAction;
   hooks.waveviewMouseDown = WaveviewPanesMouseDown;

@@ -212,6 +212,8 @@ bool ViewPagesMouseDown(const WimpMouseClickBlock& block) {
   return taken;
 }
 
+void Sidebar_MouseUp() { PageList_ReleasePress(); }
+
 void Sidebar_Wheel(HWND window, int x, int y, double deltaY) {
   int listX = 0, listY = 0;
   const int list = window == g_ViewPagesWindow ? ListAt(x, y, &listX, &listY) : 0;

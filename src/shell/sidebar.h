@@ -70,6 +70,10 @@ void Sidebar_Paint();
 // viewPagesMouseDown): one in the sidebar goes to its list; any other goes on to the waveform
 // view's click.
 bool ViewPagesMouseDown(const WimpMouseClickBlock& block);
+// `eitherMouseUp:` (installed as the window hooks' viewPagesMouseUp): the button went up after
+// the press; the lists' pressed part is cleared (`PageListPressedState`), so their hover follows
+// the pointer again.
+void Sidebar_MouseUp();
 
 // The wheel turned over (x, y) of `window`'s content (the window hooks' viewWheel): a list under
 // it scrolls, 16 pixels a line.

@@ -15,6 +15,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_workers.h"
+#include "analysis/notes/note_purification.h"
 #include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
@@ -104,6 +105,7 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   TLRipRangeEnd = settings.rangeEnd;
   g_TLNoteLevelThreshold = settings.noteLevelThreshold;
   g_TLExtraBlockPass = settings.extraBlockPass;
+  g_TLPurifyExtraPass = settings.purifyExtraPass;
   // The note template's component slots: measured ones and ones for level shared by others.
   g_TLMeasuredComponents = settings.componentCountA;
   g_TLSharedComponents = settings.componentCountB;

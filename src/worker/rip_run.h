@@ -34,8 +34,8 @@ struct ZurivaJobSettings {
   // The profile: the application's (option bit 3) or another parent's.
   int32_t componentCountA = 3;
   int32_t componentCountB = 6;
-  bool extraBlockPass = true;  // the residual band pass of each block
-  bool purifyExtraPass = false;
+  bool extraBlockPass = true;    // the residual band pass of each block
+  bool purifyExtraPass = false;  // the clean-up's split at pitch steps and re-attacks
   float noteLevelThreshold = kZurivaNoteLevelBase;
   float rangeStart = -1.0f;
   float rangeEnd = -1.0f;
@@ -46,9 +46,9 @@ ZurivaJobSettings ZurivaSettingsForJob(uint32_t options, float rangeStart, float
 
 // Applies the settings of the claimed job to the engine: note cap, mono, reduced and single
 // threads, the memory check, the range, the note level threshold, the residual band pass (the
-// profile's extra block pass) and the component counts of the note template
-// (`g_TLMeasuredComponents`, `g_TLSharedComponents`). The profile's purify pass and the mono
-// choice have no engine switch: every file is analysed as the mean of its channels.
+// profile's extra block pass), the clean-up's extra pass (`g_TLPurifyExtraPass`) and the
+// component counts of the note template (`g_TLMeasuredComponents`, `g_TLSharedComponents`). The
+// mono choice has no engine switch: every file is analysed as the mean of its channels.
 void ZurivaApplyJobOptions(const ZurivaJobSettings& settings);
 
 // True when `output` may be written by the worker: a leaf ending in ".qtl" (any case) in a

@@ -186,6 +186,36 @@ TEST_F(NotePurificationTest, PurifyingSplitsTrimsAndRates) {
   EXPECT_EQ(g_TLNoteLevelThreshold, kTLMaskedNoteThreshold);
 }
 
+// The clean-up of an opened file splits a legato note at its pitch step only while the extra pass
+// is on (the default, and the application's ripping jobs); off (another parent's jobs) the note
+// stays whole, and is still summarised and rated.
+TEST_F(NotePurificationTest, TheCleanUpSplitsAtPitchStepsOnlyWithItsExtraPass) {
+  struct Case {
+    bool extraPass;
+    std::vector<int> starts;  // start frames of the notes after the clean-up
+  } const kCases[] = {{true, {128, 192}}, {false, {128}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.extraPass);
+    TLResetSongForTests();
+    AddTracks(1);
+    g_TLTracks[0].framePeriod = song_test::kTestFramePeriod;
+    g_TLTracks[0].frameCount = 4096;
+    g_TLTracks[0].frequencyStep = 10.0f;
+    g_TLCurrentTrack = 0;
+    AddShapedNote(
+        128, [](int f) { return f < 64 ? 300.0 : 400.0; }, [](int f) { return f < 64 ? 1000.0 : 1100.0; });
+    g_TLPurifyExtraPass = c.extraPass;
+    EXPECT_TRUE(TLPurifyAudio());
+    std::vector<int> starts;
+    for (uint32_t k = 0; k < Notes().count; ++k) {
+      starts.push_back(FrameOf(Notes().notes[k].start));
+      EXPECT_EQ(Notes().notes[k].flags & 1, 1) << k;
+    }
+    EXPECT_EQ(starts, c.starts);
+  }
+  g_TLPurifyExtraPass = true;
+}
+
 TEST_F(NotePurificationTest, DrumHitsAreRatedFullyMaskedAndTheFilterHidesThem) {
   struct Case {
     const char* name;

@@ -6,13 +6,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "audio/playback.h"
 #include "editing/edit_song_fixture.h"
 #include "editing/editing_globals.h"
 #include "editing/note_stepping.h"
 #include "editing/waveview_command.h"
+#include "export/track_midi_export.h"
+#include "platform/engine_hooks.h"
+#include "platform/folders.h"
+#include "platform/midi_player.h"
+#include "platform/platform_globals.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
@@ -64,6 +71,44 @@ TEST_F(NoteKeysTest, TheCursorKeysTransposeTheSelectedNotesWithinThePitchRange) 
     // The analysed pitch moved by as much.
     EXPECT_NEAR(12 * std::log2(At(5).parts[0].analysis->fundamental[3] / hz), c.after - c.pitch, 1e-3);
   }
+}
+
+// A note transposed with the rhythm recalculated is heard at once when it is the one selected
+// note: a selection play from half a second before it to its end. With no note or several notes
+// selected nothing plays; without the recalculation, or in the plugin's mode (no rhythm
+// transcription), neither.
+TEST_F(NoteKeysTest, ATransposedNoteIsPlayedWhenItIsTheOneSelected) {
+  // The performance pane plays the notes as MIDI written by the export, here without a device.
+  File_CreateSharedFolders(false);
+  MidiPlayer_SetOutput(MidiOutput::kNull);
+  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  struct Case {
+    std::initializer_list<uint32_t> selected;
+    bool recalculate;
+    bool pluginMode;
+    bool plays;
+  } const kCases[] = {{{5}, true, false, true},
+                      {{5, 7}, true, false, false},
+                      {{}, true, false, false},
+                      {{5}, false, false, false},
+                      {{5}, true, true, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.selected.size() << " selected, recalculate " << c.recalculate
+                                    << ", plugin mode " << c.pluginMode);
+    PluginModeFlag = c.pluginMode ? 1 : 0;
+    Select(c.selected);
+    const float pitch = At(5).parts[0].pitch;
+    TransposeNote(0, 5, 2.0f, c.recalculate, 0);
+    EXPECT_NEAR(At(5).parts[0].pitch, pitch + 2.0f, 1e-3);
+    ASSERT_EQ(TLIsPlayingSelection(), c.plays);
+    if (c.plays) {
+      EXPECT_NEAR(g_TLPlayback.rangeStart, std::max(0.0f, At(5).start - 0.5f) * 100, 1);
+      EXPECT_NEAR(g_TLPlayback.rangeEnd, At(5).end * 100, 1);
+    }
+    TLStopWavePlayback();
+    TLStopMidiPlayback();
+  }
+  MidiPlayer_Release();
 }
 
 TEST_F(NoteKeysTest, TransposingNeedsASelectionAndLeavesTheOtherNotes) {

@@ -136,6 +136,10 @@ TEST_F(ViewPagesLists, ClicksOnRowBodiesSelect) {
     ViewPagesMouseMoved(-1, -1, 2);
     EXPECT_TRUE(ViewPagesMouseClick(20, RowY(step.row), kViewPagesSingleClick, 2, step.command, step.shift));
     for (int rip = 0; rip < 4; ++rip) EXPECT_EQ(Selected(rip), step.selected[rip]) << "rip " << rip;
+    // The row's body stays pressed, and the hover with it, until the button goes up.
+    EXPECT_EQ(PageListPressedState, 1 + static_cast<int>(RipRowPart::Body));
+    EXPECT_FALSE(ViewPagesMouseMoved(-1, -1, 2));
+    PageList_ReleasePress();
   }
   // Other click kinds, the header and the empty space below the rows take nothing; nor does a
   // click in the opened row's lower part, over the next row.
@@ -170,6 +174,8 @@ TEST_F(ViewPagesLists, TheRowUnderThePointerOpensWithAProjectButton) {
   EXPECT_TRUE(ViewPagesMouseClick(button.x + 4, button.y + 4, kViewPagesSingleClick, 2, false, false));
   EXPECT_EQ(g_TLRips[0].projectPath[0], 0);
   EXPECT_FALSE(Selected(0));
+  EXPECT_EQ(PageListPressedState, 1 + static_cast<int>(RipRowPart::ProjectButton));
+  PageList_ReleasePress();
 
   // The queued row's cancel icon: in the upper list, at the row's right end.
   EXPECT_TRUE(ViewPagesMouseMoved(20, RowY(0), 1));

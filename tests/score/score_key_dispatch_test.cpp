@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "host/clock.h"
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "score/page_item_object.h"
 #include "score/score_clipboard.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_page_switch.h"
 #include "score/score_undo.h"
 
@@ -64,6 +66,59 @@ TEST_F(ScoreKeyDispatchTest, EachKeyOnACaretChordGivesItsCommand) {
       ASSERT_TRUE(UndoScoreEdit()) << c.name;
       EXPECT_STAFF(1, staff);
     }
+  }
+}
+
+// On a TAB staff digits type the fret of the selected heads: a digit within a second of the last
+// one follows the fret of the first selected head (head 0's when none is selected), a number of
+// 32 or more starts again at the digit. Heads keep their strings.
+TEST_F(ScoreKeyDispatchTest, DigitsOnATabStaffTypeTheFretOfTheSelectedHeads) {
+  struct Case {
+    const char* name;
+    std::vector<int> flagged;  // the caret chord's selected heads
+    const char* keys;          // typed 0.5 s apart
+    const char* text;          // the fret digits typed then
+    const char* after;         // the caret chord then
+  } const kCases[] = {
+      {"one head, two digits", {1}, "12", "12", "q:2/1,12/2"},
+      {"both heads", {0, 1}, "9", "9", "q:9/1,9/2"},
+      {"32 or more starts again", {0}, "40", "0", "q:0/1,7/2"},
+      // With no head selected the digits follow head 0's fret and no head changes.
+      {"no head selected", {}, "53", "23", "q:2/1,7/2"},
+  };
+  host::Clock_InstallManual(100'000'000);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    host::Clock_Advance(5'000'000);  // a new fret number
+    const std::string before = "clef:tab6 q:2/1,7/2 q:5/3 | / //";
+    Apply(ScoreFixture().TabStaff(u"Guitar", before));
+    CaretOn(1);
+    ClearHeadFlags();
+    for (const int head : c.flagged) SetHeadFlag(head);
+    for (const char* key = c.keys; *key != 0; ++key) {
+      HandleScoreKey(*key);
+      host::Clock_Advance(500'000);
+    }
+    EXPECT_STREQ(g_FretEntryText, c.text);
+    EXPECT_STAFF(1, std::string("clef:tab6 ") + c.after + " q:5/3 | / //");
+  }
+  host::Clock_UseReal();
+}
+
+// The first selected head of a chord counts only its own heads; other items count all 31 flags.
+TEST_F(ScoreKeyDispatchTest, TheFirstSelectedHeadIsAmongTheItemsHeads) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10,12,14 r:q q: | / //"));
+  struct Case {
+    int item;  // 1 a chord of three heads, 2 a rest, 3 a chord without heads
+    std::vector<int> flagged;
+    int first;
+  } const kCases[] = {
+      {1, {2}, 2}, {1, {1, 2}, 1}, {1, {}, 0}, {1, {5}, 0}, {2, {5}, 5}, {2, {30}, 30}, {3, {4}, 0},
+  };
+  for (const Case& c : kCases) {
+    ClearHeadFlags();
+    for (const int head : c.flagged) SetHeadFlag(head);
+    EXPECT_EQ(FirstSelectedHead(c.item), c.first) << c.item << " " << testing::PrintToString(c.flagged);
   }
 }
 

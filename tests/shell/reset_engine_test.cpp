@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_globals.h"
+#include "analysis/notes/note_purification.h"
 #include "audio/audio_globals.h"
 #include "audio/midi_note_tracker.h"
 #include "common/test_support.h"
@@ -73,6 +74,8 @@ const GlobalCase kCases[] = {
      [] { return g_TLMeasuredComponents == 1; }},
     {"analysis's residual band pass", [] { g_TLExtraBlockPass = false; },
      [] { return g_TLExtraBlockPass.load(); }},
+    {"analysis's extra purify pass", [] { g_TLPurifyExtraPass = false; },
+     [] { return g_TLPurifyExtraPass.load(); }},
     {"rhythm", [] { RhythmReportDiagnostic("MGS_test", {1}); }, [] { return g_RhythmDiagnostics.empty(); }},
     {"render", [] { g_ScoreZoom.staffNameLabels = 3; }, [] { return g_ScoreZoom.staffNameLabels == 0; }},
     {"audio", [] { TLRipRangeStart = 5.0f; }, [] { return TLRipRangeStart == -1.0f; }},

@@ -106,6 +106,37 @@ TEST_F(SidebarInWindow, ClicksAndTheWheelReachTheListUnderThePointer) {
   EXPECT_NE(dump.find("  row 2: take 1: finished, selected\n"), std::string::npos) << dump;
 }
 
+// A press on a row holds the hover there while the button is down: the pointer moving to another
+// row (or out of the lists) changes nothing until the button goes up; then the hover follows
+// the pointer again. The press also ends when the next one comes without its release.
+TEST_F(SidebarInWindow, APressHoldsTheHoverUntilTheButtonGoesUp) {
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  const HWND window = g_ViewPagesWindow;
+  ASSERT_EQ(Sidebar_PointerArrives(40, RowY(3)), "");
+  calls.viewButtonDown(window, 40, RowY(3));
+  calls.dispatchClick(window, 40, RowY(3), host::ViewClick::SelectSingle);
+  EXPECT_EQ(PageListPressedState, 1 + static_cast<int>(RipRowPart::Body));
+  ASSERT_EQ(g_ViewPagesState.hoverList, 2);
+  ASSERT_EQ(g_ViewPagesState.hoverRow, 3);
+  for (const int y : {RowY(1), 5000}) {
+    Sidebar_PointerAt(40, y);
+    EXPECT_EQ(g_ViewPagesState.hoverList, 2) << y;
+    EXPECT_EQ(g_ViewPagesState.hoverRow, 3) << y;
+  }
+  calls.buttonUp(window);
+  EXPECT_EQ(PageListPressedState, 0);
+  Sidebar_PointerAt(40, RowY(1));
+  EXPECT_EQ(g_ViewPagesState.hoverRow, 1);
+
+  // A press whose release was lost: the next press starts from the row under the pointer.
+  calls.dispatchClick(window, 40, RowY(1), host::ViewClick::SelectSingle);
+  calls.dispatchClick(window, 40, RowY(0), host::ViewClick::SelectSingle);
+  EXPECT_EQ(g_ViewPagesState.hoverRow, 0);
+  EXPECT_NE(g_TLRips[0].flags & kTLRipFlagSelected, 0);
+  calls.buttonUp(window);
+  EXPECT_EQ(PageListPressedState, 0);
+}
+
 // A press at (x1, y1) of the main window's content, moved to (x2, y2) in steps with the button
 // held and released there, as the toolkit hands it over.
 void DragInMainWindow(int x1, int y1, int x2, int y2) {

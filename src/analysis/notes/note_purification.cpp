@@ -27,6 +27,7 @@
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 
+std::atomic<bool> g_TLPurifyExtraPass{true};
 namespace {
 
 constexpr double kStableStep = 277.07446;  // consecutive frames within 1/16 semitone
@@ -428,7 +429,7 @@ bool TLPurifyAudio() {
   g_EngineHooks.progressBegin(text);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLFitCurrentFrameCount();
-  TLSplitNotesAtChanges();
+  if (g_TLPurifyExtraPass.load()) TLSplitNotesAtChanges();
   TLTrimSilentHarmonics(-1);
   TLCopyFundamentalToDetected(-1);
   if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {

@@ -7,7 +7,13 @@
 // `TLPurifyAudio`, recursive for the rest).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+// Whether `TLPurifyAudio` runs its extra pass, the split of notes at pitch steps and re-attacks
+// (`TLSplitNotesAtChanges`). On unless a ripping job turns it off: the worker sets it from the
+// job's profile (on for the application's jobs, off for every other parent's).
+extern std::atomic<bool> g_TLPurifyExtraPass;
 
 // Splits the current track's non-percussive notes at pitch steps and at
 // re-attacks (7 dB over all harmonics, 14 dB over the fourth harmonic on),
@@ -43,8 +49,9 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
 // alone and `limitSeconds` returned.
 float TLRateMaskedNotes(int32_t track, float limitSeconds);
 // The clean-up pass over the current track: fits the frame count, splits the notes at pitch steps
-// and re-attacks, trims silent harmonics, keeps the pre-edit fundamentals in the detected series,
-// refreshes every note's part-0 summary (clearing bit 0 of its flag byte), trims the quiet tails
+// and re-attacks (the extra pass, while `g_TLPurifyExtraPass` is on), trims silent harmonics, keeps the
+// pre-edit fundamentals in the detected series, refreshes every note's part-0 summary (clearing bit 0 of its
+// flag byte), trims the quiet tails
 // (`TLTrimNoteEnds`) and rates the masked notes. Shows the busy pointer and a progress text
 // ("MGS_TLPurifyingAudio"), under the track lock. True.
 bool TLPurifyAudio();

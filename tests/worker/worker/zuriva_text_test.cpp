@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_workers.h"
+#include "analysis/notes/note_purification.h"
 #include "analysis/partials/partial_tracks.h"
 #include "audio/audio_globals.h"
 #include "song/song_globals.h"
@@ -95,18 +96,25 @@ TEST(ZurivaSettings, OptionWordPresetsAndProfiles) {
 }
 
 // The claimed job's option word reaches the engine: the application's jobs (bit 3) skip the
-// residual band pass, every other job runs it.
-TEST(ZurivaSettings, TheApplicationsJobsSkipTheResidualBandPass) {
+// residual band pass and run the clean-up's extra pass; every other job the other way round.
+TEST(ZurivaSettings, TheApplicationsJobsSkipTheResidualBandPassAndRunTheExtraPurifyPass) {
   const struct {
     uint32_t options;
     bool bandPass;
-  } cases[] = {{kZurivaOptionFromApp, false}, {0, true}, {kZurivaOptionFromApp | 0x1, false}, {0x1, true}};
+    bool purifyPass;
+  } cases[] = {{kZurivaOptionFromApp, false, true},
+               {0, true, false},
+               {kZurivaOptionFromApp | 0x1, false, true},
+               {0x1, true, false}};
   for (const auto& c : cases) {
     g_TLExtraBlockPass = !c.bandPass;
+    g_TLPurifyExtraPass = !c.purifyPass;
     ZurivaApplyJobOptions(ZurivaSettingsForJob(c.options, -1.0f, -1.0f));
     EXPECT_EQ(g_TLExtraBlockPass.load(), c.bandPass) << c.options;
+    EXPECT_EQ(g_TLPurifyExtraPass.load(), c.purifyPass) << c.options;
   }
   g_TLExtraBlockPass = true;
+  g_TLPurifyExtraPass = true;
 }
 
 class ZurivaJobOptions : public WorkerTest {};
