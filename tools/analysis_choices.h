@@ -126,6 +126,11 @@ inline bool ChooseSongMetre(const AnalysisChoices& choices, const std::string& p
   host::ui::Headless_QueueDialogAnswer(newSong);
   host::ui::Headless_QueueDialogAnswer(host::ui::DialogAnswer{});  // the instrument chooser
   Shell_PerformMenuAction("menuFileInsertNewTrack:");
+  // Where the song keeps one instrument for every track, the insert shows no instrument chooser
+  // and its answer stays queued; the next dialog, the open's rip options, would take it and
+  // analyse with its first row (one note) instead of the preset chosen.
+  for (host::ui::DialogAnswer unasked; host::ui::Headless_QueuedDialogAnswers() > 0;)
+    host::ui::Headless_TakeDialogAnswer(&unasked);
   const bool taken = g_TLTrackCount == 1 && g_TLTracks[0].timeSigNumerator == choices.metreTop &&
                      g_TLTracks[0].timeSigDenominator == choices.metreBottom;
   if (!taken) {

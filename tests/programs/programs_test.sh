@@ -270,6 +270,23 @@ case $case in
     run 0 "$bin/audio_to_score" examples/little-tune.wav --time 4/4
     expect_out_has "bpm, 4/4, 1 bar"
     expect_out_has "walk: staff 1 1 bar 4 notes; 4 quarters"
+    # A metre chosen first leaves the analysis the preset asked for: a held C major triad (2 s of
+    # sines) is its three notes with the default preset, as without a metre, and the one-note
+    # preset finds the same notes with a metre as without one.
+    /usr/bin/python3 -c '
+import math, struct, sys, wave
+out = wave.open(sys.argv[1], "wb")
+out.setnchannels(1), out.setsampwidth(2), out.setframerate(44100)
+ramp = lambda n: min(1.0, n / 441.0, (88200 - n) / 4410.0)
+out.writeframes(b"".join(struct.pack("<h", int(6000 * ramp(n) * sum(
+    math.sin(2 * math.pi * f * n / 44100) for f in (261.63, 329.63, 392.0)))) for n in range(88200)))
+' "$home/triad.wav"
+    run 0 "$bin/audio_to_score" "$home/triad.wav" --time 3/4
+    expect_out_has "3 notes: G4 E4 C4"
+    run 0 "$bin/audio_to_score" "$home/triad.wav" --rip-option 0
+    single=$(grep -o '[0-9]* notes: .*' <<<"$out")
+    run 0 "$bin/audio_to_score" "$home/triad.wav" --rip-option 0 --time 3/4
+    expect_out_has "$single"
     run 2 "$bin/transcribe" examples/little-tune.wav --max-notes 2
     expect_err_has "transcribe: refused value '2' for --max-notes"
     # The tune is one note at a time: with one note looked for it is the same four notes.
