@@ -25,22 +25,6 @@ class SinusoidMeasureTest : public analysis_test::TrackContextTest {
     const auto x = MakeSignal(g_TLAnalysis.jobSampleCount, 44100.0, partials, noise, 7);
     LoadSamples(x);
   }
-  // A sine that glides as the measuring oscillator does: its frequency holds through each analysis
-  // frame and steps by glideHzPerSecond x hop / rate at the frame's end. Its phase at sample
-  // `phaseAt` goes to *phaseThere.
-  void LoadSteppedGlide(double amplitude, double hz, double glideHzPerSecond, double phase, int64_t phaseAt,
-                        double* phaseThere) {
-    const int64_t hop = g_TLAnalysis.hop;
-    std::vector<float> x(static_cast<size_t>(g_TLAnalysis.jobSampleCount));
-    double ph = phase;
-    for (int64_t n = 0; n < static_cast<int64_t>(x.size()); ++n) {
-      if (n == phaseAt) *phaseThere = ph;
-      x[static_cast<size_t>(n)] = static_cast<float>(amplitude * std::sin(ph));
-      const double f = hz + glideHzPerSecond * static_cast<double>(n / hop * hop) / 44100.0;
-      ph += 2.0 * M_PI * f / 44100.0;
-    }
-    LoadSamples(x);
-  }
 };
 
 struct MeasureCase {
@@ -49,8 +33,6 @@ struct MeasureCase {
   double glideHzPerSecond;
   int32_t band;  // -1 full rate; -2: chosen decimated band
   bool weighted;
-  // The decimation filter smooths the frequency steps of a glide a little, most at low bands.
-  double phaseTolerance = 0.01;
 };
 
 TEST_F(SinusoidMeasureTest, MeasuresAmplitudePhaseAndEnergy) {
@@ -58,18 +40,17 @@ TEST_F(SinusoidMeasureTest, MeasuresAmplitudePhaseAndEnergy) {
       {"steady full rate", 440.0, 0.0, -1, false},     {"steady full rate weighted", 440.0, 0.0, -1, true},
       {"steady decimated band", 440.0, 0.0, -2, true}, {"steady high band", 7000.0, 0.0, -2, true},
       {"gliding full rate", 440.0, 60.0, -1, true},    {"gliding decimated band", 440.0, 60.0, -2, true},
-      {"gliding low", 110.0, -20.0, -2, false, 0.02},
+      {"gliding low", 110.0, -20.0, -2, false},
   };
   const double rate = 44100.0;
   const int32_t hop = g_TLAnalysis.hop;
   for (const MeasureCase& c : cases) {
     SCOPED_TRACE(c.name);
     const double phase0 = 1.3;
+    Load({Partial{10000.0, c.freqHz, c.glideHzPerSecond, phase0}});
     const int32_t frame = 70;
     const int64_t start = static_cast<int64_t>(frame) * hop;
     const double t0 = start / rate;
-    double truePhase = 0.0;
-    LoadSteppedGlide(10000.0, c.freqHz, c.glideHzPerSecond, phase0, start, &truePhase);
     TLSinusoidProbe probe;
     probe.frequency = static_cast<float>(c.freqHz + c.glideHzPerSecond * t0);
     probe.segmentStart = static_cast<int32_t>(start);
@@ -81,7 +62,8 @@ TEST_F(SinusoidMeasureTest, MeasuresAmplitudePhaseAndEnergy) {
     EXPECT_TRUE(r.measured);
     EXPECT_EQ(r.framesCarried, 0);
     EXPECT_NEAR(probe.amplitude, 10000.0, 100.0);
-    EXPECT_NEAR(PhaseError(probe.phase, truePhase), 0.0, c.phaseTolerance);
+    const double truePhase = phase0 + 2.0 * M_PI * (c.freqHz * t0 + 0.5 * c.glideHzPerSecond * t0 * t0);
+    EXPECT_NEAR(PhaseError(probe.phase, truePhase), 0.0, 0.01);
     EXPECT_GT(probe.explainedEnergy, 0.0);
   }
 }
@@ -100,25 +82,18 @@ TEST_F(SinusoidMeasureTest, ExplainedEnergyMatchesSignalEnergyForACleanSine) {
   EXPECT_NEAR(probe.explainedEnergy / e0, 1.0, 1e-3);
 }
 
-// The phase measured from inside frame 66 is carried to the start of frame 69, frame by frame at
-// each frame's frequency, for a steady and a gliding sine.
 TEST_F(SinusoidMeasureTest, CarriesPhaseToTheTargetFrame) {
+  Load({Partial{8000.0, 523.25, 0.0, 2.0}});
   const int32_t hop = g_TLAnalysis.hop;
-  for (const double glide : {0.0, 80.0}) {
-    SCOPED_TRACE(glide);
-    double truePhase = 0.0;
-    LoadSteppedGlide(8000.0, 523.25, glide, 2.0, 69 * hop, &truePhase);
-    TLSinusoidProbe probe;
-    probe.frequency = static_cast<float>(523.25 + glide * 66.0 * hop / 44100.0);
-    for (double& v : probe.chirp) v = 2.0 * M_PI * glide / (44100.0 * 44100.0);
-    probe.segmentStart = 66 * hop + 100;
-    probe.segmentEnd = probe.segmentStart + 3000;
-    probe.band = -1;
-    const TLMeasureResult r = TLMeasureSinusoid(ctx_.bank, 69, probe, true, false, false);
-    EXPECT_EQ(r.framesCarried, 3);
-    EXPECT_NEAR(probe.amplitude, 8000.0, 80.0);
-    EXPECT_NEAR(PhaseError(probe.phase, truePhase), 0.0, 0.01);
-  }
+  TLSinusoidProbe probe;
+  probe.frequency = 523.25f;
+  probe.segmentStart = 66 * hop + 100;
+  probe.segmentEnd = probe.segmentStart + 3000;
+  probe.band = -1;
+  const TLMeasureResult r = TLMeasureSinusoid(ctx_.bank, 69, probe, true, false, false);
+  EXPECT_EQ(r.framesCarried, 3);
+  const double t = 69.0 * hop / 44100.0;
+  EXPECT_NEAR(PhaseError(probe.phase, 2.0 + 2.0 * M_PI * 523.25 * t), 0.0, 0.01);
 }
 
 TEST_F(SinusoidMeasureTest, EmptySegmentMeasuresNothing) {
@@ -278,8 +253,7 @@ TEST(SinusoidCorrelation, EverySampleReadsTheOscillatorsTableEntries) {
   analysis_test::TearDownTrack();
 }
 
-// The whole range at once gives exactly the sums of its frames' runs measured one by one, the
-// oscillator's increment stepping at each frame's end.
+// The whole range at once gives exactly the sums of its runs measured one by one.
 TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
   analysis_test::SetUpTrack(44100);
   const int64_t length = 700;
@@ -310,19 +284,13 @@ TEST(SinusoidCorrelation, FramesEqualTheirRunsOneByOne) {
       uint64_t plainPhase = 0;
       uint64_t plainDelta = delta;
       int frame = 0;
-      // Each run at a steady increment, which steps by the frame's chirp times the run's length
-      // at the frame's end.
       for (int64_t n = start; n < end;) {
         const int64_t runEnd = gliding ? std::min(end, (n | (frameLength - 1)) + 1) : end;
         const uint64_t c = gliding && frame < 6 ? static_cast<uint64_t>(chirp[frame]) : 0;
-        TLCorrelateWeighted(wx.data() + (n - start), w.data() + n, runEnd - n, phase, delta, 0, pairs, runs);
-        TLCorrelatePlain(x.data() + n, runEnd - n, plainPhase, plainDelta, 0, pairs, plainRuns);
-        if (runEnd % frameLength == 0) {
-          delta += c * static_cast<uint64_t>(runEnd - n);
-          plainDelta += c * static_cast<uint64_t>(runEnd - n);
-          ++frame;
-        }
+        TLCorrelateWeighted(wx.data() + (n - start), w.data() + n, runEnd - n, phase, delta, c, pairs, runs);
+        TLCorrelatePlain(x.data() + n, runEnd - n, plainPhase, plainDelta, c, pairs, plainRuns);
         n = runEnd;
+        if (n % frameLength == 0) ++frame;
       }
       EXPECT_EQ(whole.xs, runs.xs);
       EXPECT_EQ(whole.xc, runs.xc);

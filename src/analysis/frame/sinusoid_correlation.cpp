@@ -217,20 +217,14 @@ HWY_INLINE void CorrelateFrames(const float* HWY_RESTRICT x, const double* HWY_R
       runEnd = std::min(runEnd, (n | frameMask) + 1);
       c = frameIndex < chirpCount ? static_cast<uint64_t>(chirp[frameIndex]) : 0;
     }
-    // Each frame runs at a steady increment; at the frame's last sample the increment steps by the
-    // frame's chirp times the samples the range spent in it.
     if constexpr (Weighted) {
-      CorrelateRange<true>(nullptr, wx + (n - start), w + (n - start), runEnd - n, phase, delta, 0, table,
+      CorrelateRange<true>(nullptr, wx + (n - start), w + (n - start), runEnd - n, phase, delta, c, table,
                            pairs, sums);
     } else {
-      CorrelateRange<false>(x + n, nullptr, nullptr, runEnd - n, phase, delta, 0, table, pairs, sums);
+      CorrelateRange<false>(x + n, nullptr, nullptr, runEnd - n, phase, delta, c, table, pairs, sums);
     }
-    const int64_t run = runEnd - n;
     n = runEnd;
-    if ((n & frameMask) == 0) {
-      delta += c * static_cast<uint64_t>(run);
-      ++frameIndex;
-    }
+    if ((n & frameMask) == 0) ++frameIndex;
   }
 }
 

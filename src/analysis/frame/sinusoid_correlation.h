@@ -57,9 +57,8 @@ void TLCorrelatePlain(const float* x, int64_t count, uint64_t& phase, uint64_t& 
 
 // The sums over band samples [start, end) with the oscillator starting at phase 0 and increment
 // `delta`. Gliding, the range is correlated in runs that end at the band's frame boundaries
-// (frameLength, a power of two), each at a steady increment; at the end of frame k the increment
-// steps by chirp[k] (0 past chirpCount) times the samples of the range in that frame. Otherwise
-// in one run without chirp. Weighted: wx and w hold the prepared samples from `start` (xx untouched); plain:
+// (frameLength, a power of two), run k with chirp[k] (0 past chirpCount); otherwise in one run
+// without chirp. Weighted: wx and w hold the prepared samples from `start` (xx untouched); plain:
 // x is the band's buffer (indexed by band sample), xx included.
 void TLCorrelateWeightedFrames(const double* wx, const double* w, int64_t start, int64_t end,
                                int64_t frameLength, const int64_t* chirp, int chirpCount, uint64_t delta,

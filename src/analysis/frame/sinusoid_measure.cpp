@@ -2,10 +2,11 @@
 // refinement, frame synthesis, phase interpolation and small shared operations.
 //
 // Decisions:
-// - Gliding oscillator: each frame runs at a steady angular increment, which steps by the frame's
-//   chirp times its sample count at the frame's last sample (the first frame counted from the
-//   measured start); the phase carry to the target frame steps the same way. A linear glide is
-//   followed a frame at a time.
+// - Gliding oscillator: within a frame the angular increment grows by the frame's chirp on every
+//   sample (a piecewise-linear frequency track) instead of jumping by a whole frame's change at the
+//   frame's last sample. The jump form runs each frame at its start frequency, so a glide is
+//   followed half a frame late and the phase error grows frame by frame; the per-sample form
+//   follows a linear glide exactly at the cost of one add per sample.
 // - On a decimated band the chirp is converted to the band's own samples (times the decimation
 //   factor squared), so a gliding sinusoid is followed at the same rate on every band.
 // - The three residual energies of the amplitude fit are formed from the correlation sums of the
@@ -268,7 +269,7 @@ int32_t TLCarryMeasuredPhase(TLSinusoidProbe& probe, const TLPhaseCarry& carry) 
     const double n =
         k == startFrame ? static_cast<double>(hop - carry.measStartFull % hop) : static_cast<double>(hop);
     const double c = ChirpAt(probe, k - carry.segFirstFrame);
-    ph = WrapPhase(ph + omega * n);
+    ph = WrapPhase(ph + omega * n + c * n * (n - 1.0) / 2.0);
     omega += n * c;
   }
   probe.phase = static_cast<float>(ph);
