@@ -36,6 +36,7 @@
 #include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_object.h"
 #include "score/score_page_switch.h"
 #include "score/score_pages.h"
@@ -184,11 +185,8 @@ bool Digit(int code) {
       g_FretEntryText[0] = digit;
       g_FretEntryText[1] = 0;
     } else {
-      int first = -1;
-      for (int h = 0; h < heads && first < 0; ++h) {
-        if (g_HeadFlags[h]) first = h;
-      }
-      const int fret = first >= 0 ? chord[5 + first] & 0x1F : 0;
+      const int first = FirstSelectedHead(g_ScoreCaretState.caret);
+      const int fret = first < heads ? chord[5 + first] & 0x1F : 0;
       char text[8];
       std::snprintf(text, sizeof text, "%d", fret);
       const char keep = text[1] != 0 ? text[1] : text[0];

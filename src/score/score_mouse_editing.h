@@ -76,6 +76,9 @@ void SelectOnlyHead(int i);
 // Toggles flag i; when none of the item's heads (all 31 flags for items other than chords) is
 // still set, the item leaves the selection.
 void ToggleHeadSelection(int i, int32_t item);
+// The first flagged head among `item`'s heads (all 31 flags for items other than chords); 0 when
+// none is flagged or the chord has no heads.
+int FirstSelectedHead(int32_t item);
 
 // Sorts the heads of `chord` by staff position, lowest first; each head's flag moves with it.
 void SortHeadsKeepingFlags(uint8_t* chord);

@@ -66,6 +66,14 @@ void ToggleHeadSelection(int i, int32_t item) {
   }
 }
 
+int FirstSelectedHead(int32_t item) {
+  const int heads = HeadCountOf(item);
+  for (int h = 0; h < heads && h < kHeadFlagCount; ++h) {
+    if (g_HeadFlags[h] != 0) return h;
+  }
+  return 0;
+}
+
 int HoveredItemThird(int32_t x, bool noSet) {
   const int32_t item = g_ScoreHover.item;
   if (item < 0 || item >= g_ScorePageBoxes.count) return -1;
