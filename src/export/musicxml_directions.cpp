@@ -9,7 +9,7 @@
 
 namespace musicxml_export_internal {
 
-void PartWriter::WriteDirections(const uint8_t* item) {
+void PartWriter::WriteTextsBeforeNote(const uint8_t* item) {
   std::vector<const uint8_t*> texts;
   for (const uint8_t* text : leading_) {
     (GetTextKind(text) == kLyricTextKind ? leadingLyrics_ : texts).push_back(text);

@@ -26,7 +26,7 @@ using namespace musicxml_export_internal;
 
 namespace {
 
-class DivisionsCalculator : public WholeStaffReader {
+class CGPReaderDivisionsCalculator : public WholeStaffReader {
  public:
   int Compute(const CBarIndex& index, int staff) {
     StartAtStaff(index, staff);
@@ -106,7 +106,7 @@ void WritePart(XmlWriter& xml, const CBarIndex& index, const std::vector<PartInf
   int divisions = 1;
   for (const PartInfo& staff : staves) {
     CheckChordDurations(index.Document(), staff.staff);
-    DivisionsCalculator calculator;
+    CGPReaderDivisionsCalculator calculator;
     divisions = std::lcm(divisions, calculator.Compute(index, staff.staff));
   }
   if (staves.size() == 1) {
@@ -216,7 +216,7 @@ void WriteDocument(XmlWriter& xml, const ScoreDocument& document) {
 int ComputeMusicXmlDivisions(int staff) {
   CBarIndex index;
   index.Build();
-  DivisionsCalculator calculator;
+  CGPReaderDivisionsCalculator calculator;
   return calculator.Compute(index, staff);
 }
 

@@ -216,7 +216,7 @@ void PartWriter::BeforeEvent(const CBeatCounter& start, const uint8_t* item) {
     xml_.EndElement(back ? "backup" : "forward");
     written_ = start;
   }
-  if (item != nullptr) WriteDirections(item);
+  if (item != nullptr) WriteTextsBeforeNote(item);
   sinceEvent_ = true;
 }
 

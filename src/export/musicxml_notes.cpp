@@ -58,7 +58,7 @@ void PartWriter::OnChord(const ChordRecord& chord) {
       }
     }
     WriteNotations(h, head, tab, articulations, tieStart, tieStop, i == 0);
-    if (i == 0) WriteLyrics(chord.item);
+    if (i == 0) WriteLyricsOfNote(chord.item);
     xml_.EndElement("note");
   }
   tieAllowed_ = false;
@@ -242,7 +242,7 @@ void PartWriter::WriteTuplet(int voice, const CBeatCounter& written) {
   }
 }
 
-void PartWriter::WriteLyrics(const uint8_t* item) {
+void PartWriter::WriteLyricsOfNote(const uint8_t* item) {
   std::vector<const uint8_t*> lyrics;
   lyrics.swap(leadingLyrics_);
   const int version = Document().streamVersion;
@@ -405,7 +405,7 @@ void PartWriter::WriteRestNote(const CBeatCounter& length, int code, int dots, i
     WriteTuplet(voice, written);
     xml_.PopSection();
   }
-  if (item != nullptr) WriteLyrics(item);
+  if (item != nullptr) WriteLyricsOfNote(item);
   xml_.EndElement("note");
 }
 

@@ -15,7 +15,7 @@ namespace musicxml_export_internal {
 namespace {
 
 // The staff positions a percussion part uses, numbered upwards from 1 (-1 unused).
-class DrumSoundEnumerator : public WholeStaffReader {
+class CGPReaderDrumSoundEnumerator : public WholeStaffReader {
  public:
   void Enumerate(const CBarIndex& index, int staff, int numbers[32]) {
     StartAtStaff(index, staff);
@@ -51,7 +51,7 @@ PartInfo MakePartInfo(const CBarIndex& index, int staff, int* nextChannel) {
   }
   part.midi = GetPartMidiSettings(index.Document(), staff, nextChannel);
   std::fill(std::begin(part.instruments), std::end(part.instruments), -1);
-  if (part.midi.percussion) DrumSoundEnumerator().Enumerate(index, staff, part.instruments);
+  if (part.midi.percussion) CGPReaderDrumSoundEnumerator().Enumerate(index, staff, part.instruments);
   return part;
 }
 

@@ -236,7 +236,7 @@ class PartWriter : public WholeStaffReader {
   void BeforeEvent(const CBeatCounter& start, const uint8_t* item);
 
   // Pedal, segno and coda, the hairpin changes, and the texts that follow the event's item.
-  void WriteDirections(const uint8_t* item);
+  void WriteTextsBeforeNote(const uint8_t* item);
 
   void WriteWedge(const CNiffDescriptionHairpin& hairpin, bool stop);
 
@@ -271,7 +271,7 @@ class PartWriter : public WholeStaffReader {
 
   // The lyrics of the event at `item`, the highest placed first, with their syllables: those that follow
   // it, and those that stood before it at the start of its bar (sung on the bar's first note).
-  void WriteLyrics(const uint8_t* item);
+  void WriteLyricsOfNote(const uint8_t* item);
 
   void FlushAttributes();
 

@@ -90,7 +90,7 @@ int32_t SwingDelay(int style) {
   return style >= 0 && style < 6 ? kDelay[style] : 0;
 }
 
-int32_t PhraseShaper::Next(int32_t key) {
+int32_t PhraseShaper::NextPhraseLevel(int32_t key) {
   if (key < 0) {
     m_previous = -1;
     return m_level;

@@ -63,7 +63,7 @@ int32_t SwingDelay(int style);
 class PhraseShaper {
  public:
   explicit PhraseShaper(int espressivo = 1) : m_espressivo(espressivo) {}
-  int32_t Next(int32_t key);
+  int32_t NextPhraseLevel(int32_t key);
 
  private:
   int m_espressivo;

@@ -166,7 +166,7 @@ class ConductorWalk : public ScoreWalk {
 
 // ---- A staff track --------------------------------------------------------------------------
 
-struct ChordRecord {
+struct MidiChordRecord {
   std::vector<int32_t> keys;
   bool dropped = false;
   int32_t dynamic = 0;
@@ -247,7 +247,7 @@ class StaffTrackWalk : public ScoreWalk {
                           0);
       m_held[v] = -1;
     }
-    FlushBar(INT32_MAX / 2, 0);
+    FlushBarEvents(INT32_MAX / 2, 0);
   }
 
  protected:
@@ -265,7 +265,7 @@ class StaffTrackWalk : public ScoreWalk {
         AddRest(item);
         return;
       case ScoreObjectKind::kSymbol:
-        if (!Borrowing()) AddSymbol(item);
+        if (!Borrowing()) ApplySymbolItem(item);
         return;
       case ScoreObjectKind::kText:
         if (!Borrowing() && m_lastChord >= 0)
@@ -286,7 +286,7 @@ class StaffTrackWalk : public ScoreWalk {
 
   void OnBarEnd(int32_t barTicks, int32_t extraTicks) override {
     CloseSlice();
-    FlushBar(barTicks, extraTicks);
+    FlushBarEvents(barTicks, extraTicks);
     if (m_setup.firstTrack && m_playback && BarTimes().size() < kMaxBarTimes) {
       const double quarters = static_cast<double>(barTicks + extraTicks) / 256.0;
       m_seconds += quarters / (static_cast<double>(TempoAt(BarStartTick())) / 60.0);
@@ -363,7 +363,7 @@ class StaffTrackWalk : public ScoreWalk {
     c.value = NoteValueTicks((item[1] >> 2) & 0x0F, item[1] >> 6);
     PerformedValue(item, &c.value);
     c.flags = ChordArticulationFlags(item);
-    ChordRecord record;
+    MidiChordRecord record;
     const int heads = item[0] >> 3;
     const int cross = (item[2] >> 3) & 3;
     int clef = State().clef, octave = State().clefOctave;
@@ -383,7 +383,7 @@ class StaffTrackWalk : public ScoreWalk {
       int32_t key = -1;
       if (m_setup.tab) {
         const int strings = m_setup.lines == 4 ? 4 : 6;
-        if ((head >> 5) < strings) key = 24 + DecodeTabHead(item, h, m_setup.lines).semitone;
+        if ((head >> 5) < strings) key = GetTabHeadMidiNote(item, h, m_setup.lines);
       } else {
         key = KeyOfHead(head, clef, octave, accidentals);
       }
@@ -412,7 +412,7 @@ class StaffTrackWalk : public ScoreWalk {
     if (m_lastChord < 0) m_afterRest = true;
   }
 
-  void AddSymbol(const uint8_t* item) {
+  void ApplySymbolItem(const uint8_t* item) {
     const int voice = item[2] >> 6;
     if (((item[0] >> 3) & 0x0F) == 2) {
       // A tie stands before the chord it ties onward, as score creation and the chord mark write
@@ -460,7 +460,7 @@ class StaffTrackWalk : public ScoreWalk {
     }
     if (!inTuplet && !slurStarts) AlignVoiceTimes(m_voiceTime, chordLengths, restLengths, m_grace);
     const bool shaping = m_options.optimise || m_playback;
-    if (shaping && m_options.espressivo >= 1 && firstIsRest) m_phrase.Next(-1);
+    if (shaping && m_options.espressivo >= 1 && firstIsRest) m_phrase.NextPhraseLevel(-1);
     bool firstVoiceShaped = false;
     for (SliceItem& s : m_slice) {
       if (s.rest) {
@@ -472,7 +472,7 @@ class StaffTrackWalk : public ScoreWalk {
         PlaceChord(s, shape);
       }
     }
-    for (const SliceText& t : m_sliceTexts) ApplyText(t.bytes.data(), m_slice[t.item].start);
+    for (const SliceText& t : m_sliceTexts) ApplyTextItem(t.bytes.data(), m_slice[t.item].start);
     m_sliceTexts.clear();
     m_slice.clear();
     m_lastChord = -1;
@@ -510,7 +510,7 @@ class StaffTrackWalk : public ScoreWalk {
 
   void PlaceChord(SliceItem& c, bool shape) {
     const int v = c.voice;
-    ChordRecord& record = m_chords[static_cast<size_t>(c.record)];
+    MidiChordRecord& record = m_chords[static_cast<size_t>(c.record)];
     const bool slurred = c.slurSpan > 0 || m_slurLeft[v] > 0;
     if (c.slurSpan > 0) {
       m_slurLeft[v] = c.slurSpan;
@@ -548,7 +548,7 @@ class StaffTrackWalk : public ScoreWalk {
     record.dynamic = m_dynamic;
     record.accent = ArticulationAccent(c.flags, m_accentAmount);
     if (shaping && m_options.espressivo >= 1 && shape && c.highestKey >= 0) {
-      const int32_t level = m_phrase.Next(c.highestKey);
+      const int32_t level = m_phrase.NextPhraseLevel(c.highestKey);
       record.accent += record.dynamic * level / 128 - record.dynamic;
     }
     if (shaping && m_options.espressivo >= 0) {
@@ -559,11 +559,11 @@ class StaffTrackWalk : public ScoreWalk {
     const uint8_t voices = static_cast<uint8_t>(1 << v);
     bool sounding = true;
     if (m_held[v] >= 0) {
-      const ChordRecord& held = m_heldKeys[v];
+      const MidiChordRecord& held = m_heldKeys[v];
       if (held.keys == record.keys) {
         sounding = false;  // the tied notes go on
       } else {
-        ChordRecord ending = held;
+        MidiChordRecord ending = held;
         m_chords.push_back(ending);
         InsertBarEventFirst(m_events, voices, std::max(0, on + length - 1),
                             static_cast<int32_t>(m_chords.size()) - 1, kBarEventNoteOff, 0);
@@ -606,7 +606,7 @@ class StaffTrackWalk : public ScoreWalk {
     InsertBarEventFirst(m_events, 15, time, static_cast<int32_t>(m_texts.size()) - 1, kBarEventText, 0);
   }
 
-  void ApplyText(const uint8_t* item, int32_t time) {
+  void ApplyTextItem(const uint8_t* item, int32_t time) {
     const int style = item[0] >> 3;
     TCHAR text[256];
     ReadTextItem(item, m_doc.streamVersion, text, true, true);
@@ -677,7 +677,7 @@ class StaffTrackWalk : public ScoreWalk {
   }
 
   // Writes the bar's events of this track's voices and empties the stores.
-  void FlushBar(int32_t barTicks, int32_t extraTicks) {
+  void FlushBarEvents(int32_t barTicks, int32_t extraTicks) {
     const uint8_t n = static_cast<uint8_t>(m_setup.channel - 1);
     for (const MidiBarEvent& e : m_events) {
       if ((e.voices & m_setup.voiceMask) == 0) continue;
@@ -685,7 +685,7 @@ class StaffTrackWalk : public ScoreWalk {
       const uint64_t tick = static_cast<uint64_t>(m_barStart + (inBar ? e.time : barTicks));
       switch (e.kind) {
         case kBarEventNoteOn: {
-          ChordRecord& c = m_chords[static_cast<size_t>(e.value)];
+          MidiChordRecord& c = m_chords[static_cast<size_t>(e.value)];
           if (!inBar) {
             c.dropped = true;
             break;
@@ -697,7 +697,7 @@ class StaffTrackWalk : public ScoreWalk {
           break;
         }
         case kBarEventNoteOff: {
-          const ChordRecord& c = m_chords[static_cast<size_t>(e.value)];
+          const MidiChordRecord& c = m_chords[static_cast<size_t>(e.value)];
           if (c.dropped) break;
           for (int32_t key : c.keys)
             m_w->Channel(tick, static_cast<uint8_t>(0x90 | n), static_cast<uint8_t>(key), 0);
@@ -720,7 +720,7 @@ class StaffTrackWalk : public ScoreWalk {
     m_events.clear();
     m_texts.clear();
     // Held (tied) chords live on in the next bar under new records.
-    std::vector<ChordRecord> kept;
+    std::vector<MidiChordRecord> kept;
     for (int v = 0; v < 4; ++v) {
       if (m_held[v] < 0) continue;
       kept.push_back(m_heldKeys[v]);
@@ -738,7 +738,7 @@ class StaffTrackWalk : public ScoreWalk {
   PhraseShaper m_phrase;
 
   std::vector<MidiBarEvent> m_events;
-  std::vector<ChordRecord> m_chords;
+  std::vector<MidiChordRecord> m_chords;
   std::vector<TextRecord> m_texts;
   std::vector<SliceItem> m_slice;
   std::vector<SliceText> m_sliceTexts;
@@ -750,7 +750,7 @@ class StaffTrackWalk : public ScoreWalk {
   int32_t m_slurLeft[4] = {};
   int m_held[4] = {-1, -1, -1, -1};
   bool m_tieNext[4] = {false, false, false, false};  // a tie symbol waits for the voice's next chord
-  ChordRecord m_heldKeys[4];
+  MidiChordRecord m_heldKeys[4];
   int16_t m_accidentals[32] = {};
   int32_t m_dynamic = 66;
   int32_t m_hairpinStep = 0;

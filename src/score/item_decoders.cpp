@@ -138,6 +138,10 @@ NoteHeadRecord DecodeTabHead(const uint8_t* item, int headIndex, int lineCount) 
   return r;
 }
 
+int GetTabHeadMidiNote(const uint8_t* item, int headIndex, int lineCount) {
+  return 24 + DecodeTabHead(item, headIndex, lineCount).semitone;
+}
+
 std::vector<NoteHeadRecord> DecodeChordHeads(const uint8_t* item, bool tabStaff, int lineCount,
                                              const CGPReader* caller) {
   const int count = item[0] >> 3;

@@ -93,6 +93,8 @@ struct NoteHeadRecord {
 NoteHeadRecord DecodeNoteHead(const uint8_t* item, int headIndex);
 // A head of a chord on a TAB staff of `lineCount` lines (4 for bass tablature, else 6 strings).
 NoteHeadRecord DecodeTabHead(const uint8_t* item, int headIndex, int lineCount);
+// The sounding MIDI key of a TAB head (the lowest string of six is E2, key 40).
+int GetTabHeadMidiNote(const uint8_t* item, int headIndex, int lineCount);
 // Every head, sorted by position, highest first. TAB staves order by string, highest first.
 // With `caller`, each head's tie flag is asked of a tie look-ahead from the caller's state.
 std::vector<NoteHeadRecord> DecodeChordHeads(const uint8_t* item, bool tabStaff, int lineCount,

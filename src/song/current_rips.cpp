@@ -116,7 +116,7 @@ bool IsRipWithId(int32_t rip, int32_t id) {
 
 }  // namespace
 
-void ForgetCurrentProjectRip() { ForgetCurrentRip(&g_CurrentProjectRipId, g_CurrentScoreRipId); }
+void PruneRipList() { ForgetCurrentRip(&g_CurrentProjectRipId, g_CurrentScoreRipId); }
 
 void DetachCurrentScoreRip() { ForgetCurrentRip(&g_CurrentScoreRipId, g_CurrentProjectRipId); }
 

@@ -114,7 +114,7 @@ void UpdateCurrentRipReadState();
 // The song was cleared: forgets the current project rip and removes the finished rips that keep
 // neither a project nor a score path (queued, ripping and lost rips stay), except the current
 // score rip. The current track is left as the clear set it.
-void ForgetCurrentProjectRip();
+void PruneRipList();
 
 // The rip the loaded score came from (`g_CurrentScoreRipId`, 0 none), kept as the project's is:
 // each takes the rip-list lock; none may be called holding the track lock.

@@ -115,7 +115,7 @@ void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t, int32_t track
   Mutex_Unlock(&g_TLTrackLock);
 
   // Outside the track lock: the rip list's locks come before the track lock.
-  if (!keepEditState) ForgetCurrentProjectRip();
+  if (!keepEditState) PruneRipList();
   if (Window_IsReal(g_ViewPagesWindow)) Window_Invalidate(g_ViewPagesWindow);
 }
 

@@ -175,16 +175,16 @@ TEST_F(Performance, VelocitiesFromDynamicsHairpinsAndEspressivo) {
 
 TEST_F(Performance, PhraseLevelsFollowTheIntervals) {
   PhraseShaper phrase(1);
-  EXPECT_EQ(phrase.Next(60), 115);
-  EXPECT_EQ(phrase.Next(72), 128 + (115 - 128) * 4 / 32 + 35 / 2);  // an octave up, half a step
-  EXPECT_EQ(phrase.Next(71), 128 + (144 - 128) * 4 / 32 - 6 / 2);
-  EXPECT_EQ(phrase.Next(-1), 127);
-  EXPECT_EQ(phrase.Next(50), 115);  // a new phrase
+  EXPECT_EQ(phrase.NextPhraseLevel(60), 115);
+  EXPECT_EQ(phrase.NextPhraseLevel(72), 128 + (115 - 128) * 4 / 32 + 35 / 2);  // an octave up, half a step
+  EXPECT_EQ(phrase.NextPhraseLevel(71), 128 + (144 - 128) * 4 / 32 - 6 / 2);
+  EXPECT_EQ(phrase.NextPhraseLevel(-1), 127);
+  EXPECT_EQ(phrase.NextPhraseLevel(50), 115);  // a new phrase
   // Molto espressivo takes two steps and stays within 91..179.
   PhraseShaper molto(3);
-  molto.Next(60);
-  EXPECT_EQ(molto.Next(72), 179);
-  EXPECT_EQ(molto.Next(48), 91);
+  molto.NextPhraseLevel(60);
+  EXPECT_EQ(molto.NextPhraseLevel(72), 179);
+  EXPECT_EQ(molto.NextPhraseLevel(48), 91);
   EXPECT_EQ(ArticulationLengthCut(256, kArticStaccatissimo, false, false), 256 - 71);
   EXPECT_EQ(ArticulationLengthCut(256, kArticUpBow, false, false), 256 - 208);
   EXPECT_EQ(ArticulationLengthCut(256, 0, true, true), 2);

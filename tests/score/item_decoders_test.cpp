@@ -109,6 +109,11 @@ TEST_F(ItemDecoders, TabHeads) {
   EXPECT_EQ(six.fret, 3);
   EXPECT_EQ(six.semitone, 29);
   EXPECT_EQ(DecodeTabHead(chord.data(), 0, 4).semitone, 17);
+  EXPECT_EQ(GetTabHeadMidiNote(chord.data(), 0, 6), 53);  // D3 string, fret 3: F3
+  EXPECT_EQ(GetTabHeadMidiNote(chord.data(), 0, 4), 41);  // bass D2 string, fret 3: F2
+  chord[5] = 0;                                           // lowest string, open
+  EXPECT_EQ(GetTabHeadMidiNote(chord.data(), 0, 6), 40);
+  EXPECT_EQ(GetTabHeadMidiNote(chord.data(), 0, 4), 28);
   chord[5] = static_cast<uint8_t>(6 << 5);  // a seventh string
   EXPECT_THROW(DecodeTabHead(chord.data(), 0, 6), CNiffWriterError);
   EXPECT_EQ(DecodeTabChord(chord.data(), 6), std::vector<int>(6, -1));

@@ -109,6 +109,22 @@ TEST_F(ScoreMouseEditingTest, PlainAndCommandClicksChooseTheCaretAndItsHeads) {
   }
 }
 
+// The first selected head: the lowest flagged index among the item's heads (a chord's own
+// heads, all 31 flags for other items), 0 when none is flagged.
+TEST_F(ScoreMouseEditingTest, FirstSelectedHeadLooksOnlyAtTheItemsHeads) {
+  Apply(ScoreFixture().Staff(u"One", "clef:treble q:10,14 q:12 | q:16 | / //"));
+  HandleScoreMouseDown(Click(1, 14, kClickSelectSingle));
+  EXPECT_EQ(FirstSelectedHead(1), 1) << "the clicked upper head";
+  HandleScoreMouseDown(Click(1, 20, kClickSelectSingle));
+  EXPECT_EQ(FirstSelectedHead(1), 0) << "all heads";
+  ClearHeadFlags();
+  SetHeadFlag(5);
+  EXPECT_EQ(FirstSelectedHead(1), 0) << "a flag beyond the chord's two heads";
+  EXPECT_EQ(FirstSelectedHead(3), 5) << "a bar line counts all flags";
+  ClearHeadFlags();
+  EXPECT_EQ(FirstSelectedHead(3), 0) << "none flagged";
+}
+
 TEST_F(ScoreMouseEditingTest, ShiftAndCommandClicksBuildTheMultiSelection) {
   struct Case {
     const char* what;

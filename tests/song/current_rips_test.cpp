@@ -139,7 +139,7 @@ TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFi
   g_CurrentProjectRipId = recordingId;
   g_TLCurrentTrack = 0;
 
-  ForgetCurrentProjectRip();
+  PruneRipList();
   EXPECT_EQ(g_CurrentProjectRipId, 0);
   ASSERT_EQ(g_TLRipCount, 2);
   EXPECT_EQ(g_TLRips[0].state, 40);
@@ -150,7 +150,7 @@ TEST_F(CurrentRipTest, ClearingTheSongForgetsTheRipAndDropsFinishedRipsWithoutFi
   melo_test::ResetEngine();
   ASSERT_EQ(Add(u"only"), 0);
   g_TLCurrentTrack = 0;
-  ForgetCurrentProjectRip();
+  PruneRipList();
   EXPECT_EQ(g_TLRipCount, 0);
   EXPECT_EQ(g_TLCurrentTrack, 0);
 }
@@ -213,7 +213,7 @@ TEST_F(CurrentRipTest, ForgettingOneCurrentRipKeepsTheOther) {
   SetCurrentProjectRip(u"score take");  // a recording, never saved
   ScoreRipFollowsProjectRip();          // a score created from it
   // The song is cleared while the score stays open: the rip stays for the score.
-  ForgetCurrentProjectRip();
+  PruneRipList();
   EXPECT_EQ(g_CurrentProjectRipId, 0);
   ASSERT_EQ(g_TLRipCount, 1);
   EXPECT_TRUE(IsCurrentScoreRow(0));
