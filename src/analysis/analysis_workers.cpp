@@ -50,7 +50,7 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(30);
 constexpr int32_t kMaxSections = 128;
 
-struct Job {
+struct TLAnalysisJob {
   std::thread thread;
   uint8_t state = kTLJobNew;
   std::vector<float> samples;
@@ -106,7 +106,7 @@ void HandHistory(const TLCandidateHistory* from, size_t fromCount, TLCandidateHi
 struct Pool {
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<std::unique_ptr<Job>> jobs;
+  std::vector<std::unique_ptr<TLAnalysisJob>> jobs;
   BlockCounter sections[kMaxSections];
   int32_t sectionCount = 0;
   BlockCounter sequential;  // the sequential road's counters
@@ -325,7 +325,7 @@ void TLCommitBlock(TLPartialContext* pc, int32_t lo, int32_t hi, bool last) {
 }
 
 // Runs one block; false when it gave up (a stop, or a predecessor that will never come).
-bool RunBlock(WorkerStorage& w, Job& job, TLBlockHandover** ownOut) {
+bool RunBlock(WorkerStorage& w, TLAnalysisJob& job, TLBlockHandover** ownOut) {
   Pool& p = ThePool();
   TLAnalysisContext& ctx = w.spectral;
   TLPartialContext& pc = w.partials;
@@ -421,7 +421,7 @@ void TLReleaseBlockHandover(Pool& p, int32_t section, int32_t block) {
   }
 }
 
-void TLAnalysisWorker(Job* job) {
+void TLAnalysisWorker(TLAnalysisJob* job) {
   Pool& p = ThePool();
   auto storage = std::unique_ptr<WorkerStorage>(new (std::nothrow) WorkerStorage);
   bool made = storage != nullptr && TLInitAnalysisContext(&storage->spectral) &&
@@ -661,7 +661,7 @@ bool TLStartHarmonicAnalysis(bool sectionsMode) {
   if (g_TLAnalysisThreadLimit.load() > 0) workers = std::min(workers, g_TLAnalysisThreadLimit.load());
   workers = std::max(1, workers);
   p.jobs.clear();
-  for (int32_t i = 0; i < workers; ++i) p.jobs.push_back(std::make_unique<Job>());
+  for (int32_t i = 0; i < workers; ++i) p.jobs.push_back(std::make_unique<TLAnalysisJob>());
   for (auto& job : p.jobs) job->thread = std::thread(TLAnalysisWorker, job.get());
   return true;
 }

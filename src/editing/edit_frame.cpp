@@ -134,7 +134,7 @@ int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* se
   if (selection == nullptr) {
     return 0;
   }
-  if (g_WaveviewTimeRangeMode == 0 && g_TimeSelectionShown == 0 &&
+  if (TimeRangeMode == 0 && g_TimeSelectionShown == 0 &&
       (selection->count > 0 || g_BarlineSelection.count > 0)) {
     if (selection->count > 0) {
       float from = -1.0f;
@@ -259,7 +259,7 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
     selection->spanEnd = -1.0f;
   }
   g_BarlineSelection.count = 0;
-  if (g_WaveviewTimeRangeMode == 0 && selection != nullptr) {
+  if (TimeRangeMode == 0 && selection != nullptr) {
     if (g_TimeSelectionBarSpan[0] >= 0.0f) {
       // A zero-length marker at the same bar position of the new track.
       const auto marker = static_cast<float>(BarPositionToViewTime(g_TimeSelectionBarSpan[0]));

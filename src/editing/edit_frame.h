@@ -11,7 +11,7 @@
 // song/unit_conversion.h.
 //
 // Global records read and written: the current selection (`g_NoteSelectionList`), the waveview's
-// selection state (editing_globals.h), `g_WaveviewTimeRangeMode` and the note mode
+// selection state (editing_globals.h), `TimeRangeMode` and the note mode
 // (song_globals.h). Main thread only.
 #pragma once
 

@@ -3,7 +3,7 @@
 // time selection in bars, the clipboard and paste kinds), the note clipboard and the counter of
 // note-selection ids.
 // The note selection list itself is the track store's record (`g_NoteSelectionList`,
-// song/song_globals.h), like the time-range mode and the track marks (`g_WaveviewTimeRangeMode`,
+// song/song_globals.h), like the time-range mode and the track marks (`TimeRangeMode`,
 // `g_TLTrackMarks`) and the time-selection-shown flag (`g_TimeSelectionShown`), which the track
 // store's clearing of the selection hides.
 //

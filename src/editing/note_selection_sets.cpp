@@ -282,6 +282,6 @@ bool IsTimeSelectionShown() { return g_TimeSelectionShown != 0; }
 
 // The range selection is the time range over the marked tracks that a press on a score-preview
 // row makes; the marked preview bar is where the time selection begins, in bars.
-bool IsRangeSelectionShown() { return g_WaveviewTimeRangeMode != 0; }
+bool IsRangeSelectionShown() { return TimeRangeMode != 0; }
 
 float GetMarkedPreviewBarPosition() { return g_TimeSelectionBarSpan[0]; }

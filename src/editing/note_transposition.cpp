@@ -100,7 +100,7 @@ void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculat
 
 void WaveviewTranspose(float semitones) {
   NoteSelection* s = g_NoteSelectionList;
-  if (g_WaveviewTimeRangeMode != 0 || s == nullptr || s->count == 0 || TLIsInputBusy()) return;
+  if (TimeRangeMode != 0 || s == nullptr || s->count == 0 || TLIsInputBusy()) return;
   if (TLIsPlaying(true) && !TLIsPlayingSelection()) return;
   TLStopPlayback(false);
   TLTrack* track = EditCurrentTrack();

@@ -138,7 +138,7 @@ void WaveviewCut() {
 }
 
 void WaveviewDelete() {
-  if (TLIsInputBusy() || g_WaveviewTimeRangeMode != 0 || EditCurrentTrack() == nullptr) return;
+  if (TLIsInputBusy() || TimeRangeMode != 0 || EditCurrentTrack() == nullptr) return;
   TLStopPlayback(false);
   double start = -1.0;
   double end = -1.0;

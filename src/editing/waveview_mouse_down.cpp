@@ -228,7 +228,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
   const bool timeShownBefore = g_TimeSelectionShown != 0;
   if (h.trackSelector == 0 && h.instrumentLabel == 0) {
     g_TimeSelectionShown = 0;
-    g_WaveviewTimeRangeMode = 0;
+    TimeRangeMode = 0;
   }
   if (PressOnNote(c)) {
     ClickOnNote(c, timeShownBefore);
@@ -241,7 +241,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     g_BarlineSelection.count = 1;
     g_SelectionAnchorHigh = 0;
     PutMarker(EditCurrentTrack()->barTimes[h.barline]);
-    g_WaveviewTimeRangeMode = 0;
+    TimeRangeMode = 0;
   } else if (noteArea) {
     g_BarlineSelection.count = 0;
   }
@@ -257,7 +257,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     press.row = h.previewRow;
     return press;
   } else if (validRow && !c.shift) {
-    if (g_WaveviewTimeRangeMode == 0 && c.time >= 0 && c.time < TrackLength()) PutMarker(c.time);
+    if (TimeRangeMode == 0 && c.time >= 0 && c.time < TrackLength()) PutMarker(c.time);
     g_BarlineSelection.count = 0;
     TLClearNoteSelection(0);
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
@@ -270,7 +270,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
                      (s.count == 0 || (!c.command && !c.shift)) && (timeShownBefore || h.hitNote < 0);
   if (place) {
     g_TimeSelectionShown = 1;
-    g_WaveviewTimeRangeMode = noteArea ? 0 : 1;
+    TimeRangeMode = noteArea ? 0 : 1;
     if (!noteArea) TLClearNoteSelection(0);
     if (c.shift) {
       ExtendSpan(c);
@@ -305,7 +305,7 @@ WaveviewPress DoubleClick(const WaveviewClick& c) {
       s.spanStart = start;
       s.spanEnd = end;
       g_TimeSelectionShown = 1;
-      g_WaveviewTimeRangeMode = noteArea ? 0 : 1;
+      TimeRangeMode = noteArea ? 0 : 1;
       SpanToBars();
       SelectNotesInTimeSelection(0);
     }
@@ -430,7 +430,7 @@ WaveviewPress DragStart(const WaveviewClick& c) {
     return press;
   } else if (validRow || noteArea) {
     SaveBandBaseSelection(c.command);
-    g_WaveviewTimeRangeMode = noteArea ? 0 : 1;
+    TimeRangeMode = noteArea ? 0 : 1;
     if (!noteArea) TLClearNoteSelection(0);
     press.action = WaveviewPressAction::Band;
   } else {

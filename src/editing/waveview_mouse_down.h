@@ -6,7 +6,7 @@
 //
 // Global records read and written: the hover state (`g_WaveviewHoverState`), the current
 // selection and the waveview selection state (editing_globals.h), `g_TLTrackMarks`,
-// `g_WaveviewTimeRangeMode`, `g_TimeSelectionShown`. Main thread only; takes the track lock.
+// `TimeRangeMode`, `g_TimeSelectionShown`. Main thread only; takes the track lock.
 #pragma once
 
 #include <cstdint>

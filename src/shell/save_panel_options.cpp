@@ -175,7 +175,7 @@ void QMSavePanelWrapper::selectFormat(int index) {
   score_.enabled = !oneAudioTrack;
   ultraSound_.enabled = true;
   TrackMidiTimeOnlyFlag =
-      AnyTrackSelectedFlag != 0 && (g_WaveviewTimeRangeMode != 0) == (g_TLSaveTrackChoice != 0) ? 1 : 0;
+      AnyTrackSelectedFlag != 0 && (TimeRangeMode != 0) == (g_TLSaveTrackChoice != 0) ? 1 : 0;
   selectedTimeOnly_.on = TrackMidiTimeOnlyFlag != 0;
   // The remembered choice stays until the user clicks: with no track marked, "selected tracks"
   // shows as all tracks.

@@ -133,7 +133,7 @@ void WaveviewWindowController_Stop() {
     g_NoteSelectionList->spanStart = -1.0f;
     g_NoteSelectionList->spanEnd = -1.0f;
   }
-  g_WaveviewTimeRangeMode = 0;
+  TimeRangeMode = 0;
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
   g_KeySignatureSelected = 0;

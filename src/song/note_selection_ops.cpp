@@ -64,7 +64,7 @@ bool TLIsNoteSelected(int32_t track, int32_t note, int32_t second, uint32_t* cur
   if (index < 0) {
     return false;
   }
-  if (g_WaveviewTimeRangeMode != 0) {
+  if (TimeRangeMode != 0) {
     if (AnyTrackMarked() && g_TLTrackMarks[index] == 0) {
       return false;
     }

@@ -45,7 +45,7 @@ void ResetWaveviewScrolls() {
 void ResetPointerState() {
   g_WaveviewPointerNote = -1;
   g_WaveviewSecondNote = -1;
-  g_WaveviewTimeRangeMode = 0;
+  TimeRangeMode = 0;
   g_WaveviewDragInProgress = 0;
 }
 

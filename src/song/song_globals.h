@@ -287,7 +287,7 @@ extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selec
 
 extern int32_t g_WaveviewPointerNote;      // note under the pointer, -1 = none
 extern int32_t g_WaveviewSecondNote;       // second remembered note, -1 = none
-extern uint8_t g_WaveviewTimeRangeMode;    // selection = time span over marked tracks
+extern uint8_t TimeRangeMode;              // selection = time span over marked tracks
 extern uint8_t g_TimeSelectionShown;       // `timeSelectionShown`: the selection's span is shown
 extern int32_t g_WaveviewDragInProgress;   // pointer mode: 0 idle, 9 row drag, 10 level-slider drag
 extern float g_WaveviewZoom;               // horizontal zoom: pixels per second = zoom x 32 (4 = 100 %)

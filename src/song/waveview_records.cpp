@@ -8,7 +8,7 @@
 
 int32_t g_WaveviewPointerNote = -1;
 int32_t g_WaveviewSecondNote = -1;
-uint8_t g_WaveviewTimeRangeMode = 0;
+uint8_t TimeRangeMode = 0;
 uint8_t g_TimeSelectionShown = 0;
 int32_t g_WaveviewDragInProgress = 0;
 float g_WaveviewZoom = 4.0f;
@@ -23,7 +23,7 @@ uint8_t LevelFilterShown = 0;
 void Waveview_ResetSharedRecords() {
   g_WaveviewPointerNote = -1;
   g_WaveviewSecondNote = -1;
-  g_WaveviewTimeRangeMode = 0;
+  TimeRangeMode = 0;
   g_TimeSelectionShown = 0;
   g_WaveviewDragInProgress = 0;
   g_WaveviewZoom = 4.0f;

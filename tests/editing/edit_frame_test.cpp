@@ -138,7 +138,7 @@ TEST_F(EditFrameTest, TheSelectionSpanSaysWhatIsSelected) {
     g_BarlineSelection.count = static_cast<int32_t>(c.barlines.size());
     for (size_t at = 0; at < c.barlines.size(); ++at) g_BarlineSelection.indices[at] = c.barlines[at];
     g_TimeSelectionShown = c.shown;
-    g_WaveviewTimeRangeMode = c.rangeMode;
+    TimeRangeMode = c.rangeMode;
     double start = 0.0;
     double end = 0.0;
     EXPECT_EQ(GetSelectionTimeSpan(&start, &end), c.kind);

@@ -47,15 +47,15 @@ class WaveviewController : public MainWindow {
     g_BarlineSelection.count = 2;
     g_NoteSelectionList->spanStart = 1.0f;
     g_NoteSelectionList->spanEnd = 2.0f;
-    g_WaveviewTimeRangeMode = 1;
+    TimeRangeMode = 1;
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 1;
     g_TimeSelectionBarSpan[0] = 1.0f;
     g_TimeSelectionBarSpan[1] = 3.0f;
   }
   static bool SelectionCleared() {
     return g_BarlineSelection.count == 0 && g_NoteSelectionList->spanStart == -1.0f &&
-           g_NoteSelectionList->spanEnd == -1.0f && g_WaveviewTimeRangeMode == 0 &&
-           g_InstrumentLabelSelected == 0 && g_TimeSignatureSelected == 0 && g_KeySignatureSelected == 0 &&
+           g_NoteSelectionList->spanEnd == -1.0f && TimeRangeMode == 0 && g_InstrumentLabelSelected == 0 &&
+           g_TimeSignatureSelected == 0 && g_KeySignatureSelected == 0 &&
            g_TimeSelectionBarSpan[0] == -1.0f && g_TimeSelectionBarSpan[1] == -1.0f;
   }
 };

@@ -269,7 +269,7 @@ TEST_F(NoteOperationsTest, OptionKeySelectsAndDeselectsAGroupedNoteAlone) {
 
 TEST_F(NoteOperationsTest, TimeRangeModeSelectsByStartInTheSpan) {
   AddNotes(4);
-  g_WaveviewTimeRangeMode = 1;
+  TimeRangeMode = 1;
   g_NoteSelectionList->spanStart = 1.0f;
   g_NoteSelectionList->spanEnd = 3.0f;
   EXPECT_FALSE(TLIsNoteSelected(0, 0, 0, nullptr));

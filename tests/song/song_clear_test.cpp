@@ -93,7 +93,7 @@ class SongClearTest : public TrackStoreTest {
     g_WaveviewPointerNote = 1;
     g_WaveviewSecondNote = 0;
     g_WaveviewDragInProgress = 9;
-    g_WaveviewTimeRangeMode = 1;
+    TimeRangeMode = 1;
     g_WaveviewTimeScroll = 120.0f;
     g_WaveviewFreqScroll = 30;
     Str_CopyPadded(g_TLProjectName, u"Tune", kFolderPathUnits);
@@ -108,7 +108,7 @@ class SongClearTest : public TrackStoreTest {
     EXPECT_EQ(g_WaveviewPointerNote, -1);
     EXPECT_EQ(g_WaveviewSecondNote, -1);
     EXPECT_EQ(g_WaveviewDragInProgress, 0);
-    EXPECT_EQ(g_WaveviewTimeRangeMode, 0);
+    EXPECT_EQ(TimeRangeMode, 0);
     EXPECT_EQ(g_TLCurrentTrack, 0);
   }
 };
