@@ -17,6 +17,7 @@
 #include "platform/cursors.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
+#include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_hooks.h"
@@ -112,7 +113,43 @@ void DrawPitch(int32_t x, int32_t y) {
   RefreshWaveviewIf(0);
 }
 
+// The update the drag in progress installed, which the timer's tick runs too.
+DragUpdateCallback g_tickedUpdate = nullptr;
+
+// On each tick of the null-event timer while the button is held, the drag's update runs as on a
+// movement: a pointer held still past an edge keeps the view scrolling. The tick goes once that
+// drag has ended (at the release, or by Escape or an alert, which end it without its callbacks).
+bool DragTick(NullEventBlock*, int64_t) {
+  if (!Mouse_Dragging() || g_Drag.update != g_tickedUpdate || g_tickedUpdate == nullptr) {
+    Event_DeregisterHandler(kNullEventKind, g_WaveWindow, kNullEventWildcardIcon, DragTick);
+    g_tickedUpdate = nullptr;
+    return false;
+  }
+  Mutex_Lock(&g_EngineMutex, kWaitForever);
+  g_tickedUpdate();
+  Mutex_Unlock(&g_EngineMutex);
+  return false;
+}
+
+// Installs a drag's callbacks; the update also runs on the timer's ticks.
+void InstallTickedDrag(DragUpdateCallback update, DragEndCallback end) {
+  Drag_SetCallbacks(update, end);
+  g_tickedUpdate = update;
+  Event_RegisterHandler(kNullEventKind, g_WaveWindow, kNullEventWildcardIcon, DragTick);
+}
+
+// At the release the update has a last pass of its own, so the drag ends where the pointer was
+// let go even when the last movement came within the centisecond of the one before.
+void FollowReleasePointer(int32_t* lastTick) {
+  Event_DeregisterHandler(kNullEventKind, g_WaveWindow, kNullEventWildcardIcon, DragTick);
+  g_tickedUpdate = nullptr;
+  if (g_Drag.update == nullptr) return;
+  *lastTick = -1;
+  g_Drag.update();
+}
+
 int NoteDragEnd() {
+  if (!g_WaveviewDragState.cancelled) FollowReleasePointer(&g_WaveviewDragState.lastTick);
   if (g_WaveviewDragInProgress == kDragBarline && !g_WaveviewDragState.cancelled) FinishBarlineDrag();
   WaveviewDragEnd();
   UpdateWaveviewPointerShape();
@@ -120,6 +157,7 @@ int NoteDragEnd() {
 }
 
 int SelectDragEnd() {
+  FollowReleasePointer(&g_WaveviewBandState.lastTick);
   WaveviewSelectDragEnd();
   return 0;
 }
@@ -211,17 +249,17 @@ bool WaveviewMouseDown(int32_t section, int32_t x, int32_t y, int32_t code,
     case WaveviewPressAction::NoteDrag:
       StartNoteDrag(press.dragKind, workX, y, h.hitNote, h.joinedEdge != 0 ? h.neighbourNote : -1,
                     click.frequency);
-      Drag_SetCallbacks(WaveviewNoteDragUpdate, NoteDragEnd);
+      InstallTickedDrag(WaveviewNoteDragUpdate, NoteDragEnd);
       break;
     case WaveviewPressAction::Band:
       StartRubberBand(workX, y + g_WaveviewFreqScroll, !(section == 1 && h.overNotes != 0));
-      Drag_SetCallbacks(WaveviewSelectDragUpdate, SelectDragEnd);
+      InstallTickedDrag(WaveviewSelectDragUpdate, SelectDragEnd);
       break;
     case WaveviewPressAction::Pan:
       StartPan(workX, y);
       break;
     case WaveviewPressAction::TrackRowDrag:
-      Drag_SetCallbacks(TrackRowDragUpdate, NoteDragEnd);
+      InstallTickedDrag(TrackRowDragUpdate, NoteDragEnd);
       break;
     case WaveviewPressAction::ContextMenu:
       section == 1 ? PopUpWaveNotesMenu(block) : PopUpWaveProjectMenu(block);

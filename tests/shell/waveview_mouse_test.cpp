@@ -1,7 +1,8 @@
 // The waveform window's presses and drags measured against the view: a press on a note and a drag
 // moving it by the pointer's distance, a rubber band scrolling the time axis at the left edge, a
 // pan, a track row dragged to another place among the score preview's rows, a key of the main
-// window reaching the dispatcher, and the window's title.
+// window reaching the dispatcher, and the window's title. Drags through the window layer: the release
+// follows the last movement, and a pointer held past the edge keeps scrolling on the timer's ticks.
 #include "shell/waveview_mouse.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
+#include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/window_hooks.h"
 #include "platform/windows.h"
@@ -171,6 +173,73 @@ TEST_F(WaveviewMouse, PanningMovesTheTimeAxisWithThePointer) {
   EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 70);
   WaveviewPanDragEnd();
   EXPECT_EQ(g_WaveviewBandState.panFlag, 0);
+}
+
+// Drags handed over as the toolkit does, through the window layer's hooks and drag machinery.
+class WaveviewWindowDrag : public WaveviewMouse {
+ protected:
+  void SetUp() override {
+    WaveviewMouse::SetUp();
+    Shell_InstallWindowHooks();
+  }
+};
+
+// The toolkit's press at pane (x, y) of the performance pane, a click there and the button held:
+// the drag machinery of the window layer starts the drag once the pointer moves away.
+void PressInWindow(int32_t x, int32_t y) {
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  const FrameRect pane = MainWindow_WaveviewPane(1);
+  calls.storePointerPosition(static_cast<int16_t>(y + pane.y), static_cast<int16_t>(x + pane.x));
+  calls.setPointerWindow(g_WaveWindow);
+  MainWindow_PointerAt(x + pane.x, y + pane.y);
+  calls.viewButtonDown(g_WaveWindow, x + pane.x, y + pane.y);
+  calls.dispatchClick(g_WaveWindow, x + pane.x, y + pane.y, host::ViewClick::SelectSingle);
+}
+
+// The toolkit's movement to pane (x, y) with the button held (the clock left as it is).
+void MoveInWindow(int32_t x, int32_t y) {
+  const host::PlatformCalls& calls = host::g_PlatformCalls;
+  const FrameRect pane = MainWindow_WaveviewPane(1);
+  calls.storePointerPosition(static_cast<int16_t>(y + pane.y), static_cast<int16_t>(x + pane.x));
+  calls.pointerDragged(g_WaveWindow, x + pane.x, y + pane.y);
+}
+
+TEST_F(WaveviewWindowDrag, TheReleaseFollowsAMovementInTheSameCentisecondAsTheOneBefore) {
+  const int32_t x = XAt(1.25f), y = YAt(60);
+  PressInWindow(x, y);
+  ASSERT_EQ(SelectedCount(), 1u);
+  MoveInWindow(x + 10, y);  // the drag starts
+  ASSERT_EQ(g_WaveviewDragInProgress, kDragNoteMove);
+  host::Clock_Advance(10'000);
+  MoveInWindow(x + 32, y);  // a quarter of a second
+  EXPECT_NEAR(Note(0).start, 1.25f, 1e-4);
+  MoveInWindow(x + 64, y);  // half a second, within the same centisecond
+  host::g_PlatformCalls.buttonUp(g_WaveWindow);
+  EXPECT_EQ(g_WaveviewDragInProgress, 0);
+  EXPECT_NEAR(Note(0).start, 1.5f, 1e-4);
+  EXPECT_NEAR(Note(0).end, 2.0f, 1e-4);
+}
+
+TEST_F(WaveviewWindowDrag, APointerHeldLeftOfTheNotesKeepsABandScrollingOnEveryTick) {
+  g_WaveviewLayout.TimeScrollRange = 2000;
+  g_WaveviewTimeScroll = 80;
+  const int32_t y = YAt(80);
+  PressInWindow(XAt(2.8f), y);
+  MoveInWindow(WaveviewTimeOrigin() - 10, y);  // the band starts there; no movement follows
+  ASSERT_NE(g_WaveviewBandState.bandFlag, 0);
+  const float expected[] = {48, 16, 0, 0};
+  for (float scroll : expected) {
+    host::Clock_Advance(200'000);
+    Event_DispatchNull(kNullEventWildcardWindow, kNullEventWildcardIcon);
+    EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, scroll);
+  }
+  host::g_PlatformCalls.buttonUp(g_WaveWindow);
+  EXPECT_EQ(g_WaveviewBandState.bandFlag, 0);
+  // The ticks end with the drag.
+  g_WaveviewTimeScroll = 80;
+  host::Clock_Advance(200'000);
+  Event_DispatchNull(kNullEventWildcardWindow, kNullEventWildcardIcon);
+  EXPECT_FLOAT_EQ(g_WaveviewTimeScroll, 80);
 }
 
 // Four tracks told apart by their frame counts (1000, 1001, ...), whose rows the score preview
