@@ -307,7 +307,8 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
       {"fourth harmonic struck with it", 0, 128, 1200.0f, 200, true, false},
       {"twelfth held on after it", 3, 150, 900.0f, 200, true, false},
       {"twelfth struck before it", -4, 132, 900.0f, 200, true, false},
-      // A quiet note an octave under a played one is the sub-octave, not the note it is part of.
+      // A quiet note an octave under a played one is the sub-octave, not the note it is part of
+      // (and, a quarter as loud, a ghost root of it: hidden itself).
       {"over a much quieter note", 0, 128, 600.0f, 800, true, false},
       {"partial swelling to its end", 40, 88, 900.0f, 90, true, true},
       {"louder partial swelling to its end", 40, 88, 900.0f, 150, true, false},
@@ -332,7 +333,62 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
     const Case& c = cases[i];
     EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i])), c.inner) << c.name;
     EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[upper[i]], 0, -1.0f), !c.inner) << c.name;
-    EXPECT_FALSE(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i] + (c.heldFirst ? -1 : 1)))) << c.name;
+    const bool heldIsGhostRoot = 2 * c.level >= 5 * 200 && !c.inner;
+    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i] + (c.heldFirst ? -1 : 1))),
+              heldIsGhostRoot)
+        << c.name;
+  }
+}
+
+TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostRoot) {
+  struct Case {
+    const char* name;
+    int startAfter;  // frames after the played note's start (128 frames of 600 Hz, level 400)
+    int frames;
+    float hz;
+    int32_t level;
+    bool ghost;
+  };
+  // A frame is 1/128 s: 0.03 s is 3.8 frames.
+  const Case cases[] = {
+      {"octave under, struck with it", 0, 128, 300.0f, 100, true},
+      {"8 dB quieter", 0, 100, 300.0f, 160, true},
+      {"twelfth under, found midway", 60, 40, 200.0f, 100, true},
+      {"octave under, from the same attack", -3, 131, 300.0f, 100, true},
+      {"octave under, held on after it", 10, 300, 300.0f, 120, true},
+      // Played notes under it: a bass doubling the melody (let go sooner: an octave struck and let
+      // go with it would be its partial), or struck before it.
+      {"bass doubling it", 0, 100, 300.0f, 400, false},
+      {"6 dB quieter", 0, 100, 300.0f, 200, false},
+      {"struck before it", -20, 148, 300.0f, 100, false},
+      {"after it ended", 130, 40, 300.0f, 100, false},
+      {"two octaves under", 0, 128, 150.0f, 100, false},
+      {"a fifth under", 0, 128, 400.0f, 100, false},
+  };
+  int played = 128;
+  std::vector<uint32_t> under;
+  for (const Case& c : cases) {
+    // In start order, as the analysis lists them; of the same start, the quiet note first.
+    auto addPlayed = [&] {
+      const uint32_t k = AddAnalysedNote(played, MakeSteadyAnalysis(128, 2, 600.0f, 20000));
+      Notes().notes[k].parts[0].level = 400;
+    };
+    if (c.startAfter > 0) addPlayed();
+    const uint32_t k = AddAnalysedNote(played + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000));
+    Notes().notes[k].parts[0].level = c.level;
+    under.push_back(k);
+    if (c.startAfter <= 0) addPlayed();
+    played += 600;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < under.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(under[i])), c.ghost) << c.name;
+    EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[under[i]], 0, -1.0f), !c.ghost) << c.name;
+    const int32_t playedIndex = static_cast<int32_t>(under[i] + (c.startAfter > 0 ? -1 : 1));
+    EXPECT_FALSE(TLNoteIsInnerHarmonic(0, playedIndex)) << c.name;
+    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[playedIndex], 0, -1.0f)) << c.name;
   }
 }
 

@@ -337,33 +337,69 @@ bool TLNoteIsDrumHit(int32_t track, int32_t index) {
   return levelDb(last) <= peak - 120.0f * static_cast<float>((last - peakAt) * period);
 }
 
+namespace {
+
+// How much earlier than the note it lies under a ghost root may start: its onset is found from the
+// same attack, a frame or two apart.
+constexpr float kGhostRootLead = 0.03f;
+
+bool CanHoldPartials(const TLNote& held) {
+  return HasAnalysis(held) && !NoteIsPercussive(&held) && held.parts[0].frequency > 0.0f;
+}
+
+// `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
+// inside it, or struck and let go with it.
+bool IsPartialOf(const TLNote& upper, const TLNote& held) {
+  const double ratio = upper.parts[0].frequency / held.parts[0].frequency;
+  const double harmonic = std::round(ratio);
+  if (harmonic < 2.0 || harmonic > 8.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) return false;
+  const float after = upper.start - held.start;
+  const bool endsWithIt = std::fabs(upper.end - held.end) <= 0.05f;
+  const int32_t level = upper.parts[0].level;
+  const int32_t heldLevel = held.parts[0].level;
+  if (after >= 0.1f) {
+    if (upper.end > held.end + 0.05f) return false;
+    // Heard for a moment, or swelling until the held note ends well under it.
+    return upper.end - upper.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel;
+  }
+  // A quiet note under it is rather a sub-octave heard under a played note.
+  return after >= 0.0f && harmonic <= 3.0 && endsWithIt && level <= 3 * heldLevel;
+}
+
+// A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that
+// note sounds: a ghost root, a fundamental read under the played note from its own harmonics (its
+// second or third harmonic is the played note), no note of its own. A bass played an octave under a
+// melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
+// so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
+bool IsGhostRootOf(const TLNote& note, const TLNote& played) {
+  const double ratio = played.parts[0].frequency / note.parts[0].frequency;
+  const double harmonic = std::round(ratio);
+  if ((harmonic != 2.0 && harmonic != 3.0) || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3)
+    return false;
+  if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
+  if (5 * static_cast<int64_t>(note.parts[0].level) > 2 * static_cast<int64_t>(played.parts[0].level))
+    return false;
+  return !IsPartialOf(played, note);
+}
+
+}  // namespace
+
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   if (!ResolveAnalysedNote(&track, index)) return false;
   const TLNoteList& list = g_TLTracks[track].lists[0];
   const TLNote& note = list.notes[index];
   auto soundsThrough = [&](const TLNote& held) {
-    if (!HasAnalysis(held) || NoteIsPercussive(&held) || !(held.parts[0].frequency > 0.0f)) return false;
-    const double ratio = note.parts[0].frequency / held.parts[0].frequency;
-    const double harmonic = std::round(ratio);
-    if (harmonic < 2.0 || harmonic > 8.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) return false;
-    const float after = note.start - held.start;
-    const bool endsWithIt = std::fabs(note.end - held.end) <= 0.05f;
-    const int32_t level = note.parts[0].level;
-    const int32_t heldLevel = held.parts[0].level;
-    if (after >= 0.1f) {
-      if (note.end > held.end + 0.05f) return false;
-      // Heard for a moment, or swelling until the held note ends well under it.
-      return note.end - note.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel;
-    }
-    // A quiet note under it is rather a sub-octave heard under a played note.
-    return after >= 0.0f && harmonic <= 3.0 && endsWithIt && level <= 3 * heldLevel;
+    if (!CanHoldPartials(held)) return false;
+    if (note.parts[0].frequency < held.parts[0].frequency) return IsGhostRootOf(note, held);
+    return IsPartialOf(note, held);
   };
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     if (soundsThrough(list.notes[k])) return true;
   }
-  // Notes of the same start may follow it in the sorted list.
-  for (uint32_t k = static_cast<uint32_t>(index) + 1; k < list.count && list.notes[k].start <= note.start;
-       ++k) {
+  // Notes of the same start (or, for a ghost root, struck a moment later) may follow it in the
+  // sorted list.
+  for (uint32_t k = static_cast<uint32_t>(index) + 1;
+       k < list.count && list.notes[k].start <= note.start + kGhostRootLead; ++k) {
     if (soundsThrough(list.notes[k])) return true;
   }
   return false;
