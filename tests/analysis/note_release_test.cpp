@@ -84,6 +84,36 @@ TEST(NoteReleaseTest, ASlowReleaseIsWhereTheFallTurnsSteep) {
   EXPECT_EQ(TLReleaseKneeIndex(nullptr, 0, 3, 0.01), 0);
 }
 
+TEST(NoteReleaseTest, ANewerNoteOfTheLineTakesOverADecayingNote) {
+  // The newer note opens at index 12 of a note whose opening lasts 5 frames.
+  struct Case {
+    const char* name;
+    std::vector<float> levels;
+    float newerDb;
+    int expected;  // the first frame cut; the frame count when the note keeps its length
+  };
+  const Case cases[] = {
+      // A plucked string decaying 0.5 dB a frame (6 dB down at the newer onset): it ends there.
+      {"decaying, newer as loud", Falling(30, -6.0f, 0.5f), -12.0f, 12},
+      {"decaying, newer louder", Falling(30, -6.0f, 0.5f), -3.0f, 12},
+      // The newer note is quieter than the ringing one: it sounds under it, as a second voice.
+      {"newer quieter", Falling(30, -6.0f, 0.5f), -13.0f, 30},
+      // A held tone (an organ, a voice) has not decayed: it sounds on beside the moving notes.
+      {"held", Then(Held(12, -6.0f), Falling(18, -6.5f, 0.1f)), 0.0f, 30},
+      // Only 2 dB down at the newer onset: still the sounding note.
+      {"barely decayed", Falling(30, -6.0f, 1.0f / 6.0f), 0.0f, 30},
+  };
+  for (const Case& c : cases) {
+    const auto count = static_cast<int32_t>(c.levels.size());
+    EXPECT_EQ(TLLineTakeoverIndex(c.levels.data(), count, 5, 12, c.newerDb), c.expected) << c.name;
+  }
+  // An onset inside the opening, or past the note's end, takes nothing over.
+  const std::vector<float> decaying = Falling(30, -6.0f, 0.5f);
+  EXPECT_EQ(TLLineTakeoverIndex(decaying.data(), 30, 5, 4, 0.0f), 30);
+  EXPECT_EQ(TLLineTakeoverIndex(decaying.data(), 30, 5, 30, 0.0f), 30);
+  EXPECT_EQ(TLLineTakeoverIndex(nullptr, 0, 5, 12, 0.0f), 0);
+}
+
 class NoteReleaseTrackTest : public AnalysedTrackTest {
  protected:
   void SetUp() override {
@@ -112,6 +142,39 @@ TEST_F(NoteReleaseTrackTest, ANoteEndsWhereItIsLetGoAndPercussiveNotesKeepTheirL
   EXPECT_EQ(melodic.detectedEnd, melodic.end);
   EXPECT_EQ(melodic.parts[0].analysis->endFrame - melodic.parts[0].analysis->firstFrame, held);
   EXPECT_NEAR(Notes().notes[1].end, (128 + frames) * song_test::kTestFramePeriod, 1e-4);
+}
+
+TEST_F(NoteReleaseTrackTest, ARingingNoteEndsWhereTheNextNoteOfItsLineStarts) {
+  // Three plucked notes ringing 0.5 s each with no release knee, struck 0.2 s apart: an arpeggio
+  // whose strings ring on. A held organ tone under them, and a ringing note two octaves below the
+  // line, keep their length.
+  const int ring = 64;
+  const int step = 26;
+  auto plucked = [&](float hz) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(ring, 2, hz, 8000);
+    for (int f = 0; f < ring; ++f)
+      song_test::SetFrameLevel(a, f, static_cast<uint16_t>(8000.0 * std::pow(10.0, -0.25 * f / 20.0)));
+    return a;
+  };
+  const uint32_t low = AddAnalysedNote(100, plucked(110.0f));
+  const uint32_t organ = AddAnalysedNote(100, MakeSteadyAnalysis(3 * ring, 2, 392.0f, 3000));
+  const uint32_t first = AddAnalysedNote(100, plucked(440.0f));
+  const uint32_t second = AddAnalysedNote(100 + step, plucked(554.0f));
+  const uint32_t third = AddAnalysedNote(100 + 2 * step, plucked(659.0f));
+  TLCutNoteReleases();
+  TLCutNotesAtTakeovers();
+  const struct {
+    uint32_t index;
+    int endFrame;
+  } expected[] = {{low, 100 + ring},
+                  {organ, 100 + 3 * ring},
+                  {first, 100 + step},
+                  {second, 100 + 2 * step},
+                  {third, 100 + 2 * step + ring}};
+  for (const auto& e : expected) {
+    const TLNote& note = Notes().notes[e.index];
+    EXPECT_NEAR(note.end, e.endFrame * song_test::kTestFramePeriod, 1e-4) << e.index;
+  }
 }
 
 }  // namespace

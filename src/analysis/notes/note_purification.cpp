@@ -454,6 +454,10 @@ bool TLPurifyTrackNotes() {
   TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   TLRateMaskedNotes(g_TLCurrentTrack, 0.0f);
+  // A string that rings on under the next note of its line was let go there; cut after the
+  // rating, so that the notes its ringing tail masks stay hidden.
+  TLCutNotesAtTakeovers();
+  for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }

@@ -2,6 +2,7 @@
 #include "analysis/notes/note_release.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/tasks.h"
@@ -107,6 +108,69 @@ int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod) {
   // The fits of a knee window reaching over a fast fall's edge pass a little before it: that
   // release is the fast fall's.
   return first + (knee + KneeWindow(framePeriod) < cut ? knee : cut);
+}
+
+int32_t TLLineTakeoverIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t onset,
+                            float newerDb) {
+  if (levelsDb == nullptr || onset < std::max(minimum, 1) || onset >= count) return std::max(count, 0);
+  const float loudest = *std::max_element(levelsDb, levelsDb + onset);
+  const float now = levelsDb[onset];
+  return now <= loudest - kLineDecayDb && newerDb >= now ? onset : count;
+}
+
+namespace {
+
+// The frames that open a note, whose loudest gives the level a newer note starts with.
+constexpr int32_t kLineOpeningFrames = 4;
+
+struct LineNote {
+  const TLNoteAnalysis* analysis = nullptr;
+  double start = 0.0;
+  double key = 0.0;     // semitones (log2 of the opening frequency x 12)
+  float openingDb = 0;  // the loudest of its first frames
+};
+
+}  // namespace
+
+void TLCutNotesAtTakeovers() {
+  const int32_t track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  const double period = g_TLTracks[track].framePeriod;
+  std::vector<LineNote> lines(list.count);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const TLNote& note = list.notes[k];
+    if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
+    const TLNoteAnalysis* a = note.parts[0].analysis;
+    const float hz = NoteFrequencyAt(a, a->firstFrame);
+    if (a->endFrame <= a->firstFrame || !(hz > 0.0f)) continue;
+    float opening = -1e9f;
+    for (int32_t f = a->firstFrame; f < std::min(a->endFrame, a->firstFrame + kLineOpeningFrames); ++f)
+      opening = std::max(opening, TLAmplitudeToDb(NoteLevelAt(a, f)));
+    lines[k] = {a, note.start, 12.0 * std::log2(static_cast<double>(hz)), opening};
+  }
+  const int32_t minimum = FramesNearestAtLeastOne(kOpeningSeconds, period);
+  std::vector<float> levels;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const LineNote& held = lines[k];
+    if (held.analysis == nullptr) continue;
+    const int32_t first = held.analysis->firstFrame;
+    const int32_t count = held.analysis->endFrame - first;
+    levels.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(held.analysis, first + i));
+    int32_t cut = count;
+    // The list is sorted by start: the newer notes follow, up to the held note's end.
+    for (uint32_t j = k + 1; j < list.count && list.notes[j].start < list.notes[k].end; ++j) {
+      const LineNote& newer = lines[j];
+      const double apart = std::fabs(newer.key - held.key);
+      if (newer.analysis == nullptr || apart < 0.5 || apart > kLineSpanSemitones) continue;
+      const auto onset = static_cast<int32_t>(std::lround((newer.start - held.start) / period));
+      cut = std::min(cut, TLLineTakeoverIndex(levels.data(), cut, minimum, onset, newer.openingDb));
+    }
+    if (cut < count) TLCutNoteTail(static_cast<int32_t>(k), first + cut);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
 }
 
 void TLCutNoteReleases() {

@@ -34,5 +34,20 @@ inline constexpr double kReleaseKneeFallDbPerSecond = 60.0;
 int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum, double framePeriod);
 // The analysis frame where the note of that analysis is let go (its end frame when it never is).
 int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod);
+// A note still ringing when a newer note of its line starts (within `kLineSpanSemitones`, at least
+// half a semitone away) ends there when it has decayed by `kLineDecayDb` from its loudest and the
+// newer note opens at least as loud as it then sounds: a harp's or a guitar's string rings on
+// after the player has moved on, and its slow release shows no knee. A held tone (an organ, a
+// voice) that does not decay keeps its length under the notes that move beside it.
+inline constexpr double kLineSpanSemitones = 12.0;
+inline constexpr float kLineDecayDb = 3.0f;
+
+// The index in a note's frame levels (dB, `count` frames) where a newer note of its line, opening
+// at index `onset` with `newerDb` (its loudest first frames), takes over; `count` when it does not.
+// Onsets before `minimum` (the note's opening) never do.
+int32_t TLLineTakeoverIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t onset,
+                            float newerDb);
 // Cuts the release from every non-percussive note of the current track.
 void TLCutNoteReleases();
+// Ends each non-percussive note of the current track where a newer note of its line takes over.
+void TLCutNotesAtTakeovers();
