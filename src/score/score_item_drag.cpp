@@ -368,6 +368,7 @@ void ItemDragStep(int32_t x, int32_t y) {
   ScoreItemDragState& d = g_ScoreItemDrag;
   ScoreEditorState& e = g_ScoreEditor;
   if (g_ScoreCaretState.caret < 0 || e.editBuffer == nullptr) return;
+  SyncViewOriginToScroll();
   uint8_t* object = e.editBuffer;
   const bool chord = (object[0] & 7) == 4;
   const int slot = RowSlot(e.caretLine);

@@ -567,6 +567,7 @@ bool ItemDoubleOrContextClick(const WimpMouseClickBlock& click) {
 bool HandleScoreMouseDown(const WimpMouseClickBlock& click) {
   if (g_ScoreViewFacts.performanceMode) return true;
   if (g_ScoreMouse.marqueeActive) return false;
+  SyncViewOriginToScroll();
   ScoreCaretState& s = g_ScoreCaretState;
   const int buttons = click.buttons;
   const bool hovered = g_ScoreHover.item >= 0;

@@ -28,6 +28,7 @@ struct PointerDoc {
 };
 
 PointerDoc ReadPointerDoc() {
+  SyncViewOriginToScroll();
   PointerBlock pointer;
   Wimp_ReadPointer(&pointer);
   PointerDoc p;

@@ -16,6 +16,7 @@
 #include "score/score_item_drag.h"
 #include "score/score_mouse_editing.h"
 #include "score/score_object.h"
+#include "score/score_view.h"
 
 ScoreMouseState g_ScoreMouse;
 int32_t ScoreHotspotCode = 0;
@@ -142,6 +143,7 @@ void ResetScoreMouseForTests() {
 // Redraws ask for the whole score window: the views repaint whole windows, so a smaller area
 // would only be a hint.
 void InvalidateSelectionArea() {
+  SyncViewOriginToScroll();
   if (g_ScoreCaretState.selectionCount > 0) Window_Invalidate(g_OutputWindow);
 }
 

@@ -22,6 +22,10 @@ double GetViewScale();   // the screen zoom, or the alternate zoom while its fla
 double GetScreenZoom();  // the screen zoom
 // View origin = ((x - 1) / view scale, (y - 1) / view scale).
 void SetViewOrigin(double x, double y);
+// Sets the origin from the score view's scroll offsets as the page paint does, so that pointer
+// conversions made between a scroll and the next paint use the scrolled origin. Nothing in
+// performance mode, which sets the origin of its screens itself.
+void SyncViewOriginToScroll();
 double DocYToScreen(double y);       // (y + origin y) x scale
 double DocLengthToScreen(double n);  // n x scale
 double ScaleToScreen(double n);      // n x scale

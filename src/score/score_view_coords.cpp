@@ -9,6 +9,7 @@
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
+#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -22,6 +23,12 @@ double GetScreenZoom() { return g_ScoreZoom.screenZoom; }
 void SetViewOrigin(double x, double y) {
   g_OriginX = (x - 1) / GetViewScale();
   g_OriginY = (y - 1) / GetViewScale();
+}
+void SyncViewOriginToScroll() {
+  // Performance mode keeps the origin it set for its own screens.
+  if (g_ScoreViewFacts.performanceMode) return;
+  const int top = g_WindowHooks.scoreViewTopOffset ? g_WindowHooks.scoreViewTopOffset() : 0;
+  SetViewOrigin(-g_OutputScroll.scrollX, g_OutputScroll.scrollY - top);
 }
 double DocYToScreen(double y) { return (y + g_OriginY) * GetViewScale(); }
 double DocLengthToScreen(double n) { return n * GetViewScale(); }

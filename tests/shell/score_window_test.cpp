@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/call_log.h"
@@ -199,6 +200,29 @@ TEST_F(ScoreWindow, ScrollingByStopsAtTheEndsAndFollowsTheScroller) {
   EXPECT_EQ(g_OutputScroll.scrollX, 0);
   ScrollScoreByH(400);
   EXPECT_EQ(g_OutputScroll.scrollX, 300);
+}
+
+TEST_F(ScoreWindow, AClickAfterAScrollConvertsWithTheScrolledOrigin) {
+  Shell_InstallWindowHooks();  // the click reaches the score's mouse handling
+  OpenScore();
+  SetRanges(300, 1000);
+  host::draw::Context* const screen = Gdi_GetCurrentContext();
+  // The document position under a window point as the paint leaves the origin.
+  const auto paintedPosition = [screen](int x, int y) {
+    host::draw::RecordingContext recording;
+    Gdi_SetCurrentContext(&recording);
+    OutputView_Draw(800, 600);
+    Gdi_SetCurrentContext(screen);
+    return std::pair{ScreenToDocX(x), ScreenToDocY(y - GetScoreViewTopOffset())};
+  };
+  const auto before = paintedPosition(40, 40);
+  ScrollScoreByH(120);
+  ScrollScoreByV(250);
+  // No paint between the scroll and the click: the click converts with the scrolled origin.
+  OutputView_MouseDown(40, 40, false, false, false, false);
+  const std::pair clicked{ScreenToDocX(40), ScreenToDocY(40 - GetScoreViewTopOffset())};
+  EXPECT_NE(clicked, before);
+  EXPECT_EQ(clicked, paintedPosition(40, 40));
 }
 
 TEST_F(ScoreWindow, ScrollFractionsAreClampedRoundedAndNaNIgnored) {
