@@ -104,6 +104,7 @@ void FinishScoreEdit(bool tookSnapshot) {
   const int32_t offsetX = g_PageLayout.offsetX, offsetY = g_PageLayout.offsetY;
   AutoPageMargins();
   WritePageData(false, nullptr);
+  SyncViewOriginToScroll();
   RebuildObjectBoxes();
   // The margins moved the page's content: the caret box (the caret's object-list entry, which the
   // next write of the caret puts back) and the remembered pointer move with it, or the next edit of

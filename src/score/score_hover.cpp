@@ -9,6 +9,7 @@
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
 #include "score/score_globals.h"
+#include "score/score_view.h"
 #include "score/score_zoom_state.h"
 
 ScoreHoverState g_ScoreHover;
@@ -23,6 +24,7 @@ bool PointerInDocument(double* x, double* y) {
   PointerBlock pointer;
   Wimp_ReadPointer(&pointer);
   if (pointer.window != g_OutputWindow || !Window_IsReal(g_OutputWindow)) return false;
+  SyncViewOriginToScroll();
   *x = ScreenToDocX(pointer.x);
   *y = ScreenToDocY(-pointer.y);  // the pointer block's y runs upwards
   return true;
