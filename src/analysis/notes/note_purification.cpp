@@ -347,12 +347,18 @@ bool CanHoldPartials(const TLNote& held) {
   return HasAnalysis(held) && !NoteIsPercussive(&held) && held.parts[0].frequency > 0.0f;
 }
 
+// The harmonic of `lower` that `upper` sounds at (within 0.3 semitone), else 0.
+double HarmonicNumberOf(const TLNote& upper, const TLNote& lower) {
+  const double ratio = upper.parts[0].frequency / lower.parts[0].frequency;
+  const double harmonic = std::round(ratio);
+  return std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3 ? 0.0 : harmonic;
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, or struck and let go with it.
 bool IsPartialOf(const TLNote& upper, const TLNote& held) {
-  const double ratio = upper.parts[0].frequency / held.parts[0].frequency;
-  const double harmonic = std::round(ratio);
-  if (harmonic < 2.0 || harmonic > 8.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) return false;
+  const double harmonic = HarmonicNumberOf(upper, held);
+  if (harmonic < 2.0 || harmonic > 8.0) return false;
   const float after = upper.start - held.start;
   const bool endsWithIt = std::fabs(upper.end - held.end) <= 0.05f;
   const int32_t level = upper.parts[0].level;
@@ -372,10 +378,8 @@ bool IsPartialOf(const TLNote& upper, const TLNote& held) {
 // melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
 // so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
 bool IsGhostRootOf(const TLNote& note, const TLNote& played) {
-  const double ratio = played.parts[0].frequency / note.parts[0].frequency;
-  const double harmonic = std::round(ratio);
-  if ((harmonic != 2.0 && harmonic != 3.0) || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3)
-    return false;
+  const double harmonic = HarmonicNumberOf(played, note);
+  if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (5 * static_cast<int64_t>(note.parts[0].level) > 2 * static_cast<int64_t>(played.parts[0].level))
     return false;
