@@ -3,9 +3,9 @@
 
 The layers of the engine, checked over the tree as it is when the check runs.
 
-Every `#include "..."` of the C++ files under DIR/src and of the top layer (DIR/apps, DIR/tools,
-DIR/bench: they may include everything) is resolved to a file of the tree: first next to the
-including file, then under src/. A file of src/<folder>/... belongs to the subsystem <folder>
+Every `#include "..."` and `#include <...>` of the C++ files under DIR/src and of the top layer
+(DIR/apps, DIR/tools, DIR/bench: they may include everything) is resolved to a file of the tree:
+a quoted name first next to the including file, then (either kind) under src/, the include path. A file of src/<folder>/... belongs to the subsystem <folder>
 (src/host is a subsystem of its own, built inside the platform library). An include that resolves
 to no file of the tree but starts with a subsystem's folder still counts as an arrow into that
 subsystem; anything else (system and library headers) is not ours and is ignored.
@@ -40,7 +40,7 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 TOP_FOLDERS = ("apps", "tools", "bench")
 TOP = "(top)"
@@ -107,9 +107,12 @@ def subsystem_of(relative):
     return TOP
 
 
-def resolve(including, text, files):
+def resolve(including, written, files):
+    """The file of the tree that an include names: a quoted name first next to the including
+    file, then (as an angle-bracket name only) under src/."""
+    text = written[1:-1]
     near = os.path.normpath(os.path.join(os.path.dirname(including), text))
-    if near in files:
+    if written.startswith('"') and near in files:
         return near
     under_src = os.path.normpath(os.path.join("src", text))
     if under_src in files:
@@ -217,17 +220,18 @@ def main():
             texts = INCLUDE.findall(source.read())
         start = subsystem_of(relative)
         targets = graph.setdefault(relative, set())
-        for text in texts:
-            target = resolve(relative, text, files)
+        for written in texts:
+            target = resolve(relative, written, files)
             if target is not None:
                 targets.add(target)
                 end = subsystem_of(target)
             else:
+                text = written[1:-1]
                 end = text.split("/")[0] if "/" in text else None
                 if end not in allowed:
                     continue
             if start != end:
-                arrows.setdefault((start, end), f'{shown(relative)}: #include "{text}"')
+                arrows.setdefault((start, end), f"{shown(relative)}: #include {written}")
 
     used = set()
     against = []
