@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""check_layers.py --table FILE --root DIR [--overlay DIR]...
+"""check_layers.py --table FILE --root DIR [--overlay DIR]... | [--nm NM OBJECT...]
 
-The layers of the engine, checked over the tree as it is when the check runs.
+The layers of the engine, checked over the tree as it is when the check runs (the includes) or
+over the built engine objects (the references between them, with --nm).
 
-Every `#include "..."` of the C++ files under DIR/src and of the top layer (DIR/apps, DIR/tools,
-DIR/bench: they may include everything) is resolved to a file of the tree: first next to the
-including file, then under src/. A file of src/<folder>/... belongs to the subsystem <folder>
-(src/host is a subsystem of its own, built inside the platform library). An include that resolves
+Every `#include "..."` and `#include <...>` of the C++ files under DIR/src and of the top layer
+(DIR/apps, DIR/tools, DIR/bench: they may include everything) is resolved to a file of the tree:
+a quoted name first next to the including file, then (either kind) under src/, the include
+path. A file of src/<folder>/... belongs to the subsystem <folder> (src/host is a subsystem of its
+own, built inside the platform library). An include that resolves
 to no file of the tree but starts with a subsystem's folder still counts as an arrow into that
 subsystem; anything else (system and library headers) is not ours and is ignored.
 
@@ -16,6 +18,7 @@ has one line per subsystem and one per exception:
     subsystem <name> <allowed subsystem>...
     except <from> -> <to>: <reason>
     except <file> -> <file> -> ... -> <first file again>: <reason>
+    except <from> -> <to> (<name>...): <reason>
 
 A file, for the circle check, is a header together with the source of the same name (including
 the header uses what the source defines), named by its path under src/ without the suffix, or by
@@ -30,6 +33,17 @@ Refused (exit status 1):
     through it; an exception whose files all lie in one group allows that group;
   - a folder under src/ that the table does not name, and a table that names an unknown subsystem.
 
+With --nm, the objects (arguments may be ;-separated lists) are read with NM instead: each
+undefined name of an object that another subsystem's object defines (strongly: inline copies and
+other weak definitions do not count) is a reference from the object's subsystem to the defining
+one, judged as an include is: refused unless the defining subsystem is allowed or an exception
+names the pair. An object's subsystem is the folder under src/ of its source (a unity batch: of
+the sources it includes). A name defined by a layer built inside another subsystem's library (the
+host in the platform library) is that subsystem's too: the platform's headers hand the host's
+names on under their own, and the include check keeps every other subsystem's includes off the
+host. An exception that names functions or variables (as c++filt shows them, without arguments)
+allows only references to those, and only here.
+
 --overlay DIR adds DIR's files as if they were at the same path under the root (a probe file that
 the test of the check adds to the real tree). Exceptions that nothing uses are listed, not
 refused: moving a file can make one unneeded, and dropping it is its own step.
@@ -38,9 +52,10 @@ refused: moving a file can make one unneeded, and dropping it is its own step.
 import argparse
 import os
 import re
+import subprocess
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*("[^"]+"|<[^>]+>)', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 TOP_FOLDERS = ("apps", "tools", "bench")
 TOP = "(top)"
@@ -50,6 +65,7 @@ def read_table(path):
     allowed = {}
     folder_exceptions = {}
     circle_exceptions = []
+    reference_exceptions = {}
     with open(path, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
             words = line.split()
@@ -58,18 +74,22 @@ def read_table(path):
             if words[0] == "subsystem" and len(words) >= 2:
                 allowed[words[1]] = set(words[2:])
                 continue
-            arrow, _, reason = line.partition(" ")[2].partition(":")
+            arrow, _, reason = line.partition(" ")[2].partition(": ")
             names = [name.strip() for name in arrow.split("->")]
             if words[0] != "except" or len(names) < 2 or not all(names) or not reason.strip():
                 sys.exit(f"{path}:{number}: not a subsystem line nor an exception "
                          f"('<from> -> <to>: <reason>'): {line.rstrip()}")
-            if len(names) == 2:
+            referenced = re.fullmatch(r"(\S+) \((.+)\)", names[1]) if len(names) == 2 else None
+            if referenced:
+                for name in referenced.group(2).split():
+                    reference_exceptions[(names[0], referenced.group(1), name)] = reason.strip()
+            elif len(names) == 2:
                 folder_exceptions[tuple(names)] = reason.strip()
             elif names[0] == names[-1]:
                 circle_exceptions.append((names[:-1], reason.strip()))
             else:
                 sys.exit(f"{path}:{number}: a circle must end where it starts: {line.rstrip()}")
-    return allowed, folder_exceptions, circle_exceptions
+    return allowed, folder_exceptions, circle_exceptions, reference_exceptions
 
 
 def unit_of(relative):
@@ -107,9 +127,12 @@ def subsystem_of(relative):
     return TOP
 
 
-def resolve(including, text, files):
+def resolve(including, written, files):
+    """The file of the tree that an include names: a quoted name first next to the including
+    file, then (as an angle-bracket name only) under src/."""
+    text = written[1:-1]
     near = os.path.normpath(os.path.join(os.path.dirname(including), text))
-    if near in files:
+    if written.startswith('"') and near in files:
         return near
     under_src = os.path.normpath(os.path.join("src", text))
     if under_src in files:
@@ -182,14 +205,140 @@ def shortest_circle(graph, group):
     return group + [start]
 
 
+def library_of(path):
+    """The subsystem whose object library built an object (melo_<name>, melo_<name>_w,
+    _shared, _flavoured), as CMake names the object's folder (<target>.dir)."""
+    library = os.path.basename(path.replace(os.sep, "/").rpartition(".dir/")[0])
+    return re.sub(r"^melo_|(_shared|_flavoured)?(_w)?$", "", library)
+
+
+def subsystem_of_object(path, root):
+    """The subsystem of a built object and its name as shown: the folder under src/ of its
+    source (CMake keeps the source's path under <target>.dir/). A unity batch is the subsystem of
+    the files it includes (read from the batch's source next to the object); a batch of files of
+    several folders is its library's subsystem."""
+    inside = path.replace(os.sep, "/").rpartition(".dir/")[2]
+    parts = inside.split("/")
+    for place in range(len(parts) - 2, -1, -1):
+        if parts[place] == "src":
+            return parts[place + 1], "/".join(parts[place + 1:])[:-len(".o")]
+    folders = set()
+    batch = path[:-len(".o")]
+    if os.path.exists(batch):
+        with open(batch, encoding="utf-8", errors="replace") as source:
+            for text in INCLUDE.findall(source.read()):
+                relative = os.path.relpath(text[1:-1], os.path.join(root, "src"))
+                folders.add(relative.split(os.sep)[0])
+    if len(folders) == 1:
+        return folders.pop(), inside
+    return library_of(path), inside
+
+
+STRONG = set("BDGRSTi")  # defined here and nowhere else (not weak, not an inline copy)
+
+
+def read_symbols(nm, objects, root, allowed):
+    """(defined: name -> {(subsystems, shown object)}, referred: [(subsystem, shown object,
+    name)]) over the objects' external names, as nm lists them. A name is defined in its
+    object's subsystem and, for a layer built inside another subsystem's library (host in the
+    platform library), in that library's subsystem too: the platform's headers hand the host's
+    names on under their own."""
+    listing = subprocess.run([nm, "-A", "-P", "--extern-only"] + objects, check=True,
+                             capture_output=True, text=True).stdout
+    places = {}
+    for path in objects:
+        subsystem, where = subsystem_of_object(path, root)
+        library = library_of(path)
+        holders = {subsystem, library} if library in allowed else {subsystem}
+        places[path] = (subsystem, frozenset(holders), where)
+    defined, referred = {}, []
+    for line in listing.splitlines():
+        words = line.split()
+        if len(words) < 3 or not words[0].endswith(":"):
+            continue
+        place = places.get(words[0][:-1])
+        if place is None:
+            continue
+        if words[2] == "U":
+            referred.append((place[0], place[2], words[1]))
+        elif words[2] in STRONG:
+            defined.setdefault(words[1], set()).add((place[1], place[2]))
+    return defined, referred
+
+
+def demangled(names):
+    try:
+        result = subprocess.run(["c++filt"], input="\n".join(names), check=True,
+                                capture_output=True, text=True).stdout.splitlines()
+    except (OSError, subprocess.CalledProcessError):
+        return dict(zip(names, names))
+    return dict(zip(names, result)) if len(result) == len(names) else dict(zip(names, names))
+
+
+def check_links(arguments, allowed, folder_exceptions, reference_exceptions):
+    """Each reference of a built object to a name that another subsystem defines is judged as an
+    include from the referring subsystem to the defining one."""
+    objects = sorted({path for argument in arguments.objects for path in argument.split(";")
+                      if path})
+    missing = [path for path in objects if not os.path.exists(path)]
+    if missing:
+        print(f"{len(missing)} objects not built (build first), for example {missing[0]}")
+        return 1
+    unknown = sorted({name for start, end, _ in reference_exceptions for name in (start, end)
+                      if name not in allowed})
+    for name in unknown:
+        print(f"unknown subsystem in a reference exception: {name}")
+    defined, referred = read_symbols(arguments.nm, objects, arguments.root, allowed)
+    arrows = set()
+    used = set()
+    against = {}  # (from, to, name) -> referring object, defining object
+    for start, where, name in referred:
+        owners = defined.get(name, set())
+        ends = set().union(*(holders for holders, _ in owners)) if owners else set()
+        if not owners or start in ends:
+            continue
+        arrows.update((start, end) for end in ends)
+        if ends & allowed.get(start, set()):
+            continue
+        excepted = sorted(end for end in ends if (start, end) in folder_exceptions)
+        if excepted:
+            used.add((start, excepted[0]))
+            continue
+        holders, there = min(owners, key=lambda owner: owner[1])
+        against.setdefault((start, min(holders), name), (where, there))
+    names = demangled(sorted({name for _, _, name in against}))
+    refused = 0
+    for (start, end, name), (where, there) in sorted(against.items()):
+        shown_name = names[name]
+        key = (start, end, shown_name.partition("(")[0])
+        if key in reference_exceptions:
+            used.add(key)
+            continue
+        refused += 1
+        print(f"reference against the layers: {start} -> {end} "
+              f"({where}: {shown_name}, defined in {there})")
+    unused = sorted(key for key in reference_exceptions if key not in used)
+    for start, end, name in unused:
+        print(f"unused exception (drop it): {start} -> {end} ({name})")
+    print(f"{len(objects)} objects, {len(referred)} references to external names, "
+          f"{len(arrows)} reference arrows between subsystems, "
+          f"{refused} names referred to against the layers (and {len(used)} excepted), "
+          f"{len(unused)} unused exceptions")
+    return 1 if refused or unknown else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--table", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--overlay", action="append", default=[])
+    parser.add_argument("--nm")
+    parser.add_argument("objects", nargs="*")
     arguments = parser.parse_args()
 
-    allowed, folder_exceptions, circle_exceptions = read_table(arguments.table)
+    allowed, folder_exceptions, circle_exceptions, reference_exceptions = read_table(arguments.table)
+    if arguments.nm:
+        return check_links(arguments, allowed, folder_exceptions, reference_exceptions)
     problems = 0
     for name, others in sorted(allowed.items()):
         for other in sorted(others - set(allowed)):
@@ -217,17 +366,18 @@ def main():
             texts = INCLUDE.findall(source.read())
         start = subsystem_of(relative)
         targets = graph.setdefault(relative, set())
-        for text in texts:
-            target = resolve(relative, text, files)
+        for written in texts:
+            target = resolve(relative, written, files)
             if target is not None:
                 targets.add(target)
                 end = subsystem_of(target)
             else:
+                text = written[1:-1]
                 end = text.split("/")[0] if "/" in text else None
                 if end not in allowed:
                     continue
             if start != end:
-                arrows.setdefault((start, end), f'{shown(relative)}: #include "{text}"')
+                arrows.setdefault((start, end), f"{shown(relative)}: #include {written}")
 
     used = set()
     against = []

@@ -2,12 +2,14 @@
 #                [FLAVOURED_FILES <files...>] DEPENDS [<subsystems...>] [OWN_LAYER <folders...>]
 #                [EXCEPT <"from -> to: reason">...])
 #
-# DEPENDS lists exactly the subsystems whose headers the subsystem's files may include (its own
-# always; ARCHITECTURE.md section 7). OWN_LAYER names folders of DIRS that are a layer of their own
-# under the subsystem, including no subsystem (src/host in the platform library). EXCEPT allows one
-# include that runs against the layers until it is moved: a pair of subsystems, or a circle of
-# files ("song/a -> song/b -> song/a: reason", a file being a header and its source). The layers
-# test (tests/layers.cmake) checks the tree against these with cmake/check_layers.py.
+# DEPENDS lists exactly the subsystems whose headers the subsystem's files may include, and whose
+# definitions its objects may refer to (its own always; ARCHITECTURE.md section 7). OWN_LAYER names
+# folders of DIRS that are a layer of their own under the subsystem, including no subsystem
+# (src/host in the platform library). EXCEPT allows one include or reference that runs against the
+# layers until it is moved: a pair of subsystems, a circle of files ("song/a -> song/b -> song/a:
+# reason", a file being a header and its source), or named definitions that a subsystem's objects
+# refer to ("song -> editing (SetNoteMode): reason"). The layers tests (tests/layers.cmake) check
+# the tree and the built objects against these with cmake/check_layers.py.
 #
 # The engine is compiled once for both programs: the worker's limits and behaviours are chosen at
 # start-up (melo::SetWorkerProgram, src/platform/program_flavour.h), not by a compile definition.
@@ -118,7 +120,7 @@ function(melo_subsystem name)
     set_property(GLOBAL APPEND PROPERTY MELO_LAYER_TABLE "subsystem ${layer}")
   endforeach()
   foreach(exception IN LISTS S_EXCEPT)
-    if(NOT exception MATCHES "^[^:]+ -> [^:]+: .")
+    if(NOT exception MATCHES "^[^:]+ -> ([^:]|::)+: .")
       message(FATAL_ERROR "melo_subsystem(${name}): EXCEPT \"${exception}\" is not \"from -> to: reason\"")
     endif()
     set_property(GLOBAL APPEND PROPERTY MELO_LAYER_TABLE "except ${exception}")

@@ -14,7 +14,7 @@ add_test(NAME definitions.doubled_is_refused
          COMMAND ${MELO_CHECK_DEFINITIONS} ${CMAKE_NM} ${PROJECT_SOURCE_DIR}/src ${objects}
                  $<TARGET_OBJECTS:melo_doubled_definition>)
 set_tests_properties(definitions.doubled_is_refused PROPERTIES
-  PASS_REGULAR_EXPRESSION "defined more than once: _Z21GetNoteSelectionTrackPK13NoteSelection:[^\n]*note_selection_sets[^\n]*doubled_definition")
+  PASS_REGULAR_EXPRESSION "defined more than once: _Z21GetNoteSelectionTrackPK13NoteSelection:[^\n]*song/note_selections[^\n]*doubled_definition")
 add_test(NAME definitions.weak_is_refused
          COMMAND ${MELO_CHECK_DEFINITIONS} ${CMAKE_NM} ${CMAKE_CURRENT_SOURCE_DIR}/stand_ins/weak_fixture ${objects})
 set_tests_properties(definitions.weak_is_refused PROPERTIES

@@ -1,8 +1,10 @@
 # The layers: every subsystem includes only what its DEPENDS allow (cmake/engine.cmake, the
 # calls of melo_subsystem in CMakeLists.txt) and no files include each other in a circle. The
 # check reads the tree when it runs, so files moved between folders are judged where they are. It
-# must also refuse a platform header that includes the shell, and a circle of two headers (probe
-# folders laid over the tree).
+# must also refuse a platform header that includes the shell (in quotes and in angle brackets),
+# and a circle of two headers (probe folders laid over the tree). The built engine objects of both
+# programs refer only to names defined in their own subsystem or one of its DEPENDS (nm); a
+# platform object that calls a function of a shell object, without including it, is refused.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 get_property(melo_layer_table GLOBAL PROPERTY MELO_LAYER_TABLE)
 list(JOIN melo_layer_table "\n" melo_layer_text)
@@ -19,5 +21,23 @@ add_test(NAME layers.circle_is_refused
          COMMAND ${melo_check_layers} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/circle)
 set_tests_properties(layers.circle_is_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "circle \\(2 files\\): platform/layers_probe_a -> platform/layers_probe_b -> platform/layers_probe_a")
+add_test(NAME layers.angle_include_is_refused
+         COMMAND ${melo_check_layers} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/angle)
+set_tests_properties(layers.angle_include_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "against the layers: platform -> shell \\(platform/layers_probe.h: #include <shell/document.h>\\)")
+melo_engine_objects(melo_app_objects app)
+melo_engine_objects(melo_worker_objects worker)
+add_test(NAME layers.references
+         COMMAND ${melo_check_layers} --nm ${CMAKE_NM} ${melo_app_objects} ${melo_worker_objects})
+add_library(melo_layers_link_probe OBJECT
+  ${CMAKE_CURRENT_SOURCE_DIR}/layers/link/src/platform/layers_link_probe.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/layers/link/src/shell/layers_link_probe.cpp)
+set_target_properties(melo_layers_link_probe PROPERTIES UNITY_BUILD OFF)
+add_test(NAME layers.upward_reference_is_refused
+         COMMAND ${melo_check_layers} --nm ${CMAKE_NM} ${melo_app_objects}
+                 $<TARGET_OBJECTS:melo_layers_link_probe>)
+set_tests_properties(layers.upward_reference_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "reference against the layers: platform -> shell \\(platform/layers_link_probe.cpp: LayersProbeShellAnswer\\(\\), defined in shell/layers_link_probe.cpp\\)")
 set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused
+  layers.angle_include_is_refused layers.references layers.upward_reference_is_refused
   PROPERTIES LABELS layers)

@@ -181,22 +181,6 @@ void GetSelectedNoteIndexRange(int32_t* lowest, int32_t* highest) {
   }
 }
 
-bool FindSelectedBarline(int32_t barline, int32_t* position) {
-  if (barline < 0) {
-    return false;
-  }
-  const int32_t count = std::clamp(g_BarlineSelection.count, 0, kBarlineSelectionCapacity);
-  for (int32_t at = 0; at < count; ++at) {
-    if (g_BarlineSelection.indices[at] == barline) {
-      if (position != nullptr) {
-        *position = at;
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
 void GetSelectedNotePitchRange(int32_t note, uint8_t* lowest, uint8_t* highest) {
   *lowest = 255;
   *highest = 0;
@@ -278,27 +262,6 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
   g_EngineHooks.requestWaveviewRedraw();
   Mutex_Unlock(&g_TLTrackLock);
   return true;
-}
-
-double BarPositionToViewTime(float barPosition) {
-  if (g_WaveviewNoteMode == kNoteModePitchBend) {
-    return barPosition;
-  }
-  const int32_t rhythm = TLGetLongestTrack();
-  if (rhythm < 0 || static_cast<uint32_t>(rhythm) >= g_TLTrackCount || g_TLTracks[rhythm].barCount == 0) {
-    return 0.0;
-  }
-  const TLTrack& record = g_TLTracks[rhythm];
-  const auto bar = static_cast<int32_t>(std::max(0.0f, barPosition + 1e-4f));
-  const float fraction = barPosition - static_cast<float>(bar);
-  const auto lastBar = static_cast<int32_t>(record.barCount) - 1;
-  const float rawStart = bar == 0 ? record.gridOrigin : record.barTimes[std::min(bar - 1, lastBar)];
-  const float start = g_EngineHooks.mapTimeToCurrentTrack(rhythm, rawStart);
-  float end = bar <= lastBar ? g_EngineHooks.mapTimeToCurrentTrack(rhythm, record.barTimes[bar]) : start;
-  if (end < start) {
-    end = start;
-  }
-  return start + (end - start) * static_cast<double>(fraction);
 }
 
 float GetInsertionTime(uint8_t endWhenNone) {

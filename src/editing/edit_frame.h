@@ -1,14 +1,12 @@
 // The edit frame that every track-editing command shares: opening and closing a note edit
 // (preconditions, the undo step, the track lock, progress), the span and the index and pitch
 // ranges of the current selection, barline-selection look-up, switching the current track while
-// keeping the time selection on the bar grid, and the conversions between bar positions and view
-// times that paste and track switching use. `SelectCurrentTrack` is declared in
+// keeping the time selection on the bar grid. `SelectCurrentTrack` is declared in
 // song/track_editing.h; `GetSelectionTimeSpan` and `GetSelectionEndBarPosition` in
-// editing/time_selection.h; `BarPositionToViewTime` (the view time, on the current track, of a bar
-// position of the rhythm track: 0 when it has no barlines, unchanged in pitch-bend mode) and
-// `FindSelectedBarline` (whether a barline is in `BarlineSelection`, with its place there) in
-// waveview/waveview_rows.h, whose drawing reads them; `NoteNumberToFrequency` in
-// song/unit_conversion.h.
+// editing/time_selection.h; `FindSelectedBarline` (whether a barline is in `BarlineSelection`,
+// with its place there) in waveview/waveview_rows.h, whose drawing reads it, beside the view time
+// of a bar position (`BarPositionToViewTime`) that paste and track switching use;
+// `NoteNumberToFrequency` in song/unit_conversion.h.
 //
 // Global records read and written: the current selection (`g_NoteSelectionList`), the waveview's
 // selection state (editing_globals.h), `TimeRangeMode` and the note mode

@@ -1,13 +1,9 @@
-// The track editor's global records (editing_globals.h) and the note selection list it keeps
-// (declared with the track store's records, song_globals.h), at their start values.
+// The track editor's global records (editing_globals.h), at their start values.
 #include "editing/editing_globals.h"
 
 #include "editing/pointer_hit_test.h"
 #include "song/song_globals.h"
 
-NoteSelection* g_NoteSelectionList = nullptr;
-
-BarlineSelection g_BarlineSelection = {};
 uint8_t g_InstrumentLabelSelected = 0;
 uint8_t g_TimeSignatureSelected = 0;
 uint8_t g_KeySignatureSelected = 0;
@@ -15,7 +11,6 @@ float g_TimeSelectionBarSpan[2] = {-1.0f, -1.0f};
 int32_t g_ClipboardKind = 0;
 int32_t g_PendingPasteKind = 0;
 uint8_t g_SelectionAnchorHigh = 0;
-int32_t g_NextNoteSelectionId = 0;
 int32_t g_DefaultSongNameNumber = 1;
 int32_t g_SavedNoteScaleMode = 32;
 TLNoteAnalysis* g_NoteEditReference[kNoteEditReferenceSlots] = {};

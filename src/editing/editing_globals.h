@@ -1,28 +1,20 @@
 // The track editor's process-wide records and its one reset for tests: the waveview's selection
 // state that goes with the current note selection (selected barlines, the selection flags, the
-// time selection in bars, the clipboard and paste kinds), the note clipboard and the counter of
-// note-selection ids.
-// The note selection list itself is the track store's record (`g_NoteSelectionList`,
-// song/song_globals.h), like the time-range mode and the track marks (`TimeRangeMode`,
-// `g_TLTrackMarks`) and the time-selection-shown flag (`g_TimeSelectionShown`), which the track
-// store's clearing of the selection hides.
+// time selection in bars, the clipboard and paste kinds) and the note clipboard.
+// The note selection list itself and the counter of its ids are the track store's records
+// (`g_NoteSelectionList`, `g_NextNoteSelectionId`, song/song_globals.h), like the time-range mode and the
+// track marks (`TimeRangeMode`, `g_TLTrackMarks`) and the time-selection-shown flag (`g_TimeSelectionShown`),
+// which the track store's clearing of the selection hides.
 //
 // Global records (editing_globals.cpp): main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "waveview/waveview_globals.h"  // the barline selection, which the view draws
+
 struct TLNote;
 
-inline constexpr int32_t kBarlineSelectionCapacity = 3072;
-
-// `BarlineSelection`: selected barlines of the current track.
-struct BarlineSelection {
-  int32_t indices[kBarlineSelectionCapacity];
-  int32_t count;
-};
-
-extern BarlineSelection g_BarlineSelection;
 extern uint8_t g_InstrumentLabelSelected;  // `instrumentLabelSelected`
 extern uint8_t g_TimeSignatureSelected;    // `timeSignatureSelected`
 extern uint8_t g_KeySignatureSelected;     // `keySignatureSelected`
@@ -30,7 +22,6 @@ extern float g_TimeSelectionBarSpan[2];    // `TimeSelectionBarSpan`: bar positi
 extern int32_t g_ClipboardKind;            // `ClipboardKind`: 0 nothing, 1 time range, 2 notes
 extern int32_t g_PendingPasteKind;         // `PendingPasteKind`: the kind while a paste waits
 extern uint8_t g_SelectionAnchorHigh;      // `SelectionAnchorHigh`: the fixed end is the high end
-extern int32_t g_NextNoteSelectionId;      // `nextNoteSelectionId`: ids are taken from here up
 // The running number of the default name a new song gets from its first inserted track (1 up).
 extern int32_t g_DefaultSongNameNumber;
 

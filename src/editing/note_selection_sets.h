@@ -1,14 +1,14 @@
-// The note selection sets of the track editor: creating, appending, finding and deleting
-// selections in the list that starts at `g_NoteSelectionList` (song_globals.h), adding notes to a
-// selection, the temporary selection of the notes in a time range, and the time-line operations
-// that such selections drive (shifting a track's later material, barlines inside a span, deleting
-// the notes and the time of a span, opening a gap for a span). The selection record itself and the
-// services the song calls (`InitNoteSelections`, `GetNoteSelectionTrack`, `FindNoteInSelection`,
-// `GrowNoteSelection`, `IsNoteInstrumentMuted`) are declared in song/note_selections.h; their code
-// is here.
+// The note selection sets of the track editor: appending and deleting selections in the list that
+// starts at `g_NoteSelectionList` (song_globals.h), adding notes to a selection, the temporary
+// selection of the notes in a time range, and the time-line operations that such selections
+// drive (shifting a track's later material, barlines inside a span, deleting the notes and the
+// time of a span, opening a gap for a span). The selection record itself, creating and finding
+// selections and the services the song calls (`InitNoteSelections`, `GetNoteSelectionTrack`,
+// `FindNoteInSelection`, `GrowNoteSelection`, `IsNoteInstrumentMuted`) are the song's
+// (song/note_selections.h).
 //
-// Global records: the selection list (`g_NoteSelectionList`, song_globals.h) and the id counter
-// `g_NextNoteSelectionId` (editing_globals.h). Main thread only; callers hold the track lock while
+// Global records: the selection list (`g_NoteSelectionList`) and the id counter
+// `g_NextNoteSelectionId` (both song_globals.h). Main thread only; callers hold the track lock while
 // they use the selections of a track.
 #pragma once
 
@@ -16,17 +16,8 @@
 
 #include "song/note_selections.h"
 
-// The capacity a selection gets when created with capacity 0, and the step by which a full one grows.
-inline constexpr uint32_t kNoteSelectionDefaultCapacity = 1024;
-
-// A new selection record (not linked): span -1/-1, count 0, `trackFixed` 0, `kept` = keep (1 when
-// the id it takes is 0), the first id at or above the counter that no listed selection uses.
-// Capacity 0 means 1024. Null when an allocation fails.
-NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
 // `CreateNoteSelection` linked at the end of the list (or as its head when there is none).
 NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
-// The listed selection with that id; null for -1 or an unknown id.
-NoteSelection* FindNoteSelection(int32_t id);
 // Unlinks and frees a selection; false for id 0 (the current selection) and unknown ids.
 bool DeleteNoteSelection(int32_t id);
 // Adds note `note` of `track` to the selection (see the .cpp for the refusals); the selection's

@@ -299,19 +299,3 @@ bool ClampTimeRangeToTrack(float* start, float* length, int32_t* firstFrame, int
   *frameCount = count;
   return true;
 }
-
-float GetBarDuration(bool refreshTempo, int32_t* tempo) {
-  if (refreshTempo) {
-    g_TLSongTempo = TLGetSongTempo();
-  }
-  if (tempo != nullptr) {
-    *tempo = g_TLSongTempo;
-  }
-  // Without a time signature or a tempo a bar is a 4/4 bar at 120: the view divides by it.
-  const TLTrack* track = CurrentTrack();
-  const double numerator = track != nullptr && track->timeSigNumerator > 0 ? track->timeSigNumerator : 4;
-  const double denominator =
-      track != nullptr && track->timeSigDenominator > 0 ? track->timeSigDenominator : 4;
-  const double beatsPerMinute = g_TLSongTempo > 0 ? g_TLSongTempo : 120;
-  return static_cast<float>(numerator * 4.0 / denominator * 60.0 / beatsPerMinute);
-}

@@ -2,9 +2,9 @@
 // selection: time spans of a selection and of touching notes, the time selection over the
 // selected notes (`SetTimeSelectionFromNotes`, declared in editing/time_selection.h), the limits
 // of a moved barline and of the score start time, counting notes in a bar, the level-threshold
-// slider, the range of selected barlines, a time range as whole frames, the length of a bar and
-// the rhythm recalculation from the bar at a time. The length of a bar (`GetBarDuration`) is
-// declared in waveview/waveview_rows.h, whose drawing reads it.
+// slider, the range of selected barlines, a time range as whole frames and the rhythm
+// recalculation from the bar at a time. The length of a bar (`GetBarDuration`) is the waveform
+// view's (waveview/waveview_rows.h), whose drawing reads it.
 //
 // Global records read and written: the current track (`g_TLTracks`, `g_TLCurrentTrack`), the
 // current selection, `g_TLNoteLevelThreshold` and the song tempo (song_globals.h), the waveview's

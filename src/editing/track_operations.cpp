@@ -13,11 +13,8 @@
 #include "platform/engine_hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
 #include "song/document_record.h"
 #include "song/instrument_lookup.h"
-#include "song/instrument_models.h"
 #include "song/key_signature.h"
 #include "song/note_analysis.h"
 #include "song/note_operations.h"
@@ -37,12 +34,6 @@ int8_t Transposition(const TCHAR* instrumentName) {
   int8_t transposition = 0;
   LookupGeneralMidiInstrument(instrumentName, &transposition, -1, nullptr, nullptr, nullptr);
   return transposition;
-}
-
-// The instrument id a track was made for; 0xFFFF for none (-1 and 0 alike).
-uint16_t TrackInstrumentId(const TLTrack& track) {
-  const auto id = static_cast<uint16_t>(track.separatedInstrument);
-  return id == 0 ? kTLNoInstrument : id;
 }
 
 }  // namespace
@@ -162,61 +153,4 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
   for (int32_t n : arrived) TLSelectNote(n, nullptr, nullptr);
   Mutex_Unlock(&g_TLTrackLock);
   g_EngineHooks.requestWaveviewRedraw();
-}
-
-int32_t FindTrackByInstrumentId(uint16_t id) {
-  const uint16_t wanted = id == 0 ? kTLNoInstrument : id;
-  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    if (TrackInstrumentId(g_TLTracks[t]) == wanted) return static_cast<int32_t>(t);
-  }
-  return -1;
-}
-
-int32_t TLInsertTrackForInstrument(uint16_t id) {
-  const int32_t source = g_TLCurrentTrack;
-  if (g_TLTrackCount >= TLMaxTracks() || !TLIsTrackIndex(source)) return -1;
-  // After the track whose instrument comes latest in the order among those before the new one.
-  const int32_t order = TLInstrumentOrderIndex(id);
-  uint32_t position = g_TLTrackCount;
-  if (order >= 0) {
-    position = 0;
-    int32_t latest = -1;
-    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-      const int32_t other = TLInstrumentOrderIndex(TrackInstrumentId(g_TLTracks[t]));
-      if (other >= 0 && other < order && other > latest) {
-        latest = other;
-        position = t + 1;
-      }
-    }
-  }
-  if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return -1;
-  const int32_t from = static_cast<int32_t>(position) <= source ? source + 1 : source;
-  if (static_cast<int32_t>(position) <= g_TLCurrentTrack) ++g_TLCurrentTrack;
-  const TLTrack& original = g_TLTracks[from];
-  TLTrack& added = g_TLTracks[position];
-  added.separatedInstrument = static_cast<int16_t>(id);
-  added.timeSigNumerator = original.timeSigNumerator;
-  added.timeSigDenominator = original.timeSigDenominator;
-  added.timeSigType = original.timeSigType;
-  added.waveSourceTrack = static_cast<uint8_t>(from);
-  added.flags = static_cast<uint8_t>((added.flags | kTLTrackFlagGridAtTempo) & ~kTLTrackFlagSharedGrid);
-  const TLInstrumentModel* model = TLGetInstrumentModel(id);
-  if (model != nullptr && model->name != nullptr) {
-    Str_CopyPadded(added.instrumentName, model->name, kTLNameUnits);
-  } else if (id == 0) {
-    Str_CopyPadded(added.instrumentName, u"Unset", kTLNameUnits);
-  } else {
-    Str_Printf(added.instrumentName, kTLNameUnits, u"Inst %d", static_cast<int>(g_TLTrackCount));
-  }
-  // The same time base as its source, sample rate included: the new track's frames are the
-  // source's, and a project saved with it keeps the recording's rate.
-  TLSetTrackWaveFormat(static_cast<int32_t>(position), original.waveFormat);
-  added.framePeriod = original.framePeriod;
-  added.frameLength = original.frameLength;
-  added.frameCount = original.frameCount;
-  added.gridOrigin = original.gridOrigin;
-  added.barCount = original.barCount;
-  std::copy(original.barTimes, original.barTimes + original.barCount, added.barTimes);
-  std::fill(added.barValues, added.barValues + original.barCount, 0.0);
-  return static_cast<int32_t>(position);
 }

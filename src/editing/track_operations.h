@@ -1,7 +1,7 @@
 // Operations of the Track menu and its neighbours on whole tracks: deleting the current or the
-// marked tracks, the time and key signature of all tracks, and the track of an instrument.
-// `FindTrackByInstrumentId` and `TLInsertTrackForInstrument` are declared in song/track_editing.h,
-// whose instrument assignment calls them.
+// marked tracks, the time and key signature of all tracks, and moving the selected notes to a
+// track. Finding and inserting the track of an instrument (`FindTrackByInstrumentId`,
+// `TLInsertTrackForInstrument`) are the song's (song/track_editing.h, song/track_instruments.cpp).
 //
 // Global records read and written: the track table (`g_TLTracks`, `g_TLTrackCount`,
 // `g_TLCurrentTrack`), the track marks (`g_TLTrackMarks`), the key-set flag

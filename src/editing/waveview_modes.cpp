@@ -23,10 +23,6 @@ constexpr int32_t kNotesView = 4;
 constexpr int32_t kPitchBendView = 8;
 constexpr int32_t kStaffScale = 16;
 constexpr int32_t kLogScale = 32;
-// A note's analysis is lengthened only when it falls short by more than this (seconds).
-constexpr double kLengthTolerance = 0.001;
-// The phase word of a frame added to an analysis.
-constexpr uint32_t kAddedFramePhases = 0xFFFF;
 
 void SuspendPlaybackUnlessWavePlays() {
   if (!TLIsWavePlaying(true, nullptr, nullptr)) TLSuspendPlayback();
@@ -102,38 +98,6 @@ bool HasWaveviewSelection() {
 }
 
 int32_t GetLevelFilterPercent() { return LevelFilterPercentOfThreshold(); }
-
-void ExtendNoteAnalysisToLength(TLNote* note) {
-  const TLTrack* track = EditCurrentTrack();
-  if (note == nullptr || track == nullptr || !(track->framePeriod > 0.0)) return;
-  const double period = track->framePeriod;
-  const double duration = static_cast<double>(note->end) - note->start;
-  for (int part = 0; part < std::min<int>(note->partCount, kTLMaxNoteParts); ++part) {
-    TLNoteAnalysis* a = note->parts[part].analysis;
-    if (a == nullptr) continue;
-    const int32_t oldFrames = a->endFrame - a->firstFrame;
-    const double missing = duration - oldFrames * period;
-    if (!(missing > kLengthTolerance)) continue;
-    const auto newEnd = static_cast<int32_t>(missing / period + a->endFrame + 1);
-    const int32_t frames = newEnd - a->firstFrame;
-    if (!TLResizeNoteAnalysis(a, frames, 0xFF, nullptr, 0.0)) continue;
-    a->endFrame = newEnd;
-    const bool percussive = IsPercussive(a);
-    const float frequency = note->parts[part].frequency;
-    for (int32_t f = oldFrames; f < frames; ++f) {
-      const int32_t at = percussive ? 0 : f;
-      a->fundamental[at] = frequency;
-      if (a->detectedFundamental != nullptr) a->detectedFundamental[at] = frequency;
-      if (a->pan != nullptr) a->pan[f] = 0;
-      for (int32_t h = 0; h < a->harmonicCount; ++h) {
-        for (int32_t c = 0; c < a->componentCounts[h]; ++c) {
-          a->harmonics[h]->amplitudes[c * frames + f] = 0;
-          if (a->harmonics[h]->phases != nullptr) a->harmonics[h]->phases[c * frames + f] = kAddedFramePhases;
-        }
-      }
-    }
-  }
-}
 
 void FreeNoteEditReference() {
   for (TLNoteAnalysis*& copy : g_NoteEditReference) {

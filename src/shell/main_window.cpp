@@ -39,6 +39,7 @@
 #include "shell/waveview_keys.h"
 #include "shell/waveview_mouse.h"
 #include "shell/waveview_panes.h"
+#include "shell/waveview_title.h"
 #include "shell/waveview_window_controller.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
@@ -504,6 +505,15 @@ const std::string& MainWindow_DocumentPath() { return g_Main.path; }
 void MainWindow_SetDocumentTitle(const std::u16string& title) {
   if (Window_Find(g_Main.window) == nullptr || g_Main.shown != MainChildWindow::Waveview) return;
   Window_SetTitle(g_Main.window, (u"Melograver - " + title).c_str());
+}
+
+void UpdateWaveviewTitle() {
+  if (g_TLMidiDriverMode != 0) return;
+  // The song's project names the document; a song not saved yet goes by the file it came from.
+  const std::u16string path =
+      g_TLProjectPath[0] != 0 ? std::u16string(g_TLProjectPath) : Str_Utf8ToUtf16(MainWindow_DocumentPath());
+  MainWindow_SetDocumentTitle(
+      FormatWaveviewTitle(path.c_str(), g_WaveviewZoom, g_TLProjectSaved != 0, nullptr));
 }
 
 int Shell_MainWindowColumns() { return static_cast<int>(g_Main.columns.size()); }

@@ -46,6 +46,10 @@ const std::string& MainWindow_DocumentPath();
 // While the waveform window is shown: the main window's title becomes the program's name and the
 // waveform window's title (`UpdateWaveviewTitle`).
 void MainWindow_SetDocumentTitle(const std::u16string& title);
+// Shows the waveform window's title (shell/waveview_title.h) for the song's document (its project,
+// else the file it came from) at the present zoom; nothing in MIDI driver mode. The waveform view
+// reaches it through the engine hooks.
+void UpdateWaveviewTitle();
 // Number of envelope columns shown (0 without a sound).
 int Shell_MainWindowColumns();
 // Shows an opened document in the document window `shown` (the score window for a score file,

@@ -1,6 +1,6 @@
-// The waveform window's title (`UpdateWaveviewTitle`, declared in waveview/waveview_state.h). The
-// waveform window is the main window's document area, so its title is shown in the main window's
-// title after the program's name: "Melograver - little-tune.wav - at 100% *".
+// The waveform window's title. The waveform window is the main window's document area, so its
+// title is shown in the main window's title after the program's name (`UpdateWaveviewTitle`,
+// main_window.cpp): "Melograver - little-tune.wav - at 100% *".
 #include "shell/waveview_title.h"
 
 #include <string>
@@ -8,11 +8,6 @@
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
-#include "platform/windows.h"
-#include "shell/main_window.h"
-#include "song/song_globals.h"
-#include "song/waveview_records.h"
-#include "waveview/waveview_state.h"
 
 namespace {
 
@@ -36,13 +31,4 @@ std::u16string FormatWaveviewTitle(const TCHAR* documentPath, double zoom, bool 
   if (!saved) title += Text("MGS_spacestar", 8);
   if (extra != nullptr) title += extra;
   return title;
-}
-
-void UpdateWaveviewTitle() {
-  if (g_TLMidiDriverMode != 0) return;
-  // The song's project names the document; a song not saved yet goes by the file it came from.
-  const std::u16string path =
-      g_TLProjectPath[0] != 0 ? std::u16string(g_TLProjectPath) : Str_Utf8ToUtf16(MainWindow_DocumentPath());
-  MainWindow_SetDocumentTitle(
-      FormatWaveviewTitle(path.c_str(), g_WaveviewZoom, g_TLProjectSaved != 0, nullptr));
 }

@@ -1,5 +1,5 @@
 // The waveform window's title, shown in the main window's title while the main window shows the
-// waveform window (`UpdateWaveviewTitle`, declared in waveview/waveview_state.h, sets it).
+// waveform window (`UpdateWaveviewTitle`, shell/main_window.h, sets it).
 //
 // Global records read: the project's path and saved state (song_globals.h), the zoom. Main
 // thread only.

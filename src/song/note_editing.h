@@ -1,8 +1,7 @@
 // Note edits of the track store that the MIDI import and the note tracker use: the analysis and
 // the level of a note made from MIDI events. Names as track editing specifies them.
 //
-// The velocity level and the level from the analysis are here (note_velocity_level.cpp), below
-// the audio that imports MIDI; the length of the analysis is the track editor's.
+// All are here (note_velocity_level.cpp), below the audio that imports MIDI.
 //
 // Records written: the note's part-0 analysis and level. Frames are the current track's
 // (`g_TLCurrentTrack`). Main task, or whichever task holds the track lock.
@@ -14,7 +13,7 @@
 
 // Lengthens each analysis of the note that covers less than its span (by more than 1 ms) at the
 // current track's frame period; an added frame has the part's frequency, pan 0, silent
-// components and phase word 0xFFFF. The track editor's (editing/waveview_modes.cpp).
+// components and phase word 0xFFFF.
 void ExtendNoteAnalysisToLength(TLNote* note);
 // Fills the frames of the note's part-0 analysis from `velocity` (0..127; 255: continue the level
 // of the frame before): each frame gets the note's frequency (kept within

@@ -4,8 +4,8 @@
 // them; the waveview's time selection over the selected notes is the editor's
 // (editing/time_selection.h).
 //
-// Their code is the track editor's (editing/note_selection_sets.cpp, which declares the rest of
-// the selection operations), except the time stretch (note_time_stretch.cpp).
+// Their code is here (note_selections.cpp) except the time stretch (note_time_stretch.cpp); the
+// track editor's operations on the list are in editing/note_selection_sets.h.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,17 @@ struct NoteSelection {
   NoteSelection* next;
 };
 
+// The capacity a selection gets when created with capacity 0, and the step by which a full one grows.
+inline constexpr uint32_t kNoteSelectionDefaultCapacity = 1024;
+
 // Creates the current selection (capacity 1024, id 0) when it does not exist.
 void InitNoteSelections();
+// A new selection record (not linked): span -1/-1, count 0, `trackFixed` 0, `kept` = keep (1 when
+// the id it takes is 0), the first id at or above the counter that no listed selection uses.
+// Capacity 0 means 1024. Null when an allocation fails.
+NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
+// The listed selection with that id; null for -1 or an unknown id.
+NoteSelection* FindNoteSelection(int32_t id);
 // The selection's track: its own when trackFixed is set, else the current track.
 int32_t GetNoteSelectionTrack(const NoteSelection* selection);
 // Whether `note` is in the selection (backwards scan without a cursor; forward from the cursor,

@@ -277,11 +277,11 @@ extern TLTimeBaseServices g_TLTimeBaseServices;
 
 extern TLSongDiagnostics g_TLSongDiagnostics;
 
-// ---- Note selections (the list: editing/editing_globals.cpp; the working selection:
-// song_globals.cpp; note_selections.h)
+// ---- Note selections (song_globals.cpp; note_selections.h)
 
 extern NoteSelection* g_NoteSelectionList;         // head: the current selection
 extern NoteSelection* g_WaveviewWorkingSelection;  // the separate working selection, or null
+extern int32_t g_NextNoteSelectionId;              // new selections take their ids from here up
 
 // ---- The waveform view's shared records (waveview_records.cpp, waveview_records.h)
 

@@ -3,8 +3,9 @@
 // that the project file stores, the undo steps of edits and the undo ring. Names as track
 // editing specifies them.
 //
-// All are the track editor's (editing/: track_insertion.cpp, edit_frame.cpp, time_range_edits.cpp,
-// rhythm_after_edits.cpp, track_operations.cpp, ...); the undo store is undo_store.h.
+// Most are the track editor's (editing/: track_insertion.cpp, edit_frame.cpp, time_range_edits.cpp,
+// rhythm_after_edits.cpp, track_operations.cpp, ...); the track of an instrument is the song's
+// (track_instruments.cpp); the undo store is undo_store.h.
 #pragma once
 
 #include <cstdint>

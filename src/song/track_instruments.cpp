@@ -1,12 +1,18 @@
-// Each track's instrument list, instrument colours and the playback gain of an instrument level.
+// Each track's instrument list, instrument colours and the playback gain of an instrument level,
+// and the track made for an instrument: finding it and inserting it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "platform/text.h"
+#include "platform/wide_format.h"
 #include "song/document_record.h"
+#include "song/instrument_models.h"
 #include "song/instrument_store.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 
 namespace {
 
@@ -17,6 +23,12 @@ TLTrack* TrackOrNull(int32_t track) {
 }
 
 uint32_t Unfolded(uint32_t id) { return id == kTLNoInstrument ? 0 : id; }
+
+// The instrument id a track was made for; 0xFFFF for none (-1 and 0 alike).
+uint16_t TrackInstrumentId(const TLTrack& track) {
+  const auto id = static_cast<uint16_t>(track.separatedInstrument);
+  return id == 0 ? kTLNoInstrument : id;
+}
 
 RGBColor Colour8(uint8_t red, uint8_t green, uint8_t blue) {
   return RGBColor{static_cast<uint16_t>(red << 8), static_cast<uint16_t>(green << 8),
@@ -127,4 +139,61 @@ float TLLevelToGain(int32_t level) {
   const double position = (db + 100.0) * 4.0 + (db >= 0.0 ? 0.5 : -0.5);
   const int k = static_cast<int>(position);
   return gains[k < 0 ? 0 : (k > 800 ? 800 : k)];
+}
+
+int32_t FindTrackByInstrumentId(uint16_t id) {
+  const uint16_t wanted = id == 0 ? kTLNoInstrument : id;
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    if (TrackInstrumentId(g_TLTracks[t]) == wanted) return static_cast<int32_t>(t);
+  }
+  return -1;
+}
+
+int32_t TLInsertTrackForInstrument(uint16_t id) {
+  const int32_t source = g_TLCurrentTrack;
+  if (g_TLTrackCount >= TLMaxTracks() || !TLIsTrackIndex(source)) return -1;
+  // After the track whose instrument comes latest in the order among those before the new one.
+  const int32_t order = TLInstrumentOrderIndex(id);
+  uint32_t position = g_TLTrackCount;
+  if (order >= 0) {
+    position = 0;
+    int32_t latest = -1;
+    for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+      const int32_t other = TLInstrumentOrderIndex(TrackInstrumentId(g_TLTracks[t]));
+      if (other >= 0 && other < order && other > latest) {
+        latest = other;
+        position = t + 1;
+      }
+    }
+  }
+  if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return -1;
+  const int32_t from = static_cast<int32_t>(position) <= source ? source + 1 : source;
+  if (static_cast<int32_t>(position) <= g_TLCurrentTrack) ++g_TLCurrentTrack;
+  const TLTrack& original = g_TLTracks[from];
+  TLTrack& added = g_TLTracks[position];
+  added.separatedInstrument = static_cast<int16_t>(id);
+  added.timeSigNumerator = original.timeSigNumerator;
+  added.timeSigDenominator = original.timeSigDenominator;
+  added.timeSigType = original.timeSigType;
+  added.waveSourceTrack = static_cast<uint8_t>(from);
+  added.flags = static_cast<uint8_t>((added.flags | kTLTrackFlagGridAtTempo) & ~kTLTrackFlagSharedGrid);
+  const TLInstrumentModel* model = TLGetInstrumentModel(id);
+  if (model != nullptr && model->name != nullptr) {
+    Str_CopyPadded(added.instrumentName, model->name, kTLNameUnits);
+  } else if (id == 0) {
+    Str_CopyPadded(added.instrumentName, u"Unset", kTLNameUnits);
+  } else {
+    Str_Printf(added.instrumentName, kTLNameUnits, u"Inst %d", static_cast<int>(g_TLTrackCount));
+  }
+  // The same time base as its source, sample rate included: the new track's frames are the
+  // source's, and a project saved with it keeps the recording's rate.
+  TLSetTrackWaveFormat(static_cast<int32_t>(position), original.waveFormat);
+  added.framePeriod = original.framePeriod;
+  added.frameLength = original.frameLength;
+  added.frameCount = original.frameCount;
+  added.gridOrigin = original.gridOrigin;
+  added.barCount = original.barCount;
+  std::copy(original.barTimes, original.barTimes + original.barCount, added.barTimes);
+  std::fill(added.barValues, added.barValues + original.barCount, 0.0);
+  return static_cast<int32_t>(position);
 }

@@ -34,6 +34,14 @@ struct TrackRowDragRows {
   int32_t target = -1;
 };
 extern TrackRowDragRows g_TrackRowDragRows;
+// The selected barlines of the current track, which the track editor selects and the view draws
+// (`FindSelectedBarline`).
+inline constexpr int32_t kBarlineSelectionCapacity = 3072;
+struct BarlineSelection {
+  int32_t indices[kBarlineSelectionCapacity];
+  int32_t count;
+};
+extern BarlineSelection g_BarlineSelection;
 
 // ---- Controls drawn on the panes (wave_controls.cpp; types in wave_controls.h)
 struct IntRect;               // platform/shapes.h

@@ -44,11 +44,12 @@ int32_t FindBarAtTime(int32_t track, double timeSeconds);
 // barline 0); -1 before the score start, the barline count - 0.001 at or after the last barline, 0
 // without barlines; in pitch-bend mode the time itself.
 float ViewTimeToBarPosition(double timeSeconds);
-// The view time of a bar position of the rhythm track, and whether a barline is selected (with
-// its place in the selection): the track editor's edit frame (editing/edit_frame.cpp).
+// The view time of a bar position of the rhythm track (waveview_rows.cpp): in pitch-bend mode
+// the position itself; 0 without a rhythm track with barlines.
 double BarPositionToViewTime(float barPosition);
-// The length in seconds of a bar of the current track at the song tempo (the track editor's shared
-// routine, editing/shared_edits.cpp): the song tempo is refreshed first with `refreshTempo`, and
+// The length in seconds of a bar of the current track at the song tempo (waveview_rows.cpp): the
+// song tempo is refreshed first with `refreshTempo`, and
 // stored into `tempo` (may be null). A missing time signature counts as 4/4, a tempo of 0 as 120.
 float GetBarDuration(bool refreshTempo, int32_t* tempo);
+// Whether a barline is in the barline selection (`g_BarlineSelection`), with its place there.
 bool FindSelectedBarline(int32_t barline, int32_t* position);

@@ -142,6 +142,5 @@ double TLGetWaveviewPointerTime();
 void TLRequestWaveviewRedraw();
 void OpenWaveviewWindows();
 void SetScaleMode(int32_t mode, int32_t flag);
-void UpdateWaveviewTitle();
 // Ends a drag in the view: g_WaveviewDragInProgress back to idle.
 void Waveview_EndDrag();
