@@ -29,7 +29,8 @@ using namespace audio_test;
 constexpr uint32_t kRate = 44100;
 
 // One played note: onset and offset (s), MIDI pitch (fractional), vibrato depth (semitones) and
-// rate (Hz), level (16-bit scale of the fundamental).
+// rate (Hz), level (16-bit scale of the fundamental), and how long its level takes to rise
+// from silence (s; a straight rise).
 struct Played {
   double onset = 0.0;
   double offset = 0.0;
@@ -37,6 +38,7 @@ struct Played {
   double vibratoDepth = 0.0;
   double vibratoHz = 5.5;
   double level = 6000.0;
+  double attack = 0.01;
 };
 
 // One note found: onset, offset (s) and MIDI pitch of its part 0.
@@ -46,7 +48,7 @@ struct Found {
   double pitch = 0.0;
 };
 
-// Harmonic tones of eight harmonics falling as 1 / h^1.2, with 10 ms attacks and 30 ms releases.
+// Harmonic tones of eight harmonics falling as 1 / h^1.2, with their attacks and 30 ms releases.
 inline std::vector<int16_t> Render(const std::vector<Played>& notes, double seconds) {
   const size_t count = static_cast<size_t>(seconds * kRate);
   std::vector<double> mix(count, 0.0);
@@ -58,7 +60,7 @@ inline std::vector<int16_t> Render(const std::vector<Played>& notes, double seco
       const double t = static_cast<double>(i - first) / kRate;
       const double pitch = n.pitch + n.vibratoDepth * std::sin(2.0 * M_PI * n.vibratoHz * t);
       phase += 2.0 * M_PI * 440.0 * std::pow(2.0, (pitch - 69.0) / 12.0) / kRate;
-      double gain = std::min(1.0, t / 0.01);
+      double gain = std::min(1.0, t / n.attack);
       const double sinceOff = static_cast<double>(i) / kRate - n.offset;
       if (sinceOff > 0.0) gain *= std::max(0.0, 1.0 - sinceOff / 0.03);
       double v = 0.0;

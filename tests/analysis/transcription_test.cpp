@@ -1,6 +1,7 @@
-// From audio to notes: synthetic pieces (a scale, chords, a melody with vibrato, repeated notes)
-// give the notes played; the sequential road gives the same notes with one and two workers; the
-// sections join at their seams and give the same notes away from them; a stop ends every thread.
+// From audio to notes: synthetic pieces (a scale, chords, a melody with vibrato, repeated notes,
+// slowly swelling notes) give the notes played; the sequential road gives the same notes with one
+// and two workers; the sections join at their seams and give the same notes away from them; a stop
+// ends every thread.
 #include <chrono>
 #include <random>
 
@@ -46,6 +47,24 @@ TEST_F(TranscriptionTest, SyntheticPiecesGiveTheirNotes) {
   for (const Piece& piece : pieces) {
     SCOPED_TRACE(piece.name);
     ExpectNotes(piece.notes, Open(Render(piece.notes, piece.seconds), 0));
+  }
+}
+
+// Sung and bowed notes swell for a fifth of a second: each starts where its swell began, alone
+// or against a held note.
+TEST_F(TranscriptionTest, SlowlySwellingNotesStartWhereTheyWerePlayed) {
+  struct Piece {
+    const char* name;
+    std::vector<Played> notes;
+  };
+  const std::vector<Piece> pieces = {
+      {"alone", {{0.2, 0.9, 67.0, 0.0, 5.5, 6000.0, 0.2}, {1.1, 1.8, 64.0, 0.0, 5.5, 6000.0, 0.2}}},
+      {"over a held note",
+       {{0.1, 1.9, 48.0, 0.0, 5.5, 6000.0, 0.2}, {0.7, 1.6, 67.0, 0.0, 5.5, 6000.0, 0.25}}},
+  };
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(piece.name);
+    ExpectNotes(piece.notes, Open(Render(piece.notes, 2.1), 0));
   }
 }
 
