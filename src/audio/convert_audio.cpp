@@ -13,6 +13,7 @@
 
 #include "audio/wave_format.h"
 #include "audio/wave_header.h"
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/sound_files.h"
 #include "platform/text.h"
@@ -30,9 +31,6 @@ std::string SystemPath(const TCHAR* path) {
   if (!File_ToSystemPath(path, buffer, sizeof(buffer))) return std::string();
   return buffer;
 }
-
-uint32_t Get16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
-uint32_t Get32(const uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
 
 // The intermediate opened for reading, closed on every path.
 struct MmioReader {
@@ -62,21 +60,24 @@ int RewriteInto(const TCHAR* source, FILE* out) {
   fmt.id = Mmio_FourCC('f', 'm', 't', ' ');
   if (Mmio_Descend(in.file, &fmt, &riff, kMmioFindChunk) != kMmioOk) return kTLConvertTruncated;
   // The 18 bytes of a format block with its extra size, then the 22 extensible ones.
-  uint8_t block[18 + kExtensibleExtraSize];
+  uint8_t block[18 + kExtensibleExtraSize] = {};
   if (fmt.size < 18 || Mmio_Read(in.file, block, 18) != 18) return kTLConvertBadExtraSize;
-  if (Get16(block + 16) != kExtensibleExtraSize || fmt.size < sizeof(block)) return kTLConvertBadExtraSize;
-  if (Mmio_Read(in.file, block + 18, kExtensibleExtraSize) != kExtensibleExtraSize)
-    return kTLConvertTruncated;
-  for (int word = 0; word < 4; ++word) {
-    if (Get32(block + 24 + 4 * word) != kPcmGuidWords[word]) return kTLConvertNotPcm;
-  }
+  ByteReader fields(block, sizeof(block));
   TLWaveFormat format{};
   format.formatTag = kTLWaveTagPcm;
-  format.channels = static_cast<uint16_t>(Get16(block + 2));
-  format.sampleRate = Get32(block + 4);
-  format.bytesPerSecond = Get32(block + 8);
-  format.blockAlign = static_cast<uint16_t>(Get16(block + 12));
-  format.bitsPerSample = static_cast<uint16_t>(Get16(block + 14));
+  fields.Skip(2);  // the extensible tag
+  format.channels = fields.U16();
+  format.sampleRate = fields.U32();
+  format.bytesPerSecond = fields.U32();
+  format.blockAlign = fields.U16();
+  format.bitsPerSample = fields.U16();
+  if (fields.U16() != kExtensibleExtraSize || fmt.size < sizeof(block)) return kTLConvertBadExtraSize;
+  if (Mmio_Read(in.file, block + 18, kExtensibleExtraSize) != kExtensibleExtraSize)
+    return kTLConvertTruncated;
+  fields.Skip(6);  // valid bits and channel mask
+  for (uint32_t word : kPcmGuidWords) {
+    if (fields.U32() != word) return kTLConvertNotPcm;
+  }
   // The plain form promises 16-bit frames of the stated channels.
   if (format.bitsPerSample != 16 || format.channels == 0 || format.blockAlign != format.channels * 2) {
     return kTLConvertNotPcm;

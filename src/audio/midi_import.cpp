@@ -12,6 +12,7 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
 #include "audio/smf_reader.h"
+#include "platform/byte_reader.h"
 #include "platform/engine_hooks.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -58,8 +59,6 @@ bool IsNoteEvent(const SmfEvent& event) {
   return kind == 0x80 || kind == 0x90;
 }
 
-uint32_t Be24(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]; }
-
 // The first pass: tempo and time signature of the conductor chunk, and the song's end. Returns
 // the refusal's key, or null.
 const char* ReadConductor(const SmfFile& file, Conductor* out) {
@@ -74,10 +73,10 @@ const char* ReadConductor(const SmfFile& file, Conductor* out) {
   bool signatureWarned = false;
   for (const SmfEvent& event : file.tracks[0].events) {
     if (event.status != 0xFF) continue;
-    const uint8_t* data = SmfPayload(file, event);
+    ByteReader payload(SmfPayload(file, event), event.length);
     if (event.data1 == kSmfMetaTempo && event.length == 3) {
       if (!tempoSeen) {
-        const uint32_t microseconds = Be24(data);
+        const uint32_t microseconds = payload.U24BE();
         if (microseconds == 0) return "ER_badmidi";
         out->tempo = 60000000.0 / microseconds;
         tempoSeen = true;
@@ -87,9 +86,10 @@ const char* ReadConductor(const SmfFile& file, Conductor* out) {
       }
     } else if (event.data1 == kSmfMetaTimeSignature && event.length == 4) {
       if (!signatureSeen) {
-        const uint8_t power = data[1];
-        if (power > 6 || !CTimeSignature(data[0], 1 << power).IsSupported()) return "ER_TLBadTimeSig";
-        out->numerator = data[0];
+        const uint8_t numerator = payload.U8();
+        const uint8_t power = payload.U8();
+        if (power > 6 || !CTimeSignature(numerator, 1 << power).IsSupported()) return "ER_TLBadTimeSig";
+        out->numerator = numerator;
         out->denominator = static_cast<uint16_t>(1 << power);
         signatureSeen = true;
       } else if (!signatureWarned) {

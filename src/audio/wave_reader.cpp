@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/wave_format.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ int TLOpenWaveReader(TLWaveReader* reader, const TCHAR* path) {
         // A "fact" shorter than its count is not a count.
         if (chunk.size >= 4 && Mmio_Read(reader->file, count, 4) == 4) {
           reader->factPosition = chunk.dataOffset;
-          reader->sampleCount = static_cast<uint32_t>(count[0]) | static_cast<uint32_t>(count[1]) << 8 |
-                                static_cast<uint32_t>(count[2]) << 16 | static_cast<uint32_t>(count[3]) << 24;
+          reader->sampleCount = ByteReader(count, sizeof(count)).U32();
         }
       }
     } else if (chunk.id == kFourCCData) {
@@ -116,12 +116,11 @@ int TLOpenWaveReader(TLWaveReader* reader, const TCHAR* path) {
 uint16_t TLEffectiveWaveTag(const TLWaveReader* reader) {
   if (reader == nullptr || reader->format == nullptr) return 0;
   const uint16_t tag = reader->format->formatTag;
-  if (tag != kTLWaveTagExtensible || reader->formatBytes < kSubFormatOffset + 2 ||
-      reader->format->extraSize < 22) {
-    return tag;
-  }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(reader->format);
-  return static_cast<uint16_t>(bytes[kSubFormatOffset] | bytes[kSubFormatOffset + 1] << 8);
+  if (tag != kTLWaveTagExtensible || reader->format->extraSize < 22) return tag;
+  ByteReader block(reinterpret_cast<const uint8_t*>(reader->format), reader->formatBytes);
+  block.Skip(kSubFormatOffset);
+  const uint16_t subFormat = block.U16();
+  return block.ok() ? subFormat : tag;
 }
 
 uint32_t TLWaveReadableFrames(const TLWaveReader* reader) {

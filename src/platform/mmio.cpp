@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -17,8 +18,7 @@ bool ReadU32(CMmFile* handle, uint32_t& value) {
   if (handle->Read(bytes, 4) != 4) {
     return false;
   }
-  value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  value = ByteReader(bytes, sizeof(bytes)).U32();
   return true;
 }
 

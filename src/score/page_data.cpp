@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "score/checked_bytes.h"
 #include "score/score_backup.h"
 #include "score/score_file.h"
 #include "score/score_globals.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kFileWordOrder[11] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10};
 
-bool ReadStaffEntry(CheckedBytes& in, int version, PageStaffEntry& e) {
+bool ReadStaffEntry(ByteReader& in, int version, PageStaffEntry& e) {
   e = PageStaffEntry();
   e.words[16] = e.words[17] = -1;
   for (int word : kFileWordOrder) e.words[word] = static_cast<int16_t>(in.I32());
@@ -29,7 +29,7 @@ bool ReadStaffEntry(CheckedBytes& in, int version, PageStaffEntry& e) {
       e.secondFlag = static_cast<int32_t>(in.Unsigned(flagBytes));
       const int lines = e.words[6];
       const int points = version >= 5 ? kLineTablePoints : kLineTablePoints / 4;
-      if (lines < 0 || static_cast<size_t>(lines) * points * 2 > in.Left()) return false;
+      if (lines < 0 || static_cast<size_t>(lines) * points * 2 > in.remaining()) return false;
       for (int line = 0; line < lines; ++line) {
         for (int x = 0; x < points; ++x) {
           const auto value = static_cast<int16_t>(in.U16BE());
@@ -47,7 +47,7 @@ bool ReadStaffEntry(CheckedBytes& in, int version, PageStaffEntry& e) {
     e.words[16] = static_cast<int16_t>(in.I32());
     e.words[17] = static_cast<int16_t>(in.I32());
   }
-  return in.ok;
+  return in.ok();
 }
 
 // Moves an entry by the page offset; the words wrap as 16-bit values, so a move and the move back
@@ -107,13 +107,13 @@ void PageDataFilePath(TCHAR* out, int number, bool inTDir, bool createFolder) {
 }
 
 bool ParsePageData(const uint8_t* bytes, size_t length, PageLayout& layout, int32_t* checkId) {
-  CheckedBytes in(bytes, length);
+  ByteReader in(bytes, length);
   layout.staffEntryCount = 0;
   layout.itemCount = 0;
   const uint32_t header = in.Unsigned(4);
   const int entries = static_cast<int>(header & 0xFF);
   const int version = static_cast<int>((header >> 8) & 0xFF);
-  if (!in.ok || version > kPageDataVersion) return false;
+  if (!in.ok() || version > kPageDataVersion) return false;
   PageStaffEntry dropped;
   for (int i = 0; i < entries; ++i) {
     PageStaffEntry& e = i < kPageMaxStaffEntries ? layout.staffEntries[i] : dropped;
@@ -124,7 +124,7 @@ bool ParsePageData(const uint8_t* bytes, size_t length, PageLayout& layout, int3
   }
   const int kept = std::min(entries, kPageMaxStaffEntries);
   const int32_t items = in.I32();
-  if (!in.ok || items < 0 || static_cast<size_t>(items) > in.Left() / 16) return false;
+  if (!in.ok() || items < 0 || static_cast<size_t>(items) > in.remaining() / 16) return false;
   const int keptItems = std::min(items, kPageMaxItems);
   for (int32_t i = 0; i < items; ++i) {
     for (int k = 0; k < 4; ++k) {
@@ -143,7 +143,7 @@ bool ParsePageData(const uint8_t* bytes, size_t length, PageLayout& layout, int3
     layout.offsetX = in.I32();
     layout.offsetY = in.I32();
   }
-  if (!in.ok) return false;
+  if (!in.ok()) return false;
   for (int i = 0; i < kept; ++i) MoveEntry(layout.staffEntries[i], layout.offsetX, layout.offsetY);
   layout.staffEntryCount = kept;
   layout.itemCount = static_cast<int16_t>(keptItems);

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "score/checked_bytes.h"
 #include "score/page_items.h"
 #include "score/score_backup.h"
 #include "score/score_closing.h"
@@ -31,10 +31,10 @@ constexpr size_t kMaxMagicBytes = 16;
 constexpr size_t kMaxCreatorBytes = 256;
 
 // A staff name: UTF-16 from version 3, Mac OS Roman bytes before; at most 127 units.
-bool ReadName(CheckedBytes& in, int version, TCHAR* out) {
+bool ReadName(ByteReader& in, int version, TCHAR* out) {
   for (int i = 0; i <= kMaxNameUnits; ++i) {
     const uint32_t unit = version >= 3 ? in.Unsigned(2) : in.U8();
-    if (!in.ok) return false;
+    if (!in.ok()) return false;
     if (unit == 0) {
       if (out != nullptr) out[i] = 0;
       return true;
@@ -44,7 +44,7 @@ bool ReadName(CheckedBytes& in, int version, TCHAR* out) {
       out[i] = version >= 3 ? static_cast<TCHAR>(unit) : Str_MacRomanToUnit(static_cast<unsigned char>(unit));
     }
   }
-  in.ok = false;
+  in.Fail();
   return false;
 }
 
@@ -89,14 +89,14 @@ bool FillStream(StaffStream& stream, const uint8_t* bytes, int32_t length) {
 
 bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool upConvert, ScoreDocument& doc,
                     ParsedScoreFile& result) {
-  CheckedBytes in(bytes, length);
+  ByteReader in(bytes, length);
   std::string magic;
   if (!in.ZString(&magic, kMaxMagicBytes) || magic != (backupForm ? "Backup" : "Manscrpt")) {
     return Fail(result, "ER_badopt");
   }
   if (!in.ZString(nullptr, kMaxCreatorBytes)) return Fail(result, "ER_badopt");
   const int version = in.U8();
-  if (!in.ok || version < 1) return Fail(result, "ER_badopt");
+  if (!in.ok() || version < 1) return Fail(result, "ER_badopt");
   result.fileVersion = version;
   // Newer files are read with the rules of version 3 and later; the document keeps at most the
   // newest version it knows.
@@ -107,7 +107,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
   doc.staffHeight = in.U8() * 2;
   doc.widestStaff = in.I16() * 2;
   const int streams = in.U8();
-  if (!in.ok || streams < 1) return Fail(result, "ER_badopt");
+  if (!in.ok() || streams < 1) return Fail(result, "ER_badopt");
   // A page has a size: the stored halves (16 bits, signed) allow up to 65534 tenths of a mm
   // each way, what the page layout's 16-bit fifths of a millimetre reach.
   if (doc.pageWidth <= 0 || doc.pageHeight <= 0) return Fail(result, "ER_badopt");
@@ -119,7 +119,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
   std::vector<uint8_t> marks[kScoreStreamCount];
   for (int i = 0; i < streams; ++i) {
     const uint32_t packed = in.U24();
-    if (!in.ok) return Fail(result, "ER_badopt");
+    if (!in.ok()) return Fail(result, "ER_badopt");
     doc.descriptors[i] = UnpackStaffDescriptor(packed);
     if (doc.descriptors[i].tabStaff) {
       result.tabRhythmSeen = true;
@@ -130,7 +130,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
     }
     const int32_t streamLength = in.I32();
     const uint8_t* objects = nullptr;
-    if (!in.ok || streamLength < 1 || !in.Take(static_cast<size_t>(streamLength), &objects)) {
+    if (!in.ok() || streamLength < 1 || !in.Take(static_cast<size_t>(streamLength), &objects)) {
       return Fail(result, "ER_badopt");
     }
     if (!WalkScoreStream(objects, static_cast<size_t>(streamLength), version, &marks[i])) {
@@ -147,7 +147,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
 
   const int32_t skeletonLength = in.I32();
   const uint8_t* skeleton = nullptr;
-  if (!in.ok || skeletonLength < 1 || !in.Take(static_cast<size_t>(skeletonLength), &skeleton)) {
+  if (!in.ok() || skeletonLength < 1 || !in.Take(static_cast<size_t>(skeletonLength), &skeleton)) {
     return Fail(result, "ER_badopt");
   }
   std::vector<uint8_t> skeletonMarks;
@@ -170,7 +170,7 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
     for (int p = 0; p < doc.pageCount; ++p) doc.pageIds[p] = in.I32();
     for (int p = 0; p < doc.pageCount; ++p) doc.pageSourceIds[p] = in.I32();
     const int32_t records = in.I32();
-    if (!in.ok || records < 0) return Fail(result, "ER_badopt");
+    if (!in.ok() || records < 0) return Fail(result, "ER_badopt");
     const int32_t kept = std::min(records, doc.pageCount);
     for (int32_t r = 0; r < kept; ++r) {
       ScoreFilePageRecord record;
@@ -181,14 +181,14 @@ bool ParseScoreFile(const uint8_t* bytes, size_t length, bool backupForm, bool u
       if (headerLength > 8) in.Skip(static_cast<size_t>(headerLength - 8));
       const int32_t dataLength = in.I32();
       const uint8_t* data = nullptr;
-      if (!in.ok || dataLength < 0) return Fail(result, "ER_badopt");
+      if (!in.ok() || dataLength < 0) return Fail(result, "ER_badopt");
       if (dataLength > 0) {
         if (!in.Take(static_cast<size_t>(dataLength), &data)) return Fail(result, "ER_badopt");
         record.data.assign(data, data + dataLength);
       }
       result.records.push_back(std::move(record));
     }
-    if (!in.ok) return Fail(result, "ER_badopt");
+    if (!in.ok()) return Fail(result, "ER_badopt");
   }
   return true;
 }

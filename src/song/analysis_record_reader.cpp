@@ -61,42 +61,6 @@ bool ValuesAreFinite(const TLNoteAnalysis* a, int32_t m) {
 // Old phase values: 16-bit angles in units of 2 pi / 65536.
 constexpr double kOldPhaseUnitsPerRadian = 10430.21875;
 
-// Little-endian arrays read in one block and converted in place.
-bool ReadU16Array(ProjectReader& in, uint16_t* out, int64_t count) {
-  if (!in.CanHold(count, 2)) return false;
-  auto* bytes = reinterpret_cast<uint8_t*>(out);
-  if (!in.Bytes(bytes, count * 2)) return false;
-  for (int64_t i = 0; i < count; ++i) {
-    const uint16_t v = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    out[i] = v;
-  }
-  return true;
-}
-
-bool ReadU32Array(ProjectReader& in, uint32_t* out, int64_t count) {
-  if (!in.CanHold(count, 4)) return false;
-  auto* bytes = reinterpret_cast<uint8_t*>(out);
-  if (!in.Bytes(bytes, count * 4)) return false;
-  for (int64_t i = 0; i < count; ++i) {
-    const uint8_t* b = bytes + 4 * i;
-    out[i] = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  }
-  return true;
-}
-
-bool ReadF32Array(ProjectReader& in, float* out, int64_t count) {
-  static_assert(sizeof(float) == sizeof(uint32_t));
-  auto* words = reinterpret_cast<uint32_t*>(out);
-  if (!ReadU32Array(in, words, count)) return false;
-  for (int64_t i = 0; i < count; ++i) {
-    float value = 0;
-    std::memcpy(&value, &words[i], sizeof value);
-    out[i] = value;
-  }
-  return true;
-}
-
 uint16_t ClampAmplitude(int64_t value) {
   return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 0xFFFF));
 }
@@ -229,7 +193,7 @@ bool ReadHarmonic(ProjectReader& in, TLNoteAnalysis* a, int32_t index, const Rec
     if ((flags & kTLRecordPeakAmplitudes) != 0) {
       ReadPeakAmplitudes(in, row, stored);
     } else {
-      ReadU16Array(in, row, stored);
+      in.U16s(row, stored);
     }
   }
   if ((flags & kTLRecordNoFramePairs) == 0) {
@@ -252,7 +216,7 @@ bool ReadHarmonic(ProjectReader& in, TLNoteAnalysis* a, int32_t index, const Rec
         row = scratch.data();
       }
       if (version >= 57) {
-        ReadU32Array(in, row, words);
+        in.U32s(row, words);
       } else {
         if (!in.CanHold(words, 1)) return false;
         for (int32_t f = 0; f < words; ++f) row[f] = ReadOldPhaseWord(in, flags);
@@ -364,14 +328,14 @@ bool ReadRecordBody(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint3
   if ((flags & kTLRecordNoSecondSeries) != 0) {
     std::memcpy(a->detectedFundamental, a->fundamental, sizeof(float) * static_cast<size_t>(m));
   } else {
-    ReadF32Array(in, a->detectedFundamental, version >= 62 ? m : n);
+    in.F32s(a->detectedFundamental, version >= 62 ? m : n);
   }
   // Pan.
   if (version >= 66) {
     if ((flags & kTLRecordRunLengthPan) != 0) {
       ReadRunLengthPan(in, a->pan, n);
     } else {
-      ReadU16Array(in, reinterpret_cast<uint16_t*>(a->pan), n);
+      in.U16s(reinterpret_cast<uint16_t*>(a->pan), n);
     }
   } else {
     ReadBytePan(in, a->pan, n, (flags & kTLRecordRunLengthPan) != 0);
@@ -430,7 +394,7 @@ bool ReadRecordBody(ProjectReader& in, TLNoteAnalysis* a, int32_t version, uint3
 bool ReadPackedFloats(ProjectReader& in, float* values, int32_t count, uint32_t flags, bool constantMode) {
   if (count <= 0) return !in.failed();
   if ((flags & kTLRecordStepFrequencies) == 0) {
-    if (!constantMode) return ReadF32Array(in, values, count);
+    if (!constantMode) return in.F32s(values, count);
     if (!in.CanHold(count, 4)) return false;
     for (int32_t i = 0; i < count; ++i) values[0] = in.F32();
     return !in.failed();

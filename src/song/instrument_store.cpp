@@ -129,8 +129,7 @@ void TLReadInstrumentStore(FILE* stream) {
     TCHAR name[kTLNameUnits];
     for (uint32_t id = 0; id < count && id < kTLInstrumentIds; ++id) {
       in.LineW(name, kTLNameUnits);
-      uint8_t rgb[4] = {};
-      in.Bytes(rgb, 4);
+      const RGBColor colour = in.Colour();
       const uint32_t optionBits = version >= 2 ? in.U32() : 0;
       const int32_t size = version >= 2 ? in.I32() : TLDefaultInstrumentSize(id);
       if (in.failed()) {
@@ -138,8 +137,6 @@ void TLReadInstrumentStore(FILE* stream) {
         break;
       }
       if (name[0] == 0) continue;
-      const RGBColor colour{static_cast<uint16_t>(rgb[0] << 8), static_cast<uint16_t>(rgb[1] << 8),
-                            static_cast<uint16_t>(rgb[2] << 8)};
       FillSlot(g_TLInstruments[id], name, colour, size, optionBits);
     }
   }

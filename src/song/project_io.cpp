@@ -1,9 +1,11 @@
 // The checked byte reader and writer of the project files and note analysis records.
 #include "song/project_io.h"
 
+#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace melo::song {
 
@@ -19,104 +21,47 @@ std::atomic<int64_t> g_writtenSinceSeam{0};
 
 }  // namespace
 
-ProjectReader::ProjectReader(FILE* stream) : stream_(stream), remaining_(0) {
-  const int32_t size = File_GetSize(stream);
-  const int32_t position = File_Tell(stream);
-  if (size >= 0 && position >= 0 && position <= size) {
-    remaining_ = size - position;
-  }
-  valueBudget_ = kValueBudgetBase + kValuesPerFileByte * static_cast<uint64_t>(remaining_);
-}
+ProjectReader::ProjectReader(FILE* stream)
+    : ByteReader(stream), valueBudget_(kValueBudgetBase + kValuesPerFileByte * remaining()) {}
 
 bool ProjectReader::CanHold(int64_t count, int64_t unitBytes) {
-  if (failed_ || count < 0 || unitBytes < 0) {
-    failed_ = true;
-    return false;
-  }
-  if (unitBytes > 0 && count > remaining_ / unitBytes) {
-    failed_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool ProjectReader::Bytes(void* out, int64_t count) {
-  if (count < 0 || failed_ || count > remaining_) {
-    failed_ = true;
-    if (out != nullptr && count > 0) std::memset(out, 0, static_cast<size_t>(count));
-    return false;
-  }
-  if (count == 0) return true;
-  remaining_ -= count;
-  if (out != nullptr) {
-    if (File_ReadBytes(stream_, out, static_cast<int32_t>(count)) != 0) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-  if (File_Skip(stream_, static_cast<int32_t>(count)) != 0) {
-    failed_ = true;
+  if (failed() || count < 0 || unitBytes < 0 ||
+      (unitBytes > 0 && count > static_cast<int64_t>(remaining()) / unitBytes)) {
+    Fail();
     return false;
   }
   return true;
 }
 
 bool ProjectReader::CopyTo(FILE* dest, int64_t count) {
-  constexpr int32_t kChunkBytes = 0x100000;
-  if (count < 0 || failed_ || count > remaining_ || count > INT32_MAX) {
-    failed_ = true;
-    return false;
-  }
-  remaining_ -= count;
-  if (!File_CopyBytes(dest, stream_, static_cast<int32_t>(count), kChunkBytes)) {
-    failed_ = true;
-    return false;
+  constexpr int64_t kChunkBytes = 0x100000;
+  if (!CanHold(count, 1)) return false;
+  std::vector<uint8_t> block(static_cast<size_t>(std::min(count, kChunkBytes)));
+  for (int64_t left = count; left > 0;) {
+    const int64_t step = std::min(left, kChunkBytes);
+    if (!Bytes(block.data(), step)) return false;
+    if (File_WriteBytes(dest, block.data(), static_cast<int32_t>(step)) != nullptr) {
+      Fail();
+      return false;
+    }
+    left -= step;
   }
   return true;
 }
 
-uint8_t ProjectReader::U8() {
-  uint8_t b = 0;
-  Bytes(&b, 1);
-  return b;
-}
-
-uint16_t ProjectReader::U16() {
-  uint8_t b[2] = {};
-  Bytes(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t ProjectReader::U32() {
-  uint8_t b[4] = {};
-  Bytes(b, 4);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-float ProjectReader::F32() {
-  const uint32_t bits = U32();
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-double ProjectReader::F64() {
-  const uint64_t low = U32();
-  const uint64_t high = U32();
-  const uint64_t bits = low | (high << 32);
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+RGBColor ProjectReader::Colour() {
+  uint8_t rgb[4] = {};
+  Bytes(rgb, 4);
+  return RGBColor{static_cast<uint16_t>(rgb[0] << 8), static_cast<uint16_t>(rgb[1] << 8),
+                  static_cast<uint16_t>(rgb[2] << 8)};
 }
 
 void ProjectReader::LineW(TCHAR* out, int capacity) {
   int stored = 0;
-  while (!failed_ && remaining_ >= 2) {
+  while (ok() && remaining() >= 2) {
     const uint16_t unit = U16();
     if (unit == 13) {
-      if (remaining_ >= 2) U16();  // its LF
+      if (remaining() >= 2) U16();  // its LF
       break;
     }
     if (unit == 0) break;
@@ -126,19 +71,18 @@ void ProjectReader::LineW(TCHAR* out, int capacity) {
 }
 
 bool ProjectReader::StringZ(char* out, int maxBytes) {
-  for (int i = 0; i < maxBytes; ++i) {
-    const uint8_t b = U8();
-    if (failed_) return false;
-    if (out != nullptr) out[i] = static_cast<char>(b);
-    if (b == 0) return true;
+  std::string text;
+  if (maxBytes < 1 || !ZString(&text, static_cast<size_t>(maxBytes - 1))) {
+    Fail();
+    return false;
   }
-  failed_ = true;
-  return false;
+  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
 }
 
 bool ProjectReader::TakeValueBudget(uint64_t values) {
-  if (failed_ || values > valueBudget_) {
-    failed_ = true;
+  if (failed() || values > valueBudget_) {
+    Fail();
     return false;
   }
   valueBudget_ -= values;

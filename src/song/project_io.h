@@ -1,11 +1,11 @@
 // The checked byte reader and writer that the project file and the note analysis record go
 // through (not part of the song's interface: project_file.h is).
 //
-// Reader: every read is little-endian through the buffered file library and is counted against
-// the bytes left in the file; a read past the end fails the reader for good (sticky `failed`)
-// and yields 0. Counts read from the file are tested with `CanHold` before anything is allocated
-// with them. The reader also keeps the open's budget of analysis values, so that a small file
-// cannot make the song allocate gigabytes (see `TakeValueBudget`).
+// Reader: the file front end of the checked byte reader (platform/byte_reader.h), read
+// little-endian; a read past the end fails the reader for good (sticky `failed`) and yields 0.
+// Counts read from the file are tested with `CanHold` before anything is allocated with them.
+// The reader also keeps the open's budget of analysis values, so that a small file cannot make
+// the song allocate gigabytes (see `TakeValueBudget`).
 //
 // Writer: every value goes through `File_WriteBytes`, whose result is checked; the first failure
 // makes the writer fail for good and later writes do nothing. A test seam can fail the writer
@@ -15,37 +15,26 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "platform/rgb_colour.h"
 #include "platform/tchar.h"
 
 namespace melo::song {
 
-class ProjectReader {
+class ProjectReader : public ByteReader {
  public:
   // `stream` positioned at the first byte to read; the bytes left are the file's size minus the
   // position. A stream whose size cannot be had reads as empty.
   explicit ProjectReader(FILE* stream);
 
-  bool failed() const { return failed_; }
-  void Fail() { failed_ = true; }
-  // Bytes not yet read.
-  int64_t remaining() const { return remaining_; }
-  FILE* stream() const { return stream_; }
+  bool failed() const { return !ok(); }
 
   // True when `count` items of at least `unitBytes` bytes each can still be in the file
   // (count >= 0); otherwise the reader fails and false is returned.
   bool CanHold(int64_t count, int64_t unitBytes);
-
-  uint8_t U8();
-  uint16_t U16();
-  int16_t I16() { return static_cast<int16_t>(U16()); }
-  uint32_t U32();
-  int32_t I32() { return static_cast<int32_t>(U32()); }
-  float F32();
-  double F64();
-  // Reads `count` bytes into `out` (null: dropped). False (and failed) when they are not there.
-  bool Bytes(void* out, int64_t count);
-  bool Skip(int64_t count) { return Bytes(nullptr, count); }
+  // A colour of 4 bytes (red, green, blue, unused), each component byte * 256.
+  RGBColor Colour();
   // Copies `count` bytes into `dest` (an open file) in 1 MiB chunks. False (failed) when they are
   // not in the file or cannot be written.
   bool CopyTo(FILE* dest, int64_t count);
@@ -61,10 +50,7 @@ class ProjectReader {
   bool TakeValueBudget(uint64_t values);
 
  private:
-  FILE* stream_;
-  int64_t remaining_;
   uint64_t valueBudget_;
-  bool failed_ = false;
 };
 
 class ProjectWriter {

@@ -294,10 +294,7 @@ bool ReadTrackInstruments(ProjectReader& in, TLTrack* track, int32_t version) {
     entry.level = version >= 72 ? in.I16() : OldInstrumentLevel(in.U8());
     entry.flags = in.U32();
     if (version >= 70) {
-      uint8_t rgb[4] = {};
-      in.Bytes(rgb, 4);
-      entry.colour = RGBColor{static_cast<uint16_t>(rgb[0] << 8), static_cast<uint16_t>(rgb[1] << 8),
-                              static_cast<uint16_t>(rgb[2] << 8)};
+      entry.colour = in.Colour();
       in.LineW(entry.name, kTLNameUnits);
       bool dropped = false;
       if (version >= 75) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/byte_reader.h"
 #include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -51,47 +52,47 @@ bool IsProjectExtension(const TCHAR* extension) {
   return Str_ICompare(extension, u".rip") == 0 || Str_ICompare(extension, u".qtl") == 0;
 }
 
-void ReadCut(FILE* file, uint16_t version, RipCut& cut) {
+void ReadCut(ByteReader& in, uint16_t version, RipCut& cut) {
   TLInitRipCut(&cut);
-  File_ReadLineW(file, cut.name, kTLRipNameUnits);
-  cut.firstFloat = File_ReadFloat(file);
-  cut.thirdFloat = File_ReadFloat(file);
-  cut.words[0] = File_Read16(file);
-  cut.words[1] = File_Read16(file);
-  if (version >= 2) cut.values[0] = static_cast<int32_t>(File_Read32(file));
+  in.FileLine(cut.name, kTLRipNameUnits);
+  cut.firstFloat = in.F32();
+  cut.thirdFloat = in.F32();
+  cut.words[0] = in.U16();
+  cut.words[1] = in.U16();
+  if (version >= 2) cut.values[0] = in.I32();
   if (version >= 6) {
-    cut.values[1] = static_cast<int32_t>(File_Read32(file));
-    cut.values[2] = static_cast<int32_t>(File_Read32(file));
+    cut.values[1] = in.I32();
+    cut.values[2] = in.I32();
   }
-  if (version >= 7) cut.secondFloat = File_ReadFloat(file);
+  if (version >= 7) cut.secondFloat = in.F32();
 }
 
-void ReadRipFields(FILE* file, uint16_t version, TLRip& rip) {
-  File_ReadLineW(file, rip.name, kTLRipNameUnits);
-  rip.firstFloat = File_ReadFloat(file);
-  File_ReadLineW(file, rip.projectPath, kTLRipPathUnits);
-  rip.flags = static_cast<uint16_t>(File_Read16(file) & ~kTLRipFlagSelected);
-  rip.extraByte = static_cast<uint8_t>(File_Read8(file));
-  rip.cutCount = static_cast<uint8_t>(File_Read8(file));
-  rip.cutIndex = static_cast<uint8_t>(File_Read8(file));
-  rip.thirdFloat = File_ReadFloat(file);
-  for (uint16_t& word : rip.extraWords) word = File_Read16(file);
-  rip.state = static_cast<uint8_t>(File_Read8(file));
+void ReadRipFields(ByteReader& in, uint16_t version, TLRip& rip) {
+  in.FileLine(rip.name, kTLRipNameUnits);
+  rip.firstFloat = in.F32();
+  in.FileLine(rip.projectPath, kTLRipPathUnits);
+  rip.flags = static_cast<uint16_t>(in.U16() & ~kTLRipFlagSelected);
+  rip.extraByte = in.U8();
+  rip.cutCount = in.U8();
+  rip.cutIndex = in.U8();
+  rip.thirdFloat = in.F32();
+  for (uint16_t& word : rip.extraWords) word = in.U16();
+  rip.state = in.U8();
   if (version >= 3) {
-    File_ReadLineW(file, rip.scorePath, kTLRipPathUnits);
-    rip.id = static_cast<int32_t>(File_Read32(file));
+    in.FileLine(rip.scorePath, kTLRipPathUnits);
+    rip.id = in.I32();
   }
-  if (version >= 4) File_ReadLineW(file, rip.sourcePath, kTLRipPathUnits);
+  if (version >= 4) in.FileLine(rip.sourcePath, kTLRipPathUnits);
   if (version >= 5) {
-    rip.sampleRate = File_Read32(file);
-    rip.channelCount = File_Read16(file);
-    rip.bitsPerSample = File_Read16(file);
+    rip.sampleRate = in.U32();
+    rip.channelCount = in.U16();
+    rip.bitsPerSample = in.U16();
   }
   if (version >= 6) {
-    rip.extraValues[0] = static_cast<int32_t>(File_Read32(file));
-    rip.extraValues[1] = static_cast<int32_t>(File_Read32(file));
+    rip.extraValues[0] = in.I32();
+    rip.extraValues[1] = in.I32();
   }
-  if (version >= 7) rip.secondFloat = File_ReadFloat(file);
+  if (version >= 7) rip.secondFloat = in.F32();
 }
 
 void WriteRip(FILE* file, const TLRip& rip) {
@@ -229,11 +230,12 @@ RipListParse TLParseRipList(FILE* file) {
   const int32_t size = File_GetSize(file);
   if (size <= 0) return RipListParse::kRead;
   if (File_Seek(file, 0) != nullptr) return RipListParse::kNotSaved;
-  if (size < kRipListHeaderBytes || File_Read32(file) == 0) return RipListParse::kNotSaved;
-  uint16_t version = File_Read16(file);
+  ByteReader in(file);
+  if (size < kRipListHeaderBytes || in.U32() == 0) return RipListParse::kNotSaved;
+  uint16_t version = in.U16();
   if (version > kTLRipListVersion) version = kTLRipListVersion;
-  int32_t count = File_Read16(file);
-  const int32_t current = static_cast<int32_t>(File_Read32(file));
+  int32_t count = in.U16();
+  const int32_t current = in.I32();
   // No more rips than the file can hold: a damaged count never allocates beyond the file.
   const int32_t fits = (size - kRipListHeaderBytes) / MinimumRipBytes(version);
   if (count > fits) count = fits;
@@ -247,8 +249,8 @@ RipListParse TLParseRipList(FILE* file) {
   for (int32_t i = 0; i < count; ++i) {
     TLInitRip(i);
     TLRip& rip = g_TLRips[i];
-    ReadRipFields(file, version, rip);
-    if (std::feof(file)) {
+    ReadRipFields(in, version, rip);
+    if (!in.ok()) {
       // The file ends inside this rip: the rips before it are the list.
       g_TLRipCount = i;
       break;
@@ -259,8 +261,8 @@ RipListParse TLParseRipList(FILE* file) {
       g_TLRipCount = i + 1;
       return RipListParse::kNoMemory;
     }
-    for (int c = 0; c < rip.cutCount; ++c) ReadCut(file, version, rip.cuts[c]);
-    if (std::feof(file)) {
+    for (int c = 0; c < rip.cutCount; ++c) ReadCut(in, version, rip.cuts[c]);
+    if (!in.ok()) {
       std::free(rip.cuts);
       g_TLRipCount = i;
       break;

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
@@ -171,12 +172,13 @@ ZurivaParse TLParseZurivaFiles(FILE* file) {
   if (size < kZurivaHeaderBytes || File_Seek(file, 0) != nullptr) return ZurivaParse::kDamaged;
   // Without the mark the writer was interrupted (it writes 0 there first); any other value is
   // not a queue at all, and nothing in it can be trusted.
-  const uint32_t mark = File_Read32(file);
+  ByteReader in(file, static_cast<size_t>(size));
+  const uint32_t mark = in.U32();
   if (mark != kZurivaCommitMark && mark != 0) return ZurivaParse::kDamaged;
-  const uint16_t version = File_Read16(file);
-  File_Read32(file);  // heartbeat: written for the worker, never read here
-  File_Read16(file);  // the header field at offset 10
-  const uint16_t count = File_Read16(file);
+  const uint16_t version = in.U16();
+  in.U32();  // heartbeat: written for the worker, never read here
+  in.U16();  // the header field at offset 10
+  const uint16_t count = in.U16();
   // A later program's committed queue (its count of entries fits the file as ours would): its
   // layout is not ours, and reading it as ours would take its fields for others. A header that no
   // queue could have is damage.
@@ -195,21 +197,21 @@ ZurivaParse TLParseZurivaFiles(FILE* file) {
     for (int32_t i = 0; i < count && i < fitting; ++i) {
       ZurivaEntry entry;
       std::memset(&entry, 0, sizeof entry);
-      File_ReadLineW(file, entry.inputPath, kZurivaPathUnits);
-      File_ReadLineW(file, entry.outputPath, kZurivaPathUnits);
-      entry.status = static_cast<uint8_t>(File_Read8(file));
-      entry.options = wideOptions ? File_Read32(file) : static_cast<uint32_t>(File_Read8(file) & 0xFF);
-      entry.processId = static_cast<int32_t>(File_Read32(file));
+      in.FileLine(entry.inputPath, kZurivaPathUnits);
+      in.FileLine(entry.outputPath, kZurivaPathUnits);
+      entry.status = in.U8();
+      entry.options = wideOptions ? in.U32() : in.U8();
+      entry.processId = in.I32();
       if (hasRanges) {
-        entry.rangeStart = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
-        entry.rangeEnd = static_cast<float>(static_cast<int32_t>(File_Read32(file)));
+        entry.rangeStart = static_cast<float>(in.I32());
+        entry.rangeEnd = static_cast<float>(in.I32());
       } else {
         entry.rangeStart = -1.0f;
         entry.rangeEnd = -1.0f;
       }
       // An entry that runs past the end of the file, or that no writer could have written, ends
       // what can be read.
-      if (std::feof(file) || std::ferror(file) || !PlausibleEntry(entry)) break;
+      if (!in.ok() || !PlausibleEntry(entry)) break;
       readable.push_back(entry);
     }
   } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -39,17 +40,6 @@ bool WriteI32(FILE* file, int32_t value) {
 }
 
 bool WriteU8(FILE* file, uint8_t value) { return File_WriteBytes(file, &value, 1) == nullptr; }
-
-bool ReadI32(FILE* file, int32_t* value) {
-  uint8_t bytes[4];
-  if (File_ReadBytes(file, bytes, 4) != 0) return false;
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  *value = static_cast<int32_t>(word);
-  return true;
-}
-
-bool ReadU8(FILE* file, uint8_t* value) { return File_ReadBytes(file, value, 1) == 0; }
 
 TLNote* SongNote(int32_t track, int32_t note) {
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount || note < 0) return nullptr;
@@ -175,12 +165,16 @@ bool WriteUndoObjectFiles(const TCHAR* objectPath, const TCHAR* idPath, int32_t,
 bool ReadUndoObjectFile(const TCHAR* objectPath) {
   FILE* file = File_Open(objectPath, kFileReasonRead, false, 0);
   if (file == nullptr) return false;
-  uint8_t mark = 0;
-  while (ReadU8(file, &mark) && mark != kEndMark) {
-    int32_t track = 0;
-    int32_t noteIndex = 0;
-    uint8_t slots = 0;
-    if (!ReadI32(file, &track) || !ReadI32(file, &noteIndex) || !ReadU8(file, &slots)) break;
+  for (;;) {
+    // The records between entries are read by the analysis record reader from the file's
+    // position, so each entry's head gets a reader of its own.
+    ByteReader head(file);
+    const uint8_t mark = head.U8();
+    if (!head.ok() || mark == kEndMark) break;
+    const int32_t track = head.I32();
+    const int32_t noteIndex = head.I32();
+    const uint8_t slots = head.U8();
+    if (!head.ok()) break;
     TLNote* note = SongNote(track, noteIndex);
     // Slots beyond the note's parts have no owner that would free them.
     if (note == nullptr || slots > note->partCount) break;
@@ -197,12 +191,10 @@ bool CollectUndoNoteList(TLUndoNoteList* list) {
   const std::u16string idPath = std::u16string(base) + u"ID";
   FILE* file = File_Open(idPath.c_str(), kFileReasonRead, false, 0);
   if (file == nullptr) return false;
-  int32_t largest = 0;
+  ByteReader in(file);
+  const int32_t largest = in.I32();
   std::unordered_set<int32_t> written;
-  if (ReadI32(file, &largest)) {
-    int32_t id = 0;
-    while (ReadI32(file, &id) && id != 0) written.insert(id);
-  }
+  for (int32_t id = in.I32(); in.ok() && id != 0; id = in.I32()) written.insert(id);
   File_Close(file);
   const int32_t track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return true;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -26,8 +27,9 @@ void WriteExiting(TCHAR* buffer) { Zuriva_CopyText(buffer, kZurivaStepBufferUnit
 // The heartbeat as last read and the header word, from the committed header of the open file.
 void ReadHeader(FILE* file) {
   if (File_GetSize(file) < kZurivaHeaderBytes || File_Seek(file, 6) != nullptr) return;
-  g_Zuriva.heartbeat = File_Read32(file);
-  g_Zuriva.headerWord = File_Read16(file);
+  ByteReader in(file);
+  g_Zuriva.heartbeat = in.U32();
+  g_Zuriva.headerWord = in.U16();
 }
 
 }  // namespace
