@@ -45,12 +45,22 @@ struct TupletBeat {
   bool compound;
 };
 
-// Tries a tuplet from note v to note m (the next beat); true when marked.
-bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, uint32_t m, const TupletBeat& beat) {
+// The close of a tuplet beat: note `note` starting on the next beat, or, where no note of the
+// line starts there (a rest, a held note, or an onset too far off the beat), the next beat's
+// time on the grid. `note` is the first record past the beat's notes either way.
+struct BeatClose {
+  uint32_t note;
+  bool onNote;
+  float time;
+};
+
+// Tries a tuplet from note v to the close of its beat; true when marked.
+bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& close, const TupletBeat& beat) {
+  const uint32_t m = close.note;
   const float tolerance = beat.width / 64.0f;
   const float n = beat.compound ? 2.0f : 3.0f;
   const float g = notes[v].chordStart;
-  const float f = notes[m].chordStart;
+  const float f = close.onNote ? notes[m].chordStart : close.time;
   const float first = g + (f - g) / n;
   const float second = g + 2.0f * (f - g) / n;
   auto nearPoint = [&](float t, float point) { return std::fabs(t - point) < tolerance; };
@@ -72,9 +82,12 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, uint32_t m, const Tup
     return note.chordStart;
   };
   notes[v].tupletFlags |= kTupletStarts;
-  notes[m].tupletFlags |= kTupletEnds;
   const float a = roundToBeat(notes[v]);
-  const float z = roundToBeat(notes[m]);
+  float z = close.time;
+  if (close.onNote) {
+    notes[m].tupletFlags |= kTupletEnds;
+    z = roundToBeat(notes[m]);
+  }
   const float unit = (z - a) / n;
   for (uint32_t x = v + 1; x < m; ++x) {
     TLNote& note = notes[x];
@@ -111,6 +124,21 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, uint32_t m, const Tup
   return true;
 }
 
+// Whether the onsets of note v's line from v + 1 to `past` all lie on the quarters of the beat
+// from v to `nextBeat` (a sixteenth grid in a quarter beat), at least one of them.
+bool DividesInQuarters(const TLNote* notes, uint32_t v, uint32_t past, float nextBeat, float tolerance) {
+  const float g = notes[v].chordStart;
+  const float quarter = (nextBeat - g) / 4.0f;
+  bool any = false;
+  for (uint32_t x = v + 1; x < past; ++x) {
+    if (!Shown(notes[x]) || !SameLine(notes[x], notes[v])) continue;
+    const float steps = (notes[x].chordStart - g) / quarter;
+    if (std::fabs(steps - std::round(steps)) * quarter >= tolerance) return false;
+    any = true;
+  }
+  return any;
+}
+
 void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps) {
   const uint32_t lines = BarLines(track);
   const uint32_t count = RhythmNoteCount();
@@ -135,52 +163,85 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
     return true;
   };
   bool ordered = inOrder(0, shown.size());
-  uint32_t bar = 0;
-  for (uint32_t v = 0; v < count; ++v) {
-    const TLNote& head = notes[v];
-    if (!Shown(head)) continue;
-    if (head.chordStart > track.barTimes[bar] - beat.width / 64.0f && bar + 1 < lines) {
-      beat.begin = track.barTimes[bar];
-      ++bar;
-      beat.width = track.barTimes[bar] - track.barTimes[bar - 1];
-    }
-    if (head.gridStartIndex < 0 || (head.tupletFlags & kTupletBits) != 0) continue;
-    const float tolerance = beat.width / 64.0f;
-    const float beatLength = beat.width / static_cast<float>(beat.beats);
-    int32_t onBeat = -1;
-    for (uint32_t l = 0; l < beat.beats && onBeat < 0; ++l) {
-      if (std::fabs(beat.begin + static_cast<float>(l) * beatLength - head.chordStart) < tolerance)
-        onBeat = l;
-    }
-    if (onBeat < 0) continue;
-    const float nextBeat = beat.begin + static_cast<float>(onBeat + 1) * beatLength;
-    uint32_t from = v + 1;
-    if (ordered) {
-      auto early = [&](uint32_t n) {
-        const float start = notes[n].chordStart;
-        return start <= nextBeat && std::fabs(start - nextBeat) >= tolerance &&
-               !(start >= nextBeat + tolerance);
-      };
-      const auto after = std::upper_bound(shown.begin(), shown.end(), v);
-      const auto first = std::partition_point(after, shown.end(), early);
-      from = first == shown.end() ? count : *first;
-    }
-    for (uint32_t m = from; m < count; ++m) {
-      const TLNote& other = notes[m];
-      if (!Shown(other) || !SameLine(other, head)) continue;
-      if (other.chordStart >= nextBeat + tolerance) break;
-      if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < v + 2 || other.gridStartIndex < 0)
-        continue;
-      if (MarkTuplet(notes, count, v, m, beat)) {
+  // Beats that divide in three (marked) and in two or four (`duple`) in the first pass.
+  int32_t tuplets = 0;
+  int32_t duple = 0;
+  auto pass = [&](bool gridClose) {
+    beat.begin = track.gridOrigin;
+    beat.width = track.barTimes[0] - track.gridOrigin;
+    uint32_t bar = 0;
+    for (uint32_t v = 0; v < count; ++v) {
+      const TLNote& head = notes[v];
+      if (!Shown(head)) continue;
+      if (head.chordStart > track.barTimes[bar] - beat.width / 64.0f && bar + 1 < lines) {
+        beat.begin = track.barTimes[bar];
+        ++bar;
+        beat.width = track.barTimes[bar] - track.barTimes[bar - 1];
+      }
+      if (head.gridStartIndex < 0 || (head.tupletFlags & kTupletBits) != 0) continue;
+      const float tolerance = beat.width / 64.0f;
+      const float beatLength = beat.width / static_cast<float>(beat.beats);
+      int32_t onBeat = -1;
+      for (uint32_t l = 0; l < beat.beats && onBeat < 0; ++l) {
+        if (std::fabs(beat.begin + static_cast<float>(l) * beatLength - head.chordStart) < tolerance)
+          onBeat = l;
+      }
+      if (onBeat < 0) continue;
+      const float nextBeat = beat.begin + static_cast<float>(onBeat + 1) * beatLength;
+      uint32_t from = v + 1;
+      if (ordered) {
+        auto early = [&](uint32_t n) {
+          const float start = notes[n].chordStart;
+          return start <= nextBeat && std::fabs(start - nextBeat) >= tolerance &&
+                 !(start >= nextBeat + tolerance);
+        };
+        const auto after = std::upper_bound(shown.begin(), shown.end(), v);
+        const auto first = std::partition_point(after, shown.end(), early);
+        from = first == shown.end() ? count : *first;
+      }
+      auto marked = [&](const BeatClose& close) {
+        if (!MarkTuplet(notes, count, v, close, beat)) return false;
         if (ordered) {
+          const uint32_t last = close.onNote ? close.note : close.note - 1;
           const auto at = std::lower_bound(shown.begin(), shown.end(), v) - shown.begin();
-          const auto to = std::upper_bound(shown.begin(), shown.end(), m) - shown.begin();
+          const auto to = std::upper_bound(shown.begin(), shown.end(), last) - shown.begin();
           ordered = inOrder(static_cast<size_t>(at), std::min(shown.size(), static_cast<size_t>(to) + 1));
         }
-        break;
+        return true;
+      };
+      bool done = false;
+      uint32_t past = count;  // the first record from the next beat on
+      for (uint32_t m = from; m < count && !done; ++m) {
+        const TLNote& other = notes[m];
+        if (!Shown(other) || !SameLine(other, head)) continue;
+        if (other.chordStart >= nextBeat + tolerance) {
+          past = m;
+          break;
+        }
+        if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < v + 2 || other.gridStartIndex < 0)
+          continue;
+        past = m;
+        done = marked(BeatClose{m, true, 0.0f});
+      }
+      if (done) ++tuplets;
+      if (done || !ordered) continue;
+      // The beat's own onsets: up to the first record within a thirty-second before the next beat
+      // (such an onset belongs to that beat).
+      const float early = std::max(tolerance, beatLength / 8.0f);
+      while (past > v + 1 && notes[past - 1].chordStart >= nextBeat - early) --past;
+      if (past < v + 2) continue;
+      if (gridClose) {
+        marked(BeatClose{past, false, nextBeat});
+      } else if (DividesInQuarters(notes, v, past, nextBeat, tolerance)) {
+        ++duple;
       }
     }
-  }
+  };
+  pass(false);
+  // In a piece whose beats divide in three more often than in two, a beat whose next beat brings
+  // no onset of the line (a rest, a held note, or an onset too far off the beat) is measured
+  // against the grid's next beat.
+  if (!beat.compound && tuplets > duple) pass(true);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rhythm_test_track.h"
 
 namespace {
@@ -51,6 +53,64 @@ TEST_F(GridQuantisationTest, TripletOnABeat) {
   SetNotes({{0.5f, 0.75f}, {0.75f, 1.0f}, {1.0f, 1.5f}});
   QuantiseNotesToGrid(ends_);
   for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << n;
+}
+
+// In a piece whose beats divide in three, a beat of a quarter and an eighth in triplet time (the
+// long-short of 6/8 written in a simple metre) is a tuplet also when the next beat brings no
+// onset of the line (a rest, a held note) or one too far ahead of the beat to close the tuplet:
+// the thirds are then measured to the grid's next beat. Each case opens with two triplet beats
+// closed by onsets (0.5 s a beat from 0.5 s); the beat tried is the third, from 1.5 s. Where the
+// opening beats divide in two, the same beat stays on the grid.
+TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
+  const std::vector<NoteSpec> triplets = {
+      {0.5f, 0.83f, 60}, {0.84f, 1.0f, 62}, {1.0f, 1.33f, 64}, {1.34f, 1.5f, 65}};
+  const std::vector<NoteSpec> eighths = {
+      {0.5f, 0.75f, 60}, {0.75f, 1.0f, 62}, {1.0f, 1.25f, 64}, {1.25f, 1.5f, 65}};
+  struct Case {
+    const char* what;
+    bool opensInThrees;
+    std::vector<NoteSpec> beat;
+    bool tuplet;
+    float innerStart;  // the beat's second note's start when a tuplet
+  };
+  const Case cases[] = {
+      {"rest on the next beat",
+       true,
+       {{1.5f, 1.83f, 67}, {1.84f, 2.0f, 69}, {2.5f, 3.0f, 71}},
+       true,
+       1.5f + 1.0f / 3},
+      {"last notes of the grid", true, {{1.5f, 1.83f, 67}, {1.82f, 2.0f, 69}}, true, 1.5f + 1.0f / 3},
+      {"next onset 35 ms early",
+       true,
+       {{1.5f, 1.66f, 67}, {1.66f, 1.96f, 69}, {1.965f, 2.4f, 71}},
+       true,
+       1.5f + 0.5f / 3},
+      {"dotted eighth and sixteenth",
+       true,
+       {{1.5f, 1.87f, 67}, {1.875f, 2.0f, 69}, {2.5f, 3.0f, 71}},
+       false,
+       0},
+      {"eighths", true, {{1.5f, 1.75f, 67}, {1.75f, 2.0f, 69}, {2.5f, 3.0f, 71}}, false, 0},
+      {"a piece in eighths", false, {{1.5f, 1.83f, 67}, {1.84f, 2.0f, 69}, {2.5f, 3.0f, 71}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<NoteSpec> notes = c.opensInThrees ? triplets : eighths;
+    notes.insert(notes.end(), c.beat.begin(), c.beat.end());
+    SetNotes(notes);
+    QuantiseNotesToGrid(ends_);
+    if (!c.tuplet) {
+      for (uint32_t n = 4; n < notes.size(); ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << c.what << " " << n;
+      continue;
+    }
+    EXPECT_EQ(Note(4).tupletFlags, kTupletStarts) << c.what;
+    EXPECT_EQ(Note(5).tupletFlags, kTupletInside) << c.what;
+    EXPECT_FLOAT_EQ(Note(5).chordStart, c.innerStart) << c.what;
+    EXPECT_LE(Note(5).chordEnd, 2.0f + 1e-5f) << c.what;  // the tuplet ends on its beat
+    // A note after the beat is no part of it.
+    if (notes.size() > 6) {
+      EXPECT_EQ(Note(6).tupletFlags, 0) << c.what;
+    }
+  }
 }
 
 TEST_F(GridQuantisationTest, DupletInCompoundMetre) {
