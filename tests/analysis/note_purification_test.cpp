@@ -302,6 +302,10 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
       // A reed's twelfth, louder than its fundamental, starting a little after it.
       {"twelfth struck with it", 3, 125, 900.0f, 400, true, true},
       {"octave struck with it", 0, 128, 600.0f, 200, true, true},
+      {"octave 2.4 times as loud struck with it", 0, 128, 600.0f, 480, true, true},
+      // An octave louder still is played over its ghost root; a twelfth as loud is still a reed's.
+      {"octave over a note 2.6 times quieter", 0, 128, 600.0f, 520, true, false},
+      {"twelfth thrice as loud struck with it", 0, 128, 900.0f, 600, true, true},
       // Of the same start and ending sooner, it is listed before the note it sounds in.
       {"listed before the note", 0, 124, 900.0f, 200, false, true},
       {"fourth harmonic struck with it", 0, 128, 1200.0f, 200, true, false},

@@ -354,6 +354,21 @@ double HarmonicNumberOf(const TLNote& upper, const TLNote& lower) {
   return std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3 ? 0.0 : harmonic;
 }
 
+// A note under another at 2/5 of its level or less (8 dB): quiet enough to be read from the other's
+// harmonics, were it an octave or a twelfth under it.
+bool IsGhostRootLevel(int32_t level, int32_t playedLevel) {
+  return 5 * static_cast<int64_t>(level) <= 2 * static_cast<int64_t>(playedLevel);
+}
+
+// Whether a note struck with `held` at its harmonic 2 or 3 is quiet enough for its partial: a
+// reed's twelfth may sound three times as loud as the rest of its note, but an octave over a
+// note that quiet is played, the note under it being its ghost root (odd partials outsound their
+// note; even ones seldom do).
+bool QuietEnoughForAPartial(double harmonic, int32_t level, int32_t heldLevel) {
+  if (harmonic == 2.0) return !IsGhostRootLevel(heldLevel, level);
+  return level <= 3 * static_cast<int64_t>(heldLevel);
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, or struck and let go with it.
 bool IsPartialOf(const TLNote& upper, const TLNote& held) {
@@ -369,7 +384,7 @@ bool IsPartialOf(const TLNote& upper, const TLNote& held) {
     return upper.end - upper.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel;
   }
   // A quiet note under it is rather a sub-octave heard under a played note.
-  return after >= 0.0f && harmonic <= 3.0 && endsWithIt && level <= 3 * heldLevel;
+  return after >= 0.0f && harmonic <= 3.0 && endsWithIt && QuietEnoughForAPartial(harmonic, level, heldLevel);
 }
 
 // A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that
@@ -381,8 +396,7 @@ bool IsGhostRootOf(const TLNote& note, const TLNote& played) {
   const double harmonic = HarmonicNumberOf(played, note);
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
-  if (5 * static_cast<int64_t>(note.parts[0].level) > 2 * static_cast<int64_t>(played.parts[0].level))
-    return false;
+  if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;
   return !IsPartialOf(played, note);
 }
 
