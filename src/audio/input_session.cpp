@@ -11,9 +11,9 @@
 #include "audio/audio_reports.h"
 #include "audio/playback.h"
 #include "audio/recording.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -101,13 +101,13 @@ bool TLMarkInputTrack() {
   Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
   TLSetTrackName(g_TLCurrentTrack, name);
   SetNoteMode(8, 0);
-  g_EngineHooks.setWaveviewScaleMode(32, 0);
+  g_Hooks.setWaveviewScaleMode(32, 0);
   SelectCurrentTrack(g_TLCurrentTrack, 0);
   return true;
 }
 
 void TLBeginOpeningSession() {
-  g_EngineHooks.openWaveviewWindows();
+  g_Hooks.openWaveviewWindows();
   g_TLInputSession.behindSeconds = 0.0f;
   g_TLInputSession.inputLatency = 0.0f;
   g_TLInputSession.processorLoad = 0.0f;
@@ -117,7 +117,7 @@ void TLBeginOpeningSession() {
   TLStoreUndoStep(nullptr, 0, -1);
   Msg_ShowHint("MGS_TLescapetostoploading");
   if (g_TLMidiDriverMode != 0) TLCreateMidiEchoTask(false);
-  g_EngineHooks.updateWaveviewTitle();
+  g_Hooks.updateWaveviewTitle();
 }
 
 int TLEndInputSession() {
@@ -152,10 +152,10 @@ int TLEndInputSession() {
 
 void TLFinaliseInput() {
   if (g_TLInputSession.tailPending.load() != 0 && g_TLMidiDriverMode == 0)
-    g_EngineHooks.putBackRecordingTail(g_TLInputSession.leadIn.load() != 0);
+    g_Hooks.putBackRecordingTail(g_TLInputSession.leadIn.load() != 0);
   TLSetRecordButtonState(0);
-  g_EngineHooks.refreshWaveviewPointer();
-  g_EngineHooks.refreshWaveviewIf(0);
+  g_Hooks.refreshWaveviewPointer();
+  g_Hooks.refreshWaveviewIf(0);
   Msg_ShowHint("MGS_TLblank");
   SetProjectModified(0, -1);
 }
@@ -219,7 +219,7 @@ bool TLStopInput(bool force) {
     } else {
       TLToggleWaveRecording(false);
     }
-    g_EngineHooks.requestWaveviewRedraw();
+    g_Hooks.requestWaveviewRedraw();
     return true;
   }
   if (TLIsMidiPlaying(false)) TLStopMidiPlayback();
@@ -243,8 +243,8 @@ void TLSetRecordButtonState(int32_t state) {
   Msg_LookupKey(kLabels[state], label, 40);
   Msg_LookupKey(kTexts[state], g_TLRecordStatusText, kTLRecordStatusUnits);
   g_TLRecordButtonState = state;
-  g_EngineHooks.setRecordItemLabel(label);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.setRecordItemLabel(label);
+  g_Hooks.requestWaveviewRedraw();
 }
 
 namespace {
@@ -299,20 +299,20 @@ void TLUpdateInputStatus() {
     TLFormatTime(position, rate != 0 ? static_cast<float>(g_TLLive.currentPosition.load()) / rate : 0.0f);
     TLFormatTime(length, g_TLInputSession.recordedSeconds);
   }
-  g_EngineHooks.setInputStatus(title, position, length);
+  g_Hooks.setInputStatus(title, position, length);
 }
 
 void TLRefreshInputView() {
-  g_EngineHooks.openWaveviewWindows();
+  g_Hooks.openWaveviewWindows();
   if (g_TLInputSession.recording.load() != 0) {
     MainQueue_Post(
-        [] { g_EngineHooks.scrollWaveviewToTime(false, static_cast<float>(TLGetTrackDuration(-1)), -1.0f); });
+        [] { g_Hooks.scrollWaveviewToTime(false, static_cast<float>(TLGetTrackDuration(-1)), -1.0f); });
   }
   TLUpdateInputStatus();
 }
 
 void TLInputTimerTick() {
-  g_EngineHooks.refreshWaveviewIf(1);
+  g_Hooks.refreshWaveviewIf(1);
   TLUpdateInputStatus();
   Window_RedrawIfVisible(g_MeterWindow);
 }

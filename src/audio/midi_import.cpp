@@ -13,8 +13,8 @@
 #include "audio/playback.h"
 #include "audio/smf_reader.h"
 #include "platform/byte_reader.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -222,10 +222,10 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
     return {false, nullptr};
   }
   if (g_TLMidiRecorder == nullptr) TLCreateMidiRecorder();
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   TCHAR title[256];
   Msg_LookupKey("MGS_TLopeningmidi", title, 256);
-  g_EngineHooks.progressBegin(title);
+  g_Hooks.progressBegin(title);
   g_TLSongTempo = static_cast<int32_t>(conductor.tempo + 0.5);
 
   // One track per note chunk, as far as the song holds tracks.
@@ -238,7 +238,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   for (size_t i = 0; i < chunkCount; ++i) {
     if (trackOfChunk[i] < 0) break;
     g_TLCurrentTrack = trackOfChunk[i];
-    g_EngineHooks.progressSet(static_cast<int32_t>((i + 1) * 100 / chunkCount));
+    g_Hooks.progressSet(static_cast<int32_t>((i + 1) * 100 / chunkCount));
     TLMidiTrackerReset(g_TLMidiRecorder);
     FeedChunk(file.tracks[conductor.firstNoteChunk + i], conductor);
   }
@@ -265,14 +265,14 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   }
 
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.progressEnd();
-  g_EngineHooks.busyEnd();
+  g_Hooks.progressEnd();
+  g_Hooks.busyEnd();
   SetSongNames(path);
   TLResetUndo();
-  g_EngineHooks.updateWaveviewExtent();
-  if (TLInApplicationMode()) g_EngineHooks.autoSaveProject(1);
+  g_Hooks.updateWaveviewExtent();
+  if (TLInApplicationMode()) g_Hooks.autoSaveProject(1);
   SetProjectModified(0, -1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return {true, nullptr};
 }
 

@@ -10,7 +10,7 @@
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
 #include "audio/recording_devices.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/messages.h"
 #include "platform/midi_input.h"
@@ -113,7 +113,7 @@ int32_t TLStartMidiRecording(bool newTrack) {
   for (auto& key : g_heldKeys) key = 0;
   g_recording = MidiRecording{source, Time_Milliseconds(), TLGetTrackDuration(-1)};
   g_TLRecordingMidi = 1;
-  g_EngineHooks.openWaveviewWindows();
+  g_Hooks.openWaveviewWindows();
   TLSetRecordButtonState(2);
   Msg_ShowHint("MGS_TLescapetostoprecording");
   return 0;
@@ -129,7 +129,7 @@ void TLMidiInputNote(bool on, int32_t key, int32_t velocity, int32_t clockMs) {
     TLMidiNoteOff(g_TLMidiRecorder, key, seconds);
   }
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 int32_t TLStopMidiRecording() {
@@ -148,9 +148,9 @@ int32_t TLStopMidiRecording() {
   Mutex_Unlock(&g_TLTrackLock);
   TLSetRecordButtonState(0);
   Msg_ShowHint("MGS_TLblank");
-  g_EngineHooks.updateWaveviewExtent();
-  if (TLInApplicationMode()) g_EngineHooks.autoSaveProject(1);
+  g_Hooks.updateWaveviewExtent();
+  if (TLInApplicationMode()) g_Hooks.autoSaveProject(1);
   SetProjectModified(0, -1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return 0;
 }

@@ -15,9 +15,9 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_header.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -149,8 +149,8 @@ struct Decoding {
     if (initialised) g_api.exit();
     TLUnloadMpg123();
     if (progressShown) {
-      g_EngineHooks.busyEnd();
-      g_EngineHooks.progressEnd();
+      g_Hooks.busyEnd();
+      g_Hooks.progressEnd();
     }
   }
 };
@@ -183,7 +183,7 @@ int FeedAndWrite(Decoding& run, int64_t startOffset, int64_t endOffset, uint64_t
       if (result == kMpgNeedMore || result == kMpgDone) break;
       if (result != kMpgOk && result != kMpgNewFormat) return kTLMp3DecoderError;
     }
-    if (endOffset > 0) g_EngineHooks.progressSet(static_cast<int32_t>(fed * 100 / endOffset));
+    if (endOffset > 0) g_Hooks.progressSet(static_cast<int32_t>(fed * 100 / endOffset));
   }
   return 0;
 }
@@ -342,8 +342,8 @@ int TLDecodeMp3ToWav(const TCHAR* source, const TCHAR* target, bool forRipping, 
   Msg_LookupKey("MGS_process2", second, 128);
   TCHAR progress[512];
   Str_Printf(progress, 512, u"%s%s%s", first, Str_LeafName(source), second);
-  g_EngineHooks.progressBegin(progress);
-  g_EngineHooks.busyBegin();
+  g_Hooks.progressBegin(progress);
+  g_Hooks.busyBegin();
   run.progressShown = true;
 
   run.target = File_OpenReplacement(target, &run.temporary, false, 65536);

@@ -13,7 +13,7 @@
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "audio/recording.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/idle_sleep.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
@@ -93,7 +93,7 @@ void ReportFinishingStep(int32_t percent) {
 
 void FinishingSteps() {
   TLCheckNewFrames(1, 0);
-  g_EngineHooks.refreshWaveviewIf(0);
+  g_Hooks.refreshWaveviewIf(0);
   TLFreePartialTables();
   ReportFinishingStep(91);
   if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1) {
@@ -117,17 +117,17 @@ void FinishingSteps() {
   TLResetInstrumentNoteCounts(-1);
   TLOpeningFile = 0;
   TLOpenStage = 0;
-  g_EngineHooks.hideInputMeter();
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.hideInputMeter();
+  g_Hooks.updateWaveviewExtent();
   CheckNoteLevelsPresent();
   TLNotifyWaveChanged();
   MainQueue_Post([] { TLFinaliseInput(); });
-  if (AutoSaveFlag != 0 && TLInApplicationMode()) g_EngineHooks.autoSaveProject(1);
+  if (AutoSaveFlag != 0 && TLInApplicationMode()) g_Hooks.autoSaveProject(1);
   MainQueue_Post([] {
     Window_Invalidate(0);
-    g_EngineHooks.updateWaveviewScrollbars(1, 0, 1);
+    g_Hooks.updateWaveviewScrollbars(1, 0, 1);
   });
-  g_EngineHooks.busyEnd();
+  g_Hooks.busyEnd();
 }
 
 void EndTask() {
@@ -230,7 +230,7 @@ bool TLContinueOpenTask(bool hadData, int32_t stepStartCentiseconds) {
     const int32_t now = Time_Centiseconds();
     if (now - g_lastRefreshCs >= kRefreshCs) {
       g_lastRefreshCs = now;
-      g_EngineHooks.refreshWaveviewIf(0);
+      g_Hooks.refreshWaveviewIf(0);
     }
   }
   return true;
@@ -324,7 +324,7 @@ bool TLOpenFullWaveFileInConcurrentSections() {
     TLPostSectionBlock(static_cast<uint32_t>(section), block);
 
     if (Time_Milliseconds() - lastExtentMs >= kExtentUpdateMs) {
-      g_EngineHooks.updateWaveviewExtent();
+      g_Hooks.updateWaveviewExtent();
       lastExtentMs = Time_Milliseconds();
     }
     if (!TLContinueOpenTask(true, 0)) break;

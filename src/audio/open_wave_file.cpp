@@ -15,9 +15,9 @@
 #include "audio/convert_audio.h"
 #include "audio/input_session.h"
 #include "audio/wave_format.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/openable_files.h"
 #include "platform/platform_globals.h"
@@ -171,7 +171,7 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   if (TLOpeningFile.load() != 0 || TLOpenTaskRunning()) {
     return Refused(TLOpenStatus::kBusy, "ER_TLopening");
   }
-  g_EngineHooks.endWaveviewDrag();
+  g_Hooks.endWaveviewDrag();
   TLResetInstrumentNoteCounts(g_TLCurrentTrack);
   if (path != nullptr) {
     if (path != TLLastOpenedWavePath) {

@@ -10,7 +10,7 @@
 #include "audio/audio_globals.h"
 #include "audio/playback.h"
 #include "audio/wave_playback.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
@@ -41,7 +41,7 @@ int32_t PlayPositionCs() { return NowCs() - g_TLPlayback.startClock + g_TLPlayba
 
 void RedrawWaveWindow() {
   if (!Window_IsReal(g_WaveWindow)) return;
-  g_EngineHooks.refreshWaveviewPointer();
+  g_Hooks.refreshWaveviewPointer();
   Window_Invalidate(g_WaveWindow);
 }
 
@@ -64,7 +64,7 @@ bool ChoosePerformanceRange(NoteSelection*& selection, float& start, float& end,
   if (selection != nullptr && selection->id != 0) {
     float earliest = -1;
     float latest = -1;
-    g_EngineHooks.noteSelectionTimeSpan(&earliest, &latest, true, selection);
+    g_Hooks.noteSelectionTimeSpan(&earliest, &latest, true, selection);
     if (latest <= 0) return false;
     end = latest;
     start = std::max(earliest, 0.0f);
@@ -72,11 +72,10 @@ bool ChoosePerformanceRange(NoteSelection*& selection, float& start, float& end,
   }
   float shownStart = -1;
   float shownEnd = -1;
-  const bool shown = g_EngineHooks.timeSelectionSpan(&shownStart, &shownEnd);
+  const bool shown = g_Hooks.timeSelectionSpan(&shownStart, &shownEnd);
   float notesStart = -1;
   float notesEnd = -1;
-  const bool hasNotes =
-      g_EngineHooks.noteSelectionTimeSpan(&notesStart, &notesEnd, true, g_NoteSelectionList) >= 0;
+  const bool hasNotes = g_Hooks.noteSelectionTimeSpan(&notesStart, &notesEnd, true, g_NoteSelectionList) >= 0;
   if (start == -1) {
     const float found = shown && shownStart >= 0 ? shownStart : (hasNotes ? notesStart : -1.0f);
     if (found >= 0) start = std::max(0.0f, found - frame);
@@ -116,7 +115,7 @@ void OnWaveQueueStopped(CWavePlayback*) {
 
 void TLSetPlayButtonState(int32_t pane, int32_t state) {
   g_TLWavePlayButtons[pane == 0 ? 0 : 1] = state;
-  g_EngineHooks.setWavePlayButton(pane, state);
+  g_Hooks.setWavePlayButton(pane, state);
 }
 
 void TLSetPlaybackFormat(int32_t rate, int32_t channels, int32_t bits) {
@@ -195,21 +194,21 @@ int32_t TLGetPlayRangeStart() { return g_TLPlayback.rangeStart; }
 int32_t TLNotifyWaveChanged() { return 0; }
 
 float TLGetPreviewStartBar() {
-  const float t = g_EngineHooks.insertionTime();
+  const float t = g_Hooks.insertionTime();
   if (TLIsTrackIndex(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack) - 0.001)
-    return g_EngineHooks.viewTimeToBarPosition(t);
-  const float marked = g_EngineHooks.markedPreviewBar();
+    return g_Hooks.viewTimeToBarPosition(t);
+  const float marked = g_Hooks.markedPreviewBar();
   return marked >= 0 ? marked : 0.0f;
 }
 
 float GetInsertionBarPosition() {
-  const float t = g_EngineHooks.insertionTime();
+  const float t = g_Hooks.insertionTime();
   if (TLIsTrackIndex(g_TLCurrentTrack) && t < TLGetTrackDuration(g_TLCurrentTrack))
-    return g_EngineHooks.viewTimeToBarPosition(t);
+    return g_Hooks.viewTimeToBarPosition(t);
   float start = -1;
   float end = -1;
-  if (!g_EngineHooks.timeSelectionSpan(&start, &end) || start < 0) return 0;
-  return g_EngineHooks.viewTimeToBarPosition(start);
+  if (!g_Hooks.timeSelectionSpan(&start, &end) || start < 0) return 0;
+  return g_Hooks.viewTimeToBarPosition(start);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -218,8 +217,8 @@ void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool perform
                       float start, float end) {
   const int32_t track = selection != nullptr ? GetNoteSelectionTrack(selection) : g_TLCurrentTrack;
   if (!TLIsTrackIndex(track)) return;
-  if (g_EngineHooks.isScorePlaying(true)) {
-    g_EngineHooks.stopScorePlayback();
+  if (g_Hooks.isScorePlaying(true)) {
+    g_Hooks.stopScorePlayback();
     return;
   }
   const bool useWave = forceWave || IsRecordedTrack(track);
@@ -298,11 +297,11 @@ void TLPlayTrackAudio(bool selectionPlay, NoteSelection* selection, bool perform
 }
 
 void TLPlayPauseScorePreview(bool selectionPlay, NoteSelection* selection, float start, float end) {
-  const bool anything = g_EngineHooks.isScorePlaying(true) || TLIsPlaying(true);
+  const bool anything = g_Hooks.isScorePlaying(true) || TLIsPlaying(true);
   if (!anything && TLIsInputBusy()) return;
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
-  if (g_EngineHooks.isScorePlaying(true)) {
-    g_EngineHooks.stopScorePlayback();
+  if (g_Hooks.isScorePlaying(true)) {
+    g_Hooks.stopScorePlayback();
     return;
   }
   if (!g_TLPlayback.previewPane && TLIsPlaying(true)) {
@@ -315,24 +314,24 @@ void TLPlayPauseScorePreview(bool selectionPlay, NoteSelection* selection, float
   g_TLPlayback.selectionPlay = selectionPlay;
   NoteSelection* current = g_NoteSelectionList;
   const bool currentHasSpan = current != nullptr && current->spanEnd > current->spanStart;
-  if (g_EngineHooks.rangeSelectionShown() && currentHasSpan) selection = current;
+  if (g_Hooks.rangeSelectionShown() && currentHasSpan) selection = current;
   if (!(g_TLTrackCount == 1 && IsRecordedTrack(0))) {
     // Note mode 4: the notes as they will be written, by bars.
     if (start == -1) start = TLGetPreviewStartBar();
-    if (end == -1) end = currentHasSpan ? g_EngineHooks.selectionEndBarPosition() : -1.0f;
+    if (end == -1) end = currentHasSpan ? g_Hooks.selectionEndBarPosition() : -1.0f;
     TLPlayTracksMidi(true, false, selection, false, start, end, 0);
     return;
   }
   float shownStart = -1;
   float shownEnd = -1;
-  if (start == -1 && end == -1 && g_EngineHooks.timeSelectionSpan(&shownStart, &shownEnd) && shownEnd >= 0 &&
+  if (start == -1 && end == -1 && g_Hooks.timeSelectionSpan(&shownStart, &shownEnd) && shownEnd >= 0 &&
       shownEnd > shownStart) {
     g_TLPlayback.selectionPlay = true;
   } else if (current != nullptr && current->count > 0) {
     selection = current;
   }
-  if (start == -1) start = g_EngineHooks.insertionTime();
-  if (end == -1) end = currentHasSpan ? g_EngineHooks.selectionEndTime() : -1.0f;
+  if (start == -1) start = g_Hooks.insertionTime();
+  if (end == -1) end = currentHasSpan ? g_Hooks.selectionEndTime() : -1.0f;
   TLPlayTracksMidi(false, true, selection, false, start, end, 0);
 }
 
@@ -442,7 +441,7 @@ void TLAuditionNote(int32_t noteIndex) {
   float start = std::max(0.0f, note.start - 0.5f);
   int32_t lowest = -1;
   int32_t highest = -1;
-  g_EngineHooks.selectedNoteIndexRange(&lowest, &highest);
+  g_Hooks.selectedNoteIndexRange(&lowest, &highest);
   if (lowest >= 0 && static_cast<uint32_t>(lowest) < g_TLTracks[g_TLCurrentTrack].lists[0].count)
     start = std::max(start, g_TLTracks[g_TLCurrentTrack].lists[0].notes[lowest].start);
   TLPlayTrackAudio(true, g_NoteSelectionList, true, false, start, note.end);
@@ -459,11 +458,11 @@ bool TLFollowPlayback(NullEventBlock*, int64_t) {
   const int32_t position = PlayPositionCs();
   double t = static_cast<double>(position + 1) / 100.0;
   if (g_TLPlayback.barMode)
-    t = g_EngineHooks.barPositionToViewTime(static_cast<float>(t / g_TLPlayback.barSeconds));
+    t = g_Hooks.barPositionToViewTime(static_cast<float>(t / g_TLPlayback.barSeconds));
   const bool inputBusy = TLIsInputBusy();
   if (!g_TLPlayback.selectionPlay && !inputBusy)
-    g_EngineHooks.scrollWaveviewToTime(true, static_cast<float>(t),
-                                       static_cast<float>(g_TLPlayback.rangeEnd + 1) / 100.0f);
+    g_Hooks.scrollWaveviewToTime(true, static_cast<float>(t),
+                                 static_cast<float>(g_TLPlayback.rangeEnd + 1) / 100.0f);
   if (position - g_TLPlayback.shownPosition > (inputBusy ? 20 : 4)) {
     g_TLPlayback.shownPosition = position;
     if (g_TLRecording == 0) Window_Invalidate(g_WaveWindow);

@@ -9,9 +9,9 @@
 #include "audio/playback.h"
 #include "audio/recording.h"
 #include "audio/wave_playback.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/midi_player.h"
 #include "platform/null_events.h"
@@ -135,8 +135,8 @@ void TLPlayTracksMidi(bool barMode, bool pitchBends, NoteSelection* selection, b
   }
   TCHAR path[1024];
   TLMidiPlaybackPath(path);
-  if (!g_EngineHooks.exportTracksMidi(path, barMode, pitchBends, true, currentTrackOnly, selection,
-                                      leadInBars, start, end)) {
+  if (!g_Hooks.exportTracksMidi(path, barMode, pitchBends, true, currentTrackOnly, selection, leadInBars,
+                                start, end)) {
     TLStopMidiPlayback();
     return;
   }
@@ -174,7 +174,7 @@ void TLStopMidiPlayback() {
                             TLFollowPlayback);
   }
   if (Window_IsReal(g_WaveWindow)) {
-    g_EngineHooks.refreshWaveviewPointer();
+    g_Hooks.refreshWaveviewPointer();
     Window_Invalidate(g_WaveWindow);
   }
 }

@@ -15,9 +15,9 @@
 #include "audio/playback.h"
 #include "audio/recording.h"
 #include "audio/recording_devices.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -66,7 +66,7 @@ void RemoveEmptyTakeTrack() {
   Mutex_Unlock(&g_TLTrackLock);
   SelectCurrentTrack(std::max(0, track - 1), 0);
   if (g_TLCurrentTrack < 0) g_TLCurrentTrack = std::max(0, track - 1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 // The "TL Metronome state" setting: 2 every recording has a lead-in, 1 those into a later track.
@@ -149,7 +149,7 @@ int32_t TLRunInputUnit(bool start) {
 
 int32_t TLToggleWaveRecording(bool newTrack) {
   // Microphone access is always granted on this system.
-  g_EngineHooks.endWaveviewDrag();
+  g_Hooks.endWaveviewDrag();
   if (g_TLInputSession.leadIn.load() != 0) {
     // The count-in is cancelled: the session ends, and the track made for it goes while empty.
     MacTimer::KillTimer(0, kTLLeadInTimerId);
@@ -161,7 +161,7 @@ int32_t TLToggleWaveRecording(bool newTrack) {
     g_TLInputSession.leadIn = 0;
     if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount == 0 && !TLIsInputBusy())
       RemoveEmptyTakeTrack();
-    g_EngineHooks.hideInputMeter();
+    g_Hooks.hideInputMeter();
     return 0;
   }
   const int32_t now = Time_Centiseconds();
@@ -207,7 +207,7 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   float insertionPoint = 0;
   if (g_TLMidiDriverMode == 0 && !newTrack && CurrentTrackValid() &&
       g_TLTracks[g_TLCurrentTrack].frameCount >= 2) {
-    insertionPoint = g_EngineHooks.prepareInsertedRecording();
+    insertionPoint = g_Hooks.prepareInsertedRecording();
     if (insertionPoint < 0) {
       newTrack = true;
       insertionPoint = 0;
@@ -225,7 +225,7 @@ int32_t TLToggleWaveRecording(bool newTrack) {
     TLReportErrorText(u"Error with CoreAudio recording buffer (1)");
     return 1;
   }
-  g_EngineHooks.showScorePreviewPane();
+  g_Hooks.showScorePreviewPane();
   MarkRecordingStarted();
   // Created waiting: it loops while capturing, which `TLStartCapture` sets before it lets it go.
   // The semaphore slot outlives the takes: a signal an earlier take left in it is taken first.
@@ -255,9 +255,9 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   TLSetTrackPartialWindow(g_TLCurrentTrack, insertionFrame,
                           insertionFrame > 0 ? 0 : g_TLTracks[g_TLCurrentTrack].partialFrameCount);
   TLAnalysisStartFrame = insertionFrame;
-  g_EngineHooks.openWaveviewWindows();
+  g_Hooks.openWaveviewWindows();
   Msg_ShowHint("MGS_TLescapetostoprecording");
-  g_EngineHooks.showInputMeter();
+  g_Hooks.showInputMeter();
   g_TLInputSession.leadIn = 0;
   if (g_TLMidiDriverMode == 0 && WantsLeadIn()) {
     // Capture runs during the count-in; the count-in and 10 ms more are dropped from the take.
@@ -315,7 +315,7 @@ void TLStartCapture(bool fromLeadInTimer) {
     TCHAR name[kFolderPathUnits];
     Msg_LookupKey("MGS_recordedaudio", name, kFolderPathUnits);
     TLSetSongNames(name);
-    g_EngineHooks.updateWaveviewTitle();
+    g_Hooks.updateWaveviewTitle();
   }
 }
 
@@ -329,7 +329,7 @@ int32_t TLFinishRecording() {
   Task_Resume(&g_TLInputSession.captureTask);
   Task_Resume(&TLOpenTaskHandle);
   if (!stopped) TLReportErrorText(u"Error with CoreAudio recording buffer (3)");
-  g_EngineHooks.hideInputMeter();
+  g_Hooks.hideInputMeter();
   TLUpdateInputStatus();
   TLSetRecordButtonState(3);
   Msg_ShowHint("MGS_TLescapetostopfinishing");

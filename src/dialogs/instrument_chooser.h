@@ -8,6 +8,7 @@
 // `InstDialogSection`, `ChosenInstrumentName`. Main task only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,3 +56,5 @@ void InstChooser_Accept(InstrumentChooser* dialog);
 
 // Runs the chooser for `InstDialogMode` through the dialog layer; true when it was accepted.
 bool OpenInstDialog();
+// Runs the chooser in `mode` (`InstDialogMode`): as `OpenInstDialog`.
+bool RunInstrumentChooser(int32_t mode);

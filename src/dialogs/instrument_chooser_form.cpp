@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/dialog_texts.h"
+#include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "platform/text.h"
 
@@ -93,4 +94,9 @@ std::unique_ptr<InstDialogModel> g_InstDialogSlot;
 bool OpenInstDialog() {
   InstDialogModel& model = Dialog_NewInSlot(g_InstDialogSlot);
   return Dialog_RunModel(model) == kDialogAccepted;
+}
+
+bool RunInstrumentChooser(int32_t mode) {
+  InstDialogMode = mode;
+  return OpenInstDialog();
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/windows.h"
@@ -233,14 +233,14 @@ void InstSetupDialogModel::Move(int delta) {
 void InstSetupDialogModel::Rename() {
   if (selected < 0 || selected >= static_cast<int>(rows.size())) return;
   InstSetupCurrentRow = selected;
-  g_EngineHooks.runInstrumentChooser(kChooserStaffMode);
+  g_Hooks.runInstrumentChooser(kChooserStaffMode);
   MakeRows();
 }
 
 void InstSetupDialogModel::NewInstrument() {
   if (g_StaffCount > kMaxStaffSlots) return;
   InstSetupCurrentRow = StaffCount();
-  g_EngineHooks.runInstrumentChooser(kChooserStaffMode);
+  g_Hooks.runInstrumentChooser(kChooserStaffMode);
   MakeRows();
 }
 

@@ -74,3 +74,6 @@ void NewSong_ApplyRecord(const NewSongDialog& dialog);
 
 // Runs the dialog through the dialog layer: `NewSongResult` (2) when it was accepted, else 0.
 int32_t OpenNewSongDialog();
+// Runs the dialog for a first track of kind `mode` (`InstDialogMode`: 2 record, 3 empty, 4 opened
+// file), the performance's tempo offered when `allowPerformanceTempo`: as `OpenNewSongDialog`.
+int32_t RunNewSongDialog(int32_t mode, bool allowPerformanceTempo);

@@ -123,3 +123,9 @@ int32_t OpenNewSongDialog() {
   NewSongModel& model = Dialog_NewInSlot(g_NewSongSlot);
   return Dialog_RunModel(model) == kDialogAccepted ? NewSongResult : 0;
 }
+
+int32_t RunNewSongDialog(int32_t mode, bool allowPerformanceTempo) {
+  InstDialogMode = mode;
+  NewSongAllowPerformanceTempo = allowPerformanceTempo ? 1 : 0;
+  return OpenNewSongDialog();
+}

@@ -5,7 +5,7 @@
 #include "audio/recording_devices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/dialogs_globals.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -91,5 +91,5 @@ void Prefs_SetAutoSaveText(PreferencesDialog* dialog, const std::u16string& text
 void Prefs_Close(PreferencesDialog* dialog) {
   Prefs_SetAutoSaveText(dialog, dialog->autoSavePeriod);
   dialog->shown = false;
-  g_EngineHooks.saveGeneralSettings();
+  g_Hooks.saveGeneralSettings();
 }

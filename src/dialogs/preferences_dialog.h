@@ -52,7 +52,7 @@ void Prefs_SetDragging(PreferencesDialog* dialog, bool cmdDragging);
 // that is no number gives 0); an empty one leaves it.
 void Prefs_SetAutoSaveText(PreferencesDialog* dialog, const std::u16string& text);
 // Closing: the autosave field is read once more, the main window becomes main again, and the
-// audio engine's "General settings" are written (`g_EngineHooks.saveGeneralSettings`).
+// audio engine's "General settings" are written (`g_Hooks.saveGeneralSettings`).
 void Prefs_Close(PreferencesDialog* dialog);
 
 // Shows the preferences window (created on the first call, then the same window every time).

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/score_create_commands.h"
 #include "score/score_editor.h"
@@ -73,7 +73,7 @@ void TupletDialogModel::Apply() {
 bool TupletDialogModel::Press(const std::string& button) {
   if (button != kTupletApplyToAll) return true;
   TupletBracketFlag = bracket ? 1 : 0;
-  if (g_EngineHooks.setBracketTupletsSetting) g_EngineHooks.setBracketTupletsSetting(bracket);
+  if (g_Hooks.setBracketTupletsSetting) g_Hooks.setBracketTupletsSetting(bracket);
   SetAllTupletBrackets(TupletBracketFlag);
   return false;
 }

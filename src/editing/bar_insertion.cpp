@@ -11,7 +11,7 @@
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
 #include "editing/track_run_progress.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -169,8 +169,8 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
   TLResetScoreBuilder();
   Mutex_Unlock(&g_TLTrackLock);
   progress.End();
-  g_EngineHooks.refreshWaveviewIf(0);
-  g_EngineHooks.scrollWaveviewToTime(false, insertedEnd, insertedEnd);
+  g_Hooks.refreshWaveviewIf(0);
+  g_Hooks.scrollWaveviewToTime(false, insertedEnd, insertedEnd);
   SetProjectModified(0, g_TLCurrentTrack);
   return true;
 }

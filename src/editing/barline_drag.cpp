@@ -8,7 +8,7 @@
 #include "editing/editing_globals.h"
 #include "editing/shared_edits.h"
 #include "editing/waveview_drags.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/onset_curve.h"
@@ -72,7 +72,7 @@ bool ApplyBarlineDrag(float dtSeconds) {
     if ((track->flags & kTLTrackFlagSharedGrid) != 0 && d.thisTrackOnly == 0)
       RecalculateRhythmFromBar(g_TLCurrentTrack, b);
   }
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.updateWaveviewExtent();
   return moved;
 }
 
@@ -83,7 +83,7 @@ void FinishBarlineDrag() {
     ClearOnsetCurveCache();
     return;
   }
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   RecalcRhythmFromBarIndex(std::max(0, d.barlineIndex), kRecalcReleasedBarline, 1);
   ClearOnsetCurveCache();
   // The grid goes on at the track's tempo to the end of the track with the most barlines.
@@ -108,6 +108,6 @@ void FinishBarlineDrag() {
     RecalculateRhythmFromBar(g_TLCurrentTrack, d.barlineIndex);
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].flags |= kGridEdited;
   }
-  g_EngineHooks.requestWaveviewRedraw();
-  g_EngineHooks.busyEnd();
+  g_Hooks.requestWaveviewRedraw();
+  g_Hooks.busyEnd();
 }

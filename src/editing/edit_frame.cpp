@@ -10,7 +10,7 @@
 #include "editing/note_selection_sets.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -112,16 +112,16 @@ bool BeginNoteEdit(const char* progressKey, uint8_t allTracks, uint8_t wholeTrac
   if (progressKey != nullptr && EditedNoteCount(allTracks) >= 2) {
     TCHAR title[kProgressTitleUnits] = {};
     Msg_LookupKey(progressKey, title, kProgressTitleUnits);
-    g_EngineHooks.progressBegin(title);
-    g_EngineHooks.progressSet(0);
+    g_Hooks.progressBegin(title);
+    g_Hooks.progressSet(0);
   }
   return true;
 }
 
 void EndNoteEdit() {
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.progressEnd();
-  g_EngineHooks.refreshWaveviewIf(0);
+  g_Hooks.progressEnd();
+  g_Hooks.refreshWaveviewIf(0);
   SetProjectModified(0, g_TLCurrentTrack);
 }
 
@@ -226,13 +226,13 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   NoteSelection* selection = g_NoteSelectionList;
   if (selection != nullptr && selection->spanStart >= 0.0f) {
-    g_TimeSelectionBarSpan[0] = g_EngineHooks.viewTimeToBarPosition(selection->spanStart);
-    g_TimeSelectionBarSpan[1] = g_EngineHooks.viewTimeToBarPosition(selection->spanEnd);
+    g_TimeSelectionBarSpan[0] = g_Hooks.viewTimeToBarPosition(selection->spanStart);
+    g_TimeSelectionBarSpan[1] = g_Hooks.viewTimeToBarPosition(selection->spanEnd);
   }
   g_TLCurrentTrack = track;
   const TLTrack& record = g_TLTracks[track];
   SetNoteMode((record.flags & kTLTrackFlagSequence) != 0 ? kNoteModePitchBend : kNoteModeNotes, 0);
-  g_EngineHooks.notifyWaveChanged();
+  g_Hooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
   TLSetTrackInstrument(record.instrumentName, 0, 0);
   g_TLSongTempo = TLGetSongTempo();
@@ -256,10 +256,10 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
       g_TimeSelectionShown = 0;
     }
   }
-  g_EngineHooks.updateWaveviewExtent();
-  g_EngineHooks.updateWaveviewScrollbars(0, 0, 1);
-  g_EngineHooks.scrollFrequencyToNoteAt(-1, 0);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.updateWaveviewExtent();
+  g_Hooks.updateWaveviewScrollbars(0, 0, 1);
+  g_Hooks.scrollFrequencyToNoteAt(-1, 0);
+  g_Hooks.requestWaveviewRedraw();
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }
@@ -287,7 +287,7 @@ float GetSelectionEndTime() {
 float GetPasteBarPosition() {
   const float time = GetInsertionTime(1);
   if (time < TrackLength() - kTrackEndTolerance) {
-    return g_EngineHooks.viewTimeToBarPosition(time);
+    return g_Hooks.viewTimeToBarPosition(time);
   }
   if (g_TimeSelectionBarSpan[0] >= 0.0f) {
     return g_TimeSelectionBarSpan[0];
@@ -298,10 +298,20 @@ float GetPasteBarPosition() {
 float GetSelectionEndBarPosition() {
   const float end = GetSelectionEndTime();
   if (end < TrackLength() - kTrackEndTolerance) {
-    return g_EngineHooks.viewTimeToBarPosition(end);
+    return g_Hooks.viewTimeToBarPosition(end);
   }
   if (g_TimeSelectionBarSpan[1] >= 0.0f) {
     return g_TimeSelectionBarSpan[1];
   }
   return RhythmTrackBarCount();
+}
+
+bool GetShownTimeSelectionSpan(float* start, float* end) {
+  if (!IsTimeSelectionShown()) return false;
+  double from = -1;
+  double to = -1;
+  GetSelectionTimeSpan(&from, &to);
+  *start = static_cast<float>(from);
+  *end = static_cast<float>(to);
+  return true;
 }

@@ -9,7 +9,7 @@
 #include "editing/note_clipboard.h"
 #include "editing/time_range_edits.h"
 #include "editing/time_selection.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/bar_fraction.h"
@@ -31,7 +31,7 @@ float g_insertionBarPlace = 0;  // where in its bar the insertion point lay (0..
 }  // namespace
 
 float PrepareInsertedRecording() {
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   double end = TLGetTrackDuration(-1);
   double point = BarPositionToViewTime(GetPasteBarPosition());
@@ -58,13 +58,13 @@ float PrepareInsertedRecording() {
     TLDeleteTimeRange(1, static_cast<float>(point), static_cast<float>(tail));
   }
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.busyEnd();
+  g_Hooks.busyEnd();
   return static_cast<float>(std::max(0.0, point));
 }
 
 void PutBackRecordingTail(bool leadInPlaying) {
   if (g_TLInputSession.tailPending.load() == 0 || !TLIsTrackIndex(g_TLCurrentTrack)) return;
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   double end = TLGetTrackDuration(-1);
   if (!leadInPlaying) {
     // The tail starts at the place in its bar that the insertion point had.
@@ -81,5 +81,5 @@ void PutBackRecordingTail(bool leadInPlaying) {
   TLInsertOrPasteAtTime(1, static_cast<float>(end), 0);
   g_ClipboardKind = 0;
   TLSetRecordingTailPending(false);
-  g_EngineHooks.busyEnd();
+  g_Hooks.busyEnd();
 }

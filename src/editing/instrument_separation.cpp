@@ -6,7 +6,7 @@
 
 #include "audio/playback.h"
 #include "editing/note_clipboard.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
@@ -156,9 +156,9 @@ void TLSeparateInstruments() {
 
   TCHAR progress[256];
   Msg_LookupKey("MGS_TLSeparateInstruments", progress, 256);
-  g_EngineHooks.progressBegin(progress);
+  g_Hooks.progressBegin(progress);
   if (!StoreUndoOfAllNotes(g_TLCurrentTrack)) {
-    g_EngineHooks.progressEnd();
+    g_Hooks.progressEnd();
     return;
   }
   TLClearNoteSelection(1);
@@ -174,12 +174,12 @@ void TLSeparateInstruments() {
       }
     }
   }
-  g_EngineHooks.setWaveviewScaleMode(kLogScaleMode, 0);
+  g_Hooks.setWaveviewScaleMode(kLogScaleMode, 0);
   TLResetScoreBuilder();
   Mutex_Unlock(&g_TLTrackLock);
   UpdateCurrentRipReadState();
   CheckNoteLevelsPresent();
   SetProjectModified(0, -1);
-  g_EngineHooks.progressEnd();
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.progressEnd();
+  g_Hooks.requestWaveviewRedraw();
 }

@@ -10,7 +10,7 @@
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
 #include "editing/time_selection.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -324,6 +324,6 @@ void TLJoinSelectedNotes() {
     RecalcRhythmForSpan(kJoinRhythmFlags, start, latestEnd);
   }
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
 }

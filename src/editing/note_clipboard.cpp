@@ -14,7 +14,7 @@
 #include "editing/note_selection_sets.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "rhythm/notation_part_copy.h"
@@ -373,9 +373,9 @@ bool TLInsertOrPasteAtTime(uint8_t quiet, float time, float length) {
       g_TimeSelectionShown = 1;
     }
     if (!TLIsInputBusy()) {
-      g_EngineHooks.refreshWaveviewIf(0);
+      g_Hooks.refreshWaveviewIf(0);
       if (g_TimeSelectionShown != 0 && g_NoteSelectionList != nullptr) {
-        g_EngineHooks.scrollWaveviewToTime(false, g_NoteSelectionList->spanEnd, g_NoteSelectionList->spanEnd);
+        g_Hooks.scrollWaveviewToTime(false, g_NoteSelectionList->spanEnd, g_NoteSelectionList->spanEnd);
       }
     }
   }

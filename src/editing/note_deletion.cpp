@@ -11,7 +11,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
@@ -71,7 +71,7 @@ bool AddTargetTrack(int32_t source, double length) {
   LengthenCurrentTrack(length);
   g_TLCurrentTrack = source;
   CopyBarGrid(from, &added);
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.updateWaveviewExtent();
   g_TLTrackMarks[position] = 1;
   return true;
 }
@@ -132,7 +132,7 @@ void TLDeleteSelectedNotes(int32_t* lastDeleted) {
   const float spanEnd = selection->spanEnd;
   TCHAR title[kProgressTitleUnits] = {};
   Msg_LookupKey("MGS_TLdeletingnotes", title, kProgressTitleUnits);
-  g_EngineHooks.progressBegin(title);
+  g_Hooks.progressBegin(title);
   const uint32_t initial = selection->count;
   uint32_t deleted = 0;
   while (selection->count > 0) {
@@ -142,10 +142,10 @@ void TLDeleteSelectedNotes(int32_t* lastDeleted) {
     if (selection->count == before) break;  // an index past the notes: nothing to delete
     if (lastDeleted != nullptr) *lastDeleted = static_cast<int32_t>(note);
     ++deleted;
-    if ((deleted & 7) == 7) g_EngineHooks.progressSet(static_cast<int32_t>(deleted * 100 / initial));
+    if ((deleted & 7) == 7) g_Hooks.progressSet(static_cast<int32_t>(deleted * 100 / initial));
     if (Key_IsPressed(kKeyEscape, false)) break;
   }
-  g_EngineHooks.progressEnd();
+  g_Hooks.progressEnd();
   const bool recalculated = TLSortTrackNotes(0, -1, 1, 0, 0, 0);
   if (!recalculated && spanEnd >= 0.0f && !EditLiveInput())
     RecalcRhythmForSpan(kRecalcNotesDeleted, spanStart, spanEnd);
@@ -192,13 +192,13 @@ bool TLMoveSelectedNotesToTrack(bool copy, bool storeUndo) {
     if (selection->count < selection->capacity) selection->noteIndices[selection->count++] = note;
   }
   TLResetScoreBuilder();
-  g_EngineHooks.notifyWaveChanged();
+  g_Hooks.notifyWaveChanged();
   if (!copy) {
     TLDeleteSelectedNotes(nullptr);
     TLClearNoteSelection(1);
   }
   Mutex_Unlock(&g_TLTrackLock);
   CheckNoteLevelsPresent();
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return true;
 }

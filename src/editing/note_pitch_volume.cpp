@@ -13,7 +13,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_selection_sets.h"
 #include "editing/shared_edits.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -57,7 +57,7 @@ std::vector<int32_t> EditedNotes(bool wholeTrack) {
 }
 
 void ReportProgress(size_t done, size_t count) {
-  g_EngineHooks.progressSet(static_cast<int32_t>(((done + 1) * 100) / count));
+  g_Hooks.progressSet(static_cast<int32_t>(((done + 1) * 100) / count));
 }
 
 // One edit of the notes `EditedNotes` gives, inside `BeginNoteEdit`/`EndNoteEdit`.

@@ -6,7 +6,7 @@
 #include "editing/edit_frame.h"
 #include "editing/edit_track_access.h"
 #include "editing/time_selection.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/note_helpers.h"
@@ -113,7 +113,7 @@ void WaveviewExtendSelection(int32_t code) {
   GetSelectedNoteIndexRange(&lowest, &highest);
   if (lowest >= 0) {
     const float at = left ? list.notes[lowest].start : list.notes[highest].end;
-    g_EngineHooks.scrollWaveviewToTime(false, at, at);
+    g_Hooks.scrollWaveviewToTime(false, at, at);
   }
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }

@@ -9,7 +9,7 @@
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
 #include "editing/waveview_modes.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "rhythm/rhythm_recalc.h"
 #include "song/note_analysis.h"
@@ -113,7 +113,7 @@ void WaveviewTranspose(float semitones) {
     const TLNote& n = track->lists[0].notes[note];
     lowest = std::min(lowest, n.chordStart);
     highest = std::max(highest, n.chordEnd);
-    g_EngineHooks.progressSet(static_cast<int32_t>((j + 1) * 100 / count));
+    g_Hooks.progressSet(static_cast<int32_t>((j + 1) * 100 / count));
   }
   if (!EditLiveInput()) {
     TLSortTrackNotes(0, g_TLCurrentTrack, 1, 0, 0, 0);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "editing/track_run_progress.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -52,7 +52,7 @@ void CarryGrid(const TLTrack& source, TLTrack* follower, int32_t bar) {
 
 bool RecalculateRhythmAllTracks(bool redetect, bool showProgress) {
   TrackRunProgress progress("MGS_TLrecalcrhythm", showProgress);
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   const int32_t current = g_TLCurrentTrack;
   for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
     g_TLCurrentTrack = static_cast<int32_t>(index);
@@ -73,7 +73,7 @@ bool RecalculateRhythmAllTracks(bool redetect, bool showProgress) {
   g_TLCurrentTrack = current;
   TLResetScoreBuilder();
   progress.End();
-  g_EngineHooks.busyEnd();
+  g_Hooks.busyEnd();
   return true;
 }
 
@@ -89,7 +89,7 @@ void RecalculateRhythmFromBar(int32_t sourceTrack, int32_t bar) {
   if (!anyFollower) return;
   g_TLSongTempo = static_cast<int32_t>(std::floor(TLGetTrackTempo(sourceTrack) + 0.5f));
   TrackRunProgress progress("MGS_TLrecalcrhythm", true);
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   const int32_t current = g_TLCurrentTrack;
   for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
@@ -112,5 +112,5 @@ void RecalculateRhythmFromBar(int32_t sourceTrack, int32_t bar) {
   TLResetScoreBuilder();
   Mutex_Unlock(&g_TLTrackLock);
   progress.End();
-  g_EngineHooks.busyEnd();
+  g_Hooks.busyEnd();
 }

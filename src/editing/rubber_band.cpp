@@ -8,7 +8,7 @@
 #include "editing/editing_globals.h"
 #include "editing/time_selection.h"
 #include "platform/cursors.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/note_grid_length.h"
@@ -144,20 +144,30 @@ void ApplyRubberBand(float anchorTime, float pointerTime, bool option, const Ban
     if (b.byBars == 0) SetTimeSelectionFromNotes(0);
   }
   if (b.byBars != 0) {
-    g_TimeSelectionBarSpan[0] = g_EngineHooks.viewTimeToBarPosition(s->spanStart);
-    g_TimeSelectionBarSpan[1] = g_EngineHooks.viewTimeToBarPosition(s->spanEnd);
+    g_TimeSelectionBarSpan[0] = g_Hooks.viewTimeToBarPosition(s->spanStart);
+    g_TimeSelectionBarSpan[1] = g_Hooks.viewTimeToBarPosition(s->spanEnd);
   }
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void WaveviewSelectDragEnd() {
   g_WaveviewBandState.bandFlag = 0;
   Cursor_SetArrow();
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void WaveviewPanDragEnd() {
   g_WaveviewBandState.panFlag = 0;
-  g_EngineHooks.refreshWaveviewPointer();
+  g_Hooks.refreshWaveviewPointer();
+}
+
+bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  const WaveviewBandState& b = g_WaveviewBandState;
+  if (b.bandFlag == 0) return false;
+  *x0 = b.anchorX;
+  *y0 = b.anchorY;
+  *x1 = b.lastX;
+  *y1 = b.lastY;
+  return true;
 }

@@ -29,6 +29,10 @@ struct WaveviewBandState {
 };
 extern WaveviewBandState g_WaveviewBandState;
 
+// The rubber band being dragged: its anchor (x0, y0) and the pointer's last place (x1, y1), both
+// in the performance view's content; false while no band is dragged.
+bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
+
 // A band no longer than this selects notes even when it crossed none before, seconds.
 inline constexpr float kBandTimeOnlyLength = 3.0f;
 // Without notes and without Option, band ends this close to a barline snap to it, seconds.

@@ -8,7 +8,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/shared_edits.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_recalc.h"
@@ -104,7 +104,7 @@ bool TLDeleteTimeRange(uint8_t quiet, float start, float length) {
   }
   Mutex_Unlock(&g_TLTrackLock);
   CheckNoteLevelsPresent();
-  g_EngineHooks.refreshWaveviewIf(0);
+  g_Hooks.refreshWaveviewIf(0);
   return true;
 }
 

@@ -24,6 +24,9 @@ bool IsTimeSelectionShown();
 int32_t GetSelectionTimeSpan(double* start, double* end, const NoteSelection* selection = nullptr);
 // The bar position where the current selection ends (-1: none).
 float GetSelectionEndBarPosition();
+// The shown time selection's span in seconds into `start` and `end`: false (both left as they
+// are) when no time selection is shown.
+bool GetShownTimeSelectionSpan(float* start, float* end);
 
 // What playback asks of the wave window: its range-selection flag (the time-range mode over the
 // marked tracks) and its marked preview bar position (where the time selection begins, in bars;

@@ -6,8 +6,8 @@
 
 #include "audio/playback.h"
 #include "editing/editing_globals.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -55,7 +55,7 @@ bool RunInsertionDialogs(int32_t sizeFlag, int32_t kind, std::u16string* name) {
   for (;;) {
     bool skipChooser = false;
     if (songEmpty) {
-      const int32_t result = g_EngineHooks.runNewSongDialog(kind, sizeFlag == 0);
+      const int32_t result = g_Hooks.runNewSongDialog(kind, sizeFlag == 0);
       if (result == kNewSongCancelled) return false;
       if (result == kNewSongSameInstrument) {
         g_TLSameInstrumentAllTracks = 1;
@@ -64,7 +64,7 @@ bool RunInsertionDialogs(int32_t sizeFlag, int32_t kind, std::u16string* name) {
     }
     if (kind == kKindOpenedFile) *name = u"Piano";
     if (skipChooser || (!songEmpty && g_TLSameInstrumentAllTracks != 0)) return true;
-    if (g_EngineHooks.runInstrumentChooser(kind)) {
+    if (g_Hooks.runInstrumentChooser(kind)) {
       *name = g_TLDefaultInstrument;
       return true;
     }
@@ -131,14 +131,14 @@ void SizeTrackToSong(uint32_t position) {
   track.barValues[0] = 0.0;
   track.gridOrigin = 0.0f;
   TLResetScoreBuilder();
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.updateWaveviewExtent();
 }
 
 }  // namespace
 
 bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int32_t noDialog, int32_t,
                       int32_t kind) {
-  g_EngineHooks.endWaveviewDrag();
+  g_Hooks.endWaveviewDrag();
   if (TLIsInputBusy() && !LiveModeOn()) return false;
   if (TracksPlaying()) return false;
   if (position > g_TLTrackCount) return false;
@@ -146,7 +146,7 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
     Msg_Report(0, "MGS_TLMaxTracksReached");
     return false;
   }
-  if (g_EngineHooks.applicationMode() && kind == kKindUnset) kind = sizeFlag != 0 ? kKindEmpty : kKindRecord;
+  if (g_Hooks.applicationMode() && kind == kKindUnset) kind = sizeFlag != 0 ? kKindEmpty : kKindRecord;
   std::u16string name;
   // Only the kinds that name what the user makes ask the dialogs; an import names its own tracks.
   const bool asksDialogs = kind == kKindRecord || kind == kKindEmpty || kind == kKindOpenedFile;
@@ -173,7 +173,7 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
   const bool follows = FollowsRhythmTrack(kind, position);
   track.flags = static_cast<uint8_t>(follows ? track.flags | kTLTrackFlagSharedGrid
                                              : track.flags & ~kTLTrackFlagSharedGrid);
-  g_EngineHooks.openWaveviewWindows();
+  g_Hooks.openWaveviewWindows();
   track.flags &= static_cast<uint8_t>(~0x06u);
   DeleteStaleAnalysisFile(position);
   if (!SelectCurrentTrack(static_cast<int32_t>(position), 0))
@@ -185,6 +185,6 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
   if (sizeFlag != 0) SizeTrackToSong(position);
   Mutex_Unlock(&g_TLTrackLock);
   SetProjectModified(0, -1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return true;
 }

@@ -10,7 +10,7 @@
 #include "editing/note_deletion.h"
 #include "editing/rhythm_after_edits.h"
 #include "editing/waveview_modes.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/document_record.h"
@@ -53,7 +53,7 @@ bool TLDeleteTrack(int32_t track, int32_t storeUndo, int32_t compact, int32_t ta
   }
   SelectCurrentTrack(std::max(0, track - 1), 0);
   if (g_TLCurrentTrack < 0) g_TLCurrentTrack = std::max(0, track - 1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
   return true;
 }
@@ -99,7 +99,7 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
   TLSetTrackTimeSignature(numerator, denominator);
   Mutex_Unlock(&g_TLTrackLock);
   if (!LiveModeOn() && changed) RecalculateRhythmAllTracks(false, false);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
 }
 
@@ -152,5 +152,5 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
   TLClearNoteSelection(0);  // clears the marks too
   for (int32_t n : arrived) TLSelectNote(n, nullptr, nullptr);
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -21,12 +21,12 @@ class TrackRunProgress {
   void TrackDone(uint32_t index, uint32_t count) {
     if (allowed_ && !shown_ && Time_Centiseconds() - startCs_ >= kDelayCs && index < count / 2) {
       shown_ = true;
-      g_EngineHooks.progressBegin(title_);
+      g_Hooks.progressBegin(title_);
     }
-    if (shown_) g_EngineHooks.progressSet(static_cast<int32_t>((index * 100 + 100) / count));
+    if (shown_) g_Hooks.progressSet(static_cast<int32_t>((index * 100 + 100) / count));
   }
   void End() {
-    if (shown_) g_EngineHooks.progressEnd();
+    if (shown_) g_Hooks.progressEnd();
   }
 
  private:

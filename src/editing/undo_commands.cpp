@@ -8,7 +8,7 @@
 #include "audio/playback.h"
 #include "editing/editing_globals.h"
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "rhythm/score_builder.h"
@@ -73,9 +73,9 @@ void RestoreViewState(const TLUndoStep& step) {
   g_WaveviewZoom = step.zoom;
   g_WaveviewTimeScroll = std::max(0.0f, step.waveviewScroll);
   g_WaveviewFreqScroll = std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange));
-  g_EngineHooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));
+  g_Hooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));
   // Clamps the three scrolls to their ranges and sets the scrollers.
-  g_EngineHooks.updateWaveviewScrollbars(0, 0, 0);
+  g_Hooks.updateWaveviewScrollbars(0, 0, 0);
   RestoreSelection(step);
   RestoreBarlinesAndFlags(step);
   if (CurrentTrackValid() && step.trackFrameCount >= 0) {
@@ -101,7 +101,7 @@ bool TLRestoreUndoStep(int32_t undo) {
   if (!TLReloadUndoSnapshot(undo)) {
     // The waveview state belongs to a song that did not come back.
     Mutex_Unlock(&g_TLTrackLock);
-    g_EngineHooks.refreshWaveviewIf(1);
+    g_Hooks.refreshWaveviewIf(1);
     return false;
   }
   const int32_t stored = step.forCurrentTrack != 0 ? step.track : g_TLCurrentTrack;
@@ -133,7 +133,7 @@ bool TLRestoreUndoStep(int32_t undo) {
   // The project's rip shows whether the song that came back holds notes (outside the track lock:
   // the rip list's lock comes first).
   UpdateCurrentRipReadState();
-  g_EngineHooks.refreshWaveviewIf(1);
+  g_Hooks.refreshWaveviewIf(1);
   return true;
 }
 

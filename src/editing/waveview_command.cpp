@@ -20,7 +20,7 @@
 #include "editing/undo_commands.h"
 #include "editing/waveview_drags.h"
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
@@ -75,7 +75,7 @@ bool DeleteNotesAndTime(double start, double end) {
     TLClearNoteSelection(1);
   }
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
   return true;
 }
@@ -105,7 +105,7 @@ void DeleteSelectedBarline(bool notesDeleted) {
     }
   }
   g_BarlineSelection.count = 0;
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
 }
 
@@ -118,7 +118,7 @@ void WaveviewSelectAll() {
   TLSelectAllNotes(0, 0);
   g_BarlineSelection.count = 0;
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void WaveviewCopy() {
@@ -197,7 +197,7 @@ void ClearWholeSelection(bool bars) {
   g_TimeSelectionShown = 0;
   if (bars) g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
   Mutex_Unlock(&g_TLTrackLock);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 // Escape (27): the first of these that applies: input running (a wave recording is stopped),
@@ -238,7 +238,7 @@ void WaveviewEscape() {
   }
   if (g_PendingPasteKind != 0) {
     g_PendingPasteKind = 0;
-    g_EngineHooks.refreshWaveviewPointer();
+    g_Hooks.refreshWaveviewPointer();
     return;
   }
   if (TLIsPlaying(true)) {
@@ -253,7 +253,7 @@ void WaveviewEscape() {
                        g_KeySignatureSelected == 0;
   if (nothing) {
     std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
-    g_EngineHooks.requestWaveviewRedraw();
+    g_Hooks.requestWaveviewRedraw();
     return;
   }
   ClearWholeSelection(true);
@@ -300,9 +300,9 @@ void WaveviewStepNote(bool forward, bool byBar) {
   Mutex_Unlock(&g_TLTrackLock);
   const TLNote& note = track->lists[0].notes[n];
   const float at = forward ? note.end : note.start;
-  g_EngineHooks.scrollWaveviewToTime(false, at, at);
+  g_Hooks.scrollWaveviewToTime(false, at, at);
   if (g_TimeSelectionShown != 0) SetTimeSelectionFromNotes(1);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "editing/rhythm_after_edits.h"
 #include "editing/shared_edits.h"
 #include "editing/waveview_modes.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/platform_globals.h"
 #include "song/document_record.h"
@@ -29,7 +29,7 @@ namespace {
 // Bit 5 of a track's display flags: its bar grid was edited by hand.
 constexpr uint8_t kBarGridEdited = 0x20;
 
-void Redraw() { g_EngineHooks.requestWaveviewRedraw(); }
+void Redraw() { g_Hooks.requestWaveviewRedraw(); }
 
 bool ValidCurrentTrack() {
   return g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount;

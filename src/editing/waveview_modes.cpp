@@ -6,7 +6,7 @@
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
 #include "editing/editing_globals.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/audio_records.h"
 #include "song/note_analysis.h"
@@ -34,13 +34,13 @@ void SetPlaybackMode(int32_t skip) {
   if (skip != 0) return;
   g_WaveviewPlaybackMode = 1;
   SuspendPlaybackUnlessWavePlays();
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void SetScaleMode(int32_t mode, int32_t skip) {
   if (skip != 0) return;
   g_WaveviewScaleMode = mode == kStaffScale ? kStaffScale : kLogScale;
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void SetNoteMode(int32_t mode, int32_t skip) {
@@ -56,7 +56,7 @@ void SetNoteMode(int32_t mode, int32_t skip) {
       SetScaleMode(kStaffScale, 0);
   }
   if (old != mode && (g_WaveviewPlaybackMode & 1) != 0) SuspendPlaybackUnlessWavePlays();
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 void ToolbarSetPlaybackMode() { SetPlaybackMode(0); }

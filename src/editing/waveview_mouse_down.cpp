@@ -21,7 +21,7 @@
 #include "editing/waveview_modes.h"
 #include "editing/waveview_note_drags.h"
 #include "platform/cursors.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "rhythm/rhythm_recalc.h"
@@ -61,8 +61,8 @@ float TrackLength() { return static_cast<float>(TLGetTrackDuration(g_TLCurrentTr
 // The selection's span follows into `TimeSelectionBarSpan`.
 void SpanToBars() {
   const NoteSelection& s = Selection();
-  g_TimeSelectionBarSpan[0] = s.spanStart >= 0 ? g_EngineHooks.viewTimeToBarPosition(s.spanStart) : -1.0f;
-  g_TimeSelectionBarSpan[1] = s.spanEnd >= 0 ? g_EngineHooks.viewTimeToBarPosition(s.spanEnd) : -1.0f;
+  g_TimeSelectionBarSpan[0] = s.spanStart >= 0 ? g_Hooks.viewTimeToBarPosition(s.spanStart) : -1.0f;
+  g_TimeSelectionBarSpan[1] = s.spanEnd >= 0 ? g_Hooks.viewTimeToBarPosition(s.spanEnd) : -1.0f;
 }
 
 // A zero-length time selection at t, shown, with its bar position.
@@ -115,7 +115,7 @@ void PastePending(const WaveviewClick& c) {
   TLStoreUndoStep(&undo, 0, g_TLCurrentTrack);
   TLInsertOrPasteAtTime(0, at, 0);
   if (c.code == kWaveClickOption) g_PendingPasteKind = 0;
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
 }
 
@@ -188,7 +188,7 @@ void MarkRow(const WaveviewClick& c, int32_t row) {
       marks[row] = marks[row] != 0 ? 0 : 1;
     }
   }
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
 }
 
 // Step 10.7 with Shift: the span is extended to J, the hit barline or the near edge of the hit note.
@@ -261,7 +261,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     g_BarlineSelection.count = 0;
     TLClearNoteSelection(0);
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
-    g_EngineHooks.scrollFrequencyToNoteAt(c.workX, 0);
+    g_Hooks.scrollFrequencyToNoteAt(c.workX, 0);
   } else if (c.section == 2 && h.previewRow < 0) {
     std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
   }
@@ -279,7 +279,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     }
     SpanToBars();
   }
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return press;
 }
 
@@ -310,7 +310,7 @@ WaveviewPress DoubleClick(const WaveviewClick& c) {
       SelectNotesInTimeSelection(0);
     }
   }
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   return press;
 }
 
@@ -379,7 +379,7 @@ bool InsertNote(const WaveviewClick& c) {
   g_WaveviewDragState.newNote = 1;
   if (!EditLiveInput() && !RetranscribeAfterScoreStartMoved())
     RecalcRhythmForNote(static_cast<uint32_t>(index), kRecalcInsertedNote);
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
   return true;
 }

@@ -9,7 +9,7 @@
 #include "audio/playback.h"
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -34,7 +34,7 @@ int StaffSlots() { return std::clamp(g_StaffCount, 0, kScoreStreamCount); }
 
 void SetButton(int32_t state) {
   g_ScorePlayback.button = state;
-  g_EngineHooks.setScorePlayButton(state);
+  g_Hooks.setScorePlayButton(state);
 }
 
 void RedrawScoreWindow() {
@@ -175,7 +175,7 @@ void ChooseFreshStart(int32_t* starts) {
       if (from < s.length && s.bytes[from] == LayoutMarkSystemEnd) ++systemStarters;
     }
   }
-  if (g_EngineHooks.playbackSystemsSetting() || takenStaves + systemStarters == slots - 1)
+  if (g_Hooks.playbackSystemsSetting() || takenStaves + systemStarters == slots - 1)
     std::fill(flags + 1, flags + slots, 1);
   for (int slot = 1; slot < slots; ++slot) {
     starts[slot] = slot == startSlot ? startOffset : OffsetAtSystemAndBar(slot, page, systems, bars);
@@ -340,8 +340,7 @@ void RedrawPlayingBar(int32_t system) {
   // Every system of a page holds one row per staff, in slot order.
   const int rowsPerSystem = std::max(StaffSlots() - 1, 1);
   for (int slot = 1; slot < StaffSlots(); ++slot) {
-    if (g_ScorePlayback.staffPlayFlags[slot] != 0)
-      g_EngineHooks.redrawStaffBand(system * rowsPerSystem + slot - 1);
+    if (g_ScorePlayback.staffPlayFlags[slot] != 0) g_Hooks.redrawStaffBand(system * rowsPerSystem + slot - 1);
   }
 }
 

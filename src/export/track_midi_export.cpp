@@ -13,7 +13,7 @@
 #include "audio/smf_writer.h"
 #include "export/midi_conductor.h"
 #include "export/reverb_settings.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -111,7 +111,7 @@ std::vector<uint8_t> SelectionMask(int32_t track, const NoteSelection* selection
 
 bool ProgressAndAbort(const Plan& plan, double share) {
   const int32_t tracks = std::max(1, plan.channelTracks);
-  g_EngineHooks.progressSet(
+  g_Hooks.progressSet(
       static_cast<int32_t>((plan.channelTrackIndex + std::clamp(share, 0.0, 1.0)) * 100.0 / tracks));
   return Key_AbortRequested();
 }
@@ -640,7 +640,7 @@ bool ExportTracksMidiWith(const TrackMidiSettings& settings, const TCHAR* path, 
   std::vector<SmfTrackWriter> chunks;
   chunks.push_back(ConductorTrack(plan, countIn));
   for (int c = 0; c < kChannels; ++c) plan.channelTracks += plan.owner[c] >= 0 ? 1 : 0;
-  g_EngineHooks.progressBegin(u"");
+  g_Hooks.progressBegin(u"");
   for (int c = 0; c < kChannels; ++c) {
     const int32_t t = plan.owner[c];
     if (t < 0) continue;
@@ -648,7 +648,7 @@ bool ExportTracksMidiWith(const TrackMidiSettings& settings, const TCHAR* path, 
     ChannelTrackHead(plan, t, c, w);
     const bool done = byBars ? WriteByBarsNotes(plan, t, c, w) : WriteRealTimeNotes(plan, t, c, w);
     if (!done) {
-      g_EngineHooks.progressEnd();
+      g_Hooks.progressEnd();
       return false;
     }
     w.End(w.LastTick() + 1);
@@ -656,7 +656,7 @@ bool ExportTracksMidiWith(const TrackMidiSettings& settings, const TCHAR* path, 
     ++plan.channelTrackIndex;
   }
   if (countIn != 0.0f) chunks.push_back(MetronomeTrack(plan, countIn));
-  g_EngineHooks.progressEnd();
+  g_Hooks.progressEnd();
 
   const SmfWriteStatus status = SmfWriteFileBytes(path, SmfBuildFile(1, kTicksPerQuarter, chunks));
   if (status == SmfWriteStatus::kNoWrite) Msg_Report(0, "ER_TLmidiwrite");

@@ -168,35 +168,6 @@ bool Backend::SaveWindowAreaImage(std::intptr_t window, const ViewArea& area, co
   return written;
 }
 
-bool DropUriList(const std::string& uriList) {
-  std::vector<std::string> paths;
-  bool hasAddresses = false;
-  gchar** uris = g_uri_list_extract_uris(uriList.c_str());
-  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
-    gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
-    if (path != nullptr) {
-      paths.emplace_back(path);
-      g_free(path);
-    } else {
-      hasAddresses = true;
-    }
-  }
-  g_strfreev(uris);
-  return g_PlatformCalls.openDroppedFiles(paths, hasAddresses);
-}
-
-bool DropFiles(const std::vector<std::string>& paths) {
-  std::string list;
-  for (const std::string& path : paths) {
-    gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
-    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
-    if (uri != nullptr) list += std::string(uri) + "\r\n";
-    g_free(uri);
-    g_free(absolute);
-  }
-  return DropUriList(list);
-}
-
 void SetBackend(std::unique_ptr<Backend> backend) {
   Installed& installed = Current();
   std::lock_guard<std::mutex> guard(installed.lock);

@@ -3,8 +3,8 @@
 #include "host/platform_calls.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
@@ -13,7 +13,6 @@
 #include "platform/system_services.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "platform/window_hooks.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
 
@@ -103,12 +102,12 @@ void ButtonUp(std::intptr_t handle) {
   }
   g_pressedChild = 0;
   Mouse_HandleButtonUp(handle);
-  if (static_cast<HWND>(handle) == g_ViewPagesWindow && g_WindowHooks.viewPagesMouseUp) {
-    const auto mouseUp = g_WindowHooks.viewPagesMouseUp;  // a copy: the hook may change the table
+  if (static_cast<HWND>(handle) == g_ViewPagesWindow && g_Hooks.viewPagesMouseUp) {
+    const auto mouseUp = g_Hooks.viewPagesMouseUp;  // a copy: the hook may change the table
     mouseUp();
   }
-  if (static_cast<HWND>(handle) == g_WaveWindow && g_WindowHooks.waveviewMouseUp) {
-    const auto mouseUp = g_WindowHooks.waveviewMouseUp;  // a copy: the hook may change the table
+  if (static_cast<HWND>(handle) == g_WaveWindow && g_Hooks.waveviewMouseUp) {
+    const auto mouseUp = g_Hooks.waveviewMouseUp;  // a copy: the hook may change the table
     mouseUp();
   }
 }
@@ -131,8 +130,8 @@ bool PointerMoved(std::intptr_t handle, std::int32_t x, std::int32_t y) {
 
 void FrameScrollerAction(std::intptr_t handle, const std::string& scroller, host::ScrollerPart part,
                          double value) {
-  if (g_WindowHooks.frameScrollerAction) {
-    const auto action = g_WindowHooks.frameScrollerAction;  // a copy: the action may change the table
+  if (g_Hooks.frameScrollerAction) {
+    const auto action = g_Hooks.frameScrollerAction;  // a copy: the action may change the table
     action(static_cast<HWND>(handle), scroller, part, value);
   }
 }
@@ -147,7 +146,7 @@ void ScrollWheel(std::intptr_t handle, std::int32_t x, std::int32_t y, double dx
     wheel(dx, dy, Key_IsPressed(kKeyShift, true));
     return;
   }
-  if (dy != 0 && g_WindowHooks.viewWheel) g_WindowHooks.viewWheel(static_cast<HWND>(handle), x, y, dy / 3);
+  if (dy != 0 && g_Hooks.viewWheel) g_Hooks.viewWheel(static_cast<HWND>(handle), x, y, dy / 3);
 }
 
 // The key goes to the shown child window that takes keys, else to the window's own view.
@@ -187,7 +186,7 @@ void WindowDeminiaturized(std::intptr_t handle) {
   deminiaturized();
 }
 
-void ApplicationActiveChanged(bool active) { g_EngineHooks.applicationActiveChanged(active); }
+void ApplicationActiveChanged(bool active) { g_Hooks.applicationActiveChanged(active); }
 
 }  // namespace
 

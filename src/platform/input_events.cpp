@@ -126,15 +126,13 @@ void RunLocked(void (*step)()) {
   Mutex_Unlock(&g_EngineMutex);
 }
 
-bool Hovered() { return g_WindowHooks.scoreItemHovered && g_WindowHooks.scoreItemHovered(); }
+bool Hovered() { return g_Hooks.scoreItemHovered && g_Hooks.scoreItemHovered(); }
 
-bool BeingMoved(HWND window) {
-  return g_WindowHooks.windowBeingMoved && g_WindowHooks.windowBeingMoved(window);
-}
+bool BeingMoved(HWND window) { return g_Hooks.windowBeingMoved && g_Hooks.windowBeingMoved(window); }
 
 // The page-image window's double click on a hovered item.
 void HoveredDoubleClick() {
-  if (Hovered() && g_WindowHooks.pageImageDoubleClick) g_WindowHooks.pageImageDoubleClick();
+  if (Hovered() && g_Hooks.pageImageDoubleClick) g_Hooks.pageImageDoubleClick();
 }
 
 bool Is(HWND window, HWND slot) { return Window_IsReal(slot) && window == slot; }
@@ -262,7 +260,7 @@ int Key_ToKeypadCode(int keyWord) {
 
 bool Event_DispatchMouseClick(const WimpMouseClickBlock& block) {
   const HWND window = block.window;
-  const WindowHooks& hooks = g_WindowHooks;
+  const Hooks& hooks = g_Hooks;
   if (Is(window, g_ScannedWindow) && hooks.scannedWindowClick) hooks.scannedWindowClick(block);
   if (Is(window, g_KeypadWindow) && block.buttons == kClickSelectSingle)
     return hooks.keypadMouseDown ? hooks.keypadMouseDown(block.x, -block.y) : false;
@@ -353,16 +351,16 @@ void Mouse_HandleButtonUp(HWND window) {
     g_Drag.dragging = false;
     g_Drag.update = nullptr;
     g_Drag.end = nullptr;
-    if (g_WindowHooks.resetScoreClickState) g_WindowHooks.resetScoreClickState();
+    if (g_Hooks.resetScoreClickState) g_Hooks.resetScoreClickState();
     return;
   }
-  if (g_WindowHooks.resetScoreClickState) g_WindowHooks.resetScoreClickState();
-  if (Is(window, g_OutputWindow) && g_WindowHooks.endScoreDrag) g_WindowHooks.endScoreDrag();
+  if (g_Hooks.resetScoreClickState) g_Hooks.resetScoreClickState();
+  if (Is(window, g_OutputWindow) && g_Hooks.endScoreDrag) g_Hooks.endScoreDrag();
 }
 
 int Event_HandleAppEvent(const AppEvent& event) {
   if (event.eventClass != kAppEventClass || event.kind != kAppEventOpenPendingRip) return kEventNotHandledErr;
-  if (g_WindowHooks.openPendingRip) g_WindowHooks.openPendingRip();
+  if (g_Hooks.openPendingRip) g_Hooks.openPendingRip();
   return kNoErr;
 }
 

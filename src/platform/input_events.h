@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "platform/drag_state.h"
+#include "platform/hooks.h"
 #include "platform/tasks.h"
 #include "platform/tchar.h"
-#include "platform/window_hooks.h"
 
 // Virtual key codes the translations name.
 inline constexpr int kKeyReturn = 36;

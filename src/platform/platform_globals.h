@@ -25,8 +25,7 @@ struct IntRect;            // shapes.h
 struct CircleTables;       // shapes.h
 struct WaveExtent;         // windows.h
 struct WindowScroll;       // windows.h
-struct EngineHooks;        // engine_hooks.h
-struct WindowHooks;        // window_hooks.h
+struct Hooks;              // hooks.h
 
 // Folders (folders.h): the folder roots of this program, set by `File_InitFolderPaths`.
 extern FolderRoots g_FolderRoots;
@@ -120,12 +119,9 @@ extern CursorRef g_Cursors[kCursorSlots];
 // program ends.
 extern MutexHandle g_EngineMutex;
 
-// Engine hooks (engine_hooks.h): the table through which the engine calls up into the program,
-// installed by the shell at start-up.
-extern EngineHooks g_EngineHooks;
-
-// Window hooks (window_hooks.h): the calls the window layer makes into the program's windows.
-extern WindowHooks g_WindowHooks;
+// Hooks (hooks.h): the one table through which the engine, the window layer and the drop model
+// call up into the program, installed by the shell at start-up.
+extern Hooks g_Hooks;
 
 // Puts every record above (the engine's lock aside), the key map, the message tables and the null-event table
 // back to their start-up state. Main thread, with no background task running.

@@ -9,10 +9,10 @@
 #include "host/ui.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
@@ -23,7 +23,6 @@
 #include "platform/scroll_bars.h"
 #include "platform/system_services.h"
 #include "platform/tasks.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 void Platform_ResetGlobals() {
@@ -36,8 +35,7 @@ void Platform_ResetGlobals() {
   Key_ResetForTests();
   Window_ResetForTests();
   Wimp_ResetForTests();
-  WindowHooks_ResetForTests();
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
   Input_ResetForTests();
   ScrollBars_ResetForTests();
   Palette_ResetForTests();

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 std::int32_t g_ScannedZoomPercent = 100;
@@ -51,7 +50,7 @@ struct OwnOffsets {
 };
 OwnOffsets g_Own;
 
-int TopOffset() { return g_WindowHooks.scoreViewTopOffset ? g_WindowHooks.scoreViewTopOffset() : 0; }
+int TopOffset() { return g_Hooks.scoreViewTopOffset ? g_Hooks.scoreViewTopOffset() : 0; }
 
 std::int32_t* ValueSlot(HWND window, int control) {
   if (control < 1 || control > 3) return nullptr;
@@ -200,7 +199,7 @@ bool Window_HandleScrollBarAction(HWND window, int control, int part) {
   if (!IsPart(part)) return true;
   const bool moved = Apply(window, control, part, bar);
   if (moved && window == g_OutputWindow && !bar.vertical) Window_Invalidate(g_PageImageWindow);
-  const WindowHooks& hooks = g_WindowHooks;
+  const Hooks& hooks = g_Hooks;
   if (!moved && window == g_OutputWindow && bar.vertical && (part == kPartPageUp || part == kPartPageDown) &&
       hooks.scorePage && hooks.scorePageCount && hooks.showScorePage) {
     const int page = hooks.scorePage();
@@ -246,7 +245,7 @@ void Window_ScrollToFraction(HWND window, bool vertical, double fraction) {
       window == g_WaveWindow && score != nullptr && score->parent == window && score->visible)
     window = g_OutputWindow;
   // The waveform window's performance scroller is its controller's.
-  if (window == g_WaveWindow && vertical && g_EngineHooks.waveviewScrollerAction(0, 2, fraction)) return;
+  if (window == g_WaveWindow && vertical && g_Hooks.waveviewScrollerAction(0, 2, fraction)) return;
   Bar bar;
   int control = 0;
   if (window == g_WaveWindow) {
@@ -266,7 +265,7 @@ void Window_ScrollToFraction(HWND window, bool vertical, double fraction) {
 bool Scroll_RepeatActive() { return g_Repeat.repeating; }
 
 DocumentPoint Score_VisibleCentre() {
-  const WindowHooks& hooks = g_WindowHooks;
+  const Hooks& hooks = g_Hooks;
   IntRect content{};
   Window_GetContentRect(g_OutputWindow, &content);
   const double halfWidth = content.right / 2.0;
@@ -277,7 +276,7 @@ DocumentPoint Score_VisibleCentre() {
 }
 
 void Score_ScrollToCentre(DocumentPoint point) {
-  const WindowHooks& hooks = g_WindowHooks;
+  const Hooks& hooks = g_Hooks;
   if (!hooks.scaleToScreen) return;
   IntRect content{};
   Window_GetContentRect(g_OutputWindow, &content);
@@ -290,7 +289,7 @@ void Score_ScrollToCentre(DocumentPoint point) {
 }
 
 void Window_ZoomBy(HWND window, double factor) {
-  const WindowHooks& hooks = g_WindowHooks;
+  const Hooks& hooks = g_Hooks;
   if (window == 0) return;
   if (window == g_OutputWindow) {
     const DocumentPoint centre = Score_VisibleCentre();

@@ -7,12 +7,12 @@
 
 #include "host/desktop_services.h"
 #include "host/ui.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
-#include "platform/window_hooks.h"
 
 SysServicesRecord g_SysServices;
 
@@ -114,7 +114,7 @@ int FileDrop_CheckDrag(const FileDropDrag& drag) {
 }
 
 bool FileDrop_OpenFiles(const FileDropDrag& drag) {
-  const FileDropHooks& hooks = g_SysServices.fileDrop;
+  const Hooks& hooks = g_Hooks;
   if (hooks.queueFile == nullptr) {
     return true;
   }
@@ -159,7 +159,6 @@ double DoubleMin(double a, double b) { return a < b ? a : b; }
 void Sys_ResetForTests() {
   g_SysServices.spawn = nullptr;
   g_SysServices.microphonePermission = nullptr;
-  g_SysServices.fileDrop = FileDropHooks{};
   g_SysServices.beepCount.store(0);
   g_SysServices.recordButtonLabel.clear();
 }
@@ -173,7 +172,7 @@ const std::u16string& Sys_RecordButtonLabel() { return g_SysServices.recordButto
 void Sys_QueueWaveviewExtentUpdate() {
   // The hook is read when the work runs, on the main task.
   MainQueue_Post([] {
-    if (g_WindowHooks.updateWaveviewVerticalExtent) g_WindowHooks.updateWaveviewVerticalExtent();
+    if (g_Hooks.updateWaveviewVerticalExtent) g_Hooks.updateWaveviewVerticalExtent();
   });
 }
 

@@ -71,18 +71,9 @@ int FileDrop_CheckDrag(const FileDropDrag& drag);
 
 // Brings the program to the front, offers each dropped file name in turn to the open-file queue
 // until the queue reports itself full, records whether more than one file was queued, then
-// opens the queue. Always true. Does nothing but return true while no queue is attached.
+// opens the queue (the drop model's entries of `g_Hooks`, hooks.h). Always true. Does nothing but return true
+// while no queue is attached.
 bool FileDrop_OpenFiles(const FileDropDrag& drag);
-
-// What the drop model calls in the application shell.
-struct FileDropHooks {
-  void (*bringToFront)() = nullptr;
-  // Appends a path to the open-file queue: sets *queued when it was taken, *full once the
-  // queue holds its maximum.
-  void (*queueFile)(const TCHAR* path, bool* queued, bool* full) = nullptr;
-  void (*setMultipleFilesQueued)(bool several) = nullptr;
-  void (*openQueue)() = nullptr;
-};
 
 // ---- Main window and system ----------------------------------------------------------------
 
@@ -91,7 +82,7 @@ struct FileDropHooks {
 void Sys_SetRecordButtonLabel(const TCHAR* label);
 const std::u16string& Sys_RecordButtonLabel();
 
-// Queues the waveform window's vertical extent update (`g_WindowHooks`
+// Queues the waveform window's vertical extent update (`g_Hooks`
 // `updateWaveviewVerticalExtent`; nothing while it is empty) on the main queue and returns without waiting
 // for it. Any thread: it exists to move that work off a background task.
 void Sys_QueueWaveviewExtentUpdate();
@@ -119,7 +110,6 @@ struct SysServicesRecord {
   SysSpawnFunction spawn = nullptr;
   // The microphone permission of this host; always granted when null.
   SysMicrophonePermission (*microphonePermission)() = nullptr;
-  FileDropHooks fileDrop;
   std::atomic<int> beepCount{0};
   std::u16string recordButtonLabel;
 };

@@ -6,10 +6,10 @@
 
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 IntRect g_OutputExtent{};
@@ -42,7 +42,7 @@ AssertionLog g_Assertions;
 
 std::int32_t Cut16(std::int64_t value) { return static_cast<std::int16_t>(value); }
 
-int TopOffset() { return g_WindowHooks.scoreViewTopOffset ? g_WindowHooks.scoreViewTopOffset() : 0; }
+int TopOffset() { return g_Hooks.scoreViewTopOffset ? g_Hooks.scoreViewTopOffset() : 0; }
 
 // Applies a minimum size to the document view and lets it size itself again: at least its
 // minimum, otherwise as large as the content.
@@ -271,8 +271,8 @@ void Mouse_SetPointerWindow(HWND window) {
   const HWND left = g_Pointer.window;
   g_Pointer.window = window;
   Event_SetPointerWindow(window);
-  if (left != 0 && left != window && g_WindowHooks.pointerLeftWindow) {
-    const auto leave = g_WindowHooks.pointerLeftWindow;  // a copy: the hook may change the table
+  if (left != 0 && left != window && g_Hooks.pointerLeftWindow) {
+    const auto leave = g_Hooks.pointerLeftWindow;  // a copy: the hook may change the table
     leave(left);
   }
 }

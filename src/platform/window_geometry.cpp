@@ -4,10 +4,10 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 namespace {

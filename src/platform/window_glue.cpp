@@ -1,10 +1,10 @@
 // Which document window is shown and active: opening, showing, twins, activation, closing,
 // titles, menus and the redraw conveniences.
 #include "host/ui.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 namespace {
@@ -26,11 +26,10 @@ void OrderOutTwin(HWND twin) {
 int Wimp_OpenWindow(HWND* window) {
   if (*window == 0) return 0;
   if (*window == g_OutputWindow) {
-    if (g_WindowHooks.createScoreWindows) g_WindowHooks.createScoreWindows();
+    if (g_Hooks.createScoreWindows) g_Hooks.createScoreWindows();
     *window = g_OutputWindow;
     Wimp_SetScroll(*window);
   } else if (*window == g_WaveWindow) {
-    if (g_WindowHooks.openWaveviewWindows) g_WindowHooks.openWaveviewWindows();
     *window = g_WaveWindow;
     Wimp_SetScroll(*window);
   } else {

@@ -156,7 +156,7 @@ void Mouse_SetPointerWindow(HWND window);
 // ---- Document windows -------------------------------------------------------------------------
 
 // Opens the window the variable names: the output and wave windows through the shell's creation
-// hooks (window_hooks.h), others brought to the front; writes the real handle back. 0.
+// hook (hooks.h; the wave window is not created there), others brought to the front; writes back. 0.
 int Wimp_OpenWindow(HWND* window);
 void Window_Show(HWND window);
 void Window_BringToFront(HWND window);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
@@ -135,19 +135,19 @@ PrintOutcome PrintScore() {
     SetScorePrinting(true);
     TCHAR title[256];
     Msg_LookupKey("MGS_printpage", title, 256);
-    g_EngineHooks.progressBegin(title);
+    g_Hooks.progressBegin(title);
   };
   request.drawPage = [&progress](int page, host::draw::Context& context, const PrintPaper& paper) {
     if (page < 1 || page > g_ScorePageCount) return true;
     if (page != g_ScoreCurrentPage) GoToScorePage(page, false, false, false);
     PrintPage(context, paper);
     ++progress.done;
-    g_EngineHooks.progressSet(std::min(100, progress.done * 100 / progress.pages));
+    g_Hooks.progressSet(std::min(100, progress.done * 100 / progress.pages));
     // The abort key (Escape or Command-period) stops the print after this page.
     return !Key_AbortRequested();
   };
   request.end = [shownPage] {
-    g_EngineHooks.progressEnd();
+    g_Hooks.progressEnd();
     SetScorePrinting(false);
     if (shownPage >= 1 && shownPage <= g_ScorePageCount) {
       if (shownPage != g_ScoreCurrentPage) GoToScorePage(shownPage, false, false, false);

@@ -1,5 +1,5 @@
 // What the score side asks of the score view: the relayout request, which the score document and
-// pages reach through the engine's hooks (platform/engine_hooks.h; the shell installs it).
+// pages reach through the engine's hooks (platform/hooks.h; the shell installs it).
 #pragma once
 
 // Marks the score view's layout for rebuilding on its next draw.

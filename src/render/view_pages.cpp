@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -216,7 +216,7 @@ void OpenRipProject(std::int32_t rip) {
   }
   TLUnlockRipList();
   if (loaded) {
-    g_EngineHooks.openWaveviewWindows();
+    g_Hooks.openWaveviewWindows();
     return;
   }
   if (path[0] == 0) return;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "rhythm/bar_grid_fill.h"
@@ -168,8 +168,8 @@ void TLDetectRhythm(int32_t showProgress) {
   if (showProgress != 0) {
     TCHAR text[kProgressTextUnits] = {};
     Msg_Lookup(g_MsgDefaultFile, "MGS_TLDetectRhythm", text, kProgressTextUnits);
-    g_EngineHooks.progressBegin(text);
+    g_Hooks.progressBegin(text);
   }
   DetectRhythmFromNotes(0, 0, 0, 0);
-  if (showProgress != 0) g_EngineHooks.progressEnd();
+  if (showProgress != 0) g_Hooks.progressEnd();
 }

@@ -1,7 +1,7 @@
 // The keypad palette's button tables.
 #include "score/keypad_buttons.h"
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 
 KeypadButtonTable g_KeypadButtonsNumeric;
@@ -30,7 +30,7 @@ void Keypad_AddButton(KeypadButton* table, int32_t* count, int32_t x, int32_t y,
   button.id = id;
   button.kind = static_cast<uint16_t>(kind + 1);
   button.style = value;
-  g_EngineHooks.keypadPlaceButtonView(index, x, y, width, height);
+  g_Hooks.keypadPlaceButtonView(index, x, y, width, height);
   *count = index + 1;
 }
 
@@ -40,7 +40,7 @@ KeypadButtonTable* Btn_GetGroup(HWND window) {
 }
 
 void Btn_Refresh(const KeypadButtonTable* table, int index) {
-  if (IsKeypadTable(table)) g_EngineHooks.keypadUpdateButtonView(index);
+  if (IsKeypadTable(table)) g_Hooks.keypadUpdateButtonView(index);
 }
 
 void Btn_RefreshLocked(HWND, const KeypadButtonTable* table, int index) { Btn_Refresh(table, index); }

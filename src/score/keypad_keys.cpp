@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "platform/cursors.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -51,7 +51,7 @@ int ButtonOfKey(int code) {
   return key != std::end(kKeyButtons) ? key->button : -1;
 }
 
-bool Busy() { return g_ScoreViewFacts.performanceMode || g_EngineHooks.isScorePlaying(false); }
+bool Busy() { return g_ScoreViewFacts.performanceMode || g_Hooks.isScorePlaying(false); }
 
 // Escape: ends placement, else drops the selection and the caret.
 bool EscapePressed() {

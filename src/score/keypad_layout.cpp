@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/keypad_buttons.h"
 #include "score/keypad_palette.h"
@@ -264,7 +264,7 @@ void Keypad_LayoutButtons(bool wide) {
 }
 
 void Keypad_RebuildWindow() {
-  const bool wide = g_EngineHooks.keypadWideLayoutSetting();
-  g_EngineHooks.keypadResizeWindow(wide);
+  const bool wide = g_Hooks.keypadWideLayoutSetting();
+  g_Hooks.keypadResizeWindow(wide);
   Keypad_LayoutButtons(wide);
 }

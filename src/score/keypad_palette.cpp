@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/windows.h"
@@ -220,8 +220,8 @@ void Keypad_ButtonClicked(int index) {
     return;
   }
   if (index == kKeypadLayoutToggle) {
-    const bool wide = !g_EngineHooks.keypadWideLayoutSetting();
-    g_EngineHooks.setKeypadWideLayoutSetting(wide);
+    const bool wide = !g_Hooks.keypadWideLayoutSetting();
+    g_Hooks.setKeypadWideLayoutSetting(wide);
     Keypad_SelectPage(wide ? kKeypadWidePage : 0);
     return;
   }
@@ -261,7 +261,7 @@ void Keypad_ButtonClicked(int index) {
 void Keypad_PaletteLoaded() {
   g_KeypadVoice = -1;
   std::memset(g_KeypadLitCodes, 0, sizeof g_KeypadLitCodes);
-  const bool wide = g_EngineHooks.keypadWideLayoutSetting();
+  const bool wide = g_Hooks.keypadWideLayoutSetting();
   g_KeypadPage = wide ? 0 : kKeypadWidePage;  // the other family: the first page lays it out
   Keypad_SelectPage(wide ? kKeypadWidePage : 0);
 }

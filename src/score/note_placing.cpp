@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -70,7 +70,7 @@ constexpr int32_t kNoSheet = -1, kSheetAccepted = 1;
 int32_t AskNewObjectSheet(int dialog) {
   if (dialog == kNoDialog || g_ClipboardPasting) return kNoSheet;
   g_ScoreEditor.sheetStoresNew = true;
-  const int32_t answer = g_EngineHooks.openScoreObjectDialog(dialog);
+  const int32_t answer = g_Hooks.openScoreObjectDialog(dialog);
   g_ScoreEditor.sheetStoresNew = false;
   return answer;
 }
@@ -245,7 +245,7 @@ void AttachSign(uint8_t* object, const uint8_t* note) {
 void PlacePageText(uint8_t* text, int32_t x, int32_t y) {
   if (g_ScoreCaretState.caret >= 0 || TextSubKind(text) < 0) return;
   const int32_t row = g_HoveredStaff;
-  if (row >= 0) g_EngineHooks.redrawStaffBand(row);
+  if (row >= 0) g_Hooks.redrawStaffBand(row);
   const double u2 = 2 * U();
   const int32_t px = static_cast<int32_t>(x / u2), py = static_cast<int32_t>(y / u2);
   const int f = g_ScoreStreamVersion >= 3 ? 3 : 2;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -42,10 +42,10 @@ bool IsStaffEmptyOnPage(int n) {
 
 bool IsStaffGroupNewOnPage(int n, const PageLayout*) {
   if (!IsStaffEmptyOnPage(n)) return false;
-  for (int k = n - 1; k >= 0 && g_EngineHooks.isMultiStaffInstrument(k); --k) {
+  for (int k = n - 1; k >= 0 && g_Hooks.isMultiStaffInstrument(k); --k) {
     if (!IsStaffEmptyOnPage(k)) return false;
   }
-  for (int k = n + 1; k < g_ScoreStaffRows.count && g_EngineHooks.isMultiStaffInstrument(k); ++k) {
+  for (int k = n + 1; k < g_ScoreStaffRows.count && g_Hooks.isMultiStaffInstrument(k); ++k) {
     if (!IsStaffEmptyOnPage(k)) return false;
   }
   return true;
@@ -55,7 +55,7 @@ int FindItemOnPage(int page, int stream, int32_t offset, const PageLayout* layou
   if (page < 1 || page > g_ScorePageCount) return -1;
   if ((layout == nullptr || layout == &g_PageLayout) && page != g_ScoreCurrentPage) {
     GoToScorePage(page, false, false, false);
-    g_EngineHooks.measureScorePage();
+    g_Hooks.measureScorePage();
   }
   if (page != g_ScoreCurrentPage) return -1;
   for (int i = 0; i < g_ScorePageBoxes.count; ++i) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "score/score_document.h"
@@ -102,7 +102,7 @@ void RewriteStoredPagePositions(int dx, int dy, double r) {
 void RebuildObjectBoxes() {
   if (!g_PageMargins.automatic) return;
   ClearScorePageBoxes();
-  g_EngineHooks.measureScorePage();
+  g_Hooks.measureScorePage();
   AutoPageMargins();
 }
 
@@ -135,7 +135,7 @@ PageRect PageContentBounds(const PageLayout& layout) {
       label = IsStaffGroupNewOnPage(n, &layout) ? g_ScoreDocument.staffNames[slot]
                                                 : AbbreviateStaffName(g_ScoreDocument.staffNames[slot]);
     }
-    const int labelWidth = StaffLabelRoom(label, g_EngineHooks.isMultiStaffInstrument(n), r);
+    const int labelWidth = StaffLabelRoom(label, g_Hooks.isMultiStaffInstrument(n), r);
     // The staff words already hold the page offset (reading adds it), and the margins move them
     // with the item boxes: they are taken as they stand, so a page put on its margins stays there.
     b.left = std::min(b.left, e.words[0] - labelWidth);
@@ -181,7 +181,7 @@ void AutoPageMargins() {
     for (int k : {1, 3, 9}) w[k] = static_cast<int16_t>(w[k] - dy);
   }
   RewriteStoredPagePositions(dx, dy, r);
-  g_EngineHooks.requestScoreRelayout();
+  g_Hooks.requestScoreRelayout();
 }
 
 int GetStaffVoiceMask(const std::uint8_t* const* streams, const std::int32_t* lengths, int staff) {

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -123,7 +122,7 @@ void ShowCurrentScreen(int32_t width, int32_t height) {
   const auto s = [](double n) { return ScaleToScreen(n); };
   const int32_t h = static_cast<int32_t>(s(left) - (width - s(right - left)) / 2);
   const int32_t v = static_cast<int32_t>(s(top) - (height - s(bottom + 40 - top)) / 2);
-  g_EngineHooks.setScoreScrollOffsets(h, v);
+  g_Hooks.setScoreScrollOffsets(h, v);
   Window_Invalidate(g_OutputWindow);
 }
 
@@ -194,20 +193,20 @@ int FitPerformanceScreen(int32_t direction) {
   double zoom = width / (g_ScoreDocument.pageWidth * d + 1);
   if (100 * d + tallest != 0) zoom = std::min(zoom, height / (100 * d + tallest));
   zoom = std::min(kMaxPerformanceZoom, zoom);
-  if (zoom > 0 && g_WindowHooks.setScoreZoom) g_WindowHooks.setScoreZoom(zoom);
-  g_EngineHooks.setScoreScrollOffsets(0, 0);
+  if (zoom > 0 && g_Hooks.setScoreZoom) g_Hooks.setScoreZoom(zoom);
+  g_Hooks.setScoreScrollOffsets(0, 0);
   SetViewOrigin(0, 0);
-  g_EngineHooks.relayoutScoreView(1, false);
+  g_Hooks.relayoutScoreView(1, false);
   ShowPerformanceScreen(direction);
   int32_t h = 0, v = 0;
-  g_EngineHooks.getScoreScrollOffsets(&h, &v);
+  g_Hooks.getScoreScrollOffsets(&h, &v);
   SetViewOrigin(-h, -v);
   return Window_RedrawIfVisible(g_OutputWindow);
 }
 
 void PerformancePageChange(int32_t direction) {
   ResetScoreViewState();
-  g_EngineHooks.requestScoreRelayout();
+  g_Hooks.requestScoreRelayout();
   FindPageStartTimeSignature();
   FitPerformanceScreen(direction);
 }
@@ -230,7 +229,7 @@ void EnterPerformanceMode() {
     Window_Hide(window);
     g_Saved.hidden[hidden++] = window;
   }
-  g_EngineHooks.setPresentation(true);
+  g_Hooks.setPresentation(true);
   g_Saved.zoom = GetScreenZoom();
   FitPerformanceScreen(1);
 }
@@ -238,7 +237,7 @@ void EnterPerformanceMode() {
 void LeavePerformanceMode() {
   if (!g_ScoreViewFacts.performanceMode) return;
   g_ScoreViewFacts.performanceMode = false;
-  g_EngineHooks.setPresentation(false);
+  g_Hooks.setPresentation(false);
   for (HWND window : g_Saved.hidden) {
     if (window != 0) Window_Show(window);
   }
@@ -246,13 +245,13 @@ void LeavePerformanceMode() {
     GoToScorePage(g_Saved.page, false, true, false);
   } else {
     ResetScoreViewState();
-    g_EngineHooks.requestScoreRelayout();
+    g_Hooks.requestScoreRelayout();
     FindPageStartTimeSignature();
   }
   SetViewOrigin(0, 0);
-  g_EngineHooks.setScoreScrollOffsets(0, 0);
-  if (g_WindowHooks.setScoreZoom) g_WindowHooks.setScoreZoom(g_Saved.zoom);
-  g_EngineHooks.relayoutScoreView(1, false);
+  g_Hooks.setScoreScrollOffsets(0, 0);
+  if (g_Hooks.setScoreZoom) g_Hooks.setScoreZoom(g_Saved.zoom);
+  g_Hooks.relayoutScoreView(1, false);
   Window_Invalidate(g_OutputWindow);
 }
 

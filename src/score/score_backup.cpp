@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -31,7 +31,7 @@ bool AutoSaveScore(bool force, bool skipPageData) {
     if (now - g_ScoreLastBackupTime < period) return false;
     // The score is not written under the user's hands: not while it plays (a pause counts), nor
     // while a drag or the placing of an object runs in the score window.
-    if (g_EngineHooks.isScorePlaying(true) || g_ScoreDragInProgress || g_PlacementMode) return false;
+    if (g_Hooks.isScorePlaying(true) || g_ScoreDragInProgress || g_PlacementMode) return false;
   }
   if (g_ScoreBackupPending != 0 && !skipPageData) WritePageData(false, nullptr);
   TCHAR path[kFolderPathUnits];

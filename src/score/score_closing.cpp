@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -31,8 +31,8 @@ int AskToSaveScore(const char* questionKey) {
   Msg_LookupKey(questionKey, question, 512);
   Msg_LookupKey("MGS_TLwarning", title, 128);
   const int answer = ShowMessageBox(question, title, kMBYesNoCancel | kMBIconQuestion);
-  if (answer == kIDYes && !g_EngineHooks.saveByDocumentType(kScoreSaveCommand))
-    g_EngineHooks.runScoreSavePanel(kScoreSaveCommand);
+  if (answer == kIDYes && !g_Hooks.saveByDocumentType(kScoreSaveCommand))
+    g_Hooks.runScoreSavePanel(kScoreSaveCommand);
   return answer;
 }
 
@@ -119,8 +119,8 @@ void DeleteCurrentPage(bool forced) {
   if (g_ScoreCurrentPage > g_ScorePageCount) g_ScoreCurrentPage = g_ScorePageCount;
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
-  g_EngineHooks.requestScoreRelayout();
-  g_EngineHooks.relayoutScoreView(0, true);
+  g_Hooks.requestScoreRelayout();
+  g_Hooks.relayoutScoreView(0, true);
   SetScoreSavedState(0);
   FindPageStartTimeSignature();
 }

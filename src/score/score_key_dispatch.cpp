@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
@@ -117,17 +117,17 @@ bool SelectAll() {
 // starts from what the score holds now, not from the copy of the state undone.
 void StepUndoRing(bool redo) {
   if (!(redo ? RedoScoreEdit() : UndoScoreEdit())) return;
-  g_EngineHooks.measureScorePage();
+  g_Hooks.measureScorePage();
   ScoreCaretState& state = g_ScoreCaretState;
   if (state.caret >= g_ScorePageBoxes.count || (state.caret >= 0 && !LoadItemAsCaret(state.caret)))
     state.caret = -1;
-  g_EngineHooks.selectionChanged();
+  g_Hooks.selectionChanged();
   Window_Invalidate(g_OutputWindow);
 }
 
 bool Escape() {
-  if (g_EngineHooks.isScorePlaying(true)) {
-    g_EngineHooks.stopScorePlayback();
+  if (g_Hooks.isScorePlaying(true)) {
+    g_Hooks.stopScorePlayback();
     return true;
   }
   if (g_ScoreDragInProgress) {
@@ -160,7 +160,7 @@ bool FirstOrLastPage(bool last) {
 // next page at its first screen or the previous page at its last.
 bool NextOrPreviousPage(bool next) {
   if (!PerformanceMode()) {
-    g_EngineHooks.pageScoreView(next ? 1 : -1);
+    g_Hooks.pageScoreView(next ? 1 : -1);
     return true;
   }
   if (ShowPerformanceScreen(next ? 2 : -2)) return true;
@@ -554,7 +554,7 @@ bool HandleScoreKey(int code) {
 
 bool ScoreKeyCommand(int code) {
   if (g_ScoreDragInProgress && code != kEscape) return false;
-  if (PerformanceMode() && g_EngineHooks.isScorePlaying(false)) {
+  if (PerformanceMode() && g_Hooks.isScorePlaying(false)) {
     if (code == kFollowPageForward)
       code = kPageDown;
     else if (code == kFollowPageBack)
@@ -621,7 +621,7 @@ bool ScoreKeyCommand(int code) {
     case kEnd:
       return FirstOrLastPage(code == kEnd);
     case kSpace:
-      g_EngineHooks.playPauseScore();
+      g_Hooks.playPauseScore();
       return false;
     case kStemFlip:
       return StemFlip();
@@ -629,10 +629,10 @@ bool ScoreKeyCommand(int code) {
       Window_ZoomBy(g_OutputWindow, 4.0 / 3.0);
       return false;
     case kKeyMenu:
-      g_EngineHooks.popUpKeySigMenu();
+      g_Hooks.popUpKeySigMenu();
       return false;
     case kLineMenu:
-      g_EngineHooks.popUpLineMenu();
+      g_Hooks.popUpLineMenu();
       return false;
     case kTab:
     case kShiftTab:
@@ -646,7 +646,7 @@ bool ScoreKeyCommand(int code) {
     case kLeft:
     case kRight:
       if (!caret && !selection) {
-        g_EngineHooks.scrollScoreBy(code == kLeft ? -15 : 15, 0);
+        g_Hooks.scrollScoreBy(code == kLeft ? -15 : 15, 0);
         Window_Invalidate(g_OutputWindow);
         return true;
       }
@@ -654,7 +654,7 @@ bool ScoreKeyCommand(int code) {
     case kDown:
     case kUp:
       if (!caret) {
-        g_EngineHooks.scrollScoreBy(0, code == kDown ? 15 : -15);
+        g_Hooks.scrollScoreBy(0, code == kDown ? 15 : -15);
         Window_Invalidate(g_OutputWindow);
         return true;
       }
@@ -673,7 +673,7 @@ bool ScoreKeyCommand(int code) {
   if ((code >= 48 && code <= 57) || (code >= 182 && code <= 189)) return Digit(code);
   if (code >= 130 && code <= 137) {
     // Command+2..9: a tuplet bracketed as the tuplet sheet's bracket choice says.
-    CreateTuplet(code - 128, 0, g_EngineHooks.tupletBracketChoice());
+    CreateTuplet(code - 128, 0, g_Hooks.tupletBracketChoice());
     return false;
   }
   return DeleteOrCutCaret(code);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
@@ -52,7 +52,7 @@ int32_t ToPixels(double doc) {
   return static_cast<int32_t>(doc / scale);
 }
 
-void TellKeypad() { g_EngineHooks.selectionChanged(); }
+void TellKeypad() { g_Hooks.selectionChanged(); }
 
 void SetCaretRedrawBoxFromItem(int32_t item) {
   if (item < 0 || item >= g_ScorePageBoxes.count) return;
@@ -509,7 +509,7 @@ void SingleClick(const WimpMouseClickBlock& click) {
 bool ItemDoubleOrContextClick(const WimpMouseClickBlock& click) {
   const int32_t hovered = g_ScoreHover.item;
   const bool context = IsContextClick(click.buttons);
-  const auto show = [&click](int which) { g_EngineHooks.showScoreItemUi(which, click.x, click.y); };
+  const auto show = [&click](int which) { g_Hooks.showScoreItemUi(which, click.x, click.y); };
   if (hovered < 0) {
     if (context) show(kScoreItemUiCreateMenu);
     return !context;
@@ -523,11 +523,11 @@ bool ItemDoubleOrContextClick(const WimpMouseClickBlock& click) {
   if (kind == 7) {
     const int sub = object[0] >> 3;
     if (sub == 14) {
-      g_EngineHooks.openScoreObjectDialog(1);
+      g_Hooks.openScoreObjectDialog(1);
     } else if (sub == 15) {
-      g_EngineHooks.openScoreObjectDialog(2);
+      g_Hooks.openScoreObjectDialog(2);
     } else if (sub <= 1 || (sub >= 4 && sub <= 10) || sub == 12 || sub == 17 || (sub >= 20 && sub <= 25)) {
-      g_EngineHooks.openScoreObjectDialog(0);
+      g_Hooks.openScoreObjectDialog(0);
     }
     TellKeypad();
     return true;
@@ -586,9 +586,9 @@ bool HandleScoreMouseDown(const WimpMouseClickBlock& click) {
     // A staff name: its instrument set-up (which opens on this staff) or its instrument menu.
     ScoreHotspotCode = click.icon;
     if (IsDoubleClick(buttons)) {
-      g_EngineHooks.showScoreItemUi(kScoreItemUiInstrumentSetup, click.x, click.y);
+      g_Hooks.showScoreItemUi(kScoreItemUiInstrumentSetup, click.x, click.y);
     } else if (IsContextClick(buttons)) {
-      g_EngineHooks.showScoreItemUi(kScoreItemUiInstrumentMenu, click.x, click.y);
+      g_Hooks.showScoreItemUi(kScoreItemUiInstrumentMenu, click.x, click.y);
       return true;
     }
     return false;

@@ -9,22 +9,22 @@
 // whole item), both declared in score_globals.h with the undo ring, which snapshots them. This
 // file adds `g_ScoreMouse` (score_globals.h): the caret's redraw box, the rubber band and the hand
 // scroll. Whenever a click or a rubber band changes the selection, the keypad palette is told
-// through `g_EngineHooks.selectionChanged` (its lit codes follow the selection).
+// through `g_Hooks.selectionChanged` (its lit codes follow the selection).
 //
 // Main thread only; the drag callbacks run under the engine lock held by the drag machinery.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/window_hooks.h"
+#include "platform/hooks.h"
 
 // Button codes of the mouse record (`WimpMouseClickBlock::buttons`) that the handler reads
-// besides those of window_hooks.h.
+// besides those of platform/hooks.h.
 inline constexpr int kClickAdjustDouble = 1;  // double-click with Option
 inline constexpr int kClickContext = 2;       // click with Control
 inline constexpr int kClickRightButton = -1;  // all bits set: also a context click
 
-// What a double-click or context click opens (`g_EngineHooks.showScoreItemUi`).
+// What a double-click or context click opens (`g_Hooks.showScoreItemUi`).
 inline constexpr int kScoreItemUiClefDialog = 0, kScoreItemUiKeySigDialog = 1, kScoreItemUiTimeSigDialog = 2,
                      kScoreItemUiBarRestDialog = 3, kScoreItemUiBarlineMenu = 4, kScoreItemUiCreateMenu = 5,
                      kScoreItemUiInstrumentSetup = 6, kScoreItemUiInstrumentMenu = 7;

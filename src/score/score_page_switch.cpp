@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -32,7 +32,7 @@ bool DeferredPageSwitch(NullEventBlock*, int64_t) {
   g_DeferredSwitchRegistered = false;
   if (!g_PageLayout.loaded) LoadScorePageData(nullptr);
   FindPageStartTimeSignature();
-  g_EngineHooks.relayoutScoreView(0, true);
+  g_Hooks.relayoutScoreView(0, true);
   UpdatePageNumberDisplay();
   Window_Invalidate(g_OutputWindow);
   return true;
@@ -51,7 +51,7 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
     ClearCurrentPageLayout();
     // The caret and the selection are items of the page that was shown.
     ResetScoreViewState();
-    g_EngineHooks.requestScoreRelayout();
+    g_Hooks.requestScoreRelayout();
     if (!g_DeferredSwitchRegistered) {
       g_DeferredSwitchRegistered = Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow,
                                                          g_NullEventWildcardIcon, DeferredPageSwitch);
@@ -64,9 +64,9 @@ bool GoToScorePage(int page, bool skipPageData, bool resetView, bool fast) {
   ClearCurrentPageLayout();
   LoadScorePageData(nullptr);
   ResetScoreViewState();
-  g_EngineHooks.requestScoreRelayout();
+  g_Hooks.requestScoreRelayout();
   FindPageStartTimeSignature();
-  g_EngineHooks.relayoutScoreView(0, true);
+  g_Hooks.relayoutScoreView(0, true);
   return true;
 }
 

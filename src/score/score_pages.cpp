@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -63,7 +63,7 @@ void ClearCurrentPageLayout() {
 
 void StopPlayingScore() {
   // Its follow display would otherwise turn the pages of whatever score comes next.
-  if (g_EngineHooks.isScorePlaying(true)) g_EngineHooks.stopScorePlayback();
+  if (g_Hooks.isScorePlaying(true)) g_Hooks.stopScorePlayback();
 }
 
 void EmptyScoreDocument() {
@@ -82,7 +82,7 @@ void EmptyScoreDocument() {
   g_ScoreDocument.staffHeight = 1;
   g_ScoreDocument.widestStaff = 1;
   ClearCurrentPageLayout();
-  g_EngineHooks.requestScoreRelayout();
+  g_Hooks.requestScoreRelayout();
   CleanWorkFolders();
   SetScoreSavedState(1);
   FindPageStartTimeSignature();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/cursors.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/windows.h"
@@ -53,14 +53,14 @@ void MarqueeDragUpdate() {
   if (inside && p.x == r[2] && p.y == r[3]) return;
   if (!inside) {
     int32_t h = 0, v = 0;
-    g_EngineHooks.getScoreScrollOffsets(&h, &v);
+    g_Hooks.getScoreScrollOffsets(&h, &v);
     const auto step = [](int32_t at, int32_t limit, int32_t offset) {
       if (at < kMarqueeEdge) return -std::min(offset, 2 * kMarqueeScrollStep);
       if (limit > 0 && at > limit - kMarqueeEdge) return 2 * kMarqueeScrollStep;
       return 0;
     };
     const int32_t dx = step(p.windowX, width, h), dy = step(p.windowY, height, v);
-    if (dx != 0 || dy != 0) g_EngineHooks.scrollScoreBy(dx, dy);
+    if (dx != 0 || dy != 0) g_Hooks.scrollScoreBy(dx, dy);
   }
   const PointerDoc moved = ReadPointerDoc();
   r[2] = moved.x;
@@ -104,7 +104,7 @@ int MarqueeDragEnd() {
   g_ScoreMouse.marqueeActive = false;
   // The keypad is updated without the engine lock that the drag machinery holds.
   Mutex_Unlock(&g_EngineMutex);
-  g_EngineHooks.selectionChanged();
+  g_Hooks.selectionChanged();
   Mutex_Lock(&g_EngineMutex, kWaitForever);
   Window_Invalidate(g_OutputWindow);
   Window_RedrawPageWindows();
@@ -117,7 +117,7 @@ void PanDragUpdate() {
   const int32_t dx = g_ScoreMouse.panAnchorX - p.windowX;
   const int32_t dy = g_ScoreMouse.panAnchorY - p.windowY;
   if (dx != 0 || dy != 0) {
-    g_EngineHooks.scrollScoreBy(dx, dy);
+    g_Hooks.scrollScoreBy(dx, dy);
     Window_Invalidate(g_OutputWindow);
   }
   g_ScoreMouse.panAnchorX = p.windowX;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
@@ -66,7 +66,7 @@ bool SaveScoreUndoState() {
   slot.selectionCount = std::clamp<int16_t>(g_ScoreCaretState.selectionCount, 0, kScoreSelectionMax);
   std::copy(g_ScoreCaretState.selection, g_ScoreCaretState.selection + slot.selectionCount, slot.selection);
   std::copy(std::begin(g_HeadFlags), std::end(g_HeadFlags), slot.headFlags);
-  g_EngineHooks.getScoreScrollOffsets(&slot.scrollH, &slot.scrollV);
+  g_Hooks.getScoreScrollOffsets(&slot.scrollH, &slot.scrollV);
   slot.page = g_ScoreCurrentPage;
   if (File_GetFreeSpace(nullptr) <= kFileLowSpaceBytes) ReportScoreMessage("ER_discspcr");
   TCHAR path[kFolderPathUnits];
@@ -97,9 +97,9 @@ bool RestoreScoreUndoState(bool redo) {
   } else {
     ClearCurrentPageLayout();
     LoadScorePageData(nullptr);
-    g_EngineHooks.relayoutScoreView(0, true);
+    g_Hooks.relayoutScoreView(0, true);
   }
-  g_EngineHooks.setScoreScrollOffsets(slot.scrollH, slot.scrollV);
+  g_Hooks.setScoreScrollOffsets(slot.scrollH, slot.scrollV);
   g_ScoreCaretState.caret = slot.caret;
   g_ScoreCaretState.selectionCount = slot.selectionCount;
   std::copy(slot.selection, slot.selection + slot.selectionCount, g_ScoreCaretState.selection);

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -27,7 +26,7 @@ void SetViewOrigin(double x, double y) {
 void SyncViewOriginToScroll() {
   // Performance mode keeps the origin it set for its own screens.
   if (g_ScoreViewFacts.performanceMode) return;
-  const int top = g_WindowHooks.scoreViewTopOffset ? g_WindowHooks.scoreViewTopOffset() : 0;
+  const int top = g_Hooks.scoreViewTopOffset ? g_Hooks.scoreViewTopOffset() : 0;
   SetViewOrigin(-g_OutputScroll.scrollX, g_OutputScroll.scrollY - top);
 }
 double DocYToScreen(double y) { return (y + g_OriginY) * GetViewScale(); }
@@ -213,7 +212,7 @@ void ScrollItemIntoView(int item, bool force, IntRect* out) {
   const double pageH = g_ScoreViewFacts.pageHeight * g_ScoreViewFacts.pageUnitScale * z;
   const double rangeH = std::max(0.0, std::ceil(pageW) - w), rangeV = std::max(0.0, std::ceil(pageH) - h);
   int32_t scrollH = 0, scrollV = 0;
-  g_EngineHooks.getScoreScrollOffsets(&scrollH, &scrollV);
+  g_Hooks.getScoreScrollOffsets(&scrollH, &scrollV);
   int32_t newH = scrollH, newV = scrollV;
   if (x1 >= w + scrollH || x0 < scrollH || force) {
     newH = static_cast<int32_t>(std::clamp((x0 + x1) / 2 - w / 2, 0.0, rangeH));
@@ -222,7 +221,7 @@ void ScrollItemIntoView(int item, bool force, IntRect* out) {
     newV = static_cast<int32_t>(std::clamp((yTop + yBottom) / 2 - h / 2, 0.0, rangeV));
   }
   if (newH != scrollH || newV != scrollV) {
-    g_EngineHooks.setScoreScrollOffsets(newH, newV);
+    g_Hooks.setScoreScrollOffsets(newH, newV);
     Window_Invalidate(g_ScoreZoom.scoreWindow);
     Window_Update(g_ScoreZoom.scoreWindow);
   }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -84,7 +84,7 @@ void ScorePageNumberTexts(int current, int count, std::u16string* page, std::u16
 void UpdatePageNumberDisplay() {
   std::u16string page, count;
   ScorePageNumberTexts(g_ScoreCurrentPage, g_ScorePageCount, &page, &count);
-  g_EngineHooks.setScorePageNumber(page.c_str(), count.c_str());
+  g_Hooks.setScorePageNumber(page.c_str(), count.c_str());
 }
 
 void ResetScoreViewState() {
@@ -138,5 +138,5 @@ void ResetScoreWindowView(bool titles) {
   Window_Show(g_OutputWindow);
   if (!titles) return;
   SetScoreSavedState();
-  g_EngineHooks.setScoreScrollOffsets(0, 0);
+  g_Hooks.setScoreScrollOffsets(0, 0);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
@@ -106,7 +106,7 @@ void FollowEntry(int32_t& value, int index, int step) {
 
 void RedrawAfter(int line, int item) {
   if (line >= 0) {
-    g_EngineHooks.redrawStaffBand(line);
+    g_Hooks.redrawStaffBand(line);
   } else if (ValidItem(item)) {
     Window_Invalidate(g_OutputWindow);
   }
@@ -692,7 +692,7 @@ bool ReplaceObjectInStaff(int32_t offset, int staff, const int32_t box[4]) {
   if (item >= 0 && item < g_PageLayout.itemCount) std::copy(box, box + 4, g_PageLayout.objectBoxes[item]);
   SpliceBytes(staff, offset, old, e.editBuffer, n);
   if (g_ScoreCaretState.selectionCount == 0 && item >= 0)
-    g_EngineHooks.redrawStaffBand(g_ScorePageBoxes.boxes[item].staffRow);
+    g_Hooks.redrawStaffBand(g_ScorePageBoxes.boxes[item].staffRow);
   return true;
 }
 
@@ -720,7 +720,7 @@ bool RemoveObjectFromStaff(int stream, int32_t offset, int staff) {
         --c.selection[i];
       }
     }
-    if (c.selectionCount == 0) g_EngineHooks.redrawStaffBand(row);
+    if (c.selectionCount == 0) g_Hooks.redrawStaffBand(row);
   }
   ShiftStaffOffsets(stream, offset + 1, -n, -1);
   SpliceBytes(stream, offset, n, nullptr, 0);
@@ -743,7 +743,7 @@ bool InsertObjectIntoStaff(int32_t offset, int staff, int item, const int32_t bo
     ShiftStaffOffsets(staff, offset, n, item);
     FollowEntry(g_ScoreHover.item, item, 1);
     FollowEntry(g_ScoreCaretState.caret, item, 1);
-    if (g_ScoreCaretState.selectionCount == 0) g_EngineHooks.redrawStaffBand(line);
+    if (g_ScoreCaretState.selectionCount == 0) g_Hooks.redrawStaffBand(line);
   } else {
     ShiftStaffOffsets(staff, offset, n, -1);
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/message_tables.h"
 #include "platform/messages.h"
@@ -285,8 +285,8 @@ PageCommit RunAttempt(bool last, bool* truncated) {
     if (done == PageCommit::kFailed) return done;
     const ScoreProgressStep progress = NextScoreProgress(&d.progressShown, d.startCentiseconds,
                                                          Time_Centiseconds(), PlacedPosition(*state), total);
-    if (progress.begin) g_EngineHooks.progressBegin(d.progressTitle);
-    if (progress.percent >= 0) g_EngineHooks.progressSet(progress.percent);
+    if (progress.begin) g_Hooks.progressBegin(d.progressTitle);
+    if (progress.percent >= 0) g_Hooks.progressSet(progress.percent);
     if (CompareBuildProgress(*previous, *state) == 0)
       return done == PageCommit::kFinished ? done : PageCommit::kFailed;
     if (done == PageCommit::kFinished) return done;
@@ -402,7 +402,7 @@ void PutCreatedPagesOnMargins() {
     // The staff rows that the drawing joins barlines and braces by are measured again where the
     // page now stands.
     ClearScorePageBoxes();
-    g_EngineHooks.measureScorePage();
+    g_Hooks.measureScorePage();
   }
   if (g_ScoreCurrentPage != last && last >= 1) {
     g_ScoreCurrentPage = last;
@@ -537,7 +537,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
     result.message = Str_Utf16ToUtf8(kScoreFitsNothingText);
     ShowMessageBox(kScoreFitsNothingText, nullptr, kMBOk | kMBIconInformation);
   }
-  if (d.progressShown) g_EngineHooks.progressEnd();
+  if (d.progressShown) g_Hooks.progressEnd();
   g_ScoreFromTracks = fromTracksBefore;
   return finish();
 }

@@ -1,5 +1,5 @@
-// The rip options dialog, which the engine asks through `g_EngineHooks.ripOptionsDeclined`
-// (installed by `Shell_InstallEngineHooks`). The settings the engine reads are in
+// The rip options dialog, which the engine asks through `g_Hooks.ripOptionsDeclined`
+// (installed by `Shell_InstallHooks`). The settings the engine reads are in
 // song/app_settings.h.
 //
 // Main task only.
@@ -11,6 +11,6 @@
 int32_t RipOptionsDeclined();
 
 // For tests: queues the answer to the next rip options dialog (OK when `accepted`, else Cancel)
-// and installs `RipOptionsDeclined` as the engine's `g_EngineHooks.ripOptionsDeclined`, so that
+// and installs `RipOptionsDeclined` as the engine's `g_Hooks.ripOptionsDeclined`, so that
 // the engine's asking reaches the dialog without the rest of the shell's start-up.
 void TLSetRipOptionsAnswerForTests(bool accepted);

@@ -1,6 +1,6 @@
 // The busy pointer and the progress bar that the engine's long operations call (opening,
 // transcription, note edits, score creation, exports, project files), reached through the
-// engine's hooks (platform/engine_hooks.h). They show nothing in this program: the progress a user
+// engine's hooks (platform/hooks.h). They show nothing in this program: the progress a user
 // sees is the analysis percentage (headless: progress_line.h).
 //
 // Global records: none. Any thread.

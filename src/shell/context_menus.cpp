@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "dialogs/bar_rest_dialog.h"
+#include "dialogs/chord_diagram_dialog.h"
+#include "dialogs/clef_dialog.h"
+#include "dialogs/dialogs_globals.h"
+#include "dialogs/fingering_dialog.h"
 #include "dialogs/instrument_setup_dialog.h"
+#include "dialogs/key_sig_dialog.h"
+#include "dialogs/text_item_dialog.h"
+#include "dialogs/time_sig_dialog.h"
 #include "host/ui.h"
 #include "platform/cursors.h"
 #include "platform/drag_state.h"
@@ -16,6 +24,7 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_document.h"
+#include "score/score_mouse_editing.h"
 #include "score/score_zoom_state.h"
 #include "score/staff_instrument_change.h"
 #include "shell/window_menu.h"
@@ -362,4 +371,50 @@ void ContextMenu_SetActionPerformer(ContextMenuActionPerformer perform) {
 void ResetContextMenusForTests() {
   g_shown = ShownContextMenu{};
   g_perform = PerformWindowMenuActionOnly;
+}
+
+void ShowScoreItemUi(int32_t which, int32_t x, int32_t y) {
+  WimpMouseClickBlock click;
+  click.x = x;
+  click.y = y;
+  click.window = g_OutputWindow;
+  click.buttons = kClickContext;
+  click.icon = -1;
+  switch (which) {
+    case kScoreItemUiClefDialog:
+      OpenClefDialog();
+      break;
+    case kScoreItemUiKeySigDialog:
+      KeySigMode = 0;
+      OpenKeySigDialog();
+      break;
+    case kScoreItemUiTimeSigDialog:
+      TimeSigForTracksFlag = 0;
+      OpenTimeSigDialog();
+      break;
+    case kScoreItemUiBarRestDialog:
+      OpenBarRestDialog();
+      break;
+    case kScoreItemUiBarlineMenu:
+      PopUpScoreBarlineMenu(click);
+      break;
+    case kScoreItemUiCreateMenu:
+      PopUpScoreCreateMenu(click);
+      break;
+    case kScoreItemUiInstrumentSetup:
+      OpenInstSetupDialog();
+      break;
+    case kScoreItemUiInstrumentMenu:
+      PopUpInstrumentMenu(click);
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t OpenScoreObjectDialog(int32_t which) {
+  if (which == 0) return OpenTextEditDialog();
+  if (which == 1) return OpenChordDiagramDialog();
+  if (which == 2) return OpenFingeringDialog();
+  return -1;
 }

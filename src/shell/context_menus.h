@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hooks.h"
 #include "platform/window_handle.h"
-#include "platform/window_hooks.h"
 
 struct ContextMenuItem {
   std::u16string title;
@@ -84,6 +84,15 @@ InstrumentMenuSource InstrumentMenuSourceOfScore();
 void PopUpScoreCreateMenu(const WimpMouseClickBlock& click);
 void PopUpScoreBarlineMenu(const WimpMouseClickBlock& click);
 void PopUpInstrumentMenu(const WimpMouseClickBlock& click);
+// What a double-click or a context click on the score page asks for (`which`, the
+// kScoreItemUi... codes of score/score_mouse_editing.h): the item's dialog, the barline or create
+// menu, the instrument set-up or a staff name's instrument menu; menus pop up at (x, y) of the
+// score window (window units, y upwards). Other codes do nothing.
+void ShowScoreItemUi(int32_t which, int32_t x, int32_t y);
+// The dialog of a score object just attached to a note, as a sheet: 0 the text dialog, 1 the
+// chord diagram dialog, 2 the fingering dialog. The sheet's response (1 accepted, 0 cancelled or
+// closed); -1 for another `which`.
+int32_t OpenScoreObjectDialog(int32_t which);
 void PopUpScoreKeySigMenu();
 void PopUpScoreLineMenu();
 void PopUpWaveNotesMenu(const WimpMouseClickBlock& click);

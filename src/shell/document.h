@@ -1,6 +1,6 @@
 // The application shell's document: the song's document record (song/document_record.h: the
 // project's path and names, the recent files, the saved-state flag, starting a new song) and the
-// project's automatic backup, which the engine reaches through g_EngineHooks.autoSaveProject
+// project's automatic backup, which the engine reaches through g_Hooks.autoSaveProject
 // (project_backup.cpp, with the backup's recovery and deletion declared in shutdown.h).
 //
 // Global record: the time of the last backup, `g_ProjectBackupTime` (shell_globals.h). The

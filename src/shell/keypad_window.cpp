@@ -9,8 +9,8 @@
 #include <map>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/shapes.h"
@@ -172,6 +172,8 @@ void DrawButton(int index, const KeypadButton& button, const ButtonView& v) {
               label.size() > 3 ? 9 : 16);
 }
 
+}  // namespace
+
 // `Keypad_PlaceButtonView`: the engine placed button `index`: its view is made or reused and
 // framed.
 void Keypad_PlaceButtonView(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -198,7 +200,7 @@ void Keypad_UpdateButtonView(int32_t index) {
 
 // `Keypad_RebuildWindow`'s resize: the content takes the layout's size, the right and bottom
 // edges staying where they were.
-void ResizeWindow(bool wide) {
+void Keypad_ResizeWindow(bool wide) {
   const int width = ContentWidth(wide), height = ContentHeight(wide) + kTitleBar;
   g_KeypadDock.width = width;
   g_KeypadDock.height = height;
@@ -206,6 +208,8 @@ void ResizeWindow(bool wide) {
   if (w == nullptr) return;
   Window_SetFrame(g_KeypadWindow, w->left + w->width - width, w->top + w->height - height, width, height);
 }
+
+namespace {
 
 // The button of the current table whose view holds (x, y), disabled or not; -1 none.
 int ButtonAt(int x, int y) {
@@ -243,15 +247,11 @@ void KeepPlacement() {
 
 }  // namespace
 
-void Keypad_InstallHooks(EngineHooks* hooks) {
-  hooks->keypadPlaceButtonView = Keypad_PlaceButtonView;
-  hooks->keypadUpdateButtonView = Keypad_UpdateButtonView;
-  hooks->keypadResizeWindow = ResizeWindow;
-  hooks->keypadWideLayoutSetting = [] { return g_ShellSettings.useGlyphanoteKeypad; };
-  hooks->setKeypadWideLayoutSetting = [](bool on) {
-    g_ShellSettings.useGlyphanoteKeypad = on;
-    SaveGeneralSettings();
-  };
+bool Keypad_WideLayoutSetting() { return g_ShellSettings.useGlyphanoteKeypad; }
+
+void Keypad_SetWideLayoutSetting(bool on) {
+  g_ShellSettings.useGlyphanoteKeypad = on;
+  SaveGeneralSettings();
 }
 
 void Keypad_CreateWindow() {

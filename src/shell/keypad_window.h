@@ -41,8 +41,16 @@ std::u16string Keypad_GetToolTip(int index);
 // The palette as text: shown, layout, page (1-based), voice (1-based), the lit codes with their
 // glyph names and the buttons shown on.
 std::string Keypad_DumpText();
-// Installs the palette's engine hooks into `hooks` (views, window size, layout setting).
-struct EngineHooks;
-void Keypad_InstallHooks(EngineHooks* hooks);
+// The engine placed button `index` of the current layout's table at (x, y) (view pixels, y
+// downwards): its view is made or reused and framed.
+void Keypad_PlaceButtonView(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height);
+// The button's view follows its state in the table (off for 0 and 3, on for 6, else as it is).
+void Keypad_UpdateButtonView(int32_t index);
+// Sizes the palette for the wide (true) or numeric layout, keeping its right and bottom edges.
+void Keypad_ResizeWindow(bool wide);
+// The setting "Use Glyphanote Keypad" (true: the wide layout); setting it writes the "General
+// settings" section.
+bool Keypad_WideLayoutSetting();
+void Keypad_SetWideLayoutSetting(bool on);
 
 void ResetKeypadWindowForTests();

@@ -13,13 +13,13 @@
 #include "platform/drawing.h"
 #include "platform/folders.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/message_tables.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
 #include "platform/text.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/score_zoom.h"
 #include "score/performance_mode.h"
@@ -30,7 +30,6 @@
 #include "score/score_view.h"
 #include "shell/app_delegate.h"
 #include "shell/keypad_window.h"
-#include "shell/open_queue.h"
 #include "shell/output_window_controller.h"
 #include "shell/score_view.h"
 #include "shell/shell_globals.h"
@@ -161,8 +160,9 @@ int PaneAt(int x, int y, int* paneX, int* paneY) {
   return 0;
 }
 
-// A press in the main window outside the sidebar's lists: the waveform window's pane views.
-bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
+}  // namespace
+
+bool MainWindow_PanesMouseDown(const WimpMouseClickBlock& block) {
   int x = 0, y = 0;
   const int section = PaneAt(block.x, -block.y, &x, &y);
   if (section == 0) return false;
@@ -175,6 +175,8 @@ bool WaveviewPanesMouseDown(const WimpMouseClickBlock& block) {
   return false;
 }
 
+namespace {
+
 // Every null event while the main window is open: the pointer over the waveform window's panes
 // highlights the strips' buttons and the controls drawn on them.
 bool FollowWaveviewPointer(NullEventBlock* event, std::int64_t) {
@@ -185,9 +187,9 @@ bool FollowWaveviewPointer(NullEventBlock* event, std::int64_t) {
   return false;  // the sidebar follows the pointer too
 }
 
-// The wheel over the main window: the waveform window's panes take it (a notch of three steps is a
-// line for the sidebar, one step for the panes), the sidebar's lists the rest.
-void MainWindowWheel(HWND window, int x, int y, double deltaY) {
+}  // namespace
+
+void MainWindow_Wheel(HWND window, int x, int y, double deltaY) {
   int paneX = 0, paneY = 0;
   const int section = window == g_Main.window ? PaneAt(x, y, &paneX, &paneY) : 0;
   if (section == 0) {
@@ -203,6 +205,8 @@ void MainWindowWheel(HWND window, int x, int y, double deltaY) {
                            Key_IsPressed(kKeyOption, false));
   Mouse_StorePosition(static_cast<std::int16_t>(y0), static_cast<std::int16_t>(x0));
 }
+
+namespace {
 
 // The content: the sidebar's area, the document window shown (below its toolbar's place: the
 // summary line, then for the waveform window its panes with the envelope in the performance
@@ -253,10 +257,6 @@ void DrawMainWindow(int, int) {
   FillArea({d.x, top + p.performance + p.scorePreview, d.width, p.statusBar}, Gdi_RGB(220, 222, 226));
 }
 
-void QueueDroppedFile(const TCHAR* path, bool* queued, bool* full) { QueueFileToOpen(path, queued, full); }
-
-void NoteSeveralFiles(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }
-
 }  // namespace
 
 void MainWindow_PointerAt(int x, int y) {
@@ -274,35 +274,6 @@ void ResetWindowHandles() {
   g_ToolWindow1 = g_ToolWindow2 = 0;
   std::fill(std::begin(g_EmulatedDialogs), std::end(g_EmulatedDialogs), 0);
   Vel_Init();
-}
-
-void Shell_InstallWindowHooks() {
-  WindowHooks& hooks = g_WindowHooks;
-  hooks.scoreViewTopOffset = GetScoreViewTopOffset;
-  hooks.screenZoom = GetScreenZoom;
-  hooks.setScoreZoom = [](double zoom) { SetScoreZoom(true, zoom); };
-  hooks.screenToDocLength = ScreenToDocLength;
-  hooks.scaleToScreen = ScaleToScreen;
-  hooks.openPendingRip = TLOpenPendingRip;
-  hooks.viewPagesMouseDown = ViewPagesMouseDown;
-  hooks.viewPagesMouseUp = Sidebar_MouseUp;
-  hooks.viewWheel = MainWindowWheel;
-  hooks.frameScrollerAction = Sidebar_ScrollerAction;
-  hooks.waveviewMouseDown = WaveviewPanesMouseDown;
-  hooks.waveviewMouseUp = WaveviewView_MouseUp;
-  // The pointer leaving the main window leaves the panes too: the hover state empties.
-  hooks.pointerLeftWindow = [](HWND window) {
-    if (window == g_Main.window) WaveviewView_PointerMoved(0, -1, -1);
-  };
-  // The waveform window's zoom command (Command-=) zooms around the middle of the window.
-  hooks.waveviewZoom = [] { return g_WaveviewZoom; };
-  hooks.setWaveviewZoom = [](float zoom) { SetWaveviewZoom(true, zoom); };
-  hooks.createScoreWindows = CreateScoreWindows;
-  hooks.keypadMouseDown = Keypad_ClickAt;
-  hooks.scorePage = [] { return static_cast<int>(g_ScoreCurrentPage); };
-  hooks.scorePageCount = [] { return static_cast<int>(g_ScorePageCount); };
-  hooks.showScorePage = [](int page) { GoToScorePage(page, false, true, false); };
-  hooks.scoreMouseDown = HandleScoreMouseDown;
 }
 
 namespace {
@@ -461,9 +432,6 @@ HWND Shell_OpenMainWindow() {
   host::ui::SetFrameHandlers(OnContentResized, OnToolbarItem);
   host::ui::SetCloseRequestHandler(MayClose);
   MainWindow_ShowScrollbarsForWindowController(MainChildWindow::None);  // also lays out
-  g_SysServices.fileDrop.queueFile = QueueDroppedFile;
-  g_SysServices.fileDrop.setMultipleFilesQueued = NoteSeveralFiles;
-  g_SysServices.fileDrop.openQueue = OpenFileQueue;
   Window_SetPosition(g_Main.window, 1, 0, 0, 0, 0, kWindowKeepPosition | kWindowKeepSize);
   Wimp_SetExtent(g_Main.window, 0, 0, 0, 0);
   return g_Main.window;
@@ -471,7 +439,6 @@ HWND Shell_OpenMainWindow() {
 
 void Shell_CloseMainWindow() {
   if (Window_Find(g_Main.window) == nullptr) return;
-  g_SysServices.fileDrop = FileDropHooks{};
   Window_Close(g_Main.window);
 }
 
@@ -649,4 +616,23 @@ void ResetMainWindowForTests() {
   ResetSidebarForTests();
   ResetAppDelegate();
   OutputWindow_SetParent({});
+}
+
+void MainWindow_SetRecordItemText(const TCHAR* text) {
+  MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
+}
+
+void MainWindow_PointerLeft(HWND window) {
+  if (window == g_Main.window) WaveviewView_PointerMoved(0, -1, -1);
+}
+
+void MainWindow_SetPresentation(bool on) {
+  // The sidebar folds away so that the score takes the window's width, and comes back after.
+  static int32_t sidebarBefore = kSidebarStartWidth;
+  if (on) sidebarBefore = SidebarWidth;
+  SidebarWidth = on ? 0 : sidebarBefore;
+  MainWindow_AdjustChildrenToFit();
+  if (Window_Find(g_WaveWindow) == nullptr) return;
+  host::ui::PerformWindowCommand(
+      g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn : host::ui::WindowCommand::PresentationOff);
 }

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/hooks.h"
+#include "platform/tchar.h"
 #include "platform/window_table.h"
 #include "shell/main_window_layout.h"
 #include "shell/toolbars.h"
@@ -26,10 +28,19 @@ void ResetWindowHandles();
 // The pointer at (x, y) of the main window's content (y downwards): the waveform window's panes
 // under it follow it (their strips' buttons, the controls and the pointer hit-test).
 void MainWindow_PointerAt(int x, int y);
+// A press in the main window outside the sidebar's lists: the waveform window's pane views take
+// it (their buttons and controls, then the track editor's press). True when taken.
+bool MainWindow_PanesMouseDown(const WimpMouseClickBlock& block);
+// The wheel over `window`'s content at (x, y) (y downwards): the waveform window's panes take it
+// (a notch of three steps is a line for the sidebar, one step for the panes), the sidebar's lists
+// the rest.
+void MainWindow_Wheel(HWND window, int x, int y, double deltaY);
 
-// Connects the window layer (platform/window_hooks.h) to the score view's scrolling and zoom
-// and to the opening of a finished rip.
-void Shell_InstallWindowHooks();
+// The pointer left `window`: when it is the main window, the panes' hover state empties.
+void MainWindow_PointerLeft(HWND window);
+// Performance mode: the sidebar folded away (`on`) or back to its width before, the window laid
+// out again and shown full screen with a blank pointer (`on`) or put back.
+void MainWindow_SetPresentation(bool on);
 
 // Width of one envelope column in the view, pixels.
 inline constexpr int kEnvelopeColumnWidth = 4;
@@ -96,6 +107,8 @@ void MainWindow_ToolbarItemPressed(const std::string& toolbar, const std::string
 bool MainWindow_WindowShouldClose();
 // The record item's label (`recordToolbarButton`), set by the recording code.
 void MainWindow_SetRecordItemLabel(const std::u16string& label);
+// The same for the engine's text (null: empty).
+void MainWindow_SetRecordItemText(const TCHAR* text);
 // The frame as text for `dump main`: the content size, each child window's frame and whether it
 // is shown, the shown scrollers' frames, and the toolbars shown with their items.
 std::string MainWindow_DescribeFrame();

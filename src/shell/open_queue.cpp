@@ -101,3 +101,5 @@ void OpenFileQueue() {
 }
 
 void ResetOpenQueueForTests() { OpenQueueBusyFlag = 0; }
+
+void NoteMultipleFilesQueued(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }

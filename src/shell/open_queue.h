@@ -18,6 +18,8 @@
 // another kind is not queued and "ER_TLnotopenable" names it; a path longer than 1,023 units is
 // not queued and "ER_TLpathtoolong" names it with the limit.
 void QueueFileToOpen(const TCHAR* path, bool* queued, bool* full);
+// Records whether more than one file was queued by one request (`MultipleFilesQueuedFlag`).
+void NoteMultipleFilesQueued(bool several);
 // With a file queued: turns the application mode on when it is off (`ToggleApplicationMode`),
 // sorts the queue by name (`Str_ICompare`, equal names in queued order), hands its audio files to
 // the ripping queue (`TLQueueFilesForRipping`, which may empty the queue), then opens every other

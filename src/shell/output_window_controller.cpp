@@ -274,3 +274,11 @@ std::string Shell_DumpScoreWindow() {
 void OutputWindow_SetParent(const OutputWindowParent& parent) { g_Output.parent = parent; }
 
 void ResetOutputWindowForTests() { g_Output = OutputWindowController{}; }
+
+void OutputWindow_PageV(int32_t direction) {
+  if (direction > 0) {
+    OutputWindow_PageDownV();
+  } else {
+    OutputWindow_PageUpV();
+  }
+}

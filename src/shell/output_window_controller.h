@@ -59,6 +59,8 @@ std::string OutputWindow_PagePickerLabel();
 // `pageUpV`, `pageDownV`: one content height up or down, then a redraw.
 void OutputWindow_PageUpV();
 void OutputWindow_PageDownV();
+// `pageDownV` for a positive `direction`, else `pageUpV`.
+void OutputWindow_PageV(int32_t direction);
 // `outputVScroll:`, `outputHScroll:`: a score scroller was hit on `part` (a page part pages by
 // one content height or width; the knob or its slot sets the offset to round(value x range));
 // then the view is redrawn.

@@ -1,9 +1,9 @@
 // The page-image window's view: painting the pane and handing clicks to the engine.
 #include "shell/page_image_window.h"
 
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/platform_globals.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/page_image_pane.h"
 

@@ -1,10 +1,10 @@
-// The engine's asking for the rip options (`g_EngineHooks.ripOptionsDeclined`, installed at
+// The engine's asking for the rip options (`g_Hooks.ripOptionsDeclined`, installed at
 // start-up), answered by the rip options dialog, and the tests' way to answer it.
 #include <string>
 
 #include "dialogs/rip_options_dialog.h"
 #include "host/dialog_forms.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "shell/app_settings.h"
 
@@ -14,5 +14,5 @@ void TLSetRipOptionsAnswerForTests(bool accepted) {
   host::ui::DialogAnswer answer;
   answer.button = accepted ? kDialogOk : kDialogCancel;
   host::ui::Headless_QueueDialogAnswer(answer);
-  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
+  g_Hooks.ripOptionsDeclined = RipOptionsDeclined;
 }

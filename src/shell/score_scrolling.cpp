@@ -65,3 +65,8 @@ void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
   }
   Window_Invalidate(g_OutputWindow);
 }
+
+void ScrollScoreBy(int32_t horizontal, int32_t vertical) {
+  if (horizontal != 0) ScrollScoreByH(horizontal);
+  if (vertical != 0) ScrollScoreByV(vertical);
+}

@@ -6,10 +6,10 @@
 
 #include "platform/drag_state.h"
 #include "platform/drawing.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 #include "render/glyph_map.h"
 #include "render/render_globals.h"

@@ -1,6 +1,6 @@
 // What the score side asks of the application shell: saving by document type and the save panel
 // (save_panel.h), and the score window's scrolling. The score document and undo reach them through the
-// engine's hooks (platform/engine_hooks.h), which the shell installs at start-up.
+// engine's hooks (platform/hooks.h), which the shell installs at start-up.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@ void SetScoreKnobV(double proportion);
 void SetScoreKnobH(double proportion);
 void ScrollScoreByV(int32_t delta);
 void ScrollScoreByH(int32_t delta);
+// Both: by `horizontal`, then by `vertical` (a zero delta leaves its axis alone).
+void ScrollScoreBy(int32_t horizontal, int32_t vertical);
 
 // The score window's scroll offsets in window units.
 void GetScoreScrollOffsets(int32_t* horizontal, int32_t* vertical);

@@ -45,3 +45,8 @@ void ResetScoreWindowStripForTests() {
   g_ScoreStrip = {};
   g_ScoreStripMade = false;
 }
+
+void ShowScorePlayButton(int32_t state) {
+  SetScorePlayButton(static_cast<uint32_t>(state));
+  Window_RedrawIfVisible(g_OutputWindow);
+}

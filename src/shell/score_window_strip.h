@@ -14,6 +14,9 @@
 TLWVToolbarView* ScoreWindowStrip();
 // `SetScorePlayButton`: the strip's `updatePlayButton:` (0 play, 1 play/pause, 2 pause).
 void SetScorePlayButton(uint32_t state);
+// Sets the strip's play state (`SetScorePlayButton`) and redraws the score window when it is
+// visible. Main thread.
+void ShowScorePlayButton(int32_t state);
 
 // The strip drawn over the score view (`height` its height), and a press at (x, y) of the view (y
 // down from its top): true when a button took it.

@@ -442,3 +442,8 @@ void ResetShellSettings() {
   g_ShellSettings = ShellSettingsRecord{};
   LowCoresWarningFlag = 1;
 }
+
+void SetBracketTupletsSetting(bool bracket) {
+  g_ShellSettings.bracketTuplets = bracket;
+  g_ShellSettings.bracketTupletsCopy = bracket;
+}

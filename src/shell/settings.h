@@ -33,6 +33,9 @@ int SaveGlobalSettings();
 int SaveGeneralSettings();
 int TLSaveGlobalSettings();
 int TLSaveGeneralSettings();
+// The setting "Bracket tuplets" (and its copy) set to `bracket`, as the tuplet sheet's Apply to
+// All keeps its choice.
+void SetBracketTupletsSetting(bool bracket);
 
 // Adds the sibling product's suite, then runs the four loaders in the start-up order.
 void Shell_LoadSettings();

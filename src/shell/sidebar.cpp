@@ -202,7 +202,7 @@ bool ViewPagesMouseDown(const WimpMouseClickBlock& block) {
   const int list = ListAt(block.x, -block.y, &listX, &listY);
   if (list == 0 && g_sidebar.splitView.Contains(block.x, -block.y)) return true;  // on a scroller
   if (list == 0) {
-    const auto& wave = g_WindowHooks.waveviewMouseDown;
+    const auto& wave = g_Hooks.waveviewMouseDown;
     return wave ? wave(block) : false;
   }
   LayOut();

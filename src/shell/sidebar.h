@@ -20,7 +20,7 @@
 #include <string>
 
 #include "host/platform_calls.h"
-#include "platform/window_hooks.h"
+#include "platform/hooks.h"
 #include "shell/main_window_layout.h"
 
 // The divider between the two lists, pixels.

@@ -35,9 +35,9 @@
 #include "export/track_midi_export.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/null_events.h"
@@ -69,6 +69,7 @@
 #include "shell/context_menus.h"
 #include "shell/document.h"
 #include "shell/engine_start.h"
+#include "shell/hooks_install.h"
 #include "shell/idle_timer.h"
 #include "shell/keypad_window.h"
 #include "shell/main_window.h"
@@ -135,20 +136,6 @@ bool AskCrashRecovery() {
   return false;
 }
 
-int32_t HoveredBarline() { return g_WaveviewHoverState.barline; }
-
-// The rubber band being dragged: its anchor and the pointer's last place, both in the performance
-// view's content.
-bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
-  const WaveviewBandState& b = g_WaveviewBandState;
-  if (b.bandFlag == 0) return false;
-  *x0 = b.anchorX;
-  *y0 = b.anchorY;
-  *x1 = b.lastX;
-  *y1 = b.lastY;
-  return true;
-}
-
 void ReportFatal(const char* key) {
   Msg_Report(0, key);
   FatalStartFlag = true;
@@ -156,239 +143,9 @@ void ReportFatal(const char* key) {
 
 }  // namespace
 
-void Shell_InstallEngineHooks() {
-  g_EngineHooks.busyBegin = Busy_Begin;
-  g_EngineHooks.busyEnd = Busy_End;
-  g_EngineHooks.progressBegin = Progress_Begin;
-  g_EngineHooks.progressSet = Progress_Set;
-  g_EngineHooks.progressEnd = Progress_End;
-  g_EngineHooks.autoSaveProject = AutoSaveProject;
-  g_EngineHooks.openWaveviewWindows = OpenWaveviewWindows;
-  g_EngineHooks.closeWaveviewWindow = WaveviewWindowController_Close;
-  g_EngineHooks.requestWaveviewRedraw = TLRequestWaveviewRedraw;
-  g_EngineHooks.refreshWaveviewIf = RefreshWaveviewIf;
-  g_EngineHooks.updateWaveviewExtent = UpdateWaveviewExtent;
-  g_EngineHooks.updateWaveviewScrollbars = [](int32_t redraw, int32_t onlyIfRowsChanged, int32_t setExtent) {
-    UpdateWaveviewScrollbars(redraw, onlyIfRowsChanged, setExtent);
-  };
-  g_EngineHooks.updateWaveviewTitle = UpdateWaveviewTitle;
-  g_EngineHooks.setWaveviewScaleMode = SetScaleMode;
-  g_EngineHooks.hideInputMeter = HideInputMeter;
-  g_EngineHooks.showInputMeter = ShowInputMeter;
-  g_EngineHooks.setInputStatus = ReportInputStatus;
-  g_EngineHooks.endWaveviewDrag = Waveview_EndDrag;
-
-  // The waveform view and its time selection, asked by the song.
-  g_EngineHooks.showScorePreviewPane = ShowScorePreviewPane;
-  g_EngineHooks.scrollFrequencyToNoteAt = ScrollFrequencyToNoteAt;
-  g_EngineHooks.waveviewPointerTime = TLGetWaveviewPointerTime;
-  g_EngineHooks.setTimeSelectionFromNotes = SetTimeSelectionFromNotes;
-  g_EngineHooks.isTimeSelectionShown = IsTimeSelectionShown;
-
-  g_EngineHooks.stopPlayback = [] { TLStopPlayback(true); };
-  g_EngineHooks.isWavePlaying = TLIsWavePlaying;
-  g_EngineHooks.notifyWaveChanged = TLNotifyWaveChanged;
-  g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
-  g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
-
-  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
-
-  // The score view and its window
-  g_EngineHooks.requestScoreRelayout = RequestScoreRelayout;
-  g_EngineHooks.relayoutScoreView = RelayoutScoreView;
-  g_EngineHooks.saveByDocumentType = SaveByDocumentType;
-  g_EngineHooks.runScoreSavePanel = RunScoreSavePanel;
-  g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
-  g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
-  g_EngineHooks.setScorePageNumber = OutputWindow_SetPageNumber;
-
-  // The song's reset and the user's new song.
-  g_EngineHooks.releaseRecording = TLDeleteWorkingWaves;
-  g_EngineHooks.freeScoreBuilder = FreeScoreBuilder;
-  g_EngineHooks.confirmDiscardUnsavedWave = ConfirmDiscardUnsavedWave;
-  g_EngineHooks.discardScore = DiscardScore;
-
-  // The main window's frame.
-  g_EngineHooks.toggleViewPagesPane = MainWindow_ToggleViewPagesPane;
-  g_EngineHooks.setRecordItemLabel = [](const TCHAR* text) {
-    MainWindow_SetRecordItemLabel(text != nullptr ? text : u"");
-  };
-
-  // The application's activation.
-  g_EngineHooks.applicationActiveChanged = [](bool active) {
-    if (active) {
-      applicationDidBecomeActive();
-    } else {
-      applicationDidResignActive();
-    }
-  };
-  // The waveform view's paint asks playback for its position.
-  g_EngineHooks.wavePlaybackPosition = TLGetShownPlayPosition;
-  g_EngineHooks.wavePlaybackEnd = TLGetPlayRangeEnd;
-  g_EngineHooks.wavePlaybackStart = TLGetPlayRangeStart;
-  g_EngineHooks.wavePlayingSelection = TLIsPlayingSelection;
-  g_EngineHooks.hoveredBarline = HoveredBarline;
-  g_EngineHooks.wavePlaybackPaused = TLIsPlaybackPaused;
-  g_EngineHooks.wavePreviewPlaying = [] { return TLIsPreviewPlaying(false); };
-  g_EngineHooks.wavePlayingBars = [] { return TLIsPlayingBars(false); };
-  g_EngineHooks.rubberBand = RubberBandCorners;
-  // Score page drawing for the page item table.
-  g_EngineHooks.measureScorePage = MeasureScorePage;
-  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
-  // The edit frame reads the waveform view's time axis.
-  g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
-  g_EngineHooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
-  g_EngineHooks.mapTimeBetweenTracks = MapTimeBetweenTracks;
-  // Playback control and score playback.
-  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
-  g_EngineHooks.isScorePlaying = IsScorePlaying;
-  g_EngineHooks.stopScorePlayback = StopScorePlayback;
-  g_EngineHooks.scrollWaveviewToTime = ScrollWaveviewToTime;
-  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
-    double from = -1;
-    double to = -1;
-    if (!IsTimeSelectionShown()) return false;
-    GetSelectionTimeSpan(&from, &to);
-    *start = static_cast<float>(from);
-    *end = static_cast<float>(to);
-    return true;
-  };
-  g_EngineHooks.selectionEndBarPosition = GetSelectionEndBarPosition;
-  g_EngineHooks.barPositionToViewTime = BarPositionToViewTime;
-  g_EngineHooks.prepareInsertedRecording = PrepareInsertedRecording;
-  g_EngineHooks.putBackRecordingTail = PutBackRecordingTail;
-  g_EngineHooks.redrawStaffBand = [](int32_t row) { RedrawStaffBandPageWidth(row); };
-  g_EngineHooks.playbackSystemsSetting = [] { return g_ShellSettings.playbackSystems; };
-  // The play buttons: the play state on the strips, then their windows redrawn.
-  g_EngineHooks.setWavePlayButton = [](int32_t strip, int32_t state) {
-    SetWavePlayButton(strip, static_cast<uint32_t>(state));
-    Window_RedrawIfVisible(g_WaveWindow);
-  };
-  g_EngineHooks.waveviewScrollerAction = WaveviewWindowController_ScrollerAction;
-  g_EngineHooks.setScorePlayButton = [](int32_t state) {
-    SetScorePlayButton(static_cast<uint32_t>(state));
-    Window_RedrawIfVisible(g_OutputWindow);
-  };
-  g_EngineHooks.refreshWaveviewPointer = [] { TrackWaveviewPointer(g_WaveWindow, 0, 0, 0); };
-  g_EngineHooks.noteSelectionTimeSpan = [](float* earliest, float* latest, bool withRelease,
-                                           const NoteSelection* selection) -> int32_t {
-    GetNoteSelectionTimeSpan(earliest, latest, withRelease, selection);
-    return *earliest >= 0 ? 0 : -1;
-  };
-  g_EngineHooks.selectedNoteIndexRange = GetSelectedNoteIndexRange;
-  g_EngineHooks.insertionTime = [] { return GetInsertionTime(0); };
-  g_EngineHooks.selectionEndTime = GetSelectionEndTime;
-  g_EngineHooks.rangeSelectionShown = IsRangeSelectionShown;
-  g_EngineHooks.markedPreviewBar = GetMarkedPreviewBarPosition;
-
-  // The dialogs of the instrument chooser, the preferences window and the new recording.
-  g_EngineHooks.saveGeneralSettings = [] { TLSaveGeneralSettings(); };
-  // The keypad palette's window and its layout setting.
-  Keypad_InstallHooks(&g_EngineHooks);
-  g_EngineHooks.runNewSongDialog = [](int32_t mode, bool allowPerformanceTempo) {
-    InstDialogMode = mode;
-    NewSongAllowPerformanceTempo = allowPerformanceTempo ? 1 : 0;
-    return OpenNewSongDialog();
-  };
-  g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
-    InstDialogMode = mode;
-    return OpenInstDialog();
-  };
-  g_EngineHooks.applicationMode = [] { return ApplicationModeFlag != 0; };
-
-  // The track undo store keeps the waveview state that the song and the editor cannot read.
-  g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
-  g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
-
-  // The score dialogs: the tuplet sheet's Apply to All keeps its bracket choice as the setting.
-  g_EngineHooks.setBracketTupletsSetting = [](bool bracket) {
-    g_ShellSettings.bracketTuplets = bracket;
-    g_ShellSettings.bracketTupletsCopy = bracket;
-  };
-  // The tuplet shortcuts of the score's keys bracket as the tuplet sheet's choice says.
-  g_EngineHooks.tupletBracketChoice = [] { return TupletBracketFlag != 0; };
-  // The dialog of a score object just placed on a note: its text, its chord or its fingering.
-  g_EngineHooks.openScoreObjectDialog = [](int32_t which) -> int32_t {
-    if (which == 0) return OpenTextEditDialog();
-    if (which == 1) return OpenChordDiagramDialog();
-    if (which == 2) return OpenFingeringDialog();
-    return -1;
-  };
-
-  // Score key dispatch: playback, scrolling and paging of the score window.
-  g_EngineHooks.playPauseScore = PlayPauseScore;
-  g_EngineHooks.scrollScoreBy = [](int32_t horizontal, int32_t vertical) {
-    if (horizontal != 0) ScrollScoreByH(horizontal);
-    if (vertical != 0) ScrollScoreByV(vertical);
-  };
-  g_EngineHooks.pageScoreView = [](int32_t direction) {
-    if (direction > 0) {
-      OutputWindow_PageDownV();
-    } else {
-      OutputWindow_PageUpV();
-    }
-  };
-  // Score keys K and L: the score window's key-signature and line menus at the pointer.
-  g_EngineHooks.popUpKeySigMenu = PopUpScoreKeySigMenu;
-  g_EngineHooks.popUpLineMenu = PopUpScoreLineMenu;
-
-  // Score mouse editing: the keypad palette lights the selection's values.
-  g_EngineHooks.selectionChanged = UpdateKeypadFromSelection;
-  // Double-clicks and context clicks on the score page: the item's dialog or the page's menus.
-  g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t x, int32_t y) {
-    WimpMouseClickBlock click;
-    click.x = x;
-    click.y = y;
-    click.window = g_OutputWindow;
-    click.buttons = kClickContext;
-    click.icon = -1;
-    switch (which) {
-      case kScoreItemUiClefDialog:
-        OpenClefDialog();
-        break;
-      case kScoreItemUiKeySigDialog:
-        KeySigMode = 0;
-        OpenKeySigDialog();
-        break;
-      case kScoreItemUiTimeSigDialog:
-        TimeSigForTracksFlag = 0;
-        OpenTimeSigDialog();
-        break;
-      case kScoreItemUiBarRestDialog:
-        OpenBarRestDialog();
-        break;
-      case kScoreItemUiBarlineMenu:
-        PopUpScoreBarlineMenu(click);
-        break;
-      case kScoreItemUiCreateMenu:
-        PopUpScoreCreateMenu(click);
-        break;
-      case kScoreItemUiInstrumentSetup:
-        OpenInstSetupDialog();
-        break;
-      case kScoreItemUiInstrumentMenu:
-        PopUpInstrumentMenu(click);
-        break;
-      default:
-        break;
-    }
-  };
-  // Performance mode: the main window that holds the score view full screen, the pointer blank.
-  g_EngineHooks.setPresentation = [](bool on) {
-    // The sidebar folds away so that the score takes the window's width, and comes back after.
-    static int32_t sidebarBefore = kSidebarStartWidth;
-    if (on) sidebarBefore = SidebarWidth;
-    SidebarWidth = on ? 0 : sidebarBefore;
-    MainWindow_AdjustChildrenToFit();
-    if (Window_Find(g_WaveWindow) == nullptr) return;
-    host::ui::PerformWindowCommand(g_WaveWindow, on ? host::ui::WindowCommand::PresentationOn
-                                                    : host::ui::WindowCommand::PresentationOff);
-  };
-}
-
 int StartApplication() {
   if (Shell_IdleTimerInstalled()) return 0;
-  Shell_InstallEngineHooks();
+  Shell_InstallHooks();
   RegisterUserDefaults();
   Sys_GetProcessorInfo();  // the core count the analysis sections follow
   Sys_GetMemoryMB();
@@ -438,7 +195,6 @@ int StartApplication() {
   InitObjectTemplates();
   SetScoreSavedState(1);
   Shell_CheckLowCores(g_SysPhysicalCores);
-  Shell_InstallWindowHooks();  // a finished rip's event opens the rip
   Shell_InstallIdleTimer();
   InitAudioEngine(recovering);
   TLLoadRipList(nullptr);

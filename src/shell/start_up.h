@@ -45,10 +45,6 @@ extern bool FatalStartFlag;
 // font of `Font_SelectUIFont` is).
 extern uint8_t ModernUIFontFlag;
 
-// Fills the engine's table of upward calls (g_EngineHooks, platform/engine_hooks.h) with the
-// shell's busy pointer, progress bar and autosave and the waveform view's functions.
-void Shell_InstallEngineHooks();
-
 // Runs the start-up above. A second call while started (the idle timer installed) does nothing.
 // Returns 0.
 int StartApplication();

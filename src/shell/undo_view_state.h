@@ -1,6 +1,6 @@
 // The waveview state that an undo step keeps and that the song's undo store may not read: the
 // window side's answers to the engine hooks `captureUndoViewExtras` and `restoreUndoPreviewScroll`
-// (platform/engine_hooks.h).
+// (platform/hooks.h).
 //
 // Global records: none of its own; reads the track editor's selection state
 // (editing/editing_globals.h) and reads and writes the waveform view's state

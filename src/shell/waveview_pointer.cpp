@@ -16,7 +16,7 @@
 #include "editing/pointer_hit_test.h"
 #include "editing/time_selection.h"
 #include "platform/cursors.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -354,7 +354,7 @@ void ReportNoteArea(WaveviewHoverState& h, const TLTrack& track, const Frequency
   const float t = h.pointerTime;
   const TLNote* hit = h.hitNote >= 0 ? &track.lists[0].notes[h.hitNote] : nullptr;
   float start = 0, end = 0;
-  const bool inSelection = IsTimeSelectionShown() && g_EngineHooks.timeSelectionSpan(&start, &end) &&
+  const bool inSelection = IsTimeSelectionShown() && g_Hooks.timeSelectionSpan(&start, &end) &&
                            g_TimeSelectionBarSpan[0] < 0 && t >= start && t <= end;
   if (inSelection) {
     ReportSpan("MGS_TLtimeselection", start, end);

@@ -288,3 +288,8 @@ bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
 }
 
 void ResetWaveviewWindowControllerForTests() { g_Controller = WaveviewWindowController{}; }
+
+void ShowWavePlayButton(int32_t strip, int32_t state) {
+  SetWavePlayButton(strip, static_cast<uint32_t>(state));
+  Window_RedrawIfVisible(g_WaveWindow);
+}

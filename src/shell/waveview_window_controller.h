@@ -38,6 +38,9 @@ void WaveviewWindowController_Discard();
 // `SetWavePlayButton`: `updatePlayButton:` of strip 0 (performance) or 1 (score preview); any
 // other strip number does nothing. Any thread.
 void SetWavePlayButton(int32_t strip, uint32_t state);
+// Sets strip `strip`'s play state (`SetWavePlayButton`) and redraws the waveform window when it
+// is visible. Main thread.
+void ShowWavePlayButton(int32_t strip, int32_t state);
 
 // The strip actions: `playPerformance:`, `playScorePreview:`, `playOriginal:` and `stop:`.
 void WaveviewWindowController_PlayPerformance();

@@ -63,3 +63,11 @@ void applicationDidBecomeActive() {
 }
 
 void ResetWindowMenuForTests() { ApplicationActiveFlag = 1; }
+
+void ApplicationActiveChanged(bool active) {
+  if (active) {
+    applicationDidBecomeActive();
+  } else {
+    applicationDidResignActive();
+  }
+}

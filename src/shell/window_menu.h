@@ -48,5 +48,9 @@ void applicationDidResignActive();
 // `ApplicationActiveFlag`.
 void applicationDidBecomeActive();
 
+// The desktop made this program the active one (`active`: `applicationDidBecomeActive`) or
+// another program (`applicationDidResignActive`).
+void ApplicationActiveChanged(bool active);
+
 // Puts `ApplicationActiveFlag` back to 1. For the shell's reset.
 void ResetWindowMenuForTests();

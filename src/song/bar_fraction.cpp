@@ -1,7 +1,7 @@
 // Where a time lies within its bar (bar_fraction.h).
 #include "song/bar_fraction.h"
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -20,11 +20,11 @@ bool TLFindBarAround(bool useLongestTrack, float time, float* previous, float* n
   const TLTrack& bars = g_TLTracks[source];
   const double limit = time + g_TLTracks[g_TLCurrentTrack].framePeriod + kTimeTolerance;
   for (uint32_t at = 0; at < bars.barCount; ++at) {
-    const float barline = g_EngineHooks.mapTimeToCurrentTrack(source, bars.barTimes[at]);
+    const float barline = g_Hooks.mapTimeToCurrentTrack(source, bars.barTimes[at]);
     if (barline < 0.0f) return false;
     if (!(barline > limit)) continue;
     const float before =
-        g_EngineHooks.mapTimeToCurrentTrack(source, at == 0 ? bars.gridOrigin : bars.barTimes[at - 1]);
+        g_Hooks.mapTimeToCurrentTrack(source, at == 0 ? bars.gridOrigin : bars.barTimes[at - 1]);
     if (before < 0.0f || !(barline > before)) return false;
     *previous = before;
     *next = barline;

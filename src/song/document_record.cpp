@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/wide_format.h"
 #include "song/song_globals.h"
@@ -44,7 +44,7 @@ void SetProjectModified(uint8_t state, int32_t track) {
   if (track >= 0 && track != g_TLCurrentTrack) return;
   if (state == 0 && (g_TLMidiDriverMode != 0 || PluginModeFlag != 0)) return;
   g_TLProjectSaved = state;
-  g_EngineHooks.updateWaveviewTitle();
+  g_Hooks.updateWaveviewTitle();
 }
 
 void TLResetDocumentRecordForTests() {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -540,7 +540,7 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
   if (!HaveCurrentTrack()) return;
   TCHAR title[kProgressTextUnits] = {};
   Msg_Lookup(g_MsgDefaultFile, "MGS_TLInstFing", title, kProgressTextUnits);
-  g_EngineHooks.progressBegin(title);
+  g_Hooks.progressBegin(title);
   int32_t progress = 0;
   if (trim) TLAddBuiltInInstruments(-1);
   const int passes = trim ? 2 : 1;
@@ -549,7 +549,7 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
     MergeTwins();
     if (trim && pass == 0) TrimTrackInstruments();
     progress += 30;
-    g_EngineHooks.progressSet(progress);
+    g_Hooks.progressSet(progress);
   }
   if (neighbours) {
     const double period = g_TLTracks[g_TLCurrentTrack].framePeriod;
@@ -559,15 +559,15 @@ void TLFingerprintTrack(bool trim, bool neighbours) {
       VoteSweep(sweep, notes, work, period);
       CopyBack(notes, work);
       progress += 5;
-      g_EngineHooks.progressSet(progress);
+      g_Hooks.progressSet(progress);
     }
     std::vector<CandidateList> work = WorkTable(notes);
     FinalCheck(notes, work);
     CopyBack(notes, work);
     progress += 5;
-    g_EngineHooks.progressSet(progress);
+    g_Hooks.progressSet(progress);
   }
-  g_EngineHooks.progressEnd();
+  g_Hooks.progressEnd();
 }
 
 TLTrackInstrumentCount TLCountTrackInstrument(int32_t track) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/audio_records.h"
 #include "song/note_helpers.h"
@@ -132,7 +132,7 @@ bool AdjacentSwapSort(TLNote* notes, uint32_t first, uint32_t count, SortKey key
         continue;
       }
       // The index finds the notes by their starts: it hears of the swap before it happens.
-      g_EngineHooks.reportNoteSwapToPlayback(at);
+      g_Hooks.reportNoteSwapToPlayback(at);
       std::memcpy(static_cast<void*>(spare.get()), &notes[at], sizeof(TLNote));
       std::memcpy(static_cast<void*>(&notes[at]), &notes[at + 1], sizeof(TLNote));
       std::memcpy(static_cast<void*>(&notes[at + 1]), spare.get(), sizeof(TLNote));
@@ -205,7 +205,7 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
   if (list.count == 0 || list.notes == nullptr) {
     return false;
   }
-  const bool reportSwaps = playbackFlag != 0 && g_EngineHooks.playbackNoteIndexExists();
+  const bool reportSwaps = playbackFlag != 0 && g_Hooks.playbackNoteIndexExists();
 
   if (list.count >= 2) {
     if (list.count >= kQuickSortThreshold && quickFlag != 0 && !reportSwaps &&

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/audio_records.h"
@@ -166,8 +166,8 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   for (int32_t piece = 1; piece < pieces; ++piece) {
     TLSelectNote(note + piece, nullptr, nullptr);
   }
-  if (g_EngineHooks.isTimeSelectionShown()) {
-    g_EngineHooks.setTimeSelectionFromNotes(0);
+  if (g_Hooks.isTimeSelectionShown()) {
+    g_Hooks.setTimeSelectionFromNotes(0);
   }
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
@@ -175,7 +175,7 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
     g_TLNotePasses.resetScoreBuilder();
     g_TLNotePasses.recalcRhythmForSpan(64, start, end);
   }
-  g_EngineHooks.requestWaveviewRedraw();
+  g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
 }
 
@@ -201,7 +201,7 @@ bool TLSplitNote(int32_t parts, int32_t note, uint8_t lockFlag, int32_t track, d
     if (static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
       return false;
     }
-    g_EngineHooks.stopPlayback();
+    g_Hooks.stopPlayback();
     if (!TLStoreUndoStepForNote(t, static_cast<uint32_t>(note)) && TLLastUndoStoreFailed()) return false;
   }
   TrackLockGuard lock(lockFlag != 0);
@@ -226,7 +226,7 @@ bool TLSplitNote(int32_t parts, int32_t note, uint8_t lockFlag, int32_t track, d
     } else if (parts == 2) {
       double time = start + (end - start) / 2.0;
       if (note == g_WaveviewPointerNote) {
-        const double pointer = g_EngineHooks.waveviewPointerTime();
+        const double pointer = g_Hooks.waveviewPointerTime();
         if (!(pointer < start + shortest) && !(pointer > end + shortest)) {
           time = pointer;
         }

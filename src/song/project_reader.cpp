@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -416,11 +416,11 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   if (!context.backupMode) AddRecentFile(context.path);
   if (g_TLTrackCount > 0) SelectCurrentTrack(static_cast<int32_t>(current), 0);
   TLResetRecordedLength();
-  g_EngineHooks.notifyWaveChanged();
+  g_Hooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
   TLSetTrackInstrument(nullptr, 0, 0);
-  g_EngineHooks.openWaveviewWindows();
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.openWaveviewWindows();
+  g_Hooks.updateWaveviewExtent();
   const int32_t track = ResolvedCurrentTrack();
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
@@ -441,7 +441,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
     UpdateCurrentRipReadState();
   }
   if (track >= 0 && g_TLTracks[track].lists[0].count > 0) {
-    g_EngineHooks.scrollFrequencyToNoteAt(trailer.timeScroll, 0);
+    g_Hooks.scrollFrequencyToNoteAt(trailer.timeScroll, 0);
   }
 }
 
@@ -551,11 +551,11 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     return outcome;
   }
   if (!snapshot) {
-    g_EngineHooks.busyBegin();
+    g_Hooks.busyBegin();
     TCHAR title[256];
     Msg_LookupKey("MGS_TLloading", title, 256);
-    g_EngineHooks.progressBegin(title);
-    g_EngineHooks.progressSet(0);
+    g_Hooks.progressBegin(title);
+    g_Hooks.progressSet(0);
   }
 
   OpenContext context{path, snapshot, keepScore};
@@ -586,8 +586,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!g_EngineHooks.isWavePlaying(true, nullptr, nullptr))
-            g_TLNotePasses.alignFlaggedNotePhases(track);
+          if (!g_Hooks.isWavePlaying(true, nullptr, nullptr)) g_TLNotePasses.alignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }
@@ -597,9 +596,9 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     }
     if (snapshot) {
       TLResetRecordedLength();
-      g_EngineHooks.notifyWaveChanged();
+      g_Hooks.notifyWaveChanged();
       TLSetTrackInstrument(nullptr, 0, 0);
-      g_EngineHooks.showScorePreviewPane();
+      g_Hooks.showScorePreviewPane();
     } else {
       AfterRead(context, trailer);
     }
@@ -615,9 +614,9 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
 
   if (!snapshot) {
     unlock();
-    g_EngineHooks.busyEnd();
-    g_EngineHooks.progressEnd();
-    g_EngineHooks.showScorePreviewPane();
+    g_Hooks.busyEnd();
+    g_Hooks.progressEnd();
+    g_Hooks.showScorePreviewPane();
   }
   if (result != OpenResult::kOk) return outcome;
   if (context.loadedTracks == 0) return TLProjectOpenOutcome{TLProjectOpenStatus::kEmpty, nullptr};

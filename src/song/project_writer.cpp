@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
@@ -133,8 +133,8 @@ void WriteTrackBody(ProjectWriter& out, uint32_t index, bool snapshot, uint32_t 
     for (uint32_t i = 0; i < count; ++i) {
       if (progress.show && i % 16 == 0) {
         const uint32_t t = progress.trackCount;
-        g_EngineHooks.progressSet(static_cast<int32_t>(
-            progress.trackIndex * 100 / t + l * 100 / t / listCount + i * 100 / t / count / listCount));
+        g_Hooks.progressSet(static_cast<int32_t>(progress.trackIndex * 100 / t + l * 100 / t / listCount +
+                                                 i * 100 / t / count / listCount));
       }
       if (map[i] < 0) continue;
       uint32_t linked = 0;
@@ -446,13 +446,13 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
   const bool reports = !quiet && !snapshot;
   if (!snapshot) {
     if (reports) {
-      g_EngineHooks.busyBegin();
+      g_Hooks.busyBegin();
       TCHAR format[256];
       TCHAR title[512];
       Msg_LookupKey("MGS_TLsavingf", format, 256);
       Msg_FormatText(title, 512, format, Str_LeafName(path));
-      g_EngineHooks.progressBegin(title);
-      g_EngineHooks.progressSet(0);
+      g_Hooks.progressBegin(title);
+      g_Hooks.progressSet(0);
     }
     TLLockRipList();
     Mutex_Lock(&g_TLTrackLock, kWaitForever);
@@ -466,8 +466,8 @@ bool TLSaveProject(const TCHAR* path, bool quiet, bool backup, bool snapshot, in
     TLUnlockRipList();
   }
   if (reports) {
-    g_EngineHooks.busyEnd();
-    g_EngineHooks.progressEnd();
+    g_Hooks.busyEnd();
+    g_Hooks.progressEnd();
     if (!saved) ReportProjectMessage("ER_TLQTLSaveError");
   }
   return saved;

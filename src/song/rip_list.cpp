@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/byte_reader.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/message_box.h"
 #include "platform/platform_globals.h"
@@ -474,7 +474,7 @@ void TLRemoveRipWithId(int32_t id, bool cancel) {
     // the locks, and the rip is looked up again afterwards. Audio the user keeps keeps the window
     // open; the rip goes all the same.
     TLUnlockRipList();
-    g_EngineHooks.closeWaveviewWindow();
+    g_Hooks.closeWaveviewWindow();
     TLLockRipList();
   }
   const int32_t rip = RipWithId(id);

@@ -2,7 +2,7 @@
 // the asking for them.
 #include "song/rip_options.h"
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/song_globals.h"
 
@@ -23,4 +23,4 @@ uint16_t RipPresetValueOfChoice(uint32_t entry) {
       .analysisValue;
 }
 
-bool TLAskRipOptions() { return g_EngineHooks.ripOptionsDeclined() == 0; }
+bool TLAskRipOptions() { return g_Hooks.ripOptionsDeclined() == 0; }

@@ -42,7 +42,7 @@ int RipPresetRowOfEntry(int entry);
 uint16_t RipPresetValueOfChoice(uint32_t entry);
 
 // Asks the user for the rip options (the shell's dialog, through
-// `g_EngineHooks.ripOptionsDeclined`); true when accepted, as it is where no dialog is installed.
+// `g_Hooks.ripOptionsDeclined`); true when accepted, as it is where no dialog is installed.
 bool TLAskRipOptions();
 
 // Puts the rip options back to their start: preset row 0, mono on.

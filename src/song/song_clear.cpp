@@ -3,9 +3,9 @@
 #include "song/song_clear.h"
 
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/window_table.h"
@@ -35,9 +35,9 @@ void ResetWaveviewScrolls() {
   g_WaveviewFreqScroll = 0;
   g_WaveviewFreqScrollRange = 0;
   if (!Window_IsReal(g_WaveWindow)) return;
-  g_EngineHooks.updateWaveviewExtent();
+  g_Hooks.updateWaveviewExtent();
   Wimp_SetScroll(g_WaveWindow);
-  g_EngineHooks.updateWaveviewTitle();
+  g_Hooks.updateWaveviewTitle();
 }
 
 // The pointer and playback state of the whole song: no pointer or second note, no time-range
@@ -79,7 +79,7 @@ void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t, int32_t track
   // The recording's release and the frame counts work on the current track when one track is
   // cleared; another track's clear must not take the current track's audio or frames with it.
   const bool otherThanCurrent = !all && track != g_TLCurrentTrack;
-  g_EngineHooks.releaseRecording(all, keepWorkingFiles || otherThanCurrent, keepEditState);
+  g_Hooks.releaseRecording(all, keepWorkingFiles || otherThanCurrent, keepEditState);
   if (otherThanCurrent) {
     if (oneTrack) ClearFrameCount(g_TLTracks[track]);
   } else {
@@ -95,7 +95,7 @@ void ClearSong(bool keepWorkingFiles, bool keepEditState, int32_t, int32_t track
   }
   g_TLCurrentTrack = 0;
 
-  if (TLInApplicationMode()) g_EngineHooks.freeScoreBuilder();
+  if (TLInApplicationMode()) g_Hooks.freeScoreBuilder();
   if (!keepEditState) {
     if (TLInApplicationMode()) ResetWaveviewScrolls();
     TLResetUndo();
@@ -124,10 +124,10 @@ bool StartNewSong(bool askAboutScore, bool keepWorkingFiles) {
     g_WaveviewDragInProgress = 0;
     Mouse_ResetDragState();
   }
-  g_EngineHooks.stopPlayback();
+  g_Hooks.stopPlayback();
   if (Task_IsMainTask()) {
-    if (Window_IsReal(g_WaveWindow) && !g_EngineHooks.confirmDiscardUnsavedWave()) return false;
-    if (Window_IsReal(g_OutputWindow) && askAboutScore && !g_EngineHooks.discardScore(nullptr, true, true)) {
+    if (Window_IsReal(g_WaveWindow) && !g_Hooks.confirmDiscardUnsavedWave()) return false;
+    if (Window_IsReal(g_OutputWindow) && askAboutScore && !g_Hooks.discardScore(nullptr, true, true)) {
       return false;
     }
   }

@@ -4,7 +4,7 @@
 //
 // Global records: none of its own. Writes the track store, the waveform view's shared records
 // and the document record (song_globals.h); reaches the recording, the score builder, the
-// waveform window and the discard questions through `g_EngineHooks`. `ClearSong` may be called
+// waveform window and the discard questions through `g_Hooks`. `ClearSong` may be called
 // from any task (it holds `g_TLTrackLock` over the reset); `StartNewSong` asks its questions only
 // on the main task.
 #pragma once

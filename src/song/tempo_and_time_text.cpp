@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
@@ -105,7 +105,7 @@ void TLFitFrameCountToNotes(int32_t track) {
     }
   }
   if (record.frameCount != before && index == g_TLCurrentTrack) {
-    g_EngineHooks.updateWaveviewExtent();
+    g_Hooks.updateWaveviewExtent();
   }
 }
 
@@ -122,7 +122,7 @@ void TLUpdateLastBarFrame(int32_t track) {
   const int32_t frame = TimeToFrame(index, last, nullptr);
   record.frameCount = frame > 0 ? static_cast<uint32_t>(frame) : 0u;
   if (index == g_TLCurrentTrack) {
-    g_EngineHooks.updateWaveviewExtent();
+    g_Hooks.updateWaveviewExtent();
   }
 }
 

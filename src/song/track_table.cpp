@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
@@ -264,7 +264,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
       track.analysisLength = from.analysisLength;
       track.waveFormat = from.waveFormat;
     }
-    g_EngineHooks.showScorePreviewPane();
+    g_Hooks.showScorePreviewPane();
     return position;
   }
 }
@@ -304,7 +304,7 @@ void TLRemoveTrack(uint32_t track, uint8_t compact) {
       }
     }
   }
-  g_EngineHooks.showScorePreviewPane();
+  g_Hooks.showScorePreviewPane();
 }
 
 void TLRemoveAllTracks(uint8_t keepFiles, uint8_t keepAnalyses) {

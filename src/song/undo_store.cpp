@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "song/audio_records.h"
@@ -91,8 +91,8 @@ void CaptureViewState(TLUndoStep* step) {
   step->spanStart = selection != nullptr ? selection->spanStart : -1.0f;
   step->spanEnd = selection != nullptr ? selection->spanEnd : -1.0f;
   uint8_t flags[4] = {};
-  g_EngineHooks.captureUndoViewExtras(step->selectedBarlines, &step->selectedBarlineCount, flags,
-                                      &step->previewScroll);
+  g_Hooks.captureUndoViewExtras(step->selectedBarlines, &step->selectedBarlineCount, flags,
+                                &step->previewScroll);
   if (step->selectedBarlineCount > static_cast<uint32_t>(kTLMaxBars)) step->selectedBarlineCount = kTLMaxBars;
   step->timeSelectionShown = flags[0];
   step->instrumentLabelSelected = flags[1];

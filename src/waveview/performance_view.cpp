@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/font_layer.h"
 #include "platform/graphics_objects.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -122,7 +122,7 @@ void DrawBarlines(const PerformancePaint& p) {
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   const uint32_t bars = std::min(track.barCount, kTLMaxBars);
   const RGBColor plain = Pick(p, Gdi_RGBConst(0, 0, 0), Gdi_RGBConst(160, 160, 208));
-  const int32_t hovered = g_EngineHooks.hoveredBarline();
+  const int32_t hovered = g_Hooks.hoveredBarline();
   Font_SetFont(u"Helvetica", 0, 8);
   for (uint32_t b = 0; b + 1 < bars; ++b) {
     double t = track.barTimes[b];
@@ -231,8 +231,8 @@ void DrawGutter(const PerformancePaint& p) {
 // preview); step 11: its edges, or the cursor with a triangle at each end when the ends meet.
 void DrawTimeSelection(const PerformancePaint& p) {
   float start = -1, end = -1;
-  if (!g_EngineHooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
-  const bool barSelection = g_EngineHooks.rangeSelectionShown();
+  if (!g_Hooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
+  const bool barSelection = g_Hooks.rangeSelectionShown();
   double s = start, e = end;
   TLSnapToFrame(start, &s);
   TLSnapToFrame(end, &e);
@@ -310,7 +310,7 @@ void DrawRecordingTail(const PerformancePaint& p) {
 // them off the outline is opaque and there is no fill.
 void DrawRubberBand(const PerformancePaint& p) {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!g_EngineHooks.rubberBand(&x0, &y0, &x1, &y1) || g_EngineHooks.isTimeSelectionShown()) return;
+  if (!g_Hooks.rubberBand(&x0, &y0, &x1, &y1) || g_Hooks.isTimeSelectionShown()) return;
   const int32_t left = std::min(x0, x1) - p.dirty.left - p.scrollX;
   const int32_t top = std::min(y0, y1) - p.dirty.top - p.scrollY;
   const int32_t width = std::abs(x1 - x0), height = std::abs(y1 - y0);
@@ -332,7 +332,7 @@ void DrawRubberBand(const PerformancePaint& p) {
 // playback has its own cursor there.
 void DrawPlaybackCursor(const PerformancePaint& p) {
   if (p.noteSounding || p.playbackPosition < 0 || p.playbackPosition >= p.playbackEnd || p.inputBusy ||
-      g_EngineHooks.wavePreviewPlaying())
+      g_Hooks.wavePreviewPlaying())
     return;
   double t = (p.playbackPosition + 1) / 100.0;
   TLSnapToFrame(t, &t);
@@ -340,7 +340,7 @@ void DrawPlaybackCursor(const PerformancePaint& p) {
   // The cursor fades in from the selection's start (or the time origin) and from each note's end.
   float selectionStart = -1, selectionEnd = -1;
   int32_t from = p.origin;
-  if (g_EngineHooks.timeSelectionSpan(&selectionStart, &selectionEnd) && selectionStart >= 0) {
+  if (g_Hooks.timeSelectionSpan(&selectionStart, &selectionEnd) && selectionStart >= 0) {
     from = std::max(from, PerformanceTimeX(p, selectionStart));
   }
   int32_t a = std::clamp(3 * (x - from), 0, 192);
@@ -477,10 +477,10 @@ void PreparePerformancePaint(const IntRect& dirty, PerformancePaint* p) {
   p->pixelsPerSecond = WaveviewPixelsPerSecond();
   ComputeFrequencyScale(&p->scale);
   p->inputBusy = TLIsInputBusy();
-  p->playbackPosition = g_EngineHooks.wavePlaybackPosition();
-  p->playbackEnd = g_EngineHooks.wavePlaybackEnd();
-  p->playbackStart = g_EngineHooks.wavePlaybackStart();
-  p->playingSelection = g_EngineHooks.wavePlayingSelection();
+  p->playbackPosition = g_Hooks.wavePlaybackPosition();
+  p->playbackEnd = g_Hooks.wavePlaybackEnd();
+  p->playbackStart = g_Hooks.wavePlaybackStart();
+  p->playingSelection = g_Hooks.wavePlayingSelection();
   if (!TLIsTrackIndex(g_TLCurrentTrack)) return;
   const int32_t frames = static_cast<int32_t>(TLGetFrameCount(g_TLCurrentTrack));
   p->songLength = TLFramesToSeconds(frames, g_TLCurrentTrack);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
 #include "platform/font_layer.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -79,7 +79,7 @@ bool InputRecording() {
 void ReportPlayback(double t) {
   WaveviewStatusFields& f = g_WaveviewStatusFields;
   f = WaveviewStatusFields{};
-  Msg_Lookup(0, g_EngineHooks.wavePlaybackPaused() ? "MGS_TLpaused" : "MGS_TLplayback", f.StatusLabel, 256);
+  Msg_Lookup(0, g_Hooks.wavePlaybackPaused() ? "MGS_TLpaused" : "MGS_TLplayback", f.StatusLabel, 256);
   TLFormatTime(f.StatusTime, static_cast<float>(t));
 }
 
@@ -138,7 +138,7 @@ void DrawWaveviewStatusBarAt(int32_t left, int32_t top) {
   for (int32_t x : kFlatBoxes) Box(o, x, 4, 8, 16, kDarkRed);
   for (int32_t x : kSharpBoxes) Box(o, x, 4, 8, 16, kDarkRed);
   Box(o, kCentreMarkerX, 2, 2, 20, kDarkRed);
-  const bool playing = g_EngineHooks.wavePlaybackPosition() >= 0 && !TLIsInputBusy();
+  const bool playing = g_Hooks.wavePlaybackPosition() >= 0 && !TLIsInputBusy();
   if (g_WaveviewPointerNote >= 0 || playing) {
     const int32_t boxes = TuningIndicatorBoxes(f.PointerFrequency, f.PointerNote);
     for (int32_t i = 0; i < std::abs(boxes); ++i)

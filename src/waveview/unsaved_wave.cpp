@@ -1,7 +1,7 @@
 // The question before the song's audio is discarded.
 #include "waveview/unsaved_wave.h"
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
@@ -20,7 +20,7 @@ constexpr int kProjectSaveCommand = 25305;
 // save panel. True when it was saved.
 bool SaveProjectForDiscard() {
   if (g_TLProjectPath[0] != 0) return TLSaveProject(g_TLProjectPath, false, false, false, -1);
-  return g_EngineHooks.runScoreSavePanel(kProjectSaveCommand);
+  return g_Hooks.runScoreSavePanel(kProjectSaveCommand);
 }
 
 }  // namespace

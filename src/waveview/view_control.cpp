@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
@@ -127,7 +127,7 @@ void SetWaveviewZoom(bool anchorAtCentre, double zoom) {
   StoreTimeScroll(static_cast<float>(std::min(largest, std::max(0, wanted))));
   UpdateWaveviewExtent();
   RedrawWaveview();
-  g_EngineHooks.updateWaveviewTitle();
+  g_Hooks.updateWaveviewTitle();
 }
 
 void UpdateWaveviewExtent() {

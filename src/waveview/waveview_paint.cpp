@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
@@ -107,7 +107,7 @@ void HighlightCurrentRow(const PreviewCanvas& canvas, int32_t x, int32_t width) 
 void DrawPreviewTimeSelection(const PreviewCanvas& canvas, const PreviewView& view, int32_t paneHeight,
                               const IntRect& area) {
   float start = -1, end = -1;
-  if (!g_EngineHooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
+  if (!g_Hooks.timeSelectionSpan(&start, &end) || start < 0 || end < 0) return;
   g_PreviewSelectionBars.start = ViewTimeToBarPosition(start);
   g_PreviewSelectionBars.end = ViewTimeToBarPosition(end);
   auto x = [&](float bars) {
@@ -116,7 +116,7 @@ void DrawPreviewTimeSelection(const PreviewCanvas& canvas, const PreviewView& vi
   const int32_t x0 = x(g_PreviewSelectionBars.start), x1 = x(g_PreviewSelectionBars.end);
   const int32_t top = g_WaveviewState.PreviewScroll, bottom = top + paneHeight;
   if (start != end) {
-    if (!g_EngineHooks.rangeSelectionShown()) return;
+    if (!g_Hooks.rangeSelectionShown()) return;
     PreviewFillRect(canvas, Gdi_RGBConst(195, 195, 224), x0, top, x1 - x0, paneHeight);
     PreviewFillRect(canvas, WaveviewPalette::kPreviewSelection, x0, top, 1, paneHeight);
     PreviewFillRect(canvas, WaveviewPalette::kPreviewSelection, x1 - 1, top, 1, paneHeight);
@@ -160,12 +160,12 @@ void DrawMarkedTrackArrows(const PreviewCanvas& fixed, int32_t paneHeight) {
 // the time selection's start (or the time axis's origin), shown over the pane's background. On the
 // notation clock the position is bar time, placed on the current track's bars.
 void DrawPreviewPlaybackCursor(const PreviewCanvas& canvas, const PreviewView& view, int32_t paneHeight) {
-  const int32_t position = g_EngineHooks.wavePlaybackPosition();
-  if (!g_EngineHooks.wavePreviewPlaying() || position < 0 || position >= g_EngineHooks.wavePlaybackEnd() ||
+  const int32_t position = g_Hooks.wavePlaybackPosition();
+  if (!g_Hooks.wavePreviewPlaying() || position < 0 || position >= g_Hooks.wavePlaybackEnd() ||
       TLIsInputBusy())
     return;
   double t = (position + 1) / 100.0;
-  if (g_EngineHooks.wavePlayingBars()) {
+  if (g_Hooks.wavePlayingBars()) {
     t = BarPositionToViewTime(static_cast<float>(t / GetBarDuration(false, nullptr)));
   }
   const auto x = [&](double seconds) {
@@ -173,7 +173,7 @@ void DrawPreviewPlaybackCursor(const PreviewCanvas& canvas, const PreviewView& v
   };
   int32_t from = view.origin;
   float start = -1, end = -1;
-  if (g_EngineHooks.timeSelectionSpan(&start, &end) && start >= 0) {
+  if (g_Hooks.timeSelectionSpan(&start, &end) && start >= 0) {
     from = std::max(from, x(BarPositionToViewTime(ViewTimeToBarPosition(start))));
   }
   const int32_t a = std::clamp(3 * (x(t) - from), 0, 192);

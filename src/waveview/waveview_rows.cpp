@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
@@ -42,8 +42,8 @@ double BarPositionToViewTime(float barPosition) {
   const float fraction = barPosition - static_cast<float>(bar);
   const auto lastBar = static_cast<int32_t>(record.barCount) - 1;
   const float rawStart = bar == 0 ? record.gridOrigin : record.barTimes[std::min(bar - 1, lastBar)];
-  const float start = g_EngineHooks.mapTimeToCurrentTrack(rhythm, rawStart);
-  float end = bar <= lastBar ? g_EngineHooks.mapTimeToCurrentTrack(rhythm, record.barTimes[bar]) : start;
+  const float start = g_Hooks.mapTimeToCurrentTrack(rhythm, rawStart);
+  float end = bar <= lastBar ? g_Hooks.mapTimeToCurrentTrack(rhythm, record.barTimes[bar]) : start;
   if (end < start) {
     end = start;
   }

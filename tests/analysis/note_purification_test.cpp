@@ -9,7 +9,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/analysis_fixtures.h"
 #include "song/note_helpers.h"
@@ -133,10 +133,10 @@ TEST_F(NotePurificationTest, MaskingRatingsFollowTheLoudestOverlappingNeighbour)
 TEST_F(NotePurificationTest, RatingReportsProgressEverySixteenthNote) {
   static std::vector<int32_t> shown;
   shown.clear();
-  g_EngineHooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
+  g_Hooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
   for (int k = 0; k < 33; ++k) AddAnalysedNote(100 + 60 * k, MakeSteadyAnalysis(40, 2, 300.0f, 1000));
   TLRateMaskedNotes(0, 0.0f);
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
   EXPECT_EQ(shown, (std::vector<int32_t>{0, 48, 96}));
 }
 

@@ -16,7 +16,7 @@
 #include "audio/convert_audio.h"
 #include "audio_test_support.h"
 #include "common/call_log.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "rhythm/rhythm_transcription.h"
 #include "shell/app_settings.h"
@@ -49,15 +49,15 @@ class OpenWaveFileTest : public AudioTest {
   // are seen in their log.
   void SetUp() override {
     AudioTest::SetUp();
-    g_EngineHooks.autoSaveProject = AutoSaveProject;
-    g_EngineHooks.hideInputMeter = [] { TestCallLogAdd("HideInputMeter"); };
+    g_Hooks.autoSaveProject = AutoSaveProject;
+    g_Hooks.hideInputMeter = [] { TestCallLogAdd("HideInputMeter"); };
     // The open's last step sets the waveform window's scroll bars: logged so the order shows.
-    g_EngineHooks.updateWaveviewScrollbars = [](int32_t, int32_t, int32_t) {
+    g_Hooks.updateWaveviewScrollbars = [](int32_t, int32_t, int32_t) {
       TestCallLogAdd("UpdateWaveviewScrollbars");
     };
   }
   void TearDown() override {
-    EngineHooks_ResetForTests();
+    Hooks_ResetForTests();
     AudioTest::TearDown();
   }
   // Prepares the track, opens the file and waits for the open task to end.
@@ -207,7 +207,7 @@ TEST_F(OpenWaveFileTest, BlocksAreTheRoundedMeanOfTheChannels) {
 
 TEST_F(OpenWaveFileTest, FinishingStepsRunInOrder) {
   AutoSaveFlag = 1;
-  g_EngineHooks.autoSaveProject = [](int32_t) { TestCallLogAdd("AutoSaveProject"); };
+  g_Hooks.autoSaveProject = [](int32_t) { TestCallLogAdd("AutoSaveProject"); };
   Open(WriteFile("steps.wav", PcmWave(1, 44100, 16, 22050, [](uint32_t, uint16_t) { return 0; })));
   const auto log = TestCallLogCopy();
   const std::vector<std::string> steps = {"HideInputMeter", "AutoSaveProject", "UpdateWaveviewScrollbars"};
@@ -475,7 +475,7 @@ TEST_F(OpenWaveFileTest, AnOpenWhileTheLastTaskIsStillEndingIsRefused) {
   static std::atomic<bool> release;
   inTail = false;
   release = false;
-  g_EngineHooks.autoSaveProject = [](int32_t) {
+  g_Hooks.autoSaveProject = [](int32_t) {
     inTail = true;
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };

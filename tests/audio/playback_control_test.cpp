@@ -20,8 +20,8 @@
 #include "host/audio_output.h"
 #include "host/clock.h"
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/midi_player.h"
 #include "platform/platform_globals.h"
@@ -49,7 +49,7 @@ class TrackPlayback : public MidiTest {
     File_CreateSharedFolders(false);
     host::Clock_InstallManual(0);
     MidiPlayer_SetOutput(MidiOutput::kNull);
-    g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+    g_Hooks.exportTracksMidi = ExportTracksMidi;
     track_ = AddTrack(u"Melody");
     for (int i = 0; i < 8; ++i) AddNote(track_, 0.5f * i, 0.5f * i + 0.4f, 60.0f + i);
   }

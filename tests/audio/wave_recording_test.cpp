@@ -24,7 +24,7 @@
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "song/instrument_models.h"
@@ -87,8 +87,8 @@ class WaveRecordingTest : public AudioTest {
     g_TLMetronomeState = 0;  // takes start at once; the count-in has a test of its own
     g_lowAfterBytes = 0xFFFFFFFFu;
     TLSetCaptureFreeSpaceProbe(FillingDisk);
-    g_EngineHooks.showInputMeter = ShowInputMeter;
-    g_EngineHooks.hideInputMeter = HideInputMeter;
+    g_Hooks.showInputMeter = ShowInputMeter;
+    g_Hooks.hideInputMeter = HideInputMeter;
   }
   void TearDown() override {
     if (g_TLInputSession.recording.load() != 0 && g_TLInputSession.finishState.load() < 0)
@@ -197,7 +197,7 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
 // analysis and keeps its reader working: the status bar shows the input latency and the
 // processor load in red while the take is finished, and nothing once it is over.
 TEST_F(WaveRecordingTest, AnInputThatOutrunsTheAnalysisIsWarnedOfInTheStatusBar) {
-  g_EngineHooks.setInputStatus = ReportInputStatus;  // the status bar's texts, as the program installs them
+  g_Hooks.setInputStatus = ReportInputStatus;  // the status bar's texts, as the program installs them
   StartTake();
   int64_t micros = 0;
   while (micros < 3000000) Step(&micros);

@@ -14,7 +14,7 @@
 #include "export/musicxml_export.h"
 #include "host/cairo_draw.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "score/score_create_commands.h"
 #include "score/score_editor.h"
 #include "score/score_globals.h"
@@ -190,9 +190,7 @@ TEST_F(ChordSheetTest, ANewItemsSheetHasNoCancel) {
 // application opens it: the sheet offers no Cancel; closing it places nothing and leaves the caret
 // on its note, the staff as it was; OK places the chord with the sheet's choices.
 TEST_F(ChordSheetTest, APlacedChordsSheetStoresItOrPlacesNothing) {
-  g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
-    return which == 1 ? OpenChordDiagramDialog() : -1;
-  };
+  g_Hooks.openScoreObjectDialog = [](int32_t which) { return which == 1 ? OpenChordDiagramDialog() : -1; };
   score_test::CaretOn(3);
   const std::vector<std::vector<uint8_t>> before = Staves();
   Answer({"close"});

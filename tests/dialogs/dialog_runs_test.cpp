@@ -13,7 +13,7 @@
 #include "dialogs/preferences_dialog.h"
 #include "host/dialog_forms.h"
 #include "platform/dialog_windows.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/app_settings.h"
@@ -89,7 +89,7 @@ int g_saves = 0;
 
 TEST_F(DialogRunsTest, ThePreferencesWindowIsOneWindowThatAppliesEachChangeAndSavesWhenClosed) {
   g_saves = 0;
-  g_EngineHooks.saveGeneralSettings = [] { ++g_saves; };
+  g_Hooks.saveGeneralSettings = [] { ++g_saves; };
   Answer("autoSavePeriod=12 dragPaper=0 inputLevelMeter=off close");
   OpenPreferencesDialog();
   EXPECT_EQ(g_TLPreferences.autoSavePeriodMinutes, 12);
@@ -106,7 +106,7 @@ TEST_F(DialogRunsTest, ThePreferencesWindowIsOneWindowThatAppliesEachChangeAndSa
 // Its one button, Close, ends it as the close box does: the changes kept and saved, the window
 // gone.
 TEST_F(DialogRunsTest, ThePreferencesWindowsCloseButtonEndsItAsTheCloseBoxDoes) {
-  g_EngineHooks.saveGeneralSettings = [] { ++g_saves; };
+  g_Hooks.saveGeneralSettings = [] { ++g_saves; };
   for (const char* ending : {"close", "done"}) {
     SCOPED_TRACE(ending);
     g_saves = 0;

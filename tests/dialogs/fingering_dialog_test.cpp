@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "score/score_create_commands.h"
 #include "score/score_document.h"
 #include "score/score_editor.h"
@@ -87,7 +87,7 @@ TEST_F(FingeringTest, APlacedFingeringsSheetStoresItOrPlacesNothing) {
   for (const char* answer : {"cancel", "close"}) {
     SCOPED_TRACE(answer);
     Restart(4);
-    g_EngineHooks.openScoreObjectDialog = sheets;
+    g_Hooks.openScoreObjectDialog = sheets;
     Answer({answer});
     CreateFingering();
     EXPECT_EQ(Last().form.name, "FingeringDialog");
@@ -104,7 +104,7 @@ TEST_F(FingeringTest, APlacedFingeringsSheetStoresItOrPlacesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     Restart(4);
-    g_EngineHooks.openScoreObjectDialog = sheets;
+    g_Hooks.openScoreObjectDialog = sheets;
     Answer({c.answer});
     CreateFingering();
     EXPECT_EQ(Last().response, kDialogAccepted);

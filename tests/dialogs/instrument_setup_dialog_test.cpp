@@ -8,7 +8,7 @@
 #include "common/score_fixture.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -23,7 +23,7 @@ class InstSetupTest : public ScoreDialogTest {
   void SetUp() override {
     ScoreDialogTest::SetUp();
     // The chooser runs for real, as the shell installs it.
-    g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
+    g_Hooks.runInstrumentChooser = [](int32_t mode) {
       InstDialogMode = mode;
       return OpenInstDialog();
     };

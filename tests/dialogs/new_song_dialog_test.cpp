@@ -12,7 +12,7 @@
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "export/track_midi_export.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -227,7 +227,7 @@ TEST_F(NewSongDialogTest, TheMetronomeButtonKeepsTheSignatureButTheSymbol) {
 // dialog's metre and tempo, through the tracks' MIDI playback (its file read back here).
 TEST_F(NewSongDialogTest, TheMetronomePlaysTwoBarsAtTheDialogsMetreAndTempo) {
   ASSERT_EQ(g_TLTrackCount, 0u);
-  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  g_Hooks.exportTracksMidi = ExportTracksMidi;
   SetSignature(4, 4, 0);
   NewSongDialog dialog = Open(100, 2);
   NewSong_ChooseMetre(&dialog, NewSongMetre::k34);

@@ -10,7 +10,7 @@
 #include "audio/recording_devices.h"
 #include "common/call_log.h"
 #include "host/input_devices.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/windows.h"
@@ -29,7 +29,7 @@ class PreferencesDialogTest : public song_test::TrackStoreTest {
   void SetUp() override {
     TrackStoreTest::SetUp();
     g_savedSettings = 0;
-    g_EngineHooks.saveGeneralSettings = [] { ++g_savedSettings; };
+    g_Hooks.saveGeneralSettings = [] { ++g_savedSettings; };
   }
   static void UseDevices(int midi, int audio) {
     host::InputDeviceLists lists;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/text.h"
 #include "score/note_placing.h"
@@ -244,7 +244,7 @@ TEST_F(PlacedTextTest, APlacedTextsSheetStoresItOrPlacesNothing) {
     const std::vector<std::vector<uint8_t>> before = streams();
     ASSERT_NE(unsheeted, before) << "nothing was placed";
 
-    g_EngineHooks.openScoreObjectDialog = sheets;
+    g_Hooks.openScoreObjectDialog = sheets;
     Answer({"close"});
     c.place();
     ASSERT_EQ(Last().form.name, "TextEditDialog");
@@ -257,7 +257,7 @@ TEST_F(PlacedTextTest, APlacedTextsSheetStoresItOrPlacesNothing) {
     EXPECT_FALSE(g_ScoreEditor.sheetStoresNew);
 
     Restart(c.caret);
-    g_EngineHooks.openScoreObjectDialog = sheets;
+    g_Hooks.openScoreObjectDialog = sheets;
     Answer({"ok"});
     c.place();
     EXPECT_EQ(Last().response, kDialogAccepted);
@@ -266,7 +266,7 @@ TEST_F(PlacedTextTest, APlacedTextsSheetStoresItOrPlacesNothing) {
     EXPECT_FALSE(ScoreNewItemFlag());
 
     Restart(c.caret);
-    g_EngineHooks.openScoreObjectDialog = sheets;
+    g_Hooks.openScoreObjectDialog = sheets;
     Answer({"text=Fine ok"});
     c.place();
     std::u16string stored;

@@ -3,7 +3,7 @@
 // All, which keeps the sheet open and outlives a Cancel.
 #include "dialogs/tuplet_dialog.h"
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/score_create_commands.h"
 #include "score_dialog_fixture.h"
@@ -78,7 +78,7 @@ TEST_F(TupletDialogTest, ApplyToAllSetsEveryBracketAndTheSettingEvenWhenCancelle
   static bool setting = true;
   static int settingCalls = 0;
   settingCalls = 0;
-  g_EngineHooks.setBracketTupletsSetting = [](bool bracket) {
+  g_Hooks.setBracketTupletsSetting = [](bool bracket) {
     setting = bracket;
     ++settingCalls;
   };

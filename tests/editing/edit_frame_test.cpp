@@ -11,8 +11,8 @@
 
 #include "editing/time_selection.h"
 #include "editing_fixture.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "song/track_editing.h"
@@ -31,13 +31,13 @@ class EditFrameTest : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     g_progress.clear();
-    g_EngineHooks.progressBegin = [](const TCHAR*) {
+    g_Hooks.progressBegin = [](const TCHAR*) {
       g_progress += "begin ";
       return 1;
     };
-    g_EngineHooks.progressEnd = [] { g_progress += "end "; };
-    g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
-    g_EngineHooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
+    g_Hooks.progressEnd = [] { g_progress += "end "; };
+    g_Hooks.viewTimeToBarPosition = ViewTimeToBarPosition;
+    g_Hooks.mapTimeToCurrentTrack = MapTimeToCurrentTrack;
   }
   // Whether another thread could take the track lock now.
   static bool LockIsFree() {

@@ -16,7 +16,7 @@
 #include "editing/note_selection_sets.h"
 #include "host/audio_input.h"
 #include "host/main_loop.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
@@ -37,9 +37,9 @@ class InsertedRecordingTest : public AudioTest {
     PrepareWaveRecording();
     g_TLMetronomeState = 0;  // no count-in
     // As the shell installs them.
-    g_EngineHooks.prepareInsertedRecording = PrepareInsertedRecording;
-    g_EngineHooks.putBackRecordingTail = PutBackRecordingTail;
-    g_EngineHooks.viewTimeToBarPosition = ViewTimeToBarPosition;
+    g_Hooks.prepareInsertedRecording = PrepareInsertedRecording;
+    g_Hooks.putBackRecordingTail = PutBackRecordingTail;
+    g_Hooks.viewTimeToBarPosition = ViewTimeToBarPosition;
   }
   void TearDown() override {
     TLWaitForOpenTask(60000);

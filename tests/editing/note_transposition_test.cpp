@@ -16,8 +16,8 @@
 #include "editing/note_stepping.h"
 #include "editing/waveview_command.h"
 #include "export/track_midi_export.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/midi_player.h"
 #include "platform/platform_globals.h"
 #include "song/note_selections.h"
@@ -81,7 +81,7 @@ TEST_F(NoteKeysTest, ATransposedNoteIsPlayedWhenItIsTheOneSelected) {
   // The performance pane plays the notes as MIDI written by the export, here without a device.
   File_CreateSharedFolders(false);
   MidiPlayer_SetOutput(MidiOutput::kNull);
-  g_EngineHooks.exportTracksMidi = ExportTracksMidi;
+  g_Hooks.exportTracksMidi = ExportTracksMidi;
   struct Case {
     std::initializer_list<uint32_t> selected;
     bool recalculate;

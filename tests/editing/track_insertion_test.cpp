@@ -8,7 +8,7 @@
 
 #include "editing/editing_globals.h"
 #include "editing/note_edit_fixture.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -208,19 +208,19 @@ TEST_F(TrackInsertionTest, TheDialogsRunUntilTheUserDecides) {
     }
     g_TLSameInstrumentAllTracks = 0;
     g_dialogs = {c.newSong, c.chooser, {}};
-    g_EngineHooks.runNewSongDialog = [](int32_t mode, bool) {
+    g_Hooks.runNewSongDialog = [](int32_t mode, bool) {
       g_dialogs.modes.push_back(mode);
       const int32_t answer = g_dialogs.newSong.empty() ? 0 : g_dialogs.newSong.front();
       if (!g_dialogs.newSong.empty()) g_dialogs.newSong.erase(g_dialogs.newSong.begin());
       return answer;
     };
-    g_EngineHooks.runInstrumentChooser = [](int32_t mode) {
+    g_Hooks.runInstrumentChooser = [](int32_t mode) {
       g_dialogs.modes.push_back(mode);
       const bool answer = !g_dialogs.chooser.empty() && g_dialogs.chooser.front();
       if (!g_dialogs.chooser.empty()) g_dialogs.chooser.erase(g_dialogs.chooser.begin());
       return answer;
     };
-    g_EngineHooks.applicationMode = c.application ? [] { return true; } : [] { return false; };
+    g_Hooks.applicationMode = c.application ? [] { return true; } : [] { return false; };
     Str_CopyPadded(g_TLDefaultInstrument, u"Oboe", kTLNameUnits);
     const uint32_t tracks = g_TLTrackCount;
     EXPECT_EQ(TLInsertNewTrack(0, c.sizeFlag, 0, 0, 0, c.kind), c.inserted);
@@ -229,7 +229,7 @@ TEST_F(TrackInsertionTest, TheDialogsRunUntilTheUserDecides) {
     if (c.inserted) {
       EXPECT_EQ(std::u16string(g_TLTracks[0].instrumentName), u"Oboe");
     }
-    EngineHooks_ResetForTests();
+    Hooks_ResetForTests();
   }
 }
 

@@ -16,8 +16,8 @@
 #include "editing/note_selection_sets.h"
 #include "editing/undo_commands.h"
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
@@ -296,8 +296,8 @@ TEST_F(UndoStoreTest, UndoAndRedoRefuseWithABeepDuringADrag) {
 // The waveview state comes back with a step of the current track; a step of another track
 // restores an empty selection.
 TEST_F(UndoStoreTest, AStepBringsBackItsSelectionOnlyForTheCurrentTrack) {
-  g_EngineHooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
-  g_EngineHooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
+  g_Hooks.captureUndoViewExtras = Shell_CaptureUndoViewExtras;
+  g_Hooks.restoreUndoPreviewScroll = Shell_RestoreUndoPreviewScroll;
   for (const int32_t track : {0, 1}) {
     SCOPED_TRACE(track);
     SetSelection({2, 5});

@@ -17,7 +17,7 @@
 #include "editing/undo_commands.h"
 #include "editing/waveview_drags.h"
 #include "editing/waveview_note_drags.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/app_settings.h"
 #include "song/note_analysis.h"
@@ -363,7 +363,7 @@ TEST_F(WaveviewMouseDownTest, ADragFromAnUnselectedPercussiveNotePansOrDrawsABan
 TEST_F(WaveviewMouseDownTest, AClickOnTheCurrentTracksRowScrollsThePitchAxisToTheNoteThere) {
   static int32_t scrolledTo;
   scrolledTo = -100;
-  g_EngineHooks.scrollFrequencyToNoteAt = [](int32_t x, int32_t) { scrolledTo = x; };
+  g_Hooks.scrollFrequencyToNoteAt = [](int32_t x, int32_t) { scrolledTo = x; };
   g_WaveviewHoverState = WaveviewHoverState{};
   g_WaveviewHoverState.previewRow = 0;
   WaveviewClick click = Click(kWaveClickSingle, 1.0f);

@@ -24,8 +24,8 @@
 #include "export/score_midi_test_support.h"
 #include "host/clock.h"
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/midi_player.h"
 #include "platform/platform_globals.h"
 #include "platform/sound_files.h"
@@ -283,8 +283,8 @@ TEST_F(ScorePlayback, APlayWhileTracksPlayOnlyStopsThem) {
 // deleted; the next score's follow display never turns pages for it.
 TEST_F(ScorePlayback, AScoreThatGoesStopsItsPlay) {
   MidiPlayer_SetOutput(MidiOutput::kNull);
-  g_EngineHooks.isScorePlaying = IsScorePlaying;  // as the shell installs them
-  g_EngineHooks.stopScorePlayback = StopScorePlayback;
+  g_Hooks.isScorePlaying = IsScorePlaying;  // as the shell installs them
+  g_Hooks.stopScorePlayback = StopScorePlayback;
   struct Case {
     const char* what;
     bool paused;

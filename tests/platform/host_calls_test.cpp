@@ -137,8 +137,9 @@ TEST_F(HostCalls, DrawingMakesTheContextCurrentForTheCall) {
 }
 
 TEST_F(HostCalls, ClicksReachTheWindowAsItsClickBlock) {
-  std::vector<WimpMouseClickBlock> blocks;
-  g_WindowHooks.waveviewMouseDown = [&blocks](const WimpMouseClickBlock& block) {
+  static std::vector<WimpMouseClickBlock> blocks;
+  blocks.clear();
+  g_Hooks.waveviewMouseDown = [](const WimpMouseClickBlock& block) {
     blocks.push_back(block);
     return true;
   };

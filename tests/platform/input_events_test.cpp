@@ -98,34 +98,37 @@ struct ClickLog {
   bool hovered = false;
 };
 
+// The log the installed hooks write (an entry is a plain function).
+ClickLog* g_clickLog = nullptr;
+
+void Record(const char* name) { g_clickLog->calls.emplace_back(name); }
+
 void InstallClickHooks(ClickLog* log) {
-  auto record = [log](const char* name) { log->calls.emplace_back(name); };
-  g_WindowHooks.scoreMouseDown = [record](const WimpMouseClickBlock&) {
-    record("score");
+  g_clickLog = log;
+  g_Hooks.scoreMouseDown = [](const WimpMouseClickBlock&) {
+    Record("score");
     return true;
   };
-  g_WindowHooks.waveviewMouseDown = [record](const WimpMouseClickBlock& b) {
-    record(b.buttons == kClickAdjustDrag   ? "wave adjust drag"
+  g_Hooks.waveviewMouseDown = [](const WimpMouseClickBlock& b) {
+    Record(b.buttons == kClickAdjustDrag   ? "wave adjust drag"
            : b.buttons == kClickSelectDrag ? "wave drag"
                                            : "wave");
     return true;
   };
-  g_WindowHooks.viewPagesMouseDown = [record](const WimpMouseClickBlock&) {
-    record("pages");
+  g_Hooks.viewPagesMouseDown = [](const WimpMouseClickBlock&) {
+    Record("pages");
     return true;
   };
-  g_WindowHooks.scannedWindowClick = [record](const WimpMouseClickBlock&) { record("scanned"); };
-  g_WindowHooks.updateScoreHover = [log, record] {
-    record("hover");
-    log->hovered = true;
+  g_Hooks.scannedWindowClick = [](const WimpMouseClickBlock&) { Record("scanned"); };
+  g_Hooks.updateScoreHover = [] {
+    Record("hover");
+    g_clickLog->hovered = true;
   };
-  g_WindowHooks.scoreItemHovered = [log] { return log->hovered; };
-  g_WindowHooks.pageImageDoubleClick = [record] { record("page image double"); };
-  g_WindowHooks.requestPreferencesDialog = [record](int code) {
-    record(code == 10 ? "preferences 10" : "preferences");
-  };
-  g_WindowHooks.meterClicksOpenPreferences = [] { return true; };
-  g_WindowHooks.resizeMeterToStoredSize = [record] { record("meter resize"); };
+  g_Hooks.scoreItemHovered = [] { return g_clickLog->hovered; };
+  g_Hooks.pageImageDoubleClick = [] { Record("page image double"); };
+  g_Hooks.requestPreferencesDialog = [](int code) { Record(code == 10 ? "preferences 10" : "preferences"); };
+  g_Hooks.meterClicksOpenPreferences = [] { return true; };
+  g_Hooks.resizeMeterToStoredSize = [] { Record("meter resize"); };
 }
 
 TEST_F(Input, ClicksGoToTheWindowTheyHit) {
@@ -245,8 +248,9 @@ TEST_F(Input, AnErrorBoxEndsADrag) {
 }
 
 TEST_F(Input, OwnEventKinds) {
-  int opened = 0;
-  g_WindowHooks.openPendingRip = [&opened] { ++opened; };
+  static int opened;
+  opened = 0;
+  g_Hooks.openPendingRip = [] { ++opened; };
   EXPECT_EQ(Event_HandleAppEvent(AppEvent{kAppEventClass, 101}), kNoErr);
   EXPECT_EQ(Event_HandleAppEvent(AppEvent{kAppEventClass, 5}), kEventNotHandledErr);
   EXPECT_EQ(opened, 1);

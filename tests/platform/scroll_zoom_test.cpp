@@ -14,17 +14,21 @@ class Scrolling : public WindowLayer {
     WindowLayer::SetUp();
     Event_InitHandlers();
     MakeOutputWindow(416, 300);  // content 416 wide: a page is 400 across
-    g_WindowHooks.scorePage = [this] { return page; };
-    g_WindowHooks.scorePageCount = [] { return 3; };
-    g_WindowHooks.showScorePage = [this](int p) {
+    page = 1;
+    shown.clear();
+    buttonGroups = 0;
+    g_Hooks.scorePage = [] { return page; };
+    g_Hooks.scorePageCount = [] { return 3; };
+    g_Hooks.showScorePage = [](int p) {
       page = p;
       shown.push_back(p);
     };
-    g_WindowHooks.btnInvalidateGroup = [this] { ++buttonGroups; };
+    g_Hooks.btnInvalidateGroup = [] { ++buttonGroups; };
   }
-  int page = 1;
-  std::vector<int> shown;
-  int buttonGroups = 0;
+  // What the hooks saw (static: an entry is a plain function).
+  static inline int page = 1;
+  static inline std::vector<int> shown;
+  static inline int buttonGroups = 0;
 };
 
 TEST_F(Scrolling, PartsMoveWithinZeroToTheLimit) {
@@ -114,15 +118,17 @@ TEST_F(Scrolling, ARepeatEndsAtTheNextNullEvent) {
 }
 
 TEST_F(Scrolling, ZoomLimits) {
-  double scoreZoom = 7;
-  std::vector<double> setZooms;
-  g_WindowHooks.screenZoom = [&scoreZoom] { return scoreZoom; };
-  g_WindowHooks.setScoreZoom = [&](double z) {
+  static double scoreZoom;
+  static std::vector<double> setZooms;
+  scoreZoom = 7;
+  setZooms.clear();
+  g_Hooks.screenZoom = [] { return scoreZoom; };
+  g_Hooks.setScoreZoom = [](double z) {
     scoreZoom = z;
     setZooms.push_back(z);
   };
-  g_WindowHooks.screenToDocLength = [&scoreZoom](double n) { return n / scoreZoom; };
-  g_WindowHooks.scaleToScreen = [&scoreZoom](double n) { return n * scoreZoom; };
+  g_Hooks.screenToDocLength = [](double n) { return n / scoreZoom; };
+  g_Hooks.scaleToScreen = [](double n) { return n * scoreZoom; };
   Window_ZoomBy(g_OutputWindow, 4.0 / 3);
   EXPECT_DOUBLE_EQ(scoreZoom, 7);  // 9.33 is beyond 8
   scoreZoom = 1.33;
@@ -145,8 +151,9 @@ TEST_F(Scrolling, ZoomLimits) {
   EXPECT_EQ(g_OutputScroll.scrollY, 600 - 150);
 
   g_ScannedWindow = MakeWindow(0, 0, 100, 100);
-  int retitled = 0;
-  g_WindowHooks.updateImageWindowTitle = [&retitled] { ++retitled; };
+  static int retitled;
+  retitled = 0;
+  g_Hooks.updateImageWindowTitle = [] { ++retitled; };
   g_ScannedZoomPercent = 12;
   Window_ZoomBy(g_ScannedWindow, 0.75);  // 9 is refused
   EXPECT_EQ(g_ScannedZoomPercent, 12);
@@ -156,9 +163,10 @@ TEST_F(Scrolling, ZoomLimits) {
   EXPECT_EQ(retitled, 1);
 
   g_WaveWindow = MakeWindow(0, 0, 100, 100);
-  float waveZoom = 35;
-  g_WindowHooks.waveviewZoom = [&waveZoom] { return waveZoom; };
-  g_WindowHooks.setWaveviewZoom = [&waveZoom](float z) { waveZoom = z; };
+  static float waveZoom;
+  waveZoom = 35;
+  g_Hooks.waveviewZoom = [] { return waveZoom; };
+  g_Hooks.setWaveviewZoom = [](float z) { waveZoom = z; };
   Window_ZoomBy(g_WaveWindow, 4.0 / 3);
   EXPECT_FLOAT_EQ(waveZoom, 35);
   waveZoom = 2.0f;

@@ -16,11 +16,11 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
+#include "platform/hooks.h"
 #include "platform/main_queue.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
-#include "platform/window_hooks.h"
 
 namespace {
 
@@ -161,19 +161,18 @@ TEST_F(SystemServicesTest, MicrophoneAccessFollowsThePermission) {
 // The extent update is queued for the main task, which runs it later, once per request, from
 // whichever thread asked.
 TEST_F(SystemServicesTest, TheWaveviewExtentUpdateRunsLaterOnTheMainTask) {
-  std::vector<bool> runsOnMainTask;
-  g_WindowHooks.updateWaveviewVerticalExtent = [&runsOnMainTask] {
-    runsOnMainTask.push_back(Task_IsMainTask());
-  };
+  static std::vector<bool> runsOnMainTask;
+  runsOnMainTask.clear();
+  g_Hooks.updateWaveviewVerticalExtent = [] { runsOnMainTask.push_back(Task_IsMainTask()); };
   Sys_QueueWaveviewExtentUpdate();
   std::thread worker(Sys_QueueWaveviewExtentUpdate);
   worker.join();
   EXPECT_TRUE(runsOnMainTask.empty()) << "nothing runs before the main loop does";
-  EXPECT_TRUE(MainQueue_PumpUntil([&runsOnMainTask] { return runsOnMainTask.size() == 2; }, 5000));
+  EXPECT_TRUE(MainQueue_PumpUntil([] { return runsOnMainTask.size() == 2; }, 5000));
   EXPECT_EQ(runsOnMainTask, (std::vector<bool>{true, true}));
 
   // Without a waveform window to measure, the queued update does nothing.
-  g_WindowHooks.updateWaveviewVerticalExtent = nullptr;
+  g_Hooks.updateWaveviewVerticalExtent = nullptr;
   Sys_QueueWaveviewExtentUpdate();
   MainQueue_PumpPending();
 }
@@ -218,10 +217,10 @@ void FakeQueueFile(const TCHAR* path, bool* queued, bool* full) {
 }
 
 TEST_F(SystemServicesTest, DroppedFilesAreQueuedUntilTheQueueIsFullThenOpened) {
-  g_SysServices.fileDrop.bringToFront = [] { ++g_queue.broughtToFront; };
-  g_SysServices.fileDrop.queueFile = &FakeQueueFile;
-  g_SysServices.fileDrop.setMultipleFilesQueued = [](bool several) { g_queue.multiple = several ? 1 : 0; };
-  g_SysServices.fileDrop.openQueue = [] { ++g_queue.opened; };
+  g_Hooks.bringToFront = [] { ++g_queue.broughtToFront; };
+  g_Hooks.queueFile = &FakeQueueFile;
+  g_Hooks.setMultipleFilesQueued = [](bool several) { g_queue.multiple = several ? 1 : 0; };
+  g_Hooks.openQueue = [] { ++g_queue.opened; };
 
   for (const std::size_t dropped : {std::size_t{500}, std::size_t{1}}) {
     g_queue = FakeOpenQueue{};
@@ -236,6 +235,34 @@ TEST_F(SystemServicesTest, DroppedFilesAreQueuedUntilTheQueueIsFullThenOpened) {
     EXPECT_EQ(g_queue.opened, 1);
     EXPECT_EQ(g_queue.broughtToFront, 1);
     EXPECT_EQ(g_queue.multiple, dropped > 1 ? 1 : 0);
+  }
+}
+
+// A desktop's drop ("text/uri-list", as both the GTK window and the scripted user hand it over)
+// reaches the open-file queue: file addresses as their paths, comment lines skipped, other
+// addresses taken but not queued; a drop of nothing is refused.
+TEST_F(SystemServicesTest, ADroppedUriListReachesTheOpenFileQueue) {
+  g_Hooks.queueFile = &FakeQueueFile;
+  g_Hooks.openQueue = [] { ++g_queue.opened; };
+  struct Case {
+    const char* what;
+    std::string uriList;
+    bool taken;
+    std::vector<std::u16string> queued;
+  };
+  const Case cases[] = {
+      {"file addresses",
+       "# from the file manager\r\nfile:///music/take%20one.wav\r\nfile:///music/b.mid\r\n",
+       true,
+       {u"/music/take one.wav", u"/music/b.mid"}},
+      {"a web address only", "https://example.org/tune.wav\r\n", true, {}},
+      {"nothing", "", false, {}},
+  };
+  for (const Case& c : cases) {
+    g_queue = FakeOpenQueue{};
+    EXPECT_EQ(host::ui::DropUriList(c.uriList), c.taken) << c.what;
+    EXPECT_EQ(g_queue.paths, c.queued) << c.what;
+    EXPECT_EQ(g_queue.opened, c.taken ? 1 : 0) << c.what;
   }
 }
 

@@ -38,7 +38,7 @@ TEST_F(Wimp, SetScrollClampsAndSetsTheScrollers) {
 }
 
 TEST_F(Wimp, OutputViewMinimumSizeFollowsTheExtentAndTopOffset) {
-  g_WindowHooks.scoreViewTopOffset = [] { return 30; };
+  g_Hooks.scoreViewTopOffset = [] { return 30; };
   const HWND window = MakeOutputWindow(500, 400);
   Wimp_SetExtent(window, 0, -1000, 2000, 0);
   host::MainLoop_PumpPending();

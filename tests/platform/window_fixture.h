@@ -9,8 +9,8 @@
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
 
 class WindowLayer : public ::testing::Test {

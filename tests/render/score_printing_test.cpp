@@ -15,7 +15,7 @@
 #include "common/written_files.h"
 #include "host/cairo_draw.h"
 #include "host/print.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "render/render_fixture.h"
@@ -131,12 +131,12 @@ TEST_F(ScorePrinting, TheChosenRangeIsClampedToThePagesAndTheShownPageComesBack)
   };
   static std::vector<int> shown;
   static int bars = 0;
-  g_EngineHooks.progressBegin = [](const TCHAR*) {
+  g_Hooks.progressBegin = [](const TCHAR*) {
     ++bars;
     return 1;
   };
-  g_EngineHooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
-  g_EngineHooks.progressEnd = [] { --bars; };
+  g_Hooks.progressSet = [](int32_t percent) { shown.push_back(percent); };
+  g_Hooks.progressEnd = [] { --bars; };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
     shown.clear();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command_test_base.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
@@ -38,8 +38,8 @@ class KeypadPaletteTest : public CommandTest {
   void SetUp() override {
     CommandTest::SetUp();
     g_wideSetting = false;
-    g_EngineHooks.keypadWideLayoutSetting = [] { return g_wideSetting; };
-    g_EngineHooks.setKeypadWideLayoutSetting = [](bool on) { g_wideSetting = on; };
+    g_Hooks.keypadWideLayoutSetting = [] { return g_wideSetting; };
+    g_Hooks.setKeypadWideLayoutSetting = [](bool on) { g_wideSetting = on; };
     g_KeypadWindow = kFirstRealWindow + 20;  // the palette's handle; no window is drawn
     Keypad_PaletteLoaded();
   }

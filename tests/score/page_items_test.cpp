@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/score_globals.h"
 #include "score/score_pages.h"
@@ -204,7 +204,7 @@ TEST_F(ScoreTest, ScrollingAnItemIntoView) {
   ScrollItemIntoView(1, true, nullptr);
   EXPECT_EQ(score_test::g_ViewScrollH, 2100 - 400);  // no further than the range
   EXPECT_EQ(score_test::g_ViewScrollV, 2970 - 300);
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 }  // namespace

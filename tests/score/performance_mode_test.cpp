@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_test_base.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/window_hooks.h"
 #include "score/score_key_dispatch.h"
 #include "score/score_zoom_state.h"
 
@@ -125,8 +125,9 @@ TEST_F(PerformanceModeTest, LeavingPutsBackThePageAndTheZoom) {
   g_ScoreZoom.screenZoom = 2.0;
   g_ScoreViewFacts.windowContentWidth = 2000;
   g_ScoreViewFacts.windowContentHeight = 1500;
-  double zoomSet = 0;
-  g_WindowHooks.setScoreZoom = [&](double zoom) { zoomSet = zoom; };
+  static double zoomSet;
+  zoomSet = 0;
+  g_Hooks.setScoreZoom = [](double zoom) { zoomSet = zoom; };
   EnterPerformanceMode();
   EXPECT_TRUE(g_ScoreViewFacts.performanceMode);
   EXPECT_EQ(zoomSet, 1.5);  // however small the page, the zoom stays at 1.5

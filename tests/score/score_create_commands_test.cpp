@@ -16,7 +16,7 @@
 
 #include "editor_test_base.h"
 #include "export/musicxml_export.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/note_placing.h"
 #include "score/object_templates.h"
@@ -142,7 +142,7 @@ TEST_F(ScoreCreateTest, APlacedTextOpensItsDialogAndAnOldScoreTakesItsOwnForm) {
   };
   for (const Case& c : cases) {
     Start(kStaff);
-    g_EngineHooks.openScoreObjectDialog = [](int32_t which) {
+    g_Hooks.openScoreObjectDialog = [](int32_t which) {
       opened.push_back(which);
       return -1;
     };

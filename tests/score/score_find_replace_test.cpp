@@ -61,7 +61,7 @@ TEST_F(ScoreFindReplaceTest, AMatchFoundForTheWindowIsScrolledIntoView) {
   const ObjectBox& found = g_ScorePageBoxes.boxes[g_FindItem];
   EXPECT_EQ(g_ViewScrollV, (found.top + found.bottom) / 2 - 150);
   EXPECT_EQ(g_ViewScrollH, 0);
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 struct ReplaceAllCase {

@@ -9,7 +9,7 @@
 
 #include "command_test_base.h"
 #include "host/clock.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/page_item_object.h"
 #include "score/score_clipboard.h"
@@ -128,7 +128,7 @@ TEST_F(ScoreKeyDispatchTest, CommandDigitTupletsFollowTheSheetsBracketChoice) {
   static bool choice = false;
   for (const bool bracket : {false, true}) {
     choice = bracket;
-    g_EngineHooks.tupletBracketChoice = [] { return choice; };
+    g_Hooks.tupletBracketChoice = [] { return choice; };
     Apply(ScoreFixture().Staff(u"One", "clef:treble q:12 q:14 q:16 q:18 | / //"));
     ResetScoreUndo();
     CaretOn(1);
@@ -146,7 +146,7 @@ TEST_F(ScoreKeyDispatchTest, CommandDigitTupletsFollowTheSheetsBracketChoice) {
     EXPECT_EQ(tuplets, 1) << bracket;
     ExpectStreamsWalk(bracket ? "bracketed" : "unbracketed");
   }
-  g_EngineHooks = EngineHooks_Defaults();
+  g_Hooks = Hooks_Defaults();
 }
 
 TEST_F(ScoreKeyDispatchTest, DownOnASelectionMovesEveryHeadOfEveryChordInOneUndoStep) {
@@ -221,7 +221,7 @@ TEST_F(ScoreKeyDispatchTest, MovingPastAStaffOriginMarkChangesThePageStaffAndScr
     EXPECT_EQ(g_PageImageTarget.y, s.targetY) << s.what;
     EXPECT_EQ(g_ViewScrollV, s.scrollV) << s.what;
   }
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 TEST_F(ScoreKeyDispatchTest, EscapeClearsCaretAndSelectionAndArrowsWithoutCaretScroll) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_test_base.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -199,7 +199,7 @@ TEST_F(ScoreMouseEditingTest, DoubleAndContextClicksOpenTheItemsDialogOrMenu) {
   for (const Case& c : cases) {
     Apply(ScoreFixture().Staff(u"One", "clef:treble key:+2 time:3/4 q:10 R:4 | / //"));
     g_shownUi.clear();
-    g_EngineHooks.showScoreItemUi = [](int32_t which, int32_t, int32_t) { g_shownUi.push_back(which); };
+    g_Hooks.showScoreItemUi = [](int32_t which, int32_t, int32_t) { g_shownUi.push_back(which); };
     HandleScoreMouseDown(Click(c.item, 10, c.buttons));
     EXPECT_EQ(g_shownUi, c.shown) << c.what;
     if (c.item >= 0) {

@@ -14,8 +14,8 @@
 #include "common/test_support.h"
 #include "host/clock.h"
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "score/score_backup.h"
@@ -78,11 +78,11 @@ class ScoreTest : public ::testing::Test {
 // 400 x 300 units on a page of 2100 x 2970 at zoom 1, scrolled to the top left.
 inline int32_t g_ViewScrollH = 0, g_ViewScrollV = 0;
 inline void WatchScoreScroll() {
-  g_EngineHooks.getScoreScrollOffsets = [](int32_t* h, int32_t* v) {
+  g_Hooks.getScoreScrollOffsets = [](int32_t* h, int32_t* v) {
     *h = g_ViewScrollH;
     *v = g_ViewScrollV;
   };
-  g_EngineHooks.setScoreScrollOffsets = [](int32_t h, int32_t v) {
+  g_Hooks.setScoreScrollOffsets = [](int32_t h, int32_t v) {
     g_ViewScrollH = h;
     g_ViewScrollV = v;
   };

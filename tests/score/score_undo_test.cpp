@@ -2,7 +2,7 @@
 // failed restores, the periodic backup and recovery after an unclean stop.
 #include <gtest/gtest.h>
 
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
 #include "score/placement_mode.h"
@@ -39,11 +39,11 @@ class ScoreUndoTest : public ScoreTest {
  protected:
   void SetUp() override {
     ScoreTest::SetUp();
-    g_EngineHooks.getScoreScrollOffsets = GetScoreScrollOffsets;
-    g_EngineHooks.setScoreScrollOffsets = SetScoreScrollOffsets;
+    g_Hooks.getScoreScrollOffsets = GetScoreScrollOffsets;
+    g_Hooks.setScoreScrollOffsets = SetScoreScrollOffsets;
   }
   void TearDown() override {
-    EngineHooks_ResetForTests();
+    Hooks_ResetForTests();
     ScoreTest::TearDown();
   }
 };
@@ -195,9 +195,9 @@ TEST_F(ScoreUndoTest, BackupIsWrittenWhenDueAndRecoveredAfterAnUncleanStop) {
   g_PlacementMode = true;
   EXPECT_FALSE(AutoSaveScore(false, false)) << "not while an object waits to be placed";
   g_PlacementMode = false;
-  g_EngineHooks.isScorePlaying = [](bool) { return true; };
+  g_Hooks.isScorePlaying = [](bool) { return true; };
   EXPECT_FALSE(AutoSaveScore(false, false)) << "not while the score plays";
-  g_EngineHooks.isScorePlaying = [](bool) { return false; };
+  g_Hooks.isScorePlaying = [](bool) { return false; };
   EXPECT_TRUE(AutoSaveScore(false, false));
   EXPECT_TRUE(fs::exists(backup));
   g_ScoreAutosaveMinutes = 0;

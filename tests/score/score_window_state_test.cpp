@@ -10,7 +10,7 @@
 #include "common/test_support.h"
 #include "host/main_loop.h"
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "platform/window_table.h"
@@ -95,7 +95,7 @@ TEST_F(ScoreWindowState, PagePickerTextsAreDecimalOrTheBlankAndZeroTexts) {
 std::u16string g_shownPage, g_shownCount;
 
 TEST_F(ScoreWindowState, PageNumberDisplayReachesThePagePicker) {
-  g_EngineHooks.setScorePageNumber = [](const TCHAR* page, const TCHAR* count) {
+  g_Hooks.setScorePageNumber = [](const TCHAR* page, const TCHAR* count) {
     g_shownPage = page;
     g_shownCount = count;
   };

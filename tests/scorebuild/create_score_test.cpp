@@ -22,7 +22,7 @@
 #include "audio/playback.h"
 #include "common/tone_track.h"
 #include "export/musicxml_export.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"
 #include "render/render_globals.h"
@@ -694,9 +694,9 @@ TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
       {"a grand staff under a long name", u"Acoustic Grand Piano", 1, 16, 2},
       {"twenty staves over two pages", u"Violin", 20, 120, 1},
   };
-  const EngineHooks hooksBefore = g_EngineHooks;
-  g_EngineHooks.measureScorePage = MeasureScorePage;
-  g_EngineHooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
+  const Hooks hooksBefore = g_Hooks;
+  g_Hooks.measureScorePage = MeasureScorePage;
+  g_Hooks.isMultiStaffInstrument = [](int row) { return IsMultiStaffInstrument(row, g_StaffRows); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetScoreDocumentForTests();
@@ -741,7 +741,7 @@ TEST_F(CreateScoreTest, TheFirstEditLeavesACreatedPageWhereItStands) {
       EXPECT_LT(g_PageLayout.pageWidth, 2100 + 20);
     }
   }
-  g_EngineHooks = hooksBefore;
+  g_Hooks = hooksBefore;
 }
 
 // The progress display starts only for a long build (50 centiseconds gone, at most half of the

@@ -10,8 +10,8 @@
 
 #include "common/call_log.h"
 #include "common/test_support.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/timers.h"
 #include "shell/shell_globals.h"
@@ -62,7 +62,7 @@ class InputModesTest : public song_test::TrackStoreTest {
     g_TLRecordingMidi = s.recordingMidi;
     if (s.audioKept) {
       g_WaveWindow = 11;
-      g_EngineHooks.confirmDiscardUnsavedWave = KeepTheAudio;
+      g_Hooks.confirmDiscardUnsavedWave = KeepTheAudio;
     }
     ASSERT_EQ(TLAddTrack(0, 1, 1, 1, 0, 0, -1), 0u);
     g_TLCurrentTrack = 0;

@@ -13,13 +13,14 @@
 #include "host/recording_draw.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
 #include "score/keypad_buttons.h"
 #include "score/keypad_palette.h"
 #include "shell/document_open.h"
+#include "shell/hooks_install.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
@@ -33,7 +34,7 @@ class KeypadWindow : public MainWindow {
  protected:
   // The main window with the bundled score, whose score window brings the palette.
   static void OpenScore(bool wide) {
-    Keypad_InstallHooks(&g_EngineHooks);
+    Shell_InstallHooks();
     g_ShellSettings.useGlyphanoteKeypad = wide;
     ASSERT_NE(Shell_OpenMainWindow(), 0);
     ASSERT_TRUE(Shell_OpenDocument(kScoreExample));

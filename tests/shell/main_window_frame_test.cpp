@@ -11,13 +11,14 @@
 #include "editing/editing_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
-#include "platform/engine_hooks.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_zoom_state.h"
+#include "shell/hooks_install.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
 #include "shell/main_window_dump.h"
@@ -185,9 +186,9 @@ TEST_F(MainWindow, ResizingAndTheSidebarWidthLayTheChildrenOutAgain) {
   EXPECT_EQ(SidebarWidth, kSidebarOpenedWidth);
   EXPECT_EQ(MainWindow_Layout().document.x, kSidebarOpenedWidth);
   // The engine's hook reaches the same layout.
-  Shell_InstallEngineHooks();
+  Shell_InstallHooks();
   SidebarWidth = kSidebarCollapsedWidth;
-  g_EngineHooks.toggleViewPagesPane();
+  g_Hooks.toggleViewPagesPane();
   EXPECT_EQ(MainWindow_Layout().document.x, 4);
   // Ordering the other document window front swaps them; ordering none hides both and their
   // scrollers.
@@ -219,7 +220,7 @@ TEST_F(MainWindow, ClosingIsRefusedWhileTheUserKeepsUnsavedAudio) {
 TEST_F(MainWindow, DeminiaturizingAndActivationFromTheDesktop) {
   const HWND window = Shell_OpenMainWindow();
   ASSERT_NE(window, 0);
-  Shell_InstallEngineHooks();
+  Shell_InstallHooks();
   for (const MainChildWindow shown :
        {MainChildWindow::Score, MainChildWindow::Waveview, MainChildWindow::None}) {
     MainWindow_OrderFront(shown);

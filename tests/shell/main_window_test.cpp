@@ -25,6 +25,7 @@
 #include "score/score_globals.h"
 #include "shell/document.h"
 #include "shell/document_open.h"
+#include "shell/hooks_install.h"
 #include "shell/main_window_fixture.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"
@@ -125,6 +126,7 @@ TEST_F(MainWindow, ADropQueuesAudioForRippingAndOpensTheRest) {
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
   TLSetZurivaProgramForTests("/bin/true");  // a worker that finds nothing to do
+  Shell_InstallDropHooks();                 // as the start-up does: drops reach the open-file queue
   const HWND window = Shell_OpenMainWindow();
   ASSERT_NE(window, 0);
   const std::string wav = std::string(MELO_SOURCE_DIR "/examples/little-tune.wav");
@@ -160,6 +162,7 @@ TEST_F(MainWindow, ADroppedFlacIsQueuedForRippingAndAnUnknownFileIsNamed) {
       (std::filesystem::path(Str_Utf16ToUtf8(File_ZurivaFilesPath())).parent_path() / "dropped tune.FLAC")
           .string();
   WriteTuneAsFlac(flac);
+  Shell_InstallDropHooks();  // as the start-up does: drops reach the open-file queue
   ASSERT_NE(Shell_OpenMainWindow(), 0);
   EXPECT_TRUE(host::ui::DropFiles({flac, "/no/such/readme.txt"}));
   host::MainLoop_PumpPending();
@@ -208,7 +211,7 @@ TEST_F(MainWindow, AnOpenedTuneIsShownAndScrolled) {
 }
 
 TEST_F(MainWindow, HooksReachTheScoreZoom) {
-  Shell_InstallWindowHooks();
+  Shell_InstallHooks();
   ResetScoreZoomForTests();
   g_OutputWindow = Window_Create(WindowSpec{});
   g_ScoreZoom.screenZoom = 1.5;

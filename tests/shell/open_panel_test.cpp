@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "shell/document_open.h"
+#include "shell/hooks_install.h"
 #include "shell/main_window.h"
 #include "shell/open_queue.h"
 #include "shell/open_requests.h"
@@ -153,7 +154,8 @@ TEST_F(OpenPanel, DroppedFilesOfMixedKindsOpenInNameOrderAndTheAudioIsRipped) {
   Copy("preview-song.qtl", "c.qtl");
   TLSetZurivaProgramForTests("/bin/true");  // a worker that finds nothing to do
   Shell_NoteStartUpFinished();
-  Shell_OpenMainWindow();  // the drop reaches the queue through the main window
+  Shell_InstallDropHooks();  // as the start-up does: the drop reaches the open-file queue
+  Shell_OpenMainWindow();
   ASSERT_TRUE(host::ui::DropFiles({(folder_ / "c.qtl").string(), tune.string(), (folder_ / "b.opt").string(),
                                    (folder_ / "A.mid").string()}));
   EXPECT_EQ(Opened(), (std::vector<std::string>{"A.mid", "b.opt", "c.qtl"}));

@@ -23,7 +23,7 @@
 #include "host/recording_draw.h"
 #include "host/ui.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/window_table.h"
 #include "platform/windows.h"
@@ -42,6 +42,7 @@
 #include "score/score_undo_slot.h"
 #include "score/score_view.h"
 #include "shell/document_open.h"
+#include "shell/hooks_install.h"
 #include "shell/keypad_window.h"
 #include "shell/main_menu.h"
 #include "shell/main_window.h"
@@ -60,7 +61,7 @@ class ScoreWindow : public MainWindow {
  protected:
   // The main window with the bundled score opened in it.
   static void OpenScore() {
-    g_EngineHooks.setScorePageNumber = OutputWindow_SetPageNumber;  // as the shell installs it
+    g_Hooks.setScorePageNumber = OutputWindow_SetPageNumber;  // as the shell installs it
     ASSERT_NE(Shell_OpenMainWindow(), 0);
     ASSERT_TRUE(Shell_OpenDocument(kScoreExample));
     host::MainLoop_PumpPending();
@@ -150,7 +151,7 @@ TEST_F(ScoreWindow, ClosingTheWindowPutsThePseudoHandleBackAndShowsTheTracks) {
 }
 
 TEST_F(ScoreWindow, ThePagePickerStepsThroughThePagesAndShowsThem) {
-  g_EngineHooks.setScorePageNumber = OutputWindow_SetPageNumber;
+  g_Hooks.setScorePageNumber = OutputWindow_SetPageNumber;
   ASSERT_NE(Shell_OpenMainWindow(), 0);
   score_test::ScoreFixture().Staff(u"A", "raw:07,04,00,00,00,41,00 q:16 | / // q:17 | / //").Apply();
   ASSERT_EQ(g_ScorePageCount, 2);
@@ -203,7 +204,7 @@ TEST_F(ScoreWindow, ScrollingByStopsAtTheEndsAndFollowsTheScroller) {
 }
 
 TEST_F(ScoreWindow, AClickAfterAScrollConvertsWithTheScrolledOrigin) {
-  Shell_InstallWindowHooks();  // the click reaches the score's mouse handling
+  Shell_InstallHooks();  // the click reaches the score's mouse handling
   OpenScore();
   SetRanges(300, 1000);
   host::draw::Context* const screen = Gdi_GetCurrentContext();
@@ -309,8 +310,8 @@ TEST_F(ScoreWindow, AClickOnEmptyPaperClearsTheSelectionUnlessOptionIsHeld) {
 // A double-click on a staff's name opens the set-up sheet with that staff's row selected; opened
 // otherwise (the instrument menu after a click on the paper), the sheet starts on the first row.
 TEST_F(ScoreWindow, ADoubleClickOnAStaffNameOpensTheSetUpSheetOnThatStaff) {
-  Shell_InstallEngineHooks();  // the sheet opens as the shell opens it, from the view's clicks
-  Shell_InstallWindowHooks();
+  Shell_InstallHooks();  // the sheet opens as the shell opens it, from the view's clicks
+  Shell_InstallHooks();
   ASSERT_NE(Shell_OpenMainWindow(), 0);
   score_test::ScoreFixture()
       .Staff(u"Flute", "clef:treble q:10 | /")
@@ -358,8 +359,7 @@ TEST_F(ScoreWindow, ADoubleClickOnAStaffNameOpensTheSetUpSheetOnThatStaff) {
   host::ui::Headless_QueueDialogAnswer(close);
   OpenInstSetupDialog();  // the instrument menu's set-up item
   EXPECT_EQ(sheetRow(), "0");
-  EngineHooks_ResetForTests();
-  WindowHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 // The item under the pointer is highlighted in the hover colour, under the music: two fills of
@@ -427,7 +427,7 @@ TEST_F(ScoreWindow, LettersSkipTheKeypadShortcuts) {
   OpenScore();
   // The numeric-keypad layout, whose cell under the keypad's 5 is the minim (code 3): pressed with
   // nothing selected, it stays lit for the next note.
-  Keypad_InstallHooks(&g_EngineHooks);
+  Shell_InstallHooks();
   g_ShellSettings.useGlyphanoteKeypad = false;
   Keypad_PaletteLoaded();
   // The keypad's 5 (key 87) presses it; a letter typed on that key is the score's, and so are

@@ -17,6 +17,7 @@
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "render/view_pages.h"
+#include "shell/hooks_install.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/start_up.h"
@@ -68,7 +69,7 @@ class SidebarInWindow : public MainWindow {
     MainWindow::SetUp();
     File_InitFolderPaths();
     File_CreateSharedFolders(false);
-    Shell_InstallWindowHooks();
+    Shell_InstallHooks();
     ASSERT_NE(Shell_OpenMainWindow(), 0);
     for (int i = 0; i < 30; ++i) {
       const int32_t rip = TLAddRip(Str_Utf8ToUtf16("take " + std::to_string(i)).c_str(), false, true);
@@ -249,7 +250,7 @@ TEST_F(SidebarInWindow, TheDividerAndTheEdgeShowTheirResizeShapes) {
 // unsaved audio with no lock of the rip list held: Cancel keeps the song and the window, No
 // empties the song and closes the window. The row goes either way, and the other rows stay.
 TEST_F(SidebarInWindow, DeletingTheLoadedProjectsRowClosesItsWaveformWindowFirst) {
-  Shell_InstallEngineHooks();
+  Shell_InstallHooks();
   const host::PlatformCalls& calls = host::g_PlatformCalls;
   for (const char16_t* answer : {u"Cancel", u"No"}) {
     SCOPED_TRACE(Str_Utf16ToUtf8(answer));

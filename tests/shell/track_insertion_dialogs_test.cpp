@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "host/dialog_forms.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "shell/hooks_install.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
@@ -21,10 +22,10 @@ class TrackInsertionDialogsTest : public song_test::TrackStoreTest {
  protected:
   void SetUp() override {
     TrackStoreTest::SetUp();
-    Shell_InstallEngineHooks();
+    Shell_InstallHooks();
   }
   void TearDown() override {
-    EngineHooks_ResetForTests();
+    Hooks_ResetForTests();
     TrackStoreTest::TearDown();
   }
   static void Answer(const std::string& text) {
@@ -65,7 +66,7 @@ TEST_F(TrackInsertionDialogsTest, TheDialogsDecideWhetherAndHowTheTrackIsMade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     melo_test::ResetEngine();
-    Shell_InstallEngineHooks();
+    Shell_InstallHooks();
     AddTracks(c.tracksBefore);
     g_TLSameInstrumentAllTracks = c.sameInstrument;
     Str_CopyPadded(g_TLDefaultInstrument, u"Harp", kTLNameUnits);  // what an accepted chooser gives

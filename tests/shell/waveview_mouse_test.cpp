@@ -22,12 +22,13 @@
 #include "host/platform_calls.h"
 #include "platform/drag_state.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/input_events.h"
 #include "platform/keys.h"
 #include "platform/null_events.h"
 #include "platform/platform_globals.h"
-#include "platform/window_hooks.h"
 #include "platform/windows.h"
+#include "shell/hooks_install.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/waveview_pane_rows.h"
@@ -180,7 +181,7 @@ class WaveviewWindowDrag : public WaveviewMouse {
  protected:
   void SetUp() override {
     WaveviewMouse::SetUp();
-    Shell_InstallWindowHooks();
+    Shell_InstallHooks();
   }
 };
 

@@ -21,6 +21,7 @@
 #include "platform/cursors.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
+#include "shell/hooks_install.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"
 #include "shell/waveview_pane_rows.h"
@@ -224,7 +225,7 @@ void HostPointerAt(HWND window, const FrameRect& pane, int32_t x, int32_t y) {
 }
 
 TEST_F(WaveviewPointer, EnteringAPaneRestoresTheArrowAndLeavingTheWindowEmptiesTheHover) {
-  Shell_InstallWindowHooks();  // as the start-up does: the window's leave reaches the panes
+  Shell_InstallHooks();  // as the start-up does: the window's leave reaches the panes
   MainWindow_OrderFront(MainChildWindow::Waveview);
   const FrameRect notes = MainWindow_WaveviewPane(kSectionPerformance);
   const FrameRect rows = MainWindow_WaveviewPane(kSectionScorePreview);

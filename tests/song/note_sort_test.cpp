@@ -13,7 +13,7 @@
 #include "audio/audio_globals.h"
 #include "audio/midi_note_tracker.h"
 #include "audio/playback.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"
@@ -109,8 +109,8 @@ TEST_F(NoteSortTest, NotesPlayedInFollowTheirNotesThroughTheSort) {
   g_TLTracks[0].frameCount = 1000;  // 10 s: the notes played in need not lengthen the track
   AddNote(0, 3.0f, 3.5f, 7);        // a note after those played in
   // The song reaches playback through the engine's hooks, as the shell installs them.
-  g_EngineHooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
-  g_EngineHooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
+  g_Hooks.playbackNoteIndexExists = TLPlaybackNoteIndexExists;
+  g_Hooks.reportNoteSwapToPlayback = TLReportNoteSwapToPlayback;
   TLCreateMidiRecorder();
   TLMidiTrackerReset(g_TLMidiRecorder);
   EXPECT_FALSE(TLPlaybackNoteIndexExists());
@@ -132,7 +132,7 @@ TEST_F(NoteSortTest, NotesPlayedInFollowTheirNotesThroughTheSort) {
   EXPECT_FLOAT_EQ(List().notes[1].end, 2.75f);
   EXPECT_FALSE(TLPlaybackNoteIndexExists());  // every key is up
   TLResetMidiRecorderForTests();
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 TEST_F(NoteSortTest, SequenceTrackStopsAfterResettingChordTimes) {

@@ -8,7 +8,7 @@
 
 #include "audio/playback.h"
 #include "common/written_files.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "song/document_record.h"
 #include "song/project_fixture.h"
@@ -123,11 +123,11 @@ TEST_F(ProjectSaveTest, OnlyASaveTheUserSeesShowsTheBusyPointerAndProgress) {
       {true, true, true, ""},
   };
   BuildSong();
-  g_EngineHooks.busyBegin = ShownBusyBegin;
-  g_EngineHooks.busyEnd = ShownBusyEnd;
-  g_EngineHooks.progressBegin = ShownProgressBegin;
-  g_EngineHooks.progressSet = ShownProgressSet;
-  g_EngineHooks.progressEnd = ShownProgressEnd;
+  g_Hooks.busyBegin = ShownBusyBegin;
+  g_Hooks.busyEnd = ShownBusyEnd;
+  g_Hooks.progressBegin = ShownProgressBegin;
+  g_Hooks.progressSet = ShownProgressSet;
+  g_Hooks.progressEnd = ShownProgressEnd;
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(index);
@@ -136,7 +136,7 @@ TEST_F(ProjectSaveTest, OnlyASaveTheUserSeesShowsTheBusyPointerAndProgress) {
     EXPECT_TRUE(TLSaveProject(Wide(path).c_str(), c.quiet, c.backup, c.snapshot, -1));
     EXPECT_EQ(g_shown, c.shown);
   }
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 TEST_F(ProjectSaveTest, HeaderFormsPlaceTheFirstTrackHeaderAt41Or50) {

@@ -21,9 +21,9 @@
 #include "host/main_loop.h"
 #include "host/ui.h"
 #include "host/worker_processes.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/system_services.h"
@@ -455,7 +455,7 @@ TEST_F(RipQueueingTest, TheRipOptionsAreAskedOnceForTheWholeRequest) {
   host::ui::DialogAnswer answer;
   ASSERT_TRUE(host::ui::ParseDialogAnswer("preset=5 fullSpeed=on fromS=1 toS=3 ok", &answer));
   host::ui::Headless_QueueDialogAnswer(answer);
-  g_EngineHooks.ripOptionsDeclined = RipOptionsDeclined;
+  g_Hooks.ripOptionsDeclined = RipOptionsDeclined;
   QueueToOpen(Wide(first));
   QueueToOpen(Wide(second));
   ASSERT_TRUE(TLQueueFilesForRipping());

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/drag_state.h"
-#include "platform/engine_hooks.h"
 #include "platform/files.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
 #include "song/document_record.h"
@@ -68,9 +68,9 @@ class SongClearTest : public TrackStoreTest {
     TrackStoreTest::SetUp();
     g_waveMayGo = g_scoreMayGo = true;
     g_waveQuestions = g_scoreQuestions = 0;
-    g_EngineHooks.confirmDiscardUnsavedWave = AskWave;
-    g_EngineHooks.discardScore = AskScore;
-    g_EngineHooks.releaseRecording = RecordRelease;
+    g_Hooks.confirmDiscardUnsavedWave = AskWave;
+    g_Hooks.discardScore = AskScore;
+    g_Hooks.releaseRecording = RecordRelease;
     g_release = {};
   }
 
@@ -199,8 +199,8 @@ TEST_F(SongClearTest, ARefusedQuestionKeepsTheSong) {
     SCOPED_TRACE(c.what);
     melo_test::ResetEngine();
     File_InitFolderPaths();
-    g_EngineHooks.confirmDiscardUnsavedWave = AskWave;
-    g_EngineHooks.discardScore = AskScore;
+    g_Hooks.confirmDiscardUnsavedWave = AskWave;
+    g_Hooks.discardScore = AskScore;
     g_waveQuestions = g_scoreQuestions = 0;
     g_waveMayGo = c.waveMayGo;
     g_scoreMayGo = c.scoreMayGo;

@@ -9,7 +9,7 @@
 #include "editing/note_selection_sets.h"
 #include "host/clock.h"
 #include "platform/drawing.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/tasks.h"
 #include "platform/text.h"
 #include "song/audio_records.h"
@@ -186,11 +186,11 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
   }
   static int32_t position = 0, start = 0;
   static bool paused = false, selectionPlays = false;
-  g_EngineHooks.wavePlaybackPosition = [] { return position; };
-  g_EngineHooks.wavePlaybackEnd = [] { return 1000; };
-  g_EngineHooks.wavePlaybackPaused = [] { return paused; };
-  g_EngineHooks.wavePlaybackStart = [] { return start; };
-  g_EngineHooks.wavePlayingSelection = [] { return selectionPlays; };
+  g_Hooks.wavePlaybackPosition = [] { return position; };
+  g_Hooks.wavePlaybackEnd = [] { return 1000; };
+  g_Hooks.wavePlaybackPaused = [] { return paused; };
+  g_Hooks.wavePlaybackStart = [] { return start; };
+  g_Hooks.wavePlayingSelection = [] { return selectionPlays; };
   InitNoteSelections();  // as the program's start-up makes the selection list
   struct Case {
     const char* what;
@@ -252,7 +252,7 @@ TEST_F(PerformanceTest, ThePlayingNoteFillsTheStatusFields) {
     EXPECT_EQ(lit, c.sounding >= 0 ? 1 : 0);
     if (c.firstSelected) TLDeselectNote(0);
   }
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 // In staff mode a note off the staff gets ledger lines at the natural lines between it and the
@@ -301,7 +301,7 @@ TEST_F(PerformanceTest, NotesOffTheStaffGetLedgerLines) {
 TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
   AddTrack(u"Piano", 1, 4, 2.0f);
   static int32_t hovered = -1;
-  g_EngineHooks.hoveredBarline = [] { return hovered; };
+  g_Hooks.hoveredBarline = [] { return hovered; };
   struct Case {
     const char* what;
     int32_t hovered;
@@ -324,7 +324,7 @@ TEST_F(PerformanceTest, TheHoveredBarlineIsLighterWithALineEitherSide) {
     EXPECT_EQ(light, c.light);
     EXPECT_EQ(sides, c.sides);
   }
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 // While an inserted recording's tail waits to be put back, the view's song runs on by the tail's
@@ -353,11 +353,11 @@ TEST_F(PerformanceTest, ARecordingsSetAsideTailIsShadedAfterTheTrack) {
 TEST_F(PerformanceTest, TheRubberBandIsOutlinedAndFilledTranslucently) {
   AddTrack(u"Piano", 1, 4, 2.0f);
   static bool band = false, timeSelection = false;
-  g_EngineHooks.rubberBand = [](int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  g_Hooks.rubberBand = [](int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
     *x0 = 300, *y0 = 150, *x1 = 200, *y1 = 100;  // dragged up and left
     return band;
   };
-  g_EngineHooks.isTimeSelectionShown = [] { return timeSelection; };
+  g_Hooks.isTimeSelectionShown = [] { return timeSelection; };
   struct Case {
     const char* what;
     bool band, timeSelection, transparencies;
@@ -388,7 +388,7 @@ TEST_F(PerformanceTest, TheRubberBandIsOutlinedAndFilledTranslucently) {
     EXPECT_EQ(fills, c.fill != nullptr ? 1 : 0);
   }
   g_Gdi.drawTransparencies = true;
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 // The staff lines run to the last barline when it lies before the song's end, else to the end.
@@ -446,12 +446,12 @@ TEST_F(PerformanceTest, TheTimeSelectionIsABandOrACursor) {
       {"none", -1.0f, -1.0f, false, 0, 0, 0},
   };
   static Case current;
-  g_EngineHooks.timeSelectionSpan = [](float* start, float* end) {
+  g_Hooks.timeSelectionSpan = [](float* start, float* end) {
     *start = current.start;
     *end = current.end;
     return current.start >= 0;
   };
-  g_EngineHooks.rangeSelectionShown = [] { return current.barSelection; };
+  g_Hooks.rangeSelectionShown = [] { return current.barSelection; };
   PaintPerformanceView();  // the first paint places the time origin
   const int32_t x0 = WaveviewTimeOrigin() + 128, x1 = WaveviewTimeOrigin() + 256;
   for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include "common/test_support.h"
 #include "editing/note_selection_sets.h"
 #include "host/cairo_draw.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "score/score_file.h"
 #include "score/staff_abbreviation.h"
 #include "song/note_operations.h"
@@ -617,10 +617,10 @@ TEST_F(WaveviewTest, ThePreviewsPlaybackShowsItsOwnCursor) {
   g_WaveviewLayout.PreviewPaneHeight = 200;
   static bool preview = false, bars = false;
   static int32_t position = -1;
-  g_EngineHooks.wavePreviewPlaying = [] { return preview; };
-  g_EngineHooks.wavePlayingBars = [] { return bars; };
-  g_EngineHooks.wavePlaybackPosition = [] { return position; };
-  g_EngineHooks.wavePlaybackEnd = [] { return int32_t{1000}; };
+  g_Hooks.wavePreviewPlaying = [] { return preview; };
+  g_Hooks.wavePlayingBars = [] { return bars; };
+  g_Hooks.wavePlaybackPosition = [] { return position; };
+  g_Hooks.wavePlaybackEnd = [] { return int32_t{1000}; };
   struct Case {
     const char* what;
     bool preview, bars;
@@ -654,7 +654,7 @@ TEST_F(WaveviewTest, ThePreviewsPlaybackShowsItsOwnCursor) {
     EXPECT_EQ(cursors, c.seconds < 0 ? 0 : 1);
     EXPECT_EQ(at, c.seconds < 0 ? 0 : 1);
   }
-  EngineHooks_ResetForTests();
+  Hooks_ResetForTests();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_release.h"
 #include "analysis/notes/note_restrike.h"
-#include "platform/engine_hooks.h"
+#include "platform/hooks.h"
 #include "platform/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks.h"
@@ -447,7 +447,7 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     note.clearedWord = 0;
     note.level = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255));
     note.flags |= kNoteRated;
-    if (k % 16 == 0) g_EngineHooks.progressSet(static_cast<int32_t>(k * 100 / list.count));
+    if (k % 16 == 0) g_Hooks.progressSet(static_cast<int32_t>(k * 100 / list.count));
   }
   // Notes 15 dB or more under a louder neighbour are hidden: at 19.5 dB (a threshold of 130) the
   // partials and sub-octaves that the analysis finds beside loud notes reached the score, while
@@ -481,10 +481,10 @@ bool TLPurifyTrackNotes() {
 }
 
 bool TLPurifyAudio() {
-  g_EngineHooks.busyBegin();
+  g_Hooks.busyBegin();
   TCHAR text[kProgressTextUnits] = {};
   Msg_Lookup(g_MsgDefaultFile, "MGS_TLPurifyingAudio", text, kProgressTextUnits);
-  g_EngineHooks.progressBegin(text);
+  g_Hooks.progressBegin(text);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLFitCurrentFrameCount();
   if (g_TLPurifyExtraPass.load()) TLSplitNotesAtChanges();
@@ -499,8 +499,8 @@ bool TLPurifyAudio() {
   }
   TLTrimNoteEnds();
   TLRateMaskedNotes(-1, 0.0f);
-  g_EngineHooks.progressEnd();
-  g_EngineHooks.busyEnd();
+  g_Hooks.progressEnd();
+  g_Hooks.busyEnd();
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }

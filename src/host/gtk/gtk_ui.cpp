@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/cairo_draw.h"
+#include "host/file_drops.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_file_panels.h"
 #include "host/gtk/gtk_menus.h"
@@ -122,10 +123,9 @@ void OnDropReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectio
                     guint time, gpointer) {
   bool taken = false;
   if (gchar** uris = gtk_selection_data_get_uris(selection)) {
-    std::string list;
-    for (gchar** uri = uris; *uri != nullptr; ++uri) list += std::string(*uri) + "\r\n";
+    const std::vector<std::string> addresses(uris, uris + g_strv_length(uris));
     g_strfreev(uris);
-    taken = DropUriList(list);
+    taken = DropUris(addresses);
   }
   gtk_drag_finish(context, taken, FALSE, time);
 }

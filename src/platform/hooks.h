@@ -1,25 +1,53 @@
-// What the engine tells the user interface above it, and asks of it: the busy pointer, the
-// progress bar, the document's autosave, the waveform view's windows, redraws, extents and time
-// selection, playback, the rip options dialog, and the score view's relayout, saving and scroll
-// offsets. The engine (song, audio, analysis, rhythm, score, scorebuild, export) sits below the
-// shell and may not include its headers, so it calls through this table instead; the shell installs
-// its functions at start-up (`Shell_InstallEngineHooks`). Every entry starts as a function that does
-// nothing (and returns 0 where it returns a value, unless its comment gives another start value),
-// which is all the headless tools, the worker and the tests need, so a caller never checks an entry
-// before calling it.
+// The one table of upward calls: what the layers below the shell (the engine: song, audio,
+// analysis, rhythm, score, scorebuild, export, render, waveview, editing, and platform's own window
+// layer and drop model) tell the user interface above them and ask of it. They may not include the
+// shell's headers, so they call through this table; the shell fills it in at start-up
+// (`Shell_InstallHooks`, shell/hooks_install.cpp), one line an entry.
 //
-// Global record (engine_hooks.cpp): `g_EngineHooks`; `EngineHooks_ResetForTests` puts every entry
-// back to its do-nothing start (Platform_ResetGlobals runs it). Written at start-up only, read from
-// the main task and the tasks the engine runs.
+// Every entry is a plain function pointer. The entries down to the window layer's start as
+// functions that do nothing (and return 0 where they return a value, unless the comment gives
+// another start value), which is all the headless tools, the worker and the tests need, so a caller
+// never checks them before calling. The window layer's entries and the drop model's (the last two
+// groups) start empty: an empty entry is a window or a program without that handling, and their
+// callers check them and then do nothing.
+//
+// Adding an entry: declare it in its topic's group below, give it its start value in hooks.cpp
+// (the do-nothing groups) and install it in shell/hooks_install.cpp; the shell's test fails while
+// an entry is left as it started.
+//
+// Global record (hooks.cpp): `g_Hooks`; `Hooks_ResetForTests` puts every entry back to its start
+// value (Platform_ResetGlobals runs it). Written at start-up only, read from the main task and the
+// tasks the engine runs.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "host/platform_calls.h"
 #include "platform/tchar.h"
+#include "platform/window_handle.h"
 
 struct NoteSelection;  // song/note_selections.h
 
-struct EngineHooks {
+// A click as the engine's windows receive it: window coordinates with y upwards.
+struct WimpMouseClickBlock {
+  std::int32_t reason = 0;  // not used by the dispatcher
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t buttons = 0;  // kClick... below
+  HWND window = 0;
+  std::int32_t icon = 0;
+};
+
+inline constexpr int kClickSelectDouble = 4;
+inline constexpr int kClickAdjustDrag = 16;
+inline constexpr int kClickSelectDrag = 64;
+inline constexpr int kClickAdjustSingle = 256;
+inline constexpr int kClickSelectSingle = 1024;
+
+struct Hooks {
+  // ==== The engine's calls up to the shell, its windows and dialogs. These entries start as
+  // functions that do nothing (see the top of this file).
   // The busy pointer, around work the user waits for. Calls nest in pairs.
   void (*busyBegin)();
   void (*busyEnd)();
@@ -311,11 +339,98 @@ struct EngineHooks {
   void (*keypadResizeWindow)(bool wide);
   bool (*keypadWideLayoutSetting)();
   void (*setKeypadWideLayoutSetting)(bool on);
+
+  // ==== The window layer (platform's windows, clicks, scrolling and zoom), asking the windows'
+  // owners: the shell creates the document windows, the score, waveform and page views take
+  // clicks, scroll and zoom. These entries start empty (see the top of this file).
+  // createScoreWindows creates the output window (and keypad) or brings it in front, storing the
+  // real handle in its slot; btnInvalidateGroup redraws the score window's button group.
+  void (*createScoreWindows)() = nullptr;
+  void (*btnInvalidateGroup)() = nullptr;
+
+  // ---- Clicks.
+  bool (*scoreMouseDown)(const WimpMouseClickBlock& click) = nullptr;
+  bool (*waveviewMouseDown)(const WimpMouseClickBlock& click) = nullptr;
+  bool (*viewPagesMouseDown)(const WimpMouseClickBlock& click) = nullptr;
+  // The button went up over the view-pages window, after the drag or the click it ended.
+  void (*viewPagesMouseUp)() = nullptr;
+  void (*scannedWindowClick)(const WimpMouseClickBlock& click) = nullptr;
+  void (*inkmarksWindowClick)(const WimpMouseClickBlock& click) = nullptr;
+  void (*clickEmptyToolWindow)(const WimpMouseClickBlock& click) = nullptr;
+  void (*updateScoreHover)() = nullptr;
+  bool (*scoreItemHovered)() = nullptr;
+  void (*pageImageDoubleClick)() = nullptr;
+  void (*requestPreferencesDialog)(int request) = nullptr;
+  bool (*meterClicksOpenPreferences)() = nullptr;  // the waveform editor's flag
+  void (*resizeMeterToStoredSize)() = nullptr;     // Palette_Resize of the meter's record
+  void (*resetScoreClickState)() = nullptr;
+  void (*endScoreDrag)() = nullptr;
+  void (*scoreClickPrepare)() = nullptr;  // run before a click reaches the score window
+  bool (*windowBeingMoved)(HWND window) = nullptr;
+
+  // ---- The score view's scrolling and zoom.
+  int (*scoreViewTopOffset)() = nullptr;  // window units
+  int (*scorePage)() = nullptr;           // 1-based
+  int (*scorePageCount)() = nullptr;
+  // Shows page `page`: the page number changes, the view state is reset, the metre at the page
+  // start is found again and the view laid out again.
+  void (*showScorePage)(int page) = nullptr;
+  double (*screenZoom)() = nullptr;
+  void (*setScoreZoom)(double zoom) = nullptr;  // with its reset-scroll flag
+  double (*screenToDocLength)(double screen) = nullptr;
+  double (*scaleToScreen)(double doc) = nullptr;
+
+  // The scanned-page window's title, after its zoom changed.
+  void (*updateImageWindowTitle)() = nullptr;
+
+  // ---- The waveform view's zoom.
+  float (*waveviewZoom)() = nullptr;
+  void (*setWaveviewZoom)(float zoom) = nullptr;
+
+  // The program's own event 101: a finished rip waits to be opened.
+  void (*openPendingRip)() = nullptr;
+
+  // The waveform window's vertical extent: measures its content rectangle against the heights of
+  // its rulers, panels and tracks and stores by how much the content is taller than the visible
+  // area, for its vertical scroller (`Wave_UpdateVerticalExtent`); `Sys_QueueWaveviewExtentUpdate`
+  // posts it.
+  void (*updateWaveviewVerticalExtent)() = nullptr;
+
+  // ---- The view-pages sidebar's wheel. The wheel turned over `window`'s content at (x, y) (y
+  // downwards) by `deltaY` (positive: towards the top of what it shows).
+  void (*viewWheel)(HWND window, int x, int y, double deltaY) = nullptr;
+
+  // ---- A scroller of `window`'s frame that its owner keeps (the sidebar's two) was worked: the
+  // part, and for the knob and the slot the value it went to (0..1).
+  void (*frameScrollerAction)(HWND window, const std::string& scroller, host::ScrollerPart part,
+                              double value) = nullptr;
+
+  // ---- The waveform window's pane views: the button released after a press in the window (after
+  // the drag or the click it ended).
+  void (*waveviewMouseUp)() = nullptr;
+  // The pointer left `window` (the host's leave of its content; `Mouse_SetPointerWindow` of
+  // another window or none).
+  void (*pointerLeftWindow)(HWND window) = nullptr;
+
+  // ---- The keypad palette's window: a click of the select button at (x, y) of its content
+  // (y downwards) on its button views.
+  bool (*keypadMouseDown)(int x, int y) = nullptr;
+
+  // ==== The drop model (system_services.h), asking the application shell. These entries start
+  // empty: without an open-file queue a drop does nothing. bringToFront brings the program to the
+  // front; queueFile appends a path to the open-file queue: sets *queued when it was taken,
+  // *full once the queue holds its maximum; setMultipleFilesQueued records whether several files
+  // were queued; openQueue opens the queued files.
+  void (*bringToFront)() = nullptr;
+  void (*queueFile)(const TCHAR* path, bool* queued, bool* full) = nullptr;
+  void (*setMultipleFilesQueued)(bool several) = nullptr;
+  void (*openQueue)() = nullptr;
 };
 
-// The table itself, `g_EngineHooks`, is declared in platform_globals.h.
+// The table itself, `g_Hooks`, is declared in platform_globals.h.
 
-// The table with every entry doing nothing, as the process starts.
-EngineHooks EngineHooks_Defaults();
+// The table as the process starts: the do-nothing entries, the window layer's and the drop
+// model's empty.
+Hooks Hooks_Defaults();
 
-void EngineHooks_ResetForTests();
+void Hooks_ResetForTests();

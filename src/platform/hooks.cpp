@@ -1,5 +1,5 @@
-// The table the shell fills in at start-up; until then every entry does nothing.
-#include "platform/engine_hooks.h"
+// The table the shell fills in at start-up; until then every entry does nothing or is empty.
+#include "platform/hooks.h"
 
 #include "platform/platform_globals.h"
 
@@ -53,8 +53,9 @@ int32_t NewSongAccepted(int32_t, bool) { return 2; }
 bool ChooserAccepted(int32_t) { return true; }
 
 // Constant, so that the table is ready before any static constructor of another file could call
-// through it. One line an entry, in the struct's order.
-constexpr EngineHooks kDefaults = {
+// through it. One line an entry, in the struct's order; the window layer's and the drop model's
+// entries are left out: they start empty.
+constexpr Hooks kDefaults = {
     .busyBegin = NoCall,
     .busyEnd = NoCall,
     .progressBegin = NoProgressBar,
@@ -179,8 +180,8 @@ constexpr EngineHooks kDefaults = {
 
 }  // namespace
 
-EngineHooks g_EngineHooks = kDefaults;
+Hooks g_Hooks = kDefaults;
 
-EngineHooks EngineHooks_Defaults() { return kDefaults; }
+Hooks Hooks_Defaults() { return kDefaults; }
 
-void EngineHooks_ResetForTests() { g_EngineHooks = kDefaults; }
+void Hooks_ResetForTests() { g_Hooks = kDefaults; }
