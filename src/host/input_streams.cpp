@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "host/backend_choice.h"
 #include "host/clock.h"
 #include "host/input_stream_record.h"
 #include "host/sound_files.h"
@@ -19,15 +20,9 @@ constexpr std::uint32_t kDefaultBufferFrames = 512;
 constexpr std::uint32_t kFileMinFrames = 64;
 constexpr std::uint32_t kFileMaxFrames = 8192;
 
-struct Selection {
-  std::mutex lock;
-  InputBackend backend = InputBackend::kNull;
-  InputFileOptions file;
-};
-
-Selection& TheSelection() {
-  static Selection selection;
-  return selection;
+BackendChoice<InputBackend, InputFileOptions>& TheChoice() {
+  static BackendChoice<InputBackend, InputFileOptions> choice;
+  return choice;
 }
 
 std::uint32_t BytesPerFrame(const InputFormat& f) {
@@ -101,17 +96,10 @@ void CaptureThread(InputStream* s) {
 }  // namespace
 
 void Input_SelectBackend(InputBackend backend, const InputFileOptions& file) {
-  Selection& selection = TheSelection();
-  std::lock_guard<std::mutex> hold(selection.lock);
-  selection.backend = backend;
-  selection.file = file;
+  TheChoice().Select(backend, file);
 }
 
-InputBackend Input_SelectedBackend() {
-  Selection& selection = TheSelection();
-  std::lock_guard<std::mutex> hold(selection.lock);
-  return selection.backend;
-}
+InputBackend Input_SelectedBackend() { return TheChoice().Selected(); }
 
 void Input_ResetForTests() { Input_SelectBackend(InputBackend::kNull); }
 
@@ -163,14 +151,7 @@ std::optional<std::uint32_t> InputFile_Rate(const std::string& path) {
 
 int Input_Open(const std::string& uid, const InputFormat& format, InputStream** out) {
   *out = nullptr;
-  InputFileOptions file;
-  InputBackend backend;
-  {
-    Selection& selection = TheSelection();
-    std::lock_guard<std::mutex> hold(selection.lock);
-    backend = selection.backend;
-    file = selection.file;
-  }
+  const auto [backend, file] = TheChoice().Current();
   if (backend == InputBackend::kNull) return kInputNoDevice;
   if (!FormatValid(format)) return kInputUnsupportedFormat;
   auto* s = new InputStream;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/audio_output.h"
+#include "host/backend_choice.h"
 #include "host/clock.h"
 #include "host/output_queue_record.h"
 
@@ -17,16 +18,15 @@ namespace host::audio {
 
 namespace {
 
-struct Selection {
-  std::mutex lock;
-  OutputBackend backend = OutputBackend::kNull;
+// The file back end's WAV and its pacing.
+struct OutputFileOptions {
   std::string filePath;
   OutputPacing pacing = OutputPacing::kClock;
 };
 
-Selection& TheSelection() {
-  static Selection selection;
-  return selection;
+BackendChoice<OutputBackend, OutputFileOptions>& TheChoice() {
+  static BackendChoice<OutputBackend, OutputFileOptions> choice;
+  return choice;
 }
 
 void PutLe16(unsigned char* at, uint32_t v) {
@@ -180,18 +180,10 @@ bool OnPullThread(const OutputQueue* q) {
 }  // namespace
 
 void Output_SelectBackend(OutputBackend backend, const std::string& filePath, OutputPacing pacing) {
-  Selection& s = TheSelection();
-  std::lock_guard<std::mutex> hold(s.lock);
-  s.backend = backend;
-  s.filePath = filePath;
-  s.pacing = pacing;
+  TheChoice().Select(backend, {filePath, pacing});
 }
 
-OutputBackend Output_SelectedBackend() {
-  Selection& s = TheSelection();
-  std::lock_guard<std::mutex> hold(s.lock);
-  return s.backend;
-}
+OutputBackend Output_SelectedBackend() { return TheChoice().Selected(); }
 
 void Output_ResetForTests() { Output_SelectBackend(OutputBackend::kNull); }
 
@@ -215,11 +207,10 @@ OutputQueue* Output_NewQueue(const OutputFormat& format, OutputFillCallback fill
   q->format = format;
   q->fill = fill;
   q->user = user;
-  Selection& s = TheSelection();
-  std::lock_guard<std::mutex> hold(s.lock);
-  q->backend = s.backend;
-  q->filePath = s.filePath;
-  q->pacing = s.pacing;
+  const auto [backend, file] = TheChoice().Current();
+  q->backend = backend;
+  q->filePath = file.filePath;
+  q->pacing = file.pacing;
   return q;
 }
 

@@ -1,6 +1,6 @@
-// The counted objects of kind 7: staff starts, page and staff texts, segno and coda, repeat
-// endings, chord symbols and guitar grids, fingerings and hairpins. Every field is read only when
-// it lies inside the object, and the object only when it lies inside the stream.
+// The counted objects of kind 7 (`TextObjectSubKind`, score_object.h): staff starts, page and staff texts,
+// segno and coda, repeat endings, chord symbols and guitar grids, fingerings and hairpins. Every field is
+// read only when it lies inside the object, and the object only when it lies inside the stream.
 #include "render/text_objects.h"
 
 #include <algorithm>
@@ -189,7 +189,7 @@ void DrawSign(StaffDrawContext& c, const TextObject& object) {
   const double px = c.x + SignMagnitude8ToInt(object.At(0)) * offsetScale;
   const double py = StaffMiddleY(c) + SignMagnitude8ToInt(object.At(1)) * offsetScale;
   const double baseline = py - 18;
-  const bool coda = object.subKind == 9;
+  const bool coda = object.subKind == kTextCoda;
   const bool sign = coda || text[0] == 0;
   const double signWidth = coda ? 25 : 20;
   const int style = TextStyleForKind(object.subKind, false);
@@ -221,7 +221,7 @@ void DrawRepeatEndingStart(StaffDrawContext& c, const TextObject& object) {
   ReadText(c, object, 3, text);
   const double y = StaffMiddleY(c) + SignMagnitude8ToInt(object.At(1)) * OffsetPositionScale();
   const double hookX = c.lastBarlineX + (c.lastBarlineIsStaffStart ? 4 * c.s : 0);
-  const int style = TextStyleForKind(12, false);
+  const int style = TextStyleForKind(kTextRepeatEnding, false);
   if (StaffMusicVisible(c)) {
     SelectScoreColour(c.colour);
     ScoreLine(hookX, y, hookX, y - 12, 0.4);
@@ -293,7 +293,8 @@ void DrawChordItem(StaffDrawContext& c, const TextObject& object) {
                                           ChordText_GetBass(object.bytes, c.version));
     // Without a grid the chord-symbol style belongs to rows with the style word set.
     const bool rowStyled = c.hasLayout && RowStyleWordSet(c.layout, c.row);
-    const int style = grid || rowStyled ? TextStyleForKind(14, false) : TextStyleForKind(0, false);
+    const int style =
+        grid || rowStyled ? TextStyleForKind(kTextChordSymbol, false) : TextStyleForKind(kTextMisc, false);
     const double textWidth = MeasureText(text, style);
     const double tx = grid ? x + width / 2 - textWidth / 2 : x;
     const double baseline = grid ? top + 2.5 * fretGap : top;
@@ -316,14 +317,14 @@ void DrawStaffText(StaffDrawContext& c, const TextObject& object) {
   const int yOffset = SignMagnitude8ToInt(object.At(1));
   const double x = c.x + SignMagnitude8ToInt(object.At(0)) * offsetScale;
   double y = StaffMiddleY(c) + yOffset * offsetScale;
-  if (object.subKind == 1 && yOffset < 0) y -= 1;
+  if (object.subKind == kTextLyric && yOffset < 0) y -= 1;
   int style = TextStyleForKind(object.subKind, false);
-  if (object.subKind == 21 && IsEastAsian(text)) style = kEastAsianStyle;
+  if (object.subKind == kTextExpression && IsEastAsian(text)) style = kEastAsianStyle;
   const double width = MeasureText(text, style);
   DrawAttachment(c, c.x, x, y);
   if (StaffMusicVisible(c)) {
     DrawText(text, c.colour, style, x, y);
-    if (object.subKind == 4) {
+    if (object.subKind == kTextRehearsal) {
       SelectScoreColour(c.colour);
       ScoreDrawRect(x - 6, y + 19, width + 8, -26);
     }
@@ -341,49 +342,49 @@ void DrawTextObject(StaffDrawContext& c, TextObjectResult* result) {
     return;
   }
   switch (object.subKind) {
-    case 16:
+    case kTextStaffOrigin:
       if (object.Has(4))
         DrawStaffStart(c, object, result);
       else
         RecordEmptyBox(c);
       break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 17:
-    case 20:
-    case 25:
+    case kTextTitle:
+    case kTextComposer:
+    case kTextLyricist:
+    case kTextCopyright:
+    case kTextGeneral:
+    case kTextPageNumber:
+    case kTextSubtitle:
       if (object.Has(4))
         DrawPageText(c, object, result);
       else
         RecordEmptyBox(c);
       break;
-    case 9:
-    case 10:
+    case kTextCoda:
+    case kTextSegno:
       DrawSign(c, object);
       break;
-    case 12:
+    case kTextRepeatEnding:
       DrawRepeatEndingStart(c, object);
       break;
-    case 14:
+    case kTextChordSymbol:
       DrawChordItem(c, object);
       break;
-    case 15:
+    case kTextFingering:
       c.memory->fingering = PendingFingering{c.offset, c.slot, c.objectNumber, NextBoxNumber(), c.colour};
       RecordEmptyBox(c);
       break;
-    case 18:
-    case 19:
+    case kTextCrescendo:
+    case kTextDiminuendo:
       RegisterHairpin(c, object.subKind, object.bytes + object.fields, object.length - object.fields);
       break;
-    case 0:
-    case 1:
-    case 4:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
+    case kTextMisc:
+    case kTextLyric:
+    case kTextRehearsal:
+    case kTextExpression:
+    case kTextTechnique:
+    case kTextTempo:
+    case kTextNote:
       DrawStaffText(c, object);
       break;
     default:
@@ -414,7 +415,7 @@ void DrawPendingFingering(StaffDrawContext& c, double chordX, double edgeY, bool
   const StaffDrawContext saved = c;
   c.offset = pending.offset;
   TextObject object;
-  if (!ReadTextObject(c, &object) || object.subKind != 15) {
+  if (!ReadTextObject(c, &object) || object.subKind != kTextFingering) {
     c = saved;
     pending = PendingFingering{};
     return;

@@ -54,27 +54,27 @@ bool AttachToCaretNote(std::vector<uint8_t> object, const uint8_t* note) {
   }
   if ((bytes[0] & 7) != 7) return false;
   switch (bytes[0] >> 3) {
-    case 0:
-    case 1:
-    case 4:
-    case 21:
-    case 22:
-    case 23:
+    case kTextMisc:
+    case kTextLyric:
+    case kTextRehearsal:
+    case kTextExpression:
+    case kTextTechnique:
+    case kTextTempo:
       AttachNoteText(bytes);
       return true;
-    case 12:
-    case 18:
-    case 19:
+    case kTextRepeatEnding:
+    case kTextCrescendo:
+    case kTextDiminuendo:
       AttachLineText(bytes);
       return true;
-    case 14:
+    case kTextChordSymbol:
       AttachChordText(bytes);
       return true;
-    case 15:
+    case kTextFingering:
       AttachFingering(bytes);
       return true;
-    case 9:
-    case 10:
+    case kTextCoda:
+    case kTextSegno:
       AttachSign(bytes, note);
       return true;
     default:

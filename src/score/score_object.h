@@ -72,6 +72,33 @@ uint8_t IntToSignMagnitude8(int value);  // clamps the magnitude to 127
 int SignMagnitude16ToInt(uint16_t value);
 uint16_t IntToSignMagnitude16(int value);  // clamps the magnitude to 32767
 
+// The sub-kinds of kind-7 objects (byte 0 bits 3-7): staff texts at a note, page texts, signs,
+// lines and the staff's origin.
+enum TextObjectSubKind : int {
+  kTextMisc = 0,
+  kTextLyric = 1,
+  kTextRehearsal = 4,
+  kTextTitle = 5,
+  kTextComposer = 6,
+  kTextLyricist = 7,
+  kTextCopyright = 8,
+  kTextCoda = 9,
+  kTextSegno = 10,
+  kTextRepeatEnding = 12,
+  kTextChordSymbol = 14,
+  kTextFingering = 15,
+  kTextStaffOrigin = 16,
+  kTextGeneral = 17,
+  kTextCrescendo = 18,
+  kTextDiminuendo = 19,
+  kTextPageNumber = 20,
+  kTextExpression = 21,
+  kTextTechnique = 22,
+  kTextTempo = 23,
+  kTextNote = 24,
+  kTextSubtitle = 25,
+};
+
 // Sub-kind groups of kind-7 objects (they fix which fields follow the length field).
 enum class TextGroup : uint8_t { kOffset, kPage, kHairpin, kRaw };
 TextGroup TextGroupOf(int subKind);

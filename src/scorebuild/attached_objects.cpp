@@ -22,20 +22,6 @@ namespace {
 constexpr int kSymbolSlur = 1;
 constexpr int kSymbolSegnoCoda = 10;
 constexpr int kSymbolOrnament = 12;
-// Text sub-kinds.
-constexpr int kTextMisc = 0;
-constexpr int kTextLyric = 1;
-constexpr int kTextRehearsal = 4;
-constexpr int kTextCoda = 9;
-constexpr int kTextSegno = 10;
-constexpr int kTextRepeatEnding = 12;
-constexpr int kTextChordSymbol = 14;
-constexpr int kTextFingering = 15;
-constexpr int kTextCrescendo = 18;
-constexpr int kTextDiminuendo = 19;
-constexpr int kTextExpression = 21;
-constexpr int kTextTechnique = 22;
-constexpr int kTextTempo = 23;
 
 constexpr double kMarkWidth = 3.6;  // ornaments, segno and coda signs, fingerings (mm)
 constexpr double kMarkReach = 2.4;  // their reach beyond the item (mm)

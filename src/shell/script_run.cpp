@@ -17,10 +17,8 @@
 #include "host/dialog_runs.h"
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
-#include "host/platform_calls.h"
 #include "host/print.h"
 #include "host/ui.h"
-#include "platform/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/scroll_bars.h"
 #include "platform/text.h"
@@ -30,10 +28,9 @@
 #include "shell/context_menus.h"
 #include "shell/document_open.h"
 #include "shell/keypad_window.h"
-#include "shell/main_window.h"
 #include "shell/main_window_dump.h"
 #include "shell/output_window_controller.h"
-#include "shell/score_view.h"
+#include "shell/script_pointer.h"
 #include "shell/shutdown.h"
 #include "shell/sidebar.h"
 #include "shell/waveview_window_controller.h"
@@ -51,8 +48,6 @@ constexpr int kLongestWaitMs = 10000;
 // the events sent before the file settle.
 constexpr int kLongestHandMs = 60000;
 constexpr int kHandSettleMs = 150;
-// How long each step of a scripted drag waits (milliseconds): past the next centisecond tick.
-constexpr int kDragStepMs = 12;
 // How long `wait-rips` waits at most (milliseconds), and without an argument.
 constexpr int kLongestRipWaitMs = 600000;
 constexpr int kDefaultRipWaitMs = 180000;
@@ -84,15 +79,6 @@ bool ParseScroll(const std::string& argument, ScrollTarget* target) {
   const bool vertical = part.find("up") != std::string::npos || part.find("down") != std::string::npos;
   *target = {true, vertical ? kBarVertical : kBarHorizontal, PartNamed(part)};
   return true;
-}
-
-// The window a script names: "main" and "waveview" the main window, "score" the score window.
-HWND WindowNamed(const std::string& name) {
-  if (name == "main" || name == "waveview") return g_WaveWindow;
-  if (name == "score") return g_OutputWindow;
-  if (name == "meter") return g_MeterWindow;
-  if (name == "keypad") return g_KeypadWindow;
-  return 0;
 }
 
 // `input FILE.wav [fast] [fail-after SECONDS]`: the file played as the input device, in real time
@@ -127,213 +113,6 @@ ScriptLine SplitLine(std::string line) {
   const std::size_t space = line.find(' ', start);
   if (space == std::string::npos) return {line.substr(start), ""};
   return {line.substr(start, space - start), line.substr(line.find_first_not_of(' ', space))};
-}
-
-// Lets the main loop run: posted work, redraws and the desktop's events.
-void Settle(int ms) {
-  host::MainLoop_PumpPending();
-  host::MainLoop_PumpUntil([] { return false; }, ms);
-}
-
-// A click of the select button at (x, y) (view coordinates, y downwards) of the main window
-// ("main"), the waveform window ("waveview") or the sidebar
-// ("sidebar", where the pointer first comes to the point), as the desktop hands it over: button
-// down, the click, button up. Empty when it was made; otherwise why not.
-std::string ClickInWindow(const std::string& window, int x, int y) {
-  if (window == "sidebar") {
-    Settle(0);  // the lists laid out for the window as it is shown
-    const std::string refused = Sidebar_PointerArrives(x, y);
-    if (!refused.empty()) return refused;
-  }
-  const HWND handle = window == "sidebar" ? g_ViewPagesWindow : WindowNamed(window);
-  if (handle == 0) return "no window " + window;
-  if (!Window_IsVisible(handle)) return "the " + window + " window is not shown";
-  const host::PlatformCalls& calls = host::g_PlatformCalls;
-  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
-  calls.setPointerWindow(handle);
-  calls.viewButtonDown(handle, x, y);
-  calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
-  calls.buttonUp(handle);
-  return "";
-}
-
-// The modifier keys named after a pointer action ("shift", "ctrl" for Command, "alt" for Option,
-// "super" for Control), as engine key codes; false when a word is not one of them.
-bool ParseModifiers(std::istringstream& words, std::vector<int>* keys) {
-  for (std::string word; words >> word;) {
-    if (word == "shift") {
-      keys->push_back(kKeyShift);
-    } else if (word == "ctrl") {
-      keys->push_back(kKeyCommand);
-    } else if (word == "alt") {
-      keys->push_back(kKeyOption);
-    } else if (word == "super") {
-      keys->push_back(kKeyControl);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Holds(const std::vector<int>& keys, int key) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-// The score view's pointer actions, as a person's hand makes them, with the modifier keys held:
-// `click score X Y [MODS]`, `doubleclick score X Y [MODS]` (the pointer comes to the point, the
-// button goes down and up), `drag score X1 Y1 X2 Y2 [MODS]` (down at the first point, moved in
-// steps to the second, held there while the drag's ticks run, released). View coordinates, y
-// downwards. Empty when it was made; otherwise why not.
-std::string PointerOnScore(const std::string& action, const std::string& argument) {
-  std::istringstream words(argument);
-  std::string window;
-  int x = 0, y = 0, x2 = 0, y2 = 0;
-  words >> window >> x >> y;
-  if (action == "drag") words >> x2 >> y2;
-  std::vector<int> keys;
-  if (words.fail()) return "not a pointer action: " + argument;
-  if (!ParseModifiers(words, &keys)) return "not a modifier in: " + argument;
-  if (window != "score") return "no pointer actions in the window " + window;
-  if (!Window_IsVisible(g_OutputWindow)) return "the score window is not shown";
-  const bool option = Holds(keys, kKeyOption), control = Holds(keys, kKeyControl);
-  for (int key : keys) Key_SetState(key, true);
-  OutputView_MouseMoved(x, y);
-  if (action == "doubleclick") {
-    OutputView_MouseDown(x, y, false, false, option, control);
-    OutputView_MouseUp(option);
-    OutputView_MouseDown(x, y, false, true, option, control);
-    OutputView_MouseUp(option);
-  } else if (action == "drag") {
-    OutputView_MouseDown(x, y, false, false, option, control);
-    constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i) {
-      OutputView_MouseMoved(x + (x2 - x) * i / kSteps, y + (y2 - y) * i / kSteps);
-      Settle(0);
-    }
-    Settle(600);  // held still while the drag's timer ticks
-    OutputView_MouseUp(option);
-  } else {
-    OutputView_MouseDown(x, y, false, false, option, control);
-    OutputView_MouseUp(option);
-  }
-  for (int key : keys) Key_SetState(key, false);
-  return "";
-}
-
-// `point WINDOW X Y`: the pointer moved to (X, Y) of the main window's content ("main" or
-// "waveview") or of the score view ("score"), as the null events that follow it see it.
-std::string PointInWindow(const std::string& window, int x, int y) {
-  if (window == "score") {
-    if (!Window_IsVisible(g_OutputWindow)) return "the score window is not shown";
-    OutputView_MouseMoved(x, y);
-    return "";
-  }
-  if (window != "main" && window != "waveview") return "no pointer tracking in the window " + window;
-  const HWND handle = WindowNamed(window);
-  if (handle == 0 || !Window_IsVisible(handle)) return "the " + window + " window is not shown";
-  const host::PlatformCalls& calls = host::g_PlatformCalls;
-  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
-  calls.setPointerWindow(handle);
-  MainWindow_PointerAt(x, y);
-  return "";
-}
-
-// The modifier keys named in `words` ("ctrl" and "cmd" the Command key, "alt" Option, and with
-// `withShift` "shift"), in `keys`; the first word that names none ("" when all did).
-std::string ParseModifiers(const std::string& words, bool withShift, std::vector<int>* keys) {
-  std::istringstream in(words);
-  for (std::string word; in >> word;) {
-    if (word == "ctrl" || word == "cmd") {
-      keys->push_back(kKeyCommand);
-    } else if (word == "alt") {
-      keys->push_back(kKeyOption);
-    } else if (word == "shift" && withShift) {
-      keys->push_back(kKeyShift);
-    } else {
-      return word;
-    }
-  }
-  return "";
-}
-
-// `drag WINDOW X1 Y1 X2 Y2 [X3 Y3 ...] [shift] [ctrl|cmd] [alt]`: the select button pressed at
-// (X1, Y1) of the main window's content ("main" or "waveview"), the pointer moved through the
-// further points in small steps with the button held, and released at the last one, the modifier
-// keys named held throughout, as the desktop hands the events over. Each step waits past the next
-// tick of the centisecond clock, since a drag's update works at most once a tick. Empty when it
-// was made; otherwise why not.
-std::string DragInWindow(const std::string& argument) {
-  std::istringstream in(argument);
-  std::string window;
-  in >> window;
-  std::vector<int> points;
-  std::string word;
-  while (in >> word) {
-    char* rest = nullptr;
-    const long value = std::strtol(word.c_str(), &rest, 10);
-    if (rest == word.c_str() || *rest != 0) break;
-    points.push_back(static_cast<int>(value));
-    word.clear();
-  }
-  if (points.size() < 4 || points.size() % 2 != 0) return "not a drag";
-  std::string modifiers = word;
-  for (std::string more; in >> more;) modifiers += " " + more;
-  std::vector<int> keys;
-  if (const std::string bad = ParseModifiers(modifiers, true, &keys); !bad.empty())
-    return "not a modifier: " + bad;
-  if (window != "main" && window != "waveview") return "no drags in " + window;
-  const HWND handle = WindowNamed(window);
-  if (handle == 0 || !Window_IsVisible(handle)) return "the " + window + " window is not shown";
-  const host::PlatformCalls& calls = host::g_PlatformCalls;
-  for (int key : keys) Key_SetState(key, true);
-  int x = points[0], y = points[1];
-  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
-  calls.setPointerWindow(handle);
-  MainWindow_PointerAt(x, y);
-  calls.viewButtonDown(handle, x, y);
-  calls.dispatchClick(handle, x, y, host::ViewClick::SelectSingle);
-  constexpr int kStepPixels = 4;
-  auto moveTo = [&](int tx, int ty) {
-    Settle(kDragStepMs);
-    calls.storePointerPosition(static_cast<int16_t>(ty), static_cast<int16_t>(tx));
-    calls.pointerDragged(handle, tx, ty);
-  };
-  for (std::size_t p = 2; p + 1 < points.size(); p += 2) {
-    const int x0 = x, y0 = y, x1 = points[p], y1 = points[p + 1];
-    const int steps = std::clamp(std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / kStepPixels, 1, 64);
-    for (int i = 1; i <= steps; ++i) moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    x = x1;
-    y = y1;
-  }
-  moveTo(x, y);  // once more at the end: an update after the drag's start is sure to see it
-  calls.buttonUp(handle);
-  for (int key : keys) Key_SetState(key, false);
-  MainWindow_PointerAt(x, y);
-  return "";
-}
-
-// `wheel WINDOW X Y DY [ctrl] [alt]`: the wheel turned by DY steps (positive: towards the top of
-// the content) over (X, Y) of the window's content, with the modifier keys named held, as the
-// toolkit delivers it.
-std::string WheelInWindow(const std::string& argument) {
-  char window[32] = {0};
-  int x = 0, y = 0, end = 0;
-  double dy = 0;
-  if (std::sscanf(argument.c_str(), "%31s %d %d %lf%n", window, &x, &y, &dy, &end) != 4) return "not a wheel";
-  std::vector<int> keys;
-  if (const std::string bad = ParseModifiers(argument.substr(static_cast<std::size_t>(end)), false, &keys);
-      !bad.empty())
-    return "not a modifier: " + bad;
-  const HWND handle = WindowNamed(window);
-  if (handle == 0 || !Window_IsVisible(handle)) return std::string("the ") + window + " window is not shown";
-  const host::PlatformCalls& calls = host::g_PlatformCalls;
-  calls.storePointerPosition(static_cast<int16_t>(y), static_cast<int16_t>(x));
-  calls.setPointerWindow(handle);
-  for (int key : keys) Key_SetState(key, true);
-  calls.scrollWheel(handle, x, y, 0, dy);
-  for (int key : keys) Key_SetState(key, false);
-  return "";
 }
 
 // `scale staff|log`: the performance view's frequency axis on the staff or on the logarithmic
@@ -456,6 +235,405 @@ bool IsDialogName(const std::string& argument, std::string* dialog) {
   return true;
 }
 
+// `WINDOW X Y [REST]`: a window's name and a point in its content, and where what follows begins.
+struct WindowPoint {
+  std::string window;
+  int x = 0, y = 0;
+  std::size_t end = 0;   // just after Y
+  std::size_t rest = 0;  // the first character after the spaces behind Y; 0 when nothing follows
+};
+
+bool ParseWindowPoint(const std::string& argument, WindowPoint* at) {
+  int end = 0, rest = 0;
+  if (std::sscanf(argument.c_str(), "%*s %d %d%n %n", &at->x, &at->y, &end, &rest) != 2) return false;
+  at->window = argument.substr(0, argument.find(' '));
+  at->end = static_cast<std::size_t>(end);
+  at->rest = static_cast<std::size_t>(rest);
+  return true;
+}
+
+// The argument from the first character that is not a space at or after `from` on (a line's
+// trailing spaces are cut, so one follows every space).
+std::string RestAfter(const std::string& argument, std::size_t from) {
+  return argument.substr(argument.find_first_not_of(' ', from));
+}
+
+// Writes text on the program's output at once.
+void WriteOut(const std::string& text) {
+  std::fputs(text.c_str(), Shell_OutputStream());
+  std::fflush(Shell_OutputStream());
+}
+
+// A script run as it stands: the line being run, the status so far and whether the run ends.
+struct ScriptRun {
+  const std::string& path;
+  std::FILE* err;
+  int number = 0;              // the line being run; 0 before the first
+  int status = 0;              // 1 once an action failed
+  bool startUpAnswers = true;  // still in the answers queued before start-up
+  bool over = false;           // the run ends after this line, with `status`
+  std::size_t refusals = host::ui::Headless_DialogRefusals(nullptr);
+
+  // A line about the line being run on the error stream.
+  void Say(const std::string& what) const {
+    std::fprintf(err, "melograver: %s:%d: %s\n", path.c_str(), number, what.c_str());
+  }
+  // The line's action failed: the script goes on, and the run ends with status 1.
+  void Fail(const std::string& what) {
+    Say(what);
+    status = 1;
+  }
+  // Fails the line with the reason an action refused, when it gave one.
+  void FailIf(const std::string& refused) {
+    if (!refused.empty()) Fail(refused);
+  }
+  // A question that the script left without an answer line: no one is there to answer it, so the
+  // run ends there with status 1 (start-up's questions and the files' before the first action).
+  bool Unanswered() {
+    std::string question;
+    if (host::ui::Script_UnansweredQuestions(&question) == 0) return false;
+    const std::string where =
+        number > 0 ? path + ":" + std::to_string(number) : path + ": before the first action";
+    std::fprintf(err, "melograver: %s: %s\n", where.c_str(), question.c_str());
+    status = 1;
+    over = true;
+    return true;
+  }
+};
+
+// An action done whole by a helper that names why it refused ("" when it did not).
+template <std::string (*Act)(const std::string&)>
+bool Refusable(const std::string& argument, ScriptRun& run) {
+  run.FailIf(Act(argument));
+  return true;
+}
+
+// An action done whole by a helper that says whether the argument fits it.
+template <bool (*Act)(const std::string&)>
+bool Fitting(const std::string& argument, ScriptRun&) {
+  return Act(argument);
+}
+
+// `answer BUTTON`; the answers at the top of the script were queued before start-up.
+bool QueueAnswer(const std::string& argument, ScriptRun& run) {
+  if (!run.startUpAnswers) host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(argument));
+  return true;
+}
+
+// `quit`: as the user's Quit, whose questions may keep the program running.
+bool Quit(const std::string&, ScriptRun& run) {
+  const bool ending = Shell_ShouldTerminate();
+  if (run.Unanswered()) return true;
+  if (ending) {
+    run.over = true;
+  } else {
+    run.Say("the quit was cancelled");
+    Script_Settle(0);
+  }
+  return true;
+}
+
+// `dialog ...`: the answer to the next dialog, given before the action that shows it.
+bool QueueDialogAnswer(const std::string& argument, ScriptRun&) {
+  host::ui::DialogAnswer answer;
+  if (!host::ui::ParseDialogAnswer(argument, &answer)) return false;
+  host::ui::Headless_QueueDialogAnswer(answer);
+  return true;
+}
+
+bool Open(const std::string& argument, ScriptRun& run) {
+  if (!Shell_OpenDocument(argument)) run.status = 1;
+  return true;
+}
+
+bool Drop(const std::string& argument, ScriptRun& run) {
+  if (!host::ui::DropFiles({argument})) run.Fail("the drop was refused");
+  return true;
+}
+
+bool Scroll(const std::string& argument, ScriptRun& run) {
+  ScrollTarget scroll;
+  if (!ParseScroll(argument, &scroll)) return false;
+  if (!Window_HandleScrollBarAction(scroll.score ? g_OutputWindow : g_WaveWindow, scroll.control,
+                                    scroll.part))
+    run.Fail("nothing to scroll");
+  return true;
+}
+
+// `context WINDOW X Y ITEM`: the item's title may hold spaces.
+bool ChooseFromContextMenu(const std::string& argument, ScriptRun& run) {
+  WindowPoint at;
+  if (!ParseWindowPoint(argument, &at) || at.rest == 0 || at.rest >= argument.size()) return false;
+  run.FailIf(ContextMenu_ClickAndChoose(at.window, at.x, at.y, argument.substr(at.rest)));
+  return true;
+}
+
+// `choose ITEM`: the item of the pop-up menu a key has shown (the score keys K and L).
+bool ChooseFromPopUp(const std::string& argument, ScriptRun& run) {
+  if (!ContextMenu_Shown().shown) {
+    run.Fail("no pop-up menu is shown");
+  } else if (!ContextMenu_ChooseItem(argument)) {
+    run.Fail("the pop-up menu has no enabled item " + argument);
+  }
+  return true;
+}
+
+// `wait-rips [MS]`: until the workers have ripped everything queued and the rip poll has opened
+// the results.
+bool WaitForRips(const std::string& argument, ScriptRun& run) {
+  const int ms =
+      argument.empty() ? kDefaultRipWaitMs : std::clamp(std::atoi(argument.c_str()), 0, kLongestRipWaitMs);
+  if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) {
+    run.Fail("the rips did not finish in time");
+  } else if (TLRipsLost()) {
+    run.Fail("a rip lost its job and was not ripped");
+  }
+  return true;
+}
+
+// `input ...`: the file that plays as the input device from now on, as a microphone plugged in.
+bool PlayInputFile(const std::string& argument, ScriptRun&) {
+  host::audio::InputFileOptions microphone;
+  if (!ParseInput(argument, &microphone)) return false;
+  host::audio::Input_SelectBackend(host::audio::InputBackend::kFile, microphone);
+  return true;
+}
+
+bool Wait(const std::string& argument, ScriptRun&) {
+  Script_Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
+  return true;
+}
+
+// `wait-file PATH`: the program runs as the user's hand works it (real pointer and keys from
+// outside) until the file PATH appears; "waiting: PATH" tells the hand that it may start.
+bool WaitForFile(const std::string& path, ScriptRun& run) {
+  host::ui::Script_HandAtWork();
+  WriteOut("waiting: " + path + "\n");
+  std::error_code error;
+  if (!host::MainLoop_PumpUntil([&] { return std::filesystem::exists(path, error); }, kLongestHandMs))
+    run.Fail("the file did not appear in time");
+  Script_Settle(kHandSettleMs);  // the events the hand sent before the file are handled
+  return true;
+}
+
+// `menu ACTION`: as a person's choice, through the window's menus: a disabled item cannot be chosen.
+bool ChooseMenuItem(const std::string& action, ScriptRun& run) {
+  host::ui::MenuItem item;
+  if (!host::ui::MenuBar_FindValidated(action, &item)) {
+    run.Fail("no such menu item: " + action);
+  } else if (!host::ui::CurrentBackend().ChooseMenuItem(action)) {
+    run.Fail("the menu item is disabled: " + action);
+  }
+  return true;
+}
+
+// `key waveview KEYS`: the waveform window's keys reach the main window, whose document area it is.
+bool PressWaveviewKeys(const host::ui::KeyChord& chord, const std::string& argument, ScriptRun& run) {
+  if (!Window_IsVisible(g_WaveWindow)) {
+    run.Fail("the waveview window is not shown");
+  } else if (host::ui::CurrentBackend().PressKeys(g_WaveWindow, chord) == host::ui::KeyPressResult::Unknown) {
+    run.Fail("not a key: " + argument);
+  }
+  return true;
+}
+
+// `key KEYS`: pressed in the key window, as a person's fingers press it.
+bool PressKeys(const std::string& argument, ScriptRun& run) {
+  if (host::ui::KeyChord chord;
+      argument.rfind("waveview ", 0) == 0 && host::ui::ParseKeyChord(RestAfter(argument, 9), &chord))
+    return PressWaveviewKeys(chord, argument, run);
+  host::ui::KeyChord chord;
+  if (!host::ui::ParseKeyChord(argument, &chord)) return false;
+  switch (host::ui::CurrentBackend().PressKeys(Window_KeyWindow(), chord)) {
+    case host::ui::KeyPressResult::DisabledMenuItem:
+      run.Fail("the key's menu item is disabled: " + argument);
+      break;
+    case host::ui::KeyPressResult::Unknown:
+      run.Fail("not a key: " + argument);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// The score view's pointer actions are named by the score window ("score ...").
+bool OnScore(const std::string& argument) { return argument.rfind("score ", 0) == 0; }
+
+// `click WINDOW X Y [MODIFIERS]`: with the modifier keys named after the point held around the click.
+bool Click(const std::string& argument, ScriptRun& run) {
+  if (OnScore(argument)) {
+    run.FailIf(ScriptPointer_OnScore("click", argument));
+    return true;
+  }
+  WindowPoint at;
+  if (!ParseWindowPoint(argument, &at)) return false;
+  run.FailIf(ScriptPointer_Click(at.window, at.x, at.y, argument.substr(at.end)));
+  return true;
+}
+
+bool DoubleClick(const std::string& argument, ScriptRun& run) {
+  if (!OnScore(argument)) return false;
+  run.FailIf(ScriptPointer_OnScore("doubleclick", argument));
+  return true;
+}
+
+bool Drag(const std::string& argument, ScriptRun& run) {
+  run.FailIf(OnScore(argument) ? ScriptPointer_OnScore("drag", argument) : ScriptPointer_Drag(argument));
+  return true;
+}
+
+bool Point(const std::string& argument, ScriptRun& run) {
+  WindowPoint at;
+  if (!ParseWindowPoint(argument, &at) || at.end != argument.size()) return false;
+  run.FailIf(ScriptPointer_Point(at.window, at.x, at.y));
+  return true;
+}
+
+// The windows `dump` writes as text, once the main loop has settled.
+struct DumpedWindow {
+  std::string_view name;
+  std::string (*text)();
+};
+std::string WaveviewText() { return Waveview_DumpText() + WaveviewWindow_DumpText(); }
+constexpr DumpedWindow kDumpedWindows[] = {{"main", Shell_DumpMainWindow},
+                                           {"waveview", WaveviewText},
+                                           {"sidebar", Sidebar_DumpText},
+                                           {"keypad", Keypad_DumpText},
+                                           {"score", Shell_DumpScoreWindow}};
+
+// The form of the dialog shown, else of the last one of that name as it ended (in `records`).
+const host::ui::DialogForm* DialogFormNamed(const std::string& dialog,
+                                            const std::vector<host::ui::DialogRecord>& records) {
+  if (const host::ui::ShownDialog* shown = host::ui::FindShownDialog(dialog)) return &shown->form;
+  for (auto record = records.rbegin(); record != records.rend(); ++record)
+    if (record->form.name == dialog) return &record->form;
+  return nullptr;
+}
+
+// `dump WINDOW` or `dump DIALOG`.
+bool Dump(const std::string& argument, ScriptRun& run) {
+  for (const DumpedWindow& window : kDumpedWindows) {
+    if (argument != window.name) continue;
+    Script_Settle(0);
+    WriteOut(window.text());
+    return true;
+  }
+  std::string dialog;
+  if (!IsDialogName(argument, &dialog) || argument != dialog) return false;
+  const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
+  if (const host::ui::DialogForm* form = DialogFormNamed(dialog, records)) {
+    WriteOut(host::ui::DialogForm_Dump(*form));
+  } else {
+    run.Fail("the dialog was not shown: " + dialog);
+  }
+  return true;
+}
+
+// `screenshot DIALOG FILE`: of the non-modal dialog shown now, else of the next one of that name,
+// once its answer has filled it.
+bool DialogScreenshot(const std::string& dialog, const std::string& picture, ScriptRun& run) {
+  if (host::ui::FindShownDialog(dialog) == nullptr) {
+    host::ui::Headless_QueueDialogScreenshot(dialog, picture);
+  } else if (!host::ui::CurrentBackend().SaveDialogImage(dialog, picture)) {
+    run.Fail("no screenshot was written");
+  }
+  return true;
+}
+
+// `screenshot sidebar FILE`, `screenshot [WINDOW] FILE`: the main window when no window is named.
+bool WindowScreenshot(const std::string& argument) {
+  if (argument.rfind("sidebar ", 0) == 0) return Sidebar_SaveImage(RestAfter(argument, 8));
+  const std::size_t space = argument.find(' ');
+  const HWND named = space != std::string::npos ? Script_WindowNamed(argument.substr(0, space)) : 0;
+  const HWND window = named != 0 ? named : g_WaveWindow;
+  const std::string file = named != 0 ? RestAfter(argument, space) : argument;
+  return Window_IsReal(window) && host::ui::CurrentBackend().SaveWindowImage(window, file);
+}
+
+// A picture of what is shown once the main loop has settled.
+bool Screenshot(const std::string& argument, ScriptRun& run) {
+  Script_Settle(0);
+  if (std::string dialog; IsDialogName(argument, &dialog) && argument.size() > dialog.size() + 1)
+    return DialogScreenshot(dialog, RestAfter(argument, dialog.size()), run);
+  if (!WindowScreenshot(argument)) run.Fail("no screenshot was written");
+  return true;
+}
+
+// What a line's action takes after its word.
+enum class Takes {
+  kAnything,  // any argument or none: the action decides whether it fits
+  kText,      // an argument; a line without one is not an action
+};
+
+// What follows a line's action.
+enum class Then {
+  kNextLine,  // the next line at once: an answer queued for what comes, or a quit
+  kSettle,    // the main loop settles, and what the action raised is checked (`SettleAfter`)
+};
+
+// One action of the script language: its word, what it takes, what follows it, and the function
+// that runs it, false when the argument is not one the action takes (the line is not an action).
+struct ScriptAction {
+  std::string_view word;
+  Takes takes;
+  Then then;
+  bool (*run)(const std::string& argument, ScriptRun& run);
+};
+
+constexpr ScriptAction kScriptActions[] = {
+    {"answer", Takes::kText, Then::kNextLine, QueueAnswer},
+    {"quit", Takes::kAnything, Then::kNextLine, Quit},
+    {"dialog", Takes::kAnything, Then::kNextLine, QueueDialogAnswer},
+    {"panel", Takes::kAnything, Then::kNextLine, Fitting<QueuePanelAnswer>},
+    {"option", Takes::kAnything, Then::kNextLine, Fitting<QueuePanelOption>},
+    {"open", Takes::kText, Then::kSettle, Open},
+    {"drop", Takes::kText, Then::kSettle, Drop},
+    {"scroll", Takes::kAnything, Then::kSettle, Scroll},
+    {"context", Takes::kAnything, Then::kSettle, ChooseFromContextMenu},
+    {"choose", Takes::kText, Then::kSettle, ChooseFromPopUp},
+    {"wait-rips", Takes::kAnything, Then::kSettle, WaitForRips},
+    {"print", Takes::kText, Then::kSettle, Refusable<PrintThroughMenu>},
+    {"input", Takes::kAnything, Then::kSettle, PlayInputFile},
+    {"wait", Takes::kAnything, Then::kSettle, Wait},
+    {"wait-file", Takes::kText, Then::kSettle, WaitForFile},
+    {"menu", Takes::kText, Then::kSettle, ChooseMenuItem},
+    {"key", Takes::kAnything, Then::kSettle, PressKeys},
+    {"click", Takes::kAnything, Then::kSettle, Click},
+    {"doubleclick", Takes::kAnything, Then::kSettle, DoubleClick},
+    {"drag", Takes::kAnything, Then::kSettle, Drag},
+    {"point", Takes::kAnything, Then::kSettle, Point},
+    {"dump", Takes::kAnything, Then::kSettle, Dump},
+    {"wheel", Takes::kText, Then::kSettle, Refusable<ScriptPointer_Wheel>},
+    {"scale", Takes::kAnything, Then::kSettle, Fitting<ShowScale>},
+    {"mode", Takes::kAnything, Then::kSettle, Fitting<ShowNoteMode>},
+    {"screenshot", Takes::kText, Then::kSettle, Screenshot},
+    {"keypad", Takes::kText, Then::kSettle, Refusable<KeypadAction>},
+};
+
+// After an action: the main loop settles; a dialog that the action showed and whose scripted
+// answer did not fit it fails the line; a question left without an answer ends the run, and so
+// does a menu item or key that quit (and whose questions agreed), as `quit` does.
+void SettleAfter(ScriptRun& run) {
+  Script_Settle(0);
+  if (std::string why; host::ui::Headless_DialogRefusals(&why) != run.refusals) {
+    run.refusals = host::ui::Headless_DialogRefusals(nullptr);
+    run.Fail("the dialog answer did not fit: " + why);
+  }
+  if (!run.Unanswered() && host::MainLoop_QuitRequested()) run.over = true;
+}
+
+// Runs a line's action; false when the line is not an action.
+bool RunLine(const ScriptLine& line, ScriptRun& run) {
+  const auto row = std::find_if(std::begin(kScriptActions), std::end(kScriptActions),
+                                [&](const ScriptAction& action) { return action.word == line.action; });
+  if (row == std::end(kScriptActions) || (row->takes == Takes::kText && line.argument.empty())) return false;
+  if (row->word != "answer") run.startUpAnswers = false;
+  if (!row->run(line.argument, run)) return false;
+  if (row->then == Then::kSettle) SettleAfter(run);
+  return true;
+}
+
 }  // namespace
 
 void Shell_QueueStartUpAnswers(const std::string& path) {
@@ -469,252 +647,28 @@ void Shell_QueueStartUpAnswers(const std::string& path) {
   }
 }
 
+std::vector<std::string_view> Shell_ScriptActionWords() {
+  std::vector<std::string_view> words;
+  for (const ScriptAction& action : kScriptActions) words.push_back(action.word);
+  return words;
+}
+
 int Shell_RunScript(const std::string& path, std::FILE* err) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(err, "melograver: %s: the script cannot be read\n", path.c_str());
     return 2;
   }
-  int status = 0;
-  bool startUpAnswers = true;  // still in the answers queued before start-up
-  std::size_t refusals = host::ui::Headless_DialogRefusals(nullptr);
-  // A question that the script left without an answer line: no one is there to answer it, so the
-  // run ends there with status 1 (start-up's questions and the files' before the first action).
-  const auto unanswered = [&](int number) {
-    std::string question;
-    if (host::ui::Script_UnansweredQuestions(&question) == 0) return false;
-    const std::string where =
-        number > 0 ? path + ":" + std::to_string(number) : path + ": before the first action";
-    std::fprintf(err, "melograver: %s: %s\n", where.c_str(), question.c_str());
-    return true;
-  };
-  if (unanswered(0)) return 1;
+  ScriptRun run{path, err};
+  if (run.Unanswered()) return 1;
   std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    const auto [action, argument] = SplitLine(line);
-    if (action.empty()) continue;
-    if (action == "answer" && !argument.empty()) {
-      if (!startUpAnswers) host::ui::Headless_QueueAnswerByTitle(Str_Utf8ToUtf16(argument));
-      continue;
-    }
-    startUpAnswers = false;
-    auto fail = [&](const char* what) {
-      std::fprintf(err, "melograver: %s:%d: %s\n", path.c_str(), number, what);
-      status = 1;
-    };
-    if (action == "quit") {
-      // As the user's Quit: the program's questions may keep it running.
-      const bool ending = Shell_ShouldTerminate();
-      if (unanswered(number)) return 1;
-      if (ending) break;
-      std::fprintf(err, "melograver: %s:%d: the quit was cancelled\n", path.c_str(), number);
-      Settle(0);
-      continue;
-    }
-    if (action == "dialog") {
-      // The answer to the next dialog, given before the action that shows it.
-      host::ui::DialogAnswer answer;
-      if (!host::ui::ParseDialogAnswer(argument, &answer)) {
-        std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
-        return 2;
-      }
-      host::ui::Headless_QueueDialogAnswer(answer);
-      continue;
-    }
-    if (action == "panel" || action == "option") {
-      // The answers to the next panel, given before the action that shows it.
-      if (!(action == "panel" ? QueuePanelAnswer(argument) : QueuePanelOption(argument))) {
-        std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
-        return 2;
-      }
-      continue;
-    }
-    if (action == "open" && !argument.empty()) {
-      if (!Shell_OpenDocument(argument)) status = 1;
-    } else if (action == "drop" && !argument.empty()) {
-      if (!host::ui::DropFiles({argument})) fail("the drop was refused");
-    } else if (ScrollTarget scroll; action == "scroll" && ParseScroll(argument, &scroll)) {
-      if (!Window_HandleScrollBarAction(scroll.score ? g_OutputWindow : g_WaveWindow, scroll.control,
-                                        scroll.part))
-        fail("nothing to scroll");
-    } else if (int x = 0, y = 0, taken = 0;
-               action == "context" && std::sscanf(argument.c_str(), "%*s %d %d %n", &x, &y, &taken) == 2 &&
-               taken > 0 && argument.size() > static_cast<std::size_t>(taken)) {
-      // context WINDOW X Y ITEM: the item's title may hold spaces.
-      const std::string refused =
-          ContextMenu_ClickAndChoose(argument.substr(0, argument.find(' ')), x, y, argument.substr(taken));
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (action == "choose" && !argument.empty()) {
-      // choose ITEM: the item of the pop-up menu a key has shown (the score keys K and L).
-      if (!ContextMenu_Shown().shown) {
-        fail("no pop-up menu is shown");
-      } else if (!ContextMenu_ChooseItem(argument)) {
-        fail(("the pop-up menu has no enabled item " + argument).c_str());
-      }
-    } else if (action == "wait-rips") {
-      // Until the workers have ripped everything queued and the rip poll has opened the results.
-      const int ms = argument.empty() ? kDefaultRipWaitMs
-                                      : std::clamp(std::atoi(argument.c_str()), 0, kLongestRipWaitMs);
-      if (!host::MainLoop_PumpUntil(TLRipsSettled, ms)) {
-        fail("the rips did not finish in time");
-      } else if (TLRipsLost()) {
-        fail("a rip lost its job and was not ripped");
-      }
-    } else if (action == "print" && !argument.empty()) {
-      const std::string refused = PrintThroughMenu(argument);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (host::audio::InputFileOptions microphone;
-               action == "input" && ParseInput(argument, &microphone)) {
-      // The file that plays as the input device from now on, as a microphone plugged in.
-      host::audio::Input_SelectBackend(host::audio::InputBackend::kFile, microphone);
-    } else if (action == "wait") {
-      Settle(std::clamp(std::atoi(argument.c_str()), 0, kLongestWaitMs));
-    } else if (action == "wait-file" && !argument.empty()) {
-      // wait-file PATH: the program runs as the user's hand works it (real pointer and keys from
-      // outside) until the file PATH appears; "waiting: PATH" tells the hand that it may start.
-      host::ui::Script_HandAtWork();
-      std::fprintf(Shell_OutputStream(), "waiting: %s\n", argument.c_str());
-      std::fflush(Shell_OutputStream());
-      std::error_code error;
-      const std::string path = argument;  // a lambda may not capture a structured binding (C++17)
-      if (!host::MainLoop_PumpUntil([&] { return std::filesystem::exists(path, error); }, kLongestHandMs))
-        fail("the file did not appear in time");
-      Settle(kHandSettleMs);  // the events the hand sent before the file are handled
-    } else if (action == "menu" && !argument.empty()) {
-      // As a person's choice, through the window's menus: a disabled item cannot be chosen.
-      host::ui::MenuItem item;
-      if (!host::ui::MenuBar_FindValidated(argument, &item)) {
-        fail(("no such menu item: " + argument).c_str());
-      } else if (!host::ui::CurrentBackend().ChooseMenuItem(argument)) {
-        fail(("the menu item is disabled: " + argument).c_str());
-      }
-    } else if (host::ui::KeyChord chord;
-               action == "key" && argument.rfind("waveview ", 0) == 0 &&
-               host::ui::ParseKeyChord(argument.substr(argument.find_first_not_of(' ', 9)), &chord)) {
-      // The waveform window's keys reach the main window, whose document area it is.
-      if (!Window_IsVisible(g_WaveWindow)) {
-        fail("the waveview window is not shown");
-      } else if (host::ui::CurrentBackend().PressKeys(g_WaveWindow, chord) ==
-                 host::ui::KeyPressResult::Unknown) {
-        fail(("not a key: " + argument).c_str());
-      }
-    } else if (host::ui::KeyChord chord; action == "key" && host::ui::ParseKeyChord(argument, &chord)) {
-      // Pressed in the key window, as a person's fingers press it.
-      switch (host::ui::CurrentBackend().PressKeys(Window_KeyWindow(), chord)) {
-        case host::ui::KeyPressResult::DisabledMenuItem:
-          fail(("the key's menu item is disabled: " + argument).c_str());
-          break;
-        case host::ui::KeyPressResult::Unknown:
-          fail(("not a key: " + argument).c_str());
-          break;
-        default:
-          break;
-      }
-    } else if ((action == "click" || action == "doubleclick" || action == "drag") &&
-               argument.rfind("score ", 0) == 0) {
-      const std::string refused = PointerOnScore(action, argument);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (int x = 0, y = 0, end = 0;
-               action == "click" && std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2) {
-      // With the modifier keys named after the point held around the click.
-      std::vector<int> keys;
-      const std::string window = argument.substr(0, argument.find(' '));
-      const std::string bad = ParseModifiers(argument.substr(static_cast<std::size_t>(end)), true, &keys);
-      for (int key : keys) Key_SetState(key, true);
-      const std::string refused = bad.empty() ? ClickInWindow(window, x, y) : "not a modifier: " + bad;
-      for (int key : keys) Key_SetState(key, false);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (action == "drag") {
-      const std::string refused = DragInWindow(argument);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (int x = 0, y = 0, end = 0; action == "point" &&
-                                          std::sscanf(argument.c_str(), "%*s %d %d%n", &x, &y, &end) == 2 &&
-                                          static_cast<std::size_t>(end) == argument.size()) {
-      const std::string refused = PointInWindow(argument.substr(0, argument.find(' ')), x, y);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (action == "dump" && argument == "main") {
-      Settle(0);
-      std::fputs(Shell_DumpMainWindow().c_str(), Shell_OutputStream());
-      std::fflush(Shell_OutputStream());
-    } else if (action == "wheel" && !argument.empty()) {
-      const std::string refused = WheelInWindow(argument);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (action == "scale" && ShowScale(argument)) {
-    } else if (action == "mode" && ShowNoteMode(argument)) {
-    } else if (action == "dump" && argument == "waveview") {
-      Settle(0);
-      std::fputs((Waveview_DumpText() + WaveviewWindow_DumpText()).c_str(), Shell_OutputStream());
-      std::fflush(Shell_OutputStream());
-    } else if (std::string dialog; action == "screenshot" && IsDialogName(argument, &dialog) &&
-                                   argument.size() > dialog.size() + 1) {
-      // A dialog's picture: of the non-modal one shown now, else of the next one of that name,
-      // once its answer has filled it.
-      Settle(0);
-      const std::string picture = argument.substr(argument.find_first_not_of(' ', dialog.size()));
-      if (host::ui::FindShownDialog(dialog) != nullptr) {
-        if (!host::ui::CurrentBackend().SaveDialogImage(dialog, picture)) fail("no screenshot was written");
-      } else {
-        host::ui::Headless_QueueDialogScreenshot(dialog, picture);
-      }
-    } else if (std::string dialog;
-               action == "dump" && IsDialogName(argument, &dialog) && argument == dialog) {
-      // The dialog shown, else the last one of that name as it ended.
-      const host::ui::DialogForm* form = nullptr;
-      const std::vector<host::ui::DialogRecord> records = host::ui::Headless_Dialogs();
-      if (const host::ui::ShownDialog* shown = host::ui::FindShownDialog(dialog)) {
-        form = &shown->form;
-      } else {
-        for (auto record = records.rbegin(); record != records.rend() && form == nullptr; ++record)
-          if (record->form.name == dialog) form = &record->form;
-      }
-      if (form == nullptr) {
-        fail(("the dialog was not shown: " + dialog).c_str());
-      } else {
-        std::fputs(host::ui::DialogForm_Dump(*form).c_str(), Shell_OutputStream());
-        std::fflush(Shell_OutputStream());
-      }
-    } else if (action == "dump" && argument == "sidebar") {
-      Settle(0);
-      std::fputs(Sidebar_DumpText().c_str(), Shell_OutputStream());
-      std::fflush(Shell_OutputStream());
-    } else if (action == "screenshot" && argument.rfind("sidebar ", 0) == 0) {
-      Settle(0);
-      if (!Sidebar_SaveImage(argument.substr(argument.find_first_not_of(' ', 8))))
-        fail("no screenshot was written");
-    } else if (action == "keypad" && !argument.empty()) {
-      const std::string refused = KeypadAction(argument);
-      if (!refused.empty()) fail(refused.c_str());
-    } else if (action == "dump" && argument == "keypad") {
-      Settle(0);
-      std::fputs(Keypad_DumpText().c_str(), Shell_OutputStream());
-      std::fflush(Shell_OutputStream());
-    } else if (action == "dump" && argument == "score") {
-      Settle(0);
-      std::fputs(Shell_DumpScoreWindow().c_str(), Shell_OutputStream());
-      std::fflush(Shell_OutputStream());
-    } else if (action == "screenshot" && !argument.empty()) {
-      // screenshot [WINDOW] FILE: the main window when no window is named.
-      Settle(0);
-      const std::size_t space = argument.find(' ');
-      const HWND named = space != std::string::npos ? WindowNamed(argument.substr(0, space)) : 0;
-      const HWND window = named != 0 ? named : g_WaveWindow;
-      const std::string file =
-          named != 0 ? argument.substr(argument.find_first_not_of(' ', space)) : argument;
-      if (!Window_IsReal(window) || !host::ui::CurrentBackend().SaveWindowImage(window, file))
-        fail("no screenshot was written");
-    } else {
-      std::fprintf(err, "melograver: %s:%d: not an action: %s\n", path.c_str(), number, line.c_str());
+  for (run.number = 1; !run.over && std::getline(file, line); ++run.number) {
+    const ScriptLine parsed = SplitLine(line);
+    if (parsed.action.empty()) continue;
+    if (!RunLine(parsed, run)) {
+      run.Say("not an action: " + line);
       return 2;
     }
-    Settle(0);
-    // A dialog that the action showed and whose scripted answer did not fit it.
-    if (std::string why; host::ui::Headless_DialogRefusals(&why) != refusals) {
-      refusals = host::ui::Headless_DialogRefusals(nullptr);
-      fail(("the dialog answer did not fit: " + why).c_str());
-    }
-    if (unanswered(number)) return 1;
-    // A menu item or key that quit (and whose questions agreed) ends the run as `quit` does.
-    if (host::MainLoop_QuitRequested()) break;
   }
-  return status;
+  return run.status;
 }

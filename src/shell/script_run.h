@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Queues the answers at the top of the script file (the `answer` lines before any other action)
 // for the message boxes of the start-up; `Shell_RunScript` then passes over them. A file that
@@ -38,3 +40,6 @@ void Shell_QueueStartUpAnswers(const std::string& path);
 // Runs the script file; 0 when every action succeeded, 1 when one failed (named on `err`, the
 // script goes on), 2 when the file cannot be read or a line is not an action (the script stops).
 int Shell_RunScript(const std::string& path, std::FILE* err);
+
+// The words of the script's actions, one each, as `Shell_RunScript` knows them.
+std::vector<std::string_view> Shell_ScriptActionWords();
