@@ -116,42 +116,42 @@ void Nothing() {}
 
 void PrintTheScore() { PrintScore(); }
 
-constexpr ToolbarWindow M = ToolbarWindow::Main;
-constexpr ToolbarWindow S = ToolbarWindow::Score;
-constexpr ToolbarWindow W = ToolbarWindow::Waveview;
+constexpr ToolbarWindow kOnMain = ToolbarWindow::Main;
+constexpr ToolbarWindow kOnScore = ToolbarWindow::Score;
+constexpr ToolbarWindow kOnWave = ToolbarWindow::Waveview;
 
 // Every item of the three toolbars that has an action. The page picker itself is a group: its
 // two steps are the items that act.
 constexpr std::array<ToolbarItem, 27> kItems = {{
-    {M, "open", "fileOpen:", FileOpen},
-    {M, "recordTrack", "recordNewTrack:", RecordNewTrack},
-    {M, "createTrack", "createNewTrack:", CreateNewTrack},
-    {M, "preferences", "filePreferences:", OpenPreferencesDialog},
-    {M, "help", "helpContents:", Shell_OpenUserGuide},
-    {M, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
-    {S, "pagePicker", "outputPrevPage:", nullptr},
+    {kOnMain, "open", "fileOpen:", FileOpen},
+    {kOnMain, "recordTrack", "recordNewTrack:", RecordNewTrack},
+    {kOnMain, "createTrack", "createNewTrack:", CreateNewTrack},
+    {kOnMain, "preferences", "filePreferences:", OpenPreferencesDialog},
+    {kOnMain, "help", "helpContents:", Shell_OpenUserGuide},
+    {kOnMain, "web", "helpQuillmereWebsite:", Shell_OpenMakerWebsite},
+    {kOnScore, "pagePicker", "outputPrevPage:", nullptr},
     // The page picker's previous-page and next-page items.
-    {S, "prevOutputPageToolbarItem", "outputPrevPage:", [] { OutputWindow_StepPage(-1); }},
-    {S, "nextOutputPageToolbarItem", "outputNextPage:", [] { OutputWindow_StepPage(1); }},
-    {S, "zoomToFit", "outputZoomToFit:", ZoomToFit},
-    {S, "zoomTo100", "outputZoomTo100:", ZoomTo100},
-    {S, "zoomTo200", "outputZoomTo200:", ZoomTo200},
-    {S, "saveScore", "outputFileSave:", OutputFileSave},
-    {S, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
-    {S, "sendToVelmorin", "outputFileSendToVelmorin:", SendScoreToVelmorin},
-    {S, "printScore", "filePrint:", PrintTheScore},
-    {S, "transpose", "outputTranspose:", OutputTranspose},
-    {W, "setTimeSig", "waveviewSetTimeSig:", WaveviewSetTimeSig},
-    {W, "transcribeAndEdit", "waveviewTranscribe:", TLSeparateInstruments},
-    {W, "createScore", "waveviewCreateScore:", WaveviewCreateScore},
-    {W, "zoom50", "waveviewZoom50:", WaveZoom50},
-    {W, "zoom100", "waveviewZoom100:", WaveZoom100},
-    {W, "zoom200", "waveviewZoom200:", WaveZoom200},
-    {W, "save", "waveviewSave:", WaveviewSave},
-    {W, "saveMusicXML", "waveviewSaveMusicXML:", WaveviewSaveMusicXML},
+    {kOnScore, "prevOutputPageToolbarItem", "outputPrevPage:", [] { OutputWindow_StepPage(-1); }},
+    {kOnScore, "nextOutputPageToolbarItem", "outputNextPage:", [] { OutputWindow_StepPage(1); }},
+    {kOnScore, "zoomToFit", "outputZoomToFit:", ZoomToFit},
+    {kOnScore, "zoomTo100", "outputZoomTo100:", ZoomTo100},
+    {kOnScore, "zoomTo200", "outputZoomTo200:", ZoomTo200},
+    {kOnScore, "saveScore", "outputFileSave:", OutputFileSave},
+    {kOnScore, "saveMusicXML", "outputFileSaveMusicXML:", OutputFileSaveMusicXML},
+    {kOnScore, "sendToVelmorin", "outputFileSendToVelmorin:", SendScoreToVelmorin},
+    {kOnScore, "printScore", "filePrint:", PrintTheScore},
+    {kOnScore, "transpose", "outputTranspose:", OutputTranspose},
+    {kOnWave, "setTimeSig", "waveviewSetTimeSig:", WaveviewSetTimeSig},
+    {kOnWave, "transcribeAndEdit", "waveviewTranscribe:", TLSeparateInstruments},
+    {kOnWave, "createScore", "waveviewCreateScore:", WaveviewCreateScore},
+    {kOnWave, "zoom50", "waveviewZoom50:", WaveZoom50},
+    {kOnWave, "zoom100", "waveviewZoom100:", WaveZoom100},
+    {kOnWave, "zoom200", "waveviewZoom200:", WaveZoom200},
+    {kOnWave, "save", "waveviewSave:", WaveviewSave},
+    {kOnWave, "saveMusicXML", "waveviewSaveMusicXML:", WaveviewSaveMusicXML},
     // The waveform window's send item has an action that does nothing.
-    {W, "sendToVelmorin", "waveviewSendToVelmorin:", Nothing},
-    {W, "transpose", "waveviewTranspose:", WaveviewTranspose},
+    {kOnWave, "sendToVelmorin", "waveviewSendToVelmorin:", Nothing},
+    {kOnWave, "transpose", "waveviewTranspose:", WaveviewTranspose},
 }};
 
 const ToolbarItem* FindItem(ToolbarWindow window, std::string_view identifier) {
@@ -213,7 +213,7 @@ std::string QMToolbarActions_ActionOf(ToolbarWindow window, std::string_view ide
 
 bool QMToolbarActions_Validate(ToolbarWindow window, std::string_view identifier) {
   if (FindItem(window, identifier) == nullptr) return false;
-  if (window == W && identifier == "transcribeAndEdit") {
+  if (window == kOnWave && identifier == "transcribeAndEdit") {
     const int32_t current = g_TLCurrentTrack;
     return current >= 0 && static_cast<uint32_t>(current) < g_TLTrackCount &&
            (g_TLTracks[current].flags & kTrackFlagTranscribable) != 0;
