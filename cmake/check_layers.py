@@ -216,12 +216,13 @@ def subsystem_of_object(path, root):
     """The subsystem of a built object and its name as shown: the folder under src/ of its
     source (CMake keeps the source's path under <target>.dir/). A unity batch is the subsystem of
     the files it includes (read from the batch's source next to the object); a batch of files of
-    several folders is its library's subsystem."""
+    several folders is its library's subsystem. The third value: the folders of the sources the
+    object holds (each holds the names the object defines)."""
     inside = path.replace(os.sep, "/").rpartition(".dir/")[2]
     parts = inside.split("/")
     for place in range(len(parts) - 2, -1, -1):
         if parts[place] == "src":
-            return parts[place + 1], "/".join(parts[place + 1:])[:-len(".o")]
+            return parts[place + 1], "/".join(parts[place + 1:])[:-len(".o")], {parts[place + 1]}
     folders = set()
     batch = path[:-len(".o")]
     if os.path.exists(batch):
@@ -230,8 +231,8 @@ def subsystem_of_object(path, root):
                 relative = os.path.relpath(text[1:-1], os.path.join(root, "src"))
                 folders.add(relative.split(os.sep)[0])
     if len(folders) == 1:
-        return folders.pop(), inside
-    return library_of(path), inside
+        return next(iter(folders)), inside, folders
+    return library_of(path), inside, folders
 
 
 STRONG = set("BDGRSTi")  # defined here and nowhere else (not weak, not an inline copy)
@@ -247,9 +248,11 @@ def read_symbols(nm, objects, root, allowed):
                              capture_output=True, text=True).stdout
     places = {}
     for path in objects:
-        subsystem, where = subsystem_of_object(path, root)
+        subsystem, where, folders = subsystem_of_object(path, root)
         library = library_of(path)
-        holders = {subsystem, library} if library in allowed else {subsystem}
+        holders = {subsystem} | (folders & allowed.keys())
+        if library in allowed:
+            holders.add(library)
         places[path] = (subsystem, frozenset(holders), where)
     defined, referred = {}, []
     for line in listing.splitlines():
