@@ -15,6 +15,8 @@
 #include "common/captured_stream.h"
 #include "platform/folders.h"
 #include "shell/command_line_run.h"
+#include "shell/settings.h"
+#include "shell/shell_globals.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 
@@ -194,6 +196,10 @@ TEST_F(HeadlessOpenTest, FailuresSayWhy) {
 TEST_F(HeadlessOpenTest, ACommandLineRunStartsUpAndReportsEveryFile) {
   const std::string missing = (Folder() / "missing.wav").string();
   const std::vector<const char*> argv = {"melograver", "--headless", kExample.c_str(), missing.c_str()};
+  // A first start warns on a machine (or a CPU set) of fewer than 4 cores, which this run's
+  // messages leave out: the settings say it was shown (its own cases are in start_up_test).
+  LowCoresWarningFlag = 0;
+  ASSERT_EQ(TLSaveGlobalSettings(), 0);
   Captured out;
   Captured err;
   EXPECT_EQ(Shell_RunCommandLine(static_cast<int>(argv.size()), argv.data(), out.stream(), err.stream()), 1);
