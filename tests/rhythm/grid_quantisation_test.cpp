@@ -113,6 +113,54 @@ TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
   }
 }
 
+// In a piece whose beats divide in three, a beat that opens with a rest is a tuplet too when its
+// notes stand on its thirds: its first note opens the group on the beat. Each case opens with two
+// triplet beats as above; the beat tried is the third, from 1.5 s, closed by a note at 2.0 s.
+TEST_F(GridQuantisationTest, TripletBeatOpeningWithARest) {
+  const std::vector<NoteSpec> triplets = {
+      {0.5f, 0.83f, 60}, {0.84f, 1.0f, 62}, {1.0f, 1.33f, 64}, {1.34f, 1.5f, 65}};
+  const std::vector<NoteSpec> eighths = {
+      {0.5f, 0.75f, 60}, {0.75f, 1.0f, 62}, {1.0f, 1.25f, 64}, {1.25f, 1.5f, 65}};
+  struct Case {
+    const char* what;
+    bool opensInThrees;
+    std::vector<NoteSpec> beat;
+    std::vector<float> tupletStarts;  // the beat's notes' starts when a tuplet, else empty
+  };
+  const Case cases[] = {
+      {"rest, note, note", true, {{1.67f, 1.83f, 67}, {1.84f, 2.0f, 69}}, {1.5f + 0.5f / 3, 1.5f + 1.0f / 3}},
+      {"rest of two thirds, note", true, {{1.82f, 2.0f, 67}}, {1.5f + 1.0f / 3}},
+      {"rest, eighth", true, {{1.75f, 2.0f, 67}}, {}},
+      {"a piece in eighths", false, {{1.67f, 1.83f, 67}, {1.84f, 2.0f, 69}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NoteSpec> notes = c.opensInThrees ? triplets : eighths;
+    notes.back().end = 1.45f;  // the line falls silent before the beat
+    notes.insert(notes.end(), c.beat.begin(), c.beat.end());
+    notes.push_back({2.0f, 2.5f, 71});
+    SetNotes(notes);
+    QuantiseNotesToGrid(ends_);
+    const auto closing = static_cast<uint32_t>(notes.size() - 1);
+    if (c.tupletStarts.empty()) {
+      for (uint32_t n = 4; n < notes.size(); ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << c.what << " " << n;
+      continue;
+    }
+    EXPECT_EQ(Note(4).tupletFlags, kTupletStarts) << c.what;
+    for (uint32_t n = 4; n < closing; ++n)
+      EXPECT_FLOAT_EQ(Note(n).chordStart, c.tupletStarts[n - 4]) << c.what;
+    for (uint32_t n = 5; n < closing; ++n) EXPECT_EQ(Note(n).tupletFlags, kTupletInside) << c.what;
+    EXPECT_EQ(Note(closing).tupletFlags, kTupletEnds) << c.what;
+  }
+  // A note held into the beat leaves no rest to open it: the beat stays on the grid.
+  std::vector<NoteSpec> held = triplets;
+  held.back().end = 1.67f;
+  held.push_back({1.67f, 2.0f, 67});
+  held.push_back({2.0f, 2.5f, 71});
+  SetNotes(held);
+  QuantiseNotesToGrid(ends_);
+  EXPECT_EQ(Note(4).tupletFlags, 0);
+}
+
 TEST_F(GridQuantisationTest, DupletInCompoundMetre) {
   SetGrid(6, 8, 2, 1.5f);
   SetNotes({{0.0f, 0.375f, 60}, {0.375f, 0.75f, 62}, {0.75f, 1.5f, 64}});
