@@ -21,7 +21,21 @@ UnitSpan GapBetween(const BarContent& previous, const BarContent& current, bool&
 
 float EdgeTime(const TLNote& note, bool isStart) { return isStart ? note.chordStart : note.chordEnd; }
 
+// A note starts within its beat by at least this share of the beat to open a group there.
+constexpr double kWithinBeat = 0.1;
+
 }  // namespace
+
+// A tuplet group spans a beat: a note that starts within a beat, after the voice fell silent at or
+// before the beat's start, opens its group at the beat, the silence before it a rest in the
+// group. Otherwise (a note sounding into the beat) the group starts at the note.
+double CBarFiller::GroupStart(double noteStart, double beat, int64_t voiceEndUnits) const {
+  const double intoBar = (noteStart - m_start) / beat;
+  const double beatStart = m_start + std::floor(intoBar + kWithinBeat) * beat;
+  if (noteStart - beatStart < kWithinBeat * beat) return noteStart;
+  const double silentFrom = m_start + static_cast<double>(voiceEndUnits) * m_secondsPerUnit;
+  return silentFrom <= beatStart + 0.5 * m_secondsPerUnit ? beatStart : noteStart;
+}
 
 CBarFiller::CBarFiller(const CTimeSignature& metre, const BarTimes& times, int32_t unitsPerWhole)
     : m_metre(metre), m_times(times), m_start(times.start), m_end(times.end) {
@@ -85,7 +99,7 @@ std::unique_ptr<BarContent> CBarFiller::MakeContent(uint32_t note, bool isStart)
     const uint32_t actual = compound ? 2 : 3;
     const double duration = m_times.Duration();
     const double beat = duration / beats;
-    const double start = record.chordStart;
+    const double start = GroupStart(record.chordStart, beat, voice.current->OwnSpan().End());
     UnitSpan own;
     const double startUnits = (start - m_start) / m_secondsPerUnit + 0.5;
     own.start = startUnits > 0.0 ? static_cast<int32_t>(startUnits) : 0;

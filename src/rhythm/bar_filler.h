@@ -31,6 +31,9 @@ class CBarFiller {
 
   void HandleEdge(uint32_t note, bool isStart);
   std::unique_ptr<BarContent> MakeContent(uint32_t note, bool isStart);
+  // The start (s) of the tuplet group of a note starting at `noteStart` in a voice whose last
+  // content ends `voiceEndUnits` into the bar, groups spanning `beat` seconds.
+  double GroupStart(double noteStart, double beat, int64_t voiceEndUnits) const;
   void ChangeContent(uint32_t note, bool isStart);
   void PlaceEdge(uint32_t note, bool isStart);
   void CloseBar(const VoiceMap& voices);

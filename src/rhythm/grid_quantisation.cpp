@@ -54,18 +54,22 @@ struct BeatClose {
   float time;
 };
 
-// Tries a tuplet from note v to the close of its beat; true when marked.
-bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& close, const TupletBeat& beat) {
+// Tries a tuplet from note v to the close of its beat; true when marked. The group starts at
+// `opening` (s), the beat's start: at note v, or before it when the beat opens with a rest, v
+// then standing on one of the group's later points.
+bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& close, const TupletBeat& beat,
+                float opening) {
   const uint32_t m = close.note;
   const float tolerance = beat.width / 64.0f;
   const float n = beat.compound ? 2.0f : 3.0f;
-  const float g = notes[v].chordStart;
+  const bool atHead = std::fabs(notes[v].chordStart - opening) < tolerance;
+  const float g = atHead ? notes[v].chordStart : opening;
   const float f = close.onNote ? notes[m].chordStart : close.time;
   const float first = g + (f - g) / n;
   const float second = g + 2.0f * (f - g) / n;
   auto nearPoint = [&](float t, float point) { return std::fabs(t - point) < tolerance; };
   bool any = false;
-  for (uint32_t x = v + 1; x < m; ++x) {
+  for (uint32_t x = atHead ? v + 1 : v; x < m; ++x) {
     if (!SameLine(notes[x], notes[v])) continue;
     const float t = notes[x].chordStart;
     if (!nearPoint(t, first) && (beat.compound || !nearPoint(t, second))) return false;
@@ -73,8 +77,8 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
   }
   if (!any) return false;
 
+  const uint32_t step = std::max(1u, beat.beatSteps);
   auto roundToBeat = [&](TLNote& note) {
-    const uint32_t step = std::max(1u, beat.beatSteps);
     const uint32_t index = static_cast<uint32_t>(note.gridStartIndex);
     const uint32_t rest = index % step;
     note.gridStartIndex = static_cast<int32_t>(index - rest + (rest >= step / 2 ? step : 0));
@@ -82,17 +86,18 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
     return note.chordStart;
   };
   notes[v].tupletFlags |= kTupletStarts;
-  const float a = roundToBeat(notes[v]);
+  const auto headIndex = static_cast<uint32_t>(notes[v].gridStartIndex);
+  const float a = atHead ? roundToBeat(notes[v]) : GridIndexTime(headIndex - headIndex % step);
   float z = close.time;
   if (close.onNote) {
     notes[m].tupletFlags |= kTupletEnds;
     z = roundToBeat(notes[m]);
   }
   const float unit = (z - a) / n;
-  for (uint32_t x = v + 1; x < m; ++x) {
+  for (uint32_t x = atHead ? v + 1 : v; x < m; ++x) {
     TLNote& note = notes[x];
     if (!SameLine(note, notes[v])) continue;
-    note.tupletFlags |= kTupletInside;
+    if (x != v) note.tupletFlags |= kTupletInside;
     const float t = note.chordStart;
     note.gridStartIndex = -1;
     if (nearPoint(t, first)) {
@@ -122,6 +127,27 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
     note.chordEnd = end;
   }
   return true;
+}
+
+// The beat of the bar that opens with a rest before note v: the line is silent from the beat's
+// start, and v starts a third or two thirds into it (a half in a compound metre). -1 when none.
+int32_t RestOpenedBeat(const TLNote* notes, uint32_t v, const TupletBeat& beat) {
+  const float tolerance = beat.width / 64.0f;
+  const float beatLength = beat.width / static_cast<float>(beat.beats);
+  const float into = (notes[v].chordStart - beat.begin) / beatLength;
+  const auto l = static_cast<int32_t>(std::floor(into + 0.1f));
+  if (l < 0 || l >= static_cast<int32_t>(beat.beats)) return -1;
+  const float opening = beat.begin + static_cast<float>(l) * beatLength;
+  const float offset = notes[v].chordStart - opening;
+  const float n = beat.compound ? 2.0f : 3.0f;
+  const bool onPoint = std::fabs(offset - beatLength / n) < tolerance ||
+                       (!beat.compound && std::fabs(offset - 2.0f * beatLength / n) < tolerance);
+  if (!onPoint) return -1;
+  for (uint32_t x = v; x-- > 0;) {
+    if (!Shown(notes[x]) || !SameLine(notes[x], notes[v])) continue;
+    return notes[x].chordEnd <= opening + tolerance ? l : -1;
+  }
+  return l;
 }
 
 // Whether the onsets of note v's line from v + 1 to `past` all lie on the quarters of the beat
@@ -186,7 +212,15 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
         if (std::fabs(beat.begin + static_cast<float>(l) * beatLength - head.chordStart) < tolerance)
           onBeat = l;
       }
+      bool restOpened = false;
+      if (onBeat < 0 && gridClose) {
+        onBeat = RestOpenedBeat(notes, v, beat);
+        restOpened = onBeat >= 0;
+      }
       if (onBeat < 0) continue;
+      const float opening =
+          restOpened ? beat.begin + static_cast<float>(onBeat) * beatLength : head.chordStart;
+      const uint32_t fewest = restOpened ? v + 1 : v + 2;  // the first record that may close the beat
       const float nextBeat = beat.begin + static_cast<float>(onBeat + 1) * beatLength;
       uint32_t from = v + 1;
       if (ordered) {
@@ -200,7 +234,7 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
         from = first == shown.end() ? count : *first;
       }
       auto marked = [&](const BeatClose& close) {
-        if (!MarkTuplet(notes, count, v, close, beat)) return false;
+        if (!MarkTuplet(notes, count, v, close, beat, opening)) return false;
         if (ordered) {
           const uint32_t last = close.onNote ? close.note : close.note - 1;
           const auto at = std::lower_bound(shown.begin(), shown.end(), v) - shown.begin();
@@ -218,7 +252,7 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
           past = m;
           break;
         }
-        if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < v + 2 || other.gridStartIndex < 0)
+        if (std::fabs(other.chordStart - nextBeat) >= tolerance || m < fewest || other.gridStartIndex < 0)
           continue;
         past = m;
         done = marked(BeatClose{m, true, 0.0f});
@@ -229,7 +263,7 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
       // (such an onset belongs to that beat).
       const float early = std::max(tolerance, beatLength / 8.0f);
       while (past > v + 1 && notes[past - 1].chordStart >= nextBeat - early) --past;
-      if (past < v + 2) continue;
+      if (past < fewest) continue;
       if (gridClose) {
         marked(BeatClose{past, false, nextBeat});
       } else if (DividesInQuarters(notes, v, past, nextBeat, tolerance)) {

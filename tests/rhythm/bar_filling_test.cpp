@@ -208,6 +208,26 @@ TEST_F(BarFillingTest, TripletGroupInFourFour) {
   EXPECT_EQ(last.Part(0).tupletPosition, 2);
 }
 
+// A triplet beat that opens with a rest: the group starts on the beat, the rest inside it.
+TEST_F(BarFillingTest, TripletGroupOpeningWithARest) {
+  SetGrid(4, 4, 1, kBar);
+  const float third = kBar / 4.0f / 3.0f;
+  SetNotes(
+      {{third, 2 * third, 60, 0, 0, 0x18}, {2 * third, 3 * third, 62, 0, 0, 0x10}, {At(0, 8), At(0, 16)}});
+  GetMetreTemplate()->RaiseDepth(Metre(), 5);
+  CBarFiller filler(Metre(), BarTimes::Of(0), 32);
+  std::unique_ptr<BarContent> group = filler.MakeContent(0, true);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->OwnSpan(), (UnitSpan{0, 8}));
+
+  const std::vector<std::string> lines = FillOne(0);
+  ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].substr(0, 3), "n0 ");
+  EXPECT_NE(lines[0].find("<0,4>"), std::string::npos) << lines[0];  // the rest on the beat
+  EXPECT_NE(lines[1].find("<4,4>"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("<8,4>"), std::string::npos) << lines[2];
+}
+
 TEST_F(BarFillingTest, TupletGroupsPerMetre) {
   const struct {
     int n, d;

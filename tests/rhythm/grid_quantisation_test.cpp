@@ -11,6 +11,13 @@ namespace {
 
 using rhythm_test::NoteSpec;
 
+// Two beats of 0.5 s from 0.5 s that divide in three (a quarter and an eighth in triplet time),
+// and two that divide in two (eighths).
+const std::vector<NoteSpec> kTripletBeats = {
+    {0.5f, 0.83f, 60}, {0.84f, 1.0f, 62}, {1.0f, 1.33f, 64}, {1.34f, 1.5f, 65}};
+const std::vector<NoteSpec> kEighthBeats = {
+    {0.5f, 0.75f, 60}, {0.75f, 1.0f, 62}, {1.0f, 1.25f, 64}, {1.25f, 1.5f, 65}};
+
 class GridQuantisationTest : public rhythm_test::TrackFixture {
  protected:
   void SetUp() override {
@@ -62,10 +69,6 @@ TEST_F(GridQuantisationTest, TripletOnABeat) {
 // closed by onsets (0.5 s a beat from 0.5 s); the beat tried is the third, from 1.5 s. Where the
 // opening beats divide in two, the same beat stays on the grid.
 TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
-  const std::vector<NoteSpec> triplets = {
-      {0.5f, 0.83f, 60}, {0.84f, 1.0f, 62}, {1.0f, 1.33f, 64}, {1.34f, 1.5f, 65}};
-  const std::vector<NoteSpec> eighths = {
-      {0.5f, 0.75f, 60}, {0.75f, 1.0f, 62}, {1.0f, 1.25f, 64}, {1.25f, 1.5f, 65}};
   struct Case {
     const char* what;
     bool opensInThrees;
@@ -94,7 +97,7 @@ TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
       {"a piece in eighths", false, {{1.5f, 1.83f, 67}, {1.84f, 2.0f, 69}, {2.5f, 3.0f, 71}}, false, 0},
   };
   for (const Case& c : cases) {
-    std::vector<NoteSpec> notes = c.opensInThrees ? triplets : eighths;
+    std::vector<NoteSpec> notes = c.opensInThrees ? kTripletBeats : kEighthBeats;
     notes.insert(notes.end(), c.beat.begin(), c.beat.end());
     SetNotes(notes);
     QuantiseNotesToGrid(ends_);
@@ -111,6 +114,50 @@ TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
       EXPECT_EQ(Note(6).tupletFlags, 0) << c.what;
     }
   }
+}
+
+// In a piece whose beats divide in three, a beat that opens with a rest is a tuplet too when its
+// notes stand on its thirds: its first note opens the group on the beat. Each case opens with two
+// triplet beats as above; the beat tried is the third, from 1.5 s, closed by a note at 2.0 s.
+TEST_F(GridQuantisationTest, TripletBeatOpeningWithARest) {
+  struct Case {
+    const char* what;
+    bool opensInThrees;
+    std::vector<NoteSpec> beat;
+    std::vector<float> tupletStarts;  // the beat's notes' starts when a tuplet, else empty
+  };
+  const Case cases[] = {
+      {"rest, note, note", true, {{1.67f, 1.83f, 67}, {1.84f, 2.0f, 69}}, {1.5f + 0.5f / 3, 1.5f + 1.0f / 3}},
+      {"rest of two thirds, note", true, {{1.82f, 2.0f, 67}}, {1.5f + 1.0f / 3}},
+      {"rest, eighth", true, {{1.75f, 2.0f, 67}}, {}},
+      {"a piece in eighths", false, {{1.67f, 1.83f, 67}, {1.84f, 2.0f, 69}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NoteSpec> notes = c.opensInThrees ? kTripletBeats : kEighthBeats;
+    notes.back().end = 1.45f;  // the line falls silent before the beat
+    notes.insert(notes.end(), c.beat.begin(), c.beat.end());
+    notes.push_back({2.0f, 2.5f, 71});
+    SetNotes(notes);
+    QuantiseNotesToGrid(ends_);
+    const auto closing = static_cast<uint32_t>(notes.size() - 1);
+    if (c.tupletStarts.empty()) {
+      for (uint32_t n = 4; n < notes.size(); ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << c.what << " " << n;
+      continue;
+    }
+    EXPECT_EQ(Note(4).tupletFlags, kTupletStarts) << c.what;
+    for (uint32_t n = 4; n < closing; ++n)
+      EXPECT_FLOAT_EQ(Note(n).chordStart, c.tupletStarts[n - 4]) << c.what;
+    for (uint32_t n = 5; n < closing; ++n) EXPECT_EQ(Note(n).tupletFlags, kTupletInside) << c.what;
+    EXPECT_EQ(Note(closing).tupletFlags, kTupletEnds) << c.what;
+  }
+  // A note held into the beat leaves no rest to open it: the beat stays on the grid.
+  std::vector<NoteSpec> held = kTripletBeats;
+  held.back().end = 1.67f;
+  held.push_back({1.67f, 2.0f, 67});
+  held.push_back({2.0f, 2.5f, 71});
+  SetNotes(held);
+  QuantiseNotesToGrid(ends_);
+  EXPECT_EQ(Note(4).tupletFlags, 0);
 }
 
 TEST_F(GridQuantisationTest, DupletInCompoundMetre) {
