@@ -38,6 +38,24 @@ add_test(NAME layers.upward_reference_is_refused
                  $<TARGET_OBJECTS:melo_layers_link_probe>)
 set_tests_properties(layers.upward_reference_is_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "reference against the layers: platform -> shell \\(platform/layers_link_probe.cpp: LayersProbeShellAnswer\\(\\), defined in shell/layers_link_probe.cpp\\)")
+# The globals rule (cmake/check_globals.py): a mutable global is declared in its subsystem's
+# globals header, and no subsystem writes another's globals; what is still left is listed in
+# cmake/globals_baseline.txt, and anything beyond it is refused (probe folders laid over the tree).
+set(melo_check_globals ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check_globals.py
+    --root ${PROJECT_SOURCE_DIR} --baseline ${PROJECT_SOURCE_DIR}/cmake/globals_baseline.txt)
+add_test(NAME layers.globals COMMAND ${melo_check_globals})
+add_test(NAME layers.misplaced_global_is_refused
+         COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_declared)
+set_tests_properties(layers.misplaced_global_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "against the globals rule: dialogs/globals_probe.h: ProbeDialogRow is a mutable global of dialogs declared outside dialogs_globals.h")
+add_test(NAME layers.foreign_global_write_is_refused
+         COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_write)
+set_tests_properties(layers.foreign_global_write_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "against the globals rule: shell writes song's g_TLTracks \\([0-9]+ places, [0-9]+ allowed\\):.* shell/globals_probe.cpp:4")
+add_test(NAME layers.foreign_global_read_is_allowed
+         COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_read)
 set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused
   layers.angle_include_is_refused layers.references layers.upward_reference_is_refused
+  layers.globals layers.misplaced_global_is_refused layers.foreign_global_write_is_refused
+  layers.foreign_global_read_is_allowed
   PROPERTIES LABELS layers)

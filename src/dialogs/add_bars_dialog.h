@@ -9,8 +9,7 @@
 #include <string>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t AddBarsCount;
+#include "dialogs/dialogs_globals.h"
 
 // The track choices, as the scope `TLInsertBars` takes.
 enum class AddBarsTracks { kCurrent = 0, kSelected = 1, kAll = 2 };

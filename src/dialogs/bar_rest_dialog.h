@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t BarRestLastCount;
+#include "dialogs/dialogs_globals.h"
 
 // The sheets' number field: at most 7 units read.
 inline constexpr std::size_t kSheetNumberUnits = 8;

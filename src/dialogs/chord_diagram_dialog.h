@@ -13,6 +13,7 @@
 
 #include "dialogs/chord_diagram_view.h"
 #include "dialogs/dialog_model.h"
+#include "dialogs/dialogs_globals.h"
 
 // The chord keys offered for the root and the bass (message keys "CHORDKEY_0".."CHORDKEY_16") and
 // the chord types (message keys "CHORDTYPE_0".."CHORDTYPE_48").
@@ -22,8 +23,6 @@ inline constexpr int kChordTypeCount = 49;
 inline constexpr int kChordDiagramWidthPx = 180;
 inline constexpr int kChordDiagramHeightPx = 144;
 inline constexpr int kChordHighestBaseFret = 15;
-
-extern uint8_t g_ChordGuitarFrame[kGuitarFrameBytes];
 
 // The sheet's model (`ChordDiagramDialogWindowController`): the chord symbol's flag and indices,
 // the diagram's flag (its frame is `g_ChordGuitarFrame`), and whether the item was just placed

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "dialogs/dialogs_globals.h"
+
 // The grid's measures in the view's pixels as the last drawing laid it out: the spacing of the
 // strings and of the frets, the x of the first string and the engine y of the nut (y up, so the
 // nut lies -nutY pixels below the view's top).
@@ -16,11 +18,9 @@ struct ChordDiagramMetrics {
   double gridLeft = 0;
   double nutY = 0;
 };
-extern ChordDiagramMetrics g_ChordDiagramMetrics;
 
 // A guitar frame: byte 0 the base fret (0 none, up to 15), bytes 1..6 the strings from left
 // (lowest) to right, each 0 open, 1..6 the fret held, 7 not played.
-inline constexpr int kGuitarFrameBytes = 7;
 inline constexpr uint8_t kStringNotPlayed = 7;
 
 // Draws the grid of `frame` for a view of the given bounds (pixels; only the height sets the

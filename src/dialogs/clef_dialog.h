@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t ClefLastRow;
+#include "dialogs/dialogs_globals.h"
 
 // A row: its picture's name, its title and the clef object's two bytes.
 struct ClefRow {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
+#include "dialogs/dialogs_globals.h"
 
 // The search settings: texts of at most 511 units, the style menus' indices, the flags.
 struct FindReplaceSettings {
@@ -23,7 +24,6 @@ struct FindReplaceSettings {
   uint8_t wholeWords = 0;
   bool firstShowDone = false;
 };
-extern FindReplaceSettings g_FindReplace;
 
 // The 18 entries of a style menu: 0 "TEXTSTYLE_ANY" (find) or "TEXTSTYLE_KEEP" (replace), 1 and
 // 11 separators, 2..10 the staff text styles, 12..17 the page text styles.

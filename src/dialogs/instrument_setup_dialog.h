@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
+#include "dialogs/dialogs_globals.h"
 #include "platform/tchar.h"
-
-// The row of the staff that the next rename or creation is for; row r is staff slot r + 1.
-extern int32_t InstSetupCurrentRow;
 
 // The sheet's own button names.
 inline constexpr const char* kInstSetupClose = "close";

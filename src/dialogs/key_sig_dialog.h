@@ -10,10 +10,7 @@
 #include <string>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t KeySigCount;
-extern uint8_t KeySigSharps;
-extern int32_t KeySigMode;
+#include "dialogs/dialogs_globals.h"
 
 // The sheet's model (`KeySigDialogWindowController`).
 class KeySigDialogModel : public DialogModel {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs/dialog_model.h"
+#include "dialogs/dialogs_globals.h"
 
 // The presets' depths in percent: dead, small room, large room, concert hall, church, cathedral.
 inline constexpr std::array<int, 6> kReverbPresetPercents = {0, 16, 32, 48, 64, 80};
@@ -20,9 +21,6 @@ inline constexpr int kReverbOther = 6;
 int ReverbPresetLevel(int preset);
 // The level as the percent text shows it: "%d" of level x 100 / 127 + 0.5, truncated.
 std::string ReverbPercentOfLevel(int level);
-
-// The level as a percent, as the sheet last wrote it.
-extern std::string ReverbPercentText;
 
 // The sheet's model (`ReverbDialogWindowController`).
 class ReverbDialogModel : public DialogModel {

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t TimeSigForTracksFlag;
-extern uint8_t TimeSigInvisible;
+#include "dialogs/dialogs_globals.h"
 
 // The radios, in the nib's order: common time, cut time, 2/2, 2/4, 3/4, 4/4, 6/8, custom.
 enum class TimeSigRadio { kCommon, kCut, k22, k24, k34, k44, k68, kCustom };

@@ -14,12 +14,7 @@
 #include <vector>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t TransposeDiatonic;
-extern int32_t TransposeChromatic;
-extern uint8_t TransposeDown;
-extern uint8_t TransposeKeySigs;
-extern int32_t TransposeTrackMode;
+#include "dialogs/dialogs_globals.h"
 
 // The interval of the sheet's choices: (steps, 1 - chromatic) upward, (-steps, chromatic - 1)
 // downward.

@@ -11,9 +11,7 @@
 #include <string>
 
 #include "dialogs/dialog_model.h"
-
-extern int32_t TupletNumber;
-extern uint8_t TupletBracketFlag;
+#include "dialogs/dialogs_globals.h"
 
 // The button that applies the bracket choice to all tuplets.
 inline constexpr const char* kTupletApplyToAll = "applyToAll";

@@ -242,7 +242,7 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
     selection->spanStart = -1.0f;
     selection->spanEnd = -1.0f;
   }
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   if (TimeRangeMode == 0 && selection != nullptr) {
     if (g_TimeSelectionBarSpan[0] >= 0.0f) {
       // A zero-length marker at the same bar position of the new track.

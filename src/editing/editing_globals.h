@@ -62,6 +62,11 @@ void RequestWaveviewPointerReset();
 struct WaveviewDragState;
 extern WaveviewDragState g_WaveviewDragState;
 
+// ---- Rubber band (rubber_band.cpp, rubber_band.h)
+
+struct WaveviewBandState;  // rubber_band.h
+extern WaveviewBandState g_WaveviewBandState;
+
 // Puts every record above back to its start (the clipboard's notes freed), frees every note selection but the
 // current one and empties it (creating it when missing).
 void ResetEditingGlobals();

@@ -9,9 +9,10 @@
 #include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
 #include "song/song_globals.h"
+#include "waveview/waveview_rows.h"
 
 void ResetEditingGlobals() {
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
   g_KeySignatureSelected = 0;

@@ -319,7 +319,7 @@ bool TLPasteClipboard(uint8_t quiet, NoteClipboard* clipboard, uint8_t clearSele
     }
     sortRecalculated = TLSortTrackNotes(0, -1, 1, index, 0, clipboard->count > kQuickSortPasteCount ? 1 : 0);
   }
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   RecalculateAfterPaste(time, sortRecalculated);
   return true;
 }

@@ -29,6 +29,7 @@
 #include "song/track_editing.h"
 #include "song/undo_store.h"
 #include "song/unit_conversion.h"
+#include "waveview/waveview_rows.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void TLStripEndsOfTrack() {
     DeleteTrackTime(latestEnd, static_cast<float>(TLGetTrackDuration(-1)) - latestEnd);
   }
   TLClearNoteSelection(1);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   if (g_NoteSelectionList != nullptr) {
     g_NoteSelectionList->spanStart = -1.0f;
     g_NoteSelectionList->spanEnd = -1.0f;

@@ -17,6 +17,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "waveview/waveview_rows.h"
 
 WaveviewBandState g_WaveviewBandState;
 
@@ -98,7 +99,7 @@ void ApplyRubberBand(float anchorTime, float pointerTime, bool option, const Ban
 
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLClearNoteSelection(0);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
   RestoreBandBaseSelection();
   g_TimeSelectionShown = 1;

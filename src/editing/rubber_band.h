@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "editing/editing_globals.h"
+
 struct TLNote;
 
 // `WaveviewBandState`.
@@ -27,7 +29,6 @@ struct WaveviewBandState {
   int32_t lastTick = -1;                // centisecond clock of the last processed update
   uint8_t heldNotes = 0;                // the selection after the previous update held notes
 };
-extern WaveviewBandState g_WaveviewBandState;
 
 // The rubber band being dragged: its anchor (x0, y0) and the pointer's last place (x1, y1), both
 // in the performance view's content; false while no band is dragged.

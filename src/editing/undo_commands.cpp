@@ -20,6 +20,7 @@
 #include "song/track_editing.h"
 #include "song/undo_store.h"
 #include "song/waveview_records.h"
+#include "waveview/waveview_rows.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool CurrentTrackValid() {
 bool IsWaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy(); }
 
 void EmptySelection() {
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   g_TimeSelectionShown = 0;
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
@@ -60,9 +61,7 @@ void RestoreSelection(const TLUndoStep& step) {
 }
 
 void RestoreBarlinesAndFlags(const TLUndoStep& step) {
-  const uint32_t count = std::min<uint32_t>(step.selectedBarlineCount, kBarlineSelectionCapacity);
-  std::memcpy(g_BarlineSelection.indices, step.selectedBarlines, count * sizeof(int32_t));
-  g_BarlineSelection.count = static_cast<int32_t>(count);
+  SetBarlineSelection(step.selectedBarlines, step.selectedBarlineCount);
   g_TimeSelectionShown = step.timeSelectionShown;
   g_InstrumentLabelSelected = step.instrumentLabelSelected;
   g_TimeSignatureSelected = step.timeSignatureSelected;

@@ -104,7 +104,7 @@ void DeleteSelectedBarline(bool notesDeleted) {
       }
     }
   }
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, g_TLCurrentTrack);
 }
@@ -116,7 +116,7 @@ void WaveviewSelectAll() {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLClearNoteSelection(1);
   TLSelectAllNotes(0, 0);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   Mutex_Unlock(&g_TLTrackLock);
   g_Hooks.requestWaveviewRedraw();
 }
@@ -191,7 +191,7 @@ bool PlayingTracks() { return TLIsPlaying(true) && !TLIsPlayingSelection(); }
 void ClearWholeSelection(bool bars) {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLClearNoteSelection(1);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
   g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
   g_TimeSelectionShown = 0;

@@ -237,13 +237,12 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     if (!c.command && !c.shift) TLClearNoteSelection(1);
   }
   if (noteArea && h.barline >= 0 && !c.shift) {
-    g_BarlineSelection.indices[0] = h.barline;
-    g_BarlineSelection.count = 1;
+    SelectOnlyBarline(h.barline);
     g_SelectionAnchorHigh = 0;
     PutMarker(EditCurrentTrack()->barTimes[h.barline]);
     TimeRangeMode = 0;
   } else if (noteArea) {
-    g_BarlineSelection.count = 0;
+    ClearBarlineSelection();
   }
   g_InstrumentLabelSelected = h.instrumentLabel;
   g_TimeSignatureSelected = g_KeySignatureSelected = 0;
@@ -258,7 +257,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     return press;
   } else if (validRow && !c.shift) {
     if (TimeRangeMode == 0 && c.time >= 0 && c.time < TrackLength()) PutMarker(c.time);
-    g_BarlineSelection.count = 0;
+    ClearBarlineSelection();
     TLClearNoteSelection(0);
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
     g_Hooks.scrollFrequencyToNoteAt(c.workX, 0);
@@ -373,7 +372,7 @@ bool InsertNote(const WaveviewClick& c) {
   h.previewRow = h.previewBar = -1;
   TLClearNoteSelection(1);
   TLSelectNote(index, nullptr, nullptr);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   Selection().spanStart = Selection().spanEnd = -1.0f;
   g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
   g_WaveviewDragState.newNote = 1;

@@ -31,6 +31,12 @@ struct ScorePlaybackRecord {
 };
 extern ScorePlaybackRecord g_ScorePlayback;
 
+// ---- Reverb settings (reverb_settings.cpp, reverb_settings.h)
+
+// The reverb sheet's on switch and its level (0..127).
+extern uint8_t g_TLReverbOn;
+extern uint8_t g_TLReverbLevel;
+
 // Puts every mutable global of the export subsystem back to its start (the staff abbreviation cache,
 // the reverb settings, the Play menu's espressivo, the MIDI output settings and score playback), by the
 // subsystem's per-file resets (export_reset.cpp, kept apart so that the topic headers it includes never reach

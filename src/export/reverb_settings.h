@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-// The reverb sheet's on switch and its level (0..127).
-extern uint8_t g_TLReverbOn;
-extern uint8_t g_TLReverbLevel;
+#include "export/export_globals.h"
 
 // Puts the reverb settings back to their start: off, level 40.
 void TLResetReverbSettingsForTests();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "render/render_globals.h"
+
 struct GlyphEntry {
   const char* name;  // constant, never freed
   std::uint16_t code;
@@ -18,7 +20,6 @@ struct GlyphNameTable {
   GlyphEntry* rows = nullptr;
   int count = 0;
 };
-extern GlyphNameTable g_GlyphNames;
 
 void InitGlyphNames();  // builds the table once
 void FreeGlyphNames();

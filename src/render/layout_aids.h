@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "render/render_globals.h"
+
 struct PageLayout;  // score/score_pages.h
 
 inline constexpr int kAlignmentRows = 128;
@@ -16,7 +18,6 @@ inline constexpr int kAlignmentColumns = 40;
 struct ColumnAlignmentTable {
   std::int32_t x[kAlignmentRows][kAlignmentColumns];
 };
-extern ColumnAlignmentTable g_ColumnAlignment;
 void ClearColumnAlignment();
 
 // Only when the layout has no entries: a larger x is stored in the cell (row, *column), a smaller

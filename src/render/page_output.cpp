@@ -29,16 +29,15 @@ double ScorePageHeightPoints() { return TenthsToPoints(PageTenths(false)); }
 
 bool DrawCurrentPageInto(host::draw::Context* context, double unitsPerPoint) {
   if (context == nullptr) return false;
-  const ScoreZoomState savedZoom = g_ScoreZoom;
   const PageGeometry geometry = ComputePageGeometry(g_PageLayout);
   // Window units are the context's units: the page's document width fills its width in points.
-  g_ScoreZoom.alternateActive = false;
-  g_ScoreZoom.screenZoom = ScorePageWidthPoints() * unitsPerPoint / geometry.pageWidth;
+  const ScoreZoomState savedZoom =
+      FixScoreScreenZoom(ScorePageWidthPoints() * unitsPerPoint / geometry.pageWidth);
   static constexpr int kNoClip[4] = {-32000, -32000, 32000, 32000};
   SetScorePrinting(true);
   DrawScorePage(1, 1, context, kNoClip, 1, nullptr);
   const bool drawn = g_ScorePageDrawStats.pageDrawn;
   SetScorePrinting(false);
-  g_ScoreZoom = savedZoom;
+  RestoreScoreZoom(savedZoom);
   return drawn;
 }

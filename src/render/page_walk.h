@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/rgb_colour.h"
+#include "render/render_globals.h"
 #include "render/staff_draw_context.h"
 
 struct PageLayout;
@@ -22,7 +23,6 @@ struct ScoreCaretRecord {
   int count = 0;  // heads recorded
   int object = -1;
 };
-extern ScoreCaretRecord g_ScoreCaret;
 void ResetScoreCaretRecord();
 
 // The measures of the staff being drawn (document units, y up).

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/rgb_colour.h"
+#include "render/render_globals.h"
 
 namespace host::draw {
 class Context;
@@ -23,7 +24,6 @@ struct ScorePaperColours {
   RGBColor plain{65535, 65535, 65535};
   RGBColor besideStrip{65535, 65535, 65535};
 };
-extern ScorePaperColours g_ScorePaper;
 
 // What the last DrawScorePage did: its passes and whether the staff renderer walked the page.
 struct ScorePageDrawStats {
@@ -31,7 +31,6 @@ struct ScorePageDrawStats {
   bool pageDrawn = false;
   int paints = 0;  // calls that drew a valid page (tools report it)
 };
-extern ScorePageDrawStats g_ScorePageDrawStats;
 
 inline constexpr int kMaxLayoutPasses = 10;
 

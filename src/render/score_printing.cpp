@@ -83,17 +83,15 @@ double PrintZoom(const PrintPageMetrics& metrics) {
 
 void ScalePrintContext(host::draw::Context& context, const PrintPageMetrics& metrics) {
   Gdi_ScaleContext(&context, 1.0 / kPrintScale, 1.0 / kPrintScale);
-  g_savedZoom = g_ScoreZoom;
-  g_zoomSaved = true;
   // Set directly: while printing the view is not laid out again for the zoom.
-  g_ScoreZoom.alternateActive = false;
-  g_ScoreZoom.screenZoom = PrintZoom(metrics);
+  g_savedZoom = FixScoreScreenZoom(PrintZoom(metrics));
+  g_zoomSaved = true;
 }
 
 void RestoreScreenZoom(host::draw::Context* context) {
   Gdi_ScaleContext(context, kPrintScale, kPrintScale);
   if (!g_zoomSaved) return;
-  g_ScoreZoom = g_savedZoom;
+  RestoreScoreZoom(g_savedZoom);
   g_zoomSaved = false;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/print_jobs.h"
+#include "render/render_globals.h"
 
 namespace host::draw {
 class Context;
@@ -21,7 +22,6 @@ struct PrintMargins {
   int32_t bottom = 130;
   int32_t right = 145;
 };
-extern PrintMargins g_PrintMargins;
 
 // The print's text scale: positions on the printer are sixteen times finer than points.
 inline constexpr int kPrintScale = 16;

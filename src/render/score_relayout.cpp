@@ -8,6 +8,7 @@
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_hover.h"
+#include "score/score_zoom_state.h"
 
 int ComputeImageStripHeight() {
   if (!g_ScoreViewFacts.pageHasImage || g_ScoreViewFacts.performanceMode) return kNoImageStrip;
@@ -36,7 +37,7 @@ int ComputeImageStripHeight() {
 
 int RelayoutScoreView(int, bool refit) {
   if (g_ScorePageCount <= 0) {
-    g_ScoreZoom.stripHeight = kNoImageStrip;
+    SetScoreImageStripHeight(kNoImageStrip);
     Window_Invalidate(g_ScoreZoom.scoreWindow);
     return g_ScoreZoom.stripHeight;
   }
@@ -44,7 +45,7 @@ int RelayoutScoreView(int, bool refit) {
   // system lines, from which the strip between the rows is taken.
   UpdateScoreHover(1, 1);
   MeasureScorePage();
-  g_ScoreZoom.stripHeight = ComputeImageStripHeight();
+  SetScoreImageStripHeight(ComputeImageStripHeight());
   if (refit) {
     double zoom = (!g_ScoreViewFacts.performanceMode && g_ScoreZoom.zoomToFit)
                       ? std::clamp(ComputeFitZoom(), 0.1, 8.0)

@@ -9,6 +9,7 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_globals.h"
+#include "score/score_zoom_state.h"
 
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }
 
@@ -24,19 +25,18 @@ void SetScoreZoom(bool resetViews, double zoom) {
   if (g_ScoreZoom.alternateActive) {
     if (zoom >= 2.99 && zoom <= 3.01) zoom = 3;
     if (zoom >= 3.99 && zoom <= 4.01) zoom = 4;
-    g_ScoreZoom.alternateZoom = zoom;
+    SetScoreAlternateZoom(zoom);
     return;
   }
   if (zoom >= 1.32 && zoom <= 1.34) zoom = 1.33;
-  g_ScoreZoom.screenZoom = zoom;
+  SetScoreScreenZoom(zoom);
   if (!g_ScoreDraw.printing) {
     ForgetScoreWorkAreaHeight();
     UpdateScorePageMetrics(1, 0);
     RelayoutScoreView(0, false);
   }
   if (resetViews) {
-    g_ScoreZoom.staffNameRows = 0;
-    g_ScoreZoom.staffNameLabels = 0;
+    ForgetScoreStaffNameViews();
     Window_Invalidate(g_ScoreZoom.scoreWindow);
     SetScoreSavedState();
   }
@@ -46,12 +46,12 @@ void SetScoreZoomPercent(bool resetViews, double fraction) { SetScoreZoom(resetV
 
 void SetScoreZoomNormal(bool resetViews, double zoom) {
   bool alternate = g_ScoreZoom.alternateActive;
-  g_ScoreZoom.alternateActive = false;
+  SetScoreAlternateZoomActive(false);
   SetScoreZoom(resetViews, zoom);
-  g_ScoreZoom.alternateActive = alternate;
+  SetScoreAlternateZoomActive(alternate);
 }
 
-void UseNormalZoom() { g_ScoreZoom.alternateActive = false; }
+void UseNormalZoom() { SetScoreAlternateZoomActive(false); }
 
 double ComputeFitZoom() {
   const ScoreViewFacts& f = g_ScoreViewFacts;

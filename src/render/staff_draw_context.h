@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "platform/rgb_colour.h"
+#include "render/render_globals.h"
 #include "render/spanner_records.h"
 
 struct PageLayout;        // score/score_pages.h
@@ -27,7 +28,6 @@ struct ScoreViewOptions {
   std::uint8_t shadedMusic = 0;
   std::uint8_t badTiming = 0;
 };
-extern ScoreViewOptions g_ScoreViewOptions;
 
 // Colour maps (colour-table indices by the drawer's own colour number 0-7).
 inline constexpr int kNormalColourMap[8] = {0, 1, 2, 3, 4, 5, 6, 7};

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "platform/tchar.h"
+#include "render/render_globals.h"
 
 struct StaffRowTable;  // staff_rows.h
 
@@ -28,8 +29,6 @@ struct StaffNameLabelTable {
   int hoveredRow = -1;   // the name under the pointer (-1 none)
   int selectedRow = -1;  // the selected staff row (-1 none)
 };
-extern StaffNameLabelTable g_StaffNameLabels;
-extern int g_StaffNameRowCount;
 
 // One brace (and group name) queued by the staff renderer for the end of the page.
 struct StaffBraceRecord {

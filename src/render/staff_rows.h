@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "render/render_globals.h"
+
 inline constexpr int kMaxPageRows = 65;
 
 struct StaffRowGeometry {
@@ -25,5 +27,4 @@ struct StaffRowTable {
   int count = 0;
   double topY = 0, bottomY = 0, leftX = 0, rightX = 0;  // extremes over all rows
 };
-extern StaffRowTable g_StaffRows;
 void ResetStaffRowsForTests();

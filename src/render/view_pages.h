@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/tchar.h"
+#include "render/render_globals.h"
 
 inline constexpr int kViewPagesHeaderHeight = 20;
 inline constexpr int kViewPagesRowHeight = 16;
@@ -66,11 +67,6 @@ struct ViewPagesState {
   // The opened row's buttons and the hovered row's icon, in its list's view.
   ViewPagesRect projectButton, scoreButton, cancelIcon, deleteIcon;
 };
-extern ViewPagesState g_ViewPagesState;
-// `PageListPressedState`: the part of a row on which the mouse button went down, as 1 + its
-// `RipRowPart` (1 the row's body); 0 while no press is active. Set by `ViewPagesMouseClick`,
-// cleared by `PageList_ReleasePress` (the sidebar's mouse-up). Main task only.
-extern int PageListPressedState;
 
 // Lays both lists out for views `width` wide, the upper `upperHeight` and the lower
 // `lowerHeight` high (`PageList_Relayout` then).

@@ -31,3 +31,22 @@ struct ScoreZoomState {
   int staffNameLabels = 0;
 };
 void ResetScoreZoomForTests();
+
+// The changes that score drawing and the windows make to `g_ScoreZoom` (main task only).
+// The screen zoom (1.33 is 100 %) and the alternate zoom, as given (no rounding here).
+void SetScoreScreenZoom(double zoom);
+void SetScoreAlternateZoom(double zoom);
+// Whether the alternate zoom is the one in use.
+void SetScoreAlternateZoomActive(bool active);
+// Whether the view fits the page again on later resizes.
+void SetScoreZoomToFit(bool fit);
+// The page-image strip between staff rows (document units; kNoImageStrip: none).
+void SetScoreImageStripHeight(int height);
+// Clears the staff-name rows and labels, as resetting the views does.
+void ForgetScoreStaffNameViews();
+// The score window's handle.
+void SetScoreZoomWindow(std::int32_t window);
+// For drawing a page at a fixed scale: turns the alternate zoom off, sets the screen zoom to
+// `zoom` and returns the record as it was, for `RestoreScoreZoom`.
+ScoreZoomState FixScoreScreenZoom(double zoom);
+void RestoreScoreZoom(const ScoreZoomState& saved);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/window_handle.h"
+#include "shell/shell_globals.h"
 
 struct MainWindowController;
 // The controllers of the windows the main window holds or opens. The sidebar's carries its
@@ -33,8 +34,6 @@ struct AppDelegate {
   int mainMenu = 0;        // the main menu as it stood at launch (0: none yet)
   bool isRunning = false;  // start-up finished successfully
 };
-
-extern AppDelegate g_AppDelegate;
 
 // Empties the registry.
 void ResetAppDelegate();

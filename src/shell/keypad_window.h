@@ -14,8 +14,7 @@
 #include <string>
 
 #include "platform/palettes.h"
-
-extern PaletteDock g_KeypadDock;
+#include "shell/shell_globals.h"
 
 // Makes the palette's window once (hidden unless the application is active and "View palette"
 // is on), loads its buttons and places it at its corner offset. Called when the score window is

@@ -13,9 +13,8 @@
 #include <array>
 #include <cstdint>
 
-// Width of the sidebar (pixels); starts at 320. The sidebar's resize stores it; the View menu's
-// sidebar toggle switches it between `kSidebarCollapsedWidth` and `kSidebarOpenedWidth`.
-extern int32_t SidebarWidth;
+#include "shell/shell_globals.h"
+
 inline constexpr int32_t kSidebarStartWidth = 320;
 inline constexpr int32_t kSidebarCollapsedWidth = 4;
 inline constexpr int32_t kSidebarOpenedWidth = 260;

@@ -159,7 +159,7 @@ void PlayStopInWave() {
 
 void Zoom(MenuTarget target, double scoreFraction, double waveZoom) {
   if (target == MenuTarget::kScore) {
-    g_ScoreZoom.zoomToFit = false;
+    SetScoreZoomToFit(false);
     SetScoreZoomPercent(true, scoreFraction);
   } else if (target == MenuTarget::kWave) {
     SetWaveviewZoom(true, waveZoom);
@@ -260,7 +260,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuViewZoomToFit:"] = [](MenuTarget t) {
       if (t != MenuTarget::kScore) return;
       const double zoom = std::clamp(ComputeFitZoom(), 0.1, 8.0);
-      g_ScoreZoom.zoomToFit = true;
+      SetScoreZoomToFit(true);
       SetScoreZoom(true, zoom);
     };
     a["menuViewZoomTo50:"] = [](MenuTarget t) { Zoom(t, 0.5, 2); };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/tchar.h"
+#include "shell/shell_globals.h"
 #include "song/open_queue_record.h"
 
 // Appends a path of a kind the program opens (platform/openable_files.h) and sets *queued; sets
@@ -33,9 +34,6 @@ void OpenFileQueue();
 // shows what it opens, hands its dropped files to this queue.
 using QueuedDocumentOpener = bool (*)(const std::string& path);
 void SetQueuedDocumentOpener(QueuedDocumentOpener opener);
-
-// 1 while `OpenFileQueue` opens the queue.
-extern uint8_t OpenQueueBusyFlag;
 
 // Clears `OpenQueueBusyFlag` (tests; the queue itself is emptied by the song's reset).
 void ResetOpenQueueForTests();

@@ -21,6 +21,7 @@
 #include "score/score_page_switch.h"
 #include "score/score_view.h"
 #include "score/score_window_state.h"
+#include "score/score_zoom_state.h"
 #include "shell/app_delegate.h"
 #include "shell/keypad_window.h"
 #include "shell/score_view.h"
@@ -111,7 +112,7 @@ void CreateScoreWindows() {
   if (window == 0) return;
   g_Output.window = window;
   g_OutputWindow = window;
-  g_ScoreZoom.scoreWindow = static_cast<int32_t>(window);
+  SetScoreZoomWindow(static_cast<int32_t>(window));
   g_AppDelegate.outputWindowController = &g_Output;
   ParentLayOut();  // places the new window
   Window_OrderFront(window);

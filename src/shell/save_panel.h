@@ -21,12 +21,7 @@
 
 #include "platform/tchar.h"
 #include "shell/document_commands.h"
-
-// 1 while a save panel runs or an open panel is shown: every other save or open request returns
-// at once.
-extern uint8_t SavePanelRunningFlag;
-// The command of the save panel that runs now (read by the format pop-up's action).
-extern int32_t CurrentSaveCommand;
+#include "shell/shell_globals.h"
 
 // The Save command: 25205 rewrites the score's file when it has one (false, nothing shown, when
 // there is no score); 25305 rewrites the project's file when it has one; otherwise, and for every

@@ -17,14 +17,7 @@
 #include <vector>
 
 #include "host/file_panels.h"
-
-// Only the selected time goes into the tracks' MIDI file.
-extern uint8_t TrackMidiTimeOnlyFlag;
-// Found when the project's save panel is built: a selection at least half a frame period long,
-// some track marked, and what `GetSelectionTimeSpan` answered.
-extern uint8_t TimeSpanLongEnoughFlag;
-extern uint8_t AnyTrackSelectedFlag;
-extern int32_t TrackSelectionKind;
+#include "shell/shell_globals.h"
 
 // True when the song is one audio track: exactly one track, its flag byte's bit 7 set.
 bool SongIsOneAudioTrack();

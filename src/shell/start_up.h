@@ -38,12 +38,7 @@
 
 #include <cstdint>
 
-// Set by any fatal start-up step (a settings section or a resource that cannot be had); tested
-// once when start-up has ended.
-extern bool FatalStartFlag;
-// 1 once start-up has chosen the modern interface font ("Lucida Grande", which every interface
-// font of `Font_SelectUIFont` is).
-extern uint8_t ModernUIFontFlag;
+#include "shell/shell_globals.h"
 
 // Runs the start-up above. A second call while started (the idle timer installed) does nothing.
 // Returns 0.

@@ -57,11 +57,11 @@ void CreateNewTrack() {
 // The fit flag makes the score window fit the page again on later resizes; a fixed zoom clears it.
 void ZoomToFit() {
   const double zoom = ToolbarFitZoom(ComputeFitZoom());
-  g_ScoreZoom.zoomToFit = true;
+  SetScoreZoomToFit(true);
   SetScoreZoom(true, zoom);
 }
 void ScoreZoomPercent(double fraction) {
-  g_ScoreZoom.zoomToFit = false;
+  SetScoreZoomToFit(false);
   SetScoreZoomPercent(true, fraction);
 }
 void ZoomTo100() { ScoreZoomPercent(1.0); }

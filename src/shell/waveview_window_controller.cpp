@@ -23,6 +23,7 @@
 #include "song/track_types.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"
+#include "waveview/waveview_rows.h"
 #include "waveview/waveview_state.h"
 
 namespace {
@@ -128,7 +129,7 @@ void WaveviewWindowController_Stop() {
   if (stoppedInput) return;
   // Stop while idle clears the note selection and the time selection.
   TLClearNoteSelection(1);
-  g_BarlineSelection.count = 0;
+  ClearBarlineSelection();
   if (g_NoteSelectionList != nullptr) {
     g_NoteSelectionList->spanStart = -1.0f;
     g_NoteSelectionList->spanEnd = -1.0f;

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <string>
 
-// 1 while the program is the active application (1 at start: the program starts in front).
-extern uint8_t ApplicationActiveFlag;
+#include "shell/shell_globals.h"
 
 // The application's main menu as it stood at launch (the menu number `Window_InstallMenu` takes);
 // the document windows install their own while in front.

@@ -15,6 +15,7 @@
 #include "platform/palettes.h"
 #include "platform/rgb_colour.h"
 #include "platform/tchar.h"
+#include "waveview/waveview_globals.h"
 
 struct InputMeterState {
   int32_t MeterMaxLevel = 255;
@@ -26,8 +27,6 @@ struct InputMeterState {
   float DriverLatencySeconds = 2.0f;
   PaletteDock Dock{0, 200, -78, 400, 256, kCornerBottomLeft};
 };
-
-extern InputMeterState g_InputMeter;
 
 // The bar colour of level m (1..e) with e = `MeterMaxLevel`.
 RGBColor MeterLevelColour(uint32_t level, uint32_t maxLevel);

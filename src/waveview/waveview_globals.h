@@ -89,6 +89,25 @@ extern TraceBlockGrid g_TraceBlockGrid;
 struct WaveviewStatusFields;  // status_bar.h
 extern WaveviewStatusFields g_WaveviewStatusFields;
 
+// ---- Input meter (input_meter.cpp, input_meter.h)
+
+struct InputMeterState;  // input_meter.h
+extern InputMeterState g_InputMeter;
+
+// ---- Waveview state (waveview_state.cpp, waveview_state.h)
+
+struct TrackSwitchAnimation;  // waveview_state.h
+struct VisibleTimeRange;      // waveview_state.h
+struct WaveviewLayout;        // waveview_state.h
+struct WaveviewState;         // waveview_state.h
+extern WaveviewLayout g_WaveviewLayout;
+extern WaveviewState g_WaveviewState;
+extern TrackSwitchAnimation g_TrackSwitchAnimation;
+extern VisibleTimeRange g_VisibleTimeRange;
+// The content rectangle of the waveform window while no real window exists (headless passes,
+// tests): top 0, left 0, bottom = height, right = width.
+extern IntRect g_WaveviewHeadlessArea;
+
 // Puts every mutable global of the waveview subsystem back to its start (the whole waveform view (its shared
 // records, layout, state, caches)), by the subsystem's per-file resets (waveview_reset.cpp,
 // kept apart so that the topic headers it includes never reach back to this header). Main thread, nothing of

@@ -6,6 +6,7 @@
 #include "waveview/waveview_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
@@ -80,4 +81,17 @@ bool FindSelectedBarline(int32_t barline, int32_t* position) {
     }
   }
   return false;
+}
+
+void ClearBarlineSelection() { g_BarlineSelection.count = 0; }
+
+void SelectOnlyBarline(int32_t barline) {
+  g_BarlineSelection.indices[0] = barline;
+  g_BarlineSelection.count = 1;
+}
+
+void SetBarlineSelection(const int32_t* barlines, uint32_t count) {
+  count = std::min<uint32_t>(count, kBarlineSelectionCapacity);
+  std::memcpy(g_BarlineSelection.indices, barlines, count * sizeof(int32_t));
+  g_BarlineSelection.count = static_cast<int32_t>(count);
 }

@@ -53,3 +53,8 @@ double BarPositionToViewTime(float barPosition);
 float GetBarDuration(bool refreshTempo, int32_t* tempo);
 // Whether a barline is in the barline selection (`g_BarlineSelection`), with its place there.
 bool FindSelectedBarline(int32_t barline, int32_t* position);
+// The track editor's changes to the barline selection: empties it; selects `barline` alone; sets
+// it to the first `count` of `barlines` (at most `kBarlineSelectionCapacity`).
+void ClearBarlineSelection();
+void SelectOnlyBarline(int32_t barline);
+void SetBarlineSelection(const int32_t* barlines, uint32_t count);

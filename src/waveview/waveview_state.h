@@ -15,6 +15,7 @@
 #include "platform/rgb_colour.h"
 #include "platform/shapes.h"
 #include "song/waveview_records.h"
+#include "waveview/waveview_globals.h"
 
 // `WaveviewLayout`: layout values (pixels unless stated). The zoom, the time scroll and the
 // performance scroll with its range are the shared records (song/waveview_records.h).
@@ -47,7 +48,6 @@ struct WaveviewLayout {
   IntRect PaintedFrame{};
   int32_t PaintedPaneHeight = -1;
 };
-extern WaveviewLayout g_WaveviewLayout;
 
 // `WaveviewState` beyond the shared records.
 struct WaveviewState {
@@ -56,7 +56,6 @@ struct WaveviewState {
   int32_t LastRowUnits = 0;
   int8_t CurrentTransposition = 0;  // the current track's display transposition (negated lookup)
 };
-extern WaveviewState g_WaveviewState;
 
 // `TrackSwitchAnimation`: steps remaining (0 = none), time of the last step (centiseconds), the
 // track that was current before the switch, and the scroll targets of the easing.
@@ -67,18 +66,12 @@ struct TrackSwitchAnimation {
   float startTimeScroll = 0, targetTimeScroll = 0;
   int32_t startPreviewScroll = 0, targetPreviewScroll = 0;
 };
-extern TrackSwitchAnimation g_TrackSwitchAnimation;
 
 // `VisibleTimeRange`: seconds of the time axis that the last paint showed.
 struct VisibleTimeRange {
   float start = 0;
   float end = 0;
 };
-extern VisibleTimeRange g_VisibleTimeRange;
-
-// The content rectangle of the waveform window while no real window exists (headless passes,
-// tests): top 0, left 0, bottom = height, right = width.
-extern IntRect g_WaveviewHeadlessArea;
 
 // Puts every record above and the shared records back to their start values (application only).
 void Waveview_ResetGlobals();

@@ -15,6 +15,7 @@
 #include "platform/tasks.h"
 #include "platform/tchar.h"
 #include "song/rip_queue_file.h"
+#include "worker/worker_globals.h"
 
 // What a step returns: 0..100 the progress percentage, 254 a job is finishing, 255 the worker
 // has shut down and the process is to end.
@@ -48,8 +49,6 @@ struct ZurivaWorkerState {
   int64_t ripStartTick = 0;
   MutexHandle ripHandOverLock{};
 };
-
-extern ZurivaWorkerState g_Zuriva;
 
 // Copies `text` (null: empty) into `out`, cut to `capacity` - 1 units and terminated.
 void Zuriva_CopyText(TCHAR* out, int capacity, const TCHAR* text);

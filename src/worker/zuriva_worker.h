@@ -15,17 +15,13 @@
 
 #include "platform/tchar.h"
 #include "song/rip_queue_file.h"
+#include "worker/worker_globals.h"
 #include "worker/zuriva_queue.h"
 
 // A heartbeat is fresh when it is 0 to 10 seconds old.
 inline constexpr uint32_t kZurivaHeartbeatLimit = 11;
 // Centiseconds between two queue reads.
 inline constexpr int32_t kZurivaReadInterval = 100;
-
-// The calendar clock of the heartbeat check (seconds); tests replace it. Default: time().
-extern int64_t (*g_ZurivaCalendarSeconds)();
-// Whether the application runs; tests replace it. Default: `Zuriva_ApplicationRunning("/proc")`.
-extern bool (*g_ZurivaParentRunning)();
 
 // True when a process listed under `procRoot` ("/proc") runs the application: its "exe" link
 // names a file whose leaf is "melograver" (a replaced executable's " (deleted)" ignored).
