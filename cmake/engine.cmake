@@ -32,8 +32,6 @@
 #                    frame records; a run-time choice would triple the application's analysis
 #                    memory and slow its passes.
 #   src/worker/*     the worker's own code reads those records and the analysis's constants.
-#   src/export/instrument_lookup.cpp  the application's lookup reads the score document's staves
-#                    (g_ScoreDocument); the worker has no score subsystem to resolve that name.
 # Keeping these small files flavoured is the least change: a run-time choice in them would
 # pull application-only code (and what it calls) into the worker's link.
 #

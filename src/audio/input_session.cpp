@@ -85,7 +85,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   if (g_TLTrackCount == 0 || newTrack) {
     if (g_TLTrackCount == 0) g_TLSameInstrumentAllTracks = 0;
     const uint32_t position = g_TLTrackCount > 0 ? static_cast<uint32_t>(g_TLCurrentTrack + 1) : 0;
-    if (!TLInsertNewTrack(position, 0, 0, 1, 1, 4)) return false;
+    if (!g_TLTrackEditor.insertNewTrack(position, 0, 0, 1, 1, 4)) return false;
   }
   if (!TLMarkInputTrack()) return false;
   TCHAR base[kSplitBaseUnits];
@@ -100,9 +100,9 @@ bool TLMarkInputTrack() {
   TCHAR name[kTLNameUnits];
   Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
   TLSetTrackName(g_TLCurrentTrack, name);
-  SetNoteMode(8, 0);
+  g_TLTrackEditor.setNoteMode(8, 0);
   g_Hooks.setWaveviewScaleMode(32, 0);
-  SelectCurrentTrack(g_TLCurrentTrack, 0);
+  g_TLTrackEditor.selectCurrentTrack(g_TLCurrentTrack, 0);
   return true;
 }
 

@@ -126,7 +126,8 @@ const char* KeyOfStatus(SmfStatus status, uint16_t format) {
 // the length of the song and the bar grid. False when the song holds no further track.
 bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   // A new track is refused at one track fewer than the table holds: stop there, before its box.
-  if (g_TLTrackCount + 1 >= TLMaxTracks() || !TLInsertNewTrack(position, 0, 0, 0, 0, 0)) return false;
+  if (g_TLTrackCount + 1 >= TLMaxTracks() || !g_TLTrackEditor.insertNewTrack(position, 0, 0, 0, 0, 0))
+    return false;
   TLTrack& track = g_TLTracks[position];
   g_TLCurrentTrack = static_cast<int32_t>(position);
   if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));
@@ -138,7 +139,7 @@ bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   const double bars = std::floor(conductor.songEnd / barSeconds) + 1.0;
   track.barCount = static_cast<uint32_t>(std::min<double>(bars, kTLMaxBars));
   const double duration = TLGetTrackDuration(-1);
-  TLInsertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
+  g_TLTrackEditor.insertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
   track.gridOrigin = 0.0f;
   for (uint32_t k = 0; k < track.barCount; ++k) {
     double snapped = 0.0;
@@ -195,7 +196,7 @@ void TLFinishMidiNotes() {
     TLResetScoreBuilder();
     RecalcRhythmForSpan(kRhythmWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
   }
-  RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
+  g_TLTrackEditor.recalculateRhythmFromBar(g_TLCurrentTrack, -1);
   CheckNoteLevelsPresent();
 }
 
@@ -258,7 +259,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
 
   if (g_TLTrackCount > 0) {
     g_TLCurrentTrack = 0;
-    SelectCurrentTrack(0, 0);
+    g_TLTrackEditor.selectCurrentTrack(0, 0);
     TLFinishMidiNotes();
   } else {
     g_TLCurrentTrack = -1;

@@ -121,7 +121,7 @@ bool TLMidiEnsureTrackLength(float timeSeconds) {
   const double duration = TLGetTrackDuration(-1);
   if (!(timeSeconds > duration) || g_TLCurrentTrack < 0) return false;
   const double period = g_TLTracks[g_TLCurrentTrack].framePeriod;
-  TLInsertTrackTime(1, duration, std::max(2.0 * period, timeSeconds - duration) + kTrackLead);
+  g_TLTrackEditor.insertTrackTime(1, duration, std::max(2.0 * period, timeSeconds - duration) + kTrackLead);
   return true;
 }
 

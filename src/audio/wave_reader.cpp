@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "audio/wave_format.h"
 #include "platform/byte_reader.h"
@@ -22,6 +23,25 @@ constexpr uint32_t kSubFormatOffset = 24;
 int Fail(TLWaveReader* reader, int code) {
   TLCloseWaveReader(reader);
   return code;
+}
+
+// Reads a "fmt " chunk of `size` bytes into `format`, a block of `blockBytes` (at least the fixed
+// fields; a shorter chunk leaves the fields it lacks 0): the fixed fields by value through the
+// checked reader, the extension bytes after them as they are. False on a short read.
+bool ReadFormatBlock(CMmFile* file, uint32_t size, TLWaveFormat* format, uint32_t blockBytes) {
+  std::vector<uint8_t> raw(blockBytes, 0);
+  if (Mmio_Read(file, raw.data(), size) != static_cast<int64_t>(size)) return false;
+  ByteReader block(raw.data(), raw.size());
+  format->formatTag = block.U16();
+  format->channels = block.U16();
+  format->sampleRate = block.U32();
+  format->bytesPerSecond = block.U32();
+  format->blockAlign = block.U16();
+  format->bitsPerSample = block.U16();
+  format->extraSize = block.U16();
+  block.Bytes(format->reserved, sizeof format->reserved);
+  return block.Bytes(reinterpret_cast<uint8_t*>(format) + sizeof(TLWaveFormat),
+                     static_cast<int64_t>(block.remaining()));
 }
 
 }  // namespace
@@ -87,9 +107,8 @@ int TLOpenWaveReader(TLWaveReader* reader, const TCHAR* path) {
         reader->format = static_cast<TLWaveFormat*>(std::calloc(1, bytes));
         if (reader->format == nullptr) return Fail(reader, kTLWaveNoMemory);
         reader->formatBytes = bytes;
-        if (Mmio_Read(reader->file, reader->format, chunk.size) != static_cast<int64_t>(chunk.size)) {
+        if (!ReadFormatBlock(reader->file, chunk.size, reader->format, bytes))
           return Fail(reader, kTLWaveCannotOpen);
-        }
       }
     }
     if (Mmio_Ascend(reader->file, &chunk, 0) != kMmioOk) break;

@@ -20,8 +20,8 @@
 #include "score/score_undo.h"
 #include "score/score_view.h"
 #include "score/score_zoom_state.h"
+#include "score/staff_instrument.h"
 #include "score/staff_respelling.h"
-#include "song/instrument_lookup.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -80,7 +80,7 @@ void RenameInstrumentStaff(const TCHAR* name) {
   if (slot < g_StaffCount) {
     if (g_RewriteNotes) {
       int8_t transposition = 0;
-      LookupGeneralMidiInstrument(name, &transposition, slot, nullptr, nullptr, nullptr);
+      LookupScoreStaffInstrument(name, &transposition, slot, nullptr, nullptr, nullptr);
       RespellStaffFrom(slot, 0, true, true, transposition, kRespellKeep, kRespellKeep, kRespellKeep);
     }
     CopyName(slot, name);

@@ -10,6 +10,7 @@
 #include "editing/edit_frame.h"
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
+#include "editing/time_range_edits.h"
 #include "editing/track_run_progress.h"
 #include "platform/hooks.h"
 #include "platform/message_tables.h"

@@ -6,6 +6,7 @@
 
 #include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
+#include "editing/rhythm_after_edits.h"
 #include "editing/shared_edits.h"
 #include "editing/waveview_drags.h"
 #include "platform/hooks.h"

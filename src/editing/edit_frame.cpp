@@ -10,6 +10,7 @@
 #include "editing/note_selection_sets.h"
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
+#include "editing/waveview_modes.h"
 #include "platform/hooks.h"
 #include "platform/message_tables.h"
 #include "platform/platform_globals.h"

@@ -1,11 +1,10 @@
 // The edit frame that every track-editing command shares: opening and closing a note edit
 // (preconditions, the undo step, the track lock, progress), the span and the index and pitch
 // ranges of the current selection, barline-selection look-up, switching the current track while
-// keeping the time selection on the bar grid. `SelectCurrentTrack` is declared in
-// song/track_editing.h; `GetSelectionTimeSpan` and `GetSelectionEndBarPosition` in
-// editing/time_selection.h; `FindSelectedBarline` (whether a barline is in `BarlineSelection`,
-// with its place there) in waveview/waveview_rows.h, whose drawing reads it, beside the view time
-// of a bar position (`BarPositionToViewTime`) that paste and track switching use;
+// keeping the time selection on the bar grid (`SelectCurrentTrack`); `GetSelectionTimeSpan` and
+// `GetSelectionEndBarPosition` in editing/time_selection.h; `FindSelectedBarline` (whether a barline is in
+// `BarlineSelection`, with its place there) in waveview/waveview_rows.h, whose drawing reads it, beside the
+// view time of a bar position (`BarPositionToViewTime`) that paste and track switching use;
 // `NoteNumberToFrequency` in song/unit_conversion.h.
 //
 // Global records read and written: the current selection (`g_NoteSelectionList`), the waveview's
@@ -53,3 +52,8 @@ float GetPasteBarPosition();
 float GetInsertionTime(uint8_t endWhenNone);
 // The end of the shown time selection, else of the last selected note, else the track length.
 float GetSelectionEndTime();
+
+// Makes `track` the current track (the editor's edit frame, editing/edit_frame.cpp): refused
+// (false) while input is busy or for a track not in the table; `keepPointer` keeps the time under
+// the pointer in place instead of the middle of the view.
+bool SelectCurrentTrack(int32_t track, int32_t keepPointer);

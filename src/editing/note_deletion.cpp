@@ -11,6 +11,7 @@
 #include "editing/editing_globals.h"
 #include "editing/note_clipboard.h"
 #include "editing/note_selection_sets.h"
+#include "editing/time_range_edits.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"
 #include "platform/message_tables.h"

@@ -1,7 +1,7 @@
 // Rhythm recalculation of more than the edited span after an edit: every track of the song
 // (`RecalculateRhythmAllTracks`), or the tracks that follow the rhythm track's bar grid
-// (`RecalculateRhythmFromBar`, declared in song/track_editing.h, whose callers in the song and
-// the audio include it; its code is here, rhythm_after_edits.cpp).
+// (`RecalculateRhythmFromBar`, which the MIDI import reaches through `g_TLTrackEditor`,
+// song/track_editing.h).
 //
 // Global records: the track table and the current track (switched in turn and restored), the
 // song tempo (`g_TLSongTempo`), the shared score builder. Main thread.
@@ -15,3 +15,9 @@
 // ("MGS_TLrecalcrhythm") shows, when allowed, once half a second has passed in the first half of
 // the tracks. Takes no lock: callers call it outside the track lock. Always true.
 bool RecalculateRhythmAllTracks(bool redetect, bool showProgress);
+
+// `RecalculateRhythmFromBar`: carries `track`'s bar grid from `bar` on (-1: the whole grid and the
+// score start time) over to every other track with notes that follows the rhythm track (flag
+// 0x08) and re-transcribes them; the song tempo becomes `track`'s. Takes the track lock
+// (editing/rhythm_after_edits.cpp).
+void RecalculateRhythmFromBar(int32_t track, int32_t bar);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "editing/editing_globals.h"
+#include "editing/rhythm_after_edits.h"
 #include "editing/time_selection.h"
 #include "rhythm/note_grid_length.h"
 #include "rhythm/rhythm_recalc.h"

@@ -1,11 +1,15 @@
-// Inserting a new track (`TLInsertNewTrack`, declared in song/track_editing.h): the refusals, the
+// Inserting a new track (`TLInsertNewTrack`, track_insertion.h): the refusals, the
 // new-recording dialog and the instrument chooser (through the engine hooks, which the worker
 // leaves answering "accepted"), the default name of a new song, and a track sized to the song.
+#include "editing/track_insertion.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "audio/playback.h"
+#include "editing/edit_frame.h"
 #include "editing/editing_globals.h"
+#include "editing/time_range_edits.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/message_tables.h"

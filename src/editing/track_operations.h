@@ -27,3 +27,6 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
 // `key` (accidentals, + sharps) is the written key of `track`'s instrument: every track gets the
 // same concert key written for its own instrument; the key-set flag is set.
 void SetKeySignatureAllTracks(int32_t track, int32_t key);
+
+// Moves (or copies) the selected notes of the current track into the track.
+void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy);

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "audio/playback.h"
+#include "editing/edit_frame.h"
 #include "editing/editing_globals.h"
+#include "editing/waveview_modes.h"
 #include "platform/drag_state.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"

@@ -16,6 +16,7 @@
 #include "editing/rhythm_after_edits.h"
 #include "editing/rubber_band.h"
 #include "editing/shared_edits.h"
+#include "editing/time_range_edits.h"
 #include "editing/time_selection.h"
 #include "editing/undo_commands.h"
 #include "editing/waveview_drags.h"

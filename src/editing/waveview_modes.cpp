@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "audio/playback.h"
-#include "editing/edit_frame.h"
+#include "editing/edit_track_access.h"
 #include "editing/editing_globals.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"

@@ -1,7 +1,7 @@
 // The waveform window's display modes (playback, note and scale mode) with their toolbar
 // buttons, the per-track step of a track switch, and the small queries of the menu validation,
-// the toolbar and the drawing code. `SetNoteMode` is declared in song/track_editing.h and
-// `SetScaleMode` in waveview/waveview_state.h, whose callers live below this layer;
+// the toolbar and the drawing code, and the note mode (`SetNoteMode`). `SetScaleMode` is declared
+// in waveview/waveview_state.h, whose callers live below this layer;
 // `ExtendNoteAnalysisToLength` in song/note_editing.h.
 //
 // Global records read and written: the mode words of the waveform view (`g_WaveviewPlaybackMode`,
@@ -39,3 +39,6 @@ int32_t GetLevelFilterPercent();
 bool SnapshotNoteAnalysis(const TLNote* note);
 // Frees the copies of `g_NoteEditReference`.
 void FreeNoteEditReference();
+
+// The note mode of the waveform window (`mode` 4 or 8; `unused` 1 skips the change).
+void SetNoteMode(int32_t mode, int32_t unused);

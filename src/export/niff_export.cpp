@@ -23,7 +23,7 @@
 #include "score/score_object.h"
 #include "score/score_pages.h"
 #include "score/staff_abbreviation.h"
-#include "song/instrument_lookup.h"
+#include "score/staff_instrument.h"
 
 using musicxml_export_internal::TextOfItem;
 
@@ -593,7 +593,7 @@ void WriteNiffParts(const ScoreDocument& document, NiffStringList& strings) {
     const NiffStringList::Entry* abbreviation = strings.Next();
     NiffAssert(name != nullptr && abbreviation != nullptr);
     int8_t transposition = 0;
-    LookupGeneralMidiInstrument(document.staffNames[staff], &transposition, staff, nullptr, nullptr, nullptr);
+    LookupScoreStaffInstrument(document.staffNames[staff], &transposition, staff, nullptr, nullptr, nullptr);
     NiffFields part;
     part.Short(staff - 1)
         .Long(name->offset)

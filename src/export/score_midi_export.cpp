@@ -23,9 +23,9 @@
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/staff_instrument.h"
 #include "score/text_item_reader.h"
 #include "score/voice_timing.h"
-#include "song/instrument_lookup.h"
 #include "song/key_accidentals.h"
 
 int8_t g_PlayEspressivo = -1;
@@ -956,7 +956,7 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
     uint8_t pitchMap[32] = {};
     int8_t transposition = 0;
     int program =
-        LookupGeneralMidiInstrument(doc.staffNames[slot], &transposition, slot, pitchMap, nullptr, nullptr);
+        LookupScoreStaffInstrument(doc.staffNames[slot], &transposition, slot, pitchMap, nullptr, nullptr);
     bool percussion = false;
     if (program >= 1000 || setup.lines < 4) {
       if (!setup.tab) {

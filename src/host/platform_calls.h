@@ -5,9 +5,9 @@
 // UI backends and the main loop call through this table, in the host's own terms (the records
 // below).
 //
-// Global record: `g_PlatformCalls`, defined and filled by the platform with its functions when the
-// program is linked (constant-initialised, so it is complete before any code runs, in every
-// program and test that links the platform library). Read from the main task; the text entries
+// Global record: `g_PlatformCalls` (platform_calls.cpp, empty), filled by the platform's static
+// initialisation (host_calls.cpp: before main, in every program and test linking the platform;
+// no static initialiser of the host calls through it). Read from the main task; the text entries
 // and `isMainTask` from any thread.
 #pragma once
 

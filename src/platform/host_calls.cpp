@@ -1,5 +1,5 @@
-// The platform's functions that the host layer calls (host/platform_calls.h), filled into the
-// host's table when the program is linked.
+// The platform's functions that the host layer calls (host/platform_calls.h), registered in the
+// host's table while the program starts.
 #include "host/platform_calls.h"
 #include "platform/cursors.h"
 #include "platform/drawing.h"
@@ -188,9 +188,7 @@ void WindowDeminiaturized(std::intptr_t handle) {
 
 void ApplicationActiveChanged(bool active) { g_Hooks.applicationActiveChanged(active); }
 
-}  // namespace
-
-constinit host::PlatformCalls host::g_PlatformCalls = {
+constexpr host::PlatformCalls kHostCalls = {
     .utf16ToUtf8 = Str_Utf16ToUtf8,
     .utf8ToUtf16 = Str_Utf8ToUtf16,
     .isMainTask = Task_IsMainTask,
@@ -220,3 +218,12 @@ constinit host::PlatformCalls host::g_PlatformCalls = {
     .applicationActiveChanged = ApplicationActiveChanged,
     .toolTipAt = ToolTipAt,
 };
+
+// The host defines the table and reaches the platform only through it: it is filled here, during
+// static initialisation, before any code of the host runs.
+[[maybe_unused]] const bool g_hostCallsRegistered = [] {
+  host::g_PlatformCalls = kHostCalls;
+  return true;
+}();
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -38,12 +39,11 @@ const uint8_t* TextPayload(const uint8_t* item, int* count) {
 // The characters of a text from payload byte `from` on (8-bit before version 3, 16-bit after).
 std::u16string TextCharacters(const uint8_t* payload, int count, int from) {
   std::u16string text;
-  if (g_ScoreStreamVersion >= 3) {
-    for (int i = from; i + 1 < count; i += 2)
-      text.push_back(static_cast<char16_t>(payload[i] | payload[i + 1] << 8));
-  } else {
-    for (int i = from; i < count; ++i) text.push_back(static_cast<char16_t>(payload[i]));
-  }
+  ByteReader units(payload, static_cast<size_t>(std::max(count, 0)));
+  units.Skip(from);
+  const size_t unitBytes = g_ScoreStreamVersion >= 3 ? 2 : 1;
+  while (units.ok() && units.remaining() >= unitBytes)
+    text.push_back(static_cast<char16_t>(units.Unsigned(unitBytes)));
   return text;
 }
 
@@ -238,12 +238,13 @@ HairpinCodes DecodeHairpin(const uint8_t* item) {
   int count = 0;
   const uint8_t* p = TextPayload(item, &count);
   NiffAssert(count >= 7);
+  ByteReader fields(p, static_cast<size_t>(std::max(count, 0)));
   HairpinCodes h;
-  h.startX = SignMagnitude16ToInt(static_cast<uint16_t>(p[0] | p[1] << 8)) * 5;
-  h.startY = SignMagnitude8ToInt(p[2]) * 5;
-  h.endX = SignMagnitude16ToInt(static_cast<uint16_t>(p[3] | p[4] << 8)) * 5;
-  h.endY = SignMagnitude8ToInt(p[5]) * 5;
-  h.opening = p[6] * 10;
+  h.startX = SignMagnitude16ToInt(fields.U16()) * 5;
+  h.startY = SignMagnitude8ToInt(fields.U8()) * 5;
+  h.endX = SignMagnitude16ToInt(fields.U16()) * 5;
+  h.endY = SignMagnitude8ToInt(fields.U8()) * 5;
+  h.opening = fields.U8() * 10;
   return h;
 }
 
@@ -272,8 +273,9 @@ void GetTextKindPair(const uint8_t* item, int* first, int* second) {
   int count = 0;
   const uint8_t* p = TextPayload(item, &count);
   NiffAssert(count >= 4);
-  *first = p[0] | p[1] << 8;
-  *second = p[2] | p[3] << 8;
+  ByteReader fields(p, static_cast<size_t>(std::max(count, 0)));
+  *first = fields.U16();
+  *second = fields.U16();
 }
 
 ChordSymbolCodes DecodeChordSymbol(const uint8_t* item) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/byte_reader.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/text.h"
@@ -68,8 +69,9 @@ void RewriteStoredPagePositions(int dx, int dy, double r) {
           const int subKind = object[0] >> 3;
           if ((object[0] & 7) != 7 || !StoresPagePosition(subKind) || field + 4 > length) return true;
           uint8_t* words = stream.bytes + at + field;
-          double x = (words[0] | words[1] << 8) * r / 127;
-          double y = (words[2] | words[3] << 8) * r / 127;
+          ByteReader stored(words, 4);
+          double x = stored.U16() * r / 127;
+          double y = stored.U16() * r / 127;
           const int item = ItemOf(k, static_cast<int32_t>(at));
           if (item >= 0 && subKind != 16 && item < g_PageLayout.itemCount) {
             x = std::max(0, g_PageLayout.objectBoxes[item][0]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "platform/platform_globals.h"
 #include "platform/windows.h"
 #include "score/chord_split_merge.h"
@@ -30,7 +31,7 @@ int HeadCount(const uint8_t* chord) { return chord[0] >> 3; }
 // A tuplet goes back to its template form: byte 4 holds the count, not the span.
 void TupletToTemplate(std::vector<uint8_t>& bytes) {
   if (bytes.size() < 5 || bytes[0] != 0x86) return;
-  const int value = bytes[1] | ((bytes[2] & 0x3F) << 8);
+  const int value = ByteReader(bytes.data() + 1, 2).U16() & 0x3FFF;
   bytes[4] = static_cast<uint8_t>(value / (bytes[4] + 1));
 }
 

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "score/score_document.h"
 
 int ScoreObjectLengthIn(const uint8_t* object, size_t available, int version) {
-  if (available < 1) return -1;
-  const uint8_t first = object[0];
+  ByteReader bytes(object, available);
+  const uint8_t first = bytes.U8();
+  if (!bytes.ok()) return -1;
   switch (ScoreObjectKindOf(first)) {
     case ScoreObjectKind::kBarLine:
     case ScoreObjectKind::kKeySignature:
@@ -23,13 +25,11 @@ int ScoreObjectLengthIn(const uint8_t* object, size_t available, int version) {
       return 5 + (first >> 3);
     case ScoreObjectKind::kSymbol:
       return 5;
-    case ScoreObjectKind::kText:
-      if (version >= 3) {
-        if (available < 3) return -1;
-        return object[1] + 256 * object[2] + 3;
-      }
-      if (available < 2) return -1;
-      return object[1] + 2;
+    case ScoreObjectKind::kText: {
+      // The length field: 16 bits from version 3 on, 8 before.
+      const int length = version >= 3 ? bytes.U16() + 3 : bytes.U8() + 2;
+      return bytes.ok() ? length : -1;
+    }
   }
   return -1;
 }
@@ -296,7 +296,7 @@ void ScaleSignMagnitude8(uint8_t* byte, Scale scale) {
   *byte = static_cast<uint8_t>((*byte & 0x80) | scaled);
 }
 
-uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+uint16_t Word(const uint8_t* at) { return ByteReader(at, 2).U16(); }
 void PutWord(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
@@ -501,8 +501,9 @@ const char* const kTextNames[32] = {"staff text",       "lyric",
 std::string TextOf(const uint8_t* at, int count, int version) {
   std::string out;
   if (version >= 3) {
-    for (int i = 0; i + 1 < count; i += 2) {
-      const unsigned unit = static_cast<unsigned>(at[i] | at[i + 1] << 8);
+    ByteReader units(at, static_cast<size_t>(std::max(count, 0)));
+    while (units.remaining() >= 2) {
+      const unsigned unit = units.U16();
       if (unit >= 0x20 && unit < 0x7F) {
         out += static_cast<char>(unit);
       } else {

@@ -9,7 +9,7 @@
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "song/instrument_lookup.h"
+#include "score/staff_instrument.h"
 #include "song/key_accidentals.h"
 #include "song/key_signature.h"
 
@@ -231,8 +231,8 @@ void RespellStaffFrom(int staff, int32_t offset, bool recomputeStems, bool trans
 
   const StaffState old = StaffStateAt(staff, offset);
   int8_t ownTransposition = 0;
-  LookupGeneralMidiInstrument(g_ScoreDocument.staffNames[staff], &ownTransposition, staff, nullptr, nullptr,
-                              nullptr);
+  LookupScoreStaffInstrument(g_ScoreDocument.staffNames[staff], &ownTransposition, staff, nullptr, nullptr,
+                             nullptr);
   const int tOld = ownTransposition;
   const int tNew = newTransposition == kRespellOwnTransposition ? tOld : newTransposition;
 

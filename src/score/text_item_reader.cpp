@@ -1,6 +1,9 @@
 // Reading the characters of score text objects.
 #include "score/text_item_reader.h"
 
+#include <algorithm>
+
+#include "platform/byte_reader.h"
 #include "score/chord_symbols.h"
 #include "score/score_object.h"
 #include "score/score_strings.h"
@@ -27,9 +30,11 @@ void ReadTextItem(const uint8_t* item, int version, TCHAR out[256], bool tokens,
   const int from = TextItemCharacterOffset(item, version);
   TCHAR raw[256];
   int n = 0;
-  const int step = version >= 3 ? 2 : 1;
-  for (int i = from; i + step <= length && n < 255; i += step) {
-    const TCHAR unit = step == 2 ? static_cast<TCHAR>(item[i] | item[i + 1] << 8) : item[i];
+  const size_t step = version >= 3 ? 2 : 1;
+  ByteReader units(item, static_cast<size_t>(std::max(length, 0)));
+  units.Skip(from);
+  while (n < 255 && units.ok() && units.remaining() >= step) {
+    const TCHAR unit = static_cast<TCHAR>(units.Unsigned(step));
     if (unit == 0) break;
     if (tokens && unit >= 1 && unit <= 7) {
       TCHAR token[32];

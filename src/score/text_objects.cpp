@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "platform/text.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -160,11 +161,12 @@ std::unique_ptr<TCHAR[]> GetTextObjectString(const uint8_t* object) {
   const int version = g_ScoreStreamVersion;
   const int length = ScoreObjectLength(object);
   const int start = TextStart(subKind, version);
-  const size_t units = static_cast<size_t>(std::max(0, length - start)) / (version >= 3 ? 2 : 1);
+  const size_t unitBytes = version >= 3 ? 2 : 1;
+  const size_t units = static_cast<size_t>(std::max(0, length - start)) / unitBytes;
   auto text = std::make_unique<TCHAR[]>(units + kEditRoomUnits);
+  ByteReader characters(units > 0 ? object + start : object, units * unitBytes);
   for (size_t i = 0; i < units; ++i) {
-    text[i] = version >= 3 ? static_cast<TCHAR>(object[start + 2 * i] | object[start + 2 * i + 1] << 8)
-                           : Str_MacRomanToUnit(object[start + i]);
+    text[i] = version >= 3 ? static_cast<TCHAR>(characters.U16()) : Str_MacRomanToUnit(characters.U8());
   }
   text[units] = 0;
   return text;

@@ -9,8 +9,8 @@
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_zoom_state.h"
+#include "score/staff_instrument.h"
 #include "score/staff_respelling.h"
-#include "song/instrument_lookup.h"
 
 void TransposeStaffByInterval(bool down, bool transposeKeys, int staffIndex, int diatonicDistance,
                               int quality) {
@@ -18,8 +18,8 @@ void TransposeStaffByInterval(bool down, bool transposeKeys, int staffIndex, int
   if (staffIndex < 0 || stream >= g_StaffCount || stream >= kScoreStreamCount) return;
   const int semitones = IntervalSemitones(down, diatonicDistance, quality);
   int8_t transposition = 0;
-  LookupGeneralMidiInstrument(g_ScoreDocument.staffNames[stream], &transposition, stream, nullptr, nullptr,
-                              nullptr);
+  LookupScoreStaffInstrument(g_ScoreDocument.staffNames[stream], &transposition, stream, nullptr, nullptr,
+                             nullptr);
   const auto newTransposition = static_cast<int8_t>(transposition - semitones);
   RespellStaffFrom(stream, 0, true, transposeKeys, newTransposition, kRespellKeep, kRespellKeep,
                    transposeKeys ? kRespellTransposeKeys : kRespellKeep);

@@ -30,6 +30,7 @@
 #include "editing/join_notes.h"
 #include "editing/note_deletion.h"
 #include "editing/note_pitch_volume.h"
+#include "editing/track_insertion.h"
 #include "editing/track_operations.h"
 #include "editing/undo_commands.h"
 #include "editing/waveview_command.h"

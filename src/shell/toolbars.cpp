@@ -10,6 +10,7 @@
 #include "dialogs/transpose_dialog.h"
 #include "editing/editing_globals.h"
 #include "editing/instrument_separation.h"
+#include "editing/track_insertion.h"
 #include "export/notation_transfer.h"
 #include "platform/folders.h"
 #include "platform/input_events.h"

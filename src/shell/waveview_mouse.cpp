@@ -7,6 +7,7 @@
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
 #include "editing/barline_drag.h"
+#include "editing/edit_frame.h"
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/rubber_band.h"

@@ -101,7 +101,7 @@ void TLAssignInstrument(uint32_t id, int32_t) {
     if (target < 0) target = TLInsertTrackForInstrument(instrument);
     // A track inserted at or before the current one moves it up: compare with where it is now.
     if (target >= 0 && target != g_TLCurrentTrack && static_cast<uint32_t>(target) < g_TLTrackCount) {
-      TLMoveSelectedNotesToGivenTrack(target, false);
+      g_TLTrackEditor.moveSelectedNotesToTrack(target, false);
     }
   }
   if (instrument != kTLNoInstrument) g_TLLastAssignedInstrument = instrument;

@@ -2,9 +2,9 @@
 // percussion pitches of an instrument or staff name, read from the instrument list
 // "GeneralMIDI.txt". Both programs hold it: the ripping worker's rhythm transcription asks for the
 // polyphony and clefs of a track's instrument, the application's waveform view, score creation
-// and score editing for a track's or staff's clefs and transposition. Its definition is
-// src/export/instrument_lookup.cpp, which is compiled once per program: the application's reads
-// the score document's staves for a staff's percussion entries.
+// and score editing for a track's or staff's clefs and transposition. A score staff's own line
+// count and TAB flag choose among the percussion entries; the score gives them
+// (`LookupScoreStaffInstrument`, score/staff_instrument.h).
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,25 @@ inline constexpr uint8_t kPolyphonyNone = 0;
 inline constexpr uint8_t kPolyphonySome = 1;
 inline constexpr uint8_t kPolyphonyMany = 2;
 
+// What the lookup needs of a score staff: its line count and whether it is a TAB staff.
+struct InstrumentStaffKind {
+  int32_t lineCount = 0;
+  bool tab = false;
+};
+
 // The entry number of the instrument list that matches `name` (at most 255 units): a quoted name
 // that equals the whole name (letters compared without case), or else the longest quoted name
 // found at a word start of it; when nothing matches or the list cannot be read (it is read once,
 // on the first call that can open it) 1, or for a TAB staff 26 (33 on four lines). A program entry
 // is counted from 1; a percussion entry is 1000 + the line count of the staves it suits: with
-// `staff` -1 (a track name) every entry applies, with a score staff index (the score document's
-// staff descriptors give its line count) only the percussion entries of its line count. The
-// worker has no score: there a staff index applies no percussion entry. The outputs that are given
-// are reset (transposition 0, no clefs, polyphony 0, the percussion map `pitchMap[1..31]` to the
-// white keys of a treble clef) and then filled from the matching entry's options.
+// `staff` -1 (a track name) every entry applies, with a staff index and its `kind` only the
+// percussion entries of its line count, with a staff index of no known kind (null: the worker has
+// no score, or the index is out of the score's range) none. The outputs that are given are reset
+// (transposition 0, no clefs, polyphony 0, the percussion map `pitchMap[1..31]` to the white keys
+// of a treble clef) and then filled from the matching entry's options.
+int32_t LookupInstrumentForStaff(const TCHAR* name, int8_t* transposition, int32_t staff,
+                                 const InstrumentStaffKind* kind, uint8_t* pitchMap,
+                                 InstrumentClefInfo* clefs, uint8_t* polyphony);
+// `LookupInstrumentForStaff` without a staff's kind: for a track name (`staff` -1) every entry.
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
                                     uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony);

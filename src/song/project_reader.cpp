@@ -414,7 +414,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
     }
   }
   if (!context.backupMode) AddRecentFile(context.path);
-  if (g_TLTrackCount > 0) SelectCurrentTrack(static_cast<int32_t>(current), 0);
+  if (g_TLTrackCount > 0) g_TLTrackEditor.selectCurrentTrack(static_cast<int32_t>(current), 0);
   TLResetRecordedLength();
   g_Hooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
@@ -578,7 +578,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     if (trailer.modesPresent && !snapshot) {
       const int32_t track = ResolvedCurrentTrack();
       const bool pitchBend = track >= 0 && (g_TLTracks[track].flags & kTLTrackFlagSequence) != 0;
-      SetNoteMode(pitchBend ? 8 : 4, 0);
+      g_TLTrackEditor.setNoteMode(pitchBend ? 8 : 4, 0);
     }
     if (!snapshot) {
       for (uint32_t t = 0; t < g_TLTrackCount; ++t) {

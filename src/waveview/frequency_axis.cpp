@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "song/instrument_lookup.h"
+#include "score/staff_instrument.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
@@ -367,8 +367,8 @@ void GetPitchRowExtent(uint8_t note, int32_t* upper, int32_t* lower) {
     int8_t transposition = 0;
     if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount) {
       InstrumentClefInfo clefs{};
-      LookupGeneralMidiInstrument(g_TLTracks[g_TLCurrentTrack].instrumentName, &transposition,
-                                  g_TLCurrentTrack, nullptr, &clefs, nullptr);
+      LookupScoreStaffInstrument(g_TLTracks[g_TLCurrentTrack].instrumentName, &transposition,
+                                 g_TLCurrentTrack, nullptr, &clefs, nullptr);
     }
     // The paint pass spells with the negated instrument transposition; the row extent must
     // place a note on the same staff position.

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "platform/wide_format.h"
+#include "score/staff_instrument.h"
 #include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
@@ -255,7 +256,7 @@ void DrawTrackStaves(int32_t track, int32_t staffX, int32_t staffEndX, int32_t r
   const TLTrack& t = g_TLTracks[track];
   const TLNoteList& notes = Notes(track);
   const int32_t program =
-      LookupGeneralMidiInstrument(t.instrumentName, nullptr, track, nullptr, nullptr, nullptr);
+      LookupScoreStaffInstrument(t.instrumentName, nullptr, track, nullptr, nullptr, nullptr);
   const double twoPixels = 2.0 / view.pixelsPerSecond;
   const bool pass = ScorePreviewPass != 0;
   const double mappedEnd = view.viewEnd;

@@ -13,9 +13,9 @@
 #include "platform/tasks.h"
 #include "platform/wide_format.h"
 #include "rhythm/key_estimation.h"
+#include "score/staff_instrument.h"
 #include "scorebuild/clef_choice.h"
 #include "song/audio_records.h"
-#include "song/instrument_lookup.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -58,8 +58,8 @@ void RefreshTrackDisplayCache() {
     entry.name[kTLNameUnits - 1] = 0;
     entry.clefs = InstrumentClefInfo{};
     int8_t transposition = 0;
-    LookupGeneralMidiInstrument(track.instrumentName, &transposition, static_cast<int32_t>(t), nullptr,
-                                &entry.clefs, nullptr);
+    LookupScoreStaffInstrument(track.instrumentName, &transposition, static_cast<int32_t>(t), nullptr,
+                               &entry.clefs, nullptr);
     if (entry.clefs.count == 0) entry.clefs.clefs[0] = 2;
     entry.transposition = static_cast<int8_t>(-transposition);
     if (static_cast<int32_t>(t) == g_TLCurrentTrack)

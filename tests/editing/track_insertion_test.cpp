@@ -1,6 +1,8 @@
 // Inserting a new track: where it goes and what it leaves of the other tracks, the track sized to
 // the song, the refusals (the track limit with its message, a position past the end), the name a
 // new song gets; undo gives back the song.
+#include "editing/track_insertion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,7 +1,5 @@
 // The instrument lookup over the shipped instrument list: programs, clefs, transposition,
 // polyphony and percussion pitches of instrument names.
-#include "song/instrument_lookup.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "export_test_support.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/staff_instrument.h"
 
 namespace {
 
@@ -26,8 +25,8 @@ struct Looked {
 
 Looked Lookup(const std::u16string& name, int32_t staff = -1) {
   Looked out{};
-  out.program = LookupGeneralMidiInstrument(name.c_str(), &out.transposition, staff, out.pitchMap, &out.clefs,
-                                            &out.polyphony);
+  out.program = LookupScoreStaffInstrument(name.c_str(), &out.transposition, staff, out.pitchMap, &out.clefs,
+                                           &out.polyphony);
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "common/call_log.h"
 #include "common/score_fixture.h"
 #include "common/test_support.h"
+#include "editing/track_insertion.h"
 #include "export/export_globals.h"
 #include "host/dialog_forms.h"
 #include "host/menu_bar.h"

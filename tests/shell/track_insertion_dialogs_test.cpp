@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/track_insertion.h"
 #include "host/dialog_forms.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"

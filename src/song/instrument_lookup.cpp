@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/build_flavour.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "score/score_globals.h"
 #include "song/general_midi.h"
-#if !MELO_WORKER_BUILD
-#include "score/score_document.h"
-#endif
 
 namespace {
 
@@ -160,46 +155,31 @@ void ReadOptions(const std::string& line, size_t from, int32_t number, const Loo
   }
 }
 
-// What the lookup needs of a score staff: its line count and whether it is a TAB staff.
-struct StaffKind {
-  int32_t lineCount = 0;
-  bool tab = false;
-};
-
-// The kind of score staff `staff`; false for -1 (a track name), for indexes out of range and in
-// the worker, which has no score.
-bool StaffKindOf(int32_t staff, StaffKind* kind) {
-#if MELO_WORKER_BUILD
-  (void)staff;
-  (void)kind;
-  return false;
-#else
-  if (staff < 0 || staff >= kScoreStreamCount) return false;
-  kind->lineCount = g_ScoreDocument.descriptors[staff].lineCount;
-  kind->tab = g_ScoreDocument.descriptors[staff].tabStaff != 0;
-  return true;
-#endif
-}
-
 // The program of a name that matches nothing: a TAB staff sounds as a guitar, or as a bass on
 // four lines.
-int32_t DefaultProgram(const StaffKind& staff) {
-  if (!staff.tab) return kDefaultProgram;
-  return staff.lineCount == 4 ? kDefaultTabBassProgram : kDefaultTabProgram;
+int32_t DefaultProgram(const InstrumentStaffKind* staff) {
+  if (staff == nullptr || !staff->tab) return kDefaultProgram;
+  return staff->lineCount == 4 ? kDefaultTabBassProgram : kDefaultTabProgram;
 }
 
 }  // namespace
 
 int32_t LookupGeneralMidiInstrument(const TCHAR* name, int8_t* transposition, int32_t staff,
                                     uint8_t* pitchMap, InstrumentClefInfo* clefs, uint8_t* polyphony) {
+  return LookupInstrumentForStaff(name, transposition, staff, nullptr, pitchMap, clefs, polyphony);
+}
+
+int32_t LookupInstrumentForStaff(const TCHAR* name, int8_t* transposition, int32_t staff,
+                                 const InstrumentStaffKind* kind, uint8_t* pitchMap,
+                                 InstrumentClefInfo* clefs, uint8_t* polyphony) {
   const LookupOutputs out{transposition, pitchMap, clefs, polyphony};
   ResetOutputs(out);
-  StaffKind kind;
-  const bool known = StaffKindOf(staff, &kind);
+  const bool known = staff >= 0 && kind != nullptr;
+  if (!known) kind = nullptr;
   if (name == nullptr || name[0] == 0 || !LoadInstrumentList()) return DefaultProgram(kind);
   // A percussion entry is numbered 1000 + the line count of the staves it suits; for a staff
   // only the entries of its own line count apply, for a track name (-1) all of them.
-  const int32_t percussionEntry = known ? kPercussionEntries + kind.lineCount : -1;
+  const int32_t percussionEntry = known ? kPercussionEntries + kind->lineCount : -1;
   std::string wanted;
   for (size_t i = 0; i < kNameUnits && name[i] != 0; ++i) {
     wanted += name[i] < 0x80 ? static_cast<char>(name[i]) : '\x80';  // any other character is a word letter

@@ -1,0 +1,9 @@
+// The host's table of the platform's functions (platform_calls.h): empty until the platform
+// registers its functions while the program starts.
+#include "host/platform_calls.h"
+
+namespace host {
+
+constinit PlatformCalls g_PlatformCalls{};
+
+}  // namespace host
