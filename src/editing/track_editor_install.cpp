@@ -11,14 +11,14 @@
 namespace {
 
 [[maybe_unused]] const bool g_trackEditorInstalled = [] {
-  g_TLTrackEditor = TLTrackEditor{
+  TLSetTrackEditor(TLTrackEditor{
       .insertNewTrack = TLInsertNewTrack,
       .selectCurrentTrack = SelectCurrentTrack,
       .setNoteMode = SetNoteMode,
       .moveSelectedNotesToTrack = TLMoveSelectedNotesToGivenTrack,
       .insertTrackTime = TLInsertTrackTime,
       .recalculateRhythmFromBar = RecalculateRhythmFromBar,
-  };
+  });
   return true;
 }();
 

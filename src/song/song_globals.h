@@ -33,6 +33,7 @@ struct TLProjectDiagnostics;  // project_file.h
 struct TLRip;                 // rip_list.h
 struct ZurivaEntry;           // rip_queue_file.h
 struct TLTimeBaseServices;    // time_base.h
+struct TLTrackEditor;         // track_editing.h
 struct TLSongDiagnostics;     // track_table.h
 struct TLPreferenceSettings;  // app_settings.h
 
@@ -193,6 +194,10 @@ extern uint8_t g_TLGroupCleanupSuspended;
 // ---- Note passes (note_passes.cpp, note_passes.h)
 
 extern TLNotePasses g_TLNotePasses;
+
+// ---- The track editor's operations (track_editor_table.cpp, track_editing.h)
+
+extern TLTrackEditor g_TLTrackEditor;
 
 // ---- The open queue (open_queue_record.cpp, open_queue_record.h)
 

@@ -36,7 +36,8 @@ struct TLTrackEditor {
   // `RecalculateRhythmFromBar` (editing/rhythm_after_edits.h).
   void (*recalculateRhythmFromBar)(int32_t track, int32_t bar);
 };
-extern TLTrackEditor g_TLTrackEditor;
+// Fills in the track editor's operations (the editor calls it once, before main()).
+void TLSetTrackEditor(const TLTrackEditor& editor);
 
 // The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
 // `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).

@@ -23,3 +23,5 @@ constinit TLTrackEditor g_TLTrackEditor = {
     .insertTrackTime = NoTimeInsertion,
     .recalculateRhythmFromBar = NoRecalculation,
 };
+
+void TLSetTrackEditor(const TLTrackEditor& editor) { g_TLTrackEditor = editor; }
