@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/run_folder_home.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
 #include "score/score_document.h"
 #include "scorebuild/create_score.h"
 #include "scorebuild/score_build_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/cairo_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/render_globals.h"

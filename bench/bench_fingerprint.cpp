@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "common/tone_track.h"
-#include "platform/folders.h"
-#include "platform/tasks.h"
+#include "platform/files/folders.h"
+#include "platform/tasks/tasks.h"
 #include "song/fingerprinting.h"
 #include "song/instrument_store.h"
 #include "song/song_globals.h"

@@ -2,7 +2,7 @@
 // callers for throttling) and taking an uncontended lock without limit.
 #include <benchmark/benchmark.h>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

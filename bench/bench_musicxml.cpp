@@ -11,7 +11,7 @@
 #include "common/score_fixture.h"
 #include "export/musicxml_export.h"
 #include "export/niff_export.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "score/score_globals.h"
 
 namespace {

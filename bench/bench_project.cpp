@@ -9,8 +9,8 @@
 
 #include "common/run_folder_home.h"
 #include "note_song_setup.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 

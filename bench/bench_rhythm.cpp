@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "rhythm/rhythm_detection.h"
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/rhythm_recalc.h"

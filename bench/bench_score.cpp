@@ -6,11 +6,11 @@
 #include <string>
 
 #include "../tests/common/score_fixture.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
+#include "score/files/score_undo.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
-#include "score/score_undo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/score_fixture.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "score/score_document.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include "common/run_folder_home.h"
 #include "common/score_fixture.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
-#include "score/score_pages.h"
 
 namespace {
 

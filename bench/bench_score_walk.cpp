@@ -8,11 +8,11 @@
 
 #include "common/run_folder_home.h"
 #include "common/score_fixture.h"
-#include "platform/folders.h"
-#include "score/bar_index.h"
+#include "platform/files/folders.h"
 #include "score/score_document.h"
-#include "score/score_walker.h"
-#include "score/staff_events.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/score_walker.h"
+#include "score/walk/staff_events.h"
 
 namespace {
 

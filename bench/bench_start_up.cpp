@@ -8,8 +8,8 @@
 
 #include "common/run_folder_home.h"
 #include "host/main_loop.h"
-#include "platform/null_events.h"
-#include "platform/tasks.h"
+#include "platform/tasks/null_events.h"
+#include "platform/tasks/tasks.h"
 #include "shell/main_window.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"

@@ -8,7 +8,7 @@
 #include "common/run_folder_home.h"
 #include "editing/undo_commands.h"
 #include "note_song_setup.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "song/song_globals.h"
 #include "song/undo_store.h"
 

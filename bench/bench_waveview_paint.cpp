@@ -11,8 +11,8 @@
 
 #include "drawing_bench_setup.h"
 #include "host/cairo_draw.h"
-#include "platform/drawing.h"
-#include "platform/folders.h"
+#include "platform/drawing/drawing.h"
+#include "platform/files/folders.h"
 #include "render/glyph_map.h"
 #include "song/song_globals.h"
 #include "waveview/status_bar.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/folders.h"
+#include "platform/drawing/drawing.h"
+#include "platform/files/folders.h"
 #include "render/glyph_map.h"
 #include "song/song_globals.h"
 

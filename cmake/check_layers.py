@@ -23,7 +23,7 @@ has one line per subsystem and one per exception:
 A file, for the circle check, is a header together with the source of the same name (including
 the header uses what the source defines), named by its path under src/ without the suffix, or by
 any tail of that path ("score_walker" names export/score_walker and, after a move,
-score/score_walker).
+score/walk/score_walker).
 
 Refused (exit status 1):
   - an include of a subsystem that is neither the including file's own nor in its allowed list,

@@ -12,7 +12,7 @@
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
 #include "input_file.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 // libvorbis (1.3.7) loses the stream headers it has parsed when the open of a chained Ogg file
 // fails further on (_bisect_forward_serialno returns without freeing them): a leak of the library,

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/run_folder.h"
-#include "platform/mmio.h"
-#include "platform/text.h"
+#include "platform/media/mmio.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "audio/mp3_decode.h"
 #include "common/run_folder.h"
 #include "host/ui.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = (melo_test::RunFolder("melo-fuzz-mp3") / "input").string();

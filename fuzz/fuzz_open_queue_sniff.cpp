@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/run_folder.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/open_queue_record.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* layout = new PageLayout();

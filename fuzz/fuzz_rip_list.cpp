@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/run_folder.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 

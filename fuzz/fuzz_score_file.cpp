@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/files/score_file.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
 #include "score_input.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "audio/smf_reader.h"
 #include "export/score_midi_export.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -12,12 +12,12 @@
 
 #include "host/font_leaks.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 #include "score_input.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "score/bar_index.h"
-#include "score/niff_writer_error.h"
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
-#include "score/score_walker.h"
-#include "score/staff_events.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/niff_writer_error.h"
+#include "score/walk/score_walker.h"
+#include "score/walk/staff_events.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "host/font_leaks.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
 #include "render/spanner_collection.h"
 #include "render/staff_draw_context.h"
@@ -21,7 +21,7 @@
 #include "render/text_objects.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool fontsReady = [] {

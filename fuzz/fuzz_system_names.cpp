@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_internal.h"
-#include "platform/files.h"
+#include "platform/files/file_internal.h"
+#include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

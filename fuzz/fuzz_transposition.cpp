@@ -12,15 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include "score/chord_transposer.h"
-#include "score/niff_writer_error.h"
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/staff_abbreviation.h"
-#include "score/transposition.h"
+#include "score/staff/staff_abbreviation.h"
+#include "score/theory/chord_transposer.h"
+#include "score/theory/transposition.h"
+#include "score/walk/niff_writer_error.h"
 #include "score_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

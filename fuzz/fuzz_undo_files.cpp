@@ -14,9 +14,9 @@
 #include <string>
 
 #include "common/run_folder_home.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"

@@ -14,7 +14,7 @@
 #include "audio/wave_format.h"
 #include "common/run_folder.h"
 #include "input_file.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 
 // Reads `size` bytes as a score file ("Backup" form with `backup`); when the reader accepts them
 // they become the open score, on page 1, with no page data file behind any page. False, with the

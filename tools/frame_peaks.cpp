@@ -25,8 +25,8 @@
 #include "analysis/frame/frame_spectral_pass.h"
 #include "analysis/frame/spectra.h"
 #include "host/command_line.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "tool_command_line.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "host/cairo_draw.h"
 #include "host/command_line.h"
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/text.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/text/text.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/render_globals.h"

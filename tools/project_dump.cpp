@@ -17,9 +17,9 @@
 
 #include "audio/audio_reports.h"
 #include "host/command_line.h"
-#include "platform/folders.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 #include "single_file_tool.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"

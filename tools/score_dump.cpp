@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 #include "tool_command_line.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "host/command_line.h"
 #include "host/ui.h"
-#include "platform/text.h"
-#include "score/score_file.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
 #include "tool_command_line.h"
 
 // `exportTo` writes the score read to its path; true when it did.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export/score_midi_export.h"
-#include "score/score_file.h"
+#include "score/files/score_file.h"
 #include "single_file_tool.h"
 
 namespace {

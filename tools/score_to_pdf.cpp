@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/font_leaks.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "shell/score_pages_output.h"
 #include "single_file_tool.h"
 

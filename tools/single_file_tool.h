@@ -12,9 +12,9 @@
 #include "audio/audio_reports.h"
 #include "host/command_line.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 #include "scratch_folders.h"
 #include "tool_command_line.h"
 

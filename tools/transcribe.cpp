@@ -19,7 +19,7 @@
 #include "host/command_line.h"
 #include "host/font_leaks.h"  // the rip options dialog it answers measures its texts
 #include "host/ui.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "scratch_folders.h"
 #include "shell/document.h"
 #include "shell/headless_open.h"

@@ -1,7 +1,7 @@
 // Melograver: the desktop application. Its command line is the shell's (shell/command_line_run.h).
 #include <cstdio>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "shell/command_line_run.h"
 
 namespace {

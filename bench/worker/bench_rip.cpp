@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/run_folder_home.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 #include "worker/worker/tone_wav.h"

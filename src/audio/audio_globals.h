@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "audio/open_finishing_step.h"
-#include "platform/audio_input.h"
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/media/audio_input.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 #include "song/audio_records.h"
 
 struct TLCaptureRing;

@@ -4,13 +4,13 @@
 #include <cstdarg>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/main_queue.h"
-#include "platform/message_box.h"
-#include "platform/messages.h"
+#include "platform/files/files.h"
+#include "platform/messages/message_box.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/wide_format.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/wide_format.h"
 
 namespace {
 constexpr int kReportUnits = 512;

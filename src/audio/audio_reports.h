@@ -4,7 +4,7 @@
 // it is shown at the next iteration; on the main task it is shown directly.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // `Msg_Report` of the key formatted with the arguments, on the main task.
 void TLReportMessage(const char* key, ...);

@@ -13,10 +13,10 @@
 
 #include "audio/wave_format.h"
 #include "audio/wave_header.h"
-#include "platform/byte_reader.h"
-#include "platform/files.h"
-#include "platform/sound_files.h"
-#include "platform/text.h"
+#include "platform/files/byte_reader.h"
+#include "platform/files/files.h"
+#include "platform/media/sound_files.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // `TLConvertStatus` values.
 inline constexpr int kTLConvertOk = 0;

@@ -14,8 +14,8 @@
 
 #include "audio/audio_globals.h"
 #include "audio/wave_format.h"
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 
 // The record status text (`TLSetRecordButtonState`) and the state it shows.
 inline constexpr int kTLRecordStatusUnits = 64;

@@ -12,9 +12,9 @@
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "audio/recording.h"
-#include "platform/mmio.h"
+#include "platform/media/mmio.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 

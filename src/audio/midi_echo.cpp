@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "audio/recording.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

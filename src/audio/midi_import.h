@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The longest song the import builds (seconds).
 inline constexpr double kTLMidiMaxSongSeconds = 3.0 * 3600.0;

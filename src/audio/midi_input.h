@@ -1,5 +1,5 @@
 // The MIDI input and MIDI recording. The MIDI input is the program's own sequencer port
-// (platform/midi_input.h), open from the engine's start to its shutdown: a keyboard or a program
+// (platform/media/midi_input.h), open from the engine's start to its shutdown: a keyboard or a program
 // connected to it plays notes in, and the keys it holds are known. A MIDI recording (the record
 // command with a MIDI source chosen, recording_devices.h) connects the chosen source to the port
 // and turns what is played into notes of a track through the MIDI note tracker

@@ -15,13 +15,13 @@
 #include "audio/input_session.h"
 #include "audio/open_wave_file.h"
 #include "audio/wave_header.h"
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 
 namespace {
 

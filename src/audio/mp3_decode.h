@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 struct TLOpenOutcome;  // audio/open_wave_file.h
 

@@ -5,7 +5,7 @@
 
 #include "audio/input_session.h"
 #include "audio/mp3_decode.h"
-#include "platform/openable_files.h"
+#include "platform/files/openable_files.h"
 
 TLOpenOutcome TLOpenAudioFileOutcome(const TCHAR* path) {
   TLOpenOutcome outcome;

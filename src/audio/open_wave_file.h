@@ -17,8 +17,8 @@
 
 #include "audio/audio_globals.h"
 #include "audio/wave_format.h"
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 
 // Channels of a file that the reader of blocks accepts.
 inline constexpr uint16_t kTLMaxFileChannels = 16;

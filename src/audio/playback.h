@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "platform/mutex_handle.h"
-#include "platform/tchar.h"
+#include "platform/tasks/mutex_handle.h"
+#include "platform/text/tchar.h"
 #include "song/audio_records.h"
 
 // ---- Playback control (playback_control.cpp, track_midi_playback.cpp)
@@ -135,7 +135,7 @@ bool TLFollowPlayback(struct NullEventBlock* event, int64_t sequence);
 
 // ---- The one MIDI player (midi_player_slot.cpp)
 //
-// `MidiPlayerSlot` holds the platform's MIDI file player (platform/midi_player.h). Without a
+// `MidiPlayerSlot` holds the platform's MIDI file player (platform/media/midi_player.h). Without a
 // sound device the first play of the run reports "ER_TLnosounddevice" (`TLFirstMissingDeviceNotice`)
 // and every play goes on silently, its position running on the clock.
 struct MidiPlayerSlot {

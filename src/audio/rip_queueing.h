@@ -4,7 +4,7 @@
 // opens, checks and converts audio, so it lives with the audio code.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Takes the audio files out of the queue of documents to open (song/open_queue_record.h) and queues
 // each usable one as a ripping job with its rip, converting MP3 and AIFF inputs into "RipWaves"
@@ -15,7 +15,7 @@
 bool TLQueueFilesForRipping();
 
 // Converts an audio input that is not a WAV file (an MP3, or a file that is converted: AIFF,
-// FLAC, Ogg; platform/openable_files.h) into a WAV file of the same base name in the "RipWaves"
+// FLAC, Ogg; platform/files/openable_files.h) into a WAV file of the same base name in the "RipWaves"
 // folder; false when that file exists already (the input is being ripped), for any other
 // extension, or when the conversion fails.
 bool TLPrepareRipWave(const TCHAR* path, const TCHAR* extension, TCHAR* converted);

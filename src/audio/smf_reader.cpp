@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/byte_reader.h"
-#include "platform/files.h"
+#include "platform/files/byte_reader.h"
+#include "platform/files/files.h"
 
 namespace {
 

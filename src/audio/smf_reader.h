@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Why a file was refused.
 enum class SmfStatus {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 void WriteMidiVarLen(std::vector<uint8_t>& out, uint32_t value) {
   if (value > kSmfMaxVarLen) value = kSmfMaxVarLen;

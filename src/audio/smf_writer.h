@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The largest value a variable-length quantity holds (four bytes).
 inline constexpr uint32_t kSmfMaxVarLen = 0x0FFFFFFF;

@@ -8,8 +8,8 @@
 
 #include "audio/wave_format.h"
 #include "audio/wave_header.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace {
 

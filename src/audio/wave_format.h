@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "platform/mmio.h"
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/media/mmio.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 #include "song/track_types.h"
 
 // ---- Reader -------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/wave_format.h"
-#include "platform/byte_reader.h"
+#include "platform/files/byte_reader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "audio/audio_globals.h"
 #include "audio/wave_format.h"
-#include "platform/files.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/preferences.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

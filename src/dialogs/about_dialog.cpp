@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/program_info.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/system_services.h"
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "platform/system/system_services.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "score/score_object.h"
 
 using host::ui::DialogField;

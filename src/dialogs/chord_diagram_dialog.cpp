@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/drawing.h"
-#include "platform/text.h"
-#include "platform/windows.h"
-#include "score/score_editor.h"
+#include "platform/drawing/drawing.h"
+#include "platform/text/text.h"
+#include "platform/windows/windows.h"
+#include "score/commands/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_zoom_state.h"
-#include "score/staff_stream_editor.h"
+#include "score/staff/staff_stream_editor.h"
+#include "score/view/score_zoom_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 #include "score/score_globals.h"
 
 using host::ui::DialogField;

@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
-#include "platform/message_tables.h"
-#include "platform/text.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

@@ -1,6 +1,6 @@
 // The dialogs' common shape: each dialog is a plain model (its state, loaded from the engine when
 // the window loads, validated and applied when it is accepted) that fills a form of named controls
-// (platform/dialog_windows.h) and hears the user's changes through it; and the openers'
+// (platform/windows/dialog_windows.h) and hears the user's changes through it; and the openers'
 // conventions: sheets and modal dialogs run modally and a new model is made at each opening, kept
 // in the dialog's slot until the next one; non-modal windows keep theirs while shown.
 //
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_windows.h"
+#include "platform/windows/dialog_windows.h"
 
 // The buttons' names every dialog uses; a dialog may add its own verbs.
 inline constexpr const char* kDialogOk = "ok";

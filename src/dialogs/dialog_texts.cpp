@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/message_tables.h"
-#include "platform/text.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
 
 std::optional<int32_t> Dialog_FieldNumber(const std::u16string& text) {
   if (text.empty()) return std::nullopt;

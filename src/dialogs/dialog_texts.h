@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dialog_windows.h"
+#include "platform/windows/dialog_windows.h"
 
 // The decimal value at the start of `text` (leading blanks and a sign allowed, the digits up to
 // the first other character; 0 when there are none, limited to the int32 range); no value for an

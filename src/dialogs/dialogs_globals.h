@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/track_types.h"
 
 // ---- The instrument chooser (instrument_chooser.cpp)

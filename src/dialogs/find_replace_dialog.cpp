@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "dialogs/text_item_dialog.h"
-#include "platform/dialog_windows.h"
-#include "platform/text.h"
-#include "score/score_find_replace.h"
+#include "platform/text/text.h"
+#include "platform/windows/dialog_windows.h"
+#include "score/commands/score_find_replace.h"
 #include "score/score_globals.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
+#include "score/commands/score_editor.h"
 #include "score/score_document.h"
-#include "score/score_editor.h"
 #include "score/score_globals.h"
-#include "score/score_zoom_state.h"
-#include "score/staff_stream_editor.h"
+#include "score/staff/staff_stream_editor.h"
+#include "score/view/score_zoom_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

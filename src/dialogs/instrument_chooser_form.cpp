@@ -7,7 +7,7 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_chooser.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/windows.h"
-#include "score/page_items.h"
+#include "platform/text/text.h"
+#include "platform/windows/windows.h"
+#include "score/files/score_undo.h"
+#include "score/pages/page_items.h"
+#include "score/pointer/score_mouse_editing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_mouse_editing.h"
 #include "score/score_object.h"
-#include "score/score_undo.h"
-#include "score/score_view.h"
-#include "score/score_zoom_state.h"
-#include "score/staff_instrument.h"
-#include "score/staff_respelling.h"
+#include "score/staff/staff_instrument.h"
+#include "score/theory/staff_respelling.h"
+#include "score/view/score_view.h"
+#include "score/view/score_zoom_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

@@ -13,7 +13,7 @@
 
 #include "dialogs/dialog_model.h"
 #include "dialogs/dialogs_globals.h"
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The sheet's own button names.
 inline constexpr const char* kInstSetupClose = "close";

@@ -5,8 +5,8 @@
 
 #include "dialogs/bar_rest_dialog.h"
 #include "editing/track_operations.h"
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "song/document_record.h"
 #include "song/song_globals.h"
 #include "song/undo_store.h"

@@ -9,7 +9,7 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/new_song_dialog.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

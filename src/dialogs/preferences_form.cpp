@@ -10,8 +10,8 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/preferences_dialog.h"
-#include "platform/dialog_windows.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
+#include "platform/windows/dialog_windows.h"
 #include "song/app_settings.h"
 #include "song/song_globals.h"
 

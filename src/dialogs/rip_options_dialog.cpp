@@ -6,9 +6,9 @@
 
 #include "analysis/analysis_globals.h"
 #include "audio/audio_globals.h"
-#include "platform/message_box.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/messages/message_box.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 

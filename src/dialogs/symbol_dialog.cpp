@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

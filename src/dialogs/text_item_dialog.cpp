@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text.h"
-#include "platform/wide_format.h"
-#include "platform/windows.h"
-#include "score/playback_dictionary.h"
-#include "score/score_editor.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
+#include "platform/windows/windows.h"
+#include "score/commands/score_editor.h"
+#include "score/playback/playback_dictionary.h"
 #include "score/score_globals.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 #include "song/general_midi.h"
 
 using host::ui::DialogField;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "editing/track_operations.h"
-#include "platform/system_services.h"
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "platform/system/system_services.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "song/song_globals.h"
 
 using host::ui::DialogField;

@@ -5,8 +5,8 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;

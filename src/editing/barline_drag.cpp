@@ -11,7 +11,7 @@
 #include "editing/waveview_drags.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/onset_curve.h"
 #include "rhythm/rhythm_recalc.h"
 #include "song/note_operations.h"

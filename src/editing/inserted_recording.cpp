@@ -11,7 +11,7 @@
 #include "editing/time_selection.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/bar_fraction.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"

@@ -15,7 +15,7 @@
 #include "editing/shared_edits.h"
 #include "editing/time_selection.h"
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 #include "rhythm/notation_part_copy.h"
 #include "rhythm/rhythm_recalc.h"

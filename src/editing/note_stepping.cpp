@@ -8,7 +8,7 @@
 #include "editing/time_selection.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"

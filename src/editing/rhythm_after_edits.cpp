@@ -6,9 +6,9 @@
 
 #include "editing/track_run_progress.h"
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "song/note_operations.h"

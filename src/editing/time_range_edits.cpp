@@ -10,7 +10,7 @@
 #include "editing/shared_edits.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/rhythm_recalc.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"

@@ -12,7 +12,7 @@
 #include "editing/waveview_modes.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/document_record.h"
 #include "song/instrument_lookup.h"
 #include "song/key_signature.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 class TrackRunProgress {
  public:

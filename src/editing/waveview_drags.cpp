@@ -8,7 +8,7 @@
 #include "editing/shared_edits.h"
 #include "editing/waveview_modes.h"
 #include "platform/hooks.h"
-#include "platform/input_events.h"
+#include "platform/input/input_events.h"
 #include "platform/platform_globals.h"
 #include "song/document_record.h"
 #include "song/note_analysis.h"

@@ -1,5 +1,5 @@
 // The edit drags of the waveform window: the drag state and the callback pair that the drag
-// machinery (platform/input_events.h) runs while the button is held and at its release. The
+// machinery (platform/input/input_events.h) runs while the button is held and at its release. The
 // slider drags of the window's button group (the level filter, kind 10, and the second slider,
 // kind 11) run wholly here; the note drags (kinds 1 to 3, and 6, drawing a note's pitch curve)
 // keep their state here and their arithmetic in waveview_note_drags.h, while the shell reads the

@@ -12,7 +12,7 @@
 #include "editing/shared_edits.h"
 #include "editing/waveview_drags.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/rhythm_recalc.h"
 #include "song/note_analysis.h"
 #include "song/note_editing.h"

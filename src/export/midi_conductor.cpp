@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
 
 std::vector<uint8_t> MidiText(const TCHAR* text) {
   const std::string narrow = Str_Utf16ToUtf8(text);

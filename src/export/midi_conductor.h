@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/smf_writer.h"
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The bytes of a text meta event: the text (up to its terminator) in the system encoding, UTF-8;
 // no bytes when it cannot be converted.

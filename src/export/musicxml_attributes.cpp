@@ -1,8 +1,8 @@
 // The attributes of a part: divisions, key, time, clef, TAB tuning and transposition.
 
 #include "export/musicxml_part_writer.h"
-#include "score/niff_writer_error.h"
 #include "score/score_globals.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

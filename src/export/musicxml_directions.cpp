@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "export/musicxml_part_writer.h"
-#include "score/niff_writer_error.h"
-#include "score/playback_dictionary.h"
+#include "score/playback/playback_dictionary.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

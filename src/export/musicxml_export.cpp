@@ -11,16 +11,16 @@
 
 #include "export/musicxml_part_writer.h"
 #include "export/xml_writer.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/text.h"
-#include "score/bar_index.h"
-#include "score/niff_writer_error.h"
+#include "platform/files/files.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/niff_writer_error.h"
 
 using namespace musicxml_export_internal;
 

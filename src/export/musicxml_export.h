@@ -8,7 +8,7 @@
 // keeps an older file.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 struct ScoreDocument;
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "export/musicxml_part_writer.h"
-#include "score/niff_writer_error.h"
 #include "score/score_globals.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace musicxml_export_internal {
 

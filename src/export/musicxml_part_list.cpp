@@ -7,7 +7,7 @@
 #include <string>
 
 #include "export/musicxml_part_writer.h"
-#include "score/niff_writer_error.h"
+#include "score/walk/niff_writer_error.h"
 #include "song/instrument_lookup.h"
 
 namespace musicxml_export_internal {

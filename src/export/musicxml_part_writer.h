@@ -10,11 +10,11 @@
 
 #include "export/musicxml_parts.h"
 #include "export/xml_writer.h"
-#include "score/bar_index.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_walker.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/score_walker.h"
 
 namespace musicxml_export_internal {
 

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "export/xml_writer.h"
-#include "score/chord_symbols.h"
-#include "score/item_decoders.h"
-#include "score/niff_writer_error.h"
+#include "score/objects/item_decoders.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
+#include "score/theory/chord_symbols.h"
+#include "score/walk/niff_writer_error.h"
 #include "song/instrument_lookup.h"
 
 namespace {

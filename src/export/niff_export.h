@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tchar.h"
-#include "score/score_walker.h"
+#include "platform/text/tchar.h"
+#include "score/walk/score_walker.h"
 
 struct ScoreDocument;
 

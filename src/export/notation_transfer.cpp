@@ -3,15 +3,15 @@
 
 #include <sstream>
 
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/messages.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/files/preferences.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/preferences.h"
-#include "platform/system_services.h"
-#include "platform/text.h"
+#include "platform/system/system_services.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_globals.h"
 
 std::vector<std::string> NotationApplicationArguments(const std::u16string& argvTemplate,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The arguments that start the application of `argvTemplate` on `file`: the template's words,
 // each "%f" within a word replaced by the file (so the file stays one argument whatever it

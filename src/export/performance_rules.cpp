@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <utility>
 
-#include "score/chord_symbols.h"
+#include "score/objects/score_strings.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_strings.h"
-#include "score/score_view.h"
+#include "score/theory/chord_symbols.h"
+#include "score/view/score_view.h"
 
 int32_t NoteValueTicks(int shift, int dots) {
   if (shift < 0 || shift > 8) return 0;

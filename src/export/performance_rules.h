@@ -1,14 +1,14 @@
 // The performance rules of score playback: what turns notation into MIDI numbers. Keys from
 // staff positions, clefs, keys and accidentals; note lengths cut by articulations; the swing
 // delay of each rhythm style; the phrase shaping of the espressivo levels (the text of a score text item is
-// read by score/text_item_reader.h). The espressivo's chance variation reads a random source that callers
-// (and tests) may replace.
+// read by score/objects/text_item_reader.h). The espressivo's chance variation reads a random source that
+// callers (and tests) may replace.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Ticks of a whole note in score playback (256 per quarter).
 inline constexpr int32_t kScoreTicksPerWhole = 1024;

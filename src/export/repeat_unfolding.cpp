@@ -2,11 +2,11 @@
 #include "export/repeat_unfolding.h"
 
 #include "export/performance_rules.h"
-#include "platform/wide_format.h"
-#include "score/playback_state.h"
+#include "platform/text/wide_format.h"
+#include "score/objects/text_item_reader.h"
+#include "score/playback/playback_state.h"
 #include "score/score_object.h"
-#include "score/score_walk.h"
-#include "score/text_item_reader.h"
+#include "score/walk/score_walk.h"
 
 namespace {
 

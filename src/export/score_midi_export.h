@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 struct ScoreDocument;
 

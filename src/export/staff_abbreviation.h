@@ -2,7 +2,7 @@
 // only when the staff's name has changed since the last call.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 inline constexpr int kStaffAbbreviationSlots = 67;
 

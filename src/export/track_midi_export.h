@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/track_types.h"
 
 struct NoteSelection;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "score/niff_writer_error.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace {
 

@@ -147,7 +147,7 @@ class Backend {
     return false;
   }
 
-  // The window layer's records (platform/window_table.h) changed: a window was made, is gone,
+  // The window layer's records (platform/windows/window_table.h) changed: a window was made, is gone,
   // or its frame, title, visibility, order or scrollers changed. The backend shows the change.
   virtual void WindowCreated(std::intptr_t window) { (void)window; }
   virtual void WindowDestroyed(std::intptr_t window) { (void)window; }
@@ -155,7 +155,7 @@ class Backend {
   // Marks an area of the window's content view for redrawing (view coordinates, y downwards);
   // `whole` marks all of it.
   virtual void InvalidateView(std::intptr_t window, const ViewArea& area) { (void)window, (void)area; }
-  // Makes the pointer shape `cursor` current (a cursor of platform/cursors.h; -1 the arrow).
+  // Makes the pointer shape `cursor` current (a cursor of platform/input/cursors.h; -1 the arrow).
   virtual void SetPointerShape(int cursor) { (void)cursor; }
   // Miniaturises the window, or zooms it (between its own frame and the screen's). The headless
   // backend records the command.
@@ -248,7 +248,7 @@ void PerformWindowCommand(std::intptr_t window, WindowCommand command);
 
 // Files dropped on a window, as a desktop's drag hands them over: a "text/uri-list" (one
 // address a line, "#" lines are comments). Local file addresses become paths and go to the
-// drop model (platform/system_services.h `FileDrop_OpenFiles`); other addresses count as
+// drop model (platform/system/system_services.h `FileDrop_OpenFiles`); other addresses count as
 // addresses. True when the drop was taken.
 bool DropUriList(const std::string& uriList);
 // The same drop for local paths (UTF-8; relative paths are taken from the current folder).

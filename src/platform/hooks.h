@@ -24,8 +24,8 @@
 #include <string>
 
 #include "host/platform_calls.h"
-#include "platform/tchar.h"
-#include "platform/window_handle.h"
+#include "platform/text/tchar.h"
+#include "platform/windows/window_handle.h"
 
 struct NoteSelection;  // song/note_selections.h
 
@@ -321,7 +321,7 @@ struct Hooks {
   // window and the pointer back (false), for performance mode; the default does nothing.
   void (*setPresentation)(bool on);
   // showScoreItemUi opens what a double-click or a context click on the score page asks for
-  // (`which`, the kScoreItemUi... codes of score/score_mouse_editing.h: an item's dialog, the
+  // (`which`, the kScoreItemUi... codes of score/pointer/score_mouse_editing.h: an item's dialog, the
   // barline or create menu, the instrument set-up or a staff name's instrument menu); menus pop
   // up at (x, y), the click's place in the score window (window units, y upwards). The default
   // does nothing.

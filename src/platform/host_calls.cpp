@@ -1,20 +1,20 @@
 // The platform's functions that the host layer calls (host/platform_calls.h), registered in the
 // host's table while the program starts.
 #include "host/platform_calls.h"
-#include "platform/cursors.h"
-#include "platform/drawing.h"
-#include "platform/files.h"
+#include "platform/drawing/drawing.h"
+#include "platform/files/files.h"
 #include "platform/hooks.h"
-#include "platform/input_events.h"
-#include "platform/keys.h"
-#include "platform/messages.h"
+#include "platform/input/cursors.h"
+#include "platform/input/input_events.h"
+#include "platform/input/keys.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/scroll_bars.h"
-#include "platform/system_services.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/system/system_services.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
+#include "platform/windows/scroll_bars.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

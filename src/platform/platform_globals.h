@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "platform/cursor_ref.h"
-#include "platform/mutex_handle.h"
-#include "platform/rgb_colour.h"
-#include "platform/window_handle.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/input/cursor_ref.h"
+#include "platform/tasks/mutex_handle.h"
+#include "platform/windows/window_handle.h"
 
 struct FolderRoots;        // folders.h
 struct VelmorinRecord;     // folders.h

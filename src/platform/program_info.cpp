@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "host/command_line.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 std::u16string Sys_ProgramVersionText() { return Str_Utf8ToUtf16(host::CommandLine_Version()); }
 

@@ -8,20 +8,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/message_tables.h"
-#include "platform/rgb_colour.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/messages/message_tables.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/staff_draw_context.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
-#include "score/voice_timing.h"
+#include "score/view/score_view.h"
+#include "score/walk/voice_timing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-struct PageLayout;  // score/score_pages.h
+struct PageLayout;  // score/pages/score_pages.h
 
 // Judges the bars of `page` (-1 the current page; `layout` null: the current one). Returns true
 // at once unless the bad-timing option is on and `draw` is set. Counters, flag and list may be

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "render/clef_glyphs.h"
 #include "render/notation_glyphs.h"
 #include "render/page_walk.h"
@@ -15,12 +15,12 @@
 #include "render/spanner_collection.h"
 #include "render/text_objects.h"
 #include "render/text_styles.h"
+#include "score/files/score_undo_slot.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_undo_slot.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

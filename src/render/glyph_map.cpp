@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/font_layer.h"
-#include "platform/messages.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/messages/messages.h"
 #include "render/glyph_names.h"
 #include "render/render_globals.h"
 #include "render/score_font_cache.h"

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/graphics_objects.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/drawing/graphics_objects.h"
 #include "platform/platform_globals.h"
 #include "render/glyph_map.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_font_cache.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ColumnAlignmentTable g_ColumnAlignment;
 

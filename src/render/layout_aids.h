@@ -10,7 +10,7 @@
 
 #include "render/render_globals.h"
 
-struct PageLayout;  // score/score_pages.h
+struct PageLayout;  // score/pages/score_pages.h
 
 inline constexpr int kAlignmentRows = 128;
 inline constexpr int kAlignmentColumns = 40;

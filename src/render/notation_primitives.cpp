@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "render/glyph_table.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The object boxes of the current page, recorded while drawing for the editor's hit tests.
 #include "render/score_draw_state.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

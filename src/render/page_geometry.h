@@ -5,7 +5,7 @@
 // any thread.
 #pragma once
 
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 
 struct PageGeometry {
   struct Row {

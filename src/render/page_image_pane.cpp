@@ -3,14 +3,14 @@
 
 #include <tuple>
 
-#include "platform/drawing.h"
-#include "platform/message_tables.h"
+#include "platform/drawing/drawing.h"
+#include "platform/messages/message_tables.h"
 #include "render/score_page_draw.h"
 #include "render/score_zoom.h"
 #include "render/text_styles.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

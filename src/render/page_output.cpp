@@ -5,10 +5,10 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_document.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ScoreCaretRecord g_ScoreCaret;
 

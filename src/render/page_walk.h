@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "render/render_globals.h"
 #include "render/staff_draw_context.h"
 

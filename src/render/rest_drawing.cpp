@@ -5,18 +5,18 @@
 #include <cmath>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "render/notation_glyphs.h"
 #include "render/page_walk.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/spanner_collection.h"
 #include "render/text_styles.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "render/render_globals.h"
 #include "render/score_view.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ScoreDrawState g_ScoreDraw;
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
-#include "platform/rounding.h"  // RoundHalfAway, with which device units are rounded
-#include "platform/shapes.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/drawing/rounding.h"  // RoundHalfAway, with which device units are rounded
+#include "platform/drawing/shapes.h"
+#include "platform/text/tchar.h"
 
 struct ScoreDrawState {
   std::uint8_t measuring = 0;  // a layout pass: every primitive returns at once
@@ -92,7 +92,7 @@ double DrawRepeatDots(double x, double c, double d);
 double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1, double h1,
                      double width);
 
-// ---- Object boxes (score/score_view.h) -----------------------------------------------------------
+// ---- Object boxes (score/view/score_view.h) -----------------------------------------------------------
 
 void AddObjectBox(int left, int right, int top, int bottom, int row, int slot, int offset);
 void SetObjectBox(int left, int right, int top, int bottom, int row, int entry);

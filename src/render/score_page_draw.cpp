@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/message_tables.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/drawing/shapes.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/shapes.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "render/bar_timing.h"
 #include "render/layout_aids.h"
 #include "render/page_geometry.h"
@@ -23,13 +23,13 @@
 #include "render/staff_renderer.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
-#include "score/performance_mode.h"
+#include "score/pages/score_pages.h"
+#include "score/playback/performance_mode.h"
+#include "score/pointer/score_hover.h"
+#include "score/pointer/score_mouse_editing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_hover.h"
-#include "score/score_mouse_editing.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ScorePaperColours g_ScorePaper;
 ScorePageDrawStats g_ScorePageDrawStats;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "render/render_globals.h"
 
 namespace host::draw {

@@ -4,23 +4,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/hooks.h"
-#include "platform/keys.h"
-#include "platform/message_tables.h"
-#include "platform/messages.h"
+#include "platform/input/keys.h"
+#include "platform/messages/message_tables.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "render/page_geometry.h"
 #include "render/page_output.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
 #include "render/staff_names.h"
+#include "score/pages/score_page_switch.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_page_switch.h"
-#include "score/score_pages.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 PrintMargins g_PrintMargins;
 

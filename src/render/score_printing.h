@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/print_jobs.h"
+#include "platform/windows/print_jobs.h"
 #include "render/render_globals.h"
 
 namespace host::draw {

@@ -2,13 +2,13 @@
 // page-image strip between its staff rows, and the fit to the window in Zoom to Fit mode.
 #include <algorithm>
 
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "render/score_page_draw.h"
 #include "render/score_zoom.h"
+#include "score/pointer/score_hover.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_hover.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 int ComputeImageStripHeight() {
   if (!g_ScoreViewFacts.pageHasImage || g_ScoreViewFacts.performanceMode) return kNoImageStrip;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_globals.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 int GetImageStripHeight() { return g_ScoreZoom.stripHeight; }
 

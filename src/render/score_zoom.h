@@ -1,12 +1,12 @@
 // The score view's zoom (snapping and limits), fitting the page into the window, the page-image
 // strip between staff rows, the vertical offset of the page in the view, and redraw requests
-// for areas of the page, over the zoom record of score/score_zoom_state.h. Main task only.
+// for areas of the page, over the zoom record of score/view/score_zoom_state.h. Main task only.
 #pragma once
 
 #include <cstdint>
 
-#include "score/score_view.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_view.h"
+#include "score/view/score_zoom_state.h"
 
 int GetImageStripHeight();
 int GetScoreViewTopOffset();  // window units

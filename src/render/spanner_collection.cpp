@@ -11,7 +11,7 @@
 #include "render/staff_draw_context.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "render/text_styles.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
-#include "score/voice_timing.h"
+#include "score/view/score_view.h"
+#include "score/walk/voice_timing.h"
 
 namespace {
 

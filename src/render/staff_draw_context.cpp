@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "render/score_draw_state.h"
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ScoreViewOptions g_ScoreViewOptions;
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "render/render_globals.h"
 #include "render/spanner_records.h"
 
-struct PageLayout;        // score/score_pages.h
+struct PageLayout;        // score/pages/score_pages.h
 struct StaffBraceRecord;  // staff_names.h
 struct StaffGroupTops;
 

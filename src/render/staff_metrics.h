@@ -2,7 +2,7 @@
 // count, the reference staff size and the widest staff (into g_ScoreMetrics, score_view.h).
 #pragma once
 
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 void ComputeStaffMetrics(const PageLayoutView& layout);
 // A line spacing in page pixels for staff entry `index` and, in *spaces, how many spaces it

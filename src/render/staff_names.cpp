@@ -7,20 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/drawing.h"
-#include "platform/message_tables.h"
-#include "platform/shapes.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/shapes.h"
+#include "platform/messages/message_tables.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/staff_draw_context.h"
 #include "render/staff_rows.h"
 #include "render/text_styles.h"
-#include "score/performance_mode.h"
+#include "score/playback/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
+#include "score/view/score_view.h"
 
 StaffNameLabelTable g_StaffNameLabels;
 int g_StaffNameRowCount = 0;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "render/render_globals.h"
 
 struct StaffRowTable;  // staff_rows.h

@@ -17,7 +17,7 @@
 #include "render/text_objects.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 const std::int8_t KeySignatureSharpPositions[8][7] = {
     {7, 4, 8, 5, 9, 6, 10}, {9, 6, 10, 7, 4, 8, 5}, {4, 8, 5, 9, 6, 10, 7}, {6, 3, 7, 4, 8, 5, 9},

@@ -18,14 +18,14 @@
 #include "render/staff_objects.h"
 #include "render/staff_rows.h"
 #include "render/text_objects.h"
-#include "score/page_items.h"
-#include "score/performance_mode.h"
+#include "score/pages/page_items.h"
+#include "score/pages/score_pages.h"
+#include "score/playback/performance_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_view.h"
+#include "score/view/score_zoom_state.h"
 
 int SelectObjectColours(const int** objectMap, const int* normalMap, const int* defaultMap, int defaultColour,
                         int staffColour, bool selected, bool editingRow) {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "render/page_walk.h"
 #include "render/staff_names.h"
 

@@ -7,18 +7,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/spanner_collection.h"
 #include "render/staff_draw_context.h"
 #include "render/text_styles.h"
-#include "score/chord_symbols.h"
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/theory/chord_symbols.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 struct TextStyle {
   const TCHAR* family;  // null: the system font

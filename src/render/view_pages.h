@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "render/render_globals.h"
 
 inline constexpr int kViewPagesHeaderHeight = 20;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/current_track.h"
 #include "rhythm/rhythm_globals.h"
 #include "song/time_base.h"

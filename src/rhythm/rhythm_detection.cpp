@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/line_fit.h"
-#include "platform/rounding.h"
-#include "platform/tasks.h"
+#include "platform/drawing/rounding.h"
+#include "platform/system/line_fit.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/bar_grid_fill.h"
 #include "rhythm/bar_grid_status.h"
 #include "rhythm/current_track.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 #include "rhythm/bar_grid_fill.h"
 #include "rhythm/bar_grid_status.h"

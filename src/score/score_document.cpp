@@ -9,12 +9,12 @@
 #include <memory>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "platform/messages.h"
-#include "platform/tasks.h"
-#include "score/score_file.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/messages/message_box.h"
+#include "platform/messages/messages.h"
+#include "platform/tasks/tasks.h"
+#include "score/files/score_file.h"
 #include "score/score_globals.h"
 
 ScoreDocument g_ScoreDocument;

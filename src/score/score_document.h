@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "score/score_document_sizes.h"
 #include "score/score_globals.h"
 

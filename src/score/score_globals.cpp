@@ -1,7 +1,7 @@
 // The score's view records (score_view.h, score_globals.h) with their start values.
 #include "score/score_globals.h"
 
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 ScorePageBoxes g_ScorePageBoxes;
 ScoreViewFacts g_ScoreViewFacts;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
+#include "score/files/score_undo_slot.h"
 #include "score/score_document_sizes.h"
-#include "score/score_undo_slot.h"
 
 struct ScoreDocument;      // score_document.h
 struct ScoreDiagnostics;   // score_document.h

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/byte_reader.h"
+#include "platform/files/byte_reader.h"
 #include "score/score_document.h"
 
 int ScoreObjectLengthIn(const uint8_t* object, size_t available, int version) {

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "render/text_styles.h"
-#include "score/chord_symbols.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
+#include "score/theory/chord_symbols.h"
 #include "scorebuild/scorebuild_globals.h"
 
 namespace {

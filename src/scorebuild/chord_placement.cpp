@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "score/pitch_spelling.h"
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
+#include "score/theory/pitch_spelling.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"

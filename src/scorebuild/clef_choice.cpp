@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "score/pitch_spelling.h"
+#include "score/theory/pitch_spelling.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "score/score_summary.h"
+#include "score/files/score_summary.h"
 
 enum class CreateScoreOutcome {
   kCreated,      // a score was made (possibly cut at the page or bar limit)

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "rhythm/time_signature.h"
-#include "score/pitch_spelling.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
+#include "score/theory/pitch_spelling.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/clef_choice.h"

@@ -3,8 +3,8 @@
 
 #include <utility>
 
+#include "score/files/score_undo.h"
 #include "score/score_globals.h"
-#include "score/score_undo.h"
 #include "scorebuild/placed_items.h"
 
 void SortChordNoteBytes(uint8_t* object, int32_t first, int32_t last, int32_t mode) {

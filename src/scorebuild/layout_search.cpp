@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "scorebuild/score_build_state.h"

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/preferences.h"
-#include "score/chord_symbols.h"
+#include "platform/files/preferences.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
+#include "score/theory/chord_symbols.h"
+#include "score/view/score_view.h"
 #include "scorebuild/chord_placement.h"
 #include "scorebuild/head_order.h"
 #include "scorebuild/score_build_state.h"

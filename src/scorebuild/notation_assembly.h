@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/scorebuild_globals.h"
 

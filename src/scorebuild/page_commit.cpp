@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 #include "scorebuild/notation_assembly.h"
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/score_build_state.h"

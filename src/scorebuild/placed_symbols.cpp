@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/scorebuild_globals.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "score/page_items.h"
+#include "score/pages/page_items.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
+#include "score/view/score_view.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"

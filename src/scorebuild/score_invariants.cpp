@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 
 namespace {
 

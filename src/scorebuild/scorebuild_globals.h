@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct PageLayout;        // score/score_pages.h
+struct PageLayout;        // score/pages/score_pages.h
 struct ScoreBuildDriver;  // score_build_state.h
 
 // ---- Notation assembly (notation_assembly.cpp): the layout of the page being created

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/rounding.h"
+#include "platform/drawing/rounding.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 #include "scorebuild/scorebuild_globals.h"
 
 int32_t g_StaffUnit = 0;

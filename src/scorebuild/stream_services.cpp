@@ -1,10 +1,10 @@
 // Stream services for score creation.
 #include "scorebuild/stream_services.h"
 
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/message_box.h"
-#include "score/pitch_spelling.h"
+#include "platform/messages/message_box.h"
+#include "score/theory/pitch_spelling.h"
 #include "scorebuild/clef_choice.h"
 #include "scorebuild/note_values.h"
 #include "scorebuild/placed_symbols.h"

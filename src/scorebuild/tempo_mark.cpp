@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/wide_format.h"
+#include "platform/text/wide_format.h"
 #include "scorebuild/placed_symbols.h"
 #include "scorebuild/score_build_state.h"
 

@@ -6,7 +6,7 @@
 // only.
 #pragma once
 
-#include "platform/window_handle.h"
+#include "platform/windows/window_handle.h"
 #include "shell/shell_globals.h"
 
 struct MainWindowController;

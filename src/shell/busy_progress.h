@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 void Busy_Begin();
 void Busy_End();

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/hooks.h"
-#include "platform/window_handle.h"
+#include "platform/windows/window_handle.h"
 
 struct ContextMenuItem {
   std::u16string title;
@@ -85,7 +85,7 @@ void PopUpScoreCreateMenu(const WimpMouseClickBlock& click);
 void PopUpScoreBarlineMenu(const WimpMouseClickBlock& click);
 void PopUpInstrumentMenu(const WimpMouseClickBlock& click);
 // What a double-click or a context click on the score page asks for (`which`, the
-// kScoreItemUi... codes of score/score_mouse_editing.h): the item's dialog, the barline or create
+// kScoreItemUi... codes of score/pointer/score_mouse_editing.h): the item's dialog, the barline or create
 // menu, the instrument set-up or a staff name's instrument menu; menus pop up at (x, y) of the
 // score window (window units, y upwards). Other codes do nothing.
 void ShowScoreItemUi(int32_t which, int32_t x, int32_t y);

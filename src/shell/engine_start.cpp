@@ -8,7 +8,7 @@
 #include "audio/port_control.h"
 #include "audio/recording.h"
 #include "audio/recording_devices.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "shell/input_modes.h"
 #include "shell/shell_globals.h"
 #include "song/document_record.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/openable_files.h"
-#include "score/score_summary.h"
-#include "score/staff_events.h"
+#include "platform/files/openable_files.h"
+#include "score/files/score_summary.h"
+#include "score/walk/staff_events.h"
 
 // The bar grid that the rhythm transcription laid on one track of notes.
 struct TrackRhythmSummary {
@@ -64,8 +64,8 @@ struct HeadlessOpenResult {
 // (missing, unreadable, a folder) is reported with the system's reason before its type is looked
 // at. Each open says itself how it went: an audio file's (audio/open_wave_file.h `TLOpenOutcome`),
 // a project's (song/project_file.h `TLProjectOpenOutcome`; a project without tracks opens as an
-// empty song), a score file's (score/score_file.h `ScoreOpenOutcome`), a MIDI file's import; for a
-// type not opened (platform/openable_files.h), `failure` says why.
+// empty song), a score file's (score/files/score_file.h `ScoreOpenOutcome`), a MIDI file's import; for a
+// type not opened (platform/files/openable_files.h), `failure` says why.
 // Waits for the open task of audio files to end.
 HeadlessOpenResult Shell_OpenFileHeadless(const std::string& path);
 

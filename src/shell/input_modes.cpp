@@ -5,7 +5,7 @@
 
 #include "audio/midi_input.h"
 #include "audio/playback.h"
-#include "platform/timers.h"
+#include "platform/tasks/timers.h"
 #include "score/score_document.h"
 #include "shell/shell_globals.h"
 #include "song/document_record.h"

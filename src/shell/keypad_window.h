@@ -1,8 +1,8 @@
 // The keypad palette's window: a floating tool window beside the score window (on the desktop a
 // utility window kept above the main window, with no taskbar entry), its button views drawn by
 // the engine, its placement at a corner offset, and the clicks that press its buttons. The
-// button tables, pages and actions are the score's (score/keypad_buttons.h,
-// score/keypad_palette.h).
+// button tables, pages and actions are the score's (score/keypad/keypad_buttons.h,
+// score/keypad/keypad_palette.h).
 //
 // Global records (keypad_window.cpp): the palette's placement record `g_KeypadDock` and the
 // button views (per button index, of both layouts: their frame and shown on/off state);
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/palettes.h"
+#include "platform/windows/palettes.h"
 #include "shell/shell_globals.h"
 
 // Makes the palette's window once (hidden unless the application is active and "View palette"

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/hooks.h"
-#include "platform/tchar.h"
-#include "platform/window_table.h"
+#include "platform/text/tchar.h"
+#include "platform/windows/window_table.h"
 #include "shell/main_window_layout.h"
 #include "shell/toolbars.h"
 

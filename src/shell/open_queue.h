@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "shell/shell_globals.h"
 #include "song/open_queue_record.h"
 
-// Appends a path of a kind the program opens (platform/openable_files.h) and sets *queued; sets
+// Appends a path of a kind the program opens (platform/files/openable_files.h) and sets *queued; sets
 // *full once the queue holds its 400 paths (a path that no longer fits is not queued). A file of
 // another kind is not queued and "ER_TLnotopenable" names it; a path longer than 1,023 units is
 // not queued and "ER_TLpathtoolong" names it with the limit.

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "song/song_globals.h"

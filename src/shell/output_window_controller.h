@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/tchar.h"
-#include "platform/window_handle.h"
+#include "platform/text/tchar.h"
+#include "platform/windows/window_handle.h"
 #include "shell/main_window_layout.h"
 
 // What the score window asks of the main window that holds it (set by the main window when it

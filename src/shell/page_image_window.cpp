@@ -2,9 +2,9 @@
 #include "shell/page_image_window.h"
 
 #include "platform/hooks.h"
-#include "platform/input_events.h"
+#include "platform/input/input_events.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "render/page_image_pane.h"
 
 void OutputImageView_Draw(int width, int height) {

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "host/draw_context.h"
-#include "platform/drawing.h"
-#include "platform/main_queue.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks/main_queue.h"
 #include "render/score_zoom.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "audio/playback.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/messages.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/messages/messages.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 #include "shell/document.h"
 #include "shell/shell_globals.h"
 #include "shell/shutdown.h"

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "shell/document_commands.h"
 #include "shell/shell_globals.h"
 

@@ -7,14 +7,14 @@
 
 #include "host/cairo_draw.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/glyph_map.h"
 #include "render/page_output.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/score_page_draw.h"
+#include "score/pages/score_page_switch.h"
 #include "score/score_document.h"
-#include "score/score_page_switch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "shell/score_window.h"
 
 namespace {

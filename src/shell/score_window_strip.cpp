@@ -2,9 +2,9 @@
 #include "shell/score_window_strip.h"
 
 #include "export/score_playback.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 
 namespace {
 

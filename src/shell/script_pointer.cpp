@@ -11,9 +11,9 @@
 
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "shell/main_window.h"
 #include "shell/score_view.h"
 #include "shell/sidebar.h"

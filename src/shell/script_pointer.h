@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/window_handle.h"
+#include "platform/windows/window_handle.h"
 
 // Lets the main loop run for `ms` milliseconds: posted work, redraws and the desktop's events.
 void Script_Settle(int ms);

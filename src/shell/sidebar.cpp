@@ -7,13 +7,13 @@
 #include <iterator>
 
 #include "host/ui.h"
-#include "platform/cursors.h"
-#include "platform/drawing.h"
-#include "platform/input_events.h"
-#include "platform/keys.h"
-#include "platform/null_events.h"
+#include "platform/drawing/drawing.h"
+#include "platform/input/cursors.h"
+#include "platform/input/input_events.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/tasks/null_events.h"
+#include "platform/windows/windows.h"
 #include "render/view_pages.h"
 
 namespace {

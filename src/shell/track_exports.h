@@ -1,7 +1,7 @@
 // The export front ends of the tracks: the three MIDI savers of the project's save panel, and the
 // exports that build a score from the tracks for a moment (MusicXML, the score file) and close it
 // again. The writers are the export's (export/track_midi_export.h, musicxml_export.h) and the
-// score's (score/score_file.h); score creation is the create-score command's
+// score's (score/files/score_file.h); score creation is the create-score command's
 // (create_score_command.h).
 //
 // These are track editing's operations; they live with the shell because track editing is built
@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The tracks' MIDI file: notes as played (real time), with pitch bends, or by the bars the rhythm
 // transcription laid (from the insertion bar to the end, or with `TrackMidiTimeOnlyFlag` to the

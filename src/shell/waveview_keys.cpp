@@ -2,7 +2,7 @@
 #include "shell/waveview_keys.h"
 
 #include "editing/waveview_command.h"
-#include "platform/input_events.h"
+#include "platform/input/input_events.h"
 
 void WaveviewKeyDown(int keyCode, char16_t character) {
   const int word = ((keyCode & 0xFF) << 8) | (character & 0xFF);

@@ -3,8 +3,8 @@
 #include "shell/waveview_panes.h"
 
 #include "host/draw_context.h"
-#include "platform/drawing.h"
-#include "platform/shapes.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/shapes.h"
 #include "shell/waveview_window_controller.h"
 #include "waveview/status_bar.h"
 #include "waveview/waveview_paint.h"

@@ -6,7 +6,7 @@
 
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/song_globals.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"

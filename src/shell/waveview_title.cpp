@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The title for a document at `documentPath` (its leaf name), the view's `zoom` (4 is 100 %,
 // shown as a whole percentage), a star when not `saved`, and `extra` text (null: none):

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "audio/playback.h"
-#include "platform/folders.h"
-#include "platform/main_queue.h"
+#include "platform/files/folders.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/windows.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/tasks/tasks.h"
+#include "platform/windows/windows.h"
 #include "shell/main_window.h"
 #include "shell/waveview_window_controller.h"
 #include "shell/window_menu.h"

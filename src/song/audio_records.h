@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/track_types.h"
 
 // ---- Input session -------------------------------------------------------------------------------

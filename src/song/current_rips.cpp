@@ -5,9 +5,9 @@
 // takes the rip-list lock itself; callers must not hold the track lock.
 #include <cstring>
 
-#include "platform/folders.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"

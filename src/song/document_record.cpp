@@ -5,7 +5,7 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/wide_format.h"
+#include "platform/text/wide_format.h"
 #include "song/song_globals.h"
 
 TCHAR g_TLProjectPath[kFolderPathUnits] = {};

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/folders.h"
-#include "platform/tchar.h"
+#include "platform/files/folders.h"
+#include "platform/text/tchar.h"
 
 // Puts `path` (cut to kTLRecentFileUnits - 1 units) at the top of g_TLRecentFiles, taking out the
 // entry that names the same file (`Str_ICompare`); with five entries the oldest falls off. Null or

@@ -9,7 +9,7 @@
 // read-only: readers on any thread take no lock and index it directly.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Stores the 19 pointers in code order. Runs once among the start-up initialisers.
 void InitDynamicsElementNames();

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/tasks/tasks.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "song/audio_records.h"
 #include "song/frame_rounding.h"
 #include "song/harmonic_math.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/messages/message_box.h"
 
 namespace {
 

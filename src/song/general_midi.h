@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // The line buffer `getLine` fills: 1023 characters and the terminator.
 inline constexpr int kGeneralMidiLineBytes = 1024;

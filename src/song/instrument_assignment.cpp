@@ -6,12 +6,12 @@
 #include <mutex>
 #include <numbers>
 
-#include "platform/drawing.h"
-#include "platform/keys.h"
+#include "platform/drawing/drawing.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/tasks/tasks.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"
 #include "song/note_operations.h"

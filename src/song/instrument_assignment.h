@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "song/note_analysis.h"
 
 // Gives the selected notes of the current track the instrument (0: clears it, as 65535): the

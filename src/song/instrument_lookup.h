@@ -4,12 +4,12 @@
 // polyphony and clefs of a track's instrument, the application's waveform view, score creation
 // and score editing for a track's or staff's clefs and transposition. A score staff's own line
 // count and TAB flag choose among the percussion entries; the score gives them
-// (`LookupScoreStaffInstrument`, score/staff_instrument.h).
+// (`LookupScoreStaffInstrument`, score/staff/staff_instrument.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Clefs of an instrument's staves: codes, octave codes and the staff count (0..4).
 struct InstrumentClefInfo {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 
 TLInstrumentModel* g_TLInstrumentModels[kTLInstrumentIds] = {};

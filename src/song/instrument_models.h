@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/text/tchar.h"
 #include "song/note_analysis.h"
 #include "song/track_types.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/text/tchar.h"
 
 // One slot of the store; free while it has no name.
 struct TLInstrument {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/program_flavour.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/project_io.h"
 #include "song/song_globals.h"
 

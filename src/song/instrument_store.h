@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/text/tchar.h"
 #include "song/instrument_models.h"
 #include "song/instrument_slot.h"
 #include "song/track_types.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/track_types.h"
 
 struct NoteSelection;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
 #include "song/instrument_assignment.h"
 #include "song/note_groups.h"

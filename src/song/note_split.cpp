@@ -12,7 +12,7 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"

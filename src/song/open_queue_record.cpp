@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "song/song_globals.h"
 
 OpenQueueRecord OpenQueue = {};

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 inline constexpr int kOpenQueueCapacity = 400;
 inline constexpr int kOpenQueuePathUnits = 1024;

@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/note_analysis.h"
 #include "song/track_types.h"
 

@@ -1,7 +1,7 @@
 // The checked byte reader and writer that the project file and the note analysis record go
 // through (not part of the song's interface: project_file.h is).
 //
-// Reader: the file front end of the checked byte reader (platform/byte_reader.h), read
+// Reader: the file front end of the checked byte reader (platform/files/byte_reader.h), read
 // little-endian; a read past the end fails the reader for good (sticky `failed`) and yields 0.
 // Counts read from the file are tested with `CanHold` before anything is allocated with them.
 // The reader also keeps the open's budget of analysis values, so that a small file cannot make
@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/byte_reader.h"
-#include "platform/files.h"
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/files/byte_reader.h"
+#include "platform/files/files.h"
+#include "platform/text/tchar.h"
 
 namespace melo::song {
 

@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/instrument_store.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 
 inline constexpr int kTLRipNameUnits = 128;
 inline constexpr int kTLRipPathUnits = 1024;

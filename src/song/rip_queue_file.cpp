@@ -15,13 +15,13 @@
 #include <new>
 #include <vector>
 
-#include "platform/byte_reader.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/files/byte_reader.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/messages/message_box.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/song_globals.h"
 
 ZurivaEntry* g_ZurivaEntries = nullptr;

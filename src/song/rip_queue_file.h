@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 inline constexpr int kZurivaPathUnits = 1024;
 inline constexpr uint32_t kZurivaCommitMark = 0x01234567;

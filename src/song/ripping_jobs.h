@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Starts one worker process (`veyra-zuriva` in the application's folder, no arguments).
 bool TLLaunchZuriva();

@@ -14,9 +14,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/folders.h"
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/files/folders.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 #include "song/instrument_slot.h"
 #include "song/track_types.h"
 #include "song/undo_records.h"

@@ -1,8 +1,8 @@
 // The song's name texts (song_names.h).
 #include "song/song_names.h"
 
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 
 void TLSetSongNames(const TCHAR* name) {

@@ -4,7 +4,7 @@
 // name the song. Main task.
 #pragma once
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // All twelve become `name` (cut to kFolderPathUnits - 1 units).
 void TLSetSongNames(const TCHAR* name);

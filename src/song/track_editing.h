@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/song_globals.h"
 #include "song/undo_store.h"  // the undo steps of edits and the undo ring
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/instrument_lookup.h"
 #include "song/key_signature.h"
 #include "song/note_operations.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/document_record.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"

@@ -3,7 +3,7 @@
 // recursive.
 #pragma once
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/song_globals.h"
 
 class TrackLockGuard {

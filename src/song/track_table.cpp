@@ -10,13 +10,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
-#include "platform/message_box.h"
+#include "platform/messages/message_box.h"
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/note_passes.h"
 #include "song/song_globals.h"
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/drawing/rgb_colour.h"
 #include "platform/program_flavour.h"
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 struct TLNoteAnalysis;  // src/song/note_analysis.h: the analysis of one note part
 struct TLNoteGroup;     // the node of a track's note-group list (note groups)

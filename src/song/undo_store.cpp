@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 #include "song/audio_records.h"
 #include "song/note_analysis.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/note_selections.h"
 #include "song/undo_records.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "score/staff_instrument.h"
+#include "score/staff/staff_instrument.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"

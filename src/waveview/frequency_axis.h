@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/track_types.h"
 
 // One semitone of the octave from C: letter, step (1 when the next semitone lies on the next

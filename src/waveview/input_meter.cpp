@@ -5,15 +5,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/message_tables.h"
-#include "platform/messages.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/messages/message_tables.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "platform/palettes.h"
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/text/tchar.h"
+#include "platform/windows/palettes.h"
 #include "waveview/waveview_globals.h"
 
 struct InputMeterState {

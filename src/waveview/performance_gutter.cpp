@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "render/clef_glyphs.h"
 #include "render/score_draw_state.h"
 #include "song/song_globals.h"

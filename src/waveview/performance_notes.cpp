@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/text.h"
+#include "platform/drawing/drawing.h"
+#include "platform/text/text.h"
 #include "render/score_draw_state.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"

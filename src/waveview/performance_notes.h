@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "waveview/performance_paint.h"
 
 // The pitch row of a part and its bar: the row spans [upper, lower] (frequency-axis y), the bar

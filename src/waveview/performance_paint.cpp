@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/text.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/text/text.h"
 
 namespace {
 

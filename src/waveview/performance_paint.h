@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/shapes.h"
+#include "platform/drawing/shapes.h"
 #include "song/instrument_lookup.h"
 #include "waveview/frequency_axis.h"
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/graphics_objects.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/drawing/graphics_objects.h"
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/audio_records.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/drawing.h"
-#include "platform/graphics_objects.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/graphics_objects.h"
 #include "song/audio_records.h"
 #include "song/instrument_assignment.h"
 #include "song/instrument_store.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
+#include "platform/drawing/rgb_colour.h"
 #include "waveview/performance_paint.h"
 #include "waveview/preview_records.h"
 

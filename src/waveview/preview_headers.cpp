@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/graphics_objects.h"
-#include "platform/messages.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/drawing/graphics_objects.h"
+#include "platform/messages/messages.h"
 #include "render/clef_glyphs.h"
 #include "render/staff_names.h"
 #include "render/staff_objects.h"
-#include "score/score_file.h"
-#include "score/staff_abbreviation.h"
+#include "score/files/score_file.h"
+#include "score/staff/staff_abbreviation.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "waveview/frequency_axis.h"

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "platform/platform_globals.h"
 #include "render/glyph_table.h"
 #include "render/notation_glyphs.h"
 #include "render/score_draw_state.h"
-#include "score/pitch_spelling.h"
-#include "score/voice_timing.h"
+#include "score/theory/pitch_spelling.h"
+#include "score/walk/voice_timing.h"
 #include "scorebuild/note_values.h"
 #include "song/key_accidentals.h"
 #include "song/note_helpers.h"

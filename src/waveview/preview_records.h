@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
-#include "platform/tchar.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/text/tchar.h"
 #include "scorebuild/clef_choice.h"
 #include "song/instrument_lookup.h"
 #include "song/track_types.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
-#include "score/staff_instrument.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
+#include "score/staff/staff_instrument.h"
 #include "song/audio_records.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // `WaveviewStatusFields`: the texts the bar shows (UTF-16, terminated).
 struct WaveviewStatusFields {

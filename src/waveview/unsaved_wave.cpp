@@ -2,10 +2,10 @@
 #include "waveview/unsaved_wave.h"
 
 #include "platform/hooks.h"
-#include "platform/message_box.h"
-#include "platform/messages.h"
+#include "platform/messages/message_box.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/project_file.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "platform/hooks.h"
-#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"

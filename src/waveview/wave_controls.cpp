@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/graphics_objects.h"
-#include "platform/message_tables.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/drawing/graphics_objects.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/instrument_slot.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"

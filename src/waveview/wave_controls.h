@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/shapes.h"
+#include "platform/drawing/shapes.h"
 
 namespace MacGdiplus {
 class Graphics;

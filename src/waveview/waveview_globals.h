@@ -44,7 +44,7 @@ struct BarlineSelection {
 extern BarlineSelection g_BarlineSelection;
 
 // ---- Controls drawn on the panes (wave_controls.cpp; types in wave_controls.h)
-struct IntRect;               // platform/shapes.h
+struct IntRect;               // platform/drawing/shapes.h
 struct SliderHover;           // wave_controls.h
 struct InstrumentLabelHover;  // wave_controls.h
 // The hit rectangles of the last paint (top, left, bottom, right; -1 each before any): the level

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/wide_format.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/wide_format.h"
 #include "rhythm/key_estimation.h"
-#include "score/staff_instrument.h"
+#include "score/staff/staff_instrument.h"
 #include "scorebuild/clef_choice.h"
 #include "song/audio_records.h"
 #include "song/note_operations.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/shapes.h"
+#include "platform/drawing/shapes.h"
 #include "waveview/waveview_globals.h"
 
 // The marked tracks that the score preview's arrows point to (-1: no arrow), for the pointer

@@ -2,7 +2,7 @@
 // Colours that a painter computes (blends, lighter versions) are made where they are used.
 #pragma once
 
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 
 namespace WaveviewPalette {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/rgb_colour.h"
-#include "platform/shapes.h"
+#include "platform/drawing/rgb_colour.h"
+#include "platform/drawing/shapes.h"
 #include "song/waveview_records.h"
 #include "waveview/waveview_globals.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window_table.h"
+#include "platform/windows/window_table.h"
 
 // The real window that shows the waveform window's panes (0: none, the handle goes back to its
 // symbolic 3). A newly shown window gets the view's extent and scrollers.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Bits of the option word beyond those of rip_queue_file.h.
 inline constexpr uint32_t kZurivaOptionLowNoteCap = 0x80;

@@ -1,10 +1,10 @@
 // The worker's status window and the quit question.
-#include "platform/status_window.h"
+#include "platform/windows/status_window.h"
 
 #include <chrono>
 #include <thread>
 
-#include "platform/main_queue.h"
+#include "platform/tasks/main_queue.h"
 #include "worker/status_window.h"
 #include "worker/worker_globals.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/status_window.h"
+#include "platform/windows/status_window.h"
 #include "worker/worker_loop.h"
 
 // The quit question: "Close Veyra Zuriva?" with its warning, "Yes" then "No".

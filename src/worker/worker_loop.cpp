@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "worker/worker_globals.h"
 #include "worker/zuriva_worker.h"
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <mutex>
 
-#include "platform/byte_reader.h"
-#include "platform/files.h"
-#include "platform/wide_format.h"
+#include "platform/files/byte_reader.h"
+#include "platform/files/files.h"
+#include "platform/text/wide_format.h"
 #include "song/song_globals.h"
 
 ZurivaWorkerState g_Zuriva;

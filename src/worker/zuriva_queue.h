@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/tasks.h"
-#include "platform/tchar.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/tchar.h"
 #include "song/rip_queue_file.h"
 #include "worker/worker_globals.h"
 

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <string>
 
-#include "platform/folders.h"
-#include "platform/main_queue.h"
-#include "platform/message_box.h"
-#include "platform/messages.h"
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/files/folders.h"
+#include "platform/messages/message_box.h"
+#include "platform/messages/messages.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The worker's text utilities: the splitter of a path into name and extension, and the worker's
 // alert, which any thread may raise. Its texts are formatted by the engine's printf over 16-bit
-// text (`Str_Printf`, platform/wide_format.h).
+// text (`Str_Printf`, platform/text/wide_format.h).
 #pragma once
 
 #include <cstdarg>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 
 // Capacity of the alert's text and caption, in units.
 inline constexpr int kZurivaAlertUnits = 512;

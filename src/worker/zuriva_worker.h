@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/tchar.h"
+#include "platform/text/tchar.h"
 #include "song/rip_queue_file.h"
 #include "worker/worker_globals.h"
 #include "worker/zuriva_queue.h"

@@ -16,7 +16,7 @@
 #include "analysis/notes/note_commit.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"

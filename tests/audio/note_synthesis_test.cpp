@@ -16,7 +16,7 @@
 
 #include "audio/audio_globals.h"
 #include "audio/synth_fixture.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "audio/wave_playback.h"
 #include "common/wait_until.h"
 #include "host/audio_output.h"
-#include "platform/sound_files.h"
+#include "platform/media/sound_files.h"
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
 

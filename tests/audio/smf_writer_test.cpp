@@ -12,7 +12,7 @@
 
 #include "audio/smf_reader.h"
 #include "common/test_support.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "common/wait_until.h"
 #include "host/audio_output.h"
 #include "host/clock.h"
-#include "platform/preferences.h"
-#include "platform/tasks.h"
+#include "platform/files/preferences.h"
+#include "platform/tasks/tasks.h"
 #include "song/time_base.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The start-up records every test process expects: the main task, the null-event handlers, and
 // the folder roots, which lie in the process's own temporary HOME (tests/common/test_main.cpp).
 #include "common/test_support.h"
-#include "platform/folders.h"
-#include "platform/main_queue.h"
-#include "platform/null_events.h"
-#include "platform/tasks.h"
+#include "platform/files/folders.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/tasks/null_events.h"
+#include "platform/tasks/tasks.h"
 
 namespace melo_test {
 

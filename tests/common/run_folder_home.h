@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/run_folder.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 
 namespace melo_test {
 

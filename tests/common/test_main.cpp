@@ -10,7 +10,7 @@
 #include "common/run_folder.h"
 #include "common/test_support.h"
 #include "host/font_leaks.h"
-#include "platform/preferences.h"
+#include "platform/files/preferences.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "export/musicxml_export.h"
 #include "host/cairo_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/hooks.h"
-#include "score/score_create_commands.h"
-#include "score/score_editor.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score_dialog_fixture.h"

@@ -5,8 +5,8 @@
 #include "dialogs/find_replace_dialog.h"
 
 #include "host/dialog_runs.h"
-#include "platform/dialog_windows.h"
-#include "score/score_find_replace.h"
+#include "platform/windows/dialog_windows.h"
+#include "score/commands/score_find_replace.h"
 #include "score_dialog_fixture.h"
 
 namespace {

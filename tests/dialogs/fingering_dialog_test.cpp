@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/hooks.h"
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "score/score_document.h"
-#include "score/score_editor.h"
 #include "score/score_globals.h"
 #include "score_dialog_fixture.h"
 

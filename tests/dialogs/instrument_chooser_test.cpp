@@ -10,7 +10,7 @@
 #include "common/call_log.h"
 #include "dialogs/dialogs_globals.h"
 #include "dialogs/instrument_setup_dialog.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "song/document_record.h"

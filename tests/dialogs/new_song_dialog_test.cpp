@@ -13,9 +13,9 @@
 #include "dialogs/instrument_chooser.h"
 #include "export/track_midi_export.h"
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "dialogs/add_bars_dialog.h"
 #include "dialogs/bar_rest_dialog.h"
 #include "dialogs/key_sig_dialog.h"
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 #include "score_dialog_fixture.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"

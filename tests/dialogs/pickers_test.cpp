@@ -2,7 +2,7 @@
 // writes at the caret, the rewrite-notes box remembered, and no row selected keeping the sheet open.
 #include "dialogs/clef_dialog.h"
 #include "dialogs/symbol_dialog.h"
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 #include "score/score_globals.h"
 #include "score_dialog_fixture.h"
 

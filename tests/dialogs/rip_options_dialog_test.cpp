@@ -13,8 +13,8 @@
 #include "common/test_support.h"
 #include "host/dialog_runs.h"
 #include "host/ui.h"
-#include "platform/message_tables.h"
-#include "platform/text.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
 

@@ -12,9 +12,9 @@
 #include "common/test_support.h"
 #include "host/dialog_forms.h"
 #include "platform/platform_globals.h"
-#include "platform/system_services.h"
+#include "platform/system/system_services.h"
 #include "score/editor_test_base.h"
-#include "score/object_templates.h"
+#include "score/objects/object_templates.h"
 
 namespace dialogs_test {
 

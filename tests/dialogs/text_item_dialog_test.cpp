@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
-#include "platform/text.h"
-#include "score/note_placing.h"
-#include "score/score_create_commands.h"
-#include "score/score_edit_state.h"
-#include "score/score_editor.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
+#include "score/commands/note_placing.h"
+#include "score/commands/score_create_commands.h"
+#include "score/commands/score_editor.h"
 #include "score/score_globals.h"
+#include "score/staff/score_edit_state.h"
 #include "score_dialog_fixture.h"
 
 namespace {

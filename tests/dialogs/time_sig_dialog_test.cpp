@@ -3,7 +3,7 @@
 // metre set from the waveform window, and the waveform flag cleared by OK and Cancel alike.
 #include "dialogs/time_sig_dialog.h"
 
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 #include "score_dialog_fixture.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 #include "score_dialog_fixture.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "editing/time_selection.h"
 #include "editing_fixture.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/track_editing.h"
 #include "song/waveview_records.h"
 #include "waveview/waveview_rows.h"

@@ -12,8 +12,8 @@
 
 #include "editing/note_edit_fixture.h"
 #include "host/ui.h"
-#include "platform/message_tables.h"
-#include "platform/text.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
 #include "song/instrument_models.h"
 #include "song/note_analysis.h"
 #include "song/project_file.h"

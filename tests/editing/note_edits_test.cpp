@@ -12,9 +12,9 @@
 #include "editing/note_clipboard.h"
 #include "editing/note_deletion.h"
 #include "editing/waveview_command.h"
-#include "platform/keys.h"
-#include "platform/message_tables.h"
-#include "platform/text.h"
+#include "platform/input/keys.h"
+#include "platform/messages/message_tables.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/unit_conversion.h"
 

@@ -11,7 +11,7 @@
 
 #include "editing/editing_globals.h"
 #include "editing/note_edit_fixture.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/time_base.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editing/note_edit_fixture.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/instrument_models.h"
 #include "song/note_operations.h"
 #include "song/note_selections.h"

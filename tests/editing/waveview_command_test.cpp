@@ -17,7 +17,7 @@
 #include "host/audio_input.h"
 #include "host/clock.h"
 #include "host/main_loop.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "song/note_groups.h"
 #include "song/song_globals.h"
 

@@ -7,7 +7,7 @@
 #include "export_test_support.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/staff_instrument.h"
+#include "score/staff/staff_instrument.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "export/niff_reader.h"
 #include "export/niff_storage.h"
 #include "host/ui.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "score/score_globals.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
-#include "score/playback_state.h"
+#include "score/pages/score_pages.h"
+#include "score/playback/playback_state.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The playback dictionary's word and metronome lookups.
-#include "score/playback_dictionary.h"
+#include "score/playback/playback_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "export/musicxml_export.h"
 #include "host/preference_files.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/text.h"
-#include "score/score_file.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
+#include "score/files/score_file.h"
 #include "song/project_file.h"
 
 namespace {

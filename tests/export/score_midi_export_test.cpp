@@ -17,12 +17,12 @@
 #include "export/midi_conductor.h"
 #include "export/performance_rules.h"
 #include "export/score_midi_test_support.h"
-#include "platform/folders.h"
-#include "platform/text.h"
-#include "score/playback_state.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
+#include "score/playback/playback_state.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/test_support.h"
 #include "export/score_midi_export.h"
 #include "export/score_midi_test_support.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/score_fixture.h"
+#include "score/files/score_file.h"
 #include "score/score_document.h"
-#include "score/score_file.h"
 #include "score/score_globals.h"
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
 
 namespace {
 

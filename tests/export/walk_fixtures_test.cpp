@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/score_fixture.h"
-#include "score/bar_index.h"
 #include "score/score_document.h"
-#include "score/staff_events.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/staff_events.h"
 
 namespace {
 

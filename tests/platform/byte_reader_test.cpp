@@ -1,4 +1,4 @@
-#include "platform/byte_reader.h"
+#include "platform/files/byte_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace {
 

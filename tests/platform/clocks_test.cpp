@@ -9,9 +9,9 @@
 
 #include "common/test_support.h"
 #include "host/clock.h"
-#include "platform/cpu_topology.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/system/cpu_topology.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The cursor table: slots filled at start-up, empty slots, and the bounds of the table and of
 // the cursor store.
-#include "platform/cursors.h"
+#include "platform/input/cursors.h"
 
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "platform/platform_globals.h"
 #include "window_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
 
 class RecordedDrawing : public ::testing::Test {
  protected:

@@ -1,7 +1,7 @@
 // The buffered file library: byte layouts of every primitive, buffered and unbuffered alike,
 // buffer refills in the middle of values and lines, the eight-row buffer table, write errors
 // and whole-file operations.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,10 +24,10 @@
 #include "common/test_support.h"
 #include "common/written_files.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/messages.h"
-#include "platform/mmio.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/media/mmio.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Folders of the application: the tree and crash marker made at start-up, the path builders,
 // splitting paths, listing folders, the deleters and their refusals, and the external notation
 // application setting.
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,11 +16,11 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/files/preferences.h"
 #include "platform/folder_tree_expectations.h"
 #include "platform/platform_globals.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "host/cairo_draw.h"
 #include "host/recording_draw.h"
-#include "platform/graphics_objects.h"
+#include "platform/drawing/graphics_objects.h"
 
 namespace {
 

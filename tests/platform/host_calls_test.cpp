@@ -6,8 +6,8 @@
 
 #include "host/platform_calls.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
-#include "platform/input_events.h"
+#include "platform/drawing/drawing.h"
+#include "platform/input/input_events.h"
 #include "platform/platform_globals.h"
 #include "window_fixture.h"
 

@@ -1,11 +1,11 @@
 // Key translation, click routing, drags and the program's own event.
-#include "platform/input_events.h"
+#include "platform/input/input_events.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/message_box.h"
+#include "platform/input/keys.h"
+#include "platform/messages/message_box.h"
 #include "platform/platform_globals.h"
 #include "window_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/line_fit.h"
+#include "platform/system/line_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/clock.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

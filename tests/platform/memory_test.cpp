@@ -1,4 +1,4 @@
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/ui.h"
-#include "platform/message_tables.h"
-#include "platform/messages.h"
+#include "platform/messages/message_tables.h"
+#include "platform/messages/messages.h"
 
 namespace {
 

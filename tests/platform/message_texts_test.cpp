@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 
 namespace {
 

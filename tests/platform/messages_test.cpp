@@ -1,5 +1,5 @@
 // Message lookup order and fallback, the .strings reader, message boxes and the reports.
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "common/test_support.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
-#include "platform/message_box.h"
+#include "platform/messages/message_box.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/mmio.h"
+#include "platform/media/mmio.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

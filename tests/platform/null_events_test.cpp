@@ -1,4 +1,4 @@
-#include "platform/null_events.h"
+#include "platform/tasks/null_events.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "host/clock.h"
 #include "host/main_loop.h"
 #include "host/ui.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
-#include "platform/wide_format.h"
+#include "platform/text/wide_format.h"
 
 namespace {
 

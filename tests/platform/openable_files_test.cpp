@@ -1,6 +1,6 @@
 // The one list of openable files: each path's kind by its extension, the same for UTF-8 and
 // 16-bit paths, and for an extension given on its own (as the ripping queue holds them).
-#include "platform/openable_files.h"
+#include "platform/files/openable_files.h"
 
 #include <gtest/gtest.h>
 

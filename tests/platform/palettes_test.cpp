@@ -1,6 +1,6 @@
 // Palette placement from each corner of the visible area (top 22, left 0, bottom 878, right
 // 1440) and re-anchoring after moves.
-#include "platform/palettes.h"
+#include "platform/windows/palettes.h"
 
 #include "platform/platform_globals.h"
 #include "window_fixture.h"

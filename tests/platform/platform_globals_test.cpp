@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/folders.h"
-#include "platform/keys.h"
-#include "platform/preferences.h"
-#include "platform/system_services.h"
-#include "platform/tasks.h"
+#include "platform/files/folders.h"
+#include "platform/files/preferences.h"
+#include "platform/input/keys.h"
+#include "platform/system/system_services.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/preferences.h"
+#include "platform/files/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "common/written_files.h"
 #include "host/preference_files.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

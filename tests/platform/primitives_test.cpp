@@ -7,8 +7,8 @@
 #include "common/test_support.h"
 #include "drawing_fixture.h"
 #include "host/cairo_draw.h"
+#include "platform/drawing/shapes.h"
 #include "platform/platform_globals.h"
-#include "platform/shapes.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/files/preferences.h"
+#include "platform/text/text.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"

@@ -1,4 +1,4 @@
-#include "platform/rounding.h"
+#include "platform/drawing/rounding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Scroll-bar actions, page turns, the repeat and the zoom limits.
 #include <vector>
 
-#include "platform/null_events.h"
 #include "platform/platform_globals.h"
-#include "platform/scroll_bars.h"
+#include "platform/tasks/null_events.h"
+#include "platform/windows/scroll_bars.h"
 #include "window_fixture.h"
 
 namespace {

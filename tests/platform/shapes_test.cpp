@@ -1,4 +1,4 @@
-#include "platform/shapes.h"
+#include "platform/drawing/shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Sprite lookups and the scaled page-image drawing.
-#include "platform/sprites.h"
+#include "platform/drawing/sprites.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/system_services.h"
+#include "platform/system/system_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/hooks.h"
-#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/text.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/tasks/tasks.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

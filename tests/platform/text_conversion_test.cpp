@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

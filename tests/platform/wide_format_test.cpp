@@ -1,6 +1,6 @@
 // The engine's printf over 16-bit text (std::snprintf is the oracle where it applies), the
 // comparisons, Str_Find and Str_ReadNumbers.
-#include "platform/wide_format.h"
+#include "platform/text/wide_format.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/ui.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 
 class WindowLayer : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 
 #include "host/platform_calls.h"
 #include "host/recording_draw.h"
-#include "platform/message_box.h"
+#include "platform/messages/message_box.h"
 #include "platform/platform_globals.h"
 #include "window_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "render/staff_rows.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 #include "staff_object_fixture.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include "host/main_loop.h"
 #include "host/recording_draw.h"
 #include "host/ui.h"
-#include "platform/drawing.h"
-#include "platform/font_layer.h"
-#include "platform/windows.h"
+#include "platform/drawing/drawing.h"
+#include "platform/drawing/font_layer.h"
+#include "platform/windows/windows.h"
 #include "render/glyph_map.h"
 #include "render/glyph_table.h"
 #include "render/score_draw_state.h"
 #include "render/score_font_cache.h"
 #include "render/score_zoom.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 class ScoreDrawing : public ::testing::Test {
  protected:

@@ -16,15 +16,15 @@
 #include "host/cairo_draw.h"
 #include "host/print.h"
 #include "platform/hooks.h"
-#include "platform/message_tables.h"
+#include "platform/messages/message_tables.h"
 #include "platform/platform_globals.h"
 #include "render/render_fixture.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/pages/score_page_switch.h"
 #include "score/score_globals.h"
-#include "score/score_page_switch.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 namespace {
 

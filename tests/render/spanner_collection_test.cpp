@@ -10,7 +10,7 @@
 #include <string>
 
 #include "render/staff_objects.h"
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
 #include "staff_object_fixture.h"
 
 namespace {

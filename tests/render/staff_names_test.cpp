@@ -9,7 +9,7 @@
 #include "render/staff_rows.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
 #include "staff_object_fixture.h"
 
 namespace {

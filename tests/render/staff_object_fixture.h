@@ -15,7 +15,7 @@
 #include "render_fixture.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 
 struct RecordedPoint {
   double x, y;  // window units, y down

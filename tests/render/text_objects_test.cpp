@@ -10,9 +10,9 @@
 #include <string>
 
 #include "render/spanner_collection.h"
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 #include "staff_object_fixture.h"
 
 namespace {

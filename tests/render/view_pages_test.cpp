@@ -13,9 +13,9 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/text.h"
-#include "platform/windows.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
+#include "platform/windows/windows.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "rhythm/notation_part_copy.h"
 #include "rhythm/rhythm_globals.h"
 #include "song/song_globals.h"

@@ -1,6 +1,6 @@
 // The bar index: signatures merged across staves, staves without bars in a system, pages of the
 // layout stream and the index queries.
-#include "score/bar_index.h"
+#include "score/walk/bar_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Bar padding: which rests fill a bar, in which order, and what is too small to pad.
-#include "score/bar_padder.h"
+#include "score/walk/bar_padder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "score/score_walker.h"
-#include "score/staff_events.h"
+#include "score/walk/score_walker.h"
+#include "score/walk/staff_events.h"
 
 namespace {
 

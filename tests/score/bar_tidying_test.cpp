@@ -1,6 +1,6 @@
 // Bar tidying: chords before the rests of their column, column mates and their tolerance,
 // symbols and texts re-attached to their notes, and the whole-page pass.
-#include "score/bar_tidying.h"
+#include "score/staff/bar_tidying.h"
 
 #include <gtest/gtest.h>
 

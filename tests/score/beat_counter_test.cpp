@@ -1,12 +1,12 @@
 // Exact whole-note fractions: reduction, the written form of time signatures, arithmetic,
 // comparison and packing; refusal of zero denominators and of results beyond 64 bits.
-#include "score/beat_counter.h"
+#include "score/theory/beat_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "score/niff_writer_error.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace {
 

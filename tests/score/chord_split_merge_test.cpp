@@ -2,7 +2,7 @@
 // keypad's write-back does them, looked at through the exported MusicXML; the keypad's chord mark
 // put before a chord and taken away again; a staff line moved to another staff by the instrument
 // pop-up.
-#include "score/chord_split_merge.h"
+#include "score/staff/chord_split_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "command_test_base.h"
 #include "exported_musicxml.h"
-#include "score/keypad_editing.h"
-#include "score/score_undo.h"
-#include "score/staff_instrument_change.h"
+#include "score/files/score_undo.h"
+#include "score/keypad/keypad_editing.h"
+#include "score/staff/staff_instrument_change.h"
 
 namespace score_test {
 namespace {

@@ -1,6 +1,6 @@
 // Chord-symbol text: formatting every root, type and bass and parsing it back, the parsers' own
 // rules, and the small text utilities.
-#include "score/chord_symbols.h"
+#include "score/theory/chord_symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transposing walker over fixture staves: chord symbols, chord diagrams and TAB chords; and a
 // whole fixture score transposed as the transpose dialog does it, up a major second and back.
-#include "score/chord_transposer.h"
+#include "score/theory/chord_transposer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "score/guitar_grids.h"
-#include "score/niff_writer_error.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/transposition.h"
+#include "score/theory/guitar_grids.h"
+#include "score/theory/transposition.h"
+#include "score/walk/niff_writer_error.h"
 #include "score_test_base.h"
 
 namespace score_test {

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "score/niff_writer_error.h"
-#include "score/page_items.h"
+#include "score/pages/page_items.h"
+#include "score/pages/score_pages.h"
+#include "score/pointer/score_hover.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_hover.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
-#include "score/score_view.h"
-#include "score/score_walker.h"
-#include "score/staff_line_changes.h"
-#include "score/staff_stream_editor.h"
+#include "score/staff/staff_line_changes.h"
+#include "score/staff/staff_stream_editor.h"
+#include "score/view/score_view.h"
+#include "score/walk/niff_writer_error.h"
+#include "score/walk/score_walker.h"
 #include "score_test_base.h"
 
 namespace score_test {

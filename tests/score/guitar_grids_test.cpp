@@ -1,15 +1,15 @@
 // Guitar chords as frets per string: costs, the grid operations, re-fingering after a move, and
 // reading and writing chord diagrams and TAB chords.
-#include "score/guitar_grids.h"
+#include "score/theory/guitar_grids.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "score/niff_writer_error.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/walk/niff_writer_error.h"
 #include "score_test_base.h"
 
 namespace score_test {

@@ -1,16 +1,16 @@
 // Decoding packed score items into export codes: the tables, the range checks that throw, and
 // the invalid tuplets that outside bytes can hold.
-#include "score/item_decoders.h"
+#include "score/objects/item_decoders.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/score_fixture.h"
-#include "score/niff_writer_error.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The keypad edit and note entry: a scale entered note by note from an empty staff exports the
 // same notes as the written melody; the buttons' effects on a caret chord or rest.
-#include "score/keypad_editing.h"
+#include "score/keypad/keypad_editing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "command_test_base.h"
 #include "exported_musicxml.h"
-#include "score/score_key_dispatch.h"
-#include "score/score_undo.h"
+#include "score/commands/score_key_dispatch.h"
+#include "score/files/score_undo.h"
 
 namespace score_test {
 namespace {

@@ -1,7 +1,7 @@
 // The keypad palette: the press state machine over its button table, the page, voice and layout
 // switches, the exclusive choices among lit codes, the shortcut keys, and the lit codes that follow
 // the selected chords and rests.
-#include "score/keypad_palette.h"
+#include "score/keypad/keypad_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,18 @@
 
 #include "command_test_base.h"
 #include "platform/hooks.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
-#include "score/keypad_buttons.h"
-#include "score/keypad_editing.h"
-#include "score/keypad_press.h"
-#include "score/page_item_object.h"
-#include "score/placement_mode.h"
-#include "score/score_edit_state.h"
-#include "score/score_editor.h"
-#include "score/score_hover.h"
-#include "score/staff_stream_editor.h"
+#include "platform/windows/window_table.h"
+#include "score/commands/score_editor.h"
+#include "score/keypad/keypad_buttons.h"
+#include "score/keypad/keypad_editing.h"
+#include "score/keypad/keypad_press.h"
+#include "score/pages/page_item_object.h"
+#include "score/pointer/placement_mode.h"
+#include "score/pointer/score_hover.h"
+#include "score/staff/score_edit_state.h"
+#include "score/staff/staff_stream_editor.h"
 
 namespace score_test {
 namespace {

@@ -1,6 +1,6 @@
 // Look-ahead passes asked by a walker that wants details: beam groups, whether the next chord
 // continues a beam, how many notes a tuplet covers and how long a slur lasts.
-#include "score/look_ahead.h"
+#include "score/walk/look_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/score_fixture.h"
-#include "score/score_walker.h"
+#include "score/walk/score_walker.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Spelled notes and intervals: letters and octaves of both classes, semitones, moving a note by
 // an interval, normalising and re-spelling, chord keys and heads.
-#include "score/note_arithmetic.h"
+#include "score/theory/note_arithmetic.h"
 
 #include <gtest/gtest.h>
 
-#include "score/niff_writer_error.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The page item table's predicates, the automatic page margins, the page helpers and the score
 // view's coordinates: conversions, staff positions under the pointer and chord heads.
-#include "score/page_items.h"
+#include "score/pages/page_items.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
+#include "score/files/score_undo_slot.h"
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
-#include "score/score_undo_slot.h"
-#include "score/score_view.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_view.h"
+#include "score/view/score_zoom_state.h"
 #include "score_test_base.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Performance mode: the screens of whole systems that a page is cut into, stepping through them
 // with the page keys and on to the next page, and entering and leaving the mode.
-#include "score/performance_mode.h"
+#include "score/playback/performance_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "command_test_base.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "score/score_key_dispatch.h"
-#include "score/score_zoom_state.h"
+#include "score/commands/score_key_dispatch.h"
+#include "score/view/score_zoom_state.h"
 
 namespace score_test {
 namespace {

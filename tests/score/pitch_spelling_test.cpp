@@ -1,6 +1,6 @@
 // Pitch spelling in every key, staff and head positions in every clef, moving written notes by
 // semitones and interval sizes.
-#include "score/pitch_spelling.h"
+#include "score/theory/pitch_spelling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The score clipboard: a bar copied to another staff (checked in the exported MusicXML), copying
 // the flagged heads of a chord, pasting onto a caret, cut and delete of chords and heads.
-#include "score/score_clipboard.h"
+#include "score/commands/score_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "command_test_base.h"
 #include "exported_musicxml.h"
-#include "score/score_key_dispatch.h"
-#include "score/score_undo.h"
+#include "score/commands/score_key_dispatch.h"
+#include "score/files/score_undo.h"
 #include "shell/main_menu.h"
 
 namespace score_test {

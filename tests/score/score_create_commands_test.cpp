@@ -4,7 +4,7 @@
 // and that the MusicXML 2.0 DTD accepts. Then the bytes of each command's object, the refusals,
 // the replacement of every selected clef with one undo step, the tuplet nesting rules, the
 // brackets' apply-to-all, the clef dialog's row of the caret clef and a page text's placing.
-#include "score/score_create_commands.h"
+#include "score/commands/score_create_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include "export/musicxml_export.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "score/note_placing.h"
-#include "score/object_templates.h"
-#include "score/placement_mode.h"
-#include "score/score_undo.h"
+#include "score/commands/note_placing.h"
+#include "score/files/score_undo.h"
+#include "score/objects/object_templates.h"
+#include "score/pointer/placement_mode.h"
 
 namespace score_test {
 namespace {

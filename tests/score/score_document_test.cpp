@@ -2,10 +2,10 @@
 // strings and the one-line summary of a score file.
 #include <gtest/gtest.h>
 
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
+#include "score/files/score_summary.h"
+#include "score/objects/score_strings.h"
 #include "score/score_globals.h"
-#include "score/score_strings.h"
-#include "score/score_summary.h"
 #include "score_test_base.h"
 
 namespace score_test {

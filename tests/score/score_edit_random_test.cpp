@@ -13,7 +13,7 @@
 
 #include "editor_test_base.h"
 #include "export/musicxml_export.h"
-#include "score/score_undo.h"
+#include "score/files/score_undo.h"
 
 namespace score_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "common/written_files.h"
-#include "platform/messages.h"
-#include "score/score_closing.h"
+#include "platform/messages/messages.h"
+#include "score/files/score_closing.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score_test_base.h"

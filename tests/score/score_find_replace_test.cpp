@@ -1,7 +1,7 @@
 // Find and replace in score texts: successive matches, replace-all continuing after each
 // replacement, deletion by an empty replacement, style filters, and a replaced lyric seen in the
 // exported MusicXML.
-#include "score/score_find_replace.h"
+#include "score/commands/score_find_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "exported_musicxml.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
-#include "score/score_undo.h"
-#include "score/text_objects.h"
+#include "score/files/score_undo.h"
+#include "score/objects/text_objects.h"
 
 namespace score_test {
 namespace {

@@ -1,6 +1,6 @@
 // The key dispatcher: each key on a caret chord (table), per-item keys on a selection as one
 // undo step, navigation over the items of a page, Select All and Escape.
-#include "score/score_key_dispatch.h"
+#include "score/commands/score_key_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "host/clock.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "score/page_item_object.h"
-#include "score/score_clipboard.h"
-#include "score/score_mouse_editing.h"
-#include "score/score_page_switch.h"
-#include "score/score_undo.h"
+#include "score/commands/score_clipboard.h"
+#include "score/files/score_undo.h"
+#include "score/pages/page_item_object.h"
+#include "score/pages/score_page_switch.h"
+#include "score/pointer/score_mouse_editing.h"
 
 namespace score_test {
 namespace {

@@ -1,6 +1,6 @@
 // The score window's pointer: which item and which heads a click selects for each modifier,
 // heads added by double-clicks, the rubber band, and dragging heads, hairpins and texts.
-#include "score/score_mouse_editing.h"
+#include "score/pointer/score_mouse_editing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 
 #include "command_test_base.h"
 #include "platform/hooks.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "platform/windows.h"
-#include "score/page_item_object.h"
-#include "score/score_create_commands.h"
-#include "score/score_item_drag.h"
-#include "score/score_undo.h"
+#include "platform/tasks/tasks.h"
+#include "platform/windows/windows.h"
+#include "score/commands/score_create_commands.h"
+#include "score/files/score_undo.h"
+#include "score/pages/page_item_object.h"
+#include "score/pointer/score_item_drag.h"
 
 namespace score_test {
 namespace {

@@ -1,11 +1,11 @@
 // The Notes menu commands: Toggle Invisibility and Move Up/Down a Staff on a selection or caret,
 // which objects they pass over, and their shared undo snapshot.
-#include "score/score_notes_commands.h"
+#include "score/commands/score_notes_commands.h"
 
 #include <gtest/gtest.h>
 
 #include "command_test_base.h"
-#include "score/score_undo.h"
+#include "score/files/score_undo.h"
 
 namespace score_test {
 namespace {

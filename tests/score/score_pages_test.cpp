@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/null_events.h"
-#include "score/score_closing.h"
+#include "platform/tasks/null_events.h"
+#include "score/files/score_closing.h"
+#include "score/pages/score_page_switch.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_page_switch.h"
 #include "score_test_base.h"
 
 namespace score_test {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "editor_test_base.h"
-#include "score/object_templates.h"
-#include "score/score_editor.h"
-#include "score/score_undo.h"
-#include "score/text_objects.h"
+#include "score/commands/score_editor.h"
+#include "score/files/score_undo.h"
+#include "score/objects/object_templates.h"
+#include "score/objects/text_objects.h"
 
 namespace score_test {
 namespace {

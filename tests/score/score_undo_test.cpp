@@ -4,11 +4,11 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
-#include "score/placement_mode.h"
-#include "score/score_closing.h"
+#include "platform/tasks/tasks.h"
+#include "score/files/score_closing.h"
+#include "score/pages/score_page_switch.h"
+#include "score/pointer/placement_mode.h"
 #include "score/score_globals.h"
-#include "score/score_page_switch.h"
 #include "score_test_base.h"
 #include "shell/score_window.h"
 

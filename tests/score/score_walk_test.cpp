@@ -1,5 +1,5 @@
 // The search for a system's copy on another staff.
-#include "score/score_walk.h"
+#include "score/walk/score_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The score walker over fixture staves: which hooks an item reaches, the bar-full rule, and the
 // positions it gives chords and rests in voices, tuplets, grace notes, incomplete and over-full
 // bars, as readable event dumps.
-#include "score/score_walker.h"
+#include "score/walk/score_walker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/score_fixture.h"
-#include "score/bar_index.h"
-#include "score/niff_writer_error.h"
-#include "score/staff_events.h"
+#include "score/walk/bar_index.h"
+#include "score/walk/niff_writer_error.h"
+#include "score/walk/staff_events.h"
 
 namespace {
 

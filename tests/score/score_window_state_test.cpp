@@ -1,6 +1,6 @@
 // The score window's state: its title, the zoom fraction, the page picker's texts, the page size
 // at the zoom and the work area it gives the window, the saved mark and the page image placeholder.
-#include "score/score_window_state.h"
+#include "score/view/score_window_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@
 
 #include "common/test_support.h"
 #include "host/main_loop.h"
-#include "platform/drag_state.h"
 #include "platform/hooks.h"
+#include "platform/input/drag_state.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/text/text.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
+#include "score/files/score_undo_slot.h"
+#include "score/pointer/score_hover.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_hover.h"
-#include "score/score_undo_slot.h"
-#include "score/score_view.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_view.h"
+#include "score/view/score_zoom_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Staff-name abbreviation: the rule that cuts words, the lookup in instrument-name lists of our
 // own test tables (longest name at a word start, record forms, missing and cut lists), and the
 // lists the program ships, Latin and East Asian.
-#include "score/staff_abbreviation.h"
+#include "score/staff/staff_abbreviation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 
 namespace {
 

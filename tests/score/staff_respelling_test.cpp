@@ -1,15 +1,15 @@
 // Re-spelling the notes of a staff for a new clef, key or transposition, and the automatic stem
 // direction of beam groups, on fixture staves.
-#include "score/staff_respelling.h"
+#include "score/theory/staff_respelling.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "score/pitch_spelling.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
+#include "score/theory/pitch_spelling.h"
 #include "score_test_base.h"
 
 namespace score_test {

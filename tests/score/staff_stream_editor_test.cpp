@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor_test_base.h"
-#include "platform/keys.h"
-#include "score/score_undo.h"
+#include "platform/input/keys.h"
+#include "score/files/score_undo.h"
 
 namespace score_test {
 namespace {

@@ -1,12 +1,12 @@
 // Spanning symbols on the events a walk posts: when ties, slurs, tuplets, beams and hairpins
 // take a node and close, their IDs, copies and handlers.
-#include "score/symbol_states.h"
+#include "score/walk/symbol_states.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "score/niff_writer_error.h"
+#include "score/walk/niff_writer_error.h"
 
 namespace {
 

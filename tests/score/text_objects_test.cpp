@@ -1,7 +1,7 @@
 // Text objects: their classes, building and reading them back (non-ASCII and emoji kept, 8-bit
 // texts of old streams), the stored offsets and positions, and changing a caret text's string
 // and style within its class and across the classes.
-#include "score/text_objects.h"
+#include "score/objects/text_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editor_test_base.h"
-#include "platform/text.h"
-#include "score/score_undo.h"
+#include "platform/text/text.h"
+#include "score/files/score_undo.h"
 
 namespace score_test {
 namespace {

@@ -1,5 +1,5 @@
 // Transposing fixture scores by intervals: the notes and key signatures of ordinary staves.
-#include "score/transposition.h"
+#include "score/theory/transposition.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
 #include "scorebuild/placed_items.h"
 #include "scorebuild/score_build_state.h"
 #include "song/song_globals.h"

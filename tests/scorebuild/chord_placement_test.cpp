@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "score/pitch_spelling.h"
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
+#include "score/theory/pitch_spelling.h"
 #include "scorebuild/build_fixture.h"
 #include "song/song_globals.h"
 

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "score/pages/score_pages.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"
-#include "score/score_pages.h"
 #include "scorebuild/attached_objects.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/chord_placement.h"

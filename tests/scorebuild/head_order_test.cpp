@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "score/files/score_undo.h"
 #include "score/score_globals.h"
-#include "score/score_undo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "score/score_closing.h"
+#include "score/files/score_closing.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "score/score_object.h"

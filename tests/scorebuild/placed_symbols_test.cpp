@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "score/pages/score_pages.h"
 #include "score/score_globals.h"
-#include "score/score_pages.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
 

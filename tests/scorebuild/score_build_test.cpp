@@ -4,7 +4,7 @@
 
 #include "score/score_globals.h"
 #include "score/score_test_base.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 #include "scorebuild/score_build_state.h"
 #include "scorebuild/scorebuild_globals.h"
 #include "scorebuild/stream_services.h"

@@ -10,7 +10,7 @@
 
 #include "common/test_support.h"
 #include "score/score_globals.h"
-#include "score/score_view.h"
+#include "score/view/score_view.h"
 #include "scorebuild/scorebuild_globals.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "score/pitch_spelling.h"
-#include "score/score_pages.h"
+#include "score/pages/score_pages.h"
+#include "score/theory/pitch_spelling.h"
 #include "scorebuild/build_fixture.h"
 #include "scorebuild/placed_symbols.h"
 #include "song/key_accidentals.h"

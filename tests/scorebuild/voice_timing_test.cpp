@@ -1,6 +1,6 @@
 // Bar voice timing: aligning the voices where chords and rests begin together (also across
 // tuplets), snapping to the bar length, and the played length of tuplets.
-#include "score/voice_timing.h"
+#include "score/walk/voice_timing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "audio/audio_test_support.h"
 #include "host/clock.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 

@@ -14,13 +14,13 @@
 #include "host/dialog_forms.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
-#include "platform/window_table.h"
+#include "platform/text/text.h"
+#include "platform/windows/window_table.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
-#include "score/score_zoom_state.h"
+#include "score/view/score_zoom_state.h"
 
 namespace {
 

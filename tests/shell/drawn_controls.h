@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "waveview/wave_controls.h"
 
 namespace shell_test {

@@ -6,8 +6,8 @@
 
 #include "audio/recording_devices.h"
 #include "common/test_support.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"

@@ -13,7 +13,7 @@
 #include "audio/audio_test_support.h"
 #include "audio/smf_fixture.h"
 #include "common/captured_stream.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "shell/command_line_run.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"

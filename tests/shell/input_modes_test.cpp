@@ -10,10 +10,10 @@
 
 #include "common/call_log.h"
 #include "common/test_support.h"
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/timers.h"
+#include "platform/tasks/timers.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"

@@ -9,9 +9,9 @@
 
 #include "common/test_support.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
-#include "platform/main_queue.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks/main_queue.h"
 #include "render/score_zoom.h"
 #include "shell/score_window_strip.h"
 

@@ -10,7 +10,7 @@
 
 #include "host/ui.h"
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
+#include "platform/windows/window_table.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
 #include "shell/backup_fixture.h"

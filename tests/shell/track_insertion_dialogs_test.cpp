@@ -10,7 +10,7 @@
 #include "host/dialog_forms.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "shell/hooks_install.h"
 #include "shell/start_up.h"
 #include "song/song_globals.h"

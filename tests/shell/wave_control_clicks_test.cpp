@@ -9,7 +9,7 @@
 #include "drawn_controls.h"
 #include "editing/waveview_drags.h"
 #include "host/recording_draw.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "song/song_globals.h"
 #include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"

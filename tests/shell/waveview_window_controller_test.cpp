@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "editing/editing_globals.h"
-#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "score/score_globals.h"
 #include "shell/main_window.h"
 #include "shell/main_window_fixture.h"

@@ -10,8 +10,8 @@
 #include "common/test_support.h"
 #include "host/ui.h"
 #include "platform/platform_globals.h"
-#include "platform/window_table.h"
-#include "platform/windows.h"
+#include "platform/windows/window_table.h"
+#include "platform/windows/windows.h"
 #include "shell/shell_globals.h"
 
 namespace {

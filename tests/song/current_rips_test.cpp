@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "project_fixture.h"
 #include "shell/shutdown.h"
 #include "shell/start_up.h"

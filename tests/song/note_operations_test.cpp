@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"
 #include "song/note_selections.h"

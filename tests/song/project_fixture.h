@@ -15,7 +15,7 @@
 
 #include "common/call_log.h"
 #include "common/test_support.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/instrument_store.h"
 #include "song/note_analysis.h"
 #include "song/note_groups.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/playback.h"
-#include "platform/messages.h"
-#include "platform/text.h"
+#include "platform/messages/messages.h"
+#include "platform/text/text.h"
 #include "song/document_record.h"
 #include "song/project_fixture.h"
 #include "song/rip_list.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/project_fixture.h"
 #include "song/song_globals.h"
 

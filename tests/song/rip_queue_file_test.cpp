@@ -20,8 +20,8 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/files/folders.h"
+#include "platform/text/text.h"
 #include "song/project_fixture.h"
 #include "song/song_globals.h"
 

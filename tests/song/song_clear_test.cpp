@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/drag_state.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/hooks.h"
+#include "platform/input/drag_state.h"
 #include "platform/platform_globals.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/document_record.h"
 #include "track_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
 #include "song/track_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "song/song_globals.h"
 #include "song/track_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/platform_globals.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/fake_zuriva.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"

@@ -10,9 +10,9 @@
 
 #include "common/test_support.h"
 #include "host/ui.h"
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
-#include "platform/windows.h"
+#include "platform/windows/windows.h"
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/main_queue.h"
 #include "platform/platform_globals.h"
+#include "platform/tasks/main_queue.h"
 #include "waveview/view_control.h"
 #include "waveview_fixture.h"
 

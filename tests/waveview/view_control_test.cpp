@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/main_queue.h"
-#include "platform/windows.h"
+#include "platform/tasks/main_queue.h"
+#include "platform/windows/windows.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_rows.h"

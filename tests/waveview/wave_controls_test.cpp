@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drawing.h"
+#include "platform/drawing/drawing.h"
 #include "platform/platform_globals.h"
 #include "song/instrument_slot.h"
 #include "song/song_globals.h"

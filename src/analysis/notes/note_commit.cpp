@@ -10,7 +10,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
 #include "analysis/notes/note_purification.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"

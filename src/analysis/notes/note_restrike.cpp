@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "song/frame_rounding.h"
 #include "song/note_analysis.h"
 #include "song/note_cleanup.h"

@@ -1,7 +1,7 @@
 // The GTK 3 backend of the user interface (host/ui.h) on X11: every window of the window table
 // becomes a GtkWindow with a menu bar, a drawing area drawn through the drawing layer (Cairo)
 // and two scrollbars; alerts are GtkMessageDialogs; files dragged onto a window go to the drop
-// model; keys keep the key map (platform/keys.h) and clicks and drags reach the input layer.
+// model; keys keep the key map (platform/input/keys.h) and clicks and drags reach the input layer.
 //
 // A window made from an interface file uses "Resources/ui/<nib>.ui" when it exists (objects
 // "window", "menubar", "content", "hscroll", "vscroll"; the menu bar shows the installed main

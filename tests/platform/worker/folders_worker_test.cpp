@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "platform/files/folders.h"
 #include "platform/folder_tree_expectations.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace {
 

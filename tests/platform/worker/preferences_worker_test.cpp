@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/preferences.h"
+#include "platform/files/preferences.h"
 
 // The worker keeps its settings in its own domain, never in the application's file.
 TEST(WorkerPreferences, AreStoredInTheWorkersDomain) {

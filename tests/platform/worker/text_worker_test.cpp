@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/text.h"
-#include "platform/wide_format.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 
 namespace {
 

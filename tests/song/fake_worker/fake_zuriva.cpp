@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/folders.h"
+#include "platform/files/folders.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 

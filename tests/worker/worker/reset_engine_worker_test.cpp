@@ -8,7 +8,7 @@
 #include "common/test_support.h"
 #include "editing/editing_globals.h"
 #include "export/reverb_settings.h"
-#include "platform/tasks.h"
+#include "platform/tasks/tasks.h"
 #include "rhythm/rhythm_globals.h"
 #include "shell/open_queue.h"
 #include "shell/shell_globals.h"

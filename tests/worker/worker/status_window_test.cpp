@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "host/ui.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "worker/worker_globals.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "audio/audio_globals.h"
 #include "audio/open_wave_file.h"
 #include "common/written_files.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
 #include "worker/rip_run.h"

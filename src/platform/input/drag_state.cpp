@@ -1,0 +1,13 @@
+// The mouse drag's state record and its readers.
+#include "platform/input/drag_state.h"
+
+DragState g_Drag;
+
+void Mouse_ResetDragState() {
+  g_Drag.pending = false;
+  g_Drag.dragging = false;
+}
+
+bool Mouse_DragPending() { return g_Drag.pending; }
+
+bool Mouse_Dragging() { return g_Drag.dragging; }
