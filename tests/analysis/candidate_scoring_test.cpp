@@ -210,6 +210,49 @@ TEST_F(CandidateScoringTest, AcceptanceThresholdTable) {
   EXPECT_DOUBLE_EQ(TLAcceptanceThreshold(Candidate(440.0f, 4, 100.0), accepted.data(), 1), 36.0);
 }
 
+// Two notes a fourth apart (F3 and A#3) are the 3rd and 4th harmonics of A#1 two octaves under the
+// lower one; that series scores above each of them. With no energy at its own 1st and 2nd harmonics
+// it is only their common root and is not accepted as a note of its own; a low note sounding its
+// fundamental or its octave is.
+TEST_F(CandidateScoringTest, CommonRootOfTwoNotesIsNotANoteOfItsOwn) {
+  struct Case {
+    const char* name;
+    double first;    // root's 1st harmonic
+    double second;   // root's 2nd harmonic
+    int notesAbove;  // strong notes on the root's 3rd and 4th harmonics
+    bool rootAccepted;
+  };
+  const Case cases[] = {
+      {"no fundamental, no octave, two notes above", 0.0, 0.0, 2, false},
+      {"a faint fundamental and octave, two notes above", 30.0, 30.0, 2, false},
+      {"the fundamental sounds", 600.0, 0.0, 2, true},
+      {"only the octave sounds (weak piano fundamental)", 0.0, 600.0, 2, true},
+      {"one note above only", 0.0, 0.0, 1, true},
+  };
+  g_TLMaxNotes = 6;
+  ctx_.settings = TLReadAnalysisSettings();
+  const float root = 58.27f;
+  for (const Case& c : cases) {
+    TLCandidateWorkspace& ws = Ws();
+    ws.candidates[0] = Candidate(root, 8, 800.0, 20);
+    TLCandidateHarmonic* h = ws.candidates[0].harmonics;
+    h[0].amplitude = h[0].spread = c.first;
+    h[1].amplitude = h[1].spread = c.second;
+    ws.candidates[0].score = 5000.0f;
+    ws.candidateCount = ws.orderCount = 1;
+    ws.order[0] = 0;
+    for (int n = 0; n < c.notesAbove; ++n) {
+      const uint16_t i = ws.candidateCount++;
+      ws.candidates[i] = Candidate(root * static_cast<float>(3 + n), 4, 700.0, 20);
+      ws.candidates[i].score = 2800.0f;
+      ws.order[ws.orderCount++] = i;
+    }
+    const TLSelection selection = TLSelectCandidate(&ctx_, nullptr, 0, nullptr);
+    ASSERT_EQ(selection.candidate, &ws.candidates[0]) << c.name;
+    EXPECT_EQ(selection.acceptance == 2, c.rootAccepted) << c.name;
+  }
+}
+
 TEST_F(CandidateScoringTest, CommitAppendsANoteOfItsOwn) {
   std::vector<TLFrameCandidate> accepted(kTLMaxFrameCandidates);
   uint16_t count = 0;

@@ -2,6 +2,7 @@
 #include "analysis/candidates/candidate_selection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "analysis/analysis_context.h"
@@ -20,6 +21,10 @@ const double kGainMinus2Db = DbToGain(-2);
 const double kGainMinus5Db = DbToGain(-5);
 const double kGainMinus10Db = DbToGain(-10);
 const double kGainMinus20Db = DbToGain(-20);
+// Highest fundamental of a series that may be only the common root of notes above it.
+constexpr float kLowRootHz = 131.0f;
+// Its highest harmonic that another note may sound (the notes of a chord over a root).
+constexpr int kHighestCarriedHarmonic = 6;
 
 double SumAmplitudes(const TLHarmonicCandidate& c) {
   double sum = 0.0;
@@ -44,6 +49,38 @@ bool IsLowerHarmonic(const TLCandidateWorkspace& ws, int position, const TLHarmo
     if (std::fabs(e.harmonics[m - 1].pitch - c.harmonics[0].pitch) < 0.75f) return true;
   }
   return false;
+}
+
+// Marks in `mask` the harmonic number (3 to 6) of c at which a note of the given pitch and score
+// lies, when that note carries at least -10 dB of c's score.
+void MarkCarrier(const TLHarmonicCandidate& c, float fundamental, float pitch, float score, uint32_t* mask) {
+  if (!(fundamental > 0.0f) || score < kGainMinus10Db * c.score) return;
+  const int m = static_cast<int>(fundamental / c.fundamental + 0.5f);
+  if (m < 3 || m > kHighestCarriedHarmonic) return;
+  if (std::fabs(c.harmonics[m - 1].pitch - pitch) < 0.5f) *mask |= 1u << m;
+}
+
+// True when c lies low (under C3), the peaks at its first two harmonics carry almost nothing (under
+// a tenth of the peaks its harmonics match) and two or more strong notes, scored or accepted in this frame,
+// lie on its higher harmonics: c is then only their common root (two notes a fourth apart are the 3rd and 4th
+// harmonics of a note two octaves under the lower one).
+bool IsRootOfOtherNotes(const TLCandidateWorkspace& ws, const TLHarmonicCandidate& c,
+                        const TLFrameCandidate* accepted, int32_t acceptedCount) {
+  if (!(c.fundamental < kLowRootHz)) return false;
+  double peaks = 0.0;
+  for (const TLCandidateHarmonic& h : c.harmonics) peaks += h.spread;
+  const double low = c.harmonics[0].spread + c.harmonics[1].spread;
+  if (!(low < 0.1 * peaks)) return false;
+  uint32_t carriers = 0;
+  for (int p = 0; p < ws.orderCount; ++p) {
+    const TLHarmonicCandidate& o = ws.candidates[ws.order[p]];
+    if (&o != &c) MarkCarrier(c, o.fundamental, o.harmonics[0].pitch, o.score, &carriers);
+  }
+  for (int i = 0; i < acceptedCount; ++i) {
+    const TLFrameCandidate& y = accepted[i];
+    MarkCarrier(c, y.fundamental, y.harmonics[0].pitch, y.score, &carriers);
+  }
+  return std::popcount(carriers) >= 2;
 }
 
 bool IsSameNote(const TLFrameCandidate& y, const TLHarmonicCandidate& x) {
@@ -342,7 +379,8 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
   for (int i = 0; i < acceptedCount; ++i) acceptedScores += accepted[i].score;
   const bool strongEnough = selection.residual > 288.0 || x.continuity >= TLFramesRounded(0.05) ||
                             SumAmplitudes(x) > kTLGainMinus35Db * acceptedScores;
-  selection.acceptance = selection.residual > threshold && strongEnough ? 2 : 0;
+  const bool ownNote = !IsRootOfOtherNotes(ws, x, accepted, acceptedCount);
+  selection.acceptance = selection.residual > threshold && strongEnough && ownNote ? 2 : 0;
   return selection;
 }
 
