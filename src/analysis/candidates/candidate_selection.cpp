@@ -379,8 +379,10 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
   for (int i = 0; i < acceptedCount; ++i) acceptedScores += accepted[i].score;
   const bool strongEnough = selection.residual > 288.0 || x.continuity >= TLFramesRounded(0.05) ||
                             SumAmplitudes(x) > kTLGainMinus35Db * acceptedScores;
-  const bool ownNote = !IsRootOfOtherNotes(ws, x, accepted, acceptedCount);
-  selection.acceptance = selection.residual > threshold && strongEnough && ownNote ? 2 : 0;
+  // The root test scans every candidate of the frame, so it comes last.
+  const bool isNote =
+      selection.residual > threshold && strongEnough && !IsRootOfOtherNotes(ws, x, accepted, acceptedCount);
+  selection.acceptance = isNote ? 2 : 0;
   return selection;
 }
 
