@@ -1,0 +1,37 @@
+#include "song/song_state.h"
+
+#include "song/app_settings.h"
+#include "song/audio_records.h"
+#include "song/open_queue_record.h"
+
+void SetCurrentTrack(int32_t track) { g_TLCurrentTrack = track; }
+
+void SetCurrentTrackIfNone(int32_t track) {
+  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = track;
+}
+
+void SetSongTempo(int32_t beatsPerMinute) { g_TLSongTempo = beatsPerMinute; }
+
+void SetMetronomeTempo(int32_t beatsPerMinute) { g_TLMetronomeTempo = beatsPerMinute; }
+
+void SetSameInstrumentAllTracks(bool same) { g_TLSameInstrumentAllTracks = same ? 1 : 0; }
+
+void SetNoteLevelThreshold(float threshold) { g_TLNoteLevelThreshold = threshold; }
+
+void SetReduceThreads(bool reduce) { g_TLReduceThreads = reduce; }
+
+void SetClearSongPending(bool pending) { g_TLClearSongPending = pending ? 1 : 0; }
+
+uint8_t SetMergedNoteLists(uint8_t merged) {
+  const uint8_t before = g_TLMergedNoteLists;
+  g_TLMergedNoteLists = merged;
+  return before;
+}
+
+void SetPreferences(const TLPreferenceSettings& preferences) { g_TLPreferences = preferences; }
+
+void ClearOpenQueue() { OpenQueue.count = 0; }
+
+void SetMultipleFilesQueued(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }
+
+void SetInputMeterLoudClock(int32_t centiseconds) { g_TLInputMeter.loudClock = centiseconds; }
