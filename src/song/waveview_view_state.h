@@ -1,0 +1,18 @@
+#pragma once
+// The waveform view's modes, zoom and scrolls, kept with the song: the view, the editing
+// commands, undo and the window change them only through these calls.
+
+#include <cstdint>
+
+#include "song/song_globals.h"
+
+void SetWaveviewZoom(float zoom);
+void SetWaveviewTimeScroll(float pixel);
+void SetWaveviewFreqScroll(int32_t pixel);
+// The note under the pointer; -1 for none.
+void SetWaveviewPointerNote(int32_t note);
+void SetWaveviewPlaybackMode(int32_t mode);
+void SetWaveviewScaleMode(int32_t mode);
+void SetWaveviewNoteMode(int32_t mode);
+// Whether a selection is a time span over the marked tracks instead of a set of notes.
+void SetTimeRangeMode(bool timeRange);
