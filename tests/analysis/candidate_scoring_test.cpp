@@ -212,8 +212,8 @@ TEST_F(CandidateScoringTest, AcceptanceThresholdTable) {
 
 // Two notes a fourth apart (F3 and A#3) are the 3rd and 4th harmonics of A#1 two octaves under the
 // lower one; that series scores above each of them. With no energy at its own 1st and 2nd harmonics
-// it is only their common root and is not accepted as a note of its own; a low note sounding its
-// fundamental or its octave is.
+// it is only their common root: it is passed over and a note above it is taken instead; a low note
+// sounding its fundamental or its octave is a note of its own.
 TEST_F(CandidateScoringTest, CommonRootOfTwoNotesIsNotANoteOfItsOwn) {
   struct Case {
     const char* name;
@@ -248,8 +248,39 @@ TEST_F(CandidateScoringTest, CommonRootOfTwoNotesIsNotANoteOfItsOwn) {
       ws.order[ws.orderCount++] = i;
     }
     const TLSelection selection = TLSelectCandidate(&ctx_, nullptr, 0, nullptr);
-    ASSERT_EQ(selection.candidate, &ws.candidates[0]) << c.name;
-    EXPECT_EQ(selection.acceptance == 2, c.rootAccepted) << c.name;
+    ASSERT_NE(selection.candidate, nullptr) << c.name;
+    EXPECT_EQ(selection.candidate == &ws.candidates[0], c.rootAccepted) << c.name;
+    EXPECT_EQ(selection.acceptance, 2) << c.name;
+  }
+}
+
+// A C major triad C4 E4 G4 is the 4th, 5th and 6th harmonics of C2, and C3 (silent at its own
+// fundamental) carries C4 and G4 as its 2nd and 3rd: once C2 is passed over as the common root,
+// C3 is the same root spelt an octave up and is passed over too, so the search takes a note of
+// the triad. A C3 that sounds its fundamental is a note.
+TEST_F(CandidateScoringTest, ALowTriadGivesNoRootBelowIt) {
+  g_TLMaxNotes = 6;
+  ctx_.settings = TLReadAnalysisSettings();
+  const float c2 = 65.4f;
+  for (const double c3Fundamental : {0.0, 900.0}) {
+    TLCandidateWorkspace& ws = Ws();
+    ws.candidateCount = ws.orderCount = 0;
+    auto add = [&](float f0, float score, double first, double second) {
+      const uint16_t i = ws.candidateCount++;
+      ws.candidates[i] = Candidate(f0, 8, 800.0, 20);
+      ws.candidates[i].harmonics[0].amplitude = ws.candidates[i].harmonics[0].spread = first;
+      ws.candidates[i].harmonics[1].amplitude = ws.candidates[i].harmonics[1].spread = second;
+      ws.candidates[i].score = score;
+      ws.order[ws.orderCount++] = i;
+    };
+    add(c2, 5000.0f, 0.0, 0.0);
+    add(2.0f * c2, 3500.0f, c3Fundamental, 800.0);  // just under 3 dB below the root
+    for (int m = 4; m <= 6; ++m) add(c2 * static_cast<float>(m), 2400.0f, 800.0, 800.0);
+    const TLSelection selection = TLSelectCandidate(&ctx_, nullptr, 0, nullptr);
+    ASSERT_NE(selection.candidate, nullptr);
+    EXPECT_NE(selection.candidate, &ws.candidates[0]);
+    EXPECT_EQ(selection.candidate == &ws.candidates[1], c3Fundamental > 0.0) << c3Fundamental;
+    EXPECT_EQ(selection.acceptance, 2);
   }
 }
 

@@ -340,17 +340,34 @@ double TLResidualStrength(const TLAnalysisSettings& settings, const TLHarmonicCa
   return sum;
 }
 
-TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* accepted, int32_t acceptedCount,
-                              const TLSpectralPeak* peaks) {
-  (void)peaks;
+namespace {
+
+// How many common roots one selection passes over before it rejects the next as before.
+constexpr int kMaxSkippedRoots = 3;
+
+// True when c lies low and its peaks at its fundamental carry almost nothing: once a common root
+// has been passed over, such a series is another spelling of the same root.
+bool IsUnderSkippedRoot(const TLHarmonicCandidate& c) {
+  if (!(c.fundamental < kLowRootHz)) return false;
+  double peaks = 0.0;
+  for (const TLCandidateHarmonic& h : c.harmonics) peaks += h.spread;
+  return c.harmonics[0].spread < 0.1 * peaks;
+}
+
+// The candidate the search takes next, leaving out the `skippedCount` common roots passed over.
+TLHarmonicCandidate* BestCandidate(TLAnalysisContext* ctx, TLHarmonicCandidate* const* skipped,
+                                   int skippedCount) {
   TLCandidateWorkspace& ws = ctx->candidateSearch;
-  TLSelection selection;
+  TLHarmonicCandidate* chosen = nullptr;
   double best = 0.0;
   const bool polyphonic = ctx->settings.maxNotes >= 3;
   const double steadyLength = ctx->settings.presetFull ? 0.08 : 0.17;
   for (int p = 0; p < ws.orderCount; ++p) {
     TLHarmonicCandidate& c = ws.candidates[ws.order[p]];
     if (c.fundamental > ctx->settings.highestFundamentalAlt) continue;
+    if (skippedCount > 0 &&
+        (std::find(skipped, skipped + skippedCount, &c) != skipped + skippedCount || IsUnderSkippedRoot(c)))
+      continue;
     const double s = c.score;
     bool take = s > best;
     if (!take && polyphonic) {
@@ -367,23 +384,50 @@ TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* ac
       if (weighScore) take = s > kTLGainMinus3Db * best && c.continuity >= TLFramesRounded(steadyLength);
     }
     if (take) {
-      selection.candidate = &c;
+      chosen = &c;
       best = std::max(best, s);
     }
   }
-  if (selection.candidate == nullptr) return selection;
-  const TLHarmonicCandidate& x = *selection.candidate;
+  return chosen;
+}
+
+// Whether x, the search's choice, is strong enough to be a note of its own beside the accepted ones.
+bool PassesAcceptance(const TLAnalysisSettings& settings, const TLHarmonicCandidate& x,
+                      const TLFrameCandidate* accepted, int32_t acceptedCount, double* residual) {
   const double threshold = TLAcceptanceThreshold(x, accepted, acceptedCount);
-  selection.residual = TLResidualStrength(ctx->settings, x, accepted, acceptedCount);
+  *residual = TLResidualStrength(settings, x, accepted, acceptedCount);
   double acceptedScores = 0.0;
   for (int i = 0; i < acceptedCount; ++i) acceptedScores += accepted[i].score;
-  const bool strongEnough = selection.residual > 288.0 || x.continuity >= TLFramesRounded(0.05) ||
+  const bool strongEnough = *residual > 288.0 || x.continuity >= TLFramesRounded(0.05) ||
                             SumAmplitudes(x) > kTLGainMinus35Db * acceptedScores;
-  // The root test scans every candidate of the frame, so it comes last.
-  const bool isNote =
-      selection.residual > threshold && strongEnough && !IsRootOfOtherNotes(ws, x, accepted, acceptedCount);
-  selection.acceptance = isNote ? 2 : 0;
-  return selection;
+  return *residual > threshold && strongEnough;
+}
+
+}  // namespace
+
+// A common root of notes above it would take their peaks: it is passed over, so that the notes
+// take their own, and rejected only when nothing else qualifies or too many roots are met.
+TLSelection TLSelectCandidate(TLAnalysisContext* ctx, const TLFrameCandidate* accepted, int32_t acceptedCount,
+                              const TLSpectralPeak* peaks) {
+  (void)peaks;
+  TLCandidateWorkspace& ws = ctx->candidateSearch;
+  TLHarmonicCandidate* skipped[kMaxSkippedRoots];
+  int skippedCount = 0;
+  TLSelection rejectedRoot;
+  for (;;) {
+    TLSelection selection;
+    selection.candidate = BestCandidate(ctx, skipped, skippedCount);
+    if (selection.candidate == nullptr) return rejectedRoot;
+    const TLHarmonicCandidate& x = *selection.candidate;
+    // The root test scans every candidate of the frame, so it comes last.
+    const bool passes = PassesAcceptance(ctx->settings, x, accepted, acceptedCount, &selection.residual);
+    const bool isNote = passes && !IsRootOfOtherNotes(ws, x, accepted, acceptedCount);
+    selection.acceptance = isNote ? 2 : 0;
+    if (!passes && skippedCount > 0) return rejectedRoot;  // nothing better than the root: as before
+    if (isNote || !passes || skippedCount == kMaxSkippedRoots) return selection;
+    if (skippedCount == 0) rejectedRoot = selection;
+    skipped[skippedCount++] = selection.candidate;
+  }
 }
 
 bool TLCommitFrameCandidate(TLAnalysisContext* ctx, const TLSpectralPeak* peaks, TLFrameCandidate* accepted,
