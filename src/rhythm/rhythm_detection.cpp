@@ -33,6 +33,10 @@ constexpr int32_t kQuickMilliseconds = 100;
 constexpr float kFirstOnsetLead = 0.15f;
 // Bars after the first keep within 15 % of the bar at the track's pulse.
 constexpr double kLaterBarsFromPulse = 0.15;
+// A bar length loses this share of its score for each whole bar it lies from the pulse's bar.
+// Within the pulse's range several lengths can fit the onsets equally well (the beats of a bar of
+// repeated notes fit a bar of one beat more or less); the one nearest the pulse is the bar played.
+constexpr double kPulseDeviationCost = 2.0;
 
 float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
   return context.curve == nullptr ? 0.0f : OnsetAt(*context.curve, frame);
@@ -48,6 +52,15 @@ int64_t FrameOf(float seconds) { return TimeToFrame(-1, seconds); }
 int32_t FramesOf(const RhythmDetectionContext& context, double seconds) {
   if (seconds == 0.0 || !(context.framePeriod > 0.0)) return 0;
   return FramesNearestAtLeastOne(seconds, context.framePeriod);
+}
+
+// A bar length's score with the pulse's prior: lower the further the length lies from the bar at
+// the track's pulse, unchanged where no pulse was found.
+float PulseWeighted(const RhythmDetectionContext& context, int32_t length, float score) {
+  if (context.pulseBar <= 0) return score;
+  const double bar = context.pulseBar;
+  const double weight = std::max(0.0, 1.0 - kPulseDeviationCost * std::fabs(length - bar) / bar);
+  return static_cast<float>(score * weight);
 }
 
 void ScorePath(RhythmDetectionContext& context, const BarPath& path,
@@ -265,7 +278,7 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
   float best = -1.0f;
   int32_t bestLength = lo;
   for (int32_t m = lo; m <= hi; ++m) {
-    const float score = BarPeriodScore(context, m, from + m, bars == 0);
+    const float score = PulseWeighted(context, m, BarPeriodScore(context, m, from + m, bars == 0));
     scores[static_cast<size_t>(m - lo)] = score;
     if (score > best) {
       best = score;

@@ -224,4 +224,22 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   EXPECT_EQ(nextBar(1), 100);
 }
 
+// Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
+// alone): the bar nearest the track's pulse is taken, not the first or the last that fits.
+TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
+  std::vector<float> curve(3000, 0.0f);
+  for (size_t i = 0; i < curve.size(); i += 10) curve[i] = 1.0f;
+  RhythmDetectionContext context;
+  context.curve = &curve;
+  context.framePeriod = 0.01;
+  context.metre = CTimeSignature(5, 4);
+  for (const int pulse : {110, 120, 130}) {
+    context.pulseBar = pulse;
+    BarPath path{};
+    context.bestScore = -1.0f;
+    SearchBarPath(context, 0, 120, 0, 1, 0, path, {});
+    EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), pulse);
+  }
+}
+
 }  // namespace
