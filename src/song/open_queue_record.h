@@ -26,5 +26,8 @@ struct OpenQueueRecord {
 // (at least 5 units); empty for anything else and for a file that does not open.
 void SniffFileExtension(const TCHAR* path, TCHAR* extension);
 
+// Removes queued file `index` (inside the count) with its type text; later files move down.
+void TLRemoveQueuedFile(int32_t index);
+
 // Empties the queue and clears `MultipleFilesQueuedFlag` (tests).
 void TLResetOpenQueueRecordForTests();
