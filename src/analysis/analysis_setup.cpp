@@ -105,3 +105,5 @@ void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, fl
   TLBuildBandTable();
   TLSetSpectralStep();
 }
+
+void TLSetMaxNotes(int16_t maxNotes) { g_TLMaxNotes = maxNotes; }

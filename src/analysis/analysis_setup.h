@@ -13,3 +13,6 @@
 // Does not touch the decimation filter bank (TLBuildFilterBank) or the frame-spectrum windows.
 void TLSetupAnalysis(int32_t sampleRate, int32_t hop, int32_t framesPerBlock, float lowestHz, float highestHz,
                      uint16_t maxNotes);
+
+// Sets the notes a frame may hold (`g_TLMaxNotes`) until the next set-up maps the option again.
+void TLSetMaxNotes(int16_t maxNotes);

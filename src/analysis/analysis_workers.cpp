@@ -818,6 +818,12 @@ void TLFinishHarmonicAnalysis() {
   TLFreeFilterBank();
 }
 
+void TLSetAnalysisThreadLimit(int32_t limit) { g_TLAnalysisThreadLimit = limit; }
+
+void TLSetExtraBlockPass(bool on) { g_TLExtraBlockPass = on; }
+
+void TLSetAnalysisStartFrame(int32_t frame) { TLAnalysisStartFrame = frame; }
+
 int32_t TLAnalysisWorkerCount() {
   std::lock_guard<std::mutex> lk(ThePool().lock);
   return static_cast<int32_t>(ThePool().jobs.size());
@@ -867,6 +873,11 @@ int32_t TLAnalysisStartCount() {
 }
 
 void TLSetPostedBlockObserver(TLPostedBlockObserver observer) { g_observer = observer; }
+
+void TLSetMaxNotesOption(uint16_t mode, int16_t cap) {
+  g_TLMaxNotesMode = mode;
+  g_TLMaxNotesCap = cap;
+}
 
 void TLResetAnalysisPoolForTests() {
   {

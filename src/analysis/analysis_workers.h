@@ -88,6 +88,12 @@ bool TLPostAnalysisBlock(int32_t blockStartFrame, int32_t sectionFirstBlock, int
 bool TLPostNextBlock(bool last, int32_t blockStartFrame);
 // Stops every worker and waits until each has exited.
 void TLStopAnalysisWorkers();
+// The upper limit of the analysis threads (`g_TLAnalysisThreadLimit`; 0 none), whether the
+// worker's build runs the residual band pass (`g_TLExtraBlockPass`) and the track frame at which
+// the analysed range begins (`TLAnalysisStartFrame`).
+void TLSetAnalysisThreadLimit(int32_t limit);
+void TLSetExtraBlockPass(bool on);
+void TLSetAnalysisStartFrame(int32_t frame);
 // Worker count and sections of the current run (for tests and tools).
 int32_t TLAnalysisWorkerCount();
 int32_t TLAnalysisSectionCount();
@@ -104,6 +110,9 @@ int32_t TLAnalysisStartCount();
 // worker does; null for none.
 using TLPostedBlockObserver = void (*)(int32_t section, int32_t block, const float* samples, size_t count);
 void TLSetPostedBlockObserver(TLPostedBlockObserver observer);
+// The user's maximum-notes option word (`g_TLMaxNotesMode`) and the limit of the notes each
+// start maps from it (`g_TLMaxNotesCap`).
+void TLSetMaxNotesOption(uint16_t mode, int16_t cap);
 // Puts the pool's settings (the residual band pass on), counters, observer and start frame back
 // (tests).
 void TLResetAnalysisPoolForTests();

@@ -19,6 +19,7 @@
 #include "song/audio_records.h"
 
 struct TLCaptureRing;
+struct TLCaptureSession;
 struct TLFrameCarry;
 struct TLLiveRead;
 struct TLMidiRecorder;
@@ -61,6 +62,9 @@ extern uint8_t g_TLRecordingFormatPresent[20];
 extern AudioIn::InputStream* g_TLInputUnit;
 extern uint32_t g_TLCaptureBytesPerFrame;
 extern std::atomic<uint8_t> g_TLFirstCallback;
+// The audio subsystem's own part of the input session: the capture and its task, the lead-in,
+// the record command's last toggle (input_session.cpp).
+extern TLCaptureSession g_TLCaptureSession;
 // The capture ring (null when none) and its lock; the frame carry of the capture task.
 extern TLCaptureRing* g_TLCaptureRing;
 extern MutexHandle TLCaptureRingLock;

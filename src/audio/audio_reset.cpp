@@ -16,6 +16,7 @@
 #include "audio/recording.h"
 #include "audio/recording_devices.h"
 #include "audio/wave_playback.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 
 void TLResetAudioGlobals() {
@@ -38,7 +39,6 @@ void ResetAudioGlobals() {
 }
 
 void TLResetRecordingFlagsForTests() {
-  g_TLRecording = g_TLOpeningWave = g_TLRecordingMidi = 0;
-  std::free(g_TLSongWaveState.format);
-  g_TLSongWaveState = TLSongWaveState{};
+  ClearRecordingFlags();
+  ClearSongWaveState();
 }

@@ -17,6 +17,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/main_queue.h"
 #include "platform/windows/windows.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 
@@ -52,8 +53,8 @@ int32_t RingLength() {
 // wave file holds is analysed to its end.
 void PostCaptureFault(TLCaptureFault fault) {
   uint8_t none = kTLCaptureFaultNone;
-  if (!g_TLInputSession.captureFault.compare_exchange_strong(none, fault)) return;  // told once
-  g_TLInputSession.capturing = 0;
+  if (!g_TLCaptureSession.captureFault.compare_exchange_strong(none, fault)) return;  // told once
+  g_TLCaptureSession.capturing = 0;
   MainQueue_Post([fault] {
     if (g_TLInputSession.recording.load() != 0 && g_TLInputSession.finishState.load() < 0)
       TLFinishRecording();
@@ -111,7 +112,7 @@ bool AppendToWorkingWave(const std::vector<uint8_t>& aligned, uint32_t bits, uin
   }
   Mmio_Flush(file, kMmioEmptyBuffer);
   const uint32_t recorded = g_TLInputSession.recordedBytes.load();
-  const uint32_t skip = g_TLInputSession.leadInSkip.load();
+  const uint32_t skip = g_TLCaptureSession.leadInSkip.load();
   const auto count = static_cast<uint32_t>(aligned.size());
   uint32_t written = 0;
   bool ok = Mmio_Seek(file, int64_t{dataOffset} + recorded, kMmioSeekSet) >= 0;
@@ -127,9 +128,8 @@ bool AppendToWorkingWave(const std::vector<uint8_t>& aligned, uint32_t bits, uin
       WriteField(file, 4, dataOffset + dataSize - 8);
   ok = Mmio_Close(file, 0) == 0 && ok && header;
   if (ok) {
-    g_TLInputSession.recordedBytes = dataSize;
-    g_TLInputSession.leadInSkip = skip > count ? skip - count : 0;
-    g_TLInputSession.recordedSeconds = static_cast<float>(dataSize) * 8 / bits / rate;
+    SetRecordedLength(dataSize, static_cast<float>(dataSize) * 8 / bits / rate);
+    g_TLCaptureSession.leadInSkip = skip > count ? skip - count : 0;
   }
   Mutex_Unlock(&TLWaveFileLock);
   return ok;
@@ -155,13 +155,13 @@ void TLCaptureInputProc(void*, const void* bytes, uint32_t frames) {
   // The ring belongs to one take: its first overrun is told here, the total when the take ends
   // (a ring that stays full would otherwise write a line per buffer the device delivers).
   if (firstOverrun) std::fprintf(stderr, "capture ring full: %d bytes of audio dropped\n", dropped);
-  Task_Resume(&g_TLInputSession.captureTask);
+  Task_Resume(&g_TLCaptureSession.captureTask);
 }
 
 void TLCaptureDeviceLost(void*) {
   // The capture thread's last call: what the ring holds is still written by the capture task.
   PostCaptureFault(kTLCaptureFaultDeviceLost);
-  Task_Resume(&g_TLInputSession.captureTask);
+  Task_Resume(&g_TLCaptureSession.captureTask);
 }
 
 int32_t TLRecordCapturedData() {
@@ -183,12 +183,12 @@ int32_t TLRecordCapturedData() {
   if (g_TLInputSession.recording.load() == 0) return 1;
   if (bits != 8 && bits != 16) return 1;
 
-  if (g_TLInputSession.leadInSkip.load() != 0 && g_TLInputSession.skipCorrection.load() == -1) {
-    const double elapsed = (Time_Centiseconds() - g_TLInputSession.leadInClock.load()) / 100.0;
+  if (g_TLCaptureSession.leadInSkip.load() != 0 && g_TLCaptureSession.skipCorrection.load() == -1) {
+    const double elapsed = (Time_Centiseconds() - g_TLCaptureSession.leadInClock.load()) / 100.0;
     const int32_t m = TLLeadInCorrection(static_cast<uint32_t>(chunk.size()), elapsed, rate, bits);
-    g_TLInputSession.skipCorrection = m;
-    const uint32_t skip = g_TLInputSession.leadInSkip.load();
-    g_TLInputSession.leadInSkip =
+    g_TLCaptureSession.skipCorrection = m;
+    const uint32_t skip = g_TLCaptureSession.leadInSkip.load();
+    g_TLCaptureSession.leadInSkip =
         m >= 0 && static_cast<uint32_t>(m) > skip ? 0 : skip - static_cast<uint32_t>(std::max(m, 0));
   }
 
@@ -204,7 +204,7 @@ int32_t TLRecordCapturedData() {
     const uint32_t window = std::max<uint32_t>(2u * static_cast<uint32_t>(TLGetBlockBytes()),
                                                bits * static_cast<uint32_t>(rate * g_TLLatency) / 8);
     if (g_TLInputSession.recordedBytes.load() >= g_TLLive.readPosition.load() + window) {
-      g_TLInputSession.sessionStartTime += static_cast<float>(aligned.size()) / rate * 8 / bits;
+      g_TLCaptureSession.sessionStartTime += static_cast<float>(aligned.size()) / rate * 8 / bits;
       Task_Resume(&TLOpenTaskHandle);
       return 0;
     }
@@ -230,21 +230,21 @@ int32_t TLRecordCapturedData() {
 
 int TLRecordCapturedDataThread(void*) {
   g_captureTaskRunning = true;
-  Task_WaitSemaphore(g_TLInputSession.captureSemaphore, kWaitForever);
+  Task_WaitSemaphore(g_TLCaptureSession.captureSemaphore, kWaitForever);
   // Capture may not have begun yet (a late signal let the task go): it waits for it unless the
   // take ended before it began.
-  while (g_TLInputSession.capturing.load() == 0 && g_TLInputSession.recording.load() != 0 &&
+  while (g_TLCaptureSession.capturing.load() == 0 && g_TLInputSession.recording.load() != 0 &&
          g_TLInputSession.finishState.load() < 0 && g_TLStopRequest.load() == 0)
-    Task_WaitSemaphore(g_TLInputSession.captureSemaphore, kCaptureWaitMs);
-  while (g_TLInputSession.capturing.load() != 0) {
+    Task_WaitSemaphore(g_TLCaptureSession.captureSemaphore, kCaptureWaitMs);
+  while (g_TLCaptureSession.capturing.load() != 0) {
     if (RingLength() > 0) {
       TLRecordCapturedData();
     } else {
-      Task_WaitSemaphore(g_TLInputSession.captureSemaphore, kCaptureWaitMs);
+      Task_WaitSemaphore(g_TLCaptureSession.captureSemaphore, kCaptureWaitMs);
     }
   }
   // Capture has stopped (the input unit first): what the ring still holds is the take's end.
-  const uint8_t fault = g_TLInputSession.captureFault.load();
+  const uint8_t fault = g_TLCaptureSession.captureFault.load();
   if ((fault == kTLCaptureFaultNone || fault == kTLCaptureFaultDeviceLost) && RingLength() > 0)
     TLRecordCapturedData();
   int64_t dropped = 0;
@@ -260,7 +260,7 @@ int TLRecordCapturedDataThread(void*) {
     MainQueue_Post(
         [] { TLReportErrorText(u"The recording lost audio: the capture could not keep up with the input"); });
   }
-  g_TLInputSession.captureTask.task = kNoTask;
+  g_TLCaptureSession.captureTask.task = kNoTask;
   g_captureTaskRunning = false;
   Task_Resume(&TLOpenTaskHandle);
   return 0;

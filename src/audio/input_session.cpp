@@ -22,17 +22,20 @@
 #include "platform/text/wide_format.h"
 #include "platform/windows/windows.h"
 #include "song/app_settings.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
 #include "song/rip_list.h"
 #include "song/rip_options.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
 
 TLWaveWriter g_TLWaveWriter{};
+TLCaptureSession g_TLCaptureSession;
 TCHAR g_TLRecordStatusText[kTLRecordStatusUnits] = {};
 int32_t g_TLRecordButtonState = 0;
 
@@ -59,11 +62,7 @@ void UseDefaultFormat() {
 
 void TLReleaseWaveBuffers() {
   UseDefaultFormat();
-  for (int i = 0; i < kTLMaxAnalysisChannels; ++i) {
-    std::free(g_TLChannelBlockBuffers[i]);
-    g_TLChannelBlockBuffers[i] = nullptr;
-    g_TLChannelBlockBytes[i] = 0;
-  }
+  for (int i = 0; i < kTLMaxAnalysisChannels; ++i) TLFreeChannelBlockBuffer(i);
 }
 
 bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
@@ -83,7 +82,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   const bool hadTracks = g_TLTrackCount > 0;
   if (hadTracks && !StartNewSong(false, false)) return false;
   if (g_TLTrackCount == 0 || newTrack) {
-    if (g_TLTrackCount == 0) g_TLSameInstrumentAllTracks = 0;
+    if (g_TLTrackCount == 0) SetSameInstrumentAllTracks(false);
     const uint32_t position = g_TLTrackCount > 0 ? static_cast<uint32_t>(g_TLCurrentTrack + 1) : 0;
     if (!g_TLTrackEditor.insertNewTrack(position, 0, 0, 1, 1, 4)) return false;
   }
@@ -108,12 +107,12 @@ bool TLMarkInputTrack() {
 
 void TLBeginOpeningSession() {
   g_Hooks.openWaveviewWindows();
-  g_TLInputSession.behindSeconds = 0.0f;
-  g_TLInputSession.inputLatency = 0.0f;
-  g_TLInputSession.processorLoad = 0.0f;
-  g_TLInputSession.sessionStartTime =
+  g_TLCaptureSession.behindSeconds = 0.0f;
+  SetInputLatency(0.0f);
+  SetInputProcessorLoad(0.0f);
+  g_TLCaptureSession.sessionStartTime =
       static_cast<float>(Time_Centiseconds() / 100.0 + TLGetTrackDuration(-1));
-  g_TLInputSession.tailPending = 0;
+  TLSetRecordingTailPending(false);
   TLStoreUndoStep(nullptr, 0, -1);
   Msg_ShowHint("MGS_TLescapetostoploading");
   if (g_TLMidiDriverMode != 0) TLCreateMidiEchoTask(false);
@@ -122,22 +121,22 @@ void TLBeginOpeningSession() {
 
 int TLEndInputSession() {
   TLStopMidiPlayback();
-  if (g_TLInputSession.capturing.load() != 0) {
-    g_TLInputSession.capturing = 0;
+  if (g_TLCaptureSession.capturing.load() != 0) {
+    g_TLCaptureSession.capturing = 0;
     if (TLRunInputUnit(false) != 0) TLReportErrorText(u"Error with CoreAudio recording buffer (4)");
   }
-  g_TLStopRequest = 1;
-  Task_Resume(&g_TLInputSession.captureTask);
+  RequestStop();
+  Task_Resume(&g_TLCaptureSession.captureTask);
   Task_Resume(&TLOpenTaskHandle);
   // Waits until the open task is between two blocks.
   Mutex_Lock(&TLLiveReadLock, kWaitForever);
   Mutex_Unlock(&TLLiveReadLock);
   TLStopMidiEchoTask();
   TLRescrambleCurrentWave();
-  g_TLInputSession.recording = 0;
-  g_TLRecording = 0;
-  TLOpenStage = 0;
-  g_TLInputSession.finishState = -1;
+  SetInputRecording(false);
+  SetRecordingWave(false);
+  SetOpenStage(0);
+  SetInputFinishState(-1);
   TLReleaseCaptureBuffers();
   // The one-second timer of the session lives on the main loop.
   MainQueue_Post([] { MacTimer::KillTimer(0, kTLInputTimerId); });
@@ -146,7 +145,7 @@ int TLEndInputSession() {
     ClearSong(false, false, 0, -1);
     InputSessionEndedHook();
   }
-  g_TLStopRequest = 0;
+  ClearStopRequest();
   return 0;
 }
 
@@ -160,16 +159,11 @@ void TLFinaliseInput() {
   SetProjectModified(0, -1);
 }
 
-void TLSetRecordingTailPending(bool pending, float seconds) {
-  g_TLInputSession.tailSeconds = pending ? seconds : 0.0f;
-  g_TLInputSession.tailPending = pending ? 1 : 0;
-}
-
 void TLStopOpeningInput() {
   if (g_TLMidiDriverMode != 0) return;
   TLStopMidiPlayback();
-  g_TLStopRequest = 1;
-  Task_Resume(&g_TLInputSession.captureTask);
+  RequestStop();
+  Task_Resume(&g_TLCaptureSession.captureTask);
 }
 
 int TLCreateWorkingWave(int32_t track) {
@@ -223,8 +217,8 @@ bool TLStopInput(bool force) {
     return true;
   }
   if (TLIsMidiPlaying(false)) TLStopMidiPlayback();
-  g_TLStopRequest = 1;
-  Task_Resume(&g_TLInputSession.captureTask);
+  RequestStop();
+  Task_Resume(&g_TLCaptureSession.captureTask);
   Task_Resume(&TLOpenTaskHandle);
   const int32_t start = Time_Centiseconds();
   while (g_TLOpenTaskRunning.load() && g_TLStopRequest.load() != 0 && Time_Centiseconds() - start < 500)
@@ -281,8 +275,8 @@ float TLBehindSeconds() {
 }
 
 void TLUpdateInputStatus() {
-  g_TLInputSession.behindSeconds = TLBehindSeconds();
-  g_TLInputSession.inputLatency = std::max(0.0f, g_TLInputSession.behindSeconds - BlockWithOverlapsSeconds());
+  g_TLCaptureSession.behindSeconds = TLBehindSeconds();
+  SetInputLatency(std::max(0.0f, g_TLCaptureSession.behindSeconds - BlockWithOverlapsSeconds()));
   TCHAR title[64];
   const char* key = g_TLInputSession.finishState.load() >= 0 ? "MGS_TLfinishrecording"
                     : TLOpeningFile.load() != 0              ? "MGS_TLopening"
@@ -335,31 +329,23 @@ void TLReleaseCaptureBuffers() {
 }
 
 void TLResetInputSessionForTests() {
-  g_TLInputSession.recording = 0;
-  g_TLInputSession.finishState = -1;
-  g_TLInputSession.capturing = 0;
-  g_TLInputSession.leadIn = 0;
-  g_TLInputSession.tailPending = 0;
-  g_TLInputSession.tailSeconds = 0.0f;
-  g_TLInputSession.recordedBytes = 0;
-  g_TLInputSession.recordedSeconds = 0.0f;
-  g_TLInputSession.sessionStartTime = 0.0f;
-  g_TLInputSession.behindSeconds = 0.0f;
-  g_TLInputSession.inputLatency = 0.0f;
-  g_TLInputSession.processorLoad = 0.0f;
-  g_TLInputSession.captureTask = TaskHandle{};
-  g_TLInputSession.leadInSkip = 0;
-  g_TLInputSession.skipCorrection = -1;
-  g_TLInputSession.leadInClock = 0;
-  g_TLInputSession.lastToggle = 0;
-  g_TLInputSession.toggledOnce = false;
-  g_TLInputSession.captureFault = 0;
-  g_TLRecording = 0;
+  ResetInputSessionRecord();
+  g_TLCaptureSession.capturing = 0;
+  g_TLCaptureSession.sessionStartTime = 0.0f;
+  g_TLCaptureSession.behindSeconds = 0.0f;
+  g_TLCaptureSession.captureTask = TaskHandle{};
+  g_TLCaptureSession.leadInSkip = 0;
+  g_TLCaptureSession.skipCorrection = -1;
+  g_TLCaptureSession.leadInClock = 0;
+  g_TLCaptureSession.lastToggle = 0;
+  g_TLCaptureSession.toggledOnce = false;
+  g_TLCaptureSession.captureFault = 0;
+  SetRecordingWave(false);
   g_TLRecordStatusText[0] = 0;
   g_TLRecordButtonState = 0;
-  g_TLInputSourceName[0] = 0;
+  SetInputSourceName(u"", 0);
   TLClearMeterHistory(32);
-  g_TLInputMeter.loudClock = 0;
-  g_TLStopRequest = 0;
+  SetInputMeterLoudClock(0);
+  ClearStopRequest();
   TLWaveWriterDestroy(&g_TLWaveWriter);
 }

@@ -4,8 +4,9 @@
 // (Recording adds its own parts of the session.) The session's flags, its stop request and
 // `TLIsInputBusy`, which the layers below audio read too, are in song/audio_records.h.
 //
-// Global records: `g_TLInputSession` and `g_TLStopRequest` (song/audio_records.h), the one
-// `TLWaveWriter` and `TLCurrentWaveFormat` (input_session.cpp, declared in audio_globals.h).
+// Global records: `g_TLInputSession` and `g_TLStopRequest` (song/audio_records.h, changed through
+// its calls), the capture session `g_TLCaptureSession`, the one `TLWaveWriter` and
+// `TLCurrentWaveFormat` (input_session.cpp, declared in audio_globals.h).
 // `TLResetInputSessionForTests` puts back all but the current format (`TLReleaseWaveBuffers`).
 #pragma once
 
@@ -83,9 +84,5 @@ void TLRefreshInputView();
 void TLInputTimerTick();
 // Closes the input unit and frees the capture ring when no capture task holds it.
 void TLReleaseCaptureBuffers();
-
-// An inserted recording's tail of `seconds` waits on the note clipboard (true) or has been put
-// back (its length then 0).
-void TLSetRecordingTailPending(bool pending, float seconds = 0.0f);
 
 void TLResetInputSessionForTests();

@@ -15,6 +15,7 @@
 #include "platform/media/mmio.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks/tasks.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 
@@ -42,7 +43,7 @@ void MeasureProcessorLoad(LoadWindow* window) {
   if (elapsed < kLoadWindowMs) return;
   const float working =
       static_cast<float>(std::max(0, elapsed - window->waitedMs)) / static_cast<float>(elapsed);
-  g_TLInputSession.processorLoad = std::clamp(working, 0.0f, 1.0f);
+  SetInputProcessorLoad(std::clamp(working, 0.0f, 1.0f));
   *window = LoadWindow{now, 0};
 }
 
@@ -52,11 +53,7 @@ bool TakeRuns() { return g_TLInputSession.finishState.load() < 0 || TLCaptureTas
 
 bool EnsureBuffer(uint32_t bytes) {
   if (g_TLChannelBlockBuffers[0] != nullptr && g_TLChannelBlockBytes[0] == bytes) return true;
-  void* grown = std::realloc(g_TLChannelBlockBuffers[0], bytes);
-  if (grown == nullptr) return false;
-  g_TLChannelBlockBuffers[0] = grown;
-  g_TLChannelBlockBytes[0] = bytes;
-  return true;
+  return TLResizeChannelBlockBuffer(0, bytes);
 }
 
 bool ReadLiveTotal() {
@@ -74,7 +71,7 @@ bool ReadLiveTotal() {
 
 bool Fail(const TCHAR* text) {
   TLReportErrorText(text);
-  g_TLStopRequest = 1;
+  RequestStop();
   TLFinishHarmonicAnalysis();
   return false;
 }
@@ -90,7 +87,7 @@ bool TLReadRecordedWaveData() {
   }
   const uint8_t silence = bits == 8 ? 0x80 : 0x00;
   LoadWindow load{Time_Milliseconds(), 0};
-  g_TLInputSession.processorLoad = 0.0f;
+  SetInputProcessorLoad(0.0f);
   for (;;) {
     MeasureProcessorLoad(&load);
     const bool runs = TakeRuns();

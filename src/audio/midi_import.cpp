@@ -29,6 +29,7 @@
 #include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/song_names.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -129,7 +130,7 @@ bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   if (g_TLTrackCount + 1 >= TLMaxTracks() || !g_TLTrackEditor.insertNewTrack(position, 0, 0, 0, 0, 0))
     return false;
   TLTrack& track = g_TLTracks[position];
-  g_TLCurrentTrack = static_cast<int32_t>(position);
+  SetCurrentTrack(static_cast<int32_t>(position));
   if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));
   track.name[0] = 0;
   track.flags |= kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid;
@@ -227,7 +228,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   TCHAR title[256];
   Msg_LookupKey("MGS_TLopeningmidi", title, 256);
   g_Hooks.progressBegin(title);
-  g_TLSongTempo = static_cast<int32_t>(conductor.tempo + 0.5);
+  SetSongTempo(static_cast<int32_t>(conductor.tempo + 0.5));
 
   // One track per note chunk, as far as the song holds tracks.
   const size_t chunkCount = file.tracks.size() - conductor.firstNoteChunk;
@@ -238,7 +239,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   }
   for (size_t i = 0; i < chunkCount; ++i) {
     if (trackOfChunk[i] < 0) break;
-    g_TLCurrentTrack = trackOfChunk[i];
+    SetCurrentTrack(trackOfChunk[i]);
     g_Hooks.progressSet(static_cast<int32_t>((i + 1) * 100 / chunkCount));
     TLMidiTrackerReset(g_TLMidiRecorder);
     FeedChunk(file.tracks[conductor.firstNoteChunk + i], conductor);
@@ -258,11 +259,11 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
   }
 
   if (g_TLTrackCount > 0) {
-    g_TLCurrentTrack = 0;
+    SetCurrentTrack(0);
     g_TLTrackEditor.selectCurrentTrack(0, 0);
     TLFinishMidiNotes();
   } else {
-    g_TLCurrentTrack = -1;
+    SetCurrentTrack(-1);
   }
 
   Mutex_Unlock(&g_TLTrackLock);

@@ -16,6 +16,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/main_queue.h"
 #include "platform/tasks/tasks.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
@@ -112,7 +113,7 @@ int32_t TLStartMidiRecording(bool newTrack) {
   // Keys held before the start play nothing into the take.
   for (auto& key : g_heldKeys) key = 0;
   g_recording = MidiRecording{source, Time_Milliseconds(), TLGetTrackDuration(-1)};
-  g_TLRecordingMidi = 1;
+  SetRecordingMidi(true);
   g_Hooks.openWaveviewWindows();
   TLSetRecordButtonState(2);
   Msg_ShowHint("MGS_TLescapetostoprecording");
@@ -134,7 +135,7 @@ void TLMidiInputNote(bool on, int32_t key, int32_t velocity, int32_t clockMs) {
 
 int32_t TLStopMidiRecording() {
   if (g_TLRecordingMidi == 0 || g_TLMidiRecorder == nullptr) {
-    g_TLRecordingMidi = 0;
+    SetRecordingMidi(false);
     return 0;
   }
   TLStopMidiPlayback();
@@ -142,7 +143,7 @@ int32_t TLStopMidiRecording() {
   // The keys still held end now; notes the reader thread posts from here on are not recorded.
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLMidiTrackerFlush(&g_TLMidiRecorder->tracker, RecordingSeconds(Time_Milliseconds()));
-  g_TLRecordingMidi = 0;
+  SetRecordingMidi(false);
   TLMidiTrackerReset(g_TLMidiRecorder);
   TLFinishMidiNotes();
   Mutex_Unlock(&g_TLTrackLock);

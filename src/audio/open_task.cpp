@@ -21,6 +21,7 @@
 #include "platform/windows/windows.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
+#include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
@@ -74,17 +75,13 @@ bool ReadFileFacts(FileFacts* facts) {
 
 // Stops an analysis that was started but cannot be fed any more.
 void AbandonAnalysis() {
-  g_TLStopRequest = 1;
+  RequestStop();
   TLFinishHarmonicAnalysis();
 }
 
 bool EnsureBlockBuffer(int channel, uint32_t bytes) {
   if (g_TLChannelBlockBytes[channel] >= bytes && g_TLChannelBlockBuffers[channel] != nullptr) return true;
-  void* grown = std::realloc(g_TLChannelBlockBuffers[channel], bytes);
-  if (grown == nullptr) return false;
-  g_TLChannelBlockBuffers[channel] = grown;
-  g_TLChannelBlockBytes[channel] = bytes;
-  return true;
+  return TLResizeChannelBlockBuffer(channel, bytes);
 }
 
 void ReportFinishingStep(int32_t percent) {
@@ -108,15 +105,15 @@ void FinishingSteps() {
   // Our part records keep no reserved slots (a project's reserved part words are dropped when
   // read), so there are none to reset before the fingerprint pass.
   TLStartInstrumentFingerprints(1, 1);
-  TLOpenStage = 10;
+  SetOpenStage(10);
   ReportFinishingStep(97);
   // A file was opened: rhythm detection and the score builder. (After a recording the metronome
   // may lay the bar grid instead; that comes with recording.)
   TLDetectRhythm(0);
   TLResetScoreBuilder();
   TLResetInstrumentNoteCounts(-1);
-  TLOpeningFile = 0;
-  TLOpenStage = 0;
+  SetOpeningFile(false);
+  SetOpenStage(0);
   g_Hooks.hideInputMeter();
   g_Hooks.updateWaveviewExtent();
   CheckNoteLevelsPresent();
@@ -216,6 +213,10 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 }
 
 bool TLOpenTaskRunning() { return g_TLOpenTaskRunning.load(); }
+
+void TLStopReadingAfterBlock() { g_TLStopReading = true; }
+
+void TLSetOpenFinishingStep(TLOpenFinishingStepHook hook) { g_TLOpenFinishingStep = hook; }
 
 bool TLLastOpenTaskFailed() { return g_openTaskReadFailed.load(); }
 
@@ -347,8 +348,8 @@ int TLOpenWaveFileDataThread(void* parameter) {
     // A take whose file could not be read still ends its session (nothing else would).
     if (g_TLInputSession.recording.load() != 0 || g_TLInputSession.finishState.load() != -1)
       TLEndInputSession();
-    TLOpeningFile = 0;
-    TLOpenStage = 0;
+    SetOpeningFile(false);
+    SetOpenStage(0);
     EndTask();
     return 0;
   }

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
+#include "analysis/analysis_workers.h"
 #include "analysis/notes/note_measures.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_reports.h"
@@ -23,6 +24,7 @@
 #include "platform/tasks/main_queue.h"
 #include "platform/text/text.h"
 #include "platform/text/wide_format.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_table.h"
@@ -180,9 +182,7 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   }
   path = TLLastOpenedWavePath;
 
-  std::free(g_TLChannelBlockBuffers[1]);
-  g_TLChannelBlockBuffers[1] = nullptr;
-  g_TLChannelBlockBytes[1] = 0;
+  TLFreeChannelBlockBuffer(1);
   UseDefaultFormat();
   Str_Printf(TLSourceWavePath, kTLWavePathUnits, u"%s", path);
   if (TLReportIfUnopenable(path)) return TLOpenOutcome{TLOpenStatus::kUnopenable, kUnopenableKey, {}};
@@ -191,9 +191,7 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   if (TLOpenWaveReaderRetry(&reader, path, 0) != kTLWaveOk)
     return Refused(TLOpenStatus::kUnsupported, "ER_TLwaveunsupported");
   g_TLAnalysisChannelCount = 1;
-  std::free(g_TLChannelBlockBuffers[0]);
-  g_TLChannelBlockBuffers[0] = nullptr;
-  g_TLChannelBlockBytes[0] = 0;
+  TLFreeChannelBlockBuffer(0);
 
   if (const char* refusal = FormatRefusal(*reader.format)) {
     TLCloseWaveReader(&reader);
@@ -249,16 +247,16 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
     return TLOpenOutcome{TLOpenStatus::kNoTrack, nullptr, {}};
   }
 
-  g_TLTimeBaseServices.currentWaveFormat = CurrentFormatService;
+  TLSetCurrentWaveFormatService(CurrentFormatService);
   TLCopyWaveFormatToTrack();
   TLCloseWaveReader(&reader);
   TLInitTrackAnalysis(g_TLCurrentTrack);
 
-  g_TLInputSession.recording = 0;
-  TLOpenStage = 0;
-  g_TLStopRequest = 0;
+  SetInputRecording(false);
+  SetOpenStage(0);
+  ClearStopRequest();
   g_TLStopReading = false;
-  g_TLInputSession.finishState = -1;
+  SetInputFinishState(-1);
   TLCheckNewFrames(0, 1);
   const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
   if (track.frameCount > 0) {
@@ -268,22 +266,22 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   }
   TLAllocPartialTables();
   TLSetTrackPartialWindow(g_TLCurrentTrack, 0, track.partialFrameCount);
-  TLAnalysisStartFrame = 0;
+  TLSetAnalysisStartFrame(0);
 
   Str_Printf(TLAnalysisWavePath, kTLWavePathUnits, u"%s", copyPath[0] != 0 ? copyPath : path);
   // The last file's figure is not this one's: the progress starts at 0 (the worker's rip task
   // reports it before the task below has planned its sections).
   TLClearAnalysisPlan();
-  TLOpeningFile = 1;
-  TLOpenStage = 1;
-  TLOpenStageProgress = 0;
+  SetOpeningFile(true);
+  SetOpenStage(1);
+  SetOpenStageProgress(0);
   TLBeginOpeningSession();
 
   const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore,
                                   0, kTaskWeightNormal);
   if (created != 0) {
-    TLOpeningFile = 0;
-    TLOpenStage = 0;
+    SetOpeningFile(false);
+    SetOpenStage(0);
     TLFreePartialTables();
     return TLOpenOutcome{TLOpenStatus::kNoTask, nullptr, {}};
   }
@@ -330,20 +328,25 @@ void TLFinishOpen(TLOpenOutcome* outcome) {
   outcome->status = TLLastOpenTaskFailed() ? TLOpenStatus::kReadFailed : TLOpenStatus::kRead;
 }
 
+void TLSetRipRange(float start, float end) {
+  TLRipRangeStart = start;
+  TLRipRangeEnd = end;
+}
+
 void TLResetOpenWaveForTests() {
   TLReleaseWaveBuffers();
   TLAnalysisWavePath[0] = 0;
   TLSourceWavePath[0] = 0;
   TLLastOpenedWavePath[0] = 0;
-  TLOpeningFile = 0;
-  TLOpenStage = 0;
-  TLOpenStageProgress = 0;
+  SetOpeningFile(false);
+  SetOpenStage(0);
+  SetOpenStageProgress(0);
   TLWaveDuration = 0.0f;
   TLRipRangeStart = -1.0f;
   TLRipRangeEnd = -1.0f;
   TLOpenTaskHandle = TaskHandle{};
   g_TLAnalysisChannelCount = 1;
-  g_TLTimeBaseServices.currentWaveFormat = nullptr;
+  TLSetCurrentWaveFormatService(nullptr);
   g_TLStopReading = false;
   TLSetOpenPowerAssertion(false);
   TLOpenPowerHeld = false;

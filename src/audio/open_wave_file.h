@@ -109,6 +109,12 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
 // back to 0 in the finishing steps, the task still ends its work and its handle).
 bool TLOpenTaskRunning();
 
+// Ends the reading of the file being opened after the block under way (`g_TLStopReading`): what
+// was read is still analysed and the finishing steps run.
+void TLStopReadingAfterBlock();
+// Installs the open task's finishing-step hook (`g_TLOpenFinishingStep`; null: none).
+void TLSetOpenFinishingStep(TLOpenFinishingStepHook hook);
+
 // True when the last open task ended without reading its file and reported why (the file went
 // missing or unreadable after the checks). Read by `TLFinishOpen` once the task has ended.
 bool TLLastOpenTaskFailed();
@@ -122,6 +128,10 @@ void TLSetOpenPowerAssertion(bool on);
 // Waits (pumping the main loop when called on the main task) until no open task runs, at most
 // `timeoutMs`. True when none runs.
 bool TLWaitForOpenTask(int32_t timeoutMs);
+
+// The range to analyse (`TLRipRangeStart`, `TLRipRangeEnd`, seconds): a start of 0 or less from
+// the beginning, a negative end to the end.
+void TLSetRipRange(float start, float end);
 
 // Puts the opening's records (of open_wave_file.cpp, and the stop flag and the power hold of
 // open_task.cpp) back to their start-up state and frees the buffers.

@@ -5,10 +5,11 @@
 // the input timer) are in input_session.h.
 //
 // Global records: the recording section of audio_globals.h (format, input unit, capture ring and
-// carry, live positions, latency) and the session fields of `g_TLInputSession`. The commands run
-// on the main task; `TLCaptureInputProc` on the input device's capture thread; the capture task
-// and `TLRecordCapturedData` on the capture task; `TLReadRecordedWaveData` and
-// `TLPostRecordedBlock` on the open task.
+// carry, live positions, latency, the capture session `g_TLCaptureSession`) and the session fields
+// of `g_TLInputSession`, changed through the calls of song/audio_records.h. The commands run on
+// the main task; `TLCaptureInputProc` on the input device's capture thread; the capture task and
+// `TLRecordCapturedData` on the capture task; `TLReadRecordedWaveData` and `TLPostRecordedBlock`
+// on the open task.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "audio/capture_ring.h"
 #include "audio/wave_format.h"
+#include "platform/tasks/tasks.h"
 
 // The positions of live mode, in samples of the working wave file unless said.
 struct TLLiveRead {
@@ -29,6 +31,24 @@ struct TLLiveRead {
   uint32_t deliveredBytes = 0;               // running totals handed to the analysis
   uint32_t deliveredSamples = 0;
   uint32_t blockDelivered = 0;  // reset before each block
+};
+
+// The audio subsystem's own part of the input session (`g_TLCaptureSession`; the part that the
+// layers below audio read is `g_TLInputSession`, song/audio_records.h).
+struct TLCaptureSession {
+  std::atomic<uint8_t> capturing{0};
+  float sessionStartTime = 0.0f;  // seconds
+  float behindSeconds = 0.0f;     // seconds of the take not yet analysed
+  TaskHandle captureTask{};
+  SemaphoreHandle captureSemaphore = nullptr;
+  std::atomic<uint32_t> leadInSkip{0};      // bytes still to be discarded at the start of the capture
+  std::atomic<int32_t> skipCorrection{-1};  // -1 until the first chunk corrected the lead-in skip
+  std::atomic<int32_t> leadInClock{0};      // centiseconds when the metronome lead-in started
+  int32_t lastToggle = 0;                   // centiseconds of the last accepted record toggle
+  bool toggledOnce = false;                 // the record command has run since start-up
+  // The capture ended by itself (the device disappeared, the disk filled or a write failed): the
+  // take is being finished and the reason waits to be told on the main task.
+  std::atomic<uint8_t> captureFault{0};
 };
 
 // The track flag bit that keeps audio out of a track: the record command refuses a take into it.
@@ -109,7 +129,7 @@ int TLRecordCapturedDataThread(void* parameter);
 // stopped.
 int32_t TLRecordCapturedData();
 
-// Why a take ended by itself (`g_TLInputSession.captureFault`).
+// Why a take ended by itself (`g_TLCaptureSession.captureFault`).
 enum TLCaptureFault : uint8_t {
   kTLCaptureFaultNone = 0,
   kTLCaptureFaultDeviceLost = 1,

@@ -12,6 +12,7 @@
 #include "platform/media/input_devices.h"
 #include "platform/tasks/tasks.h"
 #include "platform/text/text.h"
+#include "song/audio_records.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 
@@ -112,8 +113,7 @@ int32_t CreateCaptureBuffer(const TLWaveFormat& format) {
       chosen >= 0 && static_cast<size_t>(chosen) < g_TLRecordingDevices.audioNames.size()
           ? g_TLRecordingDevices.audioNames[static_cast<size_t>(chosen)]
           : std::u16string();
-  source.copy(g_TLInputSourceName, 255);
-  g_TLInputSourceName[std::min<size_t>(source.size(), 255)] = 0;
+  SetInputSourceName(source.data(), source.size());
   const uint32_t bits = format.bitsPerSample;
   const uint32_t bytesPerFrame = bits / 8 * format.channels;
   const uint32_t hop = g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < g_TLTrackCount
@@ -173,10 +173,10 @@ float TLClampLatency(float seconds) {
 }
 
 void TLResetCaptureCounters() {
-  g_TLInputSession.leadInSkip = 0;
+  g_TLCaptureSession.leadInSkip = 0;
   g_TLLive.currentPosition = 0;
   g_TLLive.startPosition = 0;
-  g_TLInputSession.behindSeconds = 0.0f;
-  g_TLInputSession.inputLatency = 0.0f;
-  g_TLInputSession.processorLoad = 0.0f;
+  g_TLCaptureSession.behindSeconds = 0.0f;
+  SetInputLatency(0.0f);
+  SetInputProcessorLoad(0.0f);
 }

@@ -26,6 +26,7 @@
 #include "song/rip_queue_file.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 namespace {
 
@@ -47,16 +48,9 @@ void QueuedExtension(int32_t index, TCHAR* extension) {
 
 // Removes queued file `index` with its type text and pre-conversion path; later files move down.
 void RemoveQueued(int32_t index, std::vector<std::u16string>& originals) {
-  const int32_t later = OpenQueue.count - index - 1;
-  if (later > 0) {
-    std::memmove(OpenQueue.paths[index], OpenQueue.paths[index + 1], sizeof OpenQueue.paths[0] * later);
-    std::memmove(OpenQueue.types[index], OpenQueue.types[index + 1], sizeof OpenQueue.types[0] * later);
-  }
+  TLRemoveQueuedFile(index);
   originals.erase(originals.begin() + index);
-  --OpenQueue.count;
 }
-
-void EmptyOpenQueue() { OpenQueue.count = 0; }
 
 // The ripping queue stayed locked (another program held it through every try): the audio files
 // leave the request with a word to the user, so that none is lost silently, and the other
@@ -141,7 +135,7 @@ void DescribeNewRip(int32_t rip, const TCHAR* wave, const std::u16string& origin
 }  // namespace
 
 bool TLQueueFilesForRipping() {
-  g_TLParallelRipping = Key_IsPressed(kKeyCommand, false);
+  SetParallelRipping(Key_IsPressed(kKeyCommand, false));
 
   FILE* file = nullptr;
   if (!TLReadZurivaFiles(&file)) {
@@ -185,7 +179,7 @@ bool TLQueueFilesForRipping() {
   if (!usable) return true;
 
   if (!TLAskRipOptions()) {
-    EmptyOpenQueue();
+    ClearOpenQueue();
     return false;
   }
 
@@ -208,12 +202,10 @@ bool TLQueueFilesForRipping() {
       RemoveQueued(i, originals);  // being ripped already
       continue;
     }
-    ++g_ZurivaEntryCount;
-    if (!TLResizeZurivaEntries()) {
-      --g_ZurivaEntryCount;
+    if (!TLAppendZurivaEntry()) {
       ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
       TLCloseZurivaFiles(file);
-      EmptyOpenQueue();
+      ClearOpenQueue();
       return false;
     }
     ZurivaEntry& entry = g_ZurivaEntries[g_ZurivaEntryCount - 1];
@@ -231,8 +223,7 @@ bool TLQueueFilesForRipping() {
     TLDropLostRipsOf(original.empty() ? path : original.c_str());
     const int32_t rip = TLAddRip(entry.outputPath, true, false);
     if (rip < 0) {
-      --g_ZurivaEntryCount;
-      TLResizeZurivaEntries();
+      TLDropLastZurivaEntry();
       break;  // the jobs queued so far stay queued
     }
     DescribeNewRip(rip, path, originals[static_cast<size_t>(i)]);
@@ -243,7 +234,7 @@ bool TLQueueFilesForRipping() {
   TLWriteZurivaFiles(file);
   TLSaveRipList(nullptr, false);
   TLStartZurivas(unfinished);
-  if (OpenQueue.count <= 1) MultipleFilesQueuedFlag = 0;
+  if (OpenQueue.count <= 1) SetMultipleFilesQueued(false);
   return true;
 }
 

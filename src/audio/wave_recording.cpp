@@ -7,6 +7,8 @@
 
 #include "analysis/analysis_globals.h"
 #include "analysis/analysis_run.h"
+#include "analysis/analysis_setup.h"
+#include "analysis/analysis_workers.h"
 #include "audio/audio_globals.h"
 #include "audio/audio_reports.h"
 #include "audio/input_session.h"
@@ -22,12 +24,14 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/timers.h"
 #include "platform/text/text.h"
+#include "song/audio_records.h"
 #include "song/bar_fraction.h"
 #include "song/document_record.h"
 #include "song/note_helpers.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/song_names.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -62,10 +66,10 @@ void RemoveEmptyTakeTrack() {
   if (g_TLTrackCount < 2) return;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLRemoveTrack(static_cast<uint32_t>(track), 1);
-  g_TLCurrentTrack = -1;
+  SetCurrentTrack(-1);
   Mutex_Unlock(&g_TLTrackLock);
   g_TLTrackEditor.selectCurrentTrack(std::max(0, track - 1), 0);
-  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = std::max(0, track - 1);
+  SetCurrentTrackIfNone(std::max(0, track - 1));
   g_Hooks.requestWaveviewRedraw();
 }
 
@@ -74,15 +78,15 @@ bool WantsLeadIn() { return g_TLMetronomeState == 2 || (g_TLMetronomeState == 1 
 
 // Starts the session's flags as a take begins (Algorithm 1, step 23).
 void MarkRecordingStarted() {
-  g_TLInputSession.recording = 1;
-  g_TLRecording = 1;
-  TLOpeningFile = 0;
-  TLOpenStage = 1;
-  TLOpenStageProgress = 0;
+  SetInputRecording(true);
+  SetRecordingWave(true);
+  SetOpeningFile(false);
+  SetOpenStage(1);
+  SetOpenStageProgress(0);
   g_TLLive.total = 0;
-  g_TLStopRequest = 0;
-  g_TLInputSession.finishState = -1;
-  g_TLInputSession.captureFault = kTLCaptureFaultNone;
+  ClearStopRequest();
+  SetInputFinishState(-1);
+  g_TLCaptureSession.captureFault = kTLCaptureFaultNone;
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ int32_t TLChooseRecordingFormat(bool forWaveRecording) {
   *copy = g_TLRecordingFormat;
   TLCurrentWaveFormat = copy;
   TLCurrentWaveFormatBytes = sizeof(TLWaveFormat);
-  g_TLTimeBaseServices.currentWaveFormat = RecordingFormatService;
+  TLSetCurrentWaveFormatService(RecordingFormatService);
   TLCopyWaveFormatToTrack();
   return 0;
 }
@@ -158,29 +162,29 @@ int32_t TLToggleWaveRecording(bool newTrack) {
     // starts one.
     for (int waited = 0; waited < kCaptureEndWaits && TLCaptureTaskRunning(); ++waited) Task_Sleep(10);
     TLFinaliseInput();
-    g_TLInputSession.leadIn = 0;
+    SetInputLeadIn(false);
     if (CurrentTrackValid() && g_TLTracks[g_TLCurrentTrack].frameCount == 0 && !TLIsInputBusy())
       RemoveEmptyTakeTrack();
     g_Hooks.hideInputMeter();
     return 0;
   }
   const int32_t now = Time_Centiseconds();
-  if (!g_TLInputSession.toggledOnce) {
-    g_TLInputSession.toggledOnce = true;
-    g_TLInputSession.lastToggle = now;
+  if (!g_TLCaptureSession.toggledOnce) {
+    g_TLCaptureSession.toggledOnce = true;
+    g_TLCaptureSession.lastToggle = now;
   }
   if (TLOpeningFile.load() != 0) {
     Msg_Report(0, "ER_TLopening");
     return 1;
   }
   if (g_TLInputSession.finishState.load() >= 0) {
-    if (now - g_TLInputSession.lastToggle >= kForceStopAfterCs) {
-      g_TLStopRequest = 1;
+    if (now - g_TLCaptureSession.lastToggle >= kForceStopAfterCs) {
+      RequestStop();
       Task_Resume(&TLOpenTaskHandle);
     }
     return 0;
   }
-  g_TLInputSession.lastToggle = now;
+  g_TLCaptureSession.lastToggle = now;
   if (g_TLInputSession.recording.load() != 0) return TLFinishRecording();
   if (g_TLRecordingMidi != 0) return TLStopMidiRecording();
   if (g_TLOpenTaskRunning.load()) return 1;
@@ -198,10 +202,10 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   if (g_TLMidiDriverMode == 0 && TLIsPlaying(true)) return 1;
   if (g_TLMidiDriverMode != 0 || g_TLClearSongPending != 0) {
     ClearSong(false, false, 0, -1);
-    g_TLClearSongPending = 0;
+    SetClearSongPending(false);
   }
   TLStoreUndoStep(nullptr, 0, -1);
-  g_TLInputSession.tailPending = 0;
+  TLSetRecordingTailPending(false);
   // A take into a track that holds audio goes in at the insertion point, the part after it set
   // aside until the take ends; without the track editor to do that, into a new track.
   float insertionPoint = 0;
@@ -219,7 +223,7 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   }
   if (!TLMarkInputTrack()) return 1;
   if (TLChooseRecordingFormat(true) != 0) return 1;
-  g_TLMaxNotes = 1;
+  TLSetMaxNotes(1);
   TLInitTrackAnalysis(g_TLCurrentTrack);
   if (CreateCaptureBuffer(g_TLRecordingFormat) != 0) {
     TLReportErrorText(u"Error with CoreAudio recording buffer (1)");
@@ -229,14 +233,14 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   MarkRecordingStarted();
   // Created waiting: it loops while capturing, which `TLStartCapture` sets before it lets it go.
   // The semaphore slot outlives the takes: a signal an earlier take left in it is taken first.
-  while (g_TLInputSession.captureSemaphore != nullptr &&
-         Task_WaitSemaphore(g_TLInputSession.captureSemaphore, 0) == 0) {
+  while (g_TLCaptureSession.captureSemaphore != nullptr &&
+         Task_WaitSemaphore(g_TLCaptureSession.captureSemaphore, 0) == 0) {
   }
-  if (Task_Create(&g_TLInputSession.captureTask, TLRecordCapturedDataThread, nullptr,
-                  &g_TLInputSession.captureSemaphore, 1, kTaskWeight) != 0) {
-    g_TLInputSession.recording = 0;
-    g_TLRecording = 0;
-    TLOpenStage = 0;
+  if (Task_Create(&g_TLCaptureSession.captureTask, TLRecordCapturedDataThread, nullptr,
+                  &g_TLCaptureSession.captureSemaphore, 1, kTaskWeight) != 0) {
+    SetInputRecording(false);
+    SetRecordingWave(false);
+    SetOpenStage(0);
     TLReleaseCaptureBuffers();
     TLReportErrorText(u"Error with CoreAudio recording buffer (1)");
     return 1;
@@ -254,25 +258,25 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   const int32_t insertionFrame = insertionPoint > 0 ? TimeToFrame(-1, insertionPoint) : 0;
   TLSetTrackPartialWindow(g_TLCurrentTrack, insertionFrame,
                           insertionFrame > 0 ? 0 : g_TLTracks[g_TLCurrentTrack].partialFrameCount);
-  TLAnalysisStartFrame = insertionFrame;
+  TLSetAnalysisStartFrame(insertionFrame);
   g_Hooks.openWaveviewWindows();
   Msg_ShowHint("MGS_TLescapetostoprecording");
   g_Hooks.showInputMeter();
-  g_TLInputSession.leadIn = 0;
+  SetInputLeadIn(false);
   if (g_TLMidiDriverMode == 0 && WantsLeadIn()) {
     // Capture runs during the count-in; the count-in and 10 ms more are dropped from the take.
-    g_TLInputSession.leadInClock = Time_Centiseconds();
+    g_TLCaptureSession.leadInClock = Time_Centiseconds();
     const float leadSeconds = TLStartRecordingLeadIn(newTrack, kTLLeadInTimerId, LeadInTimerCallback);
-    g_TLInputSession.leadInClock = Time_Centiseconds();
-    g_TLInputSession.leadIn = 1;
+    g_TLCaptureSession.leadInClock = Time_Centiseconds();
+    SetInputLeadIn(true);
     TLRefreshInputView();
     const TLTrack& track = g_TLTracks[g_TLCurrentTrack];
     const auto skip = static_cast<uint32_t>(track.waveFormat.sampleRate * (leadSeconds + 0.01) *
                                             g_TLRecordingFormat.bitsPerSample * 0.125);
-    g_TLInputSession.leadInSkip = skip & ~3u;
-    g_TLInputSession.skipCorrection = -1;
-    g_TLInputSession.capturing = 1;
-    Task_Resume(&g_TLInputSession.captureTask);
+    g_TLCaptureSession.leadInSkip = skip & ~3u;
+    g_TLCaptureSession.skipCorrection = -1;
+    g_TLCaptureSession.capturing = 1;
+    Task_Resume(&g_TLCaptureSession.captureTask);
     TLRunInputUnit(true);
     return 0;
   }
@@ -283,15 +287,15 @@ int32_t TLToggleWaveRecording(bool newTrack) {
 void TLStartCapture(bool fromLeadInTimer) {
   if (fromLeadInTimer) {
     MacTimer::KillTimer(0, kTLLeadInTimerId);
-    g_TLInputSession.leadIn = 0;
+    SetInputLeadIn(false);
   } else {
-    g_TLInputSession.leadIn = 0;
-    g_TLInputSession.capturing = 1;
-    Task_Resume(&g_TLInputSession.captureTask);
+    SetInputLeadIn(false);
+    g_TLCaptureSession.capturing = 1;
+    Task_Resume(&g_TLCaptureSession.captureTask);
     if (TLRunInputUnit(true) != 0) TLReportErrorText(u"Error with CoreAudio recording buffer. (2)");
   }
   const bool trackWasEmpty = !CurrentTrackValid() || g_TLTracks[g_TLCurrentTrack].frameCount == 0;
-  g_TLInputSession.sessionStartTime = static_cast<float>(
+  g_TLCaptureSession.sessionStartTime = static_cast<float>(
       Time_Centiseconds() / 100.0 +
       (CurrentTrackValid() ? TLFrameSpanSeconds(g_TLTracks[g_TLCurrentTrack].frameCount) : 0.0));
   if (g_TLMidiDriverMode != 0) {
@@ -324,9 +328,9 @@ int32_t TLFinishRecording() {
   // The input unit stops first, so that everything it captured is in the ring when the capture
   // task drains it for the last time.
   const bool stopped = TLRunInputUnit(false) == 0;
-  g_TLInputSession.capturing = 0;
-  g_TLInputSession.finishState = 1;
-  Task_Resume(&g_TLInputSession.captureTask);
+  g_TLCaptureSession.capturing = 0;
+  SetInputFinishState(1);
+  Task_Resume(&g_TLCaptureSession.captureTask);
   Task_Resume(&TLOpenTaskHandle);
   if (!stopped) TLReportErrorText(u"Error with CoreAudio recording buffer (3)");
   g_Hooks.hideInputMeter();

@@ -169,7 +169,7 @@ void ReportProgress(float time) {
   for (uint32_t n = count > kCheckedNotes ? count - kCheckedNotes : 0; n < count; ++n) {
     latest = std::max(latest, RhythmNote(n)->end);
   }
-  TLOpenStageProgress = static_cast<uint8_t>(latest <= 0.0f || time >= latest ? 100 : time / latest * 100.0f);
+  SetOpenStageProgress(static_cast<uint8_t>(latest <= 0.0f || time >= latest ? 100 : time / latest * 100.0f));
 }
 
 void RefineScoreStart(RhythmDetectionContext& context, const TLTrack& track) {

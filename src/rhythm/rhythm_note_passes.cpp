@@ -3,15 +3,11 @@
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
 #include "song/note_passes.h"
-#include "song/song_globals.h"
 
 namespace {
 
 void Rhythm_InstallNotePasses() {
-  g_TLNotePasses.groupChordNotes = GroupChordNotes;
-  g_TLNotePasses.trimLegatoOverlaps = TrimLegatoOverlaps;
-  g_TLNotePasses.resetScoreBuilder = TLResetScoreBuilder;
-  g_TLNotePasses.recalcRhythmForSpan = RecalcRhythmForSpan;
+  TLInstallRhythmNotePasses(GroupChordNotes, TrimLegatoOverlaps, TLResetScoreBuilder, RecalcRhythmForSpan);
 }
 
 [[maybe_unused]] const bool g_rhythmNotePassesInstalled = [] {

@@ -2,6 +2,8 @@
 // them.
 #include "song/audio_records.h"
 
+#include <cstdlib>
+
 #include "song/song_globals.h"
 
 TLInputSession g_TLInputSession;
@@ -18,6 +20,41 @@ uint8_t g_TLOpeningWave = 0;
 uint8_t g_TLRecordingMidi = 0;
 TLSongWaveState g_TLSongWaveState = {};
 
+void RequestStop() { g_TLStopRequest = 1; }
+
+void ClearStopRequest() { g_TLStopRequest = 0; }
+
+void SetOpeningFile(bool opening) { TLOpeningFile = opening ? 1 : 0; }
+
+void SetOpenStage(uint32_t stage) { TLOpenStage = stage; }
+
+void SetOpenStageProgress(uint8_t percent) { TLOpenStageProgress = percent; }
+
+bool TLResizeChannelBlockBuffer(int channel, uint32_t bytes) {
+  void* grown = std::realloc(g_TLChannelBlockBuffers[channel], bytes);
+  if (grown == nullptr) return false;
+  g_TLChannelBlockBuffers[channel] = grown;
+  g_TLChannelBlockBytes[channel] = bytes;
+  return true;
+}
+
+void TLFreeChannelBlockBuffer(int channel) {
+  std::free(g_TLChannelBlockBuffers[channel]);
+  g_TLChannelBlockBuffers[channel] = nullptr;
+  g_TLChannelBlockBytes[channel] = 0;
+}
+
+void SetRecordingWave(bool recording) { g_TLRecording = recording ? 1 : 0; }
+
+void SetRecordingMidi(bool recording) { g_TLRecordingMidi = recording ? 1 : 0; }
+
+void ClearRecordingFlags() { g_TLRecording = g_TLOpeningWave = g_TLRecordingMidi = 0; }
+
+void ClearSongWaveState() {
+  std::free(g_TLSongWaveState.format);
+  g_TLSongWaveState = TLSongWaveState{};
+}
+
 bool TLIsInputBusy() {
   return g_TLInputSession.recording.load() != 0 || TLOpeningFile.load() != 0 ||
          g_TLInputSession.finishState.load() != -1 || g_TLInputSession.leadIn.load() != 0 ||
@@ -29,12 +66,50 @@ void TLResetRecordedLength() {
   g_TLInputSession.recordedSeconds = 0.0f;
 }
 
+void SetInputRecording(bool recording) { g_TLInputSession.recording = recording ? 1 : 0; }
+
+void SetInputFinishState(int32_t state) { g_TLInputSession.finishState = state; }
+
+void SetInputLeadIn(bool leadIn) { g_TLInputSession.leadIn = leadIn ? 1 : 0; }
+
+void TLSetRecordingTailPending(bool pending, float seconds) {
+  g_TLInputSession.tailSeconds = pending ? seconds : 0.0f;
+  g_TLInputSession.tailPending = pending ? 1 : 0;
+}
+
+void SetRecordedLength(uint32_t bytes, float seconds) {
+  g_TLInputSession.recordedBytes = bytes;
+  g_TLInputSession.recordedSeconds = seconds;
+}
+
+void SetInputLatency(float seconds) { g_TLInputSession.inputLatency = seconds; }
+
+void SetInputProcessorLoad(float load) { g_TLInputSession.processorLoad = load; }
+
+void ResetInputSessionRecord() {
+  g_TLInputSession.recording = 0;
+  g_TLInputSession.finishState = -1;
+  g_TLInputSession.leadIn = 0;
+  g_TLInputSession.tailPending = 0;
+  g_TLInputSession.tailSeconds = 0.0f;
+  g_TLInputSession.recordedBytes = 0;
+  g_TLInputSession.recordedSeconds = 0.0f;
+  g_TLInputSession.inputLatency = 0.0f;
+  g_TLInputSession.processorLoad = 0.0f;
+}
+
 TLWaveFormat g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
 
 uint32_t TLGetPlaybackSampleRate() { return g_TLPlaybackFormat.sampleRate; }
 
 InputMeterHistory g_TLInputMeter;
 char16_t g_TLInputSourceName[256] = {};
+
+void SetInputSourceName(const char16_t* name, size_t length) {
+  const size_t kept = length < 255 ? length : 255;
+  for (size_t i = 0; i < kept; ++i) g_TLInputSourceName[i] = name[i];
+  g_TLInputSourceName[kept] = 0;
+}
 
 void TLPushMeterLevel(uint32_t level, int32_t nowCs) {
   const int32_t n = g_TLInputMeter.length.load();

@@ -19,3 +19,21 @@ int32_t NoRecalc(uint32_t, float, float) { return 0; }
 // fills in its own.
 constinit TLNotePasses g_TLNotePasses = {NoLevel,     NoAlignment, NoTrackPass, NoGrouping,
                                          NoTrackPass, NoReset,     NoRecalc};
+
+void TLInstallAnalysisNotePasses(decltype(TLNotePasses::getAnalysisLevel) getAnalysisLevel,
+                                 decltype(TLNotePasses::alignNotePhases) alignNotePhases,
+                                 decltype(TLNotePasses::alignFlaggedNotePhases) alignFlaggedNotePhases) {
+  g_TLNotePasses.getAnalysisLevel = getAnalysisLevel;
+  g_TLNotePasses.alignNotePhases = alignNotePhases;
+  g_TLNotePasses.alignFlaggedNotePhases = alignFlaggedNotePhases;
+}
+
+void TLInstallRhythmNotePasses(decltype(TLNotePasses::groupChordNotes) groupChordNotes,
+                               decltype(TLNotePasses::trimLegatoOverlaps) trimLegatoOverlaps,
+                               decltype(TLNotePasses::resetScoreBuilder) resetScoreBuilder,
+                               decltype(TLNotePasses::recalcRhythmForSpan) recalcRhythmForSpan) {
+  g_TLNotePasses.groupChordNotes = groupChordNotes;
+  g_TLNotePasses.trimLegatoOverlaps = trimLegatoOverlaps;
+  g_TLNotePasses.resetScoreBuilder = resetScoreBuilder;
+  g_TLNotePasses.recalcRhythmForSpan = recalcRhythmForSpan;
+}

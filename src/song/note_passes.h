@@ -38,3 +38,12 @@ struct TLNotePasses {
   // `RecalcRhythmForSpan`: the current track re-transcribed after an edit of [start, end] seconds.
   int32_t (*recalcRhythmForSpan)(uint32_t flags, float startSeconds, float endSeconds);
 };
+
+// Each layer's entries filled in (from its static object; see above).
+void TLInstallAnalysisNotePasses(decltype(TLNotePasses::getAnalysisLevel) getAnalysisLevel,
+                                 decltype(TLNotePasses::alignNotePhases) alignNotePhases,
+                                 decltype(TLNotePasses::alignFlaggedNotePhases) alignFlaggedNotePhases);
+void TLInstallRhythmNotePasses(decltype(TLNotePasses::groupChordNotes) groupChordNotes,
+                               decltype(TLNotePasses::trimLegatoOverlaps) trimLegatoOverlaps,
+                               decltype(TLNotePasses::resetScoreBuilder) resetScoreBuilder,
+                               decltype(TLNotePasses::recalcRhythmForSpan) recalcRhythmForSpan);

@@ -11,6 +11,15 @@
 OpenQueueRecord OpenQueue = {};
 uint8_t MultipleFilesQueuedFlag = 0;
 
+void TLRemoveQueuedFile(int32_t index) {
+  const int32_t later = OpenQueue.count - index - 1;
+  if (later > 0) {
+    std::memmove(OpenQueue.paths[index], OpenQueue.paths[index + 1], sizeof OpenQueue.paths[0] * later);
+    std::memmove(OpenQueue.types[index], OpenQueue.types[index + 1], sizeof OpenQueue.types[0] * later);
+  }
+  --OpenQueue.count;
+}
+
 void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
   extension[0] = 0;
   FILE* file = File_Open(path, kFileReasonRead, false, 0);

@@ -22,6 +22,9 @@ struct OpenQueueRecord {
   TCHAR types[kOpenQueueCapacity][kOpenQueuePathUnits];
 };
 
+// Removes queued file `index` (inside the count) with its type text; later files move down.
+void TLRemoveQueuedFile(int32_t index);
+
 // The extension that a file's first bytes show: ".tif", ".jpg" or ".pdf" into `extension`
 // (at least 5 units); empty for anything else and for a file that does not open.
 void SniffFileExtension(const TCHAR* path, TCHAR* extension);

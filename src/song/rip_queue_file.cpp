@@ -154,6 +154,21 @@ bool TLResizeZurivaEntries() {
   return true;
 }
 
+void TLSetZurivaEntryStatus(int32_t entry, uint8_t status) { g_ZurivaEntries[entry].status = status; }
+
+bool TLAppendZurivaEntry() {
+  ++g_ZurivaEntryCount;
+  if (TLResizeZurivaEntries()) return true;
+  --g_ZurivaEntryCount;
+  return false;
+}
+
+void TLDropLastZurivaEntry() {
+  if (g_ZurivaEntryCount <= 0) return;
+  --g_ZurivaEntryCount;
+  TLResizeZurivaEntries();
+}
+
 void TLRemoveZurivaEntry(int32_t entry) {
   if (entry < 0 || entry >= g_ZurivaEntryCount) return;
   std::memmove(g_ZurivaEntries + entry, g_ZurivaEntries + entry + 1,

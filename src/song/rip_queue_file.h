@@ -60,6 +60,15 @@ bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWo
 // count is outside 0 to 65535.
 bool TLResizeZurivaEntries();
 
+// Adds an entry at the end of the array, its contents undefined: false, the array left as it
+// was, when memory ran out or the queue is full.
+bool TLAppendZurivaEntry();
+// Drops the last entry (when there is one) and makes the array that long again.
+void TLDropLastZurivaEntry();
+
+// Sets the status of entry `entry` (inside the count).
+void TLSetZurivaEntryStatus(int32_t entry, uint8_t status);
+
 // Removes entry `entry` (inside the count) from the array; later entries move down.
 void TLRemoveZurivaEntry(int32_t entry);
 

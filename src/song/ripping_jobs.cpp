@@ -139,6 +139,8 @@ int32_t TLEstimateRipSeconds(int32_t code, int32_t monoChoice) {
   return std::max(1, static_cast<int32_t>(seconds));
 }
 
+void SetParallelRipping(bool parallel) { g_TLParallelRipping = parallel; }
+
 bool TLResumeRipping() {
   FILE* file = nullptr;
   if (!TLReadZurivaFiles(&file)) return false;

@@ -14,6 +14,8 @@ void TLTerminateZurivas();
 // Starts workers up to the number wanted for `unfinished` jobs (none for none; one without
 // parallel ripping); false when a launch failed.
 bool TLStartZurivas(int32_t unfinished);
+// Whether several workers run side by side, each in one thread (`g_TLParallelRipping`).
+void SetParallelRipping(bool parallel);
 // Thread count: flag 0 the analysis threads, 1 the figure of the time estimate.
 int32_t TLGetWorkerCount(int32_t flag);
 // Expected ripping time in seconds for a preset's analysis code and mono choice (1 mono, 2 stereo).

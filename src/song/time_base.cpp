@@ -100,6 +100,10 @@ uint32_t CurrentBitsPerSample() {
 
 }  // namespace
 
+void TLSetCurrentWaveFormatService(const TLWaveFormat* (*service)()) {
+  g_TLTimeBaseServices.currentWaveFormat = service;
+}
+
 void TLResetTimeBaseGlobals() {
   g_TLAnalysisWindowTime = 0.0f;
   g_TLTimeBaseServices = {};

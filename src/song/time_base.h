@@ -32,6 +32,9 @@ struct TLTimeBaseServices {
   const TLWaveFormat* (*currentWaveFormat)();  // the wave format being recorded or opened
 };
 
+// Installs the service that gives the wave format being recorded or opened (null: none).
+void TLSetCurrentWaveFormatService(const TLWaveFormat* (*service)());
+
 // Puts every global of the time base (song_globals.h) back to its start-up state (window time 0, no services,
 // ranges as for no track, block sizes 0) and empties the level tables. For tests and program start.
 void TLResetTimeBaseGlobals();

@@ -23,10 +23,12 @@
 #include "platform/files/folders.h"
 #include "platform/text/text.h"
 #include "platform/text/wide_format.h"
+#include "song/audio_records.h"
 #include "song/project_file.h"
 #include "song/rip_options.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
 #include "worker/worker_globals.h"
@@ -95,20 +97,17 @@ void ZurivaApplyJobOptions(const ZurivaJobSettings& settings) {
   // The memory check of every claimed job, without a message: 320 MiB an analysis thread for a job
   // of the application, 460 for any other; too little memory limits the sections.
   TLCheckCoreMemory(false, settings.mibPerThread);
-  g_TLMaxNotesMode = settings.maxNotesMode;
-  g_TLMaxNotesCap = settings.maxNotesCap;
-  g_TLReduceThreads = settings.reduceThreads;
-  g_TLParallelRipping = settings.parallel;
+  TLSetMaxNotesOption(settings.maxNotesMode, settings.maxNotesCap);
+  SetReduceThreads(settings.reduceThreads);
+  SetParallelRipping(settings.parallel);
   // Several workers side by side share the cores: one analysis thread each.
-  g_TLAnalysisThreadLimit = settings.parallel ? 1 : 0;
-  TLRipRangeStart = settings.rangeStart;
-  TLRipRangeEnd = settings.rangeEnd;
-  g_TLNoteLevelThreshold = settings.noteLevelThreshold;
-  g_TLExtraBlockPass = settings.extraBlockPass;
-  g_TLPurifyExtraPass = settings.purifyExtraPass;
+  TLSetAnalysisThreadLimit(settings.parallel ? 1 : 0);
+  TLSetRipRange(settings.rangeStart, settings.rangeEnd);
+  SetNoteLevelThreshold(settings.noteLevelThreshold);
+  TLSetExtraBlockPass(settings.extraBlockPass);
+  TLSetPurifyExtraPass(settings.purifyExtraPass);
   // The note template's component slots: measured ones and ones for level shared by others.
-  g_TLMeasuredComponents = settings.componentCountA;
-  g_TLSharedComponents = settings.componentCountB;
+  TLSetComponentCounts(settings.componentCountA, settings.componentCountB);
 }
 
 bool ZurivaOutputPathAccepted(const TCHAR* output) {
@@ -153,7 +152,7 @@ bool ZurivaStartRip() {
   // Each job is a song of its own with one track.
   TLRemoveAllTracks(0, 0);
   if (TLAddTrack(0, 1, 1, 0, 0, 0, -1) == kTLTrackRefused) return false;
-  g_TLCurrentTrack = 0;
+  SetCurrentTrack(0);
   TLSetTrackFlagBits(0, kTLTrackFlagSequence);
   TLSetTrackName(0, u"Audio");
   g_Zuriva.finishing = false;
@@ -167,7 +166,7 @@ bool ZurivaStartRip() {
     return false;
   }
   // The open resets the note level threshold; the job's profile sets it again.
-  g_TLNoteLevelThreshold = g_ZurivaJobSettings.noteLevelThreshold;
+  SetNoteLevelThreshold(g_ZurivaJobSettings.noteLevelThreshold);
   g_Zuriva.ripRunning = true;
   TCHAR name[kFolderPathUnits];
   LeafOf(input, name);
@@ -176,7 +175,7 @@ bool ZurivaStartRip() {
   if (Task_Create(&g_ripTask, RipTaskMain, nullptr, &g_ripSemaphore, 0, kTaskWeightNormal) != 0) {
     // No task follows the analysis: stop it, and hand over a failure so the step clears up.
     --g_ripTasksRunning;
-    g_TLStopRequest = 1;
+    RequestStop();
     TLWaitForOpenTask(INT_MAX);
     PostRipDone(true);
   }
@@ -259,11 +258,11 @@ int RipTaskMain(void* unused) {
   while (TLOpenTaskRunning() || TLOpeningFile.load() != 0) {
     if (!stopAsked && g_Zuriva.abort) {
       // The job has gone: the analysis stops and nothing is kept.
-      g_TLStopRequest = 1;
+      RequestStop();
       stopAsked = true;
     } else if (g_Zuriva.finishing) {
       // A finish-now request ends the reading early; what was read is analysed and kept.
-      g_TLStopReading = true;
+      TLStopReadingAfterBlock();
     }
     if (Time_Milliseconds() - lastReport >= kReportIntervalMs) {
       ReportRipProgress(-1);

@@ -8,6 +8,7 @@
 #include "platform/files/byte_reader.h"
 #include "platform/files/files.h"
 #include "platform/text/wide_format.h"
+#include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 
 ZurivaWorkerState g_Zuriva;
@@ -89,7 +90,7 @@ bool SetRipEntryStatus(uint8_t status) {
   if (!ReadZurivaQueue(&file)) return false;
   for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
     if (Str_ICompare(g_ZurivaEntries[i].inputPath, g_Zuriva.claimedInput) == 0) {
-      g_ZurivaEntries[i].status = status;
+      TLSetZurivaEntryStatus(i, status);
       return WriteZurivaQueue(file);
     }
   }

@@ -139,7 +139,7 @@ bool InitZurivaEngine() {
   InitNoteSelections();
   Mutex_Create(&g_Zuriva.ripHandOverLock);
   // The open task's finishing steps are the rip's last progress steps.
-  g_TLOpenFinishingStep = ZurivaFinishingStep;
+  TLSetOpenFinishingStep(ZurivaFinishingStep);
   SetZurivaStatus(u"Waiting", 0);
   g_Zuriva.engineInitialised = true;
   return true;
@@ -289,7 +289,6 @@ void Zuriva_ResetForTests() {
   g_ZurivaJobSettings = ZurivaJobSettings{};
   // The engine starts with the application's note template.
   const ZurivaJobSettings application = ZurivaSettingsForJob(kZurivaOptionFromApp, -1.0f, -1.0f);
-  g_TLMeasuredComponents = application.componentCountA;
-  g_TLSharedComponents = application.componentCountB;
+  TLSetComponentCounts(application.componentCountA, application.componentCountB);
   SetZurivaStatus(u"", 0);
 }

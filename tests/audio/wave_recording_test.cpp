@@ -111,7 +111,7 @@ class WaveRecordingTest : public AudioTest {
     in::Input_SelectBackend(in::InputBackend::kFile, {kTune, in::InputPacing::kClock, failAfterFrames});
     ASSERT_EQ(TLToggleWaveRecording(true), 0);
     ASSERT_NE(g_TLInputSession.recording.load(), 0);
-    ASSERT_NE(g_TLInputSession.capturing.load(), 0);
+    ASSERT_NE(g_TLCaptureSession.capturing.load(), 0);
   }
   // Moves the test clock on by one step and lets the capture and the main queue catch up:
   // until the take holds the audio up to that time (less a device buffer) or it stopped.
@@ -121,7 +121,7 @@ class WaveRecordingTest : public AudioTest {
     const uint32_t due = static_cast<uint32_t>((*micros - 250000) * 44100 / 1000000 * 2);
     melo_test::WaitUntil(
         [&] {
-          return g_TLInputSession.capturing.load() == 0 || *micros < 250000 ||
+          return g_TLCaptureSession.capturing.load() == 0 || *micros < 250000 ||
                  g_TLInputSession.recordedBytes.load() >= due;
         },
         5000);
@@ -285,7 +285,7 @@ TEST_F(WaveRecordingTest, EscapeFinishesATakeAndASecondStopCutsTheFinishingShort
   while (micros < 1000000) Step(&micros);
   EXPECT_TRUE(TLStopInput(false));
   EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
-  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLCaptureSession.capturing.load(), 0);
   EXPECT_EQ(g_TLRecordButtonState, 3);
   // Within a tenth of a second of the first stop the second is not taken as a force.
   EXPECT_TRUE(TLStopInput(false));
@@ -346,7 +346,7 @@ TEST_F(WaveRecordingTest, TheMetronomeSettingGivesACountInThatTheRecordCommandCa
           30000));
       continue;
     }
-    EXPECT_EQ(g_TLInputSession.leadInSkip.load(), 177280u);
+    EXPECT_EQ(g_TLCaptureSession.leadInSkip.load(), 177280u);
     EXPECT_FALSE(g_TLOpenTaskRunning.load()) << "the take is read once the count-in has played";
     EXPECT_NE(std::u16string(g_TLProjectName), std::u16string(recordedAudio)) << "named when capture starts";
 

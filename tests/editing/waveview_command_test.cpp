@@ -168,7 +168,7 @@ class WaveRecordingEscapeTest : public audio_test::AudioTest {
         host::audio::InputBackend::kFile,
         {MELO_SOURCE_DIR "/examples/little-tune.wav", host::audio::InputPacing::kClock, -1});
     ASSERT_EQ(TLToggleWaveRecording(true), 0);
-    ASSERT_NE(g_TLInputSession.capturing.load(), 0);
+    ASSERT_NE(g_TLCaptureSession.capturing.load(), 0);
   }
   void TearDown() override {
     Key_SetState(kKeyEscape, false);
@@ -187,13 +187,13 @@ TEST_F(WaveRecordingEscapeTest, EscapeStopsTheTakeOnceTheKeyIsLetGo) {
   Key_SetState(kKeyEscape, true);
   // The key comes up while the command waits: the main queue brings its release.
   host::MainLoop_Post([] {
-    capturingAtRelease = g_TLInputSession.capturing.load() != 0;
+    capturingAtRelease = g_TLCaptureSession.capturing.load() != 0;
     Key_SetState(kKeyEscape, false);
   });
   WaveviewCommand(27, 1);
   EXPECT_TRUE(capturingAtRelease) << "the take still ran while the key was held";
   EXPECT_FALSE(Key_AbortRequested());
-  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLCaptureSession.capturing.load(), 0);
   EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
 }
 
@@ -201,7 +201,7 @@ TEST_F(WaveRecordingEscapeTest, AnEscapeReleasedOnlyAfterItsHandlerStillStopsThe
   // A synthetic press (a script's key) lets the key go only once the handler has returned.
   Key_SetState(kKeyEscape, true);
   WaveviewCommand(27, 1);
-  EXPECT_EQ(g_TLInputSession.capturing.load(), 0);
+  EXPECT_EQ(g_TLCaptureSession.capturing.load(), 0);
   EXPECT_EQ(g_TLInputSession.finishState.load(), 1);
 }
 

@@ -3,14 +3,11 @@
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
 #include "song/note_passes.h"
-#include "song/song_globals.h"
 
 namespace {
 
 void Analysis_InstallNotePasses() {
-  g_TLNotePasses.getAnalysisLevel = TLGetAnalysisLevel;
-  g_TLNotePasses.alignNotePhases = TLAlignNotePhases;
-  g_TLNotePasses.alignFlaggedNotePhases = TLAlignFlaggedNotePhases;
+  TLInstallAnalysisNotePasses(TLGetAnalysisLevel, TLAlignNotePhases, TLAlignFlaggedNotePhases);
 }
 
 [[maybe_unused]] const bool g_analysisNotePassesInstalled = [] {

@@ -16,6 +16,7 @@
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -403,7 +404,7 @@ bool TLCheckNewFrames(int32_t refresh, int32_t reset) {
   Mutex_Unlock(&g_TLTrackLock);
   if (reset != 0) {
     g_rememberedFrames = frames;
-    g_TLNoteLevelThreshold = kTLMaskedNoteThreshold;
+    SetNoteLevelThreshold(kTLMaskedNoteThreshold);
     return true;
   }
   if (refresh != 0) {

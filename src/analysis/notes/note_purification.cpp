@@ -23,6 +23,7 @@
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
@@ -452,7 +453,7 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
   // Notes 15 dB or more under a louder neighbour are hidden: at 19.5 dB (a threshold of 130) the
   // partials and sub-octaves that the analysis finds beside loud notes reached the score, while
   // the played notes of melody and accompaniment lie well within 15 dB of each other.
-  g_TLNoteLevelThreshold = kTLMaskedNoteThreshold;
+  SetNoteLevelThreshold(kTLMaskedNoteThreshold);
   return g_TLNoteLevelThreshold;
 }
 
@@ -479,6 +480,8 @@ bool TLPurifyTrackNotes() {
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }
+
+void TLSetPurifyExtraPass(bool on) { g_TLPurifyExtraPass = on; }
 
 bool TLPurifyAudio() {
   g_Hooks.busyBegin();

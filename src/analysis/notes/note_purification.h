@@ -55,3 +55,5 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds);
 // (`TLTrimNoteEnds`) and rates the masked notes. Shows the busy pointer and a progress text
 // ("MGS_TLPurifyingAudio"), under the track lock. True.
 bool TLPurifyAudio();
+// Turns the extra pass of `TLPurifyAudio` on or off (`g_TLPurifyExtraPass`).
+void TLSetPurifyExtraPass(bool on);

@@ -280,6 +280,11 @@ bool TLTrackHasMinFrames(const TLPartialTrack* track, int32_t n) {
   return real >= n;
 }
 
+void TLSetComponentCounts(int32_t measured, int32_t shared) {
+  g_TLMeasuredComponents = measured;
+  g_TLSharedComponents = shared;
+}
+
 void TLResetComponentCountsForTests() {
   g_TLMeasuredComponents = 1;
   g_TLSharedComponents = 1;

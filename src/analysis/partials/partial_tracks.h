@@ -185,5 +185,9 @@ void TLSetNotePans(TLPartialContext* pc, int32_t first, int32_t end);
 // True when at least n frame records have neither the gap nor the not-accepted flag.
 bool TLTrackHasMinFrames(const TLPartialTrack* track, int32_t n);
 
+// The component slots of the note template: measured ones (`g_TLMeasuredComponents`, 1..3) and
+// ones for level shared by other partials (`g_TLSharedComponents`, 0..6).
+void TLSetComponentCounts(int32_t measured, int32_t shared);
+
 // Puts the component counts and the analysed signals back to one each (tests).
 void TLResetComponentCountsForTests();
