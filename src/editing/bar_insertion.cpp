@@ -24,6 +24,7 @@
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -148,25 +149,27 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
   }
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   float insertedEnd = 0.0f;
-  for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
-    const auto track = static_cast<int32_t>(index);
-    if ((which == 0 && track != start) || (which == 1 && g_TLTrackMarks[index] == 0)) continue;
-    // The tempo and the bar length come from the track current at this moment (the one done
-    // before); only then does this track become current.
-    const uint8_t flags = g_TLTracks[index].flags;
-    if ((flags & (kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid)) != 0 ||
-        !TLIsTrackIndex(g_TLCurrentTrack)) {
-      g_TLSongTempo = TLGetSongTempo();
-    } else {
-      g_TLSongTempo = static_cast<int32_t>(std::floor(TLGetTrackTempo(g_TLCurrentTrack) + 0.5f));
+  {
+    const CurrentTrackScope restore;  // the start track
+    for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
+      const auto track = static_cast<int32_t>(index);
+      if ((which == 0 && track != start) || (which == 1 && g_TLTrackMarks[index] == 0)) continue;
+      // The tempo and the bar length come from the track current at this moment (the one done
+      // before); only then does this track become current.
+      const uint8_t flags = g_TLTracks[index].flags;
+      if ((flags & (kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid)) != 0 ||
+          !TLIsTrackIndex(g_TLCurrentTrack)) {
+        SetSongTempo(TLGetSongTempo());
+      } else {
+        SetSongTempo(static_cast<int32_t>(std::floor(TLGetTrackTempo(g_TLCurrentTrack) + 0.5f)));
+      }
+      const float barDuration = GetBarDuration(false, nullptr);
+      SetCurrentTrack(track);
+      const float end = InsertBarsIntoCurrentTrack(count, insertionBar, barDuration, fill);
+      if (track == start || which != 0) insertedEnd = std::max(insertedEnd, end);
+      progress.TrackDone(index, g_TLTrackCount);
     }
-    const float barDuration = GetBarDuration(false, nullptr);
-    g_TLCurrentTrack = track;
-    const float end = InsertBarsIntoCurrentTrack(count, insertionBar, barDuration, fill);
-    if (track == start || which != 0) insertedEnd = std::max(insertedEnd, end);
-    progress.TrackDone(index, g_TLTrackCount);
   }
-  g_TLCurrentTrack = start;
   TLResetScoreBuilder();
   Mutex_Unlock(&g_TLTrackLock);
   progress.End();
@@ -178,8 +181,7 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
 
 bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, float end) {
   if (!TLIsTrackIndex(trackIndex)) return false;
-  const int32_t saved = g_TLCurrentTrack;
-  g_TLCurrentTrack = trackIndex;
+  const CurrentTrackScope restore(trackIndex);
   TLTrack* track = &g_TLTracks[trackIndex];
   const uint32_t numerator = track->timeSigNumerator > 0 ? track->timeSigNumerator : 4;
   const uint32_t denominator = track->timeSigDenominator > 0 ? track->timeSigDenominator : 4;
@@ -195,7 +197,6 @@ bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, floa
     allAdded = TLAddNote(static_cast<uint32_t>(trackIndex), 0);
   if (!allAdded) {
     while (list.count > oldCount) TLRemoveNote(static_cast<uint32_t>(trackIndex), 0);
-    g_TLCurrentTrack = saved;
     return false;
   }
   if (setBarlines && start == 0.0f && track->barCount == 1) {
@@ -247,6 +248,5 @@ bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, floa
     TLResetScoreBuilder();
     RecalcRhythmForSpan(kRecalcBarsInserted, static_cast<float>(std::max(0.0, start - barDuration)), end);
   }
-  g_TLCurrentTrack = saved;
   return true;
 }

@@ -17,9 +17,12 @@
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
+#include "song/waveview_view_state.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ void PrepareBarlineDrag(int32_t barline, bool command) {
   d.thisTrackOnly = command || OwnTempoGrid(*track) ? 1 : 0;
   if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
   g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
-  g_TimeSelectionShown = 0;
+  SetTimeSelectionShown(0);
   BuildOnsetCurveCache();
 }
 
@@ -90,7 +93,7 @@ void FinishBarlineDrag() {
   // The grid goes on at the track's tempo to the end of the track with the most barlines.
   const int32_t tempo = static_cast<int32_t>(std::lround(TLGetTrackTempo(g_TLCurrentTrack)));
   if (tempo > 0) {
-    g_TLSongTempo = tempo;
+    SetSongTempo(tempo);
     const uint16_t numerator = track->timeSigNumerator != 0 ? track->timeSigNumerator : 4;
     const uint16_t denominator = track->timeSigDenominator != 0 ? track->timeSigDenominator : 4;
     const double barSeconds = numerator * 4.0 / denominator * 60.0 / tempo;
@@ -107,7 +110,7 @@ void FinishBarlineDrag() {
   d.pendingBar = -1;
   if ((track->flags & kTLTrackFlagSharedGrid) != 0) {
     RecalculateRhythmFromBar(g_TLCurrentTrack, d.barlineIndex);
-    for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].flags |= kGridEdited;
+    TLSetTrackFlagBitsAllTracks(kGridEdited);
   }
   g_Hooks.requestWaveviewRedraw();
   g_Hooks.busyEnd();

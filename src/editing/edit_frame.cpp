@@ -22,9 +22,11 @@
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -230,13 +232,13 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
     g_TimeSelectionBarSpan[0] = g_Hooks.viewTimeToBarPosition(selection->spanStart);
     g_TimeSelectionBarSpan[1] = g_Hooks.viewTimeToBarPosition(selection->spanEnd);
   }
-  g_TLCurrentTrack = track;
+  SetCurrentTrack(track);
   const TLTrack& record = g_TLTracks[track];
   SetNoteMode((record.flags & kTLTrackFlagSequence) != 0 ? kNoteModePitchBend : kNoteModeNotes, 0);
   g_Hooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
   TLSetTrackInstrument(record.instrumentName, 0, 0);
-  g_TLSongTempo = TLGetSongTempo();
+  SetSongTempo(TLGetSongTempo());
   GetScoreBuilder()->Reset();
   if (selection != nullptr) {
     selection->count = 0;
@@ -252,9 +254,9 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
         selection->spanStart = marker;
         selection->spanEnd = marker;
       }
-      g_TimeSelectionShown = 1;
+      SetTimeSelectionShown(1);
     } else {
-      g_TimeSelectionShown = 0;
+      SetTimeSelectionShown(0);
     }
   }
   g_Hooks.updateWaveviewExtent();

@@ -8,6 +8,7 @@
 #include "editing/rubber_band.h"
 #include "editing/waveview_drags.h"
 #include "editing/waveview_modes.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "waveview/waveview_rows.h"
 
@@ -33,23 +34,5 @@ void ResetEditingGlobals() {
   FreeNoteClipboard(&g_NoteClipboard);
   g_NoteClipboard.length = 0.0f;
   g_NoteClipboard.pitchShift = 0.0f;
-  InitNoteSelections();
-  NoteSelection* head = g_NoteSelectionList;
-  if (head == nullptr) {
-    return;
-  }
-  // Freed here rather than by id: a test may have linked records whose ids are not unique.
-  for (NoteSelection* extra = head->next; extra != nullptr;) {
-    NoteSelection* next = extra->next;
-    std::free(extra->noteIndices);
-    std::free(extra);
-    extra = next;
-  }
-  head->next = nullptr;
-  head->count = 0;
-  head->spanStart = -1.0f;
-  head->spanEnd = -1.0f;
-  head->trackFixed = 0;
-  head->track = -1;
-  g_NextNoteSelectionId = head->id + 1;
+  ResetNoteSelectionList();
 }

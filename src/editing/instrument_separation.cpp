@@ -21,6 +21,7 @@
 #include "song/note_operations.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/undo_store.h"
@@ -55,7 +56,7 @@ bool ConfirmSeparation() {
   Msg_LookupKey("MGS_TLwarning", title, 256);
   Msg_LookupKey("MGS_TLassigninstruments", text, 1024);
   if (ShowMessageBox(text, title, kMBYesNoCancel | kMBIconQuestion) == kIDCancel) return false;
-  g_TLInstrumentAssignments = kAssignmentsBeforeAsking;
+  SetInstrumentAssignments(kAssignmentsBeforeAsking);
   return true;
 }
 
@@ -91,11 +92,11 @@ bool StoreUndoOfAllNotes(int32_t current) {
 
 // Copies note `n` of `source` to the end of `target` and deletes it from `source`.
 void MoveNote(int32_t source, uint32_t n, int32_t target) {
-  g_TLCurrentTrack = target;
+  SetCurrentTrack(target);
   const uint8_t trimTail = IsSequenceTrack(target) ? 0 : 1;
   TLPasteNotesIntoTrack(&g_TLTracks[source].lists[0].notes[n], 1, source, trimTail, -1, 0, 0.0f, 1.0f, 1,
                         nullptr, 0);
-  g_TLCurrentTrack = source;
+  SetCurrentTrack(source);
   TLDeleteNote(n, source, 0);
 }
 
@@ -134,14 +135,12 @@ std::vector<int32_t> MoveNotesToInstrumentTracks() {
 
 // Sorts a touched track and, when the sort did not transcribe it, its rhythm over its length.
 void ResortTrack(int32_t track) {
-  const int32_t saved = g_TLCurrentTrack;
-  g_TLCurrentTrack = track;
+  const CurrentTrackScope restore(track);
   const bool transcribed = TLSortTrackNotes(0, track, 1, 0, 0, 0);
   if (!transcribed && !IsSequenceTrack(track) && g_TLTracks[track].lists[0].count > 0) {
     TLResetScoreBuilder();
     RecalcRhythmForSpan(kRecalcWholeTrack, 0.0f, static_cast<float>(TLGetTrackDuration(track)));
   }
-  g_TLCurrentTrack = saved;
 }
 
 }  // namespace
@@ -169,7 +168,7 @@ void TLSeparateInstruments() {
   if (IsSequenceTrack(g_TLCurrentTrack)) {
     for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
       if (static_cast<int32_t>(t) != g_TLCurrentTrack) {
-        g_TLCurrentTrack = static_cast<int32_t>(t);
+        SetCurrentTrack(static_cast<int32_t>(t));
         break;
       }
     }

@@ -25,6 +25,7 @@
 #include "song/note_groups.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -32,6 +33,7 @@
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -368,9 +370,8 @@ bool TLInsertOrPasteAtTime(uint8_t quiet, float time, float length) {
   CheckNoteLevelsPresent();
   if (quiet == 0) {
     if (length <= 0.0f && g_ClipboardKind == 1 && g_NoteSelectionList != nullptr) {
-      g_NoteSelectionList->spanStart = time;
-      g_NoteSelectionList->spanEnd = std::min(time + inserted, static_cast<float>(TLGetTrackDuration(-1)));
-      g_TimeSelectionShown = 1;
+      SetCurrentSelectionSpan(time, std::min(time + inserted, static_cast<float>(TLGetTrackDuration(-1))));
+      SetTimeSelectionShown(1);
     }
     if (!TLIsInputBusy()) {
       g_Hooks.refreshWaveviewIf(0);

@@ -22,6 +22,7 @@
 #include "rhythm/score_builder.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -68,12 +69,12 @@ bool AddTargetTrack(int32_t source, double length) {
   std::memcpy(added.name, from.name, sizeof(added.name));
   added.name[kTLNameUnits - 1] = 0;
   added.waveSourceTrack = static_cast<uint8_t>(source);
-  g_TLCurrentTrack = static_cast<int32_t>(position);
+  SetCurrentTrack(static_cast<int32_t>(position));
   LengthenCurrentTrack(length);
-  g_TLCurrentTrack = source;
+  SetCurrentTrack(source);
   CopyBarGrid(from, &added);
   g_Hooks.updateWaveviewExtent();
-  g_TLTrackMarks[position] = 1;
+  TLMarkTrack(static_cast<int32_t>(position));
   return true;
 }
 
@@ -181,12 +182,14 @@ bool TLMoveSelectedNotesToTrack(bool copy, bool storeUndo) {
     }
   }
   const std::vector<uint32_t> indices(selection->noteIndices, selection->noteIndices + selection->count);
-  for (uint32_t track = 0; track < g_TLTrackCount; ++track) {
-    if (static_cast<int32_t>(track) == source || g_TLTrackMarks[track] == 0) continue;
-    g_TLCurrentTrack = static_cast<int32_t>(track);
-    PasteIntoCurrentTrack(source, indices, length);
+  {
+    const CurrentTrackScope restore;  // the source
+    for (uint32_t track = 0; track < g_TLTrackCount; ++track) {
+      if (static_cast<int32_t>(track) == source || g_TLTrackMarks[track] == 0) continue;
+      SetCurrentTrack(static_cast<int32_t>(track));
+      PasteIntoCurrentTrack(source, indices, length);
+    }
   }
-  g_TLCurrentTrack = source;
   // The source's notes did not move: its indices are the ones copied.
   selection->count = 0;
   for (uint32_t note : indices) {

@@ -23,6 +23,7 @@
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -92,7 +93,7 @@ TLNote KeepNoteBeforeEdit(const TLNote& note) {
     TLNoteAnalysis* copy = nullptr;
     if (note.parts[part].analysis != nullptr &&
         TLCloneNoteAnalysis(note.parts[part].analysis, &copy, false, false)) {
-      g_TLEditNoteCopies[part] = copy;
+      SetEditNoteCopy(part, copy);
     } else if (copy != nullptr) {
       TLReleaseNoteAnalysis(copy);
       delete copy;
@@ -229,10 +230,7 @@ void TLStripEndsOfTrack() {
   }
   TLClearNoteSelection(1);
   ClearBarlineSelection();
-  if (g_NoteSelectionList != nullptr) {
-    g_NoteSelectionList->spanStart = -1.0f;
-    g_NoteSelectionList->spanEnd = -1.0f;
-  }
+  SetCurrentSelectionSpan(-1.0f, -1.0f);
   Mutex_Unlock(&g_TLTrackLock);
   SetProjectModified(0, g_TLCurrentTrack);
 }

@@ -8,6 +8,7 @@
 #include "editing/time_selection.h"
 #include "song/note_analysis.h"
 #include "song/note_helpers.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -34,15 +35,7 @@ NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t kee
   if (selection == nullptr) {
     return nullptr;
   }
-  if (g_NoteSelectionList == nullptr) {
-    g_NoteSelectionList = selection;
-    return selection;
-  }
-  NoteSelection* last = g_NoteSelectionList;
-  while (last->next != nullptr) {
-    last = last->next;
-  }
-  last->next = selection;
+  LinkNoteSelection(selection);
   return selection;
 }
 

@@ -13,6 +13,7 @@
 #include "rhythm/score_builder.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 
@@ -53,24 +54,25 @@ void CarryGrid(const TLTrack& source, TLTrack* follower, int32_t bar) {
 bool RecalculateRhythmAllTracks(bool redetect, bool showProgress) {
   TrackRunProgress progress("MGS_TLrecalcrhythm", showProgress);
   g_Hooks.busyBegin();
-  const int32_t current = g_TLCurrentTrack;
-  for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
-    g_TLCurrentTrack = static_cast<int32_t>(index);
-    TLResetScoreBuilder();
-    TLSortTrackNotes(0, -1, 1, 0, 0, 0);
-    const bool sequence = (g_TLTracks[index].flags & kTLTrackFlagSequence) != 0;
-    if (redetect) {
-      if (sequence) {
-        TLDetectRhythm(1);
-      } else {
-        RecalcRhythmFromTime(kRecalcNewMetreTemplate, 0.0f);
+  {
+    const CurrentTrackScope restore;
+    for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
+      SetCurrentTrack(static_cast<int32_t>(index));
+      TLResetScoreBuilder();
+      TLSortTrackNotes(0, -1, 1, 0, 0, 0);
+      const bool sequence = (g_TLTracks[index].flags & kTLTrackFlagSequence) != 0;
+      if (redetect) {
+        if (sequence) {
+          TLDetectRhythm(1);
+        } else {
+          RecalcRhythmFromTime(kRecalcNewMetreTemplate, 0.0f);
+        }
+      } else if (!sequence) {
+        RecalcRhythmForSpan(kRecalcWholeTrack, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
       }
-    } else if (!sequence) {
-      RecalcRhythmForSpan(kRecalcWholeTrack, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
+      progress.TrackDone(index, g_TLTrackCount);
     }
-    progress.TrackDone(index, g_TLTrackCount);
   }
-  g_TLCurrentTrack = current;
   TLResetScoreBuilder();
   progress.End();
   g_Hooks.busyEnd();
@@ -87,28 +89,29 @@ void RecalculateRhythmFromBar(int32_t sourceTrack, int32_t bar) {
     anyFollower = anyFollower || (FollowsRhythmTrack(track) && track.lists[0].count > 0);
   }
   if (!anyFollower) return;
-  g_TLSongTempo = static_cast<int32_t>(std::floor(TLGetTrackTempo(sourceTrack) + 0.5f));
+  SetSongTempo(static_cast<int32_t>(std::floor(TLGetTrackTempo(sourceTrack) + 0.5f)));
   TrackRunProgress progress("MGS_TLrecalcrhythm", true);
   g_Hooks.busyBegin();
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  const int32_t current = g_TLCurrentTrack;
-  for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
-    TLTrack* follower = &g_TLTracks[index];
-    if (static_cast<int32_t>(index) == sourceTrack || !FollowsRhythmTrack(*follower) ||
-        follower->lists[0].count == 0) {
-      continue;
+  {
+    const CurrentTrackScope restore;
+    for (uint32_t index = 0; index < g_TLTrackCount; ++index) {
+      TLTrack* follower = &g_TLTracks[index];
+      if (static_cast<int32_t>(index) == sourceTrack || !FollowsRhythmTrack(*follower) ||
+          follower->lists[0].count == 0) {
+        continue;
+      }
+      SetCurrentTrack(static_cast<int32_t>(index));
+      CarryGrid(source, follower, bar);
+      if (!TLSortTrackNotes(0, -1, 1, 0, 0, 0)) {
+        TLResetScoreBuilder();
+        const float from =
+            bar < 0 || static_cast<uint32_t>(bar) >= follower->barCount ? 0.0f : follower->barTimes[bar];
+        RecalcRhythmForSpan(kRecalcFollower, from, static_cast<float>(TLGetTrackDuration(-1)));
+      }
+      progress.TrackDone(index, g_TLTrackCount);
     }
-    g_TLCurrentTrack = static_cast<int32_t>(index);
-    CarryGrid(source, follower, bar);
-    if (!TLSortTrackNotes(0, -1, 1, 0, 0, 0)) {
-      TLResetScoreBuilder();
-      const float from =
-          bar < 0 || static_cast<uint32_t>(bar) >= follower->barCount ? 0.0f : follower->barTimes[bar];
-      RecalcRhythmForSpan(kRecalcFollower, from, static_cast<float>(TLGetTrackDuration(-1)));
-    }
-    progress.TrackDone(index, g_TLTrackCount);
   }
-  g_TLCurrentTrack = current;
   TLResetScoreBuilder();
   Mutex_Unlock(&g_TLTrackLock);
   progress.End();

@@ -17,6 +17,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 WaveviewBandState g_WaveviewBandState;
@@ -102,7 +103,7 @@ void ApplyRubberBand(float anchorTime, float pointerTime, bool option, const Ban
   ClearBarlineSelection();
   g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
   RestoreBandBaseSelection();
-  g_TimeSelectionShown = 1;
+  SetTimeSelectionShown(1);
 
   // The notes under the band, unless a long band has so far selected time only.
   float addedStart = -1.0f, addedEnd = -1.0f;
@@ -124,7 +125,7 @@ void ApplyRubberBand(float anchorTime, float pointerTime, bool option, const Ban
     }
   }
   b.heldNotes = s->count > 0 ? 1 : 0;
-  if (s->count > 0 && end > start) g_TimeSelectionShown = 0;
+  if (s->count > 0 && end > start) SetTimeSelectionShown(0);
   if (addedStart >= 0) {
     start = std::min(start, addedStart);
     end = std::max(end, addedEnd);

@@ -14,8 +14,10 @@
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -124,7 +126,7 @@ void SetTimeSelectionFromNotes(int32_t reset) {
       selection->spanEnd = std::max(selection->spanEnd, note.end);
     }
   }
-  g_TimeSelectionShown = 1;
+  SetTimeSelectionShown(1);
 }
 
 float ClampDraggedBarline(int32_t barline) {
@@ -247,7 +249,7 @@ bool SetLevelThresholdPercent(int32_t percent) {
   if (threshold == g_TLNoteLevelThreshold) {
     return false;
   }
-  g_TLNoteLevelThreshold = threshold;
+  SetNoteLevelThreshold(threshold);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/song_names.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
@@ -62,7 +63,7 @@ bool RunInsertionDialogs(int32_t sizeFlag, int32_t kind, std::u16string* name) {
       const int32_t result = g_Hooks.runNewSongDialog(kind, sizeFlag == 0);
       if (result == kNewSongCancelled) return false;
       if (result == kNewSongSameInstrument) {
-        g_TLSameInstrumentAllTracks = 1;
+        SetSameInstrumentAllTracks(true);
         skipChooser = true;
       }
     }
@@ -121,7 +122,7 @@ void SizeTrackToSong(uint32_t position) {
     tempo = TLGetSongTempo();
     bars = g_TLTracks[longest].barCount;
   }
-  g_TLSongTempo = tempo;
+  SetSongTempo(tempo);
   TLTrack& track = g_TLTracks[position];
   if (track.timeSigNumerator == 0 || track.timeSigDenominator == 0) {
     track.timeSigNumerator = 4;
@@ -180,8 +181,7 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
   g_Hooks.openWaveviewWindows();
   track.flags &= static_cast<uint8_t>(~0x06u);
   DeleteStaleAnalysisFile(position);
-  if (!SelectCurrentTrack(static_cast<int32_t>(position), 0))
-    g_TLCurrentTrack = static_cast<int32_t>(position);
+  if (!SelectCurrentTrack(static_cast<int32_t>(position), 0)) SetCurrentTrack(static_cast<int32_t>(position));
   if (!name.empty()) {
     Str_CopyPadded(track.instrumentName, name.c_str(), kTLNameUnits);
     TLSetTrackInstrument(nullptr, 0, 0);

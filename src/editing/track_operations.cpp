@@ -20,6 +20,7 @@
 #include "song/note_operations.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_lock.h"
@@ -49,10 +50,10 @@ bool TLDeleteTrack(int32_t track, int32_t storeUndo, int32_t compact, int32_t ta
   {
     TrackLockGuard lock(takeLock != 0);
     TLRemoveTrack(static_cast<uint32_t>(track), static_cast<uint8_t>(compact));
-    g_TLCurrentTrack = -1;
+    SetCurrentTrack(-1);
   }
   SelectCurrentTrack(std::max(0, track - 1), 0);
-  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = std::max(0, track - 1);
+  SetCurrentTrackIfNone(std::max(0, track - 1));
   g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);
   return true;
@@ -91,11 +92,7 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
   const bool changed = current->timeSigNumerator != numerator || current->timeSigDenominator != denominator;
   if (!TLStoreUndoStep(nullptr, 0, g_TLCurrentTrack) && TLLastUndoStoreFailed()) return;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    g_TLTracks[t].timeSigNumerator = numerator;
-    g_TLTracks[t].timeSigDenominator = denominator;
-    g_TLTracks[t].timeSigType = type;
-  }
+  TLSetTimeSignatureAllTracks(numerator, denominator, type);
   TLSetTrackTimeSignature(numerator, denominator);
   Mutex_Unlock(&g_TLTrackLock);
   if (!LiveModeOn() && changed) RecalculateRhythmAllTracks(false, false);
@@ -111,7 +108,7 @@ void SetKeySignatureAllTracks(int32_t track, int32_t key) {
     record.keySignature =
         static_cast<int8_t>(TransposeKeySignature(concert, -Transposition(record.instrumentName), false));
   }
-  g_TLKeySetForAllTracks = 1;
+  SetKeySetForAllTracks(true);
 }
 
 void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
@@ -133,7 +130,7 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
   uint8_t marks[kTLTrackCapacity];
   std::memcpy(marks, g_TLTrackMarks, sizeof marks);
   std::memset(g_TLTrackMarks, 0, sizeof g_TLTrackMarks);
-  g_TLTrackMarks[track] = 1;
+  TLMarkTrack(track);
   const bool moved = TLMoveSelectedNotesToTrack(copy, true);
   std::memcpy(g_TLTrackMarks, marks, sizeof marks);
   TLNoteList& left = g_TLTracks[source].lists[0];
@@ -141,7 +138,7 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
   if (!moved) return;
   int32_t target = track;
   if (!copy && left.count == 0 && TLDeleteTrack(source, 0, 1, 1) && target > source) --target;
-  g_TLCurrentTrack = target;
+  SetCurrentTrack(target);
   PrepareTrackSwitch(target);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   std::vector<int32_t> arrived;

@@ -19,9 +19,12 @@
 #include "song/note_selections.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -35,7 +38,7 @@ bool IsWaveviewIdle() { return g_WaveviewDragInProgress == 0 && !TLIsInputBusy()
 
 void EmptySelection() {
   ClearBarlineSelection();
-  g_TimeSelectionShown = 0;
+  SetTimeSelectionShown(0);
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
   g_KeySignatureSelected = 0;
@@ -64,37 +67,37 @@ void RestoreSelection(const TLUndoStep& step) {
 
 void RestoreBarlinesAndFlags(const TLUndoStep& step) {
   SetBarlineSelection(step.selectedBarlines, step.selectedBarlineCount);
-  g_TimeSelectionShown = step.timeSelectionShown;
+  SetTimeSelectionShown(step.timeSelectionShown);
   g_InstrumentLabelSelected = step.instrumentLabelSelected;
   g_TimeSignatureSelected = step.timeSignatureSelected;
   g_KeySignatureSelected = step.keySignatureSelected;
 }
 
 void RestoreViewState(const TLUndoStep& step) {
-  g_WaveviewZoom = step.zoom;
-  g_WaveviewTimeScroll = std::max(0.0f, step.waveviewScroll);
-  g_WaveviewFreqScroll = std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange));
+  SetWaveviewZoom(step.zoom);
+  SetWaveviewTimeScroll(std::max(0.0f, step.waveviewScroll));
+  SetWaveviewFreqScroll(std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange)));
   g_Hooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));
   // Clamps the three scrolls to their ranges and sets the scrollers.
   g_Hooks.updateWaveviewScrollbars(0, 0, 0);
   RestoreSelection(step);
   RestoreBarlinesAndFlags(step);
   if (CurrentTrackValid() && step.trackFrameCount >= 0) {
-    g_TLTracks[g_TLCurrentTrack].frameCount = static_cast<uint32_t>(step.trackFrameCount);
+    TLSetTrackFrameCount(g_TLCurrentTrack, static_cast<uint32_t>(step.trackFrameCount));
   }
   g_TLInputSession.recordedBytes.store(static_cast<uint32_t>(std::max(0, step.recordedByteCount)));
-  g_WaveviewPlaybackMode = step.playbackMode;
-  g_WaveviewScaleMode = step.scaleMode;
-  g_WaveviewNoteMode = step.noteMode;
-  g_TLNoteLevelThreshold = step.levelThreshold;
+  SetWaveviewPlaybackMode(step.playbackMode);
+  SetWaveviewScaleMode(step.scaleMode);
+  SetWaveviewNoteMode(step.noteMode);
+  SetNoteLevelThreshold(step.levelThreshold);
 }
 
 }  // namespace
 
 bool TLRestoreUndoStep(int32_t undo) {
   TLStopPlayback(false);
-  g_WaveviewPointerNote = -1;
-  g_WaveviewSecondNote = -1;
+  SetWaveviewPointerNote(-1);
+  SetWaveviewSecondNote(-1);
   Mouse_ResetDragState();
   const TLUndoStep& step = g_TLUndoRing.steps[g_TLUndoRing.writeIndex];
 
@@ -108,14 +111,13 @@ bool TLRestoreUndoStep(int32_t undo) {
   const int32_t stored = step.forCurrentTrack != 0 ? step.track : g_TLCurrentTrack;
   const bool storedExists = stored >= 0 && static_cast<uint32_t>(stored) < g_TLTrackCount;
   if (storedExists && (g_TLTracks[stored].flags & kTLTrackFlagSequence) == 0) {
-    std::memcpy(g_TLDefaultInstrument, g_TLTracks[stored].instrumentName, sizeof(g_TLDefaultInstrument));
-    g_TLDefaultInstrument[kTLNameUnits - 1] = 0;
+    SetDefaultInstrument(g_TLTracks[stored].instrumentName);
   }
   if (step.forCurrentTrack == 0) {
     EmptySelection();
   } else {
     if (storedExists && stored != g_TLCurrentTrack) {
-      g_TLTracks[g_TLCurrentTrack < 0 ? 0 : g_TLCurrentTrack].partialFrameCount = 0;
+      TLClearPartialFrameCount(g_TLCurrentTrack < 0 ? 0 : g_TLCurrentTrack);
       SelectCurrentTrack(stored, 0);
       TLSetTrackInstrument(nullptr, 0, 0);
     }
@@ -125,7 +127,7 @@ bool TLRestoreUndoStep(int32_t undo) {
     TLTrack& current = g_TLTracks[g_TLCurrentTrack];
     current.savedSelection = step.savedSelectionId;
     TLSetTrackTimeSignature(current.timeSigNumerator, current.timeSigDenominator);
-    g_TLSongTempo = TLGetSongTempo();
+    SetSongTempo(TLGetSongTempo());
     TLResetScoreBuilder();
     SetNoteMode((current.flags & kTLTrackFlagSequence) != 0 ? kNoteModePitchBend : kNoteModeNotes, 0);
   }
@@ -160,12 +162,11 @@ void TLUndo() {
     Sys_Beep();
     return;
   }
-  TLUndoRing& ring = g_TLUndoRing;
   TLUndoNoteList list{};
   InitUndoNoteList(&list, -1, -1);
   if (CollectUndoNoteList(&list)) {
     if (TLStoreUndoStep(&list, 1, -1)) {
-      ring.writeIndex = TLUndoPrevIndex(ring.writeIndex);
+      TLUndoRingStepBack();
     } else if (TLLastUndoStoreFailed()) {
       // The present song could not be kept for a redo (reported): it stays as it is.
       return;
@@ -173,7 +174,7 @@ void TLUndo() {
   } else {
     FreeUndoNoteList(&list);
   }
-  ring.writeIndex = TLUndoPrevIndex(ring.writeIndex);
+  TLUndoRingStepBack();
   TLRestoreUndoStep(1);
 }
 
@@ -182,6 +183,6 @@ void TLRedo() {
     Sys_Beep();
     return;
   }
-  g_TLUndoRing.writeIndex = TLUndoNextIndex(g_TLUndoRing.writeIndex);
+  TLUndoRingStepForward();
   TLRestoreUndoStep(0);
 }

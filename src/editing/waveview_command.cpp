@@ -37,7 +37,9 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -101,7 +103,7 @@ void DeleteSelectedBarline(bool notesDeleted) {
       track->flags |= kTLTrackFlagGridEdited;
       if ((track->flags & kTLTrackFlagSharedGrid) != 0) {
         RecalculateRhythmFromBar(g_TLCurrentTrack, barline);
-        for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].flags |= kTLTrackFlagGridEdited;
+        TLSetTrackFlagBitsAllTracks(kTLTrackFlagGridEdited);
       }
     }
   }
@@ -195,7 +197,7 @@ void ClearWholeSelection(bool bars) {
   ClearBarlineSelection();
   if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
   g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
-  g_TimeSelectionShown = 0;
+  SetTimeSelectionShown(0);
   if (bars) g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
   Mutex_Unlock(&g_TLTrackLock);
   g_Hooks.requestWaveviewRedraw();
@@ -284,7 +286,7 @@ void WaveviewStepNote(bool forward, bool byBar) {
   int32_t lowest = -1, highest = -1;
   GetSelectedNoteIndexRange(&lowest, &highest);
   NoteSelection* s = g_NoteSelectionList;
-  if (s->spanStart == s->spanEnd) g_TimeSelectionShown = 0;
+  if (s->spanStart == s->spanEnd) SetTimeSelectionShown(0);
   const bool selected = s->count > 0 && lowest >= 0;
   int32_t n = forward ? TLNextShownNote(selected ? highest + 1 : 0)
                       : TLPrevShownNote(selected ? lowest - 1 : count - 1);

@@ -19,6 +19,7 @@
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "song/undo_store.h"
+#include "song/waveview_view_state.h"
 #include "waveview/wave_controls.h"
 #include "waveview/waveview_globals.h"
 
@@ -92,8 +93,8 @@ bool BeginTrackRowDrag(int32_t row) {
   if (g_WaveviewDragInProgress != 0 || row < 0 || static_cast<uint32_t>(row) >= g_TLTrackCount) return false;
   FreeNoteDragCopies();
   g_WaveviewDragState = WaveviewDragState{};
-  g_TLTrackMarks[row] = 1;
-  g_WaveviewDragInProgress = kDragTrackRow;
+  TLMarkTrack(row);
+  SetWaveviewDragInProgress(kDragTrackRow);
   SetTrackRowDragRows(row, row);
   Redraw();
   return true;
@@ -120,7 +121,7 @@ void BeginLevelSliderDrag(int32_t slider) {
   g_WaveviewDragState = WaveviewDragState{};
   g_WaveviewDragState.hoveredSlider = g_SliderHover.hovered;
   g_WaveviewDragState.sliderStartValue = start;
-  g_WaveviewDragInProgress = slider == 0 ? kDragLevelSlider : kDragSecondSlider;
+  SetWaveviewDragInProgress(slider == 0 ? kDragLevelSlider : kDragSecondSlider);
   // The machinery's end callback answers a value that no caller reads.
   Drag_SetCallbacks(WaveviewDragUpdate, [] {
     WaveviewDragEnd();
@@ -160,6 +161,6 @@ void WaveviewDragEnd() {
   }
   FreeNoteDragCopies();
   g_WaveviewDragState = WaveviewDragState{};
-  g_WaveviewDragInProgress = 0;
+  SetWaveviewDragInProgress(0);
   Redraw();
 }

@@ -15,6 +15,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_state.h"
 
 namespace {
@@ -32,21 +33,21 @@ void SuspendPlaybackUnlessWavePlays() {
 
 void SetPlaybackMode(int32_t skip) {
   if (skip != 0) return;
-  g_WaveviewPlaybackMode = 1;
+  SetWaveviewPlaybackMode(1);
   SuspendPlaybackUnlessWavePlays();
   g_Hooks.requestWaveviewRedraw();
 }
 
 void SetScaleMode(int32_t mode, int32_t skip) {
   if (skip != 0) return;
-  g_WaveviewScaleMode = mode == kStaffScale ? kStaffScale : kLogScale;
+  SetWaveviewScaleMode(mode == kStaffScale ? kStaffScale : kLogScale);
   g_Hooks.requestWaveviewRedraw();
 }
 
 void SetNoteMode(int32_t mode, int32_t skip) {
   if (skip != 0) return;
   const int32_t old = g_WaveviewNoteMode;
-  g_WaveviewNoteMode = mode;
+  SetWaveviewNoteMode(mode);
   if (old == kNotesView && mode == kPitchBendView) {
     // The pitch-bend view draws on the log scale; the staff scale comes back when it is left.
     g_SavedNoteScaleMode = g_WaveviewScaleMode == kStaffScale ? kStaffScale : kLogScale;
@@ -74,7 +75,7 @@ bool PrepareTrackSwitch(int32_t track) {
     TLTrack& record = g_TLTracks[track];
     record.partialFrameCount = 0;
     if ((record.flags & kTLTrackFlagRecordingNoFrames) != 0 && g_WaveviewPlaybackMode == 2) {
-      g_WaveviewPlaybackMode = 1;
+      SetWaveviewPlaybackMode(1);
     }
   }
   TLResetRecordedLength();

@@ -37,6 +37,7 @@
 #include "song/undo_store.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_rows.h"
 
 namespace {
@@ -68,7 +69,7 @@ void SpanToBars() {
 // A zero-length time selection at t, shown, with its bar position.
 void PutMarker(float t) {
   Selection().spanStart = Selection().spanEnd = t;
-  g_TimeSelectionShown = 1;
+  SetTimeSelectionShown(1);
   SpanToBars();
 }
 
@@ -151,7 +152,7 @@ void ClickOnNote(const WaveviewClick& c, bool timeShownBefore) {
   }
   if (!c.shift) {
     g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
-    g_TimeSelectionShown = 0;
+    SetTimeSelectionShown(0);
     if (outsideSpan) s.spanStart = s.spanEnd = -1.0f;
   }
 }
@@ -227,8 +228,8 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
   const bool noteArea = c.section == 1 && h.overNotes != 0;
   const bool timeShownBefore = g_TimeSelectionShown != 0;
   if (h.trackSelector == 0 && h.instrumentLabel == 0) {
-    g_TimeSelectionShown = 0;
-    TimeRangeMode = 0;
+    SetTimeSelectionShown(0);
+    SetTimeRangeMode(0);
   }
   if (PressOnNote(c)) {
     ClickOnNote(c, timeShownBefore);
@@ -240,7 +241,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     SelectOnlyBarline(h.barline);
     g_SelectionAnchorHigh = 0;
     PutMarker(EditCurrentTrack()->barTimes[h.barline]);
-    TimeRangeMode = 0;
+    SetTimeRangeMode(0);
   } else if (noteArea) {
     ClearBarlineSelection();
   }
@@ -268,8 +269,8 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
   const bool place = h.instrumentLabel == 0 && (noteArea || (validRow && c.time >= 0)) &&
                      (s.count == 0 || (!c.command && !c.shift)) && (timeShownBefore || h.hitNote < 0);
   if (place) {
-    g_TimeSelectionShown = 1;
-    TimeRangeMode = noteArea ? 0 : 1;
+    SetTimeSelectionShown(1);
+    SetTimeRangeMode(!noteArea);
     if (!noteArea) TLClearNoteSelection(0);
     if (c.shift) {
       ExtendSpan(c);
@@ -286,7 +287,7 @@ WaveviewPress DoubleClick(const WaveviewClick& c) {
   WaveviewPress press;
   const WaveviewHoverState& h = Hover();
   NoteSelection& s = Selection();
-  if (h.instrumentLabel == 0) g_TimeSelectionShown = 0;
+  if (h.instrumentLabel == 0) SetTimeSelectionShown(0);
   const bool noteArea = c.section == 1 && h.overNotes != 0;
   const bool row = c.section == 2 && h.previewRow >= 0 && h.previewBar >= 0;
   if (h.hitNote >= 0) {
@@ -303,8 +304,8 @@ WaveviewPress DoubleClick(const WaveviewClick& c) {
       TLClearNoteSelection(1);
       s.spanStart = start;
       s.spanEnd = end;
-      g_TimeSelectionShown = 1;
-      TimeRangeMode = noteArea ? 0 : 1;
+      SetTimeSelectionShown(1);
+      SetTimeRangeMode(!noteArea);
       SpanToBars();
       SelectNotesInTimeSelection(0);
     }
@@ -429,7 +430,7 @@ WaveviewPress DragStart(const WaveviewClick& c) {
     return press;
   } else if (validRow || noteArea) {
     SaveBandBaseSelection(c.command);
-    TimeRangeMode = noteArea ? 0 : 1;
+    SetTimeRangeMode(!noteArea);
     if (!noteArea) TLClearNoteSelection(0);
     press.action = WaveviewPressAction::Band;
   } else {
@@ -447,7 +448,7 @@ void MarkRowForMenu(const WaveviewClick& c) {
       g_TLTrackMarks[h.previewRow] != 0)
     return;
   std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
-  g_TLTrackMarks[h.previewRow] = 1;
+  TLMarkTrack(h.previewRow);
 }
 
 }  // namespace

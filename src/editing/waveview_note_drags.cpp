@@ -23,6 +23,7 @@
 #include "song/song_globals.h"
 #include "song/undo_store.h"
 #include "song/unit_conversion.h"
+#include "song/waveview_view_state.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ void StartNoteDrag(int32_t kind, int32_t x, int32_t y, int32_t hitNote, int32_t 
   d.cancelled = false;
   d.pendingBar = -1;
   d.lastDrawnFrame = -1;
-  g_WaveviewDragInProgress = kind;
+  SetWaveviewDragInProgress(kind);
 }
 
 int32_t CurrentDragHitNote() {
@@ -362,8 +363,7 @@ bool ApplyNoteDrag(const NoteDragPointer& p) {
       MovePass(d.acceptedShift, acceptedRatio, acceptedRatio);
     }
     if (d.timeLock != 0 && g_NoteSelectionList != nullptr && d.spanAtStart[0] >= 0) {
-      g_NoteSelectionList->spanStart = d.spanAtStart[0] + d.acceptedShift;
-      g_NoteSelectionList->spanEnd = d.spanAtStart[1] + d.acceptedShift;
+      SetCurrentSelectionSpan(d.spanAtStart[0] + d.acceptedShift, d.spanAtStart[1] + d.acceptedShift);
     }
     changed = true;
   } else {

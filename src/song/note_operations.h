@@ -171,3 +171,5 @@ int32_t TLPrevShownNote(int32_t note);
 void TLFormatTime(TCHAR* buffer, float seconds);
 // Frees the ten edit copies and clears their pointers.
 void TLFreeEditNoteCopies();
+// Keeps `copy` as the edit copy of part `part` (below kTLEditNoteCopies).
+void SetEditNoteCopy(int part, TLNoteAnalysis* copy);

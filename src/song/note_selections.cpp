@@ -34,6 +34,46 @@ void InitNoteSelections() {
   }
 }
 
+void ResetNoteSelectionList() {
+  InitNoteSelections();
+  NoteSelection* head = g_NoteSelectionList;
+  if (head == nullptr) {
+    return;
+  }
+  // Freed here rather than by id: a test may have linked records whose ids are not unique.
+  for (NoteSelection* extra = head->next; extra != nullptr;) {
+    NoteSelection* next = extra->next;
+    std::free(extra->noteIndices);
+    std::free(extra);
+    extra = next;
+  }
+  head->next = nullptr;
+  head->count = 0;
+  head->spanStart = -1.0f;
+  head->spanEnd = -1.0f;
+  head->trackFixed = 0;
+  head->track = -1;
+  g_NextNoteSelectionId = head->id + 1;
+}
+
+void LinkNoteSelection(NoteSelection* selection) {
+  if (g_NoteSelectionList == nullptr) {
+    g_NoteSelectionList = selection;
+    return;
+  }
+  NoteSelection* last = g_NoteSelectionList;
+  while (last->next != nullptr) {
+    last = last->next;
+  }
+  last->next = selection;
+}
+
+void SetCurrentSelectionSpan(float start, float end) {
+  if (g_NoteSelectionList == nullptr) return;
+  g_NoteSelectionList->spanStart = start;
+  g_NoteSelectionList->spanEnd = end;
+}
+
 NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep) {
   if (capacity == 0) {
     capacity = kNoteSelectionDefaultCapacity;

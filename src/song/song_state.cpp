@@ -1,5 +1,7 @@
 #include "song/song_state.h"
 
+#include <cstring>
+
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/open_queue_record.h"
@@ -9,6 +11,12 @@ void SetCurrentTrack(int32_t track) { g_TLCurrentTrack = track; }
 void SetCurrentTrackIfNone(int32_t track) {
   if (g_TLCurrentTrack < 0) g_TLCurrentTrack = track;
 }
+
+CurrentTrackScope::CurrentTrackScope() : saved_(g_TLCurrentTrack) {}
+
+CurrentTrackScope::CurrentTrackScope(int32_t track) : saved_(g_TLCurrentTrack) { g_TLCurrentTrack = track; }
+
+CurrentTrackScope::~CurrentTrackScope() { g_TLCurrentTrack = saved_; }
 
 void SetSongTempo(int32_t beatsPerMinute) { g_TLSongTempo = beatsPerMinute; }
 
@@ -29,6 +37,15 @@ uint8_t SetMergedNoteLists(uint8_t merged) {
 }
 
 void SetPreferences(const TLPreferenceSettings& preferences) { g_TLPreferences = preferences; }
+
+void SetKeySetForAllTracks(bool set) { g_TLKeySetForAllTracks = set ? 1 : 0; }
+
+void SetInstrumentAssignments(int32_t count) { g_TLInstrumentAssignments = count; }
+
+void SetDefaultInstrument(const TCHAR* name) {
+  std::memcpy(g_TLDefaultInstrument, name, sizeof(g_TLDefaultInstrument));
+  g_TLDefaultInstrument[kTLNameUnits - 1] = 0;
+}
 
 void ClearOpenQueue() { OpenQueue.count = 0; }
 

@@ -12,6 +12,25 @@ void SetCurrentTrack(int32_t track);
 // Makes `track` current only while no track is.
 void SetCurrentTrackIfNone(int32_t track);
 
+// Keeps the current track of its start and makes it current again when it ends: for the work
+// that makes other tracks current one after another (with SetCurrentTrack) and then returns.
+class CurrentTrackScope {
+ public:
+  // Only remembers the current track.
+  CurrentTrackScope();
+  // Remembers the current track and makes `track` current.
+  explicit CurrentTrackScope(int32_t track);
+  ~CurrentTrackScope();
+  CurrentTrackScope(const CurrentTrackScope&) = delete;
+  CurrentTrackScope& operator=(const CurrentTrackScope&) = delete;
+
+  // The track that was current at the start and is made current again at the end.
+  int32_t Saved() const { return saved_; }
+
+ private:
+  int32_t saved_;
+};
+
 void SetSongTempo(int32_t beatsPerMinute);
 void SetMetronomeTempo(int32_t beatsPerMinute);
 
@@ -26,6 +45,13 @@ void SetClearSongPending(bool pending);
 // Whether the score is built from the tracks' merged note lists; returns the previous value.
 uint8_t SetMergedNoteLists(uint8_t merged);
 void SetPreferences(const TLPreferenceSettings& preferences);
+
+// Whether the user set the key for all tracks (`SetKeySignatureAllTracks`).
+void SetKeySetForAllTracks(bool set);
+// How many instruments were assigned by hand (the separation asks while there are few).
+void SetInstrumentAssignments(int32_t count);
+// The instrument a new track takes: `name` copied in (kTLNameUnits units, the last made 0).
+void SetDefaultInstrument(const TCHAR* name);
 
 // The open queue: emptied, and whether several files are waiting in it.
 void ClearOpenQueue();

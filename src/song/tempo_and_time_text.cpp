@@ -193,3 +193,5 @@ void TLFreeEditNoteCopies() {
     }
   }
 }
+
+void SetEditNoteCopy(int part, TLNoteAnalysis* copy) { g_TLEditNoteCopies[part] = copy; }

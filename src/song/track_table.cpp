@@ -409,6 +409,26 @@ void TLClearTrackFlagBits(int32_t track, uint8_t bits) {
   ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags & ~bits); });
 }
 
+void TLSetTrackFlagBitsAllTracks(uint8_t bits) {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].flags |= bits;
+}
+
+void TLSetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t type) {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
+    g_TLTracks[t].timeSigNumerator = numerator;
+    g_TLTracks[t].timeSigDenominator = denominator;
+    g_TLTracks[t].timeSigType = type;
+  }
+}
+
+void TLSetTrackKeySignatures(const int8_t* keys) {
+  for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].keySignature = keys[t];
+}
+
+void TLMarkTrack(int32_t track) { g_TLTrackMarks[track] = 1; }
+
+void TLClearPartialFrameCount(int32_t track) { g_TLTracks[track].partialFrameCount = 0; }
+
 bool IsNoteModeTrack(uint32_t track) { return (g_TLTracks[track].flags & kTLTrackFlagSequence) == 0; }
 
 void TLSetTrackName(int32_t track, const TCHAR* name) {

@@ -135,6 +135,17 @@ void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count);
 void TLSetTrackFlagBits(int32_t track, uint8_t bits);
 // Clears the track flag bits `bits`, leaving the others.
 void TLClearTrackFlagBits(int32_t track, uint8_t bits);
+// Every track's record at once, without taking the lock (a caller that needs it holds it):
+// the flag bits `bits` set on each track; each track's time signature; each track t's key byte
+// from `keys[t]`.
+void TLSetTrackFlagBitsAllTracks(uint8_t bits);
+void TLSetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t type);
+void TLSetTrackKeySignatures(const int8_t* keys);
+// Marks the track (`g_TLTrackMarks`), as a click on its row does.
+void TLMarkTrack(int32_t track);
+// Sets the frame count of the slot's partial window to 0 (the first frame stays), without the
+// lock and whether or not the slot holds a track: for the track an undo leaves.
+void TLClearPartialFrameCount(int32_t track);
 // True when track `track` (below kTLTrackCapacity) holds notes that a score is made from: its
 // sequence flag (kTLTrackFlagSequence) is clear. Reads `g_TLTracks`.
 bool IsNoteModeTrack(uint32_t track);

@@ -146,6 +146,10 @@ void ForEachSlot(Visit visit) {
 int32_t TLUndoPrevIndex(int32_t index) { return index <= 0 ? kTLUndoSlots - 1 : index - 1; }
 int32_t TLUndoNextIndex(int32_t index) { return index >= kTLUndoSlots - 1 ? 0 : index + 1; }
 
+void TLUndoRingStepBack() { g_TLUndoRing.writeIndex = TLUndoPrevIndex(g_TLUndoRing.writeIndex); }
+
+void TLUndoRingStepForward() { g_TLUndoRing.writeIndex = TLUndoNextIndex(g_TLUndoRing.writeIndex); }
+
 bool TLLastUndoStoreFailed() { return g_TLUndoRing.lastStoreFailed != 0; }
 
 void TLResetUndo() {

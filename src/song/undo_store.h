@@ -42,6 +42,9 @@ bool TLLastUndoStoreFailed();
 // The slot before / after `index` in the ring (75 before 0, 0 after 75).
 int32_t TLUndoPrevIndex(int32_t index);
 int32_t TLUndoNextIndex(int32_t index);
+// Moves the ring's write index one slot back / forward (an undo / a redo about to be restored).
+void TLUndoRingStepBack();
+void TLUndoRingStepForward();
 
 // `MakeUndoStepName`: the base name of slot `slot` ("%s/Undo%s" with `undo` 1, "%s/Redo%s" with
 // 0) in a shared buffer that the next call overwrites.

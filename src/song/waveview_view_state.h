@@ -16,3 +16,11 @@ void SetWaveviewScaleMode(int32_t mode);
 void SetWaveviewNoteMode(int32_t mode);
 // Whether a selection is a time span over the marked tracks instead of a set of notes.
 void SetTimeRangeMode(bool timeRange);
+// Whether the selection's span is shown (1) or not (0).
+void SetTimeSelectionShown(uint8_t shown);
+// The second remembered note; -1 for none.
+void SetWaveviewSecondNote(int32_t note);
+// The pointer's drag: 0 idle, else the kind of drag under way.
+void SetWaveviewDragInProgress(int32_t drag);
+// The largest performance scroll, pixels.
+void SetWaveviewFreqScrollRange(int32_t pixels);

@@ -17,6 +17,7 @@
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/time_base.h"
 
 InputMeterState g_InputMeter;
@@ -115,7 +116,7 @@ HWND OpenInputMeterWindow() {
   spec.titleBar = 0;
   spec.toolPanel = true;
   spec.draw = [](int, int) { DrawInputMeterWindow(0, 0); };
-  g_MeterWindow = Window_Create(spec);
+  SetMeterWindow(Window_Create(spec));
   if (g_MeterWindow == 0) return 0;
   Palette_OpenWithKey(&g_InputMeter.Dock, u"TLMeter", "WT_TL_METER");
   Window_Hide(g_MeterWindow);
@@ -133,7 +134,7 @@ void ShowInputMeter() {
   length = std::min(length, std::max(1, (g_InputMeter.Dock.width - 16) / kNarrowestBar));
   if (TLOpeningFile.load() != 0) length /= 2;
   TLClearMeterHistory(length);
-  g_TLInputMeter.loudClock = Time_Centiseconds();
+  SetInputMeterLoudClock(Time_Centiseconds());
   UpdateMeterWindowTitle();
   Window_BringToFront(g_MeterWindow);
   Window_SetPosition(g_MeterWindow, g_TLMidiDriverMode != 0 ? 1 : 3, 0, 0, 0, 0, 11);
@@ -167,5 +168,5 @@ void GetInputSourceName(TCHAR* out, int32_t units) {
 
 void ResetInputMeterForTests() {
   g_InputMeter = InputMeterState{};
-  g_MeterWindow = 0;
+  SetMeterWindow(0);
 }

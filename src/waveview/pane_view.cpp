@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/platform_globals.h"
+#include "platform/windows/scroll_bars.h"
 #include "song/song_globals.h"
+#include "song/waveview_view_state.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_state.h"
 
@@ -22,13 +24,13 @@ void WaveviewView_ScrollWheel(int32_t section, double dx, double dy, bool comman
     return option ? pixels * 10 : pixels;
   };
   if (dx != 0) {
-    g_WaveviewTimeScroll += static_cast<float>(step(dx));
-    g_WaveScrollX = g_WaveviewTimeScroll;
+    SetWaveviewTimeScroll(g_WaveviewTimeScroll + static_cast<float>(step(dx)));
+    SetWaveScrollX(g_WaveviewTimeScroll);
     UpdateWaveviewScrollbars(1, 0, 1);
   }
   if (dy != 0 && (section == 1 || section == 2)) {
     if (section == 1) {
-      g_WaveviewFreqScroll += step(dy);
+      SetWaveviewFreqScroll(g_WaveviewFreqScroll + step(dy));
     } else {
       g_WaveviewState.PreviewScroll += step(dy);
     }

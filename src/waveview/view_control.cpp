@@ -8,12 +8,14 @@
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks/main_queue.h"
+#include "platform/windows/scroll_bars.h"
 #include "platform/windows/window_table.h"
 #include "platform/windows/windows.h"
 #include "song/instrument_lookup.h"
 #include "song/note_helpers.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/staff_line_tables.h"
 #include "waveview/waveview_globals.h"
@@ -50,7 +52,7 @@ void RedrawPerformancePane() { RedrawWaveview(); }
 
 void StorePerformanceScroll(int32_t scroll, bool redraw) {
   const int32_t range = g_WaveviewFreqScrollRange;
-  g_WaveviewFreqScroll = std::max(0, std::min(scroll, range));
+  SetWaveviewFreqScroll(std::max(0, std::min(scroll, range)));
   SetWaveScroll(kPerformanceScroller, Fraction(g_WaveviewFreqScroll, range));
   if (redraw) RedrawPerformancePane();
 }
@@ -58,8 +60,8 @@ void StorePerformanceScroll(int32_t scroll, bool redraw) {
 // The time scroll, mirrored into the window layer's horizontal offset of the wave window, which
 // its scroller actions move.
 void StoreTimeScroll(float scroll) {
-  g_WaveviewTimeScroll = scroll;
-  g_WaveScrollX = scroll;
+  SetWaveviewTimeScroll(scroll);
+  SetWaveScrollX(scroll);
 }
 
 // The performance pane's scroller is the window's vertical one: it shows the value and the knob.
@@ -83,7 +85,7 @@ void SetWaveScroll(int32_t which, double fraction) {
   const double f = std::clamp(fraction, 0.0, 1.0);
   switch (which) {
     case kPerformanceScroller:
-      g_WaveviewFreqScroll = static_cast<int32_t>(std::trunc(g_WaveviewFreqScrollRange * f + 0.5));
+      SetWaveviewFreqScroll(static_cast<int32_t>(std::trunc(g_WaveviewFreqScrollRange * f + 0.5)));
       break;
     case kScorePreviewScroller:
       g_WaveviewState.PreviewScroll =
@@ -121,7 +123,7 @@ void SetWaveviewZoom(bool anchorAtCentre, double zoom) {
   }
   const int32_t a = anchorX - WaveviewTimeOrigin();
   const double anchorTime = (a + g_WaveviewTimeScroll) / (g_WaveviewZoom * 32.0);
-  g_WaveviewZoom = static_cast<float>(zoom);
+  SetWaveviewZoom(static_cast<float>(zoom));
   const int32_t largest = std::max(0, WaveviewExtentWidth() - width);
   const int32_t wanted = static_cast<int32_t>(std::trunc(zoom * 32.0 * anchorTime)) - a;
   StoreTimeScroll(static_cast<float>(std::min(largest, std::max(0, wanted))));
@@ -144,7 +146,7 @@ bool UpdateWaveviewScrollbars(int32_t redraw, int32_t onlyIfRowsChanged, int32_t
   WaveviewLayout& l = g_WaveviewLayout;
 
   // Behind a real window its scroller actions move the window layer's offset: take it up first.
-  if (WindowExists()) g_WaveviewTimeScroll = g_WaveScrollX;
+  if (WindowExists()) SetWaveviewTimeScroll(g_WaveScrollX);
   const int32_t w = ContentWidth();
   l.TimeScrollRange = std::max(0, g_WaveviewExtentWidth - w);
   StoreTimeScroll(std::max(0.0f, std::min(g_WaveviewTimeScroll, static_cast<float>(l.TimeScrollRange))));
@@ -155,8 +157,8 @@ bool UpdateWaveviewScrollbars(int32_t redraw, int32_t onlyIfRowsChanged, int32_t
   const int32_t h = PerformanceViewHeight();
   FrequencyScale scale;
   ComputeFrequencyScale(&scale);
-  g_WaveviewFreqScrollRange = scale.height - h;
-  g_WaveviewFreqScroll = std::max(0, std::min(g_WaveviewFreqScroll, g_WaveviewFreqScrollRange));
+  SetWaveviewFreqScrollRange(scale.height - h);
+  SetWaveviewFreqScroll(std::max(0, std::min(g_WaveviewFreqScroll, g_WaveviewFreqScrollRange)));
   SetWaveScroll(kPerformanceScroller, Fraction(g_WaveviewFreqScroll, g_WaveviewFreqScrollRange));
   SetWaveKnob(kPerformanceScroller, std::min(1.0, double(h) / (h + g_WaveviewFreqScrollRange)));
 

@@ -12,6 +12,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/tasks.h"
 #include "platform/text/wide_format.h"
+#include "platform/windows/scroll_bars.h"
 #include "rhythm/key_estimation.h"
 #include "score/staff/staff_instrument.h"
 #include "scorebuild/clef_choice.h"
@@ -21,6 +22,7 @@
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/track_table.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
 #include "waveview/pitch_traces.h"
@@ -77,7 +79,7 @@ void EstimateKeys() {
     keys[t] = g_TLTracks[t].keySignature;
   }
   EstimateTrackKeys(intervals, keys, -1, -1.0, -1.0);
-  for (uint32_t t = 0; t < g_TLTrackCount; ++t) g_TLTracks[t].keySignature = keys[t];
+  TLSetTrackKeySignatures(keys);
 }
 
 RGBColor RowColour(int32_t track) {
@@ -311,8 +313,8 @@ void AdvanceTrackSwitchAnimation() {
   WaveviewLayout& l = g_WaveviewLayout;
   if (a.stepsRemaining <= 0) {
     a.stepsRemaining = 0;
-    g_WaveviewTimeScroll = a.targetTimeScroll;
-    g_WaveScrollX = a.targetTimeScroll;
+    SetWaveviewTimeScroll(a.targetTimeScroll);
+    SetWaveScrollX(a.targetTimeScroll);
     g_WaveviewState.PreviewScroll = a.targetPreviewScroll;
     if (l.TimeScrollRange > 0) SetWaveScroll(kWaveviewScroller, g_WaveviewTimeScroll / l.TimeScrollRange);
     if (l.PreviewScrollRange > 0)
@@ -320,9 +322,9 @@ void AdvanceTrackSwitchAnimation() {
                     static_cast<double>(g_WaveviewState.PreviewScroll) / l.PreviewScrollRange);
   } else {
     const double s = std::sin(a.stepsRemaining * (M_PI / 2) / (steps + 1) - M_PI / 2);
-    g_WaveviewTimeScroll =
-        static_cast<float>(a.targetTimeScroll - (a.targetTimeScroll - a.startTimeScroll) * (1 + s));
-    g_WaveScrollX = g_WaveviewTimeScroll;
+    SetWaveviewTimeScroll(
+        static_cast<float>(a.targetTimeScroll - (a.targetTimeScroll - a.startTimeScroll) * (1 + s)));
+    SetWaveScrollX(g_WaveviewTimeScroll);
     g_WaveviewState.PreviewScroll = static_cast<int32_t>(
         a.targetPreviewScroll - (a.targetPreviewScroll - a.startPreviewScroll) * (1 + s));
   }

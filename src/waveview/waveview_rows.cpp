@@ -12,6 +12,7 @@
 #include "platform/platform_globals.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_table.h"
 #include "song/waveview_records.h"
 #include "waveview/waveview_globals.h"
@@ -53,7 +54,7 @@ double BarPositionToViewTime(float barPosition) {
 
 float GetBarDuration(bool refreshTempo, int32_t* tempo) {
   if (refreshTempo) {
-    g_TLSongTempo = TLGetSongTempo();
+    SetSongTempo(TLGetSongTempo());
   }
   if (tempo != nullptr) {
     *tempo = g_TLSongTempo;

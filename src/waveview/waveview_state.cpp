@@ -13,6 +13,7 @@
 #include "song/track_table.h"
 #include "song/track_types.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/waveview_globals.h"
 #include "waveview/waveview_rows.h"
 
@@ -22,7 +23,7 @@ TrackSwitchAnimation g_TrackSwitchAnimation;
 VisibleTimeRange g_VisibleTimeRange;
 IntRect g_WaveviewHeadlessArea{0, 0, 768, 1024};
 
-void Waveview_EndDrag() { g_WaveviewDragInProgress = 0; }
+void Waveview_EndDrag() { SetWaveviewDragInProgress(0); }
 
 // ---- Time axis ------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/status_bar.h"
 #include "waveview/view_control.h"
@@ -85,8 +86,8 @@ void Waveview_LayoutPanes(int32_t width, int32_t performanceHeight, int32_t prev
     g_WaveviewLayout.PreviewPaneHeight = previewHeight;
     UpdateWaveviewScrollbars(0, 0, 1);
   }
-  g_WaveviewTimeScroll =
-      std::clamp(g_WaveScrollX, 0.0f, static_cast<float>(g_WaveviewLayout.TimeScrollRange));
+  SetWaveviewTimeScroll(
+      std::clamp(g_WaveScrollX, 0.0f, static_cast<float>(g_WaveviewLayout.TimeScrollRange)));
 }
 
 std::string Waveview_DumpText() {

@@ -45,6 +45,8 @@ host::ui::Backend& Backend() { return host::ui::CurrentBackend(); }
 
 }  // namespace
 
+void SetMeterWindow(HWND window) { g_MeterWindow = window; }
+
 HWND Window_ChildAt(HWND parent, int x, int y, int* childX, int* childY) {
   const EngineWindow* holder = Window_Find(parent);
   if (holder == nullptr) return 0;

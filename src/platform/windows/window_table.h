@@ -187,6 +187,9 @@ void Window_NoteFrame(HWND window, int left, int top, int width, int height);
 ScreenInfo Window_Screen(HWND window);
 void Window_SetScreen(const ScreenInfo& screen);
 
+// The input meter's window slot (`g_MeterWindow`): set when the meter opens, 0 when it closes.
+void SetMeterWindow(HWND window);
+
 // Puts the slots back to their start-up values (all 0; the shell's reset gives the document
 // windows their pseudo-ids), destroys every window and forgets the order, key window, menu and
 // screen.
