@@ -137,6 +137,12 @@ extern std::atomic<bool> g_TLExtraBlockPass;
 // The track frame at which the analysed range begins (0 for a whole file).
 extern int32_t TLAnalysisStartFrame;
 
+// ---- Note purification (notes/note_purification.cpp)
+// Whether `TLPurifyAudio` runs its extra pass, the split of notes at pitch steps and re-attacks
+// (`TLSplitNotesAtChanges`). On unless a ripping job turns it off: the worker sets it from the
+// job's profile (on for the application's jobs, off for every other parent's).
+extern std::atomic<bool> g_TLPurifyExtraPass;
+
 // ---- The decimation filter bank (frame/decimation_bands.cpp)
 // The process-wide bank (empty when freed) and its stage count.
 extern std::vector<TLDecimationBand> g_TLDecimationBands;

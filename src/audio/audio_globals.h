@@ -1,9 +1,11 @@
 // The audio subsystem's own global records, declared together (each defined in the file named in
 // its section, its type in that file's header): the writer of working wave files and the lock
 // around them, the records of the opening of a file (its format, paths, length, range, task,
-// channel count, power hold, stop flag and finishing-step hook) and the MIDI recorder. The records
-// that the layers below audio read too (the input session, the stop request, the open stage, the
-// block buffers, the recording flags) are in song/audio_records.h, included here.
+// channel count, power hold, stop flag and finishing-step hook), the record button, the recording
+// devices, playback control and the MIDI player, port control, wave playback and the MIDI
+// recorder. The records that the layers below audio read too (the input session, the stop
+// request, the open stage, the block buffers, the recording flags) are in song/audio_records.h,
+// included here.
 //
 // `TLResetAudioGlobals` (audio_reset.h) puts every one of them back but the finishing-step hook,
 // which the ripping worker installs once at start-up.
@@ -18,11 +20,16 @@
 #include "platform/text/tchar.h"
 #include "song/audio_records.h"
 
+class CWavePlayback;    // wave_playback.h
+class PortCntrl;        // port_control.h
+struct MidiPlayerSlot;  // playback.h
 struct TLCaptureRing;
 struct TLCaptureSession;
 struct TLFrameCarry;
 struct TLLiveRead;
 struct TLMidiRecorder;
+struct TLPlaybackState;         // playback.h
+struct TLRecordingDeviceTable;  // recording_devices.h
 struct TLSynthComponent;
 struct TLWaveFormat;
 struct TLWaveWriter;
@@ -39,6 +46,11 @@ extern TLWaveWriter g_TLWaveWriter;
 extern TLWaveFormat* TLCurrentWaveFormat;
 extern uint32_t TLCurrentWaveFormatBytes;
 
+// The record status text (`TLSetRecordButtonState`, input_session.h) and the state it shows.
+inline constexpr int kTLRecordStatusUnits = 64;
+extern TCHAR g_TLRecordStatusText[kTLRecordStatusUnits];
+extern int32_t g_TLRecordButtonState;
+
 // ---- Working wave files (wave_scramble.cpp)
 
 // The lock around every unscramble, open, read or write, close and scramble sequence on a
@@ -47,6 +59,8 @@ extern MutexHandle TLWaveFileLock;
 
 // ---- Recording devices (recording_devices.cpp; the table itself: recording_devices.h)
 
+// The recording sources: the MIDI inputs and audio input devices, and the choices among them.
+extern TLRecordingDeviceTable g_TLRecordingDevices;
 // Input devices listed by `enumerateRecordingDevices` and the MIDI sources found.
 extern int32_t g_TLRecordingDeviceCount;
 extern int32_t g_TLMidiSourceCount;
@@ -120,7 +134,41 @@ extern TLMidiRecorder* g_TLMidiRecorder;
 // The MIDI inputs that the recording-device choice lists: always none.
 extern int32_t g_TLMidiInputCount;
 
+// ---- Playback control (playback_control.cpp; types: playback.h)
+
+// The one playback record (`TLPlaybackState`).
+extern TLPlaybackState g_TLPlayback;
+// Guards the wave player pointer, its creation and deletion; never held while waiting for
+// `WaveFillLock`.
+extern MutexHandle WavePlaybackLock;
+// Who holds the one MIDI player (kMidiPlayerIdle, kMidiPlayerScore or kMidiPlayerTracks).
+extern uint8_t MidiPlayerUse;
+// The wave window's play buttons' states (kPlayButtonStopped, ...): index 0 the performance
+// pane, 1 the score preview pane. `TLSetPlayButtonState` sets one and tells the window.
+extern int32_t g_TLWavePlayButtons[2];
+
+// ---- MIDI playback of the tracks (track_midi_playback.cpp)
+
+// The slot of the platform's one MIDI file player (playback.h).
+extern MidiPlayerSlot* g_MidiPlayerSlot;
+
+// ---- MIDI port control (port_control.cpp)
+
+// The MIDI output port control of the process: null while none exists, which is always once
+// `TLCreateMidiPortControl` has run (no port can be activated).
+extern PortCntrl* g_TLPortControl;
+
 // ---- Wave playback (wave_playback.cpp) and note synthesis (note_synthesis.cpp)
+
+// Frames in a playback block: 512.
+extern uint32_t g_TLPlaybackBlockFrames;
+// Playback control's part of the stop notification: called by `WavePlaybackRunningChanged` on the
+// pull thread when the queue has stopped (keep the pause position, post `TLOnWavePlaybackEnded`
+// to the main queue, set the pane's play button). Null (nothing) until playback control installs
+// it. It runs while `CWavePlayback::Stop` or `Dispose` may hold `WaveFillLock` and wait for the
+// pull thread, so it must not take that lock.
+using TLWavePlaybackStoppedHandler = void (*)(CWavePlayback* playback);
+extern std::atomic<TLWavePlaybackStoppedHandler> g_TLWavePlaybackStopped;
 
 // Held by the wave playback's fill for a whole fill and by its start, stop and dispose; playback
 // control takes and releases it once after a dispose.

@@ -18,10 +18,7 @@
 #include "platform/tasks/tasks.h"
 #include "platform/text/tchar.h"
 
-// The record status text (`TLSetRecordButtonState`) and the state it shows.
-inline constexpr int kTLRecordStatusUnits = 64;
-extern TCHAR g_TLRecordStatusText[kTLRecordStatusUnits];
-extern int32_t g_TLRecordButtonState;
+// The record status text (`TLSetRecordButtonState`) and the state it shows: audio_globals.h.
 
 // Free bytes an opening needs on the shared folder's volume: more than this.
 inline constexpr uint32_t kTLOpenMinFreeBytes = 104857599u;

@@ -1,10 +1,10 @@
-// Playback and recording: playback control and the one MIDI player (Global records:
-// `g_TLPlayback`, `MidiPlayerUse`, the play buttons, `WavePlaybackLock`, the MIDI player slot;
-// main task, but the wave player's listener reads and writes the pause position and flags), the
-// playback note index, the live mode of the open task, stopping input and the MIDI input (the
-// recording devices: recording_devices.h). The recording flags, the song's recording wave state
-// and the playback output rate, which the song and the analysis read too, are in
-// song/audio_records.h (included).
+// Playback and recording: playback control and the one MIDI player (Global records, declared in
+// audio_globals.h: `g_TLPlayback`, `MidiPlayerUse`, the play buttons, `WavePlaybackLock`, the
+// MIDI player slot; main task, but the wave player's listener reads and writes the pause position
+// and flags), the playback note index, the live mode of the open task, stopping input and the
+// MIDI input (the recording devices: recording_devices.h). The recording flags, the song's
+// recording wave state and the playback output rate, which the song and the analysis read too,
+// are in song/audio_records.h (included).
 // The MIDI input and MIDI recording are in midi_input.h; the playback note index is the MIDI
 // note tracker's (midi_note_tracker.cpp).
 #pragma once
@@ -44,20 +44,14 @@ struct TLPlaybackState {
   float barSeconds = 2;                 // the bar's duration of the running MIDI playback (bar mode)
   CWavePlayback* wavePlayer = nullptr;  // under WavePlaybackLock
 };
-extern TLPlaybackState g_TLPlayback;
-// Guards the wave player pointer, its creation and deletion; never held while waiting for
-// `WaveFillLock`.
-extern MutexHandle WavePlaybackLock;
 
 // `MidiPlayerUse`: who holds the one MIDI player.
 enum : uint8_t { kMidiPlayerIdle = 0, kMidiPlayerScore = 1, kMidiPlayerTracks = 3 };
-extern uint8_t MidiPlayerUse;
 
 // The wave window's play buttons' states, shown by the window through the engine hooks
 // (`setWavePlayButton`): 0 stopped, 1 paused, 2 playing. Index 0 the performance pane, 1 the
 // score preview pane. `TLSetPlayButtonState` sets one and tells the window.
 enum : int32_t { kPlayButtonStopped = 0, kPlayButtonPaused = 1, kPlayButtonPlaying = 2 };
-extern int32_t g_TLWavePlayButtons[2];
 void TLSetPlayButtonState(int32_t pane, int32_t state);
 
 // Sets the playback format the wave engine and the synthesiser read (`g_TLPlaybackFormat`,
@@ -141,7 +135,6 @@ bool TLFollowPlayback(struct NullEventBlock* event, int64_t sequence);
 struct MidiPlayerSlot {
   bool loaded = false;
 };
-extern MidiPlayerSlot* g_MidiPlayerSlot;
 void MidiPlayerCreate(MidiPlayerSlot** slot);
 // 0 loaded, 1 when the file could not be loaded.
 int32_t MidiPlayerLoad(MidiPlayerSlot* slot, const TCHAR* path);

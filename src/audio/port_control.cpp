@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "audio/audio_globals.h"
+
 PortCntrl* g_TLPortControl = nullptr;
 
 int PortCntrl::Activate() { return 0; }

@@ -3,8 +3,9 @@
 // its callers only ever see a result code. This program defines no concrete output port: a port
 // control cannot activate one, and no MIDI message is ever sent through it.
 //
-// Global record: the one control of the process, `g_TLPortControl` (port_control.cpp), made and
-// deleted on the main task. A control is used by the one thread that owns it.
+// Global record: the one control of the process, `g_TLPortControl` (port_control.cpp, declared in
+// audio_globals.h), made and deleted on the main task. A control is used by the one thread that
+// owns it.
 #pragma once
 
 #include <cstdint>
@@ -65,10 +66,6 @@ class PortCntrl {
   bool active_ = false;
   Port* port_ = nullptr;
 };
-
-// The MIDI output port control of the process: null while none exists, which is always once
-// `TLCreateMidiPortControl` has run (no port can be activated).
-extern PortCntrl* g_TLPortControl;
 
 // Start-up: deletes a previous control, makes a new one and activates it; the activation fails,
 // so the new control is deleted again. 0 when a control was made and activated, else 1.

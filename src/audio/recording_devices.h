@@ -3,10 +3,10 @@
 // Listed at engine start and by the preferences window; the choices are the settings
 // "TL Recording Device", "TL MIDI Recording Device" and "TL Use MIDI Recording Device".
 //
-// Global record: `g_TLRecordingDevices` (recording_devices.cpp), with the counts
-// `g_TLRecordingDeviceCount` and `g_TLMidiSourceCount` (audio_globals.h) kept equal to its lists'
-// sizes. Main task only: the recording and opening tasks read it, so it is listed afresh only while
-// no input is busy.
+// Global record: `g_TLRecordingDevices` (recording_devices.cpp, declared in audio_globals.h), with
+// the counts `g_TLRecordingDeviceCount` and `g_TLMidiSourceCount` kept equal to its lists' sizes.
+// Main task only: the recording and opening tasks read it, so it is listed afresh only while no
+// input is busy.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,6 @@ struct TLRecordingDeviceTable {
   int32_t audioIndex = 0;             // the audio device in use
   bool useMidi = false;               // MIDI is recorded, not audio
 };
-
-extern TLRecordingDeviceTable g_TLRecordingDevices;
 
 // Lists the audio devices that have inputs and the MIDI inputs afresh (names cut to
 // kTLDeviceNameUnits); the choices are left as they are.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/audio_globals.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
 #include "audio/recording.h"

@@ -8,7 +8,7 @@
 // `WaveFillLock` once and deletes the object. A stopped object is never restarted.
 //
 // Global records (wave_playback.cpp, declared in audio_globals.h): `WaveFillLock`,
-// `SynthRenderLock`, the playback block size (512) and the stop handler below. The playback
+// `SynthRenderLock`, the playback block size (512) and the stop handler. The playback
 // format is `g_TLPlaybackFormat` (song_globals.h).
 //
 // Threads: the operations run on the main thread; `WavePlaybackFill` and
@@ -98,17 +98,6 @@ class CWavePlayback {
   std::atomic<uint8_t> state_{255};
   std::atomic<bool> liftTimeBudget_{false};
 };
-
-// Frames in a playback block: 512.
-extern uint32_t g_TLPlaybackBlockFrames;
-
-// Playback control's part of the stop notification: called by `WavePlaybackRunningChanged` on the
-// pull thread when the queue has stopped (keep the pause position, post `TLOnWavePlaybackEnded`
-// to the main queue, set the pane's play button). Null (nothing) until playback control installs
-// it. It runs while `CWavePlayback::Stop` or `Dispose` may hold `WaveFillLock` and wait for the
-// pull thread, so it must not take that lock.
-using TLWavePlaybackStoppedHandler = void (*)(CWavePlayback* playback);
-extern std::atomic<TLWavePlaybackStoppedHandler> g_TLWavePlaybackStopped;
 
 // The fill routine's buffer conversion: sample j of the buffer (frames per buffer `frames`) is the
 // chunk's value at offset + j (0 past the chunk's `chunkFrames`), clamped to -32768..32767 and

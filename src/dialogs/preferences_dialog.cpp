@@ -2,6 +2,7 @@
 // each change written back at once, and the engine's request for the window.
 #include "dialogs/preferences_dialog.h"
 
+#include "audio/audio_globals.h"
 #include "audio/recording_devices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/dialogs_globals.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "audio/audio_globals.h"
 #include "audio/playback.h"
 #include "export/export_globals.h"
 #include "export/score_midi_export.h"

@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/clock.h"
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 
 namespace host {

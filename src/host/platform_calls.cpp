@@ -2,6 +2,8 @@
 // registers its functions while the program starts.
 #include "host/platform_calls.h"
 
+#include "host/host_globals.h"
+
 namespace host {
 
 constinit PlatformCalls g_PlatformCalls{};

@@ -5,10 +5,10 @@
 // UI backends and the main loop call through this table, in the host's own terms (the records
 // below).
 //
-// Global record: `g_PlatformCalls` (platform_calls.cpp, empty), filled by the platform's static
-// initialisation (host_calls.cpp: before main, in every program and test linking the platform;
-// no static initialiser of the host calls through it). Read from the main task; the text entries
-// and `isMainTask` from any thread.
+// Global record: `g_PlatformCalls` (platform_calls.cpp, empty; declared in host_globals.h),
+// filled by the platform's static initialisation (host_calls.cpp: before main, in every program
+// and test linking the platform; no static initialiser of the host calls through it). Read from
+// the main task; the text entries and `isMainTask` from any thread.
 #pragma once
 
 #include <cstdint>
@@ -130,7 +130,5 @@ struct PlatformCalls {
   // none.
   std::string (*toolTipAt)(std::intptr_t handle, std::int32_t x, std::int32_t y);
 };
-
-extern PlatformCalls g_PlatformCalls;
 
 }  // namespace host

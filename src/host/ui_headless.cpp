@@ -14,6 +14,7 @@
 #include "host/cairo_draw.h"
 #include "host/dialog_runs.h"
 #include "host/gtk/gtk_ui.h"
+#include "host/host_globals.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"

@@ -1,5 +1,6 @@
 // The platform's functions that the host layer calls (host/platform_calls.h), registered in the
 // host's table while the program starts.
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "platform/drawing/drawing.h"
 #include "platform/files/files.h"

@@ -119,6 +119,11 @@ extern CursorRef g_Cursors[kCursorSlots];
 // program ends.
 extern MutexHandle g_EngineMutex;
 
+// Drag state (drag_state.h): the press a drag may start from and whether a drag runs, with its
+// callbacks. `Input_ResetForTests` clears it.
+struct DragState;
+extern DragState g_Drag;
+
 // Hooks (hooks.h): the one table through which the engine, the window layer and the drop model
 // call up into the program, installed by the shell at start-up.
 extern Hooks g_Hooks;

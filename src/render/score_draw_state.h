@@ -2,8 +2,9 @@
 // (y up) turned into device units (window units times the text scale: 1 on screen, 16 when
 // printing), a minimum visible line width on screen, no output at all during a measuring pass,
 // clipping to the area being repainted, highlight colours turned black for print, the sizes that
-// differ between screen and printer and between normal and reduced staves, music-font glyphs,
-// and the object boxes that editing hit-tests. Main task only.
+// differ between screen and printer and between normal and reduced staves and music-font glyphs.
+// The object boxes that editing hit-tests are the score's (score/view/score_view.h). Main task
+// only.
 #pragma once
 
 #include <cstdint>
@@ -91,15 +92,6 @@ void DrawTimeSigNumber(double x, double y, int n);
 double DrawRepeatDots(double x, double c, double d);
 double DrawBarStroke(int colour, int highlight, double x, double y0, double h0, double y1, double h1,
                      double width);
-
-// ---- Object boxes (score/view/score_view.h) -----------------------------------------------------------
-
-void AddObjectBox(int left, int right, int top, int bottom, int row, int slot, int offset);
-void SetObjectBox(int left, int right, int top, int bottom, int row, int entry);
-void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry);
-// The index of the smallest object box that holds the point (document x, downward y), -1 for
-// none; empty boxes (a negative left or right) are passed over.
-int HitTestObjectBoxes(double x, double yDown);
 
 // ---- Curves ---------------------------------------------------------------------------------
 

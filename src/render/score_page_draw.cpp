@@ -222,12 +222,12 @@ void DrawScorePage(int originX, int originY, host::draw::Context* printer, const
   const bool savedShaded = g_ScoreViewFacts.shadedMusic;
   if (print) {
     g_ScoreViewOptions = ScoreViewOptions();
-    g_ScoreViewFacts.shadedMusic = false;
+    SetShadedMusic(false);
   }
   const auto finish = [&]() {
     if (print) {
       g_ScoreViewOptions = savedOptions;
-      g_ScoreViewFacts.shadedMusic = savedShaded;
+      SetShadedMusic(savedShaded);
     }
     g_ScoreDraw.measuring = 0;
     Gdi_SetCurrentContext(savedContext);

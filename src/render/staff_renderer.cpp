@@ -257,8 +257,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
   if (g_ScoreCurrentPage < 1 || g_ScoreCurrentPage > g_ScorePageCount) return false;
   const PageGeometry geometry = ComputePageGeometry(layout);
   // The objects' drawers read stored page positions in the same units as the walk.
-  g_ScoreMetrics.pixelToDocument = geometry.pixelToDoc;
-  g_ScoreMetrics.resolution = layout.resolution > 0 ? layout.resolution : 300;
+  SetDrawnPageScale(geometry.pixelToDoc, layout.resolution > 0 ? layout.resolution : 300);
   PageRanges ranges = FindPageRanges();
 
   // The walk's state: the spanner collections are large, so they live on the heap for one call.
@@ -373,9 +372,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
         linesDone = true;
         if (g_ScorePageBoxes.count == boxesBefore) {
           // Every object takes its number: one that drew nothing records an empty box.
-          AddObjectBox(-100, -98, 0, 2, row, slot, at);
-          ObjectBox& empty = g_ScorePageBoxes.boxes[std::max(0, g_ScorePageBoxes.count - 1)];
-          empty.left = empty.right = -100;
+          AddEmptyObjectBox(row, slot, at);
         }
         if (walk.penX == penBefore) walk.penX = walk.objectX + SequentialWidth(bytes + at);
         walk.previousObjectX = walk.objectX;
@@ -400,12 +397,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
         g.middleY = middleY;
         g.slot = slot;
         g.system = walk.system;
-        ScoreStaffRow& stored = g_ScoreStaffRows.rows[row];
-        if (row >= g_ScoreStaffRows.count || row >= labelledRows || stored.leftX != g.leftX ||
-            stored.middleY != g.middleY || stored.slot != g.slot || stored.system != g.system) {
-          rowsChanged = true;
-        }
-        stored = g;
+        if (StoreScoreStaffRow(row, g) || row >= labelledRows) rowsChanged = true;
       }
       if (row < kMaxPageRows) {
         const int strip = GetImageStripHeight();
@@ -434,7 +426,7 @@ bool DrawPageStaves(int originX, int originY, std::uint8_t print, std::uint8_t* 
   }
   const int rows = std::min(row, kMaxStaffRowsOnPage);
   if (rows != g_ScoreStaffRows.count || rows != labelledRows) rowsChanged = true;
-  g_ScoreStaffRows.count = rows;
+  SetScoreStaffRowCount(rows);
   StaffRowTable& table = g_StaffRows;
   table.count = std::min(row, kMaxPageRows);
   if (table.count > 0) {

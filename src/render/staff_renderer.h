@@ -5,9 +5,9 @@
 // (chord_drawing.h, rest_drawing.h, and through `draw` the drawers of the other kinds:
 // staff_objects.h, text_objects.h, spanner_collection.h).
 //
-// Reads the score document, the current page's layout and the view facts (score/); writes
-// `g_ScorePageBoxes`, `g_ScoreStaffRows` (score_view.h), `g_StaffRows` (staff_rows.h) and
-// `g_ScoreCaret` (page_walk.h). Main task only.
+// Reads the score document, the current page's layout and the view facts (score/); records the
+// object boxes and the staff rows through the score's view operations (score_view.h); writes
+// `g_StaffRows` (staff_rows.h) and `g_ScoreCaret` (page_walk.h). Main task only.
 #pragma once
 
 #include <cstdint>

@@ -113,7 +113,7 @@ int DrawStyledTextRun(const TCHAR* text, int colourIndex, int styleIndex, bool b
   } else {
     Font_DrawString(static_cast<std::int32_t>(x), static_cast<std::int32_t>(-y), text);
   }
-  g_Gdi.colour = savedCurrent;
+  Gdi_SetColour(savedCurrent);  // the current colour; the foreground colour is set next
   Gdi_SetForeColour(&saved);
   return width + 4;
 }

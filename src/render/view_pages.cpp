@@ -210,8 +210,7 @@ void OpenRipProject(std::int32_t rip) {
   const std::int32_t id = g_TLRips[rip].id;
   const bool loaded = id == g_CurrentProjectRipId && g_TLTrackCount > 0;
   if (!loaded && path[0] != 0 && !File_Exists(path)) {
-    g_TLRips[rip].projectPath[0] = 0;  // its file is gone
-    TLSaveRipList(nullptr, false);
+    ForgetRipProjectPath(rip);
     path[0] = 0;
   }
   TLUnlockRipList();
@@ -221,9 +220,7 @@ void OpenRipProject(std::int32_t rip) {
   }
   if (path[0] == 0) return;
   if (TLOpenProject(path, false, false, false, -1) >= 0) {
-    TLLockRipList();
-    g_CurrentProjectRipId = id;
-    TLUnlockRipList();
+    SetCurrentProjectRipId(id);
     UpdateCurrentRipReadState();
   }
 }
@@ -243,8 +240,7 @@ void OpenRipScore(std::int32_t rip) {
   Str_CopyPadded(path, g_TLRips[rip].scorePath, kTLRipPathUnits);
   const std::int32_t id = g_TLRips[rip].id;
   if (path[0] != 0 && !File_Exists(path)) {
-    g_TLRips[rip].scorePath[0] = 0;
-    TLSaveRipList(nullptr, false);
+    ForgetRipScorePath(rip);
     TLUnlockRipList();
     return;
   }
@@ -254,19 +250,8 @@ void OpenRipScore(std::int32_t rip) {
     return;
   }
   if (ReadScoreFile(path, false, false)) {
-    TLLockRipList();
-    g_CurrentScoreRipId = id;
-    TLUnlockRipList();
+    SetCurrentScoreRipId(id);
     Window_Invalidate(g_OutputWindow);
-  }
-}
-
-void SetSelected(std::int32_t rip, bool selected) {
-  if (rip < 0 || rip >= g_TLRipCount) return;
-  if (selected) {
-    g_TLRips[rip].flags |= kTLRipFlagSelected;
-  } else {
-    g_TLRips[rip].flags &= static_cast<std::uint16_t>(~kTLRipFlagSelected);
   }
 }
 
@@ -285,14 +270,14 @@ void Select(std::int32_t rip, bool command, bool shift) {
     // Extended from the selected range to this row, or shrunk back to it inside the range.
     const std::int32_t from = std::min(firstSelected, rip);
     const std::int32_t to = rip >= firstSelected && rip <= lastSelected ? rip : std::max(lastSelected, rip);
-    for (std::int32_t i = 0; i < g_TLRipCount; ++i) SetSelected(i, i >= from && i <= to);
+    for (std::int32_t i = 0; i < g_TLRipCount; ++i) SetRipSelected(i, i >= from && i <= to);
   } else {
     if (!command) {
       for (std::int32_t i = 0; i < g_TLRipCount; ++i) {
-        if (selected > 1 || i != rip) SetSelected(i, false);
+        if (selected > 1 || i != rip) SetRipSelected(i, false);
       }
     }
-    SetSelected(rip, !IsSelected(rip));
+    SetRipSelected(rip, !IsSelected(rip));
   }
   TLUnlockRipList();
 }

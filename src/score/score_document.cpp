@@ -123,6 +123,13 @@ void FreeScratchStaffStream(int index) {
   if (index >= 0 && index < kScoreStreamCount) FreeStream(g_ScoreDocument.scratch[index]);
 }
 
+void FreeScratchStaffStreams() {
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    FreeScratchStaffStream(k);
+    g_ScoreDocument.scratch[k].length = 0;
+  }
+}
+
 void FreeDocumentStreams(ScoreDocument& document) {
   for (int i = 0; i < kScoreStreamCount; ++i) {
     FreeStream(document.staves[i]);
@@ -133,6 +140,16 @@ void FreeDocumentStreams(ScoreDocument& document) {
 }
 
 void SwapScoreDocument(ScoreDocument& other) { std::swap(g_ScoreDocument, other); }
+
+void SetScorePageSize(int32_t width, int32_t height) {
+  g_ScoreDocument.pageWidth = width;
+  g_ScoreDocument.pageHeight = height;
+}
+
+void SetScoreStaffSizes(int32_t staffHeight, int32_t widestStaff) {
+  g_ScoreDocument.staffHeight = staffHeight;
+  g_ScoreDocument.widestStaff = widestStaff;
+}
 
 // ---- Saved state and work folders ------------------------------------------------------------
 

@@ -101,6 +101,8 @@ bool GrowScratchStaffStream(int index, int32_t delta);
 // Frees a stream's buffer (the used length stays; callers set it to 0).
 void FreeStaffStream(int index);
 void FreeScratchStaffStream(int index);
+// Frees every scratch stream's buffer and sets its used length to 0.
+void FreeScratchStaffStreams();
 // The same on a stream of any document (readers filling a fresh document).
 bool GrowStream(StaffStream& stream, int32_t delta);
 void FreeStream(StaffStream& stream);
@@ -116,6 +118,13 @@ bool ReplaceStaffStreamBytes(int index, int32_t offset, int32_t oldLength, const
 
 // Exchanges the contents of the global document with `other` (stream buffers included).
 void SwapScoreDocument(ScoreDocument& other);
+
+// ---- Page and staff sizes --------------------------------------------------------------------
+
+// The page's width and height, tenths of a millimetre.
+void SetScorePageSize(int32_t width, int32_t height);
+// The reference five-line staff height and the widest staff, tenths of a millimetre.
+void SetScoreStaffSizes(int32_t staffHeight, int32_t widestStaff);
 
 // ---- Saved state and work folders ------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "platform/text/tchar.h"
 #include "score/files/score_undo_slot.h"
+#include "score/playback/performance_screen.h"
 #include "score/score_document_sizes.h"
 
 struct ScoreDocument;      // score_document.h
@@ -109,6 +110,11 @@ extern PageLayout g_PageLayout;
 extern PageTimeSignature g_PageTimeSignature;
 // The working copy of the current page's staff entries (page_helpers.cpp).
 extern PageGeometryCopy g_PageGeometryCopy;
+// The page margins (tenths of a millimetre) and the "Automatic page margins" flag with its copy
+// (page_items.cpp; type in page_items.h): the settings set both; opening a score sets the flag
+// from the copy again.
+struct PageMarginSettings;
+extern PageMarginSettings g_PageMargins;
 
 // ---- Undo ring (score_undo.cpp; records in score_undo_slot.h)
 // The editor's caret and selection and its head flags, which snapshots take.
@@ -134,6 +140,20 @@ extern ScoreEditorState g_ScoreEditor;
 // The caret's redraw box, the rubber band and the hand scroll of the score window.
 struct ScoreMouseState;
 extern ScoreMouseState g_ScoreMouse;
+// The clicked staff name (score_selection.cpp, reset with `g_ScoreMouse`): 4 + its row among the
+// current page's staff rows (`g_ScoreStaffRows`, whose slots are the page's staff slots by that
+// index) when the last mouse-down hit a staff name, else 0. The instrument set-up sheet opens on
+// that staff.
+extern int32_t ScoreHotspotCode;
+
+// ---- Item drag (score_item_drag.cpp; type in score_item_drag.h)
+// The drag of the caret item, set at the drag start.
+struct ScoreItemDragState;
+extern ScoreItemDragState g_ScoreItemDrag;
+
+// ---- Create commands (score_create_commands.cpp)
+// Set when the caret item was found replaceable by the new object; cleared after a replacement.
+extern bool g_NewObjectReplacing;
 
 // ---- Staff respelling (staff_respelling.cpp)
 // The rewrite-notes option: when set, clef, key and instrument changes rewrite the following
@@ -148,6 +168,12 @@ extern uint8_t g_PlayRhythmStyle;
 // 0 unless playback set them).
 extern int32_t g_ScorePlaybackStartSystem;
 extern int32_t g_ScorePlaybackStartBar;
+
+// ---- Performance mode (performance_mode.cpp; record in performance_screen.h)
+// The screens of the current page, how many there are and the one shown.
+extern PerfScreen g_PerfScreens[kMaxPerfScreens];
+extern int32_t g_PerfScreenCount;
+extern int32_t g_PerfScreenIndex;
 
 // ---- Score commands: find and replace, clipboard, keypad edit, key dispatch
 // The find-and-replace search position (score_find_replace.cpp): the item of the current match
@@ -166,8 +192,22 @@ extern ScoreClipboard g_ScoreClipboard;
 struct KeypadState;  // keypad_editing.h
 extern KeypadState g_KeypadState;
 extern int32_t g_SelectionWalkAdjust;
-// The keypad palette's button tables and pressed button (keypad_buttons.h), its page, voice and
-// lit codes (keypad_palette.h; the lit codes are `g_KeypadState.highlights`).
+// The keypad palette's button tables (one a layout) and pressed button (keypad_buttons.cpp; types
+// in keypad_buttons.h).
+struct KeypadButtonTable;
+struct PressedButton;
+extern KeypadButtonTable g_KeypadButtonsNumeric;
+extern KeypadButtonTable g_KeypadButtonsWide;
+extern PressedButton g_PressedButton;
+// The keypad palette's current page (keypad_buttons.cpp): 0-4 the numeric-keypad layout's
+// pages, 5 the wide layout, -1 before the palette is loaded. It chooses the table of the keypad
+// window.
+extern int32_t g_KeypadPage;
+// The keypad palette's voice (keypad_palette.cpp): 0-3, -1 before the first page is shown; and
+// its lit function codes, which are `g_KeypadState.highlights`.
+inline constexpr int kKeypadLitCodeCount = 256;
+extern int32_t g_KeypadVoice;
+extern uint8_t (&g_KeypadLitCodes)[kKeypadLitCodeCount];
 // The TAB fret being typed and when its last digit came, in centiseconds (score_key_dispatch.cpp).
 extern char g_FretEntryText[3];
 extern int32_t g_FretEntryTime;

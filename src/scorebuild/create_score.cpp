@@ -46,6 +46,7 @@
 #include "song/note_operations.h"
 #include "song/rip_list.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_table.h"
 
 namespace {
@@ -90,7 +91,7 @@ void CountVoices() {
 // marks the sentinels; the placeholder flags of the notes before them survive.
 void AddSentinels(uint32_t t) {
   TLTrack& track = g_TLTracks[t];
-  g_TLCurrentTrack = static_cast<int32_t>(t);
+  SetCurrentTrack(static_cast<int32_t>(t));
   TLResetScoreBuilder();
   if (track.barCount == 0) return;
   std::vector<uint8_t> saved;
@@ -157,7 +158,7 @@ void AddSentinels(uint32_t t) {
 void RemoveSentinels() {
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t) {
     if (!IsNoteModeTrack(t) || TrackNoteTotal(static_cast<int32_t>(t)) == 0) continue;
-    g_TLCurrentTrack = static_cast<int32_t>(t);
+    SetCurrentTrack(static_cast<int32_t>(t));
     TLResetScoreBuilder();
     bool removed = false;
     for (int32_t s = 0; s < StaffCountOf(t); ++s) {
@@ -331,14 +332,14 @@ int32_t TranscribeTracks(Take take) {
       TakeRecognisedInstrument(t);
     }
     TLClearTrackFlagBits(static_cast<int32_t>(t), kTLTrackFlagSequence);
-    g_TLCurrentTrack = static_cast<int32_t>(t);
+    SetCurrentTrack(static_cast<int32_t>(t));
     TLResetScoreBuilder();
     TLDetectRhythm(0);
     TLSortTrackNotes(0, static_cast<int32_t>(t), 1, 0, 0, 0);
     RecalcRhythmFromBarIndex(0, kSentinelRecalcFlags, 0);
     ++transcribed;
   }
-  g_TLCurrentTrack = current >= 0 ? current : 0;
+  SetCurrentTrack(current >= 0 ? current : 0);
   TLResetScoreBuilder();
   return transcribed;
 }
@@ -414,7 +415,7 @@ void PutCreatedPagesOnMargins() {
 }  // namespace
 
 void ShowCreatedScore() {
-  g_ScoreViewFacts.pageHasImage = false;
+  SetPageHasImage(false);
   if (g_ScorePageCount > 0) {
     g_ScoreCurrentPage = 1;
     ClearCurrentPageLayout();
@@ -430,8 +431,7 @@ void ShowCreatedScore() {
 CreateScoreResult CheckScoreCreation(bool capturing, bool opening) {
   CreateScoreResult result;
   result.outcome = CreateScoreOutcome::kCreated;
-  const uint8_t mergedBefore = g_TLMergedNoteLists;
-  g_TLMergedNoteLists = 1;
+  const uint8_t mergedBefore = SetMergedNoteLists(1);
   const auto refuse = [&](CreateScoreOutcome outcome, const char* key) {
     Msg_Report(0, key);
     result.outcome = outcome;
@@ -450,16 +450,15 @@ CreateScoreResult CheckScoreCreation(bool capturing, bool opening) {
       refuse(CreateScoreOutcome::kOpening, "ER_TLopening");
     }
   }
-  g_TLMergedNoteLists = mergedBefore;
+  SetMergedNoteLists(mergedBefore);
   return result;
 }
 
 CreateScoreResult CreateScoreFromTracks(bool transfer) {
   CreateScoreResult result;
-  const uint8_t mergedBefore = g_TLMergedNoteLists;
-  g_TLMergedNoteLists = 1;
+  const uint8_t mergedBefore = SetMergedNoteLists(1);
   const auto finish = [&]() {
-    g_TLMergedNoteLists = mergedBefore;
+    SetMergedNoteLists(mergedBefore);
     g_ScoreBuildDriver.staffLeft = 0;
     return result;
   };
@@ -483,10 +482,10 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
 
   const int32_t current = g_TLCurrentTrack;
   // The tempo the score is made at; the tempo mark of its first system shows it.
-  g_TLSongTempo = TLGetSongTempo();
+  SetSongTempo(TLGetSongTempo());
   for (uint32_t t = 0; t < g_TLTrackCount && t < kBuildTracks; ++t)
     if (IsNoteModeTrack(t) && TrackNoteTotal(static_cast<int32_t>(t)) != 0) AddSentinels(t);
-  g_TLCurrentTrack = current;
+  SetCurrentTrack(current);
   TLResetScoreBuilder();
 
   d.staffHeight = kFirstStaffHeight;
@@ -518,7 +517,7 @@ CreateScoreResult CreateScoreFromTracks(bool transfer) {
     }
   }
   RemoveSentinels();
-  g_TLCurrentTrack = current;
+  SetCurrentTrack(current);
   TLResetScoreBuilder();
   if (built) {
     ScoreRipFollowsProjectRip();

@@ -249,10 +249,7 @@ void ResetBaseStave() {
 
 void ForgetScratchStaffStreams() {
   // Nothing is left in them between pages; a leftover buffer is given back rather than lost.
-  for (int k = 0; k < kScoreStreamCount; ++k) {
-    FreeScratchStaffStream(k);
-    g_ScoreDocument.scratch[k].length = 0;
-  }
+  FreeScratchStaffStreams();
 }
 
 PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_t* carry, int32_t page) {

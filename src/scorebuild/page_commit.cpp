@@ -34,12 +34,7 @@ int16_t FreeDataFileNumber() {
   }
 }
 
-void FreeScratchStreams() {
-  for (int k = 0; k < kScoreStreamCount; ++k) {
-    FreeScratchStaffStream(k);
-    g_ScoreDocument.scratch[k].length = 0;
-  }
-}
+void FreeScratchStreams() { FreeScratchStaffStreams(); }
 
 // The staves of a system left short of the line end at its last bar line: their geometry here
 // and in the work page layout (slots `firstSlot` to `endSlot`).
@@ -187,18 +182,7 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
   lists->textCount = lists->longTextCount = 0;
   ResolvePageSpans();
   // The page's layout record becomes the current page's.
-  const int32_t boxes = g_WorkPageLayout.itemCount;
-  std::memcpy(g_PageLayout.objectBoxes, g_WorkPageLayout.objectBoxes,
-              sizeof g_PageLayout.objectBoxes[0] * boxes);
-  std::memcpy(g_PageLayout.itemValues, g_WorkPageLayout.itemValues,
-              sizeof g_PageLayout.itemValues[0] * boxes);
-  g_PageLayout.itemCount = static_cast<int16_t>(boxes);
-  g_PageLayout.staffEntryCount = slot;
-  for (int32_t i = 0; i < slot; ++i) g_PageLayout.staffEntries[i] = g_WorkPageLayout.staffEntries[i];
-  g_PageLayout.resolution = r;
-  g_PageLayout.pageWidth = g_ScoreDocument.pageWidth;
-  g_PageLayout.pageHeight = g_ScoreDocument.pageHeight;
-  g_PageLayout.loaded = true;
+  TakeBuiltPageLayout(g_WorkPageLayout, slot, r);
   // Transfer: every stream gets the page's bytes, closed by the page end and the staff end.
   bool transferred = !failed;
   for (int k = 0; k < kScoreStreamCount && transferred; ++k) {

@@ -47,23 +47,18 @@ double RequiredScoreHeight(double staffHeight) {
 
 int32_t SetUpScorePage(bool reset, double* fifthScale) {
   if (reset) {
-    g_PageLayout.resolution = kCreateResolution;
-    g_ScoreDocument.resolution = kCreateResolution;
-    g_ScoreViewFacts.pageHasImage = false;
+    SetScoreResolution(kCreateResolution);
+    SetPageHasImage(false);
   }
   if (g_ScorePageCount == 0) {
-    g_ScoreDocument.pageWidth = kA4WidthTenths;
-    g_ScoreDocument.pageHeight = kA4HeightTenths;
+    SetScorePageSize(kA4WidthTenths, kA4HeightTenths);
     if (reset) {
-      g_ScoreDocument.staffHeight = static_cast<int32_t>(g_ScoreBuildDriver.staffHeight * 10);
-      g_PageLayout.streamCount = g_ScoreBuildDriver.createdStaffCount + 1;
-      g_ScoreDocument.widestStaff = kCreateWidestStaff;
+      SetScoreStaffSizes(static_cast<int32_t>(g_ScoreBuildDriver.staffHeight * 10), kCreateWidestStaff);
+      SetPageStreamCount(g_ScoreBuildDriver.createdStaffCount + 1);
     }
   }
   const int32_t r = g_PageLayout.resolution > 0 ? g_PageLayout.resolution : kCreateResolution;
-  g_ScoreMetrics.unitScale = 254.0 / r;
-  g_ScoreMetrics.halfUnitScale = 127.0 / r;
-  g_ScoreMetrics.fifthUnitScale = 50.8 / r;
+  SetScoreUnitScales(r);
   if (fifthScale != nullptr) *fifthScale = 50.8 / r;
   return r;
 }

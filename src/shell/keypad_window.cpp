@@ -20,6 +20,7 @@
 #include "score/keypad/keypad_buttons.h"
 #include "score/keypad/keypad_palette.h"
 #include "score/keypad/keypad_press.h"
+#include "score/score_globals.h"
 #include "shell/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/window_menu.h"

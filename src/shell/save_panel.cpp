@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/input/cursors.h"
 #include "platform/input/drag_state.h"
+#include "platform/platform_globals.h"
 #include "platform/text/text.h"
 #include "platform/text/wide_format.h"
 #include "score/files/score_file.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_globals.h"
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
 #include "platform/input/keys.h"

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/recording_devices.h"
 #include "dialogs/tuplet_dialog.h"
 #include "export/export_globals.h"

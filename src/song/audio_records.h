@@ -67,9 +67,6 @@ struct InputMeterHistory {
   std::atomic<int32_t> length{32};
   std::atomic<int32_t> loudClock{0};
 };
-extern InputMeterHistory g_TLInputMeter;
-// The name of the input device of the last take (empty: the default device), for the meter's title.
-extern char16_t g_TLInputSourceName[256];
 
 // Moves the history one place towards the oldest entry and writes `level` as the newest; moves
 // the loud clock to `nowCs` when the level is at least 3/8 of the range.

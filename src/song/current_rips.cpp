@@ -155,6 +155,18 @@ void ScoreRipFollowsProjectRip() {
   Mutex_Unlock(&g_TLRipListLock);
 }
 
+void SetCurrentProjectRipId(int32_t id) {
+  TLLockRipList();
+  g_CurrentProjectRipId = id;
+  TLUnlockRipList();
+}
+
+void SetCurrentScoreRipId(int32_t id) {
+  TLLockRipList();
+  g_CurrentScoreRipId = id;
+  TLUnlockRipList();
+}
+
 bool IsCurrentProjectRow(int32_t rip) { return IsRipWithId(rip, g_CurrentProjectRipId); }
 
 bool IsCurrentScoreRow(int32_t rip) { return IsRipWithId(rip, g_CurrentScoreRipId); }

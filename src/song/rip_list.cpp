@@ -506,6 +506,25 @@ void TLSetFinishedRipState(int32_t rip, uint8_t state) {
   if (TLIsRipFinished(g_TLRips[rip].state)) g_TLRips[rip].state = state;
 }
 
+void ForgetRipProjectPath(int32_t rip) {
+  g_TLRips[rip].projectPath[0] = 0;
+  TLSaveRipList(nullptr, false);
+}
+
+void ForgetRipScorePath(int32_t rip) {
+  g_TLRips[rip].scorePath[0] = 0;
+  TLSaveRipList(nullptr, false);
+}
+
+void SetRipSelected(int32_t rip, bool selected) {
+  if (rip < 0 || rip >= g_TLRipCount) return;
+  if (selected) {
+    g_TLRips[rip].flags |= kTLRipFlagSelected;
+  } else {
+    g_TLRips[rip].flags &= static_cast<uint16_t>(~kTLRipFlagSelected);
+  }
+}
+
 const TCHAR* TLMakeUniqueRipPath(const TCHAR* path) {
   TCHAR name[kSplitBaseUnits + kFolderPathUnits] = {};
   if (path != nullptr) {

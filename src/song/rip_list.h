@@ -142,6 +142,17 @@ void TLDropLostRipsOf(const TCHAR* source);
 // Sets the state of rip `rip` to `state` (100 unread, 101 read) when it is finished (100 or
 // 101); other states are left alone.
 void TLSetFinishedRipState(int32_t rip, uint8_t state);
+// The project (score) file of rip `rip` is gone: its path is emptied and the rip list saved.
+// Under the rip-list lock.
+void ForgetRipProjectPath(int32_t rip);
+void ForgetRipScorePath(int32_t rip);
+// Marks rip `rip` selected in the view-pages list, or not; an index outside the list does
+// nothing. Under the rip-list lock.
+void SetRipSelected(int32_t rip, bool selected);
+// The rip with id `id` (not looked up) becomes the current project (score) rip: a file of the
+// view-pages list was opened. Each takes the rip list's locks.
+void SetCurrentProjectRipId(int32_t id);
+void SetCurrentScoreRipId(int32_t id);
 
 // The view-pages list's services: rip ids and the order of the list.
 // A non-zero id that no rip in the list has: one above the highest id in the list.

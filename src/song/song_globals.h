@@ -23,6 +23,7 @@
 
 struct TLInputSession;        // audio_records.h
 struct TLSongWaveState;       // audio_records.h
+struct InputMeterHistory;     // audio_records.h
 struct TLInstrumentModel;     // instrument_models.h
 struct TLTimbreGroup;         // instrument_models.h
 struct TLTimbreDescription;   // instrument_models.h
@@ -123,6 +124,10 @@ extern TLSongWaveState g_TLSongWaveState;
 // (44,100 Hz at start-up), set by playback control before every play (`TLSetPlaybackFormat`);
 // the synthesiser and the analysis' effect copies read its rate (`TLGetPlaybackSampleRate`).
 extern TLWaveFormat g_TLPlaybackFormat;
+// The input level meter's history (written by the capture task, drawn by the meter window).
+extern InputMeterHistory g_TLInputMeter;
+// The name of the input device of the last take (empty: the default device), for the meter's title.
+extern char16_t g_TLInputSourceName[256];
 
 // ---- The document record (document_record.cpp, document_record.h)
 

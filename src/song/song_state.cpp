@@ -5,6 +5,7 @@
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/open_queue_record.h"
+#include "song/song_globals.h"
 
 void SetCurrentTrack(int32_t track) { g_TLCurrentTrack = track; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
 #include "audio/note_synthesis.h"
 #include "audio/playback.h"

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio/audio_globals.h"
+
 namespace {
 
 class ScriptedPort : public Port {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/recording_devices.h"
 #include "common/call_log.h"
 #include "host/input_devices.h"

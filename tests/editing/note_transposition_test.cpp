@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/playback.h"
 #include "editing/edit_song_fixture.h"
 #include "editing/editing_globals.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
 #include "audio/playback.h"
 #include "audio/smf_reader.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/recording_draw.h"
 #include "platform/drawing/drawing.h"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/recording_draw.h"
 #include "platform/messages/message_box.h"

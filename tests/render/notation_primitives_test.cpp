@@ -6,6 +6,7 @@
 #include "render_fixture.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/view/score_view.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "host/main_loop.h"
 #include "platform/platform_globals.h"
 #include "render/score_page_draw.h"
-#include "render/staff_metrics.h"
 #include "render/staff_rows.h"
 #include "render_fixture.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
+#include "score/view/staff_metrics.h"
 
 namespace {
 

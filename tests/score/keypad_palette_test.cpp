@@ -20,6 +20,7 @@
 #include "score/pages/page_item_object.h"
 #include "score/pointer/placement_mode.h"
 #include "score/pointer/score_hover.h"
+#include "score/score_globals.h"
 #include "score/staff/score_edit_state.h"
 #include "score/staff/staff_stream_editor.h"
 

@@ -11,6 +11,7 @@
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "score/commands/score_key_dispatch.h"
+#include "score/score_globals.h"
 #include "score/view/score_zoom_state.h"
 
 namespace score_test {

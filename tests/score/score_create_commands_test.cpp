@@ -22,6 +22,7 @@
 #include "score/files/score_undo.h"
 #include "score/objects/object_templates.h"
 #include "score/pointer/placement_mode.h"
+#include "score/score_globals.h"
 
 namespace score_test {
 namespace {

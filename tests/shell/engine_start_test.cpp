@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_globals.h"
 #include "audio/recording_devices.h"
 #include "common/test_support.h"
 #include "platform/files/folders.h"

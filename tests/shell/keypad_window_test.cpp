@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "host/host_globals.h"
 #include "host/main_loop.h"
 #include "host/platform_calls.h"
 #include "host/recording_draw.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/audio_test_support.h"
 #include "audio/playback.h"
 #include "common/call_log.h"

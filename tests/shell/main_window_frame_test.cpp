@@ -9,6 +9,7 @@
 #include "dialogs/time_sig_dialog.h"
 #include "dialogs/transpose_dialog.h"
 #include "editing/editing_globals.h"
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/files/folders.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_globals.h"
 #include "audio/recording_devices.h"
 #include "common/test_support.h"
 #include "common/written_files.h"

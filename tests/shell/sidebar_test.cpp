@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/files/files.h"

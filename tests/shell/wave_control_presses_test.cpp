@@ -12,6 +12,7 @@
 #include "host/recording_draw.h"
 #include "platform/drawing/drawing.h"
 #include "platform/input/drag_state.h"
+#include "platform/platform_globals.h"
 #include "shell/wave_control_clicks.h"
 #include "shell/waveview_window_controller.h"
 #include "song/instrument_store.h"

@@ -19,6 +19,7 @@
 #include "editing/waveview_drags.h"
 #include "editing/waveview_mouse_down.h"
 #include "host/clock.h"
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "platform/files/folders.h"
 #include "platform/hooks.h"

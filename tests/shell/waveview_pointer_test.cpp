@@ -16,6 +16,7 @@
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
 #include "editing/time_selection.h"
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "host/ui.h"
 #include "platform/input/cursors.h"

@@ -10,10 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-// Whether `TLPurifyAudio` runs its extra pass, the split of notes at pitch steps and re-attacks
-// (`TLSplitNotesAtChanges`). On unless a ripping job turns it off: the worker sets it from the
-// job's profile (on for the application's jobs, off for every other parent's).
-extern std::atomic<bool> g_TLPurifyExtraPass;
+// Whether `TLPurifyAudio` runs its extra pass: `g_TLPurifyExtraPass` (analysis_globals.h).
 
 // Splits the current track's non-percussive notes at pitch steps and at
 // re-attacks (7 dB over all harmonics, 14 dB over the fourth harmonic on),

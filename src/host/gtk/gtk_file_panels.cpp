@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 
 namespace host::ui {

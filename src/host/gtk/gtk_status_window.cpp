@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/host_globals.h"
 #include "host/platform_calls.h"
 
 namespace host::ui {

@@ -19,6 +19,7 @@
 #include "host/gtk/gtk_menus.h"
 #include "host/gtk/gtk_print.h"
 #include "host/gtk/gtk_window_commands.h"
+#include "host/host_globals.h"
 #include "host/main_loop.h"
 #include "host/menu_bar.h"
 #include "host/platform_calls.h"

@@ -1,6 +1,8 @@
 // The mouse drag's state record and its readers.
 #include "platform/input/drag_state.h"
 
+#include "platform/platform_globals.h"
+
 DragState g_Drag;
 
 void Mouse_ResetDragState() {

@@ -2,7 +2,8 @@
 // callbacks. The drag protocol of input_events.h keeps it; every alert ends the drag
 // (`ReportError`, message_box.cpp), which is why the record sits below both.
 //
-// Global record (drag_state.cpp): `g_Drag`; `Input_ResetForTests` clears it. Main task only.
+// Global record (drag_state.cpp, declared in platform_globals.h): `g_Drag`; `Input_ResetForTests`
+// clears it. Main task only.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,6 @@ struct DragState {
   DragUpdateCallback update = nullptr;
   DragEndCallback end = nullptr;
 };
-extern DragState g_Drag;
 
 // Ends the press and any drag without calling the drag's callbacks.
 void Mouse_ResetDragState();

@@ -5,16 +5,13 @@
 // that the next click places it. Also the clef dialog's table and
 // the tuplet brackets' apply-to-all.
 //
-// Global records: `g_NewObjectReplacing` (score_create_commands.cpp; cleared when the score is
-// discarded). Main thread only.
+// Global records: `g_NewObjectReplacing` (score_create_commands.cpp, declared in score_globals.h;
+// cleared when the score is discarded). Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "score/commands/tuplet_rules.h"
-
-// Set when the caret item was found replaceable by the new object; cleared after a replacement.
-extern bool g_NewObjectReplacing;
 
 // The rows of the clef dialog.
 inline constexpr int kClefRows = 17;

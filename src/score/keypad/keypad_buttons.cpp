@@ -3,6 +3,7 @@
 
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
+#include "score/score_globals.h"
 
 KeypadButtonTable g_KeypadButtonsNumeric;
 KeypadButtonTable g_KeypadButtonsWide;

@@ -2,7 +2,7 @@
 // appending a button, finding the table of a window, hit-testing and showing a button. The press
 // state machine that drives them is in keypad_press.h.
 //
-// Global records (keypad_buttons.cpp, declared here; reset by ResetScoreGlobals):
+// Global records (keypad_buttons.cpp, declared in score_globals.h; reset by ResetScoreGlobals):
 // `g_KeypadButtonsNumeric` (numeric-keypad layout, pages 0-4), `g_KeypadButtonsWide` (wide
 // layout, page 5), `g_PressedButton` and `g_KeypadPage`. Only the table of the current layout has buttons.
 // The palette's window shows the states through the engine hook `keypadUpdateButtonView`. Main thread only
@@ -13,9 +13,7 @@
 
 #include "platform/windows/window_handle.h"
 
-// The current page: 0-4 the numeric-keypad layout's pages, 5 the wide layout, -1 before the
-// palette is loaded. It chooses the table of the keypad window.
-extern int32_t g_KeypadPage;
+// The current page (`g_KeypadPage`): 0-4 the numeric-keypad layout's pages, 5 the wide layout.
 inline constexpr int kKeypadWidePage = 5;
 // Button indices of a table: page tabs 0-4, voices 5-8, the layout toggle 9, grid from 10.
 inline constexpr int kKeypadFirstVoice = 5;
@@ -58,8 +56,6 @@ struct KeypadButtonTable {
   KeypadButton buttons[kKeypadTableRoom];
   int32_t count = 0;
 };
-extern KeypadButtonTable g_KeypadButtonsNumeric;
-extern KeypadButtonTable g_KeypadButtonsWide;
 
 // The button being pressed (-1 none), the window it belongs to and the press-active flag.
 struct PressedButton {
@@ -67,7 +63,6 @@ struct PressedButton {
   HWND window = 0;
   bool active = false;
 };
-extern PressedButton g_PressedButton;
 
 // Appends a button at index `*count` of `table`: the rectangle (x, y, width, height in view
 // pixels), state off, kind `kind` + 1, `id`, style `value`, group position and size 1, an empty

@@ -6,6 +6,7 @@
 #include "platform/platform_globals.h"
 #include "score/keypad/keypad_buttons.h"
 #include "score/keypad/keypad_palette.h"
+#include "score/score_globals.h"
 
 // Pages 0-4: grid positions 0-17 in the order of a numeric keypad (Clear = / * | 7 8 9 - |
 // 4 5 6 + | 1 2 3 Enter | 0 .); then page 5, 44 cells in row order.

@@ -2,7 +2,7 @@
 // function codes, what a click on each button does, the keys of the computer's numeric keypad
 // that press its buttons, and the lit codes that follow the score window's selection.
 //
-// Global records (keypad_palette.cpp, declared here; reset by ResetScoreGlobals):
+// Global records (keypad_palette.cpp, declared in score_globals.h; reset by ResetScoreGlobals):
 // `g_KeypadVoice` (0-3, -1 before the first page is shown). The lit codes,
 // `g_KeypadLitCodes`, are the keypad state's flags that the score's keypad edit reads
 // (`g_KeypadState.highlights`, keypad_editing.h). Button states live in the tables of
@@ -14,10 +14,7 @@
 #include <cstdint>
 
 #include "score/keypad/keypad_buttons.h"
-
-inline constexpr int kKeypadLitCodeCount = 256;
-extern int32_t g_KeypadVoice;
-extern uint8_t (&g_KeypadLitCodes)[kKeypadLitCodeCount];
+#include "score/score_globals.h"
 
 inline constexpr int kKeypadNumericCells = 18;
 inline constexpr int kKeypadWideCells = 44;

@@ -5,6 +5,7 @@
 #include "platform/platform_globals.h"
 #include "score/keypad/keypad_buttons.h"
 #include "score/keypad/keypad_palette.h"
+#include "score/score_globals.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // that editing asks of items, the content box of the page and the automatic page margins that
 // move a page's content onto the set margins.
 //
-// Global records: `g_PageMargins` (below; score_globals.h would reach the settings' owner above
-// the score, so the shell copies the settings in). Reads and writes `g_ScorePageBoxes`,
-// `g_PageLayout` and the staff streams of the current page. Main thread only.
+// Global records: `g_PageMargins` (page_items.cpp, declared in score_globals.h; the settings'
+// owner is above the score, so the shell copies the settings in). Reads and writes
+// `g_ScorePageBoxes`, `g_PageLayout` and the staff streams of the current page. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,6 @@ struct PageMarginSettings {
 };
 // The "Automatic page margins" setting read at start-up: the flag and its copy.
 void SetAutomaticPageMargins(bool on);
-extern PageMarginSettings g_PageMargins;
 
 // Page-unit rectangle (top, left, bottom, right; y down).
 struct PageRect {

@@ -61,6 +61,26 @@ void ClearCurrentPageLayout() {
   g_PageLayout.offsetY = 0;
 }
 
+void TakeBuiltPageLayout(const PageLayout& work, int32_t staffEntryCount, int32_t resolution) {
+  const int32_t boxes = work.itemCount;
+  std::memcpy(g_PageLayout.objectBoxes, work.objectBoxes, sizeof g_PageLayout.objectBoxes[0] * boxes);
+  std::memcpy(g_PageLayout.itemValues, work.itemValues, sizeof g_PageLayout.itemValues[0] * boxes);
+  g_PageLayout.itemCount = static_cast<int16_t>(boxes);
+  g_PageLayout.staffEntryCount = staffEntryCount;
+  for (int32_t i = 0; i < staffEntryCount; ++i) g_PageLayout.staffEntries[i] = work.staffEntries[i];
+  g_PageLayout.resolution = resolution;
+  g_PageLayout.pageWidth = g_ScoreDocument.pageWidth;
+  g_PageLayout.pageHeight = g_ScoreDocument.pageHeight;
+  g_PageLayout.loaded = true;
+}
+
+void SetScoreResolution(int32_t resolution) {
+  g_PageLayout.resolution = resolution;
+  g_ScoreDocument.resolution = resolution;
+}
+
+void SetPageStreamCount(int32_t count) { g_PageLayout.streamCount = count; }
+
 void StopPlayingScore() {
   // Its follow display would otherwise turn the pages of whatever score comes next.
   if (g_Hooks.isScorePlaying(true)) g_Hooks.stopScorePlayback();

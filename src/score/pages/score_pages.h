@@ -82,6 +82,14 @@ std::vector<uint8_t> EncodePageData(const PageLayout& layout, int32_t checkId, b
 
 // Forgets the current page's layout (no entries, no items, not loaded).
 void ClearCurrentPageLayout();
+// Makes the layout of a page just built (`work`) the current page's: its `work.itemCount` item
+// boxes and values, its first `staffEntryCount` staff entries, `resolution` and the document's
+// page size; the layout then describes the current page. Its stream count and offsets stay.
+void TakeBuiltPageLayout(const PageLayout& work, int32_t staffEntryCount, int32_t resolution);
+// The resolution (page pixels per inch) of the document and of the current page's layout.
+void SetScoreResolution(int32_t resolution);
+// The number of streams the current page's layout counts.
+void SetPageStreamCount(int32_t count);
 // Stops the score's playback when it plays or is paused (nothing otherwise): the score is about
 // to lose the streams it plays from.
 void StopPlayingScore();

@@ -3,25 +3,15 @@
 // fit. The page keys step from screen to screen and from page to page (score_key_dispatch.cpp);
 // Escape or a click in the score view leaves the mode and brings the arrangement back.
 //
-// Global records (performance_mode.cpp, declared here; reset by ResetPerformanceModeForTests
-// through ResetScoreGlobals): `g_PerfScreens`, `g_PerfScreenCount`, `g_PerfScreenIndex` and the
-// state saved on entry. The mode flag is `g_ScoreViewFacts.performanceMode` (score_view.h).
-// Main thread only.
+// Global records (performance_mode.cpp, declared in score_globals.h; reset by
+// ResetPerformanceModeForTests through ResetScoreGlobals): `g_PerfScreens`, `g_PerfScreenCount`,
+// `g_PerfScreenIndex` and the state saved on entry. The mode flag is
+// `g_ScoreViewFacts.performanceMode` (score_view.h). Main thread only.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int kMaxPerfScreens = 8;
-
-// One screen: the first and last page staff (staff rows of the current page) and its top
-// (document units, y downwards).
-struct PerfScreen {
-  int32_t firstStaff = 0, lastStaff = 0;
-  int32_t top = 0;
-};
-extern PerfScreen g_PerfScreens[kMaxPerfScreens];
-extern int32_t g_PerfScreenCount;
-extern int32_t g_PerfScreenIndex;
+#include "score/playback/performance_screen.h"
 
 void EnterPerformanceMode();
 void LeavePerformanceMode();

@@ -7,7 +7,7 @@
 // copy back whenever it changed, so one undo reverts the whole drag; `EndScoreDrag` ends it at
 // the release.
 //
-// Global record: `g_ScoreItemDrag` (score_item_drag.cpp, declared here; reset by
+// Global record: `g_ScoreItemDrag` (score_item_drag.cpp, declared in score_globals.h; reset by
 // ResetScoreItemDragForTests through ResetScoreGlobals). The drag runs while
 // `g_ScoreDragInProgress` (score_globals.h) is set. Main thread only.
 #pragma once
@@ -36,7 +36,6 @@ struct ScoreItemDragState {
   // The middle height of the chord's staff row when the drag began (document units, y up).
   int32_t startRowMiddleY = 0;
 };
-extern ScoreItemDragState g_ScoreItemDrag;
 
 // The least pointer movement (window units) that engages a direction of a drag.
 inline constexpr int32_t kDragEngageUnits = 17;

@@ -43,11 +43,7 @@ struct ScoreMouseState {
   int32_t panAnchorX = 0, panAnchorY = 0;
 };
 
-// The clicked staff name (score_selection.cpp, reset with `g_ScoreMouse`): 4 + its row among the
-// current page's staff rows (`g_ScoreStaffRows`, whose slots are the page's staff slots by that
-// index) when the last mouse-down hit a staff name, else 0. The instrument set-up sheet opens on
-// that staff.
-extern int32_t ScoreHotspotCode;
+// The clicked staff name: `ScoreHotspotCode` (score_globals.h).
 
 // `HandleScoreMouseDown`: the mouse record of the score window (x, y window units with y upwards,
 // buttons, region in `icon`: the staff-name region + 4 or -1). True when the click was taken by

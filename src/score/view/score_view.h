@@ -51,6 +51,12 @@ struct ScoreStaffRows {
   ScoreStaffRow rows[kMaxStaffRowsOnPage];
   int count = 0;
 };
+// The staff renderer's record of row `row` (below kMaxStaffRowsOnPage) as it drew it; true when
+// the row was not counted yet or it differs from the stored one in its left edge, middle, slot
+// or system.
+bool StoreScoreStaffRow(int row, const ScoreStaffRow& drawn);
+// The number of rows the staff renderer drew on the page.
+void SetScoreStaffRowCount(int count);
 // The staff row under the pointer (-1 none), kept by the score window's mouse editing.
 int GetHoveredStaffRow();
 void SetHoveredStaffRow(int row);
@@ -101,6 +107,19 @@ struct ScorePageBoxes {
   int rowBottom[kMaxStaffRows];
 };
 void ClearScorePageBoxes();
+// Recording the boxes while the page is drawn (object_boxes.cpp): each box is made at least 2
+// units wide and high and widens its row's extents. A new box (a full table takes none), a
+// stored entry's box set again, or moved by the differences (an entry outside the table is left).
+void AddObjectBox(int left, int right, int top, int bottom, int row, int slot, int offset);
+void SetObjectBox(int left, int right, int top, int bottom, int row, int entry);
+void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry);
+// The box of an object that drew nothing, so that it still takes its number: added as the box
+// 0..2 high at x -100 of `row`, then emptied (left and right -100); with the table full, the last
+// box stored is emptied instead.
+void AddEmptyObjectBox(int row, int slot, int offset);
+// The index of the smallest object box that holds the point (document x, downward y), -1 for
+// none; empty boxes (a negative left or right) are passed over.
+int HitTestObjectBoxes(double x, double yDown);
 
 // ---- Score view state read by drawing ---------------------------------------------------------------
 
@@ -119,6 +138,10 @@ struct ScoreViewFacts {
   int savedStateRefreshes = 0;  // times the window titles were refreshed (SetScoreSavedState)
 };
 void ResetScoreViewForTests();
+// The shaded-music option as drawing reads it (printing draws without it).
+void SetShadedMusic(bool on);
+// Whether the current page shows a page image.
+void SetPageHasImage(bool hasImage);
 
 // The reduced-size flag of staff slot `slot`'s descriptor; false outside the slots.
 bool GetStaffReducedFlag(int slot);
@@ -163,7 +186,7 @@ struct ScorePageFacts {
   bool pagesBeingRead = false;
 };
 
-// Metrics of the score written by ComputeStaffMetrics.
+// Metrics of the score written by ComputeStaffMetrics (staff_metrics.h).
 struct ScoreMetrics {
   double unitScale = 254.0 / 300;  // page pixels to document units
   double halfUnitScale = 127.0 / 300;
@@ -177,3 +200,7 @@ struct ScoreMetrics {
   double pixelToDocument = 0;
   double resolution = 0;
 };
+// The unit scales of a page of `resolution` pixels per inch: 254, 127 and 50.8 / resolution.
+void SetScoreUnitScales(double resolution);
+// The page being drawn: its page pixels to document units and its resolution.
+void SetDrawnPageScale(double pixelToDocument, double resolution);

@@ -1,8 +1,8 @@
 // Score view coordinates: the view origin and scale, the conversions between window and document
 // units, the staff position, TAB string and chord head under the pointer, a staff slot's
-// reduced-size flag, and the view records' reset. The zoom itself lives in score_zoom_state.h;
-// the staff rows are the renderer's record of the current page (g_ScoreStaffRows). Main thread
-// only.
+// reduced-size flag, the view records' setters and their reset. The zoom itself lives in
+// score_zoom_state.h; the staff rows are the renderer's record of the current page
+// (g_ScoreStaffRows). Main thread only.
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +58,32 @@ void ResetScoreViewForTests() {
 
 int GetHoveredStaffRow() { return g_HoveredStaff; }
 void SetHoveredStaffRow(int row) { g_HoveredStaff = row; }
+
+bool StoreScoreStaffRow(int row, const ScoreStaffRow& drawn) {
+  ScoreStaffRow& stored = g_ScoreStaffRows.rows[row];
+  const bool changed = row >= g_ScoreStaffRows.count || stored.leftX != drawn.leftX ||
+                       stored.middleY != drawn.middleY || stored.slot != drawn.slot ||
+                       stored.system != drawn.system;
+  stored = drawn;
+  return changed;
+}
+
+void SetScoreStaffRowCount(int count) { g_ScoreStaffRows.count = count; }
+
+void SetShadedMusic(bool on) { g_ScoreViewFacts.shadedMusic = on; }
+
+void SetPageHasImage(bool hasImage) { g_ScoreViewFacts.pageHasImage = hasImage; }
+
+void SetScoreUnitScales(double resolution) {
+  g_ScoreMetrics.unitScale = 254 / resolution;
+  g_ScoreMetrics.halfUnitScale = 127 / resolution;
+  g_ScoreMetrics.fifthUnitScale = 50.8 / resolution;
+}
+
+void SetDrawnPageScale(double pixelToDocument, double resolution) {
+  g_ScoreMetrics.pixelToDocument = pixelToDocument;
+  g_ScoreMetrics.resolution = resolution;
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The object boxes of the current page, recorded while drawing for the editor's hit tests.
-#include "render/score_draw_state.h"
+#include <algorithm>
+#include <cstdint>
+
 #include "score/score_globals.h"
 #include "score/view/score_view.h"
 
@@ -43,6 +45,12 @@ void SetObjectBox(int left, int right, int top, int bottom, int row, int entry) 
   box.top = static_cast<std::int16_t>(top);
   box.bottom = static_cast<std::int16_t>(bottom);
   FinishBox(&box, row);
+}
+
+void AddEmptyObjectBox(int row, int slot, int offset) {
+  AddObjectBox(-100, -98, 0, 2, row, slot, offset);
+  ObjectBox& empty = g_ScorePageBoxes.boxes[std::max(0, g_ScorePageBoxes.count - 1)];
+  empty.left = empty.right = -100;
 }
 
 void ShiftObjectBox(int left, int right, int top, int bottom, int row, int entry) {

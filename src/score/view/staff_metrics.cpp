@@ -1,6 +1,6 @@
 // Computing a page's staff metrics: unit scales, line spacing estimates, height thresholds,
 // the reference staff size and the widest staff.
-#include "render/staff_metrics.h"
+#include "score/view/staff_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +46,7 @@ double EstimateLineSpacing(const PageLayoutView& layout, int index, int* spaces)
 
 void ComputeStaffMetrics(const PageLayoutView& layout) {
   const double r = layout.resolution > 0 ? layout.resolution : 300;
-  g_ScoreMetrics.unitScale = 254 / r;
-  g_ScoreMetrics.halfUnitScale = 127 / r;
-  g_ScoreMetrics.fifthUnitScale = 50.8 / r;
+  SetScoreUnitScales(r);
   const int h = std::max(1, static_cast<int>(r) / 100);
   const int count = EntryCount(layout);
 
