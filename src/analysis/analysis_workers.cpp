@@ -868,6 +868,11 @@ int32_t TLAnalysisStartCount() {
 
 void TLSetPostedBlockObserver(TLPostedBlockObserver observer) { g_observer = observer; }
 
+void TLSetMaxNotesOption(uint16_t mode, int16_t cap) {
+  g_TLMaxNotesMode = mode;
+  g_TLMaxNotesCap = cap;
+}
+
 void TLResetAnalysisPoolForTests() {
   {
     std::lock_guard<std::mutex> lk(ThePool().lock);

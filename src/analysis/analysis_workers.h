@@ -104,6 +104,9 @@ int32_t TLAnalysisStartCount();
 // worker does; null for none.
 using TLPostedBlockObserver = void (*)(int32_t section, int32_t block, const float* samples, size_t count);
 void TLSetPostedBlockObserver(TLPostedBlockObserver observer);
+// The user's maximum-notes option word (`g_TLMaxNotesMode`) and the limit of the notes each
+// start maps from it (`g_TLMaxNotesCap`).
+void TLSetMaxNotesOption(uint16_t mode, int16_t cap);
 // Puts the pool's settings (the residual band pass on), counters, observer and start frame back
 // (tests).
 void TLResetAnalysisPoolForTests();

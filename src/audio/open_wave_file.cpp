@@ -330,6 +330,11 @@ void TLFinishOpen(TLOpenOutcome* outcome) {
   outcome->status = TLLastOpenTaskFailed() ? TLOpenStatus::kReadFailed : TLOpenStatus::kRead;
 }
 
+void TLSetRipRange(float start, float end) {
+  TLRipRangeStart = start;
+  TLRipRangeEnd = end;
+}
+
 void TLResetOpenWaveForTests() {
   TLReleaseWaveBuffers();
   TLAnalysisWavePath[0] = 0;

@@ -123,6 +123,10 @@ void TLSetOpenPowerAssertion(bool on);
 // `timeoutMs`. True when none runs.
 bool TLWaitForOpenTask(int32_t timeoutMs);
 
+// The range to analyse (`TLRipRangeStart`, `TLRipRangeEnd`, seconds): a start of 0 or less from
+// the beginning, a negative end to the end.
+void TLSetRipRange(float start, float end);
+
 // Puts the opening's records (of open_wave_file.cpp, and the stop flag and the power hold of
 // open_task.cpp) back to their start-up state and frees the buffers.
 void TLResetOpenWaveForTests();

@@ -34,6 +34,12 @@ void InitNoteSelections() {
   }
 }
 
+void SetCurrentSelectionSpan(float start, float end) {
+  if (g_NoteSelectionList == nullptr) return;
+  g_NoteSelectionList->spanStart = start;
+  g_NoteSelectionList->spanEnd = end;
+}
+
 NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep) {
   if (capacity == 0) {
     capacity = kNoteSelectionDefaultCapacity;

@@ -32,6 +32,8 @@ inline constexpr uint32_t kNoteSelectionDefaultCapacity = 1024;
 
 // Creates the current selection (capacity 1024, id 0) when it does not exist.
 void InitNoteSelections();
+// The current selection's time span (seconds; -1 for none); nothing without a current selection.
+void SetCurrentSelectionSpan(float start, float end);
 // A new selection record (not linked): span -1/-1, count 0, `trackFixed` 0, `kept` = keep (1 when
 // the id it takes is 0), the first id at or above the counter that no listed selection uses.
 // Capacity 0 means 1024. Null when an allocation fails.

@@ -13,6 +13,8 @@
 
 std::int32_t g_ScannedZoomPercent = 100;
 
+void SetWaveScrollX(float pixel) { g_WaveScrollX = pixel; }
+
 namespace {
 
 constexpr int kArrowStep = 16;

@@ -36,6 +36,9 @@ inline constexpr float kWaveZoomMin = 1.7391305f;
 inline constexpr float kWaveZoomMax = 40.0f;
 
 bool Window_HandleScrollBarAction(HWND window, int control, int part);
+
+// The wave window's horizontal scroll (`g_WaveScrollX`, pixels) that its time bar shows.
+void SetWaveScrollX(float pixel);
 bool Window_HandleWaveScrollBarAction(HWND window, int control, int part);
 
 // The value a thumb part moves a bar to (`Ctl_SetValueNoOp`, `Ctl_GetValue`).

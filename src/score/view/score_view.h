@@ -119,6 +119,8 @@ struct ScoreViewFacts {
   int savedStateRefreshes = 0;  // times the window titles were refreshed (SetScoreSavedState)
 };
 void ResetScoreViewForTests();
+// The score window's content size (window units), as the window is placed.
+void SetScoreWindowContentSize(int width, int height);
 
 // The reduced-size flag of staff slot `slot`'s descriptor; false outside the slots.
 bool GetStaffReducedFlag(int slot);
