@@ -51,7 +51,7 @@ set_tests_properties(layers.misplaced_global_is_refused PROPERTIES
 add_test(NAME layers.foreign_global_write_is_refused
          COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_write)
 set_tests_properties(layers.foreign_global_write_is_refused PROPERTIES
-  PASS_REGULAR_EXPRESSION "against the globals rule: shell writes song's g_TLTracks \\([0-9]+ places, [0-9]+ allowed\\):.* shell/globals_probe.cpp:4")
+  PASS_REGULAR_EXPRESSION "against the globals rule: shell writes song's g_TLInstruments \\([0-9]+ places, [0-9]+ allowed\\):.* shell/globals_probe.cpp:4")
 add_test(NAME layers.foreign_global_read_is_allowed
          COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_read)
 set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused

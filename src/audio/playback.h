@@ -57,6 +57,8 @@ void TLSetPlayButtonState(int32_t pane, int32_t state);
 // Sets the playback format the wave engine and the synthesiser read (`g_TLPlaybackFormat`,
 // song_globals.h): rate 0 = 48000, channels 0 = 1, bits 0 = 16; tag 3 (float) above 31 bits, else 1.
 void TLSetPlaybackFormat(int32_t rate, int32_t channels, int32_t bits);
+// Who holds the one MIDI player (`MidiPlayerUse`): the score playback takes it and gives it back.
+void TLSetMidiPlayerUse(uint8_t use);
 
 // ---- Queries
 

@@ -28,6 +28,8 @@ uint8_t MidiPlayerUse = kMidiPlayerIdle;
 int32_t g_TLWavePlayButtons[2] = {kPlayButtonStopped, kPlayButtonStopped};
 MutexHandle WavePlaybackLock = nullptr;
 
+void TLSetMidiPlayerUse(uint8_t use) { MidiPlayerUse = use; }
+
 namespace {
 
 int32_t NowCs() { return Time_Centiseconds(); }

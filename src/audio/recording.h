@@ -112,6 +112,8 @@ float TLClampLatency(float seconds);
 float TLLatencyMin();
 float TLLatencyMax();
 float TLRoundToTenth(float x);
+// Sets the MIDI driver mode's latency (seconds) as the settings give it; a recording clamps it.
+void TLSetLatency(float seconds);
 // Zeroes the lead-in skip, the live positions and the status values.
 void TLResetCaptureCounters();
 

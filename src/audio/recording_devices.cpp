@@ -171,6 +171,7 @@ float TLLatencyMax() { return TLRoundToTenth(5.0f); }
 float TLClampLatency(float seconds) {
   return TLRoundToTenth(std::min(TLLatencyMax(), std::max(TLLatencyMin(), seconds)));
 }
+void TLSetLatency(float seconds) { g_TLLatency = seconds; }
 
 void TLResetCaptureCounters() {
   g_TLCaptureSession.leadInSkip = 0;

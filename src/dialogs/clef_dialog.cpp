@@ -8,6 +8,7 @@
 
 #include "score/commands/score_create_commands.h"
 #include "score/score_globals.h"
+#include "score/theory/staff_respelling.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -49,7 +50,7 @@ void ClefDialogModel::Take(const DialogField& field) {
 
 void ClefDialogModel::Apply() {
   ClefLastRow = row;
-  g_RewriteNotes = rewriteNotes;
+  SetRewriteNotes(rewriteNotes);
   CreateClef(row);
 }
 

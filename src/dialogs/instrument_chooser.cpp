@@ -15,6 +15,7 @@
 #include "score/score_globals.h"
 #include "song/document_record.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_editing.h"
 #include "song/undo_store.h"
 #include "waveview/view_control.h"
@@ -209,7 +210,7 @@ void InstChooser_Accept(InstrumentChooser* dialog) {
       }
       break;
     default:
-      if (g_TLTrackCount == 0) g_TLSameInstrumentAllTracks = dialog->setAsDefault ? 1 : 0;
+      if (g_TLTrackCount == 0) SetSameInstrumentAllTracks(dialog->setAsDefault);
       if (!TLStoreUndoStep(nullptr, 0, -1) && TLLastUndoStoreFailed()) return;
       Str_CopyPadded(g_TLDefaultInstrument, ChosenInstrumentName, kTLNameUnits);
       break;

@@ -87,8 +87,7 @@ void RenameInstrumentStaff(const TCHAR* name) {
   } else if (row == StaffCount() && row < kMaxStaffSlots) {
     g_StaffCount = row + 2;
     CopyName(slot, name);
-    g_ScoreDocument.descriptors[slot] = StaffDescriptor{};
-    g_ScoreDocument.descriptors[slot].lineCount = 5;
+    InitNewStaffDescriptor(slot);
   } else {
     return;
   }

@@ -71,6 +71,11 @@ void KeySigDialogModel::Cancel() { KeySigMode = 0; }
 
 void OpenKeySigDialog() { Dialog_RunModel(Dialog_NewInSlot(g_KeySigDialogSlot)); }
 
+void RunKeySigDialog(int32_t mode) {
+  KeySigMode = mode;
+  OpenKeySigDialog();
+}
+
 void TLResetKeySigDialogForTests() {
   g_KeySigDialogSlot.reset();
   KeySigCount = 1;

@@ -28,5 +28,7 @@ class KeySigDialogModel : public DialogModel {
 };
 
 void OpenKeySigDialog();
+// Runs the sheet with `KeySigMode` set to `mode` (1: the tracks, 0: the score).
+void RunKeySigDialog(int32_t mode);
 
 void TLResetKeySigDialogForTests();

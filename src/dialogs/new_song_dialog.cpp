@@ -14,6 +14,7 @@
 #include "rhythm/time_signature.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_table.h"
 
 int32_t NewSongTempo = 0;
@@ -253,12 +254,12 @@ bool NewSong_PlayMetronome(NewSongDialog* dialog) {
   track.timeSigNumerator = static_cast<uint16_t>(NewSongSigTop);
   track.timeSigDenominator = static_cast<uint16_t>(1 << (7 - NewSongBeatCode));
   track.timeSigType = static_cast<uint8_t>(NewSongCommonTime);
-  g_TLMetronomeTempo = NewSongTempo;
+  SetMetronomeTempo(NewSongTempo);
   if (TLIsMidiPlaying(false)) TLStopMidiPlayback();
   TLPlayTracksMidi(true, false, nullptr, false, 0.0f, -1.0f, kMetronomeBars);
   track.timeSigNumerator = top;
   track.timeSigDenominator = bottom;
-  g_TLMetronomeTempo = tempo;
+  SetMetronomeTempo(tempo);
   return true;
 }
 
@@ -292,10 +293,10 @@ bool NewSong_CheckRecord(NewSongDialog* dialog) {
 void NewSong_ApplyRecord(const NewSongDialog& dialog) {
   SetTrackSignature(NewSongSigTop, NewSongBeatCode, NewSongCommonTime);
   if (dialog.tempo == NewSongTempoChoice::kFromPerformance) {
-    g_TLMetronomeState = dialog.useMetronomeAfterFirst ? kStateMetronomeAfterFirst : kStateFromPerformance;
+    SetMetronomeState(dialog.useMetronomeAfterFirst ? kStateMetronomeAfterFirst : kStateFromPerformance);
   } else {
-    g_TLMetronomeTempo = NewSongTempo;
-    g_TLMetronomeState = kStateFixedTempo;
+    SetMetronomeTempo(NewSongTempo);
+    SetMetronomeState(kStateFixedTempo);
   }
   TLStopMidiPlayback();
   NewSongResult = 2;

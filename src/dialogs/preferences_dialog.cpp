@@ -13,6 +13,7 @@
 #include "song/app_settings.h"
 #include "song/audio_records.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "waveview/input_meter.h"
 #include "waveview/waveview_state.h"
 
@@ -70,7 +71,9 @@ void Prefs_ChooseSource(PreferencesDialog* dialog, int item) {
 void Prefs_SetInputLevelMeter(PreferencesDialog* dialog, bool on) {
   dialog->inputLevelMeter = on;
   const bool changed = g_TLPreferences.displayMeterWindow != on;
-  g_TLPreferences.displayMeterWindow = on;
+  TLPreferenceSettings preferences = g_TLPreferences;
+  preferences.displayMeterWindow = on;
+  SetPreferences(preferences);
   if (!changed || !InputActive()) return;
   if (on) {
     ShowInputMeter();
@@ -81,12 +84,18 @@ void Prefs_SetInputLevelMeter(PreferencesDialog* dialog, bool on) {
 
 void Prefs_SetDragging(PreferencesDialog* dialog, bool cmdDragging) {
   dialog->cmdDragging = cmdDragging;
-  g_TLPreferences.outputDragMode = cmdDragging ? 1 : 0;
+  TLPreferenceSettings preferences = g_TLPreferences;
+  preferences.outputDragMode = cmdDragging ? 1 : 0;
+  SetPreferences(preferences);
 }
 
 void Prefs_SetAutoSaveText(PreferencesDialog* dialog, const std::u16string& text) {
   dialog->autoSavePeriod = text;
-  if (const auto minutes = Dialog_FieldNumber(text)) g_TLPreferences.autoSavePeriodMinutes = *minutes;
+  if (const auto minutes = Dialog_FieldNumber(text)) {
+    TLPreferenceSettings preferences = g_TLPreferences;
+    preferences.autoSavePeriodMinutes = *minutes;
+    SetPreferences(preferences);
+  }
 }
 
 void Prefs_Close(PreferencesDialog* dialog) {

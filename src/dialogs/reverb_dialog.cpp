@@ -78,14 +78,14 @@ void ReverbDialogModel::Take(const DialogField& field) {
 }
 
 void ReverbDialogModel::Apply() {
-  g_TLReverbOn = useReverb ? 1 : 0;
+  TLSetReverbOn(useReverb);
   if (choice < kReverbOther) {
-    g_TLReverbLevel = static_cast<uint8_t>(ReverbPresetLevel(choice));
+    TLSetReverbLevel(static_cast<uint8_t>(ReverbPresetLevel(choice)));
     return;
   }
   const long percent = Dialog_FieldNumber(otherValue, kPercentUnits);
   const int level = static_cast<int>(static_cast<float>(percent) * 127.0f / 100.0f + 0.5f);
-  g_TLReverbLevel = static_cast<uint8_t>(std::clamp(level, 0, 127));
+  TLSetReverbLevel(static_cast<uint8_t>(std::clamp(level, 0, 127)));
   ReverbPercentText = ReverbPercentOfLevel(g_TLReverbLevel);
 }
 

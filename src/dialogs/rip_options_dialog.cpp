@@ -5,12 +5,16 @@
 #include <memory>
 
 #include "analysis/analysis_globals.h"
+#include "analysis/analysis_workers.h"
 #include "audio/audio_globals.h"
+#include "audio/open_wave_file.h"
 #include "platform/messages/message_box.h"
 #include "platform/messages/messages.h"
 #include "platform/text/text.h"
+#include "song/rip_options.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 using host::ui::DialogField;
 using host::ui::DialogFieldKind;
@@ -70,9 +74,8 @@ void RipOptionsDialogModel::SetOption() {
   Msg_FormatText(estimate, 64, u"%d secs",
                  TLEstimateRipSeconds(preset.analysisValue, RipDownmixToMono != 0 ? 1 : 2));
   description = KeyText(preset.descriptionKey, kDescriptionUnits) + Str_Utf16ToUtf8(estimate);
-  RipMaxNotesChoice = static_cast<uint8_t>(entry);
-  g_TLMaxNotesMode = preset.analysisValue;
-  g_TLMaxNotesCap = 12;
+  SetRipMaxNotesChoice(static_cast<uint8_t>(entry));
+  TLSetMaxNotesOption(preset.analysisValue, 12);
 }
 
 DialogForm RipOptionsDialogModel::Form() const {
@@ -119,12 +122,12 @@ void RipOptionsDialogModel::Take(const DialogField& field) {
   } else if (field.name == "mono") {
     if (mono == (field.value == "1")) return;
     mono = field.value == "1";
-    RipDownmixToMono = mono ? 1 : 0;
+    SetRipDownmixToMono(mono);
     SetOption();
   } else if (field.name == "fullSpeed") {
     if (fullSpeed == (field.value == "1")) return;
     fullSpeed = field.value == "1";
-    g_TLReduceThreads = !fullSpeed;
+    SetReduceThreads(!fullSpeed);
     SetOption();
   } else if (field.name == "fromM") {
     fromM = field.value;
@@ -139,9 +142,8 @@ void RipOptionsDialogModel::Take(const DialogField& field) {
 
 bool RipOptionsDialogModel::Validate() {
   const float start = RangeSeconds(fromM, fromS);
-  TLRipRangeStart = start;
   const float end = RangeSeconds(toM, toS);
-  TLRipRangeEnd = end;
+  TLSetRipRange(start, end);
   if (end >= 0 && start + 1 > end) {
     ReportError(0, kRipRangeTooShort, 0);
     return false;

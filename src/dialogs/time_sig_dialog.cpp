@@ -164,6 +164,11 @@ void TimeSigDialogModel::Cancel() { TimeSigForTracksFlag = 0; }
 
 void OpenTimeSigDialog() { Dialog_RunModel(Dialog_NewInSlot(g_TimeSigDialogSlot)); }
 
+void RunTimeSigDialog(int32_t forTracks) {
+  TimeSigForTracksFlag = forTracks;
+  OpenTimeSigDialog();
+}
+
 void TLResetTimeSigDialogForTests() {
   g_TimeSigDialogSlot.reset();
   TimeSigForTracksFlag = 0;

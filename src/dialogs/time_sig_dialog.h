@@ -59,5 +59,7 @@ class TimeSigDialogModel : public DialogModel {
 };
 
 void OpenTimeSigDialog();
+// Runs the sheet with `TimeSigForTracksFlag` set to `forTracks` (1: the tracks, 0: the score).
+void RunTimeSigDialog(int32_t forTracks);
 
 void TLResetTimeSigDialogForTests();

@@ -201,6 +201,11 @@ bool TransposeDialogModel::Validate() {
 
 void OpenTransposeDialog() { Dialog_RunModel(Dialog_NewInSlot(g_TransposeDialogSlot)); }
 
+void RunTransposeDialog(int32_t trackMode) {
+  TransposeTrackMode = trackMode;
+  OpenTransposeDialog();
+}
+
 void TLResetTransposeDialogForTests() {
   g_TransposeDialogSlot.reset();
   TransposeDiatonic = 7;

@@ -51,5 +51,7 @@ class TransposeDialogModel : public DialogModel {
 };
 
 void OpenTransposeDialog();
+// Runs the sheet with `TransposeTrackMode` set to `trackMode` (1: the tracks, 0: the score).
+void RunTransposeDialog(int32_t trackMode);
 
 void TLResetTransposeDialogForTests();

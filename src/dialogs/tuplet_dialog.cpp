@@ -80,6 +80,8 @@ bool TupletDialogModel::Press(const std::string& button) {
 
 void OpenTupletDialog() { Dialog_RunModel(Dialog_NewInSlot(g_TupletDialogSlot)); }
 
+void SetTupletBracketFlag(bool bracket) { TupletBracketFlag = bracket ? 1 : 0; }
+
 void TLResetTupletDialogForTests() {
   g_TupletDialogSlot.reset();
   TupletNumber = 3;

@@ -34,5 +34,7 @@ class TupletDialogModel : public DialogModel {
 };
 
 void OpenTupletDialog();
+// The bracket choice that the sheet starts with and Command+2..9 apply.
+void SetTupletBracketFlag(bool bracket);
 
 void TLResetTupletDialogForTests();

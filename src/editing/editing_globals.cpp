@@ -20,3 +20,11 @@ WaveviewPointerShape g_WaveviewPointerShapeShown = WaveviewPointerShape::Arrow;
 uint8_t g_WaveviewPointerResetRequested = 0;
 
 void RequestWaveviewPointerReset() { g_WaveviewPointerResetRequested = 1; }
+
+void SetWaveviewPointerShapeShown(WaveviewPointerShape shape) { g_WaveviewPointerShapeShown = shape; }
+
+bool TakeWaveviewPointerResetRequest() {
+  if (g_WaveviewPointerResetRequested == 0) return false;
+  g_WaveviewPointerResetRequested = 0;
+  return true;
+}

@@ -39,3 +39,9 @@ struct WaveviewHoverState {
 
 // The pointer shapes the waveform window shows.
 enum class WaveviewPointerShape : uint8_t { Unchanged, Arrow, IBeam, ResizeHorizontal, PasteImage };
+
+// The pointer records as the shell's hit-test changes them (editing_globals.cpp): the shape made
+// current last; and the pending pointer-reset request, taken: true when one was pending, which
+// is then cleared.
+void SetWaveviewPointerShapeShown(WaveviewPointerShape shape);
+bool TakeWaveviewPointerResetRequest();

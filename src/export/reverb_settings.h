@@ -9,5 +9,9 @@
 
 #include "export/export_globals.h"
 
+// The reverb sheet's on switch and its level (0..127).
+void TLSetReverbOn(bool on);
+void TLSetReverbLevel(uint8_t level);
+
 // Puts the reverb settings back to their start: off, level 40.
 void TLResetReverbSettingsForTests();

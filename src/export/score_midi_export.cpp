@@ -812,6 +812,14 @@ bool InsertBarEventFirst(std::vector<MidiBarEvent>& events, uint8_t voices, int3
   return true;
 }
 
+void SetPlayEspressivo(int8_t level) { g_PlayEspressivo = level; }
+
+void SetScoreMidiOptimise(bool optimise) { g_ScoreMidiSettings.optimise = optimise; }
+
+void SetScoreMidiOneVoicePerTrack(bool oneVoicePerTrack) {
+  g_ScoreMidiSettings.oneVoicePerTrack = oneVoicePerTrack;
+}
+
 ScoreMidiOptions ScoreMidiOptionsFromSettings() {
   ScoreMidiOptions o;
   // The settings as they stand now (loaded at start-up, changed by the preferences since), not
@@ -890,10 +898,10 @@ std::vector<uint8_t> BuildScoreMidi(const ScoreMidiOptions& options, const int32
   std::vector<int32_t> startPositions(kScoreStreamCount, 0);
   for (int slot = 1; slot < slots; ++slot) startPositions[static_cast<size_t>(slot)] = startOf(slot);
   ScorePlaybackState start;
-  const uint8_t savedStyle = g_PlayRhythmStyle;
-  g_PlayRhythmStyle = static_cast<uint8_t>(options.rhythmStyle);
-  GetPlaybackStateAt(&doc, startPositions.data(), &start);
-  g_PlayRhythmStyle = savedStyle;
+  {
+    const ScopedPlayRhythmStyle style(static_cast<uint8_t>(options.rhythmStyle));
+    GetPlaybackStateAt(&doc, startPositions.data(), &start);
+  }
 
   // The marks and the tempo list.
   const bool unfold = !options.ignoreRepeats || (!playback && options.optimise);

@@ -33,6 +33,11 @@ struct ScoreMidiOptions {
 
 // The options from the settings, the Play menu and the reverb sheet.
 ScoreMidiOptions ScoreMidiOptionsFromSettings();
+// The Play menu's espressivo level (`g_PlayEspressivo`, -1..3).
+void SetPlayEspressivo(int8_t level);
+// The save panel's choices for the score's MIDI output (`g_ScoreMidiSettings`).
+void SetScoreMidiOptimise(bool optimise);
+void SetScoreMidiOneVoicePerTrack(bool oneVoicePerTrack);
 
 // The save type whose base name is the score's MIDI file (the save panel's format index, beside
 // kScoreSaveTypeMusicXml and kScoreSaveTypeNiff).

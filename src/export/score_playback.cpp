@@ -286,7 +286,7 @@ void PlayPauseScore() {
     SetButton(0);
     return;
   }
-  MidiPlayerUse = kMidiPlayerScore;
+  TLSetMidiPlayerUse(kMidiPlayerScore);
   g_ScorePlayback.startClock = Time_Centiseconds();
   g_ScorePlayback.shownSystem = g_ScorePlayback.shownBar = -1;
   Event_RegisterHandler(kNullEventKind, g_NullEventWildcardWindow, g_NullEventWildcardIcon,
@@ -299,7 +299,7 @@ void StopScorePlayback() {
   SetButton(0);
   if (IsScorePlaying(false)) {
     MidiPlayerStop(g_MidiPlayerSlot);
-    MidiPlayerUse = kMidiPlayerIdle;
+    TLSetMidiPlayerUse(kMidiPlayerIdle);
     TLDeleteMidiPlaybackFiles();
     Deregister();
   }
@@ -309,7 +309,7 @@ void StopScorePlayback() {
 bool ScorePlaybackFollowTick(NullEventBlock*, int64_t) {
   if (PlayerHeldByScore() && MidiPlayerIsFinished(g_MidiPlayerSlot)) {
     StopScorePlayback();
-    MidiPlayerUse = kMidiPlayerIdle;
+    TLSetMidiPlayerUse(kMidiPlayerIdle);
     return true;
   }
   if (!IsScorePlaying(false) || !Window_IsReal(g_OutputWindow)) return true;

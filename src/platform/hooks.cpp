@@ -184,4 +184,15 @@ Hooks g_Hooks = kDefaults;
 
 Hooks Hooks_Defaults() { return kDefaults; }
 
+void Hooks_InstallDropModel(void (*queueFile)(const TCHAR* path, bool* queued, bool* full),
+                            void (*setMultipleFilesQueued)(bool several), void (*openQueue)()) {
+  g_Hooks.queueFile = queueFile;
+  g_Hooks.setMultipleFilesQueued = setMultipleFilesQueued;
+  g_Hooks.openQueue = openQueue;
+}
+
+void Hooks_SetRipOptionsDeclined(int32_t (*ripOptionsDeclined)()) {
+  g_Hooks.ripOptionsDeclined = ripOptionsDeclined;
+}
+
 void Hooks_ResetForTests() { g_Hooks = kDefaults; }

@@ -433,4 +433,12 @@ struct Hooks {
 // model's empty.
 Hooks Hooks_Defaults();
 
+// The drop model's entries that reach the open-file queue, installed together (the shell's
+// start-up, and tests that drop files without the rest of the table).
+void Hooks_InstallDropModel(void (*queueFile)(const TCHAR* path, bool* queued, bool* full),
+                            void (*setMultipleFilesQueued)(bool several), void (*openQueue)());
+// The rip options question's entry alone (tests that answer the dialog without the rest of the
+// table).
+void Hooks_SetRipOptionsDeclined(int32_t (*ripOptionsDeclined)());
+
 void Hooks_ResetForTests();

@@ -22,6 +22,8 @@ void ResetScoreDrawForTests() {
 // earlier pages and scores left behind.
 void RequestScoreRelayout() { g_ScoreDraw.relayoutRequested = 1; }
 
+void SetScoreMeasuring(bool measuring) { g_ScoreDraw.measuring = measuring ? 1 : 0; }
+
 void SetScorePrinting(bool printing) {
   g_ScoreDraw.printing = printing ? 1 : 0;
   Font_SetTextScale(GetTextScale());

@@ -27,6 +27,8 @@ struct ScoreDrawState {
 void ResetScoreDrawForTests();
 // Sets the printing flag and the font layer's text scale with it.
 void SetScorePrinting(bool printing);
+// Sets the measuring flag: a layout pass in which every primitive returns at once.
+void SetScoreMeasuring(bool measuring);
 
 // ---- Coordinates and sizes ---------------------------------------------------------------------
 

@@ -29,6 +29,13 @@ ScoreDocument::ScoreDocument() {
   std::fill(std::begin(pageSourceIds), std::end(pageSourceIds), -1);
 }
 
+void SetTabRhythmHidden(bool hidden) { g_TabRhythmHidden = hidden ? 1 : 0; }
+
+void InitNewStaffDescriptor(int slot) {
+  g_ScoreDocument.descriptors[slot] = StaffDescriptor{};
+  g_ScoreDocument.descriptors[slot].lineCount = 5;
+}
+
 void ReportScoreMessage(const char* key) {
   ++g_ScoreDiagnostics.reportCount;
   std::snprintf(g_ScoreDiagnostics.lastKey, sizeof g_ScoreDiagnostics.lastKey, "%s", key);

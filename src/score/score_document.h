@@ -132,6 +132,11 @@ void SetScoreStaffSizes(int32_t staffHeight, int32_t widestStaff);
 void SetScoreSavedState(int saved);
 // Deletes the page work folders under the shared working folder ("TDir", "ScanData", "Transfers").
 void CleanWorkFolders();
+// Whether tablature staves are printed without their rhythm (the "Print guitar tab rhythm"
+// setting turned off).
+void SetTabRhythmHidden(bool hidden);
+// The descriptor of a staff newly added at `slot`: the defaults with five lines.
+void InitNewStaffDescriptor(int slot);
 
 // Emptying the document with its pages: `EmptyScoreDocument` (score_pages.h). Closing, discarding,
 // asking to save and the tests' reset of the whole document: score_closing.h.

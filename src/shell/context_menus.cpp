@@ -385,12 +385,10 @@ void ShowScoreItemUi(int32_t which, int32_t x, int32_t y) {
       OpenClefDialog();
       break;
     case kScoreItemUiKeySigDialog:
-      KeySigMode = 0;
-      OpenKeySigDialog();
+      RunKeySigDialog(0);
       break;
     case kScoreItemUiTimeSigDialog:
-      TimeSigForTracksFlag = 0;
-      OpenTimeSigDialog();
+      RunTimeSigDialog(0);
       break;
     case kScoreItemUiBarRestDialog:
       OpenBarRestDialog();

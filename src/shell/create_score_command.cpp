@@ -5,6 +5,7 @@
 
 #include "audio/playback.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "waveview/waveview_paint.h"
 
 CreateScoreResult Shell_CreateScore(bool transfer) {
@@ -14,14 +15,14 @@ CreateScoreResult Shell_CreateScore(bool transfer) {
   // A song whose notes are all still a captured sequence (just ripped or opened from audio) is
   // transcribed first, as the road from analysed audio does, instead of being refused.
   TranscribeUntranscribedTracks();
-  g_TLMergedNoteLists = 1;
+  SetMergedNoteLists(1);
   CreateScoreResult result =
       CheckScoreCreation(g_TLRecording != 0 || g_TLRecordingMidi != 0, g_TLOpeningWave != 0);
   if (result.outcome == CreateScoreOutcome::kCreated) {
     RunScorePreviewPass();
     result = CreateScoreFromTracks(transfer);
   }
-  g_TLMergedNoteLists = mergedBefore;
+  SetMergedNoteLists(mergedBefore);
   return result;
 }
 

@@ -18,6 +18,7 @@
 #include "song/song_clear.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources) {
 void InitAudioEngine(bool recovering) {
   // The engine's state block and recording buffers start empty; only the current track's
   // partial window may hold frames from before.
-  if (g_TLCurrentTrack >= 0 && static_cast<uint32_t>(g_TLCurrentTrack) < kTLTrackCapacity) {
-    g_TLTracks[g_TLCurrentTrack].partialFirstFrame = 0;
-    g_TLTracks[g_TLCurrentTrack].partialFrameCount = 0;
-  }
+  TLEmptyPartialWindowAtStart(g_TLCurrentTrack);
   TLBuildLevelTables();
   CreateEngineLocks();
   TLEmptyDocumentNames();

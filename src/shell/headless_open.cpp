@@ -30,6 +30,7 @@
 #include "song/note_operations.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "waveview/waveview_paint.h"
 
 namespace {
@@ -223,7 +224,7 @@ std::vector<std::string> Shell_ScorePreviewLines() {
     for (uint32_t i = 0; i < list.count && !notation; ++i) notation = list.notes[i].notationCount > 0;
   }
   if (!notation) return lines;
-  if (g_TLCurrentTrack < 0) g_TLCurrentTrack = 0;
+  SetCurrentTrackIfNone(0);
   RunScorePreviewPass();
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
     const TLTrack& track = g_TLTracks[t];

@@ -277,7 +277,5 @@ void Shell_InstallHooks() {
 
 void Shell_InstallDropHooks() {
   // ==== The drop model: dropped files go to the open-file queue, which then opens.
-  g_Hooks.queueFile = QueueFileToOpen;
-  g_Hooks.setMultipleFilesQueued = NoteMultipleFilesQueued;
-  g_Hooks.openQueue = OpenFileQueue;
+  Hooks_InstallDropModel(QueueFileToOpen, NoteMultipleFilesQueued, OpenFileQueue);
 }

@@ -11,6 +11,7 @@
 #include "song/document_record.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 uint8_t ApplicationModeFlag = 1;
 uint8_t MidiDriverActiveFlag = 0;
@@ -26,7 +27,7 @@ void DriverTimerTick(void*, void*) {}
 
 void SetDriverFlags(uint8_t active) {
   MidiDriverActiveFlag = active;
-  g_TLMidiDriverMode = active;
+  SetMidiDriverMode(active);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void StopInputForModeChange() {
     ClearSong(false, false, 0, -1);
   }
   SetDriverFlags(0);
-  g_TLClearSongPending = 1;
+  SetClearSongPending(true);
 }
 
 void EnterApplicationMode() {

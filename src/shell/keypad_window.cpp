@@ -258,7 +258,7 @@ void Keypad_SetWideLayoutSetting(bool on) {
 void Keypad_CreateWindow() {
   if (Window_Find(g_KeypadWindow) != nullptr) return;
   const bool wide = g_ShellSettings.useGlyphanoteKeypad;
-  g_WindowsBeingCreated = true;
+  const WindowsBeingCreatedScope creating;
   WindowSpec spec;
   spec.nib = "VelmorinPaletteWindow";
   spec.width = ContentWidth(wide);
@@ -269,11 +269,8 @@ void Keypad_CreateWindow() {
   spec.controller.windowDidMove = KeepPlacement;
   spec.controller.viewToolTip = [](int x, int y) { return Keypad_GetToolTip(ButtonAt(x, y)); };
   const HWND window = Window_Create(spec);
-  if (window == 0) {
-    g_WindowsBeingCreated = false;
-    return;
-  }
-  g_KeypadWindow = window;
+  if (window == 0) return;
+  SetKeypadWindow(window);
   Keypad_PaletteLoaded();
   g_KeypadDock.width = ContentWidth(g_KeypadPage == kKeypadWidePage);
   g_KeypadDock.height = ContentHeight(g_KeypadPage == kKeypadWidePage) + kTitleBar;
@@ -282,7 +279,6 @@ void Keypad_CreateWindow() {
   g_KeypadDock.corner = static_cast<uint8_t>(g_ShellSettings.paletteAnchor);
   Palette_OpenWithKey(&g_KeypadDock, u"VelKeypad", "WT_KEYPAD");
   if (ApplicationActiveFlag == 0 || !g_ShellSettings.viewPalette) Window_Hide(g_KeypadWindow);
-  g_WindowsBeingCreated = false;
 }
 
 bool Keypad_WindowShouldClose() {

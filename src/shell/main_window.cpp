@@ -20,6 +20,8 @@
 #include "platform/system/system_services.h"
 #include "platform/tasks/null_events.h"
 #include "platform/text/text.h"
+#include "platform/windows/scroll_bars.h"
+#include "platform/windows/window_table.h"
 #include "platform/windows/windows.h"
 #include "render/score_zoom.h"
 #include "score/pages/score_page_switch.h"
@@ -266,13 +268,7 @@ void MainWindow_PointerAt(int x, int y) {
 }
 
 void ResetWindowHandles() {
-  g_OutputWindow = kPseudoOutputWindow;
-  g_ScannedWindow = kPseudoScannedWindow;
-  g_WaveWindow = kPseudoWaveWindow;
-  g_InkmarksWindow = kPseudoInkmarksWindow;
-  g_PageImageWindow = g_ViewPagesWindow = g_KeypadWindow = g_MeterWindow = 0;
-  g_ToolWindow1 = g_ToolWindow2 = 0;
-  std::fill(std::begin(g_EmulatedDialogs), std::end(g_EmulatedDialogs), 0);
+  Window_SetSlotsToStart();
   Vel_Init();
 }
 
@@ -391,9 +387,9 @@ HWND Shell_OpenMainWindow() {
     // Its child window goes with it.
     if (Window_IsReal(g_OutputWindow)) Window_Close(g_OutputWindow);
     Window_ActivateNext(g_WaveWindow);
-    g_WaveWindow = kPseudoWaveWindow;
+    SetWaveWindow(kPseudoWaveWindow);
     Waveview_SetWindow(0);
-    g_ViewPagesWindow = 0;
+    SetViewPagesWindow(0);
     g_Main.window = 0;
     g_Main.shown = MainChildWindow::None;
     g_AppDelegate.mainWindowController = nullptr;
@@ -424,8 +420,8 @@ HWND Shell_OpenMainWindow() {
   // The sidebar is a part of the main window's content: it has the main window's handle.
   g_ViewPages.window = g_Main.window;
   g_AppDelegate.viewPagesWindowController = &g_ViewPages;
-  g_ViewPagesWindow = g_Main.window;
-  g_WaveWindow = g_Main.window;
+  SetViewPagesWindow(g_Main.window);
+  SetWaveWindow(g_Main.window);
   Sidebar_SetRelayout(MainWindow_AdjustChildrenToFit);
   Sidebar_StartHoverTracking();
   Event_RegisterHandler(kNullEventKind, g_Main.window, kNullEventWildcardIcon, FollowWaveviewPointer);
@@ -451,7 +447,7 @@ void Shell_MainWindowShowDocumentIn(const std::string& path, const std::string& 
   g_Main.path = path;
   g_Main.summary = summary;
   g_Main.columns = shown == MainChildWindow::Waveview ? ReadEnvelope(path) : std::vector<Column>{};
-  g_WaveScrollX = 0;
+  SetWaveScrollX(0);
   if (Window_Find(g_Main.window) == nullptr) return;
   Window_SetTitle(g_Main.window,
                   Str_Utf8ToUtf16("Melograver - " + path.substr(path.find_last_of('/') + 1)).c_str());

@@ -36,6 +36,7 @@
 #include "editing/waveview_command.h"
 #include "export/export_globals.h"
 #include "export/notation_transfer.h"
+#include "export/score_midi_export.h"
 #include "export/score_playback.h"
 #include "host/main_loop.h"
 #include "platform/files/folders.h"
@@ -56,6 +57,7 @@
 #include "score/files/score_closing.h"
 #include "score/keypad/keypad_palette.h"
 #include "score/playback/performance_mode.h"
+#include "score/playback/playback_state.h"
 #include "score/pointer/placement_mode.h"
 #include "score/score_document.h"
 #include "score/score_globals.h"
@@ -284,8 +286,7 @@ const std::unordered_map<std::string_view, Action>& Actions() {
       if (t == MenuTarget::kNone) return;
       // The score's transposition needs the current page's data.
       if (!TLIsInputBusy() && !(t == MenuTarget::kScore && Shell_ReadMenuState().pageUnloaded)) {
-        TransposeTrackMode = t == MenuTarget::kWave ? 1 : 0;
-        OpenTransposeDialog();
+        RunTransposeDialog(t == MenuTarget::kWave ? 1 : 0);
       }
       RequestWaveviewPointerReset();
     };
@@ -333,18 +334,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     a["menuNotesUnsetInstrument:"] = [](MenuTarget) { TLUnsetInstrument(); };
     a["menuProjectSetInstrumentForCurrentTrack:"] = [](MenuTarget) {
       if (Shell_ReadMenuState().firstSelectedTrack < 0) return;
-      InstDialogMode = kInstModeSelectedTracks;
-      OpenInstDialog();
+      RunInstrumentChooser(kInstModeSelectedTracks);
     };
     // The sheets' argument: 1 when they apply to the tracks (the waveform window is shown).
-    a["menuCreateKeySigByNumber:"] = [](MenuTarget t) {
-      KeySigMode = t == MenuTarget::kWave ? 1 : 0;
-      OpenKeySigDialog();
-    };
+    a["menuCreateKeySigByNumber:"] = [](MenuTarget t) { RunKeySigDialog(t == MenuTarget::kWave ? 1 : 0); };
     a["menuCreateTimeSig:"] = [](MenuTarget t) {
       if (t == MenuTarget::kWave && TLIsInputBusy()) return;
-      TimeSigForTracksFlag = t == MenuTarget::kWave ? 1 : 0;
-      OpenTimeSigDialog();
+      RunTimeSigDialog(t == MenuTarget::kWave ? 1 : 0);
     };
     a["menuCreateBarRestOne:"] = [](MenuTarget) { CreateBarRest(1); };
     a["menuCreateBarRestMultiple:"] = [](MenuTarget) { OpenBarRestDialog(); };
@@ -406,13 +402,13 @@ const std::unordered_map<std::string_view, Action>& Actions() {
     for (std::string_view action :
          {"menuPlayEspressivoMeccanico:", "menuPlayEspressivoSenzaEspress:", "menuPlayEspressivoPocoEspress:",
           "menuPlayEspressivoEspressivo:", "menuPlayEspressivoMoltoEspress:"}) {
-      a[action] = [level = espressivo++](MenuTarget) { g_PlayEspressivo = static_cast<int8_t>(level); };
+      a[action] = [level = espressivo++](MenuTarget) { SetPlayEspressivo(static_cast<int8_t>(level)); };
     }
     int swing = 0;
     for (std::string_view action :
          {"menuPlaySwingNone:", "menuPlaySwingLight:", "menuPlaySwingStandard:", "menuPlaySwingHeavy:",
           "menuPlaySwingNotesInegales:", "menuPlaySwingDottedEighths:"}) {
-      a[action] = [style = swing++](MenuTarget) { g_PlayRhythmStyle = static_cast<uint8_t>(style); };
+      a[action] = [style = swing++](MenuTarget) { SetPlayRhythmStyle(static_cast<uint8_t>(style)); };
     }
     a["menuPlayReverb:"] = [](MenuTarget) { OpenReverbDialog(); };
     a["menuPlayPlayTrack:"] = [](MenuTarget) {

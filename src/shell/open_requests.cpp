@@ -9,6 +9,7 @@
 #include "shell/app_delegate.h"
 #include "shell/open_queue.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void OpenQueueAndKeptAside() {
     const std::vector<std::u16string> paths = std::move(g_keptAside.front());
     g_keptAside.erase(g_keptAside.begin());
     if (QueuePaths(paths)) {
-      MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;
+      SetMultipleFilesQueued(OpenQueue.count > 1);
       OpenFileQueue();
     }
   }
@@ -59,7 +60,7 @@ void Request(const std::vector<std::u16string>& paths, bool setMultipleFlag) {
     return;
   }
   QueuePaths(paths);
-  if (setMultipleFlag) MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;
+  if (setMultipleFlag) SetMultipleFilesQueued(OpenQueue.count > 1);
   if (g_AppDelegate.isRunning && OpenQueue.count > 0) OpenQueueAndKeptAside();
 }
 

@@ -70,7 +70,7 @@ void WillClose() {
   g_Output.window = 0;
   const HWND closing = g_OutputWindow;
   Window_ActivateNext(closing);
-  g_OutputWindow = kPseudoOutputWindow;
+  SetOutputWindow(kPseudoOutputWindow);
   if (ParentShows() == MainChildWindow::Score)
     ParentOrderFront(g_TLTrackCount > 0 ? MainChildWindow::Waveview : MainChildWindow::None);
 }
@@ -111,7 +111,7 @@ void CreateScoreWindows() {
   const HWND window = Window_Create(spec);
   if (window == 0) return;
   g_Output.window = window;
-  g_OutputWindow = window;
+  SetOutputWindow(window);
   SetScoreZoomWindow(static_cast<int32_t>(window));
   g_AppDelegate.outputWindowController = &g_Output;
   ParentLayOut();  // places the new window
@@ -133,8 +133,7 @@ void OutputWindow_Place(int x, int y, int width, int height) {
   const bool resized = w->width != g_Output.width || w->height != g_Output.height;
   Window_SetFrame(g_OutputWindow, main->left + x, main->top + main->titleBar + y, g_Output.width,
                   g_Output.height);
-  g_ScoreViewFacts.windowContentWidth = g_Output.width;
-  g_ScoreViewFacts.windowContentHeight = g_Output.height;
+  SetScoreWindowContentSize(g_Output.width, g_Output.height);
   if (resized) DidResize();
 }
 

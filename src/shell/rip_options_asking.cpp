@@ -14,5 +14,5 @@ void TLSetRipOptionsAnswerForTests(bool accepted) {
   host::ui::DialogAnswer answer;
   answer.button = accepted ? kDialogOk : kDialogCancel;
   host::ui::Headless_QueueDialogAnswer(answer);
-  g_Hooks.ripOptionsDeclined = RipOptionsDeclined;
+  Hooks_SetRipOptionsDeclined(RipOptionsDeclined);
 }

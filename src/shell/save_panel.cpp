@@ -23,6 +23,7 @@
 #include "shell/track_exports.h"
 #include "song/project_file.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 uint8_t SavePanelRunningFlag = 0;
 int32_t CurrentSaveCommand = 0;
@@ -215,7 +216,7 @@ void RunOpenPanel(int, const TCHAR* folder) {
   host::ui::ShowOpenPanel(request, [](const host::ui::FilePanelResult& result) {
     SavePanelRunningFlag = 0;
     if (!result.ok) return;
-    OpenQueue.count = 0;
+    ClearOpenQueue();
     if (!result.paths.empty()) {
       const std::u16string first = File_FromSystemName(result.paths.front());
       TCHAR folder[kFolderPathUnits] = {};
@@ -229,9 +230,9 @@ void RunOpenPanel(int, const TCHAR* folder) {
       QueueFileToOpen(File_FromSystemName(chosen).c_str(), &queued, &full);
       if (full) break;
     }
-    MultipleFilesQueuedFlag = OpenQueue.count > 1 ? 1 : 0;
+    SetMultipleFilesQueued(OpenQueue.count > 1);
     // A press made before the panel does not turn into a drag.
-    g_Drag.pending = false;
+    Mouse_CancelPendingDrag();
     if (OpenQueue.count > 0) OpenFileQueue();
   });
 }

@@ -6,6 +6,7 @@
 
 #include "editing/time_selection.h"
 #include "export/export_globals.h"
+#include "export/score_midi_export.h"
 #include "platform/messages/message_tables.h"
 #include "platform/text/text.h"
 #include "platform/text/wide_format.h"
@@ -15,6 +16,7 @@
 #include "shell/document_commands.h"
 #include "shell/shell_globals.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 
 uint8_t TrackMidiTimeOnlyFlag = 0;
 uint8_t TimeSpanLongEnoughFlag = 0;
@@ -198,19 +200,19 @@ void QMSavePanelWrapper::selectFormat(int index) {
   }
 }
 
-void QMSavePanelWrapper::optimizeForPlayback() { g_ScoreMidiSettings.optimise = optimizeForPlayback_.on; }
+void QMSavePanelWrapper::optimizeForPlayback() { SetScoreMidiOptimise(optimizeForPlayback_.on); }
 
 void QMSavePanelWrapper::createTrackForEachVoice() {
-  g_ScoreMidiSettings.oneVoicePerTrack = createTrackForEachVoice_.on;
+  SetScoreMidiOneVoicePerTrack(createTrackForEachVoice_.on);
 }
 
 void QMSavePanelWrapper::trackAndSelection() {
   if (currentTrack_.on) {
-    g_TLSaveTrackChoice = 0;
+    SetSaveTrackChoice(0);
   } else if (selectedTracks_.on) {
-    g_TLSaveTrackChoice = 1;
+    SetSaveTrackChoice(1);
   } else if (allTracks_.on) {
-    g_TLSaveTrackChoice = 2;
+    SetSaveTrackChoice(2);
   }
 }
 

@@ -92,7 +92,7 @@ int Shell_DrawScorePagesHeadless() {
   int drawn = 0;
   for (int page = 1; page <= g_ScorePageCount; ++page) {
     if (page != g_ScoreCurrentPage) GoToScorePage(page, false, false, false);
-    g_ScoreDraw.measuring = 1;
+    SetScoreMeasuring(true);
     static constexpr int kRect[4] = {0, 0, 100, 100};
     DrawScorePage(0, 0, nullptr, kRect, 0, nullptr);
     if (DrawPage(recording, 1)) ++drawn;

@@ -52,12 +52,10 @@ void GetScoreScrollOffsets(int32_t* horizontal, int32_t* vertical) {
 }
 
 void SetScoreScrollOffsets(int32_t horizontal, int32_t vertical) {
-  g_OutputScroll.scrollX = horizontal;
-  g_OutputScroll.scrollY = vertical;
-  if (EngineWindow* w = ScoreWindow()) {
-    // A shown window keeps its offsets within its ranges.
-    g_OutputScroll.scrollX = std::clamp(horizontal, 0, std::max(0, g_OutputScroll.maxScrollX));
-    g_OutputScroll.scrollY = std::clamp(vertical, 0, std::max(0, g_OutputScroll.maxScrollY));
+  EngineWindow* w = ScoreWindow();
+  // A shown window keeps its offsets within its ranges.
+  Wimp_SetOutputScrollOffsets(horizontal, vertical, w != nullptr);
+  if (w != nullptr) {
     if (g_OutputScroll.maxScrollX > 0)
       w->horizontal.value = double(g_OutputScroll.scrollX) / g_OutputScroll.maxScrollX;
     if (g_OutputScroll.maxScrollY > 0)

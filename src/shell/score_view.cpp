@@ -23,6 +23,7 @@
 #include "score/keypad/keypad_palette.h"
 #include "score/pointer/placement_mode.h"
 #include "score/pointer/score_hover.h"
+#include "score/pointer/score_mouse_editing.h"
 #include "score/score_globals.h"
 #include "score/view/score_view.h"
 #include "shell/score_window.h"
@@ -33,7 +34,7 @@ void OutputView_Draw(int width, int height) {
     std::string error;
     InitScoreFonts(&error);  // without the font the page is drawn without its glyphs
   }
-  g_ScoreDraw.measuring = 0;
+  SetScoreMeasuring(false);
   // The engine's clip rectangle: top, left, bottom, right of the view.
   const int clip[4] = {0, 0, height, width};
   if (g_WindowBeingHidden == g_OutputWindow) return;
@@ -92,16 +93,7 @@ void OutputView_MouseDown(int x, int y, bool rightButton, bool doubleClick, bool
 
 void OutputView_MouseUp(bool option) {
   if (g_ScoreViewFacts.performanceMode) LeavePerformanceMode();
-  if (HoveredScoreItem() == -1 && !Mouse_Dragging() && !option) {
-    if (g_ScoreCaretState.selectionCount > 0) {
-      InvalidateSelectionArea();
-      g_ScoreCaretState.selectionCount = 0;
-    }
-    if (g_ScoreCaretState.caret != -1) {
-      InvalidateItemExtent(g_ScoreCaretState.caret);
-      g_ScoreCaretState.caret = -1;
-    }
-  }
+  if (HoveredScoreItem() == -1 && !Mouse_Dragging() && !option) DropScoreSelectionAndCaret();
   Mouse_HandleButtonUp(g_OutputWindow);
 }
 

@@ -25,12 +25,15 @@
 #include "platform/tasks/tasks.h"
 #include "platform/text/text.h"
 #include "score/pages/page_items.h"
+#include "score/score_document.h"
 #include "score/score_globals.h"
 #include "shell/shell_globals.h"
 #include "song/app_settings.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "song/track_types.h"
+#include "song/waveview_view_state.h"
 
 ShellSettingsRecord g_ShellSettings;
 uint8_t LowCoresWarningFlag = 1;
@@ -325,7 +328,11 @@ void LoadGeneralSettings() {
   Reg_OpenSection(kGeneralSection, 1);
   LoadRows(GeneralShellRows());
   ShellSettingsRecord& s = S();
-  if (g_TLPreferences.autoSavePeriodMinutes <= 0) g_TLPreferences.autoSavePeriodMinutes = 5;
+  if (g_TLPreferences.autoSavePeriodMinutes <= 0) {
+    TLPreferenceSettings preferences = g_TLPreferences;
+    preferences.autoSavePeriodMinutes = 5;
+    SetPreferences(preferences);
+  }
   SetAutomaticPageMargins(s.automaticPageMargins);
   Reg_OpenSection(nullptr, 1);
 }
@@ -335,7 +342,7 @@ void TLLoadGeneralSettings() {
   LoadRows(GeneralAudioRows());
   ShellSettingsRecord& s = S();
   s.drawGradients = false;  // gradients are never drawn
-  if (static_cast<uint32_t>(g_TLMetronomeTempo) < 30) g_TLMetronomeTempo = 120;
+  if (static_cast<uint32_t>(g_TLMetronomeTempo) < 30) SetMetronomeTempo(120);
   // The current track's time signature (16-bit; 0 becomes 4) and its kind; at quit the current
   // track's signature then is written back.
   s.timesigTop = static_cast<uint16_t>(s.timesigTop);
@@ -358,11 +365,11 @@ void LoadGlobalSettings() {
     const std::u16string folder = RecordedMusicFolder();
     if (!folder.empty()) s.openDirectory = s.saveDirectory = folder;
   }
-  g_TabRhythmHidden = Reg_GetBool(1, u"Print guitar tab rhythm", true, 1) ? 0 : 1;
+  SetTabRhythmHidden(!Reg_GetBool(1, u"Print guitar tab rhythm", true, 1));
   s.viewFullDetail = false;
   s.viewRhythmErrors = false;
   s.bracketTupletsCopy = s.bracketTuplets;
-  TupletBracketFlag = s.bracketTuplets ? 1 : 0;
+  SetTupletBracketFlag(s.bracketTuplets);
   s.scanInGreyShades = true;
   s.showScannedPageWarning = false;
   // A recent file that is gone (deleted or moved since) is left out; the others close up.
@@ -382,10 +389,13 @@ void TLLoadGlobalSettings() {
   LoadRows(GlobalAudioRows());
   ShellSettingsRecord& s = S();
   if (s.tlSaveDirectory.empty()) s.tlSaveDirectory = RecordedMusicFolder();
-  g_WaveviewPlaybackMode = 1;
-  if (g_WaveviewNoteMode < 0 || g_WaveviewNoteMode > 8) g_WaveviewNoteMode = 4;
-  if (static_cast<uint32_t>(g_WaveviewScaleMode) > 32) g_WaveviewScaleMode = 16;
-  if (MidiDriverDisabledFlag != 0) MidiDriverActiveFlag = g_TLMidiDriverMode = 0;
+  SetWaveviewPlaybackMode(1);
+  if (g_WaveviewNoteMode < 0 || g_WaveviewNoteMode > 8) SetWaveviewNoteMode(4);
+  if (static_cast<uint32_t>(g_WaveviewScaleMode) > 32) SetWaveviewScaleMode(16);
+  if (MidiDriverDisabledFlag != 0) {
+    SetMidiDriverMode(0);
+    MidiDriverActiveFlag = 0;
+  }
   if (PluginModeFlag != 0) MidiDriverActiveFlag = 1;
   Reg_OpenSection(nullptr, 1);
 }

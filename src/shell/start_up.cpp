@@ -12,6 +12,7 @@
 #include "analysis/analysis_workers.h"
 #include "audio/input_session.h"
 #include "audio/playback.h"
+#include "audio/recording.h"
 #include "dialogs/bar_rest_dialog.h"
 #include "dialogs/chord_diagram_dialog.h"
 #include "dialogs/clef_dialog.h"
@@ -87,6 +88,7 @@
 #include "song/rip_list.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
+#include "song/song_state.h"
 #include "waveview/input_meter.h"
 #include "waveview/status_bar.h"
 #include "waveview/unsaved_wave.h"
@@ -152,8 +154,9 @@ int StartApplication() {
   TLCheckCoreMemory(true);
   // The application's own input, not the MIDI-driver mode nor a plug-in host.
   ApplicationModeFlag = 1;
-  MidiDriverActiveFlag = g_TLMidiDriverMode = 0;
-  PluginModeFlag = 0;
+  SetMidiDriverMode(0);
+  MidiDriverActiveFlag = 0;
+  SetPluginMode(0);
   // No platform event can be pending yet: the main loop has not run.
   File_InitFolderPaths();
   File_CreateSharedFolders(false);
@@ -175,14 +178,10 @@ int StartApplication() {
   LoadGlobalSettings();
   TLLoadGlobalSettings();
   // The recording's latency and the level meter's placement, from the settings just read.
-  g_TLLatency = static_cast<float>(g_ShellSettings.midiDriverLatencyMs) / 1000.0f;
-  g_InputMeter.DriverLatencySeconds = g_TLLatency;
-  g_InputMeter.Dock = PaletteDock{0,
-                                  g_ShellSettings.meterXOffset,
-                                  g_ShellSettings.meterYOffset,
-                                  g_ShellSettings.meterWidth,
-                                  g_ShellSettings.meterHeight,
-                                  static_cast<uint8_t>(g_ShellSettings.meterAnchor)};
+  TLSetLatency(static_cast<float>(g_ShellSettings.midiDriverLatencyMs) / 1000.0f);
+  ConfigureInputMeter(g_TLLatency, PaletteDock{0, g_ShellSettings.meterXOffset, g_ShellSettings.meterYOffset,
+                                               g_ShellSettings.meterWidth, g_ShellSettings.meterHeight,
+                                               static_cast<uint8_t>(g_ShellSettings.meterAnchor)});
   ResetWindowHandles();
   AllocGlobalBuffers();
   if (!Shell_CheckFreeSpace(File_GetFreeSpace(nullptr))) {

@@ -78,15 +78,13 @@ void RecordNewTrack() { TLToggleWaveRecording(true); }
 // The score's transpose sheet waits while input runs or a score file is being read.
 void OutputTranspose() {
   if (TLIsInputBusy() || g_ScorePageFacts.pagesBeingRead) return;
-  TransposeTrackMode = 0;
-  OpenTransposeDialog();
+  RunTransposeDialog(0);
 }
 
 // The tracks' transpose sheet; afterwards the waveform view's pointer is set back to the arrow.
 void WaveviewTranspose() {
   if (!TLIsInputBusy()) {
-    TransposeTrackMode = 1;
-    OpenTransposeDialog();
+    RunTransposeDialog(1);
   }
   RequestWaveviewPointerReset();
 }
@@ -94,8 +92,7 @@ void WaveviewTranspose() {
 // The time signature sheet, applying to the tracks.
 void WaveviewSetTimeSig() {
   if (TLIsInputBusy()) return;
-  TimeSigForTracksFlag = 1;
-  OpenTimeSigDialog();
+  RunTimeSigDialog(1);
 }
 
 void FileOpen() { RunOpenPanel(kOpenCommand, nullptr); }

@@ -20,4 +20,4 @@ void Shell_CaptureUndoViewExtras(int32_t* barlines, uint32_t* barlineCount, uint
   *previewScroll = g_WaveviewState.PreviewScroll;
 }
 
-void Shell_RestoreUndoPreviewScroll(int32_t previewScroll) { g_WaveviewState.PreviewScroll = previewScroll; }
+void Shell_RestoreUndoPreviewScroll(int32_t previewScroll) { SetWaveviewPreviewScroll(previewScroll); }

@@ -32,6 +32,7 @@
 #include "song/time_base.h"
 #include "song/track_editing.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/preview_records.h"
 #include "waveview/view_control.h"
@@ -87,7 +88,7 @@ bool ScrollTimeBy(int32_t step) {
   const float scroll = std::clamp(std::round(g_WaveviewTimeScroll) + static_cast<float>(step), 0.0f,
                                   static_cast<float>(std::max(range, 0)));
   if (scroll == g_WaveviewTimeScroll) return false;
-  g_WaveviewTimeScroll = scroll;
+  SetWaveviewTimeScroll(scroll);
   if (range > 0) SetWaveScroll(kWaveviewScroller, scroll / range);
   return true;
 }
@@ -270,8 +271,7 @@ bool WaveviewMouseDown(int32_t section, int32_t x, int32_t y, int32_t code,
       SelectCurrentTrack(press.row, 1);
       break;
     case WaveviewPressAction::ChooseInstrument:
-      InstDialogMode = kInstModeCurrentTrack;
-      OpenInstDialog();
+      RunInstrumentChooser(kInstModeCurrentTrack);
       break;
     case WaveviewPressAction::None:
       break;

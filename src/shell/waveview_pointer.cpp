@@ -30,6 +30,7 @@
 #include "song/time_base.h"
 #include "song/unit_conversion.h"
 #include "song/waveview_records.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/performance_view.h"
 #include "waveview/preview_records.h"
@@ -85,16 +86,14 @@ void ClearShownValues(WaveviewHoverState& h) {
   h.shownFrequency = 0;
   h.shownNoteNumber = 0;
   h.shownNoteIndex = -1;
-  g_WaveviewStatusFields.PointerFrequency = 0;
-  g_WaveviewStatusFields.PointerNote = 0;
+  SetWaveviewPointerValues(0, 0);
 }
 
 void SetShownValues(WaveviewHoverState& h, float frequency, uint8_t note, int32_t index) {
   h.shownFrequency = frequency;
   h.shownNoteNumber = note;
   h.shownNoteIndex = index;
-  g_WaveviewStatusFields.PointerFrequency = frequency;
-  g_WaveviewStatusFields.PointerNote = note;
+  SetWaveviewPointerValues(frequency, note);
 }
 
 // ---- Hover state ---------------------------------------------------------------------------------
@@ -107,7 +106,7 @@ void ClearNoteFields(WaveviewHoverState& h) {
   h.neighbourNote = -1;
   h.barline = -1;
   h.scoreEnd = h.recordingEnd = 0;
-  g_WaveviewPointerNote = -1;
+  SetWaveviewPointerNote(-1);
 }
 
 void ClearPreviewFields(WaveviewHoverState& h) {
@@ -260,7 +259,7 @@ void TestBarlines(WaveviewHoverState& h, const TLTrack& track, float t, float pi
     h.barline = static_cast<int32_t>(i);
     h.hitNote = -1;
     h.hoverKind = 0;
-    g_WaveviewPointerNote = -1;
+    SetWaveviewPointerNote(-1);
     return;
   }
   if (track.barCount == 0) return;
@@ -450,8 +449,7 @@ void TestPreviewRow(WaveviewHoverState& h, int32_t v, int32_t y, float t) {
 WaveviewPointerShape ChooseWaveviewPointerShape() {
   const WaveviewHoverState& h = g_WaveviewHoverState;
   WaveviewPointerShape shape = WaveviewPointerShape::Arrow;
-  if (g_WaveviewPointerResetRequested != 0) {
-    g_WaveviewPointerResetRequested = 0;
+  if (TakeWaveviewPointerResetRequest()) {
   } else if (h.buttonHovered != 0) {
   } else if (g_PendingPasteKind != 0) {
     shape = WaveviewPointerShape::PasteImage;
@@ -484,7 +482,7 @@ WaveviewPointerShape ChooseWaveviewPointerShape() {
       Cursor_SetSlot(CURSOR_ADJUST1);
       break;
   }
-  g_WaveviewPointerShapeShown = shape;
+  SetWaveviewPointerShapeShown(shape);
   return shape;
 }
 
@@ -568,7 +566,7 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   h.startEdge = h.endEdge = h.joinedEdge = 0;
   h.neighbourNote = -1;
   TestNotes(h, *track, scale, transposition, t, axisY, pixel);
-  g_WaveviewPointerNote = h.hitNote;
+  SetWaveviewPointerNote(h.hitNote);
   const bool inRulerBand = (g_WaveviewScaleMode & kScaleModeLog) != 0 && y <= layout.FrequencyOriginY + 14;
   const bool inBarlineStrip =
       g_StaffLineExtent.top >= 0 && axisY >= g_StaffLineExtent.top && axisY <= g_StaffLineExtent.bottom;

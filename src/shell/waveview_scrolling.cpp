@@ -50,7 +50,7 @@ void ScrollWaveviewTo(int32_t row, bool alignRight, float time) {
       scroll = std::max(0, top - (pane - height) / 2);
     }
   }
-  g_WaveviewState.PreviewScroll = scroll;
+  SetWaveviewPreviewScroll(scroll);
   animation.targetPreviewScroll = scroll;
   if (time >= 0 || scroll != before) {
     animation.stepsRemaining = layout.TrackSwitchSteps;

@@ -9,10 +9,12 @@
 #include "audio/playback.h"
 #include "editing/editing_globals.h"
 #include "editing/pointer_hit_test.h"
+#include "editing/selection_clearing.h"
 #include "editing/time_selection.h"
 #include "editing/waveview_mouse_down.h"
 #include "platform/input/keys.h"
 #include "platform/platform_globals.h"
+#include "platform/windows/scroll_bars.h"
 #include "platform/windows/windows.h"
 #include "score/score_globals.h"
 #include "shell/wave_control_clicks.h"
@@ -21,6 +23,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/track_types.h"
+#include "song/waveview_view_state.h"
 #include "waveview/frequency_axis.h"
 #include "waveview/view_control.h"
 #include "waveview/waveview_rows.h"
@@ -128,18 +131,7 @@ void WaveviewWindowController_Stop() {
   SetWavePlayButton(1, 0);
   if (stoppedInput) return;
   // Stop while idle clears the note selection and the time selection.
-  TLClearNoteSelection(1);
-  ClearBarlineSelection();
-  if (g_NoteSelectionList != nullptr) {
-    g_NoteSelectionList->spanStart = -1.0f;
-    g_NoteSelectionList->spanEnd = -1.0f;
-  }
-  TimeRangeMode = 0;
-  g_InstrumentLabelSelected = 0;
-  g_TimeSignatureSelected = 0;
-  g_KeySignatureSelected = 0;
-  g_TimeSelectionBarSpan[0] = -1.0f;
-  g_TimeSelectionBarSpan[1] = -1.0f;
+  ClearAllWaveviewSelections();
   Redraw();
 }
 
@@ -185,12 +177,12 @@ bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double
     case kScrollerKnob:
     case kScrollerKnobSlot:
       if (which == kPerformanceScroller) {
-        g_WaveviewFreqScroll = static_cast<int32_t>(std::trunc(value * range + 0.5));
+        SetWaveviewFreqScroll(static_cast<int32_t>(std::trunc(value * range + 0.5)));
       } else if (which == kScorePreviewScroller) {
-        g_WaveviewState.PreviewScroll = static_cast<int32_t>(std::trunc(value * range + 0.5));
+        SetWaveviewPreviewScroll(static_cast<int32_t>(std::trunc(value * range + 0.5)));
       } else {
-        g_WaveviewTimeScroll = static_cast<float>(value * range + 0.5);
-        g_WaveScrollX = g_WaveviewTimeScroll;
+        SetWaveviewTimeScroll(static_cast<float>(value * range + 0.5));
+        SetWaveScrollX(g_WaveviewTimeScroll);
       }
       break;
     default:

@@ -9,6 +9,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/main_queue.h"
 #include "platform/tasks/tasks.h"
+#include "platform/windows/window_table.h"
 #include "platform/windows/windows.h"
 #include "shell/main_window.h"
 #include "shell/waveview_window_controller.h"
@@ -72,7 +73,7 @@ bool WaveviewWindowController_Close() {
   ClearSong(false, false, 0, -1);
   TLSaveRipList(nullptr, true);
   if (Window_IsReal(g_MeterWindow)) Window_Close(g_MeterWindow);
-  g_MeterWindow = 0;
+  SetMeterWindow(0);
   setMainMenu();
   MainWindow_OrderFront(MainChildWindow::None);  // no document scrollers
   Waveview_SetWindow(0);

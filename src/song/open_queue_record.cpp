@@ -1,11 +1,16 @@
-// The queue of documents to open (open_queue_record.h) and the sniffing of a queued file's type
-// from its first bytes.
+// The queue of documents to open (open_queue_record.h): appending, sorting and taking out its
+// entries, and the sniffing of a queued file's type from its first bytes.
 #include "song/open_queue_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "platform/files/files.h"
+#include "platform/text/text.h"
+#include "platform/text/wide_format.h"
 #include "song/song_globals.h"
 
 OpenQueueRecord OpenQueue = {};
@@ -39,6 +44,42 @@ void SniffFileExtension(const TCHAR* path, TCHAR* extension) {
   }
   if (found == nullptr) return;
   for (int i = 0; i <= 4; ++i) extension[i] = static_cast<TCHAR>(found[i]);
+}
+
+void AppendToOpenQueue(const TCHAR* path, const TCHAR* type) {
+  const int at = OpenQueue.count++;
+  Str_CopyPadded(OpenQueue.paths[at], path, kOpenQueuePathUnits);
+  Str_CopyPadded(OpenQueue.types[at], type, kOpenQueuePathUnits);
+}
+
+namespace {
+
+void SwapEntries(int a, int b) {
+  std::swap(OpenQueue.paths[a], OpenQueue.paths[b]);
+  std::swap(OpenQueue.types[a], OpenQueue.types[b]);
+}
+
+}  // namespace
+
+void SortOpenQueueByName() {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int i = 0; i + 1 < OpenQueue.count; ++i) {
+      if (Str_ICompare(OpenQueue.paths[i], OpenQueue.paths[i + 1]) > 0) {
+        SwapEntries(i, i + 1);
+        swapped = true;
+      }
+    }
+  }
+}
+
+void RemoveFirstOpenQueueEntry() {
+  for (int i = 1; i < OpenQueue.count; ++i) {
+    std::copy(std::begin(OpenQueue.paths[i]), std::end(OpenQueue.paths[i]), OpenQueue.paths[i - 1]);
+    std::copy(std::begin(OpenQueue.types[i]), std::end(OpenQueue.types[i]), OpenQueue.types[i - 1]);
+  }
+  --OpenQueue.count;
 }
 
 void TLResetOpenQueueRecordForTests() {

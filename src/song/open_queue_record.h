@@ -29,5 +29,14 @@ void TLRemoveQueuedFile(int32_t index);
 // (at least 5 units); empty for anything else and for a file that does not open.
 void SniffFileExtension(const TCHAR* path, TCHAR* extension);
 
+// The queue's own operations (emptying it and the several-files flag: song_state.h). Appends a
+// path with its type text; the caller has checked that the queue has room.
+void AppendToOpenQueue(const TCHAR* path, const TCHAR* type);
+// Sorts the queue into ascending `Str_ICompare` order of the paths by repeated passes of
+// neighbour swaps: equal names keep the order they were queued in.
+void SortOpenQueueByName();
+// Takes entry 0 out, the later entries moving up one.
+void RemoveFirstOpenQueueEntry();
+
 // Empties the queue and clears `MultipleFilesQueuedFlag` (tests).
 void TLResetOpenQueueRecordForTests();

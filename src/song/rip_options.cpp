@@ -9,6 +9,10 @@
 uint8_t RipMaxNotesChoice = 0;
 uint8_t RipDownmixToMono = 1;
 
+void SetRipMaxNotesChoice(uint8_t entry) { RipMaxNotesChoice = entry; }
+
+void SetRipDownmixToMono(bool mono) { RipDownmixToMono = mono ? 1 : 0; }
+
 void TLResetRipOptionsForTests() {
   RipMaxNotesChoice = 0;
   RipDownmixToMono = 1;

@@ -45,5 +45,9 @@ uint16_t RipPresetValueOfChoice(uint32_t entry);
 // `g_Hooks.ripOptionsDeclined`); true when accepted, as it is where no dialog is installed.
 bool TLAskRipOptions();
 
+// The chosen preset entry (`RipMaxNotesChoice`) and whether rips are mixed down to mono first.
+void SetRipMaxNotesChoice(uint8_t entry);
+void SetRipDownmixToMono(bool mono);
+
 // Puts the rip options back to their start: preset row 0, mono on.
 void TLResetRipOptionsForTests();

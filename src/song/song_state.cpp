@@ -23,6 +23,8 @@ void SetSongTempo(int32_t beatsPerMinute) { g_TLSongTempo = beatsPerMinute; }
 
 void SetMetronomeTempo(int32_t beatsPerMinute) { g_TLMetronomeTempo = beatsPerMinute; }
 
+void SetMetronomeState(uint8_t state) { g_TLMetronomeState = state; }
+
 void SetSameInstrumentAllTracks(bool same) { g_TLSameInstrumentAllTracks = same ? 1 : 0; }
 
 void SetNoteLevelThreshold(float threshold) { g_TLNoteLevelThreshold = threshold; }
@@ -53,3 +55,9 @@ void ClearOpenQueue() { OpenQueue.count = 0; }
 void SetMultipleFilesQueued(bool several) { MultipleFilesQueuedFlag = several ? 1 : 0; }
 
 void SetInputMeterLoudClock(int32_t centiseconds) { g_TLInputMeter.loudClock = centiseconds; }
+
+void SetMidiDriverMode(uint8_t active) { g_TLMidiDriverMode = active; }
+
+void SetPluginMode(uint8_t active) { PluginModeFlag = active; }
+
+void SetSaveTrackChoice(int32_t choice) { g_TLSaveTrackChoice = choice; }

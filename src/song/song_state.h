@@ -33,6 +33,8 @@ class CurrentTrackScope {
 
 void SetSongTempo(int32_t beatsPerMinute);
 void SetMetronomeTempo(int32_t beatsPerMinute);
+// How a new track's grid follows the metronome (0, 1 or 2; song_globals.h).
+void SetMetronomeState(uint8_t state);
 
 // Whether a new track takes the instrument of the tracks already there.
 void SetSameInstrumentAllTracks(bool same);
@@ -59,3 +61,10 @@ void SetMultipleFilesQueued(bool several);
 
 // The centiseconds of the input meter's last loud level.
 void SetInputMeterLoudClock(int32_t centiseconds);
+
+// The input mode: the MIDI driver mode (the engine's copy of the shell's flag) and the plug-in
+// mode, each non-zero while it drives the input.
+void SetMidiDriverMode(uint8_t active);
+void SetPluginMode(uint8_t active);
+// The save panel's track choice: 0 the current track, 1 the selected tracks, 2 all tracks.
+void SetSaveTrackChoice(int32_t choice);

@@ -401,6 +401,12 @@ void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count) {
   });
 }
 
+void TLEmptyPartialWindowAtStart(int32_t track) {
+  if (track < 0 || static_cast<uint32_t>(track) >= kTLTrackCapacity) return;
+  g_TLTracks[track].partialFirstFrame = 0;
+  g_TLTracks[track].partialFrameCount = 0;
+}
+
 void TLSetTrackFlagBits(int32_t track, uint8_t bits) {
   ChangeTrack(track, [&](TLTrack& record) { record.flags = static_cast<uint8_t>(record.flags | bits); });
 }

@@ -131,6 +131,10 @@ void TLSetTrackWaveFormat(int32_t track, const TLWaveFormat& format);
 void TLSetTrackFrameCount(int32_t track, uint32_t frames);
 // The frames held by the analysis's partial tables: from `first`, `count` frames.
 void TLSetTrackPartialWindow(int32_t track, int32_t first, int32_t count);
+// Empties slot `track`'s partial window (first frame and count 0), without the lock and whether
+// or not the slot holds a track: for the engine's start, before the locks exist. Nothing for a
+// slot outside the table.
+void TLEmptyPartialWindowAtStart(int32_t track);
 // Sets the track flag bits `bits` (kTLTrackFlag...), leaving the others.
 void TLSetTrackFlagBits(int32_t track, uint8_t bits);
 // Clears the track flag bits `bits`, leaving the others.

@@ -61,6 +61,11 @@ RGBColor MeterLevelColour(uint32_t m, uint32_t e) {
   return Gdi_RGBConst(255, static_cast<int>(255 - std::min(m - q7, e - q7) * 255 / std::max(1u, e - q7)), 0);
 }
 
+void ConfigureInputMeter(float driverLatencySeconds, const PaletteDock& dock) {
+  g_InputMeter.DriverLatencySeconds = driverLatencySeconds;
+  g_InputMeter.Dock = dock;
+}
+
 void DrawInputMeterWindow(int32_t x, int32_t y) {
   IntRect r{};
   Window_GetContentRect(g_MeterWindow, &r);

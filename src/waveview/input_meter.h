@@ -47,3 +47,7 @@ void GetInputSourceName(TCHAR* out, int32_t units);
 
 // Back to the start: settings at their defaults, no window (tests).
 void ResetInputMeterForTests();
+
+// The MIDI driver's latency (seconds) that the meter shows and the meter window's placement, as
+// the settings give them.
+void ConfigureInputMeter(float driverLatencySeconds, const PaletteDock& dock);

@@ -181,3 +181,8 @@ void DrawWaveviewStatusBarAt(int32_t left, int32_t top) {
     }
   }
 }
+
+void SetWaveviewPointerValues(float frequency, uint8_t note) {
+  g_WaveviewStatusFields.PointerFrequency = frequency;
+  g_WaveviewStatusFields.PointerNote = note;
+}

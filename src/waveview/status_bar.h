@@ -42,3 +42,6 @@ int32_t TuningIndicatorBoxes(float frequency, uint8_t note);
 void DrawWaveviewStatusBar(int32_t ignored1, int32_t ignored2);
 // The same with the bar's top left corner at (left, top) of the context (y downwards).
 void DrawWaveviewStatusBarAt(int32_t left, int32_t top);
+
+// The pointer's frequency (Hz) and the note it belongs to, for the tuning indicator; 0 none.
+void SetWaveviewPointerValues(float frequency, uint8_t note);

@@ -280,3 +280,5 @@ float ViewTimeToBarPosition(double timeSeconds) {
   }
   return static_cast<float>(count) - 0.001f;
 }
+
+void SetWaveviewPreviewScroll(int32_t pixel) { g_WaveviewState.PreviewScroll = pixel; }

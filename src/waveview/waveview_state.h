@@ -137,3 +137,6 @@ void OpenWaveviewWindows();
 void SetScaleMode(int32_t mode, int32_t flag);
 // Ends a drag in the view: g_WaveviewDragInProgress back to idle.
 void Waveview_EndDrag();
+
+// The score preview pane's vertical scroll, pixels.
+void SetWaveviewPreviewScroll(int32_t pixel);

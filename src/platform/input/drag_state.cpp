@@ -10,6 +10,8 @@ void Mouse_ResetDragState() {
   g_Drag.dragging = false;
 }
 
+void Mouse_CancelPendingDrag() { g_Drag.pending = false; }
+
 bool Mouse_DragPending() { return g_Drag.pending; }
 
 bool Mouse_Dragging() { return g_Drag.dragging; }

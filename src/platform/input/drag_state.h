@@ -25,6 +25,8 @@ struct DragState {
 
 // Ends the press and any drag without calling the drag's callbacks.
 void Mouse_ResetDragState();
+// Forgets the press a drag may start from; a drag already running goes on.
+void Mouse_CancelPendingDrag();
 // The drag state, for the views and tests.
 bool Mouse_DragPending();
 bool Mouse_Dragging();

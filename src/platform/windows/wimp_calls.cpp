@@ -162,6 +162,16 @@ void Wimp_SetScroll(HWND window) {
   host::ui::CurrentBackend().WindowChanged(window);
 }
 
+void Wimp_SetOutputScrollOffsets(std::int32_t horizontal, std::int32_t vertical, bool keepInRange) {
+  if (keepInRange) {
+    g_OutputScroll.scrollX = std::clamp(horizontal, 0, std::max(0, g_OutputScroll.maxScrollX));
+    g_OutputScroll.scrollY = std::clamp(vertical, 0, std::max(0, g_OutputScroll.maxScrollY));
+  } else {
+    g_OutputScroll.scrollX = horizontal;
+    g_OutputScroll.scrollY = vertical;
+  }
+}
+
 void Wimp_ForceRedraw(HWND window, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   if (!Window_IsReal(window) || !Task_IsMainTask() || !Window_IsVisible(window)) return;
   if (window == g_WaveWindow) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -223,3 +224,25 @@ void Window_ResetForTests() {
   g_WindowsBeingCreated = false;
   g_WindowBeingHidden = 0;
 }
+
+void Window_SetSlotsToStart() {
+  g_OutputWindow = kPseudoOutputWindow;
+  g_ScannedWindow = kPseudoScannedWindow;
+  g_WaveWindow = kPseudoWaveWindow;
+  g_InkmarksWindow = kPseudoInkmarksWindow;
+  g_PageImageWindow = g_ViewPagesWindow = g_KeypadWindow = g_MeterWindow = 0;
+  g_ToolWindow1 = g_ToolWindow2 = 0;
+  std::fill(std::begin(g_EmulatedDialogs), std::end(g_EmulatedDialogs), 0);
+}
+
+void SetOutputWindow(HWND window) { g_OutputWindow = window; }
+
+void SetWaveWindow(HWND window) { g_WaveWindow = window; }
+
+void SetViewPagesWindow(HWND window) { g_ViewPagesWindow = window; }
+
+void SetKeypadWindow(HWND window) { g_KeypadWindow = window; }
+
+WindowsBeingCreatedScope::WindowsBeingCreatedScope() { g_WindowsBeingCreated = true; }
+
+WindowsBeingCreatedScope::~WindowsBeingCreatedScope() { g_WindowsBeingCreated = false; }

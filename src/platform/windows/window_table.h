@@ -194,3 +194,22 @@ void SetMeterWindow(HWND window);
 // windows their pseudo-ids), destroys every window and forgets the order, key window, menu and
 // screen.
 void Window_ResetForTests();
+
+// ---- The window slots as the shell fills them (platform_globals.h)
+
+// The slots at the program's start: the document windows' pseudo-ids, every other slot and the
+// emulated dialogs' handles 0.
+void Window_SetSlotsToStart();
+void SetOutputWindow(HWND window);
+void SetWaveWindow(HWND window);
+void SetViewPagesWindow(HWND window);
+void SetKeypadWindow(HWND window);
+// Sets `g_WindowsBeingCreated` for its lifetime: the score and waveview windows are being created
+// and first placed. It is clear again afterwards, whatever it was before.
+class WindowsBeingCreatedScope {
+ public:
+  WindowsBeingCreatedScope();
+  ~WindowsBeingCreatedScope();
+  WindowsBeingCreatedScope(const WindowsBeingCreatedScope&) = delete;
+  WindowsBeingCreatedScope& operator=(const WindowsBeingCreatedScope&) = delete;
+};

@@ -137,6 +137,9 @@ void Wimp_SetExtent(HWND window, std::int64_t x0, std::int64_t y0, std::int64_t 
 // Clamps the document window's scroll offsets to its extent (only the upper bound) and applies
 // them to its scroll view and scrollers.
 void Wimp_SetScroll(HWND window);
+// Sets the score window's scroll offsets (`g_OutputScroll`); with `keepInRange` each is clamped
+// to 0 .. its largest offset.
+void Wimp_SetOutputScrollOffsets(std::int32_t horizontal, std::int32_t vertical, bool keepInRange);
 // Asks for a redraw of a work-area rectangle; dropped off the main task and for windows that are
 // not visible; the wave window is redrawn whole.
 void Wimp_ForceRedraw(HWND window, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

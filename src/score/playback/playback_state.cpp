@@ -13,6 +13,14 @@ uint8_t g_PlayRhythmStyle = 0;
 int32_t g_ScorePlaybackStartSystem = 0;
 int32_t g_ScorePlaybackStartBar = 0;
 
+void SetPlayRhythmStyle(uint8_t style) { g_PlayRhythmStyle = style; }
+
+ScopedPlayRhythmStyle::ScopedPlayRhythmStyle(uint8_t style) : m_saved(g_PlayRhythmStyle) {
+  g_PlayRhythmStyle = style;
+}
+
+ScopedPlayRhythmStyle::~ScopedPlayRhythmStyle() { g_PlayRhythmStyle = m_saved; }
+
 double BeatTempoToQuarterTempo(double bpm, int numerator, int code) {
   const double denominator = static_cast<double>(128 >> (code & 7));
   const bool compound = numerator >= 4 && numerator % 3 == 0;

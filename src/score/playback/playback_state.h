@@ -73,6 +73,20 @@ bool AddTempoTextEntry(const uint8_t* item, int version, int32_t tick, TempoList
 // position in staff 1 (1-based).
 int32_t GetPlaybackStateAt(const ScoreDocument* document, const int32_t* positions, ScorePlaybackState* out);
 
+// The rhythm style that score playback starts with (`g_PlayRhythmStyle`, 0..5).
+void SetPlayRhythmStyle(uint8_t style);
+// Holds another starting rhythm style for its lifetime, then puts the one before it back.
+class ScopedPlayRhythmStyle {
+ public:
+  explicit ScopedPlayRhythmStyle(uint8_t style);
+  ~ScopedPlayRhythmStyle();
+  ScopedPlayRhythmStyle(const ScopedPlayRhythmStyle&) = delete;
+  ScopedPlayRhythmStyle& operator=(const ScopedPlayRhythmStyle&) = delete;
+
+ private:
+  uint8_t m_saved;
+};
+
 // The ticks of the bars of the system that holds `position` of staff `staff` (with `before`, the
 // system ends before the position are counted; else those up to it), measured on the first other
 // staff (slot order) that has content in that system. Visible time signatures there update

@@ -57,6 +57,9 @@ void InvalidateSelectionArea();
 void InvalidateObjectExtent(int32_t left, int32_t right, int32_t top, int32_t bottom);
 void InvalidateItemExtent(int32_t item);
 void InvalidateCaretRedrawBox();
+// Empties the multi-selection and drops the caret, each redrawn where it was shown (the release
+// of a click on no item).
+void DropScoreSelectionAndCaret();
 
 // Drag callbacks: the end of an item drag, the rubber band, the hand scroll.
 int EndScoreDrag();

@@ -160,6 +160,17 @@ void InvalidateCaretRedrawBox() {
   InvalidateObjectExtent(box[0], box[1], box[2], box[3]);
 }
 
+void DropScoreSelectionAndCaret() {
+  if (g_ScoreCaretState.selectionCount > 0) {
+    InvalidateSelectionArea();
+    g_ScoreCaretState.selectionCount = 0;
+  }
+  if (g_ScoreCaretState.caret != -1) {
+    InvalidateItemExtent(g_ScoreCaretState.caret);
+    g_ScoreCaretState.caret = -1;
+  }
+}
+
 void SortHeadsKeepingFlags(uint8_t* chord) {
   const int heads = std::min(chord[0] >> 3, kHeadFlagCount);
   std::vector<std::pair<uint8_t, uint8_t>> pairs;  // (head byte, flag)

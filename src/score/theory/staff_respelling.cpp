@@ -15,6 +15,8 @@
 
 bool g_RewriteNotes = true;
 
+void SetRewriteNotes(bool rewrite) { g_RewriteNotes = rewrite; }
+
 namespace {
 
 // Alteration read from a head's accidental code (code 0 has none: the bar state applies).

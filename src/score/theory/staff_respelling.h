@@ -58,3 +58,6 @@ inline constexpr int kRespellOwnTransposition = 100;
 // neither `kRespellKeep` nor a pitched clef type (0..7).
 void RespellStaffFrom(int staff, int32_t offset, bool recomputeStems, bool transposeKeys,
                       int newTransposition, int clef, int octave, int key);
+
+// The rewrite-notes option (`g_RewriteNotes`), as the clef sheet chooses it.
+void SetRewriteNotes(bool rewrite);

@@ -142,6 +142,8 @@ void ResetScoreViewForTests();
 void SetShadedMusic(bool on);
 // Whether the current page shows a page image.
 void SetPageHasImage(bool hasImage);
+// The score window's content size (window units), as the window is placed.
+void SetScoreWindowContentSize(int width, int height);
 
 // The reduced-size flag of staff slot `slot`'s descriptor; false outside the slots.
 bool GetStaffReducedFlag(int slot);

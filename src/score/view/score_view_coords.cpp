@@ -46,6 +46,11 @@ void ClearScorePageBoxes() {
   }
 }
 
+void SetScoreWindowContentSize(int width, int height) {
+  g_ScoreViewFacts.windowContentWidth = width;
+  g_ScoreViewFacts.windowContentHeight = height;
+}
+
 void ResetScoreViewForTests() {
   g_OriginX = g_OriginY = 0;
   ClearScorePageBoxes();
