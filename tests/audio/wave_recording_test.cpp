@@ -200,7 +200,13 @@ TEST_F(WaveRecordingTest, AnInputThatOutrunsTheAnalysisIsWarnedOfInTheStatusBar)
   g_Hooks.setInputStatus = ReportInputStatus;  // the status bar's texts, as the program installs them
   StartTake();
   int64_t micros = 0;
-  while (micros < 3000000) Step(&micros);
+  // In real time: each step of the test clock follows the same time on the real one, so the
+  // reader has had its turn (and waits for audio again) before the clock moves on; stepped as fast
+  // as the capture allows, the test clock would outrun an idle reader and read as a busy one.
+  while (micros < 3000000) {
+    Step(&micros);
+    melo_test::WaitUntil([] { return false; }, static_cast<int>(kStepMicros / 1000));
+  }
   TLUpdateInputStatus();
   EXPECT_LT(g_TLInputSession.inputLatency, 1.0f);
   EXPECT_LT(g_TLInputSession.processorLoad.load(), 0.9f);
