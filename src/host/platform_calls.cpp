@@ -8,4 +8,6 @@ namespace host {
 
 constinit PlatformCalls g_PlatformCalls{};
 
+void RegisterPlatformCalls(const PlatformCalls& calls) { g_PlatformCalls = calls; }
+
 }  // namespace host

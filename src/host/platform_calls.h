@@ -131,4 +131,7 @@ struct PlatformCalls {
   std::string (*toolTipAt)(std::intptr_t handle, std::int32_t x, std::int32_t y);
 };
 
+// Fills the host's table with the platform's functions (once, while the program starts).
+void RegisterPlatformCalls(const PlatformCalls& calls);
+
 }  // namespace host

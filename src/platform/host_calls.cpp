@@ -1,6 +1,5 @@
 // The platform's functions that the host layer calls (host/platform_calls.h), registered in the
 // host's table while the program starts.
-#include "host/host_globals.h"
 #include "host/platform_calls.h"
 #include "platform/drawing/drawing.h"
 #include "platform/files/files.h"
@@ -223,7 +222,7 @@ constexpr host::PlatformCalls kHostCalls = {
 // The host defines the table and reaches the platform only through it: it is filled here, during
 // static initialisation, before any code of the host runs.
 [[maybe_unused]] const bool g_hostCallsRegistered = [] {
-  host::g_PlatformCalls = kHostCalls;
+  host::RegisterPlatformCalls(kHostCalls);
   return true;
 }();
 
