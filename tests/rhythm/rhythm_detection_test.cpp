@@ -14,6 +14,21 @@
 
 namespace {
 
+// An onset curve of `frames` frames with an onset of 1 every `step` frames from frame 0.
+std::vector<float> OnsetsEvery(size_t frames, size_t step) {
+  std::vector<float> curve(frames, 0.0f);
+  for (size_t i = 0; i < curve.size(); i += step) curve[i] = 1.0f;
+  return curve;
+}
+
+// A detection context over `curve` with frames of 10 ms.
+RhythmDetectionContext ContextOver(const std::vector<float>& curve) {
+  RhythmDetectionContext context;
+  context.curve = &curve;
+  context.framePeriod = 0.01;
+  return context;
+}
+
 using rhythm_test::BeatNote;
 
 class RhythmDetectionTest : public rhythm_test::MelodyFixture {
@@ -189,11 +204,8 @@ TEST_F(RhythmDetectionTest, QuickModeAddsAtMostSixteenBars) {
 
 TEST_F(RhythmDetectionTest, BarScoreWeighsTheBeatsOfTheMetre) {
   // A curve with onsets every 25 frames: a bar of 100 frames in 4/4 lands on all its beats.
-  std::vector<float> curve(1000, 0.0f);
-  for (size_t i = 0; i < curve.size(); i += 25) curve[i] = 1.0f;
-  RhythmDetectionContext context;
-  context.curve = &curve;
-  context.framePeriod = 0.01;
+  std::vector<float> curve = OnsetsEvery(1000, 25);
+  RhythmDetectionContext context = ContextOver(curve);
   const float onBeats = BarPeriodScore(context, 100, 500, false);
   const float offBeats = BarPeriodScore(context, 90, 500, false);
   EXPECT_GT(onBeats, offBeats);
@@ -207,12 +219,9 @@ TEST_F(RhythmDetectionTest, BarScoreWeighsTheBeatsOfTheMetre) {
 // onsets (and the 10 % the bar before allows) would make it longer.
 TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   // Beats every 30 frames from frame 0: a bar of 120 frames fits them; a weaker bar line at 100.
-  std::vector<float> curve(2000, 0.0f);
-  for (size_t i = 0; i < curve.size(); i += 30) curve[i] = 1.0f;
+  std::vector<float> curve = OnsetsEvery(2000, 30);
   curve[100] = 0.5f;
-  RhythmDetectionContext context;
-  context.curve = &curve;
-  context.framePeriod = 0.01;
+  RhythmDetectionContext context = ContextOver(curve);
   auto nextBar = [&](uint32_t bars) {
     BarPath path{};
     context.bestScore = -1.0f;
@@ -227,11 +236,8 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
 // Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
 // alone): the bar nearest the track's pulse is taken, not the first or the last that fits.
 TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
-  std::vector<float> curve(3000, 0.0f);
-  for (size_t i = 0; i < curve.size(); i += 10) curve[i] = 1.0f;
-  RhythmDetectionContext context;
-  context.curve = &curve;
-  context.framePeriod = 0.01;
+  std::vector<float> curve = OnsetsEvery(3000, 10);
+  RhythmDetectionContext context = ContextOver(curve);
   context.metre = CTimeSignature(5, 4);
   for (const int pulse : {110, 120, 130}) {
     context.pulseBar = pulse;
