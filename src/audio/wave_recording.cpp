@@ -250,6 +250,10 @@ int32_t TLToggleWaveRecording(bool newTrack) {
     TLEndInputSession();
     return 1;
   }
+  // The capture appends to the file the live analysis reads: it is the take's working wave from
+  // before the capture task first runs (with a count-in or without), never the file analysed
+  // before the take, which may be the user's own audio file.
+  TLGetTrackFilePath(TLAnalysisWavePath, kTLWavePathUnits, static_cast<uint32_t>(g_TLCurrentTrack), u"fw", 0);
   TLResetRecordedLength();
   g_TLLive.readPosition = 0;
   TLClearAnalysisPlan();
@@ -303,10 +307,6 @@ void TLStartCapture(bool fromLeadInTimer) {
     TLCreateMidiEchoTask(true);
   }
   TLSetRecordButtonState(2);
-  TLAnalysisWavePath[0] = 0;
-  if (CurrentTrackValid())
-    TLGetTrackFilePath(TLAnalysisWavePath, kTLWavePathUnits, static_cast<uint32_t>(g_TLCurrentTrack), u"fw",
-                       0);
   MacTimer::KillTimer(0, kTLInputTimerId);
   MacTimer::SetTimer(0, kTLInputTimerId, 1000, InputTimerCallback);
   if (Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore, 0,

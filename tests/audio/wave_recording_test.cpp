@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,13 @@ class WaveRecordingTest : public AudioTest {
 };
 
 TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsTheTakeGrows) {
+  auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  // The tune opened before the take is analysed in place: the take's capture must never append
+  // to it (it once could, while the take's own working wave was not yet named).
+  const std::vector<char> tuneBytes = bytesOf(kTune);
   const std::vector<FoundNote> opened = Open();
   ASSERT_EQ(opened.size(), 4u) << Describe(opened);
   const uint32_t openedTrack = static_cast<uint32_t>(g_TLCurrentTrack);
@@ -189,6 +198,7 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
   }
   EXPECT_GE(WorkingWaveDataBytes(), 88200u * 2 - 2 * g_TLTracks[track].frameLength * 2);
   EXPECT_EQ(AlertTexts().size(), 0u);
+  EXPECT_TRUE(bytesOf(kTune) == tuneBytes) << "the opened tune is unchanged";
 }
 
 // A take in real time leaves the analysis no more behind than the block it needs whole, and
