@@ -8,7 +8,7 @@ Every `#include "..."` and `#include <...>` of the C++ files under DIR/src and o
 (DIR/apps, DIR/tools, DIR/bench: they may include everything) is resolved to a file of the tree:
 a quoted name first next to the including file, then (either kind) under src/, the include
 path. A file of src/<folder>/... belongs to the subsystem <folder> (src/host is a subsystem of its
-own, built inside the platform library). An include that resolves
+own under the platform, compiled into a library of its own). An include that resolves
 to no file of the tree but starts with a subsystem's folder still counts as an arrow into that
 subsystem; anything else (system and library headers) is not ours and is ignored.
 
@@ -33,16 +33,16 @@ Refused (exit status 1):
     through it; an exception whose files all lie in one group allows that group;
   - a folder under src/ that the table does not name, and a table that names an unknown subsystem.
 
-With --nm, the objects (arguments may be ;-separated lists) are read with NM instead: each
-undefined name of an object that another subsystem's object defines (strongly: inline copies and
-other weak definitions do not count) is a reference from the object's subsystem to the defining
-one, judged as an include is: refused unless the defining subsystem is allowed or an exception
-names the pair. An object's subsystem is the folder under src/ of its source (a unity batch: of
-the sources it includes). A name defined by a layer built inside another subsystem's library (the
-host in the platform library) is that subsystem's too: the platform's headers hand the host's
-names on under their own, and the include check keeps every other subsystem's includes off the
-host. An exception that names functions or variables (as c++filt shows them, without arguments)
-allows only references to those, and only here.
+With --nm, the objects (arguments may be ;-separated lists) are read with NM instead: each undefined
+name of an object that another subsystem's object defines (strongly: inline copies and other weak
+definitions do not count) is a reference from the object's subsystem to the defining one, judged as
+an include is: refused unless the defining subsystem is allowed or an exception names the pair. An
+object's subsystem is the folder under src/ of its source (a unity batch: of the sources it
+includes). A layer of its own under another subsystem (the host under the platform, compiled into
+melo_host) is a subsystem of its own here too: a name that the host defines is the host's only, so
+only the subsystems whose DEPENDS name the host (the platform, the shell) may refer to it. An
+exception that names functions or variables (as c++filt shows them, without arguments) allows only
+references to those, and only here.
 
 --overlay DIR adds DIR's files as if they were at the same path under the root (a probe file that
 the test of the check adds to the real tree). Exceptions that nothing uses are listed, not
@@ -241,18 +241,15 @@ STRONG = set("BDGRSTi")  # defined here and nowhere else (not weak, not an inlin
 def read_symbols(nm, objects, root, allowed):
     """(defined: name -> {(subsystems, shown object)}, referred: [(subsystem, shown object,
     name)]) over the objects' external names, as nm lists them. A name is defined in its
-    object's subsystem and, for a layer built inside another subsystem's library (host in the
-    platform library), in that library's subsystem too: the platform's headers hand the host's
-    names on under their own."""
+    object's subsystem (a layer of its own under another subsystem, such as the host under the
+    platform, is its own subsystem), or, for a unity batch of several folders, in each of
+    them."""
     listing = subprocess.run([nm, "-A", "-P", "--extern-only"] + objects, check=True,
                              capture_output=True, text=True).stdout
     places = {}
     for path in objects:
         subsystem, where, folders = subsystem_of_object(path, root)
-        library = library_of(path)
         holders = {subsystem} | (folders & allowed.keys())
-        if library in allowed:
-            holders.add(library)
         places[path] = (subsystem, frozenset(holders), where)
     defined, referred = {}, []
     for line in listing.splitlines():

@@ -5,11 +5,12 @@
 # DEPENDS lists exactly the subsystems whose headers the subsystem's files may include, and whose
 # definitions its objects may refer to (its own always; ARCHITECTURE.md section 7). OWN_LAYER names
 # folders of DIRS that are a layer of their own under the subsystem, including no subsystem
-# (src/host in the platform library). EXCEPT allows one include or reference that runs against the
-# layers until it is moved: a pair of subsystems, a circle of files ("song/a -> song/b -> song/a:
-# reason", a file being a header and its source), or named definitions that a subsystem's objects
-# refer to ("song -> editing (SetNoteMode): reason"). The layers tests (tests/layers.cmake) check
-# the tree and the built objects against these with cmake/check_layers.py.
+# (src/host under the platform), each compiled into an object library of its own (melo_host). EXCEPT
+# allows one include or reference that runs against the layers until it is moved: a pair of
+# subsystems, a circle of files ("song/a -> song/b -> song/a: reason", a file being a header and its
+# source), or named definitions that a subsystem's objects refer to ("song -> editing (SetNoteMode):
+# reason"). The layers tests (tests/layers.cmake) check the tree and the built objects against these
+# with cmake/check_layers.py.
 #
 # The engine is compiled once for both programs: the worker's limits and behaviours are chosen at
 # start-up (melo::SetWorkerProgram, src/platform/program_flavour.h), not by a compile definition.
@@ -141,8 +142,20 @@ function(melo_subsystem name)
     return()
   endif()
   if(S_WORKER)
+    # An own layer is compiled into an object library of its own (melo_<layer>), so that no unity
+    # batch holds files of both: the reference check tells the layer's names from the subsystem's
+    # by the folder of the sources an object holds.
+    foreach(dir IN LISTS S_OWN_LAYER)
+      get_filename_component(layer ${dir} NAME)
+      file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+      list(REMOVE_ITEM sources ${layer_sources})
+      melo_add_engine_library(melo_${layer} both "" "${layer_sources}")
+    endforeach()
     melo_add_engine_library(melo_${name} both "" "${sources}")
     return()
+  endif()
+  if(S_OWN_LAYER)
+    message(FATAL_ERROR "melo_subsystem(${name}): OWN_LAYER only in a WORKER subsystem")
   endif()
 
   set(worker_sources "")

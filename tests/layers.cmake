@@ -4,7 +4,8 @@
 # must also refuse a platform header that includes the shell (in quotes and in angle brackets),
 # and a circle of two headers (probe folders laid over the tree). The built engine objects of both
 # programs refer only to names defined in their own subsystem or one of its DEPENDS (nm); a
-# platform object that calls a function of a shell object, without including it, is refused.
+# platform object that calls a function of a shell object, without including it, is refused, and
+# so is an audio object that calls a function of the host (only the platform and the shell may).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 get_property(melo_layer_table GLOBAL PROPERTY MELO_LAYER_TABLE)
 list(JOIN melo_layer_table "\n" melo_layer_text)
@@ -38,6 +39,17 @@ add_test(NAME layers.upward_reference_is_refused
                  $<TARGET_OBJECTS:melo_layers_link_probe>)
 set_tests_properties(layers.upward_reference_is_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "reference against the layers: platform -> shell \\(platform/layers_link_probe.cpp: LayersProbeShellAnswer\\(\\), defined in shell/layers_link_probe.cpp\\)")
+# The host is a layer of its own under the platform: a name it defines is the host's, not the
+# platform's, so an audio object that calls a host function is refused (the host's clock is
+# defined in a unity batch of the host's own in a unity build).
+add_library(melo_layers_host_probe OBJECT
+  ${CMAKE_CURRENT_SOURCE_DIR}/layers/host_link/src/audio/layers_host_probe.cpp)
+set_target_properties(melo_layers_host_probe PROPERTIES UNITY_BUILD OFF)
+add_test(NAME layers.host_reference_is_refused
+         COMMAND ${melo_check_layers} --nm ${CMAKE_NM} ${melo_app_objects}
+                 $<TARGET_OBJECTS:melo_layers_host_probe>)
+set_tests_properties(layers.host_reference_is_refused PROPERTIES
+  PASS_REGULAR_EXPRESSION "reference against the layers: audio -> host \\(audio/layers_host_probe.cpp: host::Clock_NowMicros\\(\\), defined in (host/clock.cpp|Unity/unity_[0-9]+_cxx.cxx.o)\\)")
 # The globals rule (cmake/check_globals.py): a mutable global is declared in its subsystem's
 # globals header, and no subsystem writes another's globals; what is still left is listed in
 # cmake/globals_baseline.txt, and anything beyond it is refused (probe folders laid over the tree).
@@ -56,6 +68,7 @@ add_test(NAME layers.foreign_global_read_is_allowed
          COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_read)
 set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused
   layers.angle_include_is_refused layers.references layers.upward_reference_is_refused
+  layers.host_reference_is_refused
   layers.globals layers.misplaced_global_is_refused layers.foreign_global_write_is_refused
   layers.foreign_global_read_is_allowed
   PROPERTIES LABELS layers)

@@ -12,7 +12,7 @@ using host::ui::DialogFieldKind;
 using host::ui::DialogForm;
 
 void DialogModel::FieldChanged(DialogForm& form, const std::string& fieldName) {
-  if (const DialogField* field = form.Find(fieldName)) Take(*field);
+  if (const DialogField* field = Dialog_FindField(form, fieldName)) Take(*field);
   form = Form();
 }
 

@@ -276,7 +276,7 @@ void TextEditDialogModel::Take(const DialogField& field) {
 }
 
 void TextEditDialogModel::FieldChanged(DialogForm& form, const std::string& fieldName) {
-  if (const DialogField* field = form.Find("text")) {
+  if (const DialogField* field = Dialog_FindField(form, "text")) {
     selectionStart = field->selectionStart;
     selectionLength = field->selectionLength;
   }

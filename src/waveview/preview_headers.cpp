@@ -201,14 +201,14 @@ void DrawBrace(int32_t x, int32_t centreY, bool performanceSection, RGBColor col
   };
   auto py = [&](int i) { return centreY + kBraceOutline[i].y * h - canvas.yOffset; };
   host::draw::Path path;
-  path.MoveTo(px(0), py(0));
-  path.CurveTo(px(1), py(1), px(2), py(2), px(3), py(3));
-  path.LineTo(px(4), py(4));
-  path.CurveTo(px(5), py(5), px(6), py(6), px(7), py(7));
-  path.CurveTo(px(8), py(8), px(9), py(9), px(10), py(10));
-  path.LineTo(px(11), py(11));
-  path.CurveTo(px(12), py(12), px(13), py(13), px(14), py(14));
-  path.Close();
+  MacGdiplus::Gdi_PathMoveTo(path, px(0), py(0));
+  MacGdiplus::Gdi_PathCurveTo(path, px(1), py(1), px(2), py(2), px(3), py(3));
+  MacGdiplus::Gdi_PathLineTo(path, px(4), py(4));
+  MacGdiplus::Gdi_PathCurveTo(path, px(5), py(5), px(6), py(6), px(7), py(7));
+  MacGdiplus::Gdi_PathCurveTo(path, px(8), py(8), px(9), py(9), px(10), py(10));
+  MacGdiplus::Gdi_PathLineTo(path, px(11), py(11));
+  MacGdiplus::Gdi_PathCurveTo(path, px(12), py(12), px(13), py(13), px(14), py(14));
+  MacGdiplus::Gdi_PathClose(path);
   host::draw::ColourF ink{Gdi_GetRValue(colour) / 255.0f, Gdi_GetGValue(colour) / 255.0f,
                           Gdi_GetBValue(colour) / 255.0f, 1.0f};
   context->Fill(path, host::draw::FillRule::Winding, ink);

@@ -49,7 +49,7 @@ class TrackPlayback : public MidiTest {
     MidiTest::SetUp();
     File_CreateSharedFolders(false);
     host::Clock_InstallManual(0);
-    MidiPlayer_SetOutput(MidiOutput::kNull);
+    ::MidiPlayer_SetOutput(MidiOutput::kNull);
     g_Hooks.exportTracksMidi = ExportTracksMidi;
     track_ = AddTrack(u"Melody");
     for (int i = 0; i < 8; ++i) AddNote(track_, 0.5f * i, 0.5f * i + 0.4f, 60.0f + i);
@@ -57,7 +57,7 @@ class TrackPlayback : public MidiTest {
   void TearDown() override {
     MidiPlayer_Release();
     host::Clock_UseReal();
-    MidiPlayer_SetOutput(MidiOutput::kNull);
+    ::MidiPlayer_SetOutput(MidiOutput::kNull);
     MidiTest::TearDown();
   }
   static void Advance(double seconds) { host::Clock_Advance(static_cast<int64_t>(seconds * 1e6)); }

@@ -81,7 +81,7 @@ TEST_F(NoteKeysTest, TheCursorKeysTransposeTheSelectedNotesWithinThePitchRange) 
 TEST_F(NoteKeysTest, ATransposedNoteIsPlayedWhenItIsTheOneSelected) {
   // The performance pane plays the notes as MIDI written by the export, here without a device.
   File_CreateSharedFolders(false);
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   g_Hooks.exportTracksMidi = ExportTracksMidi;
   struct Case {
     std::initializer_list<uint32_t> selected;

@@ -120,7 +120,7 @@ class ScorePlayback : public ::testing::Test {
   }
   void TearDown() override {
     MidiPlayer_Release();
-    MidiPlayer_SetOutput(MidiOutput::kNull);
+    ::MidiPlayer_SetOutput(MidiOutput::kNull);
     MidiPlayer_SetSoundFont({});
     host::Clock_UseReal();
     melo_test::ResetEngine();
@@ -132,7 +132,7 @@ class ScorePlayback : public ::testing::Test {
 TEST_F(ScorePlayback, TheRenderedAudioFollowsTheUnfoldedRepeats) {
   if (!fs::exists(kSoundFont)) GTEST_SKIP() << "no TimGM6mb SoundFont";
   MidiPlayer_SetSoundFont(kSoundFont);
-  MidiPlayer_SetOutput(MidiOutput::kFile, wav_.string());
+  ::MidiPlayer_SetOutput(MidiOutput::kFile, wav_.string());
   // A link planted beside the file is never written through.
   const fs::path victim = melo_test::TestHome() / "victim";
   std::ofstream(victim) << "victim";
@@ -177,7 +177,7 @@ TEST_F(ScorePlayback, TheRenderedAudioFollowsTheUnfoldedRepeats) {
 // after the pause, the bar after the one the pause fell in (the third bar, E5), and a stop forgets
 // the position.
 TEST_F(ScorePlayback, PauseAndResumeStartAtTheBarAfterThePause) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   ScoreFixture().Staff(u"Melody", kRepeatedScore).Apply();
   PlayPauseScore();
   ASSERT_TRUE(IsScorePlaying(false));
@@ -206,7 +206,7 @@ TEST_F(ScorePlayback, PauseAndResumeStartAtTheBarAfterThePause) {
 
 // With a caret the play starts at the caret's object, its bar counted from the page start.
 TEST_F(ScorePlayback, ACaretStartsThePlayAtItsObject) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   ScoreFixture().Staff(u"Melody", kRepeatedScore).Apply();
   const StaffStream& staff = g_ScoreDocument.staves[1];
   int32_t second = -1;  // the B4 chord (position 16)
@@ -233,7 +233,7 @@ TEST_F(ScorePlayback, ACaretStartsThePlayAtItsObject) {
 // Playback that crosses a page: the follow tick whose play-map entry lies on the next page makes
 // that page current; the bars of the first page are shown as they sound.
 TEST_F(ScorePlayback, TheFollowDisplayTurnsToThePageThatSounds) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   ScoreFixture()
       .Staff(u"Melody", "clef:treble time:2/4 q:12 r:q | q:14 r:q | / // q:16 r:q | q:19 r:q |]")
       .Apply();
@@ -257,7 +257,7 @@ TEST_F(ScorePlayback, TheFollowDisplayTurnsToThePageThatSounds) {
 
 // Without a device the play reports once and nothing waits; the play still runs on the clock.
 TEST_F(ScorePlayback, WithoutADeviceThePlayReportsOnce) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   ScoreFixture().Staff(u"Melody", kRepeatedScore).Apply();
   host::ui::UI_ResetForTests();
   PlayPauseScore();
@@ -268,7 +268,7 @@ TEST_F(ScorePlayback, WithoutADeviceThePlayReportsOnce) {
 // The score's play command while tracks play or are paused only stops them (a paused playback
 // too, else the score could never start); one without pages does nothing.
 TEST_F(ScorePlayback, APlayWhileTracksPlayOnlyStopsThem) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   PlayPauseScore();  // no score yet
   EXPECT_FALSE(IsScorePlaying(true));
   ScoreFixture().Staff(u"Melody", kRepeatedScore).Apply();
@@ -283,7 +283,7 @@ TEST_F(ScorePlayback, APlayWhileTracksPlayOnlyStopsThem) {
 // The score that plays or is paused stops when it goes: closed, discarded, replaced, or its page
 // deleted; the next score's follow display never turns pages for it.
 TEST_F(ScorePlayback, AScoreThatGoesStopsItsPlay) {
-  MidiPlayer_SetOutput(MidiOutput::kNull);
+  ::MidiPlayer_SetOutput(MidiOutput::kNull);
   g_Hooks.isScorePlaying = IsScorePlaying;  // as the shell installs them
   g_Hooks.stopScorePlayback = StopScorePlayback;
   struct Case {

@@ -29,6 +29,14 @@ PointF Gdi_MakePointF(float x, float y) { return PointF{x, y}; }
 
 // ---- Paths ------------------------------------------------------------------------------------
 
+void Gdi_PathMoveTo(host::draw::Path& path, double x, double y) { path.MoveTo(x, y); }
+void Gdi_PathLineTo(host::draw::Path& path, double x, double y) { path.LineTo(x, y); }
+void Gdi_PathCurveTo(host::draw::Path& path, double x1, double y1, double x2, double y2, double x3,
+                     double y3) {
+  path.CurveTo(x1, y1, x2, y2, x3, y3);
+}
+void Gdi_PathClose(host::draw::Path& path) { path.Close(); }
+
 GraphicsPath::GraphicsPath(int fillMode) : alternate_(fillMode == 0 ? 1 : 0) {}
 
 void GraphicsPath::Create() { path_.elements.clear(); }

@@ -48,6 +48,14 @@ struct Font {
 Point Gdi_MakePoint(std::int32_t x, std::int32_t y);
 PointF Gdi_MakePointF(float x, float y);
 
+// The steps of a path of the host's drawing context, forwarded to the host's path: for code that
+// fills a path on the current context itself, in double-precision view coordinates.
+void Gdi_PathMoveTo(host::draw::Path& path, double x, double y);
+void Gdi_PathLineTo(host::draw::Path& path, double x, double y);
+void Gdi_PathCurveTo(host::draw::Path& path, double x1, double y1, double x2, double y2, double x3,
+                     double y3);
+void Gdi_PathClose(host::draw::Path& path);
+
 class GraphicsPath {
  public:
   // Fill mode 0 (alternate) fills by the even-odd rule; any other (winding) by non-zero.

@@ -1,18 +1,24 @@
 // The MIDI file player as the engine uses it: the host's FluidSynth player (host/midi_player.h)
-// under the platform's names. The engine above the platform uses these, never the host layer
-// itself. Main task only.
+// behind the platform's own functions, each forwarding to the host's function of the same name
+// (midi_player.cpp). The engine above the platform calls these, never the host layer itself; the
+// host's output and result kinds are still named here. Main task only.
 #pragma once
+
+#include <string>
 
 #include "host/midi_player.h"
 
 using MidiOutput = host::MidiOutput;
 using MidiPlayResult = host::MidiPlayResult;
-using host::MidiPlayer_DurationSeconds;
-using host::MidiPlayer_GetOutput;
-using host::MidiPlayer_IsPlaying;
-using host::MidiPlayer_Load;
-using host::MidiPlayer_Play;
-using host::MidiPlayer_Release;
-using host::MidiPlayer_SetOutput;
-using host::MidiPlayer_SetSoundFont;
-using host::MidiPlayer_Stop;
+
+// An output kind is the host's type, so an unqualified call also finds the host's function of
+// this name: call it as ::MidiPlayer_SetOutput.
+void MidiPlayer_SetOutput(MidiOutput output, const std::string& wavePath = {});
+MidiOutput MidiPlayer_GetOutput();
+void MidiPlayer_SetSoundFont(const std::string& path);
+bool MidiPlayer_Load(const std::string& midiPath);
+MidiPlayResult MidiPlayer_Play();
+void MidiPlayer_Stop();
+bool MidiPlayer_IsPlaying();
+double MidiPlayer_DurationSeconds();
+void MidiPlayer_Release();

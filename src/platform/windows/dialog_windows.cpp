@@ -19,6 +19,10 @@ bool Dialog_IsShown(const std::string& name) { return host::ui::FindShownDialog(
 
 void Dialog_Close(const std::string& name) { host::ui::CloseNonModalDialog(name); }
 
+host::ui::DialogField* Dialog_FindField(host::ui::DialogForm& form, const std::string& name) {
+  return form.Find(name);
+}
+
 void Dialog_Update(const std::string& name, void (*update)(host::ui::DialogForm& form)) {
   host::ui::ShownDialog* shown = host::ui::FindShownDialog(name);
   if (shown == nullptr) return;

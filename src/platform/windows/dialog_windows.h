@@ -12,6 +12,9 @@
 
 // Runs the dialog modally (a sheet: modal and transient for the main window) through the installed
 // backend; the response of the button that ended it, or the form's close response.
+// The field of `form` named `name` (forwarded to the host's form); null when it has none.
+host::ui::DialogField* Dialog_FindField(host::ui::DialogForm& form, const std::string& name);
+
 int Dialog_RunModal(host::ui::DialogForm& form, host::ui::DialogController& controller);
 // Shows the dialog as an ordinary window, or brings the one of the same name to the front.
 void Dialog_ShowNonModal(const host::ui::DialogForm& form,
