@@ -49,7 +49,7 @@ add_test(NAME layers.host_reference_is_refused
          COMMAND ${melo_check_layers} --nm ${CMAKE_NM} ${melo_app_objects}
                  $<TARGET_OBJECTS:melo_layers_host_probe>)
 set_tests_properties(layers.host_reference_is_refused PROPERTIES
-  PASS_REGULAR_EXPRESSION "reference against the layers: audio -> host \\(audio/layers_host_probe.cpp: host::Clock_NowMicros\\(\\), defined in (host/clock.cpp|Unity/unity_[0-9]+_cxx.cxx.o)\\)")
+  PASS_REGULAR_EXPRESSION "reference against the layers: audio -> host \\(audio/layers_host_probe.cpp: host::Clock_NowMicros\\(\\), defined in (host/clock.cpp|(\\./)?Unity/unity_[0-9]+_cxx.cxx.o)\\)")
 # The globals rule (cmake/check_globals.py): a mutable global is declared in its subsystem's
 # globals header, and no subsystem writes another's globals; what is still left is listed in
 # cmake/globals_baseline.txt, and anything beyond it is refused (probe folders laid over the tree).
