@@ -358,6 +358,14 @@ int TLOpenWaveFileDataThread(void* parameter) {
   return 0;
 }
 
+int TLStartOpenTask() {
+  g_TLOpenTaskRunning = true;
+  const int created =
+      Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore, 0, kTaskWeightNormal);
+  if (created != 0) g_TLOpenTaskRunning = false;
+  return created;
+}
+
 bool TLWaitForOpenTask(int32_t timeoutMs) {
   auto idle = [] { return !g_TLOpenTaskRunning.load() && TLOpeningFile.load() == 0; };
   if (Task_IsMainTask()) {

@@ -277,9 +277,7 @@ TLOpenOutcome TLOpenWaveFileOutcome(const TCHAR* path) {
   SetOpenStageProgress(0);
   TLBeginOpeningSession();
 
-  const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore,
-                                  0, kTaskWeightNormal);
-  if (created != 0) {
+  if (TLStartOpenTask() != 0) {
     SetOpeningFile(false);
     SetOpenStage(0);
     TLFreePartialTables();

@@ -92,8 +92,12 @@ void TLCopyWaveFormatToTrack();
 // one 10 ms pause. The last reader code.
 int TLOpenWaveReaderRetry(TLWaveReader* reader, const TCHAR* path, int32_t seconds);
 
-// The open task's body (started by `Task_Create`, weight 100).
+// The open task's body (started by `TLStartOpenTask`).
 int TLOpenWaveFileDataThread(void* parameter);
+
+// Starts the open task, counting it as running from this call on, so that a wait for it that
+// comes before its thread is first scheduled still waits. 0 when it started.
+int TLStartOpenTask();
 
 // File mode of the open task: true when the analysis ran to its end or was stopped.
 bool TLOpenFullWaveFileInConcurrentSections();

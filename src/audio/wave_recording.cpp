@@ -309,8 +309,7 @@ void TLStartCapture(bool fromLeadInTimer) {
   TLSetRecordButtonState(2);
   MacTimer::KillTimer(0, kTLInputTimerId);
   MacTimer::SetTimer(0, kTLInputTimerId, 1000, InputTimerCallback);
-  if (Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore, 0,
-                  kTaskWeight) != 0) {
+  if (TLStartOpenTask() != 0) {
     TLEndInputSession();
     return;
   }
