@@ -74,7 +74,7 @@ void RestoreBarlinesAndFlags(const TLUndoStep& step) {
 }
 
 void RestoreViewState(const TLUndoStep& step) {
-  SetWaveviewZoom(step.zoom);
+  StoreWaveviewZoom(step.zoom);
   SetWaveviewTimeScroll(std::max(0.0f, step.waveviewScroll));
   SetWaveviewFreqScroll(std::clamp(step.performanceScroll, 0, std::max(0, g_WaveviewFreqScrollRange)));
   g_Hooks.restoreUndoPreviewScroll(std::max(0, step.previewScroll));

@@ -1,6 +1,6 @@
 #include "song/waveview_view_state.h"
 
-void SetWaveviewZoom(float zoom) { g_WaveviewZoom = zoom; }
+void StoreWaveviewZoom(float zoom) { g_WaveviewZoom = zoom; }
 
 void SetWaveviewTimeScroll(float pixel) { g_WaveviewTimeScroll = pixel; }
 

@@ -6,7 +6,8 @@
 
 #include "song/song_globals.h"
 
-void SetWaveviewZoom(float zoom);
+// Stores the zoom only; the view zooms about an anchor with `SetWaveviewZoom(centre, zoom)`.
+void StoreWaveviewZoom(float zoom);
 void SetWaveviewTimeScroll(float pixel);
 void SetWaveviewFreqScroll(int32_t pixel);
 // The note under the pointer; -1 for none.

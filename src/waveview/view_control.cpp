@@ -123,7 +123,7 @@ void SetWaveviewZoom(bool anchorAtCentre, double zoom) {
   }
   const int32_t a = anchorX - WaveviewTimeOrigin();
   const double anchorTime = (a + g_WaveviewTimeScroll) / (g_WaveviewZoom * 32.0);
-  SetWaveviewZoom(static_cast<float>(zoom));
+  StoreWaveviewZoom(static_cast<float>(zoom));
   const int32_t largest = std::max(0, WaveviewExtentWidth() - width);
   const int32_t wanted = static_cast<int32_t>(std::trunc(zoom * 32.0 * anchorTime)) - a;
   StoreTimeScroll(static_cast<float>(std::min(largest, std::max(0, wanted))));

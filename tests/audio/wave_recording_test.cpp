@@ -44,6 +44,14 @@ namespace in = host::audio;
 const std::string kTune = MELO_SOURCE_DIR "/examples/little-tune.wav";
 constexpr int64_t kStepMicros = 100000;  // the test clock moves 0.1 s at a time
 
+// The tune that the tests open as a file: a copy in the run's folder, since an opened WAV is
+// analysed in place and the source tree's example must never be at stake.
+std::string OpenedTune() {
+  const fs::path copy = Folder() / "little-tune.wav";
+  fs::copy_file(kTune, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
 // The working wave file's data bytes as its header states them.
 uint32_t WorkingWaveDataBytes() {
   Mutex_Lock(&TLWaveFileLock, kWaitForever);
@@ -100,8 +108,10 @@ class WaveRecordingTest : public AudioTest {
     in::Input_ResetForTests();
     AudioTest::TearDown();
   }
+  std::string opened_;  // the copy that Open() opened
   std::vector<FoundNote> Open() {
-    const std::u16string wide = Wide(kTune);
+    opened_ = OpenedTune();
+    const std::u16string wide = Wide(opened_);
     EXPECT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
     EXPECT_EQ(TLOpenWaveFile(wide.c_str()), 1);
     EXPECT_TRUE(TLWaitForOpenTask(120000));
@@ -143,8 +153,8 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
   };
   // The tune opened before the take is analysed in place: the take's capture must never append
   // to it (it once could, while the take's own working wave was not yet named).
-  const std::vector<char> tuneBytes = bytesOf(kTune);
   const std::vector<FoundNote> opened = Open();
+  const std::vector<char> tuneBytes = bytesOf(opened_);
   ASSERT_EQ(opened.size(), 4u) << Describe(opened);
   const uint32_t openedTrack = static_cast<uint32_t>(g_TLCurrentTrack);
 
@@ -198,7 +208,7 @@ TEST_F(WaveRecordingTest, TheTuneRecordedInRealTimeGivesTheNotesOfOpeningItAsThe
   }
   EXPECT_GE(WorkingWaveDataBytes(), 88200u * 2 - 2 * g_TLTracks[track].frameLength * 2);
   EXPECT_EQ(AlertTexts().size(), 0u);
-  EXPECT_TRUE(bytesOf(kTune) == tuneBytes) << "the opened tune is unchanged";
+  EXPECT_TRUE(bytesOf(opened_) == tuneBytes) << "the opened tune is unchanged";
 }
 
 // A take in real time leaves the analysis no more behind than the block it needs whole, and
@@ -380,7 +390,7 @@ TEST_F(WaveRecordingTest, TheMetronomeSettingGivesACountInThatTheRecordCommandCa
 TEST_F(WaveRecordingTest, InMidiDriverModeTheEchoTaskRunsWhileTheSessionRuns) {
   g_TLMidiDriverMode = 1;
   EXPECT_FALSE(TLMidiEchoTaskExists());
-  const std::u16string wide = Wide(kTune);
+  const std::u16string wide = Wide(OpenedTune());
   ASSERT_TRUE(TLPrepareOpenTrack(wide.c_str(), false));
   ASSERT_EQ(TLOpenWaveFile(wide.c_str()), 1);
   EXPECT_TRUE(TLMidiEchoTaskExists());
