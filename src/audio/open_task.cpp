@@ -360,8 +360,8 @@ int TLOpenWaveFileDataThread(void* parameter) {
 
 int TLStartOpenTask() {
   g_TLOpenTaskRunning = true;
-  const int created =
-      Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore, 0, kTaskWeightNormal);
+  const int created = Task_Create(&TLOpenTaskHandle, TLOpenWaveFileDataThread, nullptr, &TLOpenTaskSemaphore,
+                                  0, kTaskWeightNormal);
   if (created != 0) g_TLOpenTaskRunning = false;
   return created;
 }
