@@ -188,6 +188,8 @@ int32_t NextVoiceNote(int32_t note, int32_t track, int32_t staff, int32_t voice)
   return count;
 }
 
+bool SmallNote(const TLNote* note) { return note != nullptr && (note->flagWord & 0x10000u) != 0; }
+
 bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t voice, ScoreBuildState* state,
                 double* rightEdge, const ChordPlacement& at, double* maximum, AccidentalMemory memory,
                 int32_t transposition, bool emit, int32_t mode) {
@@ -214,8 +216,7 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
   }
 
   const bool tab = state->tabStaff[track] != 0;
-  const bool small = (note.flagWord & 0x10000u) != 0;
-  const bool grace = (note.flags & 1) != 0;
+  const bool small = SmallNote(&note);
   const bool stemDown = NotationStemDown(part);
   const bool beamed = (part.beamOrBarCount & 0xFF) != 0;
   const int32_t shift = part.valueCode;
@@ -232,7 +233,7 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
       for (size_t j = i + 1; j < chord.size() && !second; ++j)
         second = std::abs(headPosition(chord[i]) - headPosition(chord[j])) == 1;
     }
-    if (second) h = grace ? kGraceSecondWidth : kSecondWidth;
+    if (second) h = small ? kGraceSecondWidth : kSecondWidth;
   }
   double& cursor = state->voiceCursor[track][staff][voice];
   const double left = std::max(at.x + 2.0, cursor);
@@ -368,7 +369,7 @@ bool PlaceChord(PlacedItemLists* lists, int32_t track, int32_t staff, int32_t vo
   attached.hints = at.hints;
   const double attachmentRoom = PlaceAttachedObjects(part, state, track, staff, attached, mode);
   const double room =
-      grace ? kGraceRoom : NotationPartSpacing(part, state->numerator, state->denominator, 0, at.spacingUnit);
+      small ? kGraceRoom : NotationPartSpacing(part, state->numerator, state->denominator, 0, at.spacingUnit);
   cursor = right + room;
   double extra = attachmentRoom;
   if (!beamed && !stemDown && shift <= 4) extra = std::max(extra, kFlagRoom);

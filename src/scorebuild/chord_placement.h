@@ -43,6 +43,10 @@ struct ChordPlacement {
   const PlacementHints* hints = nullptr;
 };
 
+// Whether the note is written small (a grace note): flag word bit 16. Bit 0 of the note's flag
+// byte says nothing here: the masking rating sets it on every note the analysis found.
+bool SmallNote(const TLNote* note);
+
 // Places the voice's current notation part (of its current note) as a chord at the voice cursor.
 // `*rightEdge` receives the chord's right edge with its extra room; `*maximum` is raised to the
 // heads' right edge. False only when emitting and the note list cannot take the chord.

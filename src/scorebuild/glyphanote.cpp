@@ -232,6 +232,9 @@ class SystemWalk {
   uint32_t gap_[kBuildTracks][kBuildStaves][kBuildVoices] = {};
   double barStart_[kBuildTracks][kBuildStaves][kBuildVoices] = {};
   int32_t highestChordVoice_[kBuildTracks][kBuildStaves] = {};
+  // The bar of the last column placed and the right edge of its items.
+  uint32_t previousColumnBar_ = kNoBar;
+  double previousColumnRight_ = 0;
   bool marked_[kBuildTracks][kBuildStaves] = {};
   // The voices that rest through the current bar with one rest from its start.
   bool restsThroughBar_[kBuildTracks][kBuildStaves][kBuildVoices] = {};
@@ -890,7 +893,11 @@ bool SystemWalk::Run() {
     double cursorMaximum = 0, rightMaximum = 0;
     const std::vector<ColumnItem> column = NextColumnItems(*s_, &bar, &cursorMaximum, &rightMaximum);
     PlaceColumnAttributes(lists_, s_, memory_.get(), column, emit_, mode_);
-    ColumnStartX(s_, lists_, *memory_, 0, column, mode_);
+    // Columns come in time order, so a column starts right of the one before it in the bar even
+    // where its own voices are short of it: a voice that held a long note while another played
+    // several short ones would otherwise come back in to the left of notes played before it.
+    const double earlier = bar == previousColumnBar_ ? previousColumnRight_ : 0;
+    ColumnStartX(s_, lists_, *memory_, 0, column, mode_, earlier);
     double columnX = 0;
     for (const ColumnItem& item : column)
       columnX = std::max(columnX, s_->rightEdge[item.track][item.staff][item.voice]);
@@ -918,6 +925,13 @@ bool SystemWalk::Run() {
       // A voice still laying out a gap keeps its note even when nothing else is left of it.
       if (gap_[r.t][r.s][r.v] == 0) Settle(&at, r);
       SetIndexes(r, at);
+    }
+    if (!column.empty()) {
+      previousColumnBar_ = bar;
+      previousColumnRight_ = 0;
+      for (const ColumnItem& item : column)
+        previousColumnRight_ =
+            std::max(previousColumnRight_, s_->rightEdge[item.track][item.staff][item.voice]);
     }
 
     // The next column decides whether the line is full.

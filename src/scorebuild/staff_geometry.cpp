@@ -16,6 +16,11 @@ int32_t Height(const StaffGeometryEntry& e) { return e.bottom - e.top; }
 
 bool IsRestSymbol(const PlacedSymbol& s) { return s.type >= 64 && s.type <= 71; }
 
+// A whole rest fills its voice's bar from its start, and a rest that fills the bar stands in the
+// bar's middle: where it overlaps an item of another voice, that item may begin anywhere in the
+// bar, so the two are never read as beginning together.
+bool IsWholeRest(const PlacedSymbol& s) { return s.type == 71; }
+
 // Consumed items (marker above 5) are no longer on the page for this pass.
 constexpr int16_t kLastUnconsumedMarker = 5;
 
@@ -158,6 +163,7 @@ void PlaceRestsAfterNotes(const StaffGeometryEntry*, int32_t, int32_t, PlacedSym
     for (int32_t n = 0; n < noteCount; ++n) {
       const PlacedNote& note = notes[n];
       if (note.staff != rest.staff || note.consumed > kLastUnconsumedMarker) continue;
+      if (IsWholeRest(rest) && note.voice != static_cast<int16_t>(rest.voice)) continue;
       if (!Overlaps(note.left, note.right, rest.left, rest.right)) continue;
       edge = std::max<int32_t>(edge, note.left);
       moved = true;
@@ -166,6 +172,7 @@ void PlaceRestsAfterNotes(const StaffGeometryEntry*, int32_t, int32_t, PlacedSym
       const PlacedSymbol& other = symbols[o];
       if (o == r || !IsRestSymbol(other) || other.staff != rest.staff) continue;
       if (other.consumed > kLastUnconsumedMarker || (other.noRoom != 0 && rest.noRoom != 0)) continue;
+      if ((IsWholeRest(rest) || IsWholeRest(other)) && other.voice != rest.voice) continue;
       if (other.left > rest.left || (other.left == rest.left && o > r)) continue;
       if (!Overlaps(other.left, other.right, rest.left, rest.right)) continue;
       edge = std::max<int32_t>(edge, other.left);

@@ -47,8 +47,6 @@ const TLNotationPart* NextItem(const ScoreBuildState& state, const TLNote& note,
   return nullptr;
 }
 
-bool SmallNote(const TLNote* note) { return note != nullptr && (note->flagWord & 0x10000u) != 0; }
-
 // The width of the accidental an alteration `a` needs at a position whose memory holds `m`.
 double AccidentalWidth(int32_t a, int32_t m) {
   const uint16_t kind = AccidentalKind(a, m);
@@ -192,7 +190,7 @@ std::vector<ColumnItem> NextColumnItems(const ScoreBuildState& state, uint32_t* 
   const auto start = [&](const ColumnItem& item, uint32_t tick, const TLNote* note) {
     items.assign(1, item);
     m = tick;
-    grace = note != nullptr && (note->flags & 1) != 0;
+    grace = SmallNote(note);
     *cursorMaximum = state.voiceCursor[item.track][item.staff][item.voice];
     *rightMaximum = state.rightEdge[item.track][item.staff][item.voice];
   };
@@ -266,7 +264,7 @@ double AccidentalRoom(const TLNote& note, int32_t key, ClefPair clef, int32_t tr
 }
 
 double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAccidentals& memory, double x,
-                    const std::vector<ColumnItem>& items, int32_t mode) {
+                    const std::vector<ColumnItem>& items, int32_t mode, double earlierRight) {
   double start = 0;
   for (const ColumnItem& item : items) {
     const int32_t t = static_cast<int32_t>(item.track);
@@ -293,7 +291,7 @@ double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAcc
       room = AccidentalRoom(*note, state->key[t][s], state->clefs[t][s].current, state->transposition[t],
                             memory.staff[t][s]);
     }
-    start = std::max(start, std::max(right + room, cursor));
+    start = std::max({start, right + room, cursor, earlierRight > 0 ? earlierRight + room : 0.0});
   }
   if (start != 0) {
     for (const ColumnItem& item : items) state->voiceCursor[item.track][item.staff][item.voice] = start;

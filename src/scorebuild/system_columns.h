@@ -47,10 +47,12 @@ double AccidentalRoom(const TLNote& note, int32_t key, ClefPair clef, int32_t tr
                       const AccidentalMemory memory);
 
 // Where the column's items start: the largest of each voice's right edge plus its accidental
-// room and its cursor; every item's cursor is moved there (unless it is 0), which is returned.
+// room and its cursor, and no earlier than `earlierRight` (the right edge of the column before,
+// 0 for none) plus the accidental room; every item's cursor is moved there (unless it is 0),
+// which is returned.
 // A voice at the start of its bar with neither parts nor rests is measured as an empty rest.
 double ColumnStartX(ScoreBuildState* state, PlacedItemLists* lists, const BarAccidentals& memory, double x,
-                    const std::vector<ColumnItem>& items, int32_t mode);
+                    const std::vector<ColumnItem>& items, int32_t mode, double earlierRight);
 
 // The staff's accidental memory after its clef changes from `from` to `to` in the middle of a
 // bar (the memory is kept per head position, which depends on the clef): the alterations written

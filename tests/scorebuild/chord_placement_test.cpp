@@ -68,20 +68,22 @@ TEST_F(ChordPlacementTest, HeadWidthsOfSecondsGraceAndSmallNotes) {
   struct Case {
     const char* name;
     std::initializer_list<int32_t> pitches;
-    bool grace, small;
+    bool rated, small;
     double width;
   };
+  // A small note is a grace note and takes the narrow second; the masking rating marks every
+  // note the analysis found (flag byte bit 0), which leaves its heads at their full width.
   const Case cases[] = {
-      {"single", {60}, false, false, 3.25},         {"third", {60, 64}, false, false, 3.25},
-      {"second C-D", {60, 62}, false, false, 5.55}, {"grace second", {60, 62}, true, false, 3.0},
-      {"small single", {67}, false, true, 2.0},
+      {"single", {60}, false, false, 3.25},          {"third", {60, 64}, false, false, 3.25},
+      {"second C-D", {60, 62}, false, false, 5.55},  {"grace second", {60, 62}, false, true, 3.0},
+      {"rated second", {60, 62}, true, false, 5.55}, {"small single", {67}, false, true, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLResetSongForTests();
     ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
     const int32_t first = c.pitches.size() == 1 ? Note(*c.pitches.begin(), 0) : Chord(c.pitches, 0);
-    if (c.grace) At(first).flags |= 1;
+    if (c.rated) At(first).flags |= 1;
     if (c.small) At(first).flagWord |= 0x10000u;
     state_->voiceCursor[0][0][0] = 10;
     maximum_ = 0;

@@ -712,6 +712,85 @@ TEST_F(GlyphanoteTest, ValuesAreSpacedByTheLogarithmOfTheirLength) {
   EXPECT_LT(whole, barLines[2] - heads[12]);
 }
 
+// A voice holding long notes while another plays short ones: every head stands right of the
+// heads that begin before it, whatever voice they are in, and heads that begin together stand in
+// one column (less the 2.55 mm a head moves beside a head of the other voice a step away). Notes
+// the analysis found carry the masking rating (flag byte bit 0), which is no mark of a grace note.
+TEST_F(GlyphanoteTest, HeadsOfEveryVoiceStandInTimeOrder) {
+  struct Placed {
+    int32_t voice;
+    int32_t pitch;
+    uint8_t shift;
+    uint32_t tick;  // 1024 a bar
+  };
+  struct Case {
+    const char* name;
+    std::vector<Placed> music;
+  };
+  const Case cases[] = {
+      {"sixteenths and eighths under a quarter",
+       {{0, 76, 5, 0},
+        {1, 48, 3, 0},
+        {1, 55, 3, 64},
+        {1, 60, 4, 128},
+        {0, 74, 4, 256},
+        {1, 64, 4, 256},
+        {0, 72, 4, 384},
+        {1, 60, 4, 384},
+        {0, 79, 6, 512},
+        {1, 55, 4, 512},
+        {1, 48, 4, 640},
+        {1, 55, 4, 768},
+        {1, 60, 4, 896}}},
+      // Voice 0 comes back in where voice 1 starts nothing, after three sixteenths of voice 1.
+      {"a quarter's eighths between the other voice's notes",
+       {{0, 76, 5, 0},
+        {1, 48, 3, 0},
+        {1, 55, 3, 64},
+        {1, 60, 3, 128},
+        {1, 64, 5, 192},
+        {0, 74, 4, 256},
+        {0, 72, 4, 384},
+        {1, 60, 3, 448},
+        {0, 79, 6, 512},
+        {1, 55, 6, 512}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool rated : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (rated ? ", rated notes" : ", plain notes"));
+      const std::vector<Placed>& music = c.music;
+      ResetTracksOnly();
+      ASSERT_EQ(TLAddTrack(0, 2, 1, 1, 0, 0, -1), 0u);
+      ResetState();
+      StaffVoiceCount[0][0] = 2;
+      for (const Placed& p : music) {
+        const int32_t index = Note(p.voice, p.pitch, {}, {Value(p.shift, 0)});
+        if (rated) g_TLTracks[0].lists[0].notes[index].flags |= 1;
+      }
+      ASSERT_EQ(Layout(180), 1);
+      // The heads of each voice come out in their voice's order.
+      std::vector<double> x[2];
+      for (int32_t i = 0; i < lists_->noteCount; ++i)
+        x[lists_->notes[i].voice & 1].push_back(Mm(lists_->notes[i].left));
+      std::vector<std::pair<uint32_t, double>> heads;
+      size_t next[2] = {0, 0};
+      for (const Placed& p : music) {
+        ASSERT_LT(next[p.voice], x[p.voice].size());
+        heads.emplace_back(p.tick, x[p.voice][next[p.voice]++]);
+      }
+      for (const auto& [tickA, xA] : heads) {
+        for (const auto& [tickB, xB] : heads) {
+          if (tickA < tickB) {
+            EXPECT_LT(xA, xB) << "ticks " << tickA << " and " << tickB;
+          } else if (tickA == tickB) {
+            EXPECT_LE(std::abs(xA - xB), 2.56) << "tick " << tickA;
+          }
+        }
+      }
+    }
+  }
+}
+
 // A rest that fills its voice's bar alone stands in the middle of the bar, as a bar rest does,
 // however wide the music of another staff makes the bar.
 TEST_F(GlyphanoteTest, ARestFillingTheBarIsCentredInIt) {

@@ -115,4 +115,65 @@ TEST_F(StaffGeometryTest, RestsOverlappingNotesMoveAndBeginTogether) {
   EXPECT_EQ(symbols[3].left, 500);
 }
 
+// A whole rest fills its voice's bar and may stand in the bar's middle: an item of another voice
+// that it overlaps there begins anywhere in the bar, so neither is read as beginning with the
+// other (the walk would put a quarter rest played at the end of the bar at its start). A quarter
+// rest of another voice over a note still begins with it.
+TEST_F(StaffGeometryTest, AWholeRestBeginsWithNoItemOfAnotherVoice) {
+  struct Item {
+    bool note;
+    uint16_t type;  // rests: the symbol code
+    uint16_t voice;
+    int16_t left, right;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+    std::vector<uint8_t> flags;  // the rests' marks, in order
+    std::vector<int16_t> lefts;  // the rests' left edges, in order
+  };
+  const Case cases[] = {
+      {"quarter rest after a centred whole rest",
+       {{false, 71, 1, 195, 215}, {false, 69, 0, 200, 210}},
+       {0, 0},
+       {195, 200}},
+      {"centred whole rest over a note", {{true, 0, 0, 97, 120}, {false, 71, 1, 100, 120}}, {0}, {100}},
+      {"quarter rest of another voice over a note",
+       {{true, 0, 0, 97, 120}, {false, 69, 1, 100, 110}},
+       {1},
+       {98}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PlacedSymbol> symbols;
+    std::vector<PlacedNote> notes;
+    for (const Item& item : c.items) {
+      if (item.note) {
+        PlacedNote note{};
+        note.voice = static_cast<int16_t>(item.voice);
+        note.left = item.left;
+        note.right = item.right;
+        notes.push_back(note);
+      } else {
+        PlacedSymbol rest{};
+        rest.type = item.type;
+        rest.voice = item.voice;
+        rest.left = item.left;
+        rest.right = item.right;
+        symbols.push_back(rest);
+      }
+    }
+    PlaceRestsAfterNotes(nullptr, 0, 0, symbols.data(), static_cast<int32_t>(symbols.size()), notes.data(),
+                         static_cast<int32_t>(notes.size()));
+    std::vector<uint8_t> flags;
+    std::vector<int16_t> lefts;
+    for (const PlacedSymbol& rest : symbols) {
+      flags.push_back(rest.restFlag);
+      lefts.push_back(rest.left);
+    }
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(lefts, c.lefts);
+  }
+}
+
 }  // namespace

@@ -92,6 +92,13 @@ TEST_F(SystemColumnsTest, SmallNotesFormTheirOwnColumnFirst) {
   state_->noteIndex[0][0][1] = state_->noteIndex[0][0][0];
   Voice(0, 256, 0, true);
   EXPECT_EQ(Column(), (Voices{0, 3}));
+  // The masking rating (flag byte bit 0, on every note the analysis found) makes no grace note:
+  // rated notes at one tick share a column.
+  for (int32_t v = 0; v < 4; ++v) {
+    const int32_t note = Voice(v, 512);
+    g_TLTracks[0].lists[0].notes[note].flags |= 1;
+  }
+  EXPECT_EQ(Column(), (Voices{0, 1, 2, 3}));
 }
 
 TEST_F(SystemColumnsTest, AnEarlierBarRestartsTheColumn) {
@@ -146,13 +153,18 @@ TEST_F(SystemColumnsTest, ColumnStartLeavesRoomForAccidentals) {
   state_->voiceCursor[0][0][1] = 9;
   auto memory = std::make_unique<BarAccidentals>();
   const std::vector<ColumnItem> items = {{0, 0, 0}, {0, 0, 1}};
-  EXPECT_DOUBLE_EQ(ColumnStartX(state_.get(), lists_.get(), *memory, 0, items, 1), 15.8);
+  EXPECT_DOUBLE_EQ(ColumnStartX(state_.get(), lists_.get(), *memory, 0, items, 1, 0), 15.8);
   EXPECT_DOUBLE_EQ(state_->voiceCursor[0][0][0], 15.8);
   EXPECT_DOUBLE_EQ(state_->voiceCursor[0][0][1], 15.8);
   // On a TAB staff there are no accidentals.
   state_->tabStaff[0] = 1;
   state_->voiceCursor[0][0][0] = state_->voiceCursor[0][0][1] = 0;
-  EXPECT_DOUBLE_EQ(ColumnStartX(state_.get(), lists_.get(), *memory, 0, items, 1), 12.0);
+  EXPECT_DOUBLE_EQ(ColumnStartX(state_.get(), lists_.get(), *memory, 0, items, 1, 0), 12.0);
+  // Right of the column before in the bar, with the accidental's room after it.
+  state_->tabStaff[0] = 0;
+  state_->voiceCursor[0][0][0] = state_->voiceCursor[0][0][1] = 0;
+  EXPECT_DOUBLE_EQ(ColumnStartX(state_.get(), lists_.get(), *memory, 0, items, 1, 20.0), 23.8);
+  EXPECT_DOUBLE_EQ(state_->voiceCursor[0][0][0], 23.8);
 }
 
 TEST_F(SystemColumnsTest, BarTablesStopAtTheirLimitWithOneMessage) {
