@@ -62,7 +62,7 @@ namespace {
 // top and bottom, y up), its middle line (counted down the page) and whether it shares an
 // instrument group with the row before.
 void RecordZoomRows(const StaffRowTable& table) {
-  ScoreZoomState& zoom = g_ScoreZoom;
+  ScoreZoomState zoom = g_ScoreZoom;
   zoom.rowCount = std::min(table.count, kMaxStaffRows);
   for (int i = 0; i < zoom.rowCount; ++i) {
     zoom.rowTop[i] = static_cast<int>(table.rows[i].bandTop);
@@ -70,6 +70,7 @@ void RecordZoomRows(const StaffRowTable& table) {
     zoom.lineY[i] = static_cast<int>(-table.rows[i].middleY);  // counted downwards
     zoom.groupedWithPrevious[i] = IsGroupedWithPreviousRow(i, table);
   }
+  SetScoreZoomRows(zoom);
 }
 
 constexpr int kSystemEnd = LayoutMarkSystemEnd;
