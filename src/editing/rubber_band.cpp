@@ -171,3 +171,18 @@ bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   *y1 = b.lastY;
   return true;
 }
+
+void SetRubberBandPointer(int32_t workX, int32_t axisY) {
+  g_WaveviewBandState.lastX = workX;
+  g_WaveviewBandState.lastY = axisY;
+}
+
+void StartWaveviewPan(int32_t workX, int32_t y) {
+  g_WaveviewBandState.panFlag = 1;
+  SetWaveviewPanPointer(workX, y);
+}
+
+void SetWaveviewPanPointer(int32_t workX, int32_t y) {
+  g_WaveviewBandState.panLastX = workX;
+  g_WaveviewBandState.panLastY = y;
+}

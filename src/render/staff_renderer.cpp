@@ -185,12 +185,11 @@ bool CorrectPageText(PageWalk* walk, const TextObjectResult& text, double pageWi
   }
   if (left == text.left) return false;
   const std::int32_t at = text.xFieldOffset;
-  StaffStream& stream = g_ScoreDocument.staves[walk->staff.slot];
+  const StaffStream& stream = g_ScoreDocument.staves[walk->staff.slot];
   if (at < 0 || at + 1 >= stream.length) return false;
   const double resolution = walk->layout->resolution > 0 ? walk->layout->resolution : 300;
   const int value = std::max(0, static_cast<int>(left / walk->pixelToDoc * 127 / resolution));
-  stream.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  stream.bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  SetStaffStreamWord(walk->staff.slot, at, value);
   return true;
 }
 
