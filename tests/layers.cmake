@@ -64,11 +64,35 @@ add_test(NAME layers.foreign_global_write_is_refused
          COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_write)
 set_tests_properties(layers.foreign_global_write_is_refused PROPERTIES
   PASS_REGULAR_EXPRESSION "against the globals rule: shell writes song's g_TLInstruments \\([0-9]+ places, [0-9]+ allowed\\):.* shell/globals_probe.cpp:4")
+# Writes the check must see besides assignments, one probe file a kind: through a reference or
+# a pointer bound to the record first (an element, the table, a range-for's variable), as the
+# destination of the C byte functions and of std algorithms, and by a container's member call.
+set(melo_global_write_kinds
+  "reference\;song's g_TLTracks\;globals_reference.cpp:6"
+  "element_pointer\;song's g_TLTracks\;globals_pointer.cpp:6"
+  "table_pointer\;song's g_TLTrackMarks\;globals_pointer.cpp:8"
+  "range_for\;song's g_TLTracks\;globals_range_for.cpp:5"
+  "memset\;song's g_TLTracks\;globals_byte_copy.cpp:7"
+  "memcpy\;song's g_TLTrackMarks\;globals_byte_copy.cpp:8"
+  "std_copy\;song's g_TLTrackMarks\;globals_algorithm.cpp:9"
+  "std_swap\;song's g_TLTracks\;globals_algorithm.cpp:10"
+  "member_call\;rhythm's g_RhythmDiagnostics\;globals_member_call.cpp:5")
+set(melo_global_write_kind_tests)
+foreach(kind IN LISTS melo_global_write_kinds)
+  list(GET kind 0 name)
+  list(GET kind 1 record)
+  list(GET kind 2 place)
+  add_test(NAME layers.foreign_global_write_by_${name}_is_refused
+           COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_write_kinds)
+  set_tests_properties(layers.foreign_global_write_by_${name}_is_refused PROPERTIES
+    PASS_REGULAR_EXPRESSION "against the globals rule: shell writes ${record} \\([0-9]+ places, [0-9]+ allowed\\):[^\n]* shell/${place}( |\n)")
+  list(APPEND melo_global_write_kind_tests layers.foreign_global_write_by_${name}_is_refused)
+endforeach()
 add_test(NAME layers.foreign_global_read_is_allowed
          COMMAND ${melo_check_globals} --overlay ${CMAKE_CURRENT_SOURCE_DIR}/layers/globals_read)
 set_tests_properties(layers.check layers.upward_include_is_refused layers.circle_is_refused
   layers.angle_include_is_refused layers.references layers.upward_reference_is_refused
   layers.host_reference_is_refused
   layers.globals layers.misplaced_global_is_refused layers.foreign_global_write_is_refused
-  layers.foreign_global_read_is_allowed
+  layers.foreign_global_read_is_allowed ${melo_global_write_kind_tests}
   PROPERTIES LABELS layers)

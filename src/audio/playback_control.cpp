@@ -121,7 +121,7 @@ void TLSetPlayButtonState(int32_t pane, int32_t state) {
 }
 
 void TLSetPlaybackFormat(int32_t rate, int32_t channels, int32_t bits) {
-  TLWaveFormat& f = g_TLPlaybackFormat;
+  TLWaveFormat f = g_TLPlaybackFormat;
   f.extraSize = 0;
   f.sampleRate = rate != 0 ? static_cast<uint32_t>(rate) : 48000;
   f.bitsPerSample = static_cast<uint16_t>(bits != 0 ? bits : 16);
@@ -129,6 +129,7 @@ void TLSetPlaybackFormat(int32_t rate, int32_t channels, int32_t bits) {
   f.blockAlign = static_cast<uint16_t>(f.channels * (f.bitsPerSample / 8));
   f.bytesPerSecond = f.sampleRate * f.blockAlign;
   f.formatTag = f.bitsPerSample > 31 ? 3 : 1;
+  SetPlaybackFormat(f);
 }
 
 // ---- Queries ----------------------------------------------------------------------------------

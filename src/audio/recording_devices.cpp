@@ -181,3 +181,10 @@ void TLResetCaptureCounters() {
   SetInputLatency(0.0f);
   SetInputProcessorLoad(0.0f);
 }
+
+void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources) {
+  TLRecordingDeviceTable& s = g_TLRecordingDevices;
+  if (s.audioIndex < 0 || s.audioIndex >= recordingDevices) s.audioIndex = 0;
+  if (s.midiIndex < 0 || s.midiIndex >= midiSources) s.midiIndex = 0;
+  if (midiSources <= 0) s.useMidi = false;
+}

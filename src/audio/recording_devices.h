@@ -26,6 +26,11 @@ struct TLRecordingDeviceTable {
   bool useMidi = false;               // MIDI is recorded, not audio
 };
 
+// Clamps the stored device choices to the devices found: a recording-device index at or beyond
+// `recordingDevices` becomes 0, a MIDI recording-device index at or beyond `midiSources` becomes
+// 0, and with no MIDI source "TL Use MIDI Recording Device" is switched off.
+void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources);
+
 // Lists the audio devices that have inputs and the MIDI inputs afresh (names cut to
 // kTLDeviceNameUnits); the choices are left as they are.
 void enumerateRecordingDevices();

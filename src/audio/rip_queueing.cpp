@@ -117,18 +117,7 @@ bool SettleJobsOf(const TCHAR* input, int32_t& unfinished) {
 void DescribeNewRip(int32_t rip, const TCHAR* wave, const std::u16string& original) {
   TLWaveReader reader{};
   const bool opened = TLOpenWaveReader(&reader, wave) == kTLWaveOk;
-  TLLockRipList();
-  if (rip < g_TLRipCount) {
-    TLRip& record = g_TLRips[rip];
-    record.firstFloat = -1.0f;
-    Str_CopyPadded(record.sourcePath, original.empty() ? wave : original.c_str(), kTLRipPathUnits);
-    if (opened) {
-      record.sampleRate = reader.format->sampleRate;
-      record.channelCount = reader.format->channels;
-      record.bitsPerSample = reader.format->bitsPerSample;
-    }
-  }
-  TLUnlockRipList();
+  TLDescribeRip(rip, original.empty() ? wave : original.c_str(), opened ? reader.format : nullptr);
   if (opened) TLCloseWaveReader(&reader);
 }
 
@@ -202,13 +191,7 @@ bool TLQueueFilesForRipping() {
       RemoveQueued(i, originals);  // being ripped already
       continue;
     }
-    if (!TLAppendZurivaEntry()) {
-      ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
-      TLCloseZurivaFiles(file);
-      ClearOpenQueue();
-      return false;
-    }
-    ZurivaEntry& entry = g_ZurivaEntries[g_ZurivaEntryCount - 1];
+    ZurivaEntry entry;
     std::memset(&entry, 0, sizeof entry);
     Str_CopyPadded(entry.inputPath, path, kZurivaPathUnits);
     TLMakeRipOutputPath(path, entry.outputPath);
@@ -217,6 +200,12 @@ bool TLQueueFilesForRipping() {
     entry.options = NewJobOptions();
     entry.rangeStart = TLRipRangeStart;
     entry.rangeEnd = TLRipRangeEnd;
+    if (!TLAppendZurivaEntry(entry)) {
+      ReportError(0, u"Could not allocate memory for Zuriva Entries", 0);
+      TLCloseZurivaFiles(file);
+      ClearOpenQueue();
+      return false;
+    }
 
     // A rip of this file that lost its job gives way to the new one.
     const std::u16string& original = originals[static_cast<size_t>(i)];

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -19,6 +18,7 @@
 #include "score/score_globals.h"
 #include "score/score_object.h"
 #include "score/staff/staff_instrument.h"
+#include "score/staff/staff_stream_editor.h"
 #include "score/theory/staff_respelling.h"
 #include "score/view/score_view.h"
 #include "score/view/score_zoom_state.h"
@@ -53,13 +53,6 @@ bool StaffIsEmpty(int slot) {
   return true;
 }
 
-void CopyName(int slot, const TCHAR* name) {
-  TCHAR* to = g_ScoreDocument.staffNames[slot];
-  std::size_t n = 0;
-  for (; name[n] != 0 && n < static_cast<std::size_t>(kStaffNameUnits) - 1; ++n) to[n] = name[n];
-  to[n] = 0;
-}
-
 void RedrawScore() {
   RebuildObjectBoxes();
   Window_Invalidate(g_ScoreZoom.scoreWindow);
@@ -83,10 +76,10 @@ void RenameInstrumentStaff(const TCHAR* name) {
       LookupScoreStaffInstrument(name, &transposition, slot, nullptr, nullptr, nullptr);
       RespellStaffFrom(slot, 0, true, true, transposition, kRespellKeep, kRespellKeep, kRespellKeep);
     }
-    CopyName(slot, name);
+    SetScoreStaffName(slot, name);
   } else if (row == StaffCount() && row < kMaxStaffSlots) {
     g_StaffCount = row + 2;
-    CopyName(slot, name);
+    SetScoreStaffName(slot, name);
     InitNewStaffDescriptor(slot);
   } else {
     return;
@@ -101,13 +94,7 @@ int MoveInstrumentStaff(int from, int target) {
   if (from < 0 || from >= count || target == from || target == from + 1) return -1;
   const int to = target > from ? target - 1 : target;
   // Take the name of row from out and put it back before row `to` (slots are rows + 1).
-  auto* names = g_ScoreDocument.staffNames;
-  TCHAR moved[kStaffNameUnits];
-  std::memcpy(moved, names[from + 1], sizeof moved);
-  const int step = to > from ? 1 : -1;
-  for (int row = from; row != to; row += step)
-    std::memcpy(names[row + 1], names[row + 1 + step], sizeof moved);
-  std::memcpy(names[to + 1], moved, sizeof moved);
+  MoveScoreStaffName(from, to);
   int current = InstSetupCurrentRow;
   if (current == from)
     current = to;
@@ -121,36 +108,7 @@ int MoveInstrumentStaff(int from, int target) {
 void DeleteInstrumentStaff(int slot) {
   if (slot < 1 || slot >= g_StaffCount) return;
   SaveScoreUndoState();
-  ScoreDocument& doc = g_ScoreDocument;
-  // Compact the stream to its layout marks, moving each page's start with it.
-  StaffStream& stream = doc.staves[slot];
-  int32_t kept = 0;
-  for (int32_t at = 0; at < stream.length;) {
-    const int length = std::max(1, ScoreObjectLength(stream.bytes + at));
-    for (int page = 0; page < kScoreMaxPages; ++page)
-      if (doc.pageStarts[page].offsets[slot] == at) doc.pageStarts[page].offsets[slot] = kept;
-    if (IsLayoutMark(stream.bytes[at])) {
-      std::memmove(stream.bytes + kept, stream.bytes + at, static_cast<std::size_t>(length));
-      kept += length;
-    }
-    at += length;
-  }
-  for (int page = 0; page < kScoreMaxPages; ++page)
-    if (doc.pageStarts[page].offsets[slot] > kept) doc.pageStarts[page].offsets[slot] = kept;
-  stream.length = kept;
-  // The later staves move up one slot; the emptied one goes beyond the staves in use.
-  const int last = g_StaffCount - 1;
-  for (int s = slot; s < last; ++s) {
-    std::swap(doc.staves[s], doc.staves[s + 1]);
-    std::swap(doc.descriptors[s], doc.descriptors[s + 1]);
-    TCHAR name[kStaffNameUnits];
-    std::memcpy(name, doc.staffNames[s], sizeof name);
-    std::memcpy(doc.staffNames[s], doc.staffNames[s + 1], sizeof name);
-    std::memcpy(doc.staffNames[s + 1], name, sizeof name);
-    for (int page = 0; page < kScoreMaxPages; ++page)
-      std::swap(doc.pageStarts[page].offsets[s], doc.pageStarts[page].offsets[s + 1]);
-  }
-  g_StaffCount -= 1;
+  RemoveScoreStaff(slot);
 }
 
 void InstSetupDialogModel::Load() {

@@ -50,7 +50,7 @@ void PrepareBarlineDrag(int32_t barline, bool command) {
   d.barlineIndex = barline;
   d.barlineStartTime = track->barTimes[barline];
   d.thisTrackOnly = command || OwnTempoGrid(*track) ? 1 : 0;
-  if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
+  SetCurrentSelectionSpan(-1.0f, -1.0f);
   g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
   SetTimeSelectionShown(0);
   BuildOnsetCurveCache();

@@ -20,6 +20,7 @@
 #include "song/document_record.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/song_state.h"
@@ -240,19 +241,14 @@ bool SelectCurrentTrack(int32_t track, int32_t keepPointer) {
   TLSetTrackInstrument(record.instrumentName, 0, 0);
   SetSongTempo(TLGetSongTempo());
   GetScoreBuilder()->Reset();
-  if (selection != nullptr) {
-    selection->count = 0;
-    selection->spanStart = -1.0f;
-    selection->spanEnd = -1.0f;
-  }
+  EmptyCurrentSelection();
   ClearBarlineSelection();
   if (TimeRangeMode == 0 && selection != nullptr) {
     if (g_TimeSelectionBarSpan[0] >= 0.0f) {
       // A zero-length marker at the same bar position of the new track.
       const auto marker = static_cast<float>(BarPositionToViewTime(g_TimeSelectionBarSpan[0]));
       if (marker < TrackLength()) {
-        selection->spanStart = marker;
-        selection->spanEnd = marker;
+        SetCurrentSelectionSpan(marker, marker);
       }
       SetTimeSelectionShown(1);
     } else {

@@ -53,7 +53,7 @@ float PrepareInsertedRecording() {
     const double start = selection->spanStart;
     TLDeleteTimeRange(1, static_cast<float>(start), static_cast<float>(end - start));
     point -= selection->spanEnd - selection->spanStart;
-    selection->spanEnd = selection->spanStart;
+    SetCurrentSelectionSpan(selection->spanStart, selection->spanStart);
   } else if (tail > EditHalfFramePeriod()) {
     TLDeleteTimeRange(1, static_cast<float>(point), static_cast<float>(tail));
   }

@@ -21,6 +21,7 @@
 #include "rhythm/rhythm_recalc.h"
 #include "rhythm/score_builder.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/song_state.h"
 #include "song/time_base.h"
@@ -191,10 +192,7 @@ bool TLMoveSelectedNotesToTrack(bool copy, bool storeUndo) {
     }
   }
   // The source's notes did not move: its indices are the ones copied.
-  selection->count = 0;
-  for (uint32_t note : indices) {
-    if (selection->count < selection->capacity) selection->noteIndices[selection->count++] = note;
-  }
+  SetCurrentSelectionNotes(indices.data(), static_cast<uint32_t>(indices.size()));
   TLResetScoreBuilder();
   g_Hooks.notifyWaveChanged();
   if (!copy) {

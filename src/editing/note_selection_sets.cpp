@@ -2,8 +2,6 @@
 // and the temporary selection of the notes in a time range.
 #include "editing/note_selection_sets.h"
 
-#include <cstdlib>
-
 #include "editing/editing_globals.h"
 #include "editing/time_selection.h"
 #include "song/note_analysis.h"
@@ -39,21 +37,7 @@ NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t kee
   return selection;
 }
 
-bool DeleteNoteSelection(int32_t id) {
-  if (id == 0 || id == -1 || g_NoteSelectionList == nullptr) {
-    return false;
-  }
-  for (NoteSelection* before = g_NoteSelectionList; before->next != nullptr; before = before->next) {
-    NoteSelection* selection = before->next;
-    if (selection->id == id) {
-      before->next = selection->next;
-      std::free(selection->noteIndices);
-      std::free(selection);
-      return true;
-    }
-  }
-  return false;
-}
+bool DeleteNoteSelection(int32_t id) { return FreeNoteSelection(id); }
 
 bool AddNoteToSelectionNode(NoteSelection* selection, int32_t track, uint32_t note, uint8_t sort,
                             const NoteSelection* clip) {

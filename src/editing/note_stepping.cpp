@@ -103,10 +103,10 @@ void WaveviewExtendSelection(int32_t code) {
     float opening = 0, closing = 0;
     if (byBar && edgeNote >= 0 && left &&
         BarAt(list.notes[edgeNote].start + kBarTolerance, &opening, &closing))
-      s->spanStart = opening;
+      SetCurrentSelectionSpan(opening, s->spanEnd);
     if (byBar && edgeNote >= 0 && !left &&
         BarAt(static_cast<float>(list.notes[edgeNote].end - 1.5 * track->framePeriod), &opening, &closing))
-      s->spanEnd = closing;
+      SetCurrentSelectionSpan(s->spanStart, closing);
     SelectNotesInTimeSelection(0);
   }
   Mutex_Unlock(&g_TLTrackLock);

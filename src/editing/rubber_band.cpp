@@ -65,8 +65,7 @@ void RestoreBandBaseSelection() {
   if (b.baseSelection.size() > s->capacity &&
       !GrowNoteSelection(s, static_cast<uint32_t>(b.baseSelection.size())))
     return;
-  std::copy(b.baseSelection.begin(), b.baseSelection.end(), s->noteIndices);
-  s->count = static_cast<uint32_t>(b.baseSelection.size());
+  SetCurrentSelectionNotes(b.baseSelection.data(), static_cast<uint32_t>(b.baseSelection.size()));
 }
 
 void SaveSelectionSpanForBand(bool keep) {
@@ -136,13 +135,12 @@ void ApplyRubberBand(float anchorTime, float pointerTime, bool option, const Ban
     start = SnapToBarline(*track, start, kBandBarlineSnap, 0);
     end = SnapToBarline(*track, end, kBandBarlineSnap, 0);
   }
-  s->spanStart = start;
-  s->spanEnd = end;
+  SetCurrentSelectionSpan(start, end);
   if (g_TimeSelectionShown != 0) {
     double tolerance = 0;
     TLSnapToFrame(ThirtySecondNoteDuration((start + end) / 2) / 1.5, &tolerance);
-    s->spanStart = SnapToBarline(*track, start, static_cast<float>(tolerance), -1);
-    s->spanEnd = SnapToBarline(*track, end, static_cast<float>(tolerance), 1);
+    SetCurrentSelectionSpan(SnapToBarline(*track, start, static_cast<float>(tolerance), -1),
+                            SnapToBarline(*track, end, static_cast<float>(tolerance), 1));
     if (b.byBars == 0) SetTimeSelectionFromNotes(0);
   }
   if (b.byBars != 0) {
@@ -172,4 +170,19 @@ bool RubberBandCorners(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   *x1 = b.lastX;
   *y1 = b.lastY;
   return true;
+}
+
+void SetRubberBandPointer(int32_t workX, int32_t axisY) {
+  g_WaveviewBandState.lastX = workX;
+  g_WaveviewBandState.lastY = axisY;
+}
+
+void StartWaveviewPan(int32_t workX, int32_t y) {
+  g_WaveviewBandState.panFlag = 1;
+  SetWaveviewPanPointer(workX, y);
+}
+
+void SetWaveviewPanPointer(int32_t workX, int32_t y) {
+  g_WaveviewBandState.panLastX = workX;
+  g_WaveviewBandState.panLastY = y;
 }

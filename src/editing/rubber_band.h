@@ -48,6 +48,12 @@ void SaveSelectionSpanForBand(bool keep);
 
 // Starts a band at work-area (x, y): `byBars` when it began outside the note area.
 void StartRubberBand(int32_t x, int32_t y, bool byBars);
+// The band's last processed pointer position (work-area pixels).
+void SetRubberBandPointer(int32_t workX, int32_t axisY);
+// Starts a pan drag (its flag set) at work-area pixel x `workX` and pane y `y`.
+void StartWaveviewPan(int32_t workX, int32_t y);
+// The pan drag's last pointer position (work-area pixel x, pane y).
+void SetWaveviewPanPointer(int32_t workX, int32_t y);
 
 // Whether part `part` of a note lies within the band's height over the time range [start, end].
 using BandPartTest = std::function<bool(const TLNote& note, int32_t part, float start, float end)>;

@@ -13,6 +13,7 @@
 #include "rhythm/rhythm_recalc.h"
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/song_state.h"
 #include "song/time_base.h"
@@ -107,10 +108,8 @@ void SetTimeSelectionFromNotes(int32_t reset) {
   if (selection == nullptr) {
     return;
   }
-  if (reset != 0) {
-    selection->spanStart = -1.0f;
-    selection->spanEnd = -1.0f;
-  }
+  float start = reset != 0 ? -1.0f : selection->spanStart;
+  float end = reset != 0 ? -1.0f : selection->spanEnd;
   const TLTrack* track = CurrentTrack();
   for (uint32_t at = 0; track != nullptr && at < selection->count; ++at) {
     const uint32_t index = selection->noteIndices[at];
@@ -118,14 +117,15 @@ void SetTimeSelectionFromNotes(int32_t reset) {
       continue;
     }
     const TLNote& note = track->lists[0].notes[index];
-    if (selection->spanEnd < 0.0f) {
-      selection->spanStart = note.start;
-      selection->spanEnd = note.end;
+    if (end < 0.0f) {
+      start = note.start;
+      end = note.end;
     } else {
-      selection->spanStart = std::min(selection->spanStart, note.start);
-      selection->spanEnd = std::max(selection->spanEnd, note.end);
+      start = std::min(start, note.start);
+      end = std::max(end, note.end);
     }
   }
+  SetCurrentSelectionSpan(start, end);
   SetTimeSelectionShown(1);
 }
 

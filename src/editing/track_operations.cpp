@@ -14,6 +14,7 @@
 #include "platform/platform_globals.h"
 #include "platform/tasks/tasks.h"
 #include "song/document_record.h"
+#include "song/instrument_assignment.h"
 #include "song/instrument_lookup.h"
 #include "song/key_signature.h"
 #include "song/note_analysis.h"
@@ -103,11 +104,12 @@ void SetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8_t
 void SetKeySignatureAllTracks(int32_t track, int32_t key) {
   if (!TLIsTrackIndex(track)) return;
   const int concert = TransposeKeySignature(key, -Transposition(g_TLTracks[track].instrumentName), true);
+  int8_t keys[kTLTrackCapacity] = {};
   for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
-    TLTrack& record = g_TLTracks[t];
-    record.keySignature =
-        static_cast<int8_t>(TransposeKeySignature(concert, -Transposition(record.instrumentName), false));
+    keys[t] = static_cast<int8_t>(
+        TransposeKeySignature(concert, -Transposition(g_TLTracks[t].instrumentName), false));
   }
+  TLSetTrackKeySignatures(keys);
   SetKeySetForAllTracks(true);
 }
 
@@ -119,22 +121,16 @@ void TLMoveSelectedNotesToGivenTrack(int32_t track, bool copy) {
     return;
   }
   // The moved notes carry the highlight mark into the target, where they are selected again.
-  TLNoteList& targetNotes = g_TLTracks[track].lists[0];
-  for (uint32_t n = 0; n < targetNotes.count; ++n) targetNotes.notes[n].flags &= ~kTLNoteFlagHighlight;
-  TLNoteList& sourceNotes = g_TLTracks[source].lists[0];
-  for (uint32_t i = 0; i < selection->count; ++i) {
-    if (selection->noteIndices[i] < sourceNotes.count) {
-      sourceNotes.notes[selection->noteIndices[i]].flags |= kTLNoteFlagHighlight;
-    }
-  }
+  TLClearNoteMarks(track);
+  TLMarkNotes(source, selection->noteIndices, selection->count);
   uint8_t marks[kTLTrackCapacity];
   std::memcpy(marks, g_TLTrackMarks, sizeof marks);
-  std::memset(g_TLTrackMarks, 0, sizeof g_TLTrackMarks);
+  TLClearTrackMarks();
   TLMarkTrack(track);
   const bool moved = TLMoveSelectedNotesToTrack(copy, true);
-  std::memcpy(g_TLTrackMarks, marks, sizeof marks);
-  TLNoteList& left = g_TLTracks[source].lists[0];
-  for (uint32_t n = 0; n < left.count; ++n) left.notes[n].flags &= ~kTLNoteFlagHighlight;
+  TLSetTrackMarks(marks);
+  const TLNoteList& left = g_TLTracks[source].lists[0];
+  TLClearNoteMarks(source);
   if (!moved) return;
   int32_t target = track;
   if (!copy && left.count == 0 && TLDeleteTrack(source, 0, 1, 1) && target > source) --target;

@@ -3,7 +3,6 @@
 #include "editing/undo_commands.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
@@ -42,27 +41,19 @@ void EmptySelection() {
   g_InstrumentLabelSelected = 0;
   g_TimeSignatureSelected = 0;
   g_KeySignatureSelected = 0;
-  NoteSelection* selection = g_NoteSelectionList;
-  if (selection == nullptr) return;
-  selection->count = 0;
-  selection->spanStart = -1.0f;
-  selection->spanEnd = -1.0f;
+  EmptyCurrentSelection();
 }
 
 void RestoreSelection(const TLUndoStep& step) {
   NoteSelection* selection = g_NoteSelectionList;
   if (selection == nullptr) return;
-  selection->count = 0;
+  SetCurrentSelectionNotes(nullptr, 0);
   if (step.selectedNoteCount > selection->capacity &&
       !GrowNoteSelection(selection, step.selectedNoteCount + 1024)) {
     return;
   }
-  if (step.selectedNoteCount > 0) {
-    std::memcpy(selection->noteIndices, step.selectedNotes, step.selectedNoteCount * sizeof(uint32_t));
-  }
-  selection->count = step.selectedNoteCount;
-  selection->spanStart = step.spanStart;
-  selection->spanEnd = step.spanEnd;
+  SetCurrentSelectionNotes(step.selectedNotes, step.selectedNoteCount);
+  SetCurrentSelectionSpan(step.spanStart, step.spanEnd);
 }
 
 void RestoreBarlinesAndFlags(const TLUndoStep& step) {

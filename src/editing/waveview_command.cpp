@@ -3,7 +3,6 @@
 #include "editing/waveview_command.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "audio/playback.h"
 #include "editing/edit_frame.h"
@@ -32,6 +31,7 @@
 #include "song/document_record.h"
 #include "song/note_groups.h"
 #include "song/note_operations.h"
+#include "song/note_selections.h"
 #include "song/note_split.h"
 #include "song/ripping_jobs.h"
 #include "song/song_globals.h"
@@ -69,8 +69,7 @@ bool DeleteNotesAndTime(double start, double end) {
   if (g_TimeSelectionShown != 0 || selection->count == 0) {
     const float marker = selection->spanStart >= 0.0f ? selection->spanStart : static_cast<float>(start);
     DeleteTimeSelectionSpan(0, true);
-    selection->spanStart = marker;
-    selection->spanEnd = marker;
+    SetCurrentSelectionSpan(marker, marker);
     TLSortTrackNotes(0, -1, 1, 0, 0, 0);
   } else if (StoreSelectionUndoStep()) {
     TLDeleteSelectedRange(selection, 1, 1, 0);
@@ -195,7 +194,7 @@ void ClearWholeSelection(bool bars) {
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   TLClearNoteSelection(1);
   ClearBarlineSelection();
-  if (NoteSelection* s = g_NoteSelectionList) s->spanStart = s->spanEnd = -1.0f;
+  SetCurrentSelectionSpan(-1.0f, -1.0f);
   g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
   SetTimeSelectionShown(0);
   if (bars) g_TimeSelectionBarSpan[0] = g_TimeSelectionBarSpan[1] = -1.0f;
@@ -255,7 +254,7 @@ void WaveviewEscape() {
                        g_InstrumentLabelSelected == 0 && g_TimeSignatureSelected == 0 &&
                        g_KeySignatureSelected == 0;
   if (nothing) {
-    std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
+    TLClearTrackMarks();
     g_Hooks.requestWaveviewRedraw();
     return;
   }

@@ -164,3 +164,8 @@ void WaveviewDragEnd() {
   SetWaveviewDragInProgress(0);
   Redraw();
 }
+
+void SetDragLastOffsets(int32_t dx, int32_t dy) {
+  g_WaveviewDragState.lastDx = dx;
+  g_WaveviewDragState.lastDy = dy;
+}

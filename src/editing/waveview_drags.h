@@ -74,6 +74,8 @@ bool BeginTrackRowDrag(int32_t row);
 // redraws when the step is a valid index of the second slider. (The note drags' moves go
 // through the shell, which reads the pointer, to `ApplyNoteDrag`.)
 void WaveviewDragUpdate();
+// The running drag's pointer offsets at its last processed update (`lastDx`, `lastDy`).
+void SetDragLastOffsets(int32_t dx, int32_t dy);
 // The release of every kind: a track-row drag moves the dragged track before its target row
 // (`TLMoveTrack`; nothing moves when the target is the row itself or the one after it) and marks
 // the project modified, storing no undo step; a note drag re-joins the pitch curves of its notes (unless

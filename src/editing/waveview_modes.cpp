@@ -15,6 +15,7 @@
 #include "song/note_operations.h"
 #include "song/song_globals.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/waveview_view_state.h"
 #include "waveview/waveview_state.h"
 
@@ -72,8 +73,8 @@ void ClearCurrentPartialTable() {
 
 bool PrepareTrackSwitch(int32_t track) {
   if (track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount) {
-    TLTrack& record = g_TLTracks[track];
-    record.partialFrameCount = 0;
+    const TLTrack& record = g_TLTracks[track];
+    TLClearPartialFrameCount(track);
     if ((record.flags & kTLTrackFlagRecordingNoFrames) != 0 && g_WaveviewPlaybackMode == 2) {
       SetWaveviewPlaybackMode(1);
     }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 
 #include "audio/playback.h"
 #include "editing/barline_drag.h"
@@ -159,7 +159,8 @@ void ClickOnNote(const WaveviewClick& c, bool timeShownBefore) {
 
 // Step 10.6: the track-selector column marks rows.
 void MarkRow(const WaveviewClick& c, int32_t row) {
-  uint8_t* marks = g_TLTrackMarks;
+  uint8_t marks[kTLTrackCapacity];
+  std::memcpy(marks, g_TLTrackMarks, sizeof marks);
   const int32_t count = static_cast<int32_t>(g_TLTrackCount);
   int32_t first = -1, last = -1;
   for (int32_t t = 0; t < count; ++t) {
@@ -189,6 +190,7 @@ void MarkRow(const WaveviewClick& c, int32_t row) {
       marks[row] = marks[row] != 0 ? 0 : 1;
     }
   }
+  TLSetTrackMarks(marks);
   g_Hooks.requestWaveviewRedraw();
 }
 
@@ -263,7 +265,7 @@ WaveviewPress SingleClick(const WaveviewClick& c) {
     g_InstrumentLabelSelected = g_TimeSignatureSelected = g_KeySignatureSelected = 0;
     g_Hooks.scrollFrequencyToNoteAt(c.workX, 0);
   } else if (c.section == 2 && h.previewRow < 0) {
-    std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
+    TLClearTrackMarks();
   }
 
   const bool place = h.instrumentLabel == 0 && (noteArea || (validRow && c.time >= 0)) &&
@@ -447,7 +449,7 @@ void MarkRowForMenu(const WaveviewClick& c) {
   if (c.section != 2 || h.previewRow < 0 || static_cast<uint32_t>(h.previewRow) >= g_TLTrackCount ||
       g_TLTrackMarks[h.previewRow] != 0)
     return;
-  std::fill(std::begin(g_TLTrackMarks), std::end(g_TLTrackMarks), uint8_t{0});
+  TLClearTrackMarks();
   TLMarkTrack(h.previewRow);
 }
 

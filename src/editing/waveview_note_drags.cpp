@@ -233,9 +233,9 @@ bool StretchPass(int32_t edge, float dt, float anchor, const TLNote& hitSaved) {
   NoteSelection* selection = g_NoteSelectionList;
   if (selection != nullptr && d.spanAtStart[0] >= 0) {
     if (start) {
-      selection->spanStart = anchor - k * (anchor - d.spanAtStart[0]);
+      SetCurrentSelectionSpan(anchor - k * (anchor - d.spanAtStart[0]), selection->spanEnd);
     } else {
-      selection->spanEnd = k * (d.spanAtStart[1] - anchor) + anchor;
+      SetCurrentSelectionSpan(selection->spanStart, k * (d.spanAtStart[1] - anchor) + anchor);
     }
   }
   return true;

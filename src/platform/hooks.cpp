@@ -184,6 +184,8 @@ Hooks g_Hooks = kDefaults;
 
 Hooks Hooks_Defaults() { return kDefaults; }
 
+void Hooks_Install(const Hooks& hooks) { g_Hooks = hooks; }
+
 void Hooks_InstallDropModel(void (*queueFile)(const TCHAR* path, bool* queued, bool* full),
                             void (*setMultipleFilesQueued)(bool several), void (*openQueue)()) {
   g_Hooks.queueFile = queueFile;

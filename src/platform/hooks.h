@@ -433,6 +433,10 @@ struct Hooks {
 // model's empty.
 Hooks Hooks_Defaults();
 
+// Puts the whole table in place at once (the shell's start-up fills a copy of the table as it
+// stands, entry by entry, and installs it here).
+void Hooks_Install(const Hooks& hooks);
+
 // The drop model's entries that reach the open-file queue, installed together (the shell's
 // start-up, and tests that drop files without the rest of the table).
 void Hooks_InstallDropModel(void (*queueFile)(const TCHAR* path, bool* queued, bool* full),

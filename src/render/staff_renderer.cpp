@@ -62,7 +62,7 @@ namespace {
 // top and bottom, y up), its middle line (counted down the page) and whether it shares an
 // instrument group with the row before.
 void RecordZoomRows(const StaffRowTable& table) {
-  ScoreZoomState& zoom = g_ScoreZoom;
+  ScoreZoomState zoom = g_ScoreZoom;
   zoom.rowCount = std::min(table.count, kMaxStaffRows);
   for (int i = 0; i < zoom.rowCount; ++i) {
     zoom.rowTop[i] = static_cast<int>(table.rows[i].bandTop);
@@ -70,6 +70,7 @@ void RecordZoomRows(const StaffRowTable& table) {
     zoom.lineY[i] = static_cast<int>(-table.rows[i].middleY);  // counted downwards
     zoom.groupedWithPrevious[i] = IsGroupedWithPreviousRow(i, table);
   }
+  SetScoreZoomRows(zoom);
 }
 
 constexpr int kSystemEnd = LayoutMarkSystemEnd;
@@ -184,12 +185,11 @@ bool CorrectPageText(PageWalk* walk, const TextObjectResult& text, double pageWi
   }
   if (left == text.left) return false;
   const std::int32_t at = text.xFieldOffset;
-  StaffStream& stream = g_ScoreDocument.staves[walk->staff.slot];
+  const StaffStream& stream = g_ScoreDocument.staves[walk->staff.slot];
   if (at < 0 || at + 1 >= stream.length) return false;
   const double resolution = walk->layout->resolution > 0 ? walk->layout->resolution : 300;
   const int value = std::max(0, static_cast<int>(left / walk->pixelToDoc * 127 / resolution));
-  stream.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  stream.bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  SetStaffStreamWord(walk->staff.slot, at, value);
   return true;
 }
 

@@ -31,6 +31,29 @@ ScoreDocument::ScoreDocument() {
 
 void SetTabRhythmHidden(bool hidden) { g_TabRhythmHidden = hidden ? 1 : 0; }
 
+void SetScoreStaffName(int slot, const TCHAR* name) {
+  TCHAR* to = g_ScoreDocument.staffNames[slot];
+  std::size_t n = 0;
+  for (; name[n] != 0 && n < static_cast<std::size_t>(kStaffNameUnits) - 1; ++n) to[n] = name[n];
+  to[n] = 0;
+}
+
+void MoveScoreStaffName(int from, int to) {
+  auto* names = g_ScoreDocument.staffNames;
+  TCHAR moved[kStaffNameUnits];
+  std::memcpy(moved, names[from + 1], sizeof moved);
+  const int step = to > from ? 1 : -1;
+  for (int row = from; row != to; row += step)
+    std::memcpy(names[row + 1], names[row + 1 + step], sizeof moved);
+  std::memcpy(names[to + 1], moved, sizeof moved);
+}
+
+void SetStaffStreamWord(int slot, std::int32_t at, int value) {
+  StaffStream& stream = g_ScoreDocument.staves[slot];
+  stream.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+  stream.bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
 void InitNewStaffDescriptor(int slot) {
   g_ScoreDocument.descriptors[slot] = StaffDescriptor{};
   g_ScoreDocument.descriptors[slot].lineCount = 5;

@@ -137,6 +137,14 @@ void CleanWorkFolders();
 void SetTabRhythmHidden(bool hidden);
 // The descriptor of a staff newly added at `slot`: the defaults with five lines.
 void InitNewStaffDescriptor(int slot);
+// The name of the staff at `slot`, cut to kStaffNameUnits - 1 units.
+void SetScoreStaffName(int slot, const TCHAR* name);
+// Moves the name of staff row `from` to row `to` (rows inside the staves; slots are rows + 1);
+// the names of the rows between move one row toward `from`.
+void MoveScoreStaffName(int from, int to);
+// Writes the low 16 bits of `value` as a little-endian word at byte `at` of the stream of the
+// staff at `slot` (the caller checks that both bytes are inside the stream).
+void SetStaffStreamWord(int slot, std::int32_t at, int value);
 
 // Emptying the document with its pages: `EmptyScoreDocument` (score_pages.h). Closing, discarding,
 // asking to save and the tests' reset of the whole document: score_closing.h.

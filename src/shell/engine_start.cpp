@@ -40,13 +40,6 @@ void CreateEngineLocks() {
 
 }  // namespace
 
-void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources) {
-  TLRecordingDeviceTable& s = g_TLRecordingDevices;
-  if (s.audioIndex < 0 || s.audioIndex >= recordingDevices) s.audioIndex = 0;
-  if (s.midiIndex < 0 || s.midiIndex >= midiSources) s.midiIndex = 0;
-  if (midiSources <= 0) s.useMidi = false;
-}
-
 void InitAudioEngine(bool recovering) {
   // The engine's state block and recording buffers start empty; only the current track's
   // partial window may hold frames from before.

@@ -15,8 +15,3 @@
 // MIDI port control; the MIDI-driver mode when its flag is set; the instrument models and their
 // store; the recording formats.
 void InitAudioEngine(bool recovering);
-
-// Clamps the stored device choices to the devices found: a recording-device index at or beyond
-// `recordingDevices` becomes 0, a MIDI recording-device index at or beyond `midiSources` becomes
-// 0, and with no MIDI source "TL Use MIDI Recording Device" is switched off.
-void ClampDeviceChoices(int32_t recordingDevices, int32_t midiSources);

@@ -88,7 +88,7 @@ void ShowScorePage(int page) { GoToScorePage(page, false, true, false); }
 }  // namespace
 
 void Shell_InstallHooks() {
-  Hooks& hooks = g_Hooks;
+  Hooks hooks = g_Hooks;
   // The busy pointer, the progress bar and the document's autosave.
   hooks.busyBegin = Busy_Begin;
   hooks.busyEnd = Busy_End;
@@ -271,6 +271,7 @@ void Shell_InstallHooks() {
   hooks.pointerLeftWindow = MainWindow_PointerLeft;
   // The keypad palette's clicks.
   hooks.keypadMouseDown = Keypad_ClickAt;
+  Hooks_Install(hooks);
 
   Shell_InstallDropHooks();
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -211,9 +210,7 @@ void RegisterUserDefaults() {}
 
 bool AllocGlobalBuffers() {
   CloseScoreDocument();
-  static constexpr TCHAR kNoName[] = u"!*Use*Default*!";
-  std::copy(std::begin(kNoName), std::end(kNoName), g_ScoreDocument.name);
-  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
+  ResetScoreDocumentNames();
   UpdateScorePageMetrics(1, 0);
   InitGlyphNames();
   Font_ClaimHandles();

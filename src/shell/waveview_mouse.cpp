@@ -187,15 +187,12 @@ void TrackRowDragUpdate() {
   WaveviewDragState& d = g_WaveviewDragState;
   int32_t x = 0, y = 0;
   if (!NextTickPointer(&d.lastTick, &x, &y) || y == d.lastDy) return;
-  d.lastDy = y;
+  SetDragLastOffsets(d.lastDx, y);
   if (TrackRowDragTo(y)) RedrawWaveview();
 }
 
 void StartPan(int32_t workX, int32_t y) {
-  WaveviewBandState& b = g_WaveviewBandState;
-  b.panFlag = 1;
-  b.panLastX = workX;
-  b.panLastY = y;
+  StartWaveviewPan(workX, y);
   Drag_SetCallbacks(WaveviewPanDragUpdate, PanDragEnd);
 }
 
@@ -292,7 +289,7 @@ void WaveviewNoteDragUpdate() {
     const int32_t dx = WorkX(x) - d.startX;
     if (dx != d.lastDx && ApplyBarlineDrag(static_cast<float>(dx / WaveviewPixelsPerSecond())))
       RefreshWaveviewIf(1);
-    d.lastDx = dx;
+    SetDragLastOffsets(dx, d.lastDy);
     ScrollTimeBy(EdgeStep(x, 2));
     return;
   }
@@ -322,8 +319,7 @@ void WaveviewSelectDragUpdate() {
   const int32_t workX = WorkX(x);
   const int32_t axisY = y + g_WaveviewFreqScroll;
   if (!scrolled && workX == b.lastX && axisY == b.lastY) return;
-  b.lastX = workX;
-  b.lastY = axisY;
+  SetRubberBandPointer(workX, axisY);
   const int32_t top = std::min(b.anchorY, axisY), bottom = std::max(b.anchorY, axisY);
   ApplyRubberBand(TimeAtWorkX(b.anchorX, 1), TimeAtWorkX(workX, 0), Key_IsPressed(kKeyOption, false),
                   [&](const TLNote& note, int32_t part, float start, float end) {
@@ -333,7 +329,7 @@ void WaveviewSelectDragUpdate() {
 }
 
 void WaveviewPanDragUpdate() {
-  WaveviewBandState& b = g_WaveviewBandState;
+  const WaveviewBandState& b = g_WaveviewBandState;
   Cursor_SetSlot(CURSOR_HAND);
   int32_t x = 0, y = 0;
   PointerInPane(&x, &y);
@@ -341,7 +337,6 @@ void WaveviewPanDragUpdate() {
   y = std::clamp(y, 2, std::max(2, PerformancePaneHeight() - 2));
   const int32_t workX = static_cast<int32_t>(std::trunc(static_cast<float>(x) + g_WaveviewTimeScroll));
   if (workX != b.panLastX) ScrollTimeBy(b.panLastX - workX);
-  b.panLastX = static_cast<int32_t>(std::trunc(static_cast<float>(x) + g_WaveviewTimeScroll));
-  b.panLastY = y;
+  SetWaveviewPanPointer(static_cast<int32_t>(std::trunc(static_cast<float>(x) + g_WaveviewTimeScroll)), y);
   RefreshWaveviewIf(0);
 }

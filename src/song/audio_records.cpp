@@ -102,6 +102,8 @@ TLWaveFormat g_TLPlaybackFormat = kTLDefaultPlaybackFormat;
 
 uint32_t TLGetPlaybackSampleRate() { return g_TLPlaybackFormat.sampleRate; }
 
+void SetPlaybackFormat(const TLWaveFormat& format) { g_TLPlaybackFormat = format; }
+
 InputMeterHistory g_TLInputMeter;
 char16_t g_TLInputSourceName[256] = {};
 

@@ -122,3 +122,5 @@ inline constexpr TLWaveFormat kTLDefaultPlaybackFormat = {1, 1, 44100, 88200, 2,
 
 // Sample rate (Hz) of the playback output format (`g_TLPlaybackFormat`).
 uint32_t TLGetPlaybackSampleRate();
+// The playback output format (`g_TLPlaybackFormat`), as playback control works it out before a play.
+void SetPlaybackFormat(const TLWaveFormat& format);

@@ -126,6 +126,14 @@ void TLClearNoteMarks(int32_t track) {
     list->notes[n].flags &= static_cast<uint8_t>(~kTLNoteFlagHighlight);
 }
 
+void TLMarkNotes(int32_t track, const uint32_t* notes, uint32_t count) {
+  TLNoteList* list = ListOf(track);
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (notes[i] < list->count) list->notes[notes[i]].flags |= kTLNoteFlagHighlight;
+  }
+}
+
 void TLSelectMarkedNotes() {
   TLNoteList* list = ListOf(-1);
   if (list == nullptr) return;

@@ -22,6 +22,9 @@ void TLAssignLastInstrument();
 void TLUnsetInstrument();
 // Clears the highlight bit (0x04 of the note flags byte) of every note of the track (-1: current).
 void TLClearNoteMarks(int32_t track);
+// Marks (kTLNoteFlagHighlight) the notes of track `track` (-1: the current one) at the `count`
+// indexes of `notes`, skipping indexes past its notes.
+void TLMarkNotes(int32_t track, const uint32_t* notes, uint32_t count);
 // Adds every note of the current track whose highlight bit is set to the selection.
 void TLSelectMarkedNotes();
 // Empties the selection unless the Command key is down, then selects every note of the current

@@ -4,6 +4,7 @@
 // selection, growing one and the instrument test.
 #include "song/note_selections.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "song/note_analysis.h"
@@ -72,6 +73,35 @@ void SetCurrentSelectionSpan(float start, float end) {
   if (g_NoteSelectionList == nullptr) return;
   g_NoteSelectionList->spanStart = start;
   g_NoteSelectionList->spanEnd = end;
+}
+
+void EmptyCurrentSelection() {
+  if (g_NoteSelectionList == nullptr) return;
+  g_NoteSelectionList->count = 0;
+  SetCurrentSelectionSpan(-1.0f, -1.0f);
+}
+
+void SetCurrentSelectionNotes(const uint32_t* notes, uint32_t count) {
+  NoteSelection* selection = g_NoteSelectionList;
+  if (selection == nullptr) return;
+  selection->count = std::min(count, selection->capacity);
+  if (selection->count > 0) std::copy_n(notes, selection->count, selection->noteIndices);
+}
+
+bool FreeNoteSelection(int32_t id) {
+  if (id == 0 || id == -1 || g_NoteSelectionList == nullptr) {
+    return false;
+  }
+  for (NoteSelection* before = g_NoteSelectionList; before->next != nullptr; before = before->next) {
+    NoteSelection* selection = before->next;
+    if (selection->id == id) {
+      before->next = selection->next;
+      std::free(selection->noteIndices);
+      std::free(selection);
+      return true;
+    }
+  }
+  return false;
 }
 
 NoteSelection* CreateNoteSelection(int16_t track, uint32_t capacity, uint8_t keep) {

@@ -20,6 +20,7 @@
 #include "song/project_file.h"
 #include "song/rip_queue_file.h"
 #include "song/song_globals.h"
+#include "song/track_types.h"
 
 MutexHandle g_TLRipListOuterLock = nullptr;
 MutexHandle g_TLRipListLock = nullptr;
@@ -565,6 +566,21 @@ void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out) {
   Str_SplitPath(input, nullptr, nullptr, base, nullptr);
   std::u16string project = std::u16string(base) + u".qtl";
   Str_CopyPadded(out, TLMakeUniqueRipPath(project.c_str()), kTLRipPathUnits);
+}
+
+void TLDescribeRip(int32_t rip, const TCHAR* sourcePath, const TLWaveFormat* format) {
+  TLLockRipList();
+  if (rip < g_TLRipCount) {
+    TLRip& record = g_TLRips[rip];
+    record.firstFloat = -1.0f;
+    Str_CopyPadded(record.sourcePath, sourcePath, kTLRipPathUnits);
+    if (format != nullptr) {
+      record.sampleRate = format->sampleRate;
+      record.channelCount = format->channels;
+      record.bitsPerSample = format->bitsPerSample;
+    }
+  }
+  TLUnlockRipList();
 }
 
 void TLShowRipFolder(int32_t rip) {

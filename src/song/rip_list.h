@@ -21,6 +21,8 @@ inline constexpr uint8_t kTLRipRead = 101;
 // A rip whose job left the queue before it finished: not ripped, its file may be queued again.
 inline constexpr uint8_t kTLRipLost = 254;
 
+struct TLWaveFormat;  // track_types.h
+
 struct RipCut {
   TCHAR name[kTLRipNameUnits];
   float firstFloat;
@@ -73,6 +75,10 @@ int32_t RipWithId(int32_t id);
 bool TLRemoveRipJobs(int32_t rip);
 int32_t TLLoadRipInfo(int32_t rip);
 void TLMakeRipOutputPath(const TCHAR* input, TCHAR* out);
+// Describes a new rip (an index inside the list; nothing otherwise), under the rip list's lock:
+// no first float sample yet, its source (the file before conversion) and, with `format`, the
+// sample rate, channels and bits of its WAV.
+void TLDescribeRip(int32_t rip, const TCHAR* sourcePath, const TLWaveFormat* format);
 const TCHAR* TLMakeUniqueRipPath(const TCHAR* path);
 // Opens the folder of rip `rip`'s project file in the file manager; the "Zuriva" folder for -1,
 // an index outside the list or a rip without a project path. Application only.

@@ -156,11 +156,19 @@ bool TLResizeZurivaEntries() {
 
 void TLSetZurivaEntryStatus(int32_t entry, uint8_t status) { g_ZurivaEntries[entry].status = status; }
 
-bool TLAppendZurivaEntry() {
+void TLClaimZurivaEntry(int32_t entry, int32_t processId) {
+  g_ZurivaEntries[entry].status = 0;
+  g_ZurivaEntries[entry].processId = processId;
+}
+
+bool TLAppendZurivaEntry(const ZurivaEntry& entry) {
   ++g_ZurivaEntryCount;
-  if (TLResizeZurivaEntries()) return true;
-  --g_ZurivaEntryCount;
-  return false;
+  if (!TLResizeZurivaEntries()) {
+    --g_ZurivaEntryCount;
+    return false;
+  }
+  g_ZurivaEntries[g_ZurivaEntryCount - 1] = entry;
+  return true;
 }
 
 void TLDropLastZurivaEntry() {

@@ -60,14 +60,16 @@ bool TLWriteZurivaFilesStamped(FILE* file, uint32_t heartbeat, uint16_t headerWo
 // count is outside 0 to 65535.
 bool TLResizeZurivaEntries();
 
-// Adds an entry at the end of the array, its contents undefined: false, the array left as it
-// was, when memory ran out or the queue is full.
-bool TLAppendZurivaEntry();
+// Adds `entry` at the end of the array: false, the array left as it was, when memory ran out or
+// the queue is full.
+bool TLAppendZurivaEntry(const ZurivaEntry& entry);
 // Drops the last entry (when there is one) and makes the array that long again.
 void TLDropLastZurivaEntry();
 
 // Sets the status of entry `entry` (inside the count).
 void TLSetZurivaEntryStatus(int32_t entry, uint8_t status);
+// A worker's claim of entry `entry` (inside the count): status 0 (running) and its process id.
+void TLClaimZurivaEntry(int32_t entry, int32_t processId);
 
 // Removes entry `entry` (inside the count) from the array; later entries move down.
 void TLRemoveZurivaEntry(int32_t entry);

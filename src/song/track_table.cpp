@@ -433,6 +433,10 @@ void TLSetTrackKeySignatures(const int8_t* keys) {
 
 void TLMarkTrack(int32_t track) { g_TLTrackMarks[track] = 1; }
 
+void TLClearTrackMarks() { std::memset(g_TLTrackMarks, 0, sizeof(g_TLTrackMarks)); }
+
+void TLSetTrackMarks(const uint8_t* marks) { std::memcpy(g_TLTrackMarks, marks, sizeof(g_TLTrackMarks)); }
+
 void TLClearPartialFrameCount(int32_t track) { g_TLTracks[track].partialFrameCount = 0; }
 
 bool IsNoteModeTrack(uint32_t track) { return (g_TLTracks[track].flags & kTLTrackFlagSequence) == 0; }

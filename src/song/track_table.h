@@ -147,6 +147,10 @@ void TLSetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8
 void TLSetTrackKeySignatures(const int8_t* keys);
 // Marks the track (`g_TLTrackMarks`), as a click on its row does.
 void TLMarkTrack(int32_t track);
+// Clears every slot's mark.
+void TLClearTrackMarks();
+// Every slot's mark from `marks` (kTLTrackCapacity entries): marks saved or worked out beforehand.
+void TLSetTrackMarks(const uint8_t* marks);
 // Sets the frame count of the slot's partial window to 0 (the first frame stays), without the
 // lock and whether or not the slot holds a track: for the track an undo leaves.
 void TLClearPartialFrameCount(int32_t track);

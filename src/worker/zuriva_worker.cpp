@@ -25,6 +25,7 @@
 #include "song/instrument_models.h"
 #include "song/instrument_store.h"
 #include "song/note_selections.h"
+#include "song/rip_queue_file.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "worker/rip_run.h"
@@ -220,11 +221,11 @@ ZurivaStatusCode RunZurivaStep(TCHAR* buffer) {
   // 7. Jobs of workers that have died go back to the queue.
   bool changed = false;
   for (int32_t i = 0; i < g_ZurivaEntryCount; ++i) {
-    ZurivaEntry& entry = g_ZurivaEntries[i];
+    const ZurivaEntry& entry = g_ZurivaEntries[i];
     if (entry.status > 99) continue;
     // A process id of 0 or below names no worker (kill would signal a whole group).
     if (entry.processId <= 0 || (::kill(entry.processId, 0) != 0 && errno != EPERM)) {
-      entry.status = kZurivaQueued;
+      TLSetZurivaEntryStatus(i, kZurivaQueued);
       changed = true;
     }
   }
@@ -241,9 +242,8 @@ ZurivaStatusCode RunZurivaStep(TCHAR* buffer) {
   }
 
   // 10. The claim.
-  ZurivaEntry& entry = g_ZurivaEntries[claim];
-  entry.status = 0;
-  entry.processId = static_cast<int32_t>(getpid());
+  TLClaimZurivaEntry(claim, static_cast<int32_t>(getpid()));
+  const ZurivaEntry& entry = g_ZurivaEntries[claim];
   Zuriva_CopyText(g_Zuriva.claimedInput, kZurivaPathUnits, entry.inputPath);
   Zuriva_CopyText(g_Zuriva.claimedOutput, kZurivaPathUnits, entry.outputPath);
   g_Zuriva.claimedOptions = entry.options;

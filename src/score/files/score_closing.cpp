@@ -42,6 +42,12 @@ void CloseScoreDocument() {
   ResetScoreUndo();
 }
 
+void ResetScoreDocumentNames() {
+  static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
+  std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
+  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
+}
+
 bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
   if (g_ScorePageCount == 0) return true;
   if (g_ScoreSaved == 0 && ask) {
@@ -50,10 +56,8 @@ bool DiscardScore(const char* questionKey, bool resetUndo, bool ask) {
     g_ScoreSaved = 1;
   }
   EmptyScoreDocument();
-  static constexpr TCHAR kDefaultName[] = u"!*Use*Default*!";
-  std::copy(std::begin(kDefaultName), std::end(kDefaultName), g_ScoreDocument.name);
+  ResetScoreDocumentNames();
   g_ScoreDocument.path[0] = 0;
-  for (auto& name : g_ScoreSaveBaseNames) name[0] = 0;
   g_NewObjectReplacing = false;
   g_ScoreRememberedPageHeight = 0;
   DetachCurrentScoreRip();

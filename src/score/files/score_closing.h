@@ -6,6 +6,8 @@
 // Empties the document without asking: streams freed, page table and sizes cleared, work folders
 // cleaned, undo ring emptied, document path empty.
 void CloseScoreDocument();
+// The document's name back to the default one ("!*Use*Default*!") and no save base names.
+void ResetScoreDocumentNames();
 // Empties the document after an optional Yes/No/Cancel question (`questionKey` or
 // "MGS_TLunsaved"). False when the user cancels, the save fails, or it is asked off the main task.
 bool DiscardScore(const char* questionKey, bool resetUndo, bool ask);

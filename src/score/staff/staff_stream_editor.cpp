@@ -865,3 +865,36 @@ void DeleteObjectInAllStaves() {
     if (at >= 0) RemoveObjectFromStaff(s, at, s);
   }
 }
+
+void RemoveScoreStaff(int slot) {
+  ScoreDocument& doc = g_ScoreDocument;
+  // Compact the stream to its layout marks, moving each page's start with it.
+  StaffStream& stream = doc.staves[slot];
+  int32_t kept = 0;
+  for (int32_t at = 0; at < stream.length;) {
+    const int length = std::max(1, ScoreObjectLength(stream.bytes + at));
+    for (int page = 0; page < kScoreMaxPages; ++page)
+      if (doc.pageStarts[page].offsets[slot] == at) doc.pageStarts[page].offsets[slot] = kept;
+    if (IsLayoutMark(stream.bytes[at])) {
+      std::memmove(stream.bytes + kept, stream.bytes + at, static_cast<std::size_t>(length));
+      kept += length;
+    }
+    at += length;
+  }
+  for (int page = 0; page < kScoreMaxPages; ++page)
+    if (doc.pageStarts[page].offsets[slot] > kept) doc.pageStarts[page].offsets[slot] = kept;
+  stream.length = kept;
+  // The later staves move up one slot; the emptied one goes beyond the staves in use.
+  const int last = g_StaffCount - 1;
+  for (int s = slot; s < last; ++s) {
+    std::swap(doc.staves[s], doc.staves[s + 1]);
+    std::swap(doc.descriptors[s], doc.descriptors[s + 1]);
+    TCHAR name[kStaffNameUnits];
+    std::memcpy(name, doc.staffNames[s], sizeof name);
+    std::memcpy(doc.staffNames[s], doc.staffNames[s + 1], sizeof name);
+    std::memcpy(doc.staffNames[s + 1], name, sizeof name);
+    for (int page = 0; page < kScoreMaxPages; ++page)
+      std::swap(doc.pageStarts[page].offsets[s], doc.pageStarts[page].offsets[s + 1]);
+  }
+  g_StaffCount -= 1;
+}

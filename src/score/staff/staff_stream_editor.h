@@ -77,3 +77,8 @@ bool IsCaretOrSelected(int staff, int32_t offset);
 // Drops selection entries of -1; a single entry left becomes the caret (selection emptied); none
 // left: the caret becomes -1.
 void CompactSelection();
+
+// Removes the staff at `slot` (1 to the staff count - 1): its stream is compacted to its layout
+// marks, each page's start moving with it; the later staves, descriptors, names and page starts
+// move up one slot and the emptied staff goes beyond the staves in use; one staff fewer.
+void RemoveScoreStaff(int slot);

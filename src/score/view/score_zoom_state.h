@@ -46,6 +46,9 @@ void SetScoreImageStripHeight(int height);
 void ForgetScoreStaffNameViews();
 // The score window's handle.
 void SetScoreZoomWindow(std::int32_t window);
+// The staff rows of the current page, as the staff renderer records them: the row fields of
+// `rows` (rowCount, rowTop, rowBottom, lineY, groupedWithPrevious); the others stay.
+void SetScoreZoomRows(const ScoreZoomState& rows);
 // For drawing a page at a fixed scale: turns the alternate zoom off, sets the screen zoom to
 // `zoom` and returns the record as it was, for `RestoreScoreZoom`.
 ScoreZoomState FixScoreScreenZoom(double zoom);
