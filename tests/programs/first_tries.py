@@ -25,7 +25,6 @@ TREBLE, BASS = "G2", "F4"
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
     "two-hands",  # the triads land on both staves, notes two octaves below them are found, the tune's cut short
-    "arpeggios-6-8",  # a D1 is found under the F5 of the second arpeggio (a bass staff with it); that F5 is cut to 3/8
     "chorale",  # voices on the wrong staff, and notes lost or cut
     "running-eighths",  # the beat is read right, but the second bar is laid a note short: 192 bpm for 180
 }
