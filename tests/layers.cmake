@@ -74,9 +74,9 @@ set(melo_global_write_kinds
   "range_for\;song's g_TLTracks\;globals_range_for.cpp:5"
   "memset\;song's g_TLTracks\;globals_byte_copy.cpp:7"
   "memcpy\;song's g_TLTrackMarks\;globals_byte_copy.cpp:8"
-  "std_copy\;song's g_TLTrackMarks\;globals_algorithm.cpp:9"
-  "std_swap\;song's g_TLTracks\;globals_algorithm.cpp:10"
-  "member_call\;rhythm's g_RhythmDiagnostics\;globals_member_call.cpp:5")
+  "std_copy\;song's g_TLTrackMarks\;globals_algorithm.cpp:10"
+  "std_swap\;song's g_TLTracks\;globals_algorithm.cpp:11"
+  "member_call\;rhythm's g_RhythmDiagnostics\;globals_member_call.cpp:4")
 set(melo_global_write_kind_tests)
 foreach(kind IN LISTS melo_global_write_kinds)
   list(GET kind 0 name)

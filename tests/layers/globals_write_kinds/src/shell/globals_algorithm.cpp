@@ -1,4 +1,5 @@
 // The shell writes song records with std algorithms: a copy into the table, then a swap.
+// clang-format off
 #include <algorithm>
 #include <utility>
 
