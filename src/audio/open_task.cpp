@@ -338,7 +338,6 @@ bool TLOpenFullWaveFileInConcurrentSections() {
 
 int TLOpenWaveFileDataThread(void* parameter) {
   static_cast<void>(parameter);
-  g_TLOpenTaskRunning = true;
   g_openTaskReadFailed = false;
   Task_WaitSemaphore(TLOpenTaskSemaphore, kWaitForever);
   TLSetOpenPowerAssertion(true);

@@ -37,8 +37,6 @@ NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t kee
   return selection;
 }
 
-bool DeleteNoteSelection(int32_t id) { return FreeNoteSelection(id); }
-
 bool AddNoteToSelectionNode(NoteSelection* selection, int32_t track, uint32_t note, uint8_t sort,
                             const NoteSelection* clip) {
   if (selection == nullptr || track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount ||

@@ -1,11 +1,11 @@
-// The note selection sets of the track editor: appending and deleting selections in the list that
-// starts at `g_NoteSelectionList` (song_globals.h), adding notes to a selection, the temporary
-// selection of the notes in a time range, and the time-line operations that such selections
-// drive (shifting a track's later material, barlines inside a span, deleting the notes and the
-// time of a span, opening a gap for a span). The selection record itself, creating and finding
+// The note selection sets of the track editor: appending selections to the list that starts at
+// `g_NoteSelectionList` (song_globals.h), adding notes to a selection, the temporary selection of
+// the notes in a time range, and the time-line operations that such selections drive (shifting a
+// track's later material, barlines inside a span, deleting the notes and the time of a span,
+// opening a gap for a span). The selection record itself, creating, finding and deleting
 // selections and the services the song calls (`InitNoteSelections`, `GetNoteSelectionTrack`,
-// `FindNoteInSelection`, `GrowNoteSelection`, `IsNoteInstrumentMuted`) are the song's
-// (song/note_selections.h).
+// `FindNoteInSelection`, `GrowNoteSelection`, `IsNoteInstrumentMuted`, `DeleteNoteSelection`) are
+// the song's (song/note_selections.h).
 //
 // Global records: the selection list (`g_NoteSelectionList`) and the id counter
 // `g_NextNoteSelectionId` (both song_globals.h). Main thread only; callers hold the track lock while
@@ -18,8 +18,6 @@
 
 // `CreateNoteSelection` linked at the end of the list (or as its head when there is none).
 NoteSelection* AppendNoteSelection(int16_t track, uint32_t capacity, uint8_t keep);
-// Unlinks and frees a selection; false for id 0 (the current selection) and unknown ids.
-bool DeleteNoteSelection(int32_t id);
 // Adds note `note` of `track` to the selection (see the .cpp for the refusals); the selection's
 // span becomes the union of its notes' times, each clipped to `clip`'s span when given. With
 // `sort` the entries are sorted ascending. False when refused or when growing failed.

@@ -88,7 +88,7 @@ void SetCurrentSelectionNotes(const uint32_t* notes, uint32_t count) {
   if (selection->count > 0) std::copy_n(notes, selection->count, selection->noteIndices);
 }
 
-bool FreeNoteSelection(int32_t id) {
+bool DeleteNoteSelection(int32_t id) {
   if (id == 0 || id == -1 || g_NoteSelectionList == nullptr) {
     return false;
   }

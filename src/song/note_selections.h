@@ -46,7 +46,7 @@ void EmptyCurrentSelection();
 void SetCurrentSelectionNotes(const uint32_t* notes, uint32_t count);
 // Unlinks and frees the listed selection with that id; false for id 0 (the current selection),
 // -1 and unknown ids.
-bool FreeNoteSelection(int32_t id);
+bool DeleteNoteSelection(int32_t id);
 // A new selection record (not linked): span -1/-1, count 0, `trackFixed` 0, `kept` = keep (1 when
 // the id it takes is 0), the first id at or above the counter that no listed selection uses.
 // Capacity 0 means 1024. Null when an allocation fails.
