@@ -108,7 +108,7 @@ void PartWriter::PadMeasures(int bars) {
   while (measures_ < bars) {
     OpenMeasure();
     FlushAttributes();
-    WriteRestNote(Beat().timeSig, 7, 0, -1);  // a bar the staff has no voice in
+    WriteRestNote(Beat().timeSig, -1, 0, -1);  // a measure rest: a bar the staff has no voice in
     CloseMeasure(0);
   }
   written_ = CBeatCounter();

@@ -73,16 +73,17 @@ void PartWriter::OnRest(const RestRecord& rest) {
   const CBeatCounter start = slot.time;
   const CBeatCounter length = slot.pending;
   BeforeEvent(start, rest.padding ? nullptr : item);  // a padding rest has no item of its own
+  // A bar of rest is a measure rest: a rest lasting the bar with no value of its own, the one way
+  // MusicXML 2.0 has to say it (other programs centre it in the bar, in 3/4 or 5/8 as in 4/4,
+  // where a rest typed "whole" would stand on beat 1 of a 4/4 bar).
+  const bool barRest = rest.wholeBar || rest.multiBar;
   int code = -1;
   int dots = 0;
-  if (rest.wholeBar || rest.multiBar) {
-    // A bar of rest is a whole rest lasting the bar, in 3/4 or 5/8 as in 4/4.
-    code = 7;
-  } else if (!rest.padding && rest.durationCode <= 8) {
+  if (!barRest && !rest.padding && rest.durationCode <= 8) {
     code = rest.durationCode;
     dots = rest.dots;
-    if (DecodeDuration(code, dots) != rest.duration) code = 7, dots = 0;  // a whole-bar rest
-  } else {
+    if (DecodeDuration(code, dots) != rest.duration) code = -1, dots = 0;  // a bar of rest
+  } else if (!barRest) {
     for (int c = 8; c >= 0 && code < 0; --c) {
       for (int d = 0; d <= 2 && code < 0; ++d) {
         if (DecodeDuration(c, d) == length) code = c, dots = d;

@@ -654,10 +654,11 @@ TEST_F(MusicXmlExportTest, PartsKeepInStepSystemBySystem) {
   EXPECT_EQ(Count(xml, "<time symbol=\"common\">"), 2);
 }
 
-// A bar of rest, whatever its length, is one whole rest lasting the bar: an empty bar of a staff,
-// the bar a shorter staff lacks in its system, and a bar rest of the score. The bar a staff lacks
-// names no voice.
-TEST_F(MusicXmlExportTest, ABarOfRestIsAWholeRestLastingTheBar) {
+// A bar of rest, whatever its length, is one measure rest: a rest lasting the bar with no type
+// (other programs centre it; typed "whole" it would stand on beat 1 of a 4/4 bar): an empty bar
+// of a staff, the bar a shorter staff lacks in its system, and a bar rest of the score. The bar a
+// staff lacks names no voice.
+TEST_F(MusicXmlExportTest, ABarOfRestIsAMeasureRest) {
   struct Case {
     const char* name;
     score_test::ScoreFixture fixture;
@@ -669,23 +670,27 @@ TEST_F(MusicXmlExportTest, ABarOfRestIsAWholeRestLastingTheBar) {
        score_test::ScoreFixture().Staff(u"Flute",
                                         "clef:treble time:3/4 q:16 q:17 q:18 | | q:16 q:17 q:18 |] / //"),
        "<part id=\"P1\">",
-       {"<rest/>\r\n    <duration>3</duration>\r\n", "<type>whole</type>"}},
+       {"<rest/>\r\n    <duration>3</duration>\r\n"}},
       {"empty_bar_in_five_eight",
        score_test::ScoreFixture().Staff(
            u"Flute", "clef:treble time:5/8 e:16 e:17 e:18 e:19 e:20 | | e:16 e:17 e:18 e:19 e:20 |] / //"),
        "<part id=\"P1\">",
-       {"<rest/>\r\n    <duration>5</duration>\r\n", "<type>whole</type>"}},
+       {"<rest/>\r\n    <duration>5</duration>\r\n"}},
       {"bar_a_staff_lacks_in_three_four",
        score_test::ScoreFixture()
            .Staff(u"Flute", "clef:treble time:3/4 q:16 q:17 q:18 | q:16 q:17 q:18 | / //")
            .Staff(u"Cello", "clef:bass time:3/4 h:.10 | / //"),
        "<part id=\"P2\">",
-       {"<rest/>\r\n    <duration>3</duration>\r\n    <type>whole</type>\r\n   </note>"}},
+       {"<rest/>\r\n    <duration>3</duration>\r\n   </note>"}},
       {"bar_rest_in_three_four",
        score_test::ScoreFixture().Staff(u"Flute",
                                         "clef:treble time:3/4 q:16 q:17 q:18 | R:1 | q:16 q:17 q:18 |] / //"),
        "<part id=\"P1\">",
-       {"<rest/>\r\n    <duration>3</duration>\r\n    <voice>1</voice>\r\n    <type>whole</type>\r\n"}},
+       {"<rest/>\r\n    <duration>3</duration>\r\n    <voice>1</voice>\r\n   </note>"}},
+      {"bar_rest_in_four_four",
+       score_test::ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 h:16 h:17 | R:1 | w:18 |] / //"),
+       "<part id=\"P1\">",
+       {"<rest/>\r\n    <duration>4</duration>\r\n    <voice>1</voice>\r\n   </note>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -701,6 +706,7 @@ TEST_F(MusicXmlExportTest, ABarOfRestIsAWholeRestLastingTheBar) {
     for (const std::string& text : c.written)
       EXPECT_NE(bar.find(text), std::string::npos) << text << "\n" << bar;
     EXPECT_EQ(bar.find("<dot/>"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("<type>"), std::string::npos) << bar;
   }
 }
 
