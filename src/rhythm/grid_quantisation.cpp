@@ -37,6 +37,30 @@ bool EnsureBar(uint32_t bar) {
 
 bool SameLine(const TLNote& a, const TLNote& b) { return a.staff == b.staff && a.voice == b.voice; }
 
+// Notes found one after the other keep their order on the grid: a note that rounds to the step of
+// a note which ended before it was found to start (a short note and the next one, both within one
+// step) takes the next step, lasting at least that step. Written at one onset, the two would read
+// as a chord that was never played. True when a note moved.
+bool KeepFoundOrder(TLNote* notes, uint32_t count, GridEndIndexes& ends) {
+  bool moved = false;
+  for (uint32_t n = 1; n < count; ++n) {
+    TLNote& note = notes[n];
+    if (note.gridStartIndex < 0) continue;
+    for (uint32_t m = n; m-- > 0;) {
+      const TLNote& before = notes[m];
+      if (before.gridStartIndex < 0) continue;
+      if (before.gridStartIndex < note.gridStartIndex) break;
+      if (before.gridStartIndex != note.gridStartIndex || !FoundOneAfterOther(before, note)) continue;
+      ++note.gridStartIndex;
+      const auto start = static_cast<uint32_t>(note.gridStartIndex);
+      if (ends[n] == kNoGridIndex || ends[n] <= start) ends[n] = start + 1;
+      moved = true;
+      break;
+    }
+  }
+  return moved;
+}
+
 struct TupletBeat {
   float width;  // bar length T
   float begin;  // bar start W
@@ -377,6 +401,10 @@ void ReorderNoteRangeByStart(GridEndIndexes& ends, NoteOrderKey key, uint32_t fi
   }
 }
 
+bool FoundOneAfterOther(const TLNote& a, const TLNote& b) {
+  return Shown(a) && Shown(b) && (a.detectedEnd <= b.detectedStart || b.detectedEnd <= a.detectedStart);
+}
+
 uint32_t GridStepsPerBar(const CTimeSignature& metre) {
   const int32_t steps = 32 * metre.GetNumerator() / std::max(1, metre.GetDenominator());
   return static_cast<uint32_t>(std::max(1, steps));
@@ -438,6 +466,7 @@ void QuantiseNotesToGrid(GridEndIndexes& ends) {
         qe > pe ? std::max(0.0f, (note.chordEnd - pe) * static_cast<float>(steps) / (qe - pe)) : 0.0f;
     ends[n] = endBar * steps + static_cast<uint32_t>(out + 0.5f);
   }
+  if (KeepFoundOrder(notes, count, ends)) ReorderNotesByStart(ends, NoteOrderKey::kGridStart);
   MarkTupletBeats(*track, metre, steps);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rhythm/time_signature.h"
+#include "song/track_types.h"
 
 // Grid end index per note of the current track; kNoGridIndex where a note has none.
 using GridEndIndexes = std::vector<uint32_t>;
@@ -22,6 +23,9 @@ inline constexpr uint8_t kTupletInside = 0x10;
 inline constexpr uint8_t kTupletStarts = 0x18;
 inline constexpr uint8_t kTupletBits = 0x38;
 
+// Whether two shown notes were found one after the other: one ends (as found) before the other
+// starts. Such notes never share an onset of the grid.
+bool FoundOneAfterOther(const TLNote& a, const TLNote& b);
 // Grid steps per bar of a metre (at least 1).
 uint32_t GridStepsPerBar(const CTimeSignature& metre);
 // The time of grid index i on the current track's grid (past the grid: the last bar's length).
@@ -40,7 +44,8 @@ void ReorderNoteRangeByStart(GridEndIndexes& ends, NoteOrderKey key, uint32_t fi
                              std::initializer_list<uint32_t*> tracked = {});
 
 // Re-sorts the notes by rhythm start, writes the grid start and end indexes (resizing `ends` to
-// the note count) and marks tuplet beats.
+// the note count; a note found after one that ended before it never shares that note's start
+// index, see FoundOneAfterOther) and marks tuplet beats.
 void QuantiseNotesToGrid(GridEndIndexes& ends);
 // The number of syncopation levels for a beat of `beatSteps` grid steps.
 int32_t SyncopationLevels(int32_t beatSteps, bool compound);

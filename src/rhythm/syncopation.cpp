@@ -1,6 +1,7 @@
 // Syncopation simplification on the thirty-second grid: an onset that lies alone on an off-beat
 // position of a level, with no neighbouring onset of its voice to explain it, moves to the
-// stronger position next to it, taking the close onsets after (or before) it along.
+// stronger position next to it, taking the close onsets after (or before) it along, unless a note
+// found one after it (see FoundOneAfterOther) starts there.
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +36,27 @@ uint32_t PreviousOnLine(uint32_t from, uint8_t staff, uint8_t voice, Accept acce
     if (OnLine(note, staff, voice) && accept(note.gridStartIndex)) return q;
   }
   return RhythmNoteCount();
+}
+
+// Whether a note found one after note p (before or after it) starts at grid index `index`, on
+// the notes in grid order: p moved there would sound with it as a chord that was never played.
+bool OnsetOfOtherNote(uint32_t p, int32_t index) {
+  const TLNote& note = *RhythmNote(p);
+  auto blocks = [&](uint32_t q) {
+    const TLNote& other = *RhythmNote(q);
+    return other.gridStartIndex == index && FoundOneAfterOther(note, other);
+  };
+  auto passed = [&](uint32_t q, bool forward) {
+    const int32_t at = RhythmNote(q)->gridStartIndex;
+    return at >= 0 && NotePassesLevelFilter(RhythmNote(q), -1, -1.0f) && (forward ? at > index : at < index);
+  };
+  for (uint32_t q = p; q-- > 0 && !passed(q, false);) {
+    if (blocks(q)) return true;
+  }
+  for (uint32_t q = p + 1; q < RhythmNoteCount() && !passed(q, true); ++q) {
+    if (blocks(q)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -137,9 +159,10 @@ void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIn
     }
     if (!move) continue;
     const float place = static_cast<float>(u % window) / static_cast<float>(window);
+    const int32_t shift = place >= 0.3f ? g : -g;
+    if (OnsetOfOtherNote(p, u + shift)) continue;
     uint32_t position = p;
-    ShiftVoiceOnsets(position, place >= 0.3f ? g : -g, static_cast<uint32_t>(s), static_cast<uint32_t>(g),
-                     ends);
+    ShiftVoiceOnsets(position, shift, static_cast<uint32_t>(s), static_cast<uint32_t>(g), ends);
     p = position;
   }
 }

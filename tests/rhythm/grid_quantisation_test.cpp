@@ -38,6 +38,33 @@ TEST_F(GridQuantisationTest, StartAndEndIndexes) {
   EXPECT_EQ(ends_.size(), 4u);
 }
 
+// Notes found one after the other within one step (62.5 ms) keep their order on the grid: the
+// later one takes the next step. A chord's notes found apart but sounding together share a step.
+TEST_F(GridQuantisationTest, NotesFoundOneAfterTheOtherKeepTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<NoteSpec> notes;
+    std::vector<int32_t> starts;
+  };
+  const Case cases[] = {
+      {"a short low note and the next note, on two staves",
+       {{0.5f, 0.53f, 36, 0, 1}, {0.53f, 1.0f, 52, 0, 0}},
+       {8, 9}},
+      {"three notes in a row within two steps", {{0.5f, 0.53f}, {0.53f, 0.56f}, {0.56f, 1.0f}}, {8, 9, 10}},
+      {"a chord's notes found 30 ms apart", {{0.5f, 1.0f, 48, 0, 1}, {0.53f, 1.0f, 52, 0, 0}}, {8, 8}},
+  };
+  for (const Case& c : cases) {
+    SetNotes(c.notes);
+    QuantiseNotesToGrid(ends_);
+    std::vector<int32_t> starts;
+    for (uint32_t n = 0; n < c.notes.size(); ++n) starts.push_back(Note(n).gridStartIndex);
+    EXPECT_EQ(starts, c.starts) << c.what;
+    // A note moved a step lasts at least that step.
+    const uint32_t last = static_cast<uint32_t>(c.notes.size() - 1);
+    EXPECT_GT(ends_[last], static_cast<uint32_t>(starts[last])) << c.what;
+  }
+}
+
 TEST_F(GridQuantisationTest, NoteBeforeTheScoreStartTakesTheBarsFirstStep) {
   Track().gridOrigin = 0.5f;
   SetNotes({{0.4f, 1.0f}});

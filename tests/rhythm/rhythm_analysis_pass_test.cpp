@@ -179,6 +179,26 @@ TEST_F(SyncopationTest, IsolatedOffBeatOnsetsMoveToTheStrongerNeighbour) {
   EXPECT_EQ(Starts(), (std::vector<int32_t>{0, 1, 2}));
 }
 
+// An isolated off-beat onset does not move onto the onset of a note on the other staff that had
+// ended when it was found: the two would make a chord that was never played. Under a note that
+// still sounds, it moves as before.
+TEST_F(SyncopationTest, AnOnsetKeepsClearOfANoteFoundBeforeIt) {
+  struct Case {
+    const char* what;
+    float lowEnd;  // the end of the low note from 0 s (s)
+    int32_t moved;
+  };
+  const Case cases[] = {{"after a short low note", 0.0625f, 1}, {"over a held low note", 0.25f, 0}};
+  for (const Case& c : cases) {
+    SetGrid(4, 4, 2, 2.0f);
+    SetNotes({{0.0f, c.lowEnd, 36, 0, 1}, {0.0625f, 0.25f, 52, 0, 0}});
+    QuantiseNotesToGrid(ends_);
+    SimplifySyncopations(1, 0, 0, ends_);
+    const uint32_t upper = Note(0).staff == 0 ? 0 : 1;
+    EXPECT_EQ(Note(upper).gridStartIndex, c.moved) << c.what;
+  }
+}
+
 TEST_F(SyncopationTest, AShiftedOnsetTakesItsCloseFollowersAlong) {
   // Level 2 (two steps): the onset at 2 moves back to 0; the onset at 3, within a step of it in
   // the same bar, moves with it; the grid order is kept.
