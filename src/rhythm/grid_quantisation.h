@@ -52,6 +52,11 @@ int32_t SyncopationLevels(int32_t beatSteps, bool compound);
 // Moves the isolated off-beat onsets of one staff and voice by one step of 2^(level - 1) grid
 // steps onto the neighbouring stronger position (level 1..SyncopationLevels).
 void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIndexes& ends);
+// Onsets of one staff and voice one grid step apart and heard less than `window` seconds apart
+// are one chord the rounding split over a step line (the rhythm starts still hold the heard
+// times): each onset on an odd step joins the onset of its line on the even step beside it, the
+// nearer in time where both sides have one. Notes of the same pitch stay apart.
+void JoinSplitOnsets(uint8_t staff, uint8_t voice, float window, GridEndIndexes& ends);
 // Shifts the onset at note `position` (with its chord mates) by `shift` grid steps, and the chain
 // of onsets of the same staff and voice that lie within `step` of it in the same bar of
 // `stepsPerBar` steps; re-sorts the notes by grid index. On return `position` is the last note

@@ -32,6 +32,9 @@ void OneStaff(TLTrack& track) {
 // bass staff holds with two ledger lines above it (E4).
 constexpr uint8_t kTrebleStaffLowest = 55;
 constexpr uint8_t kBassStaffHighest = 64;
+// The spread of the heard onsets of one chord: two onsets of a line that the grid puts one step
+// apart and lie closer than this are one chord.
+constexpr float kSplitChordSeconds = 0.09f;
 
 // True when the grid notes form one line (one voice, of either staff: a low line is voiced on
 // the lower staff) that lies within one clef's reach: none below G3 (a treble staff), or none
@@ -168,6 +171,7 @@ void AnalyseTrackRhythm(uint32_t& firstBar, uint32_t& lastBar) {
   const int32_t levels = SyncopationLevels(beat, metre.IsCompound());
   for (uint8_t staff = 0; staff < RhythmStaffCount(); ++staff) {
     for (uint8_t voice = 0; voice < 4; ++voice) {
+      JoinSplitOnsets(staff, voice, kSplitChordSeconds, ends);
       for (int32_t level = 1; level <= levels; ++level) SimplifySyncopations(level, staff, voice, ends);
     }
   }

@@ -4,6 +4,7 @@
 // found one after it (see FoundOneAfterOther) starts there.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "rhythm/current_track.h"
 #include "rhythm/grid_quantisation.h"
@@ -165,4 +166,44 @@ void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIn
     ShiftVoiceOnsets(position, shift, static_cast<uint32_t>(s), static_cast<uint32_t>(g), ends);
     p = position;
   }
+}
+
+void JoinSplitOnsets(uint8_t staff, uint8_t voice, float window, GridEndIndexes& ends) {
+  const uint32_t count = RhythmNoteCount();
+  ends.resize(count, kNoGridIndex);
+  ReorderNotesByStart(ends, NoteOrderKey::kGridStart);
+  // The line's notes in grid order; the moves below keep that order (an odd step joins a
+  // neighbour whose notes no other step lies between).
+  std::vector<uint32_t> line;
+  for (uint32_t p = 0; p < count; ++p) {
+    if (OnLine(*RhythmNote(p), staff, voice)) line.push_back(p);
+  }
+  // The time of the line's onset at grid index `index` nearest to `time` (its distance), or a
+  // distance of at least `window` when none is near enough.
+  auto nearest = [&](size_t from, int32_t index, float time, float pitch) {
+    float best = window;
+    for (size_t k = from; k < line.size(); ++k) {
+      const TLNote& other = *RhythmNote(line[k]);
+      if (other.gridStartIndex > index) break;
+      if (other.gridStartIndex != index) continue;
+      if (std::lround(other.parts[0].pitch) == std::lround(pitch)) return window;
+      best = std::min(best, std::fabs(other.chordStart - time));
+    }
+    return best;
+  };
+  size_t first = 0;  // the first line note at or after the step before the current one
+  for (size_t i = 0; i < line.size(); ++i) {
+    TLNote& note = *RhythmNote(line[i]);
+    const int32_t u = note.gridStartIndex;
+    while (first < i && RhythmNote(line[first])->gridStartIndex < u - 1) ++first;
+    if (u % 2 == 0) continue;
+    const float before = nearest(first, u - 1, note.chordStart, note.parts[0].pitch);
+    const float after = nearest(first, u + 1, note.chordStart, note.parts[0].pitch);
+    if (before < window && before <= after) {
+      note.gridStartIndex = u - 1;
+    } else if (after < window) {
+      note.gridStartIndex = u + 1;
+    }
+  }
+  ReorderNotesByStart(ends, NoteOrderKey::kGridStart);
 }

@@ -209,6 +209,40 @@ TEST_F(GridQuantisationTest, SyncopationLevelsPerBeat) {
   }
 }
 
+// Onsets of one line that the rounding puts one step apart: heard as one chord (closer than the
+// window) the odd step joins the even one, the nearer in time where both sides have an onset; a
+// figure heard a step apart, a repeated pitch and another voice keep their steps. A bar of 4 s
+// from 0 (steps of 0.125 s); the window is 0.09 s.
+TEST_F(GridQuantisationTest, OnsetsOfOneChordSplitByAStepJoin) {
+  struct Case {
+    const char* what;
+    std::vector<NoteSpec> notes;
+    std::vector<int32_t> steps;  // per pitch 60, 62, 64, 65 present, in that order
+  };
+  const Case cases[] = {
+      {"later note on the odd step", {{1.0f, 2.0f, 60}, {1.07f, 2.0f, 64}}, {8, 8}},
+      {"earlier note on the odd step", {{0.92f, 2.0f, 60}, {1.0f, 2.0f, 64}}, {8, 8}},
+      {"both sides: the nearer", {{0.8f, 1.0f, 60}, {0.88f, 1.5f, 62}, {0.94f, 2.0f, 64}}, {6, 8, 8}},
+      {"a figure heard a step apart", {{1.0f, 1.125f, 60}, {1.125f, 2.0f, 64}}, {8, 9}},
+      {"a repeated pitch", {{1.0f, 1.05f, 60}, {1.07f, 2.0f, 60}}, {8, 9}},
+      {"another voice", {{1.0f, 2.0f, 60, 0}, {1.07f, 2.0f, 64, 1}}, {8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetGrid(4, 4, 2, 4.0f);
+    SetNotes(c.notes);
+    QuantiseNotesToGrid(ends_);
+    for (uint8_t voice = 0; voice < 2; ++voice) JoinSplitOnsets(0, voice, 0.09f, ends_);
+    std::vector<int32_t> steps;
+    for (const float pitch : {60.0f, 62.0f, 64.0f, 65.0f}) {
+      for (uint32_t n = 0; n < c.notes.size(); ++n) {
+        if (Note(n).parts[0].pitch == pitch) steps.push_back(Note(n).gridStartIndex);
+      }
+    }
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
 TEST_F(GridQuantisationTest, GridTimesWrittenBackAndGridExtended) {
   SetNotes({{0.53f, 0.9f}, {0.57f, 0.58f}, {1.0f, 1.3f}});
   QuantiseNotesToGrid(ends_);
