@@ -44,6 +44,11 @@ class NotePurificationTest : public AnalysedTrackTest {
     }
     return AddAnalysedNote(128, a);
   }
+  // Note `k` of track 0, rated, is an inner harmonic (or not) and the level filter hides it (or not).
+  static void ExpectInnerHarmonic(uint32_t k, bool inner, const char* name) {
+    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(k)), inner) << name;
+    EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[k], 0, -1.0f), !inner) << name;
+  }
 };
 
 TEST_F(NotePurificationTest, SplitsAtPitchStepsAndReattacksOnly) {
@@ -335,8 +340,7 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
   TLRateMaskedNotes(0, 0.0f);
   for (size_t i = 0; i < upper.size(); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i])), c.inner) << c.name;
-    EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[upper[i]], 0, -1.0f), !c.inner) << c.name;
+    ExpectInnerHarmonic(upper[i], c.inner, c.name);
     const bool heldIsGhostRoot = 2 * c.level >= 5 * 200 && !c.inner;
     EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i] + (c.heldFirst ? -1 : 1))),
               heldIsGhostRoot)
@@ -393,6 +397,56 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
     const int32_t playedIndex = static_cast<int32_t>(under[i] + (c.startAfter > 0 ? -1 : 1));
     EXPECT_FALSE(TLNoteIsInnerHarmonic(0, playedIndex)) << c.name;
     EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[playedIndex], 0, -1.0f)) << c.name;
+  }
+}
+
+// A held 150 Hz note of a rich timbre (its fundamental weak, its octave and double octave strong,
+// as a low organ pipe's) and notes found over it 0.5 s into it: a partial the analysis takes for a
+// note of its own, its level moving from the held note's harmonic to the new note, brings no
+// attack and is hidden; a note played there adds its own level and stays.
+TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayedOnItIsNot) {
+  struct Case {
+    const char* name;
+    float hz;
+    int frames;         // from 64 frames after the held note's start (256 frames, level 200)
+    uint16_t level;     // of the note over it (harmonic 1)
+    int32_t summary;    // its level summary
+    bool takesPartial;  // the held note's harmonic at its frequency falls silent from its start
+    bool inner;
+  };
+  const Case cases[] = {
+      {"double octave without an attack", 600.0f, 96, 4000, 200, true, true},
+      {"octave without an attack", 300.0f, 160, 3000, 150, true, true},
+      {"octave played", 300.0f, 96, 6000, 150, false, false},
+      {"twelfth played", 450.0f, 96, 4000, 150, false, false},
+      {"much louder than the held note", 600.0f, 96, 4000, 400, true, false},
+      {"held on after it", 600.0f, 220, 4000, 200, true, false},
+  };
+  // Harmonics 1 to 8 of the held note, on the 16-bit level scale.
+  const uint16_t kHeld[8] = {500, 3000, 1500, 4000, 800, 2000, 300, 1200};
+  int held = 128;
+  std::vector<uint32_t> upper;
+  for (const Case& c : cases) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(256, 8, 150.0f, 0);
+    const int harmonic = static_cast<int>(std::lround(c.hz / 150.0f));
+    for (int h = 0; h < 8; ++h) {
+      for (int f = 0; f < 256; ++f) {
+        a->harmonics[h]->amplitudes[f] = h + 1 == harmonic && c.takesPartial && f >= 64 ? 0 : kHeld[h];
+      }
+    }
+    const uint32_t heldIndex = AddAnalysedNote(held, a);
+    Notes().notes[heldIndex].parts[0].level = 200;
+    const uint32_t k = AddAnalysedNote(held + 64, MakeSteadyAnalysis(c.frames, 2, c.hz, c.level));
+    Notes().notes[k].parts[0].level = c.summary;
+    upper.push_back(k);
+    held += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const Case& c = cases[i];
+    ExpectInnerHarmonic(upper[i], c.inner, c.name);
+    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[upper[i] - 1], 0, -1.0f)) << c.name;
   }
 }
 

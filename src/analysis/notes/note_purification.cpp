@@ -370,9 +370,53 @@ bool QuietEnoughForAPartial(double harmonic, int32_t level, int32_t heldLevel) {
   return level <= 3 * static_cast<int64_t>(heldLevel);
 }
 
+// How far (dB) the level at the note's frequency, summed over the partials of every note of the
+// track that sound there (harmonics 1 to 16, within 0.3 semitone), rises from the 0.05 s before
+// its onset to the 0.05 s from it: a played note brings its own attack, while a partial of a held
+// note that the analysis takes for a note of its own (when the held note's partials shift between
+// the notes sharing them) brings none.
+double RiseAtOnsetDb(int32_t track, const TLNote& note) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  const double hz = note.parts[0].frequency;
+  int32_t onset = 0;
+  int32_t noteEnd = 0;
+  TLGetNotePartFrames(&note, 0, &onset, &noteEnd, 0, track);
+  const int32_t span = FramesNearestAtLeastOne(0.05, g_TLTracks[track].framePeriod);
+  const int32_t first = std::max(0, onset - span);
+  const int32_t end = std::min(onset + span, noteEnd);
+  if (first >= onset || onset >= end) return 0.0;
+  double before = 0.0;
+  double from = 0.0;
+  for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.start + 0.05f; ++k) {
+    const TLNote& other = list.notes[k];
+    if (!CanHoldPartials(other)) continue;
+    const double ratio = hz / other.parts[0].frequency;
+    const double harmonic = std::round(ratio);
+    if (harmonic < 1.0 || harmonic > 16.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) continue;
+    int32_t s = 0;
+    int32_t e = 0;
+    TLGetNotePartFrames(&other, 0, &s, &e, 0, track);
+    const TLNoteAnalysis* a = other.parts[0].analysis;
+    for (int32_t frame = std::max(first, s); frame < std::min(end, e); ++frame) {
+      const float level =
+          TLGetHarmonicLevel(a, static_cast<int32_t>(harmonic) - 1, frame - s + a->firstFrame, -1);
+      (frame < onset ? before : from) += level;
+    }
+  }
+  // One step of the 16-bit level scale keeps a silent window finite.
+  return TLAmplitudeToDb(static_cast<float>(from / (end - onset) + 1.0)) -
+         TLAmplitudeToDb(static_cast<float>(before / (onset - first) + 1.0));
+}
+
+// A note found on a held note's partial rises less than this at its onset: a note played there
+// half as loud as the partial raises the level by 3.5 dB, one as loud by 6 dB.
+constexpr double kPartialOnsetRiseDb = 3.0;
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
-// inside it, or struck and let go with it.
-bool IsPartialOf(const TLNote& upper, const TLNote& held) {
+// inside it, struck and let go with it, or found on it later without an attack of its own while
+// at most half again as loud (a higher note played over a held one brings its attack, and a
+// melody on a held chord's partial is mostly louder still).
+bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
   const double harmonic = HarmonicNumberOf(upper, held);
   if (harmonic < 2.0 || harmonic > 8.0) return false;
   const float after = upper.start - held.start;
@@ -382,7 +426,10 @@ bool IsPartialOf(const TLNote& upper, const TLNote& held) {
   if (after >= 0.1f) {
     if (upper.end > held.end + 0.05f) return false;
     // Heard for a moment, or swelling until the held note ends well under it.
-    return upper.end - upper.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel;
+    if (upper.end - upper.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel)
+      return true;
+    return 2 * static_cast<int64_t>(level) <= 3 * static_cast<int64_t>(heldLevel) &&
+           RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
   }
   // A quiet note under it is rather a sub-octave heard under a played note.
   return after >= 0.0f && harmonic <= 3.0 && endsWithIt && QuietEnoughForAPartial(harmonic, level, heldLevel);
@@ -393,12 +440,12 @@ bool IsPartialOf(const TLNote& upper, const TLNote& held) {
 // second or third harmonic is the played note), no note of its own. A bass played an octave under a
 // melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
 // so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
-bool IsGhostRootOf(const TLNote& note, const TLNote& played) {
+bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
   const double harmonic = HarmonicNumberOf(played, note);
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;
-  return !IsPartialOf(played, note);
+  return !IsPartialOf(track, played, note);
 }
 
 }  // namespace
@@ -409,8 +456,8 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   const TLNote& note = list.notes[index];
   auto soundsThrough = [&](const TLNote& held) {
     if (!CanHoldPartials(held)) return false;
-    if (note.parts[0].frequency < held.parts[0].frequency) return IsGhostRootOf(note, held);
-    return IsPartialOf(note, held);
+    if (note.parts[0].frequency < held.parts[0].frequency) return IsGhostRootOf(track, note, held);
+    return IsPartialOf(track, note, held);
   };
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     if (soundsThrough(list.notes[k])) return true;

@@ -32,7 +32,10 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 // semitone of the 2nd to 8th harmonic of that note's, it starts with that note or after it, and
 // - starting at least 0.1 s after that note's attack and ending with it at the latest, it is
 //   shorter than 0.1 s and quieter, or it ends with it (within 0.05 s) 6 dB or more under it: a
-//   partial of a held note heard on its own for a moment or swelling (a reed's or a bow's);
+//   partial of a held note heard on its own for a moment or swelling (a reed's or a bow's); or,
+//   at most half again as loud as that note, it brings no attack: the level at its frequency,
+//   summed over the partials of the track's notes there, rises less than 3 dB from the 0.05 s
+//   before its onset to the 0.05 s from it (a partial of a held organ chord or choir);
 // - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
 //   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
 //   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one).
