@@ -55,7 +55,8 @@ void SimplifySyncopations(int32_t level, uint8_t staff, uint8_t voice, GridEndIn
 // Onsets of one staff and voice one grid step apart and heard less than `window` seconds apart
 // are one chord the rounding split over a step line (the rhythm starts still hold the heard
 // times): each onset on an odd step joins the onset of its line on the even step beside it, the
-// nearer in time where both sides have one. Notes of the same pitch stay apart.
+// nearer in time where both sides have one. Notes of the same pitch, and notes found
+// one after the other (FoundOneAfterOther), stay apart.
 void JoinSplitOnsets(uint8_t staff, uint8_t voice, float window, GridEndIndexes& ends);
 // Shifts the onset at note `position` (with its chord mates) by `shift` grid steps, and the chain
 // of onsets of the same staff and voice that lie within `step` of it in the same bar of

@@ -178,16 +178,18 @@ void JoinSplitOnsets(uint8_t staff, uint8_t voice, float window, GridEndIndexes&
   for (uint32_t p = 0; p < count; ++p) {
     if (OnLine(*RhythmNote(p), staff, voice)) line.push_back(p);
   }
-  // The time of the line's onset at grid index `index` nearest to `time` (its distance), or a
-  // distance of at least `window` when none is near enough.
-  auto nearest = [&](size_t from, int32_t index, float time, float pitch) {
+  // The time of the line's onset at grid index `index` nearest to the note's (its distance), or a
+  // distance of at least `window` when none is near enough. A note of the same pitch, or one
+  // found before the note began or after it ended, is no chord mate.
+  auto nearest = [&](size_t from, int32_t index, const TLNote& note) {
     float best = window;
     for (size_t k = from; k < line.size(); ++k) {
       const TLNote& other = *RhythmNote(line[k]);
       if (other.gridStartIndex > index) break;
       if (other.gridStartIndex != index) continue;
-      if (std::lround(other.parts[0].pitch) == std::lround(pitch)) return window;
-      best = std::min(best, std::fabs(other.chordStart - time));
+      if (std::lround(other.parts[0].pitch) == std::lround(note.parts[0].pitch)) return window;
+      if (FoundOneAfterOther(note, other)) return window;
+      best = std::min(best, std::fabs(other.chordStart - note.chordStart));
     }
     return best;
   };
@@ -197,8 +199,8 @@ void JoinSplitOnsets(uint8_t staff, uint8_t voice, float window, GridEndIndexes&
     const int32_t u = note.gridStartIndex;
     while (first < i && RhythmNote(line[first])->gridStartIndex < u - 1) ++first;
     if (u % 2 == 0) continue;
-    const float before = nearest(first, u - 1, note.chordStart, note.parts[0].pitch);
-    const float after = nearest(first, u + 1, note.chordStart, note.parts[0].pitch);
+    const float before = nearest(first, u - 1, note);
+    const float after = nearest(first, u + 1, note);
     if (before < window && before <= after) {
       note.gridStartIndex = u - 1;
     } else if (after < window) {

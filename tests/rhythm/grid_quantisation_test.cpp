@@ -211,7 +211,8 @@ TEST_F(GridQuantisationTest, SyncopationLevelsPerBeat) {
 
 // Onsets of one line that the rounding puts one step apart: heard as one chord (closer than the
 // window) the odd step joins the even one, the nearer in time where both sides have an onset; a
-// figure heard a step apart, a repeated pitch and another voice keep their steps. A bar of 4 s
+// figure heard a step apart, a repeated pitch, notes found one after the other and another voice
+// keep their steps. A bar of 4 s
 // from 0 (steps of 0.125 s); the window is 0.09 s.
 TEST_F(GridQuantisationTest, OnsetsOfOneChordSplitByAStepJoin) {
   struct Case {
@@ -225,6 +226,7 @@ TEST_F(GridQuantisationTest, OnsetsOfOneChordSplitByAStepJoin) {
       {"both sides: the nearer", {{0.8f, 1.0f, 60}, {0.88f, 1.5f, 62}, {0.94f, 2.0f, 64}}, {6, 8, 8}},
       {"a figure heard a step apart", {{1.0f, 1.125f, 60}, {1.125f, 2.0f, 64}}, {8, 9}},
       {"a repeated pitch", {{1.0f, 1.05f, 60}, {1.07f, 2.0f, 60}}, {8, 9}},
+      {"a note found after the other ended", {{1.0f, 1.06f, 60}, {1.07f, 2.0f, 64}}, {8, 9}},
       {"another voice", {{1.0f, 2.0f, 60, 0}, {1.07f, 2.0f, 64, 1}}, {8, 9}},
   };
   for (const Case& c : cases) {
