@@ -129,25 +129,25 @@ bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   // A new track is refused at one track fewer than the table holds: stop there, before its box.
   if (g_TLTrackCount + 1 >= TLMaxTracks() || !g_TLTrackEditor.insertNewTrack(position, 0, 0, 0, 0, 0))
     return false;
-  TLTrack& track = g_TLTracks[position];
-  SetCurrentTrack(static_cast<int32_t>(position));
-  if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(static_cast<int32_t>(position));
-  track.name[0] = 0;
-  track.flags |= kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid;
-  track.timeSigNumerator = conductor.numerator;
-  track.timeSigDenominator = conductor.denominator;
+  const int32_t index = static_cast<int32_t>(position);
+  const TLTrack& track = g_TLTracks[position];
+  SetCurrentTrack(index);
+  if (!(track.framePeriod > 0.0)) TLInitTrackAnalysis(index);
+  TLSetTrackName(index, u"");
+  TLSetTrackFlagBits(index, kTLTrackFlagGridAtTempo | kTLTrackFlagSharedGrid);
+  TLSetTrackTimeSignature(conductor.numerator, conductor.denominator);
   const double barSeconds = conductor.BarSeconds();
   const double bars = std::floor(conductor.songEnd / barSeconds) + 1.0;
-  track.barCount = static_cast<uint32_t>(std::min<double>(bars, kTLMaxBars));
+  std::vector<float> barTimes(static_cast<size_t>(std::min<double>(bars, kTLMaxBars)));
   const double duration = TLGetTrackDuration(-1);
+  // Appended at the track's end, the time leaves the bars alone: they are laid after it.
   g_TLTrackEditor.insertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
-  track.gridOrigin = 0.0f;
-  for (uint32_t k = 0; k < track.barCount; ++k) {
+  for (size_t k = 0; k < barTimes.size(); ++k) {
     double snapped = 0.0;
-    TLSnapToFrame((k + 1) * barSeconds, &snapped);
-    track.barTimes[k] = static_cast<float>(snapped);
-    track.barValues[k] = kTLBarValueClear;
+    TLSnapToFrame(static_cast<double>(k + 1) * barSeconds, &snapped);
+    barTimes[k] = static_cast<float>(snapped);
   }
+  TLSetTrackBarGrid(index, 0.0f, barTimes.data(), static_cast<uint32_t>(barTimes.size()));
   return true;
 }
 

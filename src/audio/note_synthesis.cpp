@@ -384,7 +384,6 @@ void TLRenderPartial(float** out, int32_t chunkLength, int32_t segmentStart, int
 void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float levelDb) {
   const int32_t track = g_TLCurrentTrack;
   if (!TLIsTrackIndex(track) || TLFindTrackInstrument(instrumentId, track) == nullptr) return;
-  TLTrack& record = g_TLTracks[track];
   if (remove) {
     TLUndoNoteList undo{};
     InitUndoNoteListForTrack(&undo, track);
@@ -399,13 +398,11 @@ void TLSetInstrumentLevel(uint32_t instrumentId, bool solo, bool remove, float l
     if (!TLStoreUndoStep(nullptr, 0, track) && TLLastUndoStoreFailed()) return;
     const int16_t chosen = levelDb >= 0.0f ? 0 : kSilentLevel;
     const int16_t others = levelDb >= 0.0f ? kSilentLevel : 0;
-    for (uint16_t i = 0; i < record.instrumentCount; ++i) {
-      record.instruments[i].level = record.instruments[i].instrumentId == instrumentId ? chosen : others;
-    }
+    TLSoloTrackInstrument(instrumentId, track, chosen, others);
   } else {
     const double scaled = levelDb >= 0.0f ? std::min(std::trunc(levelDb * 128.0 + 0.5), double{-kSilentLevel})
                                           : std::max(std::trunc(levelDb * 128.0 - 0.5), double{kSilentLevel});
-    TLFindTrackInstrument(instrumentId, track)->level = static_cast<int16_t>(scaled);
+    TLSetTrackInstrumentLevel(instrumentId, track, static_cast<int16_t>(scaled));
   }
   SetProjectModified(0, track);
 }

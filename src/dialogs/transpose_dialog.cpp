@@ -22,6 +22,7 @@
 #include "score/walk/niff_writer_error.h"
 #include "song/key_signature.h"
 #include "song/song_globals.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
 
 using host::ui::DialogField;
@@ -99,8 +100,8 @@ void TransposeTrackByDialogInterval(bool down, bool transposeKeys, int32_t track
   const int semitones = IntervalSemitones(false, diatonic, chromatic);
   TransposeTrackNotes(track, down ? -semitones : semitones);
   if (transposeKeys) {
-    int8_t& key = g_TLTracks[track].keySignature;
-    key = static_cast<int8_t>(TransposeKeySignature(key, semitones, down));
+    TLSetTrackKeySignature(
+        track, static_cast<int8_t>(TransposeKeySignature(g_TLTracks[track].keySignature, semitones, down)));
   }
 }
 

@@ -182,67 +182,40 @@ bool TLInsertBars(int32_t count, int32_t which, bool fill) {
 bool TLInsertBarsInTrack(int32_t trackIndex, bool setBarlines, float start, float end) {
   if (!TLIsTrackIndex(trackIndex)) return false;
   const CurrentTrackScope restore(trackIndex);
-  TLTrack* track = &g_TLTracks[trackIndex];
+  const TLTrack* track = &g_TLTracks[trackIndex];
   const uint32_t numerator = track->timeSigNumerator > 0 ? track->timeSigNumerator : 4;
   const uint32_t denominator = track->timeSigDenominator > 0 ? track->timeSigDenominator : 4;
   const double tempo = g_TLSongTempo > 0 ? g_TLSongTempo : 120;
   const double barDuration = numerator * 4.0 / denominator * 60.0 / tempo;
   const auto fitting = static_cast<int64_t>((end - start + track->framePeriod) / barDuration);
   const auto bars = static_cast<uint32_t>(std::clamp<int64_t>(fitting, 0, kTLMaxBars - track->barCount));
-  TLNoteList& list = track->lists[0];
+  const TLNoteList& list = track->lists[0];
   const uint32_t oldCount = list.count;
   const uint32_t added = bars * numerator;
-  bool allAdded = bars >= 1;
-  for (uint32_t note = 0; allAdded && note < added; ++note)
-    allAdded = TLAddNote(static_cast<uint32_t>(trackIndex), 0);
-  if (!allAdded) {
-    while (list.count > oldCount) TLRemoveNote(static_cast<uint32_t>(trackIndex), 0);
-    return false;
-  }
-  if (setBarlines && start == 0.0f && track->barCount == 1) {
-    track->barCount = 0;
-    track->gridOrigin = 0.0f;
-    for (uint32_t bar = 0; bar < bars; ++bar) {
-      track->barValues[bar] = kTLBarValueClear;
-      track->barTimes[bar] = EditSnappedTime((bar + 1) * barDuration);
-    }
-    track->barCount = bars;
-  }
-  const float pitch = PlaceholderPitch(*track);
+  // The placeholder notes go before the first note that starts at or after the inserted time.
   uint32_t at = 0;
   while (at < oldCount && list.notes[at].start < start - kTimeTolerance) ++at;
-  std::memmove(&list.notes[at + added], &list.notes[at], (oldCount - at) * sizeof(TLNote));
-  std::memset(&list.notes[at], 0, added * sizeof(TLNote));
-  TLShiftNoteReferences(trackIndex, at, static_cast<int32_t>(added));
+  if (bars < 1 || !TLOpenNoteSlots(at, added)) return false;
+  if (setBarlines && start == 0.0f && track->barCount == 1) {
+    std::vector<float> barTimes(bars);
+    for (uint32_t bar = 0; bar < bars; ++bar) barTimes[bar] = EditSnappedTime((bar + 1) * barDuration);
+    TLSetTrackBarGrid(trackIndex, 0.0f, barTimes.data(), bars);
+  }
+  const float pitch = PlaceholderPitch(*track);
   const auto trackLength = static_cast<float>(TLGetTrackDuration(-1));
   const uint32_t firstBar = BarHolding(*track, start);
   const double beat = barDuration / numerator;
   for (uint32_t k = 0; k < added; ++k) {
     const uint32_t bar = k / numerator;
     const uint32_t beatInBar = k % numerator;
-    TLNote& note = list.notes[at + k];
-    TLInitNote(&note, 1);
     const double beatStart = start + bar * barDuration + beatInBar * beat;
     float noteStart = EditSnappedTime(beatStart);
     float noteEnd = EditSnappedTime(beatStart + beat);
     if (at + k > 0) noteStart = std::max(noteStart, list.notes[at + k - 1].end);
     if (k + 1 == added && at + added < list.count) noteEnd = std::min(noteEnd, list.notes[at + added].start);
     noteEnd = std::min(noteEnd, trackLength);
-    note.start = note.chordStart = note.detectedStart = noteStart;
-    note.end = note.chordEnd = note.detectedEnd = noteEnd;
-    note.chordLink = -1.0f;
-    note.parts[0].pitch = pitch;
-    note.parts[0].frequency = PitchToFrequency(pitch, 440.0);
-    TLNotationPart& value = note.notation[0];
-    value.valueCode = kQuarterValueCode;
-    value.bar = firstBar + bar;
-    value.tupletNormal = 1;
-    value.tupletActual = 1;
-    note.notationCount = 1;
-    TLCreateNoteAnalysis(&note, 0, nullptr, trackIndex);
-    SetNoteVelocityLevel(&note, 0, kPlaceholderVelocity);
-    ResetNoteLevelFromAnalysis(&note);
-    note.staff = 0;
+    TLMakePlaceholderNote(trackIndex, at + k, noteStart, noteEnd, pitch, kQuarterValueCode, firstBar + bar,
+                          kPlaceholderVelocity);
   }
   if (!TLSortTrackNotes(0, -1, 1, 0, 0, 0) && track->barCount > 0) {
     TLResetScoreBuilder();

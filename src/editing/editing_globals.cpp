@@ -3,6 +3,7 @@
 
 #include "editing/pointer_hit_test.h"
 #include "song/song_globals.h"
+#include "song/waveview_view_state.h"
 
 uint8_t g_InstrumentLabelSelected = 0;
 uint8_t g_TimeSignatureSelected = 0;
@@ -27,4 +28,59 @@ bool TakeWaveviewPointerResetRequest() {
   if (g_WaveviewPointerResetRequested == 0) return false;
   g_WaveviewPointerResetRequested = 0;
   return true;
+}
+
+void SetWaveviewHoverButton(bool hovered) { g_WaveviewHoverState.buttonHovered = hovered ? 1 : 0; }
+
+void SetWaveviewHoverPointerTime(float seconds) { g_WaveviewHoverState.pointerTime = seconds; }
+
+void SetWaveviewHoverInstrumentLabel(bool on) { g_WaveviewHoverState.instrumentLabel = on ? 1 : 0; }
+
+void StartWaveviewNoteHover(float pointerPitch) {
+  WaveviewHoverState& h = g_WaveviewHoverState;
+  h.overNotes = 1;
+  h.pointerPitch = pointerPitch;
+  h.hitNote = -1;
+  h.hoverKind = 0;
+  h.startEdge = h.endEdge = h.joinedEdge = 0;
+  h.neighbourNote = -1;
+}
+
+void ClearWaveviewHoverBarline() {
+  WaveviewHoverState& h = g_WaveviewHoverState;
+  h.barline = -1;
+  h.scoreEnd = h.recordingEnd = 0;
+}
+
+void ClearWaveviewHoverNotes() {
+  WaveviewHoverState& h = g_WaveviewHoverState;
+  h.overNotes = 0;
+  h.hitNote = -1;
+  h.hoverKind = 0;
+  h.startEdge = h.endEdge = h.joinedEdge = 0;
+  h.neighbourNote = -1;
+  ClearWaveviewHoverBarline();
+  SetWaveviewPointerNote(-1);
+}
+
+void ClearWaveviewHoverPreview() {
+  WaveviewHoverState& h = g_WaveviewHoverState;
+  h.trackSelector = 0;
+  h.previewRow = -1;
+  h.previewBar = -1;
+  h.barFraction = 0;
+  h.scrollTarget = 0;
+}
+
+void ResetWaveviewHover() {
+  ClearWaveviewHoverNotes();
+  ClearWaveviewHoverPreview();
+  g_WaveviewHoverState.instrumentLabel = 0;
+}
+
+void SetWaveviewHoverShownValues(float frequency, uint8_t note, int32_t index) {
+  WaveviewHoverState& h = g_WaveviewHoverState;
+  h.shownFrequency = frequency;
+  h.shownNoteNumber = note;
+  h.shownNoteIndex = index;
 }

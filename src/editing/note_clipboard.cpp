@@ -141,27 +141,6 @@ void RecalculateAfterPaste(float time, bool sortRecalculated) {
   if (IsTimeSelectionShown() && shared) RecalculateRhythmAtTime(g_TLCurrentTrack, start);
 }
 
-// Empties `count` note slots at `index` of the current track's list 0, moving the later notes up
-// and every stored note index with them. False (nothing changed) when the list cannot grow.
-bool OpenNoteSlots(uint32_t index, uint32_t count) {
-  const auto track = static_cast<uint32_t>(g_TLCurrentTrack);
-  TLNoteList& list = g_TLTracks[track].lists[0];
-  const uint32_t oldCount = list.count;
-  for (uint32_t added = 0; added < count; ++added) {
-    if (!TLAddNote(track, 0)) {
-      while (list.count > oldCount) TLRemoveNote(track, 0);
-      return false;
-    }
-  }
-  std::memmove(&list.notes[index + count], &list.notes[index], (oldCount - index) * sizeof(TLNote));
-  for (uint32_t at = index; at < index + count; ++at) {
-    std::memset(&list.notes[at], 0, sizeof(TLNote));
-    TLInitNote(&list.notes[at], 0);
-  }
-  TLShiftNoteReferences(g_TLCurrentTrack, index, static_cast<int32_t>(count));
-  return true;
-}
-
 // `TLPasteNotesIntoTrack`, saying through `*done` whether the note was pasted.
 float PasteNoteRecord(const TLNote* note, uint8_t quiet, int32_t sourceTrack, uint8_t trimTail, int32_t index,
                       uint8_t slotReady, float offset, float timeScale, uint8_t cutAtScoreStart,
@@ -247,7 +226,7 @@ float PasteNoteRecord(const TLNote* note, uint8_t quiet, int32_t sourceTrack, ui
   const double trackLength = TLGetTrackDuration(-1);
   if (note->start * timeScale + offset >= trackLength - kPasteEndFrames * track->framePeriod) return offset;
   if (slotReady == 0) {
-    if (static_cast<uint32_t>(index) > list.count || !OpenNoteSlots(static_cast<uint32_t>(index), 1))
+    if (static_cast<uint32_t>(index) > list.count || !TLOpenNoteSlots(static_cast<uint32_t>(index), 1))
       return offset;
   } else if (static_cast<uint32_t>(index) >= list.count) {
     return offset;
@@ -303,7 +282,7 @@ bool TLPasteClipboard(uint8_t quiet, NoteClipboard* clipboard, uint8_t clearSele
     TLNoteList& list = track->lists[0];
     uint32_t index = 0;
     while (index < list.count && !(list.notes[index].start > time)) ++index;
-    if (!OpenNoteSlots(index, clipboard->count)) return false;
+    if (!TLOpenNoteSlots(index, clipboard->count)) return false;
     int32_t mapCount = 0;
     TLGroupMapEntry* map =
         TLMapNoteGroups(clipboard->notes, static_cast<int32_t>(clipboard->count), &mapCount, -1, -1);

@@ -46,43 +46,28 @@ void LengthenCurrentTrack(double length) {
     TLInsertTrackTime(1, present, length - present);
 }
 
-// The target takes the source's bar grid (times; the per-bar values cleared) and score start time.
-void CopyBarGrid(const TLTrack& source, TLTrack* target) {
-  target->barCount = source.barCount;
-  for (uint32_t at = 0; at < source.barCount; ++at) {
-    target->barTimes[at] = source.barTimes[at];
-    target->barValues[at] = 0.0;
-  }
-  target->gridOrigin = source.gridOrigin;
-}
-
 // A new track after `source`, set up as its follower and marked; false at the track limit.
 bool AddTargetTrack(int32_t source, double length) {
   const auto position = static_cast<uint32_t>(source + 1);
   if (TLAddTrack(position, 1, 1, 0, 1, 0, -1) == kTLTrackRefused) return false;
+  const auto added = static_cast<int32_t>(position);
   const TLTrack& from = g_TLTracks[source];
-  TLTrack& added = g_TLTracks[position];
-  added.timeSigNumerator = from.timeSigNumerator;
-  added.timeSigDenominator = from.timeSigDenominator;
-  added.timeSigType = from.timeSigType;
-  added.flags =
-      static_cast<uint8_t>((added.flags & ~kTLTrackFlagSharedGrid) | (from.flags & kTLTrackFlagSharedGrid));
-  std::memcpy(added.name, from.name, sizeof(added.name));
-  added.name[kTLNameUnits - 1] = 0;
-  added.waveSourceTrack = static_cast<uint8_t>(source);
-  SetCurrentTrack(static_cast<int32_t>(position));
+  TLSetFollowerTrack(added, source);
+  TLSetTrackWaveSource(added, static_cast<uint8_t>(source));
+  SetCurrentTrack(added);
   LengthenCurrentTrack(length);
   SetCurrentTrack(source);
-  CopyBarGrid(from, &added);
+  // The added track takes the source's bar grid (times; the per-bar values cleared) and score start.
+  TLSetTrackBarGrid(added, from.gridOrigin, from.barTimes, from.barCount);
   g_Hooks.updateWaveviewExtent();
-  TLMarkTrack(static_cast<int32_t>(position));
+  TLMarkTrack(added);
   return true;
 }
 
 // Pastes the notes `indices` of `source` into the current track at their own times and re-sorts.
 void PasteIntoCurrentTrack(int32_t source, const std::vector<uint32_t>& indices, double length) {
   LengthenCurrentTrack(length);
-  TLTrack& target = g_TLTracks[g_TLCurrentTrack];
+  const TLTrack& target = g_TLTracks[g_TLCurrentTrack];
   const TLTrack& from = g_TLTracks[source];
   float latestEnd = 0.0f;
   uint32_t pasted = 0;
@@ -97,7 +82,9 @@ void PasteIntoCurrentTrack(int32_t source, const std::vector<uint32_t>& indices,
                                                           0.0f, 1.0f, 0, nullptr, 0));
     ++pasted;
   }
-  if (target.barCount == 0 || target.barTimes[target.barCount - 1] < latestEnd) CopyBarGrid(from, &target);
+  // The target takes the source's bar grid (times; the per-bar values cleared) and score start.
+  if (target.barCount == 0 || target.barTimes[target.barCount - 1] < latestEnd)
+    TLSetTrackBarGrid(g_TLCurrentTrack, from.gridOrigin, from.barTimes, from.barCount);
   if (!TLSortTrackNotes(0, -1, 1, 0, 0, pasted > kQuickSortMoveCount ? 1 : 0)) {
     TLResetScoreBuilder();
     RecalcRhythmForSpan(kRecalcNotesChanged | kRecalcAtTempo, 0.0f,

@@ -28,6 +28,7 @@
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/track_editing.h"
+#include "song/track_table.h"
 #include "song/undo_store.h"
 #include "song/unit_conversion.h"
 #include "waveview/waveview_rows.h"
@@ -247,8 +248,8 @@ void TransposeTrackNotes(int32_t track, int32_t semitones) {
     TLNote& note = list.notes[n];
     const float moved = FrequencyToPitch(note.parts[0].frequency, 440.0) + static_cast<float>(semitones);
     if (semitones != 0 && moved >= lowest && moved <= highest) {
-      note.parts[0].frequency = PitchToFrequency(moved, 440.0);
-      note.parts[0].pitch = FrequencyToPitch(note.parts[0].frequency, 440.0);
+      const float frequency = PitchToFrequency(moved, 440.0);
+      TLSetNotePartPitch(t, n, FrequencyToPitch(frequency, 440.0), frequency);
       if (TLNoteAnalysis* a = EditNoteAnalysis(&note)) {
         TLSetNotePitch(a, 0, 1, 0.0f, logRatio);
         a->inharmonicity = 0.0f;

@@ -74,8 +74,9 @@ void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculat
   SnapshotNoteAnalysis(&n);
   const bool whole = firstFrame < 0 && lastFrame < 0;
   if (whole) {
-    n.parts[0].pitch = pitch + semitones;
-    n.parts[0].frequency = static_cast<float>(440.0 / 32 * std::exp2((n.parts[0].pitch - 9) / 12.0));
+    const float moved = pitch + semitones;
+    TLSetNotePartPitch(track, static_cast<uint32_t>(note), moved,
+                       static_cast<float>(440.0 / 32 * std::exp2((moved - 9) / 12.0)));
   }
   ScaleNotePartFrequency(&n, firstFrame, lastFrame, semitones);
   if (remapHarmonics && n.parts[0].analysis != nullptr)
@@ -84,8 +85,8 @@ void TransposeNote(int32_t track, int32_t note, float semitones, bool recalculat
     TLAdjustJoinedNotes(note, 0, g_NoteEditReference[0], nullptr, 1, track, joinOption, g_NoteSelectionList,
                         -1);
   if (!whole) {
-    n.parts[0].frequency = TLGetNotePartFrequency(&n, -1, -1, 0);
-    n.parts[0].pitch = FrequencyToPitch(n.parts[0].frequency, 440.0);
+    const float frequency = TLGetNotePartFrequency(&n, -1, -1, 0);
+    TLSetNotePartPitch(track, static_cast<uint32_t>(note), FrequencyToPitch(frequency, 440.0), frequency);
   }
   if (recalculate && !EditLiveInput()) {
     TLSortTrackNotes(0, track, 1, 0, 0, 0);

@@ -45,3 +45,22 @@ enum class WaveviewPointerShape : uint8_t { Unchanged, Arrow, IBeam, ResizeHoriz
 // is then cleared.
 void SetWaveviewPointerShapeShown(WaveviewPointerShape shape);
 bool TakeWaveviewPointerResetRequest();
+
+// The hover state as the shell's hit-test changes it (editing_globals.cpp), in the order the
+// hit-test decides it:
+// whether a button is under the pointer; the pointer's time; whether it is on the instrument label;
+void SetWaveviewHoverButton(bool hovered);
+void SetWaveviewHoverPointerTime(float seconds);
+void SetWaveviewHoverInstrumentLabel(bool on);
+// entering the note area at the pointer's pitch: no note, kind or edge hit yet;
+void StartWaveviewNoteHover(float pointerPitch);
+// no barline, score end or recording end under the pointer;
+void ClearWaveviewHoverBarline();
+// the note fields (outside the note area, no note, kind, edge or barline; the song's pointer
+// note -1) and the score-preview fields (no row, bar, scroll target or track selector);
+void ClearWaveviewHoverNotes();
+void ClearWaveviewHoverPreview();
+// both and the instrument label: nothing under the pointer;
+void ResetWaveviewHover();
+// the frequency, note number and note index the status line shows (none: 0, 0, -1).
+void SetWaveviewHoverShownValues(float frequency, uint8_t note, int32_t index);

@@ -123,18 +123,13 @@ void SizeTrackToSong(uint32_t position) {
     bars = g_TLTracks[longest].barCount;
   }
   SetSongTempo(tempo);
-  TLTrack& track = g_TLTracks[position];
-  if (track.timeSigNumerator == 0 || track.timeSigDenominator == 0) {
-    track.timeSigNumerator = 4;
-    track.timeSigDenominator = 4;
-  }
+  const TLTrack& track = g_TLTracks[position];
+  if (track.timeSigNumerator == 0 || track.timeSigDenominator == 0) TLSetTrackTimeSignature(4, 4);
   const double barSeconds = static_cast<double>(track.timeSigNumerator) * 4.0 / track.timeSigDenominator *
                             60.0 / static_cast<double>(std::max(tempo, 1));
   TLInsertTrackTime(1, 0.0, static_cast<double>(bars) * barSeconds);
-  track.barCount = 1;
-  track.barTimes[0] = static_cast<float>(barSeconds);
-  track.barValues[0] = 0.0;
-  track.gridOrigin = 0.0f;
+  const float firstBarline = static_cast<float>(barSeconds);
+  TLSetTrackBarGrid(static_cast<int32_t>(position), 0.0f, &firstBarline, 1);
   TLResetScoreBuilder();
   g_Hooks.updateWaveviewExtent();
 }
@@ -173,17 +168,19 @@ bool TLInsertNewTrack(uint32_t position, int32_t sizeFlag, int32_t keepLink, int
     Mutex_Unlock(&g_TLTrackLock);
     return false;
   }
-  TLTrack& track = g_TLTracks[position];
-  if (keepLink == 0) track.waveSourceTrack = 255;
-  const bool follows = FollowsRhythmTrack(kind, position);
-  track.flags = static_cast<uint8_t>(follows ? track.flags | kTLTrackFlagSharedGrid
-                                             : track.flags & ~kTLTrackFlagSharedGrid);
+  const auto index = static_cast<int32_t>(position);
+  if (keepLink == 0) TLSetTrackWaveSource(index, 255);
+  if (FollowsRhythmTrack(kind, position)) {
+    TLSetTrackFlagBits(index, kTLTrackFlagSharedGrid);
+  } else {
+    TLClearTrackFlagBits(index, kTLTrackFlagSharedGrid);
+  }
   g_Hooks.openWaveviewWindows();
-  track.flags &= static_cast<uint8_t>(~0x06u);
+  TLClearTrackFlagBits(index, 0x06u);
   DeleteStaleAnalysisFile(position);
   if (!SelectCurrentTrack(static_cast<int32_t>(position), 0)) SetCurrentTrack(static_cast<int32_t>(position));
   if (!name.empty()) {
-    Str_CopyPadded(track.instrumentName, name.c_str(), kTLNameUnits);
+    TLSetTrackInstrumentName(index, name.c_str());
     TLSetTrackInstrument(nullptr, 0, 0);
   }
   if (sizeFlag != 0) SizeTrackToSong(position);

@@ -76,7 +76,7 @@ void RestoreViewState(const TLUndoStep& step) {
   if (CurrentTrackValid() && step.trackFrameCount >= 0) {
     TLSetTrackFrameCount(g_TLCurrentTrack, static_cast<uint32_t>(step.trackFrameCount));
   }
-  g_TLInputSession.recordedBytes.store(static_cast<uint32_t>(std::max(0, step.recordedByteCount)));
+  SetRecordedBytes(static_cast<uint32_t>(std::max(0, step.recordedByteCount)));
   SetWaveviewPlaybackMode(step.playbackMode);
   SetWaveviewScaleMode(step.scaleMode);
   SetWaveviewNoteMode(step.noteMode);
@@ -115,8 +115,8 @@ bool TLRestoreUndoStep(int32_t undo) {
     RestoreViewState(step);
   }
   if (CurrentTrackValid()) {
-    TLTrack& current = g_TLTracks[g_TLCurrentTrack];
-    current.savedSelection = step.savedSelectionId;
+    TLSetTrackSavedSelection(g_TLCurrentTrack, step.savedSelectionId);
+    const TLTrack& current = g_TLTracks[g_TLCurrentTrack];
     TLSetTrackTimeSignature(current.timeSigNumerator, current.timeSigDenominator);
     SetSongTempo(TLGetSongTempo());
     TLResetScoreBuilder();

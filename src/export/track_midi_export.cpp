@@ -28,6 +28,7 @@
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
+#include "song/track_table.h"
 #include "song/unit_conversion.h"
 
 namespace {
@@ -453,8 +454,8 @@ void WriteChord(const Plan& plan, int32_t t, uint32_t i, int32_t stream, const s
 }
 
 bool WriteByBarsNotes(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
-  TLNoteList& list = g_TLTracks[t].lists[0];
-  for (uint32_t i = 0; i < list.count; ++i) list.notes[i].exportScratch = 0;
+  const TLNoteList& list = g_TLTracks[t].lists[0];
+  TLClearExportScratch(t);
   const std::vector<uint8_t> mask = SelectionMask(t, plan.selection);
   struct Stream {
     uint32_t next = 0;
@@ -493,7 +494,7 @@ bool WriteByBarsNotes(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
     if (best < 0 || bestTick >= plan.endTick + plan.countInTicks) break;
     Stream& stream = streams[best];
     const uint32_t i = static_cast<uint32_t>(stream.candidate);
-    TLNote& note = list.notes[i];
+    const TLNote& note = list.notes[i];
     stream.carry = bestCarry;
     stream.position = bestTick;
     const uint64_t fileTick = bestTick - std::min(bestTick, plan.startTick);
@@ -501,14 +502,14 @@ bool WriteByBarsNotes(const Plan& plan, int32_t t, int c, SmfTrackWriter& w) {
       if (i % 4 == 0 && ProgressAndAbort(plan, static_cast<double>(i) / std::max(1u, list.count)))
         return false;
       if (bestTick < plan.countInTicks + plan.startTick) {
-        note.exportScratch |= kNoteSilent;
+        TLSetNoteExportScratch(t, i, note.exportScratch | kNoteSilent);
       } else {
         WriteChord(plan, t, i, best, mask, fileTick, c, true, w);
       }
-      note.exportScratch |= kNoteStarted;
+      TLSetNoteExportScratch(t, i, note.exportScratch | kNoteStarted);
     } else {
       if ((note.exportScratch & kNoteSilent) == 0) WriteChord(plan, t, i, best, mask, fileTick, c, false, w);
-      note.exportScratch |= kNoteEnded;
+      TLSetNoteExportScratch(t, i, note.exportScratch | kNoteEnded);
       stream.next = i + 1;
       stream.candidate = -2;
     }
@@ -529,19 +530,19 @@ int32_t AmplitudeToVelocity(bool realTime, double level) {
 
 int32_t AssignVoiceSlots(int32_t track, const NoteSelection* selection) {
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
-  TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNoteList& list = g_TLTracks[track].lists[0];
   const std::vector<uint8_t> mask = SelectionMask(track, selection);
   std::array<int64_t, kVoiceSlots> holder;
   holder.fill(-1);
   int32_t highest = -1;
+  TLClearExportScratch(track);
   for (uint32_t i = 0; i < list.count; ++i) {
-    TLNote& note = list.notes[i];
-    note.exportScratch = 0;
+    const TLNote& note = list.notes[i];
     if (selection != nullptr && mask[i] == 0) continue;
     for (int32_t slot = 0; slot < kVoiceSlots; ++slot) {
       if (holder[slot] >= 0 && !(list.notes[holder[slot]].end <= note.start + 0.0001f)) continue;
       holder[slot] = i;
-      note.exportScratch = static_cast<uint32_t>(slot);
+      TLSetNoteExportScratch(track, i, static_cast<uint32_t>(slot));
       highest = std::max(highest, slot);
       break;
     }

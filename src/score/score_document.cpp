@@ -59,6 +59,11 @@ void InitNewStaffDescriptor(int slot) {
   g_ScoreDocument.descriptors[slot].lineCount = 5;
 }
 
+void SetCreatedStaff(int slot, const StaffDescriptor& descriptor, const TCHAR* name) {
+  g_ScoreDocument.descriptors[slot] = descriptor;
+  std::memcpy(g_ScoreDocument.staffNames[slot], name, sizeof g_ScoreDocument.staffNames[slot]);
+}
+
 void ReportScoreMessage(const char* key) {
   ++g_ScoreDiagnostics.reportCount;
   std::snprintf(g_ScoreDiagnostics.lastKey, sizeof g_ScoreDiagnostics.lastKey, "%s", key);

@@ -142,6 +142,18 @@ void SetScoreStaffName(int slot, const TCHAR* name);
 // Moves the name of staff row `from` to row `to` (rows inside the staves; slots are rows + 1);
 // the names of the rows between move one row toward `from`.
 void MoveScoreStaffName(int from, int to);
+// A staff as score creation lays it out: the descriptor at `slot` and its whole name field,
+// `kStaffNameUnits` units of `name` copied as they are.
+void SetCreatedStaff(int slot, const StaffDescriptor& descriptor, const TCHAR* name);
+// Drops the staff end mark (`LayoutMarkStaffEnd`) that closes the stream at `slot`, when it ends
+// with one, so that a page can be added behind its last page.
+void OpenStaffStreamEnd(int slot);
+// Moves the created page out of the scratch streams into the staff streams: each scratch stream
+// is closed by a page start mark (`LayoutMarkPageStart`, the caller has made room for it), and its
+// bytes go into its staff stream at the last page's start offset, followed by a staff end mark.
+// False, after "ER_memrdst" with the stream's index, when a staff stream cannot grow; the streams
+// before it have their page.
+bool MoveScratchPageIntoStaves();
 // Writes the low 16 bits of `value` as a little-endian word at byte `at` of the stream of the
 // staff at `slot` (the caller checks that both bytes are inside the stream).
 void SetStaffStreamWord(int slot, std::int32_t at, int value);

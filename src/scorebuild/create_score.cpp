@@ -47,6 +47,7 @@
 #include "song/rip_list.h"
 #include "song/song_globals.h"
 #include "song/song_state.h"
+#include "song/track_editing.h"
 #include "song/track_table.h"
 
 namespace {
@@ -190,7 +191,7 @@ std::u16string_view NameText(const TCHAR* units) {
 // program reports for the track), when the instrument list knows that name: a flute on one
 // treble staff, a piano on its grand staff.
 void TakeRecognisedInstrument(uint32_t t) {
-  TLTrack& track = g_TLTracks[t];
+  const TLTrack& track = g_TLTracks[t];
   if (NameText(track.instrumentName) != NameText(g_TLDefaultInstrument)) return;
   const TLTrackInstrumentCount found = TLCountTrackInstrument(static_cast<int32_t>(t));
   if (found.carrying == 0 || !TLInstrumentHasStoreEntry(found.id) ||
@@ -201,8 +202,7 @@ void TakeRecognisedInstrument(uint32_t t) {
   InstrumentClefInfo clefs{};
   LookupGeneralMidiInstrument(terminated.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
   if (name.empty() || clefs.count == 0) return;  // a name the instrument list does not know
-  std::fill(std::begin(track.instrumentName), std::end(track.instrumentName), u'\0');
-  std::copy_n(name.begin(), std::min<size_t>(name.size(), kTLNameUnits - 1), track.instrumentName);
+  TLSetTrackInstrumentName(static_cast<int32_t>(t), terminated.c_str());
 }
 
 // The name of the track's staves: the track's own name, except that a track that still carries

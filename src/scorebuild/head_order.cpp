@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "score/files/score_undo.h"
+#include "score/pointer/score_mouse_editing.h"
 #include "score/score_globals.h"
 #include "scorebuild/placed_items.h"
 
@@ -17,7 +18,7 @@ void SortChordNoteBytes(uint8_t* object, int32_t first, int32_t last, int32_t mo
       if (key(object[o]) <= key(object[o + 1])) continue;
       std::swap(object[o], object[o + 1]);
       // The flag of the head at offset o is at o - 5; heads before the header have none.
-      if (o >= 5 && o - 4 < kHeadFlagCount) std::swap(g_HeadFlags[o - 5], g_HeadFlags[o - 4]);
+      if (o >= 5 && o - 4 < kHeadFlagCount) SwapHeadFlags(o - 5, o - 4);
       swapped = true;
     }
   }

@@ -238,13 +238,12 @@ int32_t ChooseBestPageLayout(ScoreBuildState* state, const VoiceTable& skip, uin
 }
 
 void ResetBaseStave() {
-  StaffDescriptor& d = g_ScoreDocument.descriptors[0];
-  d = StaffDescriptor{};
+  StaffDescriptor d{};
   d.lineCount = 0;
   d.baseStaff = 1;
   TCHAR name[kStaffNameUnits] = {};
   if (!Msg_LookupKey("MGS_basestave", name, kStaffNameUnits)) name[0] = 0;
-  std::memcpy(g_ScoreDocument.staffNames[0], name, sizeof name);
+  SetCreatedStaff(0, d, name);
 }
 
 void ForgetScratchStaffStreams() {
@@ -277,13 +276,11 @@ PageCommit BuildScorePage(ScoreBuildState* state, const VoiceTable& skip, uint8_
     if (!IsNoteModeTrack(t) || g_TLTracks[t].listCount == 0) continue;
     for (int32_t s = 0; s < g_TLTracks[t].listCount && s < kBuildStaves && slot < kScoreStreamCount;
          ++s, ++slot) {
-      StaffDescriptor& d = g_ScoreDocument.descriptors[slot];
-      d = StaffDescriptor{};
+      StaffDescriptor d{};
       d.lineCount = state->lineCount[t];
       d.reducedSize = state->reducedSize[t];
       d.tabStaff = state->tabStaff[t];
-      std::memcpy(g_ScoreDocument.staffNames[slot], state->staffName[t],
-                  sizeof g_ScoreDocument.staffNames[slot]);
+      SetCreatedStaff(slot, d, state->staffName[t]);
     }
   }
   g_StaffCount = slot;  // the base staff and the created staves

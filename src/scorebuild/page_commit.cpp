@@ -188,28 +188,7 @@ PageCommit CommitPageToStaffStreams(ScoreBuildState* state, const VoiceTable& sk
   for (int k = 0; k < kScoreStreamCount && transferred; ++k) {
     if (!GrowScratchStaffStream(k, 32)) transferred = false;
   }
-  if (transferred) {
-    for (int k = 0; k < kScoreStreamCount; ++k) {
-      StaffStream& s = g_ScoreDocument.scratch[k];
-      s.bytes[s.length++] = LayoutMarkPageStart;
-    }
-    for (int k = 0; k < kScoreStreamCount; ++k) {
-      StaffStream& scratch = g_ScoreDocument.scratch[k];
-      StaffStream& stream = g_ScoreDocument.staves[k];
-      const int32_t n = scratch.length;
-      const int32_t p = std::min(g_ScorePageStarts[g_ScorePageCount - 1].offsets[k], stream.length);
-      if (!GrowStaffStream(k, n + 128)) {
-        Msg_Report(0, "ER_memrdst", k);
-        transferred = false;
-        break;
-      }
-      // Pages are added at the end during creation, so nothing behind the page moves.
-      std::memmove(stream.bytes + p + n, stream.bytes + p, static_cast<size_t>(stream.length - p));
-      std::memcpy(stream.bytes + p, scratch.bytes, static_cast<size_t>(n));
-      stream.length += n;
-      stream.bytes[stream.length++] = LayoutMarkStaffEnd;
-    }
-  }
+  if (transferred) transferred = MoveScratchPageIntoStaves();
   FreeScratchStreams();
   g_ScorePageIds[g_ScorePageCount - 1] = -1;
   g_ScorePageSourceIds[g_ScorePageCount - 1] = -1;

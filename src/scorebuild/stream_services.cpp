@@ -65,8 +65,8 @@ int32_t AssemblyStreamCount() { return g_PageLayout.streamCount; }
 bool OpenStaffStreamsForPage() {
   for (int slot = 0; slot < kScoreStreamCount; ++slot) {
     if (!GrowStaffStream(slot, kOpeningRoom)) return false;
-    StaffStream& stream = g_ScoreDocument.staves[slot];
-    if (stream.length > 0 && stream.bytes[stream.length - 1] == LayoutMarkStaffEnd) --stream.length;
+    OpenStaffStreamEnd(slot);
+    const StaffStream& stream = g_ScoreDocument.staves[slot];
     // Without a page entry there is no start to record.
     if (g_ScorePageCount >= 1 && g_ScorePageCount <= kScoreMaxPages) {
       g_ScorePageStarts[g_ScorePageCount - 1].offsets[slot] = stream.length;

@@ -78,50 +78,14 @@ std::string FrequencyRangeText(float low, float high) {
   return text;
 }
 
-void EmptyValueTexts(WaveviewStatusFields& f) {
-  f.StatusTime[0] = f.StatusEndTime[0] = f.StatusNoteName[0] = f.StatusFrequency[0] = 0;
-}
-
-void ClearShownValues(WaveviewHoverState& h) {
-  h.shownFrequency = 0;
-  h.shownNoteNumber = 0;
-  h.shownNoteIndex = -1;
-  SetWaveviewPointerValues(0, 0);
-}
-
-void SetShownValues(WaveviewHoverState& h, float frequency, uint8_t note, int32_t index) {
-  h.shownFrequency = frequency;
-  h.shownNoteNumber = note;
-  h.shownNoteIndex = index;
+// The values the status line shows for the pointer, in the hover state and on the tuning
+// indicator.
+void ShowPointerValues(float frequency, uint8_t note, int32_t index) {
+  SetWaveviewHoverShownValues(frequency, note, index);
   SetWaveviewPointerValues(frequency, note);
 }
 
-// ---- Hover state ---------------------------------------------------------------------------------
-
-void ClearNoteFields(WaveviewHoverState& h) {
-  h.overNotes = 0;
-  h.hitNote = -1;
-  h.hoverKind = 0;
-  h.startEdge = h.endEdge = h.joinedEdge = 0;
-  h.neighbourNote = -1;
-  h.barline = -1;
-  h.scoreEnd = h.recordingEnd = 0;
-  SetWaveviewPointerNote(-1);
-}
-
-void ClearPreviewFields(WaveviewHoverState& h) {
-  h.trackSelector = 0;
-  h.previewRow = -1;
-  h.previewBar = -1;
-  h.barFraction = 0;
-  h.scrollTarget = 0;
-}
-
-void ResetHover(WaveviewHoverState& h) {
-  ClearNoteFields(h);
-  ClearPreviewFields(h);
-  h.instrumentLabel = 0;
-}
+void ClearPointerValues() { ShowPointerValues(0, 0, -1); }
 
 bool PlaybackRuns() { return TLIsPlaying(false); }
 
@@ -312,7 +276,7 @@ void ReportNoteValues(WaveviewHoverState& h, const TLNote& n, float t, int32_t t
   } else {
     SetText(f.StatusFrequency, 64, FrequencyText(frequency));
   }
-  SetShownValues(h, frequency, note, h.hitNote);
+  ShowPointerValues(frequency, note, h.hitNote);
 }
 
 // The label and the two times of a span.
@@ -327,9 +291,9 @@ void ReportSpan(const char* label, float start, float end) {
 void ReportMark(WaveviewHoverState& h, const char* label, float time) {
   WaveviewStatusFields& f = g_WaveviewStatusFields;
   SetMessage(f.StatusLabel, 256, label);
-  EmptyValueTexts(f);
+  ClearWaveviewStatusTexts(kWaveviewStatusValues);
   TLFormatTime(f.StatusTime, time);
-  ClearShownValues(h);
+  ClearPointerValues();
 }
 
 // Rules 3 to 5 of the status line: a barline, the score end, the recording end; false for none.
@@ -372,15 +336,15 @@ void ReportNoteArea(WaveviewHoverState& h, const TLTrack& track, const Frequency
   if (ReportMarks(h, track)) return;
   SetMessage(f.StatusLabel, 256, "MGS_TLpointerat");
   TLFormatTime(f.StatusTime, t);
-  f.StatusEndTime[0] = 0;
+  ClearWaveviewStatusTexts(kWaveviewStatusEndTime);
   if (frequency >= scale.lowestFrequency) {
     const int32_t note = static_cast<int32_t>(std::floor(h.pointerPitch + 0.5f));
     FormatNoteName(note, transposition, f.StatusNoteName, true, SpellingTable);
     SetText(f.StatusFrequency, 64, FrequencyText(frequency));
-    SetShownValues(h, frequency, static_cast<uint8_t>(std::clamp(note, 0, 127)), -1);
+    ShowPointerValues(frequency, static_cast<uint8_t>(std::clamp(note, 0, 127)), -1);
   } else {
-    f.StatusNoteName[0] = f.StatusFrequency[0] = 0;
-    ClearShownValues(h);
+    ClearWaveviewStatusTexts(kWaveviewStatusNoteName | kWaveviewStatusFrequency);
+    ClearPointerValues();
   }
 }
 
@@ -389,7 +353,7 @@ void ReportPreviewRow(WaveviewHoverState& h) {
   WaveviewStatusFields& f = g_WaveviewStatusFields;
   const int32_t row = h.previewRow;
   const bool sequence = (g_TLTracks[row].flags & kTLTrackFlagSequence) != 0;
-  EmptyValueTexts(f);
+  ClearWaveviewStatusTexts(kWaveviewStatusValues);
   if (h.scrollTarget == 1 || h.scrollTarget == 2) {
     SetMessage(f.StatusLabel, 256, "MGS_TLscrollto");
     SetWordNumber(f.StatusTime, "MGS_TLtrack", row + (h.scrollTarget == 2 ? 2 : 0));
@@ -405,7 +369,7 @@ void ReportPreviewRow(WaveviewHoverState& h) {
       SetWordNumber(f.StatusEndTime, "MGS_TLbar", h.previewBar + 1);
     }
   }
-  ClearShownValues(h);
+  ClearPointerValues();
 }
 
 // The track whose preview row holds content y (-1 none).
@@ -490,15 +454,14 @@ void UpdateWaveviewPointerShape() { ChooseWaveviewPointerShape(); }
 
 void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   WaveviewHoverState& h = g_WaveviewHoverState;
-  WaveviewStatusFields& f = g_WaveviewStatusFields;
   const bool dragging = g_WaveviewDragInProgress != 0 && g_WaveviewDragInProgress != 10;
   if (dragging || !Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle)) || TLIsInputBusy())
     return;
   const TLTrack* track = EditCurrentTrack();
   const bool playing = PlaybackRuns();
   if (playing && !TLIsPlayingSelection()) {
-    ResetHover(h);
-    EmptyValueTexts(f);
+    ResetWaveviewHover();
+    ClearWaveviewStatusTexts(kWaveviewStatusValues);
     UpdateWaveviewPointerShape();
     return;
   }
@@ -507,10 +470,9 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   const WaveviewLayout& layout = g_WaveviewLayout;
   if (x < layout.LeftMargin || x >= visible.right - layout.RightMargin || h.buttonHovered != 0) {
     if (!playing) {
-      if (h.buttonHovered == 0) f.StatusLabel[0] = 0;
-      EmptyValueTexts(f);
-      ResetHover(h);
-      ClearShownValues(h);
+      ClearWaveviewStatusTexts(kWaveviewStatusValues | (h.buttonHovered == 0 ? kWaveviewStatusLabel : 0));
+      ResetWaveviewHover();
+      ClearPointerValues();
       UpdateWaveviewPointerShape();
     }
     return;
@@ -522,18 +484,18 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
   const int32_t v =
       x < origin ? x : static_cast<int32_t>(std::trunc(static_cast<float>(x) + g_WaveviewTimeScroll));
   const float duration = track != nullptr ? TrackDuration(g_TLCurrentTrack) : 0;
-  h.pointerTime = track == nullptr || (track->lists[0].count == 0 && duration <= 0)
-                      ? 0
-                      : static_cast<float>(std::max(0.0, (v - origin + 1) / perSecond));
+  SetWaveviewHoverPointerTime(track == nullptr || (track->lists[0].count == 0 && duration <= 0)
+                                  ? 0
+                                  : static_cast<float>(std::max(0.0, (v - origin + 1) / perSecond)));
   const float t = h.pointerTime;
 
   FrequencyScale scale;
   ComputeFrequencyScale(&scale);
   if (!playing) {
-    ClearPreviewFields(h);
+    ClearWaveviewHoverPreview();
     const int32_t labelRight = layout.LeftMargin + layout.InstrumentColumnWidth + layout.HeaderWidth + 22;
-    h.instrumentLabel =
-        pane == 1 && x >= layout.LeftMargin && x < labelRight && y < scale.height + layout.FrequencyOriginY;
+    SetWaveviewHoverInstrumentLabel(pane == 1 && x >= layout.LeftMargin && x < labelRight &&
+                                    y < scale.height + layout.FrequencyOriginY);
     if (pane == 2 && track != nullptr) TestPreviewRow(h, x, y, t);
   }
   const int32_t trackWidth = static_cast<int32_t>(duration * perSecond);
@@ -541,14 +503,13 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
                        window != static_cast<intptr_t>(g_WaveWindow) ||
                        v > origin + layout.TailMargin + trackWidth + 7 || track == nullptr;
   if (outside) {
-    ClearNoteFields(h);
-    if (pane != 1) h.instrumentLabel = 0;
+    ClearWaveviewHoverNotes();
+    if (pane != 1) SetWaveviewHoverInstrumentLabel(false);
     UpdateWaveviewPointerShape();
     if (h.previewRow < 0) {
       if (!playing) {
-        f.StatusLabel[0] = 0;
-        EmptyValueTexts(f);
-        ClearShownValues(h);
+        ClearWaveviewStatusTexts(kWaveviewStatusLabel | kWaveviewStatusValues);
+        ClearPointerValues();
       }
       return;
     }
@@ -556,22 +517,16 @@ void TrackWaveviewPointer(intptr_t window, int32_t x, int32_t y, int32_t pane) {
     return;
   }
   // The note area.
-  h.overNotes = 1;
   const int32_t transposition = g_TrackDisplayCache.tracks[g_TLCurrentTrack].transposition;
   const int32_t axisY = y + g_WaveviewFreqScroll;
   const float frequency = WaveviewFrequencyAt(y);
-  h.pointerPitch = frequency > 0 ? FrequencyToPitch(frequency, 440.0) : 0;
-  h.hitNote = -1;
-  h.hoverKind = 0;
-  h.startEdge = h.endEdge = h.joinedEdge = 0;
-  h.neighbourNote = -1;
+  StartWaveviewNoteHover(frequency > 0 ? FrequencyToPitch(frequency, 440.0) : 0);
   TestNotes(h, *track, scale, transposition, t, axisY, pixel);
   SetWaveviewPointerNote(h.hitNote);
   const bool inRulerBand = (g_WaveviewScaleMode & kScaleModeLog) != 0 && y <= layout.FrequencyOriginY + 14;
   const bool inBarlineStrip =
       g_StaffLineExtent.top >= 0 && axisY >= g_StaffLineExtent.top && axisY <= g_StaffLineExtent.bottom;
-  h.barline = -1;
-  h.scoreEnd = h.recordingEnd = 0;
+  ClearWaveviewHoverBarline();
   if (inRulerBand || inBarlineStrip) TestBarlines(h, *track, t, pixel);
   UpdateWaveviewPointerShape();
   if (!playing) ReportNoteArea(h, *track, scale, frequency, transposition);

@@ -14,10 +14,9 @@
 #include "waveview/waveview_state.h"
 
 void ScrollWaveviewTo(int32_t row, bool alignRight, float time) {
-  TrackSwitchAnimation& animation = g_TrackSwitchAnimation;
   const WaveviewLayout& layout = g_WaveviewLayout;
   if (time >= 0) {
-    animation.startTimeScroll = g_WaveviewTimeScroll;
+    SetTrackSwitchTimeScrollStart(g_WaveviewTimeScroll);
     IntRect visible;
     GetWaveviewVisibleArea(0, &visible);
     const double x = time * WaveviewPixelsPerSecond();
@@ -28,12 +27,11 @@ void ScrollWaveviewTo(int32_t row, bool alignRight, float time) {
     ScrollFrequencyToNoteAt(static_cast<int32_t>(std::lround(x - scroll)) + WaveviewTimeOrigin(), 0);
     // Through the scroller, which keeps the window layer's offset with it.
     if (layout.TimeScrollRange > 0) SetWaveScroll(kWaveviewScroller, scroll / layout.TimeScrollRange);
-    animation.targetTimeScroll = scroll;
+    SetTrackSwitchTimeScrollTarget(scroll);
     UpdateWaveviewScrollbars(1, 0, 1);
   }
-  animation.previousTrack = g_TLCurrentTrack;
   const int32_t before = g_WaveviewState.PreviewScroll;
-  animation.startPreviewScroll = before;
+  SetTrackSwitchPreviewStart(g_TLCurrentTrack, before);
   int32_t scroll = before;
   if (row >= 0 && static_cast<uint32_t>(row) < g_TLTrackCount) {
     const int32_t pane = ScorePreviewHeight();
@@ -51,11 +49,10 @@ void ScrollWaveviewTo(int32_t row, bool alignRight, float time) {
     }
   }
   SetWaveviewPreviewScroll(scroll);
-  animation.targetPreviewScroll = scroll;
+  SetTrackSwitchPreviewTarget(scroll);
   if (time >= 0 || scroll != before) {
-    animation.stepsRemaining = layout.TrackSwitchSteps;
-    animation.lastStepTime = Time_Centiseconds();
-    if (animation.stepsRemaining > 0) RedrawWaveview();
+    StartTrackSwitchSteps(layout.TrackSwitchSteps, Time_Centiseconds());
+    if (layout.TrackSwitchSteps > 0) RedrawWaveview();
   }
 }
 

@@ -272,9 +272,9 @@ bool WaveviewView_PointerMoved(int32_t section, int32_t x, int32_t y) {
   const bool button =
       section == kSectionPerformance && Btn_TrackHover(kWaveviewButtonGroup, 0, WorkAreaX(x), y, 0);
   // The hit-test follows the pointer over the panes, and once more as it leaves them.
-  WaveviewHoverState& hover = g_WaveviewHoverState;
+  const WaveviewHoverState& hover = g_WaveviewHoverState;
   if (section != 0 || hover.overNotes != 0 || hover.previewRow >= 0) {
-    hover.buttonHovered = button ? 1 : 0;
+    SetWaveviewHoverButton(button);
     TrackWaveviewPointer(static_cast<intptr_t>(g_WaveWindow), x, y, section);
   }
   return changed;

@@ -82,6 +82,8 @@ void SetRecordedLength(uint32_t bytes, float seconds) {
   g_TLInputSession.recordedSeconds = seconds;
 }
 
+void SetRecordedBytes(uint32_t bytes) { g_TLInputSession.recordedBytes = bytes; }
+
 void SetInputLatency(float seconds) { g_TLInputSession.inputLatency = seconds; }
 
 void SetInputProcessorLoad(float load) { g_TLInputSession.processorLoad = load; }

@@ -48,6 +48,8 @@ void SetInputLeadIn(bool leadIn);
 void TLSetRecordingTailPending(bool pending, float seconds = 0.0f);
 // The take's recorded sample bytes and seconds.
 void SetRecordedLength(uint32_t bytes, float seconds);
+// Only the recorded sample bytes, the seconds left as they are (an undo step puts back its bytes).
+void SetRecordedBytes(uint32_t bytes);
 void SetInputLatency(float seconds);
 void SetInputProcessorLoad(float load);
 // Every field back to its start value.

@@ -52,6 +52,10 @@ void TLFreeInstrumentStore();
 
 // The first entry of the track's list with the id (65535 is not folded), or null.
 TLTrackInstrument* TLFindTrackInstrument(uint32_t id, int32_t track);
+// The playback level (1/128 dB) of the first entry with the id; nothing when the list lacks it.
+void TLSetTrackInstrumentLevel(uint32_t id, int32_t track, int16_t level);
+// Every entry's level: `chosen` for the entries with the id, `others` for the rest.
+void TLSoloTrackInstrument(uint32_t id, int32_t track, int16_t chosen, int16_t others);
 bool TLIsInstrumentAbsent(uint32_t id, int32_t track);
 // True when the track's entry for the id has any of the flags 0x1E.
 bool TLIsTrackInstrumentLocked(uint32_t id, int32_t track);

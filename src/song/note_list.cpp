@@ -9,9 +9,13 @@
 #include <cstring>
 
 #include "song/note_analysis.h"
+#include "song/note_editing.h"
 #include "song/note_groups.h"
+#include "song/note_operations.h"
+#include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
@@ -90,6 +94,25 @@ bool TLAddNote(uint32_t track, uint8_t list) {
   std::memset(static_cast<void*>(note), 0, sizeof(TLNote));
   note->staff = list;
   ++notes->count;
+  return true;
+}
+
+bool TLOpenNoteSlots(uint32_t index, uint32_t count) {
+  const auto track = static_cast<uint32_t>(g_TLCurrentTrack);
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  const uint32_t oldCount = list.count;
+  for (uint32_t added = 0; added < count; ++added) {
+    if (!TLAddNote(track, 0)) {
+      while (list.count > oldCount) TLRemoveNote(track, 0);
+      return false;
+    }
+  }
+  std::memmove(&list.notes[index + count], &list.notes[index], (oldCount - index) * sizeof(TLNote));
+  for (uint32_t at = index; at < index + count; ++at) {
+    std::memset(&list.notes[at], 0, sizeof(TLNote));
+    TLInitNote(&list.notes[at], 0);
+  }
+  TLShiftNoteReferences(g_TLCurrentTrack, index, static_cast<int32_t>(count));
   return true;
 }
 
@@ -175,6 +198,91 @@ void TLInitNote(TLNote* note, int32_t partCount) {
       note->parts[part] = TLNotePart{};
     }
   }
+}
+
+namespace {
+
+// Note `note` of list 0 of the track (-1: the current track), or null.
+TLNote* ListNote(int32_t track, uint32_t note) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return nullptr;
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  return note < list.count ? &list.notes[note] : nullptr;
+}
+
+}  // namespace
+
+bool TLAppendAnalysedNote(int32_t track, TLNoteAnalysis* analysis, double startSeconds, double endSeconds) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (!TLAddNote(static_cast<uint32_t>(track), 0)) return false;
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  TLNote& note = list.notes[list.count - 1];
+  TLInitNote(&note, 1);
+  note.chordStart = note.detectedStart = note.start = static_cast<float>(startSeconds);
+  note.chordEnd = note.detectedEnd = note.end = static_cast<float>(endSeconds);
+  note.parts[0].analysis = analysis;
+  analysis->id = TLTakeAnalysisId();
+  analysis->endFrame -= analysis->firstFrame;
+  analysis->firstFrame = 0;
+  TLUpdateNotePartSummary(&note, 0, nullptr, nullptr);
+  return true;
+}
+
+void TLMakePlaceholderNote(int32_t track, uint32_t note, float start, float end, float pitch,
+                           uint8_t valueCode, uint32_t bar, int32_t velocity) {
+  if (track < 0) track = g_TLCurrentTrack;
+  TLNote* record = ListNote(track, note);
+  if (record == nullptr) return;
+  TLInitNote(record, 1);
+  record->start = record->chordStart = record->detectedStart = start;
+  record->end = record->chordEnd = record->detectedEnd = end;
+  record->chordLink = -1.0f;
+  record->parts[0].pitch = pitch;
+  record->parts[0].frequency = PitchToFrequency(pitch, 440.0);
+  TLNotationPart& value = record->notation[0];
+  value.valueCode = valueCode;
+  value.bar = bar;
+  value.tupletNormal = 1;
+  value.tupletActual = 1;
+  record->notationCount = 1;
+  TLCreateNoteAnalysis(record, 0, nullptr, track);
+  SetNoteVelocityLevel(record, 0, velocity);
+  ResetNoteLevelFromAnalysis(record);
+  record->staff = 0;
+}
+
+void TLSetNotePartPitch(int32_t track, uint32_t note, float pitch, float frequency) {
+  if (TLNote* record = ListNote(track, note)) {
+    record->parts[0].pitch = pitch;
+    record->parts[0].frequency = frequency;
+  }
+}
+
+void TLClearNoteFlagBits(int32_t track, uint32_t note, uint8_t bits) {
+  if (TLNote* record = ListNote(track, note)) record->flags = static_cast<uint8_t>(record->flags & ~bits);
+}
+
+void TLClearNoteFlagWordBits(int32_t track, uint32_t note, uint32_t bits) {
+  if (TLNote* record = ListNote(track, note)) record->flagWord &= ~bits;
+}
+
+void TLRateNote(int32_t track, uint32_t note, uint8_t level, uint8_t ratedBits) {
+  if (TLNote* record = ListNote(track, note)) {
+    record->clearedWord = 0;
+    record->level = level;
+    record->flags |= ratedBits;
+  }
+}
+
+void TLClearExportScratch(int32_t track) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  for (uint32_t i = 0; i < list.count; ++i) list.notes[i].exportScratch = 0;
+}
+
+void TLSetNoteExportScratch(int32_t track, uint32_t note, uint32_t value) {
+  if (TLNote* record = ListNote(track, note)) record->exportScratch = value;
 }
 
 void TLFreeNoteAnalyses(TLNote* note, int32_t part) {

@@ -51,6 +51,9 @@ int32_t CheckNoteLevelsPresent();
 // is copied in. A null name keeps the name. With `recalculate` set and notes in the track, the notes
 // are re-sorted and their rhythm transcribed again over the whole track. No current track: nothing.
 void TLSetTrackInstrument(const TCHAR* name, int32_t unused, int32_t recalculate);
+// Only the instrument name of track `track` (at most kTLNameUnits - 1 units, the rest of the field
+// zero): no key moves and no note is re-sorted. Nothing for a track outside the table.
+void TLSetTrackInstrumentName(int32_t track, const TCHAR* name);
 // Sets the instrument of every marked track (`g_TLTrackMarks`): the current one through
 // `TLSetTrackInstrument`, the others by copying the name; each marked track with notes is re-sorted
 // and its rhythm transcribed again over the whole track.

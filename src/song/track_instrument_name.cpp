@@ -59,7 +59,12 @@ void SetSelectedTracksInstrument(const TCHAR* name) {
       TLSetTrackInstrument(name, 0, 1);
       continue;
     }
-    Str_CopyPadded(g_TLTracks[t].instrumentName, name, kTLNameUnits);
+    TLSetTrackInstrumentName(static_cast<int32_t>(t), name);
     RetranscribeForInstrument(static_cast<int32_t>(t));
   }
+}
+
+void TLSetTrackInstrumentName(int32_t track, const TCHAR* name) {
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
+  Str_CopyPadded(g_TLTracks[track].instrumentName, name, kTLNameUnits);
 }

@@ -46,6 +46,18 @@ TLTrackInstrument* TLFindTrackInstrument(uint32_t id, int32_t track) {
   return nullptr;
 }
 
+void TLSetTrackInstrumentLevel(uint32_t id, int32_t track, int16_t level) {
+  if (TLTrackInstrument* entry = TLFindTrackInstrument(id, track)) entry->level = level;
+}
+
+void TLSoloTrackInstrument(uint32_t id, int32_t track, int16_t chosen, int16_t others) {
+  TLTrack* record = TrackOrNull(track);
+  if (record == nullptr) return;
+  for (uint16_t i = 0; i < record->instrumentCount; ++i) {
+    record->instruments[i].level = record->instruments[i].instrumentId == id ? chosen : others;
+  }
+}
+
 bool TLIsInstrumentAbsent(uint32_t id, int32_t track) { return TLFindTrackInstrument(id, track) == nullptr; }
 
 bool TLIsTrackInstrumentLocked(uint32_t id, int32_t track) {

@@ -6,6 +6,7 @@
 // ever owned by two slots at once.
 #include "song/track_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -449,6 +450,42 @@ void TLSetTrackName(int32_t track, const TCHAR* name) {
     }
     record.name[unit] = 0;
   });
+}
+
+void TLSetTrackBarGrid(int32_t track, float origin, const float* times, uint32_t count) {
+  ChangeTrack(track, [&](TLTrack& record) {
+    record.barCount = std::min<uint32_t>(count, kTLMaxBars);
+    record.gridOrigin = origin;
+    for (uint32_t k = 0; k < record.barCount; ++k) {
+      record.barTimes[k] = times[k];
+      record.barValues[k] = kTLBarValueClear;
+    }
+  });
+}
+
+void TLSetFollowerTrack(int32_t track, int32_t source) {
+  ChangeTrack(track, [&](TLTrack& record) {
+    const TLTrack& from = g_TLTracks[source];
+    record.timeSigNumerator = from.timeSigNumerator;
+    record.timeSigDenominator = from.timeSigDenominator;
+    record.timeSigType = from.timeSigType;
+    record.flags = static_cast<uint8_t>((record.flags & ~kTLTrackFlagSharedGrid) |
+                                        (from.flags & kTLTrackFlagSharedGrid));
+    std::memcpy(record.name, from.name, sizeof(record.name));
+    record.name[kTLNameUnits - 1] = 0;
+  });
+}
+
+void TLSetTrackWaveSource(int32_t track, uint8_t source) {
+  ChangeTrack(track, [&](TLTrack& record) { record.waveSourceTrack = source; });
+}
+
+void TLSetTrackKeySignature(int32_t track, int8_t key) {
+  ChangeTrack(track, [&](TLTrack& record) { record.keySignature = key; });
+}
+
+void TLSetTrackSavedSelection(int32_t track, int32_t selectionId) {
+  ChangeTrack(track, [&](TLTrack& record) { record.savedSelection = selectionId; });
 }
 
 bool TLIsTrackIndex(int32_t track) { return track >= 0 && static_cast<uint32_t>(track) < g_TLTrackCount; }

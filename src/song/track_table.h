@@ -67,6 +67,11 @@ TLNoteList* TLGetNoteList(uint32_t track, uint32_t list);
 // allocation leaves the list as it was.
 bool TLAddNote(uint32_t track, uint8_t list);
 
+// Empties `count` note slots at `index` of the current track's list 0 (fresh records,
+// `TLInitNote`), moving the later notes up and every stored note index with them
+// (`TLShiftNoteReferences`). False, with the list as it was, when it cannot grow.
+bool TLOpenNoteSlots(uint32_t index, uint32_t count);
+
 // Drops the last note record (its arrays are the caller's). Frees the block when the list
 // empties; shrinks it by 128 records when at least 160 are free (when that reallocation fails
 // the list keeps its larger block and the note is still dropped). False (reported) for a bad
@@ -83,6 +88,35 @@ bool TLSetNumNotes(uint32_t track, uint32_t list, uint32_t count);
 // (at most 10) the part count becomes partCount and those parts are cleared. Arrays the note
 // owned are not freed: call `TLFreeNoteNotation`/`TLFreeNoteAnalyses` first.
 void TLInitNote(TLNote* note, int32_t partCount);
+
+// ---- Note record setters ---------------------------------------------------------------------
+//
+// How other subsystems change a note of list 0 of a track: a track of -1 is the current track;
+// nothing changes for a track or note that does not exist. None takes the track lock: a caller
+// beside another task holds it.
+
+// Appends a fresh one-part note (`TLAddNote`, `TLInitNote`) that takes `analysis` as its part 0:
+// start, chord start and detected start at `startSeconds`, end, chord end and detected end at
+// `endSeconds`; the analysis gets a new id and its frames are moved to start at 0; the part's
+// summary is measured. False, with the analysis left to the caller, when no note can be added.
+bool TLAppendAnalysedNote(int32_t track, TLNoteAnalysis* analysis, double startSeconds, double endSeconds);
+// Fills an opened slot (`TLOpenNoteSlots`) as a placeholder note of the track: one part at `pitch`
+// (its frequency from it), start and end (with the chord and detected times) as given, no chord
+// link (-1), one notation entry of value `valueCode` in bar `bar` (no tuplet), and an analysis
+// made for it and filled at `velocity` (`SetNoteVelocityLevel`), its level read from it; staff 0.
+void TLMakePlaceholderNote(int32_t track, uint32_t note, float start, float end, float pitch,
+                           uint8_t valueCode, uint32_t bar, int32_t velocity);
+// Part 0's pitch (fractional note number) and frequency (Hz), as they are given.
+void TLSetNotePartPitch(int32_t track, uint32_t note, float pitch, float frequency);
+// Clears the bits `bits` of the note's flag byte, or of its flag word.
+void TLClearNoteFlagBits(int32_t track, uint32_t note, uint8_t bits);
+void TLClearNoteFlagWordBits(int32_t track, uint32_t note, uint32_t bits);
+// The note's masking rating: its level byte `level`, its cleared word 0 and the flag bits
+// `ratedBits` set.
+void TLRateNote(int32_t track, uint32_t note, uint8_t level, uint8_t ratedBits);
+// The export's scratch field (`exportScratch`) of every note of the track 0, or of one note `value`.
+void TLClearExportScratch(int32_t track);
+void TLSetNoteExportScratch(int32_t track, uint32_t note, uint32_t value);
 
 // Frees the analysis of part `part` of the note (every part in use when negative) and clears
 // the pointers. The analysis records are deleted (they are made with operator new).
@@ -159,6 +193,19 @@ void TLClearPartialFrameCount(int32_t track);
 bool IsNoteModeTrack(uint32_t track);
 // The track's own name (cut to kTLNameUnits - 1 units).
 void TLSetTrackName(int32_t track, const TCHAR* name);
+// The track's bar grid: its first `count` bars (at most kTLMaxBars) end at `times`, each with its
+// value cleared (kTLBarValueClear), and the grid starts at `origin`.
+void TLSetTrackBarGrid(int32_t track, float origin, const float* times, uint32_t count);
+// Track `track` set up as the follower of track `source` (a track made from part of it): the
+// source's time signature (numbers and type), its shared-grid flag (kTLTrackFlagSharedGrid) and
+// its whole name field, the last unit made 0.
+void TLSetFollowerTrack(int32_t track, int32_t source);
+// The track whose working wave holds the track's audio (255: its own).
+void TLSetTrackWaveSource(int32_t track, uint8_t source);
+// The track's key byte (sharps positive, flats negative).
+void TLSetTrackKeySignature(int32_t track, int8_t key);
+// The id of the note selection saved with the track (0: none).
+void TLSetTrackSavedSelection(int32_t track, int32_t selectionId);
 
 // ---- Diagnostics and test seams ------------------------------------------------------------
 

@@ -182,6 +182,15 @@ void DrawWaveviewStatusBarAt(int32_t left, int32_t top) {
   }
 }
 
+void ClearWaveviewStatusTexts(uint32_t texts) {
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  if ((texts & kWaveviewStatusLabel) != 0) f.StatusLabel[0] = 0;
+  if ((texts & kWaveviewStatusTime) != 0) f.StatusTime[0] = 0;
+  if ((texts & kWaveviewStatusEndTime) != 0) f.StatusEndTime[0] = 0;
+  if ((texts & kWaveviewStatusNoteName) != 0) f.StatusNoteName[0] = 0;
+  if ((texts & kWaveviewStatusFrequency) != 0) f.StatusFrequency[0] = 0;
+}
+
 void SetWaveviewPointerValues(float frequency, uint8_t note) {
   g_WaveviewStatusFields.PointerFrequency = frequency;
   g_WaveviewStatusFields.PointerNote = note;

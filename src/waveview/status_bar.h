@@ -45,3 +45,14 @@ void DrawWaveviewStatusBarAt(int32_t left, int32_t top);
 
 // The pointer's frequency (Hz) and the note it belongs to, for the tuning indicator; 0 none.
 void SetWaveviewPointerValues(float frequency, uint8_t note);
+
+// The texts of the bar, as bits: the label, the two values, the note name and the frequency.
+inline constexpr uint32_t kWaveviewStatusLabel = 0x01;
+inline constexpr uint32_t kWaveviewStatusTime = 0x02;
+inline constexpr uint32_t kWaveviewStatusEndTime = 0x04;
+inline constexpr uint32_t kWaveviewStatusNoteName = 0x08;
+inline constexpr uint32_t kWaveviewStatusFrequency = 0x10;
+inline constexpr uint32_t kWaveviewStatusValues =
+    kWaveviewStatusTime | kWaveviewStatusEndTime | kWaveviewStatusNoteName | kWaveviewStatusFrequency;
+// Empties the texts whose bits are in `texts`, leaving the others.
+void ClearWaveviewStatusTexts(uint32_t texts);

@@ -89,6 +89,22 @@ float MapTimeBetweenTracks(int32_t target, int32_t source, float t) {
   return (t - d) * (f - g) / (e - d) + g;
 }
 
+void SetTrackSwitchTimeScrollStart(float scroll) { g_TrackSwitchAnimation.startTimeScroll = scroll; }
+
+void SetTrackSwitchTimeScrollTarget(float scroll) { g_TrackSwitchAnimation.targetTimeScroll = scroll; }
+
+void SetTrackSwitchPreviewStart(int32_t previousTrack, int32_t scroll) {
+  g_TrackSwitchAnimation.previousTrack = previousTrack;
+  g_TrackSwitchAnimation.startPreviewScroll = scroll;
+}
+
+void SetTrackSwitchPreviewTarget(int32_t scroll) { g_TrackSwitchAnimation.targetPreviewScroll = scroll; }
+
+void StartTrackSwitchSteps(int32_t steps, int32_t now) {
+  g_TrackSwitchAnimation.stepsRemaining = steps;
+  g_TrackSwitchAnimation.lastStepTime = now;
+}
+
 float MapTimeToCurrentTrack(int32_t source, float t) {
   const TrackSwitchAnimation& a = g_TrackSwitchAnimation;
   if (a.stepsRemaining > 0) {

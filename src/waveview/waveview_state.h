@@ -67,6 +67,16 @@ struct TrackSwitchAnimation {
   int32_t startPreviewScroll = 0, targetPreviewScroll = 0;
 };
 
+// How a scroll to a time or a row sets up the easing, each field as it is decided: the time
+// scroll it starts from and the one it eases to; the track current before the switch with the
+// preview scroll it starts from, and the preview scroll it eases to; and the steps it runs,
+// counted from the clock's time `now` (centiseconds).
+void SetTrackSwitchTimeScrollStart(float scroll);
+void SetTrackSwitchTimeScrollTarget(float scroll);
+void SetTrackSwitchPreviewStart(int32_t previousTrack, int32_t scroll);
+void SetTrackSwitchPreviewTarget(int32_t scroll);
+void StartTrackSwitchSteps(int32_t steps, int32_t now);
+
 // `VisibleTimeRange`: seconds of the time axis that the last paint showed.
 struct VisibleTimeRange {
   float start = 0;

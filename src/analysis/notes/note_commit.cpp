@@ -181,21 +181,11 @@ bool JoinIntoEarlierNote(TLNoteAnalysis* analysis, int32_t tableFirst) {
 
 void AddNote(TLNoteAnalysis* analysis) {
   const double period = FramePeriod();
-  if (!TLAddNote(static_cast<uint32_t>(g_TLCurrentTrack), 0)) {
+  if (!TLAppendAnalysedNote(g_TLCurrentTrack, analysis, analysis->firstFrame * period,
+                            analysis->endFrame * period)) {
     TLReleaseNoteAnalysis(analysis);
     delete analysis;
-    return;
   }
-  TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
-  TLNote& note = list.notes[list.count - 1];
-  TLInitNote(&note, 1);
-  note.chordStart = note.detectedStart = note.start = static_cast<float>(analysis->firstFrame * period);
-  SetEndTimes(&note, analysis->endFrame * period);
-  note.parts[0].analysis = analysis;
-  analysis->id = TLTakeAnalysisId();
-  analysis->endFrame -= analysis->firstFrame;
-  analysis->firstFrame = 0;
-  TLUpdateNotePartSummary(&note, 0, nullptr, nullptr);
 }
 
 }  // namespace

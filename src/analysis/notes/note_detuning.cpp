@@ -41,8 +41,8 @@ void TLAdjustNoteDetuning(int32_t firstNote, int32_t note) {
   int32_t flat = 0;
   int32_t off = 0;
   for (int32_t k = static_cast<int32_t>(list.count) - 1; k >= firstNote && inWindow(list.notes[k]); --k) {
-    TLNote& n = list.notes[k];
-    if (live) n.flagWord &= ~kNoteDetuningChecked;
+    const TLNote& n = list.notes[k];
+    if (live) TLClearNoteFlagWordBits(g_TLCurrentTrack, static_cast<uint32_t>(k), kNoteDetuningChecked);
     const double dev = Deviation(n);
     ++count;
     sharp += dev > 0.3 ? 1 : 0;

@@ -485,16 +485,16 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
   }
   from -= 1.0f;
   for (uint32_t k = 0; k < list.count; ++k) {
-    TLNote& note = list.notes[k];
+    const TLNote& note = list.notes[k];
     if (note.end < from || (limitSeconds > 0.0f && note.end >= limitSeconds)) continue;
     // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
     const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k)) ||
                                 TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k))
                             ? 1.0f
                             : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
-    note.clearedWord = 0;
-    note.level = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255));
-    note.flags |= kNoteRated;
+    TLRateNote(track, k,
+               static_cast<uint8_t>(std::clamp(static_cast<int32_t>(depth * 255.0f + 0.5001f), 0, 255)),
+               kNoteRated);
     if (k % 16 == 0) g_Hooks.progressSet(static_cast<int32_t>(k * 100 / list.count));
   }
   // Notes 15 dB or more under a louder neighbour are hidden: at 19.5 dB (a threshold of 130) the
@@ -544,7 +544,7 @@ bool TLPurifyAudio() {
     TLNoteList& list = g_TLTracks[g_TLCurrentTrack].lists[0];
     for (uint32_t note = 0; note < list.count; ++note) {
       TLUpdateNotePartSummary(&list.notes[note], 0, nullptr, nullptr);
-      list.notes[note].flags &= static_cast<uint8_t>(~0x01u);
+      TLClearNoteFlagBits(g_TLCurrentTrack, note, 0x01u);
     }
   }
   TLTrimNoteEnds();

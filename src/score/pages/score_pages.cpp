@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/hooks.h"
+#include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks/null_events.h"
 #include "platform/tasks/tasks.h"
@@ -266,4 +267,34 @@ int32_t CountBarNumber(int stream, int32_t endOffset) {
 int32_t CountScoreBars(int stream) {
   if (stream < 0 || stream >= kScoreStreamCount || g_ScoreDocument.staves[stream].length <= 0) return 0;
   return CountBars(stream, g_ScoreDocument.staves[stream].length - 1, true);
+}
+
+// ---- Score creation's page streams (score_document.h) ----------------------------------------
+
+void OpenStaffStreamEnd(int slot) {
+  StaffStream& stream = g_ScoreDocument.staves[slot];
+  if (stream.length > 0 && stream.bytes[stream.length - 1] == LayoutMarkStaffEnd) --stream.length;
+}
+
+bool MoveScratchPageIntoStaves() {
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    StaffStream& s = g_ScoreDocument.scratch[k];
+    s.bytes[s.length++] = LayoutMarkPageStart;
+  }
+  for (int k = 0; k < kScoreStreamCount; ++k) {
+    StaffStream& scratch = g_ScoreDocument.scratch[k];
+    StaffStream& stream = g_ScoreDocument.staves[k];
+    const int32_t n = scratch.length;
+    const int32_t p = std::min(g_ScorePageStarts[g_ScorePageCount - 1].offsets[k], stream.length);
+    if (!GrowStaffStream(k, n + 128)) {
+      Msg_Report(0, "ER_memrdst", k);
+      return false;
+    }
+    // Pages are added at the end during creation, so nothing behind the page moves.
+    std::memmove(stream.bytes + p + n, stream.bytes + p, static_cast<size_t>(stream.length - p));
+    std::memcpy(stream.bytes + p, scratch.bytes, static_cast<size_t>(n));
+    stream.length += n;
+    stream.bytes[stream.length++] = LayoutMarkStaffEnd;
+  }
+  return true;
 }

@@ -71,6 +71,8 @@ int PanDragEnd();
 // Head flags of the caret chord (i from 0 to 30; 31 and more are ignored).
 void ClearHeadFlags();
 void SetHeadFlag(int i);
+// Exchanges flags a and b (both from 0 to 30), as the heads they belong to change places.
+void SwapHeadFlags(int a, int b);
 void SelectOnlyHead(int i);
 // Toggles flag i; when none of the item's heads (all 31 flags for items other than chords) is
 // still set, the item leaves the selection.

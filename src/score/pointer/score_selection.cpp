@@ -42,6 +42,8 @@ void SetHeadFlag(int i) {
   if (i >= 0 && i < kHeadFlagCount) g_HeadFlags[i] = 1;
 }
 
+void SwapHeadFlags(int a, int b) { std::swap(g_HeadFlags[a], g_HeadFlags[b]); }
+
 void SelectOnlyHead(int i) {
   ClearHeadFlags();
   SetHeadFlag(i);
