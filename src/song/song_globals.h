@@ -1,11 +1,12 @@
 // The song subsystem's process-wide records, declared together, each in the section of the file that
 // defines it (its type and the calls over it stay in that file's topic header), and the song's
 // resets. The track table with its count, the current track, the track marks and the track lock
-// lead: every subsystem reads and changes them directly; whoever may run beside another thread
-// holds `g_TLTrackLock` (recursive, always taken with an unbounded wait).
+// lead: every subsystem reads them directly; whoever may run beside another thread holds
+// `g_TLTrackLock` (recursive, always taken with an unbounded wait).
 //
 // Owner of the track records: the track store (track_table.cpp, note_list.cpp, note_operations.cpp).
-// Other subsystems change tracks only through the track store's operations or under the track lock.
+// Other subsystems change tracks through the track store's operations; the analysis and rhythm
+// passes write the notes of the track they were handed (through `CurrentTrack()`).
 // The record types are forward-declared here; the array limits that the declarations need are
 // defined here too. This header includes no topic header of the song, so that any of them may
 // include it.
