@@ -151,6 +151,8 @@ std::vector<NamedFixture> ExportFixtures() {
            .Staff(u"Piano", "clef:treble time:2/4 q:20 e:15:v1& e:14:v1 q:21 q:16:v1 | h:20 h:14:v1& | / //")
            .Staff(u"Piano", "clef:bass time:2/4 h:10,14 h:7:v1& | q:10 | / //")});
   all.push_back(
+      {"bar_rests", ScoreFixture().Staff(u"Flute", "clef:treble time:4/4 h:16 h:17 | R:1 | | w:18 |] / //")});
+  all.push_back(
       {"ties", ScoreFixture().Staff(u"Violin",
                                     "clef:treble time:2/4 q:13/2 tie q:13 | q:13 tie q:13 | h:13 |] / //")});
   all.push_back({"tuplets", ScoreFixture().Staff(u"Oboe",

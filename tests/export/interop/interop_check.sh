@@ -30,4 +30,12 @@ for file in "$work"/files/*.xml; do
   fi
 done
 [ "$count" -ge 10 ] || { echo "FAILED: only $count fixture files"; failed=1; }
+# A bar of rest (a bar rest and an empty bar of 4/4) is a measure rest in MuseScore, centred in its
+# bar, not a whole rest on beat 1.
+measure_rests=$(grep -c '<durationType>measure</durationType>' "$work/bar_rests.mscx" 2>/dev/null)
+if [ "${measure_rests:-0}" -ne 2 ]; then
+  echo "FAILED: bar_rests: MuseScore read ${measure_rests:-0} measure rests, not 2"
+  grep -B1 -A2 '<Rest>' "$work/bar_rests.mscx" 2>/dev/null | head -20
+  failed=1
+fi
 exit $failed
