@@ -36,11 +36,7 @@ void Count(NoteMatchScore* score, double difference, float strongTolerance, floa
 }
 
 const TLNote* TrackNote(int32_t track, int32_t note) {
-  const int32_t t = ResolveTrackIndex(track);
-  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
-    return nullptr;
-  }
-  return &g_TLTracks[t].lists[0].notes[note];
+  return note < 0 ? nullptr : melo::song::ListNote(track, static_cast<uint32_t>(note));
 }
 
 // A note of the current track whose tail can be cut: the record, its part-0 analysis and the

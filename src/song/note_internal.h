@@ -25,6 +25,12 @@ inline TLNoteList* TrackNotes(int32_t track) {
   return index < 0 ? nullptr : &g_TLTracks[index].lists[0];
 }
 
+// Note `note` of list 0 of a resolved track, or null.
+inline TLNote* ListNote(int32_t track, uint32_t note) {
+  TLNoteList* list = TrackNotes(track);
+  return list != nullptr && note < list->count ? &list->notes[note] : nullptr;
+}
+
 // Whether a chord link names a note of a list of `count` notes (a whole index in range). The
 // "not yet grouped" marker of a fresh note is never a link, however long the list: renumbering
 // it would tie the note to whichever note now sits at that index.

@@ -11,11 +11,15 @@
 #include "song/note_analysis.h"
 #include "song/note_editing.h"
 #include "song/note_groups.h"
+#include "song/note_internal.h"
 #include "song/note_operations.h"
 #include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/track_table.h"
 #include "song/unit_conversion.h"
+
+using melo::song::ListNote;
+using melo::song::TrackNotes;
 
 namespace {
 
@@ -200,18 +204,6 @@ void TLInitNote(TLNote* note, int32_t partCount) {
   }
 }
 
-namespace {
-
-// Note `note` of list 0 of the track (-1: the current track), or null.
-TLNote* ListNote(int32_t track, uint32_t note) {
-  if (track < 0) track = g_TLCurrentTrack;
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return nullptr;
-  TLNoteList& list = g_TLTracks[track].lists[0];
-  return note < list.count ? &list.notes[note] : nullptr;
-}
-
-}  // namespace
-
 bool TLAppendAnalysedNote(int32_t track, TLNoteAnalysis* analysis, double startSeconds, double endSeconds) {
   if (track < 0) track = g_TLCurrentTrack;
   if (!TLAddNote(static_cast<uint32_t>(track), 0)) return false;
@@ -275,10 +267,9 @@ void TLRateNote(int32_t track, uint32_t note, uint8_t level, uint8_t ratedBits) 
 }
 
 void TLClearExportScratch(int32_t track) {
-  if (track < 0) track = g_TLCurrentTrack;
-  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
-  TLNoteList& list = g_TLTracks[track].lists[0];
-  for (uint32_t i = 0; i < list.count; ++i) list.notes[i].exportScratch = 0;
+  TLNoteList* list = TrackNotes(track);
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->count; ++i) list->notes[i].exportScratch = 0;
 }
 
 void TLSetNoteExportScratch(int32_t track, uint32_t note, uint32_t value) {

@@ -11,6 +11,7 @@
 #include "song/note_internal.h"
 #include "song/song_globals.h"
 
+using melo::song::ListNote;
 using melo::song::TrackNotes;
 
 namespace {
@@ -19,11 +20,6 @@ namespace {
 constexpr float kCursorStartTolerance = 0.001f;
 // Instrument flags that mute or hide an instrument: its notes cannot be selected.
 constexpr uint32_t kInstrumentLockedFlags = 0x02u | 0x04u | 0x08u | 0x10u;
-
-const TLNote* TrackNote(int32_t track, uint32_t note) {
-  const TLNoteList* list = TrackNotes(track);
-  return list != nullptr && note < list->count ? &list->notes[note] : nullptr;
-}
 
 bool IdInUse(int32_t id) { return FindNoteSelection(id) != nullptr; }
 
@@ -158,14 +154,14 @@ bool FindNoteInSelection(const NoteSelection* selection, uint32_t note, int32_t 
   if (cursor != nullptr) {
     // Callers walk sorted notes with one cursor: entries of notes that start clearly earlier are
     // passed for good, so repeated look-ups cost one pass.
-    const TLNote* sought = TrackNote(track, note);
+    const TLNote* sought = ListNote(track, note);
     for (uint32_t at = *cursor; at < selection->count; ++at) {
       const uint32_t entry = selection->noteIndices[at];
       if (entry == note) {
         *cursor = at;
         return true;
       }
-      const TLNote* other = TrackNote(track, entry);
+      const TLNote* other = ListNote(track, entry);
       if (entry < note && sought != nullptr && other != nullptr &&
           other->start < sought->start - kCursorStartTolerance) {
         *cursor = at;

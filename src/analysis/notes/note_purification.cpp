@@ -377,7 +377,6 @@ bool QuietEnoughForAPartial(double harmonic, int32_t level, int32_t heldLevel) {
 // the notes sharing them) brings none.
 double RiseAtOnsetDb(int32_t track, const TLNote& note) {
   const TLNoteList& list = g_TLTracks[track].lists[0];
-  const double hz = note.parts[0].frequency;
   int32_t onset = 0;
   int32_t noteEnd = 0;
   TLGetNotePartFrames(&note, 0, &onset, &noteEnd, 0, track);
@@ -390,9 +389,8 @@ double RiseAtOnsetDb(int32_t track, const TLNote& note) {
   for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.start + 0.05f; ++k) {
     const TLNote& other = list.notes[k];
     if (!CanHoldPartials(other)) continue;
-    const double ratio = hz / other.parts[0].frequency;
-    const double harmonic = std::round(ratio);
-    if (harmonic < 1.0 || harmonic > 16.0 || std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3) continue;
+    const double harmonic = HarmonicNumberOf(note, other);
+    if (harmonic < 1.0 || harmonic > 16.0) continue;
     int32_t s = 0;
     int32_t e = 0;
     TLGetNotePartFrames(&other, 0, &s, &e, 0, track);
