@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/run_folder.h"
 #include "host/cairo_draw.h"
 #include "render/render_globals.h"
 #include "render_fixture.h"
@@ -123,7 +124,7 @@ TEST(GlyphMap, ParsesEntriesAndRefusesDamage) {
 }
 
 TEST(GlyphMap, AMissingGlyphOrFontIsAClearStartUpError) {
-  std::string path = (std::filesystem::temp_directory_path() / "melo-glyphmap-test.txt").string();
+  std::string path = (melo_test::RunFolder("melo-test") / "melo-glyphmap-test.txt").string();
   {
     std::ofstream out(path);
     out << "font emmentaler-20.otf\nscale 0.25\nchead 0 0 1 noteheads.nosuch\n";

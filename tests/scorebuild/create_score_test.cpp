@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/playback.h"
+#include "common/run_folder.h"
 #include "common/tone_track.h"
 #include "export/musicxml_export.h"
 #include "platform/hooks.h"
@@ -182,7 +183,7 @@ class CreateScoreTest : public song_test::TrackStoreTest {
   }
 
   static std::string ExportedMusicXml() {
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "created.xml";
+    const std::filesystem::path path = melo_test::RunFolder("melo-test") / "created.xml";
     const std::u16string wide = path.u16string();
     EXPECT_TRUE(ExportMusicXml(wide.c_str()));
     std::ifstream in(path);
@@ -642,7 +643,7 @@ TEST_F(CreateScoreTest, SaveNamesFromTheSong) {
 // rip's row once the score is saved, a discarded score lets the rip go, and reading the saved
 // file again finds the same rip; a score file no rip knows gets a rip of its own.
 TEST_F(CreateScoreTest, AScoreCreatedFromARipIsKeptOnTheRip) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "score rips";
+  const std::filesystem::path folder = melo_test::RunFolder("melo-test") / "score rips";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   SetCurrentProjectRip(u"Evening take");  // the song of a finished recording
