@@ -84,7 +84,7 @@ bool TLPrepareOpenTrack(const TCHAR* path, bool newTrack) {
   if (g_TLTrackCount == 0 || newTrack) {
     if (g_TLTrackCount == 0) SetSameInstrumentAllTracks(false);
     const uint32_t position = g_TLTrackCount > 0 ? static_cast<uint32_t>(g_TLCurrentTrack + 1) : 0;
-    if (!g_TLTrackEditor.insertNewTrack(position, 0, 0, 1, 1, 4)) return false;
+    if (!g_Hooks.insertNewTrack(position, 0, 0, 1, 1, 4)) return false;
   }
   if (!TLMarkInputTrack()) return false;
   TCHAR base[kSplitBaseUnits];
@@ -99,9 +99,9 @@ bool TLMarkInputTrack() {
   TCHAR name[kTLNameUnits];
   Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
   TLSetTrackName(g_TLCurrentTrack, name);
-  g_TLTrackEditor.setNoteMode(8, 0);
+  g_Hooks.setNoteMode(8, 0);
   g_Hooks.setWaveviewScaleMode(32, 0);
-  g_TLTrackEditor.selectCurrentTrack(g_TLCurrentTrack, 0);
+  g_Hooks.selectCurrentTrack(g_TLCurrentTrack, 0);
   return true;
 }
 

@@ -127,8 +127,7 @@ const char* KeyOfStatus(SmfStatus status, uint16_t format) {
 // the length of the song and the bar grid. False when the song holds no further track.
 bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   // A new track is refused at one track fewer than the table holds: stop there, before its box.
-  if (g_TLTrackCount + 1 >= TLMaxTracks() || !g_TLTrackEditor.insertNewTrack(position, 0, 0, 0, 0, 0))
-    return false;
+  if (g_TLTrackCount + 1 >= TLMaxTracks() || !g_Hooks.insertNewTrack(position, 0, 0, 0, 0, 0)) return false;
   const int32_t index = static_cast<int32_t>(position);
   const TLTrack& track = g_TLTracks[position];
   SetCurrentTrack(index);
@@ -141,7 +140,7 @@ bool MakeImportTrack(uint32_t position, const Conductor& conductor) {
   std::vector<float> barTimes(static_cast<size_t>(std::min<double>(bars, kTLMaxBars)));
   const double duration = TLGetTrackDuration(-1);
   // Appended at the track's end, the time leaves the bars alone: they are laid after it.
-  g_TLTrackEditor.insertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
+  g_Hooks.insertTrackTime(1, duration, conductor.songEnd + track.framePeriod - duration);
   for (size_t k = 0; k < barTimes.size(); ++k) {
     double snapped = 0.0;
     TLSnapToFrame(static_cast<double>(k + 1) * barSeconds, &snapped);
@@ -197,7 +196,7 @@ void TLFinishMidiNotes() {
     TLResetScoreBuilder();
     RecalcRhythmForSpan(kRhythmWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(-1)));
   }
-  g_TLTrackEditor.recalculateRhythmFromBar(g_TLCurrentTrack, -1);
+  g_Hooks.recalculateRhythmFromBar(g_TLCurrentTrack, -1);
   CheckNoteLevelsPresent();
 }
 
@@ -260,7 +259,7 @@ TLMidiImportResult TLOpenMidiFile(const TCHAR* path) {
 
   if (g_TLTrackCount > 0) {
     SetCurrentTrack(0);
-    g_TLTrackEditor.selectCurrentTrack(0, 0);
+    g_Hooks.selectCurrentTrack(0, 0);
     TLFinishMidiNotes();
   } else {
     SetCurrentTrack(-1);

@@ -97,7 +97,7 @@ int32_t TLStartMidiRecording(bool newTrack) {
   TLStoreUndoStep(nullptr, 0, -1);
   if (g_TLTrackCount == 0 || newTrack || CurrentTrackHoldsAudio()) {
     const uint32_t position = g_TLTrackCount == 0 ? 0 : static_cast<uint32_t>(g_TLCurrentTrack + 1);
-    if (!g_TLTrackEditor.insertNewTrack(position, 0, 0, 1, 0, 2)) {
+    if (!g_Hooks.insertNewTrack(position, 0, 0, 1, 0, 2)) {
       MidiIn::MidiInput_Disconnect(g_input, source);
       return 0;
     }
@@ -107,7 +107,7 @@ int32_t TLStartMidiRecording(bool newTrack) {
   TCHAR name[kTLNameUnits];
   Msg_LookupKey("MGS_TLTrack", name, kTLNameUnits);
   TLSetTrackName(g_TLCurrentTrack, name);
-  g_TLTrackEditor.selectCurrentTrack(g_TLCurrentTrack, 0);
+  g_Hooks.selectCurrentTrack(g_TLCurrentTrack, 0);
   if (g_TLMidiRecorder == nullptr) TLCreateMidiRecorder();
   TLMidiTrackerReset(g_TLMidiRecorder);
   // Keys held before the start play nothing into the take.

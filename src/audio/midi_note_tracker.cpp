@@ -6,6 +6,8 @@
 
 #include "audio/audio_globals.h"
 #include "audio/playback.h"
+#include "platform/hooks.h"
+#include "platform/platform_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_editing.h"
 #include "song/note_split.h"
@@ -121,7 +123,7 @@ bool TLMidiEnsureTrackLength(float timeSeconds) {
   const double duration = TLGetTrackDuration(-1);
   if (!(timeSeconds > duration) || g_TLCurrentTrack < 0) return false;
   const double period = g_TLTracks[g_TLCurrentTrack].framePeriod;
-  g_TLTrackEditor.insertTrackTime(1, duration, std::max(2.0 * period, timeSeconds - duration) + kTrackLead);
+  g_Hooks.insertTrackTime(1, duration, std::max(2.0 * period, timeSeconds - duration) + kTrackLead);
   return true;
 }
 

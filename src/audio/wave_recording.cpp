@@ -68,7 +68,7 @@ void RemoveEmptyTakeTrack() {
   TLRemoveTrack(static_cast<uint32_t>(track), 1);
   SetCurrentTrack(-1);
   Mutex_Unlock(&g_TLTrackLock);
-  g_TLTrackEditor.selectCurrentTrack(std::max(0, track - 1), 0);
+  g_Hooks.selectCurrentTrack(std::max(0, track - 1), 0);
   SetCurrentTrackIfNone(std::max(0, track - 1));
   g_Hooks.requestWaveviewRedraw();
 }
@@ -219,7 +219,7 @@ int32_t TLToggleWaveRecording(bool newTrack) {
   }
   if (g_TLTrackCount == 0 || newTrack) {
     const uint32_t position = g_TLTrackCount == 0 ? 0 : static_cast<uint32_t>(g_TLCurrentTrack + 1);
-    if (!g_TLTrackEditor.insertNewTrack(position, 0, 0, 1, 0, 2)) return 0;
+    if (!g_Hooks.insertNewTrack(position, 0, 0, 1, 0, 2)) return 0;
   }
   if (!TLMarkInputTrack()) return 1;
   if (TLChooseRecordingFormat(true) != 0) return 1;

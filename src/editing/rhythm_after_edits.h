@@ -1,7 +1,7 @@
 // Rhythm recalculation of more than the edited span after an edit: every track of the song
 // (`RecalculateRhythmAllTracks`), or the tracks that follow the rhythm track's bar grid
-// (`RecalculateRhythmFromBar`, which the MIDI import reaches through `g_TLTrackEditor`,
-// song/track_editing.h).
+// (`RecalculateRhythmFromBar`, which the MIDI import reaches through
+// `g_Hooks.recalculateRhythmFromBar`, platform/hooks.h).
 //
 // Global records: the track table and the current track (switched in turn and restored), the
 // song tempo (`g_TLSongTempo`), the shared score builder. Main thread.

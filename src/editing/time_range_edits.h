@@ -1,6 +1,6 @@
 // Edits of a track's time axis: deleting a stretch of time from the current track (its notes,
 // barlines, score start time and frame count close up), and inserting time (`TLInsertTrackTime`,
-// which the recording and the MIDI import reach through `g_TLTrackEditor`, song/track_editing.h).
+// which the recording and the MIDI import reach through `g_Hooks.insertTrackTime`, platform/hooks.h).
 //
 // Global records: the current track (`g_TLTracks`, `g_TLCurrentTrack`). Main thread; deleting
 // time takes the track lock.

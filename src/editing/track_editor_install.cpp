@@ -1,24 +1,18 @@
-// The track editor's entries of the track store's table of editor operations
-// (song/track_editing.h), filled in while the program's static objects are constructed.
+// The track editor's entries of the engine's group of the table of upward calls (platform/hooks.h),
+// filled in while the program's static objects are constructed.
 #include "editing/edit_frame.h"
 #include "editing/rhythm_after_edits.h"
 #include "editing/time_range_edits.h"
 #include "editing/track_insertion.h"
 #include "editing/track_operations.h"
 #include "editing/waveview_modes.h"
-#include "song/track_editing.h"
+#include "platform/hooks.h"
 
 namespace {
 
 [[maybe_unused]] const bool g_trackEditorInstalled = [] {
-  TLSetTrackEditor(TLTrackEditor{
-      .insertNewTrack = TLInsertNewTrack,
-      .selectCurrentTrack = SelectCurrentTrack,
-      .setNoteMode = SetNoteMode,
-      .moveSelectedNotesToTrack = TLMoveSelectedNotesToGivenTrack,
-      .insertTrackTime = TLInsertTrackTime,
-      .recalculateRhythmFromBar = RecalculateRhythmFromBar,
-  });
+  Hooks_InstallTrackEditor(TLInsertNewTrack, SelectCurrentTrack, SetNoteMode, TLMoveSelectedNotesToGivenTrack,
+                           TLInsertTrackTime, RecalculateRhythmFromBar);
   return true;
 }();
 

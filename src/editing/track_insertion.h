@@ -1,6 +1,6 @@
 // Inserting a new track into the track table (track_insertion.cpp), with the dialogs that a first
-// track or a new instrument asks for. The song and the audio reach it through `g_TLTrackEditor`
-// (song/track_editing.h).
+// track or a new instrument asks for. The song and the audio reach it through the table of upward
+// calls (`g_Hooks.insertNewTrack`, platform/hooks.h).
 //
 // Global records read and written: the track table (`g_TLTracks`, `g_TLTrackCount`,
 // `g_TLCurrentTrack`), the song's name and tempo, the undo ring. Main thread.

@@ -1,4 +1,5 @@
-// The table the shell fills in at start-up; until then every entry does nothing or is empty.
+// The table that the shell fills in at start-up, its engine group filled in by the engine's layers
+// before main(); until then every entry does nothing or is empty.
 #include "platform/hooks.h"
 
 #include "platform/platform_globals.h"
@@ -176,11 +177,43 @@ constexpr Hooks kDefaults = {
     .keypadResizeWindow = [](bool) {},
     .keypadWideLayoutSetting = [] { return true; },
     .setKeypadWideLayoutSetting = [](bool) {},
+    // The engine's group: the pitch analysis' and the rhythm transcription's passes.
+    .getAnalysisLevel = [](TLNoteAnalysis*, int32_t, int32_t, const uint8_t*) { return 0.0f; },
+    .alignNotePhases = [](TLNoteAnalysis*, int32_t, uint8_t, double) {},
+    .alignFlaggedNotePhases = NoArgument,
+    .groupChordNotes = [](int32_t, uint32_t, uint8_t, uint8_t) { return int32_t{0}; },
+    .trimLegatoOverlaps = NoArgument,
+    .resetScoreBuilder = NoCall,
+    .recalcRhythmForSpan = [](uint32_t, float, float) { return int32_t{0}; },
+    // The track editor's operations.
+    .insertNewTrack = [](uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return false; },
+    .selectCurrentTrack = [](int32_t, int32_t) { return false; },
+    .setNoteMode = NoTwoArguments,
+    .moveSelectedNotesToTrack = [](int32_t, bool) {},
+    .insertTrackTime = [](int32_t, double, double) { return false; },
+    .recalculateRhythmFromBar = NoTwoArguments,
 };
 
 }  // namespace
 
-Hooks g_Hooks = kDefaults;
+// Constant-initialized, so that it holds the start values before the engine's layers' static
+// objects fill in their group.
+constinit Hooks g_Hooks = kDefaults;
+
+namespace {
+
+// The table as the engine's layers left it before main(): the start values with their group
+// filled in, which the tests' reset puts back.
+constinit Hooks g_hooksEngineStart = kDefaults;
+
+// Fills in entries of the engine's group, in the table and in what the reset puts back.
+template <typename Fill>
+void FillEngineGroup(const Fill& fill) {
+  fill(g_Hooks);
+  fill(g_hooksEngineStart);
+}
+
+}  // namespace
 
 Hooks Hooks_Defaults() { return kDefaults; }
 
@@ -197,4 +230,42 @@ void Hooks_SetRipOptionsDeclined(int32_t (*ripOptionsDeclined)()) {
   g_Hooks.ripOptionsDeclined = ripOptionsDeclined;
 }
 
-void Hooks_ResetForTests() { g_Hooks = kDefaults; }
+void Hooks_InstallAnalysisNotePasses(decltype(Hooks::getAnalysisLevel) getAnalysisLevel,
+                                     decltype(Hooks::alignNotePhases) alignNotePhases,
+                                     decltype(Hooks::alignFlaggedNotePhases) alignFlaggedNotePhases) {
+  FillEngineGroup([&](Hooks& hooks) {
+    hooks.getAnalysisLevel = getAnalysisLevel;
+    hooks.alignNotePhases = alignNotePhases;
+    hooks.alignFlaggedNotePhases = alignFlaggedNotePhases;
+  });
+}
+
+void Hooks_InstallRhythmNotePasses(decltype(Hooks::groupChordNotes) groupChordNotes,
+                                   decltype(Hooks::trimLegatoOverlaps) trimLegatoOverlaps,
+                                   decltype(Hooks::resetScoreBuilder) resetScoreBuilder,
+                                   decltype(Hooks::recalcRhythmForSpan) recalcRhythmForSpan) {
+  FillEngineGroup([&](Hooks& hooks) {
+    hooks.groupChordNotes = groupChordNotes;
+    hooks.trimLegatoOverlaps = trimLegatoOverlaps;
+    hooks.resetScoreBuilder = resetScoreBuilder;
+    hooks.recalcRhythmForSpan = recalcRhythmForSpan;
+  });
+}
+
+void Hooks_InstallTrackEditor(decltype(Hooks::insertNewTrack) insertNewTrack,
+                              decltype(Hooks::selectCurrentTrack) selectCurrentTrack,
+                              decltype(Hooks::setNoteMode) setNoteMode,
+                              decltype(Hooks::moveSelectedNotesToTrack) moveSelectedNotesToTrack,
+                              decltype(Hooks::insertTrackTime) insertTrackTime,
+                              decltype(Hooks::recalculateRhythmFromBar) recalculateRhythmFromBar) {
+  FillEngineGroup([&](Hooks& hooks) {
+    hooks.insertNewTrack = insertNewTrack;
+    hooks.selectCurrentTrack = selectCurrentTrack;
+    hooks.setNoteMode = setNoteMode;
+    hooks.moveSelectedNotesToTrack = moveSelectedNotesToTrack;
+    hooks.insertTrackTime = insertTrackTime;
+    hooks.recalculateRhythmFromBar = recalculateRhythmFromBar;
+  });
+}
+
+void Hooks_ResetForTests() { g_Hooks = g_hooksEngineStart; }

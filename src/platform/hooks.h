@@ -1,8 +1,11 @@
 // The one table of upward calls: what the layers below the shell (the engine: song, audio,
 // analysis, rhythm, score, scorebuild, export, render, waveview, editing, and platform's own window
-// layer and drop model) tell the user interface above them and ask of it. They may not include the
-// shell's headers, so they call through this table; the shell fills it in at start-up
-// (`Shell_InstallHooks`, shell/hooks_install.cpp), one line an entry.
+// layer and drop model) tell the user interface above them and ask of it, and what the song's
+// track store asks of the engine's layers above it. They may not include those layers' headers, so
+// they call through this table. The shell fills in its entries at start-up (`Shell_InstallHooks`,
+// shell/hooks_install.cpp), one line an entry; the engine's own group (the passes over a track's
+// notes and the track editor's operations, before the window layer's) is filled in before main()
+// by the layers that define it.
 //
 // Every entry is a plain function pointer. The entries down to the window layer's start as
 // functions that do nothing (and return 0 where they return a value, unless the comment gives
@@ -12,12 +15,13 @@
 // callers check them and then do nothing.
 //
 // Adding an entry: declare it in its topic's group below, give it its start value in hooks.cpp
-// (the do-nothing groups) and install it in shell/hooks_install.cpp; the shell's test fails while
-// an entry is left as it started.
+// (the do-nothing groups) and install it in shell/hooks_install.cpp, or in the engine's group
+// through its layer's install function below; the shell's test fails while an entry is left as it
+// started.
 //
 // Global record (hooks.cpp): `g_Hooks`; `Hooks_ResetForTests` puts every entry back to its start
-// value (Platform_ResetGlobals runs it). Written at start-up only, read from the main task and the
-// tasks the engine runs.
+// value, the engine's group back to what its layers filled in (Platform_ResetGlobals runs it).
+// Written at start-up only, read from the main task and the tasks the engine runs.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +31,8 @@
 #include "platform/text/tchar.h"
 #include "platform/windows/window_handle.h"
 
-struct NoteSelection;  // song/note_selections.h
+struct NoteSelection;   // song/note_selections.h
+struct TLNoteAnalysis;  // song/note_analysis.h
 
 // A click as the engine's windows receive it: window coordinates with y upwards.
 struct WimpMouseClickBlock {
@@ -340,6 +345,50 @@ struct Hooks {
   bool (*keypadWideLayoutSetting)();
   void (*setKeypadWideLayoutSetting)(bool on);
 
+  // ==== The engine's own work that the song's track store starts but the layers above it define.
+  // Each layer fills in its entries while the program's static objects are constructed, before
+  // main(), through its install function below, never the shell: the passes are the engine's own
+  // work, which every program that links the engine (the application, the worker, the tools, the
+  // benchmarks and the tests) runs the same way, so no program's start-up is left to install them
+  // and the tests' reset keeps them. Until a layer fills them in its entries do nothing (and
+  // return 0 or false), which is what a program without that layer keeps.
+  // ---- The pitch analysis (analysis/notes/note_measures.h, note_phases.h; filled in by
+  // analysis/notes/analysis_note_passes.cpp). getAnalysisLevel gives the onset level of frames
+  // [first, last] of the analysis (`TLGetAnalysisLevel`); alignNotePhases re-derives the analysis'
+  // phases from a common start (`TLAlignNotePhases`); alignFlaggedNotePhases does the same for
+  // every note of the track that carries the re-align flag (`TLAlignFlaggedNotePhases`).
+  float (*getAnalysisLevel)(TLNoteAnalysis* analysis, int32_t firstFrame, int32_t lastFrame,
+                            const uint8_t* harmonicMask);
+  void (*alignNotePhases)(TLNoteAnalysis* analysis, int32_t track, uint8_t measure, double framePeriod);
+  void (*alignFlaggedNotePhases)(int32_t track);
+  // ---- The rhythm transcription (rhythm/rhythm_transcription.h, score_builder.h; filled in by
+  // rhythm/rhythm_note_passes.cpp). groupChordNotes sets the chord links of the track's notes from
+  // note `first` on: 1 when grouping restarted at note 0 (`GroupChordNotes`); trimLegatoOverlaps
+  // shortens notes where they overlap the next melody note (`TrimLegatoOverlaps`);
+  // resetScoreBuilder empties the score builder (`TLResetScoreBuilder`); recalcRhythmForSpan
+  // transcribes the current track again after an edit of [start, end] seconds
+  // (`RecalcRhythmForSpan`).
+  int32_t (*groupChordNotes)(int32_t track, uint32_t first, uint8_t busyAllowed, uint8_t refresh);
+  void (*trimLegatoOverlaps)(int32_t track);
+  void (*resetScoreBuilder)();
+  int32_t (*recalcRhythmForSpan)(uint32_t flags, float startSeconds, float endSeconds);
+  // ---- The track editor's operations that reading a project, a recording, a MIDI import and the
+  // instrument assignment start (editing; filled in by editing/track_editor_install.cpp; the
+  // worker, which has no editor, keeps the start values: nothing done, false answered).
+  // insertNewTrack is `TLInsertNewTrack` (editing/track_insertion.h); selectCurrentTrack
+  // `SelectCurrentTrack` (editing/edit_frame.h); setNoteMode `SetNoteMode`
+  // (editing/waveview_modes.h); moveSelectedNotesToTrack `TLMoveSelectedNotesToGivenTrack`
+  // (editing/track_operations.h); insertTrackTime `TLInsertTrackTime`
+  // (editing/time_range_edits.h); recalculateRhythmFromBar `RecalculateRhythmFromBar`
+  // (editing/rhythm_after_edits.h).
+  bool (*insertNewTrack)(uint32_t position, int32_t sizeFlag, int32_t keepLink, int32_t noDialog, int32_t b,
+                         int32_t kind);
+  bool (*selectCurrentTrack)(int32_t track, int32_t keepPointer);
+  void (*setNoteMode)(int32_t mode, int32_t unused);
+  void (*moveSelectedNotesToTrack)(int32_t track, bool copy);
+  bool (*insertTrackTime)(int32_t flag, double positionSeconds, double lengthSeconds);
+  void (*recalculateRhythmFromBar)(int32_t track, int32_t bar);
+
   // ==== The window layer (platform's windows, clicks, scrolling and zoom), asking the windows'
   // owners: the shell creates the document windows, the score, waveform and page views take
   // clicks, scroll and zoom. These entries start empty (see the top of this file).
@@ -429,8 +478,8 @@ struct Hooks {
 
 // The table itself, `g_Hooks`, is declared in platform_globals.h.
 
-// The table as the process starts: the do-nothing entries, the window layer's and the drop
-// model's empty.
+// The table's start values, before any layer fills in its entries: the do-nothing entries (the
+// engine's group's too), the window layer's and the drop model's empty.
 Hooks Hooks_Defaults();
 
 // Puts the whole table in place at once (the shell's start-up fills a copy of the table as it
@@ -445,4 +494,20 @@ void Hooks_InstallDropModel(void (*queueFile)(const TCHAR* path, bool* queued, b
 // table).
 void Hooks_SetRipOptionsDeclined(int32_t (*ripOptionsDeclined)());
 
+// The engine's group: each layer's entries, filled in from its static object (see the group).
+void Hooks_InstallAnalysisNotePasses(decltype(Hooks::getAnalysisLevel) getAnalysisLevel,
+                                     decltype(Hooks::alignNotePhases) alignNotePhases,
+                                     decltype(Hooks::alignFlaggedNotePhases) alignFlaggedNotePhases);
+void Hooks_InstallRhythmNotePasses(decltype(Hooks::groupChordNotes) groupChordNotes,
+                                   decltype(Hooks::trimLegatoOverlaps) trimLegatoOverlaps,
+                                   decltype(Hooks::resetScoreBuilder) resetScoreBuilder,
+                                   decltype(Hooks::recalcRhythmForSpan) recalcRhythmForSpan);
+void Hooks_InstallTrackEditor(decltype(Hooks::insertNewTrack) insertNewTrack,
+                              decltype(Hooks::selectCurrentTrack) selectCurrentTrack,
+                              decltype(Hooks::setNoteMode) setNoteMode,
+                              decltype(Hooks::moveSelectedNotesToTrack) moveSelectedNotesToTrack,
+                              decltype(Hooks::insertTrackTime) insertTrackTime,
+                              decltype(Hooks::recalculateRhythmFromBar) recalculateRhythmFromBar);
+
+// Every entry back to its start value, the engine's group to what its layers filled in.
 void Hooks_ResetForTests();

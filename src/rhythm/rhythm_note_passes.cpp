@@ -1,13 +1,14 @@
-// The rhythm transcription's entries of the track store's note passes (song/note_passes.h),
-// filled in while the program's static objects are constructed.
+// The rhythm transcription's entries of the engine's group of the table of upward calls
+// (platform/hooks.h), filled in while the program's static objects are constructed.
+#include "platform/hooks.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "song/note_passes.h"
 
 namespace {
 
 void Rhythm_InstallNotePasses() {
-  TLInstallRhythmNotePasses(GroupChordNotes, TrimLegatoOverlaps, TLResetScoreBuilder, RecalcRhythmForSpan);
+  Hooks_InstallRhythmNotePasses(GroupChordNotes, TrimLegatoOverlaps, TLResetScoreBuilder,
+                                RecalcRhythmForSpan);
 }
 
 [[maybe_unused]] const bool g_rhythmNotePassesInstalled = [] {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/drawing/drawing.h"
+#include "platform/hooks.h"
 #include "platform/input/keys.h"
 #include "platform/platform_globals.h"
 #include "platform/tasks/tasks.h"
@@ -101,7 +102,7 @@ void TLAssignInstrument(uint32_t id, int32_t) {
     if (target < 0) target = TLInsertTrackForInstrument(instrument);
     // A track inserted at or before the current one moves it up: compare with where it is now.
     if (target >= 0 && target != g_TLCurrentTrack && static_cast<uint32_t>(target) < g_TLTrackCount) {
-      g_TLTrackEditor.moveSelectedNotesToTrack(target, false);
+      g_Hooks.moveSelectedNotesToTrack(target, false);
     }
   }
   if (instrument != kTLNoInstrument) g_TLLastAssignedInstrument = instrument;

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/hooks.h"
+#include "platform/platform_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "song/note_passes.h"
 #include "song/note_selections.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
@@ -130,7 +131,7 @@ float TLGetNoteLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame, 
   if (analysis == nullptr) {
     return 255.0f;
   }
-  return g_TLNotePasses.getAnalysisLevel(analysis, firstFrame, lastFrame, harmonicMask);
+  return g_Hooks.getAnalysisLevel(analysis, firstFrame, lastFrame, harmonicMask);
 }
 
 float TLGetNotePartLevel(const TLNote* note, int32_t firstFrame, int32_t lastFrame) {
@@ -138,7 +139,7 @@ float TLGetNotePartLevel(const TLNote* note, int32_t firstFrame, int32_t lastFra
   if (analysis == nullptr) {
     return 0.0f;
   }
-  return g_TLNotePasses.getAnalysisLevel(analysis, firstFrame, lastFrame, nullptr);
+  return g_Hooks.getAnalysisLevel(analysis, firstFrame, lastFrame, nullptr);
 }
 
 void TLUpdateNotePartSummary(TLNote* note, int32_t part, float* outLevel, float* outFrequency) {

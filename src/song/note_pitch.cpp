@@ -3,10 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/hooks.h"
+#include "platform/platform_globals.h"
 #include "song/note_analysis.h"
 #include "song/note_effects.h"
 #include "song/note_helpers.h"
-#include "song/note_passes.h"
 #include "song/song_globals.h"
 #include "song/track_note_measures.h"
 #include "song/unit_conversion.h"
@@ -206,7 +207,7 @@ void TLApplyNoteStereoEffect(TLNoteAnalysis* analysis, float amount, float value
   if (analysis == nullptr || !(amount + 0.5f >= 1.0f)) {
     return;
   }
-  g_TLNotePasses.alignNotePhases(analysis, g_TLCurrentTrack, 0, value);
+  g_Hooks.alignNotePhases(analysis, g_TLCurrentTrack, 0, value);
 }
 
 void TLGateQuietFrames(TLNoteAnalysis* analysis, int32_t frameStep, float amount) {

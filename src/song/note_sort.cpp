@@ -18,7 +18,6 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "song/note_passes.h"
 #include "song/song_globals.h"
 #include "song/time_base.h"
 #include "song/whole_track_rhythm.h"
@@ -226,8 +225,8 @@ bool TLSortTrackNotes(uint8_t chordFlag, int32_t track, uint8_t rhythmFlag, uint
 
   bool groupingChanged = false;
   if (rhythmFlag != 0) {
-    g_TLNotePasses.trimLegatoOverlaps(index);
-    groupingChanged = g_TLNotePasses.groupChordNotes(index, first, TLIsInputBusy() ? 0 : 1, chordFlag) != 0;
+    g_Hooks.trimLegatoOverlaps(index);
+    groupingChanged = g_Hooks.groupChordNotes(index, first, TLIsInputBusy() ? 0 : 1, chordFlag) != 0;
     for (uint32_t lead = first; lead < list.count; ++lead) {
       if (!ShownFirstOfChord(list, lead, index)) {
         continue;
@@ -271,9 +270,8 @@ void TLRetranscribeWholeTrack(int32_t track) {
   if (index < 0) return;
   const int32_t remembered = g_TLCurrentTrack;
   g_TLCurrentTrack = index;
-  g_TLNotePasses.resetScoreBuilder();
-  g_TLNotePasses.recalcRhythmForSpan(kRecalcWholeTrackMask, 0.0f,
-                                     static_cast<float>(TLGetTrackDuration(index)));
+  g_Hooks.resetScoreBuilder();
+  g_Hooks.recalcRhythmForSpan(kRecalcWholeTrackMask, 0.0f, static_cast<float>(TLGetTrackDuration(index)));
   g_TLCurrentTrack = remembered;
-  g_TLNotePasses.resetScoreBuilder();
+  g_Hooks.resetScoreBuilder();
 }

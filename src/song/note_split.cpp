@@ -21,7 +21,6 @@
 #include "song/note_helpers.h"
 #include "song/note_internal.h"
 #include "song/note_operations.h"
-#include "song/note_passes.h"
 #include "song/note_selections.h"
 #include "song/song_clear.h"
 #include "song/song_globals.h"
@@ -172,8 +171,8 @@ void FinishInteractiveSplit(int32_t track, int32_t note, int32_t pieces, float s
   TLSortTrackNotes(0, track, 1, 0, 0, 0);
   const bool recording = g_TLTimeBaseServices.isRecording != nullptr && g_TLTimeBaseServices.isRecording();
   if (TLInApplicationMode() && !recording) {
-    g_TLNotePasses.resetScoreBuilder();
-    g_TLNotePasses.recalcRhythmForSpan(64, start, end);
+    g_Hooks.resetScoreBuilder();
+    g_Hooks.recalcRhythmForSpan(64, start, end);
   }
   g_Hooks.requestWaveviewRedraw();
   SetProjectModified(0, -1);

@@ -24,7 +24,6 @@
 #include "song/audio_records.h"
 #include "song/document_record.h"
 #include "song/note_operations.h"
-#include "song/note_passes.h"
 #include "song/project_file.h"
 #include "song/project_records.h"
 #include "song/rip_list.h"
@@ -414,7 +413,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
     }
   }
   if (!context.backupMode) AddRecentFile(context.path);
-  if (g_TLTrackCount > 0) g_TLTrackEditor.selectCurrentTrack(static_cast<int32_t>(current), 0);
+  if (g_TLTrackCount > 0) g_Hooks.selectCurrentTrack(static_cast<int32_t>(current), 0);
   TLResetRecordedLength();
   g_Hooks.notifyWaveChanged();
   CheckNoteLevelsPresent();
@@ -425,7 +424,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
     g_TLSongTempo = TLGetSongTempo();
-    g_TLNotePasses.resetScoreBuilder();
+    g_Hooks.resetScoreBuilder();
   }
   g_WaveviewZoom = trailer.zoom;
   g_WaveviewTimeScroll = static_cast<float>(trailer.timeScroll);
@@ -578,7 +577,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
     if (trailer.modesPresent && !snapshot) {
       const int32_t track = ResolvedCurrentTrack();
       const bool pitchBend = track >= 0 && (g_TLTracks[track].flags & kTLTrackFlagSequence) != 0;
-      g_TLTrackEditor.setNoteMode(pitchBend ? 8 : 4, 0);
+      g_Hooks.setNoteMode(pitchBend ? 8 : 4, 0);
     }
     if (!snapshot) {
       for (uint32_t t = 0; t < g_TLTrackCount; ++t) {
@@ -586,7 +585,7 @@ TLProjectOpenOutcome OpenSong(const TCHAR* path, bool backupExpected, bool keepS
         if (context.version >= 58) {
           TLFitFrameCountToNotes(track);
           if (context.version <= 60) TLTrimSilentHarmonics(track);
-          if (!g_Hooks.isWavePlaying(true, nullptr, nullptr)) g_TLNotePasses.alignFlaggedNotePhases(track);
+          if (!g_Hooks.isWavePlaying(true, nullptr, nullptr)) g_Hooks.alignFlaggedNotePhases(track);
         }
         TLResetInstrumentNoteCounts(track);
       }

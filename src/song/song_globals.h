@@ -28,14 +28,12 @@ struct InputMeterHistory;     // audio_records.h
 struct TLInstrumentModel;     // instrument_models.h
 struct TLTimbreGroup;         // instrument_models.h
 struct TLTimbreDescription;   // instrument_models.h
-struct TLNotePasses;          // note_passes.h
 struct NoteSelection;         // note_selections.h
 struct OpenQueueRecord;       // open_queue_record.h
 struct TLProjectDiagnostics;  // project_file.h
 struct TLRip;                 // rip_list.h
 struct ZurivaEntry;           // rip_queue_file.h
 struct TLTimeBaseServices;    // time_base.h
-struct TLTrackEditor;         // track_editing.h
 struct TLSongDiagnostics;     // track_table.h
 struct TLPreferenceSettings;  // app_settings.h
 
@@ -196,14 +194,6 @@ extern std::atomic<uint8_t> g_TLFrequencyArraysOn;
 
 // The suspend flag (process-wide): while set, groups that become empty are kept.
 extern uint8_t g_TLGroupCleanupSuspended;
-
-// ---- Note passes (note_passes.cpp, note_passes.h)
-
-extern TLNotePasses g_TLNotePasses;
-
-// ---- The track editor's operations (track_editor_table.cpp, track_editing.h)
-
-extern TLTrackEditor g_TLTrackEditor;
 
 // ---- The open queue (open_queue_record.cpp, open_queue_record.h)
 

@@ -1,7 +1,7 @@
 // The track store's editing services that the song, the audio, the analysis and the worker call:
-// the track editor's operations that they start (`g_TLTrackEditor`), the track-wide settings that
-// the project file stores, the track's instrument, the undo steps of edits and the undo ring.
-// Names as track editing specifies them.
+// the track-wide settings that the project file stores, the track's instrument, the undo steps of
+// edits and the undo ring. The track editor's operations that they start are the engine's group of
+// the table of upward calls (platform/hooks.h).
 //
 // The track of an instrument is the song's (track_instruments.cpp); the undo store is
 // undo_store.h.
@@ -12,32 +12,6 @@
 #include "platform/text/tchar.h"
 #include "song/song_globals.h"
 #include "song/undo_store.h"  // the undo steps of edits and the undo ring
-
-// The track editor's operations (editing/) that reading a project, a recording, a MIDI import and
-// the instrument assignment start. The track store may not include the editor's headers, so it
-// calls them through this table: the editor fills in every entry while the program's static
-// objects are constructed (editing/track_editor_install.cpp), as the note passes are filled in
-// (note_passes.h), so every program and test that links the engine runs the editor's own
-// operations and no test reset takes them away. Until then each entry does nothing and answers
-// false. Global record `g_TLTrackEditor` (track_editor_table.cpp): written before main() only,
-// read from the main task.
-struct TLTrackEditor {
-  // `TLInsertNewTrack` (editing/track_insertion.h).
-  bool (*insertNewTrack)(uint32_t position, int32_t sizeFlag, int32_t keepLink, int32_t noDialog, int32_t b,
-                         int32_t kind);
-  // `SelectCurrentTrack` (editing/edit_frame.h).
-  bool (*selectCurrentTrack)(int32_t track, int32_t keepPointer);
-  // `SetNoteMode` (editing/waveview_modes.h).
-  void (*setNoteMode)(int32_t mode, int32_t unused);
-  // `TLMoveSelectedNotesToGivenTrack` (editing/track_operations.h).
-  void (*moveSelectedNotesToTrack)(int32_t track, bool copy);
-  // `TLInsertTrackTime` (editing/time_range_edits.h).
-  bool (*insertTrackTime)(int32_t flag, double positionSeconds, double lengthSeconds);
-  // `RecalculateRhythmFromBar` (editing/rhythm_after_edits.h).
-  void (*recalculateRhythmFromBar)(int32_t track, int32_t bar);
-};
-// Fills in the track editor's operations (the editor calls it once, before main()).
-void TLSetTrackEditor(const TLTrackEditor& editor);
 
 // The track-wide editing settings (`g_TLNoteLevelThreshold`, `g_TLAutoRhythmUpdate`,
 // `g_TLKeySetForAllTracks`) are the song's records (song_globals.h).

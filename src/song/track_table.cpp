@@ -18,7 +18,6 @@
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
 #include "platform/tasks/tasks.h"
-#include "song/note_passes.h"
 #include "song/song_globals.h"
 
 TLSongDiagnostics g_TLSongDiagnostics;
@@ -221,7 +220,7 @@ uint32_t TLAddTrack(uint32_t position, uint8_t listCount, uint8_t resetFormat, u
 
   const bool templateValid = static_cast<uint32_t>(templateTrack) < count;
   if (!melo::IsWorkerProgram()) {
-    g_TLNotePasses.groupChordNotes(static_cast<int32_t>(position), 0, 1, 1);
+    g_Hooks.groupChordNotes(static_cast<int32_t>(position), 0, 1, 1);
     if (templateValid) {
       const TLTrack& from = g_TLTracks[templateTrack];
       track.timeSigNumerator = from.timeSigNumerator;

@@ -1,6 +1,6 @@
 // The rhythm of a whole track transcribed again after a change that the rhythm depends on (the
 // order of its notes, its instrument). The transcription belongs to the layer above the track
-// store, which it reaches through its passes (song/note_passes.h).
+// store, which it reaches through its passes in the table of upward calls (platform/hooks.h).
 //
 // Global records: `g_TLCurrentTrack` (song_globals.h) is set to the track for the time of the
 // transcription and put back. Main task, under the track lock.

@@ -146,7 +146,7 @@ TEST_F(ScoreKeyDispatchTest, CommandDigitTupletsFollowTheSheetsBracketChoice) {
     EXPECT_EQ(tuplets, 1) << bracket;
     ExpectStreamsWalk(bracket ? "bracketed" : "unbracketed");
   }
-  g_Hooks = Hooks_Defaults();
+  Hooks_ResetForTests();
 }
 
 TEST_F(ScoreKeyDispatchTest, DownOnASelectionMovesEveryHeadOfEveryChordInOneUndoStep) {

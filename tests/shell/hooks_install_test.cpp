@@ -1,5 +1,7 @@
-// The shell's start-up fills in every entry of the one table of upward calls: an entry left as it
-// started would silently drop what the engine, the window layer or the drop model tells the user.
+// Every entry of the one table of upward calls is filled in once the application has started: the
+// shell's at its start-up, the engine's group by its layers before main(). An entry left as it
+// started would silently drop what the engine, the window layer or the drop model tells the user,
+// or a pass the song's edits run.
 #include "shell/hooks_install.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@ const std::set<std::size_t> kLeftEmpty = {
 };
 
 TEST(HooksInstallTest, TheShellInstallsEveryEntry) {
+  // The reset keeps the engine's group as its layers, linked into this program, filled it in.
   Hooks_ResetForTests();
   Shell_InstallHooks();
   std::uintptr_t installed[kEntries];

@@ -1,5 +1,6 @@
-// The check that the note passes of the layers above the track store are in place, shared by the
-// application's and the worker's song suites (each links its own build of the analysis).
+// The check that the note passes of the layers above the track store are in place in the table of
+// upward calls, shared by the application's and the worker's song suites (each links its own build
+// of the analysis).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,18 +8,19 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
+#include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "rhythm/rhythm_globals.h"
 #include "rhythm/rhythm_transcription.h"
 #include "rhythm/score_builder.h"
-#include "song/note_passes.h"
-#include "song/song_globals.h"
 
 namespace song_test {
 
-// Every entry names its layer's pass, before any test set it up and after the resets the tests
-// run: a program that links the engine never runs the do-nothing entries.
+// Every entry names its layer's pass after the resets the tests run, even once a test put the
+// whole table back to its start values: a program that links the engine never runs the do-nothing
+// entries.
 inline void ExpectEveryNotePassInPlace() {
+  Hooks_Install(Hooks_Defaults());
   Platform_ResetGlobals();
   ResetRhythmGlobals();
   TLResetAnalysisGlobals();
@@ -26,13 +28,13 @@ inline void ExpectEveryNotePassInPlace() {
     const char* entry;
     bool installed;
   } kEntries[] = {
-      {"getAnalysisLevel", g_TLNotePasses.getAnalysisLevel == &TLGetAnalysisLevel},
-      {"alignNotePhases", g_TLNotePasses.alignNotePhases == &TLAlignNotePhases},
-      {"alignFlaggedNotePhases", g_TLNotePasses.alignFlaggedNotePhases == &TLAlignFlaggedNotePhases},
-      {"groupChordNotes", g_TLNotePasses.groupChordNotes == &GroupChordNotes},
-      {"trimLegatoOverlaps", g_TLNotePasses.trimLegatoOverlaps == &TrimLegatoOverlaps},
-      {"resetScoreBuilder", g_TLNotePasses.resetScoreBuilder == &TLResetScoreBuilder},
-      {"recalcRhythmForSpan", g_TLNotePasses.recalcRhythmForSpan == &RecalcRhythmForSpan},
+      {"getAnalysisLevel", g_Hooks.getAnalysisLevel == &TLGetAnalysisLevel},
+      {"alignNotePhases", g_Hooks.alignNotePhases == &TLAlignNotePhases},
+      {"alignFlaggedNotePhases", g_Hooks.alignFlaggedNotePhases == &TLAlignFlaggedNotePhases},
+      {"groupChordNotes", g_Hooks.groupChordNotes == &GroupChordNotes},
+      {"trimLegatoOverlaps", g_Hooks.trimLegatoOverlaps == &TrimLegatoOverlaps},
+      {"resetScoreBuilder", g_Hooks.resetScoreBuilder == &TLResetScoreBuilder},
+      {"recalcRhythmForSpan", g_Hooks.recalcRhythmForSpan == &RecalcRhythmForSpan},
   };
   for (const auto& e : kEntries) EXPECT_TRUE(e.installed) << e.entry;
 }

@@ -1,13 +1,13 @@
-// The pitch analysis' entries of the track store's note passes (song/note_passes.h), filled in
-// while the program's static objects are constructed.
+// The pitch analysis' entries of the engine's group of the table of upward calls (platform/hooks.h),
+// filled in while the program's static objects are constructed.
 #include "analysis/notes/note_measures.h"
 #include "analysis/notes/note_phases.h"
-#include "song/note_passes.h"
+#include "platform/hooks.h"
 
 namespace {
 
 void Analysis_InstallNotePasses() {
-  TLInstallAnalysisNotePasses(TLGetAnalysisLevel, TLAlignNotePhases, TLAlignFlaggedNotePhases);
+  Hooks_InstallAnalysisNotePasses(TLGetAnalysisLevel, TLAlignNotePhases, TLAlignFlaggedNotePhases);
 }
 
 [[maybe_unused]] const bool g_analysisNotePassesInstalled = [] {
