@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "audio/wave_format.h"
 #include "audio/wave_header.h"
+#include "platform/files/byte_reader.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -15,6 +15,20 @@ namespace {
 
 // Frames converted per piece.
 constexpr uint32_t kPieceFrames = 16384;
+
+// Converts `count` samples read through `read` (one of the byte reader's block reads, called with
+// a chunk and its length) with `narrow`. The samples are read a chunk at a time: one check a
+// chunk, and no buffer that grows with the count.
+template <typename Sample, typename Read, typename Narrow>
+void ConvertInChunks(uint32_t count, int16_t* out, Read read, Narrow narrow) {
+  constexpr uint32_t kChunk = 1024;
+  Sample chunk[kChunk];
+  for (uint32_t done = 0; done < count; done += kChunk) {
+    const uint32_t n = std::min(kChunk, count - done);
+    read(chunk, n);
+    for (uint32_t i = 0; i < n; ++i) out[done + i] = narrow(chunk[i]);
+  }
+}
 
 enum class SampleKind { kUnsigned8, kInt24, kInt32, kFloat32, kNone };
 
@@ -103,33 +117,38 @@ bool WriteCopy(TLWaveReader* reader, FILE* out, SampleKind kind, uint32_t frames
 }  // namespace
 
 void TLSamples8To16(const uint8_t* in, int16_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    out[i] = static_cast<int16_t>(static_cast<uint16_t>((in[i] << 8) ^ 0x8000));
-  }
+  ByteReader samples(in, count);
+  // Unsigned with 128 as silence: the offset removed, the 8 bits become the high byte.
+  ConvertInChunks<uint8_t>(
+      count, out, [&](uint8_t* chunk, uint32_t n) { samples.Bytes(chunk, n); },
+      [](uint8_t sample) { return static_cast<int16_t>((sample - 128) * 256); });
 }
 
 void TLSamples24To16(const uint8_t* in, int16_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[3 * i + 1] | in[3 * i + 2] << 8));
-  }
+  ByteReader samples(in, size_t{count} * 3);
+  ConvertInChunks<int32_t>(
+      count, out, [&](int32_t* chunk, uint32_t n) { samples.I24s(chunk, n); },
+      [](int32_t sample) { return static_cast<int16_t>(sample >> 8); });
 }
 
 void TLSamples32To16(const uint8_t* in, int16_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[4 * i + 2] | in[4 * i + 3] << 8));
-  }
+  ByteReader samples(in, size_t{count} * 4);
+  ConvertInChunks<uint32_t>(
+      count, out, [&](uint32_t* chunk, uint32_t n) { samples.U32s(chunk, n); },
+      [](uint32_t sample) { return static_cast<int16_t>(static_cast<int32_t>(sample) >> 16); });
 }
 
 void TLFloatSamplesTo16(const uint8_t* in, int16_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    float x;
-    std::memcpy(&x, in + 4 * i, 4);
-    // Out-of-range samples are clipped to the 16-bit range; NaN becomes silence.
-    double scaled = std::isnan(x) ? 0.0 : std::round(static_cast<double>(x) * 32767.0);
-    if (scaled > 32767.0) scaled = 32767.0;
-    if (scaled < -32768.0) scaled = -32768.0;
-    out[i] = static_cast<int16_t>(scaled);
-  }
+  ByteReader samples(in, size_t{count} * 4);
+  ConvertInChunks<float>(
+      count, out, [&](float* chunk, uint32_t n) { samples.F32s(chunk, n); },
+      [](float sample) {
+        // Out-of-range samples are clipped to the 16-bit range; NaN becomes silence.
+        double scaled = std::isnan(sample) ? 0.0 : std::round(static_cast<double>(sample) * 32767.0);
+        if (scaled > 32767.0) scaled = 32767.0;
+        if (scaled < -32768.0) scaled = -32768.0;
+        return static_cast<int16_t>(scaled);
+      });
 }
 
 int TLWriteWave16(TLWaveReader* reader, const TCHAR* path) {

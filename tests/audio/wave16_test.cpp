@@ -48,6 +48,50 @@ TEST_F(Wave16Test, ConversionVectors) {
   EXPECT_EQ(out[3], 0);
 }
 
+// Runs of samples longer than the conversions read at once: every sample of each width keeps its
+// upper 16 bits (or its scaled value), the ones past the first blocks too.
+TEST_F(Wave16Test, LongRunsConvertEverySample) {
+  constexpr uint32_t kCount = 2500;
+  const auto level = [](uint32_t i) { return static_cast<int16_t>(i * 2654435761u >> 16); };
+  struct RunCase {
+    const char* name;
+    void (*convert)(const uint8_t*, int16_t*, uint32_t);
+    std::vector<uint8_t> (*sample)(int16_t level);  // the bytes of one sample of that level
+    int16_t (*expected)(int16_t level);
+  };
+  const RunCase cases[] = {
+      {"u8", TLSamples8To16,
+       [](int16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>((v >> 8) + 128)}; },
+       [](int16_t v) { return static_cast<int16_t>(v & ~0xFF); }},
+      {"s24", TLSamples24To16,
+       [](int16_t v) {
+         return std::vector<uint8_t>{0xA5, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+       },
+       [](int16_t v) { return v; }},
+      {"s32", TLSamples32To16,
+       [](int16_t v) {
+         return std::vector<uint8_t>{0x5A, 0xFF, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+       },
+       [](int16_t v) { return v; }},
+      {"float", TLFloatSamplesTo16, [](int16_t v) { return FloatBytes({v / 32768.0f}); },
+       [](int16_t v) { return static_cast<int16_t>(std::lround(v / 32768.0 * 32767.0)); }},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> in;
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const std::vector<uint8_t> bytes = c.sample(level(i));
+      in.insert(in.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<int16_t> out(kCount + 1, 7);
+    c.convert(in.data(), out.data(), kCount);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < kCount; ++i) wrong += out[i] != c.expected(level(i));
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(out[kCount], 7);  // nothing written past the count
+  }
+}
+
 struct CopyCase {
   const char* name;
   uint16_t tag;

@@ -175,6 +175,15 @@ std::vector<ReadCase> ReadCases() {
        Bits(1.5f),
        true,
        4},
+      {"I24s sign-extended",
+       {0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0x00, 0x00, 0x80, 9},
+       [](ByteReader& r) {
+         int32_t v[3] = {};
+         return r.I24s(v, 3) && v[2] == -0x800000 ? uint64_t(uint32_t(v[0])) << 32 | uint32_t(v[1]) : 99;
+       },
+       0x00123456FFFFFFFE,
+       true,
+       9},
       // Short input: nothing of a value that does not fit is read.
       {"U16 of one byte", {0x12}, [](ByteReader& r) { return r.U16(); }, 0, false, 0},
       {"U24BE of two bytes", {0x12, 0x34}, [](ByteReader& r) { return r.U24BE(); }, 0, false, 0},
@@ -185,6 +194,15 @@ std::vector<ReadCase> ReadCases() {
        [](ByteReader& r) {
          uint16_t v[2] = {};
          return uint64_t{r.U16s(v, 2)};
+       },
+       0,
+       false,
+       0},
+      {"I24s one short",
+       {1, 2, 3, 4, 5},
+       [](ByteReader& r) {
+         int32_t v[2] = {};
+         return uint64_t{r.I24s(v, 2)};
        },
        0,
        false,

@@ -1,5 +1,6 @@
 #include "platform/files/byte_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/files/file_internal.h"
@@ -109,10 +110,29 @@ bool ByteReader::F32s(float* out, int64_t count) {
   static_assert(sizeof(float) == sizeof(uint32_t));
   auto* words = reinterpret_cast<uint32_t*>(out);
   if (!U32s(words, count)) return false;
+  // The words are the values' bits; on a little-endian host they already are the values.
+  if constexpr (std::endian::native == std::endian::little) return true;
   for (int64_t i = 0; i < count; ++i) {
     float value = 0;
     std::memcpy(&value, &words[i], sizeof value);
     out[i] = value;
+  }
+  return true;
+}
+
+bool ByteReader::I24s(int32_t* out, int64_t count) {
+  if (!ok_ || count < 0 || static_cast<uint64_t>(count) > remaining() / 3) {
+    ok_ = false;
+    return false;
+  }
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  if (!Bytes(bytes, count * 3)) return false;
+  // From the last value back: each value's three bytes are read before the wider values after it
+  // cover them.
+  for (int64_t i = count; i-- > 0;) {
+    const uint8_t* at = bytes + 3 * i;
+    const uint32_t value = uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+    out[i] = static_cast<int32_t>(value << 8) >> 8;
   }
   return true;
 }

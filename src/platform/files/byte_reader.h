@@ -10,6 +10,7 @@
 // big-endian.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,8 @@ class ByteReader {
   bool U16s(uint16_t* out, int64_t count) { return Words(out, count); }
   bool U32s(uint32_t* out, int64_t count) { return Words(out, count); }
   bool F32s(float* out, int64_t count);
+  // `count` two's-complement 24-bit values (PCM samples), sign-extended, in the same way.
+  bool I24s(int32_t* out, int64_t count);
   // True when the next bytes are the four characters of `tag` (a RIFF or MIDI chunk name); the
   // bytes are read either way.
   bool Tag(const char (&tag)[5]);
@@ -95,6 +98,8 @@ class ByteReader {
     }
     auto* bytes = reinterpret_cast<uint8_t*>(out);
     if (!Bytes(bytes, count * static_cast<int64_t>(sizeof(Word)))) return false;
+    // On a little-endian host the bytes read already are the values.
+    if constexpr (std::endian::native == std::endian::little) return true;
     for (int64_t i = 0; i < count; ++i) {
       const uint8_t* at = bytes + sizeof(Word) * i;
       Word value = 0;
