@@ -138,6 +138,8 @@ struct MidiPlayerSlot {
   bool loaded = false;
 };
 void MidiPlayerCreate(MidiPlayerSlot** slot);
+// The one slot that track and score playback share (`g_MidiPlayerSlot`), made at its first use.
+MidiPlayerSlot* TLSharedMidiPlayer();
 // 0 loaded, 1 when the file could not be loaded.
 int32_t MidiPlayerLoad(MidiPlayerSlot* slot, const TCHAR* path);
 // 0 playing, 1 when the slot is empty or the player could not start.

@@ -141,8 +141,8 @@ void TLPlayTracksMidi(bool barMode, bool pitchBends, NoteSelection* selection, b
     TLStopMidiPlayback();
     return;
   }
-  if (g_MidiPlayerSlot == nullptr) MidiPlayerCreate(&g_MidiPlayerSlot);
-  if (MidiPlayerLoad(g_MidiPlayerSlot, path) == 0) MidiPlayerPlay(g_MidiPlayerSlot);
+  MidiPlayerSlot* player = TLSharedMidiPlayer();
+  if (MidiPlayerLoad(player, path) == 0) MidiPlayerPlay(player);
   MidiPlayerUse = kMidiPlayerTracks;
   for (int poll = 0; poll < 200 && MidiPlayerIsFinished(g_MidiPlayerSlot); ++poll) Task_Sleep(10);
 
@@ -181,6 +181,11 @@ void TLStopMidiPlayback() {
 }
 
 // ---- The MIDI player slot ----------------------------------------------------------------------
+
+MidiPlayerSlot* TLSharedMidiPlayer() {
+  if (g_MidiPlayerSlot == nullptr) MidiPlayerCreate(&g_MidiPlayerSlot);
+  return g_MidiPlayerSlot;
+}
 
 void MidiPlayerCreate(MidiPlayerSlot** slot) {
   if (*slot == nullptr) *slot = new MidiPlayerSlot();

@@ -46,7 +46,7 @@ struct NoteClipboard {
 };
 extern NoteClipboard g_NoteClipboard;
 
-// ---- Pointer hit-test (types in pointer_hit_test.h; the hit-test is the shell's)
+// ---- Pointer hit-test (types in pointer_hit_test.h, the hit-test in waveview_hit_test.h)
 struct WaveviewHoverState;
 enum class WaveviewPointerShape : uint8_t;
 extern WaveviewHoverState g_WaveviewHoverState;

@@ -1,7 +1,7 @@
 // What the waveform window's pointer hit-test found under the pointer (a note, one of its edges,
 // a barline, the score or recording end, a score-preview row and bar, the instrument label), which
 // the track editor's clicks and drags act on, and the pointer shapes it chooses from. The
-// hit-test itself is the shell's (shell/waveview_pointer.h).
+// hit-test itself is in waveview_hit_test.h; the shell runs it (shell/waveview_pointer.h).
 //
 // Global records (editing_globals.cpp, declared in editing_globals.h): `g_WaveviewHoverState`,
 // the pointer shape chosen last (`g_WaveviewPointerShapeShown`) and the pending pointer-reset
@@ -40,14 +40,14 @@ struct WaveviewHoverState {
 // The pointer shapes the waveform window shows.
 enum class WaveviewPointerShape : uint8_t { Unchanged, Arrow, IBeam, ResizeHorizontal, PasteImage };
 
-// The pointer records as the shell's hit-test changes them (editing_globals.cpp): the shape made
-// current last; and the pending pointer-reset request, taken: true when one was pending, which
-// is then cleared.
+// The pointer records as the shell's pointer tracking changes them (editing_globals.cpp): the
+// shape made current last; and the pending pointer-reset request, taken: true when one was
+// pending, which is then cleared.
 void SetWaveviewPointerShapeShown(WaveviewPointerShape shape);
 bool TakeWaveviewPointerResetRequest();
 
-// The hover state as the shell's hit-test changes it (editing_globals.cpp), in the order the
-// hit-test decides it:
+// The hover state as the shell's pointer tracking changes it around the hit-test
+// (editing_globals.cpp), in the order it decides it:
 // whether a button is under the pointer; the pointer's time; whether it is on the instrument label;
 void SetWaveviewHoverButton(bool hovered);
 void SetWaveviewHoverPointerTime(float seconds);

@@ -177,6 +177,14 @@ void SetRubberBandPointer(int32_t workX, int32_t axisY) {
   g_WaveviewBandState.lastY = axisY;
 }
 
+bool TakeRubberBandTick(int32_t tick) {
+  if (tick == g_WaveviewBandState.lastTick) return false;
+  g_WaveviewBandState.lastTick = tick;
+  return true;
+}
+
+void ForgetRubberBandTick() { g_WaveviewBandState.lastTick = -1; }
+
 void StartWaveviewPan(int32_t workX, int32_t y) {
   g_WaveviewBandState.panFlag = 1;
   SetWaveviewPanPointer(workX, y);

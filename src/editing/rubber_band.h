@@ -50,6 +50,10 @@ void SaveSelectionSpanForBand(bool keep);
 void StartRubberBand(int32_t x, int32_t y, bool byBars);
 // The band's last processed pointer position (work-area pixels).
 void SetRubberBandPointer(int32_t workX, int32_t axisY);
+// The band's updates work at most once a tick of the centisecond clock (`lastTick`), as a drag's
+// do (`TakeDragTick`, `ForgetDragTick`).
+bool TakeRubberBandTick(int32_t tick);
+void ForgetRubberBandTick();
 // Starts a pan drag (its flag set) at work-area pixel x `workX` and pane y `y`.
 void StartWaveviewPan(int32_t workX, int32_t y);
 // The pan drag's last pointer position (work-area pixel x, pane y).

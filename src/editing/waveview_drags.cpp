@@ -169,3 +169,11 @@ void SetDragLastOffsets(int32_t dx, int32_t dy) {
   g_WaveviewDragState.lastDx = dx;
   g_WaveviewDragState.lastDy = dy;
 }
+
+bool TakeDragTick(int32_t tick) {
+  if (tick == g_WaveviewDragState.lastTick) return false;
+  g_WaveviewDragState.lastTick = tick;
+  return true;
+}
+
+void ForgetDragTick() { g_WaveviewDragState.lastTick = -1; }

@@ -76,6 +76,11 @@ bool BeginTrackRowDrag(int32_t row);
 void WaveviewDragUpdate();
 // The running drag's pointer offsets at its last processed update (`lastDx`, `lastDy`).
 void SetDragLastOffsets(int32_t dx, int32_t dy);
+// The running drag's updates work at most once a tick of the centisecond clock (`lastTick`):
+// `tick` noted as processed, false when it was already; and the last tick forgotten, so that the
+// next update works whatever the clock says (the release's last pass).
+bool TakeDragTick(int32_t tick);
+void ForgetDragTick();
 // The release of every kind: a track-row drag moves the dragged track before its target row
 // (`TLMoveTrack`; nothing moves when the target is the row itself or the one after it) and marks
 // the project modified, storing no undo step; a note drag re-joins the pitch curves of its notes (unless

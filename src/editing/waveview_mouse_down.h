@@ -1,7 +1,8 @@
 // `WaveviewMouseDown`'s decisions on the track editor's state: what a press in the waveform window
 // selects (notes, barlines, a time position, a whole bar, track marks), what a pending paste
 // pastes, and which drag a press that starts a drag begins. The shell measures the press (its
-// time and frequency, the hit-test of shell/waveview_pointer.h) and carries out what is returned
+// time and frequency, the hit-test of waveview_hit_test.h that shell/waveview_pointer.h runs) and
+// carries out what is returned
 // that needs the view: the drags' callbacks, the context menus, the track switch.
 //
 // Global records read and written: the hover state (`g_WaveviewHoverState`), the current
@@ -55,7 +56,7 @@ struct WaveviewPress {
 void WaveviewPointerEntered();
 void WaveviewPointerLeft();
 
-// Steps 7 to 13 of a press (`WaveviewMouseDown`) after the shell's hit-test of the press point:
+// Steps 7 to 13 of a press (`WaveviewMouseDown`) after the hit-test of the press point:
 // the selection changes of a single, Shift-, Command- or double click, the paste of a pending
 // clipboard, and the drag or menu to start. Nothing while a drag, a band or a pan runs.
 WaveviewPress WaveviewMouseDownAt(const WaveviewClick& click);

@@ -281,8 +281,8 @@ void PlayPauseScore() {
     SetButton(0);
     return;
   }
-  if (g_MidiPlayerSlot == nullptr) MidiPlayerCreate(&g_MidiPlayerSlot);
-  if (MidiPlayerLoad(g_MidiPlayerSlot, path) != 0 || MidiPlayerPlay(g_MidiPlayerSlot) != 0) {
+  MidiPlayerSlot* player = TLSharedMidiPlayer();
+  if (MidiPlayerLoad(player, path) != 0 || MidiPlayerPlay(player) != 0) {
     SetButton(0);
     return;
   }

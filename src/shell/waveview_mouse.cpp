@@ -65,12 +65,10 @@ void PointerInPane(int32_t* x, int32_t* y) {
   *y = my - g_paneTop;
 }
 
-// A drag's update works at most once a tick of the centisecond clock: false when this tick was
-// processed already; else the tick is noted and the pointer read.
-bool NextTickPointer(int32_t* lastTick, int32_t* x, int32_t* y) {
-  const int32_t tick = Time_Centiseconds();
-  if (tick == *lastTick) return false;
-  *lastTick = tick;
+// A drag's update works at most once a tick of the centisecond clock: false when `takeTick` (the
+// drag record's) finds this tick processed already; else the pointer is read.
+bool NextTickPointer(bool (*takeTick)(int32_t), int32_t* x, int32_t* y) {
+  if (!takeTick(Time_Centiseconds())) return false;
   PointerInPane(x, y);
   return true;
 }
@@ -142,16 +140,16 @@ void InstallTickedDrag(DragUpdateCallback update, DragEndCallback end) {
 
 // At the release the update has a last pass of its own, so the drag ends where the pointer was
 // let go even when the last movement came within the centisecond of the one before.
-void FollowReleasePointer(int32_t* lastTick) {
+void FollowReleasePointer(void (*forgetTick)()) {
   Event_DeregisterHandler(kNullEventKind, g_WaveWindow, kNullEventWildcardIcon, DragTick);
   g_tickedUpdate = nullptr;
   if (g_Drag.update == nullptr) return;
-  *lastTick = -1;
+  forgetTick();
   g_Drag.update();
 }
 
 int NoteDragEnd() {
-  if (!g_WaveviewDragState.cancelled) FollowReleasePointer(&g_WaveviewDragState.lastTick);
+  if (!g_WaveviewDragState.cancelled) FollowReleasePointer(ForgetDragTick);
   if (g_WaveviewDragInProgress == kDragBarline && !g_WaveviewDragState.cancelled) FinishBarlineDrag();
   WaveviewDragEnd();
   UpdateWaveviewPointerShape();
@@ -159,7 +157,7 @@ int NoteDragEnd() {
 }
 
 int SelectDragEnd() {
-  FollowReleasePointer(&g_WaveviewBandState.lastTick);
+  FollowReleasePointer(ForgetRubberBandTick);
   WaveviewSelectDragEnd();
   return 0;
 }
@@ -184,9 +182,9 @@ bool BandCoversPart(const TLNote& note, int32_t part, float start, float end, in
 // A track-row drag's move: the pointer's depth below the score preview's top picks the target
 // row and scrolls the preview when it leaves the pane; the rows are redrawn in their new places.
 void TrackRowDragUpdate() {
-  WaveviewDragState& d = g_WaveviewDragState;
+  const WaveviewDragState& d = g_WaveviewDragState;
   int32_t x = 0, y = 0;
-  if (!NextTickPointer(&d.lastTick, &x, &y) || y == d.lastDy) return;
+  if (!NextTickPointer(TakeDragTick, &x, &y) || y == d.lastDy) return;
   SetDragLastOffsets(d.lastDx, y);
   if (TrackRowDragTo(y)) RedrawWaveview();
 }
@@ -278,9 +276,9 @@ bool WaveviewMouseDown(int32_t section, int32_t x, int32_t y, int32_t code,
 }
 
 void WaveviewNoteDragUpdate() {
-  WaveviewDragState& d = g_WaveviewDragState;
+  const WaveviewDragState& d = g_WaveviewDragState;
   int32_t x = 0, y = 0;
-  if (!NextTickPointer(&d.lastTick, &x, &y)) return;
+  if (!NextTickPointer(TakeDragTick, &x, &y)) return;
   if (g_WaveviewDragInProgress == kDragPitchDraw) {
     DrawPitch(x, y);
     return;
@@ -308,9 +306,9 @@ void WaveviewNoteDragUpdate() {
 }
 
 void WaveviewSelectDragUpdate() {
-  WaveviewBandState& b = g_WaveviewBandState;
+  const WaveviewBandState& b = g_WaveviewBandState;
   int32_t x = 0, y = 0;
-  if (!NextTickPointer(&b.lastTick, &x, &y)) return;
+  if (!NextTickPointer(TakeRubberBandTick, &x, &y)) return;
   int32_t step = EdgeStep(x, 4);
   if (step < 0 && g_WaveviewTimeScroll <= 0) step = 0;
   const bool scrolled = ScrollTimeBy(step);

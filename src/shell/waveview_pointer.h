@@ -1,12 +1,13 @@
-// The waveform window's pointer hit-test and status line: `TrackWaveviewPointer` (declared in
-// editing/time_selection.h, which the engine reaches through `refreshWaveviewPointer`) writes the
-// hover state (editing/pointer_hit_test.h), the pointer shape and the status line's five texts
-// (`g_WaveviewStatusFields`); `TLGetWaveviewPointerTime` (waveview/waveview_state.h) reads the
-// pointer time it found.
+// The waveform window's pointer tracking and status line: `TrackWaveviewPointer` (declared in
+// editing/time_selection.h, which the engine reaches through `refreshWaveviewPointer`) measures
+// the window's geometry for the track editor's hit test (editing/waveview_hit_test.h), which
+// writes the hover state (editing/pointer_hit_test.h); it then sets the pointer shape and the
+// status line's five texts (`g_WaveviewStatusFields`, through the status bar's setters);
+// `TLGetWaveviewPointerTime` (waveview/waveview_state.h) reads the pointer time it found.
 //
-// Global records read and written: `g_WaveviewHoverState`, `g_WaveviewPointerShapeShown`,
-// `g_WaveviewPointerResetRequested` (editing_globals.h), `g_WaveviewPointerNote`,
-// `g_WaveviewStatusFields`. Main thread only.
+// Global records changed through their owners' operations: `g_WaveviewHoverState`,
+// `g_WaveviewPointerShapeShown`, `g_WaveviewPointerResetRequested` (editing_globals.h),
+// `g_WaveviewPointerNote`, `g_WaveviewStatusFields`. Main thread only.
 #pragma once
 
 #include "editing/pointer_hit_test.h"

@@ -137,7 +137,7 @@ void WaveviewWindowController_Stop() {
 
 bool WaveviewWindowController_ScrollerAction(int32_t which, int32_t part, double value) {
   if (!Window_IsReal(static_cast<HWND>(g_WaveviewState.WaveviewWindowHandle))) return false;
-  WaveviewLayout& l = g_WaveviewLayout;
+  const WaveviewLayout& l = g_WaveviewLayout;
   int32_t page = 0;
   float scroll = 0;
   int32_t range = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "platform/drawing/drawing.h"
@@ -189,6 +190,21 @@ void ClearWaveviewStatusTexts(uint32_t texts) {
   if ((texts & kWaveviewStatusEndTime) != 0) f.StatusEndTime[0] = 0;
   if ((texts & kWaveviewStatusNoteName) != 0) f.StatusNoteName[0] = 0;
   if ((texts & kWaveviewStatusFrequency) != 0) f.StatusFrequency[0] = 0;
+}
+
+void SetWaveviewStatusTexts(uint32_t texts, const TCHAR* value) {
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  const auto set = [texts, value](uint32_t bit, auto& field) {
+    if ((texts & bit) == 0) return;
+    size_t n = 0;
+    for (; n + 1 < std::size(field) && value[n] != 0; ++n) field[n] = value[n];
+    field[n] = 0;
+  };
+  set(kWaveviewStatusLabel, f.StatusLabel);
+  set(kWaveviewStatusTime, f.StatusTime);
+  set(kWaveviewStatusEndTime, f.StatusEndTime);
+  set(kWaveviewStatusNoteName, f.StatusNoteName);
+  set(kWaveviewStatusFrequency, f.StatusFrequency);
 }
 
 void SetWaveviewPointerValues(float frequency, uint8_t note) {

@@ -56,3 +56,5 @@ inline constexpr uint32_t kWaveviewStatusValues =
     kWaveviewStatusTime | kWaveviewStatusEndTime | kWaveviewStatusNoteName | kWaveviewStatusFrequency;
 // Empties the texts whose bits are in `texts`, leaving the others.
 void ClearWaveviewStatusTexts(uint32_t texts);
+// Sets the texts whose bits are in `texts` to `value` (terminated), cut to each field's length.
+void SetWaveviewStatusTexts(uint32_t texts, const TCHAR* value);

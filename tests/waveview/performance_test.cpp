@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "audio/input_session.h"
@@ -711,6 +712,43 @@ TEST_F(StatusBarTest, AReportShowsItsLabelValuesAndJoiningWord) {
   }
   TLOpeningFile = 0;
   g_TLInputSession.finishState = -1;
+}
+
+// The setter writes exactly the texts whose bits it is given, each cut to its field's length and
+// terminated; the others keep what they held.
+TEST_F(StatusBarTest, SettingTextsWritesOnlyTheChosenFieldsWithinTheirLengths) {
+  WaveviewStatusFields& f = g_WaveviewStatusFields;
+  struct Field {
+    uint32_t bit;
+    TCHAR* text;
+    size_t capacity;
+  };
+  const Field fields[] = {{kWaveviewStatusLabel, f.StatusLabel, std::size(f.StatusLabel)},
+                          {kWaveviewStatusTime, f.StatusTime, std::size(f.StatusTime)},
+                          {kWaveviewStatusEndTime, f.StatusEndTime, std::size(f.StatusEndTime)},
+                          {kWaveviewStatusNoteName, f.StatusNoteName, std::size(f.StatusNoteName)},
+                          {kWaveviewStatusFrequency, f.StatusFrequency, std::size(f.StatusFrequency)}};
+  struct Case {
+    const char* name;
+    uint32_t texts;
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {"the label", kWaveviewStatusLabel, u"Note"},
+      {"two values", kWaveviewStatusTime | kWaveviewStatusEndTime, u"0:01.00"},
+      {"longer than every field", kWaveviewStatusLabel | kWaveviewStatusValues, std::u16string(300, u'x')},
+      {"emptied", kWaveviewStatusNoteName, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Field& field : fields) std::char_traits<char16_t>::copy(field.text, u"old", 4);
+    SetWaveviewStatusTexts(c.texts, c.value.c_str());
+    for (const Field& field : fields) {
+      const std::u16string expected =
+          (c.texts & field.bit) != 0 ? c.value.substr(0, field.capacity - 1) : u"old";
+      EXPECT_EQ(std::u16string(field.text), expected) << "field " << field.bit;
+    }
+  }
 }
 
 TEST_F(StatusBarTest, TheTuningIndicatorLightsAboutOneBoxPerTenCents) {
