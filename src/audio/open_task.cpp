@@ -13,6 +13,7 @@
 #include "audio/open_wave_file.h"
 #include "audio/playback.h"
 #include "audio/recording.h"
+#include "platform/files/byte_reader.h"
 #include "platform/hooks.h"
 #include "platform/platform_globals.h"
 #include "platform/program_flavour.h"
@@ -39,6 +40,8 @@ std::atomic<bool> g_openTaskReadFailed{false};
 // Frames of all channels read by the last channel-0 call (the first and second channels of the
 // worker's build come from here).
 std::vector<uint8_t> g_scratch;
+// The samples of `g_scratch` at 16 bits, decoded as they are read.
+std::vector<int16_t> g_scratchSamples;
 uint32_t g_scratchFrames = 0;
 uint32_t g_scratchChannels = 0;
 uint32_t g_scratchBits = 0;
@@ -163,6 +166,11 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
     if (got < static_cast<int64_t>(bytes)) {
       std::fill(g_scratch.begin() + std::max<int64_t>(got, 0), g_scratch.end(), uint8_t{0});
     }
+    if (bits == 16) {
+      g_scratchSamples.resize(bytes / 2);
+      ByteReader(g_scratch.data(), bytes)
+          .U16s(reinterpret_cast<uint16_t*>(g_scratchSamples.data()), static_cast<int64_t>(bytes / 2));
+    }
     g_scratchFrames = frames;
     g_scratchChannels = channels;
     g_scratchBits = bits;
@@ -171,10 +179,8 @@ void TLReadWaveBlockSamples(TLWaveReader* reader, void* destination, uint32_t by
   }
   const uint32_t usable = std::min(frames, g_scratchFrames);
   if (bits == 16) {
-    int16_t in;
     auto sample = [&](uint32_t frame, uint32_t c) {
-      std::memcpy(&in, g_scratch.data() + (static_cast<size_t>(frame) * channels + c) * 2, 2);
-      return static_cast<int32_t>(in);
+      return static_cast<int32_t>(g_scratchSamples[static_cast<size_t>(frame) * channels + c]);
     };
     auto* out = static_cast<int16_t*>(destination);
     for (uint32_t f = 0; f < usable; ++f) {

@@ -50,13 +50,8 @@ inline std::u16string TextOfItem(const uint8_t* item, int version) {
   const TextGroup group = TextGroupOf(fields.code);
   size_t from = group == TextGroup::kPage ? 4 : group == TextGroup::kOffset ? 2 : 0;
   if (fields.code == 12) from = 3;  // a repeat ending keeps its bar span before the text
-  std::u16string text;
-  if (version >= 3) {
-    for (size_t i = from; i + 1 < fields.body.size(); i += 2)
-      text.push_back(static_cast<char16_t>(fields.body[i] | fields.body[i + 1] << 8));
-  } else {
-    for (size_t i = from; i < fields.body.size(); ++i) text.push_back(static_cast<char16_t>(fields.body[i]));
-  }
+  std::u16string text = ScoreTextUnits(fields.body.data(), static_cast<int>(fields.body.size()),
+                                       static_cast<int>(from), version);
   while (!text.empty() && text.back() == 0) text.pop_back();
   return text;
 }

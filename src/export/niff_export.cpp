@@ -11,6 +11,7 @@
 #include "export/musicxml_export.h"
 #include "export/musicxml_part_writer.h"
 #include "export/niff_storage.h"
+#include "platform/files/byte_reader.h"
 #include "platform/files/files.h"
 #include "platform/messages/message_box.h"
 #include "platform/messages/messages.h"
@@ -363,8 +364,9 @@ class CGPReaderWriter : public CGPReader {
         kind != TextDescriptionKind::kGuitarGrid) {
       const ScoreObjectFields fields = DecodeScoreObject(item, version_);
       if (absolute && fields.body.size() >= 4) {
-        x = 2 * (fields.body[0] | fields.body[1] << 8);
-        y = 2 * (fields.body[2] | fields.body[3] << 8);
+        ByteReader place(fields.body.data(), 4);
+        x = 2 * place.U16();
+        y = 2 * place.U16();
       } else if (!absolute && fields.body.size() >= 2) {
         x = (fields.body[0] & 0x7F) * 5 * ((fields.body[0] & 0x80) != 0 ? -1 : 1);
         y = (fields.body[1] & 0x7F) * 5 * ((fields.body[1] & 0x80) != 0 ? -1 : 1);

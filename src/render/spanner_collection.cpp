@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files/byte_reader.h"
 #include "render/beam_drawing.h"
 #include "render/score_draw_state.h"
 #include "render/spanning_symbols.h"
@@ -295,13 +296,13 @@ bool RegisterHairpin(StaffDrawContext& c, int subKind, const std::uint8_t* field
   slot->type = 256 + subKind;
   slot->count = 16384;
   slot->offset = c.offset;
-  slot->hairpinXOffset =
-      std::round(SignMagnitude16ToInt(static_cast<std::uint16_t>(fields[0] | fields[1] << 8)) * h);
   // The fields: start x offset (16 bits), start y, length (16 bits), end y, opening.
-  slot->hairpinStartY = std::round(SignMagnitude8ToInt(fields[2]) * v);
-  slot->hairpinLength = std::round((fields[3] | fields[4] << 8) * h);
-  slot->hairpinEndY = std::round(SignMagnitude8ToInt(fields[5]) * v);
-  slot->hairpinHalfOpening = std::round(fields[6] * v);
+  ByteReader hairpin(fields, 7);
+  slot->hairpinXOffset = std::round(SignMagnitude16ToInt(hairpin.U16()) * h);
+  slot->hairpinStartY = std::round(SignMagnitude8ToInt(hairpin.U8()) * v);
+  slot->hairpinLength = std::round(hairpin.U16() * h);
+  slot->hairpinEndY = std::round(SignMagnitude8ToInt(hairpin.U8()) * v);
+  slot->hairpinHalfOpening = std::round(hairpin.U8() * v);
   slot->objectNumber = c.objectNumber;
   slot->boxNumber = box;
   slot->colour = c.colour;

@@ -9,6 +9,7 @@
 
 #include "platform/drawing/drawing.h"
 #include "platform/drawing/font_layer.h"
+#include "platform/files/byte_reader.h"
 #include "render/render_globals.h"
 #include "render/score_draw_state.h"
 #include "render/spanner_collection.h"
@@ -54,11 +55,12 @@ bool ReadTextObject(const StaffDrawContext& c, TextObject* object) {
 
 // The characters from field byte `from` to the object's end, terminated (8-bit before version 3).
 void ReadText(const StaffDrawContext& c, const TextObject& object, int from, TCHAR* out) {
-  const int step = c.version >= 3 ? 2 : 1;
+  const size_t step = c.version >= 3 ? 2 : 1;
+  ByteReader units(object.bytes, static_cast<size_t>(object.length));
+  units.Skip(object.fields + from);
   int n = 0;
-  for (int i = object.fields + from; i + step <= object.length && n < kTextUnits - 1; i += step) {
-    const TCHAR unit =
-        step == 2 ? static_cast<TCHAR>(object.bytes[i] | object.bytes[i + 1] << 8) : object.bytes[i];
+  while (units.ok() && units.remaining() >= step && n < kTextUnits - 1) {
+    const auto unit = static_cast<TCHAR>(units.Unsigned(step));
     if (unit == 0) break;
     out[n++] = unit;
   }

@@ -608,3 +608,13 @@ std::string DescribeScoreObject(const uint8_t* o, int length, int version) {
   }
   return "?";
 }
+
+std::u16string ScoreTextUnits(const uint8_t* bytes, int count, int from, int version) {
+  std::u16string text;
+  ByteReader units(bytes, static_cast<size_t>(std::max(count, 0)));
+  units.Skip(from);
+  const size_t unitBytes = version >= 3 ? 2 : 1;
+  while (units.ok() && units.remaining() >= unitBytes)
+    text.push_back(static_cast<char16_t>(units.Unsigned(unitBytes)));
+  return text;
+}

@@ -144,6 +144,11 @@ ScoreObjectFields DecodeScoreObject(const uint8_t* object, int version);
 // Packs the fields for `version` (kind 7 gets a length field of that version's size).
 std::vector<uint8_t> EncodeScoreObject(const ScoreObjectFields& fields, int version);
 
+// The characters of a text in `count` bytes from byte `from` on: 8-bit before version 3, 16-bit
+// low byte first from it; a last byte too few for a character is left. Empty when `from` lies
+// past the bytes.
+std::u16string ScoreTextUnits(const uint8_t* bytes, int count, int from, int version);
+
 // Convenience for readers: symbol span (14 bits, units of 8 ticks) and voice (byte 2 bits 6-7).
 inline int SymbolSpan(const uint8_t* object) { return object[1] | ((object[2] & 0x3F) << 8); }
 inline int SymbolVoice(const uint8_t* object) { return object[2] >> 6; }

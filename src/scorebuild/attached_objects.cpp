@@ -8,6 +8,7 @@
 
 #include "platform/drawing/drawing.h"
 #include "platform/drawing/font_layer.h"
+#include "platform/files/byte_reader.h"
 #include "render/text_styles.h"
 #include "score/pages/score_pages.h"
 #include "score/score_document.h"
@@ -57,18 +58,6 @@ double LayoutOfPixel(int16_t pixel, int32_t resolution) {
 }
 
 int16_t Clamp16(double value) { return static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0)); }
-
-// The text of a kind-7 object from `at` to its end.
-std::u16string TextOf(const uint8_t* object, int length, int at, int version) {
-  std::u16string text;
-  if (version >= 3) {
-    for (int i = at; i + 1 < length; i += 2)
-      text.push_back(static_cast<char16_t>(object[i] | object[i + 1] << 8));
-  } else {
-    for (int i = at; i < length; ++i) text.push_back(static_cast<char16_t>(object[i]));
-  }
-  return text;
-}
 
 struct Walk {
   const TLNotationPart& part;
@@ -151,9 +140,10 @@ struct Walk {
 
   void Hairpin(const uint8_t* object, int length, int f) {
     if (length < f + 5) return;
-    const int32_t start = SignMagnitude16ToInt(static_cast<uint16_t>(object[f] | object[f + 1] << 8));
-    const int32_t y = SignMagnitude8ToInt(object[f + 2]);
-    const int32_t span = SignMagnitude16ToInt(static_cast<uint16_t>(object[f + 3] | object[f + 4] << 8));
+    ByteReader fields(object + f, 5);
+    const int32_t start = SignMagnitude16ToInt(fields.U16());
+    const int32_t y = SignMagnitude8ToInt(fields.U8());
+    const int32_t span = SignMagnitude16ToInt(fields.U16());
     const double x1 = item.left + m.P(start / 2.0);
     const double end = x1 + m.P(span / 2.0);
     const double lineEnd = LayoutToPixel(item.lineEnd + kHairpinEndGap);
@@ -220,7 +210,7 @@ struct Walk {
       return true;
     }
     const int at = f + 2 + (subKind == kTextRepeatEnding ? 1 : 0);
-    const std::u16string words = TextOf(object, length, at, version);
+    const std::u16string words = ScoreTextUnits(object, length, at, version);
     if (lyric) Room(ScoreTextWidthPixels(words.c_str(), TextStyleForKind(kTextLyric, false)), x);
     TextEntry(x1, x1 + m.P(static_cast<double>(words.size())), y, m.P(-0.5));
     return true;

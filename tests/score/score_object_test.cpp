@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/score_fixture.h"
@@ -347,6 +348,29 @@ TEST(ChordTextObject, PayloadFieldsRoundTrip) {
   EXPECT_FALSE(ChordText_SetFrets(other.data(), true, frame));
   ChordText_SetSymbol(other.data(), true, 1, 1, 1);
   EXPECT_EQ(other, untouched);
+}
+
+// A text's characters: 8-bit before version 3, 16-bit low byte first from it; a last byte too
+// few for a character is left, and a start past the bytes gives no text.
+TEST(ScoreTextUnits, ReadEachVersionsCharactersToTheEnd) {
+  const Bytes bytes = {0x07, 'H', 0x00, 'i', 0x01, 'x'};
+  struct Case {
+    const char* name;
+    int count, from, version;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"16-bit", 6, 1, 5, u"H\u0169"},
+      {"16-bit, a byte left over", 5, 0, 5, u"\u4807\u6900"},
+      {"8-bit", 6, 1, 2, std::u16string(u"H\0i\u0001x", 5)},
+      {"from the end", 6, 6, 5, u""},
+      {"from past the end", 6, 7, 2, u""},
+      {"no bytes", -1, 0, 5, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ScoreTextUnits(bytes.data(), c.count, c.from, c.version), c.text);
+  }
 }
 
 TEST(ScoreFixtureWords, BuildTheObjectsTheyName) {

@@ -8,6 +8,7 @@
 
 #include "host/draw_context.h"
 #include "platform/drawing/drawing.h"
+#include "platform/files/byte_reader.h"
 #include "platform/messages/messages.h"
 #include "platform/platform_globals.h"
 
@@ -19,10 +20,7 @@ constexpr std::uint32_t kSpriteHeaderBytes = 44;
 constexpr std::uint32_t kAreaHeaderBytes = 16;
 constexpr std::int32_t kSurround = 8191;
 
-std::uint32_t Read32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
+std::uint32_t Read32(const std::uint8_t* p) { return ByteReader(p, 4).U32(); }
 
 SpriteError* Fail(const char* key) {
   g_SpriteError.number = 0;

@@ -36,15 +36,9 @@ const uint8_t* TextPayload(const uint8_t* item, int* count) {
   return item + header;
 }
 
-// The characters of a text from payload byte `from` on (8-bit before version 3, 16-bit after).
+// The characters of a text from payload byte `from` on, in the document's version.
 std::u16string TextCharacters(const uint8_t* payload, int count, int from) {
-  std::u16string text;
-  ByteReader units(payload, static_cast<size_t>(std::max(count, 0)));
-  units.Skip(from);
-  const size_t unitBytes = g_ScoreStreamVersion >= 3 ? 2 : 1;
-  while (units.ok() && units.remaining() >= unitBytes)
-    text.push_back(static_cast<char16_t>(units.Unsigned(unitBytes)));
-  return text;
+  return ScoreTextUnits(payload, count, from, g_ScoreStreamVersion);
 }
 
 }  // namespace

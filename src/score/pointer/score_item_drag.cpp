@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/files/byte_reader.h"
 #include "platform/input/input_events.h"
 #include "platform/platform_globals.h"
 #include "platform/windows/windows.h"
@@ -56,7 +57,7 @@ bool IsPageText(int sub) {
 bool IsHairpin(int sub) { return sub == 18 || sub == 19; }
 
 int Field() { return TextFieldOffset(g_ScoreStreamVersion); }
-uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+uint16_t Word(const uint8_t* at) { return ByteReader(at, 2).U16(); }
 void PutWord(uint8_t* at, int32_t value) {
   at[0] = static_cast<uint8_t>(value & 0xFF);
   at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
