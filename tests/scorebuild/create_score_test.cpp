@@ -113,6 +113,14 @@ class CreateScoreTest : public song_test::TrackStoreTest {
   }
 
   // `count` quarter notes at 120 beats a minute walking a scale from `base`.
+  // Quarter notes at 120 beats a minute on the given pitches, `shift` semitones away.
+  static std::vector<SongNote> QuartersOn(const std::vector<float>& pitches, float shift = 0.0f) {
+    std::vector<SongNote> notes;
+    for (size_t i = 0; i < pitches.size(); ++i)
+      notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), pitches[i] + shift});
+    return notes;
+  }
+
   static std::vector<SongNote> Quarters(int count, float base, float from = 0.0f) {
     static const float kSteps[] = {0, 2, 4, 5, 7, 9, 11, 12};
     std::vector<SongNote> notes;
@@ -414,10 +422,7 @@ TEST_F(CreateScoreTest, AKeyboardLineTakesTheStavesAndClefItsRangeNeeds) {
     SCOPED_TRACE(c.what);
     ResetScoreDocumentForTests();
     TLResetSongForTests();
-    std::vector<SongNote> notes;
-    for (size_t i = 0; i < c.pitches.size(); ++i)
-      notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), c.pitches[i]});
-    AddTranscribedTrack(u"Acoustic Grand Piano", notes);
+    AddTranscribedTrack(u"Acoustic Grand Piano", QuartersOn(c.pitches));
     ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
     EXPECT_EQ(Summary().staves, c.staves);
     EXPECT_EQ(WalkedNotes(), static_cast<int>(c.pitches.size()));
@@ -447,10 +452,7 @@ TEST_F(CreateScoreTest, ALoneChordOutOfRangeKeepsTheClef) {
     SCOPED_TRACE(c.what);
     ResetScoreDocumentForTests();
     TLResetSongForTests();
-    std::vector<SongNote> notes;
-    for (size_t i = 0; i < c.pitches.size(); ++i)
-      notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), c.pitches[i]});
-    AddTranscribedTrack(c.instrument, notes);
+    AddTranscribedTrack(c.instrument, QuartersOn(c.pitches));
     ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
     EXPECT_EQ(WalkedNotes(), static_cast<int>(c.pitches.size()));
     const std::string xml = ExportedMusicXml();
@@ -467,10 +469,7 @@ TEST_F(CreateScoreTest, AClefChangesForAPassageNotInsideABarForOneNote) {
   for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {72, 74, 76, 48});
   for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {72, 76, 79, 76});
   for (int bar = 0; bar < 2; ++bar) pitches.insert(pitches.end(), {36, 38, 40, 41});
-  std::vector<SongNote> notes;
-  for (size_t i = 0; i < pitches.size(); ++i)
-    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), pitches[i]});
-  AddTranscribedTrack(u"Acoustic Grand Piano", notes);
+  AddTranscribedTrack(u"Acoustic Grand Piano", QuartersOn(pitches));
   ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
   EXPECT_EQ(WalkedNotes(), static_cast<int>(pitches.size()));
   const std::string xml = ExportedMusicXml();
@@ -507,14 +506,8 @@ TEST_F(CreateScoreTest, AClefChangesForAPassageNotInsideABarForOneNote) {
 // key signature of one sharp on both.
 TEST_F(CreateScoreTest, NotesOfTheKeyCarryNoAccidental) {
   const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
-  std::vector<SongNote> notes;
-  for (size_t i = 0; i < melody.size(); ++i)
-    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
-  AddTranscribedTrack(u"Flute", notes);
-  notes.clear();
-  for (size_t i = 0; i < melody.size(); ++i)
-    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i] - 24.0f});
-  AddTranscribedTrack(u"Cello", notes);
+  AddTranscribedTrack(u"Flute", QuartersOn(melody));
+  AddTranscribedTrack(u"Cello", QuartersOn(melody, -24.0f));
   ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
   const std::string xml = ExportedMusicXml();
   EXPECT_EQ(Occurrences(xml, "<fifths>1</fifths>"), 2u) << xml;
@@ -527,10 +520,7 @@ TEST_F(CreateScoreTest, NotesOfTheKeyCarryNoAccidental) {
 // of refusing; the score carries the key the song's notes give, as that road's does.
 TEST_F(CreateScoreTest, CreateScoreAfterARipTranscribesTheRippedTrack) {
   const std::vector<float> melody = {67, 71, 74, 78, 79, 78, 76, 74, 72, 71, 69, 67, 66, 67, 74, 79};
-  std::vector<SongNote> notes;
-  for (size_t i = 0; i < melody.size(); ++i)
-    notes.push_back({0.5f * static_cast<float>(i), 0.5f * static_cast<float>(i + 1), melody[i]});
-  const uint32_t t = AddTranscribedTrack(u"Flute", notes);
+  const uint32_t t = AddTranscribedTrack(u"Flute", QuartersOn(melody));
   TLNoteList& list = g_TLTracks[t].lists[0];
   for (uint32_t i = 0; i < list.count; ++i) list.notes[i].level = 0;  // shown by the level filter of a rip
   g_TLTracks[t].flags |= kTLTrackFlagSequence;
