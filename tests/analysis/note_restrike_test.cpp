@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_globals.h"
 #include "song/analysis_fixtures.h"
+#include "song/note_operations.h"
 #include "song/song_globals.h"
 
 namespace {
@@ -76,6 +77,50 @@ TEST_F(NoteRestrikeTrackTest, ThreeStrokesOfOneKeyBecomeThreeNotes) {
   for (uint32_t k = 0; k < 3; ++k) {
     EXPECT_NEAR(Notes().notes[k].start, (128 + k * stroke) * song_test::kTestFramePeriod, 1e-4) << k;
     EXPECT_NEAR(Notes().notes[k].end, (128 + (k + 1) * stroke) * song_test::kTestFramePeriod, 1e-4) << k;
+  }
+}
+
+TEST_F(NoteRestrikeTrackTest, AWaveringNoteIsNoRepeatUnlessItsPitchHoldsOrItsLevelIsSmooth) {
+  // 64 frames: a level wavering 1.5 dB a frame (a choir's voices beating under their vibrato) with
+  // a dip at frames 38 and 39 and a rise from frame 40 back to its loudness, as a second attack's;
+  // or a smooth decay of 0.25 dB a frame struck again at frame 32. The pitch holds at 300 Hz or
+  // sways 20 cents at 5.5 Hz.
+  const int frames = 64;
+  auto wavering = [](int f) {
+    const double pattern[4] = {0.0, -1.5, -3.0, -1.5};
+    if (f == 38) return -4.0;
+    if (f == 39) return -8.0;
+    return pattern[f % 4];
+  };
+  auto struckAgain = [](int f) { return -0.25 * (f % 32); };
+  struct Case {
+    const char* name;
+    double (*levelDb)(int);
+    double swayCents;
+    int secondStart;  // the frame the second note starts at, -1 for one note
+  };
+  const Case cases[] = {
+      {"a choir's held note", +wavering, 20.0, -1},
+      {"the same waver on a held pitch", +wavering, 0.0, 40},
+      {"a repeat with vibrato on a smooth level", +struckAgain, 20.0, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, 300.0f, 20000);
+    for (int f = 0; f < frames; ++f) {
+      song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, c.levelDb(f) / 20.0)));
+      const double cents = c.swayCents * std::sin(2.0 * M_PI * 5.5 * f * song_test::kTestFramePeriod);
+      a->fundamental[f] = static_cast<float>(300.0 * std::pow(2.0, cents / 1200.0));
+    }
+    AddAnalysedNote(128, a);
+    TLSplitNotesAtRestrikes();
+    if (c.secondStart < 0) {
+      EXPECT_EQ(Notes().count, 1u);
+    } else {
+      ASSERT_EQ(Notes().count, 2u);
+      EXPECT_NEAR(Notes().notes[1].start, (128 + c.secondStart) * song_test::kTestFramePeriod, 1e-4);
+    }
   }
 }
 

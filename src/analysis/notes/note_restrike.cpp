@@ -2,6 +2,7 @@
 #include "analysis/notes/note_restrike.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/tasks/tasks.h"
@@ -19,7 +20,33 @@ namespace {
 // The shortest piece a split leaves.
 constexpr double kShortestPieceSeconds = 0.06;
 
+// The median of the values (reordered); 0 for none.
+float Median(std::vector<float>* values) {
+  if (values->empty()) return 0.0f;
+  const auto middle = values->begin() + static_cast<std::ptrdiff_t>(values->size() / 2);
+  std::nth_element(values->begin(), middle, values->end());
+  return *middle;
+}
+
 }  // namespace
+
+bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t count, int32_t skipFrom,
+                  int32_t skipTo) {
+  if (levelsDb == nullptr || frequenciesHz == nullptr) return false;
+  const auto kept = [&](int32_t i) { return i < skipFrom || i >= skipTo; };
+  std::vector<float> steps;
+  std::vector<float> cents;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!kept(i)) continue;
+    if (i > 0 && kept(i - 1)) steps.push_back(std::fabs(levelsDb[i] - levelsDb[i - 1]));
+    if (frequenciesHz[i] > 0.0f) cents.push_back(1200.0f * std::log2(frequenciesHz[i]));
+  }
+  if (steps.size() < 3 || cents.size() < 3 || Median(&steps) < kWaveringStepDb) return false;
+  std::vector<float> deviations = cents;
+  const float centre = Median(&deviations);
+  for (float& c : deviations) c = std::fabs(c - centre);
+  return Median(&deviations) >= kWaveringCents;
+}
 
 int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
                         int32_t reachFrames) {
@@ -55,12 +82,22 @@ void TLSplitNotesAtRestrikes() {
     const int32_t count = a->endFrame - a->firstFrame;
     if (count <= 0) continue;
     std::vector<float> levels(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i));
+    std::vector<float> frequencies(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      levels[i] = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i));
+      frequencies[i] = NoteFrequencyInside(a, a->firstFrame + i);
+    }
     const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(a, a->firstFrame)),
                                      FramesNearestAtLeastOne(kShortestPieceSeconds, period));
-    const int32_t at =
-        TLRestrikeIndex(levels.data(), count, minimum, FramesNearestAtLeastOne(kRestrikeRiseSeconds, period),
-                        FramesNearestAtLeastOne(kRestrikeReachSeconds, period));
+    const int32_t rise = FramesNearestAtLeastOne(kRestrikeRiseSeconds, period);
+    const int32_t at = TLRestrikeIndex(levels.data(), count, minimum, rise,
+                                       FramesNearestAtLeastOne(kRestrikeReachSeconds, period));
+    // The waver is read past the attack (its rise and glide would read as one on a short note),
+    // leaving out the dip and the rise that look like a second attack.
+    if (at > 0 && TLNoteWavers(levels.data() + minimum, frequencies.data() + minimum, count - minimum,
+                               at - minimum - rise - 1, at - minimum + rise + 2)) {
+      continue;
+    }
     // The later piece is a note of its own, visited in its turn.
     if (at > 0) TLSplitNote(2, static_cast<int32_t>(k), 0, track, note.start + at * period);
   }

@@ -21,6 +21,19 @@ inline constexpr float kRestrikeBelowPeakDb = 4.0f;
 // or -1 when there is none. Both pieces keep at least `minimum` frames.
 int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
                         int32_t reachFrames);
+// A note that wavers: its level steps by `kWaveringStepDb` or more from frame to frame (median)
+// while its pitch strays `kWaveringCents` or more from its centre (median), as an ensemble's
+// voices a few cents apart beat under their vibrato. The rises of such a waver match a second
+// attack, and a sung repeat hardly dips at all, so its level tells no second attack.
+inline constexpr float kWaveringStepDb = 0.9f;
+inline constexpr float kWaveringCents = 3.0f;
+
+// Whether a note wavers, from its frame levels (dB) and fundamentals (Hz; 0 where none), `count`
+// frames each, the frames [skipFrom, skipTo) left out (the dip and rise of a second attack looked
+// at). False with fewer than three level steps or fundamentals left.
+bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t count, int32_t skipFrom,
+                  int32_t skipTo);
 // Splits every non-percussive note of the current track at its second attacks (the pieces are
-// looked at again), then re-sorts the notes.
+// looked at again; a note that wavers past its attack, away from the second attack found, is left
+// whole), then re-sorts the notes.
 void TLSplitNotesAtRestrikes();
