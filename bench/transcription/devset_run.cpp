@@ -318,7 +318,9 @@ int RunDevSet(const DevSetOptions& options) {
   for (DevPiece& piece : all) {
     const int seed = GeneratedSeed(piece.name);
     const bool inHalf = options.half.empty() || (seed >= 0 && (seed % 2 == 1) == (options.half == "odd"));
-    if (inHalf && piece.name.find(options.only) != std::string::npos) pieces.push_back(std::move(piece));
+    const bool named = options.names.empty() || std::find(options.names.begin(), options.names.end(),
+                                                          piece.name) != options.names.end();
+    if (inHalf && named && NameMatches(piece.name, options.only)) pieces.push_back(std::move(piece));
   }
   if (!options.writeMidi.empty() || !options.writeWaves.empty()) {
     std::error_code ignored;
@@ -367,6 +369,14 @@ int RunDevSet(const DevSetOptions& options) {
   }
 
   const std::map<std::string, std::pair<double, double>> measured = MeasureNotes(options, pieces);
+  std::vector<PieceResult> results;
+  for (const DevPiece& piece : pieces) {
+    results.push_back(Evaluate(options, piece, measured));
+    const PieceResult& r = results.back();
+    if (options.figures != nullptr)
+      options.figures->push_back({piece.name, r.ok, r.notes.onsetF, r.notes.offsetF, r.score.onsetF});
+  }
+  if (!options.tables) return 0;
   std::string given;
   for (const std::string& option : options.toolOptions) given += " " + option;
   std::printf(
@@ -376,10 +386,9 @@ int RunDevSet(const DevSetOptions& options) {
       "| piece | texture | metre | bpm | notes | onset F | on+off F | found/played | score onset F | score "
       "on+dur F | tempo ratio | on the written staff | clefs right | one staff | grand staff |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-  std::vector<PieceResult> results;
-  for (const DevPiece& piece : pieces) {
-    results.push_back(Evaluate(options, piece, measured));
-    const PieceResult& r = results.back();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const DevPiece& piece = pieces[i];
+    const PieceResult& r = results[i];
     const std::string kind = piece.texture + (piece.oneLine ? ", one line" : "");
     if (!r.ok) {
       std::printf("| %s | %s | %s | %.0f | %d | failed | | | | | | | | | |\n", piece.name.c_str(),
@@ -438,6 +447,18 @@ int RunDevSet(const DevSetOptions& options) {
     for (const std::string& texture : textures) byTexture[texture].Print((halfName + texture).c_str());
   }
   return 0;
+}
+
+bool NameMatches(const std::string& name, const std::string& only) {
+  if (only.empty()) return true;
+  size_t from = 0;
+  while (from <= only.size()) {
+    const size_t comma = std::min(only.find(',', from), only.size());
+    const std::string part = only.substr(from, comma - from);
+    if (!part.empty() && name.find(part) != std::string::npos) return true;
+    from = comma + 1;
+  }
+  return false;
 }
 
 int GeneratedSeed(const std::string& name) {

@@ -21,12 +21,17 @@
 //                     [--jobs N] [--tool-option ARG]... [--keep DIR] [--write DIR | --write-midi DIR]
 //   the development set (devset_run.h; the pieces of bench/transcription/devset, or of DIR, such
 //   as a set written by generate_set.py), rendered with FluidR3 when installed and taken through
-//   build/bin/audio_to_score as a user runs it: the pieces whose file name holds SUBSTRING (of a
-//   generated set, those of odd or even seeds), N at a time; --tool-option: one more word of
-//   audio_to_score's command line, given to every run after its files (none by default; "{metre}"
-//   in it stands for the piece's time signature: --tool-option --time --tool-option {metre});
+//   build/bin/audio_to_score as a user runs it: the pieces whose file name holds SUBSTRING or one
+//   of its comma-separated parts (of a generated set, those of odd or even seeds), N at a time;
+//   --tool-option: one more word of audio_to_score's command line, given to every run after its files (none
+//   by default; "{metre}" in it stands for the piece's time signature: --tool-option --time --tool-option
+//   {metre});
 //   --keep: the renders, scores (MusicXML), MIDI files and notes found stay in DIR; --write
 //   and --write-midi write the renders or the MIDI files into DIR and stop.
+// transcription_bench --guard-baseline DIR | --guard DIR [the --devset options but --write...]
+//   the guard of a change to the analysis's arithmetic (guard.h): --guard-baseline writes DIR's
+//   baseline (a plain run and five perturbed ones; only a build configured with -DMELO_PERTURB=ON
+//   can), --guard runs the baseline's pieces with this build and prints PASS or FAIL.
 // transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] [--soundfont FILE]
 //   the speed of the whole road alone: S seconds (default 60) of each piece whose name holds one
 //   of the NAMEs through `transcribe --max-notes 12 --sections N` (default 1, then 8); one table row
@@ -53,6 +58,7 @@
 #include "common/fluid_render.h"
 #include "common/run_folder.h"
 #include "devset_run.h"
+#include "guard.h"
 #include "note_column.h"
 #include "score_column.h"
 
@@ -302,18 +308,6 @@ std::vector<melo_bench::ScoreNote> RunAudioToScore(const std::filesystem::path& 
 
 // ---- Speed alone ---------------------------------------------------------------------------------
 
-bool NameMatches(const std::string& name, const std::string& only) {
-  if (only.empty()) return true;
-  size_t from = 0;
-  while (from <= only.size()) {
-    const size_t comma = std::min(only.find(',', from), only.size());
-    const std::string part = only.substr(from, comma - from);
-    if (!part.empty() && name.find(part) != std::string::npos) return true;
-    from = comma + 1;
-  }
-  return false;
-}
-
 int RunSpeed(const std::vector<Piece>& pieces, const std::filesystem::path& folder, const std::string& only,
              int sections, double seconds) {
   const std::vector<int> sectionsList = sections > 0 ? std::vector<int>{sections} : std::vector<int>{1, 8};
@@ -322,7 +316,7 @@ int RunSpeed(const std::vector<Piece>& pieces, const std::filesystem::path& fold
       "|---|---|---|---|---|---|\n");
   int failed = 0;
   for (const Piece& piece : pieces) {
-    if (!NameMatches(piece.name, only)) continue;
+    if (!melo_bench::NameMatches(piece.name, only)) continue;
     const std::filesystem::path wav = folder / (piece.name + " (speed).wav");
     std::vector<float> audio;
     while (static_cast<double>(audio.size()) < seconds * kRate) {
@@ -358,6 +352,8 @@ int main(int argc, char** argv) {
   int sections = 0;
   melo_bench::DevSetOptions dev;
   dev.folder = MELO_DEVSET_DIR;
+  std::filesystem::path guard;
+  bool guardBaseline = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--soundfont" && i + 1 < argc) {
@@ -372,6 +368,10 @@ int main(int argc, char** argv) {
       speedSeconds = std::clamp(std::atof(argv[++i]), 1.0, 3600.0);
     } else if (arg == "--devset") {
       devset = true;
+    } else if ((arg == "--guard" || arg == "--guard-baseline") && i + 1 < argc) {
+      devset = true;
+      guardBaseline = arg == "--guard-baseline";
+      guard = argv[++i];
     } else if (arg == "--folder" && i + 1 < argc) {
       dev.folder = argv[++i];
     } else if (arg == "--sections" && i + 1 < argc) {
@@ -390,13 +390,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--write-midi" && i + 1 < argc) {
       dev.writeMidi = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
-                   "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
-                   "[--half odd|even] [--jobs N] "
-                   "[--tool-option ARG]... [--keep DIR] [--write DIR | --write-midi DIR]\n"
-                   "       transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] "
-                   "[--soundfont FILE]\n");
+      std::fprintf(
+          stderr,
+          "usage: transcription_bench [--soundfont FILE] [--quick] [--write DIR]\n"
+          "       transcription_bench --devset [--folder DIR] [--soundfont FILE] [--only SUBSTRING] "
+          "[--half odd|even] [--jobs N] "
+          "[--tool-option ARG]... [--keep DIR] [--write DIR | --write-midi DIR]\n"
+          "       transcription_bench --guard-baseline DIR | --guard DIR [--folder DIR] [--soundfont FILE] "
+          "[--only SUBSTRING] [--half odd|even] [--jobs N] [--tool-option ARG]... [--keep DIR]\n"
+          "       transcription_bench --speed [--only NAME[,NAME...]] [--sections N] [--seconds S] "
+          "[--soundfont FILE]\n");
       return 2;
     }
   }
@@ -418,6 +421,8 @@ int main(int argc, char** argv) {
     // The shipped programs are built beside the benchmark; the note measure lies beside the set.
     dev.tools = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
     dev.noteMeasure = std::filesystem::path(MELO_DEVSET_DIR).parent_path() / "note_measure.py";
+    if (!guard.empty() && dev.writeWaves.empty() && dev.writeMidi.empty())
+      return guardBaseline ? melo_bench::RunGuardBaseline(dev, guard) : melo_bench::RunGuard(dev, guard);
     return melo_bench::RunDevSet(dev);
   }
   if (soundfont.empty()) soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";

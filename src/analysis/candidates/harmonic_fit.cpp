@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "analysis/sum_perturbation.h"
+
 namespace {
 
 constexpr double kStrongMargin = 16.0;
@@ -33,6 +35,8 @@ float TLHarmonicFit(const float frequencies[8], const double amplitudes[8], cons
     }
   }
   if (strongCount != nullptr) *strongCount = strong;
+  // TLPerturbSum: the identity except in the benchmark's perturbation build.
+  weighted = TLPerturbSum(weighted), weight = TLPerturbSum(weight);
   return weight != 0.0 ? static_cast<float>(weighted / weight) : 0.0f;
 }
 
@@ -73,6 +77,9 @@ float TLInharmonicFit(float* fundamental, const float frequencies[8], const doub
       Accumulate(&sy, w * y);
       Accumulate(&sxy, w * kX[k] * y);
     }
+    // TLPerturbSum: the identity except in the benchmark's perturbation build.
+    const auto perturb = [](float sum) { return static_cast<float>(TLPerturbSum(sum)); };
+    s0 = perturb(s0), s1 = perturb(s1), s2 = perturb(s2), sy = perturb(sy), sxy = perturb(sxy);
     if (free) {
       const double denominator = static_cast<double>(s1) * s1 - static_cast<double>(s0) * s2;
       f0 = denominator != 0.0

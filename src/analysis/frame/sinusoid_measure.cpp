@@ -23,6 +23,7 @@
 #include "analysis/frame/decimation_bands.h"
 #include "analysis/frame/sinusoid_correlation.h"
 #include "analysis/frame/spectra.h"
+#include "analysis/sum_perturbation.h"
 #include "song/frame_rounding.h"
 
 namespace {
@@ -111,6 +112,9 @@ TLCorrelationSums Correlate(const TLBandViewInfo& view, const TLPreparedRange* p
     TLCorrelatePlainFrames(view.buffer, view.start, view.end, view.frameLength, chirp, chirpCount, delta,
                            gliding, pairs, sums);
   }
+  // The identity except in the benchmark's perturbation build (sum_perturbation.h).
+  sums.xx = TLPerturbSum(sums.xx), sums.xs = TLPerturbSum(sums.xs), sums.xc = TLPerturbSum(sums.xc);
+  sums.ss = TLPerturbSum(sums.ss), sums.sc = TLPerturbSum(sums.sc), sums.cc = TLPerturbSum(sums.cc);
   return sums;
 }
 
