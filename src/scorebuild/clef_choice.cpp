@@ -313,20 +313,6 @@ bool ChordFitsClef(int32_t track, int32_t staff, ClefPair clef, int32_t key, int
   return Fits(track, staff, CollectChordNotes(note, track, staff), clef, key, transposition);
 }
 
-bool NextChordFitsClef(int32_t track, int32_t staff, ClefPair clef, int32_t key, int32_t transposition,
-                       int32_t note) {
-  const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
-  const TLNoteList* list = StaffNoteList(track, staff);
-  if (list == nullptr || chord.empty()) return false;
-  for (uint32_t i = static_cast<uint32_t>(chord.back()) + 1; i < list->count; ++i) {
-    const TLNote& other = list->notes[i];
-    if (!Walked(other, track, staff) || !HeadsChord(other, static_cast<int32_t>(i))) continue;
-    if (std::find(chord.begin(), chord.end(), static_cast<int32_t>(i)) != chord.end()) continue;
-    return ChordFitsClef(track, staff, clef, key, transposition, static_cast<int32_t>(i));
-  }
-  return true;  // the last chord of the staff
-}
-
 ClefPair ClefScoreForPitch(int32_t staff, const StaffClefState& state, int32_t pitch, int32_t program,
                            int32_t* weight) {
   const int32_t p = static_cast<int8_t>(pitch);  // the written pitch as a signed byte
@@ -491,11 +477,9 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
     }
     proposal = state->window;
   } else if (state->current.type != 0 &&
-             (ChordFitsClef(track, staff, state->current, key, transposition, note) ||
-              NextChordFitsClef(track, staff, state->current, key, transposition, note))) {
-    // Inside a window the clef shown stays for every chord its staff holds, and for a lone chord
-    // it does not hold (that chord takes ledger lines): a clef changes at the start of a window or
-    // for a passage that leaves the clef's range, never in the middle of a bar for one chord.
+             ChordFitsClef(track, staff, state->current, key, transposition, note)) {
+    // Inside a window the clef shown stays for every chord its staff holds: a clef changes at the
+    // start of a window, never in the middle of a bar for one note.
     return state->current;
   }
   // A clef changes only at the first part of a chord's first note.

@@ -59,11 +59,6 @@ std::vector<int32_t> CollectChordNotes(int32_t note, int32_t track, int32_t staf
 bool ChordFitsClef(int32_t track, int32_t staff, ClefPair clef, int32_t key, int32_t transposition,
                    int32_t note);
 
-// True when the chord after the chord of `note` on the staff fits the clef, or when there is none:
-// the chord of `note` stands alone out of the clef's range.
-bool NextChordFitsClef(int32_t track, int32_t staff, ClefPair clef, int32_t key, int32_t transposition,
-                       int32_t note);
-
 // The clef suggested for a written pitch and its weight (the instrument's clefs and program
 // decide; type 0 when none).
 ClefPair ClefScoreForPitch(int32_t staff, const StaffClefState& state, int32_t pitch, int32_t program,

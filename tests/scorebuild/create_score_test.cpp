@@ -436,31 +436,6 @@ TEST_F(CreateScoreTest, AKeyboardLineTakesTheStavesAndClefItsRangeNeeds) {
   }
 }
 
-// A chord that no clef of the line would hold, standing alone (a stray note found far below or
-// above the line): the clef shown stays and the chord takes ledger lines, for a one-staff
-// instrument and for a keyboard line on one staff; the notes are all written.
-TEST_F(CreateScoreTest, ALoneChordOutOfRangeKeepsTheClef) {
-  struct Case {
-    const char* what;
-    const char16_t* instrument;
-    std::vector<float> pitches;  // quarter notes at 120 beats a minute
-  };
-  const std::vector<float> flute = {72, 74, 76, 77, 72, 28, 76, 77, 79, 77, 103, 74, 72, 74, 76, 72};
-  const std::vector<float> violin = {64, 67, 72, 67, 64, 67, 30, 67, 64, 60, 64, 67, 72, 67, 64, 60};
-  for (const Case& c :
-       {Case{"flute, E1 and G7 alone", u"Flute", flute}, Case{"violin, F#1 alone", u"Violin", violin}}) {
-    SCOPED_TRACE(c.what);
-    ResetScoreDocumentForTests();
-    TLResetSongForTests();
-    AddTranscribedTrack(c.instrument, QuartersOn(c.pitches));
-    ASSERT_EQ(Create().outcome, CreateScoreOutcome::kCreated);
-    EXPECT_EQ(WalkedNotes(), static_cast<int>(c.pitches.size()));
-    const std::string xml = ExportedMusicXml();
-    EXPECT_EQ(Occurrences(xml, "<clef"), 1u) << xml;
-    EXPECT_EQ(Occurrences(xml, "<sign>G</sign>"), 1u) << xml;
-  }
-}
-
 // A keyboard line too wide for one staff: a bar of high notes with one low note keeps its clef
 // (the low note takes ledger lines; no clef for one note inside the bar), and a passage that
 // stays low changes the clef once, where its bar begins.
