@@ -19,14 +19,17 @@ constexpr int32_t kClefTypes = 9;   // 0 none, 1..8
 constexpr int32_t kClefShifts = 5;  // 0..4
 constexpr int32_t kStaffMiddle = 16;
 constexpr uint32_t kNoWindow = 0xFFFFFFFFu;
-// Keyboard staves: a bass clef holding a highest note above this position, or a treble clef
-// holding one at or below the other, hands the chord to the other clef.
-constexpr int32_t kBassTooHigh = 27;
-constexpr int32_t kTrebleTooLow = 4;
-// The staff positions a clef holds with at most two ledger lines below or above its staff (the
-// lines lie at 12 to 20, the ledger lines two steps apart beyond them).
-constexpr int32_t kLowestWithinTwoLedgers = 7;
-constexpr int32_t kHighestWithinTwoLedgers = 25;
+// The staff positions a clef holds with at most three ledger lines below or above its staff (the
+// lines lie at 12 to 20, the ledger lines two steps apart beyond them): a note further out reads
+// badly, and a passage made mostly of such notes takes another clef.
+constexpr int32_t kLowestWithinLedgers = 5;
+constexpr int32_t kHighestWithinLedgers = 27;
+// A clef change is judged over at least this many bars from the start of a window, so that a
+// single bar never moves a staff out of its clef.
+constexpr uint32_t kPassageBars = 2;
+// The lowest written pitch a home clef counts as high: middle C.
+constexpr int32_t kMiddleC = 60;
+constexpr uint32_t kLastBar = 0xFFFFFFFEu;
 
 const TLNote* StaffNote(int32_t track, int32_t staff, int32_t note) {
   const TLNoteList* list = StaffNoteList(track, staff);
@@ -103,10 +106,6 @@ ClefPair PickCandidate(const int32_t totals[kClefTypes][kClefShifts], int32_t la
 void AddSuggestion(int32_t totals[kClefTypes][kClefShifts], ClefPair clef, int32_t weight) {
   if (clef.type < 0 || clef.type >= kClefTypes || clef.shift < 0 || clef.shift >= kClefShifts) return;
   totals[clef.type][clef.shift] += weight;
-}
-
-bool IsKeyboard(const StaffClefState& state) {
-  return state.instrumentFirst.type == kClefKeyboard && state.instrumentFirst.shift == 0;
 }
 
 // The bars of the staff's chords: per bar index, the chords with a part there.
@@ -215,6 +214,8 @@ ClefPair TrebleWhenNone(ClefPair clef) { return clef.type == 0 ? ClefPair{kClefT
 ClefPair BestOrExtreme(int32_t track, int32_t staff, const StaffClefState& state, int32_t key,
                        int32_t transposition, int32_t note, int32_t program,
                        const std::vector<int32_t>& chord) {
+  // A chord the clef shown cannot hold goes home when home holds it.
+  if (state.home.type != 0 && Fits(track, staff, chord, state.home, key, transposition)) return state.home;
   int32_t weight = 0;
   const ClefPair best =
       TrebleWhenNone(BestClefForChord(track, staff, state, key, transposition, note, program, &weight));
@@ -225,23 +226,6 @@ ClefPair BestOrExtreme(int32_t track, int32_t staff, const StaffClefState& state
 ClefPair ConfirmClef(const StaffClefState& state, ClefPair proposal, int32_t key, int32_t track,
                      int32_t staff, int32_t transposition, int32_t note, int32_t program) {
   const std::vector<int32_t> chord = CollectChordNotes(note, track, staff);
-  if (IsKeyboard(state)) {
-    int32_t highest = -1;
-    for (int32_t index : chord) {
-      const TLNote* n = StaffNote(track, staff, index);
-      if (n != nullptr) highest = std::max(highest, NotePitch(*n) + transposition);
-    }
-    const ClefPair treble{kClefTreble, 0};
-    const ClefPair bass{kClefBass, 0};
-    if (highest >= 0 && SameClef(proposal, bass) && Position(highest, key, bass) > kBassTooHigh &&
-        Fits(track, staff, chord, treble, key, transposition)) {
-      return treble;
-    }
-    if (highest >= 0 && SameClef(proposal, treble) && Position(highest, key, treble) <= kTrebleTooLow &&
-        Fits(track, staff, chord, bass, key, transposition)) {
-      return bass;
-    }
-  }
   if (Fits(track, staff, chord, state.window, key, transposition)) {
     if (state.current.type == 0) return state.window;
     return SameClef(proposal, state.current) ? state.current : proposal;
@@ -269,6 +253,36 @@ ClefPair DecideClefChange(const StaffClefState& state, int32_t key, int32_t trac
   if (fitsWindow) return state.window;
   if (fitsCurrent) return state.current;
   return BestOrExtreme(track, staff, state, key, transposition, note, program, chord);
+}
+
+// The staff's home clef: treble when at least half its written notes lie at or above middle C,
+// else bass (treble for a staff with no notes).
+ClefPair HomeClef(int32_t track, int32_t staff, int32_t transposition) {
+  const std::vector<int32_t> notes = NotesInBars(track, staff, 0, kLastBar);
+  size_t high = 0;
+  for (int32_t index : notes) {
+    if (NotePitch(*StaffNote(track, staff, index)) + transposition >= kMiddleC) ++high;
+  }
+  return 2 * high >= notes.size() ? ClefPair{kClefTreble, 0} : ClefPair{kClefBass, 0};
+}
+
+// The clefs a passage may move to: treble, bass and the instrument's own C clefs (a keyboard or
+// a harp names none).
+std::vector<ClefPair> Candidates(const StaffClefState& state) {
+  std::vector<ClefPair> clefs{ClefPair{kClefTreble, 0}, ClefPair{kClefBass, 0}};
+  for (const ClefPair own : {state.instrumentFirst, state.instrumentSecond}) {
+    if ((own.type == kClefAlto || own.type == kClefTenor) && own.shift == 0) clefs.push_back(own);
+  }
+  return clefs;
+}
+
+// How many of the notes lie beyond three ledger lines of the clef's staff.
+size_t NotesBeyondLedgers(int32_t track, int32_t staff, const std::vector<int32_t>& notes, ClefPair clef,
+                          int32_t key, int32_t transposition) {
+  return static_cast<size_t>(std::count_if(notes.begin(), notes.end(), [&](int32_t index) {
+    const int32_t position = Position(NotePitch(*StaffNote(track, staff, index)) + transposition, key, clef);
+    return position < kLowestWithinLedgers || position > kHighestWithinLedgers;
+  }));
 }
 
 }  // namespace
@@ -425,35 +439,41 @@ uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part)
 }
 
 void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
-                      int32_t note, int32_t part, int32_t program, uint32_t endBar) {
+                      int32_t note, int32_t part, uint32_t endBar) {
   const TLNote* n = StaffNote(track, staff, note);
   if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return;
-  const std::vector<int32_t> visited = NotesInBars(track, staff, n->notation[part].bar, endBar);
-  // The clef shown stays while the window's notes lie within two ledger lines of its staff: a
-  // clef changes for a passage that leaves its range, not for a bar that merely leans towards
-  // another clef.
-  if (state->current.type != 0 && !visited.empty() &&
-      std::all_of(visited.begin(), visited.end(), [&](int32_t index) {
-        const int32_t position =
-            Position(NotePitch(*StaffNote(track, staff, index)) + transposition, key, state->current);
-        return position >= kLowestWithinTwoLedgers && position <= kHighestWithinTwoLedgers;
-      })) {
-    state->window = state->current;
-    return;
+  if (state->home.type == 0) state->home = HomeClef(track, staff, transposition);
+  const ClefPair home = state->home;
+  const uint32_t bar = n->notation[part].bar;
+  const std::vector<int32_t> passage =
+      NotesInBars(track, staff, bar, std::max(endBar, bar + kPassageBars - 1));
+  const std::vector<ClefPair> candidates = Candidates(*state);
+  const bool currentIsCandidate = std::any_of(candidates.begin(), candidates.end(),
+                                              [&](ClefPair c) { return SameClef(c, state->current); });
+  ClefPair chosen = state->current.type != 0 && currentIsCandidate ? state->current : home;
+  if (!passage.empty()) {
+    const size_t count = passage.size();
+    // Back home once the passage lies mostly within its ledger lines again; away from the clef
+    // shown only when most of the passage lies beyond them.
+    if (!SameClef(chosen, home) &&
+        4 * NotesBeyondLedgers(track, staff, passage, home, key, transposition) <= count) {
+      chosen = home;
+    } else if (2 * NotesBeyondLedgers(track, staff, passage, chosen, key, transposition) > count) {
+      size_t fewest = count + 1;
+      int32_t nearest = 0;
+      for (const ClefPair candidate : candidates) {
+        const size_t beyond = NotesBeyondLedgers(track, staff, passage, candidate, key, transposition);
+        const int32_t distance =
+            std::abs(MeanPosition(track, staff, passage, candidate, key, transposition) - kStaffMiddle);
+        if (beyond < fewest || (beyond == fewest && distance < nearest)) {
+          fewest = beyond;
+          nearest = distance;
+          chosen = candidate;
+        }
+      }
+    }
   }
-  int32_t totals[kClefTypes][kClefShifts] = {};
-  for (int32_t index : visited) {
-    if (!HeadsChord(*StaffNote(track, staff, index), index)) continue;
-    int32_t weight = 0;
-    const ClefPair best = BestClefForChord(track, staff, *state, key, transposition, index, program, &weight);
-    AddSuggestion(totals, best, weight);
-  }
-  int32_t largest = 0;
-  for (int32_t type = 1; type < kClefTypes; ++type) {
-    largest = std::max(largest, *std::max_element(totals[type], totals[type] + kClefShifts));
-  }
-  const ClefPair chosen = PickCandidate(totals, largest, *state, track, staff, visited, key, transposition);
-  if (chosen.type != 0) state->window = chosen;
+  state->window = chosen;
 }
 
 ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
@@ -471,7 +491,7 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
   if (*windowEnd == kNoWindow || *windowEnd < bar) {
     *windowEnd = ClefWindowEnd(track, staff, note, part);
     if (state->instrumentFirst.type == kClefKeyboard || state->instrumentSecond.type != 0) {
-      ChooseWindowClef(state, key, track, staff, transposition, note, part, program, *windowEnd);
+      ChooseWindowClef(state, key, track, staff, transposition, note, part, *windowEnd);
     } else if (state->window.type == 0) {
       state->window = state->instrumentFirst;
     }

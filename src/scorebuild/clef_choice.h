@@ -1,9 +1,12 @@
-// Clef choice of the staves of a score being created: the clefs the instrument proposes, a
-// weight per candidate clef for each pitch, one clef per window of bars holding at least four
-// chords, keeping the current clef while the window's notes lie within two ledger lines of its
-// staff, or else unless a change brings the notes nearer the middle of the staff, and octave
-// clefs for chords no ordinary clef holds. A clef changes only where a window begins, or for a
-// chord that the clef shown does not hold at all.
+// Clef choice of the staves of a score being created. A staff of a one-clef instrument shows
+// that clef. A staff of a keyboard or a two-clef instrument has one home clef chosen from all
+// its notes (treble when at least half lie at or above middle C, else bass) and keeps its clef
+// unless a passage of at least two bars from the start of a window (of bars holding at least four
+// chords) lies mostly beyond three ledger lines of it; it then takes treble, bass or one of the
+// instrument's own C clefs, whichever holds the passage best, and goes home once a passage lies
+// mostly within home's ledger lines again. A clef changes only where a window begins, or for a
+// chord that the clef shown cannot hold at all (home when it holds it, else the clef the
+// instrument's weights per pitch suggest, else an octave clef).
 //
 // Clef types are clef numbers (pitch_spelling.h): 2 treble, 5 alto, 6 tenor, 8 bass; 12 is the
 // keyboard code (treble on the first staff, bass on the second); 0 none. Octave shift codes: 0
@@ -37,13 +40,15 @@ const TLNoteList* StaffNoteList(int32_t track, int32_t staff);
 uint64_t PackClefPair(ClefPair pair);
 bool SameClef(ClefPair a, ClefPair b);
 
-// One staff's clefs: the one shown now, the instrument's two, and the one chosen for the present
-// window of bars (type 0 until chosen).
+// One staff's clefs: the one shown now, the instrument's two, the one chosen for the present
+// window of bars and the staff's home clef, chosen from all its notes at its first window (type 0
+// until chosen).
 struct StaffClefState {
   ClefPair current;
   ClefPair instrumentFirst;
   ClefPair instrumentSecond;
   ClefPair window;
+  ClefPair home;
 };
 
 // The instrument's clefs: the first from the info (treble when it names no staff), the second
@@ -81,10 +86,13 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
 // The last bar of the clef window that begins at the bar of part `part` of note `note`.
 uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part);
 
-// Chooses the window clef for the bars from the part's bar to `endBar`: the clef shown when every
-// note there lies within two ledger lines of its staff, else the clef the notes' weights choose.
+// Chooses the window clef for the bars from the part's bar to `endBar` (sets the staff's home clef
+// first when it has none): the clef shown while the passage from that bar (at least two bars)
+// lies mostly within three ledger lines of it, home again when at most a quarter of the passage
+// lies beyond home's, else treble, bass or an instrument's C clef, whichever leaves the fewest
+// notes beyond them (the first nearest the middle of the staff on ties).
 void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
-                      int32_t note, int32_t part, int32_t program, uint32_t endBar);
+                      int32_t note, int32_t part, uint32_t endBar);
 
 // The bar tables of the window look-ups (the chords per bar and the notes per bar of every staff
 // of every track), made once so that a run of layouts over note lists that do not change between

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "song/song_globals.h"
@@ -245,6 +246,79 @@ TEST_F(ClefChoiceTest, EachStaffOfMergedListsTakesItsClefFromItsOwnNotes) {
     }
   }
   g_TLMergedNoteLists = 0;
+}
+
+// A one-line part keeps one clef, chosen from all its notes: treble when at least half lie at or
+// above middle C, else bass, and never a C clef the instrument does not name. It leaves that clef
+// only for a passage of bars that lies beyond three ledger lines of it, changing once there and
+// once back at the first notes of those bars; a single bar an octave up stays with ledger lines.
+// A note the clef cannot hold at all takes a clef that holds it, until the next window goes home.
+TEST_F(ClefChoiceTest, AOneLinePartKeepsOneClefUnlessAPassageLeavesIt) {
+  const StaffClefState keyboard = Instrument(ClefPair{kClefKeyboard, 0});
+  const StaffClefState bassTenor = Instrument(ClefPair{kClefBass, 0}, ClefPair{kClefTenor, 0});
+  using Bars = std::vector<std::vector<int32_t>>;
+  // E3..Bb4 arpeggios of four notes a bar.
+  const Bars highArpeggios = {{67, 64, 65, 69}, {65, 60, 60, 55}, {52, 55, 53, 57}, {62, 65, 65, 70},
+                              {65, 62, 60, 57}, {53, 57, 64, 60}, {55, 52, 62, 57}, {53, 57, 62, 65},
+                              {70, 65, 65, 60}, {57, 53, 64, 60}};
+  const Bars lowArpeggios = {{52, 55, 60, 55}, {53, 57, 62, 57}, {55, 59, 64, 59}, {57, 53, 50, 53},
+                             {52, 55, 59, 70}, {53, 57, 60, 57}, {55, 52, 48, 52}, {57, 60, 64, 60}};
+  Bars excursion;  // C3..A3, two octaves up for three bars, back
+  Bars octaveBar;  // C3..A3, one bar an octave up
+  for (int32_t bar = 0; bar < 9; ++bar) {
+    const int32_t twoUp = bar >= 3 && bar < 6 ? 24 : 0;
+    const int32_t oneUp = bar == 4 ? 12 : 0;
+    excursion.push_back({48 + twoUp, 52 + twoUp, 55 + twoUp, 57 + twoUp});
+    octaveBar.push_back({48 + oneUp, 52 + oneUp, 55 + oneUp, 57 + oneUp});
+  }
+  // C6 lies beyond every bass staff position.
+  const Bars loneHighNote = {{48, 52, 55, 57}, {48, 84, 52, 55}, {48, 52, 55, 57}};
+  struct Case {
+    const char* name;
+    StaffClefState instrument;
+    Bars bars;
+    std::string clefs;  // per note T treble, B bass, C a C clef, a space between bars
+  };
+  const std::vector<Case> cases = {
+      {"keyboard, mostly above middle C", keyboard, highArpeggios,
+       "TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT"},
+      {"bass and tenor, mostly above middle C", bassTenor, highArpeggios,
+       "TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT"},
+      {"keyboard, mostly below middle C", keyboard, lowArpeggios, "BBBB BBBB BBBB BBBB BBBB BBBB BBBB BBBB"},
+      {"keyboard, two octaves up for three bars", keyboard, excursion,
+       "BBBB BBBB BBBB TTTT TTTT TTTT BBBB BBBB BBBB"},
+      {"bass and tenor, two octaves up for three bars", bassTenor, excursion,
+       "BBBB BBBB BBBB TTTT TTTT TTTT BBBB BBBB BBBB"},
+      {"keyboard, one bar an octave up", keyboard, octaveBar, "BBBB BBBB BBBB BBBB BBBB BBBB BBBB BBBB BBBB"},
+      {"keyboard, one note out of the bass clef", keyboard, loneHighNote, "BBBB BTTT BBBB"},
+  };
+  for (const Case& c : cases) {
+    TLResetSongForTests();
+    AddTwoStaffTrack();
+    float t = 0;
+    for (size_t bar = 0; bar < c.bars.size(); ++bar) {
+      for (int32_t pitch : c.bars[bar]) {
+        Note(0, pitch, t, static_cast<uint32_t>(bar));
+        t += 0.5f;
+      }
+    }
+    StaffClefState state = c.instrument;
+    uint32_t windowEnd = 0xFFFFFFFFu;
+    int32_t n = 0;
+    std::string shown;
+    for (size_t bar = 0; bar < c.bars.size(); ++bar) {
+      if (bar > 0) shown += ' ';
+      for (size_t i = 0; i < c.bars[bar].size(); ++i, ++n) {
+        state.current = ClefForNote(&state, 0, 0, 0, 0, n, 0, 1, &windowEnd);
+        const int32_t type = state.current.shift != 0 ? 0 : state.current.type;
+        shown += type == kClefTreble                       ? 'T'
+                 : type == kClefBass                       ? 'B'
+                 : type == kClefTenor || type == kClefAlto ? 'C'
+                                                           : '?';
+      }
+    }
+    EXPECT_EQ(shown, c.clefs) << c.name;
+  }
 }
 
 TEST_F(ClefChoiceTest, InstrumentClefs) {
