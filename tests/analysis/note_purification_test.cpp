@@ -400,6 +400,55 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
   }
 }
 
+// A struck note's high partials (a marimba bar's double octave, a string's seventh harmonic) are
+// found with its attack, up to a few frames before it, and die with it some 10 dB under it; a note
+// two octaves up played with it is about as loud, and an octave has its own rule.
+TEST_F(NotePurificationTest, AHighPartialStruckAndLetGoWithItsNoteIsHiddenAndPlayedNotesAreNot) {
+  struct Case {
+    const char* name;
+    int startAfter;  // frames after the struck note's start (128 frames of 300 Hz, level 200)
+    int frames;
+    float hz;
+    int32_t level;
+    bool inner;
+  };
+  // A frame is 1/128 s: 0.05 s is 6.4 frames, 0.12 s 15.4 frames.
+  const Case cases[] = {
+      {"double octave 10 dB under it", 0, 128, 1200.0f, 63, true},
+      {"double octave found 0.04 s sooner", -5, 133, 1200.0f, 63, true},
+      {"double octave let go 0.1 s sooner", 2, 113, 1200.0f, 63, true},
+      {"seventh harmonic 14 dB under it", -3, 134, 2100.0f, 40, true},
+      {"double octave 6 dB under it", 0, 128, 1200.0f, 100, true},
+      {"double octave 4 dB under it", 0, 128, 1200.0f, 126, false},
+      {"double octave struck 0.1 s sooner", -13, 141, 1200.0f, 63, false},
+      {"double octave held on 0.2 s after it", 0, 154, 1200.0f, 63, false},
+      {"double octave let go 0.2 s sooner", 0, 102, 1200.0f, 63, false},
+      {"octave found 0.04 s sooner", -5, 133, 600.0f, 63, false},
+      {"no harmonic", 0, 128, 1270.0f, 63, false},
+  };
+  int struck = 128;
+  std::vector<uint32_t> upper;
+  std::vector<uint32_t> under;
+  for (const Case& c : cases) {
+    // In start order, as the analysis lists them.
+    auto addStruck = [&] {
+      under.push_back(AddAnalysedNote(struck, MakeSteadyAnalysis(128, 2, 300.0f, 20000)));
+      Notes().notes[under.back()].parts[0].level = 200;
+    };
+    if (c.startAfter >= 0) addStruck();
+    upper.push_back(AddAnalysedNote(struck + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000)));
+    Notes().notes[upper.back()].parts[0].level = c.level;
+    if (c.startAfter < 0) addStruck();
+    struck += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < upper.size(); ++i) {
+    ExpectInnerHarmonic(upper[i], cases[i].inner, cases[i].name);
+    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[under[i]], 0, -1.0f)) << cases[i].name;
+  }
+}
+
 // A held 150 Hz note of a rich timbre (its fundamental weak, its octave and double octave strong,
 // as a low organ pipe's) and notes found over it 0.5 s into it: a partial the analysis takes for a
 // note of its own, its level moving from the held note's harmonic to the new note, brings no

@@ -410,6 +410,24 @@ double RiseAtOnsetDb(int32_t track, const TLNote& note) {
 // half as loud as the partial raises the level by 3.5 dB, one as loud by 6 dB.
 constexpr double kPartialOnsetRiseDb = 3.0;
 
+// How much earlier than a struck note its high partial's onset may be found: a partial two
+// octaves up or higher resolves in fewer frames than the fundamental, so the analysis finds it up
+// to a few frames sooner (a marimba's or a guitar's, 0.01 to 0.05 s).
+constexpr float kStruckPartialLead = 0.05f;
+// How far from a struck note's end its high partial may end: it dies with the note, but the
+// analysis loses the quieter track a frame or ten apart from the note's (up to 0.12 s).
+constexpr float kStruckPartialEndSlack = 0.12f;
+
+// Whether `upper`, harmonic 4 to 8 of `held`, is a partial of its attack: found with it (from
+// `kStruckPartialLead` before it to 0.1 s after), let go with it and at most half as loud (6 dB):
+// a struck bar's or string's high partial, 8 to 14 dB under its note. A note two octaves or more
+// over another that is struck and let go with it is seldom that much quieter.
+bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
+  return harmonic >= 4.0 && after >= -kStruckPartialLead && after < 0.1f &&
+         std::fabs(upper.end - held.end) <= kStruckPartialEndSlack &&
+         2 * static_cast<int64_t>(upper.parts[0].level) <= held.parts[0].level;
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, struck and let go with it, or found on it later without an attack of its own while
 // at most half again as loud (a higher note played over a held one brings its attack, and a
@@ -418,6 +436,7 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
   const double harmonic = HarmonicNumberOf(upper, held);
   if (harmonic < 2.0 || harmonic > 8.0) return false;
   const float after = upper.start - held.start;
+  if (IsStruckHighPartial(harmonic, after, upper, held)) return true;
   const bool endsWithIt = std::fabs(upper.end - held.end) <= 0.05f;
   const int32_t level = upper.parts[0].level;
   const int32_t heldLevel = held.parts[0].level;
@@ -460,10 +479,11 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     if (soundsThrough(list.notes[k])) return true;
   }
-  // Notes of the same start (or, for a ghost root, struck a moment later) may follow it in the
-  // sorted list.
+  // Notes of the same start (or, for a ghost root or a struck note whose high partial is found
+  // sooner, struck a moment later) may follow it in the sorted list.
   for (uint32_t k = static_cast<uint32_t>(index) + 1;
-       k < list.count && list.notes[k].start <= note.start + kGhostRootLead; ++k) {
+       k < list.count && list.notes[k].start <= note.start + std::max(kGhostRootLead, kStruckPartialLead);
+       ++k) {
     if (soundsThrough(list.notes[k])) return true;
   }
   return false;

@@ -29,7 +29,8 @@ inline constexpr float kTLMaskedNoteThreshold = 100.0f;
 // pitched note holds or decays slowly before it is let go. False for a note without analysis.
 bool TLNoteIsDrumHit(int32_t track, int32_t note);
 // True when the note is a harmonic of a note that sounds through it: its frequency lies within 0.3
-// semitone of the 2nd to 8th harmonic of that note's, it starts with that note or after it, and
+// semitone of the 2nd to 8th harmonic of that note's, it starts with that note or after it (or
+// a moment before it, below), and
 // - starting at least 0.1 s after that note's attack and ending with it at the latest, it is
 //   shorter than 0.1 s and quieter, or it ends with it (within 0.05 s) 6 dB or more under it: a
 //   partial of a held note heard on its own for a moment or swelling (a reed's or a bow's); or,
@@ -38,7 +39,9 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 //   before its onset to the 0.05 s from it (a partial of a held organ chord or choir);
 // - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
 //   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
-//   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one).
+//   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one);
+// - at its 4th to 8th harmonic, found with its attack (from 0.05 s before it to 0.1 s after), it
+//   ends with it (within 0.12 s) at most half as loud: the high partial of a struck bar or string.
 // A played note at a harmonic of a held one starts or ends on its own. False for a note without
 // analysis.
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
