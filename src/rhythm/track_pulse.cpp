@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -22,11 +23,13 @@ constexpr double kCombTolerance = 0.03;   // each multiple is looked for within 
 constexpr double kFastestBpm = 205.0;
 constexpr double kSlowestBpm = 40.0;
 constexpr double kPreferredBpm = 130.0;
-constexpr double kPreferenceOctaves = 1.5;  // the width of the preference for 130 bpm
-constexpr double kLongestAccent = 4.0;      // a note counts its length up to four steps
-constexpr double kTernary = 1.1;            // threes must repeat this much more than twos
-constexpr double kHeldBeats = 5.0;          // a note held this many beats outlasts a bar of four
-constexpr double kHeldShare = 0.08;         // the share of held notes that shows a slow beat
+constexpr double kPreferenceOctaves = 1.5;     // the width of the preference for 130 bpm
+constexpr double kLongestAccent = 4.0;         // a note counts its length up to four steps
+constexpr double kTernary = 1.1;               // threes must repeat this much more than twos
+constexpr double kHeldBeats = 5.0;             // a note held this many beats outlasts a bar of four
+constexpr double kHeldShare = 0.08;            // the share of held notes that shows a slow beat
+constexpr double kLongestAccentSeconds = 4.0;  // a note's accent counts its length up to this
+constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at least this share of two bars'
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -131,6 +134,49 @@ double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
   return total > 0.0 ? same / total : 0.0;
 }
 
+// The histogram of spans up to `longest` (s) between every two notes of time-sorted onsets, each
+// pair counted by the product of their accents (weight times length, up to kLongestAccentSeconds).
+// A span's count is divided by the share of the music that a span of its length fits in, so
+// that longer spans, of which a piece holds fewer, weigh alike.
+std::vector<double> AccentSpanHistogram(const std::vector<PulseOnset>& onsets, double longest) {
+  const auto bins = static_cast<size_t>(longest / kBin) + 1;
+  std::vector<double> histogram(bins, 0.0);
+  if (onsets.empty()) return histogram;
+  const auto spread = static_cast<int64_t>(kSpread / kBin);
+  auto accent = [](const PulseOnset& onset) {
+    return static_cast<double>(onset.weight) *
+           std::min(static_cast<double>(onset.length), kLongestAccentSeconds);
+  };
+  for (size_t i = 0; i < onsets.size(); ++i) {
+    const double a = accent(onsets[i]);
+    if (!(a > 0.0)) continue;
+    for (size_t j = i + 1; j < onsets.size() && onsets[j].time - onsets[i].time <= longest; ++j) {
+      const auto centre = static_cast<int64_t>(std::lround((onsets[j].time - onsets[i].time) / kBin));
+      const double weight = a * accent(onsets[j]);
+      for (int64_t d = -spread; d <= spread; ++d) {
+        const int64_t at = centre + d;
+        if (at < 0 || at >= static_cast<int64_t>(bins)) continue;
+        histogram[static_cast<size_t>(at)] +=
+            weight * (1.0 - static_cast<double>(std::abs(d)) / (spread + 1));
+      }
+    }
+  }
+  const double lasts = onsets.back().time - onsets.front().time;
+  for (size_t b = 0; b < bins; ++b) {
+    const double room = lasts - static_cast<double>(b) * kBin;
+    histogram[b] = room > 0.0 ? histogram[b] * lasts / room : 0.0;
+  }
+  return histogram;
+}
+
+// How strongly the accents (see AccentSpanHistogram) repeat after a bar of `bar` seconds against
+// after two; 1 where the music, lasting `lasts` seconds, is too short to show two bars.
+double BarRepeat(const std::vector<double>& accents, double bar, double lasts) {
+  const double twice = PeakNear(accents, 2.0 * bar);
+  if (2.0 * bar * (1.0 + kCombTolerance) > lasts || !(twice > 0.0)) return 1.0;
+  return PeakNear(accents, bar) / twice;
+}
+
 // The share of the onsets with weight whose notes last at least `beats` beats of `beat` seconds.
 double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beats) {
   int counted = 0;
@@ -214,16 +260,41 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     }
   }
   if (!(best > 0.0)) return 0.0;
+  // The step was read to the histogram's resolution; a beat is the peak of the span histogram
+  // within 5 % of its multiple.
+  auto refine = [&](double beat) {
+    double refined = beat;
+    for (double at = beat * 0.95; at <= beat * 1.05; at += kBin) {
+      if (At(beatHistogram, at) > At(beatHistogram, refined)) refined = at;
+    }
+    return refined;
+  };
   // Slow music over running notes: the spans of the running notes outweigh the beat's, and the
   // preference for 130 bpm reads it at their twice as fast pulse. Its held notes (chords of an
   // accompaniment, a tune's long notes) then last two bars and more of that pulse: where a share
   // of the notes outlasts a bar of four of its beats, the beat is twice as long.
-  if (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare) best *= 2.0;
-  // The step was read to the histogram's resolution; the beat is the peak of the span histogram
-  // within 5 % of its multiple.
-  double refined = best;
-  for (double at = best * 0.95; at <= best * 1.05; at += kBin) {
-    if (At(beatHistogram, at) > At(beatHistogram, refined)) refined = at;
+  //
+  // In a bar of an odd number of beats the bar shows it too. The music's accents (its long and
+  // loud notes: chords changing at the bar, the bass, the downbeat's stress) repeat bar by bar,
+  // nearly as strongly after one bar as after two. A beat read at twice the played tempo makes a
+  // bar that ends in the middle of every other played beat, after which the accents repeat far
+  // less than after two such bars. (A bar of an even number of beats read so is half the played
+  // bar, whose halves may differ as two bars of a phrase do: no sign of the tempo. Counted beats of
+  // an eighth, as in 3/8, are mostly too quick for the range, and the pulse found is the bar's.)
+  bool barSplit = false;
+  const int32_t barBeats = metre.BeatsPerBar();
+  const bool eighthBeats = !metre.IsCompound() && metre.GetDenominator() >= 8;
+  if (barBeats % 2 == 1 && !eighthBeats && inRange(2.0 * best)) {
+    std::vector<PulseOnset> sounding;
+    std::copy_if(onsets.begin(), onsets.end(), std::back_inserter(sounding),
+                 [](const PulseOnset& onset) { return onset.weight > 0.0f; });
+    const double bar = refine(best) * barBeats;
+    const double lasts = sounding.back().time - sounding.front().time;
+    const std::vector<double> accents =
+        AccentSpanHistogram(sounding, std::min(4.0 * bar, lasts) * (1.0 + kCombTolerance));
+    barSplit =
+        BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
-  return refined;
+  if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
+  return refine(best);
 }

@@ -30,4 +30,7 @@ struct PulseOnset {
 // three steps (or the step itself when three lie beyond 40 beats per minute). Where at least 8 % of
 // the onsets' notes last five beats or more, the beat is twice the one chosen (when that lies in
 // the range): held notes outlasting a bar of four show slow music read at its running notes' pulse.
+// So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the onsets'
+// accents (weight times note length) repeat after a bar of the beat less than half as strongly as
+// after two bars, and after a bar of twice the beat at least half as strongly as after two of those.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);

@@ -125,6 +125,35 @@ TEST(TrackPulseTest, SlowMusicOverRunningNotes) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// The bar that the given metre makes of the beat repeats the music's accents. Read at twice the
+// played tempo, a bar of three beats ends in the middle of every other played beat.
+TEST(TrackPulseTest, TheBarRepeatsTheAccents) {
+  // Bars of `pattern` (lengths in steps, as in Rhythm) whose first note is loud, the rest soft.
+  auto accented = [](double step, const std::vector<int>& pattern, int bars) {
+    std::vector<PulseOnset> onsets = Rhythm(step, pattern, bars);
+    for (size_t i = 0; i < onsets.size(); ++i) onsets[i].weight = i % pattern.size() == 0 ? 1.0f : 0.5f;
+    return onsets;
+  };
+  const Case cases[] = {
+      {"3/4 at 60: a loud quarter and running eighths", accented(0.5, {2, 1, 1, 1, 1}, 12), {3, 4}, 1.0},
+      {"3/4 at 66: a loud dotted quarter and eighths",
+       accented(60.0 / 66.0 / 2.0, {3, 1, 1, 1}, 12),
+       {3, 4},
+       60.0 / 66.0},
+      {"3/4 at 180 in quarters with loud downbeats",
+       accented(60.0 / 180.0, {1, 1, 1}, 24),
+       {3, 4},
+       60.0 / 180.0},
+      {"3/4 at 100 in quarters and eighths", accented(0.3, {2, 2, 1, 1}, 16), {3, 4}, 0.6},
+      // Two bars of 4/4 that differ in rhythm repeat only as a pair: the bar stays at 120.
+      {"a phrase of two bars of eighths and quarters at 120",
+       accented(0.25, {1, 2, 3, 2, 2, 2, 4}, 6),
+       {4, 4},
+       0.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // Attacks as the onset finder gave them on rendered pieces (time, level, length).
 TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
   // An oboe's running eighths at 180 ending on a whole note: the eighths are found 130 to 200 ms
@@ -148,9 +177,20 @@ TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
       {6.571f, 0.203f, 0.197f}, {6.629f, 0.382f, 0.221f}, {6.664f, 0.491f, 1.416f}, {6.757f, 0.242f, 1.010f},
       {7.430f, 0.055f, 0.627f}, {7.999f, 0.311f, 0.406f}, {8.081f, 0.288f, 1.184f}, {8.661f, 0.198f, 0.186f},
       {9.288f, 0.190f, 0.209f}, {9.369f, 0.372f, 1.196f}};
+  // A clarinet in 3/8 at 150 quarters a minute: its eighths (at 300) lie beyond the range, the
+  // pulse found is the bar's, and three such pulses make no bar of the music (whose tune repeats
+  // after four bars). The bar's pulse stays (it came out at two bars).
+  const std::vector<PulseOnset> threeEight = {
+      {0.488f, 1.012f, 0.197f}, {0.708f, 0.335f, 0.174f}, {0.894f, 0.254f, 0.186f}, {1.091f, 0.912f, 0.372f},
+      {1.509f, 0.372f, 0.174f}, {1.521f, 0.269f, 0.197f}, {1.660f, 0.204f, 0.221f}, {1.707f, 0.473f, 0.174f},
+      {1.718f, 0.257f, 0.163f}, {1.904f, 0.759f, 0.174f}, {2.090f, 0.339f, 0.186f}, {2.299f, 0.407f, 0.534f},
+      {2.914f, 0.759f, 0.163f}, {3.100f, 0.335f, 0.186f}, {3.251f, 0.389f, 0.232f}, {3.483f, 0.700f, 0.372f},
+      {3.889f, 0.316f, 0.174f}, {3.994f, 0.098f, 0.104f}, {4.087f, 0.912f, 0.197f}, {4.307f, 0.266f, 0.174f},
+      {4.493f, 0.343f, 0.186f}};
   const Case cases[] = {
       {"running eighths at 180 found unevenly", eighths, {4, 4}, 60.0 / 180.0},
       {"two hands at 90 with triads found note by note", twoHands, {4, 4}, 60.0 / 90.0},
+      {"a clarinet in 3/8 at 150: the bar's pulse", threeEight, {3, 8}, 0.6},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
