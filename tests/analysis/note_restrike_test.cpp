@@ -124,4 +124,40 @@ TEST_F(NoteRestrikeTrackTest, AWaveringNoteIsNoRepeatUnlessItsPitchHoldsOrItsLev
   }
 }
 
+TEST_F(NoteRestrikeTrackTest, AChordStruckAgainSplitsOnASmallerRiseThanALoneNote) {
+  // Notes of 64 frames decaying 0.25 dB a frame, struck again with a rise of 4.75 dB (less than a
+  // lone note's second attack needs): at frame 32, or at `lateBy` frames after it.
+  const int frames = 64;
+  struct Voice {
+    float hz;
+    int lateBy;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Voice> voices;
+    uint32_t notesAfter;
+  };
+  const Case cases[] = {
+      {"a lone note", {{300.0f, 0}}, 1},
+      {"a chord of two struck again together", {{300.0f, 0}, {400.0f, 1}}, 4},
+      {"two notes whose rises lie four frames apart", {{300.0f, 0}, {400.0f, 4}}, 2},
+      {"one pitch twice (a note and its own copy)", {{300.0f, 0}, {300.0f, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    for (const Voice& v : c.voices) {
+      TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, v.hz, 20000);
+      const int again = 32 + v.lateBy;
+      for (int f = 0; f < frames; ++f) {
+        const double db = f < again ? -0.25 * f : -3.0 - 0.25 * (f - again);
+        song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)));
+      }
+      AddAnalysedNote(128, a);
+    }
+    TLSplitNotesAtRestrikes();
+    EXPECT_EQ(Notes().count, c.notesAfter);
+  }
+}
+
 }  // namespace

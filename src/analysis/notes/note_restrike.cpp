@@ -48,9 +48,10 @@ bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t cou
   return Median(&deviations) >= kWaveringCents;
 }
 
-int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
-                        int32_t reachFrames) {
-  if (levelsDb == nullptr) return -1;
+std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
+                                    int32_t reachFrames, float riseDb) {
+  std::vector<TLRestrike> found;
+  if (levelsDb == nullptr) return found;
   minimum = std::max(minimum, 1);
   float loudestBefore = -1e9f;
   for (int32_t i = 0; i < minimum && i < count; ++i) loudestBefore = std::max(loudestBefore, levelsDb[i]);
@@ -62,40 +63,110 @@ int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, i
       for (int32_t j = x; j < x + riseFrames && j < count; ++j) risen = std::max(risen, levelsDb[j]);
       float reached = risen;
       for (int32_t j = x; j < x + reachFrames && j < count; ++j) reached = std::max(reached, levelsDb[j]);
-      if (risen >= from + kRestrikeRiseDb && reached >= loudestBefore - kRestrikeBelowPeakDb) return x;
+      if (risen >= from + riseDb && reached >= loudestBefore - kRestrikeBelowPeakDb)
+        found.push_back({x, risen - from});
     }
     loudestBefore = std::max(loudestBefore, levelsDb[x]);
   }
-  return -1;
+  return found;
 }
+
+int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
+                        int32_t reachFrames) {
+  const std::vector<TLRestrike> found =
+      TLRestrikes(levelsDb, count, minimum, riseFrames, reachFrames, kRestrikeRiseDb);
+  return found.empty() ? -1 : found.front().index;
+}
+
+namespace {
+
+// One note's frame levels (dB) and fundamentals (Hz), from its first analysed frame on.
+struct NoteTrace {
+  std::vector<float> levels;
+  std::vector<float> frequencies;
+  int32_t minimum = 0;
+};
+
+bool TraceOf(const TLNote& note, double period, NoteTrace* trace) {
+  if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) return false;
+  const TLNoteAnalysis* a = note.parts[0].analysis;
+  const int32_t count = a->endFrame - a->firstFrame;
+  if (count <= 0) return false;
+  trace->levels.resize(static_cast<size_t>(count));
+  trace->frequencies.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    trace->levels[i] = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i));
+    trace->frequencies[i] = NoteFrequencyInside(a, a->firstFrame + i);
+  }
+  trace->minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(a, a->firstFrame)),
+                            FramesNearestAtLeastOne(kShortestPieceSeconds, period));
+  return true;
+}
+
+// A second attack of some note: its time (s) and the note's pitch (cents).
+struct AttackAt {
+  double time;
+  float cents;
+};
+
+float CentsOf(const TLNote& note) {
+  const float hz = NoteFrequencyAt(note.parts[0].analysis, note.parts[0].analysis->firstFrame);
+  return hz > 0.0f ? 1200.0f * std::log2(hz) : 0.0f;
+}
+
+// Whether a note of another pitch (more than half a semitone away) has a second attack within
+// `near` seconds of `time`.
+bool SharedAttack(const std::vector<AttackAt>& attacks, double time, float cents, double near) {
+  auto at = std::lower_bound(attacks.begin(), attacks.end(), time - near,
+                             [](const AttackAt& a, double t) { return a.time < t; });
+  for (; at != attacks.end() && at->time <= time + near; ++at) {
+    if (std::fabs(at->cents - cents) > 50.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void TLSplitNotesAtRestrikes() {
   const int32_t track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
   const double period = g_TLTracks[track].framePeriod;
   if (!(period > 0.0)) return;
+  const int32_t rise = FramesNearestAtLeastOne(kRestrikeRiseSeconds, period);
+  const int32_t reach = FramesNearestAtLeastOne(kRestrikeReachSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
+  std::vector<AttackAt> attacks;
+  NoteTrace trace;
   for (uint32_t k = 0; k < g_TLTracks[track].lists[0].count; ++k) {
     const TLNote& note = g_TLTracks[track].lists[0].notes[k];
-    if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
-    const TLNoteAnalysis* a = note.parts[0].analysis;
-    const int32_t count = a->endFrame - a->firstFrame;
-    if (count <= 0) continue;
-    std::vector<float> levels(static_cast<size_t>(count));
-    std::vector<float> frequencies(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-      levels[i] = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i));
-      frequencies[i] = NoteFrequencyInside(a, a->firstFrame + i);
+    if (!TraceOf(note, period, &trace)) continue;
+    const float cents = CentsOf(note);
+    for (const TLRestrike& r : TLRestrikes(trace.levels.data(), static_cast<int32_t>(trace.levels.size()),
+                                           trace.minimum, rise, reach, kChordRestrikeRiseDb)) {
+      attacks.push_back({note.start + r.index * period, cents});
     }
-    const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(a, a->firstFrame)),
-                                     FramesNearestAtLeastOne(kShortestPieceSeconds, period));
-    const int32_t rise = FramesNearestAtLeastOne(kRestrikeRiseSeconds, period);
-    const int32_t at = TLRestrikeIndex(levels.data(), count, minimum, rise,
-                                       FramesNearestAtLeastOne(kRestrikeReachSeconds, period));
+  }
+  std::sort(attacks.begin(), attacks.end(), [](const AttackAt& a, const AttackAt& b) { return a.time < b.time; });
+  for (uint32_t k = 0; k < g_TLTracks[track].lists[0].count; ++k) {
+    const TLNote& note = g_TLTracks[track].lists[0].notes[k];
+    if (!TraceOf(note, period, &trace)) continue;
+    const int32_t count = static_cast<int32_t>(trace.levels.size());
+    const int32_t minimum = trace.minimum;
+    const float cents = CentsOf(note);
+    int32_t at = -1;
+    for (const TLRestrike& r :
+         TLRestrikes(trace.levels.data(), count, minimum, rise, reach, kChordRestrikeRiseDb)) {
+      if (r.riseDb >= kRestrikeRiseDb ||
+          SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period)) {
+        at = r.index;
+        break;
+      }
+    }
     // The waver is read past the attack (its rise and glide would read as one on a short note),
     // leaving out the dip and the rise that look like a second attack.
-    if (at > 0 && TLNoteWavers(levels.data() + minimum, frequencies.data() + minimum, count - minimum,
-                               at - minimum - rise - 1, at - minimum + rise + 2)) {
+    if (at > 0 && TLNoteWavers(trace.levels.data() + minimum, trace.frequencies.data() + minimum,
+                               count - minimum, at - minimum - rise - 1, at - minimum + rise + 2)) {
       continue;
     }
     // The later piece is a note of its own, visited in its turn.

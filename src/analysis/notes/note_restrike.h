@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // A second attack: from at least `kRestrikeDipDb` under the loudest level the note had before
 // it, the level rises by `kRestrikeRiseDb` within `kRestrikeRiseSeconds` and reaches, within
@@ -17,6 +18,22 @@ inline constexpr double kRestrikeRiseSeconds = 0.035;
 inline constexpr double kRestrikeReachSeconds = 0.1;
 inline constexpr float kRestrikeBelowPeakDb = 4.0f;
 
+// A chord struck again: each of its notes rises less than a lone note does (the chord's other
+// notes, still sounding, share its partials and fill its dip), so a second attack of a smaller
+// rise counts where a note of another pitch has one within a frame and a half of it.
+inline constexpr float kChordRestrikeRiseDb = 4.5f;
+inline constexpr double kChordRestrikeFrames = 1.5;
+
+// A second attack found in a note's frame levels: its first frame and its rise (dB).
+struct TLRestrike {
+  int32_t index = -1;
+  float riseDb = 0.0f;
+};
+// The second attacks of at least `riseDb` in a note's frame levels (dB, `count` frames), in order,
+// each judged against the loudest level before it. Both pieces of each keep at least `minimum`
+// frames.
+std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
+                                    int32_t reachFrames, float riseDb);
 // The index of the first frame of a second attack in a note's frame levels (dB, `count` frames),
 // or -1 when there is none. Both pieces keep at least `minimum` frames.
 int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
@@ -33,7 +50,7 @@ inline constexpr float kWaveringCents = 3.0f;
 // at). False with fewer than three level steps or fundamentals left.
 bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t count, int32_t skipFrom,
                   int32_t skipTo);
-// Splits every non-percussive note of the current track at its second attacks (the pieces are
-// looked at again; a note that wavers past its attack, away from the second attack found, is left
+// Splits every non-percussive note of the current track at its second attacks, a lone note's
+// or a chord's (the pieces are looked at again; a note that wavers past its attack, away from the second attack found, is left
 // whole), then re-sorts the notes.
 void TLSplitNotesAtRestrikes();
