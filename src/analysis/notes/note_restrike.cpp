@@ -147,7 +147,8 @@ void TLSplitNotesAtRestrikes() {
       attacks.push_back({note.start + r.index * period, cents});
     }
   }
-  std::sort(attacks.begin(), attacks.end(), [](const AttackAt& a, const AttackAt& b) { return a.time < b.time; });
+  std::sort(attacks.begin(), attacks.end(),
+            [](const AttackAt& a, const AttackAt& b) { return a.time < b.time; });
   for (uint32_t k = 0; k < g_TLTracks[track].lists[0].count; ++k) {
     const TLNote& note = g_TLTracks[track].lists[0].notes[k];
     if (!TraceOf(note, period, &trace)) continue;

@@ -50,7 +50,7 @@ inline constexpr float kWaveringCents = 3.0f;
 // at). False with fewer than three level steps or fundamentals left.
 bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t count, int32_t skipFrom,
                   int32_t skipTo);
-// Splits every non-percussive note of the current track at its second attacks, a lone note's
-// or a chord's (the pieces are looked at again; a note that wavers past its attack, away from the second attack found, is left
-// whole), then re-sorts the notes.
+// Splits every non-percussive note of the current track at its second attacks, a lone note's or
+// a chord's (the pieces are looked at again; a note that wavers past its attack, away from the
+// second attack found, is left whole), then re-sorts the notes.
 void TLSplitNotesAtRestrikes();
