@@ -208,7 +208,10 @@ void PartWriter::CloseMeasure(int kind) {
 
 void PartWriter::BeforeEvent(const CBeatCounter& start, const uint8_t* item) {
   if (!measureOpen_) OpenMeasure();
-  FlushAttributes();
+  // A clef changed inside the bar stands where the event after it starts: the cursor goes there
+  // first. Other attributes, and the part's first ones with its divisions, come before any move.
+  const bool clefOnly = clefPending_ && divisionsWritten_ && !keyPending_ && !timePending_;
+  if (!clefOnly) FlushAttributes();
   if (start != written_) {
     const bool back = start < written_;
     xml_.StartElement(back ? "backup" : "forward");
@@ -216,6 +219,7 @@ void PartWriter::BeforeEvent(const CBeatCounter& start, const uint8_t* item) {
     xml_.EndElement(back ? "backup" : "forward");
     written_ = start;
   }
+  if (clefOnly) FlushAttributes();
   if (item != nullptr) WriteTextsBeforeNote(item);
   sinceEvent_ = true;
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -902,6 +903,83 @@ TEST_F(MusicXmlExportTest, PitchesFollowTheClef) {
         Export(score_test::ScoreFixture().Staff(u"Viola", std::string("time:4/4 ") + c.objects + " / //"));
     ExpectValid("out.xml");
     EXPECT_EQ(Pitches(xml), c.pitches);
+  }
+}
+
+// The notes and clefs of each measure in file order, each at its time from the measure's start in
+// divisions: "1:G4/2@0" is a G4 of voice 2 at 0 in measure 1, "1:clef2=F@3" a bass clef of staff 2
+// at 3. Rests are left out.
+std::string Timeline(const std::string& xml) {
+  auto inner = [](const std::string& element, const std::string& name) {
+    const size_t at = element.find("<" + name + ">");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + name.size() + 2;
+    return element.substr(from, element.find('<', from) - from);
+  };
+  const std::regex tag(R"re(<(measure number="(\d+)"|backup>|forward>|note>|clef number="(\d+)"))re");
+  std::string out, measure;
+  int time = 0, last = 0;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const size_t from = static_cast<size_t>(m.position(0));
+    const std::string name = m[1].str().substr(0, m[1].str().find_first_of(" >"));
+    const std::string element = xml.substr(from, xml.find("</" + name + ">", from) - from);
+    if (name == "measure") {
+      measure = m[2].str(), time = 0;
+    } else if (name == "backup" || name == "forward") {
+      time += (name == "backup" ? -1 : 1) * std::stoi(inner(element, "duration"));
+    } else if (name == "clef") {
+      out += (out.empty() ? "" : " ") + measure + ":clef" + m[3].str() + "=" + inner(element, "sign") + "@" +
+             std::to_string(time);
+    } else {
+      if (element.find("<chord") != std::string::npos) time -= last;
+      const std::string alter = inner(element, "alter");
+      if (element.find("<rest") == std::string::npos)
+        out += (out.empty() ? "" : " ") + measure + ":" + inner(element, "step") +
+               (alter == "1"    ? "#"
+                : alter == "-1" ? "b"
+                                : "") +
+               inner(element, "octave") + "/" + inner(element, "voice") + "@" + std::to_string(time);
+      last = element.find("<grace") != std::string::npos ? 0 : std::stoi(inner(element, "duration"));
+      time += last;
+    }
+  }
+  return out;
+}
+
+// A clef that changes inside a bar of several voices takes no time: every note after it keeps
+// its voice's time (a clef that moved the voices to the latest of them would push later notes
+// out of the bar, and they would be lost), and the clef stands at the time of the note it comes
+// before, on its own staff of a grand staff too.
+TEST_F(MusicXmlExportTest, AClefInsideABarOfSeveralVoicesKeepsEveryNote) {
+  // The second voice goes on after the clef; the first voice's next note starts before the
+  // second voice's half ends, so the clef comes after a backup.
+  const char* const secondGoesOn =
+      "clef:treble time:4/4 h:20 q:14:v1& clef:bass q:16:v1 q:15:v1 h:19& | / //";
+  const char* const firstBacksUp = "clef:treble time:4/4 q:20 h:14:v1& clef:bass q:19 h:17 h:15:v1& | / //";
+  struct Case {
+    const char* name;
+    score_test::ScoreFixture fixture;
+    const char* timeline;
+  };
+  const Case cases[] = {
+      {"second voice goes on", score_test::ScoreFixture().Staff(u"Piano", secondGoesOn),
+       "1:clef1=G@0 1:F5/1@0 1:G4/2@0 1:clef1=F@1 1:D3/2@1 1:C3/2@2 1:G3/1@2"},
+      {"first voice backs up", score_test::ScoreFixture().Staff(u"Piano", firstBacksUp),
+       "1:clef1=G@0 1:F5/1@0 1:G4/2@0 1:clef1=F@1 1:G3/1@1 1:E3/1@2 1:C3/2@2"},
+      {"grand staff",
+       score_test::ScoreFixture()
+           .Staff(u"Piano", firstBacksUp)
+           .Staff(u"Piano", "clef:bass time:4/4 h:12 q:8:v1& clef:treble q:12:v1 q:11:v1 h:16& | / //"),
+       "1:clef1=G@0 1:F5/1@0 1:G4/2@0 1:clef1=F@1 1:G3/1@1 1:E3/1@2 1:C3/2@2 "
+       "1:clef2=F@0 1:G2/5@0 1:C2/6@0 1:clef2=G@1 1:E4/6@1 1:D4/6@2 1:B4/5@2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = Export(c.fixture);
+    ExpectValid("out.xml");
+    EXPECT_EQ(Timeline(xml), c.timeline) << xml;
+    EXPECT_EQ(Count(xml, "<measure "), 1);
   }
 }
 

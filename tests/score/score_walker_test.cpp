@@ -152,6 +152,13 @@ TEST(ScoreWalker, PositionsOfEvents) {
        "bar 1 at 1/4 voice 1 chord 1/4 heads 1\n"
        "bar 1 at 1/2 voice 0 chord 1/2 heads 1\n"
        "bar 1 at 1/2 voice 1 chord 1/2 heads 1\n"},
+      {"a clef between voices that stand apart moves none of them",
+       "clef:treble q:20 h:14:v1& clef:bass q:19 h:17 h:15:v1& | / //",
+       "bar 1 at 0 voice 0 chord 1/4 heads 1\n"
+       "bar 1 at 0 voice 1 chord 1/2 heads 1\n"
+       "bar 1 at 1/4 voice 0 chord 1/4 heads 1\n"
+       "bar 1 at 1/2 voice 0 chord 1/2 heads 1\n"
+       "bar 1 at 1/2 voice 1 chord 1/2 heads 1\n"},
       {"a triplet of eighths takes a quarter", "raw:06,20,00,03,0f e:16 e:16 e:16 q:16 h:16 | / //",
        "bar 1 at 0 voice 0 chord 1/12 heads 1\n"
        "bar 1 at 1/12 voice 0 chord 1/12 heads 1\n"

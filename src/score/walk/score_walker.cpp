@@ -430,6 +430,21 @@ void CGPReader::PlaceVoice(int voice, bool simultaneous) {
   }
 }
 
+bool CGPReader::VoicesMet() const {
+  CBeatCounter first;
+  for (const VoiceSlot& slot : beat_.voices) {
+    const CBeatCounter end = slot.time + slot.pending;
+    if (!end.IsNonZero()) continue;
+    if (first.IsNonZero() && end != first) return false;
+    first = end;
+  }
+  return true;
+}
+
+void CGPReader::OnClef(int shape, int lineOffset, int octave) {
+  if (VoicesMet()) SyncVoice(-1, true);
+}
+
 bool CGPReader::FitsInBar(int voice, bool simultaneous, const CBeatCounter& duration) const {
   BeatClock clock = beat_;
   if (simultaneous) {

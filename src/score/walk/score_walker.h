@@ -101,7 +101,10 @@ class CGPReader {
   virtual void OnSymbolReserved1() {}
   virtual void OnSymbolReserved2() {}
   virtual void OnHairpin(const CNiffDescriptionHairpin& hairpin) {}
-  virtual void OnClef(int shape, int lineOffset, int octave) { SyncVoice(-1, true); }
+  // Levels the voices where they have met (every voice that has played ends at one time); inside
+  // a bar whose voices stand apart a clef moves none of them, and each goes on from where it
+  // stands.
+  virtual void OnClef(int shape, int lineOffset, int octave);
   // 0-7 sharps, 8-14 for 1-7 flats.
   virtual void OnKey(int code) { SyncVoice(-1, true); }
   virtual void OnTime(const FileExporting::CTimeSig& signature, uint8_t flag) { SyncVoice(-1, true); }
@@ -205,6 +208,8 @@ class CGPReader {
   ChordRecord ReadChord(const uint8_t* item);
   // Places the voice of an event: starts it with the previous event, or commits it.
   void PlaceVoice(int voice, bool simultaneous);
+  // Every voice that has played in the bar ends at one time (true when none has played).
+  bool VoicesMet() const;
   // The event fits the bar after its voice is placed (tried on a copy of the clock).
   bool FitsInBar(int voice, bool simultaneous, const CBeatCounter& duration) const;
   void Advance(int voice, const CBeatCounter& duration, int aux);
