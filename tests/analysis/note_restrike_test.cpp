@@ -125,12 +125,14 @@ TEST_F(NoteRestrikeTrackTest, AWaveringNoteIsNoRepeatUnlessItsPitchHoldsOrItsLev
 }
 
 TEST_F(NoteRestrikeTrackTest, AChordStruckAgainSplitsOnASmallerRiseThanALoneNote) {
-  // Notes of 64 frames decaying 0.25 dB a frame, struck again with a rise of 4.75 dB (less than a
-  // lone note's second attack needs): at frame 32, or at `lateBy` frames after it.
+  // Notes of 64 frames decaying `decay` dB a frame (0.25: 7.75 dB under their attack by frame 31),
+  // struck again with a rise of 4.75 dB (less than a lone note's second attack needs): at frame
+  // 32, or at `lateBy` frames after it.
   const int frames = 64;
   struct Voice {
     float hz;
     int lateBy;
+    double decay = 0.25;
   };
   struct Case {
     const char* name;
@@ -139,9 +141,13 @@ TEST_F(NoteRestrikeTrackTest, AChordStruckAgainSplitsOnASmallerRiseThanALoneNote
   };
   const Case cases[] = {
       {"a lone note", {{300.0f, 0}}, 1},
-      {"a chord of two struck again together", {{300.0f, 0}, {400.0f, 1}}, 4},
-      {"two notes whose rises lie four frames apart", {{300.0f, 0}, {400.0f, 4}}, 2},
-      {"one pitch twice (a note and its own copy)", {{300.0f, 0}, {300.0f, 0}}, 2},
+      {"a chord of three struck again together", {{300.0f, 0}, {400.0f, 1}, {500.0f, 0}}, 6},
+      // Two voices may swell together by chance.
+      {"two notes rising together", {{300.0f, 0}, {400.0f, 1}}, 2},
+      {"three notes whose rises lie four frames apart", {{300.0f, 0}, {400.0f, 4}, {500.0f, 8}}, 3},
+      {"one pitch three times (a note and its copies)", {{300.0f, 0}, {300.0f, 0}, {300.0f, 0}}, 3},
+      // A bowed or sung chord's swell: 3.1 dB under the attack before it rises together.
+      {"a chord swelling from a shallow dip", {{300.0f, 0, 0.1}, {400.0f, 0, 0.1}, {500.0f, 0, 0.1}}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +156,8 @@ TEST_F(NoteRestrikeTrackTest, AChordStruckAgainSplitsOnASmallerRiseThanALoneNote
       TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, v.hz, 20000);
       const int again = 32 + v.lateBy;
       for (int f = 0; f < frames; ++f) {
-        const double db = f < again ? -0.25 * f : -3.0 - 0.25 * (f - again);
+        const double before = -v.decay * (again - 1);
+        const double db = f < again ? -v.decay * f : before + 4.75 - v.decay * (f - again);
         song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)));
       }
       AddAnalysedNote(128, a);

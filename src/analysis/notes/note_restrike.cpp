@@ -64,7 +64,7 @@ std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_
       float reached = risen;
       for (int32_t j = x; j < x + reachFrames && j < count; ++j) reached = std::max(reached, levelsDb[j]);
       if (risen >= from + riseDb && reached >= loudestBefore - kRestrikeBelowPeakDb)
-        found.push_back({x, risen - from});
+        found.push_back({x, risen - from, loudestBefore - from});
     }
     loudestBefore = std::max(loudestBefore, levelsDb[x]);
   }
@@ -114,13 +114,18 @@ float CentsOf(const TLNote& note) {
   return hz > 0.0f ? 1200.0f * std::log2(hz) : 0.0f;
 }
 
-// Whether a note of another pitch (more than half a semitone away) has a second attack within
-// `near` seconds of `time`.
+// Whether notes of two other pitches (each more than half a semitone from `cents` and from each
+// other) have second attacks within `near` seconds of `time`: three notes of a chord struck
+// again, where a held note's two voices may swell together by chance.
 bool SharedAttack(const std::vector<AttackAt>& attacks, double time, float cents, double near) {
   auto at = std::lower_bound(attacks.begin(), attacks.end(), time - near,
                              [](const AttackAt& a, double t) { return a.time < t; });
+  float other = 0.0f;
+  bool one = false;
   for (; at != attacks.end() && at->time <= time + near; ++at) {
-    if (std::fabs(at->cents - cents) > 50.0f) return true;
+    if (std::fabs(at->cents - cents) <= 50.0f) continue;
+    if (one && std::fabs(at->cents - other) > 50.0f) return true;
+    if (!one) other = at->cents, one = true;
   }
   return false;
 }
@@ -144,7 +149,7 @@ void TLSplitNotesAtRestrikes() {
     const float cents = CentsOf(note);
     for (const TLRestrike& r : TLRestrikes(trace.levels.data(), static_cast<int32_t>(trace.levels.size()),
                                            trace.minimum, rise, reach, kChordRestrikeRiseDb)) {
-      attacks.push_back({note.start + r.index * period, cents});
+      if (r.dipDb >= kChordRestrikeDipDb) attacks.push_back({note.start + r.index * period, cents});
     }
   }
   std::sort(attacks.begin(), attacks.end(),
@@ -159,7 +164,8 @@ void TLSplitNotesAtRestrikes() {
     for (const TLRestrike& r :
          TLRestrikes(trace.levels.data(), count, minimum, rise, reach, kChordRestrikeRiseDb)) {
       if (r.riseDb >= kRestrikeRiseDb ||
-          SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period)) {
+          (r.dipDb >= kChordRestrikeDipDb &&
+           SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period))) {
         at = r.index;
         break;
       }

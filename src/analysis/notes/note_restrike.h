@@ -20,14 +20,19 @@ inline constexpr float kRestrikeBelowPeakDb = 4.0f;
 
 // A chord struck again: each of its notes rises less than a lone note does (the chord's other
 // notes, still sounding, share its partials and fill its dip), so a second attack of a smaller
-// rise counts where a note of another pitch has one within a frame and a half of it.
+// rise counts where a note of another pitch has one within a frame and a half of it, each after a
+// dip of `kChordRestrikeDipDb` or more (keys let go on decayed notes; a bowed or sung chord's
+// swells dip less).
 inline constexpr float kChordRestrikeRiseDb = 4.5f;
+inline constexpr float kChordRestrikeDipDb = 5.0f;
 inline constexpr double kChordRestrikeFrames = 1.5;
 
-// A second attack found in a note's frame levels: its first frame and its rise (dB).
+// A second attack found in a note's frame levels: its first frame, its rise and the depth of the
+// dip it rises from under the loudest level before it (dB).
 struct TLRestrike {
   int32_t index = -1;
   float riseDb = 0.0f;
+  float dipDb = 0.0f;
 };
 // The second attacks of at least `riseDb` in a note's frame levels (dB, `count` frames), in order,
 // each judged against the loudest level before it. Both pieces of each keep at least `minimum`
