@@ -20,9 +20,9 @@ inline constexpr float kRestrikeBelowPeakDb = 4.0f;
 
 // A chord struck again: each of its notes rises less than a lone note does (the chord's other
 // notes, still sounding, share its partials and fill its dip), so a second attack of a smaller
-// rise counts where a note of another pitch has one within a frame and a half of it, each after a
-// dip of `kChordRestrikeDipDb` or more (keys let go on decayed notes; a bowed or sung chord's
-// swells dip less).
+// rise counts where notes of two other pitches have one within a frame and a half of it, each
+// after a dip of `kChordRestrikeDipDb` or more (keys let go on decayed notes; a bowed or sung
+// chord's swells dip less, and two voices may swell together by chance).
 inline constexpr float kChordRestrikeRiseDb = 4.5f;
 inline constexpr float kChordRestrikeDipDb = 5.0f;
 inline constexpr double kChordRestrikeFrames = 1.5;
