@@ -52,15 +52,17 @@ std::vector<PulseOnset> MergedAttacks(const std::vector<PulseOnset>& onsets, dou
   return attacks;
 }
 
-// The histogram of spans between every two onsets at most kLongestSpan apart.
-std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
-  const auto bins = static_cast<size_t>(kLongestSpan / kBin) + 1;
+// The histogram of spans up to `longest` (s) between every two time-sorted onsets, each pair
+// counted by the product of `weightOf` of both and spread over +-kSpread.
+template <typename WeightOf>
+std::vector<double> SpreadSpans(const std::vector<PulseOnset>& onsets, double longest, WeightOf weightOf) {
+  const auto bins = static_cast<size_t>(longest / kBin) + 1;
   std::vector<double> histogram(bins, 0.0);
   const auto spread = static_cast<int64_t>(kSpread / kBin);
   for (size_t i = 0; i < onsets.size(); ++i) {
-    for (size_t j = i + 1; j < onsets.size() && onsets[j].time - onsets[i].time <= kLongestSpan; ++j) {
+    for (size_t j = i + 1; j < onsets.size() && onsets[j].time - onsets[i].time <= longest; ++j) {
       const auto centre = static_cast<int64_t>(std::lround((onsets[j].time - onsets[i].time) / kBin));
-      const double weight = static_cast<double>(onsets[i].weight) * onsets[j].weight;
+      const double weight = weightOf(onsets[i]) * weightOf(onsets[j]);
       for (int64_t d = -spread; d <= spread; ++d) {
         const int64_t at = centre + d;
         if (at < 0 || at >= static_cast<int64_t>(bins)) continue;
@@ -70,6 +72,12 @@ std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
     }
   }
   return histogram;
+}
+
+// The histogram of spans between every two onsets at most kLongestSpan apart.
+std::vector<double> SpanHistogram(const std::vector<PulseOnset>& onsets) {
+  return SpreadSpans(onsets, kLongestSpan,
+                     [](const PulseOnset& onset) { return static_cast<double>(onset.weight); });
 }
 
 double At(const std::vector<double>& histogram, double seconds) {
@@ -139,30 +147,13 @@ double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
 // A span's count is divided by the share of the music that a span of its length fits in, so
 // that longer spans, of which a piece holds fewer, weigh alike.
 std::vector<double> AccentSpanHistogram(const std::vector<PulseOnset>& onsets, double longest) {
-  const auto bins = static_cast<size_t>(longest / kBin) + 1;
-  std::vector<double> histogram(bins, 0.0);
-  if (onsets.empty()) return histogram;
-  const auto spread = static_cast<int64_t>(kSpread / kBin);
-  auto accent = [](const PulseOnset& onset) {
+  std::vector<double> histogram = SpreadSpans(onsets, longest, [](const PulseOnset& onset) {
     return static_cast<double>(onset.weight) *
            std::min(static_cast<double>(onset.length), kLongestAccentSeconds);
-  };
-  for (size_t i = 0; i < onsets.size(); ++i) {
-    const double a = accent(onsets[i]);
-    if (!(a > 0.0)) continue;
-    for (size_t j = i + 1; j < onsets.size() && onsets[j].time - onsets[i].time <= longest; ++j) {
-      const auto centre = static_cast<int64_t>(std::lround((onsets[j].time - onsets[i].time) / kBin));
-      const double weight = a * accent(onsets[j]);
-      for (int64_t d = -spread; d <= spread; ++d) {
-        const int64_t at = centre + d;
-        if (at < 0 || at >= static_cast<int64_t>(bins)) continue;
-        histogram[static_cast<size_t>(at)] +=
-            weight * (1.0 - static_cast<double>(std::abs(d)) / (spread + 1));
-      }
-    }
-  }
+  });
+  if (onsets.empty()) return histogram;
   const double lasts = onsets.back().time - onsets.front().time;
-  for (size_t b = 0; b < bins; ++b) {
+  for (size_t b = 0; b < histogram.size(); ++b) {
     const double room = lasts - static_cast<double>(b) * kBin;
     histogram[b] = room > 0.0 ? histogram[b] * lasts / room : 0.0;
   }
