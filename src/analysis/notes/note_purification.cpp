@@ -10,6 +10,7 @@
 #include "analysis/analysis_globals.h"
 #include "analysis/frame/sinusoid_measure.h"
 #include "analysis/notes/note_measures.h"
+#include "analysis/notes/note_onset_alignment.h"
 #include "analysis/notes/note_release.h"
 #include "analysis/notes/note_restrike.h"
 #include "platform/hooks.h"
@@ -541,6 +542,9 @@ bool TLPurifyTrackNotes() {
   // A string that rings on under the next note of its line was let go there; cut after the
   // rating, so that the notes its ringing tail masks stay hidden.
   TLCutNotesAtTakeovers();
+  // A low note of a chord is found after its higher notes (its pitch takes longer to resolve): it
+  // starts with them.
+  TLAlignLateChordNotes();
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   Mutex_Unlock(&g_TLTrackLock);
   return true;

@@ -1,0 +1,84 @@
+// Moving the start of low notes found late in a chord back to the chord's attack.
+#include "analysis/notes/note_onset_alignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/tasks/tasks.h"
+#include "song/frame_rounding.h"
+#include "song/note_analysis.h"
+#include "song/note_cleanup.h"
+#include "song/note_helpers.h"
+#include "song/note_operations.h"
+#include "song/song_globals.h"
+#include "song/track_editing.h"
+
+namespace {
+
+double PitchOf(const TLNote& note) { return 69.0 + 12.0 * std::log2(note.parts[0].frequency / 440.0); }
+
+bool Counts(const TLNote& note, int32_t track) {
+  return note.partCount > 0 && note.parts[0].analysis != nullptr && note.parts[0].frequency > 0.0f &&
+         !NoteIsPercussive(&note) && NotePassesLevelFilter(&note, track, -1.0f);
+}
+
+// How far (dB) a note's level rises from its first frame to its loudest within its first 0.05 s.
+float RiseAfterOnsetDb(const TLNoteAnalysis* a, double period) {
+  const int32_t frames = std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(0.05, period));
+  const float first = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame));
+  float loudest = first;
+  for (int32_t i = 1; i < frames; ++i)
+    loudest = std::max(loudest, TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i)));
+  return loudest - first;
+}
+
+}  // namespace
+
+int32_t TLAlignLateChordNotes() {
+  const int32_t track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  const double period = g_TLTracks[track].framePeriod;
+  // Decided on the starts as found, then applied: a moved note is no attack for another.
+  std::vector<float> moves(list.count, -1.0f);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const TLNote& note = list.notes[k];
+    if (!Counts(note, track)) continue;
+    const double pitch = PitchOf(note);
+    const double lag = pitch < kLowNoteBelowPitch      ? kLowNoteLagSeconds
+                       : pitch < kMiddleNoteBelowPitch ? kMiddleNoteLagSeconds
+                                                       : 0.0;
+    if (lag <= 0.0) continue;
+    float attack = note.start;
+    // The list is sorted by start: the notes found before it lie before it.
+    for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - lag; --j) {
+      const TLNote& other = list.notes[j];
+      if (note.start - other.start >= kLeastLagSeconds && Counts(other, track) &&
+          PitchOf(other) > pitch + 0.5)
+        attack = std::min(attack, other.start);
+    }
+    if (attack >= note.start) continue;
+    // A note of its pitch still sounding at the attack: this one is struck again after it.
+    bool sounding = false;
+    for (int32_t j = static_cast<int32_t>(k) - 1;
+         j >= 0 && list.notes[j].start >= attack - 30.0f && !sounding; --j) {
+      const TLNote& other = list.notes[j];
+      sounding = other.start < attack && other.end > attack + 0.02f && Counts(other, track) &&
+                 std::fabs(PitchOf(other) - pitch) <= 0.5;
+    }
+    if (sounding) continue;
+    if (RiseAfterOnsetDb(note.parts[0].analysis, period) >= kLateNoteRiseDb) continue;
+    moves[k] = attack;
+  }
+  int32_t moved = 0;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if (moves[k] < 0.0f) continue;
+    list.notes[k].start = list.notes[k].chordStart = moves[k];
+    ++moved;
+  }
+  if (moved > 0) TLSortTrackNotes(0, track, 0, 0, 0, 0);
+  Mutex_Unlock(&g_TLTrackLock);
+  return moved;
+}

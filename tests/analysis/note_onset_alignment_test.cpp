@@ -1,0 +1,80 @@
+// Low notes of a chord found late start with the chord's attack; notes with an attack of their own,
+// or too far from a higher note, stay where they were found.
+#include "analysis/notes/note_onset_alignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "song/analysis_fixtures.h"
+#include "song/song_globals.h"
+
+namespace {
+
+using song_test::AnalysedTrackTest;
+using song_test::kTestFramePeriod;
+using song_test::MakeSteadyAnalysis;
+using song_test::SetFrameLevel;
+
+class NoteOnsetAlignmentTest : public AnalysedTrackTest {};
+
+TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
+  constexpr float kC2 = 65.41f, kC3 = 130.81f, kC4 = 261.63f, kD5 = 587.33f, kC5 = 523.25f;
+  struct Case {
+    const char* name;
+    float higher;  // the note found first, at the group's start (Hz)
+    float late;    // the note found after it (Hz)
+    int lag;       // frames (1/128 s) after the first
+    bool ownAttack;
+    bool heldBefore;  // a note of the late note's pitch sounds from before the first
+    bool moved;
+  };
+  const Case cases[] = {
+      {"bass found late in its chord", kC5, kC3, 10, false, false, true},
+      {"bass with an attack of its own", kC5, kC3, 10, true, false, false},
+      {"bass found with its chord", kC5, kC3, 3, false, false, false},
+      {"bass found later than a chord's lag", kC5, kC3, 20, false, false, false},
+      {"middle note found late", kC5, kC4, 9, false, false, true},
+      {"middle note later than its lag", kC5, kC4, 12, false, false, false},
+      {"high note after a higher one", 1046.5f, kD5, 9, false, false, false},
+      {"bass after a lower note", kC2, kC3, 10, false, false, false},
+      {"bass struck again while it sounds", kC5, kC3, 10, false, true, false},
+  };
+  int group = 256;
+  for (const Case& c : cases) {
+    if (c.heldBefore) AddAnalysedNote(group - 64, MakeSteadyAnalysis(70, 2, c.late, 8000));
+    AddAnalysedNote(group, MakeSteadyAnalysis(128, 2, c.higher, 8000));
+    TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, c.late, 8000);
+    if (c.ownAttack) {
+      SetFrameLevel(late, 0, 2000);
+      SetFrameLevel(late, 1, 4000);
+    }
+    AddAnalysedNote(group + c.lag, late);
+    group += 512;
+  }
+  TLAlignLateChordNotes();
+  group = 256;
+  const TLNoteList& list = g_TLTracks[0].lists[0];
+  for (const Case& c : cases) {
+    const float first = static_cast<float>(group * kTestFramePeriod);
+    const float found = static_cast<float>((group + c.lag) * kTestFramePeriod);
+    int seen = 0;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      const TLNote& note = list.notes[k];
+      if (note.parts[0].frequency != c.late || note.start < first - 0.2f || note.start > found + 0.01f ||
+          note.end < found + 0.5f) {
+        continue;
+      }
+      ++seen;
+      EXPECT_FLOAT_EQ(note.start, c.moved ? first : found) << c.name;
+      EXPECT_FLOAT_EQ(note.chordStart, note.start) << c.name;
+      if (k > 0) {
+        EXPECT_LE(list.notes[k - 1].start, note.start) << c.name;
+      }
+    }
+    EXPECT_EQ(seen, 1) << c.name;
+    group += 512;
+  }
+}
+
+}  // namespace
