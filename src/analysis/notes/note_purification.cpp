@@ -418,15 +418,33 @@ constexpr float kStruckPartialLead = 0.05f;
 // analysis loses the quieter track a frame or ten apart from the note's (up to 0.12 s).
 constexpr float kStruckPartialEndSlack = 0.12f;
 
+// How long after its attack a struck note's high partial may die away while the note rings on: a
+// bar's or a string's upper partials decay much sooner than its fundamental (a vibraphone's double
+// octave within 0.1 to 0.3 s), while a note played two octaves up is seldom that short and quiet.
+constexpr float kStruckPartialDecay = 0.3f;
+
 // Whether `upper`, harmonic 4 to 8 of `held`, is a partial of its attack: found with it (from
-// `kStruckPartialLead` before it to 0.1 s after), let go with it and at most half as loud (6 dB):
-// a struck bar's or string's high partial, 8 to 14 dB under its note. A note two octaves or more
-// over another that is struck and let go with it is seldom that much quieter.
+// `kStruckPartialLead` before it to 0.1 s after) and either let go with it at most half as loud
+// (6 dB), or dying away within `kStruckPartialDecay`, before the note ends, at most two thirds as
+// loud (3.5 dB): a struck bar's or string's high partial, 4 to 14 dB under its note. A note two
+// octaves or more over another that is struck and let go with it is seldom that much quieter.
 bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
-  return harmonic >= 4.0 && after >= -kStruckPartialLead && after < 0.1f &&
-         std::fabs(upper.end - held.end) <= kStruckPartialEndSlack &&
-         2 * static_cast<int64_t>(upper.parts[0].level) <= held.parts[0].level;
+  if (harmonic < 4.0 || after < -kStruckPartialLead || after >= 0.1f) return false;
+  const int64_t level = upper.parts[0].level;
+  const int64_t heldLevel = held.parts[0].level;
+  if (std::fabs(upper.end - held.end) <= kStruckPartialEndSlack && 2 * level <= heldLevel) return true;
+  return upper.end - upper.start < kStruckPartialDecay && upper.end <= held.end + kStruckPartialEndSlack &&
+         3 * level <= 2 * heldLevel;
 }
+
+// How much earlier than a note its octave or twelfth, sounding as its partial from its attack, may
+// be found: a frame or two (0.01 to 0.025 s), the partial resolving sooner than the fundamental.
+// An octave found that early that is louder than its note is played over it (a melody doubling
+// the bass), and stays.
+constexpr float kLowPartialLead = 0.025f;
+// How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
+// the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
+constexpr float kLowPartialEndSlack = 0.1f;
 
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, struck and let go with it, or found on it later without an attack of its own while
@@ -449,7 +467,10 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
            RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
   }
   // A quiet note under it is rather a sub-octave heard under a played note.
-  return after >= 0.0f && harmonic <= 3.0 && endsWithIt && QuietEnoughForAPartial(harmonic, level, heldLevel);
+  if (harmonic > 3.0 || std::fabs(upper.end - held.end) > kLowPartialEndSlack) return false;
+  const bool foundSooner = harmonic == 3.0 || level <= heldLevel;
+  return after >= (foundSooner ? -kLowPartialLead : 0.0f) &&
+         QuietEnoughForAPartial(harmonic, level, heldLevel);
 }
 
 // A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that
