@@ -503,10 +503,11 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
 }
 
 // Small sets of notes found together: a reed's octave and twelfth sound with its note from its
-// attack, found a frame or two sooner and lost a little before it ends; a struck bar's double
-// octave dies away soon after the attack. Played notes at those intervals stay: a piano note an
-// octave under a held melody note, a melody doubling the bass an octave up (louder than it), a
-// double octave played as loud, or one that lasts.
+// attack and are lost a little before it ends, the twelfth, louder than the note, found a frame or
+// two sooner; a struck bar's double octave dies away soon after the attack. Played notes at those
+// intervals stay: a piano note an octave under a held melody note, a melody doubling the bass an
+// octave up found a moment sooner, a chord's quieter twelfth struck a moment sooner, a twelfth
+// much louder than its note, a double octave played as loud, or one that lasts.
 TEST_F(NotePurificationTest, PartialsFoundBesideTheirNoteAreHiddenAndPlayedDoublingsAreNot) {
   struct Found {
     int startAfter;  // frames after the set's start (1/128 s each)
@@ -521,7 +522,10 @@ TEST_F(NotePurificationTest, PartialsFoundBesideTheirNoteAreHiddenAndPlayedDoubl
   };
   const Case cases[] = {
       {"sax note with its octave and twelfth",
-       {{0, 128, 300.0f, 200, false}, {-2, 118, 600.0f, 180, true}, {-3, 120, 900.0f, 300, true}}},
+       {{0, 128, 300.0f, 200, false}, {0, 118, 600.0f, 180, true}, {-3, 120, 900.0f, 300, true}}},
+      {"chord's quieter twelfth struck sooner",
+       {{0, 128, 300.0f, 200, false}, {-2, 130, 900.0f, 120, false}}},
+      {"twelfth 7 dB louder let go sooner", {{0, 128, 300.0f, 200, false}, {0, 118, 900.0f, 450, false}}},
       {"piano octave under a held melody note", {{0, 128, 600.0f, 200, false}, {40, 60, 300.0f, 120, false}}},
       {"melody doubling the bass an octave up",
        {{0, 128, 300.0f, 100, false}, {-2, 126, 600.0f, 190, false}}},

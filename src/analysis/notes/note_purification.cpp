@@ -437,14 +437,30 @@ bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, cons
          3 * level <= 2 * heldLevel;
 }
 
-// How much earlier than a note its octave or twelfth, sounding as its partial from its attack, may
-// be found: a frame or two (0.01 to 0.025 s), the partial resolving sooner than the fundamental.
-// An octave found that early that is louder than its note is played over it (a melody doubling
-// the bass), and stays.
+// How much earlier than a note its twelfth, sounding as its partial from its attack, may be found:
+// a frame or two (0.01 to 0.025 s), when the partial outsounds the note (a reed's) and so resolves
+// sooner. An octave found sooner is rather played over it (a melody doubling the bass), and a
+// quieter twelfth found sooner is a voice of a chord struck a moment apart.
 constexpr float kLowPartialLead = 0.025f;
 // How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
 // the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
 constexpr float kLowPartialEndSlack = 0.1f;
+
+// Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
+// partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
+// (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
+// sooner or let go a moment apart. A note played over it much louder than it need not end with it.
+bool IsLowPartialOfAttack(double harmonic, float after, const TLNote& upper, const TLNote& held) {
+  const int32_t level = upper.parts[0].level;
+  const int32_t heldLevel = held.parts[0].level;
+  const float endGap = std::fabs(upper.end - held.end);
+  // A quiet note under it is rather a sub-octave heard under a played note.
+  if (harmonic > 3.0 || endGap > kLowPartialEndSlack || !QuietEnoughForAPartial(harmonic, level, heldLevel))
+    return false;
+  if (after >= 0.0f && endGap <= 0.05f) return true;
+  if (level > 2 * static_cast<int64_t>(heldLevel)) return false;
+  return after >= 0.0f || (harmonic == 3.0 && after >= -kLowPartialLead && level >= heldLevel);
+}
 
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, struck and let go with it, or found on it later without an attack of its own while
@@ -466,11 +482,7 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
     return 2 * static_cast<int64_t>(level) <= 3 * static_cast<int64_t>(heldLevel) &&
            RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
   }
-  // A quiet note under it is rather a sub-octave heard under a played note.
-  if (harmonic > 3.0 || std::fabs(upper.end - held.end) > kLowPartialEndSlack) return false;
-  const bool foundSooner = harmonic == 3.0 || level <= heldLevel;
-  return after >= (foundSooner ? -kLowPartialLead : 0.0f) &&
-         QuietEnoughForAPartial(harmonic, level, heldLevel);
+  return IsLowPartialOfAttack(harmonic, after, upper, held);
 }
 
 // A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that

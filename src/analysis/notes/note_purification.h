@@ -37,10 +37,11 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 //   at most half again as loud as that note, it brings no attack: the level at its frequency,
 //   summed over the partials of the track's notes there, rises less than 3 dB from the 0.05 s
 //   before its onset to the 0.05 s from it (a partial of a held organ chord or choir);
-// - starting with its attack (up to 0.1 s after it, a twelfth or an octave no louder than that
-//   note from 0.025 s before it) at its octave or twelfth, it ends with it (within 0.1 s) and that
-//   note's level is at least a third of its own: the strong second or third harmonic of a reed or
-//   a bright timbre (a much quieter note under it is no played one);
+// - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
+//   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
+//   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one);
+//   at most twice as loud, it may end up to 0.1 s apart, and a twelfth at least as loud as that
+//   note may be found up to 0.025 s before it;
 // - at its 4th to 8th harmonic, found with its attack (from 0.05 s before it to 0.1 s after), it
 //   ends with it (within 0.12 s) at most half as loud, or dies away within 0.3 s (ending with that
 //   note at the latest) at most two thirds as loud: the high partial of a struck bar or string.
