@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
@@ -496,6 +499,63 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
     const Case& c = cases[i];
     ExpectInnerHarmonic(upper[i], c.inner, c.name);
     EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[upper[i] - 1], 0, -1.0f)) << c.name;
+  }
+}
+
+// Small sets of notes found together: a reed's octave and twelfth sound with its note from its
+// attack and are lost a little before it ends, the twelfth, louder than the note, found a frame or
+// two sooner; a struck bar's double octave dies away soon after the attack. Played notes at those
+// intervals stay: a piano note an octave under a held melody note, a melody doubling the bass an
+// octave up found a moment sooner, a chord's quieter twelfth struck a moment sooner, a twelfth
+// much louder than its note, a double octave played as loud, or one that lasts.
+TEST_F(NotePurificationTest, PartialsFoundBesideTheirNoteAreHiddenAndPlayedDoublingsAreNot) {
+  struct Found {
+    int startAfter;  // frames after the set's start (1/128 s each)
+    int frames;
+    float hz;
+    int32_t level;
+    bool inner;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Found> notes;
+  };
+  const Case cases[] = {
+      {"sax note with its octave and twelfth",
+       {{0, 128, 300.0f, 200, false}, {0, 118, 600.0f, 180, true}, {-3, 120, 900.0f, 300, true}}},
+      {"chord's quieter twelfth struck sooner",
+       {{0, 128, 300.0f, 200, false}, {-2, 130, 900.0f, 120, false}}},
+      {"twelfth 7 dB louder let go sooner", {{0, 128, 300.0f, 200, false}, {0, 118, 900.0f, 450, false}}},
+      {"piano octave under a held melody note", {{0, 128, 600.0f, 200, false}, {40, 60, 300.0f, 120, false}}},
+      {"melody doubling the bass an octave up",
+       {{0, 128, 300.0f, 100, false}, {-2, 126, 600.0f, 190, false}}},
+      {"vibraphone double octave dying away", {{0, 64, 300.0f, 200, false}, {-2, 20, 1200.0f, 126, true}}},
+      {"double octave played short and as loud", {{0, 64, 300.0f, 200, false}, {0, 20, 1200.0f, 160, false}}},
+      {"double octave let go after 0.47 s", {{0, 128, 300.0f, 200, false}, {0, 60, 1200.0f, 126, false}}},
+  };
+  int setStart = 128;
+  std::vector<std::pair<uint32_t, const Found*>> added;
+  std::vector<const char*> names;
+  for (const Case& c : cases) {
+    std::vector<const Found*> inOrder;
+    for (const Found& n : c.notes) inOrder.push_back(&n);
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const Found* a, const Found* b) { return a->startAfter < b->startAfter; });
+    for (const Found* n : inOrder) {
+      const uint32_t k =
+          AddAnalysedNote(setStart + n->startAfter, MakeSteadyAnalysis(n->frames, 2, n->hz, 12000));
+      Notes().notes[k].parts[0].level = n->level;
+      added.emplace_back(k, n);
+      names.push_back(c.name);
+    }
+    setStart += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < added.size(); ++i) {
+    const std::string name =
+        std::string(names[i]) + ", " + std::to_string(static_cast<int>(added[i].second->hz)) + " Hz";
+    ExpectInnerHarmonic(added[i].first, added[i].second->inner, name.c_str());
   }
 }
 

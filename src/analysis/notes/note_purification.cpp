@@ -419,14 +419,48 @@ constexpr float kStruckPartialLead = 0.05f;
 // analysis loses the quieter track a frame or ten apart from the note's (up to 0.12 s).
 constexpr float kStruckPartialEndSlack = 0.12f;
 
+// How long after its attack a struck note's high partial may die away while the note rings on: a
+// bar's or a string's upper partials decay much sooner than its fundamental (a vibraphone's double
+// octave within 0.1 to 0.3 s), while a note played two octaves up is seldom that short and quiet.
+constexpr float kStruckPartialDecay = 0.3f;
+
 // Whether `upper`, harmonic 4 to 8 of `held`, is a partial of its attack: found with it (from
-// `kStruckPartialLead` before it to 0.1 s after), let go with it and at most half as loud (6 dB):
-// a struck bar's or string's high partial, 8 to 14 dB under its note. A note two octaves or more
-// over another that is struck and let go with it is seldom that much quieter.
+// `kStruckPartialLead` before it to 0.1 s after) and either let go with it at most half as loud
+// (6 dB), or dying away within `kStruckPartialDecay`, before the note ends, at most two thirds as
+// loud (3.5 dB): a struck bar's or string's high partial, 4 to 14 dB under its note. A note two
+// octaves or more over another that is struck and let go with it is seldom that much quieter.
 bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
-  return harmonic >= 4.0 && after >= -kStruckPartialLead && after < 0.1f &&
-         std::fabs(upper.end - held.end) <= kStruckPartialEndSlack &&
-         2 * static_cast<int64_t>(upper.parts[0].level) <= held.parts[0].level;
+  if (harmonic < 4.0 || after < -kStruckPartialLead || after >= 0.1f) return false;
+  const int64_t level = upper.parts[0].level;
+  const int64_t heldLevel = held.parts[0].level;
+  if (std::fabs(upper.end - held.end) <= kStruckPartialEndSlack && 2 * level <= heldLevel) return true;
+  return upper.end - upper.start < kStruckPartialDecay && upper.end <= held.end + kStruckPartialEndSlack &&
+         3 * level <= 2 * heldLevel;
+}
+
+// How much earlier than a note its twelfth, sounding as its partial from its attack, may be found:
+// a frame or two (0.01 to 0.025 s), when the partial outsounds the note (a reed's) and so resolves
+// sooner. An octave found sooner is rather played over it (a melody doubling the bass), and a
+// quieter twelfth found sooner is a voice of a chord struck a moment apart.
+constexpr float kLowPartialLead = 0.025f;
+// How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
+// the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
+constexpr float kLowPartialEndSlack = 0.1f;
+
+// Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
+// partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
+// (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
+// sooner or let go a moment apart. A note played over it much louder than it need not end with it.
+bool IsLowPartialOfAttack(double harmonic, float after, const TLNote& upper, const TLNote& held) {
+  const int32_t level = upper.parts[0].level;
+  const int32_t heldLevel = held.parts[0].level;
+  const float endGap = std::fabs(upper.end - held.end);
+  // A quiet note under it is rather a sub-octave heard under a played note.
+  if (harmonic > 3.0 || endGap > kLowPartialEndSlack || !QuietEnoughForAPartial(harmonic, level, heldLevel))
+    return false;
+  if (after >= 0.0f && endGap <= 0.05f) return true;
+  if (level > 2 * static_cast<int64_t>(heldLevel)) return false;
+  return after >= 0.0f || (harmonic == 3.0 && after >= -kLowPartialLead && level >= heldLevel);
 }
 
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
@@ -449,8 +483,7 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
     return 2 * static_cast<int64_t>(level) <= 3 * static_cast<int64_t>(heldLevel) &&
            RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
   }
-  // A quiet note under it is rather a sub-octave heard under a played note.
-  return after >= 0.0f && harmonic <= 3.0 && endsWithIt && QuietEnoughForAPartial(harmonic, level, heldLevel);
+  return IsLowPartialOfAttack(harmonic, after, upper, held);
 }
 
 // A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that

@@ -40,8 +40,11 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 // - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
 //   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
 //   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one);
+//   at most twice as loud, it may end up to 0.1 s apart, and a twelfth at least as loud as that
+//   note may be found up to 0.025 s before it;
 // - at its 4th to 8th harmonic, found with its attack (from 0.05 s before it to 0.1 s after), it
-//   ends with it (within 0.12 s) at most half as loud: the high partial of a struck bar or string.
+//   ends with it (within 0.12 s) at most half as loud, or dies away within 0.3 s (ending with that
+//   note at the latest) at most two thirds as loud: the high partial of a struck bar or string.
 // A played note at a harmonic of a held one starts or ends on its own. False for a note without
 // analysis.
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
