@@ -125,6 +125,17 @@ TEST(TrackPulseTest, SlowMusicOverRunningNotes) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// A slow tune's eighths repeat at half its beat, less often than its quarters at the beat. A
+// preference for 130 bpm narrower than the spans' difference, or a candidate weighed by the spans
+// at all its multiples (of which the quicker one shows more), reads such tunes at twice their tempo.
+TEST(TrackPulseTest, SlowTunesKeepTheirBeat) {
+  const Case cases[] = {
+      {"quarters and eighths at 70", Rhythm(60.0 / 70.0 / 2.0, {2, 1, 1, 2, 2}, 6), {4, 4}, 60.0 / 70.0},
+      {"quarters and eighths at 60", Rhythm(0.5, {2, 1, 1, 2, 2}, 6), {4, 4}, 1.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // The bar that the given metre makes of the beat repeats the music's accents. Read at twice the
 // played tempo, a bar of three beats ends in the middle of every other played beat.
 TEST(TrackPulseTest, TheBarRepeatsTheAccents) {
