@@ -16,7 +16,10 @@ using song_test::kTestFramePeriod;
 using song_test::MakeSteadyAnalysis;
 using song_test::SetFrameLevel;
 
-class NoteOnsetAlignmentTest : public AnalysedTrackTest {};
+class NoteOnsetAlignmentTest : public AnalysedTrackTest {
+ protected:
+  static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+};
 
 TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
   constexpr float kC2 = 65.41f, kC3 = 130.81f, kC4 = 261.63f, kD5 = 587.33f, kC5 = 523.25f;
@@ -26,24 +29,27 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
     float late;    // the note found after it (Hz)
     int lag;       // frames (1/128 s) after the first
     bool ownAttack;
-    bool heldBefore;  // a note of the late note's pitch sounds from before the first
+    bool quietHigher;  // the note found first is more than 10 dB under the late one
+    bool heldBefore;   // a note of the late note's pitch sounds from before the first
     bool moved;
   };
   const Case cases[] = {
-      {"bass found late in its chord", kC5, kC3, 10, false, false, true},
-      {"bass with an attack of its own", kC5, kC3, 10, true, false, false},
-      {"bass found with its chord", kC5, kC3, 3, false, false, false},
-      {"bass found later than a chord's lag", kC5, kC3, 20, false, false, false},
-      {"middle note found late", kC5, kC4, 9, false, false, true},
-      {"middle note later than its lag", kC5, kC4, 12, false, false, false},
-      {"high note after a higher one", 1046.5f, kD5, 9, false, false, false},
-      {"bass after a lower note", kC2, kC3, 10, false, false, false},
-      {"bass struck again while it sounds", kC5, kC3, 10, false, true, false},
+      {"bass found late in its chord", kC5, kC3, 10, false, false, false, true},
+      {"bass with an attack of its own", kC5, kC3, 10, true, false, false, false},
+      {"bass found with its chord", kC5, kC3, 3, false, false, false, false},
+      {"bass found later than a chord's lag", kC5, kC3, 20, false, false, false, false},
+      {"middle note found late", kC5, kC4, 9, false, false, false, true},
+      {"middle note later than its lag", kC5, kC4, 12, false, false, false, false},
+      {"high note after a higher one", 1046.5f, kD5, 9, false, false, false, false},
+      {"bass after a lower note", kC2, kC3, 10, false, false, false, false},
+      {"bass after a quiet noise over it", kC5, kC3, 10, false, true, false, false},
+      {"bass struck again while it sounds", kC5, kC3, 10, false, false, true, false},
   };
   int group = 256;
   for (const Case& c : cases) {
     if (c.heldBefore) AddAnalysedNote(group - 64, MakeSteadyAnalysis(70, 2, c.late, 8000));
-    AddAnalysedNote(group, MakeSteadyAnalysis(128, 2, c.higher, 8000));
+    const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(128, 2, c.higher, 8000));
+    if (c.quietHigher) Notes().notes[higher].parts[0].level = 30;
     TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, c.late, 8000);
     if (c.ownAttack) {
       SetFrameLevel(late, 0, 2000);

@@ -56,8 +56,10 @@ int32_t TLAlignLateChordNotes() {
     for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - lag; --j) {
       const TLNote& other = list.notes[j];
       if (note.start - other.start >= kLeastLagSeconds && Counts(other, track) &&
-          PitchOf(other) > pitch + 0.5)
+          PitchOf(other) > pitch + 0.5 &&
+          other.parts[0].level >= kChordMateLevelShare * note.parts[0].level) {
         attack = std::min(attack, other.start);
+      }
     }
     if (attack >= note.start) continue;
     // A note of its pitch still sounding at the attack: this one is struck again after it.
