@@ -92,9 +92,15 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
   const float first = g + (f - g) / n;
   const float second = g + 2.0f * (f - g) / n;
   auto nearPoint = [&](float t, float point) { return std::fabs(t - point) < tolerance; };
+  // Notes that the grid puts at the head's step sound with it (a chord, or a partial found as a
+  // note of the line): they open the group with the head.
+  const int32_t headStep = notes[v].gridStartIndex;
+  auto withHead = [&](uint32_t x) {
+    return atHead && x > v && headStep >= 0 && notes[x].gridStartIndex == headStep;
+  };
   bool any = false;
   for (uint32_t x = atHead ? v + 1 : v; x < m; ++x) {
-    if (!SameLine(notes[x], notes[v])) continue;
+    if (!SameLine(notes[x], notes[v]) || withHead(x)) continue;
     const float t = notes[x].chordStart;
     if (!nearPoint(t, first) && (beat.compound || !nearPoint(t, second))) return false;
     any = true;
@@ -121,6 +127,12 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
   for (uint32_t x = atHead ? v + 1 : v; x < m; ++x) {
     TLNote& note = notes[x];
     if (!SameLine(note, notes[v])) continue;
+    if (withHead(x)) {
+      note.tupletFlags |= kTupletStarts;
+      note.gridStartIndex = notes[v].gridStartIndex;
+      note.chordStart = a;
+      continue;
+    }
     if (x != v) note.tupletFlags |= kTupletInside;
     const float t = note.chordStart;
     note.gridStartIndex = -1;
@@ -143,8 +155,7 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
     for (uint32_t next = x + 1; next < count; ++next) {
       const TLNote& other = notes[next];
       if (!SameLine(other, note) || !Shown(other)) continue;
-      const bool mate = other.chordLink == static_cast<float>(x) || other.chordLink == note.chordLink;
-      if (mate && other.chordStart <= note.chordStart + 0.0001f) continue;
+      if (other.chordStart <= note.chordStart + 0.0001f) continue;  // a note of its chord
       end = std::min(end, other.chordStart);
       break;
     }
@@ -168,8 +179,13 @@ int32_t RestOpenedBeat(const TLNote* notes, uint32_t v, const TupletBeat& beat) 
                        (!beat.compound && std::fabs(offset - 2.0f * beatLength / n) < tolerance);
   if (!onPoint) return -1;
   for (uint32_t x = v; x-- > 0;) {
-    if (!Shown(notes[x]) || !SameLine(notes[x], notes[v])) continue;
-    return notes[x].chordEnd <= opening + tolerance ? l : -1;
+    const TLNote& before = notes[x];
+    if (!Shown(before) || !SameLine(before, notes[v])) continue;
+    // A note of a tuplet ends on one of its group's points, the group's close at the latest:
+    // whether the line fell silent is read from the note as it sounds.
+    const bool grouped = (before.tupletFlags & kTupletBits) != 0;
+    const float silentFrom = grouped ? std::max(before.chordEnd, before.end) : before.chordEnd;
+    return silentFrom <= opening + tolerance ? l : -1;
   }
   return l;
 }
@@ -228,7 +244,9 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
         ++bar;
         beat.width = track.barTimes[bar] - track.barTimes[bar - 1];
       }
-      if (head.gridStartIndex < 0 || (head.tupletFlags & kTupletBits) != 0) continue;
+      // A note that closes the beat before (a tuplet's end, on the beat) may open this beat's
+      // group: beats in threes follow one another.
+      if (head.gridStartIndex < 0 || (head.tupletFlags & kTupletInside) != 0) continue;
       const float tolerance = beat.width / 64.0f;
       const float beatLength = beat.width / static_cast<float>(beat.beats);
       int32_t onBeat = -1;

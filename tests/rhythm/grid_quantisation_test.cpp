@@ -89,6 +89,62 @@ TEST_F(GridQuantisationTest, TripletOnABeat) {
   for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << n;
 }
 
+// Triplet beats one after another (0.5 s a beat from 0.5 s): the note that closes one beat opens
+// the next one's group, and notes that the grid puts at a beat's first step with its first note
+// (a chord, or a partial found as a note of the line) open the group with it.
+TEST_F(GridQuantisationTest, TripletBeatsInARowAndChordsOnTheBeat) {
+  constexpr uint8_t S = kTupletStarts, I = kTupletInside, E = kTupletEnds;
+  struct Case {
+    const char* what;
+    std::vector<NoteSpec> notes;
+    std::vector<uint8_t> flags;
+    std::vector<float> starts;
+    float firstEnd;  // where the beat's first note (and a chord with it) ends
+  };
+  const float third = 0.5f / 3;
+  const Case cases[] = {
+      {"three beats of a quarter and an eighth",
+       {{0.5f, 0.83f, 60},
+        {0.84f, 1.0f, 62},
+        {1.0f, 1.33f, 64},
+        {1.34f, 1.5f, 65},
+        {1.5f, 1.83f, 67},
+        {1.84f, 2.0f, 69},
+        {2.0f, 2.5f, 71}},
+       {S, I, S, I, S, I, E},
+       {0.5f, 0.5f + 2 * third, 1.0f, 1.0f + 2 * third, 1.5f, 1.5f + 2 * third, 2.0f},
+       0.5f + 2 * third},
+      {"three eighths, then a quarter and an eighth",
+       {{0.5f, 0.66f, 60},
+        {0.67f, 0.83f, 62},
+        {0.84f, 1.0f, 64},
+        {1.01f, 1.33f, 65},
+        {1.34f, 1.5f, 67},
+        {1.5f, 2.0f, 69}},
+       {S, I, I, S, I, E},
+       {0.5f, 0.5f + third, 0.5f + 2 * third, 1.0f, 1.0f + 2 * third, 1.5f},
+       0.5f + third},
+      {"a chord on the beat",
+       {{0.5f, 0.83f, 60}, {0.51f, 0.83f, 72}, {0.84f, 1.0f, 62}, {1.0f, 1.5f, 64}},
+       {S, S, I, E},
+       {0.5f, 0.5f, 0.5f + 2 * third, 1.0f},
+       0.5f + 2 * third},
+  };
+  for (const Case& c : cases) {
+    SetNotes(c.notes);
+    QuantiseNotesToGrid(ends_);
+    for (uint32_t n = 0; n < c.notes.size(); ++n) {
+      EXPECT_EQ(Note(n).tupletFlags, c.flags[n]) << c.what << " " << n;
+      EXPECT_NEAR(Note(n).chordStart, c.starts[n], 1e-4f) << c.what << " " << n;
+    }
+    // The beat's first note, and a note sounding with it, end on a point of their group.
+    EXPECT_NEAR(Note(0).chordEnd, c.firstEnd, 1e-4f) << c.what;
+    if (c.flags[1] == kTupletStarts) {
+      EXPECT_NEAR(Note(1).chordEnd, c.firstEnd, 1e-4f) << c.what;
+    }
+  }
+}
+
 // In a piece whose beats divide in three, a beat of a quarter and an eighth in triplet time (the
 // long-short of 6/8 written in a simple metre) is a tuplet also when the next beat brings no
 // onset of the line (a rest, a held note) or one too far ahead of the beat to close the tuplet:
@@ -129,7 +185,9 @@ TEST_F(GridQuantisationTest, TripletBeatClosedByTheGridsNextBeat) {
     SetNotes(notes);
     QuantiseNotesToGrid(ends_);
     if (!c.tuplet) {
-      for (uint32_t n = 4; n < notes.size(); ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << c.what << " " << n;
+      // The beat's first note closes the second opening triplet beat, and opens no group itself.
+      EXPECT_EQ(Note(4).tupletFlags, c.opensInThrees ? kTupletEnds : 0) << c.what;
+      for (uint32_t n = 5; n < notes.size(); ++n) EXPECT_EQ(Note(n).tupletFlags, 0) << c.what << " " << n;
       continue;
     }
     EXPECT_EQ(Note(4).tupletFlags, kTupletStarts) << c.what;
