@@ -529,7 +529,9 @@ TEST_F(NotePurificationTest, PartialsFoundBesideTheirNoteAreHiddenAndPlayedDoubl
       {"piano octave under a held melody note", {{0, 128, 600.0f, 200, false}, {40, 60, 300.0f, 120, false}}},
       {"melody doubling the bass an octave up",
        {{0, 128, 300.0f, 100, false}, {-2, 126, 600.0f, 190, false}}},
-      {"vibraphone double octave dying away", {{0, 64, 300.0f, 200, false}, {-2, 20, 1200.0f, 126, true}}},
+      {"vibraphone double octave dying away", {{0, 64, 300.0f, 200, false}, {-2, 20, 1200.0f, 96, true}}},
+      {"melody note struck on its chord's double octave",
+       {{0, 64, 300.0f, 200, false}, {0, 20, 1200.0f, 130, false}}},
       {"double octave played short and as loud", {{0, 64, 300.0f, 200, false}, {0, 20, 1200.0f, 160, false}}},
       {"double octave let go after 0.47 s", {{0, 128, 300.0f, 200, false}, {0, 60, 1200.0f, 126, false}}},
   };

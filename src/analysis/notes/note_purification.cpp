@@ -425,17 +425,18 @@ constexpr float kStruckPartialEndSlack = 0.12f;
 constexpr float kStruckPartialDecay = 0.3f;
 
 // Whether `upper`, harmonic 4 to 8 of `held`, is a partial of its attack: found with it (from
-// `kStruckPartialLead` before it to 0.1 s after) and either let go with it at most half as loud
-// (6 dB), or dying away within `kStruckPartialDecay`, before the note ends, at most two thirds as
-// loud (3.5 dB): a struck bar's or string's high partial, 4 to 14 dB under its note. A note two
-// octaves or more over another that is struck and let go with it is seldom that much quieter.
+// `kStruckPartialLead` before it to 0.1 s after), at most half as loud (6 dB), and either let go
+// with it or dying away within `kStruckPartialDecay` before the note ends: a struck bar's or
+// string's high partial, 6 to 14 dB under its note. A note two octaves or more over another that
+// is struck with it is seldom that much quieter: a piano's melody note struck on its chord's double
+// octave, found short as its level falls under the chord's, is 3 to 5 dB under the chord's note.
 bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
   if (harmonic < 4.0 || after < -kStruckPartialLead || after >= 0.1f) return false;
   const int64_t level = upper.parts[0].level;
   const int64_t heldLevel = held.parts[0].level;
   if (std::fabs(upper.end - held.end) <= kStruckPartialEndSlack && 2 * level <= heldLevel) return true;
   return upper.end - upper.start < kStruckPartialDecay && upper.end <= held.end + kStruckPartialEndSlack &&
-         3 * level <= 2 * heldLevel;
+         2 * level <= heldLevel;
 }
 
 // How much earlier than a note its twelfth, sounding as its partial from its attack, may be found:
