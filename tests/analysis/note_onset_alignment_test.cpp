@@ -32,6 +32,7 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
     bool quietHigher;  // the note found first is more than 10 dB under the late one
     bool heldBefore;   // a note of the late note's pitch sounds from before the first
     bool moved;
+    int higherFrames = 128;  // how long the note found first lasts
   };
   const Case cases[] = {
       {"bass found late in its chord", kC5, kC3, 10, false, false, false, true},
@@ -43,12 +44,13 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
       {"high note after a higher one", 1046.5f, kD5, 9, false, false, false, false},
       {"bass after a lower note", kC2, kC3, 10, false, false, false, false},
       {"bass after a quiet noise over it", kC5, kC3, 10, false, true, false, false},
+      {"bass after a short noise over it", kC5, kC3, 10, false, false, false, false, 14},
       {"bass struck again while it sounds", kC5, kC3, 10, false, false, true, false},
   };
   int group = 256;
   for (const Case& c : cases) {
     if (c.heldBefore) AddAnalysedNote(group - 64, MakeSteadyAnalysis(70, 2, c.late, 8000));
-    const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(128, 2, c.higher, 8000));
+    const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(c.higherFrames, 2, c.higher, 8000));
     if (c.quietHigher) Notes().notes[higher].parts[0].level = 30;
     TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, c.late, 8000);
     if (c.ownAttack) {

@@ -57,7 +57,8 @@ int32_t TLAlignLateChordNotes() {
       const TLNote& other = list.notes[j];
       if (note.start - other.start >= kLeastLagSeconds && Counts(other, track) &&
           PitchOf(other) > pitch + 0.5 &&
-          other.parts[0].level >= kChordMateLevelShare * note.parts[0].level) {
+          other.parts[0].level >= kChordMateLevelShare * note.parts[0].level &&
+          other.end >= note.start + kChordMateOverlapSeconds) {
         attack = std::min(attack, other.start);
       }
     }

@@ -18,8 +18,11 @@ inline constexpr double kMiddleNoteBelowPitch = 62.0;
 inline constexpr double kLeastLagSeconds = 0.03;
 
 // The higher note is struck with it only if it is no more than 10 dB under it (as a share of its
-// level): a quieter short note found just before a low one is a bow's or a breath's noise.
+// level): a quieter note found just before a low one is a bow's or a breath's noise.
 inline constexpr double kChordMateLevelShare = 0.316;
+// The higher note still sounds this long after the late one is found (a chord's notes sound
+// together; a bow's or a breath's noise before a note is gone by then).
+inline constexpr double kChordMateOverlapSeconds = 0.08;
 // A note whose level rises by this much within its first 0.05 s brings its own attack where it was
 // found (a note found late in its chord has passed its attack: its level starts at its loudest).
 inline constexpr float kLateNoteRiseDb = 3.5f;
