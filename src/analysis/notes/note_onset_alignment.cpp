@@ -18,7 +18,7 @@ namespace {
 
 double PitchOf(const TLNote& note) { return 69.0 + 12.0 * std::log2(note.parts[0].frequency / 440.0); }
 
-bool Counts(const TLNote& note, int32_t track) {
+bool IsShownTone(const TLNote& note, int32_t track) {
   return note.partCount > 0 && note.parts[0].analysis != nullptr && note.parts[0].frequency > 0.0f &&
          !NoteIsPercussive(&note) && NotePassesLevelFilter(&note, track, -1.0f);
 }
@@ -45,7 +45,7 @@ int32_t TLAlignLateChordNotes() {
   std::vector<float> moves(list.count, -1.0f);
   for (uint32_t k = 0; k < list.count; ++k) {
     const TLNote& note = list.notes[k];
-    if (!Counts(note, track)) continue;
+    if (!IsShownTone(note, track)) continue;
     const double pitch = PitchOf(note);
     const double lag = pitch < kLowNoteBelowPitch      ? kLowNoteLagSeconds
                        : pitch < kMiddleNoteBelowPitch ? kMiddleNoteLagSeconds
@@ -55,7 +55,7 @@ int32_t TLAlignLateChordNotes() {
     // The list is sorted by start: the notes found before it lie before it.
     for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - lag; --j) {
       const TLNote& other = list.notes[j];
-      if (note.start - other.start >= kLeastLagSeconds && Counts(other, track) &&
+      if (note.start - other.start >= kLeastLagSeconds && IsShownTone(other, track) &&
           PitchOf(other) > pitch + 0.5 &&
           other.parts[0].level >= kChordMateLevelShare * note.parts[0].level &&
           other.end >= note.start + kChordMateOverlapSeconds) {
@@ -68,7 +68,7 @@ int32_t TLAlignLateChordNotes() {
     for (int32_t j = static_cast<int32_t>(k) - 1;
          j >= 0 && list.notes[j].start >= attack - 30.0f && !sounding; --j) {
       const TLNote& other = list.notes[j];
-      sounding = other.start < attack && other.end > attack + 0.02f && Counts(other, track) &&
+      sounding = other.start < attack && other.end > attack + 0.02f && IsShownTone(other, track) &&
                  std::fabs(PitchOf(other) - pitch) <= 0.5;
     }
     if (sounding) continue;
