@@ -119,6 +119,17 @@ void TLCutNoteTail(int32_t note, int32_t frame) {
   target.record->detectedEnd = newEnd;
 }
 
+void TLMoveNoteStart(int32_t note, float start) {
+  const int32_t t = ResolveTrackIndex(-1);
+  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+    return;
+  }
+  TLNote& record = g_TLTracks[t].lists[0].notes[note];
+  if (start < record.end) {
+    record.start = record.chordStart = start;
+  }
+}
+
 void TLTrimNoteEnds() {
   TrackLockGuard lock;
   const int32_t t = ResolveTrackIndex(-1);

@@ -38,6 +38,10 @@ void TLTrimNoteEnd(int32_t note);
 // to its end; the note's end, chord end and detected end move to the cut. Nothing for a note
 // without analysis, an index outside the current track or a frame outside (first, end).
 void TLCutNoteTail(int32_t note, int32_t frame);
+// Moves the note's shown start and rhythm start to `start` (its analysis is stretched over the new
+// span, as when the start is dragged by hand; its detected start stays). Nothing for an index
+// outside the current track or a start not before the note's end.
+void TLMoveNoteStart(int32_t note, float start);
 
 // Compares note `note` of the track's list 0 with a chord group: differences of the chord starts
 // and (x 0.25) of the chord ends. Below `strongTolerance` counts strong and weak, below

@@ -39,7 +39,7 @@ int32_t TLAlignLateChordNotes() {
   const int32_t track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNoteList& list = g_TLTracks[track].lists[0];
   const double period = g_TLTracks[track].framePeriod;
   // Decided on the starts as found, then applied: a moved note is no attack for another.
   std::vector<float> moves(list.count, -1.0f);
@@ -78,7 +78,7 @@ int32_t TLAlignLateChordNotes() {
   int32_t moved = 0;
   for (uint32_t k = 0; k < list.count; ++k) {
     if (moves[k] < 0.0f) continue;
-    list.notes[k].start = list.notes[k].chordStart = moves[k];
+    TLMoveNoteStart(static_cast<int32_t>(k), moves[k]);
     ++moved;
   }
   if (moved > 0) TLSortTrackNotes(0, track, 0, 0, 0, 0);
