@@ -22,7 +22,7 @@ std::vector<float> Ramp(int frames, float from, float step) {
   return out;
 }
 
-std::vector<float> Then(std::vector<float> a, const std::vector<float>& b) {
+std::vector<float> Joined(std::vector<float> a, const std::vector<float>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -35,16 +35,16 @@ TEST(NoteRestrikeTest, ASecondAttackIsARiseBackToTheNotesLoudnessAfterADipOrADec
   };
   const Case cases[] = {
       // A piano key struck again while it decays: no dip, a quick jump back up.
-      {"struck on a decay", Then(Ramp(20, -1.0f, -0.4f), Then({-4, 0}, Ramp(20, -1.0f, -0.4f))), 20},
+      {"struck on a decay", Joined(Ramp(20, -1.0f, -0.4f), Joined({-4, 0}, Ramp(20, -1.0f, -0.4f))), 20},
       // A tongued repeat: a deep gap, then a slow attack.
-      {"after a gap", Then(Then(Ramp(20, 0.0f, 0.0f), {-20, -36}), {-27, -18, -9, -3, -1, 0, 0, 0, 0, 0}),
+      {"after a gap", Joined(Joined(Ramp(20, 0.0f, 0.0f), {-20, -36}), {-27, -18, -9, -3, -1, 0, 0, 0, 0, 0}),
        22},
       // A slow attack that is still rising at the shortest piece is no second one.
-      {"slow attack", Then(Ramp(12, -40.0f, 3.5f), Ramp(20, -2.0f, 0.0f)), -1},
+      {"slow attack", Joined(Ramp(12, -40.0f, 3.5f), Ramp(20, -2.0f, 0.0f)), -1},
       // A swell that stays more than 4 dB under the note's loudness is no second attack.
-      {"soft bump", Then(Then(Ramp(20, 0.0f, -0.5f), {-12, -6}), Ramp(10, -8.0f, 0.0f)), -1},
+      {"soft bump", Joined(Joined(Ramp(20, 0.0f, -0.5f), {-12, -6}), Ramp(10, -8.0f, 0.0f)), -1},
       // A rise too close to the end would leave a piece shorter than the shortest.
-      {"at the end", Then(Ramp(20, -1.0f, -0.4f), {-4, 0}), -1},
+      {"at the end", Joined(Ramp(20, -1.0f, -0.4f), {-4, 0}), -1},
   };
   for (const Case& c : cases) {
     const auto count = static_cast<int32_t>(c.levels.size());
