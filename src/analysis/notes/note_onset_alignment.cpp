@@ -12,11 +12,11 @@
 #include "song/note_helpers.h"
 #include "song/note_operations.h"
 #include "song/song_globals.h"
-#include "song/track_editing.h"
+#include "song/unit_conversion.h"
 
 namespace {
 
-double PitchOf(const TLNote& note) { return 69.0 + 12.0 * std::log2(note.parts[0].frequency / 440.0); }
+double PitchOf(const TLNote& note) { return FrequencyToPitchLog2(note.parts[0].frequency, 440.0); }
 
 bool IsShownTone(const TLNote& note, int32_t track) {
   return note.partCount > 0 && note.parts[0].analysis != nullptr && note.parts[0].frequency > 0.0f &&

@@ -28,7 +28,7 @@ inline constexpr double kChordMateOverlapSeconds = 0.08;
 inline constexpr float kLateNoteRiseDb = 3.5f;
 
 // Moves the start of each shown note of the current track that is found late after a higher note
-// of its chord, and brings no attack of its own there, back to that note's start (the note's analysis is
-// stretched over its new span, as when a note's start is moved by hand), and sorts the notes again. Returns
-// the number moved.
+// of its chord, and brings no attack of its own there, back to that note's start (the note's
+// analysis is stretched over its new span, as when a note's start is moved by hand), and sorts the
+// notes again. Returns the number moved.
 int32_t TLAlignLateChordNotes();

@@ -431,12 +431,12 @@ constexpr float kStruckPartialDecay = 0.3f;
 // is struck with it is seldom that much quieter: a piano's melody note struck on its chord's double
 // octave, found short as its level falls under the chord's, is 3 to 5 dB under the chord's note.
 bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
-  if (harmonic < 4.0 || after < -kStruckPartialLead || after >= 0.1f) return false;
-  const int64_t level = upper.parts[0].level;
-  const int64_t heldLevel = held.parts[0].level;
-  if (std::fabs(upper.end - held.end) <= kStruckPartialEndSlack && 2 * level <= heldLevel) return true;
-  return upper.end - upper.start < kStruckPartialDecay && upper.end <= held.end + kStruckPartialEndSlack &&
-         2 * level <= heldLevel;
+  if (harmonic < 4.0 || after < -kStruckPartialLead || after >= 0.1f ||
+      2 * static_cast<int64_t>(upper.parts[0].level) > held.parts[0].level) {
+    return false;
+  }
+  return std::fabs(upper.end - held.end) <= kStruckPartialEndSlack ||
+         (upper.end - upper.start < kStruckPartialDecay && upper.end <= held.end + kStruckPartialEndSlack);
 }
 
 // How much earlier than a note its twelfth, sounding as its partial from its attack, may be found:

@@ -43,8 +43,8 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 //   at most twice as loud, it may end up to 0.1 s apart, and a twelfth at least as loud as that
 //   note may be found up to 0.025 s before it;
 // - at its 4th to 8th harmonic, found with its attack (from 0.05 s before it to 0.1 s after), it
-//   ends with it (within 0.12 s) at most half as loud, or dies away within 0.3 s (ending with that
-//   note at the latest) at most two thirds as loud: the high partial of a struck bar or string.
+//   is at most half as loud and ends with it (within 0.12 s) or dies away within 0.3 s (ending with
+//   that note at the latest): the high partial of a struck bar or string.
 // A played note at a harmonic of a held one starts or ends on its own. False for a note without
 // analysis.
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
