@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_globals.h"
+#include "analysis/notes/note_purification.h"
 #include "song/analysis_fixtures.h"
 #include "song/song_globals.h"
 
@@ -76,6 +77,8 @@ TEST(NoteReleaseTest, ASlowReleaseIsWhereTheFallTurnsSteep) {
       {"fall and swell back", Then(Then(Held(15, -6.0f), Falling(12, -6.0f, 1.0f)), Held(20, -4.0f)), 47},
       // A slow fall that steepens to less than 0.6 dB a frame is a decay, not a release.
       {"gentle steepening", Then(Falling(25, -5.0f, 0.1f), Falling(25, -7.5f, 0.4f)), 50},
+      // A struck bar's rounded top, then its own fast decay: the attack is no slow fall before it.
+      {"rounded top, fast decay", Then({-9, -7, -6, -5.8f}, Falling(46, -6.0f, 0.8f)), 50},
   };
   for (const Case& c : cases) {
     const auto count = static_cast<int32_t>(c.levels.size());
@@ -175,6 +178,56 @@ TEST_F(NoteReleaseTrackTest, ARingingNoteEndsWhereTheNextNoteOfItsLineStarts) {
     const TLNote& note = Notes().notes[e.index];
     EXPECT_NEAR(note.end, e.endFrame * song_test::kTestFramePeriod, 1e-4) << e.index;
   }
+}
+
+TEST_F(NoteReleaseTrackTest, AStringFoundAgainAsItRingsOnIsHiddenAndANoteStruckAgainIsNot) {
+  // A plucked note of 440 Hz decaying 0.5 dB a frame for 40 frames (to 20 dB under its attack),
+  // then a second note, each case 8 s from the last.
+  const int ring = 40;
+  auto decaying = [](int frames, float hz, double fromDb, double dbPerFrame) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, hz, 8000);
+    for (int f = 0; f < frames; ++f) {
+      const double db = fromDb - dbPerFrame * f;
+      song_test::SetFrameLevel(a, f, static_cast<uint16_t>(8000.0 * std::pow(10.0, db / 20.0)));
+    }
+    return a;
+  };
+  struct Case {
+    const char* name;
+    int after;  // frames from the plucked note's end to the second note
+    float hz;
+    double fromDb;  // the second note's first level and its fall per frame
+    double dbPerFrame;
+    bool ringing;
+  };
+  const Case cases[] = {
+      // Lost for 0.09 s as the next note of the line was struck, found again at its ringing level.
+      {"rings on", 12, 440.0f, -20.0, 0.5, true},
+      {"rings on straight after", 0, 440.0f, -19.0, 0.5, true},
+      // Struck again: it opens as loud as it first did.
+      {"struck again", 12, 440.0f, 0.0, 0.5, false},
+      // Blown again: its first frames are quiet, but it rises to its full level.
+      {"blown again", 3, 440.0f, -20.0, -1.0, false},
+      // Played again after a rest, however softly.
+      {"after a rest", 40, 440.0f, -20.0, 0.5, false},
+      // Another pitch is another string.
+      {"a tone higher", 12, 494.0f, -20.0, 0.5, false},
+  };
+  std::vector<uint32_t> second;
+  int start = 100;
+  for (const Case& c : cases) {
+    AddAnalysedNote(start, decaying(ring, 440.0f, 0.0, 0.5));
+    second.push_back(AddAnalysedNote(start + ring + c.after, decaying(20, c.hz, c.fromDb, c.dbPerFrame)));
+    start += 1024;
+  }
+  for (size_t i = 0; i < second.size(); ++i) {
+    EXPECT_FALSE(TLNoteIsRingingOn(0, static_cast<int32_t>(second[i] - 1))) << cases[i].name;
+    EXPECT_EQ(TLNoteIsRingingOn(0, static_cast<int32_t>(second[i])), cases[i].ringing) << cases[i].name;
+  }
+  // The rating hides the ringing string: the filter leaves it out of the score.
+  TLRateMaskedNotes(0, 0.0f);
+  EXPECT_EQ(Notes().notes[second[0]].level, 255);
+  EXPECT_EQ(Notes().notes[second[2]].level, 0);
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ TEST(NoteRestrikeTest, ASecondAttackIsARiseBackToTheNotesLoudnessAfterADipOrADec
       {"soft bump", Joined(Joined(Ramp(20, 0.0f, -0.5f), {-12, -6}), Ramp(10, -8.0f, 0.0f)), -1},
       // A rise too close to the end would leave a piece shorter than the shortest.
       {"at the end", Joined(Ramp(20, -1.0f, -0.4f), {-4, 0}), -1},
+      // The next note's attack heard through a ringing note for a frame falls straight back.
+      {"another note's attack",
+       Joined(Joined(Ramp(20, -1.0f, -0.4f), {-9, -1, -9, -9.5f}), Ramp(15, -10.0f, -0.3f)), -1},
   };
   for (const Case& c : cases) {
     const auto count = static_cast<int32_t>(c.levels.size());

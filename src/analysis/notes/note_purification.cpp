@@ -542,7 +542,8 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     if (note.end < from || (limitSeconds > 0.0f && note.end >= limitSeconds)) continue;
     // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
     const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k)) ||
-                                TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k))
+                                TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k)) ||
+                                TLNoteIsRingingOn(track, static_cast<int32_t>(k))
                             ? 1.0f
                             : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
     TLRateNote(track, k,

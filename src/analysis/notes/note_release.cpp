@@ -1,4 +1,5 @@
-// Finding where a note is let go from its own level curve, and cutting its release.
+// Finding where a note is let go from its own level curve, cutting its release, and telling a
+// string found again as it rings on.
 #include "analysis/notes/note_release.h"
 
 #include <algorithm>
@@ -67,6 +68,10 @@ int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum
   const double steepest = -kReleaseKneeFallDbPerSecond * framePeriod;
   std::vector<float> laterMax(static_cast<size_t>(count) + 1, -1e9f);
   for (int32_t i = count - 1; i >= 0; --i) laterMax[i] = std::max(laterMax[i + 1], levelsDb[i]);
+  // The fall before a knee is fitted from the loudest frame of the opening on: an attack still
+  // rising to it is no part of the decay (a struck bar's rounded top would pass for a steepening).
+  const auto top = static_cast<int32_t>(
+      std::max_element(levelsDb, levelsDb + std::min(count, std::max(minimum, 1))) - levelsDb);
   // The steepening at corner r (dB per frame; both windows hold frame r) when r passes as the last
   // frame before the release, else a negative value.
   auto steepening = [&](int32_t r) {
@@ -75,7 +80,7 @@ int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum
     const double before = FittedSlope(levelsDb, r - window, window + 1);
     return before >= 0.0 || after <= kReleaseKneeSteepening * before ? before - after : -1.0;
   };
-  for (int32_t r = std::max(minimum, window); r + window < count; ++r) {
+  for (int32_t r = std::max(minimum, top + window); r + window < count; ++r) {
     if (steepening(r) < 0.0) continue;
     // Windows across the knee may pass a little before it: the knee is where the fall steepens
     // most within a window of the first frame that passes.
@@ -123,6 +128,14 @@ namespace {
 // The frames that open a note, whose loudest gives the level a newer note starts with.
 constexpr int32_t kLineOpeningFrames = 4;
 
+// A note's opening level (dB): the loudest of its first `kLineOpeningFrames` frames.
+float OpeningDb(const TLNoteAnalysis* a) {
+  float opening = -1e9f;
+  for (int32_t f = a->firstFrame; f < std::min(a->endFrame, a->firstFrame + kLineOpeningFrames); ++f)
+    opening = std::max(opening, TLAmplitudeToDb(NoteLevelAt(a, f)));
+  return opening;
+}
+
 struct LineNote {
   const TLNoteAnalysis* analysis = nullptr;
   double start = 0.0;
@@ -145,10 +158,7 @@ void TLCutNotesAtTakeovers() {
     const TLNoteAnalysis* a = note.parts[0].analysis;
     const float hz = NoteFrequencyAt(a, a->firstFrame);
     if (a->endFrame <= a->firstFrame || !(hz > 0.0f)) continue;
-    float opening = -1e9f;
-    for (int32_t f = a->firstFrame; f < std::min(a->endFrame, a->firstFrame + kLineOpeningFrames); ++f)
-      opening = std::max(opening, TLAmplitudeToDb(NoteLevelAt(a, f)));
-    lines[k] = {a, note.start, 12.0 * std::log2(static_cast<double>(hz)), opening};
+    lines[k] = {a, note.start, 12.0 * std::log2(static_cast<double>(hz)), OpeningDb(a)};
   }
   const int32_t minimum = FramesNearestAtLeastOne(kOpeningSeconds, period);
   std::vector<float> levels;
@@ -185,4 +195,42 @@ void TLCutNoteReleases() {
     TLCutNoteTail(static_cast<int32_t>(k), TLReleaseFrame(note.parts[0].analysis, period));
   }
   Mutex_Unlock(&g_TLTrackLock);
+}
+
+namespace {
+
+const TLNoteAnalysis* PitchedAnalysis(const TLNote& note) {
+  if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note) ||
+      !(note.parts[0].frequency > 0.0f))
+    return nullptr;
+  const TLNoteAnalysis* a = note.parts[0].analysis;
+  return a->endFrame > a->firstFrame ? a : nullptr;
+}
+
+}  // namespace
+
+bool TLNoteIsRingingOn(int32_t track, int32_t index) {
+  if (track < 0) track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return false;
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  if (index < 0 || static_cast<uint32_t>(index) >= list.count) return false;
+  const TLNote& note = list.notes[index];
+  const TLNoteAnalysis* a = PitchedAnalysis(note);
+  if (a == nullptr) return false;
+  float loudest = -1e9f;
+  for (int32_t f = a->firstFrame; f < a->endFrame; ++f)
+    loudest = std::max(loudest, TLAmplitudeToDb(NoteLevelAt(a, f)));
+  for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
+    const TLNote& earlier = list.notes[k];
+    const TLNoteAnalysis* e = PitchedAnalysis(earlier);
+    if (e == nullptr || earlier.start >= note.start || earlier.end > note.start + 1e-4f ||
+        note.start - earlier.end > kRingGapSeconds ||
+        std::fabs(12.0 * std::log2(static_cast<double>(note.parts[0].frequency) /
+                                   earlier.parts[0].frequency)) > 0.5) {
+      continue;
+    }
+    const float endDb = TLAmplitudeToDb(NoteLevelAt(e, e->endFrame - 1));
+    if (loudest <= OpeningDb(e) - kRingUnderAttackDb && loudest <= endDb + kRingOverEndDb) return true;
+  }
+  return false;
 }

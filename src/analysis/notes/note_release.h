@@ -30,7 +30,8 @@ inline constexpr double kReleaseKneeSteepening = 2.0;
 inline constexpr double kReleaseKneeFallDbPerSecond = 60.0;
 
 // The index of the knee in a note's frame levels (dB, `count` frames, `framePeriod` s each), or
-// `count` when there is none; looked for from index `minimum` on.
+// `count` when there is none; looked for from index `minimum` on, the fall before it fitted from
+// the loudest of the first `minimum` frames on (a struck bar's attack rounds into its decay).
 int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum, double framePeriod);
 // The analysis frame where the note of that analysis is let go (its end frame when it never is).
 int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod);
@@ -51,3 +52,16 @@ int32_t TLLineTakeoverIndex(const float* levelsDb, int32_t count, int32_t minimu
 void TLCutNoteReleases();
 // Ends each non-percussive note of the current track where a newer note of its line takes over.
 void TLCutNotesAtTakeovers();
+
+// A string or a bar rings on after its note is let go, and the analysis, losing it for a moment
+// as the next note of the line is struck, may find it again as a note of its own. A note found
+// at the pitch of an earlier note (within half a semitone) from at most `kRingGapSeconds` after
+// that note's end, whose loudest frame stays `kRingUnderAttackDb` or more under that note's
+// opening (its loudest first frames) and at most `kRingOverEndDb` over the level it ended at, is
+// that note ringing on: a note struck, plucked or blown again rises to near its first loudness.
+inline constexpr double kRingGapSeconds = 0.2;
+inline constexpr float kRingUnderAttackDb = 4.0f;
+inline constexpr float kRingOverEndDb = 4.0f;
+// Whether note `note` of the track (-1: current) is an earlier note of its pitch ringing on, as
+// above. False for a percussive note or a note without analysis.
+bool TLNoteIsRingingOn(int32_t track, int32_t note);

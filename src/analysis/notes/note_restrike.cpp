@@ -60,10 +60,21 @@ std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_
     // Only after a dip or a decay: a slow attack still rising is no second one.
     if (levelsDb[x] > from && from <= loudestBefore - kRestrikeDipDb) {
       float risen = -1e9f;
-      for (int32_t j = x; j < x + riseFrames && j < count; ++j) risen = std::max(risen, levelsDb[j]);
+      int32_t peak = x;
+      for (int32_t j = x; j < x + riseFrames && j < count; ++j) {
+        if (levelsDb[j] > risen) {
+          risen = levelsDb[j];
+          peak = j;
+        }
+      }
       float reached = risen;
       for (int32_t j = x; j < x + reachFrames && j < count; ++j) reached = std::max(reached, levelsDb[j]);
-      if (risen >= from + riseDb && reached >= loudestBefore - kRestrikeBelowPeakDb)
+      // A string struck again holds the level it rises to for a moment; the attack of another
+      // note heard through it for a frame falls straight back.
+      float held = risen;
+      for (int32_t j = peak + 1; j <= peak + riseFrames && j < count; ++j) held = std::min(held, levelsDb[j]);
+      if (risen >= from + riseDb && reached >= loudestBefore - kRestrikeBelowPeakDb &&
+          held >= from + kRestrikeHeldShare * (risen - from))
         found.push_back({x, risen - from, loudestBefore - from});
     }
     loudestBefore = std::max(loudestBefore, levelsDb[x]);

@@ -10,9 +10,11 @@
 #include <vector>
 
 // A second attack: from at least `kRestrikeDipDb` under the loudest level the note had before
-// it, the level rises by `kRestrikeRiseDb` within `kRestrikeRiseSeconds` and reaches, within
-// `kRestrikeReachSeconds`, at most `kRestrikeBelowPeakDb` under that loudest level.
+// it, the level rises by `kRestrikeRiseDb` within `kRestrikeRiseSeconds`, keeps at least
+// `kRestrikeHeldShare` of that rise over the `kRestrikeRiseSeconds` after its top, and reaches,
+// within `kRestrikeReachSeconds`, at most `kRestrikeBelowPeakDb` under that loudest level.
 inline constexpr float kRestrikeDipDb = 3.0f;
+inline constexpr float kRestrikeHeldShare = 0.5f;
 inline constexpr float kRestrikeRiseDb = 6.0f;
 inline constexpr double kRestrikeRiseSeconds = 0.035;
 inline constexpr double kRestrikeReachSeconds = 0.1;
