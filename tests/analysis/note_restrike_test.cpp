@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -167,6 +168,44 @@ TEST_F(NoteRestrikeTrackTest, AChordStruckAgainSplitsOnASmallerRiseThanALoneNote
     }
     TLSplitNotesAtRestrikes();
     EXPECT_EQ(Notes().count, c.notesAfter);
+  }
+}
+
+TEST_F(NoteRestrikeTrackTest, ATonguedRepeatSplitsOnAChordsSmallerRise) {
+  // A held note (0 dB) whose level falls to `depth` dB, over 4 frames (a wind let go and tongued
+  // again) or from its attack on (a struck note's decay), then rises 5 dB in 4 frames (less than a
+  // lone note's second attack needs) and on, 1 dB a frame, back to its loudness.
+  const int frames = 64;
+  struct Case {
+    const char* name;
+    double depth;
+    bool quick;
+    uint32_t notesAfter;
+  };
+  const Case cases[] = {
+      {"a tongued repeat", -10.0, true, 2},
+      {"the same rise after a decay", -10.0, false, 1},
+      {"a shallow quick dip", -5.0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, 300.0f, 20000);
+    for (int f = 0; f < frames; ++f) {
+      double db = 0.0;
+      if (f < 32) {
+        db = c.quick ? (f < 28 ? 0.0 : c.depth * (f - 27) / 4.0) : c.depth * f / 31.0;
+      } else {
+        db = std::min(0.0, f < 36 ? c.depth + 1.25 * (f - 31) : c.depth + 5.0 + (f - 35));
+      }
+      song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)));
+    }
+    AddAnalysedNote(128, a);
+    TLSplitNotesAtRestrikes();
+    ASSERT_EQ(Notes().count, c.notesAfter);
+    if (c.notesAfter == 2) {
+      EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
+    }
   }
 }
 

@@ -114,6 +114,15 @@ bool TraceOf(const TLNote& note, double period, NoteTrace* trace) {
   return true;
 }
 
+// How far the level fell in the `frames` frames before `index` (dB), down to the frame before it.
+float FallBefore(const std::vector<float>& levels, int32_t index, int32_t frames) {
+  if (index < 1) return 0.0f;
+  float loudest = levels[static_cast<size_t>(index - 1)];
+  for (int32_t j = std::max(0, index - frames); j < index; ++j)
+    loudest = std::max(loudest, levels[static_cast<size_t>(j)]);
+  return loudest - levels[static_cast<size_t>(index - 1)];
+}
+
 // A second attack of some note: its time (s) and the note's pitch (cents).
 struct AttackAt {
   double time;
@@ -150,6 +159,7 @@ void TLSplitNotesAtRestrikes() {
   if (!(period > 0.0)) return;
   const int32_t rise = FramesNearestAtLeastOne(kRestrikeRiseSeconds, period);
   const int32_t reach = FramesNearestAtLeastOne(kRestrikeReachSeconds, period);
+  const int32_t quick = FramesNearestAtLeastOne(kQuickDipSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
   std::vector<AttackAt> attacks;
@@ -174,7 +184,7 @@ void TLSplitNotesAtRestrikes() {
     int32_t at = -1;
     for (const TLRestrike& r :
          TLRestrikes(trace.levels.data(), count, minimum, rise, reach, kChordRestrikeRiseDb)) {
-      if (r.riseDb >= kRestrikeRiseDb ||
+      if (r.riseDb >= kRestrikeRiseDb || FallBefore(trace.levels, r.index, quick) >= kQuickDipDb ||
           (r.dipDb >= kChordRestrikeDipDb &&
            SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period))) {
         at = r.index;

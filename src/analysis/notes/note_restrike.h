@@ -29,6 +29,14 @@ inline constexpr float kChordRestrikeRiseDb = 4.5f;
 inline constexpr float kChordRestrikeDipDb = 5.0f;
 inline constexpr double kChordRestrikeFrames = 1.5;
 
+// A lone note let go and set on again (a wind tongued, a bow turned): its level falls by
+// `kQuickDipDb` or more within `kQuickDipSeconds` before it rises, and a chord's smaller rise
+// shows the second attack, as a wind's or a bow's new attack rises more slowly than a struck
+// one. A struck note's decay falls far less in that time, a held tone's tremolo or sample loop
+// less deeply.
+inline constexpr float kQuickDipDb = 8.0f;
+inline constexpr double kQuickDipSeconds = 0.08;
+
 // A second attack found in a note's frame levels: its first frame, its rise and the depth of the
 // dip it rises from under the loudest level before it (dB).
 struct TLRestrike {
