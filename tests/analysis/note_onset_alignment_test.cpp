@@ -101,6 +101,7 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
     bool moved;
     int heldAt = 0;  // an E5 found this many frames after the mate, for `heldFrames` (0: none)
     int heldFrames = 0;
+    bool mateDies = false;  // the mate's level falls 8.5 dB from its 10th frame on (struck)
   };
   const Case cases[] = {
       {"a swelling note found late in its chord", kG4, 24, 160, 8000, true, false, true},
@@ -111,11 +112,14 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
       {"after a note far quieter than it", kG4, 24, 160, 3000, true, false, false},
       {"struck again while it sounds", kG4, 24, 160, 8000, true, false, false, -64, 70},
       {"after its pitch let go since the chord", kG4, 24, 160, 8000, true, false, false, 4, 14},
+      {"after a struck note dying away", kG4, 24, 160, 8000, true, false, false, 0, 0, true},
   };
   int group = 256;
   for (const Case& c : cases) {
     if (c.heldAt < 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
-    AddAnalysedNote(group, MakeSteadyAnalysis(c.mateFrames, 2, c.mate, c.mateLevel));
+    TLNoteAnalysis* mate = MakeSteadyAnalysis(c.mateFrames, 2, c.mate, c.mateLevel);
+    for (int f = 10; c.mateDies && f < c.mateFrames; ++f) SetFrameLevel(mate, f, 3000);
+    AddAnalysedNote(group, mate);
     if (c.heldAt > 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
     TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, kE5, 8000);
     for (int f = 0; c.swell && f < 25; ++f) SetFrameLevel(late, f, static_cast<uint16_t>(2000 + 240 * f));

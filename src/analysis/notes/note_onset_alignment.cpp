@@ -42,6 +42,15 @@ float LoudestEarlyLevel(const TLNoteAnalysis* a, double period) {
   return loudest;
 }
 
+// How far (dB) a note's level at `seconds` after its start lies under its loudest before then.
+float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
+  const int32_t frame =
+      std::min(a->firstFrame + static_cast<int32_t>(seconds / period + 0.5), a->endFrame - 1);
+  float loudest = 0.0f;
+  for (int32_t f = a->firstFrame; f <= frame; ++f) loudest = std::max(loudest, NoteLevelAt(a, f));
+  return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, frame));
+}
+
 }  // namespace
 
 int32_t TLAlignLateChordNotes() {
@@ -74,8 +83,10 @@ int32_t TLAlignLateChordNotes() {
           other.end >= note.start + kChordMateOverlapSeconds) {
         lowAttack = std::min(lowAttack, other.start);
       }
-      if (other.end >= note.start + kSlowMateOverlapSeconds &&
-          LoudestEarlyLevel(other.parts[0].analysis, period) >= kSlowMateLevelShare * loudest) {
+      if (note.start - other.start >= kSlowNoteLeastLagSeconds &&
+          other.end >= note.start + kSlowMateOverlapSeconds &&
+          LoudestEarlyLevel(other.parts[0].analysis, period) >= kSlowMateLevelShare * loudest &&
+          FallAfterDb(other.parts[0].analysis, note.start - other.start, period) <= kSlowMateHoldDb) {
         slowAttack = std::min(slowAttack, other.start);
       }
     }

@@ -33,12 +33,19 @@ inline constexpr float kLateNoteRiseDb = 3.5f;
 // its level has risen over the notes still sounding. Such a note, found this long after another
 // note of its chord at the latest, starts with it.
 inline constexpr double kSlowNoteLagSeconds = 0.25;
+// A note found this close after such a chord mate is left where it is: in a single line, the last
+// note's tail and the next note's start overlap by this much.
+inline constexpr double kSlowNoteLeastLagSeconds = 0.04;
 // That chord mate is no more than 6 dB under it (loudest levels over their first
 // `kLoudestLevelSeconds`), and sounds on for this long after the late note is found: a chord's
 // notes are held together, while the last note of a line, let go as the next one speaks, is not.
 inline constexpr double kSlowMateLevelShare = 0.5;
 inline constexpr double kSlowMateOverlapSeconds = 0.15;
 inline constexpr double kLoudestLevelSeconds = 0.45;
+// The chord mate still holds its level where the late note is found, no more than 6 dB under its
+// loudest before: a sung, bowed or blown note holds, while a struck or plucked one dies away (the
+// notes of a broken chord on a marimba, a guitar or a harp are each found on their own attack).
+inline constexpr float kSlowMateHoldDb = 6.0f;
 // A note rising this much within its first 0.05 s brings its own attack even when it speaks
 // slowly: a struck or plucked note found after the notes of a chord before it stays where it is.
 inline constexpr float kSlowNoteRiseDb = 6.0f;
