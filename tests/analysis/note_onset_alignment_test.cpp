@@ -32,7 +32,9 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
     bool quietHigher;  // the note found first is more than 10 dB under the late one
     bool heldBefore;   // a note of the late note's pitch sounds from before the first
     bool moved;
-    int higherFrames = 128;  // how long the note found first lasts
+    // How long the note found first lasts (0: until 15 frames after the late note is found, too
+    // short a hold for a slowly speaking note's chord mate).
+    int higherFrames = 0;
   };
   const Case cases[] = {
       {"bass found late in its chord", kC5, kC3, 10, false, false, false, true},
@@ -50,7 +52,8 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
   int group = 256;
   for (const Case& c : cases) {
     if (c.heldBefore) AddAnalysedNote(group - 64, MakeSteadyAnalysis(70, 2, c.late, 8000));
-    const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(c.higherFrames, 2, c.higher, 8000));
+    const int higherFrames = c.higherFrames > 0 ? c.higherFrames : c.lag + 15;
+    const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(higherFrames, 2, c.higher, 8000));
     if (c.quietHigher) Notes().notes[higher].parts[0].level = 30;
     TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, c.late, 8000);
     if (c.ownAttack) {
@@ -76,6 +79,72 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
       ++seen;
       EXPECT_FLOAT_EQ(note.start, c.moved ? first : found) << c.name;
       EXPECT_FLOAT_EQ(note.chordStart, note.start) << c.name;
+      if (k > 0) {
+        EXPECT_LE(list.notes[k - 1].start, note.start) << c.name;
+      }
+    }
+    EXPECT_EQ(seen, 1) << c.name;
+    group += 512;
+  }
+}
+
+TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
+  constexpr float kG4 = 392.0f, kE5 = 659.25f, kC6 = 1046.5f;
+  struct Case {
+    const char* name;
+    float mate;  // the note of its chord found first (Hz)
+    int lag;     // frames (1/128 s) after it that the E5 is found
+    int mateFrames;
+    uint16_t mateLevel;
+    bool swell;      // the E5's level swells over its first 0.2 s
+    bool ownAttack;  // the E5's level jumps 12 dB within its first frames
+    bool moved;
+    int heldAt = 0;  // an E5 found this many frames after the mate, for `heldFrames` (0: none)
+    int heldFrames = 0;
+    bool mateDies = false;  // the mate's level falls 8.5 dB from its 10th frame on (struck)
+  };
+  const Case cases[] = {
+      {"a swelling note found late in its chord", kG4, 24, 160, 8000, true, false, true},
+      {"a steady note found late under a higher one", kC6, 20, 160, 8000, false, false, true},
+      {"a note with an attack of its own", kG4, 24, 160, 8000, false, true, false},
+      {"later than a slow note's lag", kG4, 36, 160, 8000, true, false, false},
+      {"after a note let go as it speaks", kG4, 24, 36, 8000, true, false, false},
+      {"after a note far quieter than it", kG4, 24, 160, 3000, true, false, false},
+      {"struck again while it sounds", kG4, 24, 160, 8000, true, false, false, -64, 70},
+      {"after its pitch let go since the chord", kG4, 24, 160, 8000, true, false, false, 4, 14},
+      {"after a struck note dying away", kG4, 24, 160, 8000, true, false, false, 0, 0, true},
+  };
+  int group = 256;
+  for (const Case& c : cases) {
+    if (c.heldAt < 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
+    TLNoteAnalysis* mate = MakeSteadyAnalysis(c.mateFrames, 2, c.mate, c.mateLevel);
+    for (int f = 10; c.mateDies && f < c.mateFrames; ++f) SetFrameLevel(mate, f, 3000);
+    AddAnalysedNote(group, mate);
+    if (c.heldAt > 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
+    TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, kE5, 8000);
+    for (int f = 0; c.swell && f < 25; ++f) SetFrameLevel(late, f, static_cast<uint16_t>(2000 + 240 * f));
+    if (c.ownAttack) {
+      SetFrameLevel(late, 0, 2000);
+      SetFrameLevel(late, 1, 4000);
+    }
+    AddAnalysedNote(group + c.lag, late);
+    group += 512;
+  }
+  TLAlignLateChordNotes();
+  group = 256;
+  const TLNoteList& list = g_TLTracks[0].lists[0];
+  for (const Case& c : cases) {
+    const float first = static_cast<float>(group * kTestFramePeriod);
+    const float found = static_cast<float>((group + c.lag) * kTestFramePeriod);
+    int seen = 0;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      const TLNote& note = list.notes[k];
+      if (note.parts[0].frequency != kE5 || note.start < first - 0.2f || note.start > found + 0.01f ||
+          note.end < found + 0.5f) {
+        continue;
+      }
+      ++seen;
+      EXPECT_FLOAT_EQ(note.start, c.moved ? first : found) << c.name;
       if (k > 0) {
         EXPECT_LE(list.notes[k - 1].start, note.start) << c.name;
       }

@@ -33,6 +33,24 @@ float RiseAfterOnsetDb(const TLNoteAnalysis* a, double period) {
   return loudest - first;
 }
 
+// The loudest level of a note over its first `kLoudestLevelSeconds`.
+float LoudestEarlyLevel(const TLNoteAnalysis* a, double period) {
+  const int32_t frames =
+      std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(kLoudestLevelSeconds, period));
+  float loudest = 0.0f;
+  for (int32_t i = 0; i < frames; ++i) loudest = std::max(loudest, NoteLevelAt(a, a->firstFrame + i));
+  return loudest;
+}
+
+// How far (dB) a note's level at `seconds` after its start lies under its loudest before then.
+float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
+  const int32_t frame =
+      std::min(a->firstFrame + static_cast<int32_t>(seconds / period + 0.5), a->endFrame - 1);
+  float loudest = 0.0f;
+  for (int32_t f = a->firstFrame; f <= frame; ++f) loudest = std::max(loudest, NoteLevelAt(a, f));
+  return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, frame));
+}
+
 }  // namespace
 
 int32_t TLAlignLateChordNotes() {
@@ -50,29 +68,41 @@ int32_t TLAlignLateChordNotes() {
     const double lag = pitch < kLowNoteBelowPitch      ? kLowNoteLagSeconds
                        : pitch < kMiddleNoteBelowPitch ? kMiddleNoteLagSeconds
                                                        : 0.0;
-    if (lag <= 0.0) continue;
-    float attack = note.start;
+    const float rise = RiseAfterOnsetDb(note.parts[0].analysis, period);
+    // The chord's attack before a low note found late, and before a slowly speaking note.
+    float lowAttack = note.start;
+    float slowAttack = note.start;
+    const float loudest = LoudestEarlyLevel(note.parts[0].analysis, period);
     // The list is sorted by start: the notes found before it lie before it.
-    for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - lag; --j) {
+    for (int32_t j = static_cast<int32_t>(k) - 1;
+         j >= 0 && list.notes[j].start >= note.start - std::max(lag, kSlowNoteLagSeconds); --j) {
       const TLNote& other = list.notes[j];
-      if (note.start - other.start >= kLeastLagSeconds && IsShownTone(other, track) &&
-          PitchOf(other) > pitch + 0.5 &&
+      if (note.start - other.start < kLeastLagSeconds || !IsShownTone(other, track)) continue;
+      if (note.start - other.start <= lag && PitchOf(other) > pitch + 0.5 &&
           other.parts[0].level >= kChordMateLevelShare * note.parts[0].level &&
           other.end >= note.start + kChordMateOverlapSeconds) {
-        attack = std::min(attack, other.start);
+        lowAttack = std::min(lowAttack, other.start);
+      }
+      if (note.start - other.start >= kSlowNoteLeastLagSeconds &&
+          other.end >= note.start + kSlowMateOverlapSeconds &&
+          LoudestEarlyLevel(other.parts[0].analysis, period) >= kSlowMateLevelShare * loudest &&
+          FallAfterDb(other.parts[0].analysis, note.start - other.start, period) <= kSlowMateHoldDb) {
+        slowAttack = std::min(slowAttack, other.start);
       }
     }
+    const float attack = std::min(rise < kLateNoteRiseDb ? lowAttack : note.start,
+                                  rise < kSlowNoteRiseDb ? slowAttack : note.start);
     if (attack >= note.start) continue;
-    // A note of its pitch still sounding at the attack: this one is struck again after it.
+    // A note of its pitch found before it and still sounding at the attack: this one is struck
+    // again after it (and never starts before that note's end).
     bool sounding = false;
     for (int32_t j = static_cast<int32_t>(k) - 1;
          j >= 0 && list.notes[j].start >= attack - 30.0f && !sounding; --j) {
       const TLNote& other = list.notes[j];
-      sounding = other.start < attack && other.end > attack + 0.02f && IsShownTone(other, track) &&
-                 std::fabs(PitchOf(other) - pitch) <= 0.5;
+      sounding =
+          other.end > attack + 0.02f && IsShownTone(other, track) && std::fabs(PitchOf(other) - pitch) <= 0.5;
     }
     if (sounding) continue;
-    if (RiseAfterOnsetDb(note.parts[0].analysis, period) >= kLateNoteRiseDb) continue;
     moves[k] = attack;
   }
   int32_t moved = 0;

@@ -1,6 +1,7 @@
 // Low notes of a chord found late: the analysis resolves a low note's pitch over a longer window
 // than a high one's, so a bass or tenor note struck with a higher note is found up to a tenth of a
-// second after it. Such a note starts where the higher note of its chord was struck.
+// second after it. Such a note starts where the higher note of its chord was struck. A slowly
+// speaking instrument's notes, of any pitch, are found later still and start with their chord too.
 //
 // No global records of its own; reads and changes the current track's notes (song globals). Called
 // on the wave-file open task inside the purification pass, under the track lock (recursive).
@@ -27,8 +28,32 @@ inline constexpr double kChordMateOverlapSeconds = 0.08;
 // found (a note found late in its chord has passed its attack: its level starts at its loudest).
 inline constexpr float kLateNoteRiseDb = 3.5f;
 
+// Notes of an instrument that speaks slowly (a choir, bowed strings, an organ pipe) are found up to
+// a quarter of a second after they sound, whatever their pitch: the analysis takes a note only once
+// its level has risen over the notes still sounding. Such a note, found this long after another
+// note of its chord at the latest, starts with it.
+inline constexpr double kSlowNoteLagSeconds = 0.25;
+// A note found this close after such a chord mate is left where it is: in a single line, the last
+// note's tail and the next note's start overlap by this much.
+inline constexpr double kSlowNoteLeastLagSeconds = 0.04;
+// That chord mate is no more than 6 dB under it (loudest levels over their first
+// `kLoudestLevelSeconds`), and sounds on for this long after the late note is found: a chord's
+// notes are held together, while the last note of a line, let go as the next one speaks, is not.
+inline constexpr double kSlowMateLevelShare = 0.5;
+inline constexpr double kSlowMateOverlapSeconds = 0.15;
+inline constexpr double kLoudestLevelSeconds = 0.45;
+// The chord mate still holds its level where the late note is found, no more than 6 dB under its
+// loudest before: a sung, bowed or blown note holds, while a struck or plucked one dies away (the
+// notes of a broken chord on a marimba, a guitar or a harp are each found on their own attack).
+inline constexpr float kSlowMateHoldDb = 6.0f;
+// A note rising this much within its first 0.05 s brings its own attack even when it speaks
+// slowly: a struck or plucked note found after the notes of a chord before it stays where it is.
+inline constexpr float kSlowNoteRiseDb = 6.0f;
+
 // Moves the start of each shown note of the current track that is found late after a higher note
 // of its chord, and brings no attack of its own there, back to that note's start (the note's
-// analysis is stretched over its new span, as when a note's start is moved by hand), and sorts the
-// notes again. Returns the number moved.
+// analysis is stretched over its new span, as when a note's start is moved by hand), and of each
+// shown note found late after a chord mate as a slowly speaking note is, to that mate's start;
+// never while a note of its pitch found before it sounds at that start. Sorts the notes again.
+// Returns the number moved.
 int32_t TLAlignLateChordNotes();
