@@ -77,10 +77,11 @@ int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum
   auto steepening = [&](int32_t r) {
     const double after = FittedSlope(levelsDb, r, window + 1);
     if (after > steepest || laterMax[r + window / 2] > levelsDb[r]) return -1.0;
-    const double before = FittedSlope(levelsDb, r - window, window + 1);
+    const int32_t from = std::max(r - window, std::min(top, r - 1));
+    const double before = FittedSlope(levelsDb, from, r - from + 1);
     return before >= 0.0 || after <= kReleaseKneeSteepening * before ? before - after : -1.0;
   };
-  for (int32_t r = std::max(minimum, top + window); r + window < count; ++r) {
+  for (int32_t r = std::max(minimum, window); r + window < count; ++r) {
     if (steepening(r) < 0.0) continue;
     // Windows across the knee may pass a little before it: the knee is where the fall steepens
     // most within a window of the first frame that passes.
