@@ -104,15 +104,15 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
     bool mateDies = false;  // the mate's level falls 8.5 dB from its 10th frame on (struck)
   };
   const Case cases[] = {
-      {"a swelling note found late in its chord", kG4, 24, 160, 8000, true, false, true},
-      {"a steady note found late under a higher one", kC6, 20, 160, 8000, false, false, true},
-      {"a note with an attack of its own", kG4, 24, 160, 8000, false, true, false},
-      {"later than a slow note's lag", kG4, 36, 160, 8000, true, false, false},
-      {"after a note let go as it speaks", kG4, 24, 36, 8000, true, false, false},
-      {"after a note far quieter than it", kG4, 24, 160, 3000, true, false, false},
-      {"struck again while it sounds", kG4, 24, 160, 8000, true, false, false, -64, 70},
-      {"after its pitch let go since the chord", kG4, 24, 160, 8000, true, false, false, 4, 14},
-      {"after a struck note dying away", kG4, 24, 160, 8000, true, false, false, 0, 0, true},
+      {"a swelling note found late in its chord", kG4, 12, 160, 8000, true, false, true},
+      {"a steady note found late under a higher one", kC6, 14, 160, 8000, false, false, true},
+      {"a note with an attack of its own", kG4, 12, 160, 8000, false, true, false},
+      {"later than a slow note's lag", kG4, 20, 160, 8000, true, false, false},
+      {"after a note let go as it speaks", kG4, 12, 24, 8000, true, false, false},
+      {"after a note far quieter than it", kG4, 12, 160, 3000, true, false, false},
+      {"struck again while it sounds", kG4, 12, 160, 8000, true, false, false, -64, 70},
+      {"after its pitch let go since the chord", kG4, 12, 160, 8000, true, false, false, 2, 8},
+      {"after a struck note dying away", kG4, 12, 160, 8000, true, false, false, 0, 0, true},
   };
   int group = 256;
   for (const Case& c : cases) {

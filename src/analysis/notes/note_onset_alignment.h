@@ -30,9 +30,10 @@ inline constexpr float kLateNoteRiseDb = 3.5f;
 
 // Notes of an instrument that speaks slowly (a choir, bowed strings, an organ pipe) are found up to
 // a quarter of a second after they sound, whatever their pitch: the analysis takes a note only once
-// its level has risen over the notes still sounding. Such a note, found this long after another
-// note of its chord at the latest, starts with it.
-inline constexpr double kSlowNoteLagSeconds = 0.25;
+// its level has risen over the notes still sounding. Such a note, found up to this long after
+// another note of its chord, starts with it; one found later may as well be the next note of a
+// quick line over a held note (a piano's tune over its bass, which dies away too slowly to tell).
+inline constexpr double kSlowNoteLagSeconds = 0.12;
 // A note found this close after such a chord mate is left where it is: in a single line, the last
 // note's tail and the next note's start overlap by this much.
 inline constexpr double kSlowNoteLeastLagSeconds = 0.04;
