@@ -19,6 +19,39 @@ using song_test::SetFrameLevel;
 class NoteOnsetAlignmentTest : public AnalysedTrackTest {
  protected:
   static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+  // A steady note of `hz` found at frame `at`, 118 frames long; with `swell` its level swells over
+  // its first 0.2 s, with `ownAttack` it jumps 12 dB within its first frames.
+  void AddLateNote(float hz, int at, bool ownAttack, bool swell) {
+    TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, hz, 8000);
+    for (int f = 0; swell && f < 25; ++f) SetFrameLevel(late, f, static_cast<uint16_t>(2000 + 240 * f));
+    if (ownAttack) {
+      SetFrameLevel(late, 0, 2000);
+      SetFrameLevel(late, 1, 4000);
+    }
+    AddAnalysedNote(at, late);
+  }
+  // The note of `hz` found `lag` frames after `group` is there once, starting at `group` when
+  // `moved`, else where it was found, with its rhythm start, in the sorted list.
+  static void ExpectLateNote(float hz, int group, int lag, bool moved, const char* name) {
+    const float first = static_cast<float>(group * kTestFramePeriod);
+    const float found = static_cast<float>((group + lag) * kTestFramePeriod);
+    const TLNoteList& list = Notes();
+    int seen = 0;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      const TLNote& note = list.notes[k];
+      if (note.parts[0].frequency != hz || note.start < first - 0.2f || note.start > found + 0.01f ||
+          note.end < found + 0.5f) {
+        continue;
+      }
+      ++seen;
+      EXPECT_FLOAT_EQ(note.start, moved ? first : found) << name;
+      EXPECT_FLOAT_EQ(note.chordStart, note.start) << name;
+      if (k > 0) {
+        EXPECT_LE(list.notes[k - 1].start, note.start) << name;
+      }
+    }
+    EXPECT_EQ(seen, 1) << name;
+  }
 };
 
 TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
@@ -55,35 +88,13 @@ TEST_F(NoteOnsetAlignmentTest, ALowNoteFoundLateInItsChordStartsWithIt) {
     const int higherFrames = c.higherFrames > 0 ? c.higherFrames : c.lag + 15;
     const uint32_t higher = AddAnalysedNote(group, MakeSteadyAnalysis(higherFrames, 2, c.higher, 8000));
     if (c.quietHigher) Notes().notes[higher].parts[0].level = 30;
-    TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, c.late, 8000);
-    if (c.ownAttack) {
-      SetFrameLevel(late, 0, 2000);
-      SetFrameLevel(late, 1, 4000);
-    }
-    AddAnalysedNote(group + c.lag, late);
+    AddLateNote(c.late, group + c.lag, c.ownAttack, false);
     group += 512;
   }
   TLAlignLateChordNotes();
   group = 256;
-  const TLNoteList& list = g_TLTracks[0].lists[0];
   for (const Case& c : cases) {
-    const float first = static_cast<float>(group * kTestFramePeriod);
-    const float found = static_cast<float>((group + c.lag) * kTestFramePeriod);
-    int seen = 0;
-    for (uint32_t k = 0; k < list.count; ++k) {
-      const TLNote& note = list.notes[k];
-      if (note.parts[0].frequency != c.late || note.start < first - 0.2f || note.start > found + 0.01f ||
-          note.end < found + 0.5f) {
-        continue;
-      }
-      ++seen;
-      EXPECT_FLOAT_EQ(note.start, c.moved ? first : found) << c.name;
-      EXPECT_FLOAT_EQ(note.chordStart, note.start) << c.name;
-      if (k > 0) {
-        EXPECT_LE(list.notes[k - 1].start, note.start) << c.name;
-      }
-    }
-    EXPECT_EQ(seen, 1) << c.name;
+    ExpectLateNote(c.late, group, c.lag, c.moved, c.name);
     group += 512;
   }
 }
@@ -121,35 +132,13 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
     for (int f = 10; c.mateDies && f < c.mateFrames; ++f) SetFrameLevel(mate, f, 3000);
     AddAnalysedNote(group, mate);
     if (c.heldAt > 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
-    TLNoteAnalysis* late = MakeSteadyAnalysis(118, 2, kE5, 8000);
-    for (int f = 0; c.swell && f < 25; ++f) SetFrameLevel(late, f, static_cast<uint16_t>(2000 + 240 * f));
-    if (c.ownAttack) {
-      SetFrameLevel(late, 0, 2000);
-      SetFrameLevel(late, 1, 4000);
-    }
-    AddAnalysedNote(group + c.lag, late);
+    AddLateNote(kE5, group + c.lag, c.ownAttack, c.swell);
     group += 512;
   }
   TLAlignLateChordNotes();
   group = 256;
-  const TLNoteList& list = g_TLTracks[0].lists[0];
   for (const Case& c : cases) {
-    const float first = static_cast<float>(group * kTestFramePeriod);
-    const float found = static_cast<float>((group + c.lag) * kTestFramePeriod);
-    int seen = 0;
-    for (uint32_t k = 0; k < list.count; ++k) {
-      const TLNote& note = list.notes[k];
-      if (note.parts[0].frequency != kE5 || note.start < first - 0.2f || note.start > found + 0.01f ||
-          note.end < found + 0.5f) {
-        continue;
-      }
-      ++seen;
-      EXPECT_FLOAT_EQ(note.start, c.moved ? first : found) << c.name;
-      if (k > 0) {
-        EXPECT_LE(list.notes[k - 1].start, note.start) << c.name;
-      }
-    }
-    EXPECT_EQ(seen, 1) << c.name;
+    ExpectLateNote(kE5, group, c.lag, c.moved, c.name);
     group += 512;
   }
 }
