@@ -115,3 +115,11 @@ float NoteFrequencyInside(const TLNoteAnalysis* analysis, int32_t frame) {
 float NoteLevelAt(const TLNoteAnalysis* analysis, int32_t frame) {
   return TLSumHarmonicLevels(analysis, frame, -1, 0, 0, nullptr);
 }
+
+float NoteLoudestLevel(const TLNoteAnalysis* analysis, int32_t from, int32_t frames) {
+  if (analysis == nullptr) return 0.0f;
+  float loudest = 0.0f;
+  for (int32_t f = from; f < from + frames && f < analysis->endFrame; ++f)
+    loudest = std::max(loudest, NoteLevelAt(analysis, f));
+  return loudest;
+}

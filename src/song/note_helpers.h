@@ -40,3 +40,6 @@ float NoteFrequencyInside(const TLNoteAnalysis* analysis, int32_t frame);
 // The level of the analysis at frame i (clamped into the analysis): the sum of every component of
 // every harmonic, on the 16-bit amplitude scale; 0 without an analysis.
 float NoteLevelAt(const TLNoteAnalysis* analysis, int32_t frame);
+// The loudest `NoteLevelAt` over `frames` frames from frame `from`, those past the analysis' end
+// left out; 0 without an analysis or without a frame.
+float NoteLoudestLevel(const TLNoteAnalysis* analysis, int32_t from, int32_t frames);

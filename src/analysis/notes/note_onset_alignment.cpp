@@ -25,29 +25,20 @@ bool IsShownTone(const TLNote& note, int32_t track) {
 
 // How far (dB) a note's level rises from its first frame to its loudest within its first 0.05 s.
 float RiseAfterOnsetDb(const TLNoteAnalysis* a, double period) {
-  const int32_t frames = std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(0.05, period));
-  const float first = TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame));
-  float loudest = first;
-  for (int32_t i = 1; i < frames; ++i)
-    loudest = std::max(loudest, TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame + i)));
-  return loudest - first;
+  const float loudest = NoteLoudestLevel(a, a->firstFrame, FramesNearestAtLeastOne(0.05, period));
+  return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame));
 }
 
 // The loudest level of a note over its first `kLoudestLevelSeconds`.
 float LoudestEarlyLevel(const TLNoteAnalysis* a, double period) {
-  const int32_t frames =
-      std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(kLoudestLevelSeconds, period));
-  float loudest = 0.0f;
-  for (int32_t i = 0; i < frames; ++i) loudest = std::max(loudest, NoteLevelAt(a, a->firstFrame + i));
-  return loudest;
+  return NoteLoudestLevel(a, a->firstFrame, FramesNearestAtLeastOne(kLoudestLevelSeconds, period));
 }
 
 // How far (dB) a note's level at `seconds` after its start lies under its loudest before then.
 float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
   const int32_t frame =
       std::min(a->firstFrame + static_cast<int32_t>(seconds / period + 0.5), a->endFrame - 1);
-  float loudest = 0.0f;
-  for (int32_t f = a->firstFrame; f <= frame; ++f) loudest = std::max(loudest, NoteLevelAt(a, f));
+  const float loudest = NoteLoudestLevel(a, a->firstFrame, frame - a->firstFrame + 1);
   return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, frame));
 }
 

@@ -131,10 +131,7 @@ constexpr int32_t kLineOpeningFrames = 4;
 
 // A note's opening level (dB): the loudest of its first `kLineOpeningFrames` frames.
 float OpeningDb(const TLNoteAnalysis* a) {
-  float opening = -1e9f;
-  for (int32_t f = a->firstFrame; f < std::min(a->endFrame, a->firstFrame + kLineOpeningFrames); ++f)
-    opening = std::max(opening, TLAmplitudeToDb(NoteLevelAt(a, f)));
-  return opening;
+  return TLAmplitudeToDb(NoteLoudestLevel(a, a->firstFrame, kLineOpeningFrames));
 }
 
 struct LineNote {
@@ -218,17 +215,22 @@ bool TLNoteIsRingingOn(int32_t track, int32_t index) {
   const TLNote& note = list.notes[index];
   const TLNoteAnalysis* a = PitchedAnalysis(note);
   if (a == nullptr) return false;
-  float loudest = -1e9f;
-  for (int32_t f = a->firstFrame; f < a->endFrame; ++f)
-    loudest = std::max(loudest, TLAmplitudeToDb(NoteLevelAt(a, f)));
+  float loudest = 0.0f;  // dB, read once an earlier note of its pitch ends just before it
+  bool loudestRead = false;
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     const TLNote& earlier = list.notes[k];
-    const TLNoteAnalysis* e = PitchedAnalysis(earlier);
-    if (e == nullptr || earlier.start >= note.start || earlier.end > note.start + 1e-4f ||
-        note.start - earlier.end > kRingGapSeconds ||
-        std::fabs(12.0 * std::log2(static_cast<double>(note.parts[0].frequency) /
-                                   earlier.parts[0].frequency)) > 0.5) {
+    if (earlier.start >= note.start || earlier.end > note.start + 1e-4f ||
+        note.start - earlier.end > kRingGapSeconds) {
       continue;
+    }
+    const TLNoteAnalysis* e = PitchedAnalysis(earlier);
+    if (e == nullptr || std::fabs(12.0 * std::log2(static_cast<double>(note.parts[0].frequency) /
+                                                   earlier.parts[0].frequency)) > 0.5) {
+      continue;
+    }
+    if (!loudestRead) {
+      loudest = TLAmplitudeToDb(NoteLoudestLevel(a, a->firstFrame, a->endFrame - a->firstFrame));
+      loudestRead = true;
     }
     const float endDb = TLAmplitudeToDb(NoteLevelAt(e, e->endFrame - 1));
     if (loudest <= OpeningDb(e) - kRingUnderAttackDb && loudest <= endDb + kRingOverEndDb) return true;
