@@ -30,6 +30,9 @@ constexpr double kHeldBeats = 5.0;             // a note held this many beats ou
 constexpr double kHeldShare = 0.08;            // the share of held notes that shows a slow beat
 constexpr double kLongestAccentSeconds = 4.0;  // a note's accent counts its length up to this
 constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at least this share of two bars'
+constexpr double kNeighbourTolerance = 0.15;   // a span between neighbouring attacks within 15 % of a period
+constexpr double kCommonerNeighbours = 1.5;    // a quicker step shows half as many neighbouring spans again
+constexpr double kTwosOverThrees = 2.0;        // accents gathered twice as much in twos as in threes
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -142,6 +145,29 @@ double AccentRepeat(const std::map<int64_t, double>& grid, int64_t lag) {
   return total > 0.0 ? same / total : 0.0;
 }
 
+// How many neighbouring attacks (time-sorted) lie within kNeighbourTolerance of `period` (s) apart.
+int NeighbourSpans(const std::vector<PulseOnset>& attacks, double period) {
+  int count = 0;
+  for (size_t i = 1; i < attacks.size(); ++i) {
+    if (std::abs(attacks[i].time - attacks[i - 1].time - period) <= kNeighbourTolerance * period) ++count;
+  }
+  return count;
+}
+
+// How much the accents of the step's grid (see AccentGrid) gather at one phase of a group of
+// `group` steps: 0 where every phase holds as much, 1 where all fall at one.
+double PhaseGathering(const std::map<int64_t, double>& grid, int64_t group) {
+  std::vector<double> phases(static_cast<size_t>(group), 0.0);
+  double total = 0.0;
+  for (const auto& [index, accent] : grid) {
+    phases[static_cast<size_t>((index % group + group) % group)] += accent;
+    total += accent;
+  }
+  const double even = total / static_cast<double>(group);
+  if (!(total > even)) return 0.0;
+  return (*std::max_element(phases.begin(), phases.end()) - even) / (total - even);
+}
+
 // The histogram of spans up to `longest` (s) between every two notes of time-sorted onsets, each
 // pair counted by the product of their accents (weight times length, up to kLongestAccentSeconds).
 // A span's count is divided by the share of the music that a span of its length fits in, so
@@ -196,10 +222,17 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // repeat at strongly at its multiples too, as far as the music lasts (see CombStrength): a
   // player's (or the onset finder's) unevenness splits a fast step in two peaks, the earlier one
   // of which no multiple follows. Where no peak repeats so, the first strong one.
+  //
+  // A step taken for its strong double must also be a span the notes move by: a quicker peak
+  // passed over, at which clearly more neighbouring attacks lie apart (half as many again as at
+  // the step or at its half), is the step. Else the bar, repeating strongly, made a step of the
+  // half bar that few notes last (a dotted quarter in 3/4) over a tune moving in eighths.
   const double longest =
       std::min(kLongestSpan, (attacks.back().time - attacks.front().time) * (1.0 + kCombTolerance));
   double step = 0.0;
   double firstStrong = 0.0;
+  bool byDouble = false;
+  std::vector<double> passed;
   for (size_t b = first; b + 1 < histogram.size() && !(step > 0.0); ++b) {
     const double v = histogram[b];
     if (v < kWeakStep * strongest || v < histogram[b - 1] || v < histogram[b + 1]) continue;
@@ -207,18 +240,39 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     const bool strong = v >= kStrong * strongest;
     if (strong && !(firstStrong > 0.0)) firstStrong = period;
     const bool accented = PeakNear(histogram, 2.0 * period) >= kStrong * strongest;
-    if ((strong || accented) && CombStrength(histogram, period, longest) >= kStrong * strongest)
+    if ((strong || accented) && CombStrength(histogram, period, longest) >= kStrong * strongest) {
       step = period;
+      byDouble = !strong;
+    } else {
+      passed.push_back(period);
+    }
+  }
+  if (byDouble) {
+    const int own = std::max(NeighbourSpans(attacks, step), NeighbourSpans(attacks, step / 2.0));
+    int most = 0;
+    double quicker = 0.0;
+    for (const double period : passed) {
+      const int count = NeighbourSpans(attacks, period);
+      if (count > most) {
+        most = count;
+        quicker = period;
+      }
+    }
+    if (quicker > 0.0 && most >= kCommonerNeighbours * own) step = quicker;
   }
   if (!(step > 0.0)) step = firstStrong;
   if (!(step > 0.0)) return 0.0;
   // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
   // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
   // beat is the dotted quarter. Read in twos, such music puts every other beat in the middle of a
-  // group, and its bars and tempo come out at 3/2 of the played ones.
+  // group, and its bars and tempo come out at 3/2 of the played ones. But where the accents fall
+  // plainly on every other step (gathered at one phase of two steps twice as much as at one of
+  // three), the music moves in twos: a few long notes held over a beat of the bar then repeat
+  // after three steps by chance.
   const std::map<int64_t, double> grid = AccentGrid(attacks, step);
   auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
-  const bool threes = repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8));
+  const bool threes = repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
+                      PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
   // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
   // tempo range (the step found may be the dotted beat itself, when few notes divide it).

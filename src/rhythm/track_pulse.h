@@ -20,14 +20,16 @@ struct PulseOnset {
 // chord, or an extra note found at an attack). Every two onsets count their span by the product
 // of their weights. The fastest period that the onsets repeat at strongly (or nearly so, with a
 // strong period at twice it), and at its first four multiples too, is taken as the smallest step
-// of the music; where none repeats so, the fastest strong period. The beat divides in three
-// steps in a compound metre, and in a simple one when the accents (weight times note length)
-// repeat more after 3, 6 and 12 steps than after 2, 4 and 8; else in two. The beat is the step
-// itself (not in a compound metre) or the step times a power of two (times three and a power of
-// two when it divides in three), between 40 and 205 beats per minute, chosen by how strongly the
-// onsets repeat at it (onsets closer than 0.4 steps that start while the note before sounds
-// counted as one attack) and by nearness to 130 beats per minute. A compound metre's beat is
-// three steps (or the step itself when three lie beyond 40 beats per minute). Where at least 8 % of
+// of the music; where none repeats so, the fastest strong period. A step taken for its strong
+// double gives way to the quicker peak passed over that most neighbouring attacks lie apart by
+// (within 15 %), where they number one and a half times those at the step or at its half. The beat divides in
+// three steps in a compound metre, and in a simple one when the accents (weight times note length) repeat
+// more after 3, 6 and 12 steps than after 2, 4 and 8, unless they gather at one phase of two steps twice as
+// much as at one of three; else in two. The beat is the step itself (not in a compound metre) or the step
+// times a power of two (times three and a power of two when it divides in three), between 40 and 205 beats
+// per minute, chosen by how strongly the onsets repeat at it (onsets closer than 0.4 steps that start while
+// the note before sounds counted as one attack) and by nearness to 130 beats per minute. A compound metre's
+// beat is three steps (or the step itself when three lie beyond 40 beats per minute). Where at least 8 % of
 // the onsets' notes last five beats or more, the beat is twice the one chosen (when that lies in
 // the range): held notes outlasting a bar of four show slow music read at its running notes' pulse.
 // So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the onsets'

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,6 +75,16 @@ std::vector<PulseOnset> Rhythm(double step, const std::vector<int>& pattern, int
   return onsets;
 }
 
+// Notes at the given indices of a grid of `step` seconds from 0.5 s, each lasting 0.9 of its
+// given number of steps.
+std::vector<PulseOnset> OnSteps(double step, const std::vector<std::pair<int, int>>& notes) {
+  std::vector<PulseOnset> onsets;
+  for (const auto& [index, steps] : notes) {
+    onsets.push_back({static_cast<float>(0.5 + index * step), 1.0f, static_cast<float>(steps * step * 0.9)});
+  }
+  return onsets;
+}
+
 // Whether the beat divides in two or three steps is read from where the long notes fall; read
 // in twos, triplets come out at 3/2 of their tempo.
 TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
@@ -96,12 +107,33 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
       {"the same jig in 6/8", Rhythm(0.25, {2, 1, 2, 1, 1, 1, 1, 3, 3, 3}, 4), {6, 8}, 0.75},
       {"syncopes 1+2+3+2 eighths at 120 stay in twos", Rhythm(0.25, {1, 2, 3, 2, 2, 2, 4}, 4), {4, 4}, 0.5},
       {"dotted eighths and sixteenths at 100 stay in twos", Rhythm(0.15, {3, 1, 3, 1, 4, 4}, 6), {4, 4}, 0.6},
+      // Eighths and quarters at 111 whose long notes, one held six eighths, another tied over the
+      // beat, repeat after three eighths by chance; the accents fall on every other eighth.
+      {"a tune in eighths at 111 with held and tied notes stays in twos",
+       OnSteps(60.0 / 111.0 / 2.0, {{0, 1},  {1, 1},  {2, 2},  {4, 1},  {5, 1},  {8, 6},  {14, 1}, {15, 5},
+                                    {20, 2}, {22, 3}, {25, 1}, {26, 2}, {28, 1}, {29, 1}, {30, 3}, {33, 2},
+                                    {35, 1}, {36, 6}, {42, 2}, {44, 2}, {46, 3}, {49, 1}, {50, 6}, {56, 7}}),
+       {4, 4},
+       60.0 / 111.0},
       {"a waltz of half and quarter at 132: the quarter",
        Rhythm(60.0 / 132.0, {2, 1, 1, 1, 1, 3}, 6),
        {4, 4},
        60.0 / 132.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
+// The step is a span the notes move by. A tune at 162 in eighths, a few of its notes held three
+// to six eighths: its bar of six eighths repeats strongly, and the half bar, which few notes last,
+// passed as the step for its strong double (the beat came out at the dotted quarter, at 2/3 of
+// the tempo, or at the bar).
+TEST(TrackPulseTest, TheStepIsASpanTheNotesMoveBy) {
+  const double eighth = 60.0 / 162.0 / 2.0;
+  const std::vector<PulseOnset> tune = OnSteps(
+      eighth, {{0, 1},  {1, 5},  {7, 2},  {9, 1},  {12, 1}, {15, 2}, {17, 1}, {18, 1}, {19, 4}, {23, 5},
+               {29, 2}, {30, 1}, {32, 2}, {35, 3}, {37, 1}, {38, 1}, {39, 1}, {40, 1}, {41, 1}, {42, 1}});
+  EXPECT_NEAR(TrackBeatSeconds(tune, {4, 4}), 2.0 * eighth, 0.015);
+  EXPECT_NEAR(TrackBeatSeconds(tune, {3, 4}), 2.0 * eighth, 0.015);
 }
 
 // Slow music over running notes: the running notes' pulse lies nearer 130 bpm than the beat, but
