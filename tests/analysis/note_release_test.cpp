@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
@@ -117,6 +118,36 @@ TEST(NoteReleaseTest, ANewerNoteOfTheLineTakesOverADecayingNote) {
   EXPECT_EQ(TLLineTakeoverIndex(nullptr, 0, 5, 12, 0.0f), 0);
 }
 
+TEST(NoteReleaseTest, ATailStruckAgainIsFoundWhereItsLevelRisesBack) {
+  // A note opening at 0 dB, cut at index 12 (40 frames), its new notes lasting 6 frames or more.
+  struct Case {
+    const char* name;
+    std::vector<float> tail;  // from the cut on
+    int expected;             // the new note's first frame; the frame count when there is none
+  };
+  const Case cases[] = {
+      // A string ringing on never rises again.
+      {"rings on", Falling(28, -1.0f, 1.0f), 40},
+      // A voice repeating its note legato rises back to its first loudness from its quietest frame.
+      {"struck again", Then(Falling(10, -1.0f, 1.0f), Held(18, 0.0f)), 21},
+      // A partial of another note swelling in the tail rises, but stays well under the opening.
+      {"swells under the opening", Then(Falling(10, -1.0f, 1.0f), Held(18, -5.0f)), 40},
+      // A rise of 5 dB is a waver of the held tone.
+      {"wavers", Then(Falling(5, -1.0f, 1.0f), Held(23, 0.0f)), 40},
+      // Struck again too near the end for a note.
+      {"at the end", Then(Falling(24, -1.0f, 1.0f), Held(4, 0.0f)), 40},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> levels = Then(Held(12, 0.0f), c.tail);
+    const auto count = static_cast<int32_t>(levels.size());
+    EXPECT_EQ(TLTailReattackIndex(levels.data(), count, 12, 0.0f, 6, 28), c.expected) << c.name;
+  }
+  // Struck again later than the cut's reach: the tail is not the note played again at the cut.
+  const std::vector<float> late = Then(Held(12, 0.0f), cases[1].tail);
+  EXPECT_EQ(TLTailReattackIndex(late.data(), 40, 12, 0.0f, 6, 8), 40);
+  EXPECT_EQ(TLTailReattackIndex(nullptr, 0, 12, 0.0f, 6, 28), 0);
+}
+
 class NoteReleaseTrackTest : public AnalysedTrackTest {
  protected:
   void SetUp() override {
@@ -178,6 +209,29 @@ TEST_F(NoteReleaseTrackTest, ARingingNoteEndsWhereTheNextNoteOfItsLineStarts) {
     const TLNote& note = Notes().notes[e.index];
     EXPECT_NEAR(note.end, e.endFrame * song_test::kTestFramePeriod, 1e-4) << e.index;
   }
+}
+
+TEST_F(NoteReleaseTrackTest, ANoteRepeatedLegatoStaysANoteWhenTheOneBeforeItIsCut) {
+  // A voice of a chorale holding 330 Hz, decaying 0.25 dB a frame until it repeats its note at
+  // frame 40, back at full level to frame 80; the voice above moves to 392 Hz at frame 38, as loud
+  // as it opened. The first note ends there, and the repeated one is kept from its quietest frame.
+  TLNoteAnalysis* held = MakeSteadyAnalysis(80, 2, 330.0f, 8000);
+  for (int f = 10; f < 40; ++f)
+    song_test::SetFrameLevel(held, f, static_cast<uint16_t>(8000.0 * std::pow(10.0, -0.25 * (f - 9) / 20.0)));
+  AddAnalysedNote(100, held);
+  AddAnalysedNote(138, MakeSteadyAnalysis(40, 2, 392.0f, 8000));
+  TLCutNoteReleases();
+  TLCutNotesAtTakeovers();
+  std::vector<std::pair<int, int>> repeated;  // frames of the notes of 330 Hz
+  for (uint32_t k = 0; k < Notes().count; ++k) {
+    const TLNote& note = Notes().notes[k];
+    if (std::fabs(note.parts[0].frequency - 330.0f) < 1.0f)
+      repeated.emplace_back(std::lround(note.start / song_test::kTestFramePeriod),
+                            std::lround(note.end / song_test::kTestFramePeriod));
+  }
+  const std::vector<std::pair<int, int>> expected = {{100, 138}, {139, 180}};
+  EXPECT_EQ(repeated, expected);
+  for (uint32_t k = 1; k < Notes().count; ++k) EXPECT_LE(Notes().notes[k - 1].start, Notes().notes[k].start);
 }
 
 TEST_F(NoteReleaseTrackTest, AStringFoundAgainAsItRingsOnIsHiddenAndANoteStruckAgainIsNot) {

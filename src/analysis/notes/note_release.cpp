@@ -11,6 +11,8 @@
 #include "song/note_analysis.h"
 #include "song/note_cleanup.h"
 #include "song/note_helpers.h"
+#include "song/note_operations.h"
+#include "song/note_split.h"
 #include "song/song_globals.h"
 #include "song/track_note_measures.h"
 
@@ -124,6 +126,22 @@ int32_t TLLineTakeoverIndex(const float* levelsDb, int32_t count, int32_t minimu
   return now <= loudest - kLineDecayDb && newerDb >= now ? onset : count;
 }
 
+int32_t TLTailReattackIndex(const float* levelsDb, int32_t count, int32_t cut, float openingDb,
+                            int32_t minFrames, int32_t reachFrames) {
+  if (levelsDb == nullptr || cut < 0 || cut >= count) return std::max(count, 0);
+  int32_t quietest = cut;
+  const int32_t last = std::min(count, cut + reachFrames);
+  for (int32_t i = cut + 1; i < last && count - quietest >= minFrames; ++i) {
+    if (levelsDb[i] < levelsDb[quietest]) {
+      quietest = i;
+    } else if (levelsDb[i] >= levelsDb[quietest] + kTailReattackRiseDb &&
+               levelsDb[i] > openingDb - kRingUnderAttackDb) {
+      return quietest;
+    }
+  }
+  return count;
+}
+
 namespace {
 
 // The frames that open a note, whose loudest gives the level a newer note starts with.
@@ -140,6 +158,28 @@ struct LineNote {
   double key = 0.0;     // semitones (log2 of the opening frequency x 12)
   float openingDb = 0;  // the loudest of its first frames
 };
+
+// Cuts note `index` of the current track at analysis frame `cutFrame`. A tail struck again is
+// first split off at its new attack and stays a note of its own: true then (it follows at
+// `index` + 1).
+bool CutKeepingReattack(int32_t track, int32_t index, int32_t cutFrame) {
+  const TLNote& note = g_TLTracks[track].lists[0].notes[index];
+  const TLNoteAnalysis* a = note.parts[0].analysis;
+  const double period = g_TLTracks[track].framePeriod;
+  const int32_t first = a->firstFrame;
+  const int32_t count = a->endFrame - first;
+  if (cutFrame <= first || cutFrame >= a->endFrame) return false;
+  std::vector<float> levels(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(a, first + i));
+  const int32_t again = TLTailReattackIndex(levels.data(), count, cutFrame - first, OpeningDb(a),
+                                            FramesNearestAtLeastOne(kTailReattackSeconds, period),
+                                            FramesNearestAtLeastOne(kTailReattackReachSeconds, period));
+  const bool split = again < count && TLSplitNote(2, index, 0, track, note.start + again * period);
+  // The split may number the first piece's frames anew.
+  TLCutNoteTail(index,
+                g_TLTracks[track].lists[0].notes[index].parts[0].analysis->firstFrame + cutFrame - first);
+  return split;
+}
 
 }  // namespace
 
@@ -160,6 +200,7 @@ void TLCutNotesAtTakeovers() {
   }
   const int32_t minimum = FramesNearestAtLeastOne(kOpeningSeconds, period);
   std::vector<float> levels;
+  std::vector<int32_t> cuts(list.count, -1);  // analysis frames
   for (uint32_t k = 0; k < list.count; ++k) {
     const LineNote& held = lines[k];
     if (held.analysis == nullptr) continue;
@@ -176,8 +217,15 @@ void TLCutNotesAtTakeovers() {
       const auto onset = static_cast<int32_t>(std::lround((newer.start - held.start) / period));
       cut = std::min(cut, TLLineTakeoverIndex(levels.data(), cut, minimum, onset, newer.openingDb));
     }
-    if (cut < count) TLCutNoteTail(static_cast<int32_t>(k), first + cut);
+    if (cut < count) cuts[k] = first + cut;
   }
+  // From the last note back, so that a piece split off follows its note without moving the
+  // notes still to cut.
+  bool split = false;
+  for (auto k = static_cast<int32_t>(cuts.size()) - 1; k >= 0; --k) {
+    if (cuts[k] >= 0) split = CutKeepingReattack(track, k, cuts[k]) || split;
+  }
+  if (split) TLSortTrackNotes(0, track, 0, 0, 0, 0);
   Mutex_Unlock(&g_TLTrackLock);
 }
 

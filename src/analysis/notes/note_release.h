@@ -48,9 +48,27 @@ inline constexpr float kLineDecayDb = 3.0f;
 // Onsets before `minimum` (the note's opening) never do.
 int32_t TLLineTakeoverIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t onset,
                             float newerDb);
+// A note played again at its own pitch as the voices beside it move on (a voice of a chorale or a
+// string section repeating its note legato, its level dipping at the common attack) lies in the
+// tail of the note found, which the newer note of another voice would cut and drop. The tail is
+// struck again where its level, within `kTailReattackReachSeconds` of the cut, rises from its
+// quietest frame by `kTailReattackRiseDb` or more to over `kRingUnderAttackDb` under the note's
+// opening (a string ringing on never rises again, and a note struck again rises to near its first
+// loudness), the new note lasting `kTailReattackSeconds` or more from there.
+inline constexpr float kTailReattackRiseDb = 6.0f;
+inline constexpr double kTailReattackSeconds = 0.1;
+inline constexpr double kTailReattackReachSeconds = 0.05;
+
+// The index in a note's frame levels (dB, `count` frames) of the quietest frame before the tail
+// from index `cut` on is struck again (the rise coming before index `cut` + `reachFrames`), the
+// new note's first frame; `count` when it is not struck again or the new note would be shorter
+// than `minFrames`. `openingDb` is the note's opening level.
+int32_t TLTailReattackIndex(const float* levelsDb, int32_t count, int32_t cut, float openingDb,
+                            int32_t minFrames, int32_t reachFrames);
 // Cuts the release from every non-percussive note of the current track.
 void TLCutNoteReleases();
-// Ends each non-percussive note of the current track where a newer note of its line takes over.
+// Ends each non-percussive note of the current track where a newer note of its line takes over;
+// a tail struck again there is kept as a note of its own. The list stays sorted.
 void TLCutNotesAtTakeovers();
 
 // A string or a bar rings on after its note is let go, and the analysis, losing it for a moment
