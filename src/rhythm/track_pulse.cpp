@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -259,6 +260,22 @@ double FittedStep(const std::vector<PulseOnset>& attacks, double step) {
   return step;
 }
 
+// How nearly the attacks fall at one phase of `period` (s) across the whole piece: the length of
+// the mean of their phase vectors, weighted; 1 when every attack lies on the period's grid. A
+// period a little off turns the phase of the later attacks away from the earlier ones'.
+double PhaseCoherence(const std::vector<PulseOnset>& attacks, double period) {
+  double x = 0.0;
+  double y = 0.0;
+  double total = 0.0;
+  for (const PulseOnset& attack : attacks) {
+    const double angle = 2.0 * std::numbers::pi * attack.time / period;
+    x += attack.weight * std::cos(angle);
+    y += attack.weight * std::sin(angle);
+    total += attack.weight;
+  }
+  return total > 0.0 ? std::hypot(x, y) / total : 0.0;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
@@ -366,8 +383,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
   if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
-  // The beat is a whole number of steps, at the period fitted to the whole piece; where no fit is
-  // found, the span histogram's peak within 5 % of it.
+  // The beat is a whole number of steps, at the period fitted to the whole piece where the attacks
+  // fall at one phase of its step more nearly than of the step at the span histogram's peak within
+  // 5 % of the beat.
+  const double steps = std::round(best / step);
   const double fitted = FittedStep(attacks, step);
-  return fitted != step ? fitted * std::round(best / step) : refine(best);
+  const double peak = refine(best);
+  return PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted * steps : peak;
 }
