@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -33,6 +34,11 @@ constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at leas
 constexpr double kNeighbourTolerance = 0.15;   // a span between neighbouring attacks within 15 % of a period
 constexpr double kCommonerNeighbours = 1.5;    // a quicker step shows half as many neighbouring spans again
 constexpr double kTwosOverThrees = 2.0;        // accents gathered twice as much in twos as in threes
+constexpr double kOnGrid = 0.3;                // an attack within this many steps of the grid is on it
+constexpr int64_t kLongestGapSteps = 8;        // a longer gap between attacks starts a new run
+constexpr int kFittedAttacks = 8;              // the fewest attacks on the grid that fix its period
+constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within 20 % of the step
+constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -206,6 +212,96 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
   return counted > 0 ? static_cast<double>(held) / counted : 0.0;
 }
 
+// The step's period fitted to the attacks by least squares. From an attack, each next step of the
+// grid is looked for within kOnGrid steps of where it falls after the last attack found on it, and
+// the attack there taken whose weight, less for its distance from that time, is largest (the notes
+// of a chord found one after another, an extra onset near a note, lie there too); attacks between
+// steps are passed over. Where no step of the next
+// kLongestGapSteps holds an attack, the run ends and the next one starts at the following attack.
+// The runs share one period, each its own phase. Read from the histogram's peak, the period is
+// off by the histogram's resolution and the player's unevenness, and a grid laid at it drifts
+// across a piece by a beat or more; the fit puts the attacks of the whole piece on the steps.
+// The fit is repeated at the period it gives. `step` unchanged where fewer than kFittedAttacks
+// attacks lie on the grid or the fit leaves its range.
+double FittedStep(const std::vector<PulseOnset>& attacks, double step) {
+  // Running sums of a run's step numbers k and times t.
+  struct Sums {
+    double n = 0.0, k = 0.0, t = 0.0, kk = 0.0, kt = 0.0;
+    void Add(double stepNumber, double time) {
+      n += 1.0;
+      k += stepNumber;
+      t += time;
+      kk += stepNumber * stepNumber;
+      kt += stepNumber * time;
+    }
+    double CentredKK() const { return n > 0.0 ? kk - k * k / n : 0.0; }
+    double CentredKT() const { return n > 0.0 ? kt - k * t / n : 0.0; }
+  };
+  for (int pass = 0; pass < kFitPasses; ++pass) {
+    const double window = kOnGrid * step;
+    double kk = 0.0;
+    double kt = 0.0;
+    int onGrid = 0;
+    size_t start = 0;
+    while (start < attacks.size()) {
+      Sums run;
+      run.Add(0.0, attacks[start].time);
+      double lastStep = 0.0;
+      double lastTime = attacks[start].time;
+      size_t next = start + 1;
+      for (bool found = true; found;) {
+        found = false;
+        for (int64_t k = 1; k <= kLongestGapSteps && !found; ++k) {
+          const double predicted = lastTime + static_cast<double>(k) * step;
+          size_t best = attacks.size();
+          double bestScore = 0.0;
+          for (size_t j = next; j < attacks.size() && attacks[j].time <= predicted + window; ++j) {
+            const double score = static_cast<double>(attacks[j].weight) *
+                                 (1.0 - std::fabs(attacks[j].time - predicted) / window);
+            if (score > bestScore) {
+              bestScore = score;
+              best = j;
+            }
+          }
+          if (best < attacks.size()) {
+            lastStep += static_cast<double>(k);
+            lastTime = attacks[best].time;
+            run.Add(lastStep, lastTime);
+            next = best + 1;
+            found = true;
+          }
+        }
+      }
+      start = run.n >= 2.0 ? next : start + 1;
+      if (run.n < 2.0) continue;
+      kk += run.CentredKK();
+      kt += run.CentredKT();
+      onGrid += static_cast<int>(run.n);
+    }
+    if (onGrid < kFittedAttacks || !(kk > 0.0)) return step;
+    const double fitted = kt / kk;
+    if (!(std::fabs(fitted - step) <= kLargestFitChange * step)) return step;
+    step = fitted;
+  }
+  return step;
+}
+
+// How nearly the attacks fall at one phase of `period` (s) across the whole piece: the length of
+// the mean of their phase vectors, weighted; 1 when every attack lies on the period's grid. A
+// period a little off turns the phase of the later attacks away from the earlier ones'.
+double PhaseCoherence(const std::vector<PulseOnset>& attacks, double period) {
+  double x = 0.0;
+  double y = 0.0;
+  double total = 0.0;
+  for (const PulseOnset& attack : attacks) {
+    const double angle = 2.0 * std::numbers::pi * attack.time / period;
+    x += attack.weight * std::cos(angle);
+    y += attack.weight * std::sin(angle);
+    total += attack.weight;
+  }
+  return total > 0.0 ? std::hypot(x, y) / total : 0.0;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
@@ -341,5 +437,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
   if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
-  return refine(best);
+  // The beat is a whole number of steps, at the period fitted to the whole piece where the attacks
+  // fall at one phase of its step more nearly than of the step at the span histogram's peak within
+  // 5 % of the beat.
+  const double steps = std::round(best / step);
+  const double fitted = FittedStep(attacks, step);
+  const double peak = refine(best);
+  return PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted * steps : peak;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -236,6 +237,46 @@ TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
       {"a clarinet in 3/8 at 150: the bar's pulse", threeEight, {3, 8}, 0.6},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
+// Over a whole piece the beat keeps the attacks on the grid: read to the span histogram's 5 ms,
+// or pulled by the player's unevenness, a beat a few per cent off drifts a grid across the piece
+// by a beat or more, and every bar after the first few falls between the notes.
+TEST(TrackPulseTest, TheBeatKeepsAWholePieceOnTheGrid) {
+  // Every `steps`-th step of `step` seconds for `count` steps, each attack moved by up to +-15 ms
+  // (a fixed sequence), of weight `weight`.
+  auto uneven = [](double step, int steps, int count, float weight) {
+    std::vector<PulseOnset> onsets;
+    unsigned seed = 12345u;
+    for (int i = 0; i < count; i += steps) {
+      seed = seed * 1103515245u + 12345u;
+      const double jitter = 0.015 * (static_cast<double>((seed >> 16) % 2001u) / 1000.0 - 1.0);
+      onsets.push_back(
+          {static_cast<float>(0.5 + i * step + jitter), weight, static_cast<float>(steps * step)});
+    }
+    return onsets;
+  };
+  // A tune in quarters at 189 over an accompaniment of running eighths.
+  std::vector<PulseOnset> accompanied = uneven(60.0 / 189.0 / 2.0, 1, 96, 0.4f);
+  for (const PulseOnset& onset : uneven(60.0 / 189.0 / 2.0, 2, 96, 0.8f))
+    accompanied.push_back({onset.time + 0.004f, onset.weight, onset.length});
+  struct Steady {
+    const char* what;
+    std::vector<PulseOnset> onsets;
+    double beat;
+  };
+  const Steady cases[] = {
+      {"a tune at 189 over running eighths", accompanied, 60.0 / 189.0},
+      {"running eighths at 137 for 24 bars, played unevenly", uneven(60.0 / 137.0 / 2.0, 1, 192, 1.0f),
+       60.0 / 137.0},
+      {"quarters at 113 for 24 bars", uneven(60.0 / 113.0, 1, 96, 1.0f), 60.0 / 113.0},
+  };
+  for (const Steady& c : cases) {
+    const double lasts = c.onsets.back().time - c.onsets.front().time;
+    const double beat = TrackBeatSeconds(c.onsets, {4, 4});
+    // Over the piece's beats the grid drifts from the attacks by less than an eighth of a beat.
+    EXPECT_LT(std::fabs(beat - c.beat) * lasts / c.beat, c.beat / 8.0) << c.what << ": " << beat;
+  }
 }
 
 TEST(TrackPulseTest, NoBeatFromTooFewOnsets) {
