@@ -216,13 +216,12 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
 // grid is looked for within kOnGrid steps of where it falls after the last attack found on it, and
 // the attack there taken whose weight, less for its distance from that time, is largest (the notes
 // of a chord found one after another, an extra onset near a note, lie there too); attacks between
-// steps are passed over. Where no step of the next
-// kLongestGapSteps holds an attack, the run ends and the next one starts at the following attack.
-// The runs share one period, each its own phase. Read from the histogram's peak, the period is
-// off by the histogram's resolution and the player's unevenness, and a grid laid at it drifts
-// across a piece by a beat or more; the fit puts the attacks of the whole piece on the steps.
-// The fit is repeated at the period it gives. `step` unchanged where fewer than kFittedAttacks
-// attacks lie on the grid or the fit leaves its range.
+// steps are passed over. Where no step of the next kLongestGapSteps holds an attack, the run ends
+// and the next one starts at the following attack. The runs share one period, each its own phase.
+// Read from the histogram's peak, the period is off by the histogram's resolution and the player's
+// unevenness, and a grid laid at it drifts across a piece by a beat or more; the fit puts the
+// attacks of the whole piece on the steps. The fit is repeated at the period it gives. `step`
+// unchanged where fewer than kFittedAttacks attacks lie on the grid or the fit leaves its range.
 double FittedStep(const std::vector<PulseOnset>& attacks, double step) {
   // Running sums of a run's step numbers k and times t.
   struct Sums {

@@ -16,28 +16,29 @@ struct PulseOnset {
 };
 
 // The beat of `metre` in seconds that the onsets (any order) repeat at, or 0 when fewer than four
-// distinct onsets show none. Onsets closer than 30 ms count as one, of the largest weight (a
-// chord, or an extra note found at an attack). Every two onsets count their span by the product
-// of their weights. The fastest period that the onsets repeat at strongly (or nearly so, with a
-// strong period at twice it), and at its first four multiples too, is taken as the smallest step
-// of the music; where none repeats so, the fastest strong period. A step taken for its strong
-// double gives way to the quicker peak passed over that most neighbouring attacks lie apart by
-// (within 15 %), where they number one and a half times those at the step or at its half. The beat divides in
-// three steps in a compound metre, and in a simple one when the accents (weight times note length) repeat
-// more after 3, 6 and 12 steps than after 2, 4 and 8, unless they gather at one phase of two steps twice as
-// much as at one of three; else in two. The beat is the step itself (not in a compound metre) or the step
-// times a power of two (times three and a power of two when it divides in three), between 40 and 205 beats
-// per minute, chosen by how strongly the onsets repeat at it (onsets closer than 0.4 steps that start while
-// the note before sounds counted as one attack) and by nearness to 130 beats per minute. A compound metre's
-// beat is three steps (or the step itself when three lie beyond 40 beats per minute). Where at least 8 % of
-// the onsets' notes last five beats or more, the beat is twice the one chosen (when that lies in
-// the range): held notes outlasting a bar of four show slow music read at its running notes' pulse.
-// So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the onsets'
-// accents (weight times note length) repeat after a bar of the beat less than half as strongly as
-// after two bars, and after a bar of twice the beat at least half as strongly as after two of those.
-// The step's period is then fitted by least squares to the attacks that lie on its grid across the
-// whole piece (within 20 % of the step; at least eight attacks on it), and the beat is its whole
-// number of steps at that period where the attacks fall at one phase of it more nearly than of the
-// step at the span histogram's peak within 5 % of the beat (else that peak), so that a grid laid
-// at it keeps the piece's attacks on its beats.
+// distinct onsets show none. Onsets closer than 30 ms count as one, of the largest weight (a chord,
+// or an extra note found at an attack). Every two onsets count their span by the product of their
+// weights. The fastest period that the onsets repeat at strongly (or nearly so, with a strong
+// period at twice it), and at its first four multiples too, is taken as the smallest step of the
+// music; where none repeats so, the fastest strong period. A step taken for its strong double gives
+// way to the quicker peak passed over that most neighbouring attacks lie apart by (within 15 %),
+// where they number one and a half times those at the step or at its half. The beat divides in
+// three steps in a compound metre, and in a simple one when the accents (weight times note length)
+// repeat more after 3, 6 and 12 steps than after 2, 4 and 8, unless they gather at one phase of two
+// steps twice as much as at one of three; else in two. The beat is the step itself (not in a
+// compound metre) or the step times a power of two (times three and a power of two when it divides
+// in three), between 40 and 205 beats per minute, chosen by how strongly the onsets repeat at it
+// (onsets closer than 0.4 steps that start while the note before sounds counted as one attack) and
+// by nearness to 130 beats per minute. A compound metre's beat is three steps (or the step itself
+// when three lie beyond 40 beats per minute). Where at least 8 % of the onsets' notes last five
+// beats or more, the beat is twice the one chosen (when that lies in the range): held notes
+// outlasting a bar of four show slow music read at its running notes' pulse. So is it, in a metre
+// of an odd number of beats (not of eighths, as 3/8), where the onsets' accents (weight times note
+// length) repeat after a bar of the beat less than half as strongly as after two bars, and after a
+// bar of twice the beat at least half as strongly as after two of those. The step's period is then
+// fitted by least squares to the attacks that lie on its grid across the whole piece (within 20 %
+// of the step; at least eight attacks on it), and the beat is its whole number of steps at that
+// period where the attacks fall at one phase of it more nearly than of the step at the span
+// histogram's peak within 5 % of the beat (else that peak), so that a grid laid at it keeps the
+// piece's attacks on its beats.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
