@@ -566,7 +566,8 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
     const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k)) ||
                                 TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k)) ||
-                                TLNoteIsRingingOn(track, static_cast<int32_t>(k))
+                                TLNoteIsRingingOn(track, static_cast<int32_t>(k)) ||
+                                TLNoteIsRestrikeGhost(track, static_cast<int32_t>(k))
                             ? 1.0f
                             : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
     TLRateNote(track, k,
