@@ -351,6 +351,41 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
   }
 }
 
+// A partial of a held chord swells and ends with it; a melody note repeated on that partial ends
+// where it is struck again, with the chord struck again beside it, and is no partial.
+TEST_F(NotePurificationTest, ANoteEndingWhereItIsStruckAgainIsNoPartialEndingWithItsHeldNote) {
+  struct Case {
+    const char* name;
+    int againAfter;  // frames from its end to the next note of its pitch; -1 none
+    bool inner;
+  };
+  // A frame is 1/128 s: 0.08 s is 10 frames.
+  const Case cases[] = {
+      {"swelling to the held note's end", -1, true},
+      {"struck again at its end", 7, false},
+      {"its pitch found again later", 20, true},
+  };
+  int held = 128;
+  std::vector<uint32_t> upper;
+  for (const Case& c : cases) {
+    // A held 300 Hz note of 128 frames; its twelfth from 40 frames on to its end, 6 dB under it.
+    const uint32_t h = AddAnalysedNote(held, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
+    Notes().notes[h].parts[0].level = 200;
+    const uint32_t k = AddAnalysedNote(held + 40, MakeSteadyAnalysis(88, 2, 900.0f, 12000));
+    Notes().notes[k].parts[0].level = 90;
+    upper.push_back(k);
+    if (c.againAfter >= 0) {
+      const uint32_t again =
+          AddAnalysedNote(held + 128 + c.againAfter, MakeSteadyAnalysis(64, 2, 900.0f, 12000));
+      Notes().notes[again].parts[0].level = 150;
+    }
+    held += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < upper.size(); ++i) ExpectInnerHarmonic(upper[i], cases[i].inner, cases[i].name);
+}
+
 TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostRoot) {
   struct Case {
     const char* name;

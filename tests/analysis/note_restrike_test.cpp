@@ -209,4 +209,43 @@ TEST_F(NoteRestrikeTrackTest, ATonguedRepeatSplitsOnAChordsSmallerRise) {
   }
 }
 
+// A chord's low note struck again: the note found an octave or two under it across the change is
+// no note played, while a bass struck before the chord and let go with it, or a beat before it,
+// or held on under it, is; so is a chord's note struck over a lower one as its octave is repeated.
+TEST_F(NoteRestrikeTrackTest, ANoteUnderAChordNoteStruckAgainIsAGhostOnlyAcrossTheChange) {
+  struct Case {
+    const char* name;
+    float lowHz;
+    int lowFrom;  // frames from the end of the first 100 Hz note (128 frames a second)
+    int lowFrames;
+    int againFrom;  // frames from the end of the first 100 Hz note to its second strike
+    bool ghost;
+    bool under = false;  // a 40 Hz note struck with the low note
+  };
+  const Case cases[] = {
+      {"octave under, across the change", 50.0f, 0, 56, 30, true},
+      {"two octaves under, a moment after the release", 25.0f, 3, 30, 12, true},
+      {"a fifth under", 66.7f, 0, 56, 30, false},
+      {"let go as the chord is struck", 50.0f, 0, 31, 30, false},
+      {"held on under the chord", 50.0f, 0, 128, 30, false},
+      {"a beat before the chord", 50.0f, 0, 80, 64, false},
+      {"long after the release", 50.0f, 20, 36, 30, false},
+      {"struck over a lower note", 50.0f, 0, 56, 30, false, true},
+  };
+  int at = 128;
+  std::vector<uint32_t> low;
+  for (const Case& c : cases) {
+    AddAnalysedNote(at, MakeSteadyAnalysis(128, 2, 100.0f, 20000));
+    const int end = at + 128;
+    low.push_back(AddAnalysedNote(end + c.lowFrom, MakeSteadyAnalysis(c.lowFrames, 2, c.lowHz, 20000)));
+    if (c.under) AddAnalysedNote(end + c.lowFrom, MakeSteadyAnalysis(128, 2, 40.0f, 20000));
+    AddAnalysedNote(end + c.againFrom, MakeSteadyAnalysis(128, 2, 100.0f, 20000));
+    at += 600;
+  }
+  for (size_t i = 0; i < low.size(); ++i) {
+    EXPECT_EQ(TLNoteIsRestrikeGhost(0, static_cast<int32_t>(low[i])), cases[i].ghost) << cases[i].name;
+    EXPECT_FALSE(TLNoteIsRestrikeGhost(0, static_cast<int32_t>(low[i]) - 1)) << cases[i].name;
+  }
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ TREBLE, BASS = "G2", "F4"
 # The pieces whose score does not match their notation yet; each stays reported with what differs.
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
-    "two-hands",  # the tune's notes are found short and three are missed, a bar's triads land on the upper staff
+    "two-hands",  # the tune's notes are found short and three are missed on the triads' partials; a fifth cut short
     "chorale",  # voices on the wrong staff, and notes lost or cut
     "running-eighths",  # the beat is read right, but the second bar is laid a note short: 192 bpm for 180
 }

@@ -464,6 +464,25 @@ bool IsLowPartialOfAttack(double harmonic, float after, const TLNote& upper, con
   return after >= 0.0f || (harmonic == 3.0 && after >= -kLowPartialLead && level >= heldLevel);
 }
 
+// How soon after a note's end a note of its pitch starts where the note is struck again: the
+// split at a second attack and the trim of its quiet end leave the pieces up to 0.08 s apart.
+constexpr float kStruckAgainGap = 0.08f;
+
+// Whether a note of the same pitch (within half a semitone) starts within `kStruckAgainGap` of
+// the note's end.
+bool StruckAgainAtItsEnd(int32_t track, const TLNote& note) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.end + kStruckAgainGap; ++k) {
+    const TLNote& next = list.notes[k];
+    if (next.start < note.end - kStruckAgainGap || next.partCount == 0 || !(next.parts[0].frequency > 0.0f))
+      continue;
+    if (std::fabs(12.0 * std::log2(static_cast<double>(next.parts[0].frequency) / note.parts[0].frequency)) <=
+        0.5)
+      return true;
+  }
+  return false;
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, struck and let go with it, or found on it later without an attack of its own while
 // at most half again as loud (a higher note played over a held one brings its attack, and a
@@ -478,8 +497,12 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
   const int32_t heldLevel = held.parts[0].level;
   if (after >= 0.1f) {
     if (upper.end > held.end + 0.05f) return false;
-    // Heard for a moment, or swelling until the held note ends well under it.
-    if (upper.end - upper.start < 0.1f ? heldLevel > level : endsWithIt && 2 * level <= heldLevel)
+    // Heard for a moment, or swelling until the held note ends well under it. A note split where
+    // it is struck again ends there, not with the held note (a melody note repeated on a chord's
+    // partial, the chord struck again with the repeat).
+    if (upper.end - upper.start < 0.1f
+            ? heldLevel > level
+            : endsWithIt && 2 * level <= heldLevel && !StruckAgainAtItsEnd(track, upper))
       return true;
     return 2 * static_cast<int64_t>(level) <= 3 * static_cast<int64_t>(heldLevel) &&
            RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
@@ -543,7 +566,8 @@ float TLRateMaskedNotes(int32_t track, float limitSeconds) {
     // A drum hit is no note of the music's lines: rated as fully masked, the filter hides it.
     const float depth = TLNoteIsDrumHit(track, static_cast<int32_t>(k)) ||
                                 TLNoteIsInnerHarmonic(track, static_cast<int32_t>(k)) ||
-                                TLNoteIsRingingOn(track, static_cast<int32_t>(k))
+                                TLNoteIsRingingOn(track, static_cast<int32_t>(k)) ||
+                                TLNoteIsRestrikeGhost(track, static_cast<int32_t>(k))
                             ? 1.0f
                             : TLNoteMaskingDepth(track, static_cast<int32_t>(k));
     TLRateNote(track, k,

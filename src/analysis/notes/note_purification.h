@@ -50,7 +50,8 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t note);
 // Rates the notes of the track (-1: current) that end from 1 s before the first
 // unrated note on (and before `limitSeconds` when it is above 0): rating byte =
-// depth x 255 (255 for a drum hit, an inner harmonic or a string ringing on, `TLNoteIsRingingOn`),
+// depth x 255 (255 for a drum hit, an inner harmonic, a string ringing on, `TLNoteIsRingingOn`, or
+// the ghost of a note struck again, `TLNoteIsRestrikeGhost`),
 // rated bit set. Sets the note level threshold
 // to `kTLMaskedNoteThreshold` and returns it; a track with option bit 0x10 is left
 // alone and `limitSeconds` returned.

@@ -69,3 +69,24 @@ bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t cou
 // a chord's (the pieces are looked at again; a note that wavers past its attack, away from the
 // second attack found, is left whole), then re-sorts the notes.
 void TLSplitNotesAtRestrikes();
+
+// A note struck again under a low note of a chord: as its key is let go and struck again, the
+// analysis may find a note an octave or two under it (within `kGhostIntervalSemitones`) sounding
+// only across the change, no note played. Such a note starts within `kGhostEdgeSeconds` of the
+// end of the earlier note over it, the note of that pitch is struck again at most
+// `kGhostStrikeSeconds` after it starts, and it ends `kGhostOverlapFromSeconds` to
+// `kGhostOverlapToSeconds` after that strike, shorter than `kGhostLongestSeconds` in all, and no
+// note under it sounds at its start or starts up to `kGhostEdgeSeconds` after it. A bass
+// played before a chord struck again ends before the chord (or rings on under it), and a chord
+// struck again a beat after its bass note lies further away; a chord's note found short over its
+// lower notes while a melody repeats its octave is played.
+inline constexpr double kGhostIntervalSemitones = 0.6;
+inline constexpr float kGhostEdgeSeconds = 0.1f;
+inline constexpr float kGhostStrikeSeconds = 0.35f;
+inline constexpr float kGhostOverlapFromSeconds = 0.05f;
+inline constexpr float kGhostOverlapToSeconds = 0.3f;
+inline constexpr float kGhostLongestSeconds = 0.5f;
+
+// Whether note `note` of the track (-1: current) is such a ghost of a note struck again. False
+// for a percussive note or a note without a frequency.
+bool TLNoteIsRestrikeGhost(int32_t track, int32_t note);
