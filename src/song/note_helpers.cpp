@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "song/note_analysis.h"
 #include "song/song_globals.h"
@@ -122,4 +123,11 @@ float NoteLoudestLevel(const TLNoteAnalysis* analysis, int32_t from, int32_t fra
   for (int32_t f = from; f < from + frames && f < analysis->endFrame; ++f)
     loudest = std::max(loudest, NoteLevelAt(analysis, f));
   return loudest;
+}
+
+double NoteSemitonesAbove(const TLNote& note, const TLNote& reference) {
+  if (note.partCount == 0 || reference.partCount == 0 || !(note.parts[0].frequency > 0.0f) ||
+      !(reference.parts[0].frequency > 0.0f))
+    return std::numeric_limits<double>::infinity();
+  return 12.0 * std::log2(static_cast<double>(note.parts[0].frequency) / reference.parts[0].frequency);
 }

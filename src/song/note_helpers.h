@@ -43,3 +43,6 @@ float NoteLevelAt(const TLNoteAnalysis* analysis, int32_t frame);
 // The loudest `NoteLevelAt` over `frames` frames from frame `from`, those past the analysis' end
 // left out; 0 without an analysis or without a frame.
 float NoteLoudestLevel(const TLNoteAnalysis* analysis, int32_t from, int32_t frames);
+// How many semitones the fundamental of `note` lies above that of `reference` (below when
+// negative); infinite when either has no part or no fundamental, so that it matches no interval.
+double NoteSemitonesAbove(const TLNote& note, const TLNote& reference);

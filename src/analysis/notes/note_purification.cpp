@@ -474,10 +474,7 @@ bool StruckAgainAtItsEnd(int32_t track, const TLNote& note) {
   const TLNoteList& list = g_TLTracks[track].lists[0];
   for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.end + kStruckAgainGap; ++k) {
     const TLNote& next = list.notes[k];
-    if (next.start < note.end - kStruckAgainGap || next.partCount == 0 || !(next.parts[0].frequency > 0.0f))
-      continue;
-    if (std::fabs(12.0 * std::log2(static_cast<double>(next.parts[0].frequency) / note.parts[0].frequency)) <=
-        0.5)
+    if (next.start >= note.end - kStruckAgainGap && std::fabs(NoteSemitonesAbove(next, note)) <= 0.5)
       return true;
   }
   return false;

@@ -272,10 +272,7 @@ bool TLNoteIsRingingOn(int32_t track, int32_t index) {
       continue;
     }
     const TLNoteAnalysis* e = PitchedAnalysis(earlier);
-    if (e == nullptr || std::fabs(12.0 * std::log2(static_cast<double>(note.parts[0].frequency) /
-                                                   earlier.parts[0].frequency)) > 0.5) {
-      continue;
-    }
+    if (e == nullptr || std::fabs(NoteSemitonesAbove(note, earlier)) > 0.5) continue;
     if (!loudestRead) {
       loudest = TLAmplitudeToDb(NoteLoudestLevel(a, a->firstFrame, a->endFrame - a->firstFrame));
       loudestRead = true;
