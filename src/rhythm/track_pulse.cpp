@@ -212,6 +212,22 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
   return counted > 0 ? static_cast<double>(held) / counted : 0.0;
 }
 
+// The attack from index `from` on within `window` (s) of `predicted` whose weight, less for its
+// distance from that time, is largest; `attacks.size()` where none lies there.
+size_t NearestOnGrid(const std::vector<PulseOnset>& attacks, size_t from, double predicted, double window) {
+  size_t best = attacks.size();
+  double bestScore = 0.0;
+  for (size_t j = from; j < attacks.size() && attacks[j].time <= predicted + window; ++j) {
+    const double score =
+        static_cast<double>(attacks[j].weight) * (1.0 - std::fabs(attacks[j].time - predicted) / window);
+    if (score > bestScore) {
+      bestScore = score;
+      best = j;
+    }
+  }
+  return best;
+}
+
 // The step's period fitted to the attacks by least squares. From an attack, each next step of the
 // grid is looked for within kOnGrid steps of where it falls after the last attack found on it, and
 // the attack there taken whose weight, less for its distance from that time, is largest (the notes
@@ -251,17 +267,7 @@ double FittedStep(const std::vector<PulseOnset>& attacks, double step) {
       for (bool found = true; found;) {
         found = false;
         for (int64_t k = 1; k <= kLongestGapSteps && !found; ++k) {
-          const double predicted = lastTime + static_cast<double>(k) * step;
-          size_t best = attacks.size();
-          double bestScore = 0.0;
-          for (size_t j = next; j < attacks.size() && attacks[j].time <= predicted + window; ++j) {
-            const double score = static_cast<double>(attacks[j].weight) *
-                                 (1.0 - std::fabs(attacks[j].time - predicted) / window);
-            if (score > bestScore) {
-              bestScore = score;
-              best = j;
-            }
-          }
+          const size_t best = NearestOnGrid(attacks, next, lastTime + static_cast<double>(k) * step, window);
           if (best < attacks.size()) {
             lastStep += static_cast<double>(k);
             lastTime = attacks[best].time;

@@ -206,11 +206,9 @@ void TLSplitNotesAtRestrikes() {
 
 namespace {
 
-// The note's pitch in semitones (12 x log2 of its frequency), or 0 for a percussive note or one
-// without a frequency.
-double KeyOf(const TLNote& note) {
-  if (note.partCount == 0 || NoteIsPercussive(&note) || !(note.parts[0].frequency > 0.0f)) return 0.0;
-  return 12.0 * std::log2(static_cast<double>(note.parts[0].frequency));
+// Whether the note has a pitch: not percussive, with a frequency.
+bool IsPitched(const TLNote& note) {
+  return note.partCount > 0 && !NoteIsPercussive(&note) && note.parts[0].frequency > 0.0f;
 }
 
 bool OneOrTwoOctaves(double semitones) {
@@ -226,26 +224,24 @@ bool TLNoteIsRestrikeGhost(int32_t track, int32_t index) {
   const TLNoteList& list = g_TLTracks[track].lists[0];
   if (index < 0 || static_cast<uint32_t>(index) >= list.count) return false;
   const TLNote& note = list.notes[index];
-  const double key = KeyOf(note);
-  if (key == 0.0 || note.end - note.start >= kGhostLongestSeconds) return false;
+  if (!IsPitched(note) || note.end - note.start >= kGhostLongestSeconds) return false;
   // The ghost lies under the chord: a note of the chord struck under it is played with it.
   for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.start + kGhostEdgeSeconds; ++k) {
     const TLNote& other = list.notes[k];
-    const double otherKey = KeyOf(other);
-    if (otherKey != 0.0 && otherKey < key - 0.5 && other.end > note.start) return false;
+    if (IsPitched(other) && NoteSemitonesAbove(other, note) < -0.5 && other.end > note.start) return false;
   }
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     const TLNote& earlier = list.notes[k];
-    const double over = KeyOf(earlier);
-    if (over == 0.0 || std::fabs(earlier.end - note.start) > kGhostEdgeSeconds ||
-        !OneOrTwoOctaves(over - key))
+    if (!IsPitched(earlier) || std::fabs(earlier.end - note.start) > kGhostEdgeSeconds ||
+        !OneOrTwoOctaves(NoteSemitonesAbove(earlier, note)))
       continue;
     for (uint32_t j = static_cast<uint32_t>(index) + 1;
          j < list.count && list.notes[j].start <= note.start + kGhostStrikeSeconds; ++j) {
       const TLNote& again = list.notes[j];
       const float overlap = note.end - again.start;
-      if (again.start > note.start && std::fabs(KeyOf(again) - over) <= 0.5 &&
-          overlap >= kGhostOverlapFromSeconds && overlap <= kGhostOverlapToSeconds) {
+      if (again.start > note.start && IsPitched(again) &&
+          std::fabs(NoteSemitonesAbove(again, earlier)) <= 0.5 && overlap >= kGhostOverlapFromSeconds &&
+          overlap <= kGhostOverlapToSeconds) {
         return true;
       }
     }
