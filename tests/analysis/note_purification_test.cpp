@@ -327,6 +327,7 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
   };
   int held = 128;
   std::vector<uint32_t> upper;
+  std::vector<uint32_t> heldNotes;
   for (const Case& c : cases) {
     auto addHeld = [&] {
       const uint32_t k = AddAnalysedNote(held, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
@@ -367,6 +368,7 @@ TEST_F(NotePurificationTest, ANoteEndingWhereItIsStruckAgainIsNoPartialEndingWit
   };
   int held = 128;
   std::vector<uint32_t> upper;
+  std::vector<uint32_t> heldNotes;
   for (const Case& c : cases) {
     // A held 300 Hz note of 128 frames; its twelfth from 40 frames on to its end, 6 dB under it.
     const uint32_t h = AddAnalysedNote(held, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
@@ -499,20 +501,28 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
     uint16_t level;     // of the note over it (harmonic 1)
     int32_t summary;    // its level summary
     bool takesPartial;  // the held note's harmonic at its frequency falls silent from its start
+    uint16_t before;    // level of a note of its pitch ending where it starts (0: none)
     bool inner;
   };
   const Case cases[] = {
-      {"double octave without an attack", 600.0f, 96, 4000, 200, true, true},
-      {"octave without an attack", 300.0f, 160, 3000, 150, true, true},
-      {"octave played", 300.0f, 96, 6000, 150, false, false},
-      {"twelfth played", 450.0f, 96, 4000, 150, false, false},
-      {"much louder than the held note", 600.0f, 96, 4000, 400, true, false},
-      {"held on after it", 600.0f, 220, 4000, 200, true, false},
+      {"double octave without an attack", 600.0f, 96, 4000, 200, true, 0, true},
+      {"octave without an attack", 300.0f, 160, 3000, 150, true, 0, true},
+      // The partial doubles (6 dB) as the held note's ranks beat.
+      {"octave swelling on its partial", 300.0f, 96, 6000, 150, true, 0, true},
+      {"octave played", 300.0f, 96, 6000, 150, false, 0, false},
+      // 5000 over the partial's 3000 raises the level there by 8.5 dB.
+      {"octave played half again as loud as the partial", 300.0f, 96, 5000, 150, false, 0, false},
+      {"twelfth played", 450.0f, 96, 4000, 150, false, 0, false},
+      // The level before it is partly its own note's: the rise (3.5 dB) is no partial's swell.
+      {"octave struck again", 300.0f, 96, 6000, 150, true, 1000, false},
+      {"much louder than the held note", 600.0f, 96, 4000, 400, true, 0, false},
+      {"held on after it", 600.0f, 220, 4000, 200, true, 0, false},
   };
   // Harmonics 1 to 8 of the held note, on the 16-bit level scale.
   const uint16_t kHeld[8] = {500, 3000, 1500, 4000, 800, 2000, 300, 1200};
   int held = 128;
   std::vector<uint32_t> upper;
+  std::vector<uint32_t> heldNotes;
   for (const Case& c : cases) {
     TLNoteAnalysis* a = MakeSteadyAnalysis(256, 8, 150.0f, 0);
     const int harmonic = static_cast<int>(std::lround(c.hz / 150.0f));
@@ -521,8 +531,9 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
         a->harmonics[h]->amplitudes[f] = h + 1 == harmonic && c.takesPartial && f >= 64 ? 0 : kHeld[h];
       }
     }
-    const uint32_t heldIndex = AddAnalysedNote(held, a);
-    Notes().notes[heldIndex].parts[0].level = 200;
+    heldNotes.push_back(AddAnalysedNote(held, a));
+    Notes().notes[heldNotes.back()].parts[0].level = 200;
+    if (c.before > 0) AddAnalysedNote(held + 32, MakeSteadyAnalysis(32, 2, c.hz, c.before));
     const uint32_t k = AddAnalysedNote(held + 64, MakeSteadyAnalysis(c.frames, 2, c.hz, c.level));
     Notes().notes[k].parts[0].level = c.summary;
     upper.push_back(k);
@@ -533,7 +544,7 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
   for (size_t i = 0; i < upper.size(); ++i) {
     const Case& c = cases[i];
     ExpectInnerHarmonic(upper[i], c.inner, c.name);
-    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[upper[i] - 1], 0, -1.0f)) << c.name;
+    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[heldNotes[i]], 0, -1.0f)) << c.name;
   }
 }
 

@@ -410,6 +410,10 @@ double RiseAtOnsetDb(int32_t track, const TLNote& note) {
 // A note found on a held note's partial rises less than this at its onset: a note played there
 // half as loud as the partial raises the level by 3.5 dB, one as loud by 6 dB.
 constexpr double kPartialOnsetRiseDb = 3.0;
+// A held organ's or choir's partial swells as its ranks or voices beat against each other, by up
+// to 8 dB within the 0.05 s the rise is measured over, and the analysis then takes it for a note of
+// its own; a note played there half again as loud as the partial raises the level by 8 dB.
+constexpr double kSwellingPartialRiseDb = 8.0;
 
 // How much earlier than a struck note its high partial's onset may be found: a partial two
 // octaves up or higher resolves in fewer frames than the fundamental, so the analysis finds it up
@@ -480,10 +484,25 @@ bool StruckAgainAtItsEnd(int32_t track, const TLNote& note) {
   return false;
 }
 
+// Whether a note of the same pitch (within half a semitone) that started before the note ends
+// within `kStruckAgainGap` before its start: the level before its onset is that note's own, so a
+// small rise there tells nothing of a partial.
+bool StruckAgainAtItsStart(int32_t track, const TLNote& note) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  for (uint32_t k = 0; k < list.count && list.notes[k].start < note.start; ++k) {
+    const TLNote& before = list.notes[k];
+    if (before.end >= note.start - kStruckAgainGap && before.end <= note.start + kStruckAgainGap &&
+        std::fabs(NoteSemitonesAbove(before, note)) <= 0.5)
+      return true;
+  }
+  return false;
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
-// inside it, struck and let go with it, or found on it later without an attack of its own while
-// at most half again as loud (a higher note played over a held one brings its attack, and a
-// melody on a held chord's partial is mostly louder still).
+// inside it, struck and let go with it, or found on it later without an attack of its own (or
+// with no more than a beating partial's swell) while at most half again as loud (a higher note
+// played over a held one brings its attack, and a melody on a held chord's partial is mostly
+// louder still).
 bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
   const double harmonic = HarmonicNumberOf(upper, held);
   if (harmonic < 2.0 || harmonic > 8.0) return false;
@@ -501,8 +520,10 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
             ? heldLevel > level
             : endsWithIt && 2 * level <= heldLevel && !StruckAgainAtItsEnd(track, upper))
       return true;
-    return 2 * static_cast<int64_t>(level) <= 3 * static_cast<int64_t>(heldLevel) &&
-           RiseAtOnsetDb(track, upper) < kPartialOnsetRiseDb;
+    if (2 * static_cast<int64_t>(level) > 3 * static_cast<int64_t>(heldLevel)) return false;
+    const double rise = RiseAtOnsetDb(track, upper);
+    return rise < kPartialOnsetRiseDb ||
+           (rise < kSwellingPartialRiseDb && !StruckAgainAtItsStart(track, upper));
   }
   return IsLowPartialOfAttack(harmonic, after, upper, held);
 }

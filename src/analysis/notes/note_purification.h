@@ -36,7 +36,8 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 //   partial of a held note heard on its own for a moment or swelling (a reed's or a bow's); or,
 //   at most half again as loud as that note, it brings no attack: the level at its frequency,
 //   summed over the partials of the track's notes there, rises less than 3 dB from the 0.05 s
-//   before its onset to the 0.05 s from it (a partial of a held organ chord or choir);
+//   before its onset to the 0.05 s from it, or less than 8 dB unless a note of its pitch ends
+//   there (a partial of a held organ chord or choir, swelling as its ranks or voices beat);
 // - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
 //   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
 //   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one);
