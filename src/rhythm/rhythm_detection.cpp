@@ -290,6 +290,10 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
                         static_cast<float>(SecondsOfFrames(m, context.framePeriod)), score};
   };
   if (depth >= 3) {
+    // No onset within the range (past the music's end, or over a held note): the bar keeps the
+    // length expected, as the bars looked ahead at before it do; the shortest length would count
+    // as a tempo change against a path that fits.
+    if (!(best > 0.0f)) bestLength = std::min(std::max(clamped, lo), hi);
     path[3] = entryAt(bestLength, best);
     ScorePath(context, path, recent);
     return;
