@@ -233,6 +233,21 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   EXPECT_EQ(nextBar(1), 100);
 }
 
+// A bar line nearer the pulse's bar outweighs a stronger one 9 % away from it: over a tune whose
+// downbeats are held notes, quiet repeated notes or rests, bars chasing its strongest attacks
+// within the pulse's range ran a tenth longer than played, bar after bar.
+TEST_F(RhythmDetectionTest, ABarLineAtThePulseOutweighsAStrongerOneAway) {
+  std::vector<float> curve(1000, 0.0f);
+  curve[100] = 0.7f;
+  curve[109] = 1.0f;
+  RhythmDetectionContext context = ContextOver(curve);
+  context.pulseBar = 100;
+  BarPath path{};
+  context.bestScore = -1.0f;
+  SearchBarPath(context, 0, 100, 0, 1, 0, path, {});
+  EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), 100);
+}
+
 // Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
 // alone): the bar nearest the track's pulse is taken, not the first or the last that fits.
 TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
