@@ -36,7 +36,9 @@ constexpr double kLaterBarsFromPulse = 0.15;
 // A bar length loses this share of its score for each whole bar it lies from the pulse's bar.
 // Within the pulse's range several lengths can fit the onsets equally well (the beats of a bar of
 // repeated notes fit a bar of one beat more or less); the one nearest the pulse is the bar played.
-constexpr double kPulseDeviationCost = 2.0;
+// Where the downbeats are held notes, quiet repeated notes or rests, a stronger attack a tenth of a
+// bar away must not draw the bars off the pulse one after another.
+constexpr double kPulseDeviationCost = 4.0;
 
 float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
   return context.curve == nullptr ? 0.0f : OnsetAt(*context.curve, frame);
@@ -290,6 +292,10 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
                         static_cast<float>(SecondsOfFrames(m, context.framePeriod)), score};
   };
   if (depth >= 3) {
+    // No onset within the range (past the music's end, or over a held note): the bar keeps the
+    // length expected, as the bars looked ahead at before it do; the shortest length would count
+    // as a tempo change against a path that fits.
+    if (!(best > 0.0f)) bestLength = std::min(std::max(clamped, lo), hi);
     path[3] = entryAt(bestLength, best);
     ScorePath(context, path, recent);
     return;

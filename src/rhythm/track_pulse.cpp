@@ -376,12 +376,14 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
                       PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
   // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
-  // tempo range (the step found may be the dotted beat itself, when few notes divide it).
+  // tempo range; else the step found is the dotted beat itself (few notes divide it, and the
+  // accents repeating after three steps are its bars' phrases).
   auto inRange = [](double beat) { return beat >= 60.0 / kFastestBpm && beat <= 60.0 / kSlowestBpm; };
   std::vector<int64_t> multiples;
   const bool compound = metre.IsCompound();
-  const bool byThree = threes || (compound && step * 3.0 <= 60.0 / kSlowestBpm);
-  if (!compound || !byThree) multiples.push_back(1);
+  const bool threeInRange = step * 3.0 <= 60.0 / kSlowestBpm;
+  const bool byThree = threes || (compound && threeInRange);
+  if (!compound || !byThree || !threeInRange) multiples.push_back(1);
   for (int64_t m = byThree ? 3 : 2; step * static_cast<double>(m) <= 60.0 / kSlowestBpm; m *= 2)
     multiples.push_back(m);
   // Among them, the one the onsets repeat at most strongly, weighted by nearness to 130 bpm. With

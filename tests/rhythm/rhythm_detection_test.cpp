@@ -233,6 +233,21 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   EXPECT_EQ(nextBar(1), 100);
 }
 
+// A bar line nearer the pulse's bar outweighs a stronger one 9 % away from it: over a tune whose
+// downbeats are held notes, quiet repeated notes or rests, bars chasing its strongest attacks
+// within the pulse's range ran a tenth longer than played, bar after bar.
+TEST_F(RhythmDetectionTest, ABarLineAtThePulseOutweighsAStrongerOneAway) {
+  std::vector<float> curve(1000, 0.0f);
+  curve[100] = 0.7f;
+  curve[109] = 1.0f;
+  RhythmDetectionContext context = ContextOver(curve);
+  context.pulseBar = 100;
+  BarPath path{};
+  context.bestScore = -1.0f;
+  SearchBarPath(context, 0, 100, 0, 1, 0, path, {});
+  EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), 100);
+}
+
 // Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
 // alone): the bar nearest the track's pulse is taken, not the first or the last that fits.
 TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
@@ -246,6 +261,25 @@ TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
     SearchBarPath(context, 0, 120, 0, 1, 0, path, {});
     EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), pulse);
   }
+}
+
+// Bars looked ahead at past the music's end (no onset within their range) keep the bar length
+// of the path. Taken at the shortest length allowed, they read as a tempo change that costs the
+// path fitting the music its lead: over a piece closing on a whole note, a grid starting before
+// the audio, its bar lines in the middle of the played bars, won against the one from the first
+// note on its downbeat.
+TEST_F(RhythmDetectionTest, BarsPastTheMusicKeepTheBarLength) {
+  // Beats every 25 frames up to frame 200: two bars of 100 frames, then silence.
+  std::vector<float> curve(1000, 0.0f);
+  for (size_t i = 0; i <= 200; i += 25) curve[i] = 1.0f;
+  RhythmDetectionContext context = ContextOver(curve);
+  BarPath path{};
+  context.bestScore = -1.0f;
+  SearchBarPath(context, 0, 100, 0, 1, 0, path, {});
+  for (const BarPathEntry& bar : context.bestPath)
+    EXPECT_EQ(std::lround(bar.length / context.framePeriod), 100);
+  EXPECT_GT(context.bestPath[0].score, 0.0f);
+  EXPECT_EQ(context.bestPath[3].score, 0.0f);
 }
 
 }  // namespace

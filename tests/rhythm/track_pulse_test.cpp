@@ -106,6 +106,11 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
        {4, 4},
        0.75},
       {"the same jig in 6/8", Rhythm(0.25, {2, 1, 2, 1, 1, 1, 1, 3, 3, 3}, 4), {6, 8}, 0.75},
+      // Three steps (1.73 s) lie beyond the slowest tempo: the step is the dotted quarter itself.
+      {"dotted quarters at 104 in 6/8, a long note every fourth",
+       Rhythm(60.0 / 104.0, {1, 1, 1, 3}, 6),
+       {6, 8},
+       60.0 / 104.0},
       {"syncopes 1+2+3+2 eighths at 120 stay in twos", Rhythm(0.25, {1, 2, 3, 2, 2, 2, 4}, 4), {4, 4}, 0.5},
       {"dotted eighths and sixteenths at 100 stay in twos", Rhythm(0.15, {3, 1, 3, 1, 4, 4}, 6), {4, 4}, 0.6},
       // Eighths and quarters at 111 whose long notes, one held six eighths, another tied over the
