@@ -307,17 +307,12 @@ double PhaseCoherence(const std::vector<PulseOnset>& attacks, double period) {
   return total > 0.0 ? std::hypot(x, y) / total : 0.0;
 }
 
-}  // namespace
-
-double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
-  std::sort(onsets.begin(), onsets.end(),
-            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
-  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
-  if (attacks.size() < 4) return 0.0;
-  const std::vector<double> histogram = SpanHistogram(attacks);
+// The step of the music: the smallest period that the attacks (time-sorted, at least two) repeat
+// at, read from their span histogram whose largest value from the shortest step on is
+// `strongest`; 0 when none.
+double MusicStep(const std::vector<PulseOnset>& attacks, const std::vector<double>& histogram,
+                 double strongest) {
   const auto first = static_cast<size_t>(kShortestStep / kBin);
-  const double strongest = Strongest(histogram);
-  if (!(strongest > 0.0)) return 0.0;
   // The step: the first local peak from the shortest step on that is strong, or nearly strong
   // with a strong peak at twice its span (loud chords on every other note), and that the onsets
   // repeat at strongly at its multiples too, as far as the music lasts (see CombStrength): a
@@ -361,8 +356,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     }
     if (quicker > 0.0 && most >= kCommonerNeighbours * own) step = quicker;
   }
-  if (!(step > 0.0)) step = firstStrong;
-  if (!(step > 0.0)) return 0.0;
+  return step > 0.0 ? step : firstStrong;
+}
+
+// Whether the beat divides in three steps of `step` seconds, from the attacks' accents.
+bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
   // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
   // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
   // beat is the dotted quarter. Read in twos, such music puts every other beat in the middle of a
@@ -372,8 +370,23 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // after three steps by chance.
   const std::map<int64_t, double> grid = AccentGrid(attacks, step);
   auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
-  const bool threes = repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
-                      PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
+  return repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
+         PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
+}
+
+}  // namespace
+
+double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
+  if (attacks.size() < 4) return 0.0;
+  const std::vector<double> histogram = SpanHistogram(attacks);
+  const double strongest = Strongest(histogram);
+  if (!(strongest > 0.0)) return 0.0;
+  const double step = MusicStep(attacks, histogram, strongest);
+  if (!(step > 0.0)) return 0.0;
+  const bool threes = AccentsInThrees(attacks, step);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
   // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
   // tempo range (the step found may be the dotted beat itself, when few notes divide it).
@@ -449,4 +462,19 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   const double fitted = FittedStep(attacks, step);
   const double peak = refine(best);
   return PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted * steps : peak;
+}
+
+bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
+  if (attacks.size() < 4) return false;
+  const std::vector<double> histogram = SpanHistogram(attacks);
+  const double strongest = Strongest(histogram);
+  if (!(strongest > 0.0)) return false;
+  const double step = MusicStep(attacks, histogram, strongest);
+  // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
+  // any counted beat, three of which make one, is the eighth of a compound metre.
+  if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
+  return AccentsInThrees(attacks, step);
 }

@@ -42,3 +42,8 @@ struct PulseOnset {
 // histogram's peak within 5 % of the beat (else that peak), so that a grid laid at it keeps the
 // piece's attacks on its beats.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
+// Whether the onsets (any order) move in beats of three steps, as the eighths of 6/8 do: the step
+// of the music (as TrackBeatSeconds finds it) is quicker than a counted beat can be (205 beats
+// per minute) while three of them lie within the tempo range, and the accents repeat in threes
+// (as TrackBeatSeconds reads them). False for fewer than four distinct onsets.
+bool TrackMovesInThrees(std::vector<PulseOnset> onsets);
