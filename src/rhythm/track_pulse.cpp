@@ -39,6 +39,8 @@ constexpr int64_t kLongestGapSteps = 8;        // a longer gap between attacks s
 constexpr int kFittedAttacks = 8;              // the fewest attacks on the grid that fix its period
 constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within 20 % of the step
 constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
+constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
+constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -374,6 +376,34 @@ bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
          PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
 }
 
+// How much the attacks' loudness repeats after `lag` steps of the step grid of `loudness` (each
+// attack's weight at its step index): the correlation of the weights less their mean over the
+// pairs of attacks that lag apart, 1 where the loud and the soft ones repeat exactly.
+double LoudnessRepeat(const std::map<int64_t, double>& loudness, int64_t lag) {
+  double mean = 0.0;
+  for (const auto& entry : loudness) mean += entry.second;
+  mean /= static_cast<double>(std::max<size_t>(1, loudness.size()));
+  double same = 0.0;
+  double total = 0.0;
+  for (const auto& [index, weight] : loudness) {
+    total += (weight - mean) * (weight - mean);
+    const auto later = loudness.find(index + lag);
+    if (later != loudness.end()) same += (weight - mean) * (later->second - mean);
+  }
+  return total > 0.0 ? same / total : 0.0;
+}
+
+// Whether running notes group in threes by their loudness alone: the bar's first note louder
+// every six steps (a bar of 6/8), clearly more than every four or eight.
+bool LoudInSixes(const std::vector<PulseOnset>& attacks, double step) {
+  std::vector<PulseOnset> unsustained = attacks;
+  for (PulseOnset& attack : unsustained) attack.length = 0.0f;
+  const std::map<int64_t, double> loudness = AccentGrid(unsustained, step);
+  const double bar = LoudnessRepeat(loudness, 6);
+  return bar >= kLoudBarRepeat &&
+         bar >= std::max(LoudnessRepeat(loudness, 4), LoudnessRepeat(loudness, 8)) + kLoudBarMargin;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
@@ -476,5 +506,9 @@ bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
   // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
   // any counted beat, three of which make one, is the eighth of a compound metre.
   if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
-  return AccentsInThrees(attacks, step);
+  // Music in 3/4 moving in eighths also repeats its accents after the bar's six steps, but its
+  // long notes fall on the beats, every other step, more than every third.
+  const std::map<int64_t, double> grid = AccentGrid(attacks, step);
+  if (AccentRepeat(grid, 2) >= kTernary * AccentRepeat(grid, 3)) return false;
+  return AccentsInThrees(attacks, step) || LoudInSixes(attacks, step);
 }
