@@ -124,7 +124,7 @@ void SizeTrackToSong(uint32_t position) {
   }
   SetSongTempo(tempo);
   const TLTrack& track = g_TLTracks[position];
-  if (track.timeSigNumerator == 0 || track.timeSigDenominator == 0) TLSetTrackTimeSignature(4, 4);
+  if (track.timeSigNumerator == 0 || track.timeSigDenominator == 0) TLSetDefaultTrackTimeSignature(4, 4);
   const double barSeconds = static_cast<double>(track.timeSigNumerator) * 4.0 / track.timeSigDenominator *
                             60.0 / static_cast<double>(std::max(tempo, 1));
   TLInsertTrackTime(1, 0.0, static_cast<double>(bars) * barSeconds);

@@ -139,7 +139,17 @@ bool RhythmDetectionShouldContinue(float origin) {
 // the first note would fix a bar of that many beats, which every later bar then follows. Later
 // bars keep within 15 % of it: as each may differ by 10 % from the one before, bars of four beats
 // over music in three crept bar by bar to a quarter longer than played.
-void BoundBarsByPulse(RhythmDetectionContext& context) {
+void BoundBarsByPulse(RhythmDetectionContext& context, std::vector<PulseOnset> onsets) {
+  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
+  if (!(beat > 0.0)) return;
+  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
+  context.pulseBar = bar;
+  context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
+  context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
+}
+
+// The attacks of the current track's notes that pass the level filter and are not percussive.
+std::vector<PulseOnset> TrackPulseOnsets() {
   std::vector<PulseOnset> onsets;
   for (uint32_t n = 0; n < RhythmNoteCount(); ++n) {
     const TLNote& note = *RhythmNote(n);
@@ -148,12 +158,7 @@ void BoundBarsByPulse(RhythmDetectionContext& context) {
     const float level = note.partCount > 0 && note.parts[0].level > 0 ? note.parts[0].level / 32767.0f : 1.0f;
     onsets.push_back({note.start, level, note.end - note.start});
   }
-  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
-  if (!(beat > 0.0)) return;
-  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
-  context.pulseBar = bar;
-  context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
-  context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
+  return onsets;
 }
 
 // The start of the first note that passes the level filter and is not percussive.
@@ -360,7 +365,14 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
   } else {
     context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
     if (kept == 0) {
-      BoundBarsByPulse(context);
+      // A metre nobody chose is the remembered or the default one. Music whose beats divide in
+      // three is written in its compound counterpart of as many beats to the bar (2/4 as 6/8,
+      // 3/4 as 9/8, 4/4 as 12/8), its steps as eighths: read in the simple metre every beat
+      // falls apart in triplets, or a bar of four holds the eighths as sixteenths.
+      std::vector<PulseOnset> onsets = TrackPulseOnsets();
+      if (g_TLMetreChosen == 0 && !context.metre.IsCompound() && TrackMovesInThrees(onsets))
+        context.metre = CompoundCounterpart(context.metre);
+      BoundBarsByPulse(context, std::move(onsets));
       from = FrameOf(context.scoreStart);
       expected = BarFramesAtTempo(context, 90);
     } else {

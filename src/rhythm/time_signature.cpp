@@ -63,6 +63,12 @@ bool CTimeSignature::IsSupportedDenominator() const {
   return m_denominator == 2 || m_denominator == 4 || m_denominator == 8;
 }
 
+CTimeSignature CompoundCounterpart(const CTimeSignature& metre) {
+  if (metre.IsCompound() || metre.GetDenominator() >= 8) return metre;
+  const CTimeSignature compound(3 * metre.GetNumerator(), 2 * metre.GetDenominator());
+  return compound.IsCompound() && compound.IsSupported() ? compound : metre;
+}
+
 std::pair<double, double> BarDurationAtTempo(const CTimeSignature& metre, double bpm) {
   const double beats = metre.BeatsPerBar();
   return {beats, beats * (60.0 / bpm)};

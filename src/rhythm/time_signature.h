@@ -36,6 +36,10 @@ class CTimeSignature {
   int32_t m_denominator;
 };
 
+// The compound metre of as many counted beats as `metre`, each beat three of half its note value
+// (2/4 becomes 6/8, 3/4 9/8, 4/4 12/8, 2/2 6/4); `metre` itself when it is compound, counts
+// eighths (3/8) or has no supported counterpart.
+CTimeSignature CompoundCounterpart(const CTimeSignature& metre);
 // (beats per bar, bar duration in seconds) at `bpm` counted beats per minute.
 std::pair<double, double> BarDurationAtTempo(const CTimeSignature& metre, double bpm);
 // (bar duration, beat duration) in seconds at `bpm`.

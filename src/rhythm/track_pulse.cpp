@@ -39,6 +39,8 @@ constexpr int64_t kLongestGapSteps = 8;        // a longer gap between attacks s
 constexpr int kFittedAttacks = 8;              // the fewest attacks on the grid that fix its period
 constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within 20 % of the step
 constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
+constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
+constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -307,17 +309,12 @@ double PhaseCoherence(const std::vector<PulseOnset>& attacks, double period) {
   return total > 0.0 ? std::hypot(x, y) / total : 0.0;
 }
 
-}  // namespace
-
-double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
-  std::sort(onsets.begin(), onsets.end(),
-            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
-  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
-  if (attacks.size() < 4) return 0.0;
-  const std::vector<double> histogram = SpanHistogram(attacks);
+// The step of the music: the smallest period that the attacks (time-sorted, at least two) repeat
+// at, read from their span histogram whose largest value from the shortest step on is
+// `strongest`; 0 when none.
+double MusicStep(const std::vector<PulseOnset>& attacks, const std::vector<double>& histogram,
+                 double strongest) {
   const auto first = static_cast<size_t>(kShortestStep / kBin);
-  const double strongest = Strongest(histogram);
-  if (!(strongest > 0.0)) return 0.0;
   // The step: the first local peak from the shortest step on that is strong, or nearly strong
   // with a strong peak at twice its span (loud chords on every other note), and that the onsets
   // repeat at strongly at its multiples too, as far as the music lasts (see CombStrength): a
@@ -361,8 +358,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     }
     if (quicker > 0.0 && most >= kCommonerNeighbours * own) step = quicker;
   }
-  if (!(step > 0.0)) step = firstStrong;
-  if (!(step > 0.0)) return 0.0;
+  return step > 0.0 ? step : firstStrong;
+}
+
+// Whether the beat divides in three steps of `step` seconds, from the attacks' accents.
+bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
   // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
   // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
   // beat is the dotted quarter. Read in twos, such music puts every other beat in the middle of a
@@ -372,8 +372,51 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // after three steps by chance.
   const std::map<int64_t, double> grid = AccentGrid(attacks, step);
   auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
-  const bool threes = repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
-                      PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
+  return repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
+         PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
+}
+
+// How much the attacks' loudness repeats after `lag` steps of the step grid of `loudness` (each
+// attack's weight at its step index): the correlation of the weights less their mean over the
+// pairs of attacks that lag apart, 1 where the loud and the soft ones repeat exactly.
+double LoudnessRepeat(const std::map<int64_t, double>& loudness, int64_t lag) {
+  double mean = 0.0;
+  for (const auto& entry : loudness) mean += entry.second;
+  mean /= static_cast<double>(std::max<size_t>(1, loudness.size()));
+  double same = 0.0;
+  double total = 0.0;
+  for (const auto& [index, weight] : loudness) {
+    total += (weight - mean) * (weight - mean);
+    const auto later = loudness.find(index + lag);
+    if (later != loudness.end()) same += (weight - mean) * (later->second - mean);
+  }
+  return total > 0.0 ? same / total : 0.0;
+}
+
+// Whether running notes group in threes by their loudness alone: the bar's first note louder
+// every six steps (a bar of 6/8), clearly more than every four or eight.
+bool LoudInSixes(const std::vector<PulseOnset>& attacks, double step) {
+  std::vector<PulseOnset> unsustained = attacks;
+  for (PulseOnset& attack : unsustained) attack.length = 0.0f;
+  const std::map<int64_t, double> loudness = AccentGrid(unsustained, step);
+  const double bar = LoudnessRepeat(loudness, 6);
+  return bar >= kLoudBarRepeat &&
+         bar >= std::max(LoudnessRepeat(loudness, 4), LoudnessRepeat(loudness, 8)) + kLoudBarMargin;
+}
+
+}  // namespace
+
+double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
+  if (attacks.size() < 4) return 0.0;
+  const std::vector<double> histogram = SpanHistogram(attacks);
+  const double strongest = Strongest(histogram);
+  if (!(strongest > 0.0)) return 0.0;
+  const double step = MusicStep(attacks, histogram, strongest);
+  if (!(step > 0.0)) return 0.0;
+  const bool threes = AccentsInThrees(attacks, step);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
   // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
   // tempo range; else the step found is the dotted beat itself (few notes divide it, and the
@@ -451,4 +494,23 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   const double fitted = FittedStep(attacks, step);
   const double peak = refine(best);
   return PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted * steps : peak;
+}
+
+bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
+  if (attacks.size() < 4) return false;
+  const std::vector<double> histogram = SpanHistogram(attacks);
+  const double strongest = Strongest(histogram);
+  if (!(strongest > 0.0)) return false;
+  const double step = MusicStep(attacks, histogram, strongest);
+  // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
+  // any counted beat, three of which make one, is the eighth of a compound metre.
+  if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
+  // Music in 3/4 moving in eighths also repeats its accents after the bar's six steps, but its
+  // long notes fall on the beats, every other step, more than every third.
+  const std::map<int64_t, double> grid = AccentGrid(attacks, step);
+  if (AccentRepeat(grid, 2) >= kTernary * AccentRepeat(grid, 3)) return false;
+  return AccentsInThrees(attacks, step) || LoudInSixes(attacks, step);
 }

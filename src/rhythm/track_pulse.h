@@ -42,3 +42,10 @@ struct PulseOnset {
 // histogram's peak within 5 % of the beat (else that peak), so that a grid laid at it keeps the
 // piece's attacks on its beats.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
+// Whether the onsets (any order) move in beats of three steps, as the eighths of 6/8 do: the step
+// of the music (as TrackBeatSeconds finds it) is quicker than a counted beat can be (205 beats
+// per minute) while three of them lie within the tempo range, and the accents repeat in threes
+// (as TrackBeatSeconds reads them) or the notes are louder every six steps, clearly more than
+// every four or eight; never where the long notes repeat plainly more after two steps than after
+// three (3/4 in eighths). False for fewer than four distinct onsets.
+bool TrackMovesInThrees(std::vector<PulseOnset> onsets);

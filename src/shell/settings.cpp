@@ -349,7 +349,7 @@ void TLLoadGeneralSettings() {
   s.timesigBottom = static_cast<uint16_t>(s.timesigBottom);
   if (s.timesigTop == 0) s.timesigTop = 4;
   if (s.timesigBottom == 0) s.timesigBottom = 4;
-  TLSetTrackTimeSignature(static_cast<uint16_t>(s.timesigTop), static_cast<uint16_t>(s.timesigBottom));
+  TLSetDefaultTrackTimeSignature(static_cast<uint16_t>(s.timesigTop), static_cast<uint16_t>(s.timesigBottom));
   CurrentTrackRecord().timeSigType = static_cast<uint8_t>(s.timesigType);
   Reg_OpenSection(nullptr, 1);
 }

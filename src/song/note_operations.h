@@ -151,8 +151,12 @@ int32_t TLGetSongTempo();
 // The track with the most bar lines (on equal counts a later track with more frames); 0 when
 // there are no tracks.
 int32_t TLGetLongestTrack();
-// Stores the time signature in the current track (track 0 when there is none).
+// Stores the time signature in the current track (track 0 when there is none) as the song's
+// chosen metre (sets `g_TLMetreChosen`).
 void TLSetTrackTimeSignature(uint16_t numerator, uint16_t denominator);
+// Stores the time signature in the current track as a default that nobody chose (clears
+// `g_TLMetreChosen`): the metre remembered from the last session, or a new track's 4/4.
+void TLSetDefaultTrackTimeSignature(uint16_t numerator, uint16_t denominator);
 // Grows the frame count to the notes' last part-0 end frame, or shrinks it there when it lies at
 // least one second beyond and no waveview drag runs.
 void TLFitFrameCountToNotes(int32_t track);

@@ -421,6 +421,7 @@ void AfterRead(const OpenContext& context, const Trailer& trailer) {
   g_Hooks.openWaveviewWindows();
   g_Hooks.updateWaveviewExtent();
   const int32_t track = ResolvedCurrentTrack();
+  g_TLMetreChosen = 1;  // the project's tracks keep the metres they were saved with
   if (g_TLAutoRhythmUpdate != 0 && track >= 0) {
     TLSetTrackTimeSignature(g_TLTracks[track].timeSigNumerator, g_TLTracks[track].timeSigDenominator);
     g_TLSongTempo = TLGetSongTempo();

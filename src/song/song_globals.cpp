@@ -17,6 +17,7 @@ int32_t g_TLSongTempo = 120;
 float g_TLNoteLevelThreshold = 100.0f;
 uint8_t g_TLAutoRhythmUpdate = 1;
 uint8_t g_TLKeySetForAllTracks = 0;
+uint8_t g_TLMetreChosen = 0;
 NoteSelection* g_NoteSelectionList = nullptr;
 NoteSelection* g_WaveviewWorkingSelection = nullptr;
 int32_t g_NextNoteSelectionId = 0;

@@ -78,6 +78,12 @@ void TLResetSongForTests();
 extern float g_TLNoteLevelThreshold;
 extern uint8_t g_TLAutoRhythmUpdate;    // on at start
 extern uint8_t g_TLKeySetForAllTracks;  // set by SetKeySignatureAllTracks
+// Non-zero once the song's metre was chosen (a dialog, an undo, a project or a MIDI file set it
+// through `TLSetTrackTimeSignature` or `TLSetTimeSignatureAllTracks`); 0 at start and while the
+// current track holds the metre remembered from the last session or the 4/4 a new track takes
+// (`TLSetDefaultTrackTimeSignature`). The rhythm detection may then read a compound metre from
+// the notes.
+extern uint8_t g_TLMetreChosen;
 
 // ---- Settings (app_settings.cpp, app_settings.h)
 

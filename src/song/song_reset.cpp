@@ -81,6 +81,7 @@ void ResetSongGlobals() {
   g_TLNoteLevelThreshold = 100.0f;
   g_TLAutoRhythmUpdate = 1;
   g_TLKeySetForAllTracks = 0;
+  g_TLMetreChosen = 0;
   TLResetUndoRingForTests();
   Waveview_ResetSharedRecords();
 }

@@ -73,6 +73,12 @@ void TLSetTrackTimeSignature(uint16_t numerator, uint16_t denominator) {
       current >= 0 && static_cast<uint32_t>(current) < TLMaxTracks() ? static_cast<uint32_t>(current) : 0u;
   g_TLTracks[track].timeSigNumerator = numerator;
   g_TLTracks[track].timeSigDenominator = denominator;
+  g_TLMetreChosen = 1;
+}
+
+void TLSetDefaultTrackTimeSignature(uint16_t numerator, uint16_t denominator) {
+  TLSetTrackTimeSignature(numerator, denominator);
+  g_TLMetreChosen = 0;
 }
 
 void TLFitFrameCountToNotes(int32_t track) {

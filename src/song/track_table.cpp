@@ -425,6 +425,7 @@ void TLSetTimeSignatureAllTracks(uint16_t numerator, uint16_t denominator, uint8
     g_TLTracks[t].timeSigDenominator = denominator;
     g_TLTracks[t].timeSigType = type;
   }
+  g_TLMetreChosen = 1;
 }
 
 void TLSetTrackKeySignatures(const int8_t* keys) {

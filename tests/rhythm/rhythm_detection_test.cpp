@@ -165,6 +165,42 @@ TEST_F(RhythmDetectionTest, MusicInThreesKeepsBarsOfFourPlayedBeats) {
   }
 }
 
+// A tune in 6/8 at 90 dotted quarters (eighths of 0.22 s: quarter and eighth, a dotted quarter,
+// running eighths) opened with a metre nobody chose is written in the compound metre of as many
+// beats, its bars of dotted quarters; a chosen metre stays as it is.
+TEST_F(RhythmDetectionTest, MusicInThreesOfEighthsTakesTheCompoundMetreUnlessOneWasChosen) {
+  const std::vector<double> eighths = {2, 1, 3, 1, 1, 1, 2, 1};  // two bars of 6/8
+  std::vector<BeatNote> melody;
+  double at = 0.0;
+  for (int repeat = 0; repeat < 6; ++repeat) {
+    for (size_t i = 0; i < eighths.size(); ++i) {
+      const bool barStart = std::fmod(at, 2.0) < 1e-9;
+      melody.push_back({at, eighths[i] / 3.0, 60.0f + static_cast<float>(i), barStart ? 1.0f : 0.5f});
+      at += eighths[i] / 3.0;
+    }
+  }
+  struct Case {
+    int numerator;
+    int denominator;
+    bool chosen;
+    int writtenNumerator;
+    int writtenDenominator;
+    double barBeats;  // dotted quarters (or quarters) to the bar
+  };
+  const Case cases[] = {{4, 4, false, 12, 8, 4.0}, {2, 4, false, 6, 8, 2.0}, {4, 4, true, 4, 4, 0.0}};
+  for (const Case& c : cases) {
+    LayMelody(melody, 90.0, 0.005, c.numerator, c.denominator);
+    ResetRhythmGlobals();
+    g_TLMetreChosen = c.chosen ? 1 : 0;
+    const double bar = DetectMeanBar();
+    EXPECT_EQ(Track().timeSigNumerator, c.writtenNumerator) << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(Track().timeSigDenominator, c.writtenDenominator) << c.numerator << "/" << c.denominator;
+    if (c.barBeats > 0.0) {
+      EXPECT_NEAR(bar, c.barBeats * 60.0 / 90.0, 0.04 * bar) << c.numerator << "/" << c.denominator;
+    }
+  }
+}
+
 // Four even notes that end with the recording: one bar of four beats from the first note (the
 // bars after it lie past the track's frames and score nothing), and no second bar for the last
 // note's release held a little past the bar line.

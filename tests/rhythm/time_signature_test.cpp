@@ -57,6 +57,19 @@ TEST(TimeSignature, DurationsAtTempo) {
   EXPECT_DOUBLE_EQ(beat.second, 0.5);
 }
 
+// A simple metre's compound counterpart keeps its beats, each now three of half its value.
+TEST(TimeSignature, CompoundCounterpartKeepsTheBeats) {
+  const struct {
+    int num, den, compoundNum, compoundDen;
+  } cases[] = {{2, 4, 6, 8}, {3, 4, 9, 8}, {4, 4, 12, 8}, {2, 2, 6, 4},
+               {6, 8, 6, 8}, {3, 8, 3, 8}, {5, 4, 5, 4},  {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    const CTimeSignature compound = CompoundCounterpart(CTimeSignature(c.num, c.den));
+    EXPECT_EQ(compound.GetNumerator(), c.compoundNum) << c.num << "/" << c.den;
+    EXPECT_EQ(compound.GetDenominator(), c.compoundDen) << c.num << "/" << c.den;
+  }
+}
+
 TEST(TimeSignature, AutoMinNoteValueByTempo) {
   const struct {
     double bpm;

@@ -284,6 +284,40 @@ TEST(TrackPulseTest, TheBeatKeepsAWholePieceOnTheGrid) {
   }
 }
 
+// Whether the music moves in beats of three quick steps, the eighths of a compound metre: from
+// where its long and loud notes fall, never for a step slow enough to be counted as the beat.
+TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
+  // Bars of `pattern` (lengths in steps, as in Rhythm) whose first note is loud, the rest soft.
+  auto accented = [](double step, const std::vector<int>& pattern, int bars) {
+    std::vector<PulseOnset> onsets = Rhythm(step, pattern, bars);
+    for (size_t i = 0; i < onsets.size(); ++i) onsets[i].weight = i % pattern.size() == 0 ? 1.0f : 0.5f;
+    return onsets;
+  };
+  const double eighthAt182 = 60.0 / 182.0 / 2.0;
+  struct ThreesCase {
+    const char* what;
+    std::vector<PulseOnset> onsets;
+    bool threes;
+  };
+  const ThreesCase cases[] = {
+      {"a jig of quarter and eighth at 120", Rhythm(0.25, {2, 1, 2, 1, 1, 1, 1, 3, 3, 3}, 4), true},
+      {"6/8 at 182: a loud dotted quarter, eighths and quarter-eighth",
+       accented(eighthAt182, {3, 1, 1, 1, 2, 1, 2, 1}, 8), true},
+      {"6/8 at 182: running eighths, the bar's first louder", accented(eighthAt182, {1, 1, 1, 1, 1, 1}, 12),
+       true},
+      {"4/4 at 182: running eighths, the bar's first louder",
+       accented(eighthAt182, {1, 1, 1, 1, 1, 1, 1, 1}, 9), false},
+      {"3/4 at 182: eighths, the bar's first louder, quarters on the beats",
+       accented(eighthAt182, {2, 1, 1, 2}, 12), false},
+      {"4/4 at 120 in eighths and quarters", accented(0.25, {2, 1, 1, 2, 2, 1, 1, 1, 1, 4}, 6), false},
+      {"3/4 at 100 in quarters and eighths", accented(0.3, {2, 2, 1, 1}, 16), false},
+      {"3/4 at 180 in quarters: a step slow enough to count", accented(60.0 / 180.0, {1, 1, 1}, 24), false},
+      {"a waltz of half and quarter at 132", Rhythm(60.0 / 132.0, {2, 1, 1, 1, 1, 3}, 6), false},
+  };
+  for (const ThreesCase& c : cases) EXPECT_EQ(TrackMovesInThrees(c.onsets), c.threes) << c.what;
+  EXPECT_FALSE(TrackMovesInThrees({{0.5f, 1.0f}, {0.75f, 1.0f}, {1.0f, 1.0f}}));
+}
+
 TEST(TrackPulseTest, NoBeatFromTooFewOnsets) {
   EXPECT_EQ(TrackBeatSeconds({}, {4, 4}), 0.0);
   EXPECT_EQ(TrackBeatSeconds({{0.5f, 1.0f}, {1.0f, 1.0f}, {1.5f, 1.0f}}, {4, 4}), 0.0);
