@@ -41,6 +41,7 @@ constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within
 constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
+constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -394,8 +395,10 @@ double LoudnessRepeat(const std::map<int64_t, double>& loudness, int64_t lag) {
 }
 
 // Whether running notes group in threes by their loudness alone: the bar's first note louder
-// every six steps (a bar of 6/8), clearly more than every four or eight.
+// every six steps (a bar of 6/8), clearly more than every four or eight, over kLoudSteps steps or
+// more (over two bars of 4/4 in eighths, a melody's louder notes repeat after six by chance).
 bool LoudInSixes(const std::vector<PulseOnset>& attacks, double step) {
+  if (attacks.back().time - attacks.front().time < kLoudSteps * step) return false;
   std::vector<PulseOnset> unsustained = attacks;
   for (PulseOnset& attack : unsustained) attack.length = 0.0f;
   const std::map<int64_t, double> loudness = AccentGrid(unsustained, step);
