@@ -294,6 +294,11 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
     return onsets;
   };
   const double eighthAt182 = 60.0 / 182.0 / 2.0;
+  // Two bars of 4/4 in eighths at 180 closing on a whole note, whose louder notes happen to lie
+  // six eighths apart: too short to show a bar by loudness.
+  std::vector<PulseOnset> twoBars =
+      Rhythm(60.0 / 180.0 / 2.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 8}, 1);
+  for (size_t i = 0; i + 1 < twoBars.size(); ++i) twoBars[i].weight = i % 6 == 0 ? 1.0f : 0.5f;
   struct ThreesCase {
     const char* what;
     std::vector<PulseOnset> onsets;
@@ -307,6 +312,7 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
        true},
       {"4/4 at 182: running eighths, the bar's first louder",
        accented(eighthAt182, {1, 1, 1, 1, 1, 1, 1, 1}, 9), false},
+      {"4/4 at 180: two bars of eighths and a whole note, louder notes six apart", twoBars, false},
       {"3/4 at 182: eighths, the bar's first louder, quarters on the beats",
        accented(eighthAt182, {2, 1, 1, 2}, 12), false},
       {"4/4 at 120 in eighths and quarters", accented(0.25, {2, 1, 1, 2, 2, 1, 1, 1, 1, 4}, 6), false},
