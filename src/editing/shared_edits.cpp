@@ -206,6 +206,9 @@ bool RetranscribeAfterScoreStartMoved() {
   const bool shared = (flags & kTLTrackFlagSharedGrid) != 0;
   const bool atTempo = (flags & kTLTrackFlagGridAtTempo) != 0 && !shared;
   RecalcRhythmFromBar(kRecalcFromStart | (atTempo ? kRecalcAtTempo : 0), 0.0f);
+  // The bars found may start after the note that moved the score start (their first bar line on
+  // a later attack): the score still starts at that note.
+  ClampScoreStart(true);
   if (shared) RecalculateRhythmFromBar(g_TLCurrentTrack, -1);
   return true;
 }

@@ -422,9 +422,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
           chosen = context.bestPath[0];
         }
       }
-      // The bar line is laid on the attack's onset, a few frames after the note's start; the
-      // score starts at the first note at the latest, or the note would lie before it.
-      context.scoreStart = std::min(FrameTime(context, bestStart), FirstCountedStart());
+      context.scoreStart = FrameTime(context, bestStart);
     }
     if (recent.size() == 4) recent.erase(recent.begin());
     recent.push_back(chosen);
