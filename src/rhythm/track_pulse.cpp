@@ -407,17 +407,33 @@ bool LoudInSixes(const std::vector<PulseOnset>& attacks, double step) {
          bar >= std::max(LoudnessRepeat(loudness, 4), LoudnessRepeat(loudness, 8)) + kLoudBarMargin;
 }
 
+// The attacks of onsets (sorted here by time), their span histogram and the music's step (0 where fewer
+// than four attacks or no span show one).
+struct StepReading {
+  std::vector<PulseOnset> attacks;
+  std::vector<double> histogram;
+  double step = 0.0;
+};
+
+StepReading ReadStep(std::vector<PulseOnset>& onsets) {
+  std::sort(onsets.begin(), onsets.end(),
+            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
+  StepReading reading;
+  reading.attacks = MergedAttacks(onsets, kSameOnset, false);
+  if (reading.attacks.size() < 4) return reading;
+  reading.histogram = SpanHistogram(reading.attacks);
+  const double strongest = Strongest(reading.histogram);
+  if (strongest > 0.0) reading.step = MusicStep(reading.attacks, reading.histogram, strongest);
+  return reading;
+}
+
 }  // namespace
 
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
-  std::sort(onsets.begin(), onsets.end(),
-            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
-  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
-  if (attacks.size() < 4) return 0.0;
-  const std::vector<double> histogram = SpanHistogram(attacks);
-  const double strongest = Strongest(histogram);
-  if (!(strongest > 0.0)) return 0.0;
-  const double step = MusicStep(attacks, histogram, strongest);
+  const StepReading reading = ReadStep(onsets);
+  const std::vector<PulseOnset>& attacks = reading.attacks;
+  const std::vector<double>& histogram = reading.histogram;
+  const double step = reading.step;
   if (!(step > 0.0)) return 0.0;
   const bool threes = AccentsInThrees(attacks, step);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
@@ -500,14 +516,9 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
 }
 
 bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
-  std::sort(onsets.begin(), onsets.end(),
-            [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
-  const std::vector<PulseOnset> attacks = MergedAttacks(onsets, kSameOnset, false);
-  if (attacks.size() < 4) return false;
-  const std::vector<double> histogram = SpanHistogram(attacks);
-  const double strongest = Strongest(histogram);
-  if (!(strongest > 0.0)) return false;
-  const double step = MusicStep(attacks, histogram, strongest);
+  const StepReading reading = ReadStep(onsets);
+  const std::vector<PulseOnset>& attacks = reading.attacks;
+  const double step = reading.step;
   // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
   // any counted beat, three of which make one, is the eighth of a compound metre.
   if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
