@@ -148,6 +148,18 @@ void BoundBarsByPulse(RhythmDetectionContext& context, std::vector<PulseOnset> o
   context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
 }
 
+// Bars detected on from kept bar lines keep to the pulse of the whole track as the first detection's
+// do, where the last kept bar, of `kept` frames, lies within kLaterBarsFromPulse of the pulse's
+// bar. Without it every bar follows the one before within 10 %, and bars over a held note or a
+// quiet downbeat drifted a few per cent off the played tempo, the grid off the notes. A grid kept
+// at another tempo (bars laid by hand at half the pulse's) keeps its own.
+void KeepToPulse(RhythmDetectionContext& context, std::vector<PulseOnset> onsets, int32_t kept) {
+  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
+  if (!(beat > 0.0) || kept <= 0) return;
+  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
+  if (std::abs(kept - bar) <= kLaterBarsFromPulse * bar) context.pulseBar = bar;
+}
+
 // The attacks of the current track's notes that pass the level filter and are not percussive.
 std::vector<PulseOnset> TrackPulseOnsets() {
   std::vector<PulseOnset> onsets;
@@ -362,6 +374,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
   if (kept >= 2) {
     expected = FramesOf(context, track->barTimes[kept - 1] - track->barTimes[kept - 2]);
     from = FrameOf(track->barTimes[kept - 1]);
+    KeepToPulse(context, TrackPulseOnsets(), expected);
   } else {
     context.scoreStart = FirstCountedStart() + kFirstOnsetLead;
     if (kept == 0) {
@@ -392,6 +405,7 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
       context.scoreStart = FrameTime(context, bestStart);
       expected = FramesOf(context, track->barTimes[0] - context.scoreStart);
       from = first;
+      KeepToPulse(context, TrackPulseOnsets(), expected);
     }
   }
 

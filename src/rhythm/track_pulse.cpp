@@ -39,6 +39,8 @@ constexpr int64_t kLongestGapSteps = 8;        // a longer gap between attacks s
 constexpr int kFittedAttacks = 8;              // the fewest attacks on the grid that fix its period
 constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within 20 % of the step
 constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
+constexpr double kCoherentRange = 0.05;        // the most coherent step is looked for within 5 %
+constexpr double kCoherentStride = 0.0005;     // in strides of 0.05 % of the step
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
@@ -310,6 +312,27 @@ double PhaseCoherence(const std::vector<PulseOnset>& attacks, double period) {
   return total > 0.0 ? std::hypot(x, y) / total : 0.0;
 }
 
+// The period within kCoherentRange of `step` at which the attacks fall at one phase most nearly
+// (see PhaseCoherence), in strides of kCoherentStride. A span histogram's peak is broad: the
+// player's unevenness and the histogram's spread flatten it over a few per cent, and its first
+// top can lie 5 % from the played step. From there the fit finds an attack on nearly every step
+// and counts a step too few every few bars, settling at the wrong period. The whole piece's
+// attacks fall at one phase only near the played period, within less than a per cent of it.
+double MostCoherentStep(const std::vector<PulseOnset>& attacks, double step) {
+  double best = step;
+  double bestCoherence = PhaseCoherence(attacks, step);
+  const auto strides = static_cast<int>(std::lround(kCoherentRange / kCoherentStride));
+  for (int i = -strides; i <= strides; ++i) {
+    const double period = step * (1.0 + static_cast<double>(i) * kCoherentStride);
+    const double coherence = PhaseCoherence(attacks, period);
+    if (coherence > bestCoherence) {
+      bestCoherence = coherence;
+      best = period;
+    }
+  }
+  return best;
+}
+
 // The step of the music: the smallest period that the attacks (time-sorted, at least two) repeat
 // at, read from their span histogram whose largest value from the shortest step on is
 // `strongest`; 0 when none.
@@ -506,13 +529,18 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
   if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
-  // The beat is a whole number of steps, at the period fitted to the whole piece where the attacks
-  // fall at one phase of its step more nearly than of the step at the span histogram's peak within
-  // 5 % of the beat.
+  // The beat is a whole number of steps, at whichever of these periods the attacks fall at one
+  // phase of most nearly: the step at the span histogram's peak within 5 % of the beat, the most
+  // coherent step near the one read, and the period fitted to the whole piece from there.
   const double steps = std::round(best / step);
-  const double fitted = FittedStep(attacks, step);
+  const double coherent = MostCoherentStep(attacks, step);
+  const double fitted = FittedStep(attacks, coherent);
   const double peak = refine(best);
-  return PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted * steps : peak;
+  double chosen = peak / steps;
+  for (const double period : {coherent, fitted}) {
+    if (PhaseCoherence(attacks, period) > PhaseCoherence(attacks, chosen)) chosen = period;
+  }
+  return chosen * steps;
 }
 
 bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
