@@ -530,14 +530,16 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   }
   if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
   // The beat is a whole number of steps, at whichever of these periods the attacks fall at one
-  // phase of most nearly: the step at the span histogram's peak within 5 % of the beat, the most
-  // coherent step near the one read, and the period fitted to the whole piece from there.
+  // phase of most nearly: the step at the span histogram's peak within 5 % of the beat, the period
+  // fitted to the whole piece from the step read, the most coherent step near it, and the period
+  // fitted from that one.
   const double steps = std::round(best / step);
   const double coherent = MostCoherentStep(attacks, step);
-  const double fitted = FittedStep(attacks, coherent);
+  const double fitted = FittedStep(attacks, step);
+  const double fittedFromCoherent = FittedStep(attacks, coherent);
   const double peak = refine(best);
   double chosen = peak / steps;
-  for (const double period : {coherent, fitted}) {
+  for (const double period : {fitted, coherent, fittedFromCoherent}) {
     if (PhaseCoherence(attacks, period) > PhaseCoherence(attacks, chosen)) chosen = period;
   }
   return chosen * steps;

@@ -265,20 +265,39 @@ TEST(TrackPulseTest, TheBeatKeepsAWholePieceOnTheGrid) {
   std::vector<PulseOnset> accompanied = uneven(60.0 / 189.0 / 2.0, 1, 96, 0.4f);
   for (const PulseOnset& onset : uneven(60.0 / 189.0 / 2.0, 2, 96, 0.8f))
     accompanied.push_back({onset.time + 0.004f, onset.weight, onset.length});
+  // A tune of 15 bars of 3/4 at 162 in eighths and longer notes, each attack found up to `early`
+  // seconds before or after it was played (a fixed sequence from `seed`). Its spans spread the
+  // histogram's peak over several per cent; read from there, the beat came out 2 and 5 % slow.
+  auto foundTune = [](double early, unsigned seed) {
+    const std::vector<int> tune = {1, 1, 1, 1, 1, 1, 3, 1, 1,  1, 2,  1, 1, 1, -1, 2, 1, 1, 2,  2,
+                                   1, 1, 1, 1, 2, 4, 2, 2, -1, 1, -2, 3, 1, 4, 2,  4, 1, 1, -1, 1,
+                                   1, 1, 2, 1, 1, 2, 1, 1, 1,  1, 2,  1, 1, 1, 1,  1, 1, 1, 1,  6};
+    std::vector<PulseOnset> onsets = Rhythm(60.0 / 162.0 / 2.0, tune, 1);
+    for (PulseOnset& onset : onsets) {
+      seed = seed * 1103515245u + 12345u;
+      onset.time += static_cast<float>(early * (static_cast<double>((seed >> 16) % 2001u) / 1000.0 - 1.0));
+    }
+    return onsets;
+  };
   struct Steady {
     const char* what;
     std::vector<PulseOnset> onsets;
+    CTimeSignature metre;
     double beat;
   };
   const Steady cases[] = {
-      {"a tune at 189 over running eighths", accompanied, 60.0 / 189.0},
-      {"running eighths at 137 for 24 bars, played unevenly", uneven(60.0 / 137.0 / 2.0, 1, 192, 1.0f),
+      {"a tune at 189 over running eighths", accompanied, {4, 4}, 60.0 / 189.0},
+      {"running eighths at 137 for 24 bars, played unevenly",
+       uneven(60.0 / 137.0 / 2.0, 1, 192, 1.0f),
+       {4, 4},
        60.0 / 137.0},
-      {"quarters at 113 for 24 bars", uneven(60.0 / 113.0, 1, 96, 1.0f), 60.0 / 113.0},
+      {"quarters at 113 for 24 bars", uneven(60.0 / 113.0, 1, 96, 1.0f), {4, 4}, 60.0 / 113.0},
+      {"a tune in 3/4 at 162 found 40 ms early or late", foundTune(0.04, 29u), {3, 4}, 60.0 / 162.0},
+      {"a tune in 3/4 at 162 found 50 ms early or late", foundTune(0.05, 27u), {3, 4}, 60.0 / 162.0},
   };
   for (const Steady& c : cases) {
     const double lasts = c.onsets.back().time - c.onsets.front().time;
-    const double beat = TrackBeatSeconds(c.onsets, {4, 4});
+    const double beat = TrackBeatSeconds(c.onsets, c.metre);
     // Over the piece's beats the grid drifts from the attacks by less than an eighth of a beat.
     EXPECT_LT(std::fabs(beat - c.beat) * lasts / c.beat, c.beat / 8.0) << c.what << ": " << beat;
   }
