@@ -41,6 +41,7 @@ constexpr double kLargestFitChange = 0.2;      // the fitted period keeps within
 constexpr int kFitPasses = 3;                  // the fit is repeated at its own period
 constexpr double kCoherentRange = 0.05;        // the most coherent step is looked for within 5 %
 constexpr double kCoherentStride = 0.0005;     // in strides of 0.05 % of the step
+constexpr double kChanceCoherence = 2.0;       // twice what attacks at random phases reach
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
@@ -333,6 +334,20 @@ double MostCoherentStep(const std::vector<PulseOnset>& attacks, double step) {
   return best;
 }
 
+// Whether the attacks fall at one phase of `period` more nearly than by chance: n attacks at
+// random phases reach a coherence near 1/sqrt(n), and the largest of the periods a scan looks at
+// up to about twice that (n counted by the attacks' weights, louder ones counting more).
+bool ClearlyCoherent(const std::vector<PulseOnset>& attacks, double period) {
+  double sum = 0.0;
+  double squares = 0.0;
+  for (const PulseOnset& attack : attacks) {
+    sum += attack.weight;
+    squares += static_cast<double>(attack.weight) * attack.weight;
+  }
+  if (!(squares > 0.0)) return false;
+  return PhaseCoherence(attacks, period) >= kChanceCoherence * std::sqrt(squares) / sum;
+}
+
 // The step of the music: the smallest period that the attacks (time-sorted, at least two) repeat
 // at, read from their span histogram whose largest value from the shortest step on is
 // `strongest`; 0 when none.
@@ -531,16 +546,26 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
   // The beat is a whole number of steps, at whichever of these periods the attacks fall at one
   // phase of most nearly: the step at the span histogram's peak within 5 % of the beat, the period
-  // fitted to the whole piece from the step read, the most coherent step near it, and the period
-  // fitted from that one.
+  // fitted to the whole piece from the step read, and where the attacks fall at one phase of them
+  // more nearly than by chance, the most coherent step near it and the period fitted from that.
   const double steps = std::round(best / step);
   const double coherent = MostCoherentStep(attacks, step);
   const double fitted = FittedStep(attacks, step);
   const double fittedFromCoherent = FittedStep(attacks, coherent);
   const double peak = refine(best);
-  double chosen = peak / steps;
-  for (const double period : {fitted, coherent, fittedFromCoherent}) {
-    if (PhaseCoherence(attacks, period) > PhaseCoherence(attacks, chosen)) chosen = period;
+  std::fprintf(
+      stderr,
+      "DBG step=%.4f best=%.4f steps=%.0f coherent=%.4f/%.3f fitted=%.4f/%.3f fc=%.4f/%.3f peak=%.4f/%.3f "
+      "n=%zu clear=%d/%d\n",
+      step, best, steps, coherent, PhaseCoherence(attacks, coherent), fitted, PhaseCoherence(attacks, fitted),
+      fittedFromCoherent, PhaseCoherence(attacks, fittedFromCoherent), peak / steps,
+      PhaseCoherence(attacks, peak / steps), attacks.size(), ClearlyCoherent(attacks, coherent) ? 1 : 0,
+      ClearlyCoherent(attacks, fittedFromCoherent) ? 1 : 0);
+  double chosen =
+      PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted : peak / steps;
+  for (const double period : {coherent, fittedFromCoherent}) {
+    if (ClearlyCoherent(attacks, period) && PhaseCoherence(attacks, period) > PhaseCoherence(attacks, chosen))
+      chosen = period;
   }
   return chosen * steps;
 }
