@@ -553,14 +553,6 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   const double fitted = FittedStep(attacks, step);
   const double fittedFromCoherent = FittedStep(attacks, coherent);
   const double peak = refine(best);
-  std::fprintf(
-      stderr,
-      "DBG step=%.4f best=%.4f steps=%.0f coherent=%.4f/%.3f fitted=%.4f/%.3f fc=%.4f/%.3f peak=%.4f/%.3f "
-      "n=%zu clear=%d/%d\n",
-      step, best, steps, coherent, PhaseCoherence(attacks, coherent), fitted, PhaseCoherence(attacks, fitted),
-      fittedFromCoherent, PhaseCoherence(attacks, fittedFromCoherent), peak / steps,
-      PhaseCoherence(attacks, peak / steps), attacks.size(), ClearlyCoherent(attacks, coherent) ? 1 : 0,
-      ClearlyCoherent(attacks, fittedFromCoherent) ? 1 : 0);
   double chosen =
       PhaseCoherence(attacks, fitted) > PhaseCoherence(attacks, peak / steps) ? fitted : peak / steps;
   for (const double period : {coherent, fittedFromCoherent}) {
