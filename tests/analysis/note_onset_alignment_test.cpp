@@ -112,13 +112,17 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
     bool moved;
     int heldAt = 0;  // an E5 found this many frames after the mate, for `heldFrames` (0: none)
     int heldFrames = 0;
-    bool mateDies = false;  // the mate's level falls 8.5 dB from its 10th frame on (struck)
+    bool mateDies = false;    // the mate's level falls 8.5 dB from its 10th frame on (struck)
+    bool mateSwells = false;  // the mate's level swells 12 dB over its first 0.3 s (a choir)
   };
   const Case cases[] = {
       {"a swelling note found late in its chord", kG4, 12, 160, 8000, true, false, true},
       {"a steady note found late under a higher one", kC6, 14, 160, 8000, false, false, true},
       {"a note with an attack of its own", kG4, 12, 160, 8000, false, true, false},
       {"later than a slow note's lag", kG4, 20, 160, 8000, true, false, false},
+      {"a fifth of a second late in a swelling chord", kG4, 26, 160, 8000, true, false, true, 0, 0, false,
+       true},
+      {"later than a swelling chord's lag", kG4, 36, 160, 8000, true, false, false, 0, 0, false, true},
       {"after a note let go as it speaks", kG4, 12, 24, 8000, true, false, false},
       {"after a note far quieter than it", kG4, 12, 160, 3000, true, false, false},
       {"struck again while it sounds", kG4, 12, 160, 8000, true, false, false, -64, 70},
@@ -130,6 +134,8 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
     if (c.heldAt < 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
     TLNoteAnalysis* mate = MakeSteadyAnalysis(c.mateFrames, 2, c.mate, c.mateLevel);
     for (int f = 10; c.mateDies && f < c.mateFrames; ++f) SetFrameLevel(mate, f, 3000);
+    for (int f = 0; c.mateSwells && f < 38; ++f)
+      SetFrameLevel(mate, f, static_cast<uint16_t>(2000 + 160 * f));
     AddAnalysedNote(group, mate);
     if (c.heldAt > 0) AddAnalysedNote(group + c.heldAt, MakeSteadyAnalysis(c.heldFrames, 2, kE5, 8000));
     AddLateNote(kE5, group + c.lag, c.ownAttack, c.swell);

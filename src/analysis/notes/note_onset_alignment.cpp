@@ -42,6 +42,17 @@ float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
   return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, frame));
 }
 
+// How far (dB) a note's level at `seconds` after its start lies over its level `kSwellSeconds`
+// before then (from its start on).
+float SwellBeforeDb(const TLNoteAnalysis* a, double seconds, double period) {
+  const auto level = [&](double at) {
+    const int32_t frame =
+        std::min(a->firstFrame + static_cast<int32_t>(std::max(0.0, at) / period + 0.5), a->endFrame - 1);
+    return TLAmplitudeToDb(NoteLevelAt(a, frame));
+  };
+  return level(seconds) - level(seconds - kSwellSeconds);
+}
+
 }  // namespace
 
 int32_t TLAlignLateChordNotes() {
@@ -66,7 +77,7 @@ int32_t TLAlignLateChordNotes() {
     const float loudest = LoudestEarlyLevel(note.parts[0].analysis, period);
     // The list is sorted by start: the notes found before it lie before it.
     for (int32_t j = static_cast<int32_t>(k) - 1;
-         j >= 0 && list.notes[j].start >= note.start - std::max(lag, kSlowNoteLagSeconds); --j) {
+         j >= 0 && list.notes[j].start >= note.start - std::max(lag, kSwellNoteLagSeconds); --j) {
       const TLNote& other = list.notes[j];
       if (note.start - other.start < kLeastLagSeconds || !IsShownTone(other, track)) continue;
       if (note.start - other.start <= lag && PitchOf(other) > pitch + 0.5 &&
@@ -74,7 +85,10 @@ int32_t TLAlignLateChordNotes() {
           other.end >= note.start + kChordMateOverlapSeconds) {
         lowAttack = std::min(lowAttack, other.start);
       }
-      if (note.start - other.start >= kSlowNoteLeastLagSeconds &&
+      const double after = note.start - other.start;
+      if (after >= kSlowNoteLeastLagSeconds &&
+          (after <= kSlowNoteLagSeconds ||
+           SwellBeforeDb(other.parts[0].analysis, after, period) >= kSwellRiseDb) &&
           other.end >= note.start + kSlowMateOverlapSeconds &&
           LoudestEarlyLevel(other.parts[0].analysis, period) >= kSlowMateLevelShare * loudest &&
           FallAfterDb(other.parts[0].analysis, note.start - other.start, period) <= kSlowMateHoldDb) {

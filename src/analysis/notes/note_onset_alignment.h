@@ -34,6 +34,14 @@ inline constexpr float kLateNoteRiseDb = 3.5f;
 // another note of its chord, starts with it; one found later may as well be the next note of a
 // quick line over a held note (a piano's tune over its bass, which dies away too slowly to tell).
 inline constexpr double kSlowNoteLagSeconds = 0.12;
+// A note found up to this long after a chord mate still swelling where it is found starts with it
+// too: a choir's chord swells for a quarter of a second and more, its voices coming through one by
+// one, each once its level has risen over the others; an organ's or a struck chord has reached its
+// level by then, and a note found that late beside it was played there.
+inline constexpr double kSwellNoteLagSeconds = 0.25;
+// The mate swells: its level rises by this much over the `kSwellSeconds` before the late note.
+inline constexpr float kSwellRiseDb = 2.0f;
+inline constexpr double kSwellSeconds = 0.1;
 // A note found this close after such a chord mate is left where it is: in a single line, the last
 // note's tail and the next note's start overlap by this much.
 inline constexpr double kSlowNoteLeastLagSeconds = 0.04;
