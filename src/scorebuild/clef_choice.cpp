@@ -271,8 +271,8 @@ bool OwnPitchedClef(const StaffClefState& state) {
 }
 
 // The staff's home clef: a one-clef instrument's own clef while at most a quarter of the staff's
-// written notes lie beyond its ledger lines; else treble when at least half of them lie at or
-// above middle C, else bass (treble for a staff with no notes).
+// written notes lie beyond its ledger lines (and for a staff with no notes); else treble when at
+// least half of them lie at or above middle C, else bass (treble for a staff with no notes).
 ClefPair HomeClef(const StaffClefState& state, int32_t key, int32_t track, int32_t staff,
                   int32_t transposition) {
   const std::vector<int32_t> notes = NotesInBars(track, staff, 0, kLastBar);
