@@ -255,27 +255,6 @@ ClefPair DecideClefChange(const StaffClefState& state, int32_t key, int32_t trac
   return BestOrExtreme(track, staff, state, key, transposition, note, program, chord);
 }
 
-// The staff's home clef: treble when at least half its written notes lie at or above middle C,
-// else bass (treble for a staff with no notes).
-ClefPair HomeClef(int32_t track, int32_t staff, int32_t transposition) {
-  const std::vector<int32_t> notes = NotesInBars(track, staff, 0, kLastBar);
-  size_t high = 0;
-  for (int32_t index : notes) {
-    if (NotePitch(*StaffNote(track, staff, index)) + transposition >= kMiddleC) ++high;
-  }
-  return 2 * high >= notes.size() ? ClefPair{kClefTreble, 0} : ClefPair{kClefBass, 0};
-}
-
-// The clefs a passage may move to: treble, bass and the instrument's own C clefs (a keyboard or
-// a harp names none).
-std::vector<ClefPair> Candidates(const StaffClefState& state) {
-  std::vector<ClefPair> clefs{ClefPair{kClefTreble, 0}, ClefPair{kClefBass, 0}};
-  for (const ClefPair own : {state.instrumentFirst, state.instrumentSecond}) {
-    if ((own.type == kClefAlto || own.type == kClefTenor) && own.shift == 0) clefs.push_back(own);
-  }
-  return clefs;
-}
-
 // How many of the notes lie beyond three ledger lines of the clef's staff.
 size_t NotesBeyondLedgers(int32_t track, int32_t staff, const std::vector<int32_t>& notes, ClefPair clef,
                           int32_t key, int32_t transposition) {
@@ -283,6 +262,42 @@ size_t NotesBeyondLedgers(int32_t track, int32_t staff, const std::vector<int32_
     const int32_t position = Position(NotePitch(*StaffNote(track, staff, index)) + transposition, key, clef);
     return position < kLowestWithinLedgers || position > kHighestWithinLedgers;
   }));
+}
+
+// A one-clef instrument whose clef places notes on the staff (not a percussion or keyboard code).
+bool OwnPitchedClef(const StaffClefState& state) {
+  return state.instrumentSecond.type == 0 && state.instrumentFirst.type >= 1 &&
+         state.instrumentFirst.type <= kClefBass;
+}
+
+// The staff's home clef: a one-clef instrument's own clef while at most a quarter of the staff's
+// written notes lie beyond its ledger lines (and for a staff with no notes); else treble when at
+// least half of them lie at or above middle C, else bass (treble for a staff with no notes).
+ClefPair HomeClef(const StaffClefState& state, int32_t key, int32_t track, int32_t staff,
+                  int32_t transposition) {
+  const std::vector<int32_t> notes = NotesInBars(track, staff, 0, kLastBar);
+  if (OwnPitchedClef(state) &&
+      4 * NotesBeyondLedgers(track, staff, notes, state.instrumentFirst, key, transposition) <=
+          notes.size()) {
+    return state.instrumentFirst;
+  }
+  size_t high = 0;
+  for (int32_t index : notes) {
+    if (NotePitch(*StaffNote(track, staff, index)) + transposition >= kMiddleC) ++high;
+  }
+  return 2 * high >= notes.size() ? ClefPair{kClefTreble, 0} : ClefPair{kClefBass, 0};
+}
+
+// The clefs a passage may move to: treble, bass, the instrument's own C clefs (a keyboard or a
+// harp names none) and the staff's home clef (a one-clef instrument's own octave clef).
+std::vector<ClefPair> Candidates(const StaffClefState& state) {
+  std::vector<ClefPair> clefs{ClefPair{kClefTreble, 0}, ClefPair{kClefBass, 0}};
+  for (const ClefPair own : {state.instrumentFirst, state.instrumentSecond}) {
+    if ((own.type == kClefAlto || own.type == kClefTenor) && own.shift == 0) clefs.push_back(own);
+  }
+  if (std::none_of(clefs.begin(), clefs.end(), [&](ClefPair c) { return SameClef(c, state.home); }))
+    clefs.push_back(state.home);
+  return clefs;
 }
 
 }  // namespace
@@ -442,7 +457,7 @@ void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t
                       int32_t note, int32_t part, uint32_t endBar) {
   const TLNote* n = StaffNote(track, staff, note);
   if (n == nullptr || part < 0 || part >= std::min(n->notationCount, kTLMaxNotationParts)) return;
-  if (state->home.type == 0) state->home = HomeClef(track, staff, transposition);
+  if (state->home.type == 0) state->home = HomeClef(*state, key, track, staff, transposition);
   const ClefPair home = state->home;
   const uint32_t bar = n->notation[part].bar;
   const std::vector<int32_t> passage =
@@ -490,7 +505,8 @@ ClefPair ClefForNote(StaffClefState* state, int32_t key, int32_t track, int32_t 
   ClefPair proposal = state->current;
   if (*windowEnd == kNoWindow || *windowEnd < bar) {
     *windowEnd = ClefWindowEnd(track, staff, note, part);
-    if (state->instrumentFirst.type == kClefKeyboard || state->instrumentSecond.type != 0) {
+    if (state->instrumentFirst.type == kClefKeyboard || state->instrumentSecond.type != 0 ||
+        OwnPitchedClef(*state)) {
       ChooseWindowClef(state, key, track, staff, transposition, note, part, *windowEnd);
     } else if (state->window.type == 0) {
       state->window = state->instrumentFirst;

@@ -1,12 +1,13 @@
-// Clef choice of the staves of a score being created. A staff of a one-clef instrument shows
-// that clef. A staff of a keyboard or a two-clef instrument has one home clef chosen from all
-// its notes (treble when at least half lie at or above middle C, else bass) and keeps its clef
-// unless a passage of at least two bars from the start of a window (of bars holding at least four
-// chords) lies mostly beyond three ledger lines of it; it then takes treble, bass or one of the
-// instrument's own C clefs, whichever holds the passage best, and goes home once a passage lies
-// mostly within home's ledger lines again. A clef changes only where a window begins, or for a
-// chord that the clef shown cannot hold at all (home when it holds it, else the clef the
-// instrument's weights per pitch suggest, else an octave clef).
+// Clef choice of the staves of a score being created. A staff has one home clef chosen from all
+// its notes: a one-clef instrument's own clef while at most a quarter of them lie beyond its
+// ledger lines, else (and for a keyboard or a two-clef instrument) treble when at least half lie
+// at or above middle C, else bass; a percussion staff shows its instrument's clef. A staff keeps
+// its clef unless a passage of at least two bars from the start of a window (of bars holding at
+// least four chords) lies mostly beyond three ledger lines of it; it then takes treble, bass, one
+// of the instrument's own C clefs or home, whichever holds the passage best, and goes home once a
+// passage lies mostly within home's ledger lines again. A clef changes only where a window
+// begins, or for a chord that the clef shown cannot hold at all (home when it holds it, else the
+// clef the instrument's weights per pitch suggest, else an octave clef).
 //
 // Clef types are clef numbers (pitch_spelling.h): 2 treble, 5 alto, 6 tenor, 8 bass; 12 is the
 // keyboard code (treble on the first staff, bass on the second); 0 none. Octave shift codes: 0
@@ -89,8 +90,8 @@ uint32_t ClefWindowEnd(int32_t track, int32_t staff, int32_t note, int32_t part)
 // Chooses the window clef for the bars from the part's bar to `endBar` (sets the staff's home clef
 // first when it has none): the clef shown while the passage from that bar (at least two bars)
 // lies mostly within three ledger lines of it, home again when at most a quarter of the passage
-// lies beyond home's, else treble, bass or an instrument's C clef, whichever leaves the fewest
-// notes beyond them (the first nearest the middle of the staff on ties).
+// lies beyond home's, else treble, bass, an instrument's C clef or home, whichever leaves the
+// fewest notes beyond them (the first nearest the middle of the staff on ties).
 void ChooseWindowClef(StaffClefState* state, int32_t key, int32_t track, int32_t staff, int32_t transposition,
                       int32_t note, int32_t part, uint32_t endBar);
 

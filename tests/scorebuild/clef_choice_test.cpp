@@ -253,9 +253,14 @@ TEST_F(ClefChoiceTest, EachStaffOfMergedListsTakesItsClefFromItsOwnNotes) {
 // only for a passage of bars that lies beyond three ledger lines of it, changing once there and
 // once back at the first notes of those bars; a single bar an octave up stays with ledger lines.
 // A note the clef cannot hold at all takes a clef that holds it, until the next window goes home.
+// A one-clef instrument keeps its own clef while its notes lie within that clef's ledger lines;
+// a part far from it (E3..Bb4 under a bass guitar's octave bass clef) takes treble or bass as a
+// keyboard staff would, once, not back and forth at every bar and inside bars.
 TEST_F(ClefChoiceTest, AOneLinePartKeepsOneClefUnlessAPassageLeavesIt) {
   const StaffClefState keyboard = Instrument(ClefPair{kClefKeyboard, 0});
   const StaffClefState bassTenor = Instrument(ClefPair{kClefBass, 0}, ClefPair{kClefTenor, 0});
+  const StaffClefState bassGuitar = Instrument(ClefPair{kClefBass, 1});
+  const StaffClefState guitar = Instrument(ClefPair{kClefTreble, 1});
   using Bars = std::vector<std::vector<int32_t>>;
   // E3..Bb4 arpeggios of four notes a bar.
   const Bars highArpeggios = {{67, 64, 65, 69}, {65, 60, 60, 55}, {52, 55, 53, 57}, {62, 65, 65, 70},
@@ -277,7 +282,8 @@ TEST_F(ClefChoiceTest, AOneLinePartKeepsOneClefUnlessAPassageLeavesIt) {
     const char* name;
     StaffClefState instrument;
     Bars bars;
-    std::string clefs;  // per note T treble, B bass, C a C clef, a space between bars
+    // Per note T treble, B bass, C a C clef (lower case: its octave clef), a space between bars.
+    std::string clefs;
   };
   const std::vector<Case> cases = {
       {"keyboard, mostly above middle C", keyboard, highArpeggios,
@@ -291,6 +297,9 @@ TEST_F(ClefChoiceTest, AOneLinePartKeepsOneClefUnlessAPassageLeavesIt) {
        "BBBB BBBB BBBB TTTT TTTT TTTT BBBB BBBB BBBB"},
       {"keyboard, one bar an octave up", keyboard, octaveBar, "BBBB BBBB BBBB BBBB BBBB BBBB BBBB BBBB BBBB"},
       {"keyboard, one note out of the bass clef", keyboard, loneHighNote, "BBBB BTTT BBBB"},
+      {"bass guitar, mostly above middle C", bassGuitar, highArpeggios,
+       "TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT TTTT"},
+      {"guitar, mostly below middle C", guitar, lowArpeggios, "tttt tttt tttt tttt tttt tttt tttt tttt"},
   };
   for (const Case& c : cases) {
     TLResetSongForTests();
@@ -310,11 +319,12 @@ TEST_F(ClefChoiceTest, AOneLinePartKeepsOneClefUnlessAPassageLeavesIt) {
       if (bar > 0) shown += ' ';
       for (size_t i = 0; i < c.bars[bar].size(); ++i, ++n) {
         state.current = ClefForNote(&state, 0, 0, 0, 0, n, 0, 1, &windowEnd);
-        const int32_t type = state.current.shift != 0 ? 0 : state.current.type;
-        shown += type == kClefTreble                       ? 'T'
-                 : type == kClefBass                       ? 'B'
-                 : type == kClefTenor || type == kClefAlto ? 'C'
-                                                           : '?';
+        const int32_t type = state.current.type;
+        const char letter = type == kClefTreble                       ? 'T'
+                            : type == kClefBass                       ? 'B'
+                            : type == kClefTenor || type == kClefAlto ? 'C'
+                                                                      : '?';
+        shown += state.current.shift != 0 && letter != '?' ? static_cast<char>(letter - 'A' + 'a') : letter;
       }
     }
     EXPECT_EQ(shown, c.clefs) << c.name;
