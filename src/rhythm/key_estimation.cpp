@@ -18,8 +18,10 @@ namespace {
 
 constexpr int kMajorScale[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kMinorScale[7] = {0, 2, 3, 5, 7, 8, 11};
-// Degree weights from the tonic, semitones 0..11.
-constexpr int kMajorDegreeWeight[12] = {4, 0, 2, 0, 2, 1, 0, 3, 0, 1, 0, 3};
+// Degree weights from the tonic, semitones 0..11. In major the tonic, fifth and third weigh most
+// and the leading tone less: C E G with F and D are heard in C major, although in F major the C
+// and E are its fifth and leading tone.
+constexpr int kMajorDegreeWeight[12] = {4, 0, 2, 0, 3, 1, 0, 3, 0, 1, 0, 2};
 constexpr int kMinorDegreeWeight[12] = {4, 0, 2, 2, 0, 1, 0, 3, 1, 0, 0, 3};
 
 int Mod12(int x) { return ((x % 12) + 12) % 12; }

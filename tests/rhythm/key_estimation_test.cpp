@@ -70,6 +70,18 @@ TEST_F(KeyEstimationTest, OpeningWithChromaticNotes) {
   EXPECT_EQ(r.masks[1], 1u << 8);
 }
 
+TEST_F(KeyEstimationTest, MajorThirdOutweighsLeadingTone) {
+  // A tune in C on C E G with D and F, its one B natural too faint to count (under 3 %): C, D,
+  // E, F and G fit both C major and F major. C major holds them as tonic, fifth and third; in
+  // F major the C and E are the fifth and the leading tone, and they must not outweigh that.
+  SetPitches({{72, 14}, {74, 9}, {76, 12}, {77, 10}, {79, 14}, {71, 1}});
+  const Result r = Estimate(-1, 0.0, 1000.0);
+  EXPECT_EQ(r.key, 0);
+  EXPECT_EQ(r.major, 1);
+  EXPECT_EQ(r.tonic, 0);
+  EXPECT_EQ(r.masks[0], (1u << 6) | (1u << 5));  // F major (143) within two thirds of C (162)
+}
+
 TEST_F(KeyEstimationTest, TriadAndMinorWeights) {
   SetPitches({{60, 1}, {64, 1}, {67, 1}});
   Result r = Estimate();
