@@ -70,16 +70,19 @@ TEST_F(KeyEstimationTest, OpeningWithChromaticNotes) {
   EXPECT_EQ(r.masks[1], 1u << 8);
 }
 
-TEST_F(KeyEstimationTest, MajorThirdOutweighsLeadingTone) {
-  // A tune in C on C E G with D and F, its one B natural too faint to count (under 3 %): C, D,
-  // E, F and G fit both C major and F major. C major holds them as tonic, fifth and third; in
-  // F major the C and E are the fifth and the leading tone, and they must not outweigh that.
-  SetPitches({{72, 14}, {74, 9}, {76, 12}, {77, 10}, {79, 14}, {71, 1}});
-  const Result r = Estimate(-1, 0.0, 1000.0);
+TEST_F(KeyEstimationTest, OneFaintNaturalTellsTheKey) {
+  // A tune in C on C, D, E, F and G, which fit both C major and F major (F major scoring more),
+  // and one B natural, a forty-sixth of the notes: it rules F major out.
+  SetPitches({{72, 10}, {74, 8}, {76, 9}, {77, 8}, {79, 10}, {71, 1}});
+  Result r = Estimate();
   EXPECT_EQ(r.key, 0);
   EXPECT_EQ(r.major, 1);
   EXPECT_EQ(r.tonic, 0);
-  EXPECT_EQ(r.masks[0], (1u << 6) | (1u << 5));  // F major (143) within two thirds of C (162)
+  EXPECT_EQ(r.masks[0], 1u << 6);
+  // Without it the tune is read in F major.
+  SetPitches({{72, 10}, {74, 8}, {76, 9}, {77, 8}, {79, 10}});
+  r = Estimate();
+  EXPECT_EQ(r.key, -1);
 }
 
 TEST_F(KeyEstimationTest, TriadAndMinorWeights) {
