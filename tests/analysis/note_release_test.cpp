@@ -80,12 +80,6 @@ TEST(NoteReleaseTest, ASlowReleaseIsWhereTheFallTurnsSteep) {
       {"gentle steepening", Then(Falling(25, -5.0f, 0.1f), Falling(25, -7.5f, 0.4f)), 50},
       // A struck bar's rounded top, then its own fast decay: the attack is no slow fall before it.
       {"rounded top, fast decay", Then({-9, -7, -6, -5.8f}, Falling(46, -6.0f, 0.8f)), 50},
-      // A held reed's level steps down by 6 dB (its loud partial taken off as a note of its own)
-      // and holds there, wavering: it is still sounding, not let go.
-      {"step down, then held",
-       Then(Then(Held(25, -3.0f), {-3.6f, -8.5f, -10.2f, -9.7f, -9.1f}),
-            Then(Falling(10, -8.5f, -0.2f), Falling(20, -6.5f, 0.2f))),
-       60},
   };
   for (const Case& c : cases) {
     const auto count = static_cast<int32_t>(c.levels.size());

@@ -76,15 +76,9 @@ int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum
       std::max_element(levelsDb, levelsDb + std::min(count, std::max(minimum, 1))) - levelsDb);
   // The steepening at corner r (dB per frame; both windows hold frame r) when r passes as the last
   // frame before the release, else a negative value.
-  // A release goes on falling: from two windows after the corner on the level stays
-  // `kReleaseFallDb` under it. A step down that then holds (a partial of a held note taken off as
-  // a note of its own, a reed's level settling) is no release.
-  auto heldAfterStep = [&](int32_t r) {
-    return laterMax[std::min(count, r + 2 * window)] > levelsDb[r] - kReleaseFallDb;
-  };
   auto steepening = [&](int32_t r) {
     const double after = FittedSlope(levelsDb, r, window + 1);
-    if (after > steepest || laterMax[r + window / 2] > levelsDb[r] || heldAfterStep(r)) return -1.0;
+    if (after > steepest || laterMax[r + window / 2] > levelsDb[r]) return -1.0;
     const int32_t from = std::max(r - window, std::min(top, r - 1));
     const double before = FittedSlope(levelsDb, from, r - from + 1);
     return before >= 0.0 || after <= kReleaseKneeSteepening * before ? before - after : -1.0;

@@ -24,8 +24,7 @@ int32_t TLReleaseCutIndex(const float* levelsDb, int32_t count, int32_t minimum,
 // A release that falls slower than `kReleaseFallDb` within `kReleaseFallSeconds` (a plucked or
 // struck string let go, whose damping then grows): the knee where the level's fall, fitted over
 // `kReleaseKneeSeconds` on each side, turns at least `kReleaseKneeSteepening` times as steep as
-// before it and at least `kReleaseKneeFallDbPerSecond`, the level never coming back up to it and,
-// from two knee windows after it on, staying `kReleaseFallDb` under it.
+// before it and at least `kReleaseKneeFallDbPerSecond`, the level never coming back up to it.
 inline constexpr double kReleaseKneeSeconds = 0.1;
 inline constexpr double kReleaseKneeSteepening = 2.0;
 inline constexpr double kReleaseKneeFallDbPerSecond = 60.0;
