@@ -80,9 +80,11 @@ struct BeatClose {
 
 // Tries a tuplet from note v to the close of its beat; true when marked. The group starts at
 // `opening` (s), the beat's start: at note v, or before it when the beat opens with a rest, v
-// then standing on one of the group's later points.
+// then standing on one of the group's later points. A beat of a third and two thirds (its one
+// inner onset on the first point, that note held over the second) is marked only with
+// `shortLong`: played, it is two halves as often, the inner onset found early.
 bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& close, const TupletBeat& beat,
-                float opening) {
+                float opening, bool shortLong) {
   const uint32_t m = close.note;
   const float tolerance = beat.width / 64.0f;
   const float n = beat.compound ? 2.0f : 3.0f;
@@ -98,14 +100,17 @@ bool MarkTuplet(TLNote* notes, uint32_t count, uint32_t v, const BeatClose& clos
   auto withHead = [&](uint32_t x) {
     return atHead && x > v && headStep >= 0 && notes[x].gridStartIndex == headStep;
   };
-  bool any = false;
+  uint32_t inner = 0;
+  bool heldOverSecond = true;  // every inner onset on the first point, its note held over the second
   for (uint32_t x = atHead ? v + 1 : v; x < m; ++x) {
     if (!SameLine(notes[x], notes[v]) || withHead(x)) continue;
     const float t = notes[x].chordStart;
     if (!nearPoint(t, first) && (beat.compound || !nearPoint(t, second))) return false;
-    any = true;
+    ++inner;
+    heldOverSecond = heldOverSecond && nearPoint(t, first) && notes[x].chordEnd > second + tolerance;
   }
-  if (!any) return false;
+  if (inner == 0) return false;
+  if (!beat.compound && atHead && inner == 1 && heldOverSecond && !shortLong) return false;
 
   const uint32_t step = std::max(1u, beat.beatSteps);
   auto roundToBeat = [&](TLNote& note) {
@@ -276,7 +281,7 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
         from = first == shown.end() ? count : *first;
       }
       auto marked = [&](const BeatClose& close) {
-        if (!MarkTuplet(notes, count, v, close, beat, opening)) return false;
+        if (!MarkTuplet(notes, count, v, close, beat, opening, gridClose)) return false;
         if (ordered) {
           const uint32_t last = close.onNote ? close.note : close.note - 1;
           const auto at = std::lower_bound(shown.begin(), shown.end(), v) - shown.begin();
@@ -316,7 +321,7 @@ void MarkTupletBeats(TLTrack& track, const CTimeSignature& metre, uint32_t steps
   pass(false);
   // In a piece whose beats divide in three more often than in two, a beat whose next beat brings
   // no onset of the line (a rest, a held note, or an onset too far off the beat) is measured
-  // against the grid's next beat.
+  // against the grid's next beat, and a beat of a third and two thirds is a tuplet.
   if (!beat.compound && tuplets > duple) pass(true);
 }
 

@@ -95,12 +95,14 @@ int8_t EstimateSongKey(uint16_t* masks, int32_t track, int32_t* tonic, int32_t* 
     CountTrack(t, windowStart, windowEnd, bins);
   }
 
-  // Present classes: the strongest, above 3 % of the total, at most seven.
+  // Present classes: the strongest, above 2 % of the total, at most seven. One note of a class
+  // in a short tune counts, though quieter and shorter than the rest: a B natural among C, D, E,
+  // F and G is what tells C major from F major.
   std::array<int, 12> order;
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bins[a] > bins[b]; });
   const double total = std::accumulate(bins.begin(), bins.end(), 0.0);
-  const double threshold = total * 0.03;
+  const double threshold = total * 0.02;
   int present = 0;
   while (present < 12 && present < 7 && bins[order[present]] > threshold) ++present;
 

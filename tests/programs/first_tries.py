@@ -26,7 +26,7 @@ TREBLE, BASS = "G2", "F4"
 KNOWN_MISMATCHES = {
     "two-hands",  # the tune's notes are found short and three are missed on the triads' partials; a fifth cut short
     "chorale",  # voices on the wrong staff, and notes lost or cut
-    "running-eighths",  # bars right from the first note, but the key read as one flat, the first two eighths written 1/3 and 2/3, and a harmonic found over the closing whole note
+    "running-eighths",  # key and eighths right, but the closing whole note cut short where its loud partial is taken off as a note, that partial found over it
 }
 
 

@@ -245,6 +245,39 @@ TEST_F(GridQuantisationTest, TripletBeatOpeningWithARest) {
   EXPECT_EQ(Note(4).tupletFlags, 0);
 }
 
+// A beat whose one inner onset stands near its first third, that note held over the second (a
+// third and two thirds), is read as two eighths, the inner onset found early, in a piece whose
+// beats divide in two; in a piece whose beats divide in three it is a tuplet. A beat of two thirds
+// and a rest is a tuplet either way. The beat tried is the third, from 1.5 s, closed at 2.0 s.
+TEST_F(GridQuantisationTest, ThirdAndTwoThirdsIsATupletOnlyInAPieceInThrees) {
+  constexpr uint8_t S = kTupletStarts, I = kTupletInside, E = kTupletEnds;
+  struct Case {
+    const char* what;
+    bool opensInThrees;
+    float innerEnd;
+    std::vector<uint8_t> flags;  // the beat's two notes and the closing note
+  };
+  const Case cases[] = {
+      {"held over the second third, a piece in eighths", false, 1.98f, {0, 0, 0}},
+      {"held over the second third, a piece in threes", true, 1.98f, {S, I, E}},
+      {"let go at the second third, a piece in eighths", false, 1.80f, {S, I, E}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NoteSpec> notes = c.opensInThrees ? kTripletBeats : kEighthBeats;
+    notes.insert(notes.end(), {{1.5f, 1.66f, 67}, {1.665f, c.innerEnd, 69}, {2.0f, 2.5f, 71}});
+    SetNotes(notes);
+    QuantiseNotesToGrid(ends_);
+    // The beat's first note closes the second opening triplet beat too.
+    const uint8_t closesBefore = c.opensInThrees ? E : 0;
+    EXPECT_EQ(Note(4).tupletFlags, c.flags[0] | closesBefore) << c.what;
+    EXPECT_EQ(Note(5).tupletFlags, c.flags[1]) << c.what;
+    EXPECT_EQ(Note(6).tupletFlags, c.flags[2]) << c.what;
+    if (c.flags[1] == 0) {
+      EXPECT_GT(Note(5).gridStartIndex, Note(4).gridStartIndex) << c.what;  // on the grid, after the beat
+    }
+  }
+}
+
 TEST_F(GridQuantisationTest, DupletInCompoundMetre) {
   SetGrid(6, 8, 2, 1.5f);
   SetNotes({{0.0f, 0.375f, 60}, {0.375f, 0.75f, 62}, {0.75f, 1.5f, 64}});

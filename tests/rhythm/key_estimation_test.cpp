@@ -70,6 +70,21 @@ TEST_F(KeyEstimationTest, OpeningWithChromaticNotes) {
   EXPECT_EQ(r.masks[1], 1u << 8);
 }
 
+TEST_F(KeyEstimationTest, OneFaintNaturalTellsTheKey) {
+  // A tune in C on C, D, E, F and G, which fit both C major and F major (F major scoring more),
+  // and one B natural, a forty-sixth of the notes: it rules F major out.
+  SetPitches({{72, 10}, {74, 8}, {76, 9}, {77, 8}, {79, 10}, {71, 1}});
+  Result r = Estimate();
+  EXPECT_EQ(r.key, 0);
+  EXPECT_EQ(r.major, 1);
+  EXPECT_EQ(r.tonic, 0);
+  EXPECT_EQ(r.masks[0], 1u << 6);
+  // Without it the tune is read in F major.
+  SetPitches({{72, 10}, {74, 8}, {76, 9}, {77, 8}, {79, 10}});
+  r = Estimate();
+  EXPECT_EQ(r.key, -1);
+}
+
 TEST_F(KeyEstimationTest, TriadAndMinorWeights) {
   SetPitches({{60, 1}, {64, 1}, {67, 1}});
   Result r = Estimate();
