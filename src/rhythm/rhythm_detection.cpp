@@ -134,15 +134,21 @@ bool RhythmDetectionShouldContinue(float origin) {
   return false;
 }
 
+// The frames of a bar of the context's metre at the pulse of the whole track; 0 when the onsets
+// show none.
+int32_t PulseBarFrames(const RhythmDetectionContext& context, std::vector<PulseOnset> onsets) {
+  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
+  return beat > 0.0 ? FramesOf(context, beat * context.metre.BeatsPerBar()) : 0;
+}
+
 // The first bar's length is held within 10 % of the bar at the pulse of the whole track. Left to
 // the onsets of one bar, a strong attack (or an extra note found at it) three or eight beats after
 // the first note would fix a bar of that many beats, which every later bar then follows. Later
 // bars keep within 15 % of it: as each may differ by 10 % from the one before, bars of four beats
 // over music in three crept bar by bar to a quarter longer than played.
 void BoundBarsByPulse(RhythmDetectionContext& context, std::vector<PulseOnset> onsets) {
-  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
-  if (!(beat > 0.0)) return;
-  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
+  const int32_t bar = PulseBarFrames(context, std::move(onsets));
+  if (bar <= 0) return;
   context.pulseBar = bar;
   context.firstBarLow = std::max(1, static_cast<int32_t>(0.9 * bar));
   context.firstBarHigh = std::max(context.firstBarLow, static_cast<int32_t>(1.1 * bar + 0.5));
@@ -154,10 +160,9 @@ void BoundBarsByPulse(RhythmDetectionContext& context, std::vector<PulseOnset> o
 // quiet downbeat drifted a few per cent off the played tempo, the grid off the notes. A grid kept
 // at another tempo (bars laid by hand at half the pulse's) keeps its own.
 void KeepToPulse(RhythmDetectionContext& context, std::vector<PulseOnset> onsets, int32_t kept) {
-  const double beat = TrackBeatSeconds(std::move(onsets), context.metre);
-  if (!(beat > 0.0) || kept <= 0) return;
-  const int32_t bar = FramesOf(context, beat * context.metre.BeatsPerBar());
-  if (std::abs(kept - bar) <= kLaterBarsFromPulse * bar) context.pulseBar = bar;
+  if (kept <= 0) return;
+  const int32_t bar = PulseBarFrames(context, std::move(onsets));
+  if (bar > 0 && std::abs(kept - bar) <= kLaterBarsFromPulse * bar) context.pulseBar = bar;
 }
 
 // The attacks of the current track's notes that pass the level filter and are not percussive.

@@ -34,10 +34,15 @@ float LoudestEarlyLevel(const TLNoteAnalysis* a, double period) {
   return NoteLoudestLevel(a, a->firstFrame, FramesNearestAtLeastOne(kLoudestLevelSeconds, period));
 }
 
+// The note's frame `seconds` after its start (its first frame before it, its last one past its end).
+int32_t FrameAfterStart(const TLNoteAnalysis* a, double seconds, double period) {
+  return std::min(a->firstFrame + static_cast<int32_t>(std::max(0.0, seconds) / period + 0.5),
+                  a->endFrame - 1);
+}
+
 // How far (dB) a note's level at `seconds` after its start lies under its loudest before then.
 float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
-  const int32_t frame =
-      std::min(a->firstFrame + static_cast<int32_t>(seconds / period + 0.5), a->endFrame - 1);
+  const int32_t frame = FrameAfterStart(a, seconds, period);
   const float loudest = NoteLoudestLevel(a, a->firstFrame, frame - a->firstFrame + 1);
   return TLAmplitudeToDb(loudest) - TLAmplitudeToDb(NoteLevelAt(a, frame));
 }
@@ -46,9 +51,7 @@ float FallAfterDb(const TLNoteAnalysis* a, double seconds, double period) {
 // before then (from its start on).
 float SwellBeforeDb(const TLNoteAnalysis* a, double seconds, double period) {
   const auto level = [&](double at) {
-    const int32_t frame =
-        std::min(a->firstFrame + static_cast<int32_t>(std::max(0.0, at) / period + 0.5), a->endFrame - 1);
-    return TLAmplitudeToDb(NoteLevelAt(a, frame));
+    return TLAmplitudeToDb(NoteLevelAt(a, FrameAfterStart(a, at, period)));
   };
   return level(seconds) - level(seconds - kSwellSeconds);
 }
