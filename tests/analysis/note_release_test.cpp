@@ -80,6 +80,12 @@ TEST(NoteReleaseTest, ASlowReleaseIsWhereTheFallTurnsSteep) {
       {"gentle steepening", Then(Falling(25, -5.0f, 0.1f), Falling(25, -7.5f, 0.4f)), 50},
       // A struck bar's rounded top, then its own fast decay: the attack is no slow fall before it.
       {"rounded top, fast decay", Then({-9, -7, -6, -5.8f}, Falling(46, -6.0f, 0.8f)), 50},
+      // A bow let go and drawn again at the same pitch (two notes found as one): the level falls
+      // by 9 dB, then climbs back over the next 0.12 s. It was let go where the fall began.
+      {"let go, drawn again",
+       Then(Then(Held(25, -3.0f), Falling(12, -3.8f, 0.8f)),
+            Then(Falling(12, -13.0f, -0.5f), Held(15, -7.0f))),
+       25},
   };
   for (const Case& c : cases) {
     const auto count = static_cast<int32_t>(c.levels.size());
