@@ -502,21 +502,30 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
     int32_t summary;    // its level summary
     bool takesPartial;  // the held note's harmonic at its frequency falls silent from its start
     uint16_t before;    // level of a note of its pitch ending where it starts (0: none)
+    double fallDb;      // how far the held note's harmonic there falls over the 64 frames before it
+    int lateFrames;     // frames from its onset to its attack, carrying the partial's level
     bool inner;
   };
   const Case cases[] = {
-      {"double octave without an attack", 600.0f, 96, 4000, 200, true, 0, true},
-      {"octave without an attack", 300.0f, 160, 3000, 150, true, 0, true},
+      {"double octave without an attack", 600.0f, 96, 4000, 200, true, 0, 0.0, 0, true},
+      {"octave without an attack", 300.0f, 160, 3000, 150, true, 0, 0.0, 0, true},
       // The partial doubles (6 dB) as the held note's ranks beat.
-      {"octave swelling on its partial", 300.0f, 96, 6000, 150, true, 0, true},
-      {"octave played", 300.0f, 96, 6000, 150, false, 0, false},
+      {"octave swelling on its partial", 300.0f, 96, 6000, 150, true, 0, 0.0, 0, true},
+      {"octave swelling on its rising partial", 300.0f, 96, 6000, 150, true, 0, -6.0, 0, true},
+      // A struck string's partial decays (here by 12 dB): the same rise (5.4 dB) is an attack.
+      {"octave struck over its decaying partial", 300.0f, 96, 6000, 150, true, 0, 12.0, 0, false},
+      // Found 0.05 s before its attack: over a decaying partial the next 0.05 s show the attack.
+      {"octave struck over its decaying partial, found early", 300.0f, 96, 6000, 150, true, 0, 12.0, 6,
+       false},
+      {"octave swelling 0.05 s after its onset", 300.0f, 96, 6000, 150, true, 0, 0.0, 6, true},
+      {"octave played", 300.0f, 96, 6000, 150, false, 0, 0.0, 0, false},
       // 5000 over the partial's 3000 raises the level there by 8.5 dB.
-      {"octave played half again as loud as the partial", 300.0f, 96, 5000, 150, false, 0, false},
-      {"twelfth played", 450.0f, 96, 4000, 150, false, 0, false},
+      {"octave played half again as loud as the partial", 300.0f, 96, 5000, 150, false, 0, 0.0, 0, false},
+      {"twelfth played", 450.0f, 96, 4000, 150, false, 0, 0.0, 0, false},
       // The level before it is partly its own note's: the rise (3.5 dB) is no partial's swell.
-      {"octave struck again", 300.0f, 96, 6000, 150, true, 1000, false},
-      {"much louder than the held note", 600.0f, 96, 4000, 400, true, 0, false},
-      {"held on after it", 600.0f, 220, 4000, 200, true, 0, false},
+      {"octave struck again", 300.0f, 96, 6000, 150, true, 1000, 0.0, 0, false},
+      {"much louder than the held note", 600.0f, 96, 4000, 400, true, 0, 0.0, 0, false},
+      {"held on after it", 600.0f, 220, 4000, 200, true, 0, 0.0, 0, false},
   };
   // Harmonics 1 to 8 of the held note, on the 16-bit level scale.
   const uint16_t kHeld[8] = {500, 3000, 1500, 4000, 800, 2000, 300, 1200};
@@ -528,13 +537,18 @@ TEST_F(NotePurificationTest, APartialFoundLaterInAHeldNoteIsHiddenAndANotePlayed
     const int harmonic = static_cast<int>(std::lround(c.hz / 150.0f));
     for (int h = 0; h < 8; ++h) {
       for (int f = 0; f < 256; ++f) {
-        a->harmonics[h]->amplitudes[f] = h + 1 == harmonic && c.takesPartial && f >= 64 ? 0 : kHeld[h];
+        const bool atIt = h + 1 == harmonic;
+        const double fall = atIt && f < 64 ? std::pow(10.0, c.fallDb * (64 - f) / 64.0 / 20.0) : 1.0;
+        a->harmonics[h]->amplitudes[f] =
+            atIt && c.takesPartial && f >= 64 ? 0 : static_cast<uint16_t>(std::lround(kHeld[h] * fall));
       }
     }
     heldNotes.push_back(AddAnalysedNote(held, a));
     Notes().notes[heldNotes.back()].parts[0].level = 200;
     if (c.before > 0) AddAnalysedNote(held + 32, MakeSteadyAnalysis(32, 2, c.hz, c.before));
-    const uint32_t k = AddAnalysedNote(held + 64, MakeSteadyAnalysis(c.frames, 2, c.hz, c.level));
+    TLNoteAnalysis* over = MakeSteadyAnalysis(c.frames, 2, c.hz, c.level);
+    for (int f = 0; f < c.lateFrames; ++f) over->harmonics[0]->amplitudes[f] = kHeld[harmonic - 1];
+    const uint32_t k = AddAnalysedNote(held + 64, over);
     Notes().notes[k].parts[0].level = c.summary;
     upper.push_back(k);
     held += 400;

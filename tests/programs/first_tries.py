@@ -24,7 +24,7 @@ TREBLE, BASS = "G2", "F4"
 # The pieces whose score does not match their notation yet; each stays reported with what differs.
 # Taking a piece off this list makes the run assert it.
 KNOWN_MISMATCHES = {
-    "two-hands",  # read at half its tempo: with tune notes on the triads' partials lost, the triads' attacks every half note outweigh the tune's quarters
+    "two-hands",  # tempo right, but the tune's quarters found short (written as eighths), its first E5 lost in the opening triad's attack and a D3 cut short
     "chorale",  # voices on the wrong staff, and notes lost or cut
     "running-eighths",  # key and eighths right, but the closing whole note cut short where its loud partial is taken off as a note, that partial found over it
 }

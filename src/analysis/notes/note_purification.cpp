@@ -371,22 +371,13 @@ bool QuietEnoughForAPartial(double harmonic, int32_t level, int32_t heldLevel) {
   return level <= 3 * static_cast<int64_t>(heldLevel);
 }
 
-// How far (dB) the level at the note's frequency, summed over the partials of every note of the
-// track that sound there (harmonics 1 to 16, within 0.3 semitone), rises from the 0.05 s before
-// its onset to the 0.05 s from it: a played note brings its own attack, while a partial of a held
-// note that the analysis takes for a note of its own (when the held note's partials shift between
-// the notes sharing them) brings none.
-double RiseAtOnsetDb(int32_t track, const TLNote& note) {
+// The mean level (16-bit scale) at the note's frequency over frames [first, end) of the track,
+// summed over the partials of every note of the track that sound there (harmonics 1 to 16, within
+// 0.3 semitone) and started by 0.05 s after the note.
+double PartialLevelOver(int32_t track, const TLNote& note, int32_t first, int32_t end) {
   const TLNoteList& list = g_TLTracks[track].lists[0];
-  int32_t onset = 0;
-  int32_t noteEnd = 0;
-  TLGetNotePartFrames(&note, 0, &onset, &noteEnd, 0, track);
-  const int32_t span = FramesNearestAtLeastOne(0.05, g_TLTracks[track].framePeriod);
-  const int32_t first = std::max(0, onset - span);
-  const int32_t end = std::min(onset + span, noteEnd);
-  if (first >= onset || onset >= end) return 0.0;
-  double before = 0.0;
-  double from = 0.0;
+  if (first >= end) return 0.0;
+  double sum = 0.0;
   for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.start + 0.05f; ++k) {
     const TLNote& other = list.notes[k];
     if (!CanHoldPartials(other)) continue;
@@ -396,15 +387,30 @@ double RiseAtOnsetDb(int32_t track, const TLNote& note) {
     int32_t e = 0;
     TLGetNotePartFrames(&other, 0, &s, &e, 0, track);
     const TLNoteAnalysis* a = other.parts[0].analysis;
-    for (int32_t frame = std::max(first, s); frame < std::min(end, e); ++frame) {
-      const float level =
-          TLGetHarmonicLevel(a, static_cast<int32_t>(harmonic) - 1, frame - s + a->firstFrame, -1);
-      (frame < onset ? before : from) += level;
-    }
+    for (int32_t frame = std::max(first, s); frame < std::min(end, e); ++frame)
+      sum += TLGetHarmonicLevel(a, static_cast<int32_t>(harmonic) - 1, frame - s + a->firstFrame, -1);
   }
+  return sum / (end - first);
+}
+
+// How far (dB) the level at the note's frequency (`PartialLevelOver`) rises from the 0.05 s before
+// its onset to the 0.05 s from it (with `windowsAfter` 2, to the louder of that and the next 0.05 s):
+// a played note brings its own attack, while a partial of a held note that the analysis takes for a
+// note of its own (when the held note's partials shift between the notes sharing them) brings none.
+double RiseAtOnsetDb(int32_t track, const TLNote& note, int32_t windowsAfter) {
+  int32_t onset = 0;
+  int32_t noteEnd = 0;
+  TLGetNotePartFrames(&note, 0, &onset, &noteEnd, 0, track);
+  const int32_t span = FramesNearestAtLeastOne(0.05, g_TLTracks[track].framePeriod);
+  const int32_t first = std::max(0, onset - span);
+  if (first >= onset || onset >= std::min(onset + span, noteEnd)) return 0.0;
+  const double before = PartialLevelOver(track, note, first, onset);
+  double from = 0.0;
+  for (int32_t w = 0; w < windowsAfter && onset + w * span < noteEnd; ++w)
+    from = std::max(
+        from, PartialLevelOver(track, note, onset + w * span, std::min(onset + (w + 1) * span, noteEnd)));
   // One step of the 16-bit level scale keeps a silent window finite.
-  return TLAmplitudeToDb(static_cast<float>(from / (end - onset) + 1.0)) -
-         TLAmplitudeToDb(static_cast<float>(before / (onset - first) + 1.0));
+  return TLAmplitudeToDb(static_cast<float>(from + 1.0)) - TLAmplitudeToDb(static_cast<float>(before + 1.0));
 }
 
 // A note found on a held note's partial rises less than this at its onset: a note played there
@@ -414,6 +420,44 @@ constexpr double kPartialOnsetRiseDb = 3.0;
 // to 8 dB within the 0.05 s the rise is measured over, and the analysis then takes it for a note of
 // its own; a note played there half again as loud as the partial raises the level by 8 dB.
 constexpr double kSwellingPartialRiseDb = 8.0;
+
+// A struck string's partial decays from its attack on, while an organ's holds or swells as its ranks
+// beat. Its level is read over four windows of 0.05 s that end 0.1 s before the onset found of the
+// note over it: that note's attack reaches the held note's analysis up to 0.1 s sooner.
+constexpr double kDecayWindowSeconds = 0.05;
+constexpr int32_t kDecayWindows = 4;
+constexpr int32_t kDecayLeadWindows = 2;
+// Falling at least this much across those windows (20 dB a second, a struck low string's upper
+// partials or a partial let go with a note of its pitch), and rising no more than the beating of a
+// piano's unison strings from one window to the next.
+constexpr double kDecayFallDb = 3.0;
+constexpr double kDecayStepToleranceDb = 1.0;
+
+// Whether the level at `upper`'s frequency (`PartialLevelOver`) decays over the frames before it,
+// `held` sounding through all of them: a note found there that rises over the partial brings an
+// attack of its own, while a swelling partial has been holding or rising before it.
+bool PartialDecaysBefore(int32_t track, const TLNote& upper, const TLNote& held) {
+  int32_t onset = 0;
+  int32_t end = 0;
+  TLGetNotePartFrames(&upper, 0, &onset, &end, 0, track);
+  int32_t heldStart = 0;
+  int32_t heldEnd = 0;
+  TLGetNotePartFrames(&held, 0, &heldStart, &heldEnd, 0, track);
+  const int32_t span = FramesNearestAtLeastOne(kDecayWindowSeconds, g_TLTracks[track].framePeriod);
+  const int32_t first = onset - (kDecayLeadWindows + kDecayWindows) * span;
+  if (first < heldStart || first < 0) return false;
+  double firstDb = 0.0;
+  double previousDb = 0.0;
+  for (int32_t w = 0; w < kDecayWindows; ++w) {
+    const int32_t from = first + w * span;
+    const double db =
+        TLAmplitudeToDb(static_cast<float>(PartialLevelOver(track, upper, from, from + span) + 1.0));
+    if (w == 0) firstDb = db;
+    if (w > 0 && db > previousDb + kDecayStepToleranceDb) return false;
+    previousDb = db;
+  }
+  return previousDb <= firstDb - kDecayFallDb;
+}
 
 // How much earlier than a struck note its high partial's onset may be found: a partial two
 // octaves up or higher resolves in fewer frames than the fundamental, so the analysis finds it up
@@ -521,7 +565,11 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
             : endsWithIt && 2 * level <= heldLevel && !StruckAgainAtItsEnd(track, upper))
       return true;
     if (2 * static_cast<int64_t>(level) > 3 * static_cast<int64_t>(heldLevel)) return false;
-    const double rise = RiseAtOnsetDb(track, upper);
+    // A partial decaying before it, as a struck string's does, does not swell: a note found rising
+    // over it is struck there. The analysis, following the partial's pitch, may find that note up to
+    // 0.05 s before its attack.
+    if (PartialDecaysBefore(track, upper, held)) return RiseAtOnsetDb(track, upper, 2) < kPartialOnsetRiseDb;
+    const double rise = RiseAtOnsetDb(track, upper, 1);
     return rise < kPartialOnsetRiseDb ||
            (rise < kSwellingPartialRiseDb && !StruckAgainAtItsStart(track, upper));
   }

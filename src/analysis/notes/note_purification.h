@@ -37,7 +37,10 @@ bool TLNoteIsDrumHit(int32_t track, int32_t note);
 //   at most half again as loud as that note, it brings no attack: the level at its frequency,
 //   summed over the partials of the track's notes there, rises less than 3 dB from the 0.05 s
 //   before its onset to the 0.05 s from it, or less than 8 dB unless a note of its pitch ends
-//   there (a partial of a held organ chord or choir, swelling as its ranks or voices beat);
+//   there (a partial of a held organ chord or choir, swelling as its ranks or voices beat); where
+//   the level there decays before its onset, as a struck string's partial does (falling by 3 dB or
+//   more from 0.3 to 0.1 s before it, rising no more than 1 dB from one 0.05 s to the next), it
+//   rises less than 3 dB to the louder of the 0.05 s from its onset and the next 0.05 s;
 // - starting with its attack (up to 0.1 s after it) at its octave or twelfth, it ends with it
 //   (within 0.05 s) and that note's level is at least a third of its own: the strong second or
 //   third harmonic of a reed or a bright timbre (a much quieter note under it is no played one);
