@@ -186,6 +186,10 @@ TEST_F(NoteRestrikeTrackTest, ATonguedRepeatSplitsOnAChordsSmallerRise) {
       {"a tongued repeat", -10.0, true, 2},
       {"the same rise after a decay", -10.0, false, 1},
       {"a shallow quick dip", -5.0, true, 1},
+      // A bow turned: a dip too shallow for a tongued repeat's, yet a clear one, and a rise too
+      // slow for a struck one.
+      {"a bowed repeat", -7.0, true, 2},
+      {"the same rise after a decay as deep", -7.0, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,6 +203,45 @@ TEST_F(NoteRestrikeTrackTest, ATonguedRepeatSplitsOnAChordsSmallerRise) {
         db = std::min(0.0, f < 36 ? c.depth + 1.25 * (f - 31) : c.depth + 5.0 + (f - 35));
       }
       song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)));
+    }
+    AddAnalysedNote(128, a);
+    TLSplitNotesAtRestrikes();
+    ASSERT_EQ(Notes().count, c.notesAfter);
+    if (c.notesAfter == 2) {
+      EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
+    }
+  }
+}
+
+TEST_F(NoteRestrikeTrackTest, ABowedRepeatDipsInEveryPartialTogether) {
+  // Three partials (20000, 3000 and 3000 at full level) whose sum falls 7 dB over 4 frames and
+  // climbs back as a bow's new stroke does: every partial dipping with it, or the loud one alone
+  // taken off under the other two held on (a wind's partial whose phases cancel for a moment).
+  const int frames = 64;
+  const double full[3] = {20000.0, 3000.0, 3000.0};
+  const double total = full[0] + full[1] + full[2];
+  struct Case {
+    const char* name;
+    bool together;
+    uint32_t notesAfter;
+  };
+  const Case cases[] = {
+      {"every partial dips", true, 2},
+      {"one partial taken off", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 3, 300.0f, 20000);
+    for (int f = 0; f < frames; ++f) {
+      const double db = f < 32 ? (f < 28 ? 0.0 : -7.0 * (f - 27) / 4.0)
+                               : std::min(0.0, f < 36 ? -7.0 + 1.25 * (f - 31) : -2.0 + (f - 35));
+      const double gain = std::pow(10.0, db / 20.0);
+      for (int h = 0; h < 3; ++h) {
+        double level = c.together ? full[h] * gain : full[h];
+        if (!c.together && h == 0) level = total * gain - full[1] - full[2];
+        a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(level);
+      }
     }
     AddAnalysedNote(128, a);
     TLSplitNotesAtRestrikes();

@@ -123,6 +123,50 @@ float FallBefore(const std::vector<float>& levels, int32_t index, int32_t frames
   return loudest - levels[static_cast<size_t>(index - 1)];
 }
 
+// Whether the note's partials dip together at the bottom of the dip its level (`levels`) rises
+// from at frame `index`, each against its loudest over the `frames` frames before `index`.
+bool PartialsDipTogether(const TLNoteAnalysis* a, const std::vector<float>& levels, int32_t index,
+                         int32_t frames) {
+  const int32_t count = a->endFrame - a->firstFrame;
+  const int32_t partials = std::min<int32_t>(kSlowRestrikePartials, a->harmonicCount);
+  const auto levelAt = [&](int32_t h, int32_t i) {
+    return TLAmplitudeToDb(TLSumHarmonicLevels(a, a->firstFrame + i, -1, h, h + 1, nullptr));
+  };
+  float before[kSlowRestrikePartials];
+  float loudest = -1e9f;
+  for (int32_t h = 0; h < partials; ++h) {
+    before[h] = -1e9f;
+    for (int32_t i = std::max(0, index - frames); i < index; ++i)
+      before[h] = std::max(before[h], levelAt(h, i));
+    loudest = std::max(loudest, before[h]);
+  }
+  int32_t bottom = index - 1;
+  for (int32_t i = std::max(0, index - frames); i < index; ++i)
+    if (levels[static_cast<size_t>(i)] < levels[static_cast<size_t>(bottom)]) bottom = i;
+  int32_t strong = 0;
+  int32_t dipped = 0;
+  for (int32_t h = 0; h < partials; ++h) {
+    if (before[h] < loudest - kSlowRestrikeStrongDb) continue;
+    ++strong;
+    float lowest = before[h];
+    for (int32_t i = std::max(0, bottom - kSlowRestrikePartialFrames);
+         i <= std::min(count - 1, bottom + kSlowRestrikePartialFrames); ++i)
+      lowest = std::min(lowest, levelAt(h, i));
+    if (lowest <= before[h] - kSlowRestrikePartialDipDb) ++dipped;
+  }
+  return strong > 0 && dipped >= (strong < 3 ? strong : strong - 1);
+}
+
+// Whether note `k` of the list sounds alone at `time` (s): no other note of `shortest` seconds or
+// more sounds across it (a short note found across it is let be).
+bool SoundsAlone(const TLNoteList& list, uint32_t k, double time, double shortest) {
+  for (uint32_t j = 0; j < list.count; ++j) {
+    const TLNote& other = list.notes[j];
+    if (j != k && other.start < time && other.end > time && other.end - other.start >= shortest) return false;
+  }
+  return true;
+}
+
 // A second attack of some note: its time (s) and the note's pitch (cents).
 struct AttackAt {
   double time;
@@ -160,6 +204,7 @@ void TLSplitNotesAtRestrikes() {
   const int32_t rise = FramesNearestAtLeastOne(kRestrikeRiseSeconds, period);
   const int32_t reach = FramesNearestAtLeastOne(kRestrikeReachSeconds, period);
   const int32_t quick = FramesNearestAtLeastOne(kQuickDipSeconds, period);
+  const int32_t slowRise = FramesNearestAtLeastOne(kSlowRestrikeRiseSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
   std::vector<AttackAt> attacks;
@@ -187,6 +232,17 @@ void TLSplitNotesAtRestrikes() {
       if (r.riseDb >= kRestrikeRiseDb || FallBefore(trace.levels, r.index, quick) >= kQuickDipDb ||
           (r.dipDb >= kChordRestrikeDipDb &&
            SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period))) {
+        at = r.index;
+        break;
+      }
+    }
+    for (const TLRestrike& r :
+         TLRestrikes(trace.levels.data(), count, minimum, slowRise, reach, kSlowRestrikeRiseDb)) {
+      if (at >= 0 && r.index >= at) break;
+      if (FallBefore(trace.levels, r.index, reach) >= kSlowRestrikeDipDb &&
+          SoundsAlone(g_TLTracks[track].lists[0], k, note.start + r.index * period,
+                      2.0 * kRestrikeReachSeconds) &&
+          PartialsDipTogether(note.parts[0].analysis, trace.levels, r.index, reach)) {
         at = r.index;
         break;
       }

@@ -37,6 +37,24 @@ inline constexpr double kChordRestrikeFrames = 1.5;
 inline constexpr float kQuickDipDb = 8.0f;
 inline constexpr double kQuickDipSeconds = 0.08;
 
+// A lone note bowed or tongued again, no other note of twice `kRestrikeReachSeconds` or more
+// sounding across its dip (a chord's notes share partials and beat): the bow's turn or
+// the tongue's stop takes the level `kSlowRestrikeDipDb` or more down within
+// `kRestrikeReachSeconds`, and the new attack climbs back by `kSlowRestrikeRiseDb` within
+// `kSlowRestrikeRiseSeconds`, slower than a struck one. The dip is the whole tone's: of the note's
+// first `kSlowRestrikePartials` partials, those within `kSlowRestrikeStrongDb` of the loudest
+// before the dip, all but one (all when fewer than three) fall by `kSlowRestrikePartialDipDb` or
+// more within `kSlowRestrikePartialFrames` frames of its bottom. A wind's held tone whose level
+// dips as one loud partial is taken off (its phases cancel, a sample loop turns) keeps its other
+// partials, or shifts their weight to one.
+inline constexpr float kSlowRestrikeDipDb = 6.0f;
+inline constexpr float kSlowRestrikeRiseDb = 4.0f;
+inline constexpr double kSlowRestrikeRiseSeconds = 0.07;
+inline constexpr int32_t kSlowRestrikePartials = 4;
+inline constexpr float kSlowRestrikeStrongDb = 20.0f;
+inline constexpr float kSlowRestrikePartialDipDb = 3.0f;
+inline constexpr int32_t kSlowRestrikePartialFrames = 3;
+
 // A second attack found in a note's frame levels: its first frame, its rise and the depth of the
 // dip it rises from under the loudest level before it (dB).
 struct TLRestrike {
