@@ -45,6 +45,15 @@ constexpr double kChanceCoherence = 2.0;       // twice what attacks at random p
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
+constexpr double kShortestValue = 0.05;        // shorter notes (s) are too short to show a written value
+constexpr int kFewestValues = 8;               // the fewest notes whose lengths tell the beat's octave
+constexpr double kValueBpm = 115.0;            // the tempo written values are most often read at
+constexpr double kValueTempoOctaves = 1.4;     // the width of that tempo's likelihood
+constexpr double kOtherOctaveMargin = 0.2;     // how much better the lengths must read at another octave
+// The share of written notes of each value from an eighth of a beat to eight beats, doubling
+// step by step: most notes last a beat or half a beat, some a quarter of a beat or two beats,
+// few less or more than a bar.
+constexpr double kValueShares[] = {0.03, 0.12, 0.35, 0.30, 0.12, 0.05, 0.01};
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -216,6 +225,29 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
     if (onset.length >= beats * beat) ++held;
   }
   return counted > 0 ? static_cast<double>(held) / counted : 0.0;
+}
+
+// How well the onsets' note lengths read as written values at a beat of `beat` seconds: the mean
+// log share (kValueShares, between its values by the logarithm of the length) of the notes with
+// weight that last from kShortestValue to kLongestSpan, less the distance of the beat from
+// kValueBpm in octaves (over kValueTempoOctaves, squared, halved); `counted` receives how many
+// notes were read.
+double WrittenValueFit(const std::vector<PulseOnset>& onsets, double beat, int& counted) {
+  constexpr int kLast = static_cast<int>(std::size(kValueShares)) - 1;
+  constexpr double kFirstOctave = -3.0;  // kValueShares starts at an eighth of a beat
+  double sum = 0.0;
+  counted = 0;
+  for (const PulseOnset& onset : onsets) {
+    if (!(onset.weight > 0.0f) || onset.length <= kShortestValue || onset.length > kLongestSpan) continue;
+    const double at =
+        std::clamp(std::log2(onset.length / beat) - kFirstOctave, 0.0, static_cast<double>(kLast));
+    const int below = std::min(static_cast<int>(at), kLast - 1);
+    const double above = at - below;
+    sum += (1.0 - above) * std::log(kValueShares[below]) + above * std::log(kValueShares[below + 1]);
+    ++counted;
+  }
+  const double octaves = std::log2(60.0 / beat / kValueBpm) / kValueTempoOctaves;
+  return counted > 0 ? sum / counted - 0.5 * octaves * octaves : 0.0;
 }
 
 // The attack from index `from` on within `window` (s) of `predicted` whose weight, less for its
@@ -543,7 +575,33 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     barSplit =
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
-  if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) best *= 2.0;
+  if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
+    best *= 2.0;
+  } else if (!compound) {
+    // Notation chooses its values so that most notes last a beat or half a beat, at any tempo:
+    // slow music is written in sixteenths and eighths, fast music in quarters and halves. The
+    // spans the onsets repeat at fit a beat of twice or half the played one about as well, and
+    // the preference for 130 bpm then reads slow music at twice its tempo and fast music at
+    // half. Where the notes' lengths read as written values clearly better at the candidate
+    // next quicker or slower, the beat is that one.
+    int counted = 0;
+    double fit = WrittenValueFit(onsets, best, counted) + kOtherOctaveMargin;
+    const auto at = std::find(multiples.begin(), multiples.end(), std::llround(best / step));
+    if (counted >= kFewestValues && at != multiples.end()) {
+      double chosen = best;
+      for (auto other = at == multiples.begin() ? at : at - 1; other != multiples.end() && other <= at + 1;
+           ++other) {
+        const double beat = step * static_cast<double>(*other);
+        if (other == at || !inRange(beat)) continue;
+        const double otherFit = WrittenValueFit(onsets, beat, counted);
+        if (otherFit > fit) {
+          fit = otherFit;
+          chosen = beat;
+        }
+      }
+      best = chosen;
+    }
+  }
   // The beat is a whole number of steps, at whichever of these periods the attacks fall at one
   // phase of most nearly: the step at the span histogram's peak within 5 % of the beat, the period
   // fitted to the whole piece from the step read, and where the attacks fall at one phase of them
