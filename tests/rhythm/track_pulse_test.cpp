@@ -174,6 +174,22 @@ TEST(TrackPulseTest, SlowTunesKeepTheirBeat) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// Notation writes most notes a beat or half a beat long at any tempo. The spans a tune repeats at
+// fit a beat of twice or half the played one about as well; its notes' lengths tell which one
+// the music is written in: a tune in dotted quarters, quarters and halves at 100 read at 50 would
+// be written in eighths and quarters, one in eighths and quarters at 180 read at 90 in sixteenths.
+TEST(TrackPulseTest, TheBeatWhoseWrittenValuesReadBest) {
+  const std::vector<int> dotted = {3, 1, 2, 2, 3, 1, 4};  // in eighths, as in Rhythm
+  const std::vector<int> running = {1, 1, 2, 1, 1, 2, 2, 2, 4};
+  const Case cases[] = {
+      {"a dotted tune at 100", Rhythm(0.3, dotted, 4), {4, 4}, 0.6},
+      {"the dotted tune at 60", Rhythm(0.5, dotted, 4), {4, 4}, 1.0},
+      {"eighths and quarters at 180", Rhythm(60.0 / 180.0 / 2.0, running, 4), {4, 4}, 60.0 / 180.0},
+      {"eighths and quarters at 200 in 3/4", Rhythm(0.15, running, 4), {3, 4}, 0.3},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // The bar that the given metre makes of the beat repeats the music's accents. Read at twice the
 // played tempo, a bar of three beats ends in the middle of every other played beat.
 TEST(TrackPulseTest, TheBarRepeatsTheAccents) {
