@@ -39,6 +39,13 @@ constexpr double kLaterBarsFromPulse = 0.15;
 // Where the downbeats are held notes, quiet repeated notes or rests, a stronger attack a tenth of a
 // bar away must not draw the bars off the pulse one after another.
 constexpr double kPulseDeviationCost = 4.0;
+// A bar line loses this share of its score for each whole bar it lies from where the pulse puts it,
+// a whole number of pulse bars after the line laid kAnchorBars bars before. Weighed by its length
+// alone, each bar may run a few per cent long where its line falls on a held note or a rest and a
+// stronger attack follows: bar after bar the grid drifted off the notes. Counted from a few bars
+// back, the lines keep to the pulse while its phase still follows a slowly moving tempo.
+constexpr double kPulseLineCost = 8.0;
+constexpr uint32_t kAnchorBars = 4;
 
 float OnsetOf(const RhythmDetectionContext& context, int64_t frame) {
   return context.curve == nullptr ? 0.0f : OnsetAt(*context.curve, frame);
@@ -57,11 +64,18 @@ int32_t FramesOf(const RhythmDetectionContext& context, double seconds) {
 }
 
 // A bar length's score with the pulse's prior: lower the further the length lies from the bar at
-// the track's pulse, unchanged where no pulse was found.
-float PulseWeighted(const RhythmDetectionContext& context, int32_t length, float score) {
+// the track's pulse, and the further its closing line (bar line `index` at frame `line`) lies from
+// the pulse's line counted from the context's anchor line; unchanged where no pulse was found.
+float PulseWeighted(const RhythmDetectionContext& context, int32_t length, int64_t line, uint32_t index,
+                    float score) {
   if (context.pulseBar <= 0) return score;
   const double bar = context.pulseBar;
-  const double weight = std::max(0.0, 1.0 - kPulseDeviationCost * std::fabs(length - bar) / bar);
+  double weight = std::max(0.0, 1.0 - kPulseDeviationCost * std::fabs(length - bar) / bar);
+  if (context.anchorFrame >= 0 && index > context.anchorLine) {
+    const double expected =
+        static_cast<double>(context.anchorFrame) + static_cast<double>(index - context.anchorLine) * bar;
+    weight *= std::max(0.0, 1.0 - kPulseLineCost * std::fabs(static_cast<double>(line) - expected) / bar);
+  }
   return static_cast<float>(score * weight);
 }
 
@@ -302,7 +316,8 @@ void SearchBarPath(RhythmDetectionContext& context, int64_t from, int32_t expect
   float best = -1.0f;
   int32_t bestLength = lo;
   for (int32_t m = lo; m <= hi; ++m) {
-    const float score = PulseWeighted(context, m, BarPeriodScore(context, m, from + m, bars == 0));
+    const float score =
+        PulseWeighted(context, m, from + m, bars, BarPeriodScore(context, m, from + m, bars == 0));
     scores[static_cast<size_t>(m - lo)] = score;
     if (score > best) {
       best = score;
@@ -425,6 +440,10 @@ int32_t DetectRhythmFromNotes(int32_t firstBar, int32_t, uint32_t flags, uint8_t
     BarPath path{};
     BarPathEntry chosen;
     if (bars >= 1) {
+      if (context.pulseBar > 0) {
+        context.anchorLine = bars > kAnchorBars ? bars - kAnchorBars : 0;
+        context.anchorFrame = FrameOf(track->barTimes[context.anchorLine]);
+      }
       context.bestScore = -1.0f;
       SearchBarPath(context, from, expected, 0, bars, 0, path, recent);
       chosen = context.bestPath[0];

@@ -41,6 +41,10 @@ struct RhythmDetectionContext {
   // The bar at the track's pulse (frames), within 15 % of which every later bar keeps; 0 when the
   // pulse is not known and each bar follows only the one before it.
   int32_t pulseBar = 0;
+  // A bar line laid before (frame) and its index (bar line 0 closes the first bar), from which
+  // the lines searched are expected a whole number of pulse bars on; -1 when none.
+  int64_t anchorFrame = -1;
+  uint32_t anchorLine = 0;
 };
 
 // The frames of a bar of the context's metre at `bpm` beats per minute: at least 1, 0 when the

@@ -284,6 +284,30 @@ TEST_F(RhythmDetectionTest, ABarLineAtThePulseOutweighsAStrongerOneAway) {
   EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), 100);
 }
 
+// Bars that each came out a little long (103 frames against the pulse's 100, over a tune whose
+// downbeats are held notes or rests) are drawn back to the pulse's lines from the bar line laid
+// before them: the next line falls at 300 frames, not at a stronger attack at 318 that a bar of
+// 112 frames, within the pulse's range, reaches. Chasing such attacks, the bars of a tune ran 3 to
+// 8 % long one after another and the grid drifted off the notes within a few bars.
+TEST_F(RhythmDetectionTest, BarsDrawnBackToThePulsesLinesFromTheLineBefore) {
+  std::vector<float> curve(1000, 0.0f);
+  curve[300] = 0.6f;
+  curve[318] = 1.0f;
+  RhythmDetectionContext context = ContextOver(curve);
+  context.pulseBar = 100;
+  context.anchorFrame = 0;
+  context.anchorLine = 0;
+  BarPath path{};
+  context.bestScore = -1.0f;
+  SearchBarPath(context, 206, 103, 0, 3, 0, path, {});
+  EXPECT_NEAR(context.bestPath[0].time, 3.0, 0.005);
+  // Without a line laid before to count from, the bar keeps to the pulse's length alone.
+  context.anchorFrame = -1;
+  context.bestScore = -1.0f;
+  SearchBarPath(context, 206, 103, 0, 3, 0, path, {});
+  EXPECT_NEAR(context.bestPath[0].time, 3.18, 0.005);
+}
+
 // Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
 // alone): the bar nearest the track's pulse is taken, not the first or the last that fits.
 TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
