@@ -354,8 +354,8 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
 
 // A piano's voices doubling each other at the octave or the twelfth are struck together, let go
 // together and die away together, about as loud: neither is the other's partial. A struck string's
-// partial found as a note is well under its note; a held reed's or organ
-// pipe's partial, which does not die away, may sound as loud as its note.
+// partial found as a note is mostly well under its note; a held reed's or organ pipe's partial,
+// which does not die away, may sound as loud as its note.
 TEST_F(NotePurificationTest, AVoiceStruckWithItsLowerOctaveOrTwelfthAsLoudAsItIsNoPartial) {
   struct Case {
     const char* name;
@@ -368,7 +368,7 @@ TEST_F(NotePurificationTest, AVoiceStruckWithItsLowerOctaveOrTwelfthAsLoudAsItIs
       {"octave as loud, dying away", 600.0f, 200, 12.0, false},
       {"octave 2 dB under, dying away", 600.0f, 160, 12.0, false},
       {"twelfth as loud, dying away", 900.0f, 200, 12.0, false},
-      {"octave 2 dB under, dying away slowly", 600.0f, 160, 4.0, false},
+      {"octave 2 dB under, fading by 3 dB", 600.0f, 160, 3.0, true},
       {"octave 8 dB under, dying away", 600.0f, 80, 12.0, true},
       {"twelfth 6 dB under, dying away", 900.0f, 100, 12.0, true},
       {"octave as loud, held", 600.0f, 200, 0.0, true},

@@ -514,25 +514,26 @@ double LevelFallDb(int32_t track, const TLNote& note) {
          TLAmplitudeToDb(static_cast<float>(last / span + 1.0));
 }
 
-// A struck string's partials at its octave or twelfth carry well under its level: a piano's second
-// and third partials are weaker than its first over most of its range, and the notes a partial is
-// taken for, made of every second or third of them, stay more than 3 dB under the note, while a
-// chord's voice doubling another at the octave or the twelfth, struck with it, is about as loud.
-// A held reed's or organ pipe's partials may outsound it, but neither dies away: the pair is
-// struck when either falls by `kStruckFallDb` or more, and lasts `kStruckPairSeconds` for its
-// fall to be read (a partial found as a note of its own for a moment is shorter still).
+// A struck string's partials at its octave or twelfth mostly carry well under its level (a piano's
+// second and third partials are weaker than its first over most of its range), while a chord's
+// voice doubling another at the octave or the twelfth, struck with it, is about as loud and dies
+// away as struck: its level falls by `kStruckFallDb` or more from its attack to its end. A reed's
+// twelfth or an organ pipe's octave may sound as loud as its note but holds its level to the end,
+// and a low string's octave partial as loud as its note (its first partial being weak) dies away
+// slower than a note of that pitch struck on its own string. It lasts `kStruckPairSeconds` for its
+// fall to be read (a partial found as a note for a moment is shorter).
 constexpr float kStruckPairSeconds = 0.25f;
-constexpr double kStruckFallDb = 3.0;
+constexpr double kStruckFallDb = 4.5;
 constexpr double kStruckVoiceUnderDb = 3.0;
 
 // Whether `upper`, the octave or the twelfth of `held` and struck with it, is a voice of its own:
-// lasting, within `kStruckVoiceUnderDb` of its level, and either of them dying away as struck.
+// lasting, within `kStruckVoiceUnderDb` of its level and dying away as struck.
 bool IsStruckVoiceOver(int32_t track, const TLNote& upper, const TLNote& held) {
   if (upper.end - upper.start < kStruckPairSeconds ||
       TLAmplitudeToDb(static_cast<float>(upper.parts[0].level)) <
           TLAmplitudeToDb(static_cast<float>(held.parts[0].level)) - kStruckVoiceUnderDb)
     return false;
-  return LevelFallDb(track, held) >= kStruckFallDb || LevelFallDb(track, upper) >= kStruckFallDb;
+  return LevelFallDb(track, upper) >= kStruckFallDb;
 }
 
 // Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
