@@ -352,6 +352,55 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
   }
 }
 
+// A piano's voices doubling each other at the octave or the twelfth are struck together, let go
+// together and die away together, about as loud: neither is the other's partial. A struck string's
+// partial found as a note is mostly well under its note; a held reed's or organ pipe's partial,
+// which does not die away, may sound as loud as its note.
+TEST_F(NotePurificationTest, AVoiceStruckWithItsLowerOctaveOrTwelfthAsLoudAsItIsNoPartial) {
+  struct Case {
+    const char* name;
+    float hz;       // over a 300 Hz note of level 200 struck and let go with it (0.75 s)
+    int32_t level;  // the upper note's level
+    double fallDb;  // how far both die away over their length
+    bool inner;
+  };
+  const Case cases[] = {
+      {"octave as loud, dying away", 600.0f, 200, 12.0, false},
+      {"octave 2 dB under, dying away", 600.0f, 160, 12.0, false},
+      {"twelfth as loud, dying away", 900.0f, 200, 12.0, false},
+      {"octave 2 dB under, fading by 3 dB", 600.0f, 160, 3.0, true},
+      {"octave 8 dB under, dying away", 600.0f, 80, 12.0, true},
+      {"twelfth 6 dB under, dying away", 900.0f, 100, 12.0, true},
+      {"octave as loud, held", 600.0f, 200, 0.0, true},
+      {"twelfth as loud, held", 900.0f, 200, 0.0, true},
+  };
+  constexpr int kFrames = 96;
+  auto decaying = [](int frames, float hz, double fallDb, double level) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, hz, 0);
+    for (int f = 0; f < frames; ++f) {
+      a->harmonics[0]->amplitudes[f] =
+          static_cast<uint16_t>(level * std::pow(10.0, -fallDb / 20.0 * f / kFrames));
+    }
+    return a;
+  };
+  int start = 128;
+  std::vector<uint32_t> upper;
+  for (const Case& c : cases) {
+    const uint32_t held = AddAnalysedNote(start, decaying(kFrames, 300.0f, c.fallDb, 20000.0));
+    Notes().notes[held].parts[0].level = 200;
+    const uint32_t k = AddAnalysedNote(start, decaying(kFrames, c.hz, c.fallDb, 100.0 * c.level));
+    Notes().notes[k].parts[0].level = c.level;
+    upper.push_back(k);
+    start += 300;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < upper.size(); ++i) {
+    ExpectInnerHarmonic(upper[i], cases[i].inner, cases[i].name);
+    EXPECT_FALSE(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(upper[i] - 1))) << cases[i].name;
+  }
+}
+
 // A partial of a held chord swells and ends with it; a melody note repeated on that partial ends
 // where it is struck again, with the chord struck again beside it, and is no partial.
 TEST_F(NotePurificationTest, ANoteEndingWhereItIsStruckAgainIsNoPartialEndingWithItsHeldNote) {

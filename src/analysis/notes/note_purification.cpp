@@ -496,17 +496,60 @@ constexpr float kLowPartialLead = 0.025f;
 // the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
 constexpr float kLowPartialEndSlack = 0.1f;
 
+// The window at each end of a note whose levels tell whether it dies away: the loudest frame of
+// its first 0.1 s against the mean of its last 0.1 s.
+constexpr double kFallWindowSeconds = 0.1;
+
+// How far (dB) the note's level falls from the loudest frame of its first `kFallWindowSeconds` to
+// the mean of its last; 0 for a note too short to tell.
+double LevelFallDb(int32_t track, const TLNote& note) {
+  const TLNoteAnalysis* a = note.parts[0].analysis;
+  const int32_t span = FramesNearestAtLeastOne(kFallWindowSeconds, g_TLTracks[track].framePeriod);
+  if (a->endFrame - a->firstFrame < 2 * span) return 0.0;
+  const double loudest = NoteLoudestLevel(a, a->firstFrame, span);
+  double last = 0.0;
+  for (int32_t frame = a->endFrame - span; frame < a->endFrame; ++frame) last += NoteLevelAt(a, frame);
+  // One step of the 16-bit level scale keeps a silent window finite.
+  return TLAmplitudeToDb(static_cast<float>(loudest + 1.0)) -
+         TLAmplitudeToDb(static_cast<float>(last / span + 1.0));
+}
+
+// A struck string's partials at its octave or twelfth mostly carry well under its level (a piano's
+// second and third partials are weaker than its first over most of its range), while a chord's
+// voice doubling another at the octave or the twelfth, struck with it, is about as loud and dies
+// away as struck: its level falls by `kStruckFallDb` or more from its attack to its end. A reed's
+// twelfth or an organ pipe's octave may sound as loud as its note but holds its level to the end,
+// and a low string's octave partial as loud as its note (its first partial being weak) dies away
+// slower than a note of that pitch struck on its own string. It lasts `kStruckPairSeconds` for its
+// fall to be read (a partial found as a note for a moment is shorter).
+constexpr float kStruckPairSeconds = 0.25f;
+constexpr double kStruckFallDb = 4.5;
+constexpr double kStruckVoiceUnderDb = 3.0;
+
+// Whether `upper`, the octave or the twelfth of `held` and struck with it, is a voice of its own:
+// lasting, within `kStruckVoiceUnderDb` of its level and dying away as struck.
+bool IsStruckVoiceOver(int32_t track, const TLNote& upper, const TLNote& held) {
+  if (upper.end - upper.start < kStruckPairSeconds ||
+      TLAmplitudeToDb(static_cast<float>(upper.parts[0].level)) <
+          TLAmplitudeToDb(static_cast<float>(held.parts[0].level)) - kStruckVoiceUnderDb)
+    return false;
+  return LevelFallDb(track, upper) >= kStruckFallDb;
+}
+
 // Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
 // partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
 // (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
-// sooner or let go a moment apart. A note played over it much louder than it need not end with it.
-bool IsLowPartialOfAttack(double harmonic, float after, const TLNote& upper, const TLNote& held) {
+// sooner or let go a moment apart. A note played over it much louder than it need not end with it,
+// and a struck voice of its own as loud as it is no partial (`IsStruckVoiceOver`).
+bool IsLowPartialOfAttack(int32_t track, double harmonic, float after, const TLNote& upper,
+                          const TLNote& held) {
   const int32_t level = upper.parts[0].level;
   const int32_t heldLevel = held.parts[0].level;
   const float endGap = std::fabs(upper.end - held.end);
   // A quiet note under it is rather a sub-octave heard under a played note.
   if (harmonic > 3.0 || endGap > kLowPartialEndSlack || !QuietEnoughForAPartial(harmonic, level, heldLevel))
     return false;
+  if (after >= 0.0f && IsStruckVoiceOver(track, upper, held)) return false;
   if (after >= 0.0f && endGap <= 0.05f) return true;
   if (level > 2 * static_cast<int64_t>(heldLevel)) return false;
   return after >= 0.0f || (harmonic == 3.0 && after >= -kLowPartialLead && level >= heldLevel);
@@ -573,7 +616,7 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
     return rise < kPartialOnsetRiseDb ||
            (rise < kSwellingPartialRiseDb && !StruckAgainAtItsStart(track, upper));
   }
-  return IsLowPartialOfAttack(harmonic, after, upper, held);
+  return IsLowPartialOfAttack(track, harmonic, after, upper, held);
 }
 
 // A note an octave or a twelfth under a note 2.5 times as loud or more (8 dB), found while that
