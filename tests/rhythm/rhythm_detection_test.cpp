@@ -29,6 +29,20 @@ RhythmDetectionContext ContextOver(const std::vector<float>& curve) {
   return context;
 }
 
+// Searches the best bars from frame `from` on, expecting bars of `expected` frames after `bars`
+// bars laid before; the best path's bars.
+const BarPath& SearchedBars(RhythmDetectionContext& context, int64_t from, int32_t expected, uint32_t bars) {
+  BarPath path{};
+  context.bestScore = -1.0f;
+  SearchBarPath(context, from, expected, 0, bars, 0, path, {});
+  return context.bestPath;
+}
+
+// The length of a searched bar in frames.
+long FramesLong(const RhythmDetectionContext& context, const BarPathEntry& bar) {
+  return std::lround(bar.length / context.framePeriod);
+}
+
 using rhythm_test::BeatNote;
 
 class RhythmDetectionTest : public rhythm_test::MelodyFixture {
@@ -258,12 +272,7 @@ TEST_F(RhythmDetectionTest, BarsAfterTheFirstKeepToThePulse) {
   std::vector<float> curve = OnsetsEvery(2000, 30);
   curve[100] = 0.5f;
   RhythmDetectionContext context = ContextOver(curve);
-  auto nextBar = [&](uint32_t bars) {
-    BarPath path{};
-    context.bestScore = -1.0f;
-    SearchBarPath(context, 0, 110, 0, bars, 0, path, {});
-    return static_cast<int>(std::lround(context.bestPath[0].length / context.framePeriod));
-  };
+  auto nextBar = [&](uint32_t bars) { return FramesLong(context, SearchedBars(context, 0, 110, bars)[0]); };
   EXPECT_EQ(nextBar(1), 120);  // no pulse: within 10 % of the bar before
   context.pulseBar = 96;       // later bars from 81 to 110 frames
   EXPECT_EQ(nextBar(1), 100);
@@ -278,10 +287,7 @@ TEST_F(RhythmDetectionTest, ABarLineAtThePulseOutweighsAStrongerOneAway) {
   curve[109] = 1.0f;
   RhythmDetectionContext context = ContextOver(curve);
   context.pulseBar = 100;
-  BarPath path{};
-  context.bestScore = -1.0f;
-  SearchBarPath(context, 0, 100, 0, 1, 0, path, {});
-  EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), 100);
+  EXPECT_EQ(FramesLong(context, SearchedBars(context, 0, 100, 1)[0]), 100);
 }
 
 // Bars that each came out a little long (103 frames against the pulse's 100, over a tune whose
@@ -297,15 +303,10 @@ TEST_F(RhythmDetectionTest, BarsDrawnBackToThePulsesLinesFromTheLineBefore) {
   context.pulseBar = 100;
   context.anchorFrame = 0;
   context.anchorLine = 0;
-  BarPath path{};
-  context.bestScore = -1.0f;
-  SearchBarPath(context, 206, 103, 0, 3, 0, path, {});
-  EXPECT_NEAR(context.bestPath[0].time, 3.0, 0.005);
+  EXPECT_NEAR(SearchedBars(context, 206, 103, 3)[0].time, 3.0, 0.005);
   // Without a line laid before to count from, the bar keeps to the pulse's length alone.
   context.anchorFrame = -1;
-  context.bestScore = -1.0f;
-  SearchBarPath(context, 206, 103, 0, 3, 0, path, {});
-  EXPECT_NEAR(context.bestPath[0].time, 3.18, 0.005);
+  EXPECT_NEAR(SearchedBars(context, 206, 103, 3)[0].time, 3.18, 0.005);
 }
 
 // Onsets every 10 frames fit bars of 110, 120 and 130 frames equally (5/4 reads its bar lines
@@ -316,10 +317,7 @@ TEST_F(RhythmDetectionTest, AmongEquallyFittingBarsTheOneAtThePulse) {
   context.metre = CTimeSignature(5, 4);
   for (const int pulse : {110, 120, 130}) {
     context.pulseBar = pulse;
-    BarPath path{};
-    context.bestScore = -1.0f;
-    SearchBarPath(context, 0, 120, 0, 1, 0, path, {});
-    EXPECT_EQ(std::lround(context.bestPath[0].length / context.framePeriod), pulse);
+    EXPECT_EQ(FramesLong(context, SearchedBars(context, 0, 120, 1)[0]), pulse);
   }
 }
 
@@ -333,11 +331,8 @@ TEST_F(RhythmDetectionTest, BarsPastTheMusicKeepTheBarLength) {
   std::vector<float> curve(1000, 0.0f);
   for (size_t i = 0; i <= 200; i += 25) curve[i] = 1.0f;
   RhythmDetectionContext context = ContextOver(curve);
-  BarPath path{};
-  context.bestScore = -1.0f;
-  SearchBarPath(context, 0, 100, 0, 1, 0, path, {});
-  for (const BarPathEntry& bar : context.bestPath)
-    EXPECT_EQ(std::lround(bar.length / context.framePeriod), 100);
+  SearchedBars(context, 0, 100, 1);
+  for (const BarPathEntry& bar : context.bestPath) EXPECT_EQ(FramesLong(context, bar), 100);
   EXPECT_GT(context.bestPath[0].score, 0.0f);
   EXPECT_EQ(context.bestPath[3].score, 0.0f);
 }
