@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -230,13 +231,13 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
 // How well the onsets' note lengths read as written values at a beat of `beat` seconds: the mean
 // log share (kValueShares, between its values by the logarithm of the length) of the notes with
 // weight that last from kShortestValue to kLongestSpan, less the distance of the beat from
-// kValueBpm in octaves (over kValueTempoOctaves, squared, halved); `counted` receives how many
-// notes were read.
-double WrittenValueFit(const std::vector<PulseOnset>& onsets, double beat, int& counted) {
+// kValueBpm in octaves (over kValueTempoOctaves, squared, halved); none where fewer than
+// kFewestValues notes are read.
+std::optional<double> WrittenValueFit(const std::vector<PulseOnset>& onsets, double beat) {
   constexpr int kLast = static_cast<int>(std::size(kValueShares)) - 1;
   constexpr double kFirstOctave = -3.0;  // kValueShares starts at an eighth of a beat
   double sum = 0.0;
-  counted = 0;
+  int counted = 0;
   for (const PulseOnset& onset : onsets) {
     if (!(onset.weight > 0.0f) || onset.length <= kShortestValue || onset.length > kLongestSpan) continue;
     const double at =
@@ -247,7 +248,8 @@ double WrittenValueFit(const std::vector<PulseOnset>& onsets, double beat, int& 
     ++counted;
   }
   const double octaves = std::log2(60.0 / beat / kValueBpm) / kValueTempoOctaves;
-  return counted > 0 ? sum / counted - 0.5 * octaves * octaves : 0.0;
+  if (counted < kFewestValues) return std::nullopt;
+  return sum / counted - 0.5 * octaves * octaves;
 }
 
 // The attack from index `from` on within `window` (s) of `predicted` whose weight, less for its
@@ -584,16 +586,17 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     // the preference for 130 bpm then reads slow music at twice its tempo and fast music at
     // half. Where the notes' lengths read as written values clearly better at the candidate
     // next quicker or slower, the beat is that one.
-    int counted = 0;
-    double fit = WrittenValueFit(onsets, best, counted) + kOtherOctaveMargin;
+    const std::optional<double> own = WrittenValueFit(onsets, best);
     const auto at = std::find(multiples.begin(), multiples.end(), std::llround(best / step));
-    if (counted >= kFewestValues && at != multiples.end()) {
+    if (own && at != multiples.end()) {
+      double fit = *own + kOtherOctaveMargin;
       double chosen = best;
-      for (auto other = at == multiples.begin() ? at : at - 1; other != multiples.end() && other <= at + 1;
-           ++other) {
-        const double beat = step * static_cast<double>(*other);
-        if (other == at || !inRange(beat)) continue;
-        const double otherFit = WrittenValueFit(onsets, beat, counted);
+      const ptrdiff_t index = at - multiples.begin();
+      for (const ptrdiff_t other : {index - 1, index + 1}) {
+        if (other < 0 || other >= std::ssize(multiples)) continue;
+        const double beat = step * static_cast<double>(multiples[static_cast<size_t>(other)]);
+        if (!inRange(beat)) continue;
+        const double otherFit = *WrittenValueFit(onsets, beat);  // the same notes are read at every beat
         if (otherFit > fit) {
           fit = otherFit;
           chosen = beat;
