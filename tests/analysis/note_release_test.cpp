@@ -184,6 +184,54 @@ TEST_F(NoteReleaseTrackTest, ANoteEndsWhereItIsLetGoAndPercussiveNotesKeepTheirL
   EXPECT_NEAR(Notes().notes[1].end, (128 + frames) * song_test::kTestFramePeriod, 1e-4);
 }
 
+TEST_F(NoteReleaseTrackTest, ALevelTakenOverByANoteAtAPartialIsNoRelease) {
+  // A reed's note of 262 Hz held for 80 frames, its twelfth (harmonic 3) four times as loud as its
+  // fundamental until frame 40, 1/40 of that from there. A note found at `hz` over it takes the
+  // twelfth's level over when it lies there and starts with the fall; where the held note is let
+  // go, every harmonic falls. Each case 8 s from the last.
+  const int frames = 80;
+  struct Case {
+    const char* name;
+    float hz;  // the note found over it, from frame `from` to frame `until`
+    int from;
+    int until;
+    int letGo;     // the frame from which the whole held note falls 4 dB a frame
+    int expected;  // the held note's end frame
+  };
+  const Case cases[] = {
+      // The twelfth found as a note of its own, ending with the held note: the level there is its.
+      {"twelfth found over it", 786.0f, 40, frames, frames, frames},
+      // Nothing sounds at the twelfth (an octave or a fifth over it): the held note's level fell there.
+      {"octave found over it", 524.0f, 40, frames, frames, 40},
+      {"fifth found over it", 393.0f, 40, frames, frames, 40},
+      // The twelfth found 0.2 s before the fall took nothing over there.
+      {"twelfth found long before", 786.0f, 15, frames, frames, 40},
+      // A note at the twelfth that sounds on after the held note is a played one.
+      {"twelfth played on", 786.0f, 40, 120, frames, 40},
+      // Let go with the note at its twelfth: its other harmonics fall there too.
+      {"let go with it", 786.0f, 40, 60, 60, 60},
+  };
+  std::vector<uint32_t> held;
+  int start = 100;
+  for (const Case& c : cases) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 3, 262.0f, 2000);
+    for (int f = 0; f < frames; ++f) {
+      const double fall = f >= c.letGo ? std::pow(10.0, -4.0 * (f - c.letGo + 1) / 20.0) : 1.0;
+      song_test::SetFrameLevel(a, f, static_cast<uint16_t>(2000.0 * fall));
+      a->harmonics[2]->amplitudes[f] = static_cast<uint16_t>((f >= 40 ? 200.0 : 8000.0) * fall);
+    }
+    held.push_back(AddAnalysedNote(start, a));
+    AddAnalysedNote(start + c.from, MakeSteadyAnalysis(c.until - c.from, 2, c.hz, 8000));
+    start += 1024;
+  }
+  TLCutNoteReleases();
+  for (size_t i = 0; i < held.size(); ++i) {
+    const TLNote& note = Notes().notes[held[i]];
+    EXPECT_NEAR(note.end - note.start, cases[i].expected * song_test::kTestFramePeriod, 1e-4)
+        << cases[i].name;
+  }
+}
+
 TEST_F(NoteReleaseTrackTest, ARingingNoteEndsWhereTheNextNoteOfItsLineStarts) {
   // Three plucked notes ringing 0.5 s each with no release knee, struck 0.2 s apart: an arpeggio
   // whose strings ring on. A held organ tone under them, and a ringing note two octaves below the

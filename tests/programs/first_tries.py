@@ -26,7 +26,6 @@ TREBLE, BASS = "G2", "F4"
 KNOWN_MISMATCHES = {
     "two-hands",  # tempo right, but the tune's quarters found short (written as eighths), its first E5 lost in the opening triad's attack and a D3 cut short
     "chorale",  # voices on the wrong staff, and notes lost or cut
-    "running-eighths",  # key and eighths right, but the closing whole note cut short where its loud partial is taken off as a note, that partial found over it
 }
 
 

@@ -349,13 +349,6 @@ bool CanHoldPartials(const TLNote& held) {
   return HasAnalysis(held) && !NoteIsPercussive(&held) && held.parts[0].frequency > 0.0f;
 }
 
-// The harmonic of `lower` that `upper` sounds at (within 0.3 semitone), else 0.
-double HarmonicNumberOf(const TLNote& upper, const TLNote& lower) {
-  const double ratio = upper.parts[0].frequency / lower.parts[0].frequency;
-  const double harmonic = std::round(ratio);
-  return std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3 ? 0.0 : harmonic;
-}
-
 // A note under another at 2/5 of its level or less (8 dB): quiet enough to be read from the other's
 // harmonics, were it an octave or a twelfth under it.
 bool IsGhostRootLevel(int32_t level, int32_t playedLevel) {
@@ -381,7 +374,7 @@ double PartialLevelOver(int32_t track, const TLNote& note, int32_t first, int32_
   for (uint32_t k = 0; k < list.count && list.notes[k].start <= note.start + 0.05f; ++k) {
     const TLNote& other = list.notes[k];
     if (!CanHoldPartials(other)) continue;
-    const double harmonic = HarmonicNumberOf(note, other);
+    const double harmonic = TLHarmonicNumberOf(note, other);
     if (harmonic < 1.0 || harmonic > 16.0) continue;
     int32_t s = 0;
     int32_t e = 0;
@@ -591,7 +584,7 @@ bool StruckAgainAtItsStart(int32_t track, const TLNote& note) {
 // played over a held one brings its attack, and a melody on a held chord's partial is mostly
 // louder still).
 bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
-  const double harmonic = HarmonicNumberOf(upper, held);
+  const double harmonic = TLHarmonicNumberOf(upper, held);
   if (harmonic < 2.0 || harmonic > 8.0) return false;
   const float after = upper.start - held.start;
   if (IsStruckHighPartial(harmonic, after, upper, held)) return true;
@@ -625,7 +618,7 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
 // melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
 // so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
 bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
-  const double harmonic = HarmonicNumberOf(played, note);
+  const double harmonic = TLHarmonicNumberOf(played, note);
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;

@@ -36,6 +36,18 @@ double FittedSlope(const float* levelsDb, int32_t from, int32_t frames) {
   return variance > 0.0 ? covariance / variance : 0.0;
 }
 
+// The note's level at a frame (its own numbering) over its harmonics outside `shared` (bit h - 1 for
+// harmonic number h).
+float LevelOutside(const TLNoteAnalysis* a, int32_t frame, uint64_t shared) {
+  float level = 0.0f;
+  for (int32_t h = 0; h < a->harmonicCount; ++h) {
+    const int32_t number = a->harmonics[h]->number;
+    if (number < 1 || number > 64 || (shared >> (number - 1) & 1u) == 0)
+      level += TLGetHarmonicLevel(a, h, frame, -1);
+  }
+  return level;
+}
+
 int32_t KneeWindow(double framePeriod) {
   return std::max(3, static_cast<int32_t>(kReleaseKneeSeconds / framePeriod + 0.5));
 }
@@ -101,13 +113,13 @@ int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum
   return count;
 }
 
-int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod) {
+int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod, uint64_t shared) {
   if (analysis == nullptr || !(framePeriod > 0.0)) return analysis != nullptr ? analysis->endFrame : 0;
   const int32_t first = analysis->firstFrame;
   const int32_t count = analysis->endFrame - first;
   if (count <= 0) return analysis->endFrame;
   std::vector<float> levels(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(NoteLevelAt(analysis, first + i));
+  for (int32_t i = 0; i < count; ++i) levels[i] = TLAmplitudeToDb(LevelOutside(analysis, first + i, shared));
   const int32_t minimum = std::max(TLMinNoteFrames(1, NoteFrequencyAt(analysis, first)),
                                    FramesNearestAtLeastOne(kOpeningSeconds, framePeriod));
   const int32_t cut = TLReleaseCutIndex(levels.data(), count, minimum,
@@ -229,6 +241,39 @@ void TLCutNotesAtTakeovers() {
   Mutex_Unlock(&g_TLTrackLock);
 }
 
+double TLHarmonicNumberOf(const TLNote& upper, const TLNote& lower) {
+  const double ratio = upper.parts[0].frequency / lower.parts[0].frequency;
+  const double harmonic = std::round(ratio);
+  return std::fabs(12.0 * std::log2(ratio / harmonic)) > 0.3 ? 0.0 : harmonic;
+}
+
+uint64_t TLHarmonicsTakenOver(int32_t index, double seconds, double endSeconds) {
+  const int32_t track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  if (index < 0 || static_cast<uint32_t>(index) >= list.count) return 0;
+  const TLNote& note = list.notes[index];
+  if (note.partCount == 0 || !(note.parts[0].frequency > 0.0f)) return 0;
+  const double period = g_TLTracks[track].framePeriod;
+  const double from = std::max(seconds - kTakeoverReachSeconds, note.start + kOpeningSeconds);
+  uint64_t taken = 0;
+  // The list is sorted by start.
+  for (uint32_t k = 0; k < list.count && list.notes[k].start <= seconds + kTakeoverReachSeconds; ++k) {
+    const TLNote& other = list.notes[k];
+    if (other.start < from || other.partCount == 0 || !(other.parts[0].frequency > 0.0f)) continue;
+    const auto harmonic = static_cast<int32_t>(TLHarmonicNumberOf(other, note));
+    if (harmonic < 2) continue;
+    if (endSeconds >= 0.0) {
+      const TLNoteAnalysis* a = other.parts[0].analysis;
+      if (a == nullptr) continue;
+      const double end = other.start + (TLReleaseFrame(a, period) - a->firstFrame) * period;
+      if (std::fabs(end - endSeconds) > kPartialEndSeconds) continue;
+    }
+    for (int32_t h = harmonic; h <= 64; h += harmonic) taken |= uint64_t{1} << (h - 1);
+  }
+  return taken;
+}
+
 void TLCutNoteReleases() {
   const int32_t track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return;
@@ -238,7 +283,17 @@ void TLCutNoteReleases() {
   for (uint32_t k = 0; k < list.count; ++k) {
     const TLNote& note = list.notes[k];
     if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
-    TLCutNoteTail(static_cast<int32_t>(k), TLReleaseFrame(note.parts[0].analysis, period));
+    const TLNoteAnalysis* a = note.parts[0].analysis;
+    int32_t frame = TLReleaseFrame(a, period);
+    if (frame < a->endFrame) {
+      const double cut = note.start + (frame - a->firstFrame) * period;
+      const uint64_t taken = TLHarmonicsTakenOver(static_cast<int32_t>(k), cut);
+      const int32_t again = taken != 0 ? TLReleaseFrame(a, period, taken) : frame;
+      if (again > frame && TLHarmonicsTakenOver(static_cast<int32_t>(k), cut,
+                                                note.start + (again - a->firstFrame) * period) != 0)
+        frame = again;
+    }
+    TLCutNoteTail(static_cast<int32_t>(k), frame);
   }
   Mutex_Unlock(&g_TLTrackLock);
 }

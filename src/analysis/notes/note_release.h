@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct TLNote;
 struct TLNoteAnalysis;
 
 // The levels of a release: a fall of `kReleaseFallDb` within `kReleaseFallSeconds` after which the
@@ -33,8 +34,21 @@ inline constexpr double kReleaseKneeFallDbPerSecond = 60.0;
 // `count` when there is none; looked for from index `minimum` on, the fall before it fitted from
 // the loudest of the first `minimum` frames on (a struck bar's attack rounds into its decay).
 int32_t TLReleaseKneeIndex(const float* levelsDb, int32_t count, int32_t minimum, double framePeriod);
-// The analysis frame where the note of that analysis is let go (its end frame when it never is).
-int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod);
+// The analysis frame where the note of that analysis is let go (its end frame when it never is),
+// read from the level of its harmonics outside `shared` (bit h - 1 for harmonic number h).
+int32_t TLReleaseFrame(const TLNoteAnalysis* analysis, double framePeriod, uint64_t shared = 0);
+// The harmonic of `lower` that `upper` sounds at (within 0.3 semitone), else 0.
+double TLHarmonicNumberOf(const TLNote& upper, const TLNote& lower);
+// A note found at a loud partial of a held one (a reed's twelfth) takes that harmonic's level
+// over, and its multiples': the held note's level falls where it starts, though nothing was let go,
+// and the partial ends with the held note. The harmonics of note `note` of the current track (bit
+// h - 1 for harmonic number h) that a note starting within `kTakeoverReachSeconds` of `seconds`
+// (after the note's opening) takes over: those at its frequency (the 2nd harmonic on) and their
+// multiples; with `endSeconds` (>= 0), only those of a note let go (`TLReleaseFrame`) within
+// `kPartialEndSeconds` of it.
+inline constexpr double kTakeoverReachSeconds = 0.1;
+inline constexpr double kPartialEndSeconds = 0.05;
+uint64_t TLHarmonicsTakenOver(int32_t note, double seconds, double endSeconds = -1.0);
 // A note still ringing when a newer note of its line starts (within `kLineSpanSemitones`, at least
 // half a semitone away) ends there when it has decayed by `kLineDecayDb` from its loudest and the
 // newer note opens at least as loud as it then sounds: a harp's or a guitar's string rings on
@@ -65,7 +79,9 @@ inline constexpr double kTailReattackReachSeconds = 0.05;
 // than `minFrames`. `openingDb` is the note's opening level.
 int32_t TLTailReattackIndex(const float* levelsDb, int32_t count, int32_t cut, float openingDb,
                             int32_t minFrames, int32_t reachFrames);
-// Cuts the release from every non-percussive note of the current track.
+// Cuts the release from every non-percussive note of the current track. Where another note takes
+// harmonics over (`TLHarmonicsTakenOver`), the release is looked for again without them, and a
+// later one kept when the note that took them over is let go with it: that note is its partial.
 void TLCutNoteReleases();
 // Ends each non-percussive note of the current track where a newer note of its line takes over;
 // a tail struck again there is kept as a note of its own. The list stays sorted.
