@@ -258,9 +258,12 @@ uint64_t TLHarmonicsTakenOver(int32_t index, double seconds, double endSeconds) 
   const double from = std::max(seconds - kTakeoverReachSeconds, note.start + kOpeningSeconds);
   uint64_t taken = 0;
   // The list is sorted by start.
-  for (uint32_t k = 0; k < list.count && list.notes[k].start <= seconds + kTakeoverReachSeconds; ++k) {
-    const TLNote& other = list.notes[k];
-    if (other.start < from || other.partCount == 0 || !(other.parts[0].frequency > 0.0f)) continue;
+  const TLNote* const end = list.notes + list.count;
+  const TLNote* const first = std::lower_bound(static_cast<const TLNote*>(list.notes), end, from,
+                                               [](const TLNote& n, double t) { return n.start < t; });
+  for (const TLNote* it = first; it != end && it->start <= seconds + kTakeoverReachSeconds; ++it) {
+    const TLNote& other = *it;
+    if (other.partCount == 0 || !(other.parts[0].frequency > 0.0f)) continue;
     const auto harmonic = static_cast<int32_t>(TLHarmonicNumberOf(other, note));
     if (harmonic < 2) continue;
     if (endSeconds >= 0.0) {
