@@ -39,8 +39,10 @@ double FittedSlope(const float* levelsDb, int32_t from, int32_t frames) {
 // The note's level at a frame (its own numbering) over its harmonics outside `shared` (bit h - 1 for
 // harmonic number h).
 float LevelOutside(const TLNoteAnalysis* a, int32_t frame, uint64_t shared) {
+  if (shared == 0) return NoteLevelAt(a, frame);
   float level = 0.0f;
   for (int32_t h = 0; h < a->harmonicCount; ++h) {
+    if (a->harmonics[h] == nullptr) continue;
     const int32_t number = a->harmonics[h]->number;
     if (number < 1 || number > 64 || (shared >> (number - 1) & 1u) == 0)
       level += TLGetHarmonicLevel(a, h, frame, -1);
