@@ -4,6 +4,7 @@
 #include "rhythm/track_pulse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -43,6 +44,8 @@ constexpr int kFitPasses = 3;                  // the fit is repeated at its own
 constexpr double kCoherentRange = 0.05;        // the most coherent step is looked for within 5 %
 constexpr double kCoherentStride = 0.0005;     // in strides of 0.05 % of the step
 constexpr double kChanceCoherence = 2.0;       // twice what attacks at random phases reach
+constexpr double kHalfStepCoherence = 2.0;     // a half step holds the attacks twice as nearly
+constexpr double kUnevenBeats = 0.25;          // beats in two steps under a quarter of those in three
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
@@ -487,6 +490,12 @@ struct StepReading {
   double step = 0.0;
 };
 
+// Whether the attacks fall on the grid of `step` across the piece: at a period within
+// kCoherentRange of it, more nearly than by chance (see ClearlyCoherent).
+bool OnTheStepGrid(const std::vector<PulseOnset>& attacks, double step) {
+  return ClearlyCoherent(attacks, MostCoherentStep(attacks, step));
+}
+
 StepReading ReadStep(std::vector<PulseOnset>& onsets) {
   std::sort(onsets.begin(), onsets.end(),
             [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
@@ -496,7 +505,50 @@ StepReading ReadStep(std::vector<PulseOnset>& onsets) {
   reading.histogram = SpanHistogram(reading.attacks);
   const double strongest = Strongest(reading.histogram);
   if (strongest > 0.0) reading.step = MusicStep(reading.attacks, reading.histogram, strongest);
+  // A step whose grid the attacks miss, while they fall on the grid of half of it clearly and
+  // twice as nearly, is two steps of the music: a sparse tune in 6/8 made a step of its quarter
+  // notes, and its eighths on either side of a quarter fell at opposite phases of it (the beat
+  // came out 7 % off the played one).
+  const double half = reading.step / 2.0;
+  if (reading.step > 0.0 && half >= kShortestStep && !OnTheStepGrid(reading.attacks, reading.step) &&
+      OnTheStepGrid(reading.attacks, half) &&
+      PhaseCoherence(reading.attacks, MostCoherentStep(reading.attacks, half)) >=
+          kHalfStepCoherence *
+              PhaseCoherence(reading.attacks, MostCoherentStep(reading.attacks, reading.step)))
+    reading.step = half;
   return reading;
+}
+
+// How the beats of three steps of the step grid (see AccentGrid) divide, the beat's first step at
+// the phase of three where the accents gather most: in three attacks, in two (a long and a short
+// step, either way round), or held whole (one attack).
+struct ThreeStepBeats {
+  int even = 0;
+  int uneven = 0;
+  int whole = 0;
+};
+
+ThreeStepBeats DivisionsOfThreeStepBeats(const std::map<int64_t, double>& grid) {
+  std::array<double, 3> phases{};
+  for (const auto& [index, accent] : grid) phases[static_cast<size_t>((index % 3 + 3) % 3)] += accent;
+  const auto first = static_cast<int64_t>(std::max_element(phases.begin(), phases.end()) - phases.begin());
+  std::map<int64_t, unsigned> steps;  // each beat's steps holding attacks, as bits
+  for (const auto& [index, accent] : grid) {
+    const int64_t from = index - first;
+    const int64_t beat = from >= 0 ? from / 3 : -((2 - from) / 3);
+    steps[beat] |= 1u << (from - 3 * beat);
+  }
+  ThreeStepBeats beats;
+  for (const auto& [beat, held] : steps) {
+    if ((held & 1u) == 0) continue;
+    if (held == 7u)
+      ++beats.even;
+    else if (held == 1u)
+      ++beats.whole;
+    else
+      ++beats.uneven;
+  }
+  return beats;
 }
 
 }  // namespace
@@ -630,9 +682,17 @@ bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
   // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
   // any counted beat, three of which make one, is the eighth of a compound metre.
   if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
+  // A step whose grid the attacks miss (chords found note by note, a slow attack found twice)
+  // shows no eighths.
+  if (!OnTheStepGrid(attacks, step)) return false;
   // Music in 3/4 moving in eighths also repeats its accents after the bar's six steps, but its
   // long notes fall on the beats, every other step, more than every third.
   const std::map<int64_t, double> grid = AccentGrid(attacks, step);
   if (AccentRepeat(grid, 2) >= kTernary * AccentRepeat(grid, 3)) return false;
+  // Triplets of a simple metre: the beats that divide do so in three even steps, among at least
+  // as many beats held whole. A compound metre's beats divide about as often in a quarter and an
+  // eighth as in three eighths, and its running eighths seldom hold a whole beat.
+  const ThreeStepBeats beats = DivisionsOfThreeStepBeats(grid);
+  if (beats.even > 0 && beats.whole >= beats.even && beats.uneven < kUnevenBeats * beats.even) return false;
   return AccentsInThrees(attacks, step) || LoudInSixes(attacks, step);
 }

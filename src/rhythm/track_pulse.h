@@ -22,7 +22,9 @@ struct PulseOnset {
 // period at twice it), and at its first four multiples too, is taken as the smallest step of the
 // music; where none repeats so, the fastest strong period. A step taken for its strong double gives
 // way to the quicker peak passed over that most neighbouring attacks lie apart by (within 15 %),
-// where they number one and a half times those at the step or at its half. The beat divides in
+// where they number one and a half times those at the step or at its half. A step on whose grid the
+// attacks fall no more nearly than by chance, while they fall on the grid of half of it clearly
+// and twice as nearly, is halved. The beat divides in
 // three steps in a compound metre, and in a simple one when the accents (weight times note length)
 // repeat more after 3, 6 and 12 steps than after 2, 4 and 8, unless they gather at one phase of two
 // steps twice as much as at one of three; else in two. The beat is the step itself (not in a
@@ -49,5 +51,8 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
 // per minute) while three of them lie within the tempo range, and the accents repeat in threes
 // (as TrackBeatSeconds reads them) or the notes are louder every six steps, clearly more than
 // every four or eight; never where the long notes repeat plainly more after two steps than after
-// three (3/4 in eighths). False for fewer than four distinct onsets.
+// three (3/4 in eighths), where the attacks fall on the step's grid no more nearly than by chance,
+// or where the beats that divide do so in three even steps (few in a long and a short one) among
+// at least as many beats held whole: triplets of a simple metre. False for fewer than four
+// distinct onsets.
 bool TrackMovesInThrees(std::vector<PulseOnset> onsets);

@@ -252,8 +252,21 @@ TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
       {2.914f, 0.759f, 0.163f}, {3.100f, 0.335f, 0.186f}, {3.251f, 0.389f, 0.232f}, {3.483f, 0.700f, 0.372f},
       {3.889f, 0.316f, 0.174f}, {3.994f, 0.098f, 0.104f}, {4.087f, 0.912f, 0.197f}, {4.307f, 0.266f, 0.174f},
       {4.493f, 0.343f, 0.186f}};
+  // A cello's tune in 6/8 at 91 quarters a minute, of dotted halves, quarters and eighths: its
+  // quarters, whose eighths on either side fall at opposite phases, made the step, and the beat
+  // came out 7 % quicker than the quarter. Its eighths hold the attacks; the beat is the dotted
+  // quarter.
+  const std::vector<PulseOnset> sixEight = {
+      {0.522f, 0.891f, 1.800f}, {2.496f, 0.603f, 0.290f}, {2.833f, 0.550f, 0.429f},
+      {3.262f, 0.676f, 0.140f}, {3.448f, 0.750f, 0.639f}, {4.133f, 0.372f, 0.314f},
+      {4.447f, 0.519f, 0.336f}, {4.865f, 0.661f, 0.534f}, {5.433f, 0.479f, 0.395f},
+      {5.793f, 0.733f, 0.929f}, {6.757f, 0.785f, 0.639f}, {6.722f, 0.124f, 0.070f},
+      {7.407f, 0.363f, 0.348f}, {7.755f, 0.372f, 0.279f}, {8.115f, 0.447f, 0.291f},
+      {8.394f, 0.716f, 0.615f}, {9.079f, 0.012f, 0.186f}, {9.648f, 0.162f, 0.128f},
+      {9.706f, 0.422f, 0.360f}, {10.136f, 0.822f, 2.066f}};
   const Case cases[] = {
       {"running eighths at 180 found unevenly", eighths, {4, 4}, 60.0 / 180.0},
+      {"a sparse tune in 6/8 at 91: the dotted quarter", sixEight, {4, 4}, 90.0 / 91.0},
       {"two hands at 90 with triads found note by note", twoHands, {4, 4}, 60.0 / 90.0},
       {"a clarinet in 3/8 at 150: the bar's pulse", threeEight, {3, 8}, 0.6},
   };
@@ -334,6 +347,16 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
   std::vector<PulseOnset> twoBars =
       Rhythm(60.0 / 180.0 / 2.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 8}, 1);
   for (size_t i = 0; i + 1 < twoBars.size(); ++i) twoBars[i].weight = i % 6 == 0 ? 1.0f : 0.5f;
+  // A choir's chords in 2/4 at 104 as the onset finder gave them, note by note and some notes
+  // twice: the spans between them make a quick step that few attacks fall on the grid of.
+  const std::vector<PulseOnset> choir = {
+      {6.432f, 0.202f, 0.267f}, {6.420f, 0.313f, 0.848f}, {6.432f, 0.166f, 0.569f}, {6.490f, 0.372f, 0.163f},
+      {6.699f, 0.226f, 0.070f}, {6.757f, 0.422f, 0.163f}, {6.920f, 0.272f, 0.081f}, {7.001f, 0.248f, 0.186f},
+      {7.001f, 0.316f, 0.058f}, {6.989f, 0.200f, 0.813f}, {7.187f, 0.240f, 0.162f}, {7.268f, 0.351f, 0.116f},
+      {7.430f, 0.166f, 0.302f}, {7.639f, 0.335f, 1.022f}, {7.674f, 0.150f, 0.337f}, {7.802f, 0.216f, 0.151f},
+      {8.092f, 0.282f, 0.604f}, {8.115f, 0.174f, 0.523f}, {8.661f, 0.380f, 0.964f}, {8.661f, 0.184f, 0.894f},
+      {8.661f, 0.347f, 1.324f}, {8.661f, 0.269f, 0.917f}, {9.578f, 0.216f, 0.290f}, {9.578f, 0.097f, 0.314f}};
+  const double tripletAt84 = 60.0 / 84.0 / 3.0;
   struct ThreesCase {
     const char* what;
     std::vector<PulseOnset> onsets;
@@ -354,6 +377,14 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
       {"3/4 at 100 in quarters and eighths", accented(0.3, {2, 2, 1, 1}, 16), false},
       {"3/4 at 180 in quarters: a step slow enough to count", accented(60.0 / 180.0, {1, 1, 1}, 24), false},
       {"a waltz of half and quarter at 132", Rhythm(60.0 / 132.0, {2, 1, 1, 1, 1, 3}, 6), false},
+      // Triplets of a simple metre: each beat in three even steps or held whole.
+      {"4/4 at 84: triplet eighths and quarters",
+       Rhythm(tripletAt84, {1, 1, 1, 3, 1, 1, 1, 3, 1, 1, 1, 6, -3}, 4), false},
+      {"4/4 at 84: triplet eighths, quarters and halves",
+       Rhythm(tripletAt84, {1, 1, 1, 3, 3, 3, 1, 1, 1, 6, 3, 1, 1, 1, 12}, 3), false},
+      {"6/8 at 120: dotted quarters, quarter-eighths and eighths",
+       Rhythm(0.25, {3, 2, 1, 1, 1, 1, 3, 1, 2, 2, 1, 3}, 4), true},
+      {"chords found note by note at 104", choir, false},
   };
   for (const ThreesCase& c : cases) EXPECT_EQ(TrackMovesInThrees(c.onsets), c.threes) << c.what;
   EXPECT_FALSE(TrackMovesInThrees({{0.5f, 1.0f}, {0.75f, 1.0f}, {1.0f, 1.0f}}));
