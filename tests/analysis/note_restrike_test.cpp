@@ -252,6 +252,60 @@ TEST_F(NoteRestrikeTrackTest, ABowedRepeatDipsInEveryPartialTogether) {
   }
 }
 
+TEST_F(NoteRestrikeTrackTest, ALegatoBowedRepeatSoundsAsTheNotesOpeningAgain) {
+  // 80 frames of two partials: the note opens 12 dB under its loudness, then its first partial
+  // climbs from 6 dB under it to full over 16 frames while its second falls from 6 to 20 dB under
+  // it, under a 15-cent vibrato at 4.5 Hz from its start. From frame 37 to 42 the first partial
+  // dips only 4 dB (a bow turned legato): from there the opening sounds again (its partials and
+  // its vibrato starting over), or the sustain goes on, or the partials open again while the
+  // vibrato runs on.
+  const int frames = 80;
+  const int again = 40;
+  struct Case {
+    const char* name;
+    bool partialsOpenAgain;
+    bool vibratoStartsOver;
+    uint32_t notesAfter;
+  };
+  const Case cases[] = {
+      {"the opening sounds again", true, true, 2},
+      {"the sustain goes on after the dip", false, false, 1},
+      {"the partials open again under a running vibrato", true, false, 1},
+  };
+  const auto partialDb = [](int h, int f) {
+    if (f < 3) return -12.0;
+    const double settled = f < 16 ? f / 16.0 : 1.0;
+    return h == 0 ? -6.0 + 6.0 * settled : -6.0 - 14.0 * settled;
+  };
+  const auto amplitude = [](double db) { return static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 2, 300.0f, 20000);
+    for (int f = 0; f < frames; ++f) {
+      const int from = c.partialsOpenAgain && f >= again + 3 ? f - again : std::max(f, 16);
+      double first = f < again ? partialDb(0, f) : partialDb(0, from);
+      double second = f < again ? partialDb(1, f) : partialDb(1, from);
+      if (f >= again - 3 && f < again + 3) {
+        first = f < again ? -4.0 * (f - again + 4) / 3.0 : -4.0;
+        second = -20.0;
+      }
+      a->harmonics[0]->amplitudes[f] = amplitude(first);
+      a->harmonics[1]->amplitudes[f] = amplitude(second);
+      const int swaying = c.vibratoStartsOver && f >= again ? f - again : f;
+      const double cents = 15.0 * std::sin(2.0 * M_PI * 4.5 * swaying * song_test::kTestFramePeriod);
+      a->fundamental[f] = static_cast<float>(300.0 * std::pow(2.0, cents / 1200.0));
+    }
+    AddAnalysedNote(128, a);
+    TLSplitNotesAtRestrikes();
+    for (uint32_t q = 0; q < Notes().count; ++q)
+    ASSERT_EQ(Notes().count, c.notesAfter);
+    if (c.notesAfter == 2) {
+      EXPECT_NEAR(Notes().notes[1].start, (128 + again) * song_test::kTestFramePeriod, 1.5e-2);
+    }
+  }
+}
+
 // A chord's low note struck again: the note found an octave or two under it across the change is
 // no note played, while a bass struck before the chord and let go with it, or a beat before it,
 // or held on under it, is; so is a chord's note struck over a lower one as its octave is repeated.

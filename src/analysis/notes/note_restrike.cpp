@@ -157,6 +157,48 @@ bool PartialsDipTogether(const TLNoteAnalysis* a, const std::vector<float>& leve
   return strong > 0 && dipped >= (strong < 3 ? strong : strong - 1);
 }
 
+// The frame at which the note's opening comes back after a low at frame `low` of its levels
+// (`levels`, dB; its fundamentals `frequencies`, Hz): the frame within the span searched whose
+// partial levels and pitch over `span` frames from `skip` on lie nearest the note's own from its
+// start, when near enough; -1 when none is.
+int32_t OpeningReturn(const TLNoteAnalysis* a, const std::vector<float>& levels,
+                      const std::vector<float>& frequencies, int32_t low, int32_t early, int32_t late,
+                      int32_t skip, int32_t span, int32_t minimum) {
+  const int32_t count = static_cast<int32_t>(levels.size());
+  const int32_t partials = std::min<int32_t>(kReturnPartials, a->harmonicCount);
+  if (partials == 0) return -1;
+  const float floorDb = *std::max_element(levels.begin(), levels.end()) - kReturnFloorDb;
+  const auto levelAt = [&](int32_t h, int32_t i) {
+    return std::max(floorDb,
+                    TLAmplitudeToDb(TLSumHarmonicLevels(a, a->firstFrame + i, -1, h, h + 1, nullptr)));
+  };
+  const auto centsAt = [&](int32_t i) {
+    const float hz = frequencies[static_cast<size_t>(i)];
+    return hz > 0.0f ? 1200.0f * std::log2(hz) : 0.0f;
+  };
+  // A note that opened at its full level has no opening to tell from its sustain.
+  const auto opening = levels.begin() + std::min<int32_t>(count, skip + span);
+  if (*std::max_element(levels.begin(), opening) - levels.front() < kReturnDipDb) return -1;
+  int32_t best = -1;
+  float nearest = kReturnLevelDb;
+  for (int32_t y = std::max(minimum, low - early); y <= low + late && y + skip + span <= count; ++y) {
+    if (count - y < minimum) break;
+    float levelApart = 0.0f;
+    float centsApart = 0.0f;
+    for (int32_t j = skip; j < skip + span; ++j) {
+      for (int32_t h = 0; h < partials; ++h) levelApart += std::fabs(levelAt(h, y + j) - levelAt(h, j));
+      centsApart += std::fabs(centsAt(y + j) - centsAt(j));
+    }
+    levelApart /= static_cast<float>(span * partials);
+    centsApart /= static_cast<float>(span);
+    if (levelApart <= nearest && centsApart <= kReturnCents) {
+      nearest = levelApart;
+      best = y;
+    }
+  }
+  return best;
+}
+
 // Whether note `k` of the list sounds alone at `time` (s): no other note of `shortest` seconds or
 // more sounds across it (a short note found across it is let be).
 bool SoundsAlone(const TLNoteList& list, uint32_t k, double time, double shortest) {
@@ -205,6 +247,8 @@ void TLSplitNotesAtRestrikes() {
   const int32_t reach = FramesNearestAtLeastOne(kRestrikeReachSeconds, period);
   const int32_t quick = FramesNearestAtLeastOne(kQuickDipSeconds, period);
   const int32_t slowRise = FramesNearestAtLeastOne(kSlowRestrikeRiseSeconds, period);
+  const int32_t early = FramesNearestAtLeastOne(kReturnEarlySeconds, period);
+  const int32_t late = FramesNearestAtLeastOne(kReturnLateSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
   std::vector<AttackAt> attacks;
@@ -244,6 +288,20 @@ void TLSplitNotesAtRestrikes() {
                       2.0 * kRestrikeReachSeconds) &&
           PartialsDipTogether(note.parts[0].analysis, trace.levels, r.index, reach)) {
         at = r.index;
+        break;
+      }
+    }
+    const int32_t skip = FramesNearestAtLeastOne(kReturnSkipSeconds, period);
+    const int32_t span = FramesNearestAtLeastOne(kReturnSeconds, period);
+    for (int32_t x = minimum; x + 1 < count && (at < 0 || x < at); ++x) {
+      if (!(trace.levels[x] <= trace.levels[x - 1] && trace.levels[x] < trace.levels[x + 1]) ||
+          FallBefore(trace.levels, x + 1, reach) < kReturnDipDb ||
+          !SoundsAlone(g_TLTracks[track].lists[0], k, note.start + x * period, 2.0 * kRestrikeReachSeconds))
+        continue;
+      const int32_t back = OpeningReturn(note.parts[0].analysis, trace.levels, trace.frequencies, x, early,
+                                         late, skip, span, minimum);
+      if (back > 0 && (at < 0 || back < at)) {
+        at = back;
         break;
       }
     }

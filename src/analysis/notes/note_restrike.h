@@ -55,6 +55,25 @@ inline constexpr float kSlowRestrikeStrongDb = 20.0f;
 inline constexpr float kSlowRestrikePartialDipDb = 3.0f;
 inline constexpr int32_t kSlowRestrikePartialFrames = 3;
 
+// A lone note bowed or tongued again so smoothly that its level hardly dips (a bow turned legato,
+// under vibrato that swings the level as much): the new stroke sounds as the note's own opening
+// did. Where the level falls `kReturnDipDb` or more within `kRestrikeReachSeconds` to a low, and
+// within `kReturnEarlySeconds` before to `kReturnLateSeconds` after it the note's first
+// `kReturnPartials` partials, over `kReturnSeconds` from `kReturnSkipSeconds` on, keep
+// within `kReturnLevelDb` (mean) of their levels over the same span after the note's start, and
+// its pitch within `kReturnCents` (mean) of the pitch then (the vibrato starting over), the note
+// is split there. A held tone's sustain differs from its opening; partials more than
+// `kReturnFloorDb` under the note's loudest level count as that far under it.
+inline constexpr float kReturnDipDb = 3.0f;
+inline constexpr int32_t kReturnPartials = 6;
+inline constexpr double kReturnEarlySeconds = 0.025;
+inline constexpr double kReturnLateSeconds = 0.075;
+inline constexpr double kReturnSkipSeconds = 0.025;
+inline constexpr double kReturnSeconds = 0.12;
+inline constexpr float kReturnLevelDb = 3.0f;
+inline constexpr float kReturnCents = 5.0f;
+inline constexpr float kReturnFloorDb = 50.0f;
+
 // A second attack found in a note's frame levels: its first frame, its rise and the depth of the
 // dip it rises from under the loudest level before it (dB).
 struct TLRestrike {
