@@ -64,6 +64,16 @@ class NoteRestrikeTrackTest : public AnalysedTrackTest {
     TLResetAnalysisGlobals();
   }
   static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
+  // Adds a note of the analysis at frame 128, splits the track's notes and checks that they come
+  // to `notesAfter`, the second from frame 128 + 32 when two.
+  static void ExpectSplitInto(TLNoteAnalysis* a, uint32_t notesAfter) {
+    AddAnalysedNote(128, a);
+    TLSplitNotesAtRestrikes();
+    ASSERT_EQ(Notes().count, notesAfter);
+    if (notesAfter == 2) {
+      EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
+    }
+  }
 };
 
 TEST_F(NoteRestrikeTrackTest, ThreeStrokesOfOneKeyBecomeThreeNotes) {
@@ -204,12 +214,7 @@ TEST_F(NoteRestrikeTrackTest, ATonguedRepeatSplitsOnAChordsSmallerRise) {
       }
       song_test::SetFrameLevel(a, f, static_cast<uint16_t>(20000.0 * std::pow(10.0, db / 20.0)));
     }
-    AddAnalysedNote(128, a);
-    TLSplitNotesAtRestrikes();
-    ASSERT_EQ(Notes().count, c.notesAfter);
-    if (c.notesAfter == 2) {
-      EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
-    }
+    ExpectSplitInto(a, c.notesAfter);
   }
 }
 
@@ -243,12 +248,51 @@ TEST_F(NoteRestrikeTrackTest, ABowedRepeatDipsInEveryPartialTogether) {
         a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(level);
       }
     }
-    AddAnalysedNote(128, a);
-    TLSplitNotesAtRestrikes();
-    ASSERT_EQ(Notes().count, c.notesAfter);
-    if (c.notesAfter == 2) {
-      EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
+    ExpectSplitInto(a, c.notesAfter);
+  }
+}
+
+TEST_F(NoteRestrikeTrackTest, AKeyStruckAgainInAChordBrightensWhileItsLowPartialsHold) {
+  // Eight partials: the first four (20000, then 4000 each) decaying 0.1 and 0.2 dB a frame, the
+  // upper four (2000 each) 1 dB a frame, 6 dB under the attack by frame 31. At frame 32 the upper
+  // partials come back to `upperAgain` each (none: they go on as before) and decay 0.5 dB a frame
+  // (the chord struck), a rise of less than a lone note's second attack needs; the low partials
+  // step up by `lowStepDb` and from there fall by `lowFallDb` a frame more than before.
+  const int frames = 64;
+  struct Case {
+    const char* name;
+    uint32_t notesAfter;
+    double upperAgain, lowStepDb, lowFallDb;
+    double waverDb = 0.0;  // the low partials up by this much every other frame before the rise
+  };
+  const Case cases[] = {
+      {"the key struck again", 2, 3000.0, 2.0, 0.0},
+      {"the key let go as the chord is struck", 1, 3000.0, 0.0, 0.8},
+      {"the key held under a note whose partials fall on its own", 1, 3000.0, 0.0, 0.0},
+      {"the low partials swelling, no brighter", 1, 0.0, 4.0, 0.0},
+      {"a bowed tone wavering before the same rise", 1, 3000.0, 2.0, 0.0, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (Notes().count > 0) TLDeleteNote(Notes().count - 1, 0, 0);
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, 8, 300.0f, 20000);
+    for (int f = 0; f < frames; ++f) {
+      const int after = std::max(0, f - 32);
+      for (int h = 0; h < 8; ++h) {
+        double level = 0.0;
+        if (h < 4) {
+          const double decay = h == 0 ? 0.1 : 0.2;
+          const double db = -decay * f + (f >= 32 ? c.lowStepDb - c.lowFallDb * after : c.waverDb * (f % 2));
+          level = (h == 0 ? 20000.0 : 4000.0) * std::pow(10.0, db / 20.0);
+        } else if (f < 32 || c.upperAgain == 0.0) {
+          level = 2000.0 * std::pow(10.0, -1.0 * f / 20.0);
+        } else {
+          level = c.upperAgain * std::pow(10.0, -0.5 * (f - 32) / 20.0);
+        }
+        a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(level);
+      }
     }
+    ExpectSplitInto(a, c.notesAfter);
   }
 }
 

@@ -49,7 +49,7 @@ bool TLNoteWavers(const float* levelsDb, const float* frequenciesHz, int32_t cou
 }
 
 std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
-                                    int32_t reachFrames, float riseDb) {
+                                    int32_t reachFrames, float riseDb, float heldShare) {
   std::vector<TLRestrike> found;
   if (levelsDb == nullptr) return found;
   minimum = std::max(minimum, 1);
@@ -74,7 +74,7 @@ std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_
       float held = risen;
       for (int32_t j = peak + 1; j <= peak + riseFrames && j < count; ++j) held = std::min(held, levelsDb[j]);
       if (risen >= from + riseDb && reached >= loudestBefore - kRestrikeBelowPeakDb &&
-          held >= from + kRestrikeHeldShare * (risen - from))
+          held >= from + heldShare * (risen - from))
         found.push_back({x, risen - from, loudestBefore - from});
     }
     loudestBefore = std::max(loudestBefore, levelsDb[x]);
@@ -199,6 +199,32 @@ int32_t OpeningReturn(const TLNoteAnalysis* a, const std::vector<float>& levels,
   return best;
 }
 
+// Whether the note's own partials show a key struck again where its level rises at frame `index`:
+// its upper partials jump, its low ones rise within the `after` frames after it and hold there
+// against their loudest over the `before` frames before it, and decay smoothly before it.
+bool StruckAgain(const TLNoteAnalysis* a, int32_t index, int32_t before, int32_t after) {
+  const int32_t count = a->endFrame - a->firstFrame;
+  if (index < 1 || index + 1 >= count || a->harmonicCount <= kStruckLowPartials) return false;
+  const auto band = [&](int32_t i, int32_t from, int32_t to) {
+    return TLAmplitudeToDb(TLSumHarmonicLevels(a, a->firstFrame + i, -1, from, to, nullptr));
+  };
+  const auto upper = [&](int32_t i) { return band(i, kStruckLowPartials, a->harmonicCount); };
+  if (std::max(upper(index), upper(index + 1)) < upper(index - 1) + kStruckUpperRiseDb) return false;
+  std::vector<float> low;
+  for (int32_t i = 0; i < index; ++i) low.push_back(band(i, 0, kStruckLowPartials));
+  const float lowBefore = *std::max_element(low.end() - std::min(before, index), low.end());
+  float lowRisen = -1e9f;
+  for (int32_t i = index; i <= index + after && i < count; ++i) {
+    const float level = band(i, 0, kStruckLowPartials);
+    if (i > index && level < lowBefore - kStruckLowHoldDb) return false;
+    lowRisen = std::max(lowRisen, level);
+  }
+  if (lowRisen < low.back() + kStruckLowRiseDb) return false;
+  std::vector<float> steps;
+  for (size_t i = 1; i < low.size(); ++i) steps.push_back(std::fabs(low[i] - low[i - 1]));
+  return Median(&steps) <= kStruckSmoothStepDb;
+}
+
 // Whether note `k` of the list sounds alone at `time` (s): no other note of `shortest` seconds or
 // more sounds across it (a short note found across it is let be).
 bool SoundsAlone(const TLNoteList& list, uint32_t k, double time, double shortest) {
@@ -249,6 +275,7 @@ void TLSplitNotesAtRestrikes() {
   const int32_t slowRise = FramesNearestAtLeastOne(kSlowRestrikeRiseSeconds, period);
   const int32_t early = FramesNearestAtLeastOne(kReturnEarlySeconds, period);
   const int32_t late = FramesNearestAtLeastOne(kReturnLateSeconds, period);
+  const int32_t lowHold = FramesNearestAtLeastOne(kStruckLowHoldSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
   std::vector<AttackAt> attacks;
@@ -276,6 +303,15 @@ void TLSplitNotesAtRestrikes() {
       if (r.riseDb >= kRestrikeRiseDb || FallBefore(trace.levels, r.index, quick) >= kQuickDipDb ||
           (r.dipDb >= kChordRestrikeDipDb &&
            SharedAttack(attacks, note.start + r.index * period, cents, kChordRestrikeFrames * period))) {
+        at = r.index;
+        break;
+      }
+    }
+    // A key struck again inside a chord: a smaller rise still, told by the note's own partials.
+    for (const TLRestrike& r :
+         TLRestrikes(trace.levels.data(), count, minimum, rise, reach, kStruckRestrikeRiseDb, 0.0f)) {
+      if (at >= 0 && r.index >= at) break;
+      if (StruckAgain(note.parts[0].analysis, r.index, rise, lowHold)) {
         at = r.index;
         break;
       }

@@ -29,6 +29,26 @@ inline constexpr float kChordRestrikeRiseDb = 4.5f;
 inline constexpr float kChordRestrikeDipDb = 5.0f;
 inline constexpr double kChordRestrikeFrames = 1.5;
 
+// A key struck again in a chord whose other keys are struck with it: the notes found over the
+// low note's upper partials take them over as they start, so its level may rise less still and
+// fall back at once. The attack shows in the note's own partials: its upper ones (the fifth on)
+// jump by `kStruckUpperRiseDb` or more within two frames of a rise of `kStruckRestrikeRiseDb` or
+// more (one that keeps above the level it rose from), while its low ones (the first four) rise
+// by `kStruckLowRiseDb` or more within `kStruckLowHoldSeconds` of it and keep, over that time
+// after it, within `kStruckLowHoldDb` of their loudest over the `kRestrikeRiseSeconds` before it.
+// A key let go as the chord is struck, or held under a note whose partials fall on its own,
+// hears that attack in its upper partials too, but its low partials die under the damper or go
+// on as they were. And
+// a struck string's low partials decay smoothly up to the new attack, by a median step of
+// `kStruckSmoothStepDb` a frame or less, where a bowed or sung tone's waver.
+inline constexpr float kStruckRestrikeRiseDb = 3.0f;
+inline constexpr float kStruckSmoothStepDb = 0.6f;
+inline constexpr float kStruckUpperRiseDb = 4.0f;
+inline constexpr int32_t kStruckLowPartials = 4;
+inline constexpr float kStruckLowRiseDb = 1.0f;
+inline constexpr float kStruckLowHoldDb = 3.0f;
+inline constexpr double kStruckLowHoldSeconds = 0.045;
+
 // A lone note let go and set on again (a wind tongued, a bow turned): its level falls by
 // `kQuickDipDb` or more within `kQuickDipSeconds` before it rises, and a chord's smaller rise
 // shows the second attack, as a wind's or a bow's new attack rises more slowly than a struck
@@ -82,10 +102,10 @@ struct TLRestrike {
   float dipDb = 0.0f;
 };
 // The second attacks of at least `riseDb` in a note's frame levels (dB, `count` frames), in order,
-// each judged against the loudest level before it. Both pieces of each keep at least `minimum`
-// frames.
+// each judged against the loudest level before it, keeping `heldShare` of its rise. Both pieces
+// of each keep at least `minimum` frames.
 std::vector<TLRestrike> TLRestrikes(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
-                                    int32_t reachFrames, float riseDb);
+                                    int32_t reachFrames, float riseDb, float heldShare = kRestrikeHeldShare);
 // The index of the first frame of a second attack in a note's frame levels (dB, `count` frames),
 // or -1 when there is none. Both pieces keep at least `minimum` frames.
 int32_t TLRestrikeIndex(const float* levelsDb, int32_t count, int32_t minimum, int32_t riseFrames,
