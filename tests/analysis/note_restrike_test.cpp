@@ -65,12 +65,12 @@ class NoteRestrikeTrackTest : public AnalysedTrackTest {
   }
   static TLNoteList& Notes() { return g_TLTracks[0].lists[0]; }
   // Adds a note of the analysis at frame 128, splits the track's notes and checks that they come
-  // to `notesAfter`, the second from frame 128 + 32 when two.
+  // to `notesAfter`, the second from frame 128 + 32 when two or more.
   static void ExpectSplitInto(TLNoteAnalysis* a, uint32_t notesAfter) {
     AddAnalysedNote(128, a);
     TLSplitNotesAtRestrikes();
     ASSERT_EQ(Notes().count, notesAfter);
-    if (notesAfter == 2) {
+    if (notesAfter >= 2) {
       EXPECT_NEAR(Notes().notes[1].start, (128 + 32) * song_test::kTestFramePeriod, 1e-4);
     }
   }
@@ -257,20 +257,24 @@ TEST_F(NoteRestrikeTrackTest, AKeyStruckAgainInAChordBrightensWhileItsLowPartial
   // upper four (2000 each) 1 dB a frame, 6 dB under the attack by frame 31. At frame 32 the upper
   // partials come back to `upperAgain` each (none: they go on as before) and decay 0.5 dB a frame
   // (the chord struck), a rise of less than a lone note's second attack needs; the low partials
-  // step up by `lowStepDb` and from there fall by `lowFallDb` a frame more than before.
+  // step up by `lowStepDb` and from there fall by `lowFallDb` a frame more than before. A note of
+  // another pitch starts at frame 32 (the chord's other keys), but for a key struck alone.
   const int frames = 64;
   struct Case {
     const char* name;
     uint32_t notesAfter;
     double upperAgain, lowStepDb, lowFallDb;
     double waverDb = 0.0;  // the low partials up by this much every other frame before the rise
+    bool chord = true;
   };
+  // The notes after the split, the chord's other note among them.
   const Case cases[] = {
-      {"the key struck again", 2, 3000.0, 2.0, 0.0},
-      {"the key let go as the chord is struck", 1, 3000.0, 0.0, 0.8},
-      {"the key held under a note whose partials fall on its own", 1, 3000.0, 0.0, 0.0},
-      {"the low partials swelling, no brighter", 1, 0.0, 4.0, 0.0},
-      {"a bowed tone wavering before the same rise", 1, 3000.0, 2.0, 0.0, 1.5},
+      {"the key struck again", 3, 3000.0, 2.0, 0.0},
+      {"the key let go as the chord is struck", 2, 3000.0, 0.0, 0.8},
+      {"the key held under a note whose partials fall on its own", 2, 3000.0, 0.0, 0.0},
+      {"the low partials swelling, no brighter", 2, 0.0, 4.0, 0.0},
+      {"a bowed tone wavering before the same rise", 2, 3000.0, 2.0, 0.0, 1.5},
+      {"the key struck again alone", 1, 3000.0, 2.0, 0.0, 0.0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +296,7 @@ TEST_F(NoteRestrikeTrackTest, AKeyStruckAgainInAChordBrightensWhileItsLowPartial
         a->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(level);
       }
     }
+    if (c.chord) AddAnalysedNote(128 + 32, MakeSteadyAnalysis(32, 2, 450.0f, 20000));
     ExpectSplitInto(a, c.notesAfter);
   }
 }

@@ -262,6 +262,18 @@ bool SharedAttack(const std::vector<AttackAt>& attacks, double time, float cents
   return false;
 }
 
+// Whether a note of another pitch (more than half a semitone from `cents`) starts within `near`
+// seconds of `time`: the chord struck with it.
+bool OtherNoteStarts(const TLNoteList& list, double time, float cents, double near) {
+  for (uint32_t j = 0; j < list.count; ++j) {
+    const TLNote& other = list.notes[j];
+    if (std::fabs(other.start - time) <= near && other.partCount > 0 && other.parts[0].analysis != nullptr &&
+        !NoteIsPercussive(&other) && std::fabs(CentsOf(other) - cents) > 50.0f)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void TLSplitNotesAtRestrikes() {
@@ -311,7 +323,8 @@ void TLSplitNotesAtRestrikes() {
     for (const TLRestrike& r :
          TLRestrikes(trace.levels.data(), count, minimum, rise, reach, kStruckRestrikeRiseDb, 0.0f)) {
       if (at >= 0 && r.index >= at) break;
-      if (StruckAgain(note.parts[0].analysis, r.index, rise, lowHold)) {
+      if (StruckAgain(note.parts[0].analysis, r.index, rise, lowHold) &&
+          OtherNoteStarts(g_TLTracks[track].lists[0], note.start + r.index * period, cents, rise * period)) {
         at = r.index;
         break;
       }

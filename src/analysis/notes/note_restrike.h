@@ -38,9 +38,10 @@ inline constexpr double kChordRestrikeFrames = 1.5;
 // after it, within `kStruckLowHoldDb` of their loudest over the `kRestrikeRiseSeconds` before it.
 // A key let go as the chord is struck, or held under a note whose partials fall on its own,
 // hears that attack in its upper partials too, but its low partials die under the damper or go
-// on as they were. And
-// a struck string's low partials decay smoothly up to the new attack, by a median step of
-// `kStruckSmoothStepDb` a frame or less, where a bowed or sung tone's waver.
+// on as they were. A struck string's low partials decay smoothly up to the new attack, by a
+// median step of `kStruckSmoothStepDb` a frame or less, where a bowed or sung tone's waver; and
+// a note of another pitch starts within `kRestrikeRiseSeconds` of the rise, the chord's other
+// keys (a lone tone's repeat is left to the rules for lone notes).
 inline constexpr float kStruckRestrikeRiseDb = 3.0f;
 inline constexpr float kStruckSmoothStepDb = 0.6f;
 inline constexpr float kStruckUpperRiseDb = 4.0f;
