@@ -347,8 +347,7 @@ TEST_F(NoteRestrikeTrackTest, ALegatoBowedRepeatSoundsAsTheNotesOpeningAgain) {
     }
     AddAnalysedNote(128, a);
     TLSplitNotesAtRestrikes();
-    for (uint32_t q = 0; q < Notes().count; ++q)
-    ASSERT_EQ(Notes().count, c.notesAfter);
+    for (uint32_t q = 0; q < Notes().count; ++q) ASSERT_EQ(Notes().count, c.notesAfter);
     if (c.notesAfter == 2) {
       EXPECT_NEAR(Notes().notes[1].start, (128 + again) * song_test::kTestFramePeriod, 1.5e-2);
     }

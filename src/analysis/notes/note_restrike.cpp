@@ -287,6 +287,8 @@ void TLSplitNotesAtRestrikes() {
   const int32_t slowRise = FramesNearestAtLeastOne(kSlowRestrikeRiseSeconds, period);
   const int32_t early = FramesNearestAtLeastOne(kReturnEarlySeconds, period);
   const int32_t late = FramesNearestAtLeastOne(kReturnLateSeconds, period);
+  const int32_t skip = FramesNearestAtLeastOne(kReturnSkipSeconds, period);
+  const int32_t span = FramesNearestAtLeastOne(kReturnSeconds, period);
   const int32_t lowHold = FramesNearestAtLeastOne(kStruckLowHoldSeconds, period);
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
   // Every note's second attacks of a chord's smaller rise, to tell a chord struck again.
@@ -340,8 +342,6 @@ void TLSplitNotesAtRestrikes() {
         break;
       }
     }
-    const int32_t skip = FramesNearestAtLeastOne(kReturnSkipSeconds, period);
-    const int32_t span = FramesNearestAtLeastOne(kReturnSeconds, period);
     for (int32_t x = minimum; x + 1 < count && (at < 0 || x < at); ++x) {
       if (!(trace.levels[x] <= trace.levels[x - 1] && trace.levels[x] < trace.levels[x + 1]) ||
           FallBefore(trace.levels, x + 1, reach) < kReturnDipDb ||
