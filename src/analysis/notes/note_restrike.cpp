@@ -342,7 +342,9 @@ void TLSplitNotesAtRestrikes() {
         break;
       }
     }
-    for (int32_t x = minimum; x + 1 < count && (at < 0 || x < at); ++x) {
+    // Only a dip that ends before the reach of an attack found above: that attack's own dip may
+    // follow the note's opening too, a little before the attack begins.
+    for (int32_t x = minimum; x + 1 < count && (at < 0 || x + late < at); ++x) {
       if (!(trace.levels[x] <= trace.levels[x - 1] && trace.levels[x] < trace.levels[x + 1]) ||
           FallBefore(trace.levels, x + 1, reach) < kReturnDipDb ||
           !SoundsAlone(g_TLTracks[track].lists[0], k, note.start + x * period, 2.0 * kRestrikeReachSeconds))
