@@ -179,6 +179,13 @@ int32_t OpeningReturn(const TLNoteAnalysis* a, const std::vector<float>& levels,
   // A note that opened at its full level has no opening to tell from its sustain.
   const auto opening = levels.begin() + std::min<int32_t>(count, skip + span);
   if (*std::max_element(levels.begin(), opening) - levels.front() < kReturnDipDb) return -1;
+  if (skip + span > count) return -1;
+  // The opening's partial levels, read once for every frame compared with it.
+  std::vector<float> openingDb(static_cast<size_t>(span * partials));
+  for (int32_t j = 0; j < span; ++j) {
+    for (int32_t h = 0; h < partials; ++h)
+      openingDb[static_cast<size_t>(j * partials + h)] = levelAt(h, skip + j);
+  }
   int32_t best = -1;
   float nearest = kReturnLevelDb;
   for (int32_t y = std::max(minimum, low - early); y <= low + late && y + skip + span <= count; ++y) {
@@ -186,7 +193,9 @@ int32_t OpeningReturn(const TLNoteAnalysis* a, const std::vector<float>& levels,
     float levelApart = 0.0f;
     float centsApart = 0.0f;
     for (int32_t j = skip; j < skip + span; ++j) {
-      for (int32_t h = 0; h < partials; ++h) levelApart += std::fabs(levelAt(h, y + j) - levelAt(h, j));
+      for (int32_t h = 0; h < partials; ++h)
+        levelApart +=
+            std::fabs(levelAt(h, y + j) - openingDb[static_cast<size_t>((j - skip) * partials + h)]);
       centsApart += std::fabs(centsAt(y + j) - centsAt(j));
     }
     levelApart /= static_cast<float>(span * partials);
