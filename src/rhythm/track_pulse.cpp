@@ -31,6 +31,7 @@ constexpr double kLongestAccent = 4.0;         // a note counts its length up to
 constexpr double kTernary = 1.1;               // threes must repeat this much more than twos
 constexpr double kHeldBeats = 5.0;             // a note held this many beats outlasts a bar of four
 constexpr double kHeldShare = 0.08;            // the share of held notes that shows a slow beat
+constexpr double kLongNoteBeats = 6.0;         // one note held this many beats shows a slow beat
 constexpr double kLongestAccentSeconds = 4.0;  // a note's accent counts its length up to this
 constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at least this share of two bars'
 constexpr double kNeighbourTolerance = 0.15;   // a span between neighbouring attacks within 15 % of a period
@@ -437,8 +438,20 @@ double MusicStep(const std::vector<PulseOnset>& attacks, const std::vector<doubl
   return step > 0.0 ? step : firstStrong;
 }
 
-// Whether the beat divides in three steps of `step` seconds, from the attacks' accents.
-bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
+// How strongly the accents of the step's grid (see AccentGrid) repeat after 3, 6 and 12 steps, and
+// after 2, 4 and 8.
+struct AccentGroups {
+  double threes = 0.0;
+  double twos = 0.0;
+};
+
+AccentGroups GroupAccents(const std::map<int64_t, double>& grid) {
+  auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
+  return {repeat(3) + repeat(6) + repeat(12), repeat(2) + repeat(4) + repeat(8)};
+}
+
+// Whether the beat divides in three steps, from the accents of the step's grid.
+bool AccentsInThrees(const std::map<int64_t, double>& grid) {
   // The beat divides in three steps when the accents (long and loud notes) repeat after 3, 6 and
   // 12 steps more than after 2, 4 and 8: triplets in a simple metre, or the eighths of 6/8, whose
   // beat is the dotted quarter. Read in twos, such music puts every other beat in the middle of a
@@ -446,10 +459,27 @@ bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
   // plainly on every other step (gathered at one phase of two steps twice as much as at one of
   // three), the music moves in twos: a few long notes held over a beat of the bar then repeat
   // after three steps by chance.
-  const std::map<int64_t, double> grid = AccentGrid(attacks, step);
-  auto repeat = [&](int64_t lag) { return AccentRepeat(grid, lag); };
-  return repeat(3) + repeat(6) + repeat(12) > kTernary * (repeat(2) + repeat(4) + repeat(8)) &&
+  const AccentGroups groups = GroupAccents(grid);
+  return groups.threes > kTernary * groups.twos &&
          PhaseGathering(grid, 2) < kTwosOverThrees * PhaseGathering(grid, 3);
+}
+
+// Whether the beat divides in three steps of `step` seconds, from the attacks' accents.
+bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
+  return AccentsInThrees(AccentGrid(attacks, step));
+}
+
+// Whether the beat of a simple metre divides in three steps of `step` seconds: as AccentsInThrees
+// reads it, or where the accents gather at one phase of three steps twice as much as at one of two
+// and repeat after three steps at least as strongly as after two. A tune in quarters and halves
+// with a few groups of triplets takes the triplet as its step; its long notes on the beats then
+// repeat after three steps hardly more than after two (a dotted rhythm or a rest moves some of them
+// by a step), but fall at one phase of three.
+bool SimpleBeatInThrees(const std::vector<PulseOnset>& attacks, double step) {
+  const std::map<int64_t, double> grid = AccentGrid(attacks, step);
+  if (AccentsInThrees(grid)) return true;
+  const AccentGroups groups = GroupAccents(grid);
+  return groups.threes >= groups.twos && PhaseGathering(grid, 3) > kTwosOverThrees * PhaseGathering(grid, 2);
 }
 
 // How much the attacks' loudness repeats after `lag` steps of the step grid of `loudness` (each
@@ -559,14 +589,14 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   const std::vector<double>& histogram = reading.histogram;
   const double step = reading.step;
   if (!(step > 0.0)) return 0.0;
-  const bool threes = AccentsInThrees(attacks, step);
+  const bool compound = metre.IsCompound();
+  const bool threes = compound ? AccentsInThrees(attacks, step) : SimpleBeatInThrees(attacks, step);
   // The candidates: the step times 2^k, or 3 x 2^k when the beat divides in three; in a simple
   // metre the step itself too. A compound metre's beat is three steps whenever that lies in the
   // tempo range; else the step found is the dotted beat itself (few notes divide it, and the
   // accents repeating after three steps are its bars' phrases).
   auto inRange = [](double beat) { return beat >= 60.0 / kFastestBpm && beat <= 60.0 / kSlowestBpm; };
   std::vector<int64_t> multiples;
-  const bool compound = metre.IsCompound();
   const bool threeInRange = step * 3.0 <= 60.0 / kSlowestBpm;
   const bool byThree = threes || (compound && threeInRange);
   if (!compound || !byThree || !threeInRange) multiples.push_back(1);
@@ -629,7 +659,16 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     barSplit =
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
-  if (barSplit || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
+  // A single note held six beats or more (a closing note held over two bars of the quicker pulse)
+  // shows it too, where the attacks keep to the step's grid (a step they miss, as a choir's chords
+  // found note by note make, tells nothing of the tempo).
+  const bool longNote = inRange(2.0 * best) &&
+                        std::any_of(onsets.begin(), onsets.end(),
+                                    [&](const PulseOnset& onset) {
+                                      return onset.weight > 0.0f && onset.length >= kLongNoteBeats * best;
+                                    }) &&
+                        OnTheStepGrid(attacks, step);
+  if (barSplit || longNote || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
     best *= 2.0;
   } else if (!compound) {
     // Notation chooses its values so that most notes last a beat or half a beat, at any tempo:

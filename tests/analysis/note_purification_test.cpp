@@ -52,6 +52,40 @@ class NotePurificationTest : public AnalysedTrackTest {
     EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(k)), inner) << name;
     EXPECT_EQ(NotePassesLevelFilter(&Notes().notes[k], 0, -1.0f), !inner) << name;
   }
+  // A note found over a 300 Hz note of level 200 and whether it is that note's partial.
+  struct UpperNote {
+    const char* name;
+    int startAfter;  // frames after the held note's start
+    int frames;
+    float hz;
+    int32_t level;
+    bool inner;
+  };
+  // Each case's held note of `heldFrames` frames, `spacing` frames after the one before, and its
+  // upper note; the upper note is hidden as its partial or not, and the held note never is.
+  static void ExpectUpperNotes(const std::vector<UpperNote>& cases, int heldFrames, int spacing) {
+    int start = 128;
+    std::vector<uint32_t> upper;
+    std::vector<uint32_t> held;
+    for (const UpperNote& c : cases) {
+      // In start order, as the analysis lists them.
+      auto addHeld = [&] {
+        held.push_back(AddAnalysedNote(start, MakeSteadyAnalysis(heldFrames, 2, 300.0f, 20000)));
+        Notes().notes[held.back()].parts[0].level = 200;
+      };
+      if (c.startAfter >= 0) addHeld();
+      upper.push_back(AddAnalysedNote(start + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000)));
+      Notes().notes[upper.back()].parts[0].level = c.level;
+      if (c.startAfter < 0) addHeld();
+      start += spacing;
+    }
+    g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+    TLRateMaskedNotes(0, 0.0f);
+    for (size_t i = 0; i < upper.size(); ++i) {
+      ExpectInnerHarmonic(upper[i], cases[i].inner, cases[i].name);
+      EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[held[i]], 0, -1.0f)) << cases[i].name;
+    }
+  }
 };
 
 TEST_F(NotePurificationTest, SplitsAtPitchStepsAndReattacksOnly) {
@@ -491,18 +525,10 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
 
 // A struck note's high partials (a marimba bar's double octave, a string's seventh harmonic) are
 // found with its attack, up to a few frames before it, and die with it some 10 dB under it; a note
-// two octaves up played with it is about as loud, and an octave has its own rule.
+// two octaves up played with it is about as loud; a quiet octave found as soon is a partial too.
 TEST_F(NotePurificationTest, AHighPartialStruckAndLetGoWithItsNoteIsHiddenAndPlayedNotesAreNot) {
-  struct Case {
-    const char* name;
-    int startAfter;  // frames after the struck note's start (128 frames of 300 Hz, level 200)
-    int frames;
-    float hz;
-    int32_t level;
-    bool inner;
-  };
-  // A frame is 1/128 s: 0.05 s is 6.4 frames, 0.12 s 15.4 frames.
-  const Case cases[] = {
+  // A frame is 1/128 s: 0.05 s is 6.4 frames, 0.12 s 15.4 frames. The struck note lasts 128.
+  const std::vector<UpperNote> cases = {
       {"double octave 10 dB under it", 0, 128, 1200.0f, 63, true},
       {"double octave found 0.04 s sooner", -5, 133, 1200.0f, 63, true},
       {"double octave let go 0.1 s sooner", 2, 113, 1200.0f, 63, true},
@@ -512,30 +538,28 @@ TEST_F(NotePurificationTest, AHighPartialStruckAndLetGoWithItsNoteIsHiddenAndPla
       {"double octave struck 0.1 s sooner", -13, 141, 1200.0f, 63, false},
       {"double octave held on 0.2 s after it", 0, 154, 1200.0f, 63, false},
       {"double octave let go 0.2 s sooner", 0, 102, 1200.0f, 63, false},
-      {"octave found 0.04 s sooner", -5, 133, 600.0f, 63, false},
+      {"octave found 0.04 s sooner", -5, 133, 600.0f, 63, true},
       {"no harmonic", 0, 128, 1270.0f, 63, false},
   };
-  int struck = 128;
-  std::vector<uint32_t> upper;
-  std::vector<uint32_t> under;
-  for (const Case& c : cases) {
-    // In start order, as the analysis lists them.
-    auto addStruck = [&] {
-      under.push_back(AddAnalysedNote(struck, MakeSteadyAnalysis(128, 2, 300.0f, 20000)));
-      Notes().notes[under.back()].parts[0].level = 200;
-    };
-    if (c.startAfter >= 0) addStruck();
-    upper.push_back(AddAnalysedNote(struck + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000)));
-    Notes().notes[upper.back()].parts[0].level = c.level;
-    if (c.startAfter < 0) addStruck();
-    struck += 400;
-  }
-  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
-  TLRateMaskedNotes(0, 0.0f);
-  for (size_t i = 0; i < upper.size(); ++i) {
-    ExpectInnerHarmonic(upper[i], cases[i].inner, cases[i].name);
-    EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[under[i]], 0, -1.0f)) << cases[i].name;
-  }
+  ExpectUpperNotes(cases, 128, 400);
+}
+
+// A low note's octave partial fades long before the note, and its upper partials, found as notes
+// once its fundamental has faded under them, ring on a moment after it; an octave played with the
+// note is about as loud, and a note played in its tail louder than a sixth of it.
+TEST_F(NotePurificationTest, AnOctaveFadingWithinItsNoteAndAPartialRingingOnInItsTailAreHidden) {
+  // A frame is 1/128 s. The held note lasts 256.
+  const std::vector<UpperNote> cases = {
+      {"octave fading 1 s before the note ends", 0, 128, 600.0f, 100, true},
+      {"octave found 0.04 s sooner, fading", -5, 100, 600.0f, 63, true},
+      {"octave three quarters as loud", 0, 128, 600.0f, 150, false},
+      {"octave struck 0.1 s sooner", -13, 100, 600.0f, 63, false},
+      {"octave ringing 0.2 s on", 0, 282, 600.0f, 63, false},
+      {"fifth harmonic in the tail ringing 0.3 s on", 128, 166, 1500.0f, 30, true},
+      {"octave in the tail 12 dB under ringing on", 128, 166, 600.0f, 50, false},
+      {"fifth harmonic in the tail ringing 0.7 s on", 128, 218, 1500.0f, 30, false},
+  };
+  ExpectUpperNotes(cases, 256, 600);
 }
 
 // A held 150 Hz note of a rich timbre (its fundamental weak, its octave and double octave strong,

@@ -92,6 +92,21 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
   // Triplet eighths at 84 bpm, then a quarter (three steps) on the next beat; a bar of it ends
   // on a half note.
   const double triplet = 60.0 / 84.0 / 3.0;
+  // The onsets found in an oboe tune at 111 in quarters, eighths and long notes with four groups of
+  // triplet eighths (time, weight, length): the triplet is the step. Its long notes fall at one
+  // phase of three steps, though rests and tied eighths move some of them so that they repeat
+  // after three steps hardly more than after two; read in twos, the tempo came out at 167.
+  const std::vector<PulseOnset> oboe = {
+      {0.488f, 0.32f, 0.186f},  {0.685f, 0.26f, 0.348f},  {1.033f, 0.22f, 0.511f},  {1.579f, 0.19f, 0.267f},
+      {1.869f, 0.46f, 0.244f},  {2.647f, 0.66f, 1.486f},  {4.261f, 0.35f, 0.279f},  {4.261f, 0.19f, 0.279f},
+      {4.551f, 0.61f, 1.231f},  {5.898f, 0.53f, 0.511f},  {6.432f, 0.20f, 0.418f},  {6.432f, 0.57f, 0.755f},
+      {7.245f, 0.50f, 0.267f},  {7.512f, 0.22f, 0.511f},  {8.057f, 0.36f, 0.267f},  {8.057f, 0.19f, 0.267f},
+      {8.336f, 0.43f, 0.255f},  {8.615f, 0.35f, 0.174f},  {8.661f, 0.18f, 0.662f},  {8.789f, 0.28f, 0.360f},
+      {9.149f, 0.33f, 0.174f},  {9.311f, 0.18f, 0.197f},  {9.509f, 0.47f, 0.186f},  {9.694f, 0.48f, 0.174f},
+      {9.868f, 0.47f, 0.174f},  {10.043f, 0.36f, 0.174f}, {10.217f, 0.53f, 1.486f}, {11.831f, 0.22f, 0.522f},
+      {12.388f, 0.22f, 0.511f}, {12.922f, 0.26f, 0.755f}, {13.746f, 0.50f, 0.255f}, {14.002f, 0.18f, 1.022f},
+      {14.002f, 0.34f, 1.533f}, {15.615f, 0.33f, 1.974f}};
+  EXPECT_FALSE(TrackMovesInThrees(oboe));
   // Running triplets at 72 bpm over a bass of half notes, every attack of the bass a chord.
   std::vector<PulseOnset> overBass = Rhythm(60.0 / 72.0 / 3.0, {1, 1, 1, 1, 1, 1}, 8);
   for (PulseOnset bass : Rhythm(60.0 / 72.0, {2}, 8)) overBass.push_back(bass);
@@ -121,6 +136,7 @@ TEST(TrackPulseTest, TheBeatDividesInTwoOrThree) {
                                     {35, 1}, {36, 6}, {42, 2}, {44, 2}, {46, 3}, {49, 1}, {50, 6}, {56, 7}}),
        {4, 4},
        60.0 / 111.0},
+      {"an oboe tune at 111 with groups of triplets, as found", oboe, {4, 4}, 60.0 / 111.0},
       {"a waltz of half and quarter at 132: the quarter",
        Rhythm(60.0 / 132.0, {2, 1, 1, 1, 1, 3}, 6),
        {4, 4},
@@ -159,6 +175,24 @@ TEST(TrackPulseTest, SlowMusicOverRunningNotes) {
       {"eighths over chords of a bar at 56 in 3/4", overChords(56.0, 3), {3, 4}, 60.0 / 56.0},
       // Quicker music keeps its beat: its whole notes last less than five beats.
       {"eighths over chords of a bar at 120", overChords(120.0, 4), {4, 4}, 0.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
+// A slow tune in running eighths and quarters whose closing note is held over two bars: read at its
+// eighths' pulse, that one note lasts eight beats, while a quick tune's closing whole note lasts
+// four. Too few notes are held for a share of them to tell.
+TEST(TrackPulseTest, AClosingNoteHeldTwoBarsDoublesTheBeat) {
+  auto closing = [](double bpm, int closingBeats) {
+    const double eighth = 60.0 / bpm / 2.0;
+    std::vector<PulseOnset> onsets = Rhythm(eighth, {1, 1, 1, 1, 2, 1, 1}, 8);
+    const double end = onsets.back().time + eighth;
+    onsets.push_back({static_cast<float>(end), 1.0f, static_cast<float>(closingBeats * 2 * eighth * 0.9)});
+    return onsets;
+  };
+  const Case cases[] = {
+      {"eighths at 60 closing on two whole notes", closing(60.0, 8), {4, 4}, 1.0},
+      {"eighths at 120 closing on a whole note", closing(120.0, 4), {4, 4}, 0.5},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }

@@ -482,12 +482,23 @@ bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, cons
 
 // How much earlier than a note its twelfth, sounding as its partial from its attack, may be found:
 // a frame or two (0.01 to 0.025 s), when the partial outsounds the note (a reed's) and so resolves
-// sooner. An octave found sooner is rather played over it (a melody doubling the bass), and a
+// sooner. An octave as loud found sooner is rather played over it (a melody doubling the bass), and a
 // quieter twelfth found sooner is a voice of a chord struck a moment apart.
 constexpr float kLowPartialLead = 0.025f;
 // How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
 // the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
 constexpr float kLowPartialEndSlack = 0.1f;
+
+// Whether `upper`, the octave of `held`, is its partial dying away before it: found with its
+// attack (from `kStruckPartialLead` before it to 0.1 s after), at most half as loud (6 dB), and
+// gone by the note's end (within 0.1 s after it). A low string's or a low piano note's second
+// partial fades well before its note, and the analysis finds it a frame or five sooner; an octave
+// played with a note is seldom that much quieter.
+bool IsFadingOctavePartial(double harmonic, float after, const TLNote& upper, const TLNote& held) {
+  return harmonic == 2.0 && after >= -kStruckPartialLead && after < 0.1f &&
+         2 * static_cast<int64_t>(upper.parts[0].level) <= held.parts[0].level &&
+         upper.end <= held.end + kLowPartialEndSlack;
+}
 
 // The window at each end of a note whose levels tell whether it dies away: the loudest frame of
 // its first 0.1 s against the mean of its last 0.1 s.
@@ -578,6 +589,19 @@ bool StruckAgainAtItsStart(int32_t track, const TLNote& note) {
   return false;
 }
 
+// How long after a note's end its partial found in its tail may ring on: a struck or plucked
+// note's upper partials, found as notes of their own once the fundamental has faded under them,
+// are let go up to half a second after it.
+constexpr float kTailPartialOutlast = 0.5f;
+
+// Whether `upper`, a harmonic of `held` found 0.1 s or more into it, is so quiet beside it (at a
+// sixth of its level or less, 15.6 dB) that it is only its partial, let go within
+// `kTailPartialOutlast` after it: a note played over a held one is seldom that much quieter.
+bool IsPartialInTail(const TLNote& upper, const TLNote& held) {
+  return upper.start < held.end && 6 * static_cast<int64_t>(upper.parts[0].level) <= held.parts[0].level &&
+         upper.end <= held.end + kTailPartialOutlast;
+}
+
 // `upper`, a harmonic (2 to 8) of `held`, sounds only as a partial of it: heard for a moment
 // inside it, struck and let go with it, or found on it later without an attack of its own (or
 // with no more than a beating partial's swell) while at most half again as loud (a higher note
@@ -587,11 +611,14 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
   const double harmonic = TLHarmonicNumberOf(upper, held);
   if (harmonic < 2.0 || harmonic > 8.0) return false;
   const float after = upper.start - held.start;
-  if (IsStruckHighPartial(harmonic, after, upper, held)) return true;
+  if (IsStruckHighPartial(harmonic, after, upper, held) ||
+      IsFadingOctavePartial(harmonic, after, upper, held))
+    return true;
   const bool endsWithIt = std::fabs(upper.end - held.end) <= 0.05f;
   const int32_t level = upper.parts[0].level;
   const int32_t heldLevel = held.parts[0].level;
   if (after >= 0.1f) {
+    if (IsPartialInTail(upper, held)) return true;
     if (upper.end > held.end + 0.05f) return false;
     // Heard for a moment, or swelling until the held note ends well under it. A note split where
     // it is struck again ends there, not with the held note (a melody note repeated on a chord's
