@@ -37,6 +37,7 @@ constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at leas
 constexpr double kNeighbourTolerance = 0.15;   // a span between neighbouring attacks within 15 % of a period
 constexpr double kCommonerNeighbours = 1.5;    // a quicker step shows half as many neighbouring spans again
 constexpr double kTwosOverThrees = 2.0;        // accents gathered twice as much in twos as in threes
+constexpr double kGatheredInThrees = 0.2;      // accents gathered clearly at one phase of three steps
 constexpr double kOnGrid = 0.3;                // an attack within this many steps of the grid is on it
 constexpr int64_t kLongestGapSteps = 8;        // a longer gap between attacks starts a new run
 constexpr int kFittedAttacks = 8;              // the fewest attacks on the grid that fix its period
@@ -470,16 +471,19 @@ bool AccentsInThrees(const std::vector<PulseOnset>& attacks, double step) {
 }
 
 // Whether the beat of a simple metre divides in three steps of `step` seconds: as AccentsInThrees
-// reads it, or where the accents gather at one phase of three steps twice as much as at one of two
-// and repeat after three steps at least as strongly as after two. A tune in quarters and halves
-// with a few groups of triplets takes the triplet as its step; its long notes on the beats then
-// repeat after three steps hardly more than after two (a dotted rhythm or a rest moves some of them
-// by a step), but fall at one phase of three.
+// reads it, or where the accents gather clearly at one phase of three steps (`kGatheredInThrees`),
+// twice as much as at one of two, and repeat after three steps at least as strongly as after two. A tune in
+// quarters and halves with a few groups of triplets takes the triplet as its step; its long notes on the
+// beats then repeat after three steps hardly more than after two (a dotted rhythm or a rest moves some of
+// them by a step), but fall at one phase of three. Running sixteenths spread their accents over the phases of
+// three steps, and gather there by chance as little as at one of two.
 bool SimpleBeatInThrees(const std::vector<PulseOnset>& attacks, double step) {
   const std::map<int64_t, double> grid = AccentGrid(attacks, step);
   if (AccentsInThrees(grid)) return true;
   const AccentGroups groups = GroupAccents(grid);
-  return groups.threes >= groups.twos && PhaseGathering(grid, 3) > kTwosOverThrees * PhaseGathering(grid, 2);
+  const double inThrees = PhaseGathering(grid, 3);
+  return groups.threes >= groups.twos && inThrees >= kGatheredInThrees &&
+         inThrees > kTwosOverThrees * PhaseGathering(grid, 2);
 }
 
 // How much the attacks' loudness repeats after `lag` steps of the step grid of `loudness` (each

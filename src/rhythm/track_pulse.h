@@ -27,27 +27,28 @@ struct PulseOnset {
 // twice as nearly, is halved. The beat divides in three steps in a compound metre, and in a simple
 // one when the accents (weight times note length) repeat more after 3, 6 and 12 steps than after 2,
 // 4 and 8, unless they gather at one phase of two steps twice as much as at one of three, or when
-// they repeat after 3, 6 and 12 steps at least as much and gather at one phase of three steps more
-// than twice as much as at one of two; else in two. The beat is the step itself (not in a compound
-// metre) or the step times a power of two (times three and a power of two when it divides in
-// three), between 40 and 205 beats per minute, chosen by how strongly the onsets repeat at it
-// (onsets closer than 0.4 steps that start while the note before sounds counted as one attack) and
-// by nearness to 130 beats per minute. A compound metre's beat is three steps (or the step itself
-// when three lie beyond 40 beats per minute). Where at least 8 % of the onsets' notes last five
-// beats or more, the beat is twice the one chosen (when that lies in the range): held notes
-// outlasting a bar of four show slow music read at its running notes' pulse; so does one note
-// lasting six beats or more, where the attacks fall on the step's grid more nearly than by chance.
-// So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the onsets'
-// accents (weight times note length) repeat after a bar of the beat less than half as strongly as
-// after two bars, and after a bar of twice the beat at least half as strongly as after two of
-// those. Else, in a simple metre, the beat is the candidate next quicker or slower where at least
-// eight notes' lengths read as written values (most a beat or half a beat long, some a quarter or
-// two beats, few shorter or longer than a bar) at a tempo near 115 beats per minute clearly better
-// there. The step's period is then fitted by least squares to the attacks that lie on its grid
-// across the whole piece (within 20 % of the step; at least eight attacks on it), and the beat is
-// its whole number of steps at that period where the attacks fall at one phase of it more nearly
-// than of the step at the span histogram's peak within 5 % of the beat (else that peak), so that a
-// grid laid at it keeps the piece's attacks on its beats.
+// they repeat after 3, 6 and 12 steps at least as much and gather clearly at one phase of three
+// steps (a fifth of the way from an even spread to all at one), more than twice as much as at one
+// of two; else in two. The beat is the step itself (not in a compound metre) or the step times a
+// power of two (times three and a power of two when it divides in three), between 40 and 205 beats
+// per minute, chosen by how strongly the onsets repeat at it (onsets closer than 0.4 steps that
+// start while the note before sounds counted as one attack) and by nearness to 130 beats per
+// minute. A compound metre's beat is three steps (or the step itself when three lie beyond 40 beats
+// per minute). Where at least 8 % of the onsets' notes last five beats or more, the beat is twice
+// the one chosen (when that lies in the range): held notes outlasting a bar of four show slow music
+// read at its running notes' pulse; so does one note lasting six beats or more, where the attacks
+// fall on the step's grid more nearly than by chance. So is it, in a metre of an odd number of
+// beats (not of eighths, as 3/8), where the onsets' accents (weight times note length) repeat after
+// a bar of the beat less than half as strongly as after two bars, and after a bar of twice the beat
+// at least half as strongly as after two of those. Else, in a simple metre, the beat is the
+// candidate next quicker or slower where at least eight notes' lengths read as written values (most
+// a beat or half a beat long, some a quarter or two beats, few shorter or longer than a bar) at a
+// tempo near 115 beats per minute clearly better there. The step's period is then fitted by least
+// squares to the attacks that lie on its grid across the whole piece (within 20 % of the step; at
+// least eight attacks on it), and the beat is its whole number of steps at that period where the
+// attacks fall at one phase of it more nearly than of the step at the span histogram's peak within
+// 5 % of the beat (else that peak), so that a grid laid at it keeps the piece's attacks on its
+// beats.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
 // Whether the onsets (any order) move in beats of three steps, as the eighths of 6/8 do: the step
 // of the music (as TrackBeatSeconds finds it) is quicker than a counted beat can be (205 beats
