@@ -54,7 +54,58 @@ bool GridNotesAreOneLineOfOneStaff() {
   return lowest >= kTrebleStaffLowest || highest <= kBassStaffHighest;
 }
 
+// The length of a 1/`division` note in the bar that holds `seconds` (a time on a bar line opens
+// the next bar); `bar` is where the search starts and, on return, that bar.
+float NoteValueAt(const TLTrack& track, uint32_t& bar, float seconds, const CTimeSignature& metre,
+                  int32_t division) {
+  bar = BarHoldingTime(track, bar, seconds, BarLineSide::kOpensNextBar);
+  return TrackBarLength(track, bar) * static_cast<float>(metre.GetDenominator()) /
+         static_cast<float>(std::max(1, metre.GetNumerator()) * division);
+}
+
 }  // namespace
+
+void EndRingingRunNotes(const RhythmNoteSet& notes) {
+  const TLTrack* track = RhythmCurrentTrack();
+  if (track == nullptr || notes.empty() || std::min(track->barCount, kTLMaxBars) == 0) return;
+  const CTimeSignature metre = TrackTimeSignature(*track);
+  // The onsets of the notes in start order: the first note of each and its note count. Notes
+  // heard within a third of a sixteenth of the onset's first sound with it.
+  struct Onset {
+    size_t first;
+    size_t count;
+    float time;
+  };
+  std::vector<Onset> onsets;
+  uint32_t bar = 0;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const float start = RhythmNote(notes[i])->chordStart;
+    const float together = NoteValueAt(*track, bar, start, metre, 16) / 3.0f;
+    if (!onsets.empty() && start - onsets.back().time < together) {
+      ++onsets.back().count;
+      continue;
+    }
+    onsets.push_back({i, 1, start});
+  }
+  bar = 0;
+  for (size_t k = 0; k + 1 < onsets.size(); ++k) {
+    const Onset& onset = onsets[k];
+    if (onset.count != 1) continue;
+    const float sixteenth = NoteValueAt(*track, bar, onset.time, metre, 16);
+    // The run: onsets a sixteenth apart on the whole around this one, at most one of the two
+    // sixteenths before it and three from it on missed, none more than an eighth apart.
+    size_t from = k;
+    while (from > 0 && onset.time - onsets[from - 1].time < 2.5f * sixteenth) --from;
+    size_t past = k + 1;
+    while (past < onsets.size() && onsets[past].time - onset.time < 3.5f * sixteenth) ++past;
+    bool even = past - from >= 5;
+    for (size_t j = from; j + 1 < past && even; ++j)
+      even = onsets[j + 1].time - onsets[j].time < 2.5f * sixteenth;
+    if (!even) continue;
+    TLNote& note = *RhythmNote(notes[onset.first]);
+    note.chordEnd = std::min(note.chordEnd, onsets[k + 1].time);
+  }
+}
 
 void ClampNoteStartsAndLengths() {
   TLTrack* track = RhythmCurrentTrack();
@@ -68,9 +119,7 @@ void ClampNoteStartsAndLengths() {
     if (!Shown(note)) continue;
     note.chordStart = std::max(note.chordStart, track->gridOrigin);
     if (track->barCount == 0 || note.chordStart >= last) continue;
-    bar = BarHoldingTime(*track, bar, note.chordStart, BarLineSide::kOpensNextBar);
-    const float thirtySecond = TrackBarLength(*track, bar) * static_cast<float>(metre.GetDenominator()) /
-                               static_cast<float>(metre.GetNumerator() * 32);
+    const float thirtySecond = NoteValueAt(*track, bar, note.chordStart, metre, 32);
     note.chordEnd = std::max(note.chordEnd, note.chordStart + thirtySecond);
     // A release held a little past the final bar line (which needs no bar of its own) ends on it.
     const float lastBar = last - (lines >= 2 ? track->barTimes[lines - 2] : track->gridOrigin);
@@ -150,6 +199,7 @@ void AnalyseTrackRhythm(uint32_t& firstBar, uint32_t& lastBar) {
   if (notes.empty()) return;
   size_t first = FirstNoteOfBar(0, notes);
   size_t end = FirstNoteAfterBar(lastBar, notes);
+  EndRingingRunNotes(notes);
   const int32_t voices = AssignVoicesInRange(notes, first, end, style, metre);
   if (DecideStaffCount(voices, style) == 1 && track->listCount == 2) {
     bool lowerUsed = false;

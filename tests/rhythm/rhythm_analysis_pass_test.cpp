@@ -71,6 +71,60 @@ TEST_F(AnalysisPassTest, ASustainedNoteUnderMovingNotesTakesItsOwnVoice) {
   EXPECT_EQ(Track().listCount, 1);
 }
 
+TEST_F(AnalysisPassTest, AnArpeggioRingingOverItsNextNotesIsOneVoiceOfSixteenths) {
+  // A harp's broken chords in running sixteenths (2 s bars of 4/4: a sixteenth is 0.125 s), each
+  // string ringing on over the next two notes. Written as a harpist reads it: one voice, each
+  // note up to the next onset. Played and found onsets wander a little, and a note may be missed.
+  struct Case {
+    const char* what;
+    float jitter;  // seconds, alternately late and early
+    int missed;    // index of a note not found, -1 for none
+    float ring;    // seconds each note sounds
+  };
+  const Case cases[] = {
+      {"even onsets", 0.0f, -1, 0.3f},
+      {"wandering onsets", 0.02f, -1, 0.3f},
+      {"a note missed", 0.0f, 6, 0.3f},
+      {"a long ring", 0.0f, -1, 0.6f},
+  };
+  const float arpeggio[] = {57, 60, 64, 69, 64, 60, 57, 60, 62, 65, 69, 74, 69, 65, 62, 65};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetInstrument(u"Orchestral Harp");
+    SetGrid(4, 4, 2, 2.0f);
+    std::vector<NoteSpec> notes;
+    std::vector<float> starts;
+    for (int i = 0; i < 16; ++i) {
+      if (i == c.missed) continue;
+      const float start = 0.125f * static_cast<float>(i) + (i % 2 == 0 ? c.jitter : -c.jitter) * (i > 0);
+      notes.push_back({start, start + c.ring, arpeggio[i]});
+      starts.push_back(start);
+    }
+    SetPassNotes(notes);
+    Analyse();
+    // The notes within the run (a sixteenth or two from its ends, whose spacing is heard on one
+    // side only).
+    const uint8_t voice = At(starts[0], notes[0].pitch).voice;
+    for (size_t i = 1; i + 3 < notes.size(); ++i) {
+      const TLNote& note = At(starts[i], notes[i].pitch);
+      EXPECT_EQ(note.voice, voice) << "note " << i;
+      EXPECT_FLOAT_EQ(note.chordEnd, At(starts[i + 1], notes[i + 1].pitch).chordStart) << "note " << i;
+    }
+  }
+  // A bass struck with the line's first note and held through the bar is a voice of its own,
+  // however evenly the line above it runs.
+  SetGrid(4, 4, 2, 2.0f);
+  std::vector<NoteSpec> notes{{0.0f, 2.0f, 45}};
+  for (int i = 0; i < 16; ++i) notes.push_back({0.125f * i, 0.125f * i + 0.3f, arpeggio[i]});
+  SetPassNotes(notes);
+  Analyse();
+  const TLNote& bass = At(0.0f, 45);
+  EXPECT_FLOAT_EQ(bass.chordEnd, 2.0f);
+  const TLNote& line = At(1.0f, 62);
+  EXPECT_TRUE(bass.staff != line.staff || bass.voice != line.voice);
+  EXPECT_FLOAT_EQ(line.chordEnd, 1.125f);
+}
+
 TEST_F(AnalysisPassTest, APianoKeepsItsGrandStaffAndAMelodyStaysOnOneOfIt) {
   SetInstrument(u"Acoustic Grand Piano");
   Track().listCount = 2;
