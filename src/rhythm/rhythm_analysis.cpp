@@ -93,14 +93,19 @@ void EndRingingRunNotes(const RhythmNoteSet& notes) {
     if (onset.count != 1) continue;
     const float sixteenth = NoteValueAt(*track, bar, onset.time, metre, 16);
     // The run: onsets a sixteenth apart on the whole around this one, at most one of the two
-    // sixteenths before it and three from it on missed, none more than an eighth apart.
+    // sixteenths before it and three from it on missed, none more than an eighth apart, and at
+    // most one of them a chord (a stray second note of a line; chords heard one note after
+    // another, as a chorale's often are, are held notes and no running line).
     size_t from = k;
     while (from > 0 && onset.time - onsets[from - 1].time < 2.5f * sixteenth) --from;
     size_t past = k + 1;
     while (past < onsets.size() && onsets[past].time - onset.time < 3.5f * sixteenth) ++past;
     bool even = past - from >= 5;
-    for (size_t j = from; j + 1 < past && even; ++j)
-      even = onsets[j + 1].time - onsets[j].time < 2.5f * sixteenth;
+    size_t chords = 0;
+    for (size_t j = from; j < past && even; ++j) {
+      chords += onsets[j].count > 1 ? 1 : 0;
+      even = chords <= 1 && (j + 1 == past || onsets[j + 1].time - onsets[j].time < 2.5f * sixteenth);
+    }
     if (!even) continue;
     TLNote& note = *RhythmNote(notes[onset.first]);
     note.chordEnd = std::min(note.chordEnd, onsets[k + 1].time);

@@ -16,9 +16,9 @@ RhythmNoteSet CollectGridNotes();
 // A note heard alone (no other note within a third of a sixteenth of it) inside a run of onsets
 // a sixteenth apart ends at the next onset: a plucked or struck note that rings on over the next
 // notes of a running line is written up to the next note, as an arpeggio is written. The run
-// counts from two sixteenths before the note to three after it, at least five onsets there and
-// none more than an eighth apart (a missed note leaves it a run). Changes only rhythm ends;
-// `notes` are the grid notes in start order (CollectGridNotes).
+// counts from two sixteenths before the note to three after it: at least five onsets there, none
+// more than an eighth apart (a missed note leaves it a run) and at most one of them a chord.
+// Changes only rhythm ends; `notes` are the grid notes in start order (CollectGridNotes).
 void EndRingingRunNotes(const RhythmNoteSet& notes);
 // One staff or two for `voices` voices found, by the style's staff mode (which it may settle);
 // sets the track's staff count where the decision is final. An instrument written on one staff

@@ -123,6 +123,17 @@ TEST_F(AnalysisPassTest, AnArpeggioRingingOverItsNextNotesIsOneVoiceOfSixteenths
   const TLNote& line = At(1.0f, 62);
   EXPECT_TRUE(bass.staff != line.staff || bass.voice != line.voice);
   EXPECT_FLOAT_EQ(line.chordEnd, 1.125f);
+  // Chords held a beat, their notes heard one after the other as often as together, are no
+  // running line: the notes heard alone keep their lengths.
+  notes.clear();
+  for (int i = 0; i < 16; ++i) {
+    const float start = 0.125f * i;
+    notes.push_back({start, start + 0.5f, arpeggio[i]});
+    if (i % 2 == 0) notes.push_back({start, start + 0.5f, arpeggio[i] - 12.0f});
+  }
+  SetPassNotes(notes);
+  Analyse();
+  EXPECT_GT(At(0.625f, 60).chordEnd, 0.75f);
 }
 
 TEST_F(AnalysisPassTest, APianoKeepsItsGrandStaffAndAMelodyStaysOnOneOfIt) {
