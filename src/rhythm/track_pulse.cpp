@@ -666,12 +666,8 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // A single note held six beats or more (a closing note held over two bars of the quicker pulse)
   // shows it too, where the attacks keep to the step's grid (a step they miss, as a choir's chords
   // found note by note make, tells nothing of the tempo).
-  const bool longNote = inRange(2.0 * best) &&
-                        std::any_of(onsets.begin(), onsets.end(),
-                                    [&](const PulseOnset& onset) {
-                                      return onset.weight > 0.0f && onset.length >= kLongNoteBeats * best;
-                                    }) &&
-                        OnTheStepGrid(attacks, step);
+  const bool longNote =
+      inRange(2.0 * best) && HeldShare(onsets, best, kLongNoteBeats) > 0.0 && OnTheStepGrid(attacks, step);
   if (barSplit || longNote || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
     best *= 2.0;
   } else if (!compound) {
