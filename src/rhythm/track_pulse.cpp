@@ -60,6 +60,9 @@ constexpr double kOtherOctaveMargin = 0.2;     // how much better the lengths mu
 // step by step: most notes last a beat or half a beat, some a quarter of a beat or two beats,
 // few less or more than a bar.
 constexpr double kValueShares[] = {0.03, 0.12, 0.35, 0.30, 0.12, 0.05, 0.01};
+constexpr int kChordNotes = 3;       // onsets struck together that make a chord
+constexpr int kFewestChords = 4;     // the fewest chords whose spans tell how long they are held
+constexpr int kShortChordShare = 4;  // at most one span between chords in this many is shorter
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -255,6 +258,35 @@ std::optional<double> WrittenValueFit(const std::vector<PulseOnset>& onsets, dou
   const double octaves = std::log2(60.0 / beat / kValueBpm) / kValueTempoOctaves;
   if (counted < kFewestValues) return std::nullopt;
   return sum / counted - 0.5 * octaves * octaves;
+}
+
+// The times of the chords among time-sorted onsets: of groups of kChordNotes or more onsets with
+// weight, each starting less than kSameOnset after the group's first.
+std::vector<double> ChordTimes(const std::vector<PulseOnset>& onsets) {
+  std::vector<double> chords;
+  for (size_t i = 0; i < onsets.size();) {
+    size_t end = i;
+    int notes = 0;
+    for (; end < onsets.size() && onsets[end].time - onsets[i].time < kSameOnset; ++end) {
+      if (onsets[end].weight > 0.0f) ++notes;
+    }
+    if (notes >= kChordNotes) chords.push_back(onsets[i].time);
+    i = end;
+  }
+  return chords;
+}
+
+// Whether the chords among time-sorted onsets (see ChordTimes), each held until the next, last
+// `beats` beats of `beat` seconds or more: at least kFewestChords chords, and at most one span
+// between them in kShortChordShare shorter (an added chord at a cadence or a phrase's start).
+bool ChordsHeld(const std::vector<PulseOnset>& onsets, double beat, double beats) {
+  const std::vector<double> chords = ChordTimes(onsets);
+  if (std::ssize(chords) < kFewestChords) return false;
+  int shorter = 0;
+  for (size_t i = 1; i < chords.size(); ++i) {
+    if (chords[i] - chords[i - 1] < beats * beat) ++shorter;
+  }
+  return kShortChordShare * shorter <= std::ssize(chords) - 1;
 }
 
 // The attack from index `from` on within `window` (s) of `predicted` whose weight, less for its
@@ -668,7 +700,14 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // found note by note make, tells nothing of the tempo).
   const bool longNote =
       inRange(2.0 * best) && HeldShare(onsets, best, kLongNoteBeats) > 0.0 && OnTheStepGrid(attacks, step);
-  if (barSplit || longNote || (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
+  // So do an accompaniment's chords that change only every five beats or more, as its held notes
+  // would: a piano's or a guitar's chord dies away and is found far shorter than it is held (its
+  // notes, found a beat or two long, show no held notes), but it sounds on until the next chord,
+  // and the span between chords is how long the harmony holds. A bar holds one or two chords;
+  // read at twice the played tempo, a chord to the bar lasts two bars of the quicker pulse.
+  const bool chordsHeld = inRange(2.0 * best) && ChordsHeld(onsets, best, kHeldBeats);
+  if (barSplit || longNote || chordsHeld ||
+      (inRange(2.0 * best) && HeldShare(onsets, best, kHeldBeats) >= kHeldShare)) {
     best *= 2.0;
   } else if (!compound) {
     // Notation chooses its values so that most notes last a beat or half a beat, at any tempo:

@@ -37,18 +37,19 @@ struct PulseOnset {
 // per minute). Where at least 8 % of the onsets' notes last five beats or more, the beat is twice
 // the one chosen (when that lies in the range): held notes outlasting a bar of four show slow music
 // read at its running notes' pulse; so does one note lasting six beats or more, where the attacks
-// fall on the step's grid more nearly than by chance. So is it, in a metre of an odd number of
-// beats (not of eighths, as 3/8), where the onsets' accents (weight times note length) repeat after
-// a bar of the beat less than half as strongly as after two bars, and after a bar of twice the beat
-// at least half as strongly as after two of those. Else, in a simple metre, the beat is the
-// candidate next quicker or slower where at least eight notes' lengths read as written values (most
-// a beat or half a beat long, some a quarter or two beats, few shorter or longer than a bar) at a
-// tempo near 115 beats per minute clearly better there. The step's period is then fitted by least
-// squares to the attacks that lie on its grid across the whole piece (within 20 % of the step; at
-// least eight attacks on it), and the beat is its whole number of steps at that period where the
-// attacks fall at one phase of it more nearly than of the step at the span histogram's peak within
-// 5 % of the beat (else that peak), so that a grid laid at it keeps the piece's attacks on its
-// beats.
+// fall on the step's grid more nearly than by chance, and so do chords (three onsets or more within
+// 30 ms), at least four of them, of which at most one in four follows the one before less than five
+// beats later. So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the
+// onsets' accents (weight times note length) repeat after a bar of the beat less than half as
+// strongly as after two bars, and after a bar of twice the beat at least half as strongly as after
+// two of those. Else, in a simple metre, the beat is the candidate next quicker or slower where at
+// least eight notes' lengths read as written values (most a beat or half a beat long, some a
+// quarter or two beats, few shorter or longer than a bar) at a tempo near 115 beats per minute
+// clearly better there. The step's period is then fitted by least squares to the attacks that lie
+// on its grid across the whole piece (within 20 % of the step; at least eight attacks on it), and
+// the beat is its whole number of steps at that period where the attacks fall at one phase of it
+// more nearly than of the step at the span histogram's peak within 5 % of the beat (else that
+// peak), so that a grid laid at it keeps the piece's attacks on its beats.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
 // Whether the onsets (any order) move in beats of three steps, as the eighths of 6/8 do: the step
 // of the music (as TrackBeatSeconds finds it) is quicker than a counted beat can be (205 beats

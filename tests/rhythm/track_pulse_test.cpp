@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -170,8 +171,19 @@ TEST(TrackPulseTest, SlowMusicOverRunningNotes) {
     }
     return onsets;
   };
+  // The same with each chord found a beat long, as a piano's dies away: the spans between the
+  // chords show how long the harmony holds.
+  auto overFadingChords = [&](double bpm, int chordBeats) {
+    std::vector<PulseOnset> onsets = overChords(bpm, chordBeats);
+    for (PulseOnset& onset : onsets) onset.length = std::min(onset.length, static_cast<float>(60.0 / bpm));
+    return onsets;
+  };
   const Case cases[] = {
       {"eighths over chords of a bar at 60", overChords(60.0, 4), {4, 4}, 1.0},
+      {"eighths over fading chords of a bar at 60", overFadingChords(60.0, 4), {4, 4}, 1.0},
+      {"eighths over fading chords of a bar at 56 in 3/4", overFadingChords(56.0, 3), {3, 4}, 60.0 / 56.0},
+      {"eighths over fading chords of a bar at 120", overFadingChords(120.0, 4), {4, 4}, 0.5},
+      {"eighths over fading chords of half a bar at 66", overFadingChords(66.0, 2), {4, 4}, 60.0 / 66.0},
       {"eighths over chords of a bar at 56 in 3/4", overChords(56.0, 3), {3, 4}, 60.0 / 56.0},
       // Quicker music keeps its beat: its whole notes last less than five beats.
       {"eighths over chords of a bar at 120", overChords(120.0, 4), {4, 4}, 0.5},
@@ -298,8 +310,31 @@ TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
       {7.407f, 0.363f, 0.348f}, {7.755f, 0.372f, 0.279f}, {8.115f, 0.447f, 0.291f},
       {8.394f, 0.716f, 0.615f}, {9.079f, 0.012f, 0.186f}, {9.648f, 0.162f, 0.128f},
       {9.706f, 0.422f, 0.360f}, {10.136f, 0.822f, 2.066f}};
+  // A piano's tune in 3/4 at 59 in eighths, sixteenths and half notes over a chord to the bar: the
+  // chords, held three beats, are found dying away after one or two, and the beat came out at 118,
+  // its chords lasting two bars of three.
+  const std::vector<PulseOnset> fadingChords = {
+      {0.499f, 0.465f, 0.104f},  {0.499f, 0.380f, 0.929f},  {0.499f, 0.324f, 1.985f},
+      {0.499f, 0.273f, 2.055f},  {0.534f, 0.411f, 1.916f},  {2.531f, 0.336f, 0.511f},
+      {3.042f, 0.272f, 0.720f},  {3.564f, 0.369f, 0.975f},  {3.576f, 0.257f, 0.917f},
+      {3.587f, 0.296f, 0.952f},  {4.052f, 0.330f, 0.511f},  {4.540f, 0.187f, 0.302f},
+      {4.563f, 0.298f, 0.337f},  {4.899f, 0.172f, 0.673f},  {4.923f, 0.277f, 0.302f},
+      {5.596f, 0.263f, 0.244f},  {5.724f, 0.019f, 0.151f},  {5.840f, 0.301f, 0.267f},
+      {6.095f, 0.315f, 0.534f},  {6.618f, 0.305f, 0.975f},  {6.618f, 0.400f, 2.032f},
+      {6.618f, 0.299f, 2.043f},  {6.629f, 0.282f, 0.929f},  {7.802f, 0.026f, 0.337f},
+      {7.802f, 0.040f, 0.755f},  {8.290f, 0.017f, 0.371f},  {8.638f, 0.342f, 1.022f},
+      {9.659f, 0.270f, 1.451f},  {9.659f, 0.228f, 2.020f},  {9.659f, 0.316f, 2.043f},
+      {11.180f, 0.340f, 0.511f}, {11.691f, 0.324f, 0.267f}, {11.958f, 0.238f, 0.232f},
+      {12.191f, 0.252f, 0.604f}, {12.713f, 0.256f, 0.499f}, {12.713f, 0.309f, 2.009f},
+      {12.713f, 0.117f, 2.032f}, {12.736f, 0.309f, 2.276f}, {13.212f, 0.341f, 0.499f},
+      {13.711f, 0.256f, 0.720f}, {14.733f, 0.336f, 0.255f}, {14.989f, 0.307f, 0.244f},
+      {15.232f, 0.242f, 0.267f}, {15.499f, 0.300f, 0.279f}, {15.766f, 0.462f, 1.010f},
+      {15.766f, 0.246f, 2.763f}, {15.778f, 0.190f, 0.836f}, {15.790f, 0.260f, 0.151f},
+      {16.358f, 0.086f, 2.171f}, {17.136f, 0.014f, 0.395f}, {17.136f, 0.016f, 0.488f},
+      {17.415f, 0.031f, 0.569f}, {18.077f, 0.006f, 0.453f}, {18.576f, 0.001f, 0.128f}};
   const Case cases[] = {
       {"running eighths at 180 found unevenly", eighths, {4, 4}, 60.0 / 180.0},
+      {"a piano in 3/4 at 59 over fading chords, as found", fadingChords, {4, 4}, 60.0 / 59.0},
       {"a sparse tune in 6/8 at 91: the dotted quarter", sixEight, {4, 4}, 90.0 / 91.0},
       {"two hands at 90 with triads found note by note", twoHands, {4, 4}, 60.0 / 90.0},
       {"a clarinet in 3/8 at 150: the bar's pulse", threeEight, {3, 8}, 0.6},
