@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
@@ -386,6 +387,38 @@ double PartialLevelOver(int32_t track, const TLNote& note, int32_t first, int32_
   return sum / (end - first);
 }
 
+// A note found an octave or a twelfth under another from that note's harmonics alone (a ghost root)
+// holds no more than leakage at its own harmonics that are not the other's (for an octave its odd
+// ones 1, 3, 5, 7; for a twelfth 1, 2, 4, 5, 7): the other note's partials lie on its even or
+// every third harmonic only. A low note played with a weak fundamental (a church organ's or a
+// bassoon's, whose second partial outsounds the first) carries its third and fifth partials between
+// the upper note's: over the frames they share, their mean level reaches a sixteenth (24 dB) of the
+// upper note's level or more, while a ghost root's lies 26 dB or more under it.
+constexpr int64_t kOwnPartialsShare = 16;
+constexpr int32_t kOwnPartialsOfOctave[] = {1, 3, 5, 7};
+constexpr int32_t kOwnPartialsOfTwelfth[] = {1, 2, 4, 5, 7};
+
+// Whether `low`, `harmonic` (2 or 3) times under `upper`, carries partials of its own (see above).
+bool CarriesItsOwnPartials(int32_t track, const TLNote& low, const TLNote& upper, double harmonic) {
+  int32_t lowStart = 0;
+  int32_t lowEnd = 0;
+  int32_t upperStart = 0;
+  int32_t upperEnd = 0;
+  TLGetNotePartFrames(&low, 0, &lowStart, &lowEnd, 0, track);
+  TLGetNotePartFrames(&upper, 0, &upperStart, &upperEnd, 0, track);
+  const int32_t first = std::max(lowStart, upperStart);
+  const int32_t end = std::min(lowEnd, upperEnd);
+  if (first >= end) return false;
+  const TLNoteAnalysis* a = low.parts[0].analysis;
+  const std::span<const int32_t> own =
+      harmonic == 2.0 ? std::span<const int32_t>(kOwnPartialsOfOctave) : kOwnPartialsOfTwelfth;
+  double sum = 0.0;
+  for (int32_t frame = first; frame < end; ++frame) {
+    for (int32_t h : own) sum += TLGetHarmonicLevel(a, h - 1, frame - lowStart + a->firstFrame, -1);
+  }
+  return kOwnPartialsShare * sum >= static_cast<double>(upper.parts[0].level) * (end - first);
+}
+
 // How far (dB) the level at the note's frequency (`PartialLevelOver`) rises from the 0.05 s before
 // its onset to the 0.05 s from it (with `windowsAfter` 2, to the louder of that and the next 0.05 s):
 // a played note brings its own attack, while a partial of a held note that the analysis takes for a
@@ -485,6 +518,9 @@ bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, cons
 // sooner. An octave as loud found sooner is rather played over it (a melody doubling the bass), and a
 // quieter twelfth found sooner is a voice of a chord struck a moment apart.
 constexpr float kLowPartialLead = 0.025f;
+// How much later than its octave a low note with a weak fundamental may be found: its pitch
+// resolves from its upper partials, up to 0.1 s after its louder second partial is found as a note.
+constexpr float kWeakRootLag = 0.1f;
 // How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
 // the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
 constexpr float kLowPartialEndSlack = 0.1f;
@@ -540,6 +576,20 @@ bool IsStruckVoiceOver(int32_t track, const TLNote& upper, const TLNote& held) {
   return LevelFallDb(track, upper) >= kStruckFallDb;
 }
 
+// Whether `upper`, the octave or the twelfth of `held` and at ghost-root level over it (8 dB or more
+// louder), is the partial of a low note with a weak fundamental: `held` carries partials of its own
+// (`CarriesItsOwnPartials`), and `upper` is found with it (its octave up to `kWeakRootLag` sooner, its
+// twelfth up to `kLowPartialLead` sooner) and let go with it (within 0.05 s), holding its level as
+// an organ pipe's or a reed's partial does; a struck voice of its own dies away
+// (`IsStruckVoiceOver`).
+bool IsWeakRootsPartial(int32_t track, double harmonic, float after, const TLNote& upper,
+                        const TLNote& held) {
+  const float lead = harmonic == 2.0 ? kWeakRootLag : kLowPartialLead;
+  return IsGhostRootLevel(held.parts[0].level, upper.parts[0].level) && after >= -lead &&
+         std::fabs(upper.end - held.end) <= 0.05f && CarriesItsOwnPartials(track, held, upper, harmonic) &&
+         !IsStruckVoiceOver(track, upper, held);
+}
+
 // Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
 // partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
 // (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
@@ -550,9 +600,10 @@ bool IsLowPartialOfAttack(int32_t track, double harmonic, float after, const TLN
   const int32_t level = upper.parts[0].level;
   const int32_t heldLevel = held.parts[0].level;
   const float endGap = std::fabs(upper.end - held.end);
+  if (harmonic > 3.0 || endGap > kLowPartialEndSlack) return false;
+  if (IsWeakRootsPartial(track, harmonic, after, upper, held)) return true;
   // A quiet note under it is rather a sub-octave heard under a played note.
-  if (harmonic > 3.0 || endGap > kLowPartialEndSlack || !QuietEnoughForAPartial(harmonic, level, heldLevel))
-    return false;
+  if (!QuietEnoughForAPartial(harmonic, level, heldLevel)) return false;
   if (after >= 0.0f && IsStruckVoiceOver(track, upper, held)) return false;
   if (after >= 0.0f && endGap <= 0.05f) return true;
   if (level > 2 * static_cast<int64_t>(heldLevel)) return false;
@@ -649,7 +700,7 @@ bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;
-  return !IsPartialOf(track, played, note);
+  return !CarriesItsOwnPartials(track, note, played, harmonic) && !IsPartialOf(track, played, note);
 }
 
 }  // namespace
@@ -666,10 +717,11 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     if (soundsThrough(list.notes[k])) return true;
   }
-  // Notes of the same start (or, for a ghost root or a struck note whose high partial is found
-  // sooner, struck a moment later) may follow it in the sorted list.
+  // Notes of the same start (or, for a ghost root, a struck note whose high partial is found sooner
+  // or a low note found after its louder octave or twelfth, a moment later) may follow it in the
+  // sorted list.
   for (uint32_t k = static_cast<uint32_t>(index) + 1;
-       k < list.count && list.notes[k].start <= note.start + std::max(kGhostRootLead, kStruckPartialLead);
+       k < list.count && list.notes[k].start <= note.start + std::max(kWeakRootLag, kStruckPartialLead);
        ++k) {
     if (soundsThrough(list.notes[k])) return true;
   }
