@@ -551,18 +551,21 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveH
     float hz;        // of the note over the 300 Hz note (128 frames, level 1000)
     int startAfter;  // frames after the low note's start (1/128 s each)
     int frames;
-    bool weakRoot;  // the low note carries its own partials (else leakage only: a ghost root)
-    double fallDb;  // how far both die away over the low note's length
+    double upperLevel;  // on the 16-bit scale, steady (its level summary too)
+    bool weakRoot;      // the low note carries its own partials (else leakage only: a ghost root)
+    double fallDb;      // how far both die away over the low note's length
     bool upperInner;
     bool lowInner;
   };
   const Case cases[] = {
-      {"organ pipe's octave found 0.06 s sooner", 600.0f, -8, 136, true, 0.0, true, false},
-      {"bassoon's twelfth found with it", 900.0f, -2, 130, true, 0.0, true, false},
-      {"octave over its ghost root", 600.0f, 0, 128, false, 0.0, false, true},
-      {"octave held on 0.3 s after it", 600.0f, 0, 166, true, 0.0, false, false},
-      {"octave found 0.15 s sooner", 600.0f, -19, 147, true, 0.0, false, false},
-      {"piano octave struck with it, dying away", 600.0f, 0, 128, true, 12.0, false, false},
+      {"organ pipe's octave found 0.06 s sooner", 600.0f, -8, 136, 4000.0, true, 0.0, true, false},
+      // 19.5 dB over the note's level: its own partial masks it no more than the others do.
+      {"organ pipe's octave twice as loud", 600.0f, 0, 128, 8000.0, true, 0.0, true, false},
+      {"bassoon's twelfth found with it", 900.0f, -2, 130, 4000.0, true, 0.0, true, false},
+      {"octave over its ghost root", 600.0f, 0, 128, 4000.0, false, 0.0, false, true},
+      {"octave held on 0.3 s after it", 600.0f, 0, 166, 4000.0, true, 0.0, false, false},
+      {"octave found 0.15 s sooner", 600.0f, -19, 147, 4000.0, true, 0.0, false, false},
+      {"piano octave struck with it, dying away", 600.0f, 0, 128, 4000.0, true, 12.0, false, false},
   };
   // Harmonics 1 to 8 of the low note: with partials of its own between its octave's (a sum of 650
   // at its odd harmonics, 16 dB under its octave's level of 4000), or leakage only (28 dB under);
@@ -583,13 +586,13 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveH
     TLNoteAnalysis* upper = MakeSteadyAnalysis(c.frames, 2, c.hz, 0);
     for (int f = 0; f < c.frames; ++f)
       upper->harmonics[0]->amplitudes[f] =
-          static_cast<uint16_t>(std::lround(4000.0 * fall(f + c.startAfter)));
+          static_cast<uint16_t>(std::lround(c.upperLevel * fall(f + c.startAfter)));
     // In start order, as the analysis lists them; of the same start, the low note first.
     const uint32_t u0 = c.startAfter < 0 ? AddAnalysedNote(start + c.startAfter, upper) : 0;
     const uint32_t l = AddAnalysedNote(start, low);
     const uint32_t u = c.startAfter < 0 ? u0 : AddAnalysedNote(start + c.startAfter, upper);
     Notes().notes[l].parts[0].level = 1000;
-    Notes().notes[u].parts[0].level = 4000;
+    Notes().notes[u].parts[0].level = static_cast<int32_t>(c.upperLevel);
     added.emplace_back(u, l);
     start += 400;
   }
@@ -599,6 +602,31 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveH
     const std::string name = cases[i].name;
     ExpectInnerHarmonic(added[i].first, cases[i].upperInner, (name + ", upper").c_str());
     ExpectInnerHarmonic(added[i].second, cases[i].lowInner, (name + ", low").c_str());
+  }
+}
+
+// The pitch of a low note with a weak fundamental resolves from its upper partials, after its
+// strong octave is found as a note: the clean-up hides that octave as its partial and starts the
+// note where the octave was found.
+TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalStartsWhereItsOctaveWasFound) {
+  g_TLCurrentTrack = 0;
+  // Its odd harmonics carry partials of its own, 16 dB under its octave.
+  const uint16_t kLevels[8] = {150, 100, 300, 50, 150, 30, 50, 20};
+  TLNoteAnalysis* low = MakeSteadyAnalysis(128, 8, 300.0f, 0);
+  for (int h = 0; h < 8; ++h) {
+    for (int f = 0; f < 128; ++f) low->harmonics[h]->amplitudes[f] = kLevels[h];
+  }
+  // The octave is found 0.06 s (8 frames) before it and let go with it.
+  AddAnalysedNote(128, MakeSteadyAnalysis(136, 2, 600.0f, 4000));
+  AddAnalysedNote(136, low);
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  EXPECT_TRUE(TLPurifyTrackNotes());
+  ASSERT_EQ(Notes().count, 2u);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const TLNote& note = Notes().notes[k];
+    const bool octave = std::lround(note.parts[0].frequency) == 600;
+    EXPECT_EQ(NotePassesLevelFilter(&note, 0, -1.0f), !octave) << k;
+    EXPECT_EQ(FrameOf(note.start), 128) << k;
   }
 }
 

@@ -261,6 +261,10 @@ bool ResolveAnalysedNote(int32_t* track, int32_t index) {
   return index >= 0 && static_cast<uint32_t>(index) < list.count && HasAnalysis(list.notes[index]);
 }
 
+// Whether `upper` is the strong octave or twelfth of `low`, a note with a weak fundamental, found
+// as a note of its own (below).
+bool IsWeakRootsPartialOver(int32_t track, const TLNote& upper, const TLNote& low);
+
 }  // namespace
 
 void TLSplitNotesAtChanges() {
@@ -303,7 +307,11 @@ float TLNoteMaskingDepth(int32_t track, int32_t index) {
     TLGetNotePartFrames(&other, 0, &os, &oe, 0, track);
     const int32_t from = std::max(os, windowFirst);
     const int32_t to = std::min(oe, windowEnd);
-    if (from < to) loudest = std::max(loudest, NoteLevelOver(other, os, from, to));
+    if (from >= to) return;
+    const double level = NoteLevelOver(other, os, from, to);
+    // The strong octave or twelfth of a note with a weak fundamental, found as a note, is that
+    // note's partial and masks no more than its other partials do.
+    if (level > loudest && !IsWeakRootsPartialOver(track, other, note)) loudest = level;
   };
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) visit(list.notes[k]);
   for (uint32_t k = static_cast<uint32_t>(index) + 1; k < list.count && list.notes[k].start <= note.end;
@@ -590,6 +598,14 @@ bool IsWeakRootsPartial(int32_t track, double harmonic, float after, const TLNot
          !IsStruckVoiceOver(track, upper, held);
 }
 
+bool IsWeakRootsPartialOver(int32_t track, const TLNote& upper, const TLNote& low) {
+  if (!CanHoldPartials(low) || !HasAnalysis(upper)) return false;
+  const double harmonic = TLHarmonicNumberOf(upper, low);
+  const float after = upper.start - low.start;
+  return (harmonic == 2.0 || harmonic == 3.0) && after < 0.1f &&
+         IsWeakRootsPartial(track, harmonic, after, upper, low);
+}
+
 // Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
 // partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
 // (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
@@ -703,6 +719,32 @@ bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
   return !CarriesItsOwnPartials(track, note, played, harmonic) && !IsPartialOf(track, played, note);
 }
 
+// Moves the start of each shown note of the track with a weak fundamental back to where its
+// strong octave or twelfth, hidden as its partial, was found sooner: the note's pitch resolves from
+// its upper partials, after its attack. Sorts the notes again when one moved.
+void StartWeakRootsAtTheirPartials(int32_t track) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  std::vector<float> starts(list.count, -1.0f);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const TLNote& note = list.notes[k];
+    if (!CanHoldPartials(note) || !NotePassesLevelFilter(&note, track, -1.0f)) continue;
+    for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - kWeakRootLag;
+         --j) {
+      const TLNote& partial = list.notes[j];
+      if (partial.start < note.start && !NotePassesLevelFilter(&partial, track, -1.0f) &&
+          IsWeakRootsPartialOver(track, partial, note))
+        starts[k] = partial.start;
+    }
+  }
+  bool moved = false;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if (starts[k] < 0.0f) continue;
+    TLMoveNoteStart(static_cast<int32_t>(k), starts[k]);
+    moved = true;
+  }
+  if (moved) TLSortTrackNotes(0, track, 0, 0, 0, 0);
+}
+
 }  // namespace
 
 bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
@@ -782,6 +824,7 @@ bool TLPurifyTrackNotes() {
   // A string that rings on under the next note of its line was let go there; cut after the
   // rating, so that the notes its ringing tail masks stay hidden.
   TLCutNotesAtTakeovers();
+  StartWeakRootsAtTheirPartials(g_TLCurrentTrack);
   // A low note of a chord is found after its higher notes (its pitch takes longer to resolve): it
   // starts with them.
   TLAlignLateChordNotes();
