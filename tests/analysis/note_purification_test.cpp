@@ -544,28 +544,32 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
 // from a played note's harmonics alone, holds no more than leakage there: the low note stays and
 // its octave or twelfth, found with it and let go with it, is hidden as its partial. An octave
 // that lasts on, or found well before the note, is played, and a piano's octave struck with the
-// note dies away with it as a voice of its own.
+// note dies away with it as a voice of its own. A note found where a note of its pitch ends, under
+// an octave that lasts on, is that held note read on under the next chord (a choir's bass split
+// where the voices over it move): it stays a ghost root, however much its own harmonics hold.
 TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveHiddenAsItsPartial) {
   struct Case {
     const char* name;
     float hz;        // of the note over the 300 Hz note (128 frames, level 1000)
     int startAfter;  // frames after the low note's start (1/128 s each)
     int frames;
-    double upperLevel;  // on the 16-bit scale, steady (its level summary too)
-    bool weakRoot;      // the low note carries its own partials (else leakage only: a ghost root)
-    double fallDb;      // how far both die away over the low note's length
+    double upperLevel;   // on the 16-bit scale, steady (its level summary too)
+    bool weakRoot;       // the low note carries its own partials (else leakage only: a ghost root)
+    double fallDb;       // how far both die away over the low note's length
+    bool afterItsPitch;  // a note of the low note's pitch ends where it starts
     bool upperInner;
     bool lowInner;
   };
   const Case cases[] = {
-      {"organ pipe's octave found 0.06 s sooner", 600.0f, -8, 136, 4000.0, true, 0.0, true, false},
+      {"organ pipe's octave found 0.06 s sooner", 600.0f, -8, 136, 4000.0, true, 0.0, false, true, false},
       // 19.5 dB over the note's level: its own partial masks it no more than the others do.
-      {"organ pipe's octave twice as loud", 600.0f, 0, 128, 8000.0, true, 0.0, true, false},
-      {"bassoon's twelfth found with it", 900.0f, -2, 130, 4000.0, true, 0.0, true, false},
-      {"octave over its ghost root", 600.0f, 0, 128, 4000.0, false, 0.0, false, true},
-      {"octave held on 0.3 s after it", 600.0f, 0, 166, 4000.0, true, 0.0, false, false},
-      {"octave found 0.15 s sooner", 600.0f, -19, 147, 4000.0, true, 0.0, false, false},
-      {"piano octave struck with it, dying away", 600.0f, 0, 128, 4000.0, true, 12.0, false, false},
+      {"organ pipe's octave twice as loud", 600.0f, 0, 128, 8000.0, true, 0.0, false, true, false},
+      {"bassoon's twelfth found with it", 900.0f, -2, 130, 4000.0, true, 0.0, false, true, false},
+      {"octave over its ghost root", 600.0f, 0, 128, 4000.0, false, 0.0, false, false, true},
+      {"octave held on over a held note's tail", 600.0f, 0, 166, 4000.0, true, 0.0, true, false, true},
+      {"octave held on 0.3 s after it", 600.0f, 0, 166, 4000.0, true, 0.0, false, false, false},
+      {"octave found 0.15 s sooner", 600.0f, -19, 147, 4000.0, true, 0.0, false, false, false},
+      {"piano octave struck with it, dying away", 600.0f, 0, 128, 4000.0, true, 12.0, false, false, false},
   };
   // Harmonics 1 to 8 of the low note: with partials of its own between its octave's (a sum of 650
   // at its odd harmonics, 16 dB under its octave's level of 4000), or leakage only (28 dB under);
@@ -587,6 +591,9 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveH
     for (int f = 0; f < c.frames; ++f)
       upper->harmonics[0]->amplitudes[f] =
           static_cast<uint16_t>(std::lround(c.upperLevel * fall(f + c.startAfter)));
+    if (c.afterItsPitch)
+      Notes().notes[AddAnalysedNote(start - 128, MakeSteadyAnalysis(128, 8, 300.0f, 1000))].parts[0].level =
+          1000;
     // In start order, as the analysis lists them; of the same start, the low note first.
     const uint32_t u0 = c.startAfter < 0 ? AddAnalysedNote(start + c.startAfter, upper) : 0;
     const uint32_t l = AddAnalysedNote(start, low);
@@ -606,9 +613,10 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveH
 }
 
 // The pitch of a low note with a weak fundamental resolves from its upper partials, after its
-// strong octave is found as a note: the clean-up hides that octave as its partial and starts the
-// note where the octave was found.
-TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalStartsWhereItsOctaveWasFound) {
+// strong octave is found as a note: the clean-up hides that octave as its partial, starts the
+// note where the octave was found and gives it the octave's level, the tone's loudness (the note
+// alone holds 16 dB less).
+TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalStartsWhereItsOctaveWasFoundAtItsLevel) {
   g_TLCurrentTrack = 0;
   // Its odd harmonics carry partials of its own, 16 dB under its octave.
   const uint16_t kLevels[8] = {150, 100, 300, 50, 150, 30, 50, 20};
@@ -628,6 +636,8 @@ TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalStartsWhereItsOctaveWas
     EXPECT_EQ(NotePassesLevelFilter(&note, 0, -1.0f), !octave) << k;
     EXPECT_EQ(FrameOf(note.start), 128) << k;
   }
+  EXPECT_GT(Notes().notes[0].parts[0].level, 0);
+  EXPECT_EQ(Notes().notes[0].parts[0].level, Notes().notes[1].parts[0].level);
 }
 
 // A struck note's high partials (a marimba bar's double octave, a string's seventh harmonic) are

@@ -710,13 +710,39 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
 // note sounds: a ghost root, a fundamental read under the played note from its own harmonics (its
 // second or third harmonic is the played note), no note of its own. A bass played an octave under a
 // melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
-// so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
+// so does a reed's fundamental under its louder twelfth, the twelfth being its partial, and an organ
+// pipe's or a bassoon's low note with a weak fundamental, carrying partials of its own between the
+// louder note's (`CarriesItsOwnPartials`). A note found where a note of its pitch ends is no such
+// note: it is that held note read on under the next chord (a choir's bass split where the voices
+// over it move), whose odd harmonics the chord's partials fill; shown, its piece started between
+// the beats.
 bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
   const double harmonic = TLHarmonicNumberOf(played, note);
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;
-  return !CarriesItsOwnPartials(track, note, played, harmonic) && !IsPartialOf(track, played, note);
+  if (CarriesItsOwnPartials(track, note, played, harmonic) && !StruckAgainAtItsStart(track, note))
+    return false;
+  return !IsPartialOf(track, played, note);
+}
+
+// Calls `visit` with each note hidden as the strong octave or twelfth of note `k` of the track, a
+// shown note with a weak fundamental (`IsWeakRootsPartialOver`): found as a note of its own up to
+// `kWeakRootLag` before it or up to 0.1 s after it.
+template <typename Visit>
+void ForEachWeakRootsPartial(int32_t track, uint32_t k, Visit visit) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNote& note = list.notes[k];
+  if (!CanHoldPartials(note) || !NotePassesLevelFilter(&note, track, -1.0f)) return;
+  auto consider = [&](const TLNote& partial) {
+    if (!NotePassesLevelFilter(&partial, track, -1.0f) && IsWeakRootsPartialOver(track, partial, note))
+      visit(partial);
+  };
+  for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - kWeakRootLag;
+       --j)
+    consider(list.notes[j]);
+  for (uint32_t j = k + 1; j < list.count && list.notes[j].start < note.start + 0.1f; ++j)
+    consider(list.notes[j]);
 }
 
 // Moves the start of each shown note of the track with a weak fundamental back to where its
@@ -726,15 +752,10 @@ void StartWeakRootsAtTheirPartials(int32_t track) {
   const TLNoteList& list = g_TLTracks[track].lists[0];
   std::vector<float> starts(list.count, -1.0f);
   for (uint32_t k = 0; k < list.count; ++k) {
-    const TLNote& note = list.notes[k];
-    if (!CanHoldPartials(note) || !NotePassesLevelFilter(&note, track, -1.0f)) continue;
-    for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - kWeakRootLag;
-         --j) {
-      const TLNote& partial = list.notes[j];
-      if (partial.start < note.start && !NotePassesLevelFilter(&partial, track, -1.0f) &&
-          IsWeakRootsPartialOver(track, partial, note))
+    ForEachWeakRootsPartial(track, k, [&](const TLNote& partial) {
+      if (partial.start < list.notes[k].start && (starts[k] < 0.0f || partial.start < starts[k]))
         starts[k] = partial.start;
-    }
+    });
   }
   bool moved = false;
   for (uint32_t k = 0; k < list.count; ++k) {
@@ -743,6 +764,22 @@ void StartWeakRootsAtTheirPartials(int32_t track) {
     moved = true;
   }
   if (moved) TLSortTrackNotes(0, track, 0, 0, 0, 0);
+}
+
+// Gives each shown note of the track with a weak fundamental the level of its strong octave or
+// twelfth, hidden as its partial: the analysis splits the tone between the two notes, and the note
+// sounds as loud as its loudest partial. Read on (a note's weight in the pulse of the music, its
+// loudness in the score), the note would count as a quiet one 8 to 20 dB under the tone it is.
+void GiveWeakRootsTheirPartialsLevel(int32_t track) {
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  std::vector<int32_t> levels(list.count, 0);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    ForEachWeakRootsPartial(
+        track, k, [&](const TLNote& partial) { levels[k] = std::max(levels[k], partial.parts[0].level); });
+  }
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if (levels[k] > list.notes[k].parts[0].level) list.notes[k].parts[0].level = levels[k];
+  }
 }
 
 }  // namespace
@@ -829,6 +866,7 @@ bool TLPurifyTrackNotes() {
   // starts with them.
   TLAlignLateChordNotes();
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
+  GiveWeakRootsTheirPartialsLevel(g_TLCurrentTrack);
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }
