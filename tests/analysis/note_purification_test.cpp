@@ -47,6 +47,13 @@ class NotePurificationTest : public AnalysedTrackTest {
     }
     return AddAnalysedNote(128, a);
   }
+  // A note of `hz` found from the harmonics of a note `harmonic` times as high alone (a ghost root):
+  // `level` at that harmonic, its own harmonics under it silent.
+  static TLNoteAnalysis* MakeGhostRootAnalysis(int frames, float hz, int harmonic, uint16_t level) {
+    TLNoteAnalysis* a = MakeSteadyAnalysis(frames, harmonic, hz, 0);
+    for (int f = 0; f < frames; ++f) a->harmonics[harmonic - 1]->amplitudes[f] = level;
+    return a;
+  }
   // Note `k` of track 0, rated, is an inner harmonic (or not) and the level filter hides it (or not).
   static void ExpectInnerHarmonic(uint32_t k, bool inner, const char* name) {
     EXPECT_EQ(TLNoteIsInnerHarmonic(0, static_cast<int32_t>(k)), inner) << name;
@@ -363,8 +370,11 @@ TEST_F(NotePurificationTest, AnOctaveOrTwelfthSoundingOnlyWithAHeldNoteIsHiddenA
   std::vector<uint32_t> upper;
   std::vector<uint32_t> heldNotes;
   for (const Case& c : cases) {
+    // Under an octave 2.5 times as loud or more, it is found from the octave's harmonics alone.
+    const bool ghostRoot = 2 * c.level >= 5 * 200 && c.hz == 600.0f;
     auto addHeld = [&] {
-      const uint32_t k = AddAnalysedNote(held, MakeSteadyAnalysis(128, 2, 300.0f, 20000));
+      const uint32_t k = AddAnalysedNote(held, ghostRoot ? MakeGhostRootAnalysis(128, 300.0f, 2, 20000)
+                                                         : MakeSteadyAnalysis(128, 2, 300.0f, 20000));
       Notes().notes[k].parts[0].level = 200;
     };
     if (c.heldFirst) addHeld();
@@ -505,7 +515,12 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
       Notes().notes[k].parts[0].level = 400;
     };
     if (c.startAfter > 0) addPlayed();
-    const uint32_t k = AddAnalysedNote(played + c.startAfter, MakeSteadyAnalysis(c.frames, 2, c.hz, 12000));
+    // Found from the played note's harmonics alone, silent at its own.
+    const double ratio = 600.0 / c.hz;
+    const int harmonic =
+        std::fabs(ratio - std::round(ratio)) < 0.01 ? static_cast<int>(std::lround(ratio)) : 1;
+    const uint32_t k =
+        AddAnalysedNote(played + c.startAfter, MakeGhostRootAnalysis(c.frames, c.hz, harmonic, 12000));
     Notes().notes[k].parts[0].level = c.level;
     under.push_back(k);
     if (c.startAfter <= 0) addPlayed();
@@ -521,6 +536,108 @@ TEST_F(NotePurificationTest, AQuietNoteAnOctaveOrTwelfthUnderALouderOneIsAGhostR
     EXPECT_FALSE(TLNoteIsInnerHarmonic(0, playedIndex)) << c.name;
     EXPECT_TRUE(NotePassesLevelFilter(&Notes().notes[playedIndex], 0, -1.0f)) << c.name;
   }
+}
+
+// A church organ's or a bassoon's low note has a weak fundamental and a strong second (or third)
+// partial, which the analysis finds as a note of its own, 8 dB or more over the note. The note
+// carries its third and fifth partials between that partial's harmonics, while a ghost root, read
+// from a played note's harmonics alone, holds no more than leakage there: the low note stays and
+// its octave or twelfth, found with it and let go with it, is hidden as its partial. An octave
+// that lasts on, or found well before the note, is played, and a piano's octave struck with the
+// note dies away with it as a voice of its own. A note found where a note of its pitch ends, under
+// an octave that lasts on, is that held note read on under the next chord (a choir's bass split
+// where the voices over it move): it stays a ghost root, however much its own harmonics hold.
+TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalIsKeptAndItsLoudOctaveHiddenAsItsPartial) {
+  struct Case {
+    const char* name;
+    float hz;        // of the note over the 300 Hz note (128 frames, level 1000)
+    int startAfter;  // frames after the low note's start (1/128 s each)
+    int frames;
+    double upperLevel;   // on the 16-bit scale, steady (its level summary too)
+    bool weakRoot;       // the low note carries its own partials (else leakage only: a ghost root)
+    double fallDb;       // how far both die away over the low note's length
+    bool afterItsPitch;  // a note of the low note's pitch ends where it starts
+    bool upperInner;
+    bool lowInner;
+  };
+  const Case cases[] = {
+      {"organ pipe's octave found 0.06 s sooner", 600.0f, -8, 136, 4000.0, true, 0.0, false, true, false},
+      // 19.5 dB over the note's level: its own partial masks it no more than the others do.
+      {"organ pipe's octave twice as loud", 600.0f, 0, 128, 8000.0, true, 0.0, false, true, false},
+      {"bassoon's twelfth found with it", 900.0f, -2, 130, 4000.0, true, 0.0, false, true, false},
+      {"octave over its ghost root", 600.0f, 0, 128, 4000.0, false, 0.0, false, false, true},
+      {"octave held on over a held note's tail", 600.0f, 0, 166, 4000.0, true, 0.0, true, false, true},
+      {"octave held on 0.3 s after it", 600.0f, 0, 166, 4000.0, true, 0.0, false, false, false},
+      {"octave found 0.15 s sooner", 600.0f, -19, 147, 4000.0, true, 0.0, false, false, false},
+      {"piano octave struck with it, dying away", 600.0f, 0, 128, 4000.0, true, 12.0, false, false, false},
+  };
+  // Harmonics 1 to 8 of the low note: with partials of its own between its octave's (a sum of 650
+  // at its odd harmonics, 16 dB under its octave's level of 4000), or leakage only (28 dB under);
+  // under a twelfth, its harmonics 1, 2, 4, 5 and 7 are its own.
+  const uint16_t kOctaveWeakRoot[8] = {150, 100, 300, 50, 150, 30, 50, 20};
+  const uint16_t kTwelfthWeakRoot[8] = {150, 300, 100, 200, 100, 30, 50, 20};
+  const uint16_t kGhostRoot[8] = {40, 0, 60, 0, 40, 0, 20, 0};
+  int start = 128;
+  std::vector<std::pair<uint32_t, uint32_t>> added;  // upper, low
+  for (const Case& c : cases) {
+    const uint16_t* levels = !c.weakRoot ? kGhostRoot : c.hz == 900.0f ? kTwelfthWeakRoot : kOctaveWeakRoot;
+    auto fall = [&](int f) { return std::pow(10.0, -c.fallDb / 20.0 * f / 128.0); };
+    TLNoteAnalysis* low = MakeSteadyAnalysis(128, 8, 300.0f, 0);
+    for (int h = 0; h < 8; ++h) {
+      for (int f = 0; f < 128; ++f)
+        low->harmonics[h]->amplitudes[f] = static_cast<uint16_t>(std::lround(levels[h] * fall(f)));
+    }
+    TLNoteAnalysis* upper = MakeSteadyAnalysis(c.frames, 2, c.hz, 0);
+    for (int f = 0; f < c.frames; ++f)
+      upper->harmonics[0]->amplitudes[f] =
+          static_cast<uint16_t>(std::lround(c.upperLevel * fall(f + c.startAfter)));
+    if (c.afterItsPitch)
+      Notes().notes[AddAnalysedNote(start - 128, MakeSteadyAnalysis(128, 8, 300.0f, 1000))].parts[0].level =
+          1000;
+    // In start order, as the analysis lists them; of the same start, the low note first.
+    const uint32_t u0 = c.startAfter < 0 ? AddAnalysedNote(start + c.startAfter, upper) : 0;
+    const uint32_t l = AddAnalysedNote(start, low);
+    const uint32_t u = c.startAfter < 0 ? u0 : AddAnalysedNote(start + c.startAfter, upper);
+    Notes().notes[l].parts[0].level = 1000;
+    Notes().notes[u].parts[0].level = static_cast<int32_t>(c.upperLevel);
+    added.emplace_back(u, l);
+    start += 400;
+  }
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  TLRateMaskedNotes(0, 0.0f);
+  for (size_t i = 0; i < added.size(); ++i) {
+    const std::string name = cases[i].name;
+    ExpectInnerHarmonic(added[i].first, cases[i].upperInner, (name + ", upper").c_str());
+    ExpectInnerHarmonic(added[i].second, cases[i].lowInner, (name + ", low").c_str());
+  }
+}
+
+// The pitch of a low note with a weak fundamental resolves from its upper partials, after its
+// strong octave is found as a note: the clean-up hides that octave as its partial, starts the
+// note where the octave was found and gives it the octave's level, the tone's loudness (the note
+// alone holds 16 dB less).
+TEST_F(NotePurificationTest, ALowNoteWithAWeakFundamentalStartsWhereItsOctaveWasFoundAtItsLevel) {
+  g_TLCurrentTrack = 0;
+  // Its odd harmonics carry partials of its own, 16 dB under its octave.
+  const uint16_t kLevels[8] = {150, 100, 300, 50, 150, 30, 50, 20};
+  TLNoteAnalysis* low = MakeSteadyAnalysis(128, 8, 300.0f, 0);
+  for (int h = 0; h < 8; ++h) {
+    for (int f = 0; f < 128; ++f) low->harmonics[h]->amplitudes[f] = kLevels[h];
+  }
+  // The octave is found 0.06 s (8 frames) before it and let go with it.
+  AddAnalysedNote(128, MakeSteadyAnalysis(136, 2, 600.0f, 4000));
+  AddAnalysedNote(136, low);
+  g_TLTracks[0].flags |= kTLTrackFlagFilterOn;
+  EXPECT_TRUE(TLPurifyTrackNotes());
+  ASSERT_EQ(Notes().count, 2u);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const TLNote& note = Notes().notes[k];
+    const bool octave = std::lround(note.parts[0].frequency) == 600;
+    EXPECT_EQ(NotePassesLevelFilter(&note, 0, -1.0f), !octave) << k;
+    EXPECT_EQ(FrameOf(note.start), 128) << k;
+  }
+  EXPECT_GT(Notes().notes[0].parts[0].level, 0);
+  EXPECT_EQ(Notes().notes[0].parts[0].level, Notes().notes[1].parts[0].level);
 }
 
 // A struck note's high partials (a marimba bar's double octave, a string's seventh harmonic) are

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "analysis/analysis_globals.h"
@@ -260,6 +261,10 @@ bool ResolveAnalysedNote(int32_t* track, int32_t index) {
   return index >= 0 && static_cast<uint32_t>(index) < list.count && HasAnalysis(list.notes[index]);
 }
 
+// Whether `upper` is the strong octave or twelfth of `low`, a note with a weak fundamental, found
+// as a note of its own (below).
+bool IsWeakRootsPartialOver(int32_t track, const TLNote& upper, const TLNote& low);
+
 }  // namespace
 
 void TLSplitNotesAtChanges() {
@@ -302,7 +307,11 @@ float TLNoteMaskingDepth(int32_t track, int32_t index) {
     TLGetNotePartFrames(&other, 0, &os, &oe, 0, track);
     const int32_t from = std::max(os, windowFirst);
     const int32_t to = std::min(oe, windowEnd);
-    if (from < to) loudest = std::max(loudest, NoteLevelOver(other, os, from, to));
+    if (from >= to) return;
+    const double level = NoteLevelOver(other, os, from, to);
+    // The strong octave or twelfth of a note with a weak fundamental, found as a note, is that
+    // note's partial and masks no more than its other partials do.
+    if (level > loudest && !IsWeakRootsPartialOver(track, other, note)) loudest = level;
   };
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) visit(list.notes[k]);
   for (uint32_t k = static_cast<uint32_t>(index) + 1; k < list.count && list.notes[k].start <= note.end;
@@ -384,6 +393,38 @@ double PartialLevelOver(int32_t track, const TLNote& note, int32_t first, int32_
       sum += TLGetHarmonicLevel(a, static_cast<int32_t>(harmonic) - 1, frame - s + a->firstFrame, -1);
   }
   return sum / (end - first);
+}
+
+// A note found an octave or a twelfth under another from that note's harmonics alone (a ghost root)
+// holds no more than leakage at its own harmonics that are not the other's (for an octave its odd
+// ones 1, 3, 5, 7; for a twelfth 1, 2, 4, 5, 7): the other note's partials lie on its even or
+// every third harmonic only. A low note played with a weak fundamental (a church organ's or a
+// bassoon's, whose second partial outsounds the first) carries its third and fifth partials between
+// the upper note's: over the frames they share, their mean level reaches a sixteenth (24 dB) of the
+// upper note's level or more, while a ghost root's lies 26 dB or more under it.
+constexpr int64_t kOwnPartialsShare = 16;
+constexpr int32_t kOwnPartialsOfOctave[] = {1, 3, 5, 7};
+constexpr int32_t kOwnPartialsOfTwelfth[] = {1, 2, 4, 5, 7};
+
+// Whether `low`, `harmonic` (2 or 3) times under `upper`, carries partials of its own (see above).
+bool CarriesItsOwnPartials(int32_t track, const TLNote& low, const TLNote& upper, double harmonic) {
+  int32_t lowStart = 0;
+  int32_t lowEnd = 0;
+  int32_t upperStart = 0;
+  int32_t upperEnd = 0;
+  TLGetNotePartFrames(&low, 0, &lowStart, &lowEnd, 0, track);
+  TLGetNotePartFrames(&upper, 0, &upperStart, &upperEnd, 0, track);
+  const int32_t first = std::max(lowStart, upperStart);
+  const int32_t end = std::min(lowEnd, upperEnd);
+  if (first >= end) return false;
+  const TLNoteAnalysis* a = low.parts[0].analysis;
+  const std::span<const int32_t> own =
+      harmonic == 2.0 ? std::span<const int32_t>(kOwnPartialsOfOctave) : kOwnPartialsOfTwelfth;
+  double sum = 0.0;
+  for (int32_t frame = first; frame < end; ++frame) {
+    for (int32_t h : own) sum += TLGetHarmonicLevel(a, h - 1, frame - lowStart + a->firstFrame, -1);
+  }
+  return kOwnPartialsShare * sum >= static_cast<double>(upper.parts[0].level) * (end - first);
 }
 
 // How far (dB) the level at the note's frequency (`PartialLevelOver`) rises from the 0.05 s before
@@ -485,6 +526,9 @@ bool IsStruckHighPartial(double harmonic, float after, const TLNote& upper, cons
 // sooner. An octave as loud found sooner is rather played over it (a melody doubling the bass), and a
 // quieter twelfth found sooner is a voice of a chord struck a moment apart.
 constexpr float kLowPartialLead = 0.025f;
+// How much later than its octave a low note with a weak fundamental may be found: its pitch
+// resolves from its upper partials, up to 0.1 s after its louder second partial is found as a note.
+constexpr float kWeakRootLag = 0.1f;
 // How far from the note's end its octave or twelfth, sounding with it from its attack, may end:
 // the analysis loses the partial's track up to eight frames apart from the note's (0.1 s).
 constexpr float kLowPartialEndSlack = 0.1f;
@@ -540,6 +584,28 @@ bool IsStruckVoiceOver(int32_t track, const TLNote& upper, const TLNote& held) {
   return LevelFallDb(track, upper) >= kStruckFallDb;
 }
 
+// Whether `upper`, the octave or the twelfth of `held` and at ghost-root level over it (8 dB or more
+// louder), is the partial of a low note with a weak fundamental: `held` carries partials of its own
+// (`CarriesItsOwnPartials`), and `upper` is found with it (its octave up to `kWeakRootLag` sooner, its
+// twelfth up to `kLowPartialLead` sooner) and let go with it (within 0.05 s), holding its level as
+// an organ pipe's or a reed's partial does; a struck voice of its own dies away
+// (`IsStruckVoiceOver`).
+bool IsWeakRootsPartial(int32_t track, double harmonic, float after, const TLNote& upper,
+                        const TLNote& held) {
+  const float lead = harmonic == 2.0 ? kWeakRootLag : kLowPartialLead;
+  return IsGhostRootLevel(held.parts[0].level, upper.parts[0].level) && after >= -lead &&
+         std::fabs(upper.end - held.end) <= 0.05f && CarriesItsOwnPartials(track, held, upper, harmonic) &&
+         !IsStruckVoiceOver(track, upper, held);
+}
+
+bool IsWeakRootsPartialOver(int32_t track, const TLNote& upper, const TLNote& low) {
+  if (!CanHoldPartials(low) || !HasAnalysis(upper)) return false;
+  const double harmonic = TLHarmonicNumberOf(upper, low);
+  const float after = upper.start - low.start;
+  return (harmonic == 2.0 || harmonic == 3.0) && after < 0.1f &&
+         IsWeakRootsPartial(track, harmonic, after, upper, low);
+}
+
 // Whether `upper`, the octave or the twelfth of `held`, sounds with it from its attack as its
 // partial (`after`: s from the attack to `upper`, under 0.1): found with it and let go with it
 // (within 0.05 s), quiet enough for a partial; or, not over twice as loud (6 dB), found a moment
@@ -550,9 +616,10 @@ bool IsLowPartialOfAttack(int32_t track, double harmonic, float after, const TLN
   const int32_t level = upper.parts[0].level;
   const int32_t heldLevel = held.parts[0].level;
   const float endGap = std::fabs(upper.end - held.end);
+  if (harmonic > 3.0 || endGap > kLowPartialEndSlack) return false;
+  if (IsWeakRootsPartial(track, harmonic, after, upper, held)) return true;
   // A quiet note under it is rather a sub-octave heard under a played note.
-  if (harmonic > 3.0 || endGap > kLowPartialEndSlack || !QuietEnoughForAPartial(harmonic, level, heldLevel))
-    return false;
+  if (!QuietEnoughForAPartial(harmonic, level, heldLevel)) return false;
   if (after >= 0.0f && IsStruckVoiceOver(track, upper, held)) return false;
   if (after >= 0.0f && endGap <= 0.05f) return true;
   if (level > 2 * static_cast<int64_t>(heldLevel)) return false;
@@ -643,13 +710,76 @@ bool IsPartialOf(int32_t track, const TLNote& upper, const TLNote& held) {
 // note sounds: a ghost root, a fundamental read under the played note from its own harmonics (its
 // second or third harmonic is the played note), no note of its own. A bass played an octave under a
 // melody note is seldom that much quieter, and stays (a choir's bass a few dB under its tenor too);
-// so does a reed's fundamental under its louder twelfth, the twelfth being its partial.
+// so does a reed's fundamental under its louder twelfth, the twelfth being its partial, and an organ
+// pipe's or a bassoon's low note with a weak fundamental, carrying partials of its own between the
+// louder note's (`CarriesItsOwnPartials`). A note found where a note of its pitch ends is no such
+// note: it is that held note read on under the next chord (a choir's bass split where the voices
+// over it move), whose odd harmonics the chord's partials fill; shown, its piece started between
+// the beats.
 bool IsGhostRootOf(int32_t track, const TLNote& note, const TLNote& played) {
   const double harmonic = TLHarmonicNumberOf(played, note);
   if (harmonic != 2.0 && harmonic != 3.0) return false;
   if (note.start < played.start - kGhostRootLead || note.start >= played.end) return false;
   if (!IsGhostRootLevel(note.parts[0].level, played.parts[0].level)) return false;
+  if (CarriesItsOwnPartials(track, note, played, harmonic) && !StruckAgainAtItsStart(track, note))
+    return false;
   return !IsPartialOf(track, played, note);
+}
+
+// Calls `visit` with each note hidden as the strong octave or twelfth of note `k` of the track, a
+// shown note with a weak fundamental (`IsWeakRootsPartialOver`): found as a note of its own up to
+// `kWeakRootLag` before it or up to 0.1 s after it.
+template <typename Visit>
+void ForEachWeakRootsPartial(int32_t track, uint32_t k, Visit visit) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNote& note = list.notes[k];
+  if (!CanHoldPartials(note) || !NotePassesLevelFilter(&note, track, -1.0f)) return;
+  auto consider = [&](const TLNote& partial) {
+    if (!NotePassesLevelFilter(&partial, track, -1.0f) && IsWeakRootsPartialOver(track, partial, note))
+      visit(partial);
+  };
+  for (int32_t j = static_cast<int32_t>(k) - 1; j >= 0 && list.notes[j].start >= note.start - kWeakRootLag;
+       --j)
+    consider(list.notes[j]);
+  for (uint32_t j = k + 1; j < list.count && list.notes[j].start < note.start + 0.1f; ++j)
+    consider(list.notes[j]);
+}
+
+// Moves the start of each shown note of the track with a weak fundamental back to where its
+// strong octave or twelfth, hidden as its partial, was found sooner: the note's pitch resolves from
+// its upper partials, after its attack. Sorts the notes again when one moved.
+void StartWeakRootsAtTheirPartials(int32_t track) {
+  const TLNoteList& list = g_TLTracks[track].lists[0];
+  std::vector<float> starts(list.count, -1.0f);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    ForEachWeakRootsPartial(track, k, [&](const TLNote& partial) {
+      if (partial.start < list.notes[k].start && (starts[k] < 0.0f || partial.start < starts[k]))
+        starts[k] = partial.start;
+    });
+  }
+  bool moved = false;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if (starts[k] < 0.0f) continue;
+    TLMoveNoteStart(static_cast<int32_t>(k), starts[k]);
+    moved = true;
+  }
+  if (moved) TLSortTrackNotes(0, track, 0, 0, 0, 0);
+}
+
+// Gives each shown note of the track with a weak fundamental the level of its strong octave or
+// twelfth, hidden as its partial: the analysis splits the tone between the two notes, and the note
+// sounds as loud as its loudest partial. Read on (a note's weight in the pulse of the music, its
+// loudness in the score), the note would count as a quiet one 8 to 20 dB under the tone it is.
+void GiveWeakRootsTheirPartialsLevel(int32_t track) {
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  std::vector<int32_t> levels(list.count, 0);
+  for (uint32_t k = 0; k < list.count; ++k) {
+    ForEachWeakRootsPartial(
+        track, k, [&](const TLNote& partial) { levels[k] = std::max(levels[k], partial.parts[0].level); });
+  }
+  for (uint32_t k = 0; k < list.count; ++k) {
+    if (levels[k] > list.notes[k].parts[0].level) list.notes[k].parts[0].level = levels[k];
+  }
 }
 
 }  // namespace
@@ -666,10 +796,11 @@ bool TLNoteIsInnerHarmonic(int32_t track, int32_t index) {
   for (int32_t k = index - 1; k >= 0 && list.notes[k].start >= note.start - 30.0f; --k) {
     if (soundsThrough(list.notes[k])) return true;
   }
-  // Notes of the same start (or, for a ghost root or a struck note whose high partial is found
-  // sooner, struck a moment later) may follow it in the sorted list.
+  // Notes of the same start (or, for a ghost root, a struck note whose high partial is found sooner
+  // or a low note found after its louder octave or twelfth, a moment later) may follow it in the
+  // sorted list.
   for (uint32_t k = static_cast<uint32_t>(index) + 1;
-       k < list.count && list.notes[k].start <= note.start + std::max(kGhostRootLead, kStruckPartialLead);
+       k < list.count && list.notes[k].start <= note.start + std::max(kWeakRootLag, kStruckPartialLead);
        ++k) {
     if (soundsThrough(list.notes[k])) return true;
   }
@@ -730,10 +861,12 @@ bool TLPurifyTrackNotes() {
   // A string that rings on under the next note of its line was let go there; cut after the
   // rating, so that the notes its ringing tail masks stay hidden.
   TLCutNotesAtTakeovers();
+  StartWeakRootsAtTheirPartials(g_TLCurrentTrack);
   // A low note of a chord is found after its higher notes (its pitch takes longer to resolve): it
   // starts with them.
   TLAlignLateChordNotes();
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
+  GiveWeakRootsTheirPartialsLevel(g_TLCurrentTrack);
   Mutex_Unlock(&g_TLTrackLock);
   return true;
 }
