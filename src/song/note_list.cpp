@@ -250,6 +250,10 @@ void TLSetNotePartPitch(int32_t track, uint32_t note, float pitch, float frequen
   }
 }
 
+void TLSetNotePartLevel(int32_t track, uint32_t note, int32_t level) {
+  if (TLNote* record = ListNote(track, note)) record->parts[0].level = level;
+}
+
 void TLClearNoteFlagBits(int32_t track, uint32_t note, uint8_t bits) {
   if (TLNote* record = ListNote(track, note)) record->flags = static_cast<uint8_t>(record->flags & ~bits);
 }

@@ -108,6 +108,8 @@ void TLMakePlaceholderNote(int32_t track, uint32_t note, float start, float end,
                            uint8_t valueCode, uint32_t bar, int32_t velocity);
 // Part 0's pitch (fractional note number) and frequency (Hz), as they are given.
 void TLSetNotePartPitch(int32_t track, uint32_t note, float pitch, float frequency);
+// Part 0's level, as it is given.
+void TLSetNotePartLevel(int32_t track, uint32_t note, int32_t level);
 // Clears the bits `bits` of the note's flag byte, or of its flag word.
 void TLClearNoteFlagBits(int32_t track, uint32_t note, uint8_t bits);
 void TLClearNoteFlagWordBits(int32_t track, uint32_t note, uint32_t bits);

@@ -771,14 +771,14 @@ void StartWeakRootsAtTheirPartials(int32_t track) {
 // sounds as loud as its loudest partial. Read on (a note's weight in the pulse of the music, its
 // loudness in the score), the note would count as a quiet one 8 to 20 dB under the tone it is.
 void GiveWeakRootsTheirPartialsLevel(int32_t track) {
-  TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNoteList& list = g_TLTracks[track].lists[0];
   std::vector<int32_t> levels(list.count, 0);
   for (uint32_t k = 0; k < list.count; ++k) {
     ForEachWeakRootsPartial(
         track, k, [&](const TLNote& partial) { levels[k] = std::max(levels[k], partial.parts[0].level); });
   }
   for (uint32_t k = 0; k < list.count; ++k) {
-    if (levels[k] > list.notes[k].parts[0].level) list.notes[k].parts[0].level = levels[k];
+    if (levels[k] > list.notes[k].parts[0].level) TLSetNotePartLevel(track, k, levels[k]);
   }
 }
 
