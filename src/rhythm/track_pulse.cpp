@@ -236,6 +236,17 @@ double HeldShare(const std::vector<PulseOnset>& onsets, double beat, double beat
   return counted > 0 ? static_cast<double>(held) / counted : 0.0;
 }
 
+// Whether one of the time-sorted attacks is held `beats` beats of `beat` seconds or more with no
+// other attack starting while it sounds: a closing note, or a long note of a tune over silence.
+bool HeldAlone(const std::vector<PulseOnset>& attacks, double beat, double beats) {
+  for (size_t i = 0; i < attacks.size(); ++i) {
+    if (!(attacks[i].length >= beats * beat)) continue;
+    const double ends = attacks[i].time + attacks[i].length;
+    if (i + 1 == attacks.size() || attacks[i + 1].time >= ends - kSameOnset) return true;
+  }
+  return false;
+}
+
 // How well the onsets' note lengths read as written values at a beat of `beat` seconds: the mean
 // log share (kValueShares, between its values by the logarithm of the length) of the notes with
 // weight that last from kShortestValue to kLongestSpan, less the distance of the beat from
@@ -697,9 +708,11 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   }
   // A single note held six beats or more (a closing note held over two bars of the quicker pulse)
   // shows it too, where the attacks keep to the step's grid (a step they miss, as a choir's chords
-  // found note by note make, tells nothing of the tempo).
-  const bool longNote =
-      inRange(2.0 * best) && HeldShare(onsets, best, kLongNoteBeats) > 0.0 && OnTheStepGrid(attacks, step);
+  // found note by note make, tells nothing of the tempo) or where the note sounds alone: a wind
+  // player's free rhythm may leave the grid, but no chord found note by note is held alone.
+  const bool longNote = inRange(2.0 * best) &&
+                        ((HeldShare(onsets, best, kLongNoteBeats) > 0.0 && OnTheStepGrid(attacks, step)) ||
+                         HeldAlone(attacks, best, kLongNoteBeats));
   // So do an accompaniment's chords that change only every five beats or more, as its held notes
   // would: a piano's or a guitar's chord dies away and is found far shorter than it is held (its
   // notes, found a beat or two long, show no held notes), but it sounds on until the next chord,
@@ -758,8 +771,11 @@ bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
   const std::vector<PulseOnset>& attacks = reading.attacks;
   const double step = reading.step;
   // A step slow enough to be counted may be the beat of a bar of three; only a step quicker than
-  // any counted beat, three of which make one, is the eighth of a compound metre.
-  if (!(step > 0.0) || step >= 60.0 / kFastestBpm || 3.0 * step > 60.0 / kSlowestBpm) return false;
+  // any counted beat, three of which make one, is the eighth of a compound metre, or a slower one
+  // where a note holds five steps or more: a slow 6/8's eighths (its dotted half tied on, its
+  // closing note), where a bar of three counted beats seldom holds a note that long.
+  if (!(step > 0.0) || 3.0 * step > 60.0 / kSlowestBpm) return false;
+  if (step >= 60.0 / kFastestBpm && !(HeldShare(attacks, step, kHeldBeats) > 0.0)) return false;
   // A step whose grid the attacks miss (chords found note by note, a slow attack found twice)
   // shows no eighths.
   if (!OnTheStepGrid(attacks, step)) return false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -202,11 +203,27 @@ TEST(TrackPulseTest, AClosingNoteHeldTwoBarsDoublesTheBeat) {
     onsets.push_back({static_cast<float>(end), 1.0f, static_cast<float>(closingBeats * 2 * eighth * 0.9)});
     return onsets;
   };
+  // A clarinet tune at 67 as the onset finder gave it (time, weight, length): its free rhythm
+  // keeps to no one grid, and its closing note is held alone for two bars.
+  const std::vector<PulseOnset> clarinet = {
+      {0.476f, 0.733f, 0.592f},  {1.184f, 0.732f, 0.174f},  {1.393f, 0.822f, 0.255f},
+      {1.683f, 0.618f, 0.267f},  {2.009f, 0.823f, 0.232f},  {2.287f, 0.901f, 0.255f},
+      {2.868f, 0.899f, 0.267f},  {3.193f, 0.715f, 0.186f},  {3.402f, 0.709f, 0.197f},
+      {3.646f, 0.729f, 0.186f},  {3.831f, 0.708f, 0.209f},  {4.551f, 0.820f, 0.163f},
+      {4.748f, 0.719f, 0.197f},  {4.969f, 0.732f, 0.766f},  {5.886f, 0.900f, 0.244f},
+      {6.177f, 0.730f, 0.244f},  {6.444f, 0.731f, 0.279f},  {6.745f, 0.731f, 1.544f},
+      {8.580f, 0.614f, 0.232f},  {9.172f, 0.616f, 0.615f},  {9.915f, 0.732f, 0.174f},
+      {10.124f, 0.617f, 0.197f}, {10.356f, 0.598f, 0.755f}, {10.379f, 0.206f, 0.186f},
+      {11.262f, 0.613f, 0.743f}, {12.156f, 0.823f, 0.360f}, {12.608f, 0.614f, 0.174f},
+      {12.806f, 0.821f, 0.197f}, {13.038f, 0.761f, 1.521f}, {14.849f, 0.617f, 0.360f},
+      {15.290f, 0.747f, 0.372f}, {15.720f, 0.329f, 0.766f}, {16.614f, 0.410f, 3.030f}};
   const Case cases[] = {
       {"eighths at 60 closing on two whole notes", closing(60.0, 8), {4, 4}, 1.0},
       {"eighths at 120 closing on a whole note", closing(120.0, 4), {4, 4}, 0.5},
   };
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+  // Its free rhythm lets the beat come out within 3 % of the played one, not at twice its tempo.
+  EXPECT_NEAR(TrackBeatSeconds(clarinet, {4, 4}), 60.0 / 67.0, 0.03 * 60.0 / 67.0);
 }
 
 // A slow tune's eighths repeat at half its beat, less often than its quarters at the beat. A
@@ -426,6 +443,9 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
       {8.092f, 0.282f, 0.604f}, {8.115f, 0.174f, 0.523f}, {8.661f, 0.380f, 0.964f}, {8.661f, 0.184f, 0.894f},
       {8.661f, 0.347f, 1.324f}, {8.661f, 0.269f, 0.917f}, {9.578f, 0.216f, 0.290f}, {9.578f, 0.097f, 0.314f}};
   const double tripletAt84 = 60.0 / 84.0 / 3.0;
+  // Eighths slow enough to be counted as a beat: 6/8 at a dotted quarter of 57 holds a dotted half
+  // tied on at every fourth bar; 3/4 at 170 moves in quarters and halves, no note held a bar.
+  const double eighthAt57 = 60.0 / 57.0 / 3.0;
   struct ThreesCase {
     const char* what;
     std::vector<PulseOnset> onsets;
@@ -454,6 +474,9 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
       {"6/8 at 120: dotted quarters, quarter-eighths and eighths",
        Rhythm(0.25, {3, 2, 1, 1, 1, 1, 3, 1, 2, 2, 1, 3}, 4), true},
       {"chords found note by note at 104", choir, false},
+      {"6/8 at 57 whose eighths could be counted, a dotted half held",
+       accented(eighthAt57, {3, 2, 1, 2, 1, 3, 1, 1, 1, 2, 1, 6}, 4), true},
+      {"3/4 at 170 in quarters and halves", accented(60.0 / 170.0, {2, 1, 1, 1, 1, 3, 2, 1}, 8), false},
   };
   for (const ThreesCase& c : cases) EXPECT_EQ(TrackMovesInThrees(c.onsets), c.threes) << c.what;
   EXPECT_FALSE(TrackMovesInThrees({{0.5f, 1.0f}, {0.75f, 1.0f}, {1.0f, 1.0f}}));
