@@ -30,6 +30,7 @@ constexpr double kPreferenceOctaves = 1.5;     // the width of the preference fo
 constexpr double kLongestAccent = 4.0;         // a note counts its length up to four steps
 constexpr double kTernary = 1.1;               // threes must repeat this much more than twos
 constexpr double kHeldBeats = 5.0;             // a note held this many beats outlasts a bar of four
+constexpr double kHeldSteps = 5.0;             // a note held this many steps outlasts a bar of three
 constexpr double kHeldShare = 0.08;            // the share of held notes that shows a slow beat
 constexpr double kLongNoteBeats = 6.0;         // one note held this many beats shows a slow beat
 constexpr double kLongestAccentSeconds = 4.0;  // a note's accent counts its length up to this
@@ -775,7 +776,7 @@ bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {
   // where a note holds five steps or more: a slow 6/8's eighths (its dotted half tied on, its
   // closing note), where a bar of three counted beats seldom holds a note that long.
   if (!(step > 0.0) || 3.0 * step > 60.0 / kSlowestBpm) return false;
-  if (step >= 60.0 / kFastestBpm && !(HeldShare(attacks, step, kHeldBeats) > 0.0)) return false;
+  if (step >= 60.0 / kFastestBpm && !(HeldShare(attacks, step, kHeldSteps) > 0.0)) return false;
   // A step whose grid the attacks miss (chords found note by note, a slow attack found twice)
   // shows no eighths.
   if (!OnTheStepGrid(attacks, step)) return false;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -443,8 +442,9 @@ TEST(TrackPulseTest, MusicMovingInThreesOfEighths) {
       {8.092f, 0.282f, 0.604f}, {8.115f, 0.174f, 0.523f}, {8.661f, 0.380f, 0.964f}, {8.661f, 0.184f, 0.894f},
       {8.661f, 0.347f, 1.324f}, {8.661f, 0.269f, 0.917f}, {9.578f, 0.216f, 0.290f}, {9.578f, 0.097f, 0.314f}};
   const double tripletAt84 = 60.0 / 84.0 / 3.0;
-  // Eighths slow enough to be counted as a beat: 6/8 at a dotted quarter of 57 holds a dotted half
-  // tied on at every fourth bar; 3/4 at 170 moves in quarters and halves, no note held a bar.
+  // Eighths slow enough to be counted as a beat: 6/8 at a dotted quarter of 57 closes every fourth
+  // bar on a dotted half; 3/4 at 170 moves in quarters, halves and dotted halves, no note held
+  // five beats.
   const double eighthAt57 = 60.0 / 57.0 / 3.0;
   struct ThreesCase {
     const char* what;
