@@ -2,6 +2,7 @@
 #include "scorebuild/create_score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -185,11 +186,66 @@ std::u16string_view NameText(const TCHAR* units) {
   return std::u16string_view(units, length);
 }
 
+// The lowest pitch a treble staff holds with two ledger lines below it (G3), and the highest a
+// bass staff holds with two ledger lines above it (E4).
+constexpr float kTrebleStaffLowest = 55.0f;
+constexpr float kBassStaffHighest = 64.0f;
+// Onsets closer than this to the first of a group sound together.
+constexpr float kTogetherSeconds = 0.05f;
+// Two hands' music: at least this many onsets, and this share of all the onsets, sound a note
+// below the treble staff's reach with one above the bass staff's.
+constexpr int32_t kTwoHandOnsets = 4;
+constexpr float kTwoHandShare = 0.1f;
+
+// True when `semitones` is (to the nearest semitone) the interval from a fundamental up to one of
+// its harmonics 2 to 8: a note found there over a low note of one line may be its own overtone.
+bool IsHarmonicInterval(float semitones) {
+  const int rounded = static_cast<int>(std::lround(semitones));
+  return rounded == 12 || rounded == 19 || rounded == 24 || rounded == 28 || rounded == 31 || rounded == 34 ||
+         rounded == 36;
+}
+
+// True when the notes that track t shows are music for two hands: a low part and a high part
+// heard together, again and again, that no one staff holds. A single line, however wide, is not,
+// nor a low line whose overtones were heard as notes over it.
+bool TrackNeedsTwoHands(uint32_t t) {
+  const TLNoteList& list = g_TLTracks[t].lists[0];
+  int32_t onsets = 0;
+  int32_t spanning = 0;
+  float groupStart = 0.0f;
+  float lowest = 0.0f;
+  float highest = 0.0f;
+  const auto close = [&] {
+    if (onsets > 0 && lowest < kTrebleStaffLowest && highest > kBassStaffHighest &&
+        !IsHarmonicInterval(highest - lowest))
+      ++spanning;
+  };
+  for (uint32_t n = 0; n < list.count; ++n) {
+    const TLNote& note = list.notes[n];
+    if (note.partCount == 0 || !NotePassesLevelFilter(&note, static_cast<int32_t>(t), -1.0f)) continue;
+    const float pitch = note.parts[0].pitch;
+    if (onsets > 0 && note.start - groupStart < kTogetherSeconds) {
+      lowest = std::min(lowest, pitch);
+      highest = std::max(highest, pitch);
+      continue;
+    }
+    close();
+    ++onsets;
+    groupStart = note.start;
+    lowest = highest = pitch;
+  }
+  close();
+  return spanning >= kTwoHandOnsets &&
+         static_cast<float>(spanning) >= kTwoHandShare * static_cast<float>(onsets);
+}
+
 // A recording opened without the instrument dialog still carries the default instrument
 // ("Piano" unless set otherwise), which would write every melody on a piano's grand staff. It is
 // transcribed as the instrument that fingerprinting recognised in most of its notes (the one the
 // program reports for the track), when the instrument list knows that name: a flute on one
-// treble staff, a piano on its grand staff.
+// treble staff, a piano on its grand staff. The notes of two hands keep the default: a timbre
+// heard as a guitar's or a flute's in an electric piano's or an ensemble's sound would put a
+// bass line and a melody on one staff.
 void TakeRecognisedInstrument(uint32_t t) {
   const TLTrack& track = g_TLTracks[t];
   if (NameText(track.instrumentName) != NameText(g_TLDefaultInstrument)) return;
@@ -202,6 +258,10 @@ void TakeRecognisedInstrument(uint32_t t) {
   InstrumentClefInfo clefs{};
   LookupGeneralMidiInstrument(terminated.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
   if (name.empty() || clefs.count == 0) return;  // a name the instrument list does not know
+  bool grandStaff = false;
+  for (uint8_t i = 0; i < clefs.count && i < 4; ++i)
+    grandStaff = grandStaff || clefs.clefs[i] == kClefTrebleAndBass;
+  if (!grandStaff && TrackNeedsTwoHands(t)) return;
   TLSetTrackInstrumentName(static_cast<int32_t>(t), terminated.c_str());
 }
 

@@ -512,18 +512,43 @@ TEST_F(CreateScoreTest, CreateScoreAfterARipTranscribesTheRippedTrack) {
 
 // A recording opened with no instrument chosen carries the default instrument ("Piano"): it is
 // written for the instrument that fingerprinting recognised in most of its notes, a flute on one
-// staff named after it; a piano recognised and playing one line that one clef holds is on one
-// staff too; an instrument the user gave the track stands.
+// staff named after it, a guitar's line on one staff however wide; a piano recognised and playing
+// one line that one clef holds is on one staff too; an instrument the user gave the track stands.
+// A bass line heard with a melody over it, a part no one staff holds, keeps the default piano's
+// grand staff whatever instrument its timbre was taken for; a low line with its overtones is no
+// such part.
 TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
+  const std::vector<SongNote> melody = Quarters(8, 72);
+  const std::vector<SongNote> wideLine = QuartersOn({45, 52, 57, 64, 69, 76, 69, 64});
+  const auto byStart = [](std::vector<SongNote> notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const SongNote& a, const SongNote& b) { return a.start < b.start; });
+    return notes;
+  };
+  // A bass line of half notes under the melody, and a low line whose third harmonic was heard
+  // as notes of its own (a twelfth over every other note).
+  std::vector<SongNote> twoHands = melody;
+  for (int i = 0; i < 4; ++i) twoHands.push_back({1.0f * i, 1.0f * i + 1.0f, i % 2 == 0 ? 47.0f : 53.0f});
+  twoHands = byStart(twoHands);
+  std::vector<SongNote> overtones = QuartersOn({47, 48, 50, 52, 53, 52, 50, 48});
+  for (size_t i = 0; i < 8; i += 2)
+    overtones.push_back({overtones[i].start, overtones[i].end, overtones[i].pitch + 19});
+  overtones = byStart(overtones);
   struct Case {
     const char16_t* trackInstrument;
     const char16_t* recognised;
+    const std::vector<SongNote>* notes;
     int staves;
     const char16_t* staffName;
   };
-  for (const Case& c : {Case{u"Piano", u"Flute", 1, u"Flute"}, Case{u"Piano", u"Piano", 1, u"Piano"},
-                        Case{u"Violin", u"Flute", 1, u"Violin"}}) {
-    SCOPED_TRACE(std::string(c.recognised, c.recognised + std::char_traits<char16_t>::length(c.recognised)));
+  for (const Case& c :
+       {Case{u"Piano", u"Flute", &melody, 1, u"Flute"}, Case{u"Piano", u"Piano", &melody, 1, u"Piano"},
+        Case{u"Violin", u"Flute", &melody, 1, u"Violin"}, Case{u"Piano", u"Guitar", &wideLine, 1, u"Guitar"},
+        Case{u"Piano", u"Bassoon", &overtones, 1, u"Bassoon"},
+        Case{u"Piano", u"Guitar", &twoHands, 2, u"Piano"},
+        Case{u"Piano", u"Flute", &twoHands, 2, u"Piano"}}) {
+    SCOPED_TRACE(std::string(c.recognised, c.recognised + std::char_traits<char16_t>::length(c.recognised)) +
+                 " over " + std::to_string(c.notes->size()) + " notes");
     ResetScoreDocumentForTests();
     TLResetSongForTests();
     TLInitInstruments(u"/no/instrument/data");
@@ -534,7 +559,7 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
       if (name != nullptr && std::u16string(name) == c.recognised) recognised = id;
     }
     ASSERT_NE(recognised, kTLNoInstrument);
-    const uint32_t t = AddTranscribedTrack(c.trackInstrument, Quarters(8, 72));
+    const uint32_t t = AddTranscribedTrack(c.trackInstrument, *c.notes);
     TCHAR unnamed[kTLNameUnits] = {};
     Msg_LookupKey("MGS_TLTrack", unnamed, kTLNameUnits);
     std::copy(std::begin(unnamed), std::end(unnamed), g_TLTracks[t].name);
@@ -548,7 +573,7 @@ TEST_F(CreateScoreTest, ARecordingIsWrittenForTheInstrumentRecognisedInIt) {
     g_TLTracks[t].flags |= kTLTrackFlagSequence;
     ASSERT_EQ(CreateScoreFromAnalysedTracks().outcome, CreateScoreOutcome::kCreated);
     EXPECT_EQ(Summary().staves, c.staves);
-    EXPECT_EQ(WalkedNotes(), 8);
+    EXPECT_EQ(WalkedNotes(), static_cast<int>(c.notes->size()));
     for (int staff = 1; staff <= c.staves; ++staff)
       EXPECT_EQ(std::u16string(g_ScoreDocument.staffNames[staff]), c.staffName);
     EXPECT_EQ(std::u16string(g_TLTracks[t].instrumentName), c.staffName);
