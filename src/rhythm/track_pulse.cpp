@@ -32,7 +32,8 @@ constexpr double kTernary = 1.1;               // threes must repeat this much m
 constexpr double kHeldBeats = 5.0;             // a note held this many beats outlasts a bar of four
 constexpr double kHeldSteps = 5.0;             // a note held this many steps outlasts a bar of three
 constexpr double kHeldShare = 0.08;            // the share of held notes that shows a slow beat
-constexpr double kLongNoteBeats = 6.0;         // one note held this many beats shows a slow beat
+constexpr double kLongNoteBeats = 6.0;         // one note held this many beats alone shows a slow beat
+constexpr double kLongNoteUnderBeats = 7.0;    // or held this many under other notes (two bars at 0.9)
 constexpr double kLongestAccentSeconds = 4.0;  // a note's accent counts its length up to this
 constexpr double kBarRepeat = 0.5;             // a bar's accents repeat at least this share of two bars'
 constexpr double kNeighbourTolerance = 0.15;   // a span between neighbouring attacks within 15 % of a period
@@ -707,13 +708,18 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
     barSplit =
         BarRepeat(accents, bar, lasts) < kBarRepeat && BarRepeat(accents, 2.0 * bar, lasts) >= kBarRepeat;
   }
-  // A single note held six beats or more (a closing note held over two bars of the quicker pulse)
-  // shows it too, where the attacks keep to the step's grid (a step they miss, as a choir's chords
-  // found note by note make, tells nothing of the tempo) or where the note sounds alone: a wind
-  // player's free rhythm may leave the grid, but no chord found note by note is held alone.
-  const bool longNote = inRange(2.0 * best) &&
-                        ((HeldShare(onsets, best, kLongNoteBeats) > 0.0 && OnTheStepGrid(attacks, step)) ||
-                         HeldAlone(attacks, best, kLongNoteBeats));
+  // A single note held over two bars of the quicker pulse (a closing note, a tune's long note over
+  // the accompaniment) shows it too: held six beats or more where it sounds alone, or seven or more
+  // under other notes where the attacks keep to the step's grid (a step they miss, as a choir's
+  // chords found note by note make, tells nothing of the tempo). A wind player's free rhythm may
+  // leave the grid, but no chord found note by note is held alone. Under other notes the length
+  // found is less sure (a string's ring, a repeated note run into it): it must come near the two
+  // bars, played legato at 0.9 of their length. A note tied over a bar and a half of a quick
+  // tempo (six beats) is common; taken for two bars, it halved the tempo of a piece at 199 bpm.
+  const bool longNote =
+      inRange(2.0 * best) &&
+      ((HeldShare(onsets, best, kLongNoteUnderBeats) > 0.0 && OnTheStepGrid(attacks, step)) ||
+       HeldAlone(attacks, best, kLongNoteBeats));
   // So do an accompaniment's chords that change only every five beats or more, as its held notes
   // would: a piano's or a guitar's chord dies away and is found far shorter than it is held (its
   // notes, found a beat or two long, show no held notes), but it sounds on until the next chord,

@@ -36,8 +36,9 @@ struct PulseOnset {
 // minute. A compound metre's beat is three steps (or the step itself when three lie beyond 40 beats
 // per minute). Where at least 8 % of the onsets' notes last five beats or more, the beat is twice
 // the one chosen (when that lies in the range): held notes outlasting a bar of four show slow music
-// read at its running notes' pulse; so does one note lasting six beats or more, where the attacks
-// fall on the step's grid more nearly than by chance, and so do chords (three onsets or more within
+// read at its running notes' pulse; so does one note lasting seven beats or more, where the attacks
+// fall on the step's grid more nearly than by chance, or six beats or more with no other attack
+// starting while it sounds, and so do chords (three onsets or more within
 // 30 ms), at least four of them, of which at most one in four follows the one before less than five
 // beats later. So is it, in a metre of an odd number of beats (not of eighths, as 3/8), where the
 // onsets' accents (weight times note length) repeat after a bar of the beat less than half as

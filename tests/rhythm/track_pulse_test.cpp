@@ -225,6 +225,24 @@ TEST(TrackPulseTest, AClosingNoteHeldTwoBarsDoublesTheBeat) {
   EXPECT_NEAR(TrackBeatSeconds(clarinet, {4, 4}), 60.0 / 67.0, 0.03 * 60.0 / 67.0);
 }
 
+// A quick tune whose one long note sounds under the notes that follow: tied over a bar and a half
+// (six beats, found a little longer) it is written so at the quick tempo; only held near two whole
+// bars of the quicker pulse does it show a slow piece read at twice its tempo.
+TEST(TrackPulseTest, ANoteHeldUnderOthersDoublesTheBeatOnlyOverTwoBars) {
+  auto withLongNote = [](double bpm, double beats) {
+    const double eighth = 60.0 / bpm / 2.0;
+    std::vector<PulseOnset> onsets = Rhythm(eighth, {1, 1, 2, 1, 1, 2, 2, 2, 4}, 8);
+    onsets[20].length = static_cast<float>(beats * 2.0 * eighth);
+    return onsets;
+  };
+  const Case cases[] = {
+      {"at 196, a note held 6.2 beats", withLongNote(196.0, 6.2), {4, 4}, 60.0 / 196.0},
+      {"at 160, a note held 6.6 beats", withLongNote(160.0, 6.6), {4, 4}, 60.0 / 160.0},
+      {"at 98 read in eighths, a note held two bars of them", withLongNote(196.0, 8.0), {4, 4}, 60.0 / 98.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // A slow tune's eighths repeat at half its beat, less often than its quarters at the beat. A
 // preference for 130 bpm narrower than the spans' difference, or a candidate weighed by the spans
 // at all its multiples (of which the quicker one shows more), reads such tunes at twice their tempo.
