@@ -71,10 +71,7 @@ int PartStaffCount(const ScoreDocument& document, int staff) {
   if (name.empty() || name != nameOf(next) || !fiveLines(staff) || !fiveLines(next)) return 1;
   InstrumentClefInfo clefs{};
   LookupGeneralMidiInstrument(name.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
-  for (uint8_t i = 0; i < clefs.count && i < 4; ++i) {
-    if (clefs.clefs[i] == kClefTrebleAndBass) return 2;
-  }
-  return 1;
+  return WritesGrandStaff(clefs) ? 2 : 1;
 }
 
 void WritePartListEntry(XmlWriter& xml, const PartInfo& part) {

@@ -22,7 +22,5 @@ void MakeTranscriptionStyle(TranscriptionStyle* out) {
     out->separationMode = 2;
     out->tidyMode = 2;
   }
-  for (uint8_t i = 0; i < clefs.count && i < 4; ++i) {
-    if (clefs.clefs[i] == kClefTrebleAndBass) *out = TranscriptionStyle{out->program, 0, 0, 0, 0, true};
-  }
+  if (WritesGrandStaff(clefs)) *out = TranscriptionStyle{out->program, 0, 0, 0, 0, true};
 }

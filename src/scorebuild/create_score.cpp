@@ -258,10 +258,7 @@ void TakeRecognisedInstrument(uint32_t t) {
   InstrumentClefInfo clefs{};
   LookupGeneralMidiInstrument(terminated.c_str(), nullptr, -1, nullptr, &clefs, nullptr);
   if (name.empty() || clefs.count == 0) return;  // a name the instrument list does not know
-  bool grandStaff = false;
-  for (uint8_t i = 0; i < clefs.count && i < 4; ++i)
-    grandStaff = grandStaff || clefs.clefs[i] == kClefTrebleAndBass;
-  if (!grandStaff && TrackNeedsTwoHands(t)) return;
+  if (!WritesGrandStaff(clefs) && TrackNeedsTwoHands(t)) return;
   TLSetTrackInstrumentName(static_cast<int32_t>(t), terminated.c_str());
 }
 

@@ -25,6 +25,13 @@ inline constexpr uint8_t kPolyphonyNone = 0;
 inline constexpr uint8_t kPolyphonySome = 1;
 inline constexpr uint8_t kPolyphonyMany = 2;
 
+// True when one of the instrument's staves is a grand staff (treble and bass braced).
+inline bool WritesGrandStaff(const InstrumentClefInfo& clefs) {
+  for (uint8_t i = 0; i < clefs.count && i < 4; ++i)
+    if (clefs.clefs[i] == kClefTrebleAndBass) return true;
+  return false;
+}
+
 // What the lookup needs of a score staff: its line count and whether it is a TAB staff.
 struct InstrumentStaffKind {
   int32_t lineCount = 0;
