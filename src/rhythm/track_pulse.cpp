@@ -62,9 +62,12 @@ constexpr double kOtherOctaveMargin = 0.2;     // how much better the lengths mu
 // step by step: most notes last a beat or half a beat, some a quarter of a beat or two beats,
 // few less or more than a bar.
 constexpr double kValueShares[] = {0.03, 0.12, 0.35, 0.30, 0.12, 0.05, 0.01};
-constexpr int kChordNotes = 3;       // onsets struck together that make a chord
-constexpr int kFewestChords = 4;     // the fewest chords whose spans tell how long they are held
-constexpr int kShortChordShare = 4;  // at most one span between chords in this many is shorter
+constexpr int kChordNotes = 3;           // onsets struck together that make a chord
+constexpr int kFewestChords = 4;         // the fewest chords whose spans tell how long they are held
+constexpr int kShortChordShare = 4;      // at most one span between chords in this many is shorter
+constexpr double kChordSpread = 0.12;    // the notes of a slowly speaking chord are found this far apart (s)
+constexpr double kChordNoteShare = 0.1;  // the share of attacks that are a chord's later notes in chords
+constexpr double kSameBeat = 0.025;      // beats read this near (a share) are one
 
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
@@ -85,6 +88,31 @@ std::vector<PulseOnset> MergedAttacks(const std::vector<PulseOnset>& onsets, dou
     }
   }
   return attacks;
+}
+
+// The chords of time-sorted attacks: an attack less than `window` after the first of its group
+// that starts while the group's longest note sounds is one chord with it, at the group's time
+// weighted by the attacks' weights, of their summed weight and its longest length.
+std::vector<PulseOnset> ChordAttacks(const std::vector<PulseOnset>& attacks, double window) {
+  std::vector<PulseOnset> chords;
+  double first = 0.0;
+  double weightedTime = 0.0;
+  for (const PulseOnset& attack : attacks) {
+    const bool apart =
+        chords.empty() || attack.time - first >= window || attack.time >= first + chords.back().length;
+    if (apart) {
+      first = attack.time;
+      weightedTime = static_cast<double>(attack.time) * attack.weight;
+      chords.push_back(attack);
+      continue;
+    }
+    PulseOnset& chord = chords.back();
+    weightedTime += static_cast<double>(attack.time) * attack.weight;
+    chord.weight += attack.weight;
+    chord.time = static_cast<float>(weightedTime / chord.weight);
+    chord.length = std::max(chord.length, attack.length);
+  }
+  return chords;
 }
 
 // The histogram of spans up to `longest` (s) between every two time-sorted onsets, each pair
@@ -630,10 +658,38 @@ ThreeStepBeats DivisionsOfThreeStepBeats(const std::map<int64_t, double>& grid) 
   return beats;
 }
 
-}  // namespace
+// The beat of chords (time-sorted, see ChordAttacks): the period from 60/kFastestBpm to
+// 60/kSlowestBpm seconds, in strides of kBin, at whose multiples up to kLongestSpan the chords'
+// accents (see AccentSpanHistogram) repeat most strongly on the mean (each looked for within
+// kCombTolerance), weighted by nearness to kPreferredBpm; 0 where none repeats.
+double ChordBeat(const std::vector<PulseOnset>& chords) {
+  if (chords.size() < 4) return 0.0;
+  const double lasts = chords.back().time - chords.front().time;
+  const double longest = std::min(kLongestSpan, lasts);
+  const std::vector<double> accents = AccentSpanHistogram(chords, longest * (1.0 + kCombTolerance));
+  double best = 0.0;
+  double bestScore = 0.0;
+  for (double period = 60.0 / kFastestBpm; period <= std::min(60.0 / kSlowestBpm, longest); period += kBin) {
+    double sum = 0.0;
+    int count = 0;
+    for (int k = 1; k * period <= longest; ++k) {
+      sum += PeakNear(accents, k * period);
+      ++count;
+    }
+    const double octaves = std::log2(60.0 / period / kPreferredBpm) / kPreferenceOctaves;
+    const double score = sum / count * std::exp(-0.5 * octaves * octaves);
+    if (score > bestScore) {
+      bestScore = score;
+      best = period;
+    }
+  }
+  return best;
+}
 
-double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
-  const StepReading reading = ReadStep(onsets);
+// The beat of `metre` in seconds from the step of the music read from the time-sorted `onsets`
+// (see TrackBeatSeconds); 0 where none was read.
+double BeatOfTheStep(const StepReading& reading, const std::vector<PulseOnset>& onsets,
+                     const CTimeSignature& metre) {
   const std::vector<PulseOnset>& attacks = reading.attacks;
   const std::vector<double>& histogram = reading.histogram;
   const double step = reading.step;
@@ -771,6 +827,36 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
       chosen = period;
   }
   return chosen * steps;
+}
+
+}  // namespace
+
+double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre) {
+  const StepReading reading = ReadStep(onsets);
+  const double beat = BeatOfTheStep(reading, onsets, metre);
+  // A step whose grid the attacks miss is no step of the music where the attacks are chords
+  // found note by note: a choir's, strings' or organ's chord speaks slowly, and its notes are
+  // found one after another, 30 to 150 ms apart. The spans between them make the quickest strong
+  // period, and a beat read as its multiple is a fraction of the played one that no note lasts.
+  // Where at least kChordNoteShare of the attacks are a chord's later notes, each chord counts as
+  // one attack at the weighted time of its notes, and the beat is the period at whose multiples
+  // the chords' accents (their long and loud notes) repeat most strongly, unless the beat read
+  // from the step is that period, half of it or twice it (within kSameBeat): then the step's
+  // reading stands, whose choice among them weighs the notes' lengths. A period longer than twice
+  // the beat read from the step is the span between the chords of a bar, not the beat: a bar of
+  // three quick beats whose smeared chords run into each other repeats more plainly than its beats.
+  // (A single line whose grid the attacks miss is played or found unevenly; its notes seldom sound
+  // together.)
+  if (!(beat > 0.0) || OnTheStepGrid(reading.attacks, reading.step)) return beat;
+  const std::vector<PulseOnset> chords = ChordAttacks(reading.attacks, kChordSpread);
+  const double later = static_cast<double>(reading.attacks.size() - chords.size());
+  if (later < kChordNoteShare * static_cast<double>(reading.attacks.size())) return beat;
+  const double chordBeat = ChordBeat(chords);
+  if (!(chordBeat > 0.0) || chordBeat > 2.0 * beat) return beat;
+  for (const double octave : {0.5, 1.0, 2.0}) {
+    if (std::fabs(beat / (chordBeat * octave) - 1.0) <= kSameBeat) return beat;
+  }
+  return chordBeat;
 }
 
 bool TrackMovesInThrees(std::vector<PulseOnset> onsets) {

@@ -50,7 +50,14 @@ struct PulseOnset {
 // on its grid across the whole piece (within 20 % of the step; at least eight attacks on it), and
 // the beat is its whole number of steps at that period where the attacks fall at one phase of it
 // more nearly than of the step at the span histogram's peak within 5 % of the beat (else that
-// peak), so that a grid laid at it keeps the piece's attacks on its beats.
+// peak), so that a grid laid at it keeps the piece's attacks on its beats. Where the attacks fall
+// on the step's grid no more nearly than by chance and at least a tenth of them start less than
+// 120 ms after an attack whose note still sounds (a chord's notes found one after another), each
+// such group is one chord at the weighted time of its notes, of their summed weight; the period
+// between 40 and 205 beats per minute at whose multiples up to 3 s the chords' accents (weight
+// times note length) repeat most strongly on the mean, weighted by nearness to 130 beats per
+// minute, is then the beat, unless the beat read from the step lies within 2.5 % of it, of its
+// half or of its double, or is less than half of it.
 double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& metre);
 // Whether the onsets (any order) move in beats of three steps, as the eighths of 6/8 do: the step
 // of the music (as TrackBeatSeconds finds it) is quicker than a counted beat can be (205 beats

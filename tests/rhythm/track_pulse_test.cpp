@@ -376,6 +376,57 @@ TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// A choir's chords as the onset finder gave them: each chord's notes found one after another over
+// up to 150 ms, with onsets between the chords where a voice swells. The spans between a chord's
+// notes made the step, whose grid the attacks miss, and the beat a fraction of the played one that
+// no note lasts.
+TEST(TrackPulseTest, TheBeatOfChordsFoundNoteByNote) {
+  // 4/4 at 80 in half notes (the beat came out at 88 bpm).
+  const std::vector<PulseOnset> halves = {
+      {0.522f, 0.073f, 0.117f}, {0.522f, 0.091f, 0.256f}, {0.522f, 0.158f, 0.349f}, {0.534f, 0.204f, 0.523f},
+      {0.673f, 0.051f, 0.233f}, {0.673f, 0.153f, 0.186f}, {0.894f, 0.299f, 1.532f}, {0.894f, 0.313f, 0.975f},
+      {0.906f, 0.076f, 0.185f}, {1.080f, 0.126f, 0.592f}, {1.324f, 0.083f, 0.209f}, {1.533f, 0.114f, 0.290f},
+      {1.916f, 0.119f, 1.288f}, {2.241f, 0.072f, 0.185f}, {2.426f, 0.072f, 0.279f}, {2.508f, 0.202f, 0.081f},
+      {2.508f, 0.245f, 0.580f}, {2.577f, 0.248f, 1.278f}, {3.204f, 0.295f, 0.685f}, {3.889f, 0.151f, 1.068f},
+      {3.889f, 0.385f, 1.138f}, {3.913f, 0.232f, 1.404f}, {3.982f, 0.101f, 0.325f}, {4.865f, 0.069f, 0.267f},
+      {5.120f, 0.047f, 0.383f}, {5.120f, 0.170f, 0.546f}, {5.654f, 0.078f, 0.209f}, {5.654f, 0.085f, 0.395f},
+      {5.944f, 0.072f, 0.116f}, {5.956f, 0.086f, 0.221f}, {6.153f, 0.051f, 0.140f}, {6.269f, 0.140f, 0.233f},
+      {6.432f, 0.098f, 0.128f}, {6.478f, 0.094f, 0.209f}, {6.653f, 0.122f, 0.301f}, {6.687f, 0.037f, 0.128f},
+      {6.827f, 0.044f, 0.116f}, {6.885f, 0.082f, 0.151f}, {6.885f, 0.200f, 1.637f}, {6.954f, 0.263f, 0.709f},
+      {6.966f, 0.091f, 0.093f}, {7.059f, 0.316f, 0.453f}, {7.279f, 0.083f, 0.186f}, {7.663f, 0.257f, 0.278f}};
+  // 4/4 at 67 in quarters, halves and whole notes (the beat came out at 94 bpm).
+  const std::vector<PulseOnset> quarters = {
+      {0.522f, 0.084f, 0.151f},  {0.522f, 0.148f, 0.326f},  {0.546f, 0.224f, 0.406f},
+      {0.604f, 0.272f, 0.441f},  {0.720f, 0.367f, 0.325f},  {0.824f, 0.145f, 0.140f},
+      {0.964f, 0.243f, 0.394f},  {1.045f, 0.372f, 0.499f},  {1.207f, 0.160f, 0.267f},
+      {1.405f, 0.174f, 1.010f},  {1.405f, 0.216f, 0.987f},  {1.486f, 0.309f, 0.615f},
+      {2.148f, 0.092f, 0.139f},  {2.276f, 0.117f, 0.209f},  {2.287f, 0.120f, 0.917f},
+      {2.334f, 0.275f, 0.209f},  {2.450f, 0.082f, 0.255f},  {2.543f, 0.115f, 0.336f},
+      {2.821f, 0.162f, 0.383f},  {2.821f, 0.216f, 0.488f},  {2.879f, 0.110f, 0.325f},
+      {3.204f, 0.148f, 0.128f},  {3.216f, 0.093f, 0.488f},  {3.332f, 0.221f, 0.708f},
+      {3.332f, 0.299f, 0.790f},  {3.344f, 0.143f, 0.104f},  {3.715f, 0.126f, 0.476f},
+      {4.122f, 0.105f, 0.243f},  {4.122f, 0.211f, 0.104f},  {4.122f, 0.343f, 1.277f},
+      {4.226f, 0.339f, 2.903f},  {4.284f, 0.076f, 0.244f},  {4.737f, 0.240f, 0.847f},
+      {5.201f, 0.138f, 0.952f},  {6.014f, 0.135f, 0.174f},  {6.188f, 0.178f, 1.393f},
+      {7.129f, 0.437f, 1.161f},  {7.430f, 0.100f, 0.163f},  {7.697f, 0.166f, 0.430f},
+      {7.697f, 0.182f, 0.372f},  {7.697f, 0.288f, 0.581f},  {8.173f, 0.150f, 0.291f},
+      {8.173f, 0.219f, 0.384f},  {8.290f, 0.389f, 0.255f},  {8.580f, 0.127f, 0.952f},
+      {8.591f, 0.214f, 0.825f},  {8.603f, 0.221f, 0.604f},  {9.474f, 0.080f, 0.278f},
+      {9.474f, 0.099f, 0.429f},  {9.474f, 0.155f, 0.127f},  {9.601f, 0.243f, 0.639f},
+      {10.112f, 0.168f, 0.430f}, {10.240f, 0.324f, 0.267f}, {10.507f, 0.135f, 0.708f},
+      {10.507f, 0.263f, 0.731f}, {10.809f, 0.092f, 0.186f}, {10.983f, 0.141f, 0.267f},
+      {11.273f, 0.195f, 0.221f}, {11.366f, 0.180f, 0.488f}, {11.366f, 0.282f, 0.987f},
+      {11.366f, 0.316f, 0.488f}, {11.401f, 0.174f, 0.372f}, {11.738f, 0.122f, 0.220f},
+      {11.900f, 0.204f, 0.639f}, {12.539f, 0.389f, 1.962f}};
+  const Case cases[] = {
+      {"a choir in 4/4 at 80 in halves", halves, {4, 4}, 0.75},
+      {"a choir in 4/4 at 67 in quarters and halves", quarters, {4, 4}, 60.0 / 67.0},
+  };
+  // Within 3 % of the played beat: the bars laid at it keep to the notes.
+  for (const Case& c : cases)
+    EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.03 * c.beat) << c.what;
+}
+
 // Over a whole piece the beat keeps the attacks on the grid: read to the span histogram's 5 ms,
 // or pulled by the player's unevenness, a beat a few per cent off drifts a grid across the piece
 // by a beat or more, and every bar after the first few falls between the notes.
