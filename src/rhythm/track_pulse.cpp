@@ -69,50 +69,40 @@ constexpr double kChordSpread = 0.12;    // the notes of a slowly speaking chord
 constexpr double kChordNoteShare = 0.1;  // the share of attacks that are a chord's later notes in chords
 constexpr double kSameBeat = 0.025;      // beats read this near (a share) are one
 
+// How the onsets of one group make one attack: at the group's first time and of its largest
+// weight, or at the time weighted by the onsets' weights and of their summed weight.
+enum class Grouping { kFirstLoudest, kWeightedSum };
+
 // The attacks of time-sorted onsets: onsets without weight are left out, and an onset less than
 // `window` after the first of its group is one attack with it (when `whileSounding`, only an
-// onset that starts while the group's longest note still sounds), at the group's first time, of
-// its largest weight and longest length.
-std::vector<PulseOnset> MergedAttacks(const std::vector<PulseOnset>& onsets, double window,
-                                      bool whileSounding) {
+// onset that starts while the group's longest note still sounds), combined as `grouping` says,
+// of the group's longest length.
+std::vector<PulseOnset> GroupedAttacks(const std::vector<PulseOnset>& onsets, double window,
+                                       bool whileSounding, Grouping grouping) {
   std::vector<PulseOnset> attacks;
-  for (const PulseOnset& onset : onsets) {
-    if (!(onset.weight > 0.0f)) continue;
-    const bool apart = attacks.empty() || onset.time - attacks.back().time >= window ||
-                       (whileSounding && onset.time >= attacks.back().time + attacks.back().length);
-    if (apart) {
-      attacks.push_back(onset);
-    } else {
-      attacks.back().weight = std::max(attacks.back().weight, onset.weight);
-      attacks.back().length = std::max(attacks.back().length, onset.length);
-    }
-  }
-  return attacks;
-}
-
-// The chords of time-sorted attacks: an attack less than `window` after the first of its group
-// that starts while the group's longest note sounds is one chord with it, at the group's time
-// weighted by the attacks' weights, of their summed weight and its longest length.
-std::vector<PulseOnset> ChordAttacks(const std::vector<PulseOnset>& attacks, double window) {
-  std::vector<PulseOnset> chords;
   double first = 0.0;
   double weightedTime = 0.0;
-  for (const PulseOnset& attack : attacks) {
-    const bool apart =
-        chords.empty() || attack.time - first >= window || attack.time >= first + chords.back().length;
+  for (const PulseOnset& onset : onsets) {
+    if (!(onset.weight > 0.0f)) continue;
+    const bool apart = attacks.empty() || onset.time - first >= window ||
+                       (whileSounding && onset.time >= first + attacks.back().length);
     if (apart) {
-      first = attack.time;
-      weightedTime = static_cast<double>(attack.time) * attack.weight;
-      chords.push_back(attack);
+      first = onset.time;
+      weightedTime = static_cast<double>(onset.time) * onset.weight;
+      attacks.push_back(onset);
       continue;
     }
-    PulseOnset& chord = chords.back();
-    weightedTime += static_cast<double>(attack.time) * attack.weight;
-    chord.weight += attack.weight;
-    chord.time = static_cast<float>(weightedTime / chord.weight);
-    chord.length = std::max(chord.length, attack.length);
+    PulseOnset& attack = attacks.back();
+    if (grouping == Grouping::kWeightedSum) {
+      weightedTime += static_cast<double>(onset.time) * onset.weight;
+      attack.weight += onset.weight;
+      attack.time = static_cast<float>(weightedTime / attack.weight);
+    } else {
+      attack.weight = std::max(attack.weight, onset.weight);
+    }
+    attack.length = std::max(attack.length, onset.length);
   }
-  return chords;
+  return attacks;
 }
 
 // The histogram of spans up to `longest` (s) between every two time-sorted onsets, each pair
@@ -607,7 +597,7 @@ StepReading ReadStep(std::vector<PulseOnset>& onsets) {
   std::sort(onsets.begin(), onsets.end(),
             [](const PulseOnset& a, const PulseOnset& b) { return a.time < b.time; });
   StepReading reading;
-  reading.attacks = MergedAttacks(onsets, kSameOnset, false);
+  reading.attacks = GroupedAttacks(onsets, kSameOnset, false, Grouping::kFirstLoudest);
   if (reading.attacks.size() < 4) return reading;
   reading.histogram = SpanHistogram(reading.attacks);
   const double strongest = Strongest(reading.histogram);
@@ -658,7 +648,7 @@ ThreeStepBeats DivisionsOfThreeStepBeats(const std::map<int64_t, double>& grid) 
   return beats;
 }
 
-// The beat of chords (time-sorted, see ChordAttacks): the period from 60/kFastestBpm to
+// The beat of chords (time-sorted, grouped by GroupedAttacks): the period from 60/kFastestBpm to
 // 60/kSlowestBpm seconds, in strides of kBin, at whose multiples up to kLongestSpan the chords'
 // accents (see AccentSpanHistogram) repeat most strongly on the mean (each looked for within
 // kCombTolerance), weighted by nearness to kPreferredBpm; 0 where none repeats.
@@ -712,7 +702,8 @@ double BeatOfTheStep(const StepReading& reading, const std::vector<PulseOnset>& 
   // one attack: the notes of a chord found one after another. Counted apart, each such group
   // pairs with each onset of the next group, and the span between chords outweighs the beat that
   // the melody between them plays.
-  const std::vector<PulseOnset> beats = MergedAttacks(attacks, kSameAttackSteps * step, true);
+  const std::vector<PulseOnset> beats =
+      GroupedAttacks(attacks, kSameAttackSteps * step, true, Grouping::kFirstLoudest);
   const std::vector<double> beatHistogram = beats.size() < attacks.size() ? SpanHistogram(beats) : histogram;
   const double beatStrongest = Strongest(beatHistogram);
   if (!(beatStrongest > 0.0)) return 0.0;
@@ -848,7 +839,8 @@ double TrackBeatSeconds(std::vector<PulseOnset> onsets, const CTimeSignature& me
   // (A single line whose grid the attacks miss is played or found unevenly; its notes seldom sound
   // together.)
   if (!(beat > 0.0) || OnTheStepGrid(reading.attacks, reading.step)) return beat;
-  const std::vector<PulseOnset> chords = ChordAttacks(reading.attacks, kChordSpread);
+  const std::vector<PulseOnset> chords =
+      GroupedAttacks(reading.attacks, kChordSpread, true, Grouping::kWeightedSum);
   const double later = static_cast<double>(reading.attacks.size() - chords.size());
   if (later < kChordNoteShare * static_cast<double>(reading.attacks.size())) return beat;
   const double chordBeat = ChordBeat(chords);
