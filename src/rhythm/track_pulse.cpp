@@ -53,11 +53,19 @@ constexpr double kUnevenBeats = 0.25;          // beats in two steps under a qua
 constexpr double kLoudBarRepeat = 0.2;         // loud attacks repeat after a bar at least this much
 constexpr double kLoudBarMargin = 0.1;         // and this much more than after four or eight steps
 constexpr double kLoudSteps = 48.0;            // the loudness is read over eight bars of 6/8 at least
-constexpr double kShortestValue = 0.05;        // shorter notes (s) are too short to show a written value
-constexpr int kFewestValues = 8;               // the fewest notes whose lengths tell the beat's octave
-constexpr double kValueBpm = 115.0;            // the tempo written values are most often read at
-constexpr double kValueTempoOctaves = 1.4;     // the width of that tempo's likelihood
-constexpr double kOtherOctaveMargin = 0.2;     // how much better the lengths must read at another octave
+constexpr int64_t kBarSpans[] = {2, 3, 4, 6, 8, 12, 16};  // the spans in steps a bar of loud attacks may have
+constexpr double kLoudBarClear = 0.3;     // the loud attacks repeat at least this much after a bar
+constexpr double kLoudBarNear = 0.1;      // a shorter span repeating within this of the clearest is the bar
+constexpr double kFewestLoudBars = 4.0;   // the bar is read over four of them at least
+constexpr int64_t kFewestBeatsInBar = 2;  // a bar holds two to four counted beats
+constexpr int64_t kMostBeatsInBar = 4;
+constexpr int64_t kPhraseBarSteps = 8;      // a bar this long may be two bars of a phrase
+constexpr double kRunOfSteps = 0.85;        // a run of notes holds an attack on this share of its steps
+constexpr double kShortestValue = 0.05;     // shorter notes (s) are too short to show a written value
+constexpr int kFewestValues = 8;            // the fewest notes whose lengths tell the beat's octave
+constexpr double kValueBpm = 115.0;         // the tempo written values are most often read at
+constexpr double kValueTempoOctaves = 1.4;  // the width of that tempo's likelihood
+constexpr double kOtherOctaveMargin = 0.2;  // how much better the lengths must read at another octave
 // The share of written notes of each value from an eighth of a beat to eight beats, doubling
 // step by step: most notes last a beat or half a beat, some a quarter of a beat or two beats,
 // few less or more than a bar.
@@ -566,14 +574,53 @@ double LoudnessRepeat(const std::map<int64_t, double>& loudness, int64_t lag) {
   return total > 0.0 ? same / total : 0.0;
 }
 
+// The attacks' loudness on the step grid: each attack's weight at its step index.
+std::map<int64_t, double> LoudnessGrid(const std::vector<PulseOnset>& attacks, double step) {
+  std::vector<PulseOnset> unsustained = attacks;
+  for (PulseOnset& attack : unsustained) attack.length = 0.0f;
+  return AccentGrid(unsustained, step);
+}
+
+// The bar in steps that the loud attacks of a run of notes mark, 0 where none shows: where the
+// attacks fall on kRunOfSteps of the steps from the first to the last, the shortest of kBarSpans
+// after which the loudness repeats clearly (see LoudnessRepeat), nearly as much as after the span
+// it repeats after most, over kFewestLoudBars bars at least. A player stresses the bar's first
+// note, and a piano's or a guitar's bass and fullest chord fall there. Where many steps are empty,
+// a figure of loud and soft notes (a dotted rhythm, a weak partial found after each note) may
+// repeat every beat.
+int64_t LoudBarSteps(const std::vector<PulseOnset>& attacks, double step) {
+  const std::map<int64_t, double> loudness = LoudnessGrid(attacks, step);
+  const auto steps = static_cast<double>(loudness.rbegin()->first - loudness.begin()->first + 1);
+  if (static_cast<double>(loudness.size()) < kRunOfSteps * steps) return 0;
+  double clearest = 0.0;
+  for (const int64_t span : kBarSpans) clearest = std::max(clearest, LoudnessRepeat(loudness, span));
+  for (const int64_t span : kBarSpans) {
+    const double repeat = LoudnessRepeat(loudness, span);
+    if (repeat < kLoudBarClear || repeat < clearest - kLoudBarNear) continue;
+    const double lasts = attacks.back().time - attacks.front().time;
+    return lasts >= kFewestLoudBars * static_cast<double>(span) * step ? span : 0;
+  }
+  return 0;
+}
+
+// Whether a beat of `multiple` steps divides a bar of `bar` steps (0: not known) in two to four
+// beats; a bar of kPhraseBarSteps or more may be two bars whose first is the louder (a phrase),
+// and its half is the bar too.
+bool BeatDividesBar(int64_t bar, int64_t multiple) {
+  if (bar <= 0) return true;
+  auto divides = [&](int64_t steps) {
+    return steps % multiple == 0 && steps / multiple >= kFewestBeatsInBar &&
+           steps / multiple <= kMostBeatsInBar;
+  };
+  return divides(bar) || (bar >= kPhraseBarSteps && divides(bar / 2));
+}
+
 // Whether running notes group in threes by their loudness alone: the bar's first note louder
 // every six steps (a bar of 6/8), clearly more than every four or eight, over kLoudSteps steps or
 // more (over two bars of 4/4 in eighths, a melody's louder notes repeat after six by chance).
 bool LoudInSixes(const std::vector<PulseOnset>& attacks, double step) {
   if (attacks.back().time - attacks.front().time < kLoudSteps * step) return false;
-  std::vector<PulseOnset> unsustained = attacks;
-  for (PulseOnset& attack : unsustained) attack.length = 0.0f;
-  const std::map<int64_t, double> loudness = AccentGrid(unsustained, step);
+  const std::map<int64_t, double> loudness = LoudnessGrid(attacks, step);
   const double bar = LoudnessRepeat(loudness, 6);
   return bar >= kLoudBarRepeat &&
          bar >= std::max(LoudnessRepeat(loudness, 4), LoudnessRepeat(loudness, 8)) + kLoudBarMargin;
@@ -707,11 +754,28 @@ double BeatOfTheStep(const StepReading& reading, const std::vector<PulseOnset>& 
   const std::vector<double> beatHistogram = beats.size() < attacks.size() ? SpanHistogram(beats) : histogram;
   const double beatStrongest = Strongest(beatHistogram);
   if (!(beatStrongest > 0.0)) return 0.0;
+  // Where the loud attacks mark a bar, the beat divides it in two to four beats: a run of even
+  // notes repeats at every multiple of its step alike, and the preference for 130 bpm alone
+  // read quick eighths at the half bar and slow ones each as a beat. Where no candidate in the
+  // range divides the bar so, the bar tells nothing.
+  int64_t bar = LoudBarSteps(attacks, step);
+  // The metre's beat that divides that bar is a candidate too: 3/4 in eighths whose long notes
+  // repeat after three steps is read in threes, and its candidates pass over the quarter.
+  const int64_t metreBeats = metre.BeatsPerBar();
+  if (bar > 0 && metreBeats > 0 && bar % metreBeats == 0 &&
+      std::find(multiples.begin(), multiples.end(), bar / metreBeats) == multiples.end()) {
+    multiples.insert(std::upper_bound(multiples.begin(), multiples.end(), bar / metreBeats),
+                     bar / metreBeats);
+  }
+  if (std::none_of(multiples.begin(), multiples.end(), [&](int64_t m) {
+        return inRange(step * static_cast<double>(m)) && BeatDividesBar(bar, m);
+      }))
+    bar = 0;
   double best = 0.0;
   double bestScore = -1.0;
   for (const int64_t m : multiples) {
     const double beat = step * static_cast<double>(m);
-    if (!inRange(beat)) continue;
+    if (!inRange(beat) || !BeatDividesBar(bar, m)) continue;
     const double octaves = std::log2(60.0 / beat / kPreferredBpm) / kPreferenceOctaves;
     const double score = At(beatHistogram, beat) / beatStrongest * std::exp(-0.5 * octaves * octaves);
     if (score > bestScore) {
@@ -791,8 +855,9 @@ double BeatOfTheStep(const StepReading& reading, const std::vector<PulseOnset>& 
       const ptrdiff_t index = at - multiples.begin();
       for (const ptrdiff_t other : {index - 1, index + 1}) {
         if (other < 0 || other >= std::ssize(multiples)) continue;
-        const double beat = step * static_cast<double>(multiples[static_cast<size_t>(other)]);
-        if (!inRange(beat)) continue;
+        const int64_t multiple = multiples[static_cast<size_t>(other)];
+        const double beat = step * static_cast<double>(multiple);
+        if (!inRange(beat) || !BeatDividesBar(bar, multiple)) continue;
         const double otherFit = *WrittenValueFit(onsets, beat);  // the same notes are read at every beat
         if (otherFit > fit) {
           fit = otherFit;

@@ -34,9 +34,16 @@ struct PulseOnset {
 // per minute, chosen by how strongly the onsets repeat at it (onsets closer than 0.4 steps that
 // start while the note before sounds counted as one attack) and by nearness to 130 beats per
 // minute. A compound metre's beat is three steps (or the step itself when three lie beyond 40 beats
-// per minute). Where at least 8 % of the onsets' notes last five beats or more, the beat is twice
-// the one chosen (when that lies in the range): held notes outlasting a bar of four show slow music
-// read at its running notes' pulse; so does one note lasting seven beats or more, where the attacks
+// per minute). Where the attacks fall on at least 85 % of the steps from the first to the last (a
+// run of notes) and their loudness repeats clearly (a correlation of 0.3) after 2, 3, 4, 6, 8, 12
+// or 16 steps, over four such bars at least, the shortest of these spans repeating within 0.1 of
+// the clearest is the bar, which the player's stress marks: the beat is then chosen only among
+// the candidates that divide it (or, from eight steps on, its half) in two to four beats, the
+// metre's beat that divides it among them, unless none in the range does; and so is the other
+// octave the written values below may choose. Where at least 8 % of the onsets' notes last five
+// beats or more, the beat is twice the one chosen (when that lies in the range): held notes
+// outlasting a bar of four show slow music read at its running notes' pulse; so does one note
+// lasting seven beats or more, where the attacks
 // fall on the step's grid more nearly than by chance, or six beats or more with no other attack
 // starting while it sounds, and so do chords (three onsets or more within
 // 30 ms), at least four of them, of which at most one in four follows the one before less than five

@@ -299,6 +299,44 @@ TEST(TrackPulseTest, TheBarRepeatsTheAccents) {
   for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
 }
 
+// A run of even notes repeats at every multiple of its step alike; the player's stress on each
+// bar's first note tells the bar, and a bar holds two to four beats. Read by the preference for
+// 130 bpm alone, quick eighths came out at the half bar, slow ones each a beat.
+TEST(TrackPulseTest, TheLoudAttacksMarkTheBar) {
+  // `bars` bars of `perBar` even notes as the onset finder gives a plucked arpeggio: each found
+  // 0.88 of its step long, the bar's first note 2 dB louder, every level wandering by half a
+  // decibel (a figure of five, across the bar), then a closing note a bar long.
+  auto stressed = [](double step, int perBar, int bars) {
+    constexpr float kWander[] = {0.0f, 0.02f, -0.012f, 0.008f, -0.02f};
+    std::vector<PulseOnset> onsets;
+    for (int i = 0; i < perBar * bars; ++i) {
+      const float level = (i % perBar == 0 ? 0.5f : 0.4f) + kWander[i % 5];
+      onsets.push_back({static_cast<float>(0.5 + i * step), level, static_cast<float>(0.88 * step)});
+    }
+    onsets.push_back(
+        {static_cast<float>(0.5 + perBar * bars * step), 0.5f, static_cast<float>(0.9 * perBar * step)});
+    return onsets;
+  };
+  // The first bars of a piano piece at 166 in 2/4 as found (time, level, length): a chord or a
+  // bass note on every beat, the bar's first the louder; its spans repeat most at the bar.
+  const std::vector<PulseOnset> piano = {
+      {0.534f, 0.23f, 0.151f}, {0.499f, 0.52f, 0.650f}, {0.499f, 0.29f, 0.662f}, {0.534f, 0.32f, 0.685f},
+      {0.569f, 0.15f, 0.290f}, {0.859f, 0.19f, 0.372f}, {1.219f, 0.19f, 0.639f}, {1.219f, 0.25f, 0.697f},
+      {1.219f, 0.33f, 0.755f}, {1.231f, 0.34f, 0.116f}, {1.579f, 0.13f, 0.395f}, {1.974f, 0.26f, 0.069f},
+      {1.974f, 0.30f, 0.603f}, {1.974f, 0.33f, 0.638f}, {1.974f, 0.31f, 0.673f}, {2.299f, 0.18f, 0.151f},
+      {2.485f, 0.20f, 0.209f}, {2.647f, 0.32f, 0.418f}, {2.647f, 0.35f, 0.685f}, {2.647f, 0.33f, 0.697f},
+      {2.647f, 0.26f, 0.732f}, {3.413f, 0.31f, 0.163f}};
+  const Case cases[] = {
+      {"eighths at 88 in 3/4", stressed(60.0 / 88.0 / 2.0, 6, 8), {4, 4}, 60.0 / 88.0},
+      {"a piano piece at 166 in 2/4, as found", piano, {4, 4}, 60.0 / 166.0},
+      {"eighths at 183 in 2/4", stressed(60.0 / 183.0 / 2.0, 4, 16), {4, 4}, 60.0 / 183.0},
+      {"quarters at 166 in 2/4", stressed(60.0 / 166.0, 2, 24), {4, 4}, 60.0 / 166.0},
+      {"eighths at 154 in 4/4", stressed(60.0 / 154.0 / 2.0, 8, 8), {4, 4}, 60.0 / 154.0},
+      {"eighths at 110 in 6/8", stressed(60.0 / 110.0 / 2.0, 6, 10), {6, 8}, 3.0 * 60.0 / 110.0 / 2.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TrackBeatSeconds(c.onsets, c.metre), c.beat, 0.015) << c.what;
+}
+
 // Attacks as the onset finder gave them on rendered pieces (time, level, length).
 TEST(TrackPulseTest, TheBeatOfFoundOnsets) {
   // An oboe's running eighths at 180 ending on a whole note: the eighths are found 130 to 200 ms
