@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "song/analysis_fixtures.h"
 #include "song/song_globals.h"
@@ -146,6 +148,72 @@ TEST_F(NoteOnsetAlignmentTest, ASlowlySpeakingNoteFoundLateStartsWithItsChord) {
   for (const Case& c : cases) {
     ExpectLateNote(kE5, group, c.lag, c.moved, c.name);
     group += 512;
+  }
+}
+
+// A track whose notes swell (a choir, bowed strings, an organ) has each of them move earlier by
+// one lead read from how their levels rise, keeping the time between them; a track of struck
+// notes, or of a single line found as it begins to rise, or with only a few swelling notes among
+// struck ones, or with too few notes to tell, stays.
+TEST_F(NoteOnsetAlignmentTest, ATrackOfSwellingNotesStartsWhereTheirSoundBegins) {
+  constexpr float kG3 = 196.0f, kD4 = 293.66f;
+  // Found at 3000 and rising by 500 a frame: within 3 dB of 8000 at frame 6, and carried back,
+  // silent 6 frames before it was found.
+  constexpr int kSwellLeadFrames = 6;
+  enum Shape { kSwelling, kRisingFromSilence, kStruck, kStruckAFrameEarly };
+  struct Case {
+    const char* name;
+    int notes;
+    int swelling;  // the first this many notes swell, the others have `other`'s shape
+    Shape other;
+    int firstAt;  // the first note's frame
+    bool moved;
+  };
+  const Case cases[] = {
+      {"a choir's swelling notes", 12, 12, kSwelling, 64, true},
+      {"swelling notes from the file's start", 12, 12, kSwelling, 2, true},
+      {"a piano's struck notes", 12, 0, kStruck, 64, false},
+      {"struck notes found a frame before their top", 12, 0, kStruckAFrameEarly, 64, false},
+      {"a line found as it begins to rise", 12, 0, kRisingFromSilence, 64, false},
+      {"a few swelling notes among struck ones", 12, 4, kStruck, 64, false},
+      {"too few notes to tell", kSlowTrackLeastNotes - 1, kSlowTrackLeastNotes - 1, kSwelling, 64, false},
+  };
+  // A whole number of frames.
+  const double lead = std::round(std::min(kSlowTrackMostLeadSeconds, kSwellLeadFrames * kTestFramePeriod) /
+                                 kTestFramePeriod) *
+                      kTestFramePeriod;
+  ASSERT_GE(kSwellLeadFrames * kTestFramePeriod, kSlowTrackLeastLeadSeconds);
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::vector<float> found;
+    for (int n = 0; n < c.notes; ++n) {
+      TLNoteAnalysis* a = MakeSteadyAnalysis(60, 2, n % 2 == 0 ? kG3 : kD4, 8000);
+      const Shape shape = n < c.swelling ? kSwelling : c.other;
+      for (int f = 0; f < 60; ++f) {
+        int level = 8000 - 50 * f;
+        if (shape == kSwelling) level = std::min(8000, 3000 + 500 * f);
+        if (shape == kRisingFromSilence) level = std::min(8000, 100 + 500 * f);
+        if (shape == kStruckAFrameEarly && f == 0) level = 3000;
+        SetFrameLevel(a, f, static_cast<uint16_t>(level));
+      }
+      const int at = c.firstAt + 40 * n;
+      AddAnalysedNote(at, a);
+      found.push_back(static_cast<float>(at * kTestFramePeriod));
+    }
+    const int moved = TLMoveSlowTrackNotesToTheirSound();
+    EXPECT_EQ(moved, c.moved ? c.notes : 0) << c.name;
+    const TLNoteList& list = Notes();
+    ASSERT_EQ(list.count, static_cast<uint32_t>(c.notes)) << c.name;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      const TLNote& note = list.notes[k];
+      const float was = found[k];
+      const double expected = c.moved ? std::max(0.0, was - lead) : was;
+      EXPECT_NEAR(note.start, expected, 1e-4) << c.name << " note " << k;
+      EXPECT_NEAR(note.end - note.start, 60 * kTestFramePeriod, 1e-4) << c.name << " note " << k;
+      EXPECT_FLOAT_EQ(note.chordStart, note.start) << c.name << " note " << k;
+      EXPECT_FLOAT_EQ(note.detectedStart, was) << c.name << " note " << k;
+    }
   }
 }
 

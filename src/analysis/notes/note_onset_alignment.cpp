@@ -1,4 +1,5 @@
-// Moving the start of low notes found late in a chord back to the chord's attack.
+// Moving the start of low notes found late in a chord back to the chord's attack, and the notes
+// of a slowly speaking track back to where their sound began.
 #include "analysis/notes/note_onset_alignment.h"
 
 #include <algorithm>
@@ -57,6 +58,79 @@ float SwellBeforeDb(const TLNoteAnalysis* a, double seconds, double period) {
 }
 
 }  // namespace
+
+double TLNoteRiseSeconds(const TLNoteAnalysis* a, double period) {
+  if (a == nullptr || !(period > 0.0) || a->endFrame <= a->firstFrame) return 0.0;
+  const int32_t frames =
+      std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(kRiseWindowSeconds, period));
+  const float near = NoteLoudestLevel(a, a->firstFrame, frames) * kRiseNearTopShare;
+  int32_t reach = 0;
+  while (reach < frames && NoteLevelAt(a, a->firstFrame + reach) < near) ++reach;
+  return reach * period;
+}
+
+// How far (dB) a note's first frame lies under its loudest over its first `kRiseWindowSeconds`.
+static float NoteFoundUnderItsTopDb(const TLNoteAnalysis* a, double period) {
+  if (a == nullptr || a->endFrame <= a->firstFrame) return 0.0f;
+  const int32_t frames =
+      std::min(a->endFrame - a->firstFrame, FramesNearestAtLeastOne(kRiseWindowSeconds, period));
+  return TLAmplitudeToDb(NoteLoudestLevel(a, a->firstFrame, frames)) -
+         TLAmplitudeToDb(NoteLevelAt(a, a->firstFrame));
+}
+
+double TLNoteSoundLeadSeconds(const TLNoteAnalysis* a, double period) {
+  const double rise = TLNoteRiseSeconds(a, period);
+  if (rise < kSlowRiseLeastSeconds) return 0.0;
+  const float first = NoteLevelAt(a, a->firstFrame);
+  const int32_t reach = static_cast<int32_t>(rise / period + 0.5);
+  const double slope = (NoteLevelAt(a, a->firstFrame + reach) - first) / rise;
+  if (!(slope > 0.0) || !(first > 0.0f)) return 0.0;
+  return std::min(first / slope, kSoundLeadMostSeconds);
+}
+
+int32_t TLMoveSlowTrackNotesToTheirSound() {
+  const int32_t track = g_TLCurrentTrack;
+  if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
+  Mutex_Lock(&g_TLTrackLock, kWaitForever);
+  TLNoteList& list = g_TLTracks[track].lists[0];
+  const double period = g_TLTracks[track].framePeriod;
+  std::vector<double> leads;
+  size_t foundRising = 0;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    const TLNote& note = list.notes[k];
+    if (!IsShownTone(note, track)) continue;
+    const TLNoteAnalysis* a = note.parts[0].analysis;
+    const double lead = TLNoteSoundLeadSeconds(a, period);
+    leads.push_back(lead);
+    if (lead >= kSlowTrackLeastLeadSeconds && NoteFoundUnderItsTopDb(a, period) <= kFoundRisingUnderTopDb) {
+      ++foundRising;
+    }
+  }
+  int32_t moved = 0;
+  if (leads.size() >= static_cast<size_t>(kSlowTrackLeastNotes) &&
+      static_cast<double>(foundRising) >= kSlowTrackFoundRisingShare * static_cast<double>(leads.size())) {
+    std::nth_element(leads.begin(), leads.begin() + leads.size() / 2, leads.end());
+    // A whole number of analysis frames: the rhythm's onset curve, laid on the frames, moves with
+    // the notes unchanged.
+    const double lead =
+        std::round(std::min(kSlowTrackMostLeadSeconds, leads[leads.size() / 2]) / period) * period;
+    for (uint32_t k = 0; k < list.count; ++k) {
+      TLNote& note = list.notes[k];
+      if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
+      // The whole note moves: its analysis keeps its span, and the time between notes stays.
+      const float shift = std::min(static_cast<float>(lead), std::max(0.0f, note.start));
+      if (!(shift > 0.0f)) continue;
+      note.start -= shift;
+      note.chordStart = note.start;
+      note.end -= shift;
+      note.chordEnd = note.end;
+      ++moved;
+    }
+    if (moved > 0) TLSortTrackNotes(0, track, 0, 0, 0, 0);
+  }
+  Mutex_Unlock(&g_TLTrackLock);
+  return moved;
+}
 
 int32_t TLAlignLateChordNotes() {
   const int32_t track = g_TLCurrentTrack;

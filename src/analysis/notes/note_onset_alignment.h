@@ -1,7 +1,8 @@
 // Low notes of a chord found late: the analysis resolves a low note's pitch over a longer window
 // than a high one's, so a bass or tenor note struck with a higher note is found up to a tenth of a
 // second after it. Such a note starts where the higher note of its chord was struck. A slowly
-// speaking instrument's notes, of any pitch, are found later still and start with their chord too.
+// speaking instrument's notes, of any pitch, are found later still and start with their chord too;
+// and a whole track of them, found while they swell, moves back to where their sound began.
 //
 // No global records of its own; reads and changes the current track's notes (song globals). Called
 // on the wave-file open task inside the purification pass, under the track lock (recursive).
@@ -66,3 +67,44 @@ inline constexpr float kSlowNoteRiseDb = 6.0f;
 // never while a note of its pitch found before it sounds at that start. Sorts the notes again.
 // Returns the number moved.
 int32_t TLAlignLateChordNotes();
+
+// A slowly speaking instrument's notes (a choir, bowed strings, an organ pipe) are found while
+// their level still rises, once it has risen over the notes still sounding: some hundredths of a
+// second after their sound began. A note's rise is read over its first `kRiseWindowSeconds`: the
+// time from its first frame until its level comes within `kRiseNearTopShare` of its loudest there.
+inline constexpr double kRiseWindowSeconds = 0.3;
+inline constexpr float kRiseNearTopShare = 0.708f;
+// A rise shorter than this is an attack's (a struck or plucked note is at its loudest within a
+// frame or two of where it is found). A longer one, carried back linearly (a bow, a breath or an
+// organ pipe makes a note's amplitude rise so), reaches silence where the note's sound began: at
+// most `kSoundLeadMostSeconds` before the note was found.
+inline constexpr double kSlowRiseLeastSeconds = 0.02;
+inline constexpr double kSoundLeadMostSeconds = 0.2;
+// A note whose sound began at least `kSlowTrackLeastLeadSeconds` before it was found, and found
+// no more than `kFoundRisingUnderTopDb` under its loudest, was found while rising: a single line's
+// note, with no other sounding over it, is found as it begins to rise, far under its loudest.
+// A track with at least `kSlowTrackFoundRisingShare` of its shown notes (and at least
+// `kSlowTrackLeastNotes`) found so speaks slowly. Its notes all move earlier, start and end, by
+// the median of their leads (0 for a note with an attack), at most `kSlowTrackMostLeadSeconds`
+// (single leads carried back overshoot: a swell is steeper at its start), rounded to whole
+// analysis frames: one lead for the whole track, so that the time between its notes, their
+// lengths and the onset curve the rhythm lays on the frames stay as found.
+inline constexpr double kSlowTrackLeastLeadSeconds = 0.02;
+inline constexpr float kFoundRisingUnderTopDb = 12.0f;
+inline constexpr double kSlowTrackFoundRisingShare = 0.42;
+inline constexpr int32_t kSlowTrackLeastNotes = 8;
+inline constexpr double kSlowTrackMostLeadSeconds = 0.045;
+
+struct TLNoteAnalysis;
+// The seconds from the first frame of analysis `a` until its level comes within
+// `kRiseNearTopShare` of its loudest over its first `kRiseWindowSeconds`.
+double TLNoteRiseSeconds(const TLNoteAnalysis* a, double period);
+// How long before its first frame the sound of the note of analysis `a` began: its level's rise
+// carried back linearly to silence (0 for a rise shorter than `kSlowRiseLeastSeconds`).
+double TLNoteSoundLeadSeconds(const TLNoteAnalysis* a, double period);
+
+// When the shown notes of the current track speak slowly (enough of them found while rising),
+// moves each of its tones (shown or hidden) earlier by the median of the shown notes'
+// `TLNoteSoundLeadSeconds` in whole frames, start and end (none before 0: a note there moves
+// less). The start as detected stays. Sorts the notes again. Returns the number moved.
+int32_t TLMoveSlowTrackNotesToTheirSound();

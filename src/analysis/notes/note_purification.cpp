@@ -865,6 +865,9 @@ bool TLPurifyTrackNotes() {
   // A low note of a chord is found after its higher notes (its pitch takes longer to resolve): it
   // starts with them.
   TLAlignLateChordNotes();
+  // A slowly speaking track's notes are found while they swell: they move to where their sound
+  // began.
+  TLMoveSlowTrackNotesToTheirSound();
   for (uint32_t k = 0; k < list.count; ++k) TLUpdateNotePartSummary(&list.notes[k], 0, nullptr, nullptr);
   GiveWeakRootsTheirPartialsLevel(g_TLCurrentTrack);
   Mutex_Unlock(&g_TLTrackLock);
