@@ -130,6 +130,18 @@ void TLMoveNoteStart(int32_t note, float start) {
   }
 }
 
+void TLMoveNoteEarlier(int32_t note, float seconds) {
+  const int32_t t = ResolveTrackIndex(-1);
+  if (t < 0 || note < 0 || static_cast<uint32_t>(note) >= g_TLTracks[t].lists[0].count) {
+    return;
+  }
+  TLNote& record = g_TLTracks[t].lists[0].notes[note];
+  record.start -= seconds;
+  record.chordStart = record.start;
+  record.end -= seconds;
+  record.chordEnd = record.end;
+}
+
 void TLTrimNoteEnds() {
   TrackLockGuard lock;
   const int32_t t = ResolveTrackIndex(-1);

@@ -42,6 +42,10 @@ void TLCutNoteTail(int32_t note, int32_t frame);
 // span, as when the start is dragged by hand; its detected start stays). Nothing for an index
 // outside the current track or a start not before the note's end.
 void TLMoveNoteStart(int32_t note, float start);
+// Moves note `note` of the current track's list 0 earlier by `seconds`, start and end with their
+// chord times (both set to them); its detected times and its analysis stay. An invalid note is
+// left alone.
+void TLMoveNoteEarlier(int32_t note, float seconds);
 
 // Compares note `note` of the track's list 0 with a chord group: differences of the chord starts
 // and (x 0.25) of the chord ends. Below `strongTolerance` counts strong and weak, below

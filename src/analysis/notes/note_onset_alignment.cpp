@@ -92,7 +92,7 @@ int32_t TLMoveSlowTrackNotesToTheirSound() {
   const int32_t track = g_TLCurrentTrack;
   if (track < 0 || static_cast<uint32_t>(track) >= g_TLTrackCount) return 0;
   Mutex_Lock(&g_TLTrackLock, kWaitForever);
-  TLNoteList& list = g_TLTracks[track].lists[0];
+  const TLNoteList& list = g_TLTracks[track].lists[0];
   const double period = g_TLTracks[track].framePeriod;
   std::vector<double> leads;
   size_t foundRising = 0;
@@ -115,15 +115,12 @@ int32_t TLMoveSlowTrackNotesToTheirSound() {
     const double lead =
         std::round(std::min(kSlowTrackMostLeadSeconds, leads[leads.size() / 2]) / period) * period;
     for (uint32_t k = 0; k < list.count; ++k) {
-      TLNote& note = list.notes[k];
+      const TLNote& note = list.notes[k];
       if (note.partCount == 0 || note.parts[0].analysis == nullptr || NoteIsPercussive(&note)) continue;
       // The whole note moves: its analysis keeps its span, and the time between notes stays.
       const float shift = std::min(static_cast<float>(lead), std::max(0.0f, note.start));
       if (!(shift > 0.0f)) continue;
-      note.start -= shift;
-      note.chordStart = note.start;
-      note.end -= shift;
-      note.chordEnd = note.end;
+      TLMoveNoteEarlier(static_cast<int32_t>(k), shift);
       ++moved;
     }
     if (moved > 0) TLSortTrackNotes(0, track, 0, 0, 0, 0);
